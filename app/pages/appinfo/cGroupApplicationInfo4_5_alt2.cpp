@@ -2,7 +2,7 @@
 
 #include "app/pages/base/generalFrames.h"
 #include "app/pages/base/dynamicTextTooltip.h"
-#include "app/pages/base/placedControl.h"
+#include "app/pages/base/pageRows.h"
 
 #include "app/controls/small/TWDisclosureTriangle.h"
 #include "app/controls/small/darkSegmentedControl.h"
@@ -50,8 +50,6 @@
 using pageBinding::Rule;
 using pageBinding::Target;
 
-using pageLayout::placed;
-
 namespace {
 
 constexpr int kInfoCollapsedHeight = 44;
@@ -75,13 +73,37 @@ const QString kSourceFileSet = QStringLiteral("com.tarnwell.kestrix4.scriptEdito
 constexpr std::array<qint64, 3> kFormatOfSegment{0, 2, 3};
 constexpr quint64 kAppStoreChannel = 2;
 
-kx::ui::Label* rowLabel(kx::ui::Control& parent, const char* name, int index, const QString& text, int left, int top,
-                        int width = 115)
+bool infoFormatHasSegment(qint64 format)
 {
-    auto* made = placed<kx::ui::Label>(parent, name, left, top, width, 20, index);
-    made->setTextAlign(kx::ui::TextAlign::Right);
-    made->setText(text);
-    return made;
+    return format >= 0 && format <= 3;
+}
+
+// The version-number format, a plain field of the document: a stored 1
+// reads as 3 ("Custom"); a format outside 0 to 3 reads as itself, which no
+// segment stands for. "Auto Trim" writes nothing, which stores 0.
+pageBinding::Target infoVersionFormat()
+{
+    return pageBinding::Target::accessor(
+        QStringLiteral("versionNumberFormat"),
+        [](kestrixDocument& document) {
+            const qint64 format = document.versionNumberFormat;
+            return kx::Variant(format == 1 ? qint64(3) : format);
+        },
+        [](kestrixDocument& document, const kx::Variant& value) {
+            document.versionNumberFormat = value.isNil() ? 0 : value.toInt64();
+        });
+}
+
+// Whether the Apple format keeps the stage word, a plain field of the
+// document; cleared writes nothing, which stores NO.
+pageBinding::Target infoIncludeStage()
+{
+    return pageBinding::Target::accessor(
+        QStringLiteral("versionNumberIncludeStage"),
+        [](kestrixDocument& document) { return kx::Variant(document.versionNumberIncludeStage); },
+        [](kestrixDocument& document, const kx::Variant& value) {
+            document.versionNumberIncludeStage = !value.isNil() && value.toBool();
+        });
 }
 
 // A text an Info.plist override shows as: texts as they are, numbers as
@@ -170,8 +192,7 @@ const std::array<cGroupApplicationInfo4_5_alt2::CategoryRow, 44>& cGroupApplicat
 cGroupApplicationInfo4_5_alt2::cGroupApplicationInfo4_5_alt2()
 {
     layOut();
-    categoryMenu_Open();
-    bindControls();
+    requireMarks();
 }
 
 void cGroupApplicationInfo4_5_alt2::layOut()
@@ -186,149 +207,230 @@ void cGroupApplicationInfo4_5_alt2::layOut()
     msectionIcon->Open.attach([this](iconWell&) { sectionIcon_Open(); });
     mgeneral = made.body();
     mgeneral->setName(QStringLiteral("general"));
-    kx::ui::Control& box = *mgeneral;
 
-    // The format warning on the heading row: built, never shown.
-    mvnFormatWarning = placed<kx::ui::Canvas>(*this, "vnFormatWarning", 330, 12, 222, 32);
-    mvnFormatWarning->setLocks(false, true, true, false);
-    mvnFormatWarning->setVisible(false);
-    mvnFormatIcon = placed<iconWell>(*mvnFormatWarning, "vnFormatIcon", 330, 20, 16, 16);
-    mvnFormatIcon->Open.attach([this](iconWell&) { vnFormatIcon_Open(); });
-    mvnFormatLabel = placed<kx::ui::Label>(*mvnFormatWarning, "vnFormatLabel", 350, 12, 202, 32);
-    mvnFormatLabel->setFontName(QStringLiteral("SmallSystem"));
-    mvnFormatLabel->setUnderline(true);
-    mvnFormatLabel->setMultiline(true);
-    mvnFormatLabel->setText(QStringLiteral("May require code changes to display correctly"));
-    mvnFormatLabel->MouseDown.attach([this](kx::ui::Control&, int x, int y) { return vnFormatLabel_MouseDown(x, y); });
+    using P = cGroupApplicationInfo4_5_alt2;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    using Row = pageRows::Row<P>;
+    // A right-aligned label of the box, one of the set (index) or one of
+    // its own (member); the credits and keywords rows keep their place at
+    // the bottom edge.
+    const auto label = [](const char* name, int index, const char* text, int left, int top, int width = 115,
+                          bool atBottom = false, kx::ui::Label* P::*member = nullptr) {
+        return Row{.control = {.name = name, .index = index, .parent = "general", .left = left, .top = top,
+                               .width = width, .height = 20, .lockTop = !atBottom, .lockBottom = atBottom,
+                               .make = make<kx::ui::Label>(),
+                               .handlers = [index, member](P& p, Control& c) {
+                                   auto& made = as<kx::ui::Label>(c);
+                                   made.setTextAlign(kx::ui::TextAlign::Right);
+                                   if (member)
+                                       p.*member = &made;
+                                   else
+                                       p.mtLabel[std::size_t(index)] = &made;
+                               }},
+                   .label = text};
+    };
+    // A marker of a required value, at the right edge.
+    const auto marker = [](int index, int top, const char* help) {
+        return Row{.control = {.name = "reqIcon", .index = index, .parent = "general", .left = 408, .top = top,
+                               .width = 20, .height = 20, .lockLeft = false, .lockRight = true,
+                               .make = make<requiredIcon>(),
+                               .handlers = [index](P& p, Control& c) { p.mreqIcon[std::size_t(index)] = &as<requiredIcon>(c); }},
+                   .help = help};
+    };
+    // A template field of the custom format, hidden until that format is
+    // chosen, and the preview label that stands in its place.
+    const auto templateField = [](const char* name, int top, const QString& key, const char* hint,
+                                  textFieldWithTag* P::*member, void (P::*changed)()) {
+        return Row{.control = {.name = name, .parent = "general", .left = 145, .top = top, .width = 135, .height = 22,
+                               .visible = false,
+                               .make = make<textFieldWithTag>(),
+                               .handlers = [key, hint, member, changed](P& p, Control& c) {
+                                   auto& field = as<textFieldWithTag>(c);
+                                   field.tag = key;
+                                   field.setHint(QString::fromUtf8(hint));
+                                   field.TextChange.attach([&p, changed](Control&) { (p.*changed)(); });
+                                   p.*member = &field;
+                               }}};
+    };
+    const auto preview = [](const char* name, int top, kx::ui::Label* P::*member) {
+        return Row{.control = {.name = name, .parent = "general", .left = 145, .top = top, .width = 130, .height = 20,
+                               .make = make<kx::ui::Label>(),
+                               .handlers = [member](P& p, Control& c) { p.*member = &as<kx::ui::Label>(c); }},
+                   .label = "Untitled"};
+    };
+    // The rows' fill steps are at their places in the fill, which runs in
+    // the order of the table: the copyright, the category, the version
+    // format, the templates' overrides, the stage box, the keywords, the
+    // template pair and the preview.
+    const pageRows::Rows<P> rows = {
+        // The format warning on the heading row: built, never shown.
+        {.control = {.name = "vnFormatWarning", .left = 330, .top = 12, .width = 222, .height = 32, .lockLeft = false,
+                     .lockRight = true, .visible = false,
+                     .make = make<kx::ui::Canvas>(),
+                     .handlers = [](P& p, Control& c) { p.mvnFormatWarning = &as<kx::ui::Canvas>(c); }}},
+        {.control = {.name = "vnFormatIcon", .parent = "vnFormatWarning", .left = 330, .top = 20, .width = 16, .height = 16,
+                     .make = make<iconWell>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mvnFormatIcon = &as<iconWell>(c);
+                         p.mvnFormatIcon->Open.attach([&p](iconWell&) { p.vnFormatIcon_Open(); });
+                     }}},
+        {.control = {.name = "vnFormatLabel", .parent = "vnFormatWarning", .left = 350, .top = 12, .width = 202,
+                     .height = 32,
+                     .make = make<kx::ui::Label>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mvnFormatLabel = &as<kx::ui::Label>(c);
+                         p.mvnFormatLabel->setFontName(QStringLiteral("SmallSystem"));
+                         p.mvnFormatLabel->setUnderline(true);
+                         p.mvnFormatLabel->setMultiline(true);
+                         p.mvnFormatLabel->MouseDown.attach(
+                             [&p](Control&, int x, int y) { return p.vnFormatLabel_MouseDown(x, y); });
+                     }},
+         .label = "May require code changes to display correctly"},
 
-    // Rows, in the page's coordinates inside the box.
-    mtLabel[0] = rowLabel(box, "tLabel", 0, QStringLiteral("Category"), 24, 62);
-    mcategoryMenu = placed<kx::ui::PopupMenu>(box, "categoryMenu", 145, 60, 283, 24);
-    mcategoryMenu->setLocks(true, true, true, false);
-    mreqIcon[0] = placed<requiredIcon>(box, "reqIcon", 408, 62, 20, 20, 0);
-    mreqIcon[0]->setLocks(false, true, true, false);
-    mreqIcon[0]->setHelpTag(QStringLiteral("A category must be selected for the Mac App Store"));
+        // Rows, in the page's coordinates inside the box.
+        label("tLabel", 0, "Category", 24, 62),
+        // The copyright, read as text; its handler runs with the page
+        // updating and only rebuilds the tooltip (also when the text is the
+        // same).
+        {.step = [this](kestrixDocument& document) {
+             mcopyrightField->setText(plistText(document, kCopyrightKey));
+             copyrightField_TextChange();
+         }},
+        // The category by row tag; an absent key is row 0, which has no tag.
+        {.control = {.name = "categoryMenu", .parent = "general", .left = 145, .top = 60, .width = 283, .height = 24,
+                     .lockRight = true,
+                     .make = make<kx::ui::PopupMenu>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mcategoryMenu = &as<kx::ui::PopupMenu>(c);
+                         p.categoryMenu_Open();
+                     }},
+         .binding = Binding{.target = Target::infoPlist(kCategoryKey), .rule = Rule::rowTags(),
+                            .handler = QStringLiteral("categoryMenu_Change"),
+                            .afterWrite = [this] { updateRequiredFields(true); }}},
+        {.step = [this](kestrixDocument& document) {
+             const std::shared_ptr<DocumentDictionary> info = document.infoPlist();
+             if (info && !info->objectForKey(kCategoryKey))
+                 Tarnkit::selectViaTag(*mcategoryMenu, kx::Variant());
+         }},
+        marker(0, 62, "A category must be selected for the Mac App Store"),
 
-    mtLabel[4] = rowLabel(box, "tLabel", 4, QStringLiteral("Copyright"), 24, 92);
-    mcopyrightField = placed<kx::ui::TextArea>(box, "copyrightField", 145, 92, 283, 39);
-    mcopyrightField->setLocks(true, true, true, false);
-    mcopyrightField->setScrollbarVertical(true);
-    mcopyrightField->setHasBorder(true);
-    mcopyrightField->setAllowSpellChecking(true);
-    mcopyrightField->setStyled(true);
-    mcopyrightField->Open.attach([this](kx::ui::Control&) { copyrightField_Open(); });
-    mcopyrightField->TextChange.attach([this](kx::ui::Control&) { copyrightField_TextChange(); });
-    mreqIcon[1] = placed<requiredIcon>(box, "reqIcon", 408, 101, 20, 20, 1);
-    mreqIcon[1]->setLocks(false, true, true, false);
-    mreqIcon[1]->setHelpTag(QStringLiteral("The copyright cannot be blank for the Mac App Store"));
+        label("tLabel", 4, "Copyright", 24, 92),
+        {.control = {.name = "copyrightField", .parent = "general", .left = 145, .top = 92, .width = 283, .height = 39,
+                     .lockRight = true,
+                     .make = make<kx::ui::TextArea>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mcopyrightField = &as<kx::ui::TextArea>(c);
+                         p.mcopyrightField->setScrollbarVertical(true);
+                         p.mcopyrightField->setHasBorder(true);
+                         p.mcopyrightField->setAllowSpellChecking(true);
+                         p.mcopyrightField->setStyled(true);
+                         p.mcopyrightField->Open.attach([&p](Control&) { p.copyrightField_Open(); });
+                         p.mcopyrightField->TextChange.attach([&p](Control&) { p.copyrightField_TextChange(); });
+                     }}},
+        marker(1, 101, "The copyright cannot be blank for the Mac App Store"),
 
-    mtLabel[5] = rowLabel(box, "tLabel", 5, QStringLiteral("Version Format"), 24, 144);
-    mnumberFormat = placed<darkSegmentedControl>(box, "numberFormat", 145, 142, 276, 24);
-    for (const char* caption : {"Auto Trim", "Apple Format", "Custom"})
-        mnumberFormat->AddSegment(QString::fromLatin1(caption), 92);
-    mnumberFormat->setSelectionStyle(kx::ui::SegmentedControl::Single);
-    mnumberFormat->setSelectedSegmentIndex(0);
-    mnumberFormat->Open.attach([this](darkSegmentedControl&) { numberFormat_Open(); });
-    mnumberFormat->Action.attach([this](kx::ui::Control&, int segment) { numberFormat_Action(segment); });
-    mincludeStage = placed<kx::ui::CheckBox>(box, "includeStage", 440, 144, 96, 20);
-    mincludeStage->setLocks(false, true, true, false);
-    mincludeStage->setCaption(QStringLiteral("Inc. Stage"));
-    mincludeStage->setVisible(false);
-    mincludeStage->Action.attach([this](kx::ui::Control&) { includeStage_Action(); });
+        label("tLabel", 5, "Version Format", 24, 144),
+        // A format outside 0 to 3 shows no segment; the row leaves the
+        // segmented control as it is for a value no segment has.
+        {.step = [this](kestrixDocument& document) {
+             if (!infoFormatHasSegment(document.versionNumberFormat))
+                 mnumberFormat->setSelectedSegmentIndex(-1);
+         }},
+        // The format's segment; a stored 1 shows "Custom". Each choice
+        // writes the format and marks the document, then the preview
+        // follows.
+        {.control = {.name = "numberFormat", .parent = "general", .left = 145, .top = 142, .width = 276, .height = 24,
+                     .make = make<darkSegmentedControl>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mnumberFormat = &as<darkSegmentedControl>(c);
+                         for (const char* caption : {"Auto Trim", "Apple Format", "Custom"})
+                             p.mnumberFormat->AddSegment(QString::fromLatin1(caption), 92);
+                         p.mnumberFormat->setSelectionStyle(kx::ui::SegmentedControl::Single);
+                         p.mnumberFormat->setSelectedSegmentIndex(0);
+                         p.mnumberFormat->Open.attach([&p](darkSegmentedControl&) { p.numberFormat_Open(); });
+                     }},
+         .binding = Binding{.target = infoVersionFormat(),
+                            .rule = Rule::rowValues({kx::Variant(kFormatOfSegment[0]), kx::Variant(kFormatOfSegment[1]),
+                                                     kx::Variant(kFormatOfSegment[2])}),
+                            .handler = QStringLiteral("numberFormat_Action"),
+                            .afterWrite = [this] { updateVersionNumberPreview(); }}},
+        // The template fields show their keys' overrides (replaced by the
+        // template pair further on).
+        {.step = [this](kestrixDocument& document) {
+             mversionNumber->setText(plistText(document, mversionNumber->tag));
+             mversionString->setText(plistText(document, mversionString->tag));
+         }},
+        // The stage box is open off the App Store channel; each click writes
+        // it and marks the document, then the preview follows.
+        {.step = [this](kestrixDocument& document) {
+             mincludeStage->setEnabled(document.channel() != kAppStoreChannel);
+         }},
+        {.control = {.name = "includeStage", .parent = "general", .left = 440, .top = 144, .width = 96, .height = 20,
+                     .lockLeft = false, .lockRight = true, .visible = false,
+                     .make = make<kx::ui::CheckBox>(),
+                     .handlers = [](P& p, Control& c) { p.mincludeStage = &as<kx::ui::CheckBox>(c); }},
+         .label = "Inc. Stage",
+         .binding = Binding{.target = infoIncludeStage(), .rule = Rule::entitlement(),
+                            .handler = QStringLiteral("includeStage_Action"),
+                            .afterWrite = [this] { updateVersionNumberPreview(); }}},
 
-    mPushButton1 = placed<kx::ui::PushButton>(box, "PushButton1", 498, 164, 30, 30);
-    mPushButton1->setLocks(false, true, true, false);
-    mPushButton1->setButtonStyle(kx::ui::PushButton::Style::Help);
-    mPushButton1->Action.attach([this](kx::ui::Control&) { PushButton1_Action(); });
+        {.control = {.name = "PushButton1", .parent = "general", .left = 498, .top = 164, .width = 30, .height = 30,
+                     .lockLeft = false, .lockRight = true,
+                     .make = make<kx::ui::PushButton>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mPushButton1 = &as<kx::ui::PushButton>(c);
+                         p.mPushButton1->setButtonStyle(kx::ui::PushButton::Style::Help);
+                         p.mPushButton1->Action.attach([&p](Control&) { p.PushButton1_Action(); });
+                     }}},
+        label("Label1", -1, "String", 40, 176, 99, false, &P::mLabel1),
+        templateField("versionString", 174, kShortVersionKey, "i.e. 1.0.2 Beta 5", &P::mversionString,
+                      &P::versionString_TextChange),
+        preview("versionPreviewShortString", 176, &P::mversionPreviewShortString),
+        label("Label2", -1, "Number", 40, 204, 99, false, &P::mLabel2),
+        templateField("versionNumber", 202, kVersionKey, "Build, i.e. 500", &P::mversionNumber,
+                      &P::versionNumber_TextChange),
+        preview("versionPreviewNumber", 204, &P::mversionPreviewNumber),
 
-    mLabel1 = rowLabel(box, "Label1", -1, QStringLiteral("String"), 40, 176, 99);
-    mversionString = placed<textFieldWithTag>(box, "versionString", 145, 174, 135, 22);
-    mversionString->tag = kShortVersionKey;
-    mversionString->setHint(QStringLiteral("i.e. 1.0.2 Beta 5"));
-    mversionString->setVisible(false);
-    mversionString->TextChange.attach([this](kx::ui::Control&) { versionString_TextChange(); });
-    mversionPreviewShortString = placed<kx::ui::Label>(box, "versionPreviewShortString", 145, 176, 130, 20);
-    mversionPreviewShortString->setText(QStringLiteral("Untitled"));
-
-    mLabel2 = rowLabel(box, "Label2", -1, QStringLiteral("Number"), 40, 204, 99);
-    mversionNumber = placed<textFieldWithTag>(box, "versionNumber", 145, 202, 135, 22);
-    mversionNumber->tag = kVersionKey;
-    mversionNumber->setHint(QStringLiteral("Build, i.e. 500"));
-    mversionNumber->setVisible(false);
-    mversionNumber->TextChange.attach([this](kx::ui::Control&) { versionNumber_TextChange(); });
-    mversionPreviewNumber = placed<kx::ui::Label>(box, "versionPreviewNumber", 145, 204, 130, 20);
-    mversionPreviewNumber->setText(QStringLiteral("Untitled"));
-
-    mtLabel[6] = rowLabel(box, "tLabel", 6, QStringLiteral("Credits"), 24, 234);
-    mcreditsControl = placed<TWSegmentedControl>(box, "creditsControl", 145, 232, 150, 24);
-    mcreditsControl->setLocks(true, false, false, true);
-    mcreditsControl->AddSegment(QStringLiteral("Edit..."), 75);
-    mcreditsControl->AddSegment(QStringLiteral("Preview"), 75);
-    mcreditsControl->setSelectionStyle(kx::ui::SegmentedControl::None);
-    mcreditsControl->SizeToFit();
-    mcreditsControl->Open.attach([this](TWSegmentedControl&) { creditsControl_Open(); });
-    mcreditsControl->Action.attach([this](kx::ui::Control&, int segment) { creditsControl_Action(segment); });
-
-    mtLabel[7] = rowLabel(box, "tLabel", 7, QStringLiteral("Search keywords"), 24, 262);
-    mtLabel[7]->setLocks(true, false, false, true);
-    mtLabel[6]->setLocks(true, false, false, true);
-    msearchKeywords = placed<textFieldWithTag>(box, "searchKeywords", 145, 260, 283, 22);
-    msearchKeywords->setLocks(true, false, false, true);
-    msearchKeywords->tag = kKeywordsKey;
-    msearchKeywords->setHint(QStringLiteral("To help your customers find your Mac apps on their system"));
-    msearchKeywords->TextChange.attach([this](kx::ui::Control&) { searchKeywords_TextChange(); });
+        label("tLabel", 6, "Credits", 24, 234, 115, true),
+        {.control = {.name = "creditsControl", .parent = "general", .left = 145, .top = 232, .width = 150, .height = 24,
+                     .lockTop = false, .lockBottom = true,
+                     .make = make<TWSegmentedControl>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mcreditsControl = &as<TWSegmentedControl>(c);
+                         p.mcreditsControl->AddSegment(QStringLiteral("Edit..."), 75);
+                         p.mcreditsControl->AddSegment(QStringLiteral("Preview"), 75);
+                         p.mcreditsControl->setSelectionStyle(kx::ui::SegmentedControl::None);
+                         p.mcreditsControl->SizeToFit();
+                         p.mcreditsControl->Open.attach([&p](TWSegmentedControl&) { p.creditsControl_Open(); });
+                         p.mcreditsControl->Action.attach([&p](Control&, int segment) { p.creditsControl_Action(segment); });
+                     }}},
+        label("tLabel", 7, "Search keywords", 24, 262, 115, true),
+        {.control = {.name = "searchKeywords", .parent = "general", .left = 145, .top = 260, .width = 283, .height = 22,
+                     .lockTop = false, .lockBottom = true,
+                     .make = make<textFieldWithTag>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.msearchKeywords = &as<textFieldWithTag>(c);
+                         p.msearchKeywords->tag = kKeywordsKey;
+                         p.msearchKeywords->setHint(QStringLiteral("To help your customers find your Mac apps on their system"));
+                         p.msearchKeywords->TextChange.attach([&p](Control&) { p.searchKeywords_TextChange(); });
+                     }},
+         .step = [this](kestrixDocument& document) {
+             msearchKeywords->setText(plistText(document, msearchKeywords->tag));
+         }},
+        // The template pair (a document always holds one), then the preview.
+        {.step = [this](kestrixDocument& document) {
+             mversionString->setText(document.versionNumberCustomFormat.first);
+             mversionNumber->setText(document.versionNumberCustomFormat.second);
+         }},
+        {.step = [this](kestrixDocument&) { updateVersionNumberPreview(); }},
+    };
+    pageRows::build(*this, "cGroupApplicationInfo4_5_alt2", rows);
 }
 
-void cGroupApplicationInfo4_5_alt2::bindControls()
+void cGroupApplicationInfo4_5_alt2::requireMarks()
 {
-    // 1. The copyright, read as text; its handler runs with the page
-    // updating and only rebuilds the tooltip (also when the text is the same).
-    fillStep([this](kestrixDocument& document) {
-        mcopyrightField->setText(plistText(document, kCopyrightKey));
-        copyrightField_TextChange();
-    });
-    // 2. The category by row tag; an absent key is row 0, which has no tag.
-    bind(mcategoryMenu, {.target = Target::infoPlist(kCategoryKey), .rule = Rule::rowTags(),
-                         .handler = QStringLiteral("categoryMenu_Change"),
-                         .afterWrite = [this] { updateRequiredFields(true); }});
-    fillStep([this](kestrixDocument& document) {
-        const std::shared_ptr<DocumentDictionary> info = document.infoPlist();
-        if (info && !info->objectForKey(kCategoryKey))
-            Tarnkit::selectViaTag(*mcategoryMenu, kx::Variant());
-    });
-    // 3. The format's segment; a stored 1 shows "Custom", a value outside
-    // 0 to 3 no segment.
-    fillStep([this](kestrixDocument& document) {
-        int segment = -1;
-        switch (document.versionNumberFormat) {
-        case 0: segment = 0; break;
-        case 2: segment = 1; break;
-        case 1:
-        case 3: segment = 2; break;
-        default: break;
-        }
-        mnumberFormat->setSelectedSegmentIndex(segment);
-    });
-    // 4. The template fields show their keys' overrides (replaced by step 7).
-    fillStep([this](kestrixDocument& document) {
-        mversionNumber->setText(plistText(document, mversionNumber->tag));
-        mversionString->setText(plistText(document, mversionString->tag));
-    });
-    // 5. The stage box.
-    fillStep([this](kestrixDocument& document) {
-        mincludeStage->setEnabled(document.channel() != kAppStoreChannel);
-        mincludeStage->setValue(document.versionNumberIncludeStage);
-    });
-    // 6. The keywords.
-    fillStep([this](kestrixDocument& document) { msearchKeywords->setText(plistText(document, msearchKeywords->tag)); });
-    // 7. The template pair (a document always holds one).
-    fillStep([this](kestrixDocument& document) {
-        mversionString->setText(document.versionNumberCustomFormat.first);
-        mversionNumber->setText(document.versionNumberCustomFormat.second);
-    });
-    // 8.
-    fillStep([this](kestrixDocument&) { updateVersionNumberPreview(); });
-
     // The App Store asks for a category and a copyright.
     const auto appStoreMisses = [this](const QString& key) {
         const std::shared_ptr<kestrixDocument> document = windowDocument();
@@ -448,30 +550,6 @@ void cGroupApplicationInfo4_5_alt2::copyrightField_TextChange()
 }
 
 // ---- versions ----
-
-void cGroupApplicationInfo4_5_alt2::numberFormat_Action(int segmentIndex)
-{
-    if (updating || segmentIndex < 0 || segmentIndex >= int(kFormatOfSegment.size()))
-        return;
-    const std::shared_ptr<kestrixDocument> owner = windowDocument();
-    if (!owner)
-        return;
-    owner->versionNumberFormat = kFormatOfSegment[std::size_t(segmentIndex)];
-    owner->markAsDirty(0);
-    updateVersionNumberPreview();
-}
-
-void cGroupApplicationInfo4_5_alt2::includeStage_Action()
-{
-    if (updating)
-        return;
-    const std::shared_ptr<kestrixDocument> owner = windowDocument();
-    if (!owner)
-        return;
-    owner->versionNumberIncludeStage = mincludeStage->value();
-    owner->markAsDirty(0);
-    updateVersionNumberPreview();
-}
 
 void cGroupApplicationInfo4_5_alt2::versionString_TextChange()
 {

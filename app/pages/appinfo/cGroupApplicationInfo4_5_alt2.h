@@ -5,9 +5,10 @@
 // the stage word, with a live preview of the pair), and the credits file
 // with a preview in the About panel.
 //
-// The category is a row of the page's control table; the copyright (a text
-// area), the version settings (plain document fields, not dictionary keys)
-// and the keywords (an array may stand there) are filled and written by the
+// The category, the version-number format and the stage box are rows of
+// the page's control table (the last two over plain document fields, not
+// dictionary keys); the copyright (a text area), the format's templates and
+// the keywords (an array may stand there) are filled and written by the
 // page's own steps and handlers.
 #pragma once
 
@@ -74,8 +75,6 @@ public:
     virtual void copyrightField_Open();
     virtual void copyrightField_TextChange();
     virtual void numberFormat_Open();
-    virtual void numberFormat_Action(int segmentIndex);
-    virtual void includeStage_Action();
     virtual void versionString_TextChange();
     virtual void versionNumber_TextChange();
     virtual void creditsControl_Open();
@@ -98,7 +97,8 @@ public:
 
 private:
     void layOut();
-    void bindControls();
+    // The category and copyright marks of the App Store channel.
+    void requireMarks();
     void templateEdited(bool shortString);
     void openCreditsEditor(kestrixDocument& document);
     void showAboutPanel(kestrixDocument& document);

@@ -2,7 +2,7 @@
 
 #include "app/pages/base/dynamicTextTooltip.h"
 #include "app/pages/base/generalFrames.h"
-#include "app/pages/base/placedControl.h"
+#include "app/pages/base/pageRows.h"
 
 #include "app/controls/small/TWActionButton.h"
 #include "app/controls/small/TWDisclosureTriangle.h"
@@ -25,7 +25,6 @@
 using pageBinding::Blank;
 using pageBinding::Rule;
 using pageBinding::Target;
-using pageLayout::placed;
 
 const QString cGroupPublisher::kDefaultsUpdated = QStringLiteral("com.tarnwell.kestrix4RG3.publisherDefaultsUpdated");
 
@@ -63,7 +62,6 @@ const std::array<cGroupPublisher::Row, 4>& cGroupPublisher::rows()
 cGroupPublisher::cGroupPublisher()
 {
     layOut();
-    bindFields();
 }
 
 void cGroupPublisher::layOut()
@@ -74,53 +72,68 @@ void cGroupPublisher::layOut()
     mDisclosureTriangle1 = made.triangle();
     mpublisher = made.body();
     mpublisher->setName(QStringLiteral("publisher"));
-    kx::ui::Control& box = *mpublisher;
 
-    // Controls lie in the page's coordinates, inside the box.
+    using P = cGroupPublisher;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    // Controls lie in the page's coordinates, inside the box: a label and
+    // its field per row of rows().
+    pageRows::Rows<P> table;
     for (int row = 0; row < 4; ++row) {
         const Row& r = rows()[std::size_t(row)];
         const int top = 58 + row * 25;
-        auto* label = placed<kx::ui::Label>(box, "tLabel", 30, top + 2, 110, 20, kPublisherFirstLabel + row);
-        label->setTextAlign(kx::ui::TextAlign::Right);
-        label->setText(QString::fromUtf8(r.label));
-        mtLabel[std::size_t(row)] = label;
-
-        auto* field = placed<textFieldWithTag>(box, r.field, 148, top, 390, 22);
-        field->setLocks(true, true, true, false);
-        field->tag = QString::fromLatin1(r.infoKey);
-        field->setHint(QString::fromUtf8(r.hint));
-        field->setAllowSpellChecking(false);
-        mfields[std::size_t(row)] = field;
+        table.push_back({.control = {.name = "tLabel", .index = kPublisherFirstLabel + row, .parent = "publisher",
+                                     .left = 30, .top = top + 2, .width = 110, .height = 20,
+                                     .make = make<kx::ui::Label>(),
+                                     .handlers = [row](P& p, Control& c) {
+                                         auto& label = as<kx::ui::Label>(c);
+                                         label.setTextAlign(kx::ui::TextAlign::Right);
+                                         p.mtLabel[std::size_t(row)] = &label;
+                                     }},
+                         .label = r.label});
+        // Each field writes under its own tag; a blank field removes its
+        // key only when the document holds it. The help tag shows the text
+        // as the document's tokens fill it in, after every change and every
+        // fill.
+        table.push_back(
+            {.control = {.name = r.field, .parent = "publisher", .left = 148, .top = top, .width = 390, .height = 22,
+                         .lockRight = true,
+                         .make = make<textFieldWithTag>(),
+                         .handlers = [row](P& p, Control& c) {
+                             auto& field = as<textFieldWithTag>(c);
+                             const Row& shape = rows()[std::size_t(row)];
+                             field.tag = QString::fromLatin1(shape.infoKey);
+                             field.setHint(QString::fromUtf8(shape.hint));
+                             field.setAllowSpellChecking(false);
+                             p.mfields[std::size_t(row)] = &field;
+                         }},
+             .binding = Binding{.target = Target::infoPlist(QString::fromLatin1(r.infoKey)),
+                                .rule = Rule::text(Blank::RemovesWhenPresent),
+                                .handler = QString::fromLatin1(r.field) + QStringLiteral("_TextChange"),
+                                .shown = [this, row] {
+                                    // Outside a document window there is no token replacer to ask.
+                                    if (!scriptEditor())
+                                        return;
+                                    textFieldWithTag* field = mfields[std::size_t(row)];
+                                    if (const std::shared_ptr<kestrixDocument> document = this->document())
+                                        field->setHelpTag(dynamicTextTooltip::forText(field->text(), *document));
+                                }}});
     }
-
-    moptionsMenu = placed<TWActionButton>(*this, "optionsMenu", 508, 20, 50, 20);
-    moptionsMenu->setLocks(false, true, true, false);
-    moptionsMenu->AddRow(QString());
-    moptionsMenu->AddRow(QStringLiteral("Set as defaults"));
-    moptionsMenu->AddRow(QStringLiteral("Revert to defaults"));
-    moptionsMenu->buildMenu.attach([this](TWActionButton&) { optionsMenu_buildMenu(); });
-    moptionsMenu->action.attach([this](TWActionButton&, const QString&, const kx::Variant&) { optionsMenu_action(); });
-    made.addHeaderControl(moptionsMenu, pageFrame::HeaderLook::Faded);
-}
-
-void cGroupPublisher::bindFields()
-{
-    // Each field writes under its own tag; a blank field removes its key
-    // only when the document holds it. The help tag shows the text as the
-    // document's tokens fill it in, after every change and every fill.
-    for (int row = 0; row < 4; ++row) {
-        textFieldWithTag* field = mfields[std::size_t(row)];
-        bind(field, {.target = Target::infoPlist(field->tag), .rule = Rule::text(Blank::RemovesWhenPresent),
-                     .handler = QString::fromLatin1(rows()[std::size_t(row)].field) + QStringLiteral("_TextChange"),
-                     .shown =
-                         [this, field] {
-                             // Outside a document window there is no token replacer to ask.
-                             if (!scriptEditor())
-                                 return;
-                             if (const std::shared_ptr<kestrixDocument> document = this->document())
-                                 field->setHelpTag(dynamicTextTooltip::forText(field->text(), *document));
-                         }});
-    }
+    table.push_back({.control = {.name = "optionsMenu", .left = 508, .top = 20, .width = 50, .height = 20,
+                                 .lockLeft = false, .lockRight = true,
+                                 .make = make<TWActionButton>(),
+                                 .handlers = [](P& p, Control& c) {
+                                     p.moptionsMenu = &as<TWActionButton>(c);
+                                     p.moptionsMenu->AddRow(QString());
+                                     p.moptionsMenu->AddRow(QStringLiteral("Set as defaults"));
+                                     p.moptionsMenu->AddRow(QStringLiteral("Revert to defaults"));
+                                     p.moptionsMenu->buildMenu.attach([&p](TWActionButton&) { p.optionsMenu_buildMenu(); });
+                                     p.moptionsMenu->action.attach(
+                                         [&p](TWActionButton&, const QString&, const kx::Variant&) { p.optionsMenu_action(); });
+                                     p.madeFrame()->addHeaderControl(p.moptionsMenu, pageFrame::HeaderLook::Faded);
+                                 }}});
+    pageRows::build(*this, "cGroupPublisher", table);
 }
 
 kx::ui::Label* cGroupPublisher::tLabel(int index) const

@@ -68,7 +68,6 @@ public:
 
 private:
     void layOut();
-    void bindFields();
     void setAsDefaults();
     void revertToDefaults();
 

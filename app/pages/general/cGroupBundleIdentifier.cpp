@@ -1,7 +1,7 @@
 #include "app/pages/general/cGroupBundleIdentifier.h"
 
 #include "app/pages/base/generalFrames.h"
-#include "app/pages/base/placedControl.h"
+#include "app/pages/base/pageRows.h"
 
 #include "app/controls/small/TWDisclosureTriangle.h"
 #include "app/controls/small/requiredIcon.h"
@@ -15,10 +15,10 @@
 using pageBinding::Rule;
 using pageBinding::Target;
 
-using pageLayout::placed;
-
 namespace {
 
+// The Info.plist key the field edits, also its tag.
+constexpr const char* kBundleIdentifierKey = "CFBundleIdentifier";
 
 bool isIdentifierCharacter(QChar c)
 {
@@ -31,12 +31,6 @@ bool isIdentifierCharacter(QChar c)
 cGroupBundleIdentifier::cGroupBundleIdentifier()
 {
     layOut();
-    // The key is the field's tag, for the fill and the write alike. The
-    // overrides' own hooks mark the document. While the page is filled the
-    // text change only re-checks the identifier.
-    bind(mbundleIdentifier, {.target = Target::infoPlist(mbundleIdentifier->tag), .rule = Rule::text(),
-                             .handler = QStringLiteral("bundleIdentifier_TextChange"),
-                             .shown = [this] { updateRequiredFields(true); }});
 }
 
 void cGroupBundleIdentifier::layOut()
@@ -48,35 +42,56 @@ void cGroupBundleIdentifier::layOut()
     // its frame has no triangle, and the title keeps its place.
     mminimumOS = made.body();
     mminimumOS->setName(QStringLiteral("minimumOS"));
-    kx::ui::Control& box = *mminimumOS;
 
+    using P = cGroupBundleIdentifier;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
     // Controls lie in the page's coordinates, inside the box. The marker is
     // made first so the field is drawn over it.
-    mreqIcon = placed<requiredIcon>(box, "reqIcon", 529, 55, 20, 20, 0);
-    mreqIcon->setLocks(false, true, true, false);
-    mreqIcon->setHelpTag(QStringLiteral("This field cannot be blank"));
-    mreqIcon->visible(true);
-
-    mbundleIdentifier = placed<textFieldWithTag>(box, "bundleIdentifier", 154, 55, 363, 22);
-    mbundleIdentifier->setLocks(true, true, true, false);
-    mbundleIdentifier->tag = QStringLiteral("CFBundleIdentifier");
-    mbundleIdentifier->setAllowSpellChecking(false);
-    mbundleIdentifier->setHint(QStringLiteral("i.e. \"com.yoursite.appName\""));
-    mbundleIdentifier->setHelpTag(
-        QStringLiteral("Make sure this field contains a valid macOS bundle identifier.\n\n"
-                       "A bundle ID uniquely identifies a single app throughout the system. The bundle ID string must "
-                       "contain only alphanumeric characters (A-Z, a-z, and 0-9), hyphens (-), and periods (.). The "
-                       "string should be in reverse-DNS format. Bundle IDs are case sensitive.\n\n"
-                       "i.e. com.tarnwell.kestrix-4"));
-
-    mtLabel = placed<kx::ui::Label>(box, "tLabel", 40, 56, 102, 20, 0);
-    mtLabel->setText(QStringLiteral("Identifier"));
-
-    mfieldInfo = placed<kx::ui::Label>(*this, "fieldInfo", 86, 80, 452, 26);
-    mfieldInfo->setLocks(true, true, true, false);
-    mfieldInfo->setMultiline(true);
-    mfieldInfo->setSelectable(false);
-    mfieldInfo->setText(QStringLiteral("\u26A0\uFE0F The bundle identifier will be replaced with the above, unless it is blank."));
+    const pageRows::Rows<P> rows = {
+        {.control = {.name = "reqIcon", .index = 0, .parent = "minimumOS", .left = 529, .top = 55, .width = 20, .height = 20,
+                     .lockLeft = false, .lockRight = true,
+                     .make = make<requiredIcon>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mreqIcon = &as<requiredIcon>(c);
+                         p.mreqIcon->visible(true);
+                     }},
+         .help = "This field cannot be blank"},
+        // The key is the field's tag, for the fill and the write alike. The
+        // overrides' own hooks mark the document. While the page is filled
+        // the text change only re-checks the identifier.
+        {.control = {.name = "bundleIdentifier", .parent = "minimumOS", .left = 154, .top = 55, .width = 363, .height = 22,
+                     .lockRight = true,
+                     .make = make<textFieldWithTag>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mbundleIdentifier = &as<textFieldWithTag>(c);
+                         p.mbundleIdentifier->tag = QString::fromLatin1(kBundleIdentifierKey);
+                         p.mbundleIdentifier->setAllowSpellChecking(false);
+                         p.mbundleIdentifier->setHint(QStringLiteral("i.e. \"com.yoursite.appName\""));
+                     }},
+         .help = "Make sure this field contains a valid macOS bundle identifier.\n\n"
+                 "A bundle ID uniquely identifies a single app throughout the system. The bundle ID string must "
+                 "contain only alphanumeric characters (A-Z, a-z, and 0-9), hyphens (-), and periods (.). The "
+                 "string should be in reverse-DNS format. Bundle IDs are case sensitive.\n\n"
+                 "i.e. com.tarnwell.kestrix-4",
+         .binding = Binding{.target = Target::infoPlist(QString::fromLatin1(kBundleIdentifierKey)), .rule = Rule::text(),
+                            .handler = QStringLiteral("bundleIdentifier_TextChange"),
+                            .shown = [this] { updateRequiredFields(true); }}},
+        {.control = {.name = "tLabel", .index = 0, .parent = "minimumOS", .left = 40, .top = 56, .width = 102, .height = 20,
+                     .make = make<kx::ui::Label>(),
+                     .handlers = [](P& p, Control& c) { p.mtLabel = &as<kx::ui::Label>(c); }},
+         .label = "Identifier"},
+        {.control = {.name = "fieldInfo", .left = 86, .top = 80, .width = 452, .height = 26, .lockRight = true,
+                     .make = make<kx::ui::Label>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mfieldInfo = &as<kx::ui::Label>(c);
+                         p.mfieldInfo->setMultiline(true);
+                         p.mfieldInfo->setSelectable(false);
+                     }},
+         .label = "\u26A0\uFE0F The bundle identifier will be replaced with the above, unless it is blank."},
+    };
+    pageRows::build(*this, "cGroupBundleIdentifier", rows);
 }
 
 bool cGroupBundleIdentifier::isWellFormed(const QString& identifier)

@@ -1,7 +1,7 @@
 #include "app/pages/general/cGroupCompatibility.h"
 
 #include "app/pages/base/generalFrames.h"
-#include "app/pages/base/placedControl.h"
+#include "app/pages/base/pageRows.h"
 #include "app/controls/small/TWDisclosureTriangle.h"
 #include "app/controls/small/darkSegmentedControl.h"
 #include "app/controls/small/requiredIcon.h"
@@ -25,13 +25,12 @@
 
 #include <QStringList>
 
+#include <optional>
+
 using pageBinding::Rule;
 using pageBinding::Target;
 
-using pageLayout::placed;
-
 namespace {
-
 
 const QString kMinimumSystemVersion = QStringLiteral("LSMinimumSystemVersion");
 // What the required-field rule compares the field with; the write rule
@@ -42,41 +41,6 @@ const QString kDoNotChange = QStringLiteral("Do Not Change");
 // The three architecture boxes' names, by index.
 const std::array<QString, 3> kArchitectures{QStringLiteral("i386"), QStringLiteral("x86_64"),
                                             QStringLiteral("arm64")};
-
-kx::ui::Label* label(kx::ui::Control& parent, int index, const QString& text, int left, int top, int width,
-                     const char* name = "tLabel")
-{
-    auto* made = placed<kx::ui::Label>(parent, name, left, top, width, 20, index);
-    made->setTextAlign(kx::ui::TextAlign::Right);
-    made->setText(text);
-    return made;
-}
-
-TWCheckBox* box(kx::ui::Control& parent, int index, const QString& caption, const QString& tooltip, int left, int top,
-                int width)
-{
-    auto* made = placed<TWCheckBox>(parent, "Arch", left, top, width, 20, index);
-    made->setCaption(caption);
-    made->setHelpTag(tooltip);
-    return made;
-}
-
-// Built as a single-selection control of three 36-point segments, "Auto"
-// selected, sized to fit; its Open handler gives the segments their widths.
-darkSegmentedControl* threeStateSwitch(kx::ui::Control& parent, const char* name, const QString& key, int left,
-                                       int top)
-{
-    auto* made = placed<darkSegmentedControl>(parent, name, left, top, 110, 24);
-    made->setLocks(false, true, true, false);
-    made->setSelectionStyle(kx::ui::SegmentedControl::Single);
-    made->controlSize = 1;
-    for (const char* caption : {"Auto", "On", "Off"})
-        made->AddSegment(QString::fromLatin1(caption), 36);
-    made->setSelectedSegmentIndex(0);
-    made->SizeToFit();
-    made->controlTag = key;
-    return made;
-}
 
 // The version field's stored value: a text of the Info.plist overrides, shown
 // as "Do not change" while absent; that caption, like a blank text, removes
@@ -114,79 +78,132 @@ void cGroupCompatibility::layOut()
     mDisclosureTriangle1 = made.triangle();
     mminimumOS = made.body();
     mminimumOS->setName(QStringLiteral("minimumOS"));
-    kx::ui::Control& group = *mminimumOS;
 
+    using P = cGroupCompatibility;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    using Row = pageRows::Row<P>;
+    // A right-aligned label of the box (or, without a parent, of the page);
+    // the labels beside the switches keep their place at the right edge.
+    const auto label = [](const char* parent, int index, const char* text, int left, int top, int width,
+                          bool atRight = false, const char* name = "tLabel") {
+        return Row{.control = {.name = name, .index = index, .parent = parent, .left = left, .top = top, .width = width,
+                               .height = 20, .lockLeft = !atRight, .lockRight = atRight,
+                               .make = make<kx::ui::Label>(),
+                               .handlers = [index](P& p, Control& c) {
+                                   auto& made = as<kx::ui::Label>(c);
+                                   made.setTextAlign(kx::ui::TextAlign::Right);
+                                   if (index >= 0)
+                                       p.mtLabel[std::size_t(index)] = &made;
+                                   else
+                                       p.mLabel2 = &made;
+                               }},
+                   .label = text};
+    };
+    // An architecture box of the set; each click goes to Arch_Action.
+    const auto box = [](int index, const char* caption, const char* tooltip, int left, int top, int width) {
+        return Row{.control = {.name = "Arch", .index = index, .parent = "minimumOS", .left = left, .top = top,
+                               .width = width, .height = 20,
+                               .make = make<TWCheckBox>(),
+                               .handlers = [index](P& p, Control& c) {
+                                   auto& made = as<TWCheckBox>(c);
+                                   p.mArch[std::size_t(index)] = &made;
+                                   made.Action.attach([&p, index](Control&) { p.Arch_Action(index); });
+                               }},
+                   .label = caption,
+                   .help = tooltip};
+    };
+    // A single-selection control of three 36-point segments, "Auto"
+    // selected, sized to fit, keeping the key it edits in its controlTag;
+    // its Open handler gives the segments their widths.
+    const auto threeStateSwitch = [](const char* parent, const char* name, const char* key, int left, int top,
+                                     darkSegmentedControl* P::*member, void (P::*open)(),
+                                     std::optional<pageBinding::Binding> binding = std::nullopt) {
+        return Row{.control = {.name = name, .parent = parent, .left = left, .top = top, .width = 110, .height = 24,
+                               .lockLeft = false, .lockRight = true,
+                               .make = make<darkSegmentedControl>(),
+                               .handlers = [key, member, open](P& p, Control& c) {
+                                   auto& made = as<darkSegmentedControl>(c);
+                                   made.setSelectionStyle(kx::ui::SegmentedControl::Single);
+                                   made.controlSize = 1;
+                                   for (const char* caption : {"Auto", "On", "Off"})
+                                       made.AddSegment(QString::fromLatin1(caption), 36);
+                                   made.setSelectedSegmentIndex(0);
+                                   made.SizeToFit();
+                                   made.controlTag = QString::fromLatin1(key);
+                                   made.Open.attach([&p, open](darkSegmentedControl&) { (p.*open)(); });
+                                   p.*member = &made;
+                               }},
+                   .binding = std::move(binding)};
+    };
     // Controls lie in the page's coordinates; rows near tops 55, 81 and 106.
-    mreqIcon = placed<requiredIcon>(group, "reqIcon", 326, 55, 20, 20, 0);
-    mreqIcon->setHelpTag(QStringLiteral("The Mac App Store requires a minium of macOS 10.6.6 or newer"));
-
-    mLSMinimumSystemVersion = placed<kx::ui::ComboBox>(group, "LSMinimumSystemVersion", 154, 55, 160, 20);
-    mLSMinimumSystemVersion->setAllowAutoComplete(true);
-    mLSMinimumSystemVersion->AddRow(sharedStrings::kCaptionDoNotChange());
-    for (const char* row : {"14", "13", "12", "11", "10.15", "10.14", "10.13.6"})
-        mLSMinimumSystemVersion->AddRow(QString::fromLatin1(row));
-    mLSMinimumSystemVersion->setSelectedRowIndex(0);
-    mLSMinimumSystemVersion->Open.attach([this](kx::ui::Control&) { LSMinimumSystemVersion_Open(); });
-
-    mtLabel[4] = label(group, 4, QStringLiteral("Architectures"), 40, 81, 102);
-    mtLabel[2] = label(group, 2, QStringLiteral("Theming"), 363, 55, 56);
-    mtLabel[2]->setLocks(false, true, true, false);
-    mdarkMode = threeStateSwitch(group, "darkMode", QStringLiteral("NSRequiresAquaSystemAppearance"), 428, 53);
-    mdarkMode->Open.attach([this](darkSegmentedControl&) { darkMode_Open(); });
-
-    mArch[3] = box(group, 3, QStringLiteral("Include all architectures"), QStringLiteral("No Architecture Stripping"),
-                   154, 81, 200);
-    mArch[0] = box(group, 0, QStringLiteral("32"),
-                   QStringLiteral("Allow 32-Bit Intel compatible code. Apple will not accept new apps or feature "
-                                  "updates with this."),
-                   154, 106, 40);
-    mArch[1] = box(group, 1, QStringLiteral("64"), QStringLiteral("Allow 64-Bit Intel compatible code."), 198, 106, 46);
-    mtLabel[5] = label(group, 5, QStringLiteral("Intel\u00AE"), 40, 106, 102);
-    mArch[2] = box(group, 2, QStringLiteral("64"), QStringLiteral("Allow 64-Bit Apple Silicon compatible code."), 300,
-                   106, 46);
-    mLabel2 = label(group, -1, QStringLiteral("Arm"), 250, 106, 46, "Label2");
-    for (int index = 0; index < int(mArch.size()); ++index)
-        mArch[std::size_t(index)]->Action.attach([this, index](kx::ui::Control&) { Arch_Action(index); });
-
-    mtLabel[6] = label(group, 6, QStringLiteral("Notch"), 363, 81, 56);
-    mtLabel[6]->setLocks(false, true, true, false);
-    mnotchSupport =
-        threeStateSwitch(group, "notchSupport", QStringLiteral("NSPrefersDisplaySafeAreaCompatibilityMode"), 428, 79);
-    mnotchSupport->Open.attach([this](darkSegmentedControl&) { notchSupport_Open(); });
-    mglassSupport = threeStateSwitch(group, "glassSupport", QStringLiteral("UIDesignRequiresCompatibility"), 428, 104);
-    mglassSupport->Open.attach([this](darkSegmentedControl&) { glassSupport_Open(); });
-    mtLabel[7] = label(group, 7, QStringLiteral("Glass"), 363, 106, 56);
-    mtLabel[7]->setLocks(false, true, true, false);
-
-    mtLabel[0] = label(*this, 0, QStringLiteral("Min OS Version"), 40, 55, 102);
-
-    // Kept from an older layout: never shown, read or written.
-    mNSSupportsAutomaticGraphicsSwitching =
-        placed<TWCheckBox>(*this, "NSSupportsAutomaticGraphicsSwitching", 40, -47, 300, 20);
-    mNSSupportsAutomaticGraphicsSwitching->setCaption(QStringLiteral("NSSupportsAutomaticGraphicsSwitching"));
-    mNSSupportsAutomaticGraphicsSwitching->setVisible(false);
-
-    // Above the page: built, bound and filled like the other switches, but
-    // out of sight.
-    mtLabel[1] = label(*this, 1, QStringLiteral("Retina"), 355, -93, 56);
-    mretinaSupport = threeStateSwitch(*this, "retinaSupport", QStringLiteral("NSHighResolutionCapable"), 420, -93);
-    mretinaSupport->Open.attach([this](darkSegmentedControl&) { retinaSupport_Open(); });
+    // The version field and the Retina switch are bound in their rows, the
+    // first two of the fill; the rest of the fill follows in bindRows().
+    const pageRows::Rows<P> rows = {
+        {.control = {.name = "reqIcon", .index = 0, .parent = "minimumOS", .left = 326, .top = 55, .width = 20, .height = 20,
+                     .make = make<requiredIcon>(),
+                     .handlers = [](P& p, Control& c) { p.mreqIcon = &as<requiredIcon>(c); }},
+         .help = "The Mac App Store requires a minium of macOS 10.6.6 or newer"},
+        // The version's required-field rule runs first on every text
+        // change, also while the page is filled.
+        {.control = {.name = "LSMinimumSystemVersion", .parent = "minimumOS", .left = 154, .top = 55, .width = 160,
+                     .height = 20,
+                     .make = make<kx::ui::ComboBox>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mLSMinimumSystemVersion = &as<kx::ui::ComboBox>(c);
+                         p.mLSMinimumSystemVersion->setAllowAutoComplete(true);
+                         p.mLSMinimumSystemVersion->AddRow(sharedStrings::kCaptionDoNotChange());
+                         for (const char* row : {"14", "13", "12", "11", "10.15", "10.14", "10.13.6"})
+                             p.mLSMinimumSystemVersion->AddRow(QString::fromLatin1(row));
+                         p.mLSMinimumSystemVersion->setSelectedRowIndex(0);
+                         p.mLSMinimumSystemVersion->Open.attach([&p](Control&) { p.LSMinimumSystemVersion_Open(); });
+                     }},
+         .binding = Binding{.target = minimumVersion(), .rule = Rule::text(),
+                            .handler = QStringLiteral("LSMinimumSystemVersion_TextChanged"),
+                            .shown = [this] { updateRequiredFields(!updating); }}},
+        label("minimumOS", 4, "Architectures", 40, 81, 102),
+        label("minimumOS", 2, "Theming", 363, 55, 56, true),
+        threeStateSwitch("minimumOS", "darkMode", "NSRequiresAquaSystemAppearance", 428, 53, &P::mdarkMode,
+                         &P::darkMode_Open),
+        box(3, "Include all architectures", "No Architecture Stripping", 154, 81, 200),
+        box(0, "32", "Allow 32-Bit Intel compatible code. Apple will not accept new apps or feature updates with this.",
+            154, 106, 40),
+        box(1, "64", "Allow 64-Bit Intel compatible code.", 198, 106, 46),
+        label("minimumOS", 5, "Intel\u00AE", 40, 106, 102),
+        box(2, "64", "Allow 64-Bit Apple Silicon compatible code.", 300, 106, 46),
+        label("minimumOS", -1, "Arm", 250, 106, 46, false, "Label2"),
+        label("minimumOS", 6, "Notch", 363, 81, 56, true),
+        threeStateSwitch("minimumOS", "notchSupport", "NSPrefersDisplaySafeAreaCompatibilityMode", 428, 79,
+                         &P::mnotchSupport, &P::notchSupport_Open),
+        threeStateSwitch("minimumOS", "glassSupport", "UIDesignRequiresCompatibility", 428, 104, &P::mglassSupport,
+                         &P::glassSupport_Open),
+        label("minimumOS", 7, "Glass", 363, 106, 56, true),
+        label(nullptr, 0, "Min OS Version", 40, 55, 102),
+        // Kept from an older layout: never shown, read or written.
+        {.control = {.name = "NSSupportsAutomaticGraphicsSwitching", .left = 40, .top = -47, .width = 300, .height = 20,
+                     .visible = false,
+                     .make = make<TWCheckBox>(),
+                     .handlers = [](P& p, Control& c) { p.mNSSupportsAutomaticGraphicsSwitching = &as<TWCheckBox>(c); }},
+         .label = "NSSupportsAutomaticGraphicsSwitching"},
+        // Above the page: built, bound and filled like the other switches,
+        // but out of sight. The switches write only when the user presses a
+        // segment (a segmented control raises Action for nothing else), so
+        // the table's guard never holds a press back.
+        label(nullptr, 1, "Retina", 355, -93, 56),
+        threeStateSwitch(nullptr, "retinaSupport", "NSHighResolutionCapable", 420, -93, &P::mretinaSupport,
+                         &P::retinaSupport_Open,
+                         Binding{.target = Target::infoPlist(QStringLiteral("NSHighResolutionCapable")),
+                                 .rule = Rule::threeState(false), .handler = QStringLiteral("retinaSupport_Action")}),
+    };
+    pageRows::build(*this, "cGroupCompatibility", rows);
 }
 
 void cGroupCompatibility::bindRows()
 {
-    // In the order the display shows them: version, Retina, architectures,
-    // Theming, Notch, Glass. The version's required-field rule runs first on
-    // every text change, also while the page is filled.
-    bind(mLSMinimumSystemVersion,
-         {.target = minimumVersion(), .rule = Rule::text(),
-          .handler = QStringLiteral("LSMinimumSystemVersion_TextChanged"),
-          .shown = [this] { updateRequiredFields(!updating); }});
-    // The switches write only when the user presses a segment (a segmented
-    // control raises Action for nothing else), so the table's guard never
-    // holds a press back.
-    bind(mretinaSupport, {.target = Target::infoPlist(mretinaSupport->controlTag), .rule = Rule::threeState(false),
-                          .handler = QStringLiteral("retinaSupport_Action")});
+    // In the order the display shows them: version, Retina (both bound in
+    // their rows), architectures, Theming, Notch, Glass. These follow the
+    // Retina switch, the last row made, so they are bound here.
     fillStep([this](kestrixDocument& document) { showArchitectures(document); });
     bind(mdarkMode, {.target = Target::infoPlist(mdarkMode->controlTag), .rule = Rule::threeState(true),
                      .handler = QStringLiteral("darkMode_Action")});
