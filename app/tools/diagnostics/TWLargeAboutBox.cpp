@@ -112,9 +112,7 @@ void TWLargeAboutBox::makeControls()
 {
     using A = TWLargeAboutBox;
     using kx::ui::Control;
-    using kx::ui::table::as;
-    using kx::ui::table::make;
-    using kx::ui::table::on;
+    using namespace kx::ui::table;
     // A label of the text column, sized once it is placed.
     const auto label = [](const char* name, int top, int height, kx::ui::Label* A::*member,
                           std::function<void(kx::ui::Label&)> placed) {

@@ -103,8 +103,7 @@ void socialMediaWindow::makeControls()
 {
     using S = socialMediaWindow;
     using kx::ui::Control;
-    using kx::ui::table::make;
-    using kx::ui::table::on;
+    using namespace kx::ui::table;
     // The settings of each control follow its placing.
     const auto label = [](const char* name, int left, int top, int width, int height, kx::ui::Label* S::*member,
                           std::function<void(kx::ui::Label&)> placed) {

@@ -159,10 +159,7 @@ void NSDictionaryEditorWindow::CreateControls()
 {
     using W = NSDictionaryEditorWindow;
     using kx::ui::Control;
-    using kx::ui::table::as;
-    using kx::ui::table::make;
-    using kx::ui::table::on;
-    using kx::ui::table::set;
+    using namespace kx::ui::table;
     // The toolbar's controls wait above the content until the window puts
     // them into their items.
     const std::vector<Row> rows = {

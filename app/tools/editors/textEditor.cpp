@@ -106,10 +106,7 @@ void textEditor::CreateControls()
 {
     using E = textEditor;
     using kx::ui::Control;
-    using kx::ui::table::as;
-    using kx::ui::table::make;
-    using kx::ui::table::on;
-    using kx::ui::table::set;
+    using namespace kx::ui::table;
     // The formatting controls wait outside the content until the window puts
     // them into the toolbar.
     const auto pullDown = [](const char* name, const char* title, const char* tip, kx::ui::PopupMenu* E::*member,

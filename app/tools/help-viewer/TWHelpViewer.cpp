@@ -145,9 +145,9 @@ void TWHelpViewer::makeControls()
 {
     using H = TWHelpViewer;
     using kx::ui::Control;
+    using namespace kx::ui::table;
+    // The table's maker, not the window's own.
     using kx::ui::table::make;
-    using kx::ui::table::on;
-    using kx::ui::table::set;
     const std::vector<Row> rows = {
         // The search field heads the window; the view fills the rest.
         {.name = "SearchField1", .left = 270, .top = 4, .width = 120, .height = 22, .lockLeft = false, .lockRight = true,

@@ -30,9 +30,7 @@ CompareIcon::CompareIcon()
     setFrame(0, 0, kDesignWidth, kDesignHeight);
     using C = CompareIcon;
     using kx::ui::Control;
-    using kx::ui::table::make;
-    using kx::ui::table::on;
-    using kx::ui::table::set;
+    using namespace kx::ui::table;
     // Created in this order, so the close widget lies above the image well.
     const std::vector<Row> rows = {
         {.name = "icon", .left = 0, .top = 0, .width = kDesignWidth, .height = kDesignWidth, .lockRight = true,
@@ -56,7 +54,7 @@ CompareIcon::CompareIcon()
              label.setMultiline(false);
              label.setSelectable(false);
          }),
-         .handlers = [](C& item, Control& c) { item.mcaption = &kx::ui::table::as<kx::ui::Label>(c); }},
+         .handlers = [](C& item, Control& c) { item.mcaption = &as<kx::ui::Label>(c); }},
         {.name = "closeWdget", .left = 0, .top = 0, .width = kCloseSide, .height = kCloseSide,
          .make = make<TWPushButton>(),
          .settings = set<TWPushButton>([](TWPushButton& close) {

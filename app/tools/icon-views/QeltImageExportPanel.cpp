@@ -56,10 +56,7 @@ void QeltImageExportPanel::makeControls()
 {
     using namespace kx::ui;
     using Q = QeltImageExportPanel;
-    using table::as;
-    using table::make;
-    using table::on;
-    using table::set;
+    using namespace table;
     // A caption on the panel itself (page -1) or on a page, its words set
     // once it is placed.
     const auto caption = [](int index, int page, int top, const QString& text) {

@@ -151,10 +151,7 @@ void documentSender::makeControls()
 {
     using S = documentSender;
     using kx::ui::Control;
-    using kx::ui::table::as;
-    using kx::ui::table::make;
-    using kx::ui::table::on;
-    using kx::ui::table::set;
+    using namespace kx::ui::table;
     // Page panels keep window coordinates for their pages' controls.
     const auto pageText = [](int index, int page, int top, const char* text) {
         return Row{.name = "tLabel", .index = index, .parent = "PagePanel1", .page = page,

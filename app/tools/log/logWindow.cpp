@@ -81,9 +81,7 @@ logWindow::logWindow() : kx::ui::Window(Type::Document)
 
     using L = logWindow;
     using kx::ui::Control;
-    using kx::ui::table::as;
-    using kx::ui::table::make;
-    using kx::ui::table::set;
+    using namespace kx::ui::table;
     const std::vector<Row> rows = {
         {.name = "logViewer", .left = 0, .top = 0, .width = 800, .height = 600, .lockRight = true, .lockBottom = true,
          .make = make<kx::ui::TextArea>(),

@@ -111,10 +111,9 @@ void packageTools::CreateControls()
 {
     using P = packageTools;
     using kx::ui::Control;
-    using kx::ui::table::as;
+    using namespace kx::ui::table;
+    // The table's maker, not the window's own.
     using kx::ui::table::make;
-    using kx::ui::table::on;
-    using kx::ui::table::set;
     // The inspect page's captions and values, members 0 to 4, in pairs; the
     // ones on the right keep to the window's right edge, the left-hand values
     // stretch with the window. The notarization pair shows once the package
