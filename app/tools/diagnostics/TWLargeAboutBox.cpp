@@ -39,16 +39,6 @@ kx::ui::MenuItem*& storedItem()
     return item;
 }
 
-template <typename T>
-T* placed(kx::ui::Window& window, const char* name, int left, int top, int width, int height)
-{
-    auto control = std::make_unique<T>();
-    control->setName(QString::fromLatin1(name));
-    control->setFrame(left, top, width, height);
-    control->setLocks(true, true, false, false);
-    return window.addControl(std::move(control));
-}
-
 QString infoText(const QString& key)
 {
     return Tarnkit::RadoValue(Foundation::Bundle::mainBundle()->objectForInfoDictionaryKey(key)).toString();
@@ -115,40 +105,70 @@ TWLargeAboutBox::TWLargeAboutBox() : kx::ui::Window(Type::Document)
     setBackgroundColor(std::nullopt);
     setPlacement(3);
 
-    mappName = placed<kx::ui::Label>(*this, "appName", 274, 66, 306, 40);
-    mappName->setFontSize(29);
-    mappVersion = placed<kx::ui::Label>(*this, "appVersion", 274, 108, 306, 20);
-    mappVersion->setFontSize(11);
-    mappCopyright = placed<kx::ui::Label>(*this, "appCopyright", 274, 270, 306, 34);
-    mappCopyright->setFontSize(10);
-    mappCopyright->setMultiline(true);
-    mcredits = placed<kx::ui::TextArea>(*this, "credits", 268, 158, 318, 100);
-    mcredits->setReadOnly(true);
-    mcredits->setStyled(true);
-    mcredits->setHasBorder(false);
-    mcredits->setScrollbarVertical(true);
-    mcredits->setScrollbarHorizontal(false);
-    mcredits->setAllowSpellChecking(false);
-    mappIcon = placed<kx::ui::ImageWell>(*this, "appIcon", 49, 66, 192, 192);
-    mTWWC = addControl(std::make_unique<TWWallpaperConcealer>());
-    mTWWC->setName(QStringLiteral("TWWC"));
-    mcloseAnimation = addControl(std::make_unique<NSWindowCloseAnimation>());
-    mcloseAnimation->setName(QStringLiteral("closeAnimation"));
+    makeControls();
+}
 
-    mcredits->Open.attach([this](kx::ui::Control&) {
-        // The window's background shows behind the credits.
-        if (kx::ui::StyledText* styled = mcredits->styledText()) {
-            QPalette palette = styled->view()->palette();
-            palette.setColor(QPalette::Base, Qt::transparent);
-            styled->view()->setPalette(palette);
-            styled->view()->viewport()->setAutoFillBackground(false);
-        }
-    });
-    mappIcon->Open.attach([this](kx::ui::Control&) {
-        mappIcon->setFrameStyle(kx::ui::ImageWell::FrameNone);
-        Tarnkit::NSImage(*mappIcon, kx::ns::handleOf(AppKit::NSImage_withName(QStringLiteral("NSApplicationIcon"))));
-        mappIcon->setImageScaling(kx::ui::ImageWell::ScaleProportionallyUpOrDown);
-    });
+void TWLargeAboutBox::makeControls()
+{
+    using A = TWLargeAboutBox;
+    using kx::ui::Control;
+    using namespace kx::ui::table;
+    // A label of the text column, sized once it is placed.
+    const auto label = [](const char* name, int top, int height, kx::ui::Label* A::*member,
+                          std::function<void(kx::ui::Label&)> placed) {
+        return Row{.name = name, .left = 274, .top = top, .width = 306, .height = height,
+                   .make = make<kx::ui::Label>(),
+                   .handlers = on<A, kx::ui::Label>([member, placed](A& w, kx::ui::Label& made) {
+                       w.*member = &made;
+                       placed(made);
+                   })};
+    };
+    const std::vector<Row> rows = {
+        label("appName", 66, 40, &A::mappName, [](kx::ui::Label& name) { name.setFontSize(29); }),
+        label("appVersion", 108, 20, &A::mappVersion, [](kx::ui::Label& version) { version.setFontSize(11); }),
+        label("appCopyright", 270, 34, &A::mappCopyright,
+              [](kx::ui::Label& copyright) {
+                  copyright.setFontSize(10);
+                  copyright.setMultiline(true);
+              }),
+        {.name = "credits", .left = 268, .top = 158, .width = 318, .height = 100,
+         .make = make<kx::ui::TextArea>(),
+         .handlers = on<A, kx::ui::TextArea>([](A& w, kx::ui::TextArea& credits) {
+             w.mcredits = &credits;
+             credits.setReadOnly(true);
+             credits.setStyled(true);
+             credits.setHasBorder(false);
+             credits.setScrollbarVertical(true);
+             credits.setScrollbarHorizontal(false);
+             credits.setAllowSpellChecking(false);
+             credits.Open.attach([&credits](Control&) {
+                 // The window's background shows behind the credits.
+                 if (kx::ui::StyledText* styled = credits.styledText()) {
+                     QPalette palette = styled->view()->palette();
+                     palette.setColor(QPalette::Base, Qt::transparent);
+                     styled->view()->setPalette(palette);
+                     styled->view()->viewport()->setAutoFillBackground(false);
+                 }
+             });
+         })},
+        {.name = "appIcon", .left = 49, .top = 66, .width = 192, .height = 192,
+         .make = make<kx::ui::ImageWell>(),
+         .handlers = on<A, kx::ui::ImageWell>([](A& w, kx::ui::ImageWell& icon) {
+             w.mappIcon = &icon;
+             icon.Open.attach([&icon](Control&) {
+                 icon.setFrameStyle(kx::ui::ImageWell::FrameNone);
+                 Tarnkit::NSImage(icon, kx::ns::handleOf(AppKit::NSImage_withName(QStringLiteral("NSApplicationIcon"))));
+                 icon.setImageScaling(kx::ui::ImageWell::ScaleProportionallyUpOrDown);
+             });
+         })},
+        {.name = "TWWC", .hasFrame = false,
+         .make = make<TWWallpaperConcealer>(),
+         .handlers = [](A& w, Control& c) { w.mTWWC = &as<TWWallpaperConcealer>(c); }},
+        {.name = "closeAnimation", .hasFrame = false,
+         .make = make<NSWindowCloseAnimation>(),
+         .handlers = [](A& w, Control& c) { w.mcloseAnimation = &as<NSWindowCloseAnimation>(c); }},
+    };
+    kx::ui::table::Builder<A>(*this, "TWLargeAboutBox").buildAll(rows);
 }
 
 TWLargeAboutBox::~TWLargeAboutBox() = default;

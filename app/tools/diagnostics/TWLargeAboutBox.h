@@ -11,6 +11,7 @@
 // the settings pages' preview. This window is the program's own.
 #pragma once
 
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/windows/Window.h"
 
 #include <QString>
@@ -61,6 +62,8 @@ public:
     bool Event_CancelClose(bool appQuitting) override;
 
 private:
+    using Row = kx::ui::table::Row<TWLargeAboutBox>;
+    void makeControls();
     void readCredits();
     void layOut();
 

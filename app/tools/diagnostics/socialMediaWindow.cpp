@@ -25,31 +25,6 @@
 
 namespace {
 
-template <typename T>
-T* placed(kx::ui::Window& window, const QString& name, int left, int top, int width, int height)
-{
-    auto control = std::make_unique<T>();
-    control->setName(name);
-    control->setFrame(left, top, width, height);
-    control->setLocks(true, true, false, false);
-    return window.addControl(std::move(control));
-}
-
-struct ButtonRow {
-    const char* caption;
-    int left;
-    int top;
-    int width;
-};
-// The five share buttons, by index.
-const ButtonRow kButtons[5] = {
-    {"Share via e-mail", 101, 206, 139},
-    {"Share on Facebook", 240, 206, 157},
-    {"Share on Threads", 398, 206, 139},
-    {"Share on X", 186, 246, 139},
-    {"Copy Message", 325, 246, 157},
-};
-
 QImage imageOf(kx::ns::Object* image)
 {
     return image ? kx::ui::appkit::imageOfValue(kx::ns::handleValue(kx::ns::handleOf(image))) : QImage();
@@ -115,37 +90,7 @@ socialMediaWindow::socialMediaWindow() : kx::ui::Window(Type::Document)
     setBackgroundColor(std::nullopt);
     setPlacement(3);
 
-    mImage = placed<kx::ui::ImageWell>(*this, QStringLiteral("Image"), 57, 27, 32, 32);
-    mtitleMessage1 = placed<kx::ui::Label>(*this, QStringLiteral("titleMessage1"), 109, 19, 400, 48);
-    mtitleMessage1->setBold(true);
-    mtitleMessage1->setFontSize(24);
-    mtitleMessage1->setText(QStringLiteral("Help us to spread the word"));
-    msubTitle1 = placed<kx::ui::Label>(*this, QStringLiteral("subTitle1"), 109, 69, 421, 57);
-    msubTitle1->setMultiline(true);
-    mTextArea1 = placed<kx::ui::TextArea>(*this, QStringLiteral("TextArea1"), 109, 132, 421, 62);
-    mTextArea1->setText(kDefaultMessage);
-    mTextArea1->setStyled(true);
-    mTextArea1->setAllowTabs(false);
-    mTextArea1->setHasBorder(true);
-    mTextArea1->setScrollbarVertical(true);
-    mTextArea1->setScrollbarHorizontal(false);
-    mTextArea1->setAllowSpellChecking(true);
-    for (int index = 0; index < 5; ++index) {
-        const ButtonRow& row = kButtons[index];
-        mshareButton[index] = placed<kx::ui::PushButton>(*this, QStringLiteral("shareButton"), row.left, row.top, row.width, 30);
-        mshareButton[index]->setIndex(index);
-        mshareButton[index]->setCaption(QString::fromUtf8(row.caption));
-        mshareButton[index]->Action.attach([this, index](kx::ui::Control&) { shareButton_Action(index); });
-    }
-    mthankYou = placed<kx::ui::Label>(*this, QStringLiteral("thankYou"), 109, 288, 421, 54);
-    mthankYou->setMultiline(true);
-    mthankYou->setText(QStringLiteral("Thank you for your support\n\nThe Tarnwell team"));
-
-    mImage->Open.attach([this](kx::ui::Control&) {
-        mImage->setImageScaling(kx::ui::ImageWell::ScaleProportionallyUpOrDown);
-        mImage->setFrameStyle(kx::ui::ImageWell::FrameNone);
-    });
-    mTextArea1->Open.attach([this](kx::ui::Control&) { mTextArea1->SelectAll(); });
+    makeControls();
     menuHandlers().add(QStringLiteral("FileClose"), [this](kx::ui::MenuItem&) {
         Close();
         return true;
@@ -153,6 +98,75 @@ socialMediaWindow::socialMediaWindow() : kx::ui::Window(Type::Document)
 }
 
 socialMediaWindow::~socialMediaWindow() = default;
+
+void socialMediaWindow::makeControls()
+{
+    using S = socialMediaWindow;
+    using kx::ui::Control;
+    using namespace kx::ui::table;
+    // The settings of each control follow its placing.
+    const auto label = [](const char* name, int left, int top, int width, int height, kx::ui::Label* S::*member,
+                          std::function<void(kx::ui::Label&)> placed) {
+        return Row{.name = name, .left = left, .top = top, .width = width, .height = height,
+                   .make = make<kx::ui::Label>(),
+                   .handlers = on<S, kx::ui::Label>([member, placed](S& w, kx::ui::Label& made) {
+                       w.*member = &made;
+                       placed(made);
+                   })};
+    };
+    // The five share buttons, by index.
+    const auto share = [](int index, const char* caption, int left, int top, int width) {
+        return Row{.name = "shareButton", .index = index, .left = left, .top = top, .width = width, .height = 30,
+                   .make = make<kx::ui::PushButton>(),
+                   .handlers = on<S, kx::ui::PushButton>([index, caption](S& w, kx::ui::PushButton& button) {
+                       w.mshareButton[index] = &button;
+                       button.setCaption(QString::fromUtf8(caption));
+                       button.Action.attach([&w, index](Control&) { w.shareButton_Action(index); });
+                   })};
+    };
+    const std::vector<Row> rows = {
+        {.name = "Image", .left = 57, .top = 27, .width = 32, .height = 32,
+         .make = make<kx::ui::ImageWell>(),
+         .handlers = on<S, kx::ui::ImageWell>([](S& w, kx::ui::ImageWell& image) {
+             w.mImage = &image;
+             image.Open.attach([&image](Control&) {
+                 image.setImageScaling(kx::ui::ImageWell::ScaleProportionallyUpOrDown);
+                 image.setFrameStyle(kx::ui::ImageWell::FrameNone);
+             });
+         })},
+        label("titleMessage1", 109, 19, 400, 48, &S::mtitleMessage1,
+              [](kx::ui::Label& title) {
+                  title.setBold(true);
+                  title.setFontSize(24);
+                  title.setText(QStringLiteral("Help us to spread the word"));
+              }),
+        label("subTitle1", 109, 69, 421, 57, &S::msubTitle1, [](kx::ui::Label& subtitle) { subtitle.setMultiline(true); }),
+        {.name = "TextArea1", .left = 109, .top = 132, .width = 421, .height = 62,
+         .make = make<kx::ui::TextArea>(),
+         .handlers = on<S, kx::ui::TextArea>([](S& w, kx::ui::TextArea& message) {
+             w.mTextArea1 = &message;
+             message.setText(kDefaultMessage);
+             message.setStyled(true);
+             message.setAllowTabs(false);
+             message.setHasBorder(true);
+             message.setScrollbarVertical(true);
+             message.setScrollbarHorizontal(false);
+             message.setAllowSpellChecking(true);
+             message.Open.attach([&message](Control&) { message.SelectAll(); });
+         })},
+        share(0, "Share via e-mail", 101, 206, 139),
+        share(1, "Share on Facebook", 240, 206, 157),
+        share(2, "Share on Threads", 398, 206, 139),
+        share(3, "Share on X", 186, 246, 139),
+        share(4, "Copy Message", 325, 246, 157),
+        label("thankYou", 109, 288, 421, 54, &S::mthankYou,
+              [](kx::ui::Label& thanks) {
+                  thanks.setMultiline(true);
+                  thanks.setText(QStringLiteral("Thank you for your support\n\nThe Tarnwell team"));
+              }),
+    };
+    kx::ui::table::Builder<S>(*this, "socialMediaWindow").buildAll(rows);
+}
 
 kx::ui::PushButton* socialMediaWindow::shareButton(int index) const
 {

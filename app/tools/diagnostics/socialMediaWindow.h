@@ -5,6 +5,7 @@
 // stores and posts nothing. At most one exists.
 #pragma once
 
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/windows/Window.h"
 
 #include <QString>
@@ -54,6 +55,8 @@ public:
     void Event_Open() override;
 
 private:
+    using Row = kx::ui::table::Row<socialMediaWindow>;
+    void makeControls();
     void styleButtons();
 
     kx::ui::ImageWell* mImage = nullptr;

@@ -157,64 +157,73 @@ void NSDictionaryEditorWindow::Layout()
 
 void NSDictionaryEditorWindow::CreateControls()
 {
-    addControl(std::make_unique<ToolbarSlot>(*m_toolbar));
-
-    auto field = std::make_unique<kx::ui::TextField>();
-    field->setName(QStringLiteral("TextField1"));
-    field->setFrame(0, -101, 80, 22);
-    m_textField = addControl(std::move(field));
-
-    auto editor = std::make_unique<embedableDictionaryEditor>();
-    editor->setName(QStringLiteral("editor"));
-    editor->setFrame(0, 0, kSize, kSize);
-    editor->setLocks(true, true, true, true);
-    m_editor = addControl(std::move(editor));
-    m_editor->modified.attach([this](embedableDictionaryEditor&) { editor_modified(); });
-    m_editor->dictionarySet.attach([this](embedableDictionaryEditor&) { editor_dictionarySet(); });
-    m_editor->viewChanged.attach([this](embedableDictionaryEditor&) { editor_viewChanged(); });
-
+    using W = NSDictionaryEditorWindow;
+    using kx::ui::Control;
+    using namespace kx::ui::table;
     // The toolbar's controls wait above the content until the window puts
     // them into their items.
-    auto add = std::make_unique<TWPopupMenu>();
-    add->setName(QStringLiteral("addMenu"));
-    add->setFrame(0, -60, 60, 20);
-    add->isDropDown = true;
-    add->controlStyle = 11;
-    add->AddRow(QStringLiteral("Add"));
-    add->setSelectedRowIndex(0);
-    m_addMenu = addControl(std::move(add));
-    m_addMenu->Open.attach([this](TWPopupMenu&) { addMenu_Open(); });
-    m_addMenu->Change.attach([this](kx::ui::Control&) { addMenu_Change(); });
-
-    auto search = std::make_unique<NSSearchField>();
-    search->setName(QStringLiteral("NSSearchField1"));
-    search->setFrame(0, -60, 160, 22);
-    search->placeholder(QStringLiteral("Search"));
-    search->searchAction(NSSearchField::searchAsTyped);
-    m_searchField = addControl(std::move(search));
-    m_searchField->performSearchEvent.attach([this](NSSearchField&) { NSSearchField1_performSearch(); });
-
-    auto mode = std::make_unique<kx::ui::SegmentedControl>();
-    mode->setName(QStringLiteral("tbViewMode"));
-    mode->setFrame(0, -60, 120, 24);
-    mode->AddSegment(QStringLiteral("List"), 60);
-    mode->AddSegment(QStringLiteral("XML"), 60);
-    mode->setSelectionStyle(kx::ui::SegmentedControl::Single);
-    mode->setSelectedSegmentIndex(0);
-    m_viewMode = addControl(std::move(mode));
-    m_viewMode->Open.attach([this](kx::ui::Control&) { tbViewMode_Open(); });
-    m_viewMode->Action.attach([this](kx::ui::Control&, int segment) { tbViewMode_Action(segment); });
-
-    auto delegate = std::make_unique<RadoToolbarDelegate>();
-    delegate->setName(QStringLiteral("toolbarDelegate"));
-    m_toolbarDelegate = addControl(std::move(delegate));
-    m_toolbarDelegate->itemForIdentifier.attach([this](RadoToolbarDelegate&, const QString& identifier, bool inserted) {
-        return toolbarDelegate_itemForIdentifier(identifier, inserted);
-    });
-
-    auto animation = std::make_unique<NSWindowCloseAnimation>();
-    animation->setName(QStringLiteral("closeAnimation"));
-    m_closeAnimation = addControl(std::move(animation));
+    const std::vector<Row> rows = {
+        {.hasFrame = false, .make = [this] { return std::make_unique<ToolbarSlot>(*m_toolbar); }},
+        {.name = "TextField1", .left = 0, .top = -101, .width = 80, .height = 22,
+         .make = make<kx::ui::TextField>(),
+         .handlers = [](W& w, Control& c) { w.m_textField = &as<kx::ui::TextField>(c); }},
+        {.name = "editor", .left = 0, .top = 0, .width = kSize, .height = kSize, .lockRight = true, .lockBottom = true,
+         .make = make<embedableDictionaryEditor>(),
+         .handlers = on<W, embedableDictionaryEditor>([](W& w, embedableDictionaryEditor& editor) {
+             w.m_editor = &editor;
+             editor.modified.attach([&w](embedableDictionaryEditor&) { w.editor_modified(); });
+             editor.dictionarySet.attach([&w](embedableDictionaryEditor&) { w.editor_dictionarySet(); });
+             editor.viewChanged.attach([&w](embedableDictionaryEditor&) { w.editor_viewChanged(); });
+         })},
+        {.name = "addMenu", .left = 0, .top = -60, .width = 60, .height = 20,
+         .make = make<TWPopupMenu>(),
+         .settings = set<TWPopupMenu>([](TWPopupMenu& add) {
+             add.isDropDown = true;
+             add.controlStyle = 11;
+             add.AddRow(QStringLiteral("Add"));
+             add.setSelectedRowIndex(0);
+         }),
+         .handlers = on<W, TWPopupMenu>([](W& w, TWPopupMenu& add) {
+             w.m_addMenu = &add;
+             add.Open.attach([&w](TWPopupMenu&) { w.addMenu_Open(); });
+             add.Change.attach([&w](Control&) { w.addMenu_Change(); });
+         })},
+        {.name = "NSSearchField1", .left = 0, .top = -60, .width = 160, .height = 22,
+         .make = make<NSSearchField>(),
+         .settings = set<NSSearchField>([](NSSearchField& search) {
+             search.placeholder(QStringLiteral("Search"));
+             search.searchAction(NSSearchField::searchAsTyped);
+         }),
+         .handlers = on<W, NSSearchField>([](W& w, NSSearchField& search) {
+             w.m_searchField = &search;
+             search.performSearchEvent.attach([&w](NSSearchField&) { w.NSSearchField1_performSearch(); });
+         })},
+        {.name = "tbViewMode", .left = 0, .top = -60, .width = 120, .height = 24,
+         .make = make<kx::ui::SegmentedControl>(),
+         .settings = set<kx::ui::SegmentedControl>([](kx::ui::SegmentedControl& mode) {
+             mode.AddSegment(QStringLiteral("List"), 60);
+             mode.AddSegment(QStringLiteral("XML"), 60);
+             mode.setSelectionStyle(kx::ui::SegmentedControl::Single);
+             mode.setSelectedSegmentIndex(0);
+         }),
+         .handlers = on<W, kx::ui::SegmentedControl>([](W& w, kx::ui::SegmentedControl& mode) {
+             w.m_viewMode = &mode;
+             mode.Open.attach([&w](Control&) { w.tbViewMode_Open(); });
+             mode.Action.attach([&w](Control&, int segment) { w.tbViewMode_Action(segment); });
+         })},
+        {.name = "toolbarDelegate", .hasFrame = false,
+         .make = make<RadoToolbarDelegate>(),
+         .handlers = on<W, RadoToolbarDelegate>([](W& w, RadoToolbarDelegate& delegate) {
+             w.m_toolbarDelegate = &delegate;
+             delegate.itemForIdentifier.attach([&w](RadoToolbarDelegate&, const QString& identifier, bool inserted) {
+                 return w.toolbarDelegate_itemForIdentifier(identifier, inserted);
+             });
+         })},
+        {.name = "closeAnimation", .hasFrame = false,
+         .make = make<NSWindowCloseAnimation>(),
+         .handlers = [](W& w, Control& c) { w.m_closeAnimation = &as<NSWindowCloseAnimation>(c); }},
+    };
+    kx::ui::table::Builder<W>(*this, "NSDictionaryEditorWindow").buildAll(rows);
 }
 
 NSDictionaryEditorWindow* NSDictionaryEditorWindow::open(std::shared_ptr<Foundation::NSDictionary> dictionary,

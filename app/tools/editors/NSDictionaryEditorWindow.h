@@ -17,6 +17,7 @@
 #include "shared/kit/NSDictionary.h"
 
 #include "platform/core/FileItem.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/menus/Toolbar.h"
 #include "platform/ui/windows/Window.h"
 
@@ -119,6 +120,7 @@ public:
     bool _FileExport_Action();
 
 private:
+    using Row = kx::ui::table::Row<NSDictionaryEditorWindow>;
     void Layout();
     void CreateControls();
     void AddMenuHandlers();

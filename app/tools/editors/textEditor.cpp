@@ -104,52 +104,64 @@ void textEditor::Layout()
 
 void textEditor::CreateControls()
 {
-    auto text = std::make_unique<kx::ui::TextArea>();
-    text->setName(QStringLiteral("TextArea1"));
-    text->setFrame(0, 0, kWidth, kHeight);
-    text->setLocks(true, true, true, true);
-    text->setStyled(true);
-    text->setAllowSpellChecking(true);
-    text->setAllowTabs(false);
-    text->setScrollbarVertical(true);
-    text->setScrollbarHorizontal(false);
-    text->setHasBorder(false);
-    text->setReadOnly(false);
-    m_text = addControl(std::move(text));
-    m_text->Open.attach([this](kx::ui::Control&) { TextArea1_Open(); });
-    m_text->TextChange.attach([this](kx::ui::Control&) { setContentsChanged(true); });
-
-    auto animation = std::make_unique<NSWindowCloseAnimation>();
-    animation->setName(QStringLiteral("closeAnimation"));
-    m_closeAnimation = addControl(std::move(animation));
-
+    using E = textEditor;
+    using kx::ui::Control;
+    using namespace kx::ui::table;
     // The formatting controls wait outside the content until the window puts
     // them into the toolbar.
-    const auto pullDown = [this](const char* name, const char* title, const char* tip) {
-        auto menu = std::make_unique<kx::ui::PopupMenu>();
-        menu->setName(QString::fromLatin1(name));
-        menu->setFrame(-200, -200, 70, 20);
-        menu->AddRow(QString::fromLatin1(title));
-        menu->setSelectedRowIndex(0);
-        menu->setHelpTag(QString::fromLatin1(tip));
-        return addControl(std::move(menu));
+    const auto pullDown = [](const char* name, const char* title, const char* tip, kx::ui::PopupMenu* E::*member,
+                             void (E::*opened)(), void (E::*changed)()) {
+        return Row{.name = name, .left = -200, .top = -200, .width = 70, .height = 20,
+                   .make = make<kx::ui::PopupMenu>(),
+                   .settings = set<kx::ui::PopupMenu>([title, tip](kx::ui::PopupMenu& menu) {
+                       menu.AddRow(QString::fromLatin1(title));
+                       menu.setSelectedRowIndex(0);
+                       menu.setHelpTag(QString::fromLatin1(tip));
+                   }),
+                   .handlers = on<E, kx::ui::PopupMenu>([member, opened, changed](E& w, kx::ui::PopupMenu& menu) {
+                       w.*member = &menu;
+                       menu.Open.attach([&w, opened](Control&) { (w.*opened)(); });
+                       menu.Change.attach([&w, changed](Control&) { (w.*changed)(); });
+                   })};
     };
-    m_fonts = pullDown("systemFontsMenu", "Style", "Set the selected typeface to a system font constant");
-    m_colors = pullDown("systemColorsMenu", "Color", "Set the selected text to a system color constant");
-    m_fonts->Open.attach([this](kx::ui::Control&) { systemFontsMenu_Open(); });
-    m_colors->Open.attach([this](kx::ui::Control&) { systemColorsMenu_Open(); });
-    m_fonts->Change.attach([this](kx::ui::Control&) { systemFontsMenu_Change(); });
-    m_colors->Change.attach([this](kx::ui::Control&) { systemColorsMenu_Change(); });
-
-    auto options = std::make_unique<kx::ui::SegmentedControl>();
-    options->setName(QStringLiteral("otherOptions"));
-    options->setFrame(-200, -200, 70, 24);
-    options->AddSegment(QString(), 35);
-    options->AddSegment(QString(), 35);
-    options->setSelectionStyle(kx::ui::SegmentedControl::None);
-    m_options = addControl(std::move(options));
-    m_options->Open.attach([this](kx::ui::Control&) { otherOptions_Open(); });
-    m_options->Action.attach([this](kx::ui::Control&, int segment) { otherOptions_Pressed(segment); });
+    const std::vector<Row> rows = {
+        {.name = "TextArea1", .left = 0, .top = 0, .width = kWidth, .height = kHeight, .lockRight = true, .lockBottom = true,
+         .make = make<kx::ui::TextArea>(),
+         .settings = set<kx::ui::TextArea>([](kx::ui::TextArea& text) {
+             text.setStyled(true);
+             text.setAllowSpellChecking(true);
+             text.setAllowTabs(false);
+             text.setScrollbarVertical(true);
+             text.setScrollbarHorizontal(false);
+             text.setHasBorder(false);
+             text.setReadOnly(false);
+         }),
+         .handlers = on<E, kx::ui::TextArea>([](E& w, kx::ui::TextArea& text) {
+             w.m_text = &text;
+             text.Open.attach([&w](Control&) { w.TextArea1_Open(); });
+             text.TextChange.attach([&w](Control&) { w.setContentsChanged(true); });
+         })},
+        {.name = "closeAnimation", .hasFrame = false,
+         .make = make<NSWindowCloseAnimation>(),
+         .handlers = [](E& w, Control& c) { w.m_closeAnimation = &as<NSWindowCloseAnimation>(c); }},
+        pullDown("systemFontsMenu", "Style", "Set the selected typeface to a system font constant", &E::m_fonts,
+                 &E::systemFontsMenu_Open, &E::systemFontsMenu_Change),
+        pullDown("systemColorsMenu", "Color", "Set the selected text to a system color constant", &E::m_colors,
+                 &E::systemColorsMenu_Open, &E::systemColorsMenu_Change),
+        {.name = "otherOptions", .left = -200, .top = -200, .width = 70, .height = 24,
+         .make = make<kx::ui::SegmentedControl>(),
+         .settings = set<kx::ui::SegmentedControl>([](kx::ui::SegmentedControl& options) {
+             options.AddSegment(QString(), 35);
+             options.AddSegment(QString(), 35);
+             options.setSelectionStyle(kx::ui::SegmentedControl::None);
+         }),
+         .handlers = on<E, kx::ui::SegmentedControl>([](E& w, kx::ui::SegmentedControl& options) {
+             w.m_options = &options;
+             options.Open.attach([&w](Control&) { w.otherOptions_Open(); });
+             options.Action.attach([&w](Control&, int segment) { w.otherOptions_Pressed(segment); });
+         })},
+    };
+    kx::ui::table::Builder<E>(*this, "textEditor").buildAll(rows);
 }
 
 textEditor* textEditor::open(const kx::FileItem& file)

@@ -14,6 +14,7 @@
 #include "app/core/services/TWRestorableWindow.h"
 
 #include "platform/core/FileItem.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/menus/Toolbar.h"
 #include "platform/ui/windows/Window.h"
 
@@ -120,6 +121,7 @@ public:
     QString widthSymbol() const { return m_widthSymbol; }
 
 private:
+    using Row = kx::ui::table::Row<textEditor>;
     void Layout();
     void CreateControls();
     void AddMenuHandlers();

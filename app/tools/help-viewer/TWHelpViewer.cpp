@@ -128,73 +128,7 @@ TWHelpViewer::TWHelpViewer() : kx::ui::Window(kx::ui::Window::Type::Document)
     setResizeable(true);
     setFullScreenButton(false);
 
-    // The search field heads the window; the view fills the rest.
-    auto search = std::make_unique<kx::ui::SearchField>();
-    search->setName(QStringLiteral("SearchField1"));
-    search->setLeft(270);
-    search->setTop(4);
-    search->setWidth(120);
-    search->setHeight(22);
-    search->setLockLeft(false);
-    search->setLockRight(true);
-    search->setLockTop(true);
-    search->setMaximumRecentSearches(0);
-    search->setEnabled(false);
-    SearchField1 = addControl(std::move(search));
-    SearchField1->Pressed.attach([this](kx::ui::Control&) { searchPressed(); });
-
-    // Back and forward: momentary segments, disabled until the history allows.
-    auto nav = std::make_unique<kx::ui::SegmentedButton>();
-    nav->setName(QStringLiteral("navButtons"));
-    nav->setLeft(8);
-    nav->setTop(3);
-    nav->setWidth(50);
-    nav->setHeight(24);
-    nav->setLockTop(true);
-    nav->AddSegment(QString(), 25);
-    nav->AddSegment(QString(), 25);
-    nav->setSelectionStyle(kx::ui::SegmentedControl::None);
-    nav->setSegmentImage(0, paddedImage(AppKit::NSImage_withName(QStringLiteral("NSImageNameGoBackTemplate"))));
-    nav->setSegmentImage(1, paddedImage(AppKit::NSImage_withName(QStringLiteral("NSImageNameGoForwardTemplate"))));
-    nav->setSegmentEnabled(0, false);
-    nav->setSegmentEnabled(1, false);
-    navButtons = addControl(std::move(nav));
-    navButtons->Pressed.attach([this](kx::ui::Control&, int segment) {
-        navButtonPressed(segment, kx::ui::InputState::optionKey(), kx::ui::InputState::commandKey());
-    });
-
-    auto action = std::make_unique<kx::ui::PushButton>();
-    action->setName(QStringLiteral("actionButton"));
-    action->setCaption(QString());
-    action->setShowsBorderOnlyWhileMouseInside(true);
-    action->setLeft(240);
-    action->setTop(5);
-    action->setWidth(25);
-    action->setHeight(20);
-    action->setLockLeft(false);
-    action->setLockRight(true);
-    action->setLockTop(true);
-    actionButton = addControl(std::move(action));
-    actionButton->Action.attach([this](kx::ui::Control&) { actionButtonPressed(); });
-
-    auto viewer = std::make_unique<kx::ui::HTMLViewer>();
-    viewer->setName(QStringLiteral("HTMLViewer1"));
-    viewer->setLeft(0);
-    viewer->setTop(0);
-    viewer->setWidth(400);
-    viewer->setHeight(500);
-    viewer->setLockLeft(true);
-    viewer->setLockTop(true);
-    viewer->setLockRight(true);
-    viewer->setLockBottom(true);
-    // Help pages load nothing from the network; their web links open outside.
-    viewer->setLocalOnly(true);
-    HTMLViewer1 = addControl(std::move(viewer));
-    HTMLViewer1->CancelLoad.attach([this](kx::ui::Control&, const QString& url) { return cancelLoad(url); });
-    HTMLViewer1->Error.attach([this](kx::ui::Control&, int number, const QString& message) { loadError(number, message); });
-    HTMLViewer1->DocumentBegin.attach([this](kx::ui::Control&, const QString& url) { documentBegin(url); });
-    HTMLViewer1->DocumentComplete.attach([this](kx::ui::Control&, const QString& url) { documentComplete(url); });
-    HTMLViewer1->TitleChanged.attach([this](kx::ui::Control&, const QString& title) { setTitle(title); });
+    makeControls();
 
     TWHelpViewToolbar1 = std::make_unique<TWHelpViewToolbar>();
     TWHelpViewToolbar1->Open.attach([this](kx::ui::Toolbar&) { toolbarOpened(); });
@@ -206,6 +140,67 @@ TWHelpViewer::TWHelpViewer() : kx::ui::Window(kx::ui::Window::Type::Document)
 }
 
 TWHelpViewer::~TWHelpViewer() = default;
+
+void TWHelpViewer::makeControls()
+{
+    using H = TWHelpViewer;
+    using kx::ui::Control;
+    using namespace kx::ui::table;
+    // The table's maker, not the window's own.
+    using kx::ui::table::make;
+    const std::vector<Row> rows = {
+        // The search field heads the window; the view fills the rest.
+        {.name = "SearchField1", .left = 270, .top = 4, .width = 120, .height = 22, .lockLeft = false, .lockRight = true,
+         .enabled = false,
+         .make = make<kx::ui::SearchField>(),
+         .settings = set<kx::ui::SearchField>([](kx::ui::SearchField& search) { search.setMaximumRecentSearches(0); }),
+         .handlers = on<H, kx::ui::SearchField>([](H& w, kx::ui::SearchField& search) {
+             w.SearchField1 = &search;
+             search.Pressed.attach([&w](Control&) { w.searchPressed(); });
+         })},
+        // Back and forward: momentary segments, disabled until the history allows.
+        {.name = "navButtons", .left = 8, .top = 3, .width = 50, .height = 24,
+         .make = make<kx::ui::SegmentedButton>(),
+         .settings = set<kx::ui::SegmentedButton>([](kx::ui::SegmentedButton& nav) {
+             nav.AddSegment(QString(), 25);
+             nav.AddSegment(QString(), 25);
+             nav.setSelectionStyle(kx::ui::SegmentedControl::None);
+             nav.setSegmentImage(0, paddedImage(AppKit::NSImage_withName(QStringLiteral("NSImageNameGoBackTemplate"))));
+             nav.setSegmentImage(1, paddedImage(AppKit::NSImage_withName(QStringLiteral("NSImageNameGoForwardTemplate"))));
+             nav.setSegmentEnabled(0, false);
+             nav.setSegmentEnabled(1, false);
+         }),
+         .handlers = on<H, kx::ui::SegmentedButton>([](H& w, kx::ui::SegmentedButton& nav) {
+             w.navButtons = &nav;
+             nav.Pressed.attach([&w](Control&, int segment) {
+                 w.navButtonPressed(segment, kx::ui::InputState::optionKey(), kx::ui::InputState::commandKey());
+             });
+         })},
+        {.name = "actionButton", .left = 240, .top = 5, .width = 25, .height = 20, .lockLeft = false, .lockRight = true,
+         .make = make<kx::ui::PushButton>(),
+         .settings = set<kx::ui::PushButton>([](kx::ui::PushButton& action) {
+             action.setCaption(QString());
+             action.setShowsBorderOnlyWhileMouseInside(true);
+         }),
+         .handlers = on<H, kx::ui::PushButton>([](H& w, kx::ui::PushButton& action) {
+             w.actionButton = &action;
+             action.Action.attach([&w](Control&) { w.actionButtonPressed(); });
+         })},
+        {.name = "HTMLViewer1", .left = 0, .top = 0, .width = 400, .height = 500, .lockRight = true, .lockBottom = true,
+         .make = make<kx::ui::HTMLViewer>(),
+         // Help pages load nothing from the network; their web links open outside.
+         .settings = set<kx::ui::HTMLViewer>([](kx::ui::HTMLViewer& viewer) { viewer.setLocalOnly(true); }),
+         .handlers = on<H, kx::ui::HTMLViewer>([](H& w, kx::ui::HTMLViewer& viewer) {
+             w.HTMLViewer1 = &viewer;
+             viewer.CancelLoad.attach([&w](Control&, const QString& url) { return w.cancelLoad(url); });
+             viewer.Error.attach([&w](Control&, int number, const QString& message) { w.loadError(number, message); });
+             viewer.DocumentBegin.attach([&w](Control&, const QString& url) { w.documentBegin(url); });
+             viewer.DocumentComplete.attach([&w](Control&, const QString& url) { w.documentComplete(url); });
+             viewer.TitleChanged.attach([&w](Control&, const QString& title) { w.setTitle(title); });
+         })},
+    };
+    kx::ui::table::Builder<H>(*this, "TWHelpViewer").buildAll(rows);
+}
 
 // ---- window ----
 

@@ -13,6 +13,7 @@
 #include "platform/core/FileItem.h"
 #include "platform/foundation/Ref.h"
 #include "platform/foundation/Object.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/windows/Window.h"
 
 #include <QString>
@@ -159,6 +160,9 @@ protected:
     bool Event_KeyDown(const QString& key) override;
 
 private:
+    using Row = kx::ui::table::Row<TWHelpViewer>;
+    // The search field, the history and action buttons and the page view.
+    void makeControls();
     // The new viewer, registered.
     static std::shared_ptr<TWHelpViewer> make();
     // Puts the controls into the toolbar's items once it opens.

@@ -28,38 +28,46 @@ constexpr int kCloseSide = 20;
 CompareIcon::CompareIcon()
 {
     setFrame(0, 0, kDesignWidth, kDesignHeight);
+    using C = CompareIcon;
+    using kx::ui::Control;
+    using namespace kx::ui::table;
     // Created in this order, so the close widget lies above the image well.
-    auto well = std::make_unique<kx::ui::ImageWell>();
-    well->setName(QStringLiteral("icon"));
-    well->setFrame(0, 0, kDesignWidth, kDesignWidth);
-    well->setLocks(true, true, true, true);
-    micon = addControl(std::move(well));
-    micon->Open.attach([this](kx::ui::Control&) { icon_Open(); });
-    micon->MouseEnter.attach([this](kx::ui::Control&) { icon_MouseEnter(); });
-    micon->MouseExit.attach([this](kx::ui::Control&) { icon_MouseExit(); });
-    micon->MouseDown.attach([this](kx::ui::Control&, int x, int y) { return icon_MouseDown(x, y); });
-    micon->MouseDrag.attach([this](kx::ui::Control&, int x, int y) { icon_MouseDrag(x, y); });
-    micon->MouseUp.attach([this](kx::ui::Control&, int x, int y) { icon_MouseUp(x, y); });
-
-    auto label = std::make_unique<kx::ui::Label>();
-    label->setName(QStringLiteral("caption"));
-    label->setFrame(0, kDesignWidth, kDesignWidth, kCaptionHeight);
-    label->setLocks(true, false, true, true);
-    label->setText(QStringLiteral("Untitled"));
-    label->setTextAlign(kx::ui::TextAlign::Center);
-    label->setMultiline(false);
-    label->setSelectable(false);
-    mcaption = addControl(std::move(label));
-
-    auto close = std::make_unique<TWPushButton>();
-    close->setName(QStringLiteral("closeWdget"));
-    close->setFrame(0, 0, kCloseSide, kCloseSide);
-    close->setLocks(true, true, false, false);
-    close->setCaption(QString());
-    close->border = Tarnkit::borderless;
-    mcloseWdget = addControl(std::move(close));
-    mcloseWdget->Open.attach([this](kx::ui::Control&) { closeWdget_Open(); });
-    mcloseWdget->Action.attach([this](kx::ui::Control&) { closeWdget_Action(); });
+    const std::vector<Row> rows = {
+        {.name = "icon", .left = 0, .top = 0, .width = kDesignWidth, .height = kDesignWidth, .lockRight = true,
+         .lockBottom = true,
+         .make = make<kx::ui::ImageWell>(),
+         .handlers = on<C, kx::ui::ImageWell>([](C& item, kx::ui::ImageWell& well) {
+             item.micon = &well;
+             well.Open.attach([&item](Control&) { item.icon_Open(); });
+             well.MouseEnter.attach([&item](Control&) { item.icon_MouseEnter(); });
+             well.MouseExit.attach([&item](Control&) { item.icon_MouseExit(); });
+             well.MouseDown.attach([&item](Control&, int x, int y) { return item.icon_MouseDown(x, y); });
+             well.MouseDrag.attach([&item](Control&, int x, int y) { item.icon_MouseDrag(x, y); });
+             well.MouseUp.attach([&item](Control&, int x, int y) { item.icon_MouseUp(x, y); });
+         })},
+        {.name = "caption", .left = 0, .top = kDesignWidth, .width = kDesignWidth, .height = kCaptionHeight,
+         .lockTop = false, .lockRight = true, .lockBottom = true,
+         .make = make<kx::ui::Label>(),
+         .settings = set<kx::ui::Label>([](kx::ui::Label& label) {
+             label.setText(QStringLiteral("Untitled"));
+             label.setTextAlign(kx::ui::TextAlign::Center);
+             label.setMultiline(false);
+             label.setSelectable(false);
+         }),
+         .handlers = [](C& item, Control& c) { item.mcaption = &as<kx::ui::Label>(c); }},
+        {.name = "closeWdget", .left = 0, .top = 0, .width = kCloseSide, .height = kCloseSide,
+         .make = make<TWPushButton>(),
+         .settings = set<TWPushButton>([](TWPushButton& close) {
+             close.setCaption(QString());
+             close.border = Tarnkit::borderless;
+         }),
+         .handlers = on<C, TWPushButton>([](C& item, TWPushButton& close) {
+             item.mcloseWdget = &close;
+             close.Open.attach([&item](Control&) { item.closeWdget_Open(); });
+             close.Action.attach([&item](Control&) { item.closeWdget_Action(); });
+         })},
+    };
+    kx::ui::table::Builder<C>(*this, "CompareIcon").buildAll(rows);
 }
 
 void CompareIcon::setIconSize(double size)

@@ -6,6 +6,8 @@
 
 #include "app/controls/views/TWGridViewItem.h"
 
+#include "platform/ui/controls/ControlTable.h"
+
 #include <QPointF>
 #include <QString>
 
@@ -52,6 +54,7 @@ protected:
     virtual void closeWdget_Open();
 
 private:
+    using Row = kx::ui::table::Row<CompareIcon>;
     void showCloseImage();
     // The close widget's alpha through its animator (faded) or at once.
     void fadeCloseWidget(double alpha);

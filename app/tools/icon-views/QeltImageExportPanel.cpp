@@ -30,19 +30,6 @@ using namespace imageExportOptions;
 
 constexpr int kQualityDefault = 80;
 
-// Where the caption labels go; `page` -1 is the panel itself.
-struct LabelDesign {
-    int index;
-    int page;
-    int left, top, width, height;
-};
-const LabelDesign kLabels[] = {
-    {0, -1, 20, 21, 100, 20},
-    {1, 0, 20, 52, 100, 20},
-    {2, 1, 20, 52, 100, 20},
-    {4, 1, 20, 83, 100, 20},
-};
-
 bool boolOf(const kx::JSONItem& record, const QString& key)
 {
     return record.lookup(key, kx::Variant(false)).toBool();
@@ -68,76 +55,86 @@ QeltImageExportPanel::QeltImageExportPanel()
 void QeltImageExportPanel::makeControls()
 {
     using namespace kx::ui;
-    auto format = std::make_unique<PopupMenu>();
-    format->setName(QStringLiteral("formatSelector"));
-    format->setFrame(132, 22, 275, 20);
-    mformatSelector = addControl(std::move(format));
-    mformatSelector->Change.attach([this](Control&) { formatSelector_Change(); });
-
-    auto pages = std::make_unique<PagePanel>(2);
-    pages->setName(QStringLiteral("PagePanel1"));
-    pages->setFrame(0, 52, kWidth, 53);
-    mPagePanel1 = addControl(std::move(pages));
-
-    for (const LabelDesign& design : kLabels) {
-        auto made = std::make_unique<tLabel>();
-        made->setName(QStringLiteral("tLabel"));
-        made->setIndex(design.index);
-        made->setFrame(design.left, design.top, design.width, design.height);
-        made->setTextAlign(kx::ui::TextAlign::Right);
-        mlabels[design.index] = design.page < 0 ? addControl(std::move(made)) : mPagePanel1->addControlToPage(std::move(made), design.page);
-    }
-    mlabels[0]->setText(kCaptionFormat());
-    mlabels[1]->setText(kCaptionQuality());
-    mlabels[2]->setText(QStringLiteral("Bit depth"));
-    mlabels[4]->setText(QStringLiteral("Compression"));
-
-    // Page 0: the lossy formats. Focus goes field, slider, check box.
-    auto field = std::make_unique<TextField>();
-    field->setName(QStringLiteral("qualityValue"));
-    field->setFrame(312, 52, 40, 22);
-    field->setTextAlign(kx::ui::TextAlign::Right);
-    field->setHasBorder(true);
-    field->setMaximumCharactersAllowed(3);
-    field->setText(QString::number(kQualityDefault));
-    mqualityValue = mPagePanel1->addControlToPage(std::move(field), 0);
-    mqualityValue->TextChange.attach([this](Control&) { qualityValue_TextChange(); });
-
-    auto slider = std::make_unique<Slider>();
-    slider->setName(QStringLiteral("imageQuality"));
-    slider->setFrame(132, 52, 168, 23);
-    slider->setMinimum(0);
-    slider->setMaximum(100);
-    slider->setLineStep(1);
-    slider->setPageStep(20);
-    slider->setTickStyle(Slider::TickStyle::None);
-    slider->setLiveScroll(true);
-    slider->setValue(kQualityDefault);
-    mimageQuality = mPagePanel1->addControlToPage(std::move(slider), 0);
-    mimageQuality->ValueChanged.attach([this](Control&) { imageQuality_ValueChanged(); });
-
-    auto progressive = std::make_unique<CheckBox>();
-    progressive->setName(QStringLiteral("progressiveJPEG"));
-    progressive->setFrame(132, 84, 220, 20);
-    progressive->setCaption(QStringLiteral("Progressive JPEG"));
-    progressive->setHelpTag(QStringLiteral("Stores multiple versions of the image at differing qualities, useful for "
-                                           "displaying images on standard and high resolution displays."));
-    mprogressiveJPEG = mPagePanel1->addControlToPage(std::move(progressive), 0);
-
-    // Page 1: every other format.
-    auto depth = std::make_unique<PopupMenu>();
-    depth->setName(QStringLiteral("bitDepth"));
-    depth->setFrame(132, 53, 106, 20);
-    mbitDepth = mPagePanel1->addControlToPage(std::move(depth), 1);
-    mbitDepth->AddRows({QStringLiteral("8-Bit"), QStringLiteral("16-Bit"), QStringLiteral("32-Bit")});
-    mbitDepth->setSelectedRowIndex(0);
-    bitDepth_Open();
-
-    auto lzw = std::make_unique<CheckBox>();
-    lzw->setName(QStringLiteral("tiffCompressionLZW"));
-    lzw->setFrame(132, 84, 145, 20);
-    lzw->setCaption(QStringLiteral("LZW Compression"));
-    mtiffCompressionLZW = mPagePanel1->addControlToPage(std::move(lzw), 1);
+    using Q = QeltImageExportPanel;
+    using namespace table;
+    // A caption on the panel itself (page -1) or on a page, its words set
+    // once it is placed.
+    const auto caption = [](int index, int page, int top, const QString& text) {
+        return Row{.name = "tLabel", .index = index, .parent = page < 0 ? nullptr : "PagePanel1", .page = page,
+                   .left = 20, .top = top, .width = 100, .height = 20,
+                   .make = make<tLabel>(),
+                   .settings = set<tLabel>([](tLabel& label) { label.setTextAlign(TextAlign::Right); }),
+                   .handlers = [index, text](Q& panel, Control& c) {
+                       panel.mlabels[index] = &as<tLabel>(c);
+                       panel.mlabels[index]->setText(text);
+                   }};
+    };
+    const std::vector<Row> rows = {
+        {.name = "formatSelector", .left = 132, .top = 22, .width = 275, .height = 20,
+         .make = make<PopupMenu>(),
+         .handlers = on<Q, PopupMenu>([](Q& panel, PopupMenu& format) {
+             panel.mformatSelector = &format;
+             format.Change.attach([&panel](Control&) { panel.formatSelector_Change(); });
+         })},
+        {.name = "PagePanel1", .left = 0, .top = 52, .width = kWidth, .height = 53,
+         .make = [] { return std::make_unique<PagePanel>(2); },
+         .handlers = [](Q& panel, Control& c) { panel.mPagePanel1 = &as<PagePanel>(c); }},
+        caption(0, -1, 21, kCaptionFormat()),
+        caption(1, 0, 52, kCaptionQuality()),
+        caption(2, 1, 52, QStringLiteral("Bit depth")),
+        caption(4, 1, 83, QStringLiteral("Compression")),
+        // Page 0: the lossy formats. Focus goes field, slider, check box.
+        {.name = "qualityValue", .parent = "PagePanel1", .page = 0, .left = 312, .top = 52, .width = 40, .height = 22,
+         .make = make<TextField>(),
+         .settings = set<TextField>([](TextField& field) {
+             field.setTextAlign(TextAlign::Right);
+             field.setHasBorder(true);
+             field.setMaximumCharactersAllowed(3);
+             field.setText(QString::number(kQualityDefault));
+         }),
+         .handlers = on<Q, TextField>([](Q& panel, TextField& field) {
+             panel.mqualityValue = &field;
+             field.TextChange.attach([&panel](Control&) { panel.qualityValue_TextChange(); });
+         })},
+        {.name = "imageQuality", .parent = "PagePanel1", .page = 0, .left = 132, .top = 52, .width = 168, .height = 23,
+         .make = make<Slider>(),
+         .settings = set<Slider>([](Slider& slider) {
+             slider.setMinimum(0);
+             slider.setMaximum(100);
+             slider.setLineStep(1);
+             slider.setPageStep(20);
+             slider.setTickStyle(Slider::TickStyle::None);
+             slider.setLiveScroll(true);
+             slider.setValue(kQualityDefault);
+         }),
+         .handlers = on<Q, Slider>([](Q& panel, Slider& slider) {
+             panel.mimageQuality = &slider;
+             slider.ValueChanged.attach([&panel](Control&) { panel.imageQuality_ValueChanged(); });
+         })},
+        {.name = "progressiveJPEG", .parent = "PagePanel1", .page = 0, .left = 132, .top = 84, .width = 220, .height = 20,
+         .make = make<CheckBox>(),
+         .settings = set<CheckBox>([](CheckBox& progressive) {
+             progressive.setCaption(QStringLiteral("Progressive JPEG"));
+             progressive.setHelpTag(QStringLiteral("Stores multiple versions of the image at differing qualities, useful "
+                                                   "for displaying images on standard and high resolution displays."));
+         }),
+         .handlers = [](Q& panel, Control& c) { panel.mprogressiveJPEG = &as<CheckBox>(c); }},
+        // Page 1: every other format.
+        {.name = "bitDepth", .parent = "PagePanel1", .page = 1, .left = 132, .top = 53, .width = 106, .height = 20,
+         .make = make<PopupMenu>(),
+         .handlers = on<Q, PopupMenu>([](Q& panel, PopupMenu& depth) {
+             panel.mbitDepth = &depth;
+             depth.AddRows({QStringLiteral("8-Bit"), QStringLiteral("16-Bit"), QStringLiteral("32-Bit")});
+             depth.setSelectedRowIndex(0);
+             panel.bitDepth_Open();
+         })},
+        {.name = "tiffCompressionLZW", .parent = "PagePanel1", .page = 1, .left = 132, .top = 84, .width = 145, .height = 20,
+         .make = make<CheckBox>(),
+         .settings = set<CheckBox>([](CheckBox& lzw) { lzw.setCaption(QStringLiteral("LZW Compression")); }),
+         .handlers = [](Q& panel, Control& c) { panel.mtiffCompressionLZW = &as<CheckBox>(c); }},
+    };
+    table::Builder<Q>(*this, "QeltImageExportPanel").buildAll(rows);
+    // The first page shows once both are filled.
     mPagePanel1->setValue(0);
 }
 

@@ -8,6 +8,7 @@
 #include "app/core/appkit/NSSavePanelAccessoryView.h"
 
 #include "platform/core/JSONItem.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/Label.h"
 
 #include <QString>
@@ -86,6 +87,7 @@ protected:
     virtual void bitDepth_Open();
 
 private:
+    using Row = kx::ui::table::Row<QeltImageExportPanel>;
     void makeControls();
 
     kx::ui::PopupMenu* mformatSelector = nullptr;

@@ -66,33 +66,6 @@ const QString& eol()
     return windowLog::kEndOfLine;
 }
 
-template <class T>
-std::unique_ptr<T> made(const char* name, int left, int top, int width, int height, bool lockLeft, bool lockTop,
-                        bool lockRight, bool lockBottom)
-{
-    auto control = std::make_unique<T>();
-    control->setName(QString::fromLatin1(name));
-    control->setFrame(left, top, width, height);
-    control->setLocks(lockLeft, lockTop, lockRight, lockBottom);
-    return control;
-}
-
-std::unique_ptr<kx::ui::Label> label(int index, const QString& text, int top)
-{
-    auto made_ = made<kx::ui::Label>("tLabel", 20, top, 360, 20, true, true, true, false);
-    made_->setIndex(index);
-    made_->setMultiline(true);
-    made_->setText(text);
-    return made_;
-}
-
-std::unique_ptr<kx::ui::PushButton> button(const char* name, const QString& caption, int left, bool lockRight)
-{
-    auto made_ = made<kx::ui::PushButton>(name, left, 250, 80, 20, !lockRight, false, lockRight, true);
-    made_->setCaption(caption);
-    return made_;
-}
-
 // Material is offered and copied only as a plain file that is not a link: a
 // folder or a device named by a shared document would otherwise be packed or
 // read whole, and a link would mail whatever it points to under its own name.
@@ -171,69 +144,119 @@ documentSender::documentSender() : kx::ui::Window(Type::Sheet)
     setMaximumSize(32000, 32000);
     setResizeable(true);
 
-    auto panel = made<kx::ui::PagePanel>("PagePanel1", 0, 52, 400, 186, true, false, true, true);
-    panel->Append();
-    panel->Append();
-    panel->setValue(0);
-    m_pagePanel = addControl(std::move(panel));
-    m_pagePanel->Change.attach([this](kx::ui::Control&) { PagePanel1_Change(); });
+    makeControls();
+}
 
+void documentSender::makeControls()
+{
+    using S = documentSender;
+    using kx::ui::Control;
+    using namespace kx::ui::table;
     // Page panels keep window coordinates for their pages' controls.
-    m_tLabel[0] = m_pagePanel->addControlToPage(
-        label(0, QStringLiteral("Select which information you'd like to send to Tarnwell."), 52), 0);
-    m_tLabel[1] = m_pagePanel->addControlToPage(
-        label(1, QStringLiteral("Click the \"Create e-mail\" button to make an e-mail."), 52), 1);
-    auto create = made<kx::ui::PushButton>("buttonCreateEMail", 140, 84, 120, 20, true, true, false, false);
-    create->setCaption(QStringLiteral("Create e-mail"));
-    m_buttonCreateEMail = m_pagePanel->addControlToPage(std::move(create), 1);
-    m_buttonCreateEMail->Action.attach([this](kx::ui::Control&) { buttonCreateEMail_Action(); });
+    const auto pageText = [](int index, int page, int top, const char* text) {
+        return Row{.name = "tLabel", .index = index, .parent = "PagePanel1", .page = page,
+                   .left = 20, .top = top, .width = 360, .height = 20, .lockRight = true,
+                   .make = make<kx::ui::Label>(),
+                   .settings = set<kx::ui::Label>([text](kx::ui::Label& label) {
+                       label.setMultiline(true);
+                       label.setText(QString::fromUtf8(text));
+                   }),
+                   .handlers = [index](S& w, Control& c) { w.m_tLabel[index] = &as<kx::ui::Label>(c); }};
+    };
+    // The buttons along the sheet's foot, kept to its bottom and one side.
+    const auto footButton = [](const char* name, const char* caption, int left, bool lockRight, bool enabled,
+                               std::function<void(kx::ui::PushButton&)> settings,
+                               kx::ui::PushButton* S::*member, void (S::*action)()) {
+        return Row{.name = name, .left = left, .top = 250, .width = 80, .height = 20,
+                   .lockLeft = !lockRight, .lockTop = false, .lockRight = lockRight, .lockBottom = true,
+                   .enabled = enabled,
+                   .make = make<kx::ui::PushButton>(),
+                   .settings = set<kx::ui::PushButton>([caption, settings](kx::ui::PushButton& button) {
+                       button.setCaption(QString::fromLatin1(caption));
+                       settings(button);
+                   }),
+                   .handlers = on<S, kx::ui::PushButton>([member, action](S& w, kx::ui::PushButton& button) {
+                       w.*member = &button;
+                       button.Action.attach([&w, action](Control&) { (w.*action)(); });
+                   })};
+    };
+    const std::vector<Row> rows = {
+        {.name = "PagePanel1", .left = 0, .top = 52, .width = 400, .height = 186, .lockTop = false, .lockRight = true,
+         .lockBottom = true,
+         .make = make<kx::ui::PagePanel>(),
+         .settings = set<kx::ui::PagePanel>([](kx::ui::PagePanel& panel) {
+             panel.Append();
+             panel.Append();
+             panel.setValue(0);
+         }),
+         .handlers = on<S, kx::ui::PagePanel>([](S& w, kx::ui::PagePanel& panel) {
+             w.m_pagePanel = &panel;
+             panel.Change.attach([&w](Control&) { w.PagePanel1_Change(); });
+         })},
+        pageText(0, 0, 52, "Select which information you'd like to send to Tarnwell."),
+        pageText(1, 1, 52, "Click the \"Create e-mail\" button to make an e-mail."),
+        {.name = "buttonCreateEMail", .parent = "PagePanel1", .page = 1, .left = 140, .top = 84, .width = 120, .height = 20,
+         .make = make<kx::ui::PushButton>(),
+         .settings = set<kx::ui::PushButton>(
+             [](kx::ui::PushButton& create) { create.setCaption(QStringLiteral("Create e-mail")); }),
+         .handlers = on<S, kx::ui::PushButton>([](S& w, kx::ui::PushButton& create) {
+             w.m_buttonCreateEMail = &create;
+             create.Action.attach([&w](Control&) { w.buttonCreateEMail_Action(); });
+         })},
+        {.name = "TWFileWell1", .parent = "PagePanel1", .page = 1, .left = 20, .top = 172, .width = 360, .height = 48,
+         .make = make<TWFileWell>(),
+         .settings = set<TWFileWell>([](TWFileWell& well) {
+             well.allowDragFrom = true;
+             well.hasActionButton(true);
+             well.hasBackground(true);
+             well.hint(QString());
+             well.verticalOrientation(false);
+         }),
+         .handlers = on<S, TWFileWell>([](S& w, TWFileWell& well) {
+             w.m_fileWell = &well;
+             well.constructActionMenu.attach([&w](TWFileWell&, std::shared_ptr<kx::ui::MenuItem>& menu) {
+                 return w.TWFileWell1_constructActionMenu(menu);
+             });
+             well.menuAction.attach([&w](TWFileWell&, kx::ui::MenuItem& item) { return w.TWFileWell1_menuAction(item); });
+         })},
+        pageText(2, 1, 140, "Drag the below file into the newly created e-mail."),
+        {.name = "Listbox1", .parent = "PagePanel1", .page = 0, .left = 20, .top = 84, .width = 360, .height = 154,
+         .lockRight = true,
+         .make = make<TWListboxForAqua>(),
+         .settings = set<TWListboxForAqua>([](TWListboxForAqua& list) {
+             list.setColumnCount(1);
+             list.setHasHeader(false);
+             list.setRowHeight(25);
+             list.setSelectionType(kx::ui::ListBox::SelectionType::Single);
+             list.setColumnTypeAt(0, kx::ui::ListBoxCellType::CheckBox);
+             for (const char* row : {"Code sign diagnostics for <teamName/>", "Current processing log",
+                                     "Previous processing log", "Debugging log", "This document's settings"})
+                 list.AddRow(QString::fromLatin1(row));
+         }),
+         .handlers = [](S& w, Control& c) { w.m_listbox = &as<TWListboxForAqua>(c); }},
+        footButton("nextButton", "Next", 300, true, true, [](kx::ui::PushButton& next) { next.setDefault(true); },
+                   &S::m_nextButton, &S::nextButton_Action),
+        footButton("previousButton", "Previous", 208, true, false, [](kx::ui::PushButton&) {}, &S::m_previousButton,
+                   &S::previousButton_Action),
+        {.name = "TWWC", .hasFrame = false,
+         .make = make<TWWallpaperConcealer>(),
+         .handlers = [](S& w, Control& c) { w.m_concealer = &as<TWWallpaperConcealer>(c); }},
+        footButton("closeButton", "Close", 20, false, true, [](kx::ui::PushButton& close) { close.setCancel(true); },
+                   &S::m_closeButton, &S::closeButton_Action),
+        {.name = "Label1", .left = 20, .top = 20, .width = 360, .height = 20, .lockRight = true,
+         .make = make<kx::ui::Label>(),
+         .settings = set<kx::ui::Label>([](kx::ui::Label& heading) {
+             heading.setBold(true);
+             heading.setText(QStringLiteral("Contact Tarnwell..."));
+         }),
+         .handlers = [](S& w, Control& c) { w.m_label1 = &as<kx::ui::Label>(c); }},
+    };
+    kx::ui::table::Builder<S>(*this, "documentSender").buildAll(rows);
+}
 
-    auto well = made<TWFileWell>("TWFileWell1", 20, 172, 360, 48, true, true, false, false);
-    well->allowDragFrom = true;
-    well->hasActionButton(true);
-    well->hasBackground(true);
-    well->hint(QString());
-    well->verticalOrientation(false);
-    m_fileWell = m_pagePanel->addControlToPage(std::move(well), 1);
-    m_fileWell->constructActionMenu.attach(
-        [this](TWFileWell&, std::shared_ptr<kx::ui::MenuItem>& menu) { return TWFileWell1_constructActionMenu(menu); });
-    m_fileWell->menuAction.attach([this](TWFileWell&, kx::ui::MenuItem& item) { return TWFileWell1_menuAction(item); });
-    m_tLabel[2] = m_pagePanel->addControlToPage(
-        label(2, QStringLiteral("Drag the below file into the newly created e-mail."), 140), 1);
-
-    auto list = made<TWListboxForAqua>("Listbox1", 20, 84, 360, 154, true, true, true, false);
-    list->setColumnCount(1);
-    list->setHasHeader(false);
-    list->setRowHeight(25);
-    list->setSelectionType(kx::ui::ListBox::SelectionType::Single);
-    list->setColumnTypeAt(0, kx::ui::ListBoxCellType::CheckBox);
-    for (const char* row : {"Code sign diagnostics for <teamName/>", "Current processing log",
-                            "Previous processing log", "Debugging log", "This document's settings"})
-        list->AddRow(QString::fromLatin1(row));
-    m_listbox = m_pagePanel->addControlToPage(std::move(list), 0);
-
-    auto next = button("nextButton", QStringLiteral("Next"), 300, true);
-    next->setDefault(true);
-    m_nextButton = addControl(std::move(next));
-    m_nextButton->Action.attach([this](kx::ui::Control&) { nextButton_Action(); });
-    auto previous = button("previousButton", QStringLiteral("Previous"), 208, true);
-    previous->setEnabled(false);
-    m_previousButton = addControl(std::move(previous));
-    m_previousButton->Action.attach([this](kx::ui::Control&) { previousButton_Action(); });
-
-    auto concealer = std::make_unique<TWWallpaperConcealer>();
-    concealer->setName(QStringLiteral("TWWC"));
-    m_concealer = addControl(std::move(concealer));
-
-    auto close = button("closeButton", QStringLiteral("Close"), 20, false);
-    close->setCancel(true);
-    m_closeButton = addControl(std::move(close));
-    m_closeButton->Action.attach([this](kx::ui::Control&) { Close(); });
-
-    auto heading = made<kx::ui::Label>("Label1", 20, 20, 360, 20, true, true, true, false);
-    heading->setBold(true);
-    heading->setText(QStringLiteral("Contact Tarnwell..."));
-    m_label1 = addControl(std::move(heading));
+void documentSender::closeButton_Action()
+{
+    Close();
 }
 
 documentSender::~documentSender() = default;

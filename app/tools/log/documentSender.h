@@ -8,6 +8,7 @@
 #pragma once
 
 #include "platform/core/FileItem.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/windows/Window.h"
 
 #include <QString>
@@ -79,6 +80,10 @@ public:
     void Event_Paint(kx::ui::PaintContext& g, const QList<QRect>& areas) override;
 
 private:
+    using Row = kx::ui::table::Row<documentSender>;
+    void makeControls();
+    // The close button closes the sheet.
+    void closeButton_Action();
     QStringList checkedTags() const;
     void removeTempDirectory();
     void appendToDocumentLog(const QString& text);

@@ -79,31 +79,33 @@ logWindow::logWindow() : kx::ui::Window(Type::Document)
     setPlacement(1);
     setMenuBarVisible(true);
 
-    auto viewer = std::make_unique<kx::ui::TextArea>();
-    viewer->setName(QStringLiteral("logViewer"));
-    viewer->setLeft(0);
-    viewer->setTop(0);
-    viewer->setWidth(800);
-    viewer->setHeight(600);
-    viewer->setLocks(true, true, true, true);
-    kx::ui::TextStyle style;
-    style.fontName = kx::ui::appkit::NSFont::fixedPitchFamily();
-    style.fontSize = 11;
-    viewer->setTextStyle(style);
-    viewer->setReadOnly(true);
-    viewer->setScrollbarVertical(true);
-    viewer->setScrollbarHorizontal(false);
-    viewer->setHasBorder(false);
-    viewer->setStyled(false);
-    // Logs run to many megabytes: only the lines in view are laid out.
-    viewer->setPlainLayout(true);
-    viewer->setAllowSpellChecking(false);
-    viewer->setAllowTabs(false);
-    m_logViewer = addControl(std::move(viewer));
-
-    auto animation = std::make_unique<NSWindowCloseAnimation>();
-    animation->setName(QStringLiteral("closeAnimation"));
-    m_closeAnimation = addControl(std::move(animation));
+    using L = logWindow;
+    using kx::ui::Control;
+    using namespace kx::ui::table;
+    const std::vector<Row> rows = {
+        {.name = "logViewer", .left = 0, .top = 0, .width = 800, .height = 600, .lockRight = true, .lockBottom = true,
+         .make = make<kx::ui::TextArea>(),
+         .settings = set<kx::ui::TextArea>([](kx::ui::TextArea& viewer) {
+             kx::ui::TextStyle style;
+             style.fontName = kx::ui::appkit::NSFont::fixedPitchFamily();
+             style.fontSize = 11;
+             viewer.setTextStyle(style);
+             viewer.setReadOnly(true);
+             viewer.setScrollbarVertical(true);
+             viewer.setScrollbarHorizontal(false);
+             viewer.setHasBorder(false);
+             viewer.setStyled(false);
+             // Logs run to many megabytes: only the lines in view are laid out.
+             viewer.setPlainLayout(true);
+             viewer.setAllowSpellChecking(false);
+             viewer.setAllowTabs(false);
+         }),
+         .handlers = [](L& w, Control& c) { w.m_logViewer = &as<kx::ui::TextArea>(c); }},
+        {.name = "closeAnimation", .hasFrame = false,
+         .make = make<NSWindowCloseAnimation>(),
+         .handlers = [](L& w, Control& c) { w.m_closeAnimation = &as<NSWindowCloseAnimation>(c); }},
+    };
+    kx::ui::table::Builder<L>(*this, "logWindow").buildAll(rows);
 
     AddMenuHandlers();
 }

@@ -13,6 +13,7 @@
 #include "shared/kit/NotificationBus.h"
 
 #include "platform/core/FileItem.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/windows/Window.h"
 
 #include <QString>
@@ -96,6 +97,7 @@ public:
     void Event_EnableMenuItems() override;
 
 private:
+    using Row = kx::ui::table::Row<logWindow>;
     void AddMenuHandlers();
     bool _fileSave_Action();
     void insertAtEnd(const QString& text);

@@ -109,138 +109,159 @@ void packageTools::Layout()
 
 void packageTools::CreateControls()
 {
-    auto panel = std::make_unique<kx::ui::PagePanel>(3);
-    panel->setName(QStringLiteral("PagePanel1"));
-    panel->setFrame(0, 0, 600, 500);
-    panel->setLocks(true, true, true, true);
-    panel->setValue(0);
-    mPagePanel1 = addControl(std::move(panel));
-    mPagePanel1->Change.attach([this](kx::ui::Control&) { PagePanel1_Change(); });
-
-    // The two label arrays: captions and values, members 0 to 4.
-    struct InfoRow {
-        const char* caption;
-        int captionLeft, top, valueLeft, valueTop, valueWidth, valueHeight;
-        bool fromRight;
+    using P = packageTools;
+    using kx::ui::Control;
+    using namespace kx::ui::table;
+    // The table's maker, not the window's own.
+    using kx::ui::table::make;
+    // The inspect page's captions and values, members 0 to 4, in pairs; the
+    // ones on the right keep to the window's right edge, the left-hand values
+    // stretch with the window. The notarization pair shows once the package
+    // is signed for distribution.
+    const auto caption = [](int index, const char* text, int left, int top, bool fromRight) {
+        return Row{.name = "tLabel", .index = index, .parent = "PagePanel1", .page = 0,
+                   .left = left, .top = top, .width = 100, .height = 20, .lockLeft = !fromRight, .lockRight = fromRight,
+                   .visible = index != 4,
+                   .make = make<kx::ui::Label>(),
+                   .settings = set<kx::ui::Label>([text](kx::ui::Label& label) {
+                       label.setText(QString::fromLatin1(text));
+                       label.setTextAlign(kx::ui::TextAlign::Right);
+                   }),
+                   .handlers = [](P& w, Control& c) { w.mtLabel << &as<kx::ui::Label>(c); }};
     };
-    const InfoRow rows[] = {
-        {"Created", 20, 20, 132, 20, 250, 20, false},
-        {"Modified", 20, 45, 132, 45, 250, 20, false},
-        {"File Size", 394, 45, 506, 45, 74, 20, true},
-        {"Signing Info", 20, 70, 132, 72, 447, 60, false},
-        {"Notarized", 394, 20, 506, 20, 74, 20, true},
+    const auto value = [](int index, int left, int top, int width, int height, bool fromRight) {
+        return Row{.name = "fileInfo", .index = index, .parent = "PagePanel1", .page = 0,
+                   .left = left, .top = top, .width = width, .height = height, .lockLeft = !fromRight, .lockRight = true,
+                   .visible = index != 4,
+                   .make = make<kx::ui::Label>(),
+                   .settings = set<kx::ui::Label>([index](kx::ui::Label& label) {
+                       label.setText(QStringLiteral("Untitled"));
+                       label.setMultiline(index == 3);
+                   }),
+                   .handlers = [](P& w, Control& c) { w.mfileInfo << &as<kx::ui::Label>(c); }};
     };
-    for (int index = 0; index < 5; ++index) {
-        const InfoRow& row = rows[index];
-        auto caption = std::make_unique<kx::ui::Label>();
-        caption->setName(QStringLiteral("tLabel"));
-        caption->setIndex(index);
-        caption->setFrame(row.captionLeft, row.top, 100, 20);
-        caption->setLocks(!row.fromRight, true, row.fromRight, false);
-        caption->setText(QString::fromLatin1(row.caption));
-        caption->setTextAlign(kx::ui::TextAlign::Right);
-        auto value = std::make_unique<kx::ui::Label>();
-        value->setName(QStringLiteral("fileInfo"));
-        value->setIndex(index);
-        value->setFrame(row.valueLeft, row.valueTop, row.valueWidth, row.valueHeight);
-        // The left-hand values stretch with the window.
-        value->setLocks(!row.fromRight, true, true, false);
-        value->setText(QStringLiteral("Untitled"));
-        value->setMultiline(index == 3);
-        if (index == 4) {
-            caption->setVisible(false);
-            value->setVisible(false);
-        }
-        mtLabel << mPagePanel1->addControlToPage(std::move(caption), 0);
-        mfileInfo << mPagePanel1->addControlToPage(std::move(value), 0);
-    }
+    const std::vector<Row> rows = {
+        {.name = "PagePanel1", .left = 0, .top = 0, .width = 600, .height = 500, .lockRight = true, .lockBottom = true,
+         .make = [] { return std::make_unique<kx::ui::PagePanel>(3); },
+         .settings = set<kx::ui::PagePanel>([](kx::ui::PagePanel& panel) { panel.setValue(0); }),
+         .handlers = on<P, kx::ui::PagePanel>([](P& w, kx::ui::PagePanel& panel) {
+             w.mPagePanel1 = &panel;
+             panel.Change.attach([&w](Control&) { w.PagePanel1_Change(); });
+         })},
+        caption(0, "Created", 20, 20, false),
+        value(0, 132, 20, 250, 20, false),
+        caption(1, "Modified", 20, 45, false),
+        value(1, 132, 45, 250, 20, false),
+        caption(2, "File Size", 394, 45, true),
+        value(2, 506, 45, 74, 20, true),
+        caption(3, "Signing Info", 20, 70, false),
+        value(3, 132, 72, 447, 60, false),
+        caption(4, "Notarized", 394, 20, true),
+        value(4, 506, 20, 74, 20, true),
+        {.name = "packageContents", .parent = "PagePanel1", .page = 0,
+         .left = 0, .top = 149, .width = 600, .height = 351, .lockRight = true, .lockBottom = true,
+         .make = make<TWListboxForAqua>(),
+         .settings = set<TWListboxForAqua>([](TWListboxForAqua& contents) {
+             contents.setColumnCount(1);
+             contents.setHasHeading(false);
+             contents.setAllowExpandableRows(true);
+             contents.setRowHeight(24);
+             contents.setSelectionType(kx::ui::ListBox::SelectionType::Single);
+             contents.setBackgroundStyle(1);
+             contents.setBorderStyle(0);
+             contents.setRowStyle(2);
+             contents.setScrollbarStyle(AppKit::NSScrollerStyleValue(3));
+             contents.setWallpaperTinting(0);
+         }),
+         .handlers = on<P, TWListboxForAqua>([](P& w, TWListboxForAqua& contents) {
+             w.mpackageContents = &contents;
+             contents.expandRow.attach([&w](TWListboxForAqua&, int row) { w.packageContents_ExpandRow(row); });
+         })},
+        {.name = "installedCopiesTitle", .parent = "PagePanel1", .page = 1,
+         .left = 20, .top = 20, .width = 428, .height = 77, .lockRight = true,
+         .make = make<kx::ui::Label>(),
+         .settings = set<kx::ui::Label>([](kx::ui::Label& title) {
+             title.setMultiline(true);
+             title.setText(QStringLiteral(
+                 "By default Apple installers upgrade existing copies on the disk \"<diskName/>\", before installing into "
+                 "the \"Applications\" folder. Currently installed copies are listed below. Select the check box below to "
+                 "have them moved to the <trash/> before commencing."));
+         }),
+         .handlers = [](P& w, Control& c) { w.minstalledCopiesTitle = &as<kx::ui::Label>(c); }},
+        {.name = "RunInstaller", .parent = "PagePanel1", .page = 1,
+         .left = 460, .top = 20, .width = 120, .height = 20, .lockLeft = false, .lockRight = true,
+         .make = make<kx::ui::PushButton>(),
+         .settings = set<kx::ui::PushButton>(
+             [](kx::ui::PushButton& run) { run.setCaption(QStringLiteral("Test Installer")); }),
+         .handlers = on<P, kx::ui::PushButton>([](P& w, kx::ui::PushButton& run) {
+             w.mRunInstaller = &run;
+             run.Action.attach([&w](Control&) { w.RunInstaller_Action(); });
+         })},
+        {.name = "trashInstalledCopies", .parent = "PagePanel1", .page = 1,
+         .left = 20, .top = 103, .width = 560, .height = 20,
+         .make = make<kx::ui::CheckBox>(),
+         .settings = set<kx::ui::CheckBox>([](kx::ui::CheckBox& trash) {
+             trash.setCaption(QStringLiteral(
+                 "Move listed copies below to the <trash/>, so the Installer can install into \"Applications\"."));
+         }),
+         .handlers = on<P, kx::ui::CheckBox>([](P& w, kx::ui::CheckBox& trash) {
+             w.mtrashInstalledCopies = &trash;
+             trash.Action.attach([&w](Control&) { w.trashInstalledCopies_Action(); });
+         })},
+        {.name = "installedApps", .parent = "PagePanel1", .page = 1,
+         .left = 0, .top = 135, .width = 600, .height = 365, .lockRight = true, .lockBottom = true,
+         .make = make<TWStackView>(),
+         .settings = set<TWStackView>([](TWStackView& apps) {
+             apps.setTransparent(true);
+             apps.setDrawsBorder(false);
+             apps.defaultRowHeight = 44;
+             apps.setScrollingLineStep(20);
+         }),
+         .handlers = [](P& w, Control& c) { w.minstalledApps = &as<TWStackView>(c); }},
+        {.name = "logViewer", .parent = "PagePanel1", .page = 2,
+         .left = 0, .top = 0, .width = 600, .height = 500, .lockRight = true, .lockBottom = true,
+         .make = make<kx::ui::TextArea>(),
+         .settings = set<kx::ui::TextArea>([](kx::ui::TextArea& viewer) {
+             kx::ui::TextStyle style;
+             style.fontName = QStringLiteral("Monaco");
+             style.fontSize = 10;
+             viewer.setTextStyle(style);
+             viewer.setReadOnly(true);
+             viewer.setStyled(true);
+             viewer.setScrollbarVertical(true);
+             viewer.setHasBorder(true);
+         }),
+         .handlers = [](P& w, Control& c) { w.mlogViewer = &as<kx::ui::TextArea>(c); }},
+        // The toolbar itself is the window's; its slot attaches it on opening.
+        {.name = "packageToolsToolbar1", .hasFrame = false,
+         .make = [this] {
+             mpackageToolsToolbar1 = std::make_unique<packageToolsToolbar>();
+             return std::make_unique<packageToolsToolbarSlot>(*mpackageToolsToolbar1);
+         }},
+        {.name = "pageSwitcher", .left = 0, .top = 0, .width = 202, .height = 24,
+         .make = make<kx::ui::SegmentedControl>(),
+         .settings = set<kx::ui::SegmentedControl>([](kx::ui::SegmentedControl& switcher) {
+             switcher.setSelectionStyle(kx::ui::SegmentedControl::Single);
+             for (const char* caption : {"Inspect", "Test", "Result"})
+                 switcher.AddSegment(QString::fromLatin1(caption), 67);
+             switcher.setSegmentSelected(0, true);
+             switcher.SizeToFit();
+         }),
+         .handlers = on<P, kx::ui::SegmentedControl>([](P& w, kx::ui::SegmentedControl& switcher) {
+             w.mpageSwitcher = &switcher;
+             switcher.Action.attach([&w](Control&, int segment) { w.pageSwitcher_Action(segment); });
+             switcher.Open.attach([&w](Control&) { w.pageSwitcher_Open(); });
+         })},
+        {.name = "closeAnimation", .hasFrame = false,
+         .make = make<NSWindowCloseAnimation>(),
+         .handlers = [](P& w, Control& c) { w.mcloseAnimation = &as<NSWindowCloseAnimation>(c); }},
+        {.name = "TWWC", .hasFrame = false,
+         .make = make<TWWallpaperConcealer>(),
+         .handlers = [](P& w, Control& c) { w.mTWWC = &as<TWWallpaperConcealer>(c); }},
+    };
+    kx::ui::table::Builder<P>(*this, "packageTools").buildAll(rows);
 
-    auto contents = std::make_unique<TWListboxForAqua>();
-    contents->setName(QStringLiteral("packageContents"));
-    contents->setFrame(0, 149, 600, 351);
-    contents->setLocks(true, true, true, true);
-    contents->setColumnCount(1);
-    contents->setHasHeading(false);
-    contents->setAllowExpandableRows(true);
-    contents->setRowHeight(24);
-    contents->setSelectionType(kx::ui::ListBox::SelectionType::Single);
-    contents->setBackgroundStyle(1);
-    contents->setBorderStyle(0);
-    contents->setRowStyle(2);
-    contents->setScrollbarStyle(AppKit::NSScrollerStyleValue(3));
-    contents->setWallpaperTinting(0);
-    mpackageContents = mPagePanel1->addControlToPage(std::move(contents), 0);
-    mpackageContents->expandRow.attach([this](TWListboxForAqua&, int row) { packageContents_ExpandRow(row); });
-
-    auto title = std::make_unique<kx::ui::Label>();
-    title->setName(QStringLiteral("installedCopiesTitle"));
-    title->setFrame(20, 20, 428, 77);
-    title->setLocks(true, true, true, false);
-    title->setMultiline(true);
-    title->setText(QStringLiteral(
-        "By default Apple installers upgrade existing copies on the disk \"<diskName/>\", before installing into the "
-        "\"Applications\" folder. Currently installed copies are listed below. Select the check box below to have them "
-        "moved to the <trash/> before commencing."));
-    minstalledCopiesTitle = mPagePanel1->addControlToPage(std::move(title), 1);
-
-    auto run = std::make_unique<kx::ui::PushButton>();
-    run->setName(QStringLiteral("RunInstaller"));
-    run->setFrame(460, 20, 120, 20);
-    run->setLocks(false, true, true, false);
-    run->setCaption(QStringLiteral("Test Installer"));
-    mRunInstaller = mPagePanel1->addControlToPage(std::move(run), 1);
-    mRunInstaller->Action.attach([this](kx::ui::Control&) { RunInstaller_Action(); });
-
-    auto trash = std::make_unique<kx::ui::CheckBox>();
-    trash->setName(QStringLiteral("trashInstalledCopies"));
-    trash->setFrame(20, 103, 560, 20);
-    trash->setLocks(true, true, false, false);
-    trash->setCaption(
-        QStringLiteral("Move listed copies below to the <trash/>, so the Installer can install into \"Applications\"."));
-    mtrashInstalledCopies = mPagePanel1->addControlToPage(std::move(trash), 1);
-    mtrashInstalledCopies->Action.attach([this](kx::ui::Control&) { trashInstalledCopies_Action(); });
-
-    auto apps = std::make_unique<TWStackView>();
-    apps->setName(QStringLiteral("installedApps"));
-    apps->setFrame(0, 135, 600, 365);
-    apps->setLocks(true, true, true, true);
-    apps->setTransparent(true);
-    apps->setDrawsBorder(false);
-    apps->defaultRowHeight = 44;
-    apps->setScrollingLineStep(20);
-    minstalledApps = mPagePanel1->addControlToPage(std::move(apps), 1);
-
-    auto viewer = std::make_unique<kx::ui::TextArea>();
-    viewer->setName(QStringLiteral("logViewer"));
-    viewer->setFrame(0, 0, 600, 500);
-    viewer->setLocks(true, true, true, true);
-    kx::ui::TextStyle style;
-    style.fontName = QStringLiteral("Monaco");
-    style.fontSize = 10;
-    viewer->setTextStyle(style);
-    viewer->setReadOnly(true);
-    viewer->setStyled(true);
-    viewer->setScrollbarVertical(true);
-    viewer->setHasBorder(true);
-    mlogViewer = mPagePanel1->addControlToPage(std::move(viewer), 2);
-
-    mpackageToolsToolbar1 = std::make_unique<packageToolsToolbar>();
-    auto slot = std::make_unique<packageToolsToolbarSlot>(*mpackageToolsToolbar1);
-    slot->setName(QStringLiteral("packageToolsToolbar1"));
-    addControl(std::move(slot));
-
-    auto switcher = std::make_unique<kx::ui::SegmentedControl>();
-    switcher->setName(QStringLiteral("pageSwitcher"));
-    switcher->setFrame(0, 0, 202, 24);
-    switcher->setSelectionStyle(kx::ui::SegmentedControl::Single);
-    for (const char* caption : {"Inspect", "Test", "Result"})
-        switcher->AddSegment(QString::fromLatin1(caption), 67);
-    switcher->setSegmentSelected(0, true);
-    switcher->SizeToFit();
-    mpageSwitcher = addControl(std::move(switcher));
-    mpageSwitcher->Action.attach([this](kx::ui::Control&, int segment) { pageSwitcher_Action(segment); });
-    mpageSwitcher->Open.attach([this](kx::ui::Control&) { pageSwitcher_Open(); });
-
+    // The installed-copies query and the installer's start, neither a control.
     mSpotlightQuery1 = std::make_unique<kx::system::MetadataQuery>();
     mSpotlightQuery1->changed = [this](const QList<kx::system::MetadataItem>& added,
                                        const QList<kx::system::MetadataItem>& changed,
@@ -252,13 +273,6 @@ void packageTools::CreateControls()
     mdelayedInstaller = std::make_unique<kx::Timer>();
     mdelayedInstaller->setPeriod(16);
     mdelayedInstaller->setAction([this] { delayedInstaller_Action(); });
-
-    auto animation = std::make_unique<NSWindowCloseAnimation>();
-    animation->setName(QStringLiteral("closeAnimation"));
-    mcloseAnimation = addControl(std::move(animation));
-    auto concealer = std::make_unique<TWWallpaperConcealer>();
-    concealer->setName(QStringLiteral("TWWC"));
-    mTWWC = addControl(std::move(concealer));
 }
 
 void packageTools::AddMenuHandlers()

@@ -14,6 +14,7 @@
 #include "app/core/kit/packageToolsWindowAccess.h"
 
 #include "platform/core/FileItem.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/windows/Window.h"
 
 #include <QHash>
@@ -129,6 +130,7 @@ public:
     void Event_Paint(kx::ui::PaintContext& g, const QList<QRect>& areas) override;
 
 private:
+    using Row = kx::ui::table::Row<packageTools>;
     void Layout();
     void CreateControls();
     void AddMenuHandlers();
