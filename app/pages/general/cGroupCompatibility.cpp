@@ -347,13 +347,16 @@ void cGroupCompatibility::Arch_Action(int index)
 
     // The channel is read again: the window may have changed it since the fill.
     const QString text = names.join(u' ');
+    const quint64 marked = doc->trackedChanges();
     if (const std::shared_ptr<kxdCleaning> cleaning = doc->cleaning()) {
         if (doc->channel() == 1)
             cleaning->setAllowedArchitecturesWeb(text);
         else
             cleaning->setAllowedArchitecturesAppStore(text);
     }
-    doc->markAsDirty(0);
+    // The cleaning section marks its own change; without one the page does.
+    if (doc->trackedChanges() == marked)
+        doc->markAsDirty(0);
     TWCheckBox* clicked = Arch(index);
     twNotificationCenter::send(QString::fromLatin1(kArchitectureChanged), kx::Variant::fromObject(doc),
                                clicked ? kx::Variant::fromGuardedObject(clicked->guard()) : kx::Variant());

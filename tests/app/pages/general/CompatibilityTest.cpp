@@ -5,6 +5,7 @@
 // the page's answers to its window's channel change and a new source
 // application.
 #include "tests/shared/bridge/LogCapture.h"
+#include "tests/support/CountingDocument.h"
 #include "tests/support/PageFixture.h"
 
 #include "app/controls/small/darkSegmentedControl.h"
@@ -532,6 +533,29 @@ TEST_F(CompatibilityTest, EachArchitectureClickStoresAndAnnouncesTheChannelsText
         EXPECT_EQ(posts->seen.back().value.toObject<kestrixDocument>(), document);
         EXPECT_EQ(posts->seen.back().sender, kx::Variant::fromGuardedObject(p->Arch(c.clicks.back().box)->guard()));
         twNotificationCenter::stopListening(posts.get());
+    }
+}
+
+TEST_F(CompatibilityTest, AnArchitectureClickMarksTheDocumentOnce)
+{
+    // The cleaning section marks its own change; without one the page does.
+    for (const bool withSection : {true, false}) {
+        SCOPED_TRACE(withSection ? "with the cleaning section" : "without it");
+        stack->deleteAllItems();
+        settle();
+        const auto counting = CountingDocument::make();
+        counting->setChannel(1);
+        if (!withSection)
+            counting->setCleaning(nullptr);
+        counting->setNeedsSaving(0);
+        document = counting;
+        host->setDocument(counting);
+        auto* p = add(new CompatibilityPage());
+        fill(p);
+        counting->marks = 0;
+        click(*p, 0);
+        EXPECT_EQ(counting->marks, 1);
+        EXPECT_EQ(counting->needsSaving(), 1);
     }
 }
 
