@@ -3,7 +3,11 @@
 #include "app/core/kit/ControlHelpers.h"
 
 #include "platform/foundation/Runtime.h"
+#include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/appkit/NativeButton.h"
+
+#include <QIcon>
+#include <QPixmap>
 
 TWPushButton::TWPushButton()
 {
@@ -22,4 +26,11 @@ void TWPushButton::Event_Open()
     if (destructive && kx::ns::respondsToSelector(handle(), "setHasDestructiveAction:"))
         kx::ns::sendMessage(handle(), "setHasDestructiveAction:", {true});
     Open.raise(*this);
+}
+
+void TWPushButton::showImageOnly(kx::ns::Object* image)
+{
+    setBordered(false);
+    const QImage picture = kx::ui::appkit::imageOfValue(kx::ns::handleValue(kx::ns::handleOf(image)));
+    setImage(picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture)));
 }

@@ -6,6 +6,7 @@
 #include "app/controls/wrappers/TWControlBorder.h"
 
 #include "platform/core/Variant.h"
+#include "platform/foundation/Object.h"
 #include "platform/ui/controls/PushButton.h"
 
 class TWPushButton : public kx::ui::PushButton {
@@ -21,6 +22,10 @@ public:
     void Event_Open() override;
 
     bool IsEventImplemented(const QString& name) const { return isEventImplemented(name); }
+
+    // Borderless, showing only the image (an NSImage), scaled down to the
+    // button, never up; no image shows none.
+    void showImageOnly(kx::ns::Object* image);
 
 protected:
     std::unique_ptr<kx::ui::Control> makeEmpty() const override { return std::make_unique<TWPushButton>(); }

@@ -45,19 +45,6 @@ namespace {
 const char* const kLocationShow = "cGroupPackingAdditionalFileRow.showInFinder.Action";
 const char* const kLocationDelete = "cGroupPackingAdditionalFileRow.deleteConfirmed";
 
-QIcon iconOfImage(kx::ns::Object* image)
-{
-    const QImage picture = kx::ui::appkit::imageOfValue(kx::ns::handleValue(kx::ns::handleOf(image)));
-    return picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture));
-}
-
-// A borderless image button scaled down, never up.
-void imageButton(TWPushButton& button, const QString& imageName)
-{
-    button.setBordered(false);
-    button.setImage(iconOfImage(AppKit::NSImage_withName(imageName)));
-}
-
 // A link's destination exactly as stored (a relative one stays relative);
 // empty when it cannot be read.
 QString storedDestination(const QString& path)
@@ -95,7 +82,9 @@ cGroupPackingAdditionalFileRow::cGroupPackingAdditionalFileRow()
              r.mshowInFinder = &as<TWPushButton>(c);
              r.mshowInFinder->border = Tarnkit::borderless;
              r.mshowInFinder->Open.attach(
-                 [](TWPushButton& b) { imageButton(b, QStringLiteral("NSImageNameFollowLinkFreestandingTemplate")); });
+                 [](TWPushButton& b) {
+                     b.showImageOnly(AppKit::NSImage_withName(QStringLiteral("NSImageNameFollowLinkFreestandingTemplate")));
+                 });
              r.mshowInFinder->Action.attach([&r](Control&) { r.showInFinder_Action(); });
          }},
         {.name = "fileIcon", .left = 30, .top = 6, .width = 32, .height = 32,
@@ -120,7 +109,7 @@ cGroupPackingAdditionalFileRow::cGroupPackingAdditionalFileRow()
          .handlers = [](R& r, Control& c) {
              r.mremoveItem = &as<TWPushButton>(c);
              r.mremoveItem->border = Tarnkit::borderless;
-             r.mremoveItem->Open.attach([](TWPushButton& b) { imageButton(b, QStringLiteral("NSCircleDelete")); });
+             r.mremoveItem->Open.attach([](TWPushButton& b) { b.showImageOnly(AppKit::NSImage_withName(QStringLiteral("NSCircleDelete"))); });
              r.mremoveItem->Action.attach([&r](Control&) { r.confirmDelete(); });
          }},
     };

@@ -42,12 +42,6 @@ namespace {
 constexpr qint64 kScaleProportionallyUpOrDown = 3;
 constexpr qint64 kHelpFolderFrameNone = 0;
 
-QIcon helpFolderIcon(kx::ns::Object* image)
-{
-    const QImage picture = kx::ui::appkit::imageOfValue(kx::ns::handleValue(kx::ns::handleOf(image)));
-    return picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture));
-}
-
 void setWellImage(kx::ui::ImageWell& well, kx::ns::Object* image)
 {
     if (const kx::ns::Handle view = well.handle())
@@ -75,9 +69,7 @@ helpFolderRow::helpFolderRow()
              r.mshowInFinder = &as<TWPushButton>(c);
              r.mshowInFinder->border = Tarnkit::borderless;
              r.mshowInFinder->Open.attach([](TWPushButton& b) {
-                 // The follow-link arrow, scaled down to the button, never up.
-                 b.setBordered(false);
-                 b.setImage(helpFolderIcon(AppKit::NSImage_withName(QStringLiteral("NSImageNameFollowLinkFreestandingTemplate"))));
+                 b.showImageOnly(AppKit::NSImage_withName(QStringLiteral("NSImageNameFollowLinkFreestandingTemplate")));
              });
              r.mshowInFinder->Action.attach([&r](Control&) { r.showInFinder_Action(); });
          }},

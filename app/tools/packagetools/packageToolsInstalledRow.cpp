@@ -94,10 +94,7 @@ packageToolsInstalledRow::packageToolsInstalledRow()
              r.mshowInFinder = &as<TWPushButton>(c);
              r.mshowInFinder->border = Tarnkit::borderless;
              r.mshowInFinder->Open.attach([](TWPushButton& b) {
-                 b.setBordered(false);
-                 const QImage picture = kx::ui::appkit::imageOfValue(kx::ns::handleValue(kx::ns::handleOf(
-                     AppKit::NSImage_withName(QStringLiteral("NSImageNameFollowLinkFreestandingTemplate")))));
-                 b.setImage(picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture)));
+                 b.showImageOnly(AppKit::NSImage_withName(QStringLiteral("NSImageNameFollowLinkFreestandingTemplate")));
              });
              r.mshowInFinder->Action.attach([&r](Control&) { r.showInFinder_Action(); });
          }},
