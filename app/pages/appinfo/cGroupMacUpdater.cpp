@@ -57,15 +57,9 @@ void cGroupMacUpdater::layOut()
     // Controls lie in the page's coordinates, inside the box; the focus
     // moves in the order they are made.
     const auto label = [](int index, int top, const char* text) {
-        return pageRows::Row<P>{.control = {.name = "tLabel", .index = kUpdaterFirstLabel + index, .parent = "sectiongroup",
-                                            .left = 28, .top = top, .width = 114, .height = 20,
-                                            .make = make<kx::ui::Label>(),
-                                            .handlers = [index](P& p, Control& c) {
-                                                auto& made = as<kx::ui::Label>(c);
-                                                made.setTextAlign(kx::ui::TextAlign::Right);
-                                                p.mtLabel[std::size_t(index)] = &made;
-                                            }},
-                                .label = text};
+        return pageRows::caption<P>({.name = "tLabel", .index = kUpdaterFirstLabel + index, .parent = "sectiongroup",
+                                     .left = 28, .top = top, .width = 114, .height = 20},
+                                    text, &P::mtLabel, std::size_t(index));
     };
     // The two fields write under their tags; a blank one removes its key
     // only when the document holds it.

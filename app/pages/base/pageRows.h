@@ -20,6 +20,8 @@
 #include "platform/ui/controls/TextField.h"
 #include "platform/ui/menus/PopupMenu.h"
 
+#include <array>
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -43,6 +45,35 @@ struct Row {
 
 template <class Page>
 using Rows = std::vector<Row<Page>>;
+
+// A caption: a right-aligned label with its words, kept in slot `slot` of
+// the page's captions. `at` gives its name, index, parent and frame.
+template <class Page, std::size_t N>
+Row<Page> caption(kx::ui::table::Row<Page> at, const char* words, std::array<kx::ui::Label*, N> Page::*captions,
+                  std::size_t slot)
+{
+    at.make = kx::ui::table::make<kx::ui::Label>();
+    at.handlers = [captions, slot](Page& page, kx::ui::Control& control) {
+        auto& label = kx::ui::table::as<kx::ui::Label>(control);
+        label.setTextAlign(kx::ui::TextAlign::Right);
+        (page.*captions)[slot] = &label;
+    };
+    return {.control = std::move(at), .label = words};
+}
+
+// A note: a multi-line label in the small system font with its words, kept
+// in `member`.
+template <class Page>
+Row<Page> note(kx::ui::table::Row<Page> at, const char* words, kx::ui::Label* Page::*member)
+{
+    at.make = kx::ui::table::make<kx::ui::Label>();
+    at.handlers = [member](Page& page, kx::ui::Control& control) {
+        kx::ui::Label* label = page.*member = &kx::ui::table::as<kx::ui::Label>(control);
+        label->setMultiline(true);
+        label->setFontName(QStringLiteral("SmallSystem"));
+    };
+    return {.control = std::move(at), .label = words};
+}
 
 // Binds the control as a T when it is one; false when it is not.
 template <class T>

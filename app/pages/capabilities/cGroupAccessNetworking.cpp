@@ -35,15 +35,9 @@ cGroupAccessNetworking::cGroupAccessNetworking()
     using kx::ui::table::make;
     // Page coordinates, inside the box.
     const auto label = [](int index, int top, const char* text) {
-        return pageRows::Row<P>{.control = {.name = "tLabel", .index = index, .parent = "groupLocation",
-                                            .left = 40, .top = top, .width = 102, .height = 20,
-                                            .make = make<kx::ui::Label>(),
-                                            .handlers = [index](P& p, Control& c) {
-                                                auto& made = as<kx::ui::Label>(c);
-                                                made.setTextAlign(kx::ui::TextAlign::Right);
-                                                p.mtLabel[std::size_t(index)] = &made;
-                                            }},
-                                .label = text};
+        return pageRows::caption<P>({.name = "tLabel", .index = index, .parent = "groupLocation",
+                                     .left = 40, .top = top, .width = 102, .height = 20},
+                                    text, &P::mtLabel, std::size_t(index));
     };
     // The boxes take their keys as tags when they open.
     const auto entitlementBox = [](const char* name, int left, const char* caption, const QString& key,

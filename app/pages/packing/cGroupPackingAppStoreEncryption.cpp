@@ -69,19 +69,14 @@ void cGroupPackingAppStoreEncryption::layOut()
     using kx::ui::table::make;
     // Controls lie in the page's coordinates, inside the box.
     pageRows::Rows<P> rows = {
-        {.control = {.name = "Label1", .parent = "GroupBox2", .left = 40, .top = 54, .width = 496, .height = 74,
-                     .lockRight = true,
-                     .make = make<kx::ui::Label>(),
-                     .handlers = [](P& p, Control& c) {
-                         p.mLabel1 = &as<kx::ui::Label>(c);
-                         p.mLabel1->setMultiline(true);
-                         p.mLabel1->setFontName(QStringLiteral("SmallSystem"));
-                     }},
-         .label = "Does your app meet any of the following:\r"
-                  "(a) Qualifies for one or more exemptions provided under Category 5 Part 2\r"
-                  "(b) Use of encryption is limited to encryption within Apple\u2019s operating system\r"
-                  "(c) Only makes calls over HTTPS\r"
-                  "(d) App is made available only in the U.S. and/or Canada"},
+        pageRows::note<P>({.name = "Label1", .parent = "GroupBox2", .left = 40, .top = 54, .width = 496, .height = 74,
+                           .lockRight = true},
+                          "Does your app meet any of the following:\r"
+                          "(a) Qualifies for one or more exemptions provided under Category 5 Part 2\r"
+                          "(b) Use of encryption is limited to encryption within Apple\u2019s operating system\r"
+                          "(c) Only makes calls over HTTPS\r"
+                          "(d) App is made available only in the U.S. and/or Canada",
+                          &P::mLabel1),
     };
     // "No answer" starts chosen; "No" is never shown (see the header).
     for (int index = 0; index < int(std::size(kEncryptionAnswerRows)); ++index) {

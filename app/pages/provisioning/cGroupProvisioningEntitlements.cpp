@@ -57,16 +57,11 @@ cGroupProvisioningEntitlements::cGroupProvisioningEntitlements()
         caption(1, "Team Identifier"),
         field("applicationIdentifier", 36, "com.apple.application-identifier", &P::mapplicationIdentifier),
         field("teamidentifier", 68, "com.apple.developer.team-identifier", &P::mteamidentifier),
-        {.control = {.name = "Label1", .parent = "GroupBox1", .left = 32, .top = 100, .width = 512, .height = 32,
-                     .lockRight = true,
-                     .make = make<kx::ui::Label>(),
-                     .handlers = [](P& p, Control& c) {
-                         p.mLabel1 = &as<kx::ui::Label>(c);
-                         p.mLabel1->setMultiline(true);
-                         p.mLabel1->setFontName(QStringLiteral("SmallSystem"));
-                     }},
-         .label = "ⓘ These entitlements must match the allowed entitlements in the provisioning profile otherwise the "
-                  "application will crash and Apple will reject it."},
+        pageRows::note<P>({.name = "Label1", .parent = "GroupBox1", .left = 32, .top = 100, .width = 512, .height = 32,
+                           .lockRight = true},
+                          "ⓘ These entitlements must match the allowed entitlements in the provisioning profile "
+                          "otherwise the application will crash and Apple will reject it.",
+                          &P::mLabel1),
     };
     pageRows::build(*this, "cGroupProvisioningEntitlements", rows);
 }
