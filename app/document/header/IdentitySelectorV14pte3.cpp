@@ -104,16 +104,6 @@ double naturalWidth(const kx::ui::Label& label)
     return metrics.horizontalAdvance(label.text());
 }
 
-template <typename T>
-std::unique_ptr<T> made(const QString& name, int left, int top, int width, int height)
-{
-    auto control = std::make_unique<T>();
-    control->setName(name);
-    control->setFrame(left, top, width, height);
-    control->setLocks(true, true, false, false);
-    return control;
-}
-
 } // namespace
 
 IdentitySelectorV14pte3::IdentitySelectorV14pte3()
@@ -132,87 +122,120 @@ IdentitySelectorV14pte3::~IdentitySelectorV14pte3()
 
 void IdentitySelectorV14pte3::buildControls()
 {
-    auto popup = made<kx::ui::PopupMenu>(QStringLiteral("teamSelector"), 20, 1, 166, 20);
-    mteamSelector = addControl(std::move(popup));
-    mteamSelector->AddRow(kDefaultCaption());
-    mteamSelector->AddSeparator();
-    mteamSelector->AddRow(QStringLiteral("Team"));
-    mteamSelector->setSelectedRowIndex(0);
-    // A press opens the identity selector, never the menu.
-    mteamSelector->MouseDown.attach([this](kx::ui::Control&, int, int) {
-        openIdentitySelector();
-        return true;
-    });
-
-    auto action = made<kx::ui::PushButton>(QStringLiteral("actionButton"), 192, -1, 20, 20);
-    action->setCaption({});
-    mactionButton = addControl(std::move(action));
-    mactionButton->Action.attach([this](kx::ui::Control& button) {
-        actionButton_Action(static_cast<kx::ui::PushButton&>(button));
-    });
-
-    auto panel = std::make_unique<kx::ui::PagePanel>(2);
-    panel->setName(QStringLiteral("PagePanel1"));
-    panel->setFrame(0, 20, 222, 106);
-    panel->setLocks(true, true, false, true);
-    mpagePanel = addControl(std::move(panel));
-    mpagePanel->setValue(0);
-
-    mcautionWell = mpagePanel->addControlToPage(made<kx::ui::ImageWell>(QStringLiteral("ImageWell1"), 95, 27, 32, 32), 0);
-    auto label1 = made<kx::ui::Label>(QStringLiteral("Label1"), 20, 57, 182, 20);
-    label1->setText(QStringLiteral("Do not code sign"));
-    label1->setBold(true);
-    label1->setTextAlign(kx::ui::TextAlign::Left);
-    mlabel1 = mpagePanel->addControlToPage(std::move(label1), 0);
-    auto label2 = made<kx::ui::Label>(QStringLiteral("Label2"), 20, 79, 182, 34);
-    label2->setText(QStringLiteral("Select a Signing Identity from above to sign this application"));
-    label2->setFontName(QStringLiteral("SmallSystem"));
-    label2->setMultiline(true);
-    label2->setTextAlign(kx::ui::TextAlign::Left);
-    mlabel2 = mpagePanel->addControlToPage(std::move(label2), 0);
-
+    using S = IdentitySelectorV14pte3;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    using kx::ui::table::set;
+    std::vector<Row> rows = {
+        {.name = "teamSelector", .left = 20, .top = 1, .width = 166, .height = 20,
+         .make = make<kx::ui::PopupMenu>(),
+         .handlers = [](S& s, Control& c) {
+             s.mteamSelector = &as<kx::ui::PopupMenu>(c);
+             s.mteamSelector->AddRow(kDefaultCaption());
+             s.mteamSelector->AddSeparator();
+             s.mteamSelector->AddRow(QStringLiteral("Team"));
+             s.mteamSelector->setSelectedRowIndex(0);
+             // A press opens the identity selector, never the menu.
+             s.mteamSelector->MouseDown.attach([&s](Control&, int, int) {
+                 s.openIdentitySelector();
+                 return true;
+             });
+         }},
+        {.name = "actionButton", .left = 192, .top = -1, .width = 20, .height = 20,
+         .make = make<kx::ui::PushButton>(),
+         .settings = set<kx::ui::PushButton>([](kx::ui::PushButton& action) { action.setCaption({}); }),
+         .handlers = [](S& s, Control& c) {
+             s.mactionButton = &as<kx::ui::PushButton>(c);
+             s.mactionButton->Action.attach([&s](Control& button) { s.actionButton_Action(as<kx::ui::PushButton>(button)); });
+         }},
+        {.name = "PagePanel1", .left = 0, .top = 20, .width = 222, .height = 106, .lockBottom = true,
+         .make = [] { return std::make_unique<kx::ui::PagePanel>(2); },
+         .handlers = [](S& s, Control& c) {
+             s.mpagePanel = &as<kx::ui::PagePanel>(c);
+             s.mpagePanel->setValue(0);
+         }},
+        {.name = "ImageWell1", .parent = "PagePanel1", .page = 0, .left = 95, .top = 27, .width = 32, .height = 32,
+         .make = make<kx::ui::ImageWell>(),
+         .handlers = [](S& s, Control& c) { s.mcautionWell = &as<kx::ui::ImageWell>(c); }},
+        {.name = "Label1", .parent = "PagePanel1", .page = 0, .left = 20, .top = 57, .width = 182, .height = 20,
+         .make = make<kx::ui::Label>(),
+         .settings = set<kx::ui::Label>([](kx::ui::Label& label) {
+             label.setText(QStringLiteral("Do not code sign"));
+             label.setBold(true);
+             label.setTextAlign(kx::ui::TextAlign::Left);
+         }),
+         .handlers = [](S& s, Control& c) { s.mlabel1 = &as<kx::ui::Label>(c); }},
+        {.name = "Label2", .parent = "PagePanel1", .page = 0, .left = 20, .top = 79, .width = 182, .height = 34,
+         .make = make<kx::ui::Label>(),
+         .settings = set<kx::ui::Label>([](kx::ui::Label& label) {
+             label.setText(QStringLiteral("Select a Signing Identity from above to sign this application"));
+             label.setFontName(QStringLiteral("SmallSystem"));
+             label.setMultiline(true);
+             label.setTextAlign(kx::ui::TextAlign::Left);
+         }),
+         .handlers = [](S& s, Control& c) { s.mlabel2 = &as<kx::ui::Label>(c); }},
+    };
+    // A radio button per channel, with the channel's icon and its status icon
+    // inside it.
     const char* const captions[] = {"      Website Release", "      Mac App Store", "      Development"};
     for (int i = 0; i < 3; ++i) {
         const int top = 25 + 25 * i;
-        auto button = made<channelSelectorButton>(QStringLiteral("channelSelector"), 20, top, 191, 20);
-        button->setIndex(i);
-        button->setCaption(QString::fromLatin1(captions[i]));
-        kx::ui::TextStyle style = button->textStyle();
-        style.bold = i == 0;
-        button->setTextStyle(style);
-        channelSelectorButton* radio = mpagePanel->addControlToPage(std::move(button), 1);
-        mchannelSelector[std::size_t(i)] = radio;
-        radio->setValue(i == 0);
-        radio->Action.attach([this](kx::ui::Control& c) { channelSelector_Action(static_cast<channelSelectorButton&>(c)); });
-        radio->MouseDown.attach([this](kx::ui::Control& c, int x, int y) {
-            return channelSelector_MouseDown(static_cast<channelSelectorButton&>(c), x, y);
-        });
-
-        auto icon = made<channelIconWell>(QStringLiteral("channelIcon"), 40, top + 3, 16, 16);
-        icon->setIndex(i);
-        icon->setFrameStyle(0);
-        icon->setImageScaling(0);
-        mchannelIcon[std::size_t(i)] = radio->addControl(std::move(icon));
-        auto status = made<statusIconWell>(QStringLiteral("statusIcon"), 195, top + 3, 16, 16);
-        status->setIndex(i);
-        status->setLocks(false, true, true, false);
-        status->setFrameStyle(0);
-        status->setImageScaling(0);
-        mstatusIcon[std::size_t(i)] = radio->addControl(std::move(status));
+        rows.push_back({.name = "channelSelector", .index = i, .parent = "PagePanel1", .page = 1,
+                        .left = 20, .top = top, .width = 191, .height = 20,
+                        .make = make<channelSelectorButton>(),
+                        .settings = set<channelSelectorButton>([i, caption = captions[i]](channelSelectorButton& button) {
+                            button.setCaption(QString::fromLatin1(caption));
+                            kx::ui::TextStyle style = button.textStyle();
+                            style.bold = i == 0;
+                            button.setTextStyle(style);
+                        }),
+                        .handlers = [i](S& s, Control& c) {
+                            auto* radio = &as<channelSelectorButton>(c);
+                            s.mchannelSelector[std::size_t(i)] = radio;
+                            radio->setValue(i == 0);
+                            radio->Action.attach([&s](Control& r) { s.channelSelector_Action(as<channelSelectorButton>(r)); });
+                            radio->MouseDown.attach([&s](Control& r, int x, int y) {
+                                return s.channelSelector_MouseDown(as<channelSelectorButton>(r), x, y);
+                            });
+                        }});
+        rows.push_back({.name = "channelIcon", .index = i, .parent = "channelSelector", .parentIndex = i,
+                        .left = 40, .top = top + 3, .width = 16, .height = 16,
+                        .make = make<channelIconWell>(),
+                        .settings = set<channelIconWell>([](channelIconWell& icon) {
+                            icon.setFrameStyle(0);
+                            icon.setImageScaling(0);
+                        }),
+                        .handlers = [i](S& s, Control& c) { s.mchannelIcon[std::size_t(i)] = &as<channelIconWell>(c); }});
+        rows.push_back({.name = "statusIcon", .index = i, .parent = "channelSelector", .parentIndex = i,
+                        .left = 195, .top = top + 3, .width = 16, .height = 16, .lockLeft = false, .lockRight = true,
+                        .make = make<statusIconWell>(),
+                        .settings = set<statusIconWell>([](statusIconWell& status) {
+                            status.setFrameStyle(0);
+                            status.setImageScaling(0);
+                        }),
+                        .handlers = [i](S& s, Control& c) { s.mstatusIcon[std::size_t(i)] = &as<statusIconWell>(c); }});
     }
-
-    auto message = made<kx::ui::Label>(QStringLiteral("statusMessage"), 62, 97, 148, 16);
-    message->setText(QStringLiteral("Valid until May 28th, 2022"));
-    message->setFontName(QStringLiteral("SmallSystem"));
-    message->setMultiline(true);
-    message->setSelectable(false);
-    mstatusMessage = mpagePanel->addControlToPage(std::move(message), 1);
-    // A click on the message opens the identity selector and goes on as usual.
-    mstatusMessage->MouseDown.attach([this](kx::ui::Control&, int, int) {
-        openIdentitySelector();
-        return false;
-    });
-    mcertIcon = mpagePanel->addControlToPage(made<kx::ui::ImageWell>(QStringLiteral("certIcon"), 40, 97, 16, 16), 1);
+    rows.push_back({.name = "statusMessage", .parent = "PagePanel1", .page = 1, .left = 62, .top = 97, .width = 148, .height = 16,
+                    .make = make<kx::ui::Label>(),
+                    .settings = set<kx::ui::Label>([](kx::ui::Label& message) {
+                        message.setText(QStringLiteral("Valid until May 28th, 2022"));
+                        message.setFontName(QStringLiteral("SmallSystem"));
+                        message.setMultiline(true);
+                        message.setSelectable(false);
+                    }),
+                    .handlers = [](S& s, Control& c) {
+                        s.mstatusMessage = &as<kx::ui::Label>(c);
+                        // A click on the message opens the identity selector and goes on as usual.
+                        s.mstatusMessage->MouseDown.attach([&s](Control&, int, int) {
+                            s.openIdentitySelector();
+                            return false;
+                        });
+                    }});
+    rows.push_back({.name = "certIcon", .parent = "PagePanel1", .page = 1, .left = 40, .top = 97, .width = 16, .height = 16,
+                    .make = make<kx::ui::ImageWell>(),
+                    .handlers = [](S& s, Control& c) { s.mcertIcon = &as<kx::ui::ImageWell>(c); }});
+    kx::ui::table::Builder<S>(*this, "IdentitySelectorV14pte3").buildAll(rows);
 }
 
 void IdentitySelectorV14pte3::Event_Open()

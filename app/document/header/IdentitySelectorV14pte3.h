@@ -14,6 +14,7 @@
 #pragma once
 
 #include "platform/ui/controls/ContainerControl.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/ImageWell.h"
 #include "platform/ui/controls/RadioButton.h"
 #include "shared/kit/NotificationBus.h"
@@ -121,6 +122,7 @@ protected:
     void actionButton_Action(kx::ui::PushButton& button);
 
 private:
+    using Row = kx::ui::table::Row<IdentitySelectorV14pte3>;
     // The keychain team behind the document's team; null when there is none.
     std::shared_ptr<codesigningTeam> signingTeam() const;
     // Tool tips and status icons of the signing team.

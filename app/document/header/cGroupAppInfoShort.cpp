@@ -19,6 +19,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/SystemLog.h"
 #include "platform/foundation/Runtime.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PagePanel.h"
 #include "platform/ui/interaction/DragItem.h"
@@ -58,56 +59,64 @@ cGroupAppInfoShort::cGroupAppInfoShort()
     setAcceptFocus(false);
     setUseFocusRing(false);
 
-    // Page 0 is the drop prompt, page 1 the application.
-    auto panel = std::make_unique<kx::ui::PagePanel>(2);
-    panel->setName(QStringLiteral("PagePanel1"));
-    panel->setFrame(0, 0, 222, 108);
-    panel->setLocks(true, true, true, true);
-    panel->setValue(0);
-    mPagePanel1 = addControl(std::move(panel));
-    mPagePanel1->DragEnter.attach([this](kx::ui::Control&, kx::ui::DragItem& item, int action) {
-        return PagePanel1_DragEnter(item, action);
-    });
-    mPagePanel1->DragExit.attach(
-        [this](kx::ui::Control&, kx::ui::DragItem& item, int action) { PagePanel1_DragExit(item, action); });
-    mPagePanel1->DropObject.attach(
-        [this](kx::ui::Control&, kx::ui::DragItem& item, int action) { PagePanel1_DropObject(item, action); });
-    mPagePanel1->Open.attach([this](kx::ui::Control&) { mPagePanel1->AcceptFileDrop(appBundlesTypeName()); });
-
-    const auto label = [this](const char* name, int page, QRect frame, bool multiline, const char* font) {
-        auto made = std::make_unique<kx::ui::Label>();
-        made->setName(QString::fromLatin1(name));
-        made->setFrame(frame.x(), frame.y(), frame.width(), frame.height());
-        made->setMultiline(multiline);
-        made->setFontName(QString::fromLatin1(font));
-        made->setTextAlign(kx::ui::TextAlign::Center);
-        return mPagePanel1->addControlToPage(std::move(made), page);
+    using B = cGroupAppInfoShort;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    using kx::ui::table::set;
+    // A centred label; a secondary one takes the secondary label colour when it opens.
+    const auto label = [](const char* name, int page, QRect frame, bool lockRight, bool multiline, const char* font,
+                          bool secondary, kx::ui::Label* B::*member, const char* text = nullptr) {
+        return kx::ui::table::Row<B>{
+            .name = name, .parent = "PagePanel1", .page = page,
+            .left = frame.x(), .top = frame.y(), .width = frame.width(), .height = frame.height(), .lockRight = lockRight,
+            .make = make<kx::ui::Label>(),
+            .settings = set<kx::ui::Label>([multiline, font](kx::ui::Label& made) {
+                made.setMultiline(multiline);
+                made.setFontName(QString::fromLatin1(font));
+                made.setTextAlign(kx::ui::TextAlign::Center);
+            }),
+            .handlers = [member, secondary, text](B& b, Control& c) {
+                kx::ui::Label* made = b.*member = &as<kx::ui::Label>(c);
+                if (text)
+                    made->setText(QString::fromLatin1(text));
+                if (secondary)
+                    made->Open.attach([made](Control&) {
+                        AppKit::setTextNSColor(*made, AppKit::NSColor_system("secondaryLabelColor"));
+                    });
+            }};
     };
-    mappVersionNumber = label("appVersionNumber", 1, {10, 72, 202, 28}, true, "SmallSystem");
-    mappVersionNumber->setLocks(true, true, true, false);
-    mappVersionNumber->Open.attach(
-        [this](kx::ui::Control&) { AppKit::setTextNSColor(*mappVersionNumber, AppKit::NSColor_system("secondaryLabelColor")); });
-    mappname = label("appname", 1, {10, 50, 202, 20}, false, "System");
-    mappname->setLocks(true, true, true, false);
-
-    auto icon = std::make_unique<iconWell>();
-    icon->setName(QStringLiteral("appIcon"));
-    icon->setFrame(87, 0, 48, 48);
-    icon->setLocks(true, true, false, false);
-    mappIcon = mPagePanel1->addControlToPage(std::move(icon), 1);
-
-    auto prompt = std::make_unique<iconWell>();
-    prompt->setName(QStringLiteral("ImageWell1"));
-    prompt->setFrame(63, 0, 96, 96);
-    prompt->setLocks(true, true, false, false);
-    mImageWell1 = mPagePanel1->addControlToPage(std::move(prompt), 0);
-    mImageWell1->Open.attach(
-        [this](iconWell&) { mImageWell1->setNSImage(AppKit::NSImage_withClassicIcon(QStringLiteral("unfs"))); });
-
-    mLabel1 = label("Label1", 0, {20, 32, 182, 36}, true, "System");
-    mLabel1->setLocks(true, true, false, false);
-    mLabel1->setText(QStringLiteral("Drop app\rto wrap"));
-    mLabel1->Open.attach([this](kx::ui::Control&) { AppKit::setTextNSColor(*mLabel1, AppKit::NSColor_system("secondaryLabelColor")); });
+    const kx::ui::table::Rows<B> rows = {
+        // Page 0 is the drop prompt, page 1 the application.
+        {.name = "PagePanel1", .left = 0, .top = 0, .width = 222, .height = 108, .lockRight = true, .lockBottom = true,
+         .make = [] { return std::make_unique<kx::ui::PagePanel>(2); },
+         .settings = set<kx::ui::PagePanel>([](kx::ui::PagePanel& panel) { panel.setValue(0); }),
+         .handlers = [](B& b, Control& c) {
+             b.mPagePanel1 = &as<kx::ui::PagePanel>(c);
+             b.mPagePanel1->DragEnter.attach([&b](Control&, kx::ui::DragItem& item, int action) {
+                 return b.PagePanel1_DragEnter(item, action);
+             });
+             b.mPagePanel1->DragExit.attach(
+                 [&b](Control&, kx::ui::DragItem& item, int action) { b.PagePanel1_DragExit(item, action); });
+             b.mPagePanel1->DropObject.attach(
+                 [&b](Control&, kx::ui::DragItem& item, int action) { b.PagePanel1_DropObject(item, action); });
+             b.mPagePanel1->Open.attach([&b](Control&) { b.mPagePanel1->AcceptFileDrop(appBundlesTypeName()); });
+         }},
+        label("appVersionNumber", 1, {10, 72, 202, 28}, true, true, "SmallSystem", true, &B::mappVersionNumber),
+        label("appname", 1, {10, 50, 202, 20}, true, false, "System", false, &B::mappname),
+        {.name = "appIcon", .parent = "PagePanel1", .page = 1, .left = 87, .top = 0, .width = 48, .height = 48,
+         .make = make<iconWell>(),
+         .handlers = [](B& b, Control& c) { b.mappIcon = &as<iconWell>(c); }},
+        {.name = "ImageWell1", .parent = "PagePanel1", .page = 0, .left = 63, .top = 0, .width = 96, .height = 96,
+         .make = make<iconWell>(),
+         .handlers = [](B& b, Control& c) {
+             b.mImageWell1 = &as<iconWell>(c);
+             b.mImageWell1->Open.attach(
+                 [&b](iconWell&) { b.mImageWell1->setNSImage(AppKit::NSImage_withClassicIcon(QStringLiteral("unfs"))); });
+         }},
+        label("Label1", 0, {20, 32, 182, 36}, false, true, "System", true, &B::mLabel1, "Drop app\rto wrap"),
+    };
+    kx::ui::table::Builder<B>(*this, "cGroupAppInfoShort").buildAll(rows);
 }
 
 void cGroupAppInfoShort::Event_Open()

@@ -12,6 +12,7 @@
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/art/Graphics.h"
 #include "platform/ui/art/Picture.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/Label.h"
 
 #include <cmath>
@@ -33,26 +34,37 @@ identitySelectorv13Row::identitySelectorv13Row()
     setFrame(0, 0, 300, 24);
     setTransparent(true);
 
-    auto label = std::make_unique<kx::ui::Label>();
-    label->setName(QStringLiteral("rowLabel"));
-    label->setFrame(10, 0, 100, 24);
-    label->setLocks(true, true, true, false);
-    label->setText(QStringLiteral("Untitled"));
-    label->setSelectable(false);
-    mrowLabel = addControl(std::move(label));
-    mrowLabel->Open.attach([this](kx::ui::Control&) { rowLabel_Open(*mrowLabel); });
-
-    auto status = std::make_unique<kx::ui::Label>();
-    status->setName(QStringLiteral("rowStatus"));
-    status->setFrame(194, 3, 100, 18);
-    status->setLocks(false, true, true, false);
-    status->setFontName(QStringLiteral("SmallSystem"));
-    status->setBold(true);
-    status->setTextAlign(kx::ui::TextAlign::Center);
-    status->setText(QStringLiteral("May 28, 22"));
-    status->setVisible(false);
-    mrowStatus = addControl(std::move(status));
-    mrowStatus->Open.attach([this](kx::ui::Control&) { rowStatus_Open(*mrowStatus); });
+    using R = identitySelectorv13Row;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    using kx::ui::table::set;
+    const kx::ui::table::Rows<R> rows = {
+        {.name = "rowLabel", .left = 10, .top = 0, .width = 100, .height = 24, .lockRight = true,
+         .make = make<kx::ui::Label>(),
+         .settings = set<kx::ui::Label>([](kx::ui::Label& label) {
+             label.setText(QStringLiteral("Untitled"));
+             label.setSelectable(false);
+         }),
+         .handlers = [](R& r, Control& c) {
+             r.mrowLabel = &as<kx::ui::Label>(c);
+             r.mrowLabel->Open.attach([&r](Control&) { r.rowLabel_Open(*r.mrowLabel); });
+         }},
+        {.name = "rowStatus", .left = 194, .top = 3, .width = 100, .height = 18, .lockLeft = false, .lockRight = true,
+         .visible = false,
+         .make = make<kx::ui::Label>(),
+         .settings = set<kx::ui::Label>([](kx::ui::Label& status) {
+             status.setFontName(QStringLiteral("SmallSystem"));
+             status.setBold(true);
+             status.setTextAlign(kx::ui::TextAlign::Center);
+             status.setText(QStringLiteral("May 28, 22"));
+         }),
+         .handlers = [](R& r, Control& c) {
+             r.mrowStatus = &as<kx::ui::Label>(c);
+             r.mrowStatus->Open.attach([&r](Control&) { r.rowStatus_Open(*r.mrowStatus); });
+         }},
+    };
+    kx::ui::table::Builder<R>(*this, "identitySelectorv13Row").buildAll(rows);
 }
 
 identitySelectorv13Row::~identitySelectorv13Row() = default;

@@ -34,28 +34,6 @@
 #include <QPalette>
 #include <QWidget>
 
-namespace {
-
-template <class T>
-std::unique_ptr<T> made(const char* name, int left, int top, int width, int height, bool lockLeft, bool lockTop,
-                        bool lockRight, bool lockBottom)
-{
-    auto control = std::make_unique<T>();
-    control->setName(QString::fromLatin1(name));
-    control->setFrame(left, top, width, height);
-    control->setLocks(lockLeft, lockTop, lockRight, lockBottom);
-    return control;
-}
-
-std::unique_ptr<kx::ui::PushButton> button(const char* name, const char* caption, int left, int width, bool right)
-{
-    auto made_ = made<kx::ui::PushButton>(name, left, 412, width, 20, !right, false, right, true);
-    made_->setCaption(QString::fromUtf8(caption));
-    return made_;
-}
-
-} // namespace
-
 QString identitySelectorWindow2021::dontCodeSignText()
 {
     return QStringLiteral("Disabling code signing or not using code signing, may help with isolating issues related to "
@@ -79,71 +57,116 @@ identitySelectorWindow2021::~identitySelectorWindow2021() = default;
 
 void identitySelectorWindow2021::buildControls()
 {
-    auto panel = made<kx::ui::PagePanel>("PagePanel1", 222, 20, 478, 380, true, true, true, true);
-    panel->Append();
-    panel->Append();
-    panel->setValue(0);
-    mPagePanel1 = addControl(std::move(panel));
-
-    // Page panels keep window coordinates for their pages' controls.
-    auto label = made<kx::ui::Label>("dontCodeSignLabel", 242, 156, 438, 160, true, true, true, false);
-    label->setMultiline(true);
-    label->setText(dontCodeSignText());
-    mdontCodeSignLabel = mPagePanel1->addControlToPage(std::move(label), 0);
-
-    auto title = made<ncdTitleRow>("dontCodeSignTitle", 242, 40, 438, 104, true, true, true, false);
-    title->setTitle(sharedStrings::kCaptionDoNotCodeSign());
-    mdontCodeSignTitle = mPagePanel1->addControlToPage(std::move(title), 0);
-    mdontCodeSignTitle->Open.attach([this](kx::ui::Control&) { dontCodeSignTitle_Open(); });
-
-    auto certificates = made<TWStackView>("certList", 222, 21, 478, 379, true, true, true, true);
-    certificates->defaultRowHeight = 36;
-    certificates->setScrollingLineStep(20);
-    certificates->animationShouldUse = true;
-    mcertList = mPagePanel1->addControlToPage(std::move(certificates), 1);
-    mcertList->Open.attach([this](kx::ui::Control&) { certList_Open(); });
-
-    auto sidebar = made<TWSidebar>("TWSidebar1", 0, 20, 222, 380, true, true, false, true);
-    sidebar->setUseVibrancy(false);
-    mTWSidebar1 = addControl(std::move(sidebar));
-
-    auto note = made<kx::ui::Label>("systemRootsNote", 20, 356, 182, 31, true, false, false, true);
-    note->setMultiline(true);
-    note->setFontName(QStringLiteral("SmallSystem"));
-    note->setText(QStringLiteral("Kestrix cannot see certs in the \"System Roots\" keychain."));
-    msystemRootsNote = mTWSidebar1->addControl(std::move(note));
-    mTWSidebar1->Paint.attach([this](kx::ui::Canvas&, kx::ui::PaintContext&, const QList<QRect>&) { TWSidebar1_Paint(); });
-
-    auto scroll = made<TWScrollView>("TWScrollView20201", 0, 30, 222, 314, true, true, true, true);
-    scroll->setScrollbarStyle(AppKit::NSScrollerStyleValue(3));
-    scroll->setScrollingLineStep(30);
-    mTWScrollView20201 = mTWSidebar1->addControl(std::move(scroll));
-
-    // Becomes the scroll view's document when the window opens.
-    auto list = made<TWSourceList>("teamSelector", 0, 31, 222, 311, true, true, false, false);
-    list->setColumnCount(1);
-    list->setRowHeight(30);
-    list->setHasHeader(false);
-    list->setSelectionType(kx::ui::ListBox::SelectionType::Single);
-    mteamSelector = addControl(std::move(list));
-    mteamSelector->Change.attach([this](TWSourceList&) { teamSelector_Change(); });
-
-    mreportButton = addControl(button("reportButton", "Diagnostics Report...", 172, 158, false));
-    mreportButton->Action.attach([this](kx::ui::Control&) { reportButton_Action(); });
-    auto select = button("selectButton", "Select", 600, 80, true);
-    select->setDefault(true);
-    mselectButton = addControl(std::move(select));
-    mselectButton->Action.attach([this](kx::ui::Control&) { selectButton_Action(); });
-    mcertificateHelp = addControl(button("certificateHelp", "Certificates Help...", 20, 140, false));
-    mcertificateHelp->Action.attach([this](kx::ui::Control&) { certificateHelp_Action(); });
-    auto cancel = button("cancelButton", "Cancel", 508, 80, true);
-    cancel->setCancel(true);
-    mcancelButton = addControl(std::move(cancel));
-    mcancelButton->Action.attach([this](kx::ui::Control&) { cancelButton_Action(); });
-
-    auto concealer = std::make_unique<TWWallpaperConcealer>();
-    concealer->setName(QStringLiteral("TWWC"));
-    mTWWC = addControl(std::move(concealer));
+    using W = identitySelectorWindow2021;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    using kx::ui::table::set;
+    // The buttons along the bottom edge, held by the left or the right one.
+    const auto button = [](const char* name, const char* caption, int left, int width, bool right,
+                           std::function<void(kx::ui::PushButton&)> more, kx::ui::PushButton* W::*member,
+                           void (W::*action)()) {
+        return Row{.name = name, .left = left, .top = 412, .width = width, .height = 20,
+                   .lockLeft = !right, .lockTop = false, .lockRight = right, .lockBottom = true,
+                   .make = make<kx::ui::PushButton>(),
+                   .settings = set<kx::ui::PushButton>([caption, more](kx::ui::PushButton& made) {
+                       made.setCaption(QString::fromUtf8(caption));
+                       if (more)
+                           more(made);
+                   }),
+                   .handlers = [member, action](W& w, Control& c) {
+                       w.*member = &as<kx::ui::PushButton>(c);
+                       (w.*member)->Action.attach([&w, action](Control&) { (w.*action)(); });
+                   }};
+    };
+    const std::vector<Row> rows = {
+        {.name = "PagePanel1", .left = 222, .top = 20, .width = 478, .height = 380, .lockRight = true, .lockBottom = true,
+         .make = make<kx::ui::PagePanel>(),
+         .settings = set<kx::ui::PagePanel>([](kx::ui::PagePanel& panel) {
+             panel.Append();
+             panel.Append();
+             panel.setValue(0);
+         }),
+         .handlers = [](W& w, Control& c) { w.mPagePanel1 = &as<kx::ui::PagePanel>(c); }},
+        // Page panels keep window coordinates for their pages' controls.
+        {.name = "dontCodeSignLabel", .parent = "PagePanel1", .page = 0,
+         .left = 242, .top = 156, .width = 438, .height = 160, .lockRight = true,
+         .make = make<kx::ui::Label>(),
+         .settings = set<kx::ui::Label>([](kx::ui::Label& label) {
+             label.setMultiline(true);
+             label.setText(dontCodeSignText());
+         }),
+         .handlers = [](W& w, Control& c) { w.mdontCodeSignLabel = &as<kx::ui::Label>(c); }},
+        {.name = "dontCodeSignTitle", .parent = "PagePanel1", .page = 0,
+         .left = 242, .top = 40, .width = 438, .height = 104, .lockRight = true,
+         .make = make<ncdTitleRow>(),
+         .settings = set<ncdTitleRow>([](ncdTitleRow& title) { title.setTitle(sharedStrings::kCaptionDoNotCodeSign()); }),
+         .handlers = [](W& w, Control& c) {
+             w.mdontCodeSignTitle = &as<ncdTitleRow>(c);
+             w.mdontCodeSignTitle->Open.attach([&w](Control&) { w.dontCodeSignTitle_Open(); });
+         }},
+        {.name = "certList", .parent = "PagePanel1", .page = 1,
+         .left = 222, .top = 21, .width = 478, .height = 379, .lockRight = true, .lockBottom = true,
+         .make = make<TWStackView>(),
+         .settings = set<TWStackView>([](TWStackView& certificates) {
+             certificates.defaultRowHeight = 36;
+             certificates.setScrollingLineStep(20);
+             certificates.animationShouldUse = true;
+         }),
+         .handlers = [](W& w, Control& c) {
+             w.mcertList = &as<TWStackView>(c);
+             w.mcertList->Open.attach([&w](Control&) { w.certList_Open(); });
+         }},
+        {.name = "TWSidebar1", .left = 0, .top = 20, .width = 222, .height = 380, .lockBottom = true,
+         .make = make<TWSidebar>(),
+         .settings = set<TWSidebar>([](TWSidebar& sidebar) { sidebar.setUseVibrancy(false); }),
+         .handlers = [](W& w, Control& c) {
+             w.mTWSidebar1 = &as<TWSidebar>(c);
+             w.mTWSidebar1->Paint.attach(
+                 [&w](kx::ui::Canvas&, kx::ui::PaintContext&, const QList<QRect>&) { w.TWSidebar1_Paint(); });
+         }},
+        {.name = "systemRootsNote", .parent = "TWSidebar1",
+         .left = 20, .top = 356, .width = 182, .height = 31, .lockTop = false, .lockBottom = true,
+         .make = make<kx::ui::Label>(),
+         .settings = set<kx::ui::Label>([](kx::ui::Label& note) {
+             note.setMultiline(true);
+             note.setFontName(QStringLiteral("SmallSystem"));
+             note.setText(QStringLiteral("Kestrix cannot see certs in the \"System Roots\" keychain."));
+         }),
+         .handlers = [](W& w, Control& c) { w.msystemRootsNote = &as<kx::ui::Label>(c); }},
+        {.name = "TWScrollView20201", .parent = "TWSidebar1",
+         .left = 0, .top = 30, .width = 222, .height = 314, .lockRight = true, .lockBottom = true,
+         .make = make<TWScrollView>(),
+         .settings = set<TWScrollView>([](TWScrollView& scroll) {
+             scroll.setScrollbarStyle(AppKit::NSScrollerStyleValue(3));
+             scroll.setScrollingLineStep(30);
+         }),
+         .handlers = [](W& w, Control& c) { w.mTWScrollView20201 = &as<TWScrollView>(c); }},
+        // Becomes the scroll view's document when the window opens.
+        {.name = "teamSelector", .left = 0, .top = 31, .width = 222, .height = 311,
+         .make = make<TWSourceList>(),
+         .settings = set<TWSourceList>([](TWSourceList& list) {
+             list.setColumnCount(1);
+             list.setRowHeight(30);
+             list.setHasHeader(false);
+             list.setSelectionType(kx::ui::ListBox::SelectionType::Single);
+         }),
+         .handlers = [](W& w, Control& c) {
+             w.mteamSelector = &as<TWSourceList>(c);
+             w.mteamSelector->Change.attach([&w](TWSourceList&) { w.teamSelector_Change(); });
+         }},
+        button("reportButton", "Diagnostics Report...", 172, 158, false, nullptr, &W::mreportButton, &W::reportButton_Action),
+        button("selectButton", "Select", 600, 80, true, [](kx::ui::PushButton& b) { b.setDefault(true); },
+               &W::mselectButton, &W::selectButton_Action),
+        button("certificateHelp", "Certificates Help...", 20, 140, false, nullptr, &W::mcertificateHelp,
+               &W::certificateHelp_Action),
+        button("cancelButton", "Cancel", 508, 80, true, [](kx::ui::PushButton& b) { b.setCancel(true); },
+               &W::mcancelButton, &W::cancelButton_Action),
+        {.name = "TWWC", .hasFrame = false,
+         .make = make<TWWallpaperConcealer>(),
+         .handlers = [](W& w, Control& c) { w.mTWWC = &as<TWWallpaperConcealer>(c); }},
+    };
+    kx::ui::table::Builder<W>(*this, "identitySelectorWindow2021").buildAll(rows);
 
     mauthorityCertCheck = std::make_unique<authorityCertCheck>();
     QObject::connect(mauthorityCertCheck.get(), &kx::Thread::userInterfaceUpdate, mauthorityCertCheck.get(),

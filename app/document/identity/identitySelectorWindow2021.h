@@ -15,6 +15,7 @@
 #include "platform/core/Dictionary.h"
 #include "platform/foundation/Class.h"
 #include "platform/core/LocalizedText.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/windows/Window.h"
 
 #include <QMap>
@@ -129,6 +130,7 @@ protected:
     void Event_Resizing() override;
 
 private:
+    using Row = kx::ui::table::Row<identitySelectorWindow2021>;
     void buildControls();
     // One check at a time: a fill during a run asks for one more run once it
     // ends, and the earlier run's result is dropped.

@@ -16,6 +16,7 @@
 #include "platform/foundation/Runtime.h"
 #include "platform/system/Workspace.h"
 #include "platform/ui/controls/Canvas.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PushButton.h"
 #include "app/core/services/ShellSettings.h"
@@ -26,17 +27,6 @@
 
 
 namespace {
-
-kx::ui::Label* smallLabel(kx::ui::Control& parent, const char* name, int left, int top, int width, int height,
-                          bool lockRight)
-{
-    auto* label = parent.addControl(std::make_unique<kx::ui::Label>());
-    label->setName(QString::fromLatin1(name));
-    label->setFrame(left, top, width, height);
-    label->setLocks(true, true, lockRight, false);
-    label->setFontName(QStringLiteral("SmallSystem"));
-    return label;
-}
 
 kx::ns::Object* tinted(kx::ns::Ref<kx::ns::Object>& kept, const char* symbol, const char* description)
 {
@@ -60,58 +50,78 @@ ncdCertificateRow::ncdCertificateRow(std::shared_ptr<Security::SecCertificate> c
     setFrame(0, 0, 500, 100);
     setLocks(true, true, true, false);
 
-    mSubjectSummary = addControl(std::make_unique<kx::ui::Label>());
-    mSubjectSummary->setName(QStringLiteral("subjectSummary"));
-    mSubjectSummary->setFrame(60, 4, 317, 20);
-    mSubjectSummary->setLocks(true, true, true, false);
-    mSubjectSummary->setFontName(QStringLiteral("System"));
-    mSubjectSummary->setSelectable(true);
-
-    mExpiryDate = addControl(std::make_unique<kx::ui::Label>());
-    mExpiryDate->setName(QStringLiteral("expiryDate"));
-    mExpiryDate->setFrame(369, 6, 111, 16);
-    mExpiryDate->setLocks(false, true, true, false);
-    mExpiryDate->setFontName(QStringLiteral("SmallSystem"));
-    mExpiryDate->setTextAlign(kx::ui::TextAlign::Right);
-
-    mIconDiplay = addControl(std::make_unique<iconWell>());
-    mIconDiplay->setName(QStringLiteral("iconDiplay"));
-    mIconDiplay->setFrame(33, 5, 20, 20);
-    mIconDiplay->setLocks(true, true, false, false);
-
-    mActionButton = addControl(std::make_unique<kx::ui::PushButton>());
-    mActionButton->setName(QStringLiteral("actionButton"));
-    mActionButton->setFrame(400, -34, 80, 18);
-    mActionButton->setLocks(false, true, true, false);
-    mActionButton->setCaption(kCaptionDownload.text());
-    mActionButton->setVisible(false);
-    mActionButton->Action.attach([this](kx::ui::Control&) { actionButton_Pressed(); });
-
-    mTriangle = addControl(std::make_unique<TWDisclosureTriangle>());
-    mTriangle->setName(QStringLiteral("DisclosureTriangle1"));
-    mTriangle->setFrame(10, 7, 18, 18);
-    mTriangle->setLocks(true, true, false, false);
-    mTriangle->setValue(false);
-    mTriangle->Action.attach([this](kx::ui::Control&) { DisclosureTriangle1_Action(); });
-
-    mCanvas = addControl(std::make_unique<kx::ui::Canvas>());
-    mCanvas->setName(QStringLiteral("Canvas1"));
-    mCanvas->setFrame(0, 23, 500, 77);
-    mCanvas->setLocks(true, true, true, true);
-    mCanvas->setTransparent(true);
-
+    using R = ncdCertificateRow;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
     // The detail labels sit on the canvas; their frames are in the row's coordinates.
-    mErrorMessage = smallLabel(*mCanvas, "errorMessageDisplay", 60, 25, 424, 16, true);
-    mErrorMessage->setBold(true);
-    mErrorMessage->setVisible(false);
-    mSerialNumber = smallLabel(*mCanvas, "serialNumber", 60, 61, 147, 16, false);
-    mSerialNumber->setSelectable(true);
-    mTLabel = smallLabel(*mCanvas, "tLabel", 220, 61, 50, 16, false);
-    mTLabel->setTextAlign(kx::ui::TextAlign::Right);
-    mTLabel->setText(QStringLiteral("Keychain:"));
-    mKeychainLabel = smallLabel(*mCanvas, "keychainLabel", 276, 61, 90, 16, false);
-    mPurpose = smallLabel(*mCanvas, "certificatePurpose", 60, 43, 424, 16, true);
-    mAuthorityInfo = smallLabel(*mCanvas, "authorityInfo", 60, 79, 424, 16, true);
+    const auto small = [](const char* name, int left, int top, int width, bool lockRight, kx::ui::Label* R::*member,
+                          std::function<void(kx::ui::Label&)> more = {}) {
+        return kx::ui::table::Row<R>{.name = name, .parent = "Canvas1", .left = left, .top = top, .width = width,
+                                     .height = 16, .lockRight = lockRight,
+                                     .make = make<kx::ui::Label>(),
+                                     .handlers = [member, more](R& r, Control& c) {
+                                         r.*member = &as<kx::ui::Label>(c);
+                                         (r.*member)->setFontName(QStringLiteral("SmallSystem"));
+                                         if (more)
+                                             more(*(r.*member));
+                                     }};
+    };
+    const kx::ui::table::Rows<R> rows = {
+        {.name = "subjectSummary", .left = 60, .top = 4, .width = 317, .height = 20, .lockRight = true,
+         .make = make<kx::ui::Label>(),
+         .handlers = [](R& r, Control& c) {
+             r.mSubjectSummary = &as<kx::ui::Label>(c);
+             r.mSubjectSummary->setFontName(QStringLiteral("System"));
+             r.mSubjectSummary->setSelectable(true);
+         }},
+        {.name = "expiryDate", .left = 369, .top = 6, .width = 111, .height = 16, .lockLeft = false, .lockRight = true,
+         .make = make<kx::ui::Label>(),
+         .handlers = [](R& r, Control& c) {
+             r.mExpiryDate = &as<kx::ui::Label>(c);
+             r.mExpiryDate->setFontName(QStringLiteral("SmallSystem"));
+             r.mExpiryDate->setTextAlign(kx::ui::TextAlign::Right);
+         }},
+        {.name = "iconDiplay", .left = 33, .top = 5, .width = 20, .height = 20,
+         .make = make<iconWell>(),
+         .handlers = [](R& r, Control& c) { r.mIconDiplay = &as<iconWell>(c); }},
+        {.name = "actionButton", .left = 400, .top = -34, .width = 80, .height = 18, .lockLeft = false, .lockRight = true,
+         .visible = false,
+         .make = make<kx::ui::PushButton>(),
+         .handlers = [](R& r, Control& c) {
+             r.mActionButton = &as<kx::ui::PushButton>(c);
+             r.mActionButton->setCaption(kCaptionDownload.text());
+             r.mActionButton->Action.attach([&r](Control&) { r.actionButton_Pressed(); });
+         }},
+        {.name = "DisclosureTriangle1", .left = 10, .top = 7, .width = 18, .height = 18,
+         .make = make<TWDisclosureTriangle>(),
+         .handlers = [](R& r, Control& c) {
+             r.mTriangle = &as<TWDisclosureTriangle>(c);
+             r.mTriangle->setValue(false);
+             r.mTriangle->Action.attach([&r](Control&) { r.DisclosureTriangle1_Action(); });
+         }},
+        {.name = "Canvas1", .left = 0, .top = 23, .width = 500, .height = 77, .lockRight = true, .lockBottom = true,
+         .make = make<kx::ui::Canvas>(),
+         .handlers = [](R& r, Control& c) {
+             r.mCanvas = &as<kx::ui::Canvas>(c);
+             r.mCanvas->setTransparent(true);
+         }},
+        small("errorMessageDisplay", 60, 25, 424, true, &R::mErrorMessage,
+              [](kx::ui::Label& label) {
+                  label.setBold(true);
+                  label.setVisible(false);
+              }),
+        small("serialNumber", 60, 61, 147, false, &R::mSerialNumber, [](kx::ui::Label& label) { label.setSelectable(true); }),
+        small("tLabel", 220, 61, 50, false, &R::mTLabel,
+              [](kx::ui::Label& label) {
+                  label.setTextAlign(kx::ui::TextAlign::Right);
+                  label.setText(QStringLiteral("Keychain:"));
+              }),
+        small("keychainLabel", 276, 61, 90, false, &R::mKeychainLabel),
+        small("certificatePurpose", 60, 43, 424, true, &R::mPurpose),
+        small("authorityInfo", 60, 79, 424, true, &R::mAuthorityInfo),
+    };
+    kx::ui::table::Builder<R>(*this, "ncdCertificateRow").buildAll(rows);
 
     setCert(std::move(certificate), text);
 }

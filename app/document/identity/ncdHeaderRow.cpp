@@ -10,6 +10,7 @@
 #include "platform/ui/art/QtColor.h"
 #include "platform/ui/art/Theme.h"
 #include "platform/ui/controls/Canvas.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/Label.h"
 
 #include <QPainter>
@@ -21,29 +22,40 @@ ncdHeaderRow::ncdHeaderRow(const QString& title, kx::ns::Object* image)
     setFrame(0, 0, 300, 28);
     setLocks(true, true, true, false);
 
-    mEffect = addControl(NSVisualEffectView::headerBackground(0, 1, 300, 27));
-
-    mOverdraw = addControl(std::make_unique<kx::ui::Canvas>());
-    mOverdraw->setName(QStringLiteral("overdraw"));
-    mOverdraw->setFrame(0, 0, 300, 28);
-    mOverdraw->setLocks(true, true, true, true);
-    mOverdraw->setTransparent(true);
-    mOverdraw->setAcceptFocus(false);
-    mOverdraw->Paint.attach([this](kx::ui::Canvas&, kx::ui::PaintContext& g, const QList<QRect>&) { overdraw_Paint(g); });
-
-    mLabel = mOverdraw->addControl(std::make_unique<kx::ui::Label>());
-    mLabel->setName(QStringLiteral("Label1"));
-    mLabel->setFrame(60, 4, 220, 20);
-    mLabel->setLocks(true, true, true, false);
-    mLabel->setFontName(QStringLiteral("System"));
-    mLabel->setBold(true);
-    mLabel->setText(title);
-
-    mIconDisplay = mOverdraw->addControl(std::make_unique<iconWell>());
-    mIconDisplay->setName(QStringLiteral("iconDisplay"));
-    mIconDisplay->setFrame(33, 4, 20, 20);
-    mIconDisplay->setLocks(true, true, false, false);
-    mIconDisplay->Open.attach([this](iconWell&) { iconDisplay_Open(); });
+    using R = ncdHeaderRow;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    const kx::ui::table::Rows<R> rows = {
+        // The header look: a frame and a name of its own.
+        {.name = "NSVisualEffectView1", .hasFrame = false,
+         .make = [] { return NSVisualEffectView::headerBackground(0, 1, 300, 27); },
+         .handlers = [](R& r, Control& c) { r.mEffect = &as<NSVisualEffectView>(c); }},
+        {.name = "overdraw", .left = 0, .top = 0, .width = 300, .height = 28, .lockRight = true, .lockBottom = true,
+         .make = make<kx::ui::Canvas>(),
+         .handlers = [](R& r, Control& c) {
+             r.mOverdraw = &as<kx::ui::Canvas>(c);
+             r.mOverdraw->setTransparent(true);
+             r.mOverdraw->setAcceptFocus(false);
+             r.mOverdraw->Paint.attach(
+                 [&r](kx::ui::Canvas&, kx::ui::PaintContext& g, const QList<QRect>&) { r.overdraw_Paint(g); });
+         }},
+        {.name = "Label1", .parent = "overdraw", .left = 60, .top = 4, .width = 220, .height = 20, .lockRight = true,
+         .make = make<kx::ui::Label>(),
+         .handlers = [&title](R& r, Control& c) {
+             r.mLabel = &as<kx::ui::Label>(c);
+             r.mLabel->setFontName(QStringLiteral("System"));
+             r.mLabel->setBold(true);
+             r.mLabel->setText(title);
+         }},
+        {.name = "iconDisplay", .parent = "overdraw", .left = 33, .top = 4, .width = 20, .height = 20,
+         .make = make<iconWell>(),
+         .handlers = [](R& r, Control& c) {
+             r.mIconDisplay = &as<iconWell>(c);
+             r.mIconDisplay->Open.attach([&r](iconWell&) { r.iconDisplay_Open(); });
+         }},
+    };
+    kx::ui::table::Builder<R>(*this, "ncdHeaderRow").buildAll(rows);
 
     setIcon(image);
     setHasBackgroundColor(true);

@@ -7,6 +7,7 @@
 #include "platform/ui/art/Picture.h"
 #include "platform/ui/art/QtColor.h"
 #include "platform/ui/controls/Canvas.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/Label.h"
 
 #include <QPainter>
@@ -20,38 +21,46 @@ ncdTitleRow::ncdTitleRow()
     setFrame(0, 0, 300, 104);
     setLocks(true, true, true, false);
 
-    mIconWell = addControl(std::make_unique<TWImageView>());
-    mIconWell->setName(QStringLiteral("iconWell"));
-    mIconWell->setFrame(126, 12, 48, 48);
-    mIconWell->setLocks(false, false, false, false);
-    mIconWell->NSImageFrame(0);
-    mIconWell->Open.attach([this](TWImageView&) { iconWell_Open(); });
-
-    mTitle = addControl(std::make_unique<kx::ui::Label>());
-    mTitle->setName(QStringLiteral("titleLabel"));
-    mTitle->setFrame(20, 66, 260, 20);
-    mTitle->setLocks(true, true, true, false);
-    mTitle->setFontName(QStringLiteral("System"));
-    mTitle->setFontSize(15);
-    mTitle->setTextAlign(kx::ui::TextAlign::Center);
-    mTitle->setText(QStringLiteral("Untitled"));
-    mTitle->Open.attach([this](kx::ui::Control&) { titleLabel_Open(); });
-
-    mSubTitle = addControl(std::make_unique<kx::ui::Label>());
-    mSubTitle->setName(QStringLiteral("subTitleLabel"));
-    mSubTitle->setFrame(20, 84, 260, 20);
-    mSubTitle->setLocks(true, true, true, false);
-    mSubTitle->setFontName(QStringLiteral("SmallSystem"));
-    mSubTitle->setTextAlign(kx::ui::TextAlign::Center);
-    mSubTitle->setText(QStringLiteral("Untitled"));
-
-    mProblemCount = addControl(std::make_unique<kx::ui::Canvas>());
-    mProblemCount->setName(QStringLiteral("problemCountDisplay"));
-    mProblemCount->setFrame(20, 12, 100, 48);
-    mProblemCount->setLocks(true, true, false, false);
-    mProblemCount->setTransparent(true);
-    mProblemCount->Paint.attach(
-        [this](kx::ui::Canvas&, kx::ui::PaintContext& g, const QList<QRect>&) { problemCountDisplay_Paint(g); });
+    using R = ncdTitleRow;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    const kx::ui::table::Rows<R> rows = {
+        {.name = "iconWell", .left = 126, .top = 12, .width = 48, .height = 48, .lockLeft = false, .lockTop = false,
+         .make = make<TWImageView>(),
+         .handlers = [](R& r, Control& c) {
+             r.mIconWell = &as<TWImageView>(c);
+             r.mIconWell->NSImageFrame(0);
+             r.mIconWell->Open.attach([&r](TWImageView&) { r.iconWell_Open(); });
+         }},
+        {.name = "titleLabel", .left = 20, .top = 66, .width = 260, .height = 20, .lockRight = true,
+         .make = make<kx::ui::Label>(),
+         .handlers = [](R& r, Control& c) {
+             r.mTitle = &as<kx::ui::Label>(c);
+             r.mTitle->setFontName(QStringLiteral("System"));
+             r.mTitle->setFontSize(15);
+             r.mTitle->setTextAlign(kx::ui::TextAlign::Center);
+             r.mTitle->setText(QStringLiteral("Untitled"));
+             r.mTitle->Open.attach([&r](Control&) { r.titleLabel_Open(); });
+         }},
+        {.name = "subTitleLabel", .left = 20, .top = 84, .width = 260, .height = 20, .lockRight = true,
+         .make = make<kx::ui::Label>(),
+         .handlers = [](R& r, Control& c) {
+             r.mSubTitle = &as<kx::ui::Label>(c);
+             r.mSubTitle->setFontName(QStringLiteral("SmallSystem"));
+             r.mSubTitle->setTextAlign(kx::ui::TextAlign::Center);
+             r.mSubTitle->setText(QStringLiteral("Untitled"));
+         }},
+        {.name = "problemCountDisplay", .left = 20, .top = 12, .width = 100, .height = 48,
+         .make = make<kx::ui::Canvas>(),
+         .handlers = [](R& r, Control& c) {
+             r.mProblemCount = &as<kx::ui::Canvas>(c);
+             r.mProblemCount->setTransparent(true);
+             r.mProblemCount->Paint.attach(
+                 [&r](kx::ui::Canvas&, kx::ui::PaintContext& g, const QList<QRect>&) { r.problemCountDisplay_Paint(g); });
+         }},
+    };
+    kx::ui::table::Builder<R>(*this, "ncdTitleRow").buildAll(rows);
 }
 
 ncdTitleRow::~ncdTitleRow() = default;

@@ -9,6 +9,7 @@
 #include "shared/kit/Log.h"
 
 #include "platform/foundation/Runtime.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/ImageWell.h"
 #include "platform/ui/controls/ProgressWheel.h"
 #include "platform/ui/kernel/InputState.h"
@@ -118,61 +119,59 @@ checkingRow::checkingRow()
     setTransparent(true);
     setUseFocusRing(false);
 
-    mIcon = addControl(std::make_unique<iconWell>());
-    mIcon->setName(QStringLiteral("icon"));
-    mIcon->setFrame(34, 4, 20, 20);
-    mIcon->setLocks(true, true, false, false);
-
-    mWheel = addControl(std::make_unique<kx::ui::ProgressWheel>());
-    mWheel->setName(QStringLiteral("pWheel"));
-    mWheel->setFrame(10, 6, 16, 16);
-    mWheel->setLocks(true, true, false, false);
-    mWheel->setVisible(false);
-
-    mItemName = addControl(std::make_unique<kx::ui::Label>());
-    mItemName->setName(QStringLiteral("itemName"));
-    mItemName->setFrame(60, 4, 500, 20);
-    mItemName->setLocks(true, true, true, false);
-    mItemName->setFontName(QStringLiteral("System"));
-    mItemName->setMultiline(false);
-    mItemName->setSelectable(false);
-    mItemName->MouseDown.attach([this](kx::ui::Control& label, int x, int y) { return itemName_MouseDown(label, x, y); });
-
-    auto* firstDetails = addControl(std::make_unique<detailsLabel>());
-    firstDetails->setName(QStringLiteral("details"));
-    firstDetails->setIndex(0);
-    firstDetails->setFrame(60, kFirstLineTop, 500, 14);
-    firstDetails->setLocks(true, true, true, false);
-    firstDetails->setFontName(QStringLiteral("SmallSystem"));
-    firstDetails->setMultiline(true);
-    firstDetails->setSelectable(true);
-    firstDetails->setVisible(false);
-    firstDetails->MouseDown.attach([this](kx::ui::Control& label, int x, int y) { return details_MouseDown(label, x, y); });
-    mDetails.push_back(firstDetails);
-
-    mHelpButton = addControl(std::make_unique<TWPushButton>());
-    mHelpButton->setName(QStringLiteral("helpButton"));
-    mHelpButton->setFrame(477, 5, 80, 18);
-    mHelpButton->setLocks(false, true, true, false);
-    mHelpButton->setCaption(QStringLiteral("Help"));
-    mHelpButton->controlSize = 1;
-    mHelpButton->border = Tarnkit::bordered;
-    mHelpButton->setVisible(false);
-    mHelpButton->Action.attach([this](kx::ui::Control&) { helpButton_Action(); });
-
-    mStatusIcon = addControl(std::make_unique<iconWell>());
-    mStatusIcon->setName(QStringLiteral("statusIcon"));
-    mStatusIcon->setFrame(-59, 2, 16, 16);
-    mStatusIcon->setLocks(true, true, false, false);
-    mStatusIcon->Open.attach([this](iconWell&) { statusIcon_Open(); });
-
-    auto* firstIcon = addControl(std::make_unique<detailIconWell>());
-    firstIcon->setName(QStringLiteral("detailIcon"));
-    firstIcon->setIndex(0);
-    firstIcon->setFrame(38, kFirstLineTop + 1, 12, 12);
-    firstIcon->setLocks(true, true, false, false);
-    firstIcon->setVisible(false);
-    mDetailIcons.push_back(firstIcon);
+    using R = checkingRow;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    const kx::ui::table::Rows<R> rows = {
+        {.name = "icon", .left = 34, .top = 4, .width = 20, .height = 20,
+         .make = make<iconWell>(),
+         .handlers = [](R& r, Control& c) { r.mIcon = &as<iconWell>(c); }},
+        {.name = "pWheel", .left = 10, .top = 6, .width = 16, .height = 16, .visible = false,
+         .make = make<kx::ui::ProgressWheel>(),
+         .handlers = [](R& r, Control& c) { r.mWheel = &as<kx::ui::ProgressWheel>(c); }},
+        {.name = "itemName", .left = 60, .top = 4, .width = 500, .height = 20, .lockRight = true,
+         .make = make<kx::ui::Label>(),
+         .handlers = [](R& r, Control& c) {
+             r.mItemName = &as<kx::ui::Label>(c);
+             r.mItemName->setFontName(QStringLiteral("System"));
+             r.mItemName->setMultiline(false);
+             r.mItemName->setSelectable(false);
+             r.mItemName->MouseDown.attach([&r](Control& label, int x, int y) { return r.itemName_MouseDown(label, x, y); });
+         }},
+        // The first of the message lines; the others are made from it.
+        {.name = "details", .index = 0, .left = 60, .top = kFirstLineTop, .width = 500, .height = 14, .lockRight = true,
+         .visible = false,
+         .make = make<detailsLabel>(),
+         .handlers = [](R& r, Control& c) {
+             auto& first = as<detailsLabel>(c);
+             first.setFontName(QStringLiteral("SmallSystem"));
+             first.setMultiline(true);
+             first.setSelectable(true);
+             first.MouseDown.attach([&r](Control& label, int x, int y) { return r.details_MouseDown(label, x, y); });
+             r.mDetails.push_back(&first);
+         }},
+        {.name = "helpButton", .left = 477, .top = 5, .width = 80, .height = 18, .lockLeft = false, .lockRight = true,
+         .visible = false,
+         .make = make<TWPushButton>(),
+         .handlers = [](R& r, Control& c) {
+             r.mHelpButton = &as<TWPushButton>(c);
+             r.mHelpButton->setCaption(QStringLiteral("Help"));
+             r.mHelpButton->controlSize = 1;
+             r.mHelpButton->border = Tarnkit::bordered;
+             r.mHelpButton->Action.attach([&r](Control&) { r.helpButton_Action(); });
+         }},
+        {.name = "statusIcon", .left = -59, .top = 2, .width = 16, .height = 16,
+         .make = make<iconWell>(),
+         .handlers = [](R& r, Control& c) {
+             r.mStatusIcon = &as<iconWell>(c);
+             r.mStatusIcon->Open.attach([&r](iconWell&) { r.statusIcon_Open(); });
+         }},
+        {.name = "detailIcon", .index = 0, .left = 38, .top = kFirstLineTop + 1, .width = 12, .height = 12, .visible = false,
+         .make = make<detailIconWell>(),
+         .handlers = [](R& r, Control& c) { r.mDetailIcons.push_back(&as<detailIconWell>(c)); }},
+    };
+    kx::ui::table::Builder<R>(*this, "checkingRow").buildAll(rows);
 }
 
 checkingRow::~checkingRow() = default;

@@ -31,6 +31,7 @@
 #include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/appkit/NativeImageView.h"
 #include "platform/ui/art/Cursors.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/ImageWell.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PushButton.h"
@@ -75,75 +76,70 @@ TWProvisionProfileWell::TWProvisionProfileWell()
 {
     setFrame(0, 0, 400, 84);
 
-    auto background = std::make_unique<kx::ui::ImageWell>();
-    background->setName(QStringLiteral("backgroundWell"));
-    background->setFrame(0, 0, 400, 84);
-    background->setLocks(true, true, true, true);
-    mbackgroundWell = addControl(std::move(background));
-
-    auto icon = std::make_unique<kx::ui::ImageWell>();
-    icon->setName(QStringLiteral("profileIcon"));
-    icon->setFrame(8, 14, 56, 56);
-    icon->setLocks(true, true, false, false);
-    icon->setVisible(false);
-    mprofileIcon = addControl(std::move(icon));
-
-    auto name = std::make_unique<kx::ui::Label>();
-    name->setName(QStringLiteral("profileName"));
-    name->setFrame(68, 14, 279, 20);
-    name->setLocks(true, true, true, false);
-    name->setText(QStringLiteral("Untitled"));
-    name->setVisible(false);
-    mprofileName = addControl(std::move(name));
-
-    auto expiry = std::make_unique<kx::ui::Label>();
-    expiry->setName(QStringLiteral("profileExpiryDate"));
-    expiry->setFrame(68, 33, 306, 17);
-    expiry->setLocks(true, true, true, false);
-    expiry->setFontName(QStringLiteral("SmallSystem"));
-    expiry->setText(QStringLiteral("Expires: At somepoint in the new future"));
-    expiry->setVisible(false);
-    mprofileExpiryDate = addControl(std::move(expiry));
-
-    auto certificate = std::make_unique<kx::ui::Label>();
-    certificate->setName(QStringLiteral("profileCertificateInformation"));
-    certificate->setFrame(68, 50, 306, 17);
-    certificate->setLocks(true, true, true, false);
-    certificate->setFontName(QStringLiteral("SmallSystem"));
-    certificate->setText(QStringLiteral("Certificate"));
-    certificate->setVisible(false);
-    mprofileCertificateInformation = addControl(std::move(certificate));
-
-    auto prompt = std::make_unique<kx::ui::Label>();
-    prompt->setName(QStringLiteral("dragDropLabel"));
-    prompt->setFrame(0, 32, 400, 20);
-    prompt->setLocks(true, true, true, false);
-    prompt->setTextAlign(kx::ui::TextAlign::Center);
-    prompt->setText(kCaptionDragDropLabel());
-    mdragDropLabel = addControl(std::move(prompt));
-
-    auto button = std::make_unique<kx::ui::PushButton>();
-    button->setName(QStringLiteral("actionButton"));
-    button->setFrame(358, 12, 30, 20);
-    button->setLocks(false, true, true, false);
-    mactionButton = addControl(std::move(button));
-
-    auto ring = std::make_unique<TWDropRing>();
-    ring->setName(QStringLiteral("TWDropRing1"));
-    ring->setFrame(0, -164, 100, 100);
-    ring->setLocks(true, true, false, false);
-    ring->setTransparent(true);
-    ring->setVisible(false);
-    mTWDropRing1 = addControl(std::move(ring));
-
-    mbackgroundWell->Open.attach([this](kx::ui::Control&) { backgroundWell_Open(); });
-    mprofileIcon->Open.attach([this](kx::ui::Control&) { profileIcon_Open(); });
-    mdragDropLabel->Open.attach([this](kx::ui::Control&) { dragDropLabel_Open(); });
-    mactionButton->Open.attach([this](kx::ui::Control&) { actionButton_Open(); });
-    mactionButton->Action.attach([this](kx::ui::Control&) { actionButton_Action(); });
-    mbackgroundWell->DragEnter.attach([this](kx::ui::Control&, kx::ui::DragItem& item, int) { return backgroundWell_DragEnter(item); });
-    mbackgroundWell->DragExit.attach([this](kx::ui::Control&, kx::ui::DragItem&, int) { dropEnded(); });
-    mbackgroundWell->DropObject.attach([this](kx::ui::Control&, kx::ui::DragItem& item, int) { backgroundWell_DropObject(item); });
+    using W = TWProvisionProfileWell;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    using kx::ui::table::set;
+    // The profile's lines, shown once a profile is in.
+    const auto line = [](const char* name, int top, int width, int height, const char* font, QString text,
+                         kx::ui::Label* W::*member) {
+        return kx::ui::table::Row<W>{.name = name, .left = 68, .top = top, .width = width, .height = height,
+                                     .lockRight = true, .visible = false,
+                                     .make = make<kx::ui::Label>(),
+                                     .settings = set<kx::ui::Label>([font, text](kx::ui::Label& label) {
+                                         if (font)
+                                             label.setFontName(QString::fromLatin1(font));
+                                         label.setText(text);
+                                     }),
+                                     .handlers = [member](W& w, Control& c) { w.*member = &as<kx::ui::Label>(c); }};
+    };
+    const kx::ui::table::Rows<W> rows = {
+        {.name = "backgroundWell", .left = 0, .top = 0, .width = 400, .height = 84, .lockRight = true, .lockBottom = true,
+         .make = make<kx::ui::ImageWell>(),
+         .handlers = [](W& w, Control& c) {
+             w.mbackgroundWell = &as<kx::ui::ImageWell>(c);
+             w.mbackgroundWell->Open.attach([&w](Control&) { w.backgroundWell_Open(); });
+             w.mbackgroundWell->DragEnter.attach(
+                 [&w](Control&, kx::ui::DragItem& item, int) { return w.backgroundWell_DragEnter(item); });
+             w.mbackgroundWell->DragExit.attach([&w](Control&, kx::ui::DragItem&, int) { w.dropEnded(); });
+             w.mbackgroundWell->DropObject.attach(
+                 [&w](Control&, kx::ui::DragItem& item, int) { w.backgroundWell_DropObject(item); });
+         }},
+        {.name = "profileIcon", .left = 8, .top = 14, .width = 56, .height = 56, .visible = false,
+         .make = make<kx::ui::ImageWell>(),
+         .handlers = [](W& w, Control& c) {
+             w.mprofileIcon = &as<kx::ui::ImageWell>(c);
+             w.mprofileIcon->Open.attach([&w](Control&) { w.profileIcon_Open(); });
+         }},
+        line("profileName", 14, 279, 20, nullptr, QStringLiteral("Untitled"), &W::mprofileName),
+        line("profileExpiryDate", 33, 306, 17, "SmallSystem", QStringLiteral("Expires: At somepoint in the new future"),
+             &W::mprofileExpiryDate),
+        line("profileCertificateInformation", 50, 306, 17, "SmallSystem", QStringLiteral("Certificate"),
+             &W::mprofileCertificateInformation),
+        {.name = "dragDropLabel", .left = 0, .top = 32, .width = 400, .height = 20, .lockRight = true,
+         .make = make<kx::ui::Label>(),
+         .settings = set<kx::ui::Label>([](kx::ui::Label& prompt) {
+             prompt.setTextAlign(kx::ui::TextAlign::Center);
+             prompt.setText(kCaptionDragDropLabel());
+         }),
+         .handlers = [](W& w, Control& c) {
+             w.mdragDropLabel = &as<kx::ui::Label>(c);
+             w.mdragDropLabel->Open.attach([&w](Control&) { w.dragDropLabel_Open(); });
+         }},
+        {.name = "actionButton", .left = 358, .top = 12, .width = 30, .height = 20, .lockLeft = false, .lockRight = true,
+         .make = make<kx::ui::PushButton>(),
+         .handlers = [](W& w, Control& c) {
+             w.mactionButton = &as<kx::ui::PushButton>(c);
+             w.mactionButton->Open.attach([&w](Control&) { w.actionButton_Open(); });
+             w.mactionButton->Action.attach([&w](Control&) { w.actionButton_Action(); });
+         }},
+        {.name = "TWDropRing1", .left = 0, .top = -164, .width = 100, .height = 100, .visible = false,
+         .make = make<TWDropRing>(),
+         .settings = set<TWDropRing>([](TWDropRing& ring) { ring.setTransparent(true); }),
+         .handlers = [](W& w, Control& c) { w.mTWDropRing1 = &as<TWDropRing>(c); }},
+    };
+    kx::ui::table::Builder<W>(*this, "TWProvisionProfileWell").buildAll(rows);
 }
 
 QStringList TWProvisionProfileWell::acceptedTypes()

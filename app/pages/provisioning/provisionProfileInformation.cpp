@@ -37,17 +37,6 @@ namespace {
 
 const QString kDevicesHeader = QStringLiteral("Restricted Devices List");
 
-template <typename T>
-std::unique_ptr<T> made(const char* name, int left, int top, int width, int height, bool lockLeft, bool lockTop,
-                        bool lockRight, bool lockBottom)
-{
-    auto control = std::make_unique<T>();
-    control->setName(QString::fromLatin1(name));
-    control->setFrame(left, top, width, height);
-    control->setLocks(lockLeft, lockTop, lockRight, lockBottom);
-    return control;
-}
-
 // "1/5/24 at 3:45 PM": the short date and the short time.
 QString shortDateAndTime(const kx::DateTime& date)
 {
@@ -126,73 +115,110 @@ provisionProfileInformation::~provisionProfileInformation() = default;
 
 void provisionProfileInformation::buildControls()
 {
-    auto segments = made<kx::ui::SegmentedControl>("SegmentedButton1", 200, 10, 200, 24, false, true, false, false);
-    segments->AddSegment(QStringLiteral("Summary"), 100);
-    segments->AddSegment(QStringLiteral("XML Data"), 100);
-    segments->setSelectedSegmentIndex(0);
-    mSegmentedButton1 = addControl(std::move(segments));
-    mSegmentedButton1->SizeToFit();
-    mSegmentedButton1->Action.attach([this](kx::ui::Control&, int index) { SegmentedButton1_Pressed(index); });
-
-    auto panel = made<kx::ui::PagePanel>("TabPanel1", 20, 45, 560, 435, true, true, true, true);
-    panel->Append();
-    panel->Append();
-    panel->setValue(0);
-    mTabPanel1 = addControl(std::move(panel));
-
+    using P = provisionProfileInformation;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    using kx::ui::table::set;
     // Page panels keep window coordinates for their pages' controls.
-    const char* captions[3] = {"Application Name:", "Valid Through", "Platforms:"};
-    const int rows[3] = {45, 71, 98};
-    for (int index = 0; index < 3; ++index) {
-        auto caption = made<kx::ui::Label>("tLabel", 20, rows[index], 120, 20, true, true, false, false);
-        caption->setIndex(index);
-        caption->setTextAlign(kx::ui::TextAlign::Right);
-        caption->setText(QString::fromLatin1(captions[index]));
-        mtLabel[index] = mTabPanel1->addControlToPage(std::move(caption), 0);
-        kx::ui::Label* member = mtLabel[index];
-        member->Open.attach([this, member](kx::ui::Control&) { tLabel_Open(*member); });
-    }
-    mapplicationName = mTabPanel1->addControlToPage(
-        made<kx::ui::Label>("applicationName", 152, 45, 428, 20, true, true, true, false), 0);
-    mprofileCreated = mTabPanel1->addControlToPage(
-        made<kx::ui::Label>("profileCreated", 152, 71, 428, 20, true, true, true, false), 0);
-    mprofilePlatorms = mTabPanel1->addControlToPage(
-        made<kx::ui::Label>("profilePlatorms", 152, 98, 428, 20, true, true, true, false), 0);
-
-    auto certificates = made<TWListboxForAqua>("certificateList", 20, 127, 560, 86, true, true, true, false);
-    certificates->setColumnCount(2);
-    certificates->setColumnWidths(QStringLiteral("*, 150"));
-    certificates->setHasHeader(true);
-    certificates->setInitialValue(QStringLiteral("Certificate Summary\tExpires"));
-    certificates->setHasVerticalScrollbar(true);
-    certificates->setRowHeight(20);
-    mcertificateList = mTabPanel1->addControlToPage(std::move(certificates), 0);
-
-    auto devices = made<TWListboxForAqua>("restrictedDevicesList", 20, 226, 560, 86, true, true, true, false);
-    devices->setColumnCount(1);
-    devices->setHasHeader(true);
-    devices->setInitialValue(kDevicesHeader);
-    mrestrictedDevicesList = mTabPanel1->addControlToPage(std::move(devices), 0);
-
-    auto allowed = made<TWListboxForAqua>("entitlements", 20, 324, 560, 156, true, true, true, true);
-    allowed->setColumnCount(2);
-    allowed->setHasHeader(true);
-    allowed->setInitialValue(QStringLiteral("Allowed Entitlements\tValue"));
-    mentitlements = mTabPanel1->addControlToPage(std::move(allowed), 0);
-
-    auto xml = made<kx::ui::TextArea>("TextArea1", 20, 45, 560, 435, true, true, true, true);
-    xml->setReadOnly(true);
-    xml->setScrollbarVertical(true);
-    kx::ui::TextStyle style;
-    style.fontName = QStringLiteral("menlo");
-    style.fontSize = 11;
-    xml->setTextStyle(style);
-    mTextArea1 = mTabPanel1->addControlToPage(std::move(xml), 1);
-
-    mcloseAnimation = addControl(std::make_unique<NSWindowCloseAnimation>());
-    mcloseAnimation->setName(QStringLiteral("closeAnimation"));
-    mTWWBM = addControl(std::make_unique<TWWallpaperConcealer>());
-    mTWWBM->setName(QStringLiteral("TWWBM"));
+    const auto caption = [](int index, int top, const char* text) {
+        return Row{.name = "tLabel", .index = index, .parent = "TabPanel1", .page = 0,
+                   .left = 20, .top = top, .width = 120, .height = 20,
+                   .make = make<kx::ui::Label>(),
+                   .settings = set<kx::ui::Label>([text](kx::ui::Label& label) {
+                       label.setTextAlign(kx::ui::TextAlign::Right);
+                       label.setText(QString::fromLatin1(text));
+                   }),
+                   .handlers = [index](P& w, Control& c) {
+                       kx::ui::Label* member = w.mtLabel[index] = &as<kx::ui::Label>(c);
+                       member->Open.attach([&w, member](Control&) { w.tLabel_Open(*member); });
+                   }};
+    };
+    const auto value = [](const char* name, int top, kx::ui::Label* P::*member) {
+        return Row{.name = name, .parent = "TabPanel1", .page = 0,
+                   .left = 152, .top = top, .width = 428, .height = 20, .lockRight = true,
+                   .make = make<kx::ui::Label>(),
+                   .handlers = [member](P& w, Control& c) { w.*member = &as<kx::ui::Label>(c); }};
+    };
+    const auto list = [](const char* name, int top, int height, bool lockBottom, std::function<void(TWListboxForAqua&)> settings,
+                         TWListboxForAqua* P::*member) {
+        return Row{.name = name, .parent = "TabPanel1", .page = 0,
+                   .left = 20, .top = top, .width = 560, .height = height, .lockRight = true, .lockBottom = lockBottom,
+                   .make = make<TWListboxForAqua>(),
+                   .settings = set<TWListboxForAqua>(std::move(settings)),
+                   .handlers = [member](P& w, Control& c) { w.*member = &as<TWListboxForAqua>(c); }};
+    };
+    const std::vector<Row> rows = {
+        {.name = "SegmentedButton1", .left = 200, .top = 10, .width = 200, .height = 24, .lockLeft = false,
+         .make = make<kx::ui::SegmentedControl>(),
+         .settings = set<kx::ui::SegmentedControl>([](kx::ui::SegmentedControl& segments) {
+             segments.AddSegment(QStringLiteral("Summary"), 100);
+             segments.AddSegment(QStringLiteral("XML Data"), 100);
+             segments.setSelectedSegmentIndex(0);
+         }),
+         .handlers = [](P& w, Control& c) {
+             w.mSegmentedButton1 = &as<kx::ui::SegmentedControl>(c);
+             w.mSegmentedButton1->SizeToFit();
+             w.mSegmentedButton1->Action.attach([&w](Control&, int index) { w.SegmentedButton1_Pressed(index); });
+         }},
+        {.name = "TabPanel1", .left = 20, .top = 45, .width = 560, .height = 435, .lockRight = true, .lockBottom = true,
+         .make = make<kx::ui::PagePanel>(),
+         .settings = set<kx::ui::PagePanel>([](kx::ui::PagePanel& panel) {
+             panel.Append();
+             panel.Append();
+             panel.setValue(0);
+         }),
+         .handlers = [](P& w, Control& c) { w.mTabPanel1 = &as<kx::ui::PagePanel>(c); }},
+        caption(0, 45, "Application Name:"),
+        caption(1, 71, "Valid Through"),
+        caption(2, 98, "Platforms:"),
+        value("applicationName", 45, &P::mapplicationName),
+        value("profileCreated", 71, &P::mprofileCreated),
+        value("profilePlatorms", 98, &P::mprofilePlatorms),
+        list("certificateList", 127, 86, false,
+             [](TWListboxForAqua& certificates) {
+                 certificates.setColumnCount(2);
+                 certificates.setColumnWidths(QStringLiteral("*, 150"));
+                 certificates.setHasHeader(true);
+                 certificates.setInitialValue(QStringLiteral("Certificate Summary\tExpires"));
+                 certificates.setHasVerticalScrollbar(true);
+                 certificates.setRowHeight(20);
+             },
+             &P::mcertificateList),
+        list("restrictedDevicesList", 226, 86, false,
+             [](TWListboxForAqua& devices) {
+                 devices.setColumnCount(1);
+                 devices.setHasHeader(true);
+                 devices.setInitialValue(kDevicesHeader);
+             },
+             &P::mrestrictedDevicesList),
+        list("entitlements", 324, 156, true,
+             [](TWListboxForAqua& allowed) {
+                 allowed.setColumnCount(2);
+                 allowed.setHasHeader(true);
+                 allowed.setInitialValue(QStringLiteral("Allowed Entitlements\tValue"));
+             },
+             &P::mentitlements),
+        {.name = "TextArea1", .parent = "TabPanel1", .page = 1,
+         .left = 20, .top = 45, .width = 560, .height = 435, .lockRight = true, .lockBottom = true,
+         .make = make<kx::ui::TextArea>(),
+         .settings = set<kx::ui::TextArea>([](kx::ui::TextArea& xml) {
+             xml.setReadOnly(true);
+             xml.setScrollbarVertical(true);
+             kx::ui::TextStyle style;
+             style.fontName = QStringLiteral("menlo");
+             style.fontSize = 11;
+             xml.setTextStyle(style);
+         }),
+         .handlers = [](P& w, Control& c) { w.mTextArea1 = &as<kx::ui::TextArea>(c); }},
+        {.name = "closeAnimation", .hasFrame = false,
+         .make = make<NSWindowCloseAnimation>(),
+         .handlers = [](P& w, Control& c) { w.mcloseAnimation = &as<NSWindowCloseAnimation>(c); }},
+        {.name = "TWWBM", .hasFrame = false,
+         .make = make<TWWallpaperConcealer>(),
+         .handlers = [](P& w, Control& c) { w.mTWWBM = &as<TWWallpaperConcealer>(c); }},
+    };
+    kx::ui::table::Builder<P>(*this, "provisionProfileInformation").buildAll(rows);
 }
 
 kx::ui::Label* provisionProfileInformation::tLabel(int index) const

@@ -16,6 +16,7 @@
 
 #include "platform/core/FileItem.h"
 #include "platform/core/Variant.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/windows/Window.h"
 
 #include <QString>
@@ -85,6 +86,7 @@ public:
     void Event_Resizing() override;
 
 private:
+    using Row = kx::ui::table::Row<provisionProfileInformation>;
     void buildControls();
     void centreSegments();
     void fillCertificates(provisioningProfileObject& profile);
