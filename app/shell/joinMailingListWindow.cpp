@@ -8,6 +8,7 @@
 #include "platform/core/CallLater.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/web/HTMLViewer.h"
 
 #include <QCoreApplication>
@@ -125,25 +126,25 @@ joinMailingListWindow::joinMailingListWindow() : kx::ui::Window(kx::ui::Window::
     setResizeable(true);
     setFullScreenButton(false);
 
-    auto viewer = std::make_unique<kx::ui::HTMLViewer>();
-    viewer->setName(QStringLiteral("HTMLViewer1"));
-    viewer->setLeft(0);
-    viewer->setTop(0);
-    viewer->setWidth(500);
-    viewer->setHeight(226);
-    viewer->setLockLeft(true);
-    viewer->setLockTop(true);
-    HTMLViewer1 = addControl(std::move(viewer));
-
-    HTMLViewer1->CancelLoad.attach([this](kx::ui::Control&, const QString& url) { return cancelLoad(url); });
-    HTMLViewer1->DocumentComplete.attach([this](kx::ui::Control&, const QString&) {
-        if (!mdontAskAgainVisible)
-            setDontAskAgainVisible(false);
-    });
-    HTMLViewer1->Error.attach([](kx::ui::Control&, int number, const QString& message) {
-        Tarnkit::log(QStringLiteral("joinMailingListWindow.HTMLViewer1.Error ") + QString::number(number)
-                     + QStringLiteral(" \"") + message + QStringLiteral("\"."));
-    });
+    using J = joinMailingListWindow;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    kx::ui::table::Builder<J>(*this, "joinMailingListWindow")
+        .build({.name = "HTMLViewer1", .left = 0, .top = 0, .width = 500, .height = 226,
+                .make = make<kx::ui::HTMLViewer>(),
+                .handlers = [](J& j, Control& c) {
+                    j.HTMLViewer1 = &as<kx::ui::HTMLViewer>(c);
+                    j.HTMLViewer1->CancelLoad.attach([&j](Control&, const QString& url) { return j.cancelLoad(url); });
+                    j.HTMLViewer1->DocumentComplete.attach([&j](Control&, const QString&) {
+                        if (!j.mdontAskAgainVisible)
+                            j.setDontAskAgainVisible(false);
+                    });
+                    j.HTMLViewer1->Error.attach([](Control&, int number, const QString& message) {
+                        Tarnkit::log(QStringLiteral("joinMailingListWindow.HTMLViewer1.Error ") + QString::number(number)
+                                     + QStringLiteral(" \"") + message + QStringLiteral("\"."));
+                    });
+                }});
 
     currentPage = builtInPage().replace(QStringLiteral("; background-color: #ECECEC"), QString());
     if (subscribe.isEmpty())

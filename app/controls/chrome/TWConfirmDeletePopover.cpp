@@ -7,6 +7,7 @@
 
 #include "platform/core/LocalizedText.h"
 #include "platform/ui/appkit/Availability.h"
+#include "platform/ui/controls/ControlTable.h"
 
 namespace {
 
@@ -27,48 +28,55 @@ TWConfirmDeletePopover::TWConfirmDeletePopover()
     cancelClose.seal();
     setBounds(left(), top(), 300, 126);
 
-    mLabel1 = addControl(std::make_unique<kx::ui::Label>());
-    mLabel1->setName(QStringLiteral("Label1"));
-    mLabel1->setFrame(20, 20, 260, 20);
-    mLabel1->setLocks(true, true, true, false);
-    mLabel1->setFontName(QStringLiteral("System"));
-    mLabel1->setBold(true);
-    mLabel1->setTextAlign(kx::ui::TextAlign::Center);
-    mLabel1->setMultiline(true);
-    mLabel1->setText(QStringLiteral("Are you sure you want to delete \"This URL Scheme\", which we cannot undo, even if we want to do so."));
+    using P = TWConfirmDeletePopover;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    // The two centred texts: the question in bold, the explanation small.
+    const auto text = [](const char* name, int top, bool bold, const char* text, kx::ui::Label* P::*member) {
+        return kx::ui::table::Row<P>{.name = name, .left = 20, .top = top, .width = 260, .height = 20, .lockRight = true,
+                                     .make = make<kx::ui::Label>(),
+                                     .handlers = [member, bold, text](P& p, Control& c) {
+                                         kx::ui::Label* label = p.*member = &as<kx::ui::Label>(c);
+                                         label->setFontName(bold ? QStringLiteral("System") : QStringLiteral("SmallSystem"));
+                                         if (bold)
+                                             label->setBold(true);
+                                         label->setTextAlign(kx::ui::TextAlign::Center);
+                                         label->setMultiline(true);
+                                         label->setText(QString::fromLatin1(text));
+                                     }};
+    };
+    const kx::ui::table::Rows<P> rows = {
+        text("Label1", 20, true,
+             "Are you sure you want to delete \"This URL Scheme\", which we cannot undo, even if we want to do so.",
+             &P::mLabel1),
+        text("Label2", 46, false, "This operation cannot be undone.", &P::mLabel2),
+        {.name = "deleteButton", .left = 200, .top = 92, .width = 80, .height = 20, .lockLeft = false, .lockRight = true,
+         .make = make<kx::ui::PushButton>(),
+         .handlers = [](P& p, Control& c) {
+             p.mDeleteButton = &as<kx::ui::PushButton>(c);
+             p.mDeleteButton->setCaption(QStringLiteral("Delete"));
+             p.mDeleteButton->setDefault(true);
+             p.mDeleteButton->Action.attach([&p](Control&) { p.deleteButton_Action(); });
+         }},
+        {.name = "cancelButton", .left = 108, .top = 92, .width = 80, .height = 20, .lockLeft = false, .lockRight = true,
+         .make = make<kx::ui::PushButton>(),
+         .handlers = [](P& p, Control& c) {
+             p.mCancelButton = &as<kx::ui::PushButton>(c);
+             p.mCancelButton->setCaption(QStringLiteral("Cancel"));
+             p.mCancelButton->setCancel(true);
+             p.mCancelButton->Action.attach([&p](Control&) { p.cancelButton_Action(); });
+         }},
+        // Above the visible content until the layout moves it (macOS 11 and later).
+        {.name = "TWDestructiveButton21", .left = 200, .top = -71, .width = 32, .height = 32,
+         .make = make<TWDestructiveButton>(),
+         .handlers = [](P& p, Control& c) {
+             p.mRedButton = &as<TWDestructiveButton>(c);
+             p.mRedButton->Action.attach([&p](TWDestructiveButton&) { p.TWDestructiveButton21_Action(); });
+         }},
+    };
+    kx::ui::table::Builder<P>(*this, "TWConfirmDeletePopover").buildAll(rows);
 
-    mLabel2 = addControl(std::make_unique<kx::ui::Label>());
-    mLabel2->setName(QStringLiteral("Label2"));
-    mLabel2->setFrame(20, 46, 260, 20);
-    mLabel2->setLocks(true, true, true, false);
-    mLabel2->setFontName(QStringLiteral("SmallSystem"));
-    mLabel2->setTextAlign(kx::ui::TextAlign::Center);
-    mLabel2->setMultiline(true);
-    mLabel2->setText(QStringLiteral("This operation cannot be undone."));
-
-    mDeleteButton = addControl(std::make_unique<kx::ui::PushButton>());
-    mDeleteButton->setName(QStringLiteral("deleteButton"));
-    mDeleteButton->setFrame(200, 92, 80, 20);
-    mDeleteButton->setLocks(false, true, true, false);
-    mDeleteButton->setCaption(QStringLiteral("Delete"));
-    mDeleteButton->setDefault(true);
-
-    mCancelButton = addControl(std::make_unique<kx::ui::PushButton>());
-    mCancelButton->setName(QStringLiteral("cancelButton"));
-    mCancelButton->setFrame(108, 92, 80, 20);
-    mCancelButton->setLocks(false, true, true, false);
-    mCancelButton->setCaption(QStringLiteral("Cancel"));
-    mCancelButton->setCancel(true);
-
-    // Above the visible content until the layout moves it (macOS 11 and later).
-    mRedButton = addControl(std::make_unique<TWDestructiveButton>());
-    mRedButton->setName(QStringLiteral("TWDestructiveButton21"));
-    mRedButton->setFrame(200, -71, 32, 32);
-    mRedButton->setLocks(true, true, false, false);
-
-    mDeleteButton->Action.attach([this](kx::ui::Control&) { deleteButton_Action(); });
-    mCancelButton->Action.attach([this](kx::ui::Control&) { cancelButton_Action(); });
-    mRedButton->Action.attach([this](TWDestructiveButton&) { TWDestructiveButton21_Action(); });
     // Made hidden, the window opens as it is made.
     openHidden();
 }

@@ -1,6 +1,6 @@
 #include "app/pages/capabilities/accessGroupsPage.h"
 
-#include "app/pages/base/placedControl.h"
+#include "app/pages/base/pageRows.h"
 #include "app/pages/rows/NSArrayStringListForAqua.h"
 
 #include "app/controls/wrappers/TWGroupBox.h"
@@ -14,8 +14,6 @@
 
 #include <QIcon>
 #include <QPixmap>
-
-using pageLayout::placed;
 
 namespace {
 
@@ -44,20 +42,34 @@ accessGroupsPage::accessGroupsPage(const Kind& kind)
     mappGroups = made.body();
     mappGroups->setName(QStringLiteral("appGroups"));
 
-    // In the header row at the right end.
-    mgroupAddButton = placed<kx::ui::PushButton>(*this, "groupAddButton", 745, 22, 25, 20);
-    mgroupAddButton->setLocks(false, true, true, false);
-    mgroupAddButton->setHelpTag(QStringLiteral("Add a Group Container ID to this application"));
-    mgroupAddButton->Open.attach([this](kx::ui::Control&) { showAddImage(*mgroupAddButton); });
-    mgroupAddButton->Action.attach([this](kx::ui::Control&) { groupAddButton_Action(); });
-    made.addHeaderControl(mgroupAddButton, pageFrame::HeaderLook::Faded);
-
-    // Page coordinates, inside the box.
-    maccessGroupList = placed<NSArrayStringListForAqua>(*mappGroups, "accessGroupList", 30, 56, 740, 85);
-    maccessGroupList->setLocks(true, true, true, true);
-    maccessGroupList->setAllowAutoHideScrollbars(true);
-    maccessGroupList->setTransparent(true);
-    m_handlers = std::make_unique<stringListHandlers>(*this, *maccessGroupList, kind.key, kind.displayName);
+    using P = accessGroupsPage;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    const pageRows::Rows<P> rows = {
+        // In the header row at the right end.
+        {.control = {.name = "groupAddButton", .left = 745, .top = 22, .width = 25, .height = 20, .lockLeft = false,
+                     .lockRight = true,
+                     .make = make<kx::ui::PushButton>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mgroupAddButton = &as<kx::ui::PushButton>(c);
+                         p.mgroupAddButton->Open.attach([&p](Control&) { showAddImage(*p.mgroupAddButton); });
+                         p.mgroupAddButton->Action.attach([&p](Control&) { p.groupAddButton_Action(); });
+                         p.madeFrame()->addHeaderControl(p.mgroupAddButton, pageFrame::HeaderLook::Faded);
+                     }},
+         .help = "Add a Group Container ID to this application"},
+        // Page coordinates, inside the box.
+        {.control = {.name = "accessGroupList", .parent = "appGroups", .left = 30, .top = 56, .width = 740, .height = 85,
+                     .lockRight = true, .lockBottom = true,
+                     .make = make<NSArrayStringListForAqua>(),
+                     .handlers = [key = kind.key, displayName = kind.displayName](P& p, Control& c) {
+                         p.maccessGroupList = &as<NSArrayStringListForAqua>(c);
+                         p.maccessGroupList->setAllowAutoHideScrollbars(true);
+                         p.maccessGroupList->setTransparent(true);
+                         p.m_handlers = std::make_unique<stringListHandlers>(p, *p.maccessGroupList, key, displayName);
+                     }}},
+    };
+    pageRows::build(*this, "accessGroupsPage", rows);
 }
 
 void accessGroupsPage::groupAddButton_Action()

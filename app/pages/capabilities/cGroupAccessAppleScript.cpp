@@ -1,6 +1,6 @@
 #include "app/pages/capabilities/cGroupAccessAppleScript.h"
 
-#include "app/pages/base/placedControl.h"
+#include "app/pages/base/pageRows.h"
 #include "app/pages/capabilities/accessGroupsPage.h"
 #include "app/pages/rows/stringListHandlers.h"
 
@@ -47,7 +47,6 @@
 
 using pageBinding::Rule;
 using pageBinding::Target;
-using pageLayout::placed;
 
 namespace {
 
@@ -128,7 +127,6 @@ QStringList cGroupAccessAppleScript::accessGroupsOf(const QString& definition)
 cGroupAccessAppleScript::cGroupAccessAppleScript()
 {
     layOut();
-    bindControls();
 }
 
 cGroupAccessAppleScript::~cGroupAccessAppleScript()
@@ -164,99 +162,93 @@ void cGroupAccessAppleScript::layOut()
     made.sectionTitle()->setWidth(186);
     mgeneral = made.body();
     mgeneral->setName(QStringLiteral("general"));
-    kx::ui::Control& body = *mgeneral;
 
-    mtLabel = placed<kx::ui::Label>(body, "tLabel", 52, 61, 90, 20, 0);
-    mtLabel->setText(QStringLiteral("Usage string"));
-
-    mreqIcon = placed<requiredIcon>(body, "reqIcon", 524, 61, 22, 22, 0);
-    mreqIcon->setLocks(false, true, true, false);
-
-    mUsage = placed<textFieldWithTag>(body, "NSAppleEventsUsageDescription", 154, 61, 358, 22);
-    mUsage->setHelpTag(sharedStrings::kPrivacyHelpTag());
-    mUsage->setLocks(true, true, true, false);
-    mUsage->setHasBorder(true);
-    mUsage->setAllowSpellChecking(false);
-    mUsage->setHint(QStringLiteral("Apple Script usage (macOS 10.14+)"));
-    mUsage->tag = usageKey();
-
-    mLabel1 = placed<kx::ui::Label>(body, "Label1", 52, 104, 235, 20);
-    mLabel1->setText(QStringLiteral("Applications that can be scripted"));
-
-    maddMenu = placed<TWPopupMenu>(body, "addMenu", 494, 103, 50, 20);
-    maddMenu->setLocks(false, true, true, false);
-    maddMenu->AddRow(QString());
-    maddMenu->AddRow(QStringLiteral("Select Application..."));
-    maddMenu->Open.attach([this](TWPopupMenu&) { addMenu_Open(); });
-    maddMenu->Change.attach([this](kx::ui::Control&) { addMenu_Change(); });
-
-    mappList = placed<TWListboxAquaContentList>(body, "appList", 52, 127, 494, 112);
-    mappList->setLocks(true, true, true, true);
-    mappList->setColumnCount(4);
-    mappList->setInitialValue(QStringLiteral("Identifier\tAccess Groups\tOld\t "));
-    mappList->setHasHeader(true);
-    mappList->setColumnWidths(QStringLiteral("*, *, 30, 24"));
-    mappList->setRemoveColumnIndex(3);
-    mappList->setRowHeight(24);
-    mappList->setSelectionType(kx::ui::ListBox::SelectionType::Multiple);
-    mappList->Open.attach([this](kx::ui::Control&) { appList_Open(); });
-    mappList->objectAdd.attach([this](TWListboxAquaContentList&, const kx::Variant& value) { appList_objectAdd(value); });
-    mappList->CellTextChange.attach([this](kx::ui::ListBox&, int row, int column) { appList_CellTextChange(row, column); });
-    mappList->CellAction.attach([this](kx::ui::ListBox&, int row, int column) { appList_CellAction(row, column); });
-    mappList->confirmDelete.attach([this](TWListboxAquaContentList&) { appList_confirmDelete(); });
-    mappList->cancelRemove.attach([this](TWListboxAquaContentList&, int row) { return appList_cancelRemove(row); });
-    mappList->DragEnter.attach([this](kx::ui::Control&, kx::ui::DragItem& drag, int action) { return appList_DragEnter(drag, action); });
-    mappList->DragExit.attach([this](kx::ui::Control&, kx::ui::DragItem& drag, int action) { appList_DragExit(drag, action); });
-    mappList->DropObject.attach([this](kx::ui::Control&, kx::ui::DragItem& drag, int action) { appList_DropObject(drag, action); });
-    mappList->DragRow.attach([this](kx::ui::ListBox&, kx::ui::DragItem& drag, int row) { return appList_DragRow(drag, row); });
-    // Copy and Paste do nothing here; Cut removes without asking.
-    mappList->editCopy.attach([](TWListboxAquaContentList&) {});
-    mappList->editPaste.attach([](TWListboxAquaContentList&) {});
-    mappList->editPasteAvailable.attach([](TWListboxAquaContentList&, kx::ui::Clipboard&, kx::ui::MenuItem&) {});
-
-    // In the header row, level with the title; it fades with the triangle
-    // and stays faded while the page is collapsed, its value kept.
-    mTWSwitch1 = placed<TWSwitch>(*this, "TWSwitch1", 520, 20, 38, 25);
-    mTWSwitch1->setLocks(false, true, true, false);
-    made.addHeaderControl(mTWSwitch1, pageFrame::HeaderLook::Faded);
-}
-
-void cGroupAccessAppleScript::bindControls()
-{
-    fillStep([this](kestrixDocument&) { mappList->DeleteAllRows(); });
-    // The usage text: a blank text removes the key (also when absent); the
-    // mark is re-checked after every change, also while the page fills.
-    bind(mUsage, {.target = Target::infoPlist(mUsage->tag), .rule = Rule::text(pageBinding::Blank::Removes),
-                  .handler = QStringLiteral("NSAppleEventsUsageDescription_TextChange"),
-                  // While the page fills nothing is written: the re-check
-                  // follows the change itself; otherwise the write.
-                  .shown =
-                      [this] {
-                          if (updating)
-                              updateRequiredFields(true);
-                      },
-                  .afterWrite = [this] { updateRequiredFields(true); }});
-    // The switch: on stores YES, off removes the key; the mark follows it,
-    // also while the page fills.
-    bind(mTWSwitch1, {.target = Target::entitlements(automationKey()), .rule = Rule::entitlement(),
-                      .handler = QStringLiteral("TWSwitch1_Action"),
-                      .shown =
-                          [this] {
-                              if (updating)
-                                  updateRequiredFields(true);
-                          },
-                      .afterChange = [this] { updateRequiredFields(true); }});
-    fillStep([this](kestrixDocument& document) {
-        // The source application's own text as the placeholder.
-        if (document.sourceApp) {
-            if (const std::shared_ptr<Foundation::NSMutableDictionary> info = document.sourceApp->info()) {
-                const QString own = info->value(mUsage->tag).toString();
-                if (!own.trimmed().isEmpty())
-                    mUsage->setHint(own);
+    using P = cGroupAccessAppleScript;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    // The required mark follows the usage text and the switch while the page
+    // fills, when no write follows their changes.
+    const auto recheckWhileFilling = [this] {
+        if (updating)
+            updateRequiredFields(true);
+    };
+    // Controls lie in the page's coordinates, inside the box.
+    const pageRows::Rows<P> rows = {
+        // A fill starts from an empty list.
+        {.step = [this](kestrixDocument&) { mappList->DeleteAllRows(); }},
+        {.control = {.name = "tLabel", .index = 0, .parent = "general", .left = 52, .top = 61, .width = 90, .height = 20,
+                     .make = make<kx::ui::Label>(),
+                     .handlers = [](P& p, Control& c) { p.mtLabel = &as<kx::ui::Label>(c); }},
+         .label = "Usage string"},
+        {.control = {.name = "reqIcon", .index = 0, .parent = "general", .left = 524, .top = 61, .width = 22, .height = 22,
+                     .lockLeft = false, .lockRight = true,
+                     .make = make<requiredIcon>(),
+                     .handlers = [](P& p, Control& c) { p.mreqIcon = &as<requiredIcon>(c); }}},
+        // The usage text: a blank text removes the key (also when absent);
+        // the mark is re-checked after every change, also while the page fills.
+        {.control = {.name = "NSAppleEventsUsageDescription", .parent = "general",
+                     .left = 154, .top = 61, .width = 358, .height = 22, .lockRight = true,
+                     .make = make<textFieldWithTag>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mUsage = &as<textFieldWithTag>(c);
+                         p.mUsage->setHelpTag(sharedStrings::kPrivacyHelpTag());
+                         p.mUsage->setHasBorder(true);
+                         p.mUsage->setAllowSpellChecking(false);
+                         p.mUsage->setHint(QStringLiteral("Apple Script usage (macOS 10.14+)"));
+                         p.mUsage->tag = usageKey();
+                     }},
+         .binding = Binding{.target = Target::infoPlist(usageKey()), .rule = Rule::text(pageBinding::Blank::Removes),
+                            .handler = QStringLiteral("NSAppleEventsUsageDescription_TextChange"),
+                            // While the page fills nothing is written: the
+                            // re-check follows the change itself; otherwise the write.
+                            .shown = recheckWhileFilling,
+                            .afterWrite = [this] { updateRequiredFields(true); }}},
+        {.control = {.name = "Label1", .parent = "general", .left = 52, .top = 104, .width = 235, .height = 20,
+                     .make = make<kx::ui::Label>(),
+                     .handlers = [](P& p, Control& c) { p.mLabel1 = &as<kx::ui::Label>(c); }},
+         .label = "Applications that can be scripted"},
+        {.control = {.name = "addMenu", .parent = "general", .left = 494, .top = 103, .width = 50, .height = 20,
+                     .lockLeft = false, .lockRight = true,
+                     .make = make<TWPopupMenu>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.maddMenu = &as<TWPopupMenu>(c);
+                         p.maddMenu->AddRow(QString());
+                         p.maddMenu->AddRow(QStringLiteral("Select Application..."));
+                         p.maddMenu->Open.attach([&p](TWPopupMenu&) { p.addMenu_Open(); });
+                         p.maddMenu->Change.attach([&p](kx::ui::Control&) { p.addMenu_Change(); });
+                     }}},
+        {.control = {.name = "appList", .parent = "general", .left = 52, .top = 127, .width = 494, .height = 112,
+                     .lockRight = true, .lockBottom = true,
+                     .make = make<TWListboxAquaContentList>(),
+                     .handlers = [](P& p, Control& c) { p.appListMade(as<TWListboxAquaContentList>(c)); }}},
+        // In the header row, level with the title; it fades with the triangle
+        // and stays faded while the page is collapsed, its value kept.
+        // On stores YES, off removes the key; the mark follows it, also while
+        // the page fills.
+        {.control = {.name = "TWSwitch1", .left = 520, .top = 20, .width = 38, .height = 25, .lockLeft = false, .lockRight = true,
+                     .make = make<TWSwitch>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mTWSwitch1 = &as<TWSwitch>(c);
+                         p.madeFrame()->addHeaderControl(p.mTWSwitch1, pageFrame::HeaderLook::Faded);
+                     }},
+         .binding = Binding{.target = Target::entitlements(automationKey()), .rule = Rule::entitlement(),
+                            .handler = QStringLiteral("TWSwitch1_Action"),
+                            .shown = recheckWhileFilling,
+                            .afterChange = [this] { updateRequiredFields(true); }}},
+        {.step = [this](kestrixDocument& document) {
+            // The source application's own text as the placeholder.
+            if (document.sourceApp) {
+                if (const std::shared_ptr<Foundation::NSMutableDictionary> info = document.sourceApp->info()) {
+                    const QString own = info->value(mUsage->tag).toString();
+                    if (!own.trimmed().isEmpty())
+                        mUsage->setHint(own);
+                }
             }
-        }
-        showTargets(document);
-    });
+            showTargets(document);
+        }},
+    };
+    pageRows::build(*this, "cGroupAccessAppleScript", rows);
 
     requireMark({.mark = mreqIcon, .field = mUsage, .missing = [this] {
                      if (!mTWSwitch1->value() || !scriptEditor())
@@ -264,6 +256,32 @@ void cGroupAccessAppleScript::bindControls()
                      const std::shared_ptr<kestrixDocument> owner = document();
                      return owner && !owner->hasInfoPlistValue(mUsage->tag);
                  }});
+}
+
+void cGroupAccessAppleScript::appListMade(TWListboxAquaContentList& list)
+{
+    mappList = &list;
+    list.setColumnCount(4);
+    list.setInitialValue(QStringLiteral("Identifier\tAccess Groups\tOld\t "));
+    list.setHasHeader(true);
+    list.setColumnWidths(QStringLiteral("*, *, 30, 24"));
+    list.setRemoveColumnIndex(3);
+    list.setRowHeight(24);
+    list.setSelectionType(kx::ui::ListBox::SelectionType::Multiple);
+    list.Open.attach([this](kx::ui::Control&) { appList_Open(); });
+    list.objectAdd.attach([this](TWListboxAquaContentList&, const kx::Variant& value) { appList_objectAdd(value); });
+    list.CellTextChange.attach([this](kx::ui::ListBox&, int row, int column) { appList_CellTextChange(row, column); });
+    list.CellAction.attach([this](kx::ui::ListBox&, int row, int column) { appList_CellAction(row, column); });
+    list.confirmDelete.attach([this](TWListboxAquaContentList&) { appList_confirmDelete(); });
+    list.cancelRemove.attach([this](TWListboxAquaContentList&, int row) { return appList_cancelRemove(row); });
+    list.DragEnter.attach([this](kx::ui::Control&, kx::ui::DragItem& drag, int action) { return appList_DragEnter(drag, action); });
+    list.DragExit.attach([this](kx::ui::Control&, kx::ui::DragItem& drag, int action) { appList_DragExit(drag, action); });
+    list.DropObject.attach([this](kx::ui::Control&, kx::ui::DragItem& drag, int action) { appList_DropObject(drag, action); });
+    list.DragRow.attach([this](kx::ui::ListBox&, kx::ui::DragItem& drag, int row) { return appList_DragRow(drag, row); });
+    // Copy and Paste do nothing here; Cut removes without asking.
+    list.editCopy.attach([](TWListboxAquaContentList&) {});
+    list.editPaste.attach([](TWListboxAquaContentList&) {});
+    list.editPasteAvailable.attach([](TWListboxAquaContentList&, kx::ui::Clipboard&, kx::ui::MenuItem&) {});
 }
 
 void cGroupAccessAppleScript::showTargets(kestrixDocument& document)

@@ -117,7 +117,8 @@ public:
 
 private:
     void layOut();
-    void bindControls();
+    // The scripting targets list's setup and handlers, once it is placed.
+    void appListMade(TWListboxAquaContentList& list);
     void showTargets(kestrixDocument& document);
     std::shared_ptr<kestrixDocument> requireDocument() const;
     // The form's container ready for a write: created (capacity 1) when

@@ -1,7 +1,7 @@
 #include "app/pages/capabilities/cGroupAccessFiles.h"
 
 #include "app/pages/base/generalFrames.h"
-#include "app/pages/base/placedControl.h"
+#include "app/pages/base/pageRows.h"
 
 #include "app/controls/small/darkSegmentedControl.h"
 #include "app/controls/small/textFieldWithTag.h"
@@ -22,7 +22,6 @@
 using pageBinding::Blank;
 using pageBinding::Rule;
 using pageBinding::Target;
-using pageLayout::placed;
 
 namespace {
 
@@ -93,7 +92,6 @@ int quarantineSegment(kestrixDocument& document)
 cGroupAccessFiles::cGroupAccessFiles()
 {
     layOut();
-    bindRows();
 }
 
 void cGroupAccessFiles::layOut()
@@ -105,58 +103,74 @@ void cGroupAccessFiles::layOut()
     made.sectionTitle()->setWidth(186);
     mgroupGeneral = made.body();
     mgroupGeneral->setName(QStringLiteral("groupGeneral"));
-    kx::ui::Control& box = *mgroupGeneral;
 
+    using P = cGroupAccessFiles;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
     // Page coordinates, inside the box.
+    const auto label = [](std::size_t index, int top, int width, const char* text) {
+        return pageRows::Row<P>{.control = {.name = "tLabel", .index = int(index), .parent = "groupGeneral",
+                                            .left = 52, .top = top, .width = width, .height = 20,
+                                            .make = make<kx::ui::Label>(),
+                                            .handlers = [index](P& p, Control& c) { p.mtLabel[index] = &as<kx::ui::Label>(c); }},
+                                .label = text};
+    };
+    pageRows::Rows<P> rows;
+    // Each usage row: its label, then its field.
     for (std::size_t row = 0; row < std::size(kUsageRows); ++row) {
         const UsageRow& r = kUsageRows[row];
-        kx::ui::Label* label = placed<kx::ui::Label>(box, "tLabel", 52, r.top, 110, 20, int(row));
-        label->setText(QString::fromUtf8(r.label));
-        mtLabel[row] = label;
-
-        textFieldWithTag* field = placed<textFieldWithTag>(box, r.name, 154, r.top - 1, 392, 22);
-        field->setLocks(true, true, true, false);
-        field->tag = QString::fromLatin1(r.key);
-        field->setHint(QString::fromUtf8(r.hint));
-        field->setAllowSpellChecking(true);
-        musage[row] = field;
+        rows.push_back(label(row, r.top, 110, r.label));
+        rows.push_back({.control = {.name = r.name, .parent = "groupGeneral", .left = 154, .top = r.top - 1, .width = 392,
+                                    .height = 22, .lockRight = true,
+                                    .make = make<textFieldWithTag>(),
+                                    .handlers = [row, key = r.key, hint = r.hint](P& p, Control& c) {
+                                        auto& field = as<textFieldWithTag>(c);
+                                        field.tag = QString::fromLatin1(key);
+                                        field.setHint(QString::fromUtf8(hint));
+                                        field.setAllowSpellChecking(true);
+                                        p.musage[row] = &field;
+                                    }},
+                        .binding = Binding{.target = Target::infoPlist(QString::fromLatin1(r.key)),
+                                           .rule = Rule::text(Blank::Removes),
+                                           .handler = QString::fromLatin1(r.name) + QStringLiteral("_TextChange")}});
     }
-    kx::ui::Label* quarantine = placed<kx::ui::Label>(box, "tLabel", 52, 206, 101, 20, 6);
-    quarantine->setText(QStringLiteral("Quarantine files"));
-    mtLabel[6] = quarantine;
-
+    rows.push_back(label(6, 206, 101, "Quarantine files"));
     for (std::size_t slot = 0; slot < std::size(kIconRows); ++slot) {
-        iconWell* icon = placed<iconWell>(box, "tlabelIcon", 32, kIconRows[slot].top, 16, 20, kIconRows[slot].index);
-        icon->Open.attach([this](iconWell& opened) { tlabelIcon_Open(opened); });
-        mtlabelIcon[slot] = icon;
-    }
-
-    mLSFileQuarantineEnabled = placed<darkSegmentedControl>(box, "LSFileQuarantineEnabled", 154, 206, 252, 24);
-    mLSFileQuarantineEnabled->setSelectionStyle(kx::ui::SegmentedControl::Single);
-    mLSFileQuarantineEnabled->controlTag = kQuarantineKey;
-    for (const Segment& segment : kSegments)
-        mLSFileQuarantineEnabled->AddSegment(QString::fromLatin1(segment.caption));
-    mLSFileQuarantineEnabled->SizeToFit();
-    // No segment is chosen until a document is shown.
-    mLSFileQuarantineEnabled->setSelectedSegmentIndex(-1);
-    mLSFileQuarantineEnabled->Open.attach([this](darkSegmentedControl&) { LSFileQuarantineEnabled_Open(); });
-}
-
-void cGroupAccessFiles::bindRows()
-{
-    for (textFieldWithTag* field : musage) {
-        bind(field, {.target = Target::infoPlist(field->tag), .rule = Rule::text(Blank::Removes),
-                     .handler = field->name() + QStringLiteral("_TextChange")});
+        rows.push_back({.control = {.name = "tlabelIcon", .index = kIconRows[slot].index, .parent = "groupGeneral",
+                                    .left = 32, .top = kIconRows[slot].top, .width = 16, .height = 20,
+                                    .make = make<iconWell>(),
+                                    .handlers = [slot](P& p, Control& c) {
+                                        auto& icon = as<iconWell>(c);
+                                        icon.Open.attach([&p](iconWell& opened) { p.tlabelIcon_Open(opened); });
+                                        p.mtlabelIcon[slot] = &icon;
+                                    }}});
     }
     // Auto, On, Off as the three segments; only a click writes (the control
     // raises nothing when a fill selects).
-    bind(mLSFileQuarantineEnabled, {.target = Target::infoPlist(kQuarantineKey), .rule = Rule::threeState(),
-                                    .handler = QStringLiteral("LSFileQuarantineEnabled_Action")});
+    rows.push_back({.control = {.name = "LSFileQuarantineEnabled", .parent = "groupGeneral",
+                                .left = 154, .top = 206, .width = 252, .height = 24,
+                                .make = make<darkSegmentedControl>(),
+                                .handlers = [](P& p, Control& c) {
+                                    auto& segments = as<darkSegmentedControl>(c);
+                                    segments.setSelectionStyle(kx::ui::SegmentedControl::Single);
+                                    segments.controlTag = kQuarantineKey;
+                                    for (const Segment& segment : kSegments)
+                                        segments.AddSegment(QString::fromLatin1(segment.caption));
+                                    segments.SizeToFit();
+                                    // No segment is chosen until a document is shown.
+                                    segments.setSelectedSegmentIndex(-1);
+                                    segments.Open.attach([&p](darkSegmentedControl&) { p.LSFileQuarantineEnabled_Open(); });
+                                    p.mLSFileQuarantineEnabled = &segments;
+                                }},
+                    .binding = Binding{.target = Target::infoPlist(kQuarantineKey), .rule = Rule::threeState(),
+                                       .handler = QStringLiteral("LSFileQuarantineEnabled_Action")}});
     // The stored object decides by its kind: only a number is a choice (the
     // row above would read the text "YES" as a Boolean).
-    fillStep([this](kestrixDocument& document) {
+    rows.push_back({.step = [this](kestrixDocument& document) {
         mLSFileQuarantineEnabled->setSelectedSegmentIndex(quarantineSegment(document));
-    });
+    }});
+    pageRows::build(*this, "cGroupAccessFiles", rows);
 }
 
 kx::ui::Label* cGroupAccessFiles::tLabel(int index) const

@@ -56,7 +56,6 @@ public:
 
 private:
     void layOut();
-    void bindRows();
 
     TWGroupBox* mgroupGeneral = nullptr;
     std::array<kx::ui::Label*, 7> mtLabel{};

@@ -1,6 +1,6 @@
 #include "app/pages/capabilities/cGroupAccessHardware.h"
 
-#include "app/pages/base/placedControl.h"
+#include "app/pages/base/pageRows.h"
 #include "app/pages/capabilities/usageDescriptions.h"
 
 #include "app/controls/small/checkBoxWithTag.h"
@@ -12,7 +12,6 @@
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/controls/ImageWell.h"
 
-using pageLayout::placed;
 using usageDescriptions::Recheck;
 using usageDescriptions::Variant;
 
@@ -43,70 +42,88 @@ void cGroupAccessHardware::layOut()
                                  .height = kDesignHeight});
     TWGroupBox* group = made.body();
     group->setName(QStringLiteral("groupLocation"));
-    kx::ui::Control& box = *group;
 
+    using P = cGroupAccessHardware;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
     // Page coordinates, inside the box; the focus runs row by row: box,
     // field, mark.
-    auto entitlementBox = [&box](const char* name, int top, int width, const char* caption) {
-        auto* made = placed<checkBoxWithTag>(box, name, kBoxLeft, top, width, 20);
-        made->setCaption(QString::fromUtf8(caption));
-        return made;
+    const auto entitlementBox = [](const char* name, int top, int width, const char* caption,
+                                   checkBoxWithTag* P::*member, bool toEdge = false) {
+        return pageRows::Row<P>{.control = {.name = name, .parent = "groupLocation", .left = kBoxLeft, .top = top,
+                                            .width = width, .height = 20, .lockRight = toEdge,
+                                            .make = make<checkBoxWithTag>(),
+                                            .handlers = [member](P& p, Control& c) { p.*member = &as<checkBoxWithTag>(c); }},
+                                .label = caption};
     };
-    auto usageField = [&box](const char* name, int top) {
-        auto* made = placed<textFieldWithTag>(box, name, kFieldLeft, top, kFieldWidth, 22);
-        made->setLocks(true, true, true, false);
-        return made;
+    const auto usageField = [](const char* name, int top, textFieldWithTag* P::*member) {
+        return pageRows::Row<P>{.control = {.name = name, .parent = "groupLocation", .left = kFieldLeft, .top = top,
+                                            .width = kFieldWidth, .height = 22, .lockRight = true,
+                                            .make = make<textFieldWithTag>(),
+                                            .handlers = [member](P& p, Control& c) { p.*member = &as<textFieldWithTag>(c); }}};
     };
-    auto mark = [&box](int index, int top) {
-        auto* made = placed<requiredIcon>(box, "reqIcon", kMarkLeft, top, 22, 22, index);
-        made->setLocks(false, true, true, false);
-        // Hidden until a pass shows it, so a new page never shows a mark
-        // that then fades out.
-        made->setVisible(false);
-        return made;
+    // Hidden until a pass shows it, so a new page never shows a mark that
+    // then fades out.
+    const auto mark = [](int index, int top) {
+        return pageRows::Row<P>{.control = {.name = "reqIcon", .index = index, .parent = "groupLocation", .left = kMarkLeft,
+                                            .top = top, .width = 22, .height = 22, .lockLeft = false, .lockRight = true,
+                                            .visible = false,
+                                            .make = make<requiredIcon>(),
+                                            .handlers = [index](P& p, Control& c) {
+                                                p.mreqIcon[std::size_t(index)] = &as<requiredIcon>(c);
+                                            }}};
     };
     // Sits in the six blanks that open its box's caption.
-    auto captionIcon = [this, &box](int index, int top) {
-        auto* made = placed<kx::ui::ImageWell>(box, "tlabelIcon", kBoxLeft + 23, top, 16, 20, index);
-        made->Open.attach([this](kx::ui::Control& opened) {
-            tlabelIcon_Open(static_cast<kx::ui::ImageWell&>(opened));
-        });
-        return made;
+    const auto captionIcon = [](int index, int top) {
+        return pageRows::Row<P>{.control = {.name = "tlabelIcon", .index = index, .parent = "groupLocation",
+                                            .left = kBoxLeft + 23, .top = top, .width = 16, .height = 20,
+                                            .make = make<kx::ui::ImageWell>(),
+                                            .handlers = [index](P& p, Control& c) {
+                                                auto& made = as<kx::ui::ImageWell>(c);
+                                                made.Open.attach([&p](Control& opened) {
+                                                    p.tlabelIcon_Open(as<kx::ui::ImageWell>(opened));
+                                                });
+                                                p.mtlabelIcon[std::size_t(index)] = &made;
+                                            }}};
     };
     // The boxes with a field end before it; the others run to the box's edge.
     const int wide = group->width() - (kBoxLeft - group->left()) - 20;
 
-    mblueToothEntitlement = entitlementBox("blueToothEntitlement", 56, 120, "      Bluetooth");
-    mtlabelIcon[0] = captionIcon(0, 56);
-    mblueToothUsage = usageField("blueToothUsage", 55);
-    mreqIcon[0] = mark(0, 56);
+    const pageRows::Rows<P> rows = {
+        entitlementBox("blueToothEntitlement", 56, 120, "      Bluetooth", &P::mblueToothEntitlement),
+        captionIcon(0, 56),
+        usageField("blueToothUsage", 55, &P::mblueToothUsage),
+        mark(0, 56),
 
-    mcameraEntitlement = entitlementBox("cameraEntitlement", 81, 120, "\xF0\x9F\x93\xB7 Cameras");
-    mcameraUsage = usageField("cameraUsage", 80);
-    mreqIcon[1] = mark(1, 80);
+        entitlementBox("cameraEntitlement", 81, 120, "\xF0\x9F\x93\xB7 Cameras", &P::mcameraEntitlement),
+        usageField("cameraUsage", 80, &P::mcameraUsage),
+        mark(1, 80),
 
-    maudioEntitlement = entitlementBox("audioEntitlement", 106, wide, "\xE2\x8F\xBA Audio Input");
-    maudioEntitlement->setLocks(true, true, true, false);
+        entitlementBox("audioEntitlement", 106, wide, "\xE2\x8F\xBA Audio Input", &P::maudioEntitlement, true),
 
-    mlocationEntitlement = entitlementBox("locationEntitlement", 131, 120, "\xF0\x9F\xA7\xAD Location");
-    mlocationUsage = usageField("locationUsage", 130);
-    mreqIcon[2] = mark(2, 130);
+        entitlementBox("locationEntitlement", 131, 120, "\xF0\x9F\xA7\xAD Location", &P::mlocationEntitlement),
+        usageField("locationUsage", 130, &P::mlocationUsage),
+        mark(2, 130),
 
-    mmicrophonesEntitlement = entitlementBox("microphonesEntitlement", 156, 120, "\xF0\x9F\x8E\xA4 Microphone");
-    mmicrophoneUsage = usageField("microphoneUsage", 155);
-    mreqIcon[3] = mark(3, 155);
+        entitlementBox("microphonesEntitlement", 156, 120, "\xF0\x9F\x8E\xA4 Microphone", &P::mmicrophonesEntitlement),
+        usageField("microphoneUsage", 155, &P::mmicrophoneUsage),
+        mark(3, 155),
 
-    mprintingEntitlement = entitlementBox("printingEntitlement", 181, wide, "\xF0\x9F\x96\xA8 Printing");
-    mUSBEntitlement = entitlementBox("USBEntitlement", 206, wide, "      USB Devices");
-    mtlabelIcon[1] = captionIcon(1, 206);
-    msmartCardReader = entitlementBox("smartCardReader", 232, wide, "      Smart Card Reader");
-    mtlabelIcon[2] = captionIcon(2, 232);
+        entitlementBox("printingEntitlement", 181, wide, "\xF0\x9F\x96\xA8 Printing", &P::mprintingEntitlement),
+        entitlementBox("USBEntitlement", 206, wide, "      USB Devices", &P::mUSBEntitlement),
+        captionIcon(1, 206),
+        entitlementBox("smartCardReader", 232, wide, "      Smart Card Reader", &P::msmartCardReader),
+        captionIcon(2, 232),
+    };
+    pageRows::build(*this, "cGroupAccessHardware", rows);
 }
 
 void cGroupAccessHardware::bindControls()
 {
     using usageDescriptions::bindEntitlementBox;
-    // The fill sets the boxes in this order.
+    // The fill sets the boxes in this order, which is not the order they are
+    // made in: they are bound here, after the rows, not in them.
     bindEntitlementBox(*this, mprintingEntitlement, QStringLiteral("com.apple.security.print"), Recheck::Never,
                        QStringLiteral("printingEntitlement_Action"));
     bindEntitlementBox(*this, mUSBEntitlement, QStringLiteral("com.apple.security.device.usb"), Recheck::Never,

@@ -1,6 +1,6 @@
 #include "app/pages/capabilities/cGroupAccessNetworking.h"
 
-#include "app/pages/base/placedControl.h"
+#include "app/pages/base/pageRows.h"
 #include "app/pages/capabilities/usageDescriptions.h"
 
 #include "app/controls/small/textFieldWithTag.h"
@@ -9,8 +9,6 @@
 #include "app/core/appkit/AppKitImages.h"
 
 #include "platform/ui/controls/Label.h"
-
-using pageLayout::placed;
 
 namespace {
 
@@ -29,28 +27,50 @@ cGroupAccessNetworking::cGroupAccessNetworking()
                                  .identifier = QStringLiteral("appSandboxNetworkAccessAndUsage"),
                                  .width = kNetworkingDesignWidth,
                                  .height = kNetworkingDesignHeight});
-    TWGroupBox* group = made.body();
-    group->setName(QStringLiteral("groupLocation"));
-    kx::ui::Control& box = *group;
+    made.body()->setName(QStringLiteral("groupLocation"));
 
+    using P = cGroupAccessNetworking;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
     // Page coordinates, inside the box.
-    mtLabel[0] = placed<kx::ui::Label>(box, "tLabel", 40, 56, 102, 20, 0);
-    mtLabel[0]->setText(QStringLiteral("UDP Privacy"));
-    mnetworkUsage = placed<textFieldWithTag>(box, "networkUsage", 154, 55, 392, 22);
-    mnetworkUsage->setLocks(true, true, true, false);
-    mtLabel[1] = placed<kx::ui::Label>(box, "tLabel", 40, 81, 102, 20, 1);
-    mtLabel[1]->setText(QStringLiteral("App Sandbox"));
-    for (kx::ui::Label* label : mtLabel)
-        label->setTextAlign(kx::ui::TextAlign::Right);
+    const auto label = [](int index, int top, const char* text) {
+        return pageRows::Row<P>{.control = {.name = "tLabel", .index = index, .parent = "groupLocation",
+                                            .left = 40, .top = top, .width = 102, .height = 20,
+                                            .make = make<kx::ui::Label>(),
+                                            .handlers = [index](P& p, Control& c) {
+                                                auto& made = as<kx::ui::Label>(c);
+                                                made.setTextAlign(kx::ui::TextAlign::Right);
+                                                p.mtLabel[std::size_t(index)] = &made;
+                                            }},
+                                .label = text};
+    };
+    // The boxes take their keys as tags when they open.
+    const auto entitlementBox = [](const char* name, int left, const char* caption, const QString& key,
+                                   TWCheckBox* cGroupAccessNetworking::*member) {
+        return pageRows::Row<P>{.control = {.name = name, .parent = "groupLocation",
+                                            .left = left, .top = 81, .width = 160, .height = 20,
+                                            .make = make<TWCheckBox>(),
+                                            .handlers = [key, member](P& p, Control& c) {
+                                                p.*member = &as<TWCheckBox>(c);
+                                                (p.*member)->Open.attach([key](TWCheckBox& opened) { opened.tag = key; });
+                                            }},
+                                .label = caption};
+    };
+    const pageRows::Rows<P> rows = {
+        label(0, 56, "UDP Privacy"),
+        {.control = {.name = "networkUsage", .parent = "groupLocation", .left = 154, .top = 55, .width = 392, .height = 22,
+                     .lockRight = true,
+                     .make = make<textFieldWithTag>(),
+                     .handlers = [](P& p, Control& c) { p.mnetworkUsage = &as<textFieldWithTag>(c); }}},
+        label(1, 81, "App Sandbox"),
+        entitlementBox("networkClient", 154, "\u2191 Client (Connect to)", kClientKey, &P::mnetworkClient),
+        entitlementBox("networkServer", 326, "\u2193 Server (Listening)", kServerKey, &P::mnetworkServer),
+    };
+    pageRows::build(*this, "cGroupAccessNetworking", rows);
 
-    mnetworkClient = placed<TWCheckBox>(box, "networkClient", 154, 81, 160, 20);
-    mnetworkClient->setCaption(QStringLiteral("\u2191 Client (Connect to)"));
-    mnetworkClient->Open.attach([](TWCheckBox& opened) { opened.tag = kClientKey; });
-    mnetworkServer = placed<TWCheckBox>(box, "networkServer", 326, 81, 160, 20);
-    mnetworkServer->setCaption(QStringLiteral("\u2193 Server (Listening)"));
-    mnetworkServer->Open.attach([](TWCheckBox& opened) { opened.tag = kServerKey; });
-
-    // The fill's order: the text, then the two boxes.
+    // The shared usage helpers bind the three (and give the field its key,
+    // hint and privacy advice), in the fill's order: the text, then the boxes.
     usageDescriptions::bindField(*this, mnetworkUsage, QStringLiteral("NSLocalNetworkUsageDescription"),
                                  QStringLiteral("Local Network usage (macOS 11.0+)"), usageDescriptions::Variant::B,
                                  QStringLiteral("networkUsage_TextChange"));

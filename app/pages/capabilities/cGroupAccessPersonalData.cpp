@@ -1,6 +1,6 @@
 #include "app/pages/capabilities/cGroupAccessPersonalData.h"
 
-#include "app/pages/base/placedControl.h"
+#include "app/pages/base/pageRows.h"
 #include "app/pages/capabilities/usageDescriptions.h"
 
 #include "app/controls/small/TWDisclosureTriangle.h"
@@ -15,7 +15,6 @@
 #include "platform/foundation/Runtime.h"
 
 using pageBinding::Blank;
-using pageLayout::placed;
 
 namespace {
 
@@ -87,84 +86,110 @@ cGroupAccessPersonalData::cGroupAccessPersonalData()
     mgeneral = made.body();
     mgeneral->setName(QStringLiteral("general"));
     mgeneral->setLocks(true, true, true, false);
-    TWGroupBox& box = *mgeneral;
 
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
     // Page coordinates, inside the box; the rows lie 25 points apart.
-    const auto rowIcon = [&](int index, int left, int top) {
-        auto* member = placed<tlabelIconMember>(box, "tlabelIcon", left, top, 16, 20, index);
-        member->Open.attach([this](iconWell& well) { tlabelIcon_Open(well); });
-        mtlabelIcon[std::size_t(index)] = member;
+    const auto rowIcon = [](int index, int left, int top) {
+        return pageRows::Row<P>{.control = {.name = "tlabelIcon", .index = index, .parent = "general", .left = left,
+                                            .top = top, .width = 16, .height = 20,
+                                            .make = make<tlabelIconMember>(),
+                                            .handlers = [index](P& p, Control& c) {
+                                                auto& made = as<tlabelIconMember>(c);
+                                                made.Open.attach([&p](iconWell& well) { p.tlabelIcon_Open(well); });
+                                                p.mtlabelIcon[std::size_t(index)] = &made;
+                                            }}};
     };
-    const auto rowLabel = [&](int index, const QString& text, int top, int width) {
-        auto* label = placed<privacyLabelMember>(box, "privacyLabel", 73, top, width, 20, index);
-        label->setText(text);
-        mprivacyLabel[std::size_t(index)] = label;
+    const auto rowLabel = [](int index, const char* text, int top, int width) {
+        return pageRows::Row<P>{.control = {.name = "privacyLabel", .index = index, .parent = "general", .left = 73,
+                                            .top = top, .width = width, .height = 20,
+                                            .make = make<privacyLabelMember>(),
+                                            .handlers = [index](P& p, Control& c) {
+                                                p.mprivacyLabel[std::size_t(index)] = &as<privacyLabelMember>(c);
+                                            }},
+                                .label = text};
     };
-    const auto usageField = [&](Usage which, int top, int width) {
+    const auto usageField = [](Usage which, int top, int width) {
         const usageRow& row = kUsages[which];
-        auto field = std::make_unique<textFieldWithTag>();
-        // The advice comes first; the layout's own properties carry no tooltip.
-        field->setHelpTag(sharedStrings::kPrivacyHelpTag());
-        field->setName(QString::fromLatin1(row.name));
-        field->setFrame(154, top, width, 22);
-        field->setLocks(true, true, true, false);
-        field->tag = QString::fromLatin1(row.key);
-        field->setHint(QString::fromLatin1(row.hint));
-        musage[std::size_t(which)] = box.addControl(std::move(field));
+        return pageRows::Row<P>{.control = {.name = row.name, .parent = "general", .left = 154, .top = top,
+                                            .width = width, .height = 22, .lockRight = true,
+                                            .make = make<textFieldWithTag>(),
+                                            .handlers = [&row](P& p, Control& c) {
+                                                auto& made = as<textFieldWithTag>(c);
+                                                // The advice (localized); the layout's own properties
+                                                // carry no tooltip.
+                                                made.setHelpTag(sharedStrings::kPrivacyHelpTag());
+                                                made.tag = QString::fromLatin1(row.key);
+                                                made.setHint(QString::fromLatin1(row.hint));
+                                                p.musage[std::size_t(row.which)] = &made;
+                                            }}};
     };
-    const auto mark = [&](int index, int top) {
-        auto* member = placed<reqIconMember>(box, "reqIcon", 746, top, 22, 22, index);
-        member->setLocks(false, true, true, false);
-        mreqIcon[std::size_t(index)] = member;
+    const auto mark = [](int index, int top) {
+        return pageRows::Row<P>{.control = {.name = "reqIcon", .index = index, .parent = "general", .left = 746,
+                                            .top = top, .width = 22, .height = 22, .lockLeft = false, .lockRight = true,
+                                            .make = make<reqIconMember>(),
+                                            .handlers = [index](P& p, Control& c) {
+                                                p.mreqIcon[std::size_t(index)] = &as<reqIconMember>(c);
+                                            }}};
     };
-    const auto entitlementBox = [&](const char* name, const char* caption, const char* key, int top) {
-        auto* created = placed<checkBoxWithTag>(box, name, 30, top, 131, 20);
-        created->setCaption(QString::fromLatin1(caption));
-        // The key lives in the box's tag from its Open on; a page filled
-        // outside a window has it already.
-        const QString entitlement = QString::fromLatin1(key);
-        created->tag = entitlement;
-        created->Open.attach([entitlement](TWCheckBox& opened) { opened.tag = entitlement; });
-        return created;
+    const auto entitlementBox = [](const char* name, const char* caption, const char* key, int top,
+                                   checkBoxWithTag* P::*member) {
+        return pageRows::Row<P>{.control = {.name = name, .parent = "general", .left = 30, .top = top, .width = 131,
+                                            .height = 20,
+                                            .make = make<checkBoxWithTag>(),
+                                            .handlers = [key, member](P& p, Control& c) {
+                                                auto& made = as<checkBoxWithTag>(c);
+                                                // The key lives in the box's tag from its Open on; a
+                                                // page filled outside a window has it already.
+                                                const QString entitlement = QString::fromLatin1(key);
+                                                made.tag = entitlement;
+                                                made.Open.attach([entitlement](TWCheckBox& opened) { opened.tag = entitlement; });
+                                                p.*member = &made;
+                                            }},
+                                .label = caption};
     };
 
-    rowIcon(4, 52, 55);
-    // U+F8FF stays as it is; the fallback font draws it.
-    rowLabel(0, QString(QChar(0xF8FF)) + QStringLiteral(" Music"), 55, 79);
-    usageField(Music, 55, 614);
-    mark(0, 80);
-    usageField(Calendar, 80, 580);
-    mcalendarEntitlement = entitlementBox("calendarEntitlement", "      Calendar",
-                                          "com.apple.security.personal-information.calendars", 80);
-    rowIcon(0, 51, 80);
-    usageField(Contacts, 105, 580);
-    mark(1, 105);
-    mcontactsEntitlement = entitlementBox("contactsEntitlement", "      Contacts",
-                                          "com.apple.security.personal-information.addressbook", 105);
-    rowIcon(1, 51, 105);
-    rowIcon(5, 51, 130);
-    rowLabel(2, QStringLiteral("Home Kit"), 130, 80);
-    usageField(HomeKit, 130, 614);
-    rowIcon(6, 51, 155);
-    rowLabel(3, QStringLiteral("Motion"), 155, 70);
-    usageField(Motion, 155, 614);
-    mphotosEntitlement = entitlementBox("photosEntitlement", "      Photos",
-                                        "com.apple.security.personal-information.photos-library", 180);
-    usageField(Photos, 180, 580);
-    mark(2, 180);
-    rowIcon(2, 51, 180);
-    usageField(Reminders, 205, 614);
-    rowIcon(3, 51, 205);
-    rowLabel(1, QStringLiteral("Reminders"), 205, 70);
-    usageField(Siri, 230, 614);
-    rowIcon(7, 51, 230);
-    rowLabel(4, QStringLiteral("Siri"), 231, 70);
-    usageField(Speech, 255, 614);
-    rowIcon(8, 51, 255);
-    rowLabel(5, QStringLiteral("Speech"), 255, 70);
+    const pageRows::Rows<P> rows = {
+        rowIcon(4, 52, 55),
+        // U+F8FF stays as it is; the fallback font draws it.
+        rowLabel(0, "\xEF\xA3\xBF Music", 55, 79),
+        usageField(Music, 55, 614),
+        mark(0, 80),
+        usageField(Calendar, 80, 580),
+        entitlementBox("calendarEntitlement", "      Calendar", "com.apple.security.personal-information.calendars", 80,
+                       &P::mcalendarEntitlement),
+        rowIcon(0, 51, 80),
+        usageField(Contacts, 105, 580),
+        mark(1, 105),
+        entitlementBox("contactsEntitlement", "      Contacts", "com.apple.security.personal-information.addressbook", 105,
+                       &P::mcontactsEntitlement),
+        rowIcon(1, 51, 105),
+        rowIcon(5, 51, 130),
+        rowLabel(2, "Home Kit", 130, 80),
+        usageField(HomeKit, 130, 614),
+        rowIcon(6, 51, 155),
+        rowLabel(3, "Motion", 155, 70),
+        usageField(Motion, 155, 614),
+        entitlementBox("photosEntitlement", "      Photos", "com.apple.security.personal-information.photos-library", 180,
+                       &P::mphotosEntitlement),
+        usageField(Photos, 180, 580),
+        mark(2, 180),
+        rowIcon(2, 51, 180),
+        usageField(Reminders, 205, 614),
+        rowIcon(3, 51, 205),
+        rowLabel(1, "Reminders", 205, 70),
+        usageField(Siri, 230, 614),
+        rowIcon(7, 51, 230),
+        rowLabel(4, "Siri", 231, 70),
+        usageField(Speech, 255, 614),
+        rowIcon(8, 51, 255),
+        rowLabel(5, "Speech", 255, 70),
+    };
+    pageRows::build(*this, "cGroupAccessPersonalData", rows);
 
     // The fill: the boxes, then the texts, then the application's own texts
-    // as hints.
+    // as hints; not the order the rows are made in, so they are bound here.
     for (checkBoxWithTag* box : {mcalendarEntitlement, mcontactsEntitlement, mphotosEntitlement})
         usageDescriptions::bindEntitlementBox(*this, box, box->tag.toString(), usageDescriptions::Recheck::First,
                                               box->name() + QStringLiteral("_Action"),

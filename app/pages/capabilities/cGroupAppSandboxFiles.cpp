@@ -1,7 +1,7 @@
 #include "app/pages/capabilities/cGroupAppSandboxFiles.h"
 
 #include "app/pages/base/generalFrames.h"
-#include "app/pages/base/placedControl.h"
+#include "app/pages/base/pageRows.h"
 #include "app/pages/rows/NSArrayStringListForAqua.h"
 #include "app/pages/rows/stringListHandlers.h"
 
@@ -29,8 +29,6 @@
 #include "platform/ui/kernel/GuardedReference.h"
 #include "platform/ui/menus/PopupMenu.h"
 #include "platform/ui/windows/Window.h"
-
-using pageLayout::placed;
 
 namespace {
 
@@ -153,127 +151,164 @@ void cGroupAppSandboxFiles::layOut()
     mappSandbox = made.body();
     mappSandbox->setName(QStringLiteral("appSandbox"));
     mappSandbox->setHeight(125);
-    layOutSandbox(*mappSandbox);
-    layOutDebugging();
-}
 
-void cGroupAppSandboxFiles::layOutSandbox(kx::ui::Control& box)
-{
+    using P = cGroupAppSandboxFiles;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
     // Controls lie in the page's coordinates.
-    const auto label = [&](int index, const char* text, int left, int top) {
-        auto* made = placed<kx::ui::Label>(box, "tLabel", left, top, 100, 20, index);
-        made->setText(QString::fromLatin1(text));
-        made->setSelectable(false);
-        mtLabel[std::size_t(index - 11)] = made;
+    const auto label = [](int index, const char* text, int left, int top) {
+        return pageRows::Row<P>{.control = {.name = "tLabel", .index = index, .parent = "appSandbox",
+                                            .left = left, .top = top, .width = 100, .height = 20,
+                                            .make = make<kx::ui::Label>(),
+                                            .handlers = [index](P& p, Control& c) {
+                                                auto& made = as<kx::ui::Label>(c);
+                                                made.setSelectable(false);
+                                                p.mtLabel[std::size_t(index - 11)] = &made;
+                                            }},
+                                .label = text};
     };
-    const auto icon = [&](int index, int left, int top) {
-        auto* made = placed<iconWell>(box, "tlabelIcon", left, top, 16, 20, index);
-        made->Open.attach([this](iconWell& well) { tlabelIcon_Open(well); });
-        for (std::size_t slot = 0; slot < kIconMembers.size(); ++slot) {
-            if (kIconMembers[slot] == index)
-                mtlabelIcon[slot] = made;
-        }
+    const auto icon = [](int index, int left, int top) {
+        return pageRows::Row<P>{.control = {.name = "tlabelIcon", .index = index, .parent = "appSandbox",
+                                            .left = left, .top = top, .width = 16, .height = 20,
+                                            .make = make<iconWell>(),
+                                            .handlers = [index](P& p, Control& c) {
+                                                auto& made = as<iconWell>(c);
+                                                made.Open.attach([&p](iconWell& well) { p.tlabelIcon_Open(well); });
+                                                for (std::size_t slot = 0; slot < kIconMembers.size(); ++slot) {
+                                                    if (kIconMembers[slot] == index)
+                                                        p.mtlabelIcon[slot] = &made;
+                                                }
+                                            }}};
     };
-    const auto segments = [&](const char* name, int left, int top, int height, const char* first,
-                              const char* second) {
-        auto* made = placed<darkSegmentedControl>(box, name, left, top, 110, height);
-        made->controlSize = 1;
-        made->setSelectionStyle(kx::ui::SegmentedControl::Multiple);
-        made->AddSegment(QString::fromLatin1(first), kSegmentWidth);
-        made->AddSegment(QString::fromLatin1(second), kSegmentWidth);
-        made->SizeToFit();
-        return made;
+    // Two small segments, chosen independently; `attach` keeps the control
+    // and gives it its keys and handlers.
+    const auto segments = [](const char* name, int left, int top, int height, const char* first, const char* second,
+                             std::function<void(P&, darkSegmentedControl&)> attach) {
+        return pageRows::Row<P>{.control = {.name = name, .parent = "appSandbox",
+                                            .left = left, .top = top, .width = 110, .height = height,
+                                            .make = make<darkSegmentedControl>(),
+                                            .handlers = [first, second, attach](P& p, Control& c) {
+                                                auto& made = as<darkSegmentedControl>(c);
+                                                made.controlSize = 1;
+                                                made.setSelectionStyle(kx::ui::SegmentedControl::Multiple);
+                                                made.AddSegment(QString::fromLatin1(first), kSegmentWidth);
+                                                made.AddSegment(QString::fromLatin1(second), kSegmentWidth);
+                                                made.SizeToFit();
+                                                attach(p, made);
+                                            }}};
     };
-
-    label(11, "Open && Save", 52, 61);
-    label(12, "Downloads", 52, 85);
-    label(13, "Movies", 52, 110);
-    label(14, "Music", 312, 61);
-    label(15, "Pictures", 312, 86);
-    icon(9, 292, 85);
-    icon(8, 292, 61);
-    icon(7, 32, 110);
-    icon(6, 32, 85);
-    icon(5, 32, 60);
-    label(16, "Bookmarks", 312, 111);
-    icon(11, 292, 111);
-
-    const std::array<std::array<int, 3>, 5> places{{{154, 60, 18}, {154, 85, 24}, {154, 110, 24}, {414, 61, 24}, {414, 86, 24}}};
-    for (std::size_t i = 0; i < mlevels.size(); ++i) {
-        const AccessLevel& level = accessLevels()[i];
-        darkSegmentedControl* made = segments(level.control, places[i][0], places[i][1], places[i][2], "Read", "Write");
-        mlevels[i] = made;
-        made->Open.attach([&level](darkSegmentedControl& control) {
-            control.tag(0, kx::Variant(level.key0));
-            control.tag(1, kx::Variant(level.key1));
-            control.helpTag(0, level.help0);
-            control.helpTag(1, level.help1);
+    const auto level = [&segments](std::size_t index, int left, int top, int height) {
+        const AccessLevel& access = accessLevels()[index];
+        return segments(access.control, left, top, height, "Read", "Write", [index, &access](P& p, darkSegmentedControl& made) {
+            p.mlevels[index] = &made;
+            made.Open.attach([&access](darkSegmentedControl& control) {
+                control.tag(0, kx::Variant(access.key0));
+                control.tag(1, kx::Variant(access.key1));
+                control.helpTag(0, access.help0);
+                control.helpTag(1, access.help1);
+            });
+            made.Action.attach([&p, &made](kx::ui::Control&, int segment) { p.accessLevel_Action(made, segment); });
         });
-        made->Action.attach([this, made](kx::ui::Control&, int segment) { accessLevel_Action(*made, segment); });
-    }
-    mbookmarksAccess = segments("bookmarksAccess", 414, 111, 24, "App", "Doc");
-    mbookmarksAccess->Open.attach([](darkSegmentedControl& control) {
-        control.tag(0, kx::Variant(QString::fromLatin1(kBookmarksAppKey)));
-        control.tag(1, kx::Variant(QString::fromLatin1(kBookmarksDocumentKey)));
-        control.helpTag(0, QStringLiteral("Creates Security-Scoped Bookmarks that can be used with this application only."));
-        control.helpTag(1, QStringLiteral("Creates Security-Scoped Bookmarks that can only be used from the document that "
-                                          "they're stored in."));
-    });
-    mbookmarksAccess->Action.attach([this](kx::ui::Control&, int segment) { bookmarksAccess_Action(segment); });
+    };
 
-    icon(12, 32, 135);
-    label(17, "Executables", 52, 135);
+    const pageRows::Rows<P> rows = {
+        label(11, "Open && Save", 52, 61),
+        label(12, "Downloads", 52, 85),
+        label(13, "Movies", 52, 110),
+        label(14, "Music", 312, 61),
+        label(15, "Pictures", 312, 86),
+        icon(9, 292, 85),
+        icon(8, 292, 61),
+        icon(7, 32, 110),
+        icon(6, 32, 85),
+        icon(5, 32, 60),
+        label(16, "Bookmarks", 312, 111),
+        icon(11, 292, 111),
+        level(0, 154, 60, 18),
+        level(1, 154, 85, 24),
+        level(2, 154, 110, 24),
+        level(3, 414, 61, 24),
+        level(4, 414, 86, 24),
+        segments("bookmarksAccess", 414, 111, 24, "App", "Doc", [](P& p, darkSegmentedControl& made) {
+            p.mbookmarksAccess = &made;
+            made.Open.attach([](darkSegmentedControl& control) {
+                control.tag(0, kx::Variant(QString::fromLatin1(kBookmarksAppKey)));
+                control.tag(1, kx::Variant(QString::fromLatin1(kBookmarksDocumentKey)));
+                control.helpTag(0, QStringLiteral("Creates Security-Scoped Bookmarks that can be used with this application only."));
+                control.helpTag(1, QStringLiteral("Creates Security-Scoped Bookmarks that can only be used from the document that "
+                                                  "they're stored in."));
+            });
+            made.Action.attach([&p](kx::ui::Control&, int segment) { p.bookmarksAccess_Action(segment); });
+        }),
+        icon(12, 32, 135),
+        label(17, "Executables", 52, 135),
+        {.control = {.name = "createExecutables", .parent = "appSandbox", .left = 157, .top = 137, .width = 112, .height = 20,
+                     .make = make<checkBoxWithTag>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mcreateExecutables = &as<checkBoxWithTag>(c);
+                         p.mcreateExecutables->controlSize = 1;
+                         p.mcreateExecutables->setValue(false);
+                         p.mcreateExecutables->Open.attach(
+                             [](TWCheckBox& control) { control.tag = kx::Variant(QString::fromLatin1(kExecutablesKey)); });
+                         p.mcreateExecutables->Action.attach([&p](kx::ui::Control&) { p.createExecutables_Action(); });
+                     }},
+         .label = "Allow Creation",
+         .help = "App Sandbox applications cannot create (and sometimes cannot edit) executable files without this entitlement."},
+        // Fixed text: shown whatever the channel or the box.
+        {.control = {.name = "Label1", .parent = "appSandbox", .left = 256, .top = 137, .width = 282, .height = 20,
+                     .make = make<kx::ui::Label>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mLabel1 = &as<kx::ui::Label>(c);
+                         p.mLabel1->setFontName(QStringLiteral("SmallSystem"));
+                         p.mLabel1->setTextAlign(kx::ui::TextAlign::Right);
+                     }},
+         .label = " App Store may not allow executable creation"},
 
-    mcreateExecutables = placed<checkBoxWithTag>(box, "createExecutables", 157, 137, 112, 20);
-    mcreateExecutables->setCaption(QStringLiteral("Allow Creation"));
-    mcreateExecutables->controlSize = 1;
-    mcreateExecutables->setValue(false);
-    mcreateExecutables->setHelpTag(QStringLiteral(
-        "App Sandbox applications cannot create (and sometimes cannot edit) executable files without this entitlement."));
-    mcreateExecutables->Open.attach(
-        [](TWCheckBox& control) { control.tag = kx::Variant(QString::fromLatin1(kExecutablesKey)); });
-    mcreateExecutables->Action.attach([this](kx::ui::Control&) { createExecutables_Action(); });
-
-    // Fixed text: shown whatever the channel or the box.
-    mLabel1 = placed<kx::ui::Label>(box, "Label1", 256, 137, 282, 20);
-    mLabel1->setText(QStringLiteral(" App Store may not allow executable creation"));
-    mLabel1->setFontName(QStringLiteral("SmallSystem"));
-    mLabel1->setTextAlign(kx::ui::TextAlign::Right);
-}
-
-void cGroupAppSandboxFiles::layOutDebugging()
-{
-    mGroupBox1 = placed<TWGroupBox>(*this, "GroupBox1", 20, 180, 538, 118);
-    mGroupBox1->setCaption(QStringLiteral("Debugging Only Paths"));
-    mGroupBox1->setLocks(true, true, true, false);
-
-    mdebuggingPaths = placed<NSArrayStringListForAqua>(*mGroupBox1, "debuggingPaths", 32, 206, 513, 80);
-    mdebuggingPaths->setLocks(true, true, true, false);
-    mdebuggingPaths->setAllowAutoHideScrollbars(true);
-    mdebuggingPaths->setTransparent(true);
-    // Filled with the first alternating colour, the system's scroller style,
-    // full-width rows.
-    mdebuggingPaths->setBackgroundStyle(1);
-    mdebuggingPaths->setScrollbarStyle(AppKit::NSScrollerStyleValue::system);
-    mdebuggingPaths->setRowStyle(0);
-    NSArrayStringListForAqua& list = *mdebuggingPaths;
-    list.Open.attach([this](kx::ui::Control&) { debuggingPaths_Open(); });
-    list.updated.attach([this](NSArrayStringListForAqua&) { debuggingPaths_updated(); });
-    list.DragEnter.attach(
-        [this](kx::ui::Control&, kx::ui::DragItem& drag, int action) { return debuggingPaths_DragEnter(drag, action); });
-    list.DragExit.attach(
-        [this](kx::ui::Control&, kx::ui::DragItem& drag, int action) { debuggingPaths_DragExit(drag, action); });
-    list.DropObject.attach(
-        [this](kx::ui::Control&, kx::ui::DragItem& drag, int action) { debuggingPaths_DropObject(drag, action); });
-    list.DragRow.attach([this](kx::ui::ListBox&, kx::ui::DragItem& drag, int row) { return debuggingPaths_DragRow(drag, row); });
-
-    maddMenu = placed<kx::ui::PopupMenu>(*this, "addMenu", 498, 183, 45, 20);
-    maddMenu->setLocks(false, false, true, true);
-    for (const char* row : {"", "Select file...", "Select folder...", "Manually Add"})
-        maddMenu->AddRow(QString::fromLatin1(row));
-    maddMenu->setSelectedRowIndex(0);
-    maddMenu->Open.attach([this](kx::ui::Control&) { addMenu_Open(); });
-    maddMenu->Change.attach([this](kx::ui::Control&) { addMenu_Change(); });
+        // The debugging-only paths, below the access rows.
+        {.control = {.name = "GroupBox1", .left = 20, .top = 180, .width = 538, .height = 118, .lockRight = true,
+                     .make = make<TWGroupBox>(),
+                     .handlers = [](P& p, Control& c) { p.mGroupBox1 = &as<TWGroupBox>(c); }},
+         .label = "Debugging Only Paths"},
+        {.control = {.name = "debuggingPaths", .parent = "GroupBox1", .left = 32, .top = 206, .width = 513, .height = 80,
+                     .lockRight = true,
+                     .make = make<NSArrayStringListForAqua>(),
+                     .handlers = [](P& p, Control& c) {
+                         NSArrayStringListForAqua& list = as<NSArrayStringListForAqua>(c);
+                         p.mdebuggingPaths = &list;
+                         list.setAllowAutoHideScrollbars(true);
+                         list.setTransparent(true);
+                         // Filled with the first alternating colour, the
+                         // system's scroller style, full-width rows.
+                         list.setBackgroundStyle(1);
+                         list.setScrollbarStyle(AppKit::NSScrollerStyleValue::system);
+                         list.setRowStyle(0);
+                         list.Open.attach([&p](kx::ui::Control&) { p.debuggingPaths_Open(); });
+                         list.updated.attach([&p](NSArrayStringListForAqua&) { p.debuggingPaths_updated(); });
+                         list.DragEnter.attach([&p](kx::ui::Control&, kx::ui::DragItem& drag, int action) {
+                             return p.debuggingPaths_DragEnter(drag, action);
+                         });
+                         list.DragExit.attach(
+                             [&p](kx::ui::Control&, kx::ui::DragItem& drag, int action) { p.debuggingPaths_DragExit(drag, action); });
+                         list.DropObject.attach([&p](kx::ui::Control&, kx::ui::DragItem& drag, int action) {
+                             p.debuggingPaths_DropObject(drag, action);
+                         });
+                         list.DragRow.attach(
+                             [&p](kx::ui::ListBox&, kx::ui::DragItem& drag, int row) { return p.debuggingPaths_DragRow(drag, row); });
+                     }}},
+        {.control = {.name = "addMenu", .left = 498, .top = 183, .width = 45, .height = 20,
+                     .lockLeft = false, .lockTop = false, .lockRight = true, .lockBottom = true,
+                     .make = make<kx::ui::PopupMenu>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.maddMenu = &as<kx::ui::PopupMenu>(c);
+                         for (const char* row : {"", "Select file...", "Select folder...", "Manually Add"})
+                             p.maddMenu->AddRow(QString::fromLatin1(row));
+                         p.maddMenu->setSelectedRowIndex(0);
+                         p.maddMenu->Open.attach([&p](kx::ui::Control&) { p.addMenu_Open(); });
+                         p.maddMenu->Change.attach([&p](kx::ui::Control&) { p.addMenu_Change(); });
+                     }}},
+    };
+    pageRows::build(*this, "cGroupAppSandboxFiles", rows);
 }
 
 kx::ui::Label* cGroupAppSandboxFiles::tLabel(int index) const

@@ -119,8 +119,6 @@ public:
 
 private:
     void layOut();
-    void layOutSandbox(kx::ui::Control& box);
-    void layOutDebugging();
     void selectFiles();
     void selectFolder();
     void popPushedCursor();

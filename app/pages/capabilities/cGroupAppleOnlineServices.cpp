@@ -1,7 +1,7 @@
 #include "app/pages/capabilities/cGroupAppleOnlineServices.h"
 
 #include "app/pages/base/generalFrames.h"
-#include "app/pages/base/placedControl.h"
+#include "app/pages/base/pageRows.h"
 #include "app/pages/capabilities/accessGroupsPage.h"
 #include "app/pages/rows/NSArrayStringListForAqua.h"
 
@@ -29,7 +29,6 @@
 
 using pageBinding::Rule;
 using pageBinding::Target;
-using pageLayout::placed;
 
 namespace {
 
@@ -59,13 +58,24 @@ kx::ns::Object* sectionImage()
     return image;
 }
 
-void environmentRows(TWPopupMenu& popup)
+// An environment popup's rows, Off chosen, and its key and row tags.
+void environmentRows(TWPopupMenu& popup, const QString& key)
 {
+    popup.Open.attach([key](TWPopupMenu& opened) {
+        opened.setRowTagAt(3, kx::Variant(kProduction));
+        opened.setRowTagAt(2, kx::Variant(kDevelopment));
+        opened.tag = kx::Variant(key);
+    });
     // Off's empty tag means no entry; the separator carries none.
     popup.AddRow(QStringLiteral("Off"), kx::Variant(QString()));
     popup.AddSeparator();
     popup.AddRow(QStringLiteral("Development"));
     popup.AddRow(QStringLiteral("Production"));
+    popup.setSelectedRowIndex(0);
+    // The row tags are set again when the popup opens; a popup filled before
+    // that (outside a window) has them already.
+    popup.setRowTagAt(3, kx::Variant(kProduction));
+    popup.setRowTagAt(2, kx::Variant(kDevelopment));
 }
 
 // An environment value as the popups show it: a stored text matching a row
@@ -123,131 +133,164 @@ cGroupAppleOnlineServices::cGroupAppleOnlineServices()
 
 void cGroupAppleOnlineServices::layOut()
 {
-    pageFrame& made = makeFrame({.title = QStringLiteral("Apple Online Services"), .icon = sectionImage,
-                                 .identifier = QStringLiteral("iCloudShite"), .width = 578, .height = 322});
-    kx::ui::Control& body = *made.body();
+    makeFrame({.title = QStringLiteral("Apple Online Services"), .icon = sectionImage,
+               .identifier = QStringLiteral("iCloudShite"), .width = 578, .height = 322});
 
-    // The header row: the container environment and the App Store box,
-    // hidden while collapsed.
-    miCloudStatus = placed<TWPopupMenu>(*this, "iCloudStatus", 286, 21, 130, 20);
-    miCloudStatus->setLocks(false, true, true, false);
-    miCloudStatus->Open.attach([](TWPopupMenu& popup) {
-        popup.setRowTagAt(3, kx::Variant(kProduction));
-        popup.setRowTagAt(2, kx::Variant(kDevelopment));
-        popup.tag = kx::Variant(kContainerEnvironmentKey);
+    using P = cGroupAppleOnlineServices;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    // A list of container identifiers on its tab; `then` runs once it is placed.
+    const auto containers = [](const char* name, int tab, NSArrayStringListForAqua* cGroupAppleOnlineServices::*member,
+                               std::function<void(P&)> then = {}) {
+        return pageRows::Row<P>{.control = {.name = name, .parent = "TabPanel1", .page = tab,
+                                            .left = 40, .top = 90, .width = 498, .height = 108,
+                                            .lockRight = true, .lockBottom = true,
+                                            .make = make<NSArrayStringListForAqua>(),
+                                            .settings = kx::ui::table::set<NSArrayStringListForAqua>(
+                                                [](NSArrayStringListForAqua& list) { list.setAllowAutoHideScrollbars(true); }),
+                                            .handlers = [member, then](P& p, Control& c) {
+                                                p.*member = &as<NSArrayStringListForAqua>(c);
+                                                if (then)
+                                                    then(p);
+                                            }}};
+    };
+    // A service box carries its word or key as its tag from its Open on. The
+    // two whose words go into the services array (those with an action of
+    // their own) have them already, for a page filled outside a window.
+    const auto service = [](const char* name, int left, int top, const char* caption, const QString& tag,
+                            TWCheckBox* cGroupAppleOnlineServices::*member,
+                            void (cGroupAppleOnlineServices::*action)() = nullptr) {
+        return pageRows::Row<P>{.control = {.name = name, .parent = "appSandbox",
+                                            .left = left, .top = top, .width = 220, .height = 20,
+                                            .make = make<TWCheckBox>(),
+                                            .handlers = [tag, member, action](P& p, Control& c) {
+                                                TWCheckBox& box = as<TWCheckBox>(c);
+                                                p.*member = &box;
+                                                box.Open.attach([tag](TWCheckBox& opened) { opened.tag = kx::Variant(tag); });
+                                                if (action) {
+                                                    box.tag = kx::Variant(tag);
+                                                    box.Action.attach([&p, action](Control&) { (p.*action)(); });
+                                                }
+                                            }},
+                                .label = caption};
+    };
+
+    pageRows::Rows<P> rows = {
+        // The header row: the container environment and the App Store box,
+        // hidden while collapsed.
+        {.control = {.name = "iCloudStatus", .left = 286, .top = 21, .width = 130, .height = 20,
+                     .lockLeft = false, .lockRight = true,
+                     .make = make<TWPopupMenu>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.miCloudStatus = &as<TWPopupMenu>(c);
+                         environmentRows(*p.miCloudStatus, kContainerEnvironmentKey);
+                         p.madeFrame()->addHeaderControl(p.miCloudStatus, pageFrame::HeaderLook::Hidden);
+                     }}},
+        {.control = {.name = "appStoreOnly", .left = 428, .top = 21, .width = 130, .height = 20,
+                     .lockLeft = false, .lockRight = true,
+                     .make = make<TWCheckBox>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mappStoreOnly = &as<TWCheckBox>(c);
+                         p.mappStoreOnly->setValue(true);
+                         p.madeFrame()->addHeaderControl(p.mappStoreOnly, pageFrame::HeaderLook::Hidden);
+                     }},
+         .label = "\uF8FF App Store Only",
+         .help = "When unselected iCloud is enabled for Website Deployment as well as \uF8FF App Store Submission. Although "
+                 "iCloud is suppsoed to be supported for Website Deployment, many a developer has failed to make it "
+                 "\"Work\"."},
+
+        // The container lists, one per tab.
+        {.control = {.name = "TabPanel1", .parent = "body", .left = 30, .top = 56, .width = 518, .height = 150,
+                     .lockRight = true,
+                     .make = make<kx::ui::TabPanel>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mTabPanel1 = &as<kx::ui::TabPanel>(c);
+                         p.mTabPanel1->Append(QStringLiteral("Production Containers"));
+                         p.mTabPanel1->Append(QStringLiteral("Development Containers"));
+                         p.mTabPanel1->setValue(0);
+                     }}},
+        containers("productionContainers", 0, &P::mproductionContainers),
+        // Both lists placed, each gets its handlers.
+        containers("DevelopmentContainers", 1, &P::mDevelopmentContainers,
+                   [](P& p) {
+                       p.m_productionHandlers = std::make_unique<stringListHandlers>(
+                           p, *p.mproductionContainers, QStringLiteral("com.apple.developer.icloud-container-identifiers"),
+                           QStringLiteral("Production Container"));
+                       p.m_developmentHandlers = std::make_unique<stringListHandlers>(
+                           p, *p.mDevelopmentContainers,
+                           QStringLiteral("com.apple.developer.icloud-container-development-container-identifiers"),
+                           QStringLiteral("Development Container"));
+                       p.mDevelopmentContainers->customizeContextualMenu.attach(
+                           [&p](TWListboxAquaContentList&, std::shared_ptr<kx::ui::MenuItem>& menu) {
+                               p.DevelopmentContainers_customizeContextualMenu(menu);
+                           });
+                       p.mDevelopmentContainers->processSelectedContextualMenuItem.attach(
+                           [&p](TWListboxAquaContentList&, kx::ui::MenuItem*& item) {
+                               return p.DevelopmentContainers_processSelectedContextualMenuItem(item);
+                           });
+                   }),
+        // The fill starts with the lists.
+        {.step = [this](kestrixDocument& document) {
+            mproductionContainers->setDictionary(document.entitlements());
+            mDevelopmentContainers->setDictionary(document.entitlements());
+        }},
+
+        // At the right end of the tab row.
+        {.control = {.name = "groupAddButton", .parent = "body", .left = 518, .top = 56, .width = 25, .height = 20,
+                     .lockLeft = false, .lockRight = true,
+                     .make = make<kx::ui::PushButton>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mgroupAddButton = &as<kx::ui::PushButton>(c);
+                         p.mgroupAddButton->Open.attach([&p](Control&) {
+                             accessGroupsPage::showAddImage(*p.mgroupAddButton);
+                             p.mgroupAddButton->setTop(p.mTabPanel1->top() + 5);
+                         });
+                         p.mgroupAddButton->Action.attach([&p](Control&) { p.groupAddButton_Action(); });
+                     }},
+         .help = "Add a container ID to the current list"},
+
+        {.control = {.name = "appSandbox", .parent = "body", .left = 30, .top = 214, .width = 518, .height = 98,
+                     .lockRight = true,
+                     .make = make<TWGroupBox>(),
+                     .handlers = [](P& p, Control& c) { p.mappSandbox = &as<TWGroupBox>(c); }},
+         .label = "Services"},
+        service("iCloudKit", 46, 238, "Cloud Kit", QStringLiteral("CloudKit"), &P::miCloudKit, &P::iCloudKit_Action),
+        service("iCloudDocs", 296, 238, "Cloud Documents", QStringLiteral("CloudDocuments"), &P::miCloudDocs,
+                &P::iCloudDocs_Action),
+        service("kvs", 46, 262, "Key-Value storage", kKeyValueStoreKey, &P::mkvs),
+    };
+    // Game Center fills after the lists and before the services array's boxes.
+    rows.push_back(service("gameCenter", 296, 262, "Game Center", kGameCenterKey, &P::mgameCenter));
+    rows.back().binding = Binding{.target = Target::entitlements(kGameCenterKey), .rule = Rule::entitlement(),
+                                  .handler = QStringLiteral("gameCenter_Action")};
+    rows.push_back({.step = [this](kestrixDocument& document) {
+        const std::shared_ptr<Foundation::NSArray> services = servicesArray(document);
+        miCloudDocs->setValue(services && holdsWord(*services, miCloudDocs->tag.toString()));
+        miCloudKit->setValue(services && holdsWord(*services, miCloudKit->tag.toString()));
+    }});
+    rows.insert(rows.end(), {
+        {.control = {.name = "Label1", .parent = "appSandbox", .left = 46, .top = 286, .width = 130, .height = 20,
+                     .make = make<kx::ui::Label>(),
+                     .handlers = [](P& p, Control& c) { p.mLabel1 = &as<kx::ui::Label>(c); }},
+         .label = "\uF8FF Push Notifications"},
+        {.control = {.name = "apn", .parent = "appSandbox", .left = 180, .top = 285, .width = 130, .height = 20,
+                     .make = make<TWPopupMenu>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mapn = &as<TWPopupMenu>(c);
+                         p.mapn->controlSize = 1;
+                         environmentRows(*p.mapn, kPushKey);
+                     }}},
     });
-    environmentRows(*miCloudStatus);
-    miCloudStatus->setSelectedRowIndex(0);
-    made.addHeaderControl(miCloudStatus, pageFrame::HeaderLook::Hidden);
-
-    mappStoreOnly = placed<TWCheckBox>(*this, "appStoreOnly", 428, 21, 130, 20);
-    mappStoreOnly->setLocks(false, true, true, false);
-    mappStoreOnly->setCaption(kLogo + QStringLiteral(" App Store Only"));
-    mappStoreOnly->setValue(true);
-    mappStoreOnly->setHelpTag(QStringLiteral("When unselected iCloud is enabled for Website Deployment as well as ") + kLogo +
-                              QStringLiteral(" App Store Submission. Although iCloud is suppsoed to be supported for "
-                                             "Website Deployment, many a developer has failed to make it \"Work\"."));
-    made.addHeaderControl(mappStoreOnly, pageFrame::HeaderLook::Hidden);
-
-    // The container lists, one per tab.
-    mTabPanel1 = placed<kx::ui::TabPanel>(body, "TabPanel1", 30, 56, 518, 150);
-    mTabPanel1->setLocks(true, true, true, false);
-    mTabPanel1->Append(QStringLiteral("Production Containers"));
-    mTabPanel1->Append(QStringLiteral("Development Containers"));
-    mTabPanel1->setValue(0);
-    for (int tab = 0; tab < 2; ++tab) {
-        auto list = std::make_unique<NSArrayStringListForAqua>();
-        list->setName(QString::fromLatin1(tab == 0 ? "productionContainers" : "DevelopmentContainers"));
-        list->setFrame(40, 90, 498, 108);
-        list->setLocks(true, true, true, true);
-        list->setAllowAutoHideScrollbars(true);
-        NSArrayStringListForAqua* onTab = mTabPanel1->addControlToPage(std::move(list), tab);
-        (tab == 0 ? mproductionContainers : mDevelopmentContainers) = onTab;
-    }
-    m_productionHandlers = std::make_unique<stringListHandlers>(
-        *this, *mproductionContainers, QStringLiteral("com.apple.developer.icloud-container-identifiers"),
-        QStringLiteral("Production Container"));
-    m_developmentHandlers = std::make_unique<stringListHandlers>(
-        *this, *mDevelopmentContainers,
-        QStringLiteral("com.apple.developer.icloud-container-development-container-identifiers"),
-        QStringLiteral("Development Container"));
-    mDevelopmentContainers->customizeContextualMenu.attach(
-        [this](TWListboxAquaContentList&, std::shared_ptr<kx::ui::MenuItem>& menu) {
-            DevelopmentContainers_customizeContextualMenu(menu);
-        });
-    mDevelopmentContainers->processSelectedContextualMenuItem.attach(
-        [this](TWListboxAquaContentList&, kx::ui::MenuItem*& item) {
-            return DevelopmentContainers_processSelectedContextualMenuItem(item);
-        });
-
-    // At the right end of the tab row.
-    mgroupAddButton = placed<kx::ui::PushButton>(body, "groupAddButton", 518, 56, 25, 20);
-    mgroupAddButton->setLocks(false, true, true, false);
-    mgroupAddButton->setHelpTag(QStringLiteral("Add a container ID to the current list"));
-    mgroupAddButton->Open.attach([this](kx::ui::Control&) {
-        accessGroupsPage::showAddImage(*mgroupAddButton);
-        mgroupAddButton->setTop(mTabPanel1->top() + 5);
-    });
-    mgroupAddButton->Action.attach([this](kx::ui::Control&) { groupAddButton_Action(); });
-
-    mappSandbox = placed<TWGroupBox>(body, "appSandbox", 30, 214, 518, 98);
-    mappSandbox->setLocks(true, true, true, false);
-    mappSandbox->setCaption(QStringLiteral("Services"));
-    kx::ui::Control& services = *mappSandbox;
-    miCloudKit = placed<TWCheckBox>(services, "iCloudKit", 46, 238, 220, 20);
-    miCloudKit->setCaption(QStringLiteral("Cloud Kit"));
-    miCloudDocs = placed<TWCheckBox>(services, "iCloudDocs", 296, 238, 220, 20);
-    miCloudDocs->setCaption(QStringLiteral("Cloud Documents"));
-    mkvs = placed<TWCheckBox>(services, "kvs", 46, 262, 220, 20);
-    mkvs->setCaption(QStringLiteral("Key-Value storage"));
-    mgameCenter = placed<TWCheckBox>(services, "gameCenter", 296, 262, 220, 20);
-    mgameCenter->setCaption(QStringLiteral("Game Center"));
-    mLabel1 = placed<kx::ui::Label>(services, "Label1", 46, 286, 130, 20);
-    mLabel1->setText(kLogo + QStringLiteral(" Push Notifications"));
-    mapn = placed<TWPopupMenu>(services, "apn", 180, 285, 130, 20);
-    mapn->controlSize = 1;
-    mapn->Open.attach([](TWPopupMenu& popup) {
-        popup.setRowTagAt(3, kx::Variant(kProduction));
-        popup.setRowTagAt(2, kx::Variant(kDevelopment));
-        popup.tag = kx::Variant(kPushKey);
-    });
-    environmentRows(*mapn);
-    mapn->setSelectedRowIndex(0);
-
-    // The boxes carry their words and keys.
-    miCloudDocs->Open.attach([](TWCheckBox& box) { box.tag = kx::Variant(QStringLiteral("CloudDocuments")); });
-    miCloudKit->Open.attach([](TWCheckBox& box) { box.tag = kx::Variant(QStringLiteral("CloudKit")); });
-    mgameCenter->Open.attach([](TWCheckBox& box) { box.tag = kx::Variant(kGameCenterKey); });
-    mkvs->Open.attach([](TWCheckBox& box) { box.tag = kx::Variant(kKeyValueStoreKey); });
-    // The words are wanted before the boxes open when a page is filled
-    // outside a window.
-    miCloudDocs->tag = kx::Variant(QStringLiteral("CloudDocuments"));
-    miCloudKit->tag = kx::Variant(QStringLiteral("CloudKit"));
+    pageRows::build(*this, "cGroupAppleOnlineServices", rows);
 }
 
 void cGroupAppleOnlineServices::bindControls()
 {
-    // Row tags are set when the popups open; a popup filled before that
-    // (outside a window) has them already.
-    for (TWPopupMenu* popup : {miCloudStatus, mapn}) {
-        popup->setRowTagAt(3, kx::Variant(kProduction));
-        popup->setRowTagAt(2, kx::Variant(kDevelopment));
-    }
-
-    // The lists first, then the boxes, the popups and the App Store box.
-    fillStep([this](kestrixDocument& document) {
-        mproductionContainers->setDictionary(document.entitlements());
-        mDevelopmentContainers->setDictionary(document.entitlements());
-    });
-    bind(mgameCenter, {.target = Target::entitlements(kGameCenterKey), .rule = Rule::entitlement(),
-                       .handler = QStringLiteral("gameCenter_Action")});
-    fillStep([this](kestrixDocument& document) {
-        const std::shared_ptr<Foundation::NSArray> services = servicesArray(document);
-        miCloudDocs->setValue(services && holdsWord(*services, miCloudDocs->tag.toString()));
-        miCloudKit->setValue(services && holdsWord(*services, miCloudKit->tag.toString()));
-    });
-    // Ticked whenever the key is there, whatever it holds; a tick stores the
-    // token text again.
+    // These four fill after the services array's boxes, in this order, so
+    // they are bound here rather than in their rows (which come first).
+    // The key-value box is ticked whenever the key is there, whatever it
+    // holds; a tick stores the token text again.
     bind(mkvs, {.target = Target::accessor(
                     kKeyValueStoreKey,
                     [](kestrixDocument& document) { return kx::Variant(document.entitlements()->hasKey(kKeyValueStoreKey)); },
@@ -264,9 +307,6 @@ void cGroupAppleOnlineServices::bindControls()
     // Ticked: App Store only (bit 4 clear).
     bind(mappStoreOnly, {.target = Target::section(DocumentSettingsKeys::kCodesigning, QStringLiteral("iCloud")),
                          .rule = Rule::bits(kWebToo, true), .handler = QStringLiteral("appStoreOnly_Action")});
-
-    miCloudKit->Action.attach([this](kx::ui::Control&) { iCloudKit_Action(); });
-    miCloudDocs->Action.attach([this](kx::ui::Control&) { iCloudDocs_Action(); });
 }
 
 void cGroupAppleOnlineServices::Event_displayData(const std::shared_ptr<kestrixDocument>& document)

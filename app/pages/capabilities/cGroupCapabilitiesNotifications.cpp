@@ -1,7 +1,7 @@
 #include "app/pages/capabilities/cGroupCapabilitiesNotifications.h"
 
 #include "app/pages/base/generalFrames.h"
-#include "app/pages/base/placedControl.h"
+#include "app/pages/base/pageRows.h"
 #include "app/pages/rows/notificationTypeSelector.h"
 
 #include "app/controls/wrappers/TWGroupBox.h"
@@ -11,8 +11,6 @@
 #include "shared/kit/NSMutableDictionary.h"
 
 #include "platform/core/RuntimeException.h"
-
-using pageLayout::placed;
 
 namespace {
 
@@ -28,10 +26,19 @@ cGroupCapabilitiesNotifications::cGroupCapabilitiesNotifications()
     mgeneral = made.body();
     mgeneral->setName(QStringLiteral("general"));
 
+    using P = cGroupCapabilitiesNotifications;
+    using kx::ui::table::as;
     // Page coordinates, inside the box; the left edge is the layout's.
-    mtypeSelector = placed<notificationTypeSelector>(*mgeneral, "typeSelector", 96, 46, 386, 116);
-    mtypeSelector->setTransparent(true);
-    mtypeSelector->valueChanged.attach([this](notificationTypeSelector&) { typeSelector_valueChanged(); });
+    const pageRows::Rows<P> rows = {
+        {.control = {.name = "typeSelector", .parent = "general", .left = 96, .top = 46, .width = 386, .height = 116,
+                     .make = kx::ui::table::make<notificationTypeSelector>(),
+                     .handlers = [](P& p, kx::ui::Control& c) {
+                         p.mtypeSelector = &as<notificationTypeSelector>(c);
+                         p.mtypeSelector->setTransparent(true);
+                         p.mtypeSelector->valueChanged.attach([&p](notificationTypeSelector&) { p.typeSelector_valueChanged(); });
+                     }}},
+    };
+    pageRows::build(*this, "cGroupCapabilitiesNotifications", rows);
 }
 
 void cGroupCapabilitiesNotifications::Event_pageOpen()

@@ -1,6 +1,6 @@
 #include "app/pages/capabilities/cGroupHardenedRuntime.h"
 
-#include "app/pages/base/placedControl.h"
+#include "app/pages/base/pageRows.h"
 
 #include "app/controls/small/checkBoxWithTag.h"
 #include "app/controls/wrappers/TWGroupBox.h"
@@ -17,7 +17,6 @@
 using pageBinding::NumberStore;
 using pageBinding::Rule;
 using pageBinding::Target;
-using pageLayout::placed;
 
 namespace {
 
@@ -81,12 +80,15 @@ pageBinding::Target targetOf(const BitBox& row, const QString& key)
     return Target::section(DocumentSettingsKeys::kCodesigning, QStringLiteral("hardenRuntime"), NumberStore::Unsigned32);
 }
 
+// The note beside get-task-allow that it applies to debug builds only, right
+// aligned at the box's right edge.
+constexpr int kHardenedDebugBuildsNote = 3;
+
 } // namespace
 
 cGroupHardenedRuntime::cGroupHardenedRuntime()
 {
     layOut();
-    bindBoxes();
 }
 
 void cGroupHardenedRuntime::layOut()
@@ -96,58 +98,61 @@ void cGroupHardenedRuntime::layOut()
                                  .identifier = QStringLiteral("hardenRuntimeOptions"), .width = 578, .height = 379});
     mgeneral = made.body();
     mgeneral->setName(QStringLiteral("general"));
-    kx::ui::Control& box = *mgeneral;
 
+    using P = cGroupHardenedRuntime;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
     // Page coordinates, inside the box: boxes at 32, their lines under them
-    // at 53, 485 wide.
-    auto placeBox = [&](const BitBox& row) {
-        TWCheckBox* check = nullptr;
-        if (row.store == Store::DebuggingEntitlement) {
-            check = placed<TWCheckBox>(box, row.name, 32, row.top, 506, 20);
-            check->setLocks(true, true, true, false);
-        } else {
-            check = placed<checkBoxWithTag>(box, row.name, 32, row.top, 400, 20);
-        }
-        check->setCaption(QString::fromUtf8(row.caption));
-        if (row.key) {
-            // The key lives in the box's tag from its Open on; a page filled
-            // outside a window has it already.
-            const QString key = QString::fromLatin1(row.key);
-            check->tag = kx::Variant(key);
-            check->Open.attach([key](TWCheckBox& opened) { opened.tag = kx::Variant(key); });
-        }
-        kx::ui::Label* line = placed<kx::ui::Label>(box, "optionInfo", 53, row.top + 20, 485, 18, row.info);
-        line->setLocks(true, true, true, false);
-        line->setFontName(QStringLiteral("SmallSystem"));
-        line->setText(QString::fromUtf8(row.infoText));
-        moptionInfo[std::size_t(row.info)] = line;
-        m_boxes[std::size_t(row.box)] = check;
+    // at 53, 485 wide. Each box is bound at its row: get-task-allow first,
+    // then the five exceptions, then the option bit, the order the page
+    // fills them in.
+    const auto line = [](int index, int left, int top, int width, const char* text) {
+        return pageRows::Row<P>{.control = {.name = "optionInfo", .index = index, .parent = "general",
+                                            .left = left, .top = top, .width = width, .height = 18,
+                                            .lockLeft = index != kHardenedDebugBuildsNote, .lockRight = true,
+                                            .make = make<kx::ui::Label>(),
+                                            .handlers = [index](P& p, Control& c) {
+                                                auto& made = as<kx::ui::Label>(c);
+                                                made.setFontName(QStringLiteral("SmallSystem"));
+                                                if (index == kHardenedDebugBuildsNote)
+                                                    made.setTextAlign(kx::ui::TextAlign::Right);
+                                                p.moptionInfo[std::size_t(index)] = &made;
+                                            }},
+                                .label = text};
+    };
+    const auto box = [](const BitBox& row) {
+        const bool debugging = row.store == Store::DebuggingEntitlement;
+        const QString key = row.key ? QString::fromLatin1(row.key) : QString();
+        return pageRows::Row<P>{
+            .control = {.name = row.name, .parent = "general", .left = 32, .top = row.top, .width = debugging ? 506 : 400,
+                        .height = 20, .lockRight = debugging,
+                        .make = debugging ? make<TWCheckBox>() : make<checkBoxWithTag>(),
+                        .handlers = [which = row.box, key](P& p, Control& c) {
+                            auto& made = as<TWCheckBox>(c);
+                            if (!key.isEmpty()) {
+                                // The key lives in the box's tag from its Open on; a page
+                                // filled outside a window has it already.
+                                made.tag = kx::Variant(key);
+                                made.Open.attach([key](TWCheckBox& opened) { opened.tag = kx::Variant(key); });
+                            }
+                            p.m_boxes[std::size_t(which)] = &made;
+                        }},
+            .label = row.caption,
+            .binding = pageBinding::Binding{.target = targetOf(row, key),
+                                            .rule = row.store == Store::OptionBit ? Rule::bits(row.bit) : Rule::entitlement(),
+                                            .handler = QString::fromLatin1(row.name) + QStringLiteral("_Action")}};
     };
     // The entitlement boxes, the debug-builds note beside get-task-allow,
-    // then the option box.
+    // then the option box; each box with its line under it.
+    pageRows::Rows<P> rows;
     for (const BitBox& row : kBoxes) {
-        if (row.store == Store::OptionBit) {
-            kx::ui::Label* debugOnly = placed<kx::ui::Label>(box, "optionInfo", 382, 57, 156, 18, 3);
-            debugOnly->setLocks(false, true, true, false);
-            debugOnly->setFontName(QStringLiteral("SmallSystem"));
-            debugOnly->setTextAlign(kx::ui::TextAlign::Right);
-            debugOnly->setText(QStringLiteral("Only applied to debug builds"));
-            moptionInfo[3] = debugOnly;
-        }
-        placeBox(row);
+        if (row.store == Store::OptionBit)
+            rows.push_back(line(kHardenedDebugBuildsNote, 382, 57, 156, "Only applied to debug builds"));
+        rows.push_back(box(row));
+        rows.push_back(line(row.info, 53, row.top + 20, 485, row.infoText));
     }
-}
-
-void cGroupHardenedRuntime::bindBoxes()
-{
-    // get-task-allow first, then the five exceptions, then the option bit:
-    // the order the page fills them in.
-    for (const BitBox& row : kBoxes) {
-        TWCheckBox* check = m_boxes[std::size_t(row.box)];
-        const pageBinding::Rule rule = row.store == Store::OptionBit ? Rule::bits(row.bit) : Rule::entitlement();
-        bind(check, {.target = targetOf(row, check->tag.toString()), .rule = rule,
-                     .handler = QString::fromLatin1(row.name) + QStringLiteral("_Action")});
-    }
+    pageRows::build(*this, "cGroupHardenedRuntime", rows);
 }
 
 checkBoxWithTag* cGroupHardenedRuntime::tagged(Box which) const

@@ -4,7 +4,7 @@
 // the option to leave the hardened runtime off when debugging, the bit
 // kxdCodeSigning::kHardenRuntimeOffWhenDebugging of the code-signing
 // section's "hardenRuntime" (the channel bits beside it are kept). The page
-// is one table of its seven boxes. A ticked box stores YES, a cleared one removes its key; NO is never
+// is one table of its seven boxes and their lines. A ticked box stores YES, a cleared one removes its key; NO is never
 // written, and a stored NO shows cleared until the box is ticked and cleared.
 #pragma once
 
@@ -56,7 +56,6 @@ public:
 
 private:
     void layOut();
-    void bindBoxes();
     // Every box but get-task-allow is a tagged one.
     checkBoxWithTag* tagged(Box which) const;
 

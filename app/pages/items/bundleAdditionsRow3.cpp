@@ -25,6 +25,7 @@
 #include "platform/ui/art/Picture.h"
 #include "platform/ui/art/Theme.h"
 #include "platform/ui/controls/CheckBox.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/TextArea.h"
 #include "platform/ui/interaction/DragItem.h"
@@ -33,16 +34,6 @@
 #include <QWidget>
 
 namespace {
-
-template <typename T>
-T* placed(bundleAdditionsRow3& row, std::unique_ptr<T> control, const char* name, int left, int top, int width, int height,
-          bool lockLeft, bool lockRight, bool lockBottom = false)
-{
-    control->setName(QString::fromLatin1(name));
-    control->setFrame(left, top, width, height);
-    control->setLocks(lockLeft, true, lockRight, lockBottom);
-    return row.addControl(std::move(control));
-}
 
 kx::ns::Handle sizedNamedImage(const QString& name, double edge)
 {
@@ -61,103 +52,129 @@ bundleAdditionsRow3::bundleAdditionsRow3()
     setLocks(true, true, true, false);
     setTransparent(true);
 
+    using R = bundleAdditionsRow3;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    using kx::ui::table::set;
+    // The small target and hardlink boxes on the right.
+    const auto box = [](const char* name, const char* caption, int left, int top, int width, bool visible, bool enabled,
+                        const char* help, auto member, void (R::*action)()) {
+        return kx::ui::table::Row<R>{.name = name, .left = left, .top = top, .width = width, .height = 20,
+                                     .lockLeft = false, .lockRight = true, .visible = visible, .enabled = enabled,
+                                     .make = make<TWCheckBox>(),
+                                     .settings = set<TWCheckBox>([caption, help](TWCheckBox& check) {
+                                         check.setCaption(QString::fromUtf8(caption));
+                                         check.controlSize = 1;
+                                         check.setHelpTag(QString::fromUtf8(help));
+                                     }),
+                                     .handlers = [member, action](R& r, Control& c) {
+                                         r.*member = &as<TWCheckBox>(c);
+                                         (r.*member)->Action.attach([&r, action](Control&) { (r.*action)(); });
+                                     }};
+    };
+    // The two folder and signing pull-downs.
+    const auto menu = [](const char* name, int top, QStringList captions, int selected, bool enabled, const char* help,
+                         TWPopupMenu* R::*member, void (R::*opened)(), void (R::*changed)()) {
+        return kx::ui::table::Row<R>{.name = name, .left = 353, .top = top, .width = 132, .height = 20,
+                                     .lockLeft = false, .lockRight = true, .enabled = enabled,
+                                     .make = make<TWPopupMenu>(),
+                                     .settings = set<TWPopupMenu>([captions, selected, help](TWPopupMenu& popup) {
+                                         popup.setFontName(QStringLiteral("SmallSystem"));
+                                         popup.controlStyle = 11;
+                                         popup.AddRows(captions);
+                                         popup.setSelectedRowIndex(selected);
+                                         if (help)
+                                             popup.setHelpTag(QString::fromUtf8(help));
+                                     }),
+                                     .handlers = [member, opened, changed](R& r, Control& c) {
+                                         r.*member = &as<TWPopupMenu>(c);
+                                         (r.*member)->Open.attach([&r, opened](TWPopupMenu&) { (r.*opened)(); });
+                                         (r.*member)->Change.attach([&r, changed](Control&) { (r.*changed)(); });
+                                     }};
+    };
     // In keyboard order.
-    mfileIcon = placed(*this, std::make_unique<iconWell>(), "fileIcon", 28, 6, 20, 20, true, false);
-
-    auto name = std::make_unique<kx::ui::Label>();
-    name->setSelectable(false);
-    name->setText(QStringLiteral("Untitled"));
-    mfileName = placed(*this, std::move(name), "fileName", 56, 6, 288, 20, true, true);
-
-    auto destination = std::make_unique<TWPopupMenu>();
-    destination->setFontName(QStringLiteral("SmallSystem"));
-    destination->controlStyle = 11;
-    destination->AddRows({QStringLiteral("Contents"), QStringLiteral("Frameworks"), QStringLiteral("Helpers"),
-                          QStringLiteral("MacOS"), QStringLiteral("PlugIns"), QStringLiteral("Resources")});
-    destination->setSelectedRowIndex(5);
-    destination->setHelpTag(QStringLiteral("Destination folder, into which folder will this item be copied or hardlinked into."));
-    mdestinationMenu = placed(*this, std::move(destination), "destinationMenu", 353, 53, 132, 20, false, true);
-
-    auto reveal = std::make_unique<TWPushButton>();
-    reveal->setCaption(QString());
-    reveal->border = Tarnkit::borderless;
-    reveal->setVisible(false);
-    mshowInFinder = placed(*this, std::move(reveal), "showInFinder", 30, 32, 16, 16, true, false);
-
-    auto info = std::make_unique<kx::ui::TextArea>();
-    info->setReadOnly(true);
-    info->setStyled(true);
-    info->setScrollbarVertical(true);
-    info->setScrollbarHorizontal(false);
-    info->setHasBorder(false);
-    info->setVisible(false);
-    mfileInfo = placed(*this, std::move(info), "fileInfo", 52, 32, 296, 65, true, true, true);
-
-    auto signing = std::make_unique<TWPopupMenu>();
-    signing->setFontName(QStringLiteral("SmallSystem"));
-    signing->controlStyle = 11;
-    signing->AddRows({QStringLiteral("Auto code sign"), sharedStrings::kCaptionMainEntitlements(), QStringLiteral("-"),
-                      QStringLiteral("Don't code sign")});
-    signing->setSelectedRowIndex(0);
-    signing->setEnabled(false);
-    msigningMenu = placed(*this, std::move(signing), "signingMenu", 353, 77, 132, 20, false, true);
-
-    auto hardlink = std::make_unique<TWCheckBox>();
-    hardlink->setCaption(QStringLiteral("Hardlink"));
-    hardlink->controlSize = 1;
-    hardlink->setEnabled(false);
-    hardlink->setVisible(false);
-    hardlink->setHelpTag(QStringLiteral("When enabled Kestrix will hardlink external files into this application's bundle. "
-                                        "This improves the launch time of debug applications, but it does mean that items "
-                                        "may get altered by code signing."));
-    msymlinkWhileDebuggin = placed(*this, std::move(hardlink), "symlinkWhileDebuggin", 418, 29, 80, 20, false, true);
-
-    auto web = std::make_unique<TWCheckBox>();
-    web->setCaption(QStringLiteral("Web"));
-    web->controlSize = 1;
-    web->setHelpTag(QStringLiteral("Include this item when wrapping for the Internet distribution"));
-    mtargetWebsite = placed(*this, std::move(web), "targetWebsite", 357, 6, 55, 20, false, true);
-
-    auto store = std::make_unique<TWCheckBox>();
-    store->setCaption(QStringLiteral("\uF8FF Store"));
-    store->controlSize = 1;
-    store->setHelpTag(QStringLiteral("Include this item when wrapping for the Mac App Store"));
-    mtargetAppStore = placed(*this, std::move(store), "targetAppStore", 418, 6, 80, 20, false, true);
-
-    auto debug = std::make_unique<TWCheckBox>();
-    debug->setCaption(QStringLiteral("\U0001F41E"));
-    debug->controlSize = 1;
-    debug->setVisible(false);
-    debug->setHelpTag(QStringLiteral("Include this item when debugging the application from the Rado IDE"));
-    mtargetDebug = placed(*this, std::move(debug), "targetDebug", 357, 29, 46, 20, false, true);
-
-    auto triangle = std::make_unique<TWDisclosureTriangle>();
-    mDisclosureTriangle1 = placed(*this, std::move(triangle), "DisclosureTriangle1", 6, 8, 18, 18, true, false);
-
-    auto provider = std::make_unique<TWQLPreviewController::TWQLPreviewPanelDataSource>();
-    provider->setName(QStringLiteral("QLDataProvider"));
-    mQLDataProvider = addControl(std::move(provider));
-
-    mfileIcon->Open.attach([this](kx::ui::Control&) { fileIcon_Open(); });
-    mfileIcon->MouseDown.attach([this](kx::ui::Control&, int x, int y) { return fileIcon_MouseDown(x, y); });
-    mdestinationMenu->Open.attach([this](TWPopupMenu&) { destinationMenu_Open(); });
-    mdestinationMenu->Change.attach([this](kx::ui::Control&) { destinationMenu_Change(); });
-    mshowInFinder->Open.attach([this](TWPushButton&) { showInFinder_Open(); });
-    mshowInFinder->Action.attach([this](kx::ui::Control&) { showInFinder_Action(); });
-    mfileInfo->Open.attach([this](kx::ui::Control&) { fileInfo_Open(); });
-    mfileInfo->MouseWheel.attach([this](kx::ui::Control&, int x, int y, int dx, int dy) { return fileInfo_MouseWheel(x, y, dx, dy); });
-    mfileInfo->MouseDown.attach([this](kx::ui::Control&, int x, int y) { return fileInfo_MouseDown(x, y); });
-    msigningMenu->Open.attach([this](TWPopupMenu&) { signingMenu_Open(); });
-    msigningMenu->Change.attach([this](kx::ui::Control&) { signingMenu_Change(); });
-    msymlinkWhileDebuggin->Action.attach([this](kx::ui::Control&) { symlinkWhileDebuggin_Action(); });
-    mtargetWebsite->Action.attach([this](kx::ui::Control&) { targetWebsite_Action(); });
-    mtargetAppStore->Action.attach([this](kx::ui::Control&) { targetAppStore_Action(); });
-    mtargetDebug->Action.attach([this](kx::ui::Control&) { targetDebug_Action(); });
-    mDisclosureTriangle1->Action.attach([this](kx::ui::Control&) { DisclosureTriangle1_Action(); });
-    mQLDataProvider->numberOfItems.attach(
-        [this](TWQLPreviewController::TWQLPreviewPanelDataSource&, std::int64_t) { return QLDataProvider_numberOfItems(); });
-    mQLDataProvider->itemAtIndex.attach([this](TWQLPreviewController::TWQLPreviewPanelDataSource&, std::int64_t index,
-                                               std::int64_t) { return QLDataProvider_itemAtIndex(index); });
+    const kx::ui::table::Rows<R> rows = {
+        {.name = "fileIcon", .left = 28, .top = 6, .width = 20, .height = 20,
+         .make = make<iconWell>(),
+         .handlers = [](R& r, Control& c) {
+             r.mfileIcon = &as<iconWell>(c);
+             r.mfileIcon->Open.attach([&r](Control&) { r.fileIcon_Open(); });
+             r.mfileIcon->MouseDown.attach([&r](Control&, int x, int y) { return r.fileIcon_MouseDown(x, y); });
+         }},
+        {.name = "fileName", .left = 56, .top = 6, .width = 288, .height = 20, .lockRight = true,
+         .make = make<kx::ui::Label>(),
+         .settings = set<kx::ui::Label>([](kx::ui::Label& name) {
+             name.setSelectable(false);
+             name.setText(QStringLiteral("Untitled"));
+         }),
+         .handlers = [](R& r, Control& c) { r.mfileName = &as<kx::ui::Label>(c); }},
+        menu("destinationMenu", 53,
+             {QStringLiteral("Contents"), QStringLiteral("Frameworks"), QStringLiteral("Helpers"), QStringLiteral("MacOS"),
+              QStringLiteral("PlugIns"), QStringLiteral("Resources")},
+             5, true, "Destination folder, into which folder will this item be copied or hardlinked into.",
+             &R::mdestinationMenu, &R::destinationMenu_Open, &R::destinationMenu_Change),
+        {.name = "showInFinder", .left = 30, .top = 32, .width = 16, .height = 16, .visible = false,
+         .make = make<TWPushButton>(),
+         .settings = set<TWPushButton>([](TWPushButton& reveal) {
+             reveal.setCaption(QString());
+             reveal.border = Tarnkit::borderless;
+         }),
+         .handlers = [](R& r, Control& c) {
+             r.mshowInFinder = &as<TWPushButton>(c);
+             r.mshowInFinder->Open.attach([&r](TWPushButton&) { r.showInFinder_Open(); });
+             r.mshowInFinder->Action.attach([&r](Control&) { r.showInFinder_Action(); });
+         }},
+        {.name = "fileInfo", .left = 52, .top = 32, .width = 296, .height = 65, .lockRight = true, .lockBottom = true,
+         .visible = false,
+         .make = make<kx::ui::TextArea>(),
+         .settings = set<kx::ui::TextArea>([](kx::ui::TextArea& info) {
+             info.setReadOnly(true);
+             info.setStyled(true);
+             info.setScrollbarVertical(true);
+             info.setScrollbarHorizontal(false);
+             info.setHasBorder(false);
+         }),
+         .handlers = [](R& r, Control& c) {
+             r.mfileInfo = &as<kx::ui::TextArea>(c);
+             r.mfileInfo->Open.attach([&r](Control&) { r.fileInfo_Open(); });
+             r.mfileInfo->MouseWheel.attach(
+                 [&r](Control&, int x, int y, int dx, int dy) { return r.fileInfo_MouseWheel(x, y, dx, dy); });
+             r.mfileInfo->MouseDown.attach([&r](Control&, int x, int y) { return r.fileInfo_MouseDown(x, y); });
+         }},
+        menu("signingMenu", 77,
+             {QStringLiteral("Auto code sign"), sharedStrings::kCaptionMainEntitlements(), QStringLiteral("-"),
+              QStringLiteral("Don't code sign")},
+             0, false, nullptr, &R::msigningMenu, &R::signingMenu_Open, &R::signingMenu_Change),
+        box("symlinkWhileDebuggin", "Hardlink", 418, 29, 80, false, false,
+            "When enabled Kestrix will hardlink external files into this application's bundle. This improves the launch "
+            "time of debug applications, but it does mean that items may get altered by code signing.",
+            &R::msymlinkWhileDebuggin, &R::symlinkWhileDebuggin_Action),
+        box("targetWebsite", "Web", 357, 6, 55, true, true, "Include this item when wrapping for the Internet distribution",
+            &R::mtargetWebsite, &R::targetWebsite_Action),
+        box("targetAppStore", "\uF8FF Store", 418, 6, 80, true, true, "Include this item when wrapping for the Mac App Store",
+            &R::mtargetAppStore, &R::targetAppStore_Action),
+        box("targetDebug", "\U0001F41E", 357, 29, 46, false, true,
+            "Include this item when debugging the application from the Rado IDE", &R::mtargetDebug, &R::targetDebug_Action),
+        {.name = "DisclosureTriangle1", .left = 6, .top = 8, .width = 18, .height = 18,
+         .make = make<TWDisclosureTriangle>(),
+         .handlers = [](R& r, Control& c) {
+             r.mDisclosureTriangle1 = &as<TWDisclosureTriangle>(c);
+             r.mDisclosureTriangle1->Action.attach([&r](Control&) { r.DisclosureTriangle1_Action(); });
+         }},
+        {.name = "QLDataProvider", .hasFrame = false,
+         .make = make<TWQLPreviewController::TWQLPreviewPanelDataSource>(),
+         .handlers = [](R& r, Control& c) {
+             r.mQLDataProvider = &as<TWQLPreviewController::TWQLPreviewPanelDataSource>(c);
+             r.mQLDataProvider->numberOfItems.attach(
+                 [&r](TWQLPreviewController::TWQLPreviewPanelDataSource&, std::int64_t) { return r.QLDataProvider_numberOfItems(); });
+             r.mQLDataProvider->itemAtIndex.attach(
+                 [&r](TWQLPreviewController::TWQLPreviewPanelDataSource&, std::int64_t index, std::int64_t) {
+                     return r.QLDataProvider_itemAtIndex(index);
+                 });
+         }},
+    };
+    kx::ui::table::Builder<R>(*this, "bundleAdditionsRow3").buildAll(rows);
 }
 
 bundleAdditionsRow3::~bundleAdditionsRow3() = default;

@@ -31,6 +31,7 @@
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/appkit/NSColor.h"
 #include "platform/ui/art/Graphics.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/interaction/DragItem.h"
 #include "platform/ui/windows/Window.h"
@@ -55,52 +56,57 @@ bundleIcon2::bundleIcon2()
     setFrame(0, 0, 245, 190);
     setTransparent(true);
 
-    // The ring lies under the other controls and covers the tile; drops on
-    // them come to the tile, which hands them to the ring's handlers.
-    auto ring = std::make_unique<TWDropRing>();
-    ring->setName(QStringLiteral("dropRing"));
-    ring->setFrame(0, 0, 245, 190);
-    ring->setLocks(true, true, true, true);
-    ring->setTransparent(true);
-    mdropRing = addControl(std::move(ring));
-
-    auto preview = std::make_unique<iconWell>();
-    preview->setName(QStringLiteral("iconPreview"));
-    preview->setFrame(58, 10, 128, 128);
-    preview->setLocks(true, true, false, false);
-    miconPreview = addControl(std::move(preview));
-
-    auto action = std::make_unique<TWActionButton>();
-    action->setName(QStringLiteral("actionMenu"));
-    action->setFrame(185, 10, 50, 20);
-    action->setLocks(true, true, false, false);
-    mactionMenu = addControl(std::move(action));
-
-    auto name = std::make_unique<kx::ui::Label>();
-    name->setName(QStringLiteral("fileName"));
-    name->setFrame(5, 137, 235, 20);
-    name->setLocks(true, true, true, false);
-    name->setTextAlign(kx::ui::TextAlign::Center);
-    name->setText(QStringLiteral("Application Icon"));
-    mfileName = addControl(std::move(name));
-
-    auto location = std::make_unique<kx::ui::Label>();
-    location->setName(QStringLiteral("filePath"));
-    location->setFrame(5, 158, 235, 34);
-    location->setLocks(true, true, true, false);
-    location->setTextAlign(kx::ui::TextAlign::Center);
-    location->setMultiline(true);
-    location->setFontName(QStringLiteral("SmallSystem"));
-    mfilePath = addControl(std::move(location));
-
-    mdropRing->Open.attach([this](kx::ui::Control&) { dropRing_Open(); });
-    mdropRing->DragEnter.attach([this](kx::ui::Control&, kx::ui::DragItem& drag, int a) { return dropRing_DragEnter(drag, a); });
-    mdropRing->DragExit.attach([this](kx::ui::Control&, kx::ui::DragItem& drag, int a) { dropRing_DragExit(drag, a); });
-    mdropRing->DropObject.attach([this](kx::ui::Control&, kx::ui::DragItem& drag, int a) { dropRing_DropObject(drag, a); });
-    miconPreview->Open.attach([this](kx::ui::Control&) { iconPreview_Open(); });
-    mactionMenu->buildMenu.attach([this](TWActionButton&) { actionMenu_buildMenu(); });
-    mactionMenu->action.attach(
-        [this](TWActionButton&, const QString& caption, const kx::Variant& tag) { actionMenu_action(caption, tag); });
+    using I = bundleIcon2;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    using kx::ui::table::set;
+    const kx::ui::table::Rows<I> rows = {
+        // The ring lies under the other controls and covers the tile; drops on
+        // them come to the tile, which hands them to the ring's handlers.
+        {.name = "dropRing", .left = 0, .top = 0, .width = 245, .height = 190, .lockRight = true, .lockBottom = true,
+         .make = make<TWDropRing>(),
+         .settings = set<TWDropRing>([](TWDropRing& ring) { ring.setTransparent(true); }),
+         .handlers = [](I& i, Control& c) {
+             i.mdropRing = &as<TWDropRing>(c);
+             i.mdropRing->Open.attach([&i](Control&) { i.dropRing_Open(); });
+             i.mdropRing->DragEnter.attach(
+                 [&i](Control&, kx::ui::DragItem& drag, int a) { return i.dropRing_DragEnter(drag, a); });
+             i.mdropRing->DragExit.attach([&i](Control&, kx::ui::DragItem& drag, int a) { i.dropRing_DragExit(drag, a); });
+             i.mdropRing->DropObject.attach(
+                 [&i](Control&, kx::ui::DragItem& drag, int a) { i.dropRing_DropObject(drag, a); });
+         }},
+        {.name = "iconPreview", .left = 58, .top = 10, .width = 128, .height = 128,
+         .make = make<iconWell>(),
+         .handlers = [](I& i, Control& c) {
+             i.miconPreview = &as<iconWell>(c);
+             i.miconPreview->Open.attach([&i](Control&) { i.iconPreview_Open(); });
+         }},
+        {.name = "actionMenu", .left = 185, .top = 10, .width = 50, .height = 20,
+         .make = make<TWActionButton>(),
+         .handlers = [](I& i, Control& c) {
+             i.mactionMenu = &as<TWActionButton>(c);
+             i.mactionMenu->buildMenu.attach([&i](TWActionButton&) { i.actionMenu_buildMenu(); });
+             i.mactionMenu->action.attach(
+                 [&i](TWActionButton&, const QString& caption, const kx::Variant& tag) { i.actionMenu_action(caption, tag); });
+         }},
+        {.name = "fileName", .left = 5, .top = 137, .width = 235, .height = 20, .lockRight = true,
+         .make = make<kx::ui::Label>(),
+         .settings = set<kx::ui::Label>([](kx::ui::Label& name) {
+             name.setTextAlign(kx::ui::TextAlign::Center);
+             name.setText(QStringLiteral("Application Icon"));
+         }),
+         .handlers = [](I& i, Control& c) { i.mfileName = &as<kx::ui::Label>(c); }},
+        {.name = "filePath", .left = 5, .top = 158, .width = 235, .height = 34, .lockRight = true,
+         .make = make<kx::ui::Label>(),
+         .settings = set<kx::ui::Label>([](kx::ui::Label& location) {
+             location.setTextAlign(kx::ui::TextAlign::Center);
+             location.setMultiline(true);
+             location.setFontName(QStringLiteral("SmallSystem"));
+         }),
+         .handlers = [](I& i, Control& c) { i.mfilePath = &as<kx::ui::Label>(c); }},
+    };
+    kx::ui::table::Builder<I>(*this, "bundleIcon2").buildAll(rows);
 }
 
 bundleIcon2::~bundleIcon2() = default;

@@ -27,6 +27,7 @@
 #include "platform/foundation/Url.h"
 #include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/art/Theme.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/ImageWell.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/kernel/InputState.h"
@@ -94,59 +95,65 @@ bundleModificationRow::bundleModificationRow()
     setLocks(true, true, true, false);
     setTransparent(true);
 
-    // Created in keyboard order: popup, button, icon, name, location.
-    auto popup = std::make_unique<TWPopupMenu>();
-    popup->setName(QStringLiteral("actionMenu"));
-    popup->setFrame(360, 4, 123, 20);
-    popup->setLocks(false, true, true, false);
-    popup->setFontName(QStringLiteral("SmallSystem"));
-    for (const QString& caption :
-         {QStringLiteral("Process normally"), QStringLiteral("-"), QStringLiteral("Inherited Entitlements"),
-          sharedStrings::kCaptionMainEntitlements(), sharedStrings::kCaptionDoNotCodeSign(), QStringLiteral("-"),
-          QStringLiteral("Delete MAS && Web"), QStringLiteral("Delete for Web"), QStringLiteral("Delete for MAS"),
-          QStringLiteral("-"), QStringLiteral("Ignore this item")})
-        popup->AddRow(caption);
-    popup->setSelectedRowIndex(0);
-    mactionMenu = addControl(std::move(popup));
-
-    auto button = std::make_unique<TWPushButton>();
-    button->setName(QStringLiteral("showInFinder"));
-    button->setFrame(10, 14, 16, 16);
-    button->setLocks(true, true, false, false);
-    button->setCaption(QString());
-    button->border = Tarnkit::borderless;
-    button->setVisible(false);
-    mshowInFinder = addControl(std::move(button));
-
-    auto icon = std::make_unique<kx::ui::ImageWell>();
-    icon->setName(QStringLiteral("fileIcon"));
-    icon->setFrame(30, 6, 32, 32);
-    icon->setLocks(true, true, false, false);
-    mfileIcon = addControl(std::move(icon));
-
-    auto name = std::make_unique<kx::ui::Label>();
-    name->setName(QStringLiteral("fileName"));
-    name->setFrame(67, 4, 281, 20);
-    name->setLocks(true, true, true, false);
-    name->setSelectable(false);
-    name->setText(QStringLiteral("Untitled"));
-    mfileName = addControl(std::move(name));
-
-    auto location = std::make_unique<kx::ui::Label>();
-    location->setName(QStringLiteral("filePath"));
-    location->setFrame(67, 20, 416, 20);
-    location->setLocks(true, true, true, false);
-    location->setSelectable(false);
-    location->setFontName(QStringLiteral("SmallSystem"));
-    location->setText(QStringLiteral("/Contents/"));
-    mfilePath = addControl(std::move(location));
-
-    mactionMenu->Open.attach([this](TWPopupMenu&) { actionMenu_Open(); });
-    mactionMenu->Change.attach([this](kx::ui::Control&) { actionMenu_Change(); });
-    mshowInFinder->Open.attach([this](TWPushButton&) { showInFinder_Open(); });
-    mshowInFinder->Action.attach([this](kx::ui::Control&) { showInFinder_Action(); });
-    mfileIcon->Open.attach([this](kx::ui::Control&) { fileIcon_Open(); });
-    mfileIcon->MouseDown.attach([this](kx::ui::Control&, int x, int y) { return fileIcon_MouseDown(x, y); });
+    using R = bundleModificationRow;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    using kx::ui::table::set;
+    // The file's name and where it lies in the bundle.
+    const auto line = [](const char* name, int top, int width, const char* font, const char* text,
+                         kx::ui::Label* R::*member) {
+        return kx::ui::table::Row<R>{.name = name, .left = 67, .top = top, .width = width, .height = 20, .lockRight = true,
+                                     .make = make<kx::ui::Label>(),
+                                     .settings = set<kx::ui::Label>([font, text](kx::ui::Label& label) {
+                                         label.setSelectable(false);
+                                         if (font)
+                                             label.setFontName(QString::fromLatin1(font));
+                                         label.setText(QString::fromLatin1(text));
+                                     }),
+                                     .handlers = [member](R& r, Control& c) { r.*member = &as<kx::ui::Label>(c); }};
+    };
+    // Made in keyboard order: popup, button, icon, name, location.
+    const kx::ui::table::Rows<R> rows = {
+        {.name = "actionMenu", .left = 360, .top = 4, .width = 123, .height = 20, .lockLeft = false, .lockRight = true,
+         .make = make<TWPopupMenu>(),
+         .settings = set<TWPopupMenu>([](TWPopupMenu& popup) {
+             popup.setFontName(QStringLiteral("SmallSystem"));
+             for (const QString& caption :
+                  {QStringLiteral("Process normally"), QStringLiteral("-"), QStringLiteral("Inherited Entitlements"),
+                   sharedStrings::kCaptionMainEntitlements(), sharedStrings::kCaptionDoNotCodeSign(), QStringLiteral("-"),
+                   QStringLiteral("Delete MAS && Web"), QStringLiteral("Delete for Web"), QStringLiteral("Delete for MAS"),
+                   QStringLiteral("-"), QStringLiteral("Ignore this item")})
+                 popup.AddRow(caption);
+             popup.setSelectedRowIndex(0);
+         }),
+         .handlers = [](R& r, Control& c) {
+             r.mactionMenu = &as<TWPopupMenu>(c);
+             r.mactionMenu->Open.attach([&r](TWPopupMenu&) { r.actionMenu_Open(); });
+             r.mactionMenu->Change.attach([&r](Control&) { r.actionMenu_Change(); });
+         }},
+        {.name = "showInFinder", .left = 10, .top = 14, .width = 16, .height = 16, .visible = false,
+         .make = make<TWPushButton>(),
+         .settings = set<TWPushButton>([](TWPushButton& button) {
+             button.setCaption(QString());
+             button.border = Tarnkit::borderless;
+         }),
+         .handlers = [](R& r, Control& c) {
+             r.mshowInFinder = &as<TWPushButton>(c);
+             r.mshowInFinder->Open.attach([&r](TWPushButton&) { r.showInFinder_Open(); });
+             r.mshowInFinder->Action.attach([&r](Control&) { r.showInFinder_Action(); });
+         }},
+        {.name = "fileIcon", .left = 30, .top = 6, .width = 32, .height = 32,
+         .make = make<kx::ui::ImageWell>(),
+         .handlers = [](R& r, Control& c) {
+             r.mfileIcon = &as<kx::ui::ImageWell>(c);
+             r.mfileIcon->Open.attach([&r](Control&) { r.fileIcon_Open(); });
+             r.mfileIcon->MouseDown.attach([&r](Control&, int x, int y) { return r.fileIcon_MouseDown(x, y); });
+         }},
+        line("fileName", 4, 281, nullptr, "Untitled", &R::mfileName),
+        line("filePath", 20, 416, "SmallSystem", "/Contents/", &R::mfilePath),
+    };
+    kx::ui::table::Builder<R>(*this, "bundleModificationRow").buildAll(rows);
 }
 
 bundleModificationRow::~bundleModificationRow() = default;

@@ -1,6 +1,6 @@
 #include "app/pages/packing/cGroupPackingAdditionalFiles.h"
 
-#include "app/pages/base/placedControl.h"
+#include "app/pages/base/pageRows.h"
 #include "app/pages/rows/cGroupPackingAdditionalFileRow.h"
 #include "platform/core/CLocale.h"
 
@@ -33,8 +33,6 @@
 
 using pageBinding::Rule;
 using pageBinding::Target;
-
-using pageLayout::placed;
 
 namespace {
 
@@ -160,11 +158,6 @@ QString copyErrorLine(const QString& name, int error)
 cGroupPackingAdditionalFiles::cGroupPackingAdditionalFiles()
 {
     layOut();
-    // Only these two bits are the page's; the others stay as they are.
-    const Target formats = Target::packing(kFormatsKey);
-    bind(mincludeForZip, {.target = formats, .rule = Rule::bits(kZip), .handler = QStringLiteral("includeForZip_Action")});
-    bind(mincludeForDropDMG,
-         {.target = formats, .rule = Rule::bits(kDropDMG), .handler = QStringLiteral("includeForDropDMG_Action")});
 }
 
 void cGroupPackingAdditionalFiles::layOut()
@@ -181,43 +174,81 @@ void cGroupPackingAdditionalFiles::layOut()
     // page keeps the box's laid-out height, and the notice's place with it.
     mbox->setLocks(true, true, true, false);
     mbox->setHeight(300);
-    kx::ui::Control& box = *mbox;
 
-    // Controls lie in the page's coordinates, inside the box.
-    mLabel1 = placed<kx::ui::Label>(box, "Label1", 30, 60, 88, 20);
-    mLabel1->setTextAlign(kx::ui::TextAlign::Right);
-    mLabel1->setText(QStringLiteral("Add items to"));
-    mincludeForZip = placed<kx::ui::CheckBox>(box, "includeForZip", 126, 60, 110, 20);
-    mincludeForZip->setCaption(QStringLiteral("      Zip Files"));
-    mincludeForDropDMG = placed<kx::ui::CheckBox>(box, "includeForDropDMG", 246, 60, 190, 20);
-    mincludeForDropDMG->setCaption(QStringLiteral("      DropDMG DMG files"));
+    using P = cGroupPackingAdditionalFiles;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    // A format's box; only its bit is the page's, the others stay as they are.
+    const auto format = [](const char* name, int left, int width, kx::ui::CheckBox* P::*member, const char* text,
+                           quint64 bit) {
+        return pageRows::Row<P>{
+            .control = {.name = name, .parent = "TWGroupBox1", .left = left, .top = 60, .width = width, .height = 20,
+                        .make = make<kx::ui::CheckBox>(),
+                        .handlers = [member](P& p, Control& c) { p.*member = &as<kx::ui::CheckBox>(c); }},
+            .label = text,
+            .binding = Binding{.target = Target::packing(kFormatsKey), .rule = Rule::bits(bit),
+                               .handler = QString::fromLatin1(name) + QStringLiteral("_Action")}};
+    };
     // Each icon lies in the blank start of its box's caption.
-    mtlabelIcon[0] = placed<iconWell>(box, "tlabelIcon", 126 + 22, 60, 16, 20, 0);
-    mtlabelIcon[1] = placed<iconWell>(box, "tlabelIcon", 246 + 22, 60, 16, 20, 1);
-    for (int index = 0; index < 2; ++index)
-        mtlabelIcon[std::size_t(index)]->Open.attach([this, index](iconWell&) { tlabelIcon_Open(index); });
-
-    mfileList = placed<TWStackView>(box, "fileList", 30, 88, 518, 248);
-    mfileList->setLocks(true, true, true, false);
-    mfileList->defaultRowHeight = 44;
-    mfileList->setDrawsBorder(true);
-    mfileList->setScrollingLineStep(30);
-    mfileList->animationShouldUse = true;
-    mfileList->setTransparent(true);
-    mfileList->Open.attach([this](kx::ui::Control&) { fileList_Open(); });
-    mfileList->dragEnter.attach(
-        [this](TWStackView&, kx::ui::DragItem& item, int action) { return fileList_dragEnter(item, action); });
-    mfileList->dropObject.attach(
-        [this](TWStackView&, kx::ui::DragItem& item, int action) { fileList_dropObject(item, action); });
-    mfileList->itemRemoved.attach([this](TWStackView&, TWStackViewItem& row) { fileList_itemRemoved(row); });
-
-    // Over the list; placed by updateLayout.
-    mbundleAdditionsNotice = placed<kx::ui::Label>(box, "bundleAdditionsNotice", 149, 122, kNoticeWidth, kNoticeHeight);
-    mbundleAdditionsNotice->setMultiline(true);
-    mbundleAdditionsNotice->setTextAlign(kx::ui::TextAlign::Center);
-    mbundleAdditionsNotice->setBold(true);
-    mbundleAdditionsNotice->setFontSize(15);
-    mbundleAdditionsNotice->setText(QStringLiteral("\nDrag files and folders here, to add them to the archive file."));
+    const auto icon = [](int index, int left) {
+        return pageRows::Row<P>{
+            .control = {.name = "tlabelIcon", .index = index, .parent = "TWGroupBox1", .left = left + 22, .top = 60,
+                        .width = 16, .height = 20,
+                        .make = make<iconWell>(),
+                        .handlers = [index](P& p, Control& c) {
+                            p.mtlabelIcon[std::size_t(index)] = &as<iconWell>(c);
+                            p.mtlabelIcon[std::size_t(index)]->Open.attach(
+                                [&p, index](iconWell&) { p.tlabelIcon_Open(index); });
+                        }}};
+    };
+    // Controls lie in the page's coordinates, inside the box.
+    const pageRows::Rows<P> rows = {
+        {.control = {.name = "Label1", .parent = "TWGroupBox1", .left = 30, .top = 60, .width = 88, .height = 20,
+                     .make = make<kx::ui::Label>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mLabel1 = &as<kx::ui::Label>(c);
+                         p.mLabel1->setTextAlign(kx::ui::TextAlign::Right);
+                     }},
+         .label = "Add items to"},
+        format("includeForZip", 126, 110, &P::mincludeForZip, "      Zip Files", kZip),
+        format("includeForDropDMG", 246, 190, &P::mincludeForDropDMG, "      DropDMG DMG files", kDropDMG),
+        icon(0, 126),
+        icon(1, 246),
+        {.control = {.name = "fileList", .parent = "TWGroupBox1", .left = 30, .top = 88, .width = 518, .height = 248,
+                     .lockRight = true,
+                     .make = make<TWStackView>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mfileList = &as<TWStackView>(c);
+                         p.mfileList->defaultRowHeight = 44;
+                         p.mfileList->setDrawsBorder(true);
+                         p.mfileList->setScrollingLineStep(30);
+                         p.mfileList->animationShouldUse = true;
+                         p.mfileList->setTransparent(true);
+                         p.mfileList->Open.attach([&p](Control&) { p.fileList_Open(); });
+                         p.mfileList->dragEnter.attach([&p](TWStackView&, kx::ui::DragItem& item, int action) {
+                             return p.fileList_dragEnter(item, action);
+                         });
+                         p.mfileList->dropObject.attach([&p](TWStackView&, kx::ui::DragItem& item, int action) {
+                             p.fileList_dropObject(item, action);
+                         });
+                         p.mfileList->itemRemoved.attach(
+                             [&p](TWStackView&, TWStackViewItem& row) { p.fileList_itemRemoved(row); });
+                     }}},
+        // Over the list; placed by updateLayout.
+        {.control = {.name = "bundleAdditionsNotice", .parent = "TWGroupBox1", .left = 149, .top = 122,
+                     .width = kNoticeWidth, .height = kNoticeHeight,
+                     .make = make<kx::ui::Label>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mbundleAdditionsNotice = &as<kx::ui::Label>(c);
+                         p.mbundleAdditionsNotice->setMultiline(true);
+                         p.mbundleAdditionsNotice->setTextAlign(kx::ui::TextAlign::Center);
+                         p.mbundleAdditionsNotice->setBold(true);
+                         p.mbundleAdditionsNotice->setFontSize(15);
+                     }},
+         .label = "\nDrag files and folders here, to add them to the archive file."},
+    };
+    pageRows::build(*this, "cGroupPackingAdditionalFiles", rows);
 }
 
 iconWell* cGroupPackingAdditionalFiles::tlabelIcon(int index) const

@@ -1,6 +1,6 @@
 #include "app/pages/packing/cGroupPackingAppStoreEncryption.h"
 
-#include "app/pages/base/placedControl.h"
+#include "app/pages/base/pageRows.h"
 #include "app/controls/small/TWDisclosureTriangle.h"
 #include "app/controls/wrappers/TWGroupBox.h"
 #include "app/core/appkit/iconWell.h"
@@ -21,14 +21,21 @@
 #include <QPalette>
 #include <QWidget>
 
+#include <iterator>
+
 using pageBinding::NumberStore;
 using pageBinding::Rule;
 using pageBinding::Target;
 
-using pageLayout::placed;
-
 namespace {
 
+// The answer's members, "No answer", "Yes" and "No", side by side.
+struct EncryptionAnswerRow {
+    const char* caption;
+    int left;
+    int width;
+};
+constexpr EncryptionAnswerRow kEncryptionAnswerRows[] = {{"No answer", 40, 100}, {"Yes", 150, 60}, {"No", 220, 60}};
 
 const Target& options()
 {
@@ -55,45 +62,66 @@ void cGroupPackingAppStoreEncryption::layOut()
     mDisclosureTriangle1 = made.triangle();
     mGroupBox2 = made.body();
     mGroupBox2->setName(QStringLiteral("GroupBox2"));
-    kx::ui::Control& box = *mGroupBox2;
 
+    using P = cGroupPackingAppStoreEncryption;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
     // Controls lie in the page's coordinates, inside the box.
-    mLabel1 = placed<kx::ui::Label>(box, "Label1", 40, 54, 496, 74);
-    mLabel1->setLocks(true, true, true, false);
-    mLabel1->setMultiline(true);
-    mLabel1->setFontName(QStringLiteral("SmallSystem"));
-    mLabel1->setText(QStringLiteral("Does your app meet any of the following:\r"
-                                    "(a) Qualifies for one or more exemptions provided under Category 5 Part 2\r"
-                                    "(b) Use of encryption is limited to encryption within Apple\u2019s operating system\r"
-                                    "(c) Only makes calls over HTTPS\r"
-                                    "(d) App is made available only in the U.S. and/or Canada"));
-
-    const char* captions[] = {"No answer", "Yes", "No"};
-    const int lefts[] = {40, 150, 220};
-    const int widths[] = {100, 60, 60};
-    for (int index = 0; index < 3; ++index) {
-        auto* member = placed<kx::ui::RadioButton>(box, "encryptionComplianceOption", lefts[index], 138, widths[index],
-                                                   20, index);
-        member->setCaption(QString::fromLatin1(captions[index]));
-        mencryptionComplianceOption[std::size_t(index)] = member;
+    pageRows::Rows<P> rows = {
+        {.control = {.name = "Label1", .parent = "GroupBox2", .left = 40, .top = 54, .width = 496, .height = 74,
+                     .lockRight = true,
+                     .make = make<kx::ui::Label>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mLabel1 = &as<kx::ui::Label>(c);
+                         p.mLabel1->setMultiline(true);
+                         p.mLabel1->setFontName(QStringLiteral("SmallSystem"));
+                     }},
+         .label = "Does your app meet any of the following:\r"
+                  "(a) Qualifies for one or more exemptions provided under Category 5 Part 2\r"
+                  "(b) Use of encryption is limited to encryption within Apple\u2019s operating system\r"
+                  "(c) Only makes calls over HTTPS\r"
+                  "(d) App is made available only in the U.S. and/or Canada"},
+    };
+    // "No answer" starts chosen; "No" is never shown (see the header).
+    for (int index = 0; index < int(std::size(kEncryptionAnswerRows)); ++index) {
+        const EncryptionAnswerRow& answer = kEncryptionAnswerRows[index];
+        rows.push_back({.control = {.name = "encryptionComplianceOption", .index = index, .parent = "GroupBox2",
+                                    .left = answer.left, .top = 138, .width = answer.width, .height = 20,
+                                    .visible = index != 2,
+                                    .make = make<kx::ui::RadioButton>(),
+                                    .handlers = [index](P& p, Control& c) {
+                                        auto& member = as<kx::ui::RadioButton>(c);
+                                        p.mencryptionComplianceOption[std::size_t(index)] = &member;
+                                        if (index == 0)
+                                            member.setValue(true);
+                                    }},
+                        .label = answer.caption});
     }
-    mencryptionComplianceOption[0]->setValue(true);
-    mencryptionComplianceOption[2]->setVisible(false);
-
-    mencryptionComplianceLink = placed<kx::ui::Label>(box, "encryptionComplianceLink", 358, 138, 170, 20);
-    mencryptionComplianceLink->setLocks(false, true, true, false);
-    mencryptionComplianceLink->setFontName(QStringLiteral("SmallSystem"));
-    mencryptionComplianceLink->setTextAlign(kx::ui::TextAlign::Center);
-    mencryptionComplianceLink->setText(QStringLiteral("Please Read Documentation"));
-    mencryptionComplianceLink->setVisible(false);
-    mencryptionComplianceLink->MouseDown.attach(
-        [this](kx::ui::Control&, int x, int y) { return encryptionComplianceLink_MouseDown(x, y); });
-
-    mencryptionCompilanceHelp = placed<kx::ui::PushButton>(*this, "encryptionCompilanceHelp", 538, 21, 20, 20);
-    mencryptionCompilanceHelp->setLocks(false, true, true, false);
-    mencryptionCompilanceHelp->setButtonStyle(kx::ui::PushButton::Style::Help);
-    mencryptionCompilanceHelp->Action.attach([this](kx::ui::Control&) { encryptionCompilanceHelp_Action(); });
-    made.addHeaderControl(mencryptionCompilanceHelp, pageFrame::HeaderLook::Hidden);
+    rows.push_back(
+        {.control = {.name = "encryptionComplianceLink", .parent = "GroupBox2", .left = 358, .top = 138, .width = 170,
+                     .height = 20, .lockLeft = false, .lockRight = true, .visible = false,
+                     .make = make<kx::ui::Label>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mencryptionComplianceLink = &as<kx::ui::Label>(c);
+                         p.mencryptionComplianceLink->setFontName(QStringLiteral("SmallSystem"));
+                         p.mencryptionComplianceLink->setTextAlign(kx::ui::TextAlign::Center);
+                         p.mencryptionComplianceLink->MouseDown.attach(
+                             [&p](Control&, int x, int y) { return p.encryptionComplianceLink_MouseDown(x, y); });
+                     }},
+         .label = "Please Read Documentation"});
+    rows.push_back(
+        {.control = {.name = "encryptionCompilanceHelp", .left = 538, .top = 21, .width = 20, .height = 20,
+                     .lockLeft = false, .lockRight = true,
+                     .make = make<kx::ui::PushButton>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mencryptionCompilanceHelp = &as<kx::ui::PushButton>(c);
+                         p.mencryptionCompilanceHelp->setButtonStyle(kx::ui::PushButton::Style::Help);
+                         p.mencryptionCompilanceHelp->Action.attach(
+                             [&p](Control&) { p.encryptionCompilanceHelp_Action(); });
+                         p.madeFrame()->addHeaderControl(p.mencryptionCompilanceHelp, pageFrame::HeaderLook::Hidden);
+                     }}});
+    pageRows::build(*this, "cGroupPackingAppStoreEncryption", rows);
 }
 
 void cGroupPackingAppStoreEncryption::bindAnswer()

@@ -3,7 +3,7 @@
 #include "app/pages/base/destinationChooser.h"
 #include "app/pages/base/dynamicTextTooltip.h"
 #include "app/pages/base/identityRowSlot.h"
-#include "app/pages/base/placedControl.h"
+#include "app/pages/base/pageRows.h"
 
 #include "app/controls/small/pathField.h"
 #include "app/controls/small/requiredIcon.h"
@@ -55,8 +55,6 @@ using pageBinding::NumberStore;
 using pageBinding::Rule;
 using pageBinding::Target;
 
-using pageLayout::placed;
-
 namespace {
 
 
@@ -90,21 +88,13 @@ bool isTemplate(const kx::FileItem& item)
     return !item.isNull() && item.exists() && Tarnkit::UTTypeConformsTo(Tarnkit::UTI(item), {templateIdentifier()});
 }
 
-kx::ui::Label* label(kx::ui::Control& parent, int index, const QString& text, int left, int top)
-{
-    auto* made = placed<kx::ui::Label>(parent, "tLabel", left, top, 88, 20, index);
-    made->setTextAlign(kx::ui::TextAlign::Right);
-    made->setText(text);
-    return made;
-}
-
-kx::ui::CheckBox* checkBox(kx::ui::Control& parent, const char* name, const QString& caption, int left, int top, int width,
-                           int index = -1)
-{
-    auto* made = placed<kx::ui::CheckBox>(parent, name, left, top, width, 20, index);
-    made->setCaption(caption);
-    return made;
-}
+// The page's handlers of a path field.
+struct FormatsPathHandlers {
+    void (cGroupPackingFormats_45::*choose)();
+    bool (cGroupPackingFormats_45::*dragEnter)(kx::ui::DragItem& item, int action);
+    void (cGroupPackingFormats_45::*drop)(kx::ui::DragItem& item, int action);
+    void (cGroupPackingFormats_45::*open)();
+};
 
 } // namespace
 
@@ -125,150 +115,228 @@ void cGroupPackingFormats_45::layOut()
     msectionIcon->Open.attach([this](iconWell&) { sectionIcon_Open(); });
     mnaming = made.body();
     mnaming->setName(QStringLiteral("naming"));
-    kx::ui::Control& box = *mnaming;
 
-    // Controls lie in the page's coordinates, inside the box.
-    mtLabel[2] = label(box, 2, QStringLiteral("Name"), 30, 62);
-    mpackageName = placed<kx::ui::TextField>(box, "packageName", 126, 60, 412, 22);
-    mpackageName->setLocks(true, true, true, false);
-    mpackageName->setHint(QStringLiteral("Leave blank to just use Bundle Name"));
-    mnamingMakeWebsafe = checkBox(box, "namingMakeWebsafe", QStringLiteral("Make websafe"), 126, 89, 112);
-    mnamingSafeChar = placed<kx::ui::TextField>(box, "namingSafeChar", 240, 88, 30, 22);
-    mnamingSafeChar->setTextAlign(kx::ui::TextAlign::Center);
-    mnamingSafeChar->setText(QStringLiteral("_"));
-    mnamingAllowNonAscii = checkBox(box, "namingAllowNonAscii", QStringLiteral("Inc. Non-ASCII"), 280, 89, 118);
-    mnamingCase = placed<kx::ui::PopupMenu>(box, "namingCase", 404, 87, 134, 24);
-    for (const char* row : {"Same case", "-", "UPPERCASE", "lowercase", "Titlecase", "camelCase"})
-        mnamingCase->AddRow(QString::fromLatin1(row));
-    mnamingCase->setSelectedRowIndex(0);
-
-    mformatDMG = checkBox(box, "formatDMG", QStringLiteral("      DMG File"), 126, 286, 110);
-    mformatPKG = checkBox(box, "formatPKG", QStringLiteral("      Installer"), 126, 236, 110);
-    mtlabelIcon[1] = placed<iconWell>(box, "tlabelIcon", 145, 236, 16, 20, 1);
-    mformatZip = checkBox(box, "formatZip", QStringLiteral("      Zip File"), 126, 186, 110);
-    mtlabelIcon[0] = placed<iconWell>(box, "tlabelIcon", 145, 186, 16, 20, 0);
-    mtlabelIcon[2] = placed<iconWell>(box, "tlabelIcon", 145, 286, 16, 20, 2);
-    mDMGGenerator[0] = placed<kx::ui::RadioButton>(box, "DMGGenerator", 240, 286, 130, 20, 0);
-    mDMGGenerator[0]->setCaption(QStringLiteral("      DMG Canvas"));
-    mDMGGenerator[0]->setValue(true);
-    mDMGGenerator[0]->setEnabled(false);
-    mDMGGenerator[1] = placed<kx::ui::RadioButton>(box, "DMGGenerator", 380, 286, 130, 20, 1);
-    mDMGGenerator[1]->setCaption(QStringLiteral("      DropDMG"));
-    mDMGGenerator[1]->setEnabled(false);
-    mtlabelIcon[3] = placed<iconWell>(box, "tlabelIcon", 259, 286, 16, 20, 3);
-    mtlabelIcon[4] = placed<iconWell>(box, "tlabelIcon", 399, 286, 16, 20, 4);
-
-    mDMGOptions = placed<kx::ui::PagePanel>(box, "DMGOptions", 126, 310, 412, 64);
-    mDMGOptions->setLocks(true, true, true, false);
-    for (int page = 0; page < 3; ++page)
-        mDMGOptions->Append();
-    mDMGOptions->setValue(0);
-    // The options' pages: DMG Canvas's template (1) and DropDMG's
-    // configuration (2), in the panel's coordinates.
     using P = cGroupPackingFormats_45;
+    using kx::ui::Control;
     using kx::ui::table::as;
     using kx::ui::table::make;
+    // A caption of the set, right aligned left of its controls.
+    const auto caption = [](int index, int left, int top, const char* text, int page = -1) {
+        return pageRows::Row<P>{.control = {.name = "tLabel", .index = index,
+                                            .parent = page < 0 ? "naming" : "DMGOptions", .page = page,
+                                            .left = left, .top = top, .width = 88, .height = 20,
+                                            .make = make<kx::ui::Label>(),
+                                            .handlers = [index](P& p, Control& c) {
+                                                p.mtLabel[std::size_t(index)] = &as<kx::ui::Label>(c);
+                                                p.mtLabel[std::size_t(index)]->setTextAlign(kx::ui::TextAlign::Right);
+                                            }},
+                                .label = text};
+    };
+    // A box of the naming and format rows (bound or handled below).
+    const auto box = [](const char* name, int index, int left, int top, int width, const char* text, bool enabled,
+                        kx::ui::table::Row<P>::Handlers handlers) {
+        return pageRows::Row<P>{.control = {.name = name, .index = index, .parent = "naming", .left = left, .top = top,
+                                            .width = width, .height = 20, .enabled = enabled,
+                                            .make = make<kx::ui::CheckBox>(), .handlers = std::move(handlers)},
+                                .label = text};
+    };
+    // A format box, handled by hand (see the header).
+    const auto format = [box](const char* name, int top, const char* text, kx::ui::CheckBox* P::*member,
+                              void (P::*action)()) {
+        return box(name, -1, 126, top, 110, text, true, [member, action](P& p, Control& c) {
+            p.*member = &as<kx::ui::CheckBox>(c);
+            (p.*member)->Action.attach([&p, action](Control&) { (p.*action)(); });
+        });
+    };
+    // A format's icon, in the blank start of its box's caption.
+    const auto icon = [](int index, int left, int top) {
+        return pageRows::Row<P>{.control = {.name = "tlabelIcon", .index = index, .parent = "naming", .left = left,
+                                            .top = top, .width = 16, .height = 20,
+                                            .make = make<iconWell>(),
+                                            .handlers = [index](P& p, Control& c) {
+                                                p.mtlabelIcon[std::size_t(index)] = &as<iconWell>(c);
+                                                p.mtlabelIcon[std::size_t(index)]->Open.attach(
+                                                    [&p](iconWell& opened) { p.tlabelIcon_Open(opened); });
+                                            }}};
+    };
+    // A member of a pair of radio buttons; the first starts chosen.
+    const auto radio = [](const char* name, const char* parent, int index, int left, int top, int width, bool enabled,
+                          std::array<kx::ui::RadioButton*, 2> P::*members, const char* text) {
+        return pageRows::Row<P>{.control = {.name = name, .index = index, .parent = parent, .left = left, .top = top,
+                                            .width = width, .height = 20, .enabled = enabled,
+                                            .make = make<kx::ui::RadioButton>(),
+                                            .handlers = [index, members](P& p, Control& c) {
+                                                auto& member = as<kx::ui::RadioButton>(c);
+                                                (p.*members)[std::size_t(index)] = &member;
+                                                if (index == 0)
+                                                    member.setValue(true);
+                                            }},
+                                .label = text};
+    };
+    const auto generator = [radio](int index, int left, const char* text) {
+        return radio("DMGGenerator", "naming", index, left, 286, 130, false, &P::mDMGGenerator, text);
+    };
+    // A split-per-architecture box; its state comes with the channel's options.
+    const auto splitting = [box](int index, int top, const char* text) {
+        return box("ubsplitting", index, 145, top, 380, text, false, [index](P& p, Control& c) {
+            p.mubsplitting[std::size_t(index)] = &as<kx::ui::CheckBox>(c);
+        });
+    };
+    // A control on a page of the builders' options: DMG Canvas's template
+    // (1) and DropDMG's configuration (2).
     const auto onPage = [](const char* name, int index, int page, int left, int top, int width, int height,
-                           std::function<std::unique_ptr<kx::ui::Control>()> maker, kx::ui::table::Row<P>::Handlers handlers) {
+                           std::function<std::unique_ptr<Control>()> maker, kx::ui::table::Row<P>::Handlers handlers) {
         return kx::ui::table::Row<P>{.name = name, .index = index, .parent = "DMGOptions", .page = page,
                                      .left = left, .top = top, .width = width, .height = height,
                                      .make = std::move(maker), .handlers = std::move(handlers)};
     };
-    const auto caption = [](std::size_t index, const char* text) {
-        return [index, text](P& p, kx::ui::Control& c) {
-            p.mtLabel[index] = &as<kx::ui::Label>(c);
-            p.mtLabel[index]->setTextAlign(kx::ui::TextAlign::Right);
-            p.mtLabel[index]->setText(QString::fromLatin1(text));
-        };
+    // A path field's hint and what its chooser, drags, drops and opening call.
+    const auto path = [](P& p, Control& c, pathField* P::*member, const char* hint, const FormatsPathHandlers& calls) {
+        pathField& field = as<pathField>(c);
+        p.*member = &field;
+        field.hint(QString::fromUtf8(hint));
+        field.selectPath.attach([&p, calls](pathField&) { (p.*calls.choose)(); });
+        field.dragEnter.attach(
+            [&p, calls](pathField&, kx::ui::DragItem& item, int action) { return (p.*calls.dragEnter)(item, action); });
+        field.dropObject.attach(
+            [&p, calls](pathField&, kx::ui::DragItem& item, int action) { (p.*calls.drop)(item, action); });
+        field.Open.attach([&p, calls](Control&) { (p.*calls.open)(); });
     };
-    const auto mark = [](std::size_t index, const char* tip) {
-        return [index, tip](P& p, kx::ui::Control& c) {
-            p.mreqIcon[index] = &as<requiredIcon>(c);
-            p.mreqIcon[index]->setHelpTag(QString::fromLatin1(tip));
-        };
+    const auto mark = [](std::size_t index) {
+        return [index](P& p, Control& c) { p.mreqIcon[index] = &as<requiredIcon>(c); };
     };
-    const kx::ui::table::Rows<P> options = {
-        onPage("DMGTemplate", -1, 1, 220, 312, 290, 24, make<pathField>(),
-               [](P& p, kx::ui::Control& c) {
-                   p.mDMGTemplate = &as<pathField>(c);
-                   p.mDMGTemplate->hint(QStringLiteral("Path to DMG Canvas template. Do not leave blank."));
-               }),
-        onPage("tLabel", 7, 1, 126, 314, 88, 20, make<kx::ui::Label>(), caption(7, "Template file")),
-        onPage("DropDMGConfigurationsUpdateList", -1, 2, 446, 315, 60, 18, make<kx::ui::PushButton>(),
-               [](P& p, kx::ui::Control& c) {
-                   p.mDropDMGConfigurationsUpdateList = &as<kx::ui::PushButton>(c);
-                   p.mDropDMGConfigurationsUpdateList->setCaption(QStringLiteral("Update"));
-               }),
-        onPage("tLabel", 8, 2, 126, 314, 88, 20, make<kx::ui::Label>(), caption(8, "Configuration")),
-        onPage("reqIcon", 0, 1, 516, 316, 16, 16, make<requiredIcon>(),
-               mark(0, "Must be a valid path, use the \"Choose\" button to select a path.")),
-        onPage("DropDMGConfiguration", -1, 2, 220, 312, 220, 24, make<kx::ui::ComboBox>(),
-               [](P& p, kx::ui::Control& c) { p.mDropDMGConfiguration = &as<kx::ui::ComboBox>(c); }),
-        onPage("reqIcon", 1, 2, 516, 316, 16, 16, make<requiredIcon>(),
-               mark(1, "Must be a valid configuration, please click on \"Update\" to refresh the list.")),
-        onPage("DMGCanvasForceApplication", -1, 1, 220, 342, 300, 20, make<kx::ui::CheckBox>(),
-               [](P& p, kx::ui::Control& c) {
-                   p.mDMGCanvasForceApplication = &as<kx::ui::CheckBox>(c);
-                   p.mDMGCanvasForceApplication->setCaption(QStringLiteral("Force DMG Canvas to use wrapped app"));
-               }),
+    const auto destinationOption = [radio](int index, int left, const char* text) {
+        return radio("destinationSelector", "destintionPickerGroup", index, left, 123, 170, true,
+                     &P::mdestinationSelector, text);
     };
-    kx::ui::table::Builder<P>(*this, "cGroupPackingFormats_45").buildAll(options);
 
-    mubsplitting[0] = checkBox(box, "ubsplitting", QStringLiteral("Create separate Zip files for each architecture"), 145,
-                               208, 380, 0);
-    mubsplitting[0]->setEnabled(false);
-    mubsplitting[1] = checkBox(box, "ubsplitting", QStringLiteral("Create separate PKG files for each architecture"), 145,
-                               258, 380, 1);
-    mubsplitting[1]->setEnabled(false);
-    mtLabel[9] = label(box, 9, QStringLiteral("Destination"), 30, 124);
-    mdestinationPath = placed<pathField>(box, "destinationPath", 126, 150, 412, 24);
-    mdestinationPath->setLocks(true, true, true, false);
-    mdestinationPath->hint(QStringLiteral("Destination path, do not leave blank if \"To Folder\" is selected."));
-    mdestinationPath->setEnabled(false);
-    mtLabel[10] = label(box, 10, QStringLiteral("Formats"), 30, 186);
-    if (auto row = identityRowSlot::make({.defaultLabel = QStringLiteral("Installer signing identity"),
-                                          .showFullnames = true, .shrinkStatus = false, .selected = false})) {
-        row->setName(QStringLiteral("installerCert"));
-        row->setFrame(240, 234, 298, 24);
-        row->setLocks(true, true, true, false);
-        minstallerCert = box.addControl(std::move(row));
-    }
-    mexampleName = placed<kx::ui::Label>(box, "exampleName", 240, 187, 298, 20);
-    mexampleName->setLocks(true, true, true, false);
-    mexampleName->setText(QStringLiteral("Untitled"));
-    mdestintionPickerGroup = placed<kx::ui::Canvas>(box, "destintionPickerGroup", 126, 120, 412, 26);
-    mdestinationSelector[1] = placed<kx::ui::RadioButton>(*mdestintionPickerGroup, "destinationSelector", 300, 123, 170, 20, 1);
-    mdestinationSelector[1]->setCaption(QStringLiteral("Specific Location"));
-    mdestinationSelector[0] = placed<kx::ui::RadioButton>(*mdestintionPickerGroup, "destinationSelector", 130, 123, 170, 20, 0);
-    mdestinationSelector[0]->setCaption(QStringLiteral("Same as application"));
-    mdestinationSelector[0]->setValue(true);
-
-    mautoPack = checkBox(*this, "autoPack", QStringLiteral("Auto-Pack"), 468, 22, 90);
-    mautoPack->setLocks(false, true, true, false);
-    mautoPack->setHelpTag(QStringLiteral("When selected, packing automatically occurs after wrapping."));
-    made.addHeaderControl(mautoPack, pageFrame::HeaderLook::Hidden);
-
-    mpackageName->MouseEnter.attach([this](kx::ui::Control&) { packageName_MouseEnter(); });
-    mformatDMG->Action.attach([this](kx::ui::Control&) { formatDMG_Action(); });
-    mformatPKG->Action.attach([this](kx::ui::Control&) { formatPKG_Action(); });
-    mformatZip->Action.attach([this](kx::ui::Control&) { formatZip_Action(); });
-    for (iconWell* well : mtlabelIcon)
-        well->Open.attach([this](iconWell& opened) { tlabelIcon_Open(opened); });
-    mDMGTemplate->selectPath.attach([this](pathField&) { DMGTemplate_selectPath(); });
-    mDMGTemplate->pathChanged.attach([this](pathField&) { DMGTemplate_pathChanged(); });
-    mDMGTemplate->dragEnter.attach(
-        [this](pathField&, kx::ui::DragItem& item, int action) { return DMGTemplate_dragEnter(item, action); });
-    mDMGTemplate->dropObject.attach(
-        [this](pathField&, kx::ui::DragItem& item, int action) { DMGTemplate_dropObject(item, action); });
-    mDMGTemplate->Open.attach([this](kx::ui::Control&) { DMGTemplate_Open(); });
-    mDropDMGConfigurationsUpdateList->Action.attach([this](kx::ui::Control&) { DropDMGConfigurationsUpdateList_Action(); });
-    mDropDMGConfiguration->Open.attach([this](kx::ui::Control&) { DropDMGConfiguration_Open(); });
-    mdestinationPath->selectPath.attach([this](pathField&) { destinationPath_selectPath(); });
-    mdestinationPath->dragEnter.attach(
-        [this](pathField&, kx::ui::DragItem& item, int action) { return destinationPath_dragEnter(item, action); });
-    mdestinationPath->dropObject.attach(
-        [this](pathField&, kx::ui::DragItem& item, int action) { destinationPath_dropObject(item, action); });
-    mdestinationPath->Open.attach([this](kx::ui::Control&) { destinationPath_Open(); });
+    // Controls lie in the page's coordinates, inside the box; the controls
+    // are bound below, in the order the page is filled.
+    pageRows::Rows<P> rows = {
+        caption(2, 30, 62, "Name"),
+        {.control = {.name = "packageName", .parent = "naming", .left = 126, .top = 60, .width = 412, .height = 22,
+                     .lockRight = true,
+                     .make = make<kx::ui::TextField>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mpackageName = &as<kx::ui::TextField>(c);
+                         p.mpackageName->setHint(QStringLiteral("Leave blank to just use Bundle Name"));
+                         p.mpackageName->MouseEnter.attach([&p](Control&) { p.packageName_MouseEnter(); });
+                     }}},
+        box("namingMakeWebsafe", -1, 126, 89, 112, "Make websafe", true,
+            [](P& p, Control& c) { p.mnamingMakeWebsafe = &as<kx::ui::CheckBox>(c); }),
+        {.control = {.name = "namingSafeChar", .parent = "naming", .left = 240, .top = 88, .width = 30, .height = 22,
+                     .make = make<kx::ui::TextField>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mnamingSafeChar = &as<kx::ui::TextField>(c);
+                         p.mnamingSafeChar->setTextAlign(kx::ui::TextAlign::Center);
+                         p.mnamingSafeChar->setText(QStringLiteral("_"));
+                     }}},
+        box("namingAllowNonAscii", -1, 280, 89, 118, "Inc. Non-ASCII", true,
+            [](P& p, Control& c) { p.mnamingAllowNonAscii = &as<kx::ui::CheckBox>(c); }),
+        {.control = {.name = "namingCase", .parent = "naming", .left = 404, .top = 87, .width = 134, .height = 24,
+                     .make = make<kx::ui::PopupMenu>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mnamingCase = &as<kx::ui::PopupMenu>(c);
+                         for (const char* row : {"Same case", "-", "UPPERCASE", "lowercase", "Titlecase", "camelCase"})
+                             p.mnamingCase->AddRow(QString::fromLatin1(row));
+                         p.mnamingCase->setSelectedRowIndex(0);
+                     }}},
+        format("formatDMG", 286, "      DMG File", &P::mformatDMG, &P::formatDMG_Action),
+        format("formatPKG", 236, "      Installer", &P::mformatPKG, &P::formatPKG_Action),
+        icon(1, 145, 236),
+        format("formatZip", 186, "      Zip File", &P::mformatZip, &P::formatZip_Action),
+        icon(0, 145, 186),
+        icon(2, 145, 286),
+        generator(0, 240, "      DMG Canvas"),
+        generator(1, 380, "      DropDMG"),
+        icon(3, 259, 286),
+        icon(4, 399, 286),
+        {.control = {.name = "DMGOptions", .parent = "naming", .left = 126, .top = 310, .width = 412, .height = 64,
+                     .lockRight = true,
+                     .make = make<kx::ui::PagePanel>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mDMGOptions = &as<kx::ui::PagePanel>(c);
+                         for (int page = 0; page < 3; ++page)
+                             p.mDMGOptions->Append();
+                         p.mDMGOptions->setValue(0);
+                     }}},
+        {.control = onPage("DMGTemplate", -1, 1, 220, 312, 290, 24, make<pathField>(),
+                           [path](P& p, Control& c) {
+                               path(p, c, &P::mDMGTemplate, "Path to DMG Canvas template. Do not leave blank.",
+                                    {&P::DMGTemplate_selectPath, &P::DMGTemplate_dragEnter, &P::DMGTemplate_dropObject,
+                                     &P::DMGTemplate_Open});
+                               p.mDMGTemplate->pathChanged.attach([&p](pathField&) { p.DMGTemplate_pathChanged(); });
+                           })},
+        caption(7, 126, 314, "Template file", 1),
+        {.control = onPage("DropDMGConfigurationsUpdateList", -1, 2, 446, 315, 60, 18, make<kx::ui::PushButton>(),
+                           [](P& p, Control& c) {
+                               p.mDropDMGConfigurationsUpdateList = &as<kx::ui::PushButton>(c);
+                               p.mDropDMGConfigurationsUpdateList->Action.attach(
+                                   [&p](Control&) { p.DropDMGConfigurationsUpdateList_Action(); });
+                           }),
+         .label = "Update"},
+        caption(8, 126, 314, "Configuration", 2),
+        {.control = onPage("reqIcon", 0, 1, 516, 316, 16, 16, make<requiredIcon>(), mark(0)),
+         .help = "Must be a valid path, use the \"Choose\" button to select a path."},
+        {.control = onPage("DropDMGConfiguration", -1, 2, 220, 312, 220, 24, make<kx::ui::ComboBox>(),
+                           [](P& p, Control& c) {
+                               p.mDropDMGConfiguration = &as<kx::ui::ComboBox>(c);
+                               p.mDropDMGConfiguration->Open.attach([&p](Control&) { p.DropDMGConfiguration_Open(); });
+                           })},
+        {.control = onPage("reqIcon", 1, 2, 516, 316, 16, 16, make<requiredIcon>(), mark(1)),
+         .help = "Must be a valid configuration, please click on \"Update\" to refresh the list."},
+        {.control = onPage("DMGCanvasForceApplication", -1, 1, 220, 342, 300, 20, make<kx::ui::CheckBox>(),
+                           [](P& p, Control& c) { p.mDMGCanvasForceApplication = &as<kx::ui::CheckBox>(c); }),
+         .label = "Force DMG Canvas to use wrapped app"},
+        splitting(0, 208, "Create separate Zip files for each architecture"),
+        splitting(1, 258, "Create separate PKG files for each architecture"),
+        caption(9, 30, 124, "Destination"),
+        {.control = {.name = "destinationPath", .parent = "naming", .left = 126, .top = 150, .width = 412, .height = 24,
+                     .lockRight = true, .enabled = false,
+                     .make = make<pathField>(),
+                     .handlers = [path](P& p, Control& c) {
+                         path(p, c, &P::mdestinationPath,
+                              "Destination path, do not leave blank if \"To Folder\" is selected.",
+                              {&P::destinationPath_selectPath, &P::destinationPath_dragEnter,
+                               &P::destinationPath_dropObject, &P::destinationPath_Open});
+                     }}},
+        caption(10, 30, 186, "Formats"),
+    };
+    // The header's certificate row, when the program has filled its slot.
+    if (identityRowSlot::installed())
+        rows.push_back({.control = {.name = "installerCert", .parent = "naming", .left = 240, .top = 234, .width = 298,
+                                    .height = 24, .lockRight = true,
+                                    .make =
+                                        [] {
+                                            return identityRowSlot::make({.defaultLabel = QStringLiteral(
+                                                                              "Installer signing identity"),
+                                                                          .showFullnames = true, .shrinkStatus = false,
+                                                                          .selected = false});
+                                        },
+                                    .handlers = [](P& p, Control& c) { p.minstallerCert = &c; }}});
+    rows.insert(
+        rows.end(),
+        {{.control = {.name = "exampleName", .parent = "naming", .left = 240, .top = 187, .width = 298, .height = 20,
+                      .lockRight = true,
+                      .make = make<kx::ui::Label>(),
+                      .handlers = [](P& p, Control& c) { p.mexampleName = &as<kx::ui::Label>(c); }},
+          .label = "Untitled"},
+         {.control = {.name = "destintionPickerGroup", .parent = "naming", .left = 126, .top = 120, .width = 412,
+                      .height = 26,
+                      .make = make<kx::ui::Canvas>(),
+                      .handlers = [](P& p, Control& c) { p.mdestintionPickerGroup = &as<kx::ui::Canvas>(c); }}},
+         destinationOption(1, 300, "Specific Location"),
+         destinationOption(0, 130, "Same as application"),
+         {.control = {.name = "autoPack", .left = 468, .top = 22, .width = 90, .height = 20, .lockLeft = false,
+                      .lockRight = true,
+                      .make = make<kx::ui::CheckBox>(),
+                      .handlers = [](P& p, Control& c) {
+                          p.mautoPack = &as<kx::ui::CheckBox>(c);
+                          p.madeFrame()->addHeaderControl(p.mautoPack, pageFrame::HeaderLook::Hidden);
+                      }},
+          .label = "Auto-Pack",
+          .help = "When selected, packing automatically occurs after wrapping."}});
+    pageRows::build(*this, "cGroupPackingFormats_45", rows);
 }
 
 void cGroupPackingFormats_45::bindRows()
@@ -276,7 +344,9 @@ void cGroupPackingFormats_45::bindRows()
     const auto example = [this] { updateExample(); };
     const auto recheck = [this] { updateRequiredFields(true); };
     const Target mask = Target::packing(QStringLiteral("nameCleaning"), NumberStore::Unsigned32);
-    // In the order the page is filled.
+    // In the order the page is filled, which is not the rows' order (the
+    // destination comes first, the builders' options after the channel's
+    // availability), so the bindings are a list of their own.
 
     // The destination: bit 1 of the options chooses the folder; the other
     // bits are carried over.

@@ -1,6 +1,6 @@
 #include "app/pages/packing/cGroupPackingOnCompletion.h"
 
-#include "app/pages/base/placedControl.h"
+#include "app/pages/base/pageRows.h"
 #include "app/controls/small/TWDisclosureTriangle.h"
 #include "app/controls/small/pathField.h"
 #include "app/controls/wrappers/TWDropRing.h"
@@ -22,8 +22,6 @@ using pageBinding::NumberStore;
 using pageBinding::Rule;
 using pageBinding::Target;
 
-using pageLayout::placed;
-
 namespace {
 
 // The registry's name of the shell-script type, or its identifier before
@@ -39,7 +37,6 @@ QString shellScriptTypeName()
 cGroupPackingOnCompletion::cGroupPackingOnCompletion()
 {
     layOut();
-    bindControls();
 }
 
 void cGroupPackingOnCompletion::layOut()
@@ -53,42 +50,54 @@ void cGroupPackingOnCompletion::layOut()
     msectionTitle = made.sectionTitle();
     mcompletionGroup = made.body();
     mcompletionGroup->setName(QStringLiteral("completionGroup"));
-    kx::ui::Control& box = *mcompletionGroup;
 
-    mshowInFinder = placed<kx::ui::CheckBox>(box, "showInFinder", 30, 54, 149, 20);
-    mshowInFinder->setCaption(QStringLiteral("Show Files In Finder"));
-
-    mshellScriptRun = placed<kx::ui::CheckBox>(box, "shellScriptRun", 30, 79, 115, 20);
-    mshellScriptRun->setCaption(QStringLiteral("Run Script"));
-    mshellScriptRun->setValue(true);
-    mshellScriptRun->setHelpTag(QStringLiteral(
-        "When selected and a valid path is set to execute the shell script, Kestrix will run the script and pass "
-        "in the path of the notarized archive."));
-
-    mshellScriptPath = placed<pathField>(box, "shellScriptPath", 154, 79, 393, 22);
-    mshellScriptPath->setLocks(true, true, true, false);
-    mshellScriptPath->hint(
-        QStringLiteral("Path to shell script, you can leave this blank and no script will be called."));
-    mshellScriptPath->Open.attach(
-        [this](kx::ui::Control&) { mshellScriptPath->acceptFileDrop(shellScriptTypeName()); });
-    mshellScriptPath->selectPath.attach([this](pathField&) { shellScriptPath_selectPath(); });
-    mshellScriptPath->dragEnter.attach(
-        [this](pathField&, kx::ui::DragItem& item, int action) { return shellScriptPath_dragEnter(item, action); });
-    mshellScriptPath->dropObject.attach(
-        [this](pathField&, kx::ui::DragItem& item, int action) { shellScriptPath_dropObject(item, action); });
-}
-
-void cGroupPackingOnCompletion::bindControls()
-{
+    using P = cGroupPackingOnCompletion;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
     const Target options = Target::submission(QStringLiteral("options"), NumberStore::Unsigned32);
-    bind(mshowInFinder,
-         {.target = options, .rule = Rule::bits(kRevealInFinder), .handler = QStringLiteral("showInFinder_Action")});
-    // Set while the box is cleared: an absent key runs the script.
-    bind(mshellScriptRun, {.target = options, .rule = Rule::bits(kDoNotRunScript, true),
-                           .handler = QStringLiteral("shellScriptRun_Action")});
-    bind(mshellScriptPath, {.target = Target::submission(QStringLiteral("completionShellScriptPath")),
+    // Controls lie in the page's coordinates, inside the box.
+    const pageRows::Rows<P> rows = {
+        {.control = {.name = "showInFinder", .parent = "completionGroup", .left = 30, .top = 54, .width = 149, .height = 20,
+                     .make = make<kx::ui::CheckBox>(),
+                     .handlers = [](P& p, Control& c) { p.mshowInFinder = &as<kx::ui::CheckBox>(c); }},
+         .label = "Show Files In Finder",
+         .binding = Binding{.target = options, .rule = Rule::bits(kRevealInFinder),
+                            .handler = QStringLiteral("showInFinder_Action")}},
+        // Set while the box is cleared: an absent key runs the script.
+        {.control = {.name = "shellScriptRun", .parent = "completionGroup", .left = 30, .top = 79, .width = 115, .height = 20,
+                     .make = make<kx::ui::CheckBox>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mshellScriptRun = &as<kx::ui::CheckBox>(c);
+                         p.mshellScriptRun->setValue(true);
+                     }},
+         .label = "Run Script",
+         .help = "When selected and a valid path is set to execute the shell script, Kestrix will run the script and pass "
+                 "in the path of the notarized archive.",
+         .binding = Binding{.target = options, .rule = Rule::bits(kDoNotRunScript, true),
+                            .handler = QStringLiteral("shellScriptRun_Action")}},
+        {.control = {.name = "shellScriptPath", .parent = "completionGroup", .left = 154, .top = 79, .width = 393, .height = 22,
+                     .lockRight = true,
+                     .make = make<pathField>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mshellScriptPath = &as<pathField>(c);
+                         p.mshellScriptPath->hint(QStringLiteral(
+                             "Path to shell script, you can leave this blank and no script will be called."));
+                         p.mshellScriptPath->Open.attach(
+                             [&p](Control&) { p.mshellScriptPath->acceptFileDrop(shellScriptTypeName()); });
+                         p.mshellScriptPath->selectPath.attach([&p](pathField&) { p.shellScriptPath_selectPath(); });
+                         p.mshellScriptPath->dragEnter.attach([&p](pathField&, kx::ui::DragItem& item, int action) {
+                             return p.shellScriptPath_dragEnter(item, action);
+                         });
+                         p.mshellScriptPath->dropObject.attach([&p](pathField&, kx::ui::DragItem& item, int action) {
+                             p.shellScriptPath_dropObject(item, action);
+                         });
+                     }},
+         .binding = Binding{.target = Target::submission(QStringLiteral("completionShellScriptPath")),
                             .rule = Rule::text(pageBinding::Blank::Removes),
-                            .handler = QStringLiteral("shellScriptPath_pathChanged")});
+                            .handler = QStringLiteral("shellScriptPath_pathChanged")}},
+    };
+    pageRows::build(*this, "cGroupPackingOnCompletion", rows);
 }
 
 void cGroupPackingOnCompletion::Event_pageOpen()

@@ -57,7 +57,6 @@ public:
 
 private:
     void layOut();
-    void bindControls();
     // The user chose this script: it goes into the field (and so into the
     // document) and is confirmed as it is now.
     void useScript(const QString& path);

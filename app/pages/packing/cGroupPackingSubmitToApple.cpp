@@ -1,6 +1,6 @@
 #include "app/pages/packing/cGroupPackingSubmitToApple.h"
 
-#include "app/pages/base/placedControl.h"
+#include "app/pages/base/pageRows.h"
 #include "app/controls/small/TWDisclosureTriangle.h"
 #include "app/controls/wrappers/TWGroupBox.h"
 #include "app/core/appkit/AppKitImages.h"
@@ -22,8 +22,6 @@ using pageBinding::NumberStore;
 using pageBinding::Rule;
 using pageBinding::Target;
 
-using pageLayout::placed;
-
 namespace {
 
 // The captions' column and where every row's controls start.
@@ -39,7 +37,6 @@ constexpr std::array<int, 4> kLabelMembers = {5, 6, 9, 10};
 cGroupPackingSubmitToApple::cGroupPackingSubmitToApple()
 {
     layOut();
-    bindControls();
 }
 
 void cGroupPackingSubmitToApple::layOut()
@@ -53,63 +50,84 @@ void cGroupPackingSubmitToApple::layOut()
     mDisclosureTriangle1 = made.triangle();
     mGroupBox1 = made.body();
     mGroupBox1->setName(QStringLiteral("GroupBox1"));
-    kx::ui::Control& box = *mGroupBox1;
 
-    const auto caption = [&](std::size_t member, int top, const QString& text, kx::ui::TextAlign align) {
-        auto* label = placed<kx::ui::Label>(box, "tLabel", kCaptionLeft, top, kCaptionWidth, 20, kLabelMembers[member]);
-        label->setText(text);
-        label->setTextAlign(align);
-        mtLabel[member] = label;
-        return label;
+    using P = cGroupPackingSubmitToApple;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    // A member of the caption set, right aligned in the captions' column.
+    const auto caption = [](std::size_t member, int top, const char* text) {
+        return pageRows::Row<P>{.control = {.name = "tLabel", .index = kLabelMembers[member], .parent = "GroupBox1",
+                                            .left = kCaptionLeft, .top = top, .width = kCaptionWidth, .height = 20,
+                                            .make = make<kx::ui::Label>(),
+                                            .handlers = [member](P& p, Control& c) {
+                                                p.mtLabel[member] = &as<kx::ui::Label>(c);
+                                                p.mtLabel[member]->setTextAlign(kx::ui::TextAlign::Right);
+                                            }},
+                                .label = text};
     };
-
-    caption(0, 58, QStringLiteral("Developer Account"), kx::ui::TextAlign::Right);
-    maccountSelector = placed<ASAccountSelector>(box, "accountSelector", kControlsLeft, 56, 256, 24);
-    maccountSelector->Change.attach([this](kx::ui::Control&) { accountSelector_Change(); });
-    maccountEditButton = placed<kx::ui::PushButton>(box, "accountEditButton", kControlsLeft + 262, 56, 50, 24);
-    maccountEditButton->setCaption(QStringLiteral("Edit"));
-    maccountEditButton->setEnabled(false);
-    maccountEditButton->Action.attach([this](kx::ui::Control&) { accountEditButton_Action(); });
-
-    caption(1, 88, QStringLiteral("Logging"), kx::ui::TextAlign::Right);
-    mincludeAllResponses = placed<kx::ui::CheckBox>(box, "includeAllResponses", kControlsLeft, 88, 300, 20);
-    mincludeAllResponses->setCaption(QStringLiteral("Include complete response in the log"));
-    mincludeAllResponses->setHelpTag(QStringLiteral(
-        "Responses from Apple can be very verbose (like pages of information), by Default Kestrix filters this "
-        "down to only the information that it needs. However when troubleshooting a problem with submitting apps "
-        "to Apple, this information may be useful."));
-
-    mautoSubmitNotarization = placed<kx::ui::CheckBox>(box, "autoSubmitNotarization", kControlsLeft, 114, 110, 20);
-    mautoSubmitNotarization->setCaption(QStringLiteral("Notarization"));
-    mautoSubmitNotarization->setHelpTag(QStringLiteral(
-        "Once the archives have been made, they will be auto sent to Apple for Notarization. It is advisable to "
-        "run a full wrapping session and correcting any errors, before enabling this option."));
-    caption(2, 114, QStringLiteral("Auto-Submit"), kx::ui::TextAlign::Right);
-    // U+F8FF is drawn as the maker's mark by the program's font.
-    mautoSubmitAppStore = placed<kx::ui::CheckBox>(box, "autoSubmitAppStore", kControlsLeft + 120, 114, 200, 20);
-    mautoSubmitAppStore->setCaption(QStringLiteral("\uF8FF App Store Submission"));
-    mautoSubmitAppStore->setHelpTag(QStringLiteral(
-        "Once the archives have been made, they will be auto sent to the \uF8FF App Store. It is advisable to run a "
-        "full wrapping session and correcting any errors, before enabling this option."));
-
-    auto* note = placed<kx::ui::Label>(box, "tLabel", kControlsLeft, 140, 380, 20, kLabelMembers[3]);
-    note->setText(QStringLiteral("Internal Releases do not need to be submitted to Apple."));
-    note->setFontName(QStringLiteral("SmallSystem"));
-    mtLabel[3] = note;
-}
-
-void cGroupPackingSubmitToApple::bindControls()
-{
-    // The account first, then the three boxes, as a fill shows them.
-    fillStep([this](kestrixDocument& document) { showAccount(document); });
+    // A box storing its bit of a number of the submission section.
+    const auto box = [](const char* name, int left, int top, int width, kx::ui::CheckBox* P::*member,
+                        const char* text, const char* help, const Target& target, quint64 bit) {
+        return pageRows::Row<P>{
+            .control = {.name = name, .parent = "GroupBox1", .left = left, .top = top, .width = width, .height = 20,
+                        .make = make<kx::ui::CheckBox>(),
+                        .handlers = [member](P& p, Control& c) { p.*member = &as<kx::ui::CheckBox>(c); }},
+            .label = text,
+            .help = help,
+            .binding = Binding{.target = target, .rule = Rule::bits(bit),
+                               .handler = QString::fromLatin1(name) + QStringLiteral("_Action")}};
+    };
     const Target options = Target::submission(QStringLiteral("options"), NumberStore::Unsigned32);
     const Target autoSubmit = Target::submission(QStringLiteral("autoSubmit"), NumberStore::Unsigned32);
-    bind(mincludeAllResponses, {.target = options, .rule = Rule::bits(kLogCompleteResponses),
-                                .handler = QStringLiteral("includeAllResponses_Action")});
-    bind(mautoSubmitNotarization, {.target = autoSubmit, .rule = Rule::bits(kAutoNotarize),
-                                   .handler = QStringLiteral("autoSubmitNotarization_Action")});
-    bind(mautoSubmitAppStore, {.target = autoSubmit, .rule = Rule::bits(kAutoAppStore),
-                               .handler = QStringLiteral("autoSubmitAppStore_Action")});
+    // Controls lie in the page's coordinates, inside the box. A fill shows
+    // the account first, then the three boxes.
+    const pageRows::Rows<P> rows = {
+        caption(0, 58, "Developer Account"),
+        {.control = {.name = "accountSelector", .parent = "GroupBox1", .left = kControlsLeft, .top = 56, .width = 256,
+                     .height = 24,
+                     .make = make<ASAccountSelector>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.maccountSelector = &as<ASAccountSelector>(c);
+                         p.maccountSelector->Change.attach([&p](Control&) { p.accountSelector_Change(); });
+                     }},
+         .step = [this](kestrixDocument& document) { showAccount(document); }},
+        {.control = {.name = "accountEditButton", .parent = "GroupBox1", .left = kControlsLeft + 262, .top = 56,
+                     .width = 50, .height = 24, .enabled = false,
+                     .make = make<kx::ui::PushButton>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.maccountEditButton = &as<kx::ui::PushButton>(c);
+                         p.maccountEditButton->Action.attach([&p](Control&) { p.accountEditButton_Action(); });
+                     }},
+         .label = "Edit"},
+        caption(1, 88, "Logging"),
+        box("includeAllResponses", kControlsLeft, 88, 300, &P::mincludeAllResponses,
+            "Include complete response in the log",
+            "Responses from Apple can be very verbose (like pages of information), by Default Kestrix filters this "
+            "down to only the information that it needs. However when troubleshooting a problem with submitting apps "
+            "to Apple, this information may be useful.",
+            options, kLogCompleteResponses),
+        box("autoSubmitNotarization", kControlsLeft, 114, 110, &P::mautoSubmitNotarization, "Notarization",
+            "Once the archives have been made, they will be auto sent to Apple for Notarization. It is advisable to "
+            "run a full wrapping session and correcting any errors, before enabling this option.",
+            autoSubmit, kAutoNotarize),
+        caption(2, 114, "Auto-Submit"),
+        // U+F8FF is drawn as the maker's mark by the program's font.
+        box("autoSubmitAppStore", kControlsLeft + 120, 114, 200, &P::mautoSubmitAppStore,
+            "\uF8FF App Store Submission",
+            "Once the archives have been made, they will be auto sent to the \uF8FF App Store. It is advisable to run a "
+            "full wrapping session and correcting any errors, before enabling this option.",
+            autoSubmit, kAutoAppStore),
+        {.control = {.name = "tLabel", .index = kLabelMembers[3], .parent = "GroupBox1", .left = kControlsLeft,
+                     .top = 140, .width = 380, .height = 20,
+                     .make = make<kx::ui::Label>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mtLabel[3] = &as<kx::ui::Label>(c);
+                         p.mtLabel[3]->setFontName(QStringLiteral("SmallSystem"));
+                     }},
+         .label = "Internal Releases do not need to be submitted to Apple."},
+    };
+    pageRows::build(*this, "cGroupPackingSubmitToApple", rows);
 }
 
 void cGroupPackingSubmitToApple::showAccount(kestrixDocument& document)

@@ -56,7 +56,6 @@ public:
 
 private:
     void layOut();
-    void bindControls();
     void showAccount(kestrixDocument& document);
 
     kx::ui::Label* msectionTitle = nullptr;

@@ -1,6 +1,6 @@
 #include "app/pages/provisioning/cGroupProvisioningAppStoreWarning.h"
 
-#include "app/pages/base/placedControl.h"
+#include "app/pages/base/pageRows.h"
 
 #include "app/core/appkit/AppKitImages.h"
 #include "app/core/appkit/iconWell.h"
@@ -14,32 +14,44 @@
 #include "platform/ui/appkit/NativeImageView.h"
 #include "platform/ui/controls/Label.h"
 
-using pageLayout::placed;
-
 namespace {
 
 const QString kFullColorIcons = QStringLiteral("TWApplicationUseFullColorIconsInsteadOfGrey");
+constexpr const char* kAppStoreWarningTemplate =
+    "When enabling functionality that requires a Provisioning Profile, use the <channelName/> "
+    "channel for testing Mac App Store apps before submission.";
 
 } // namespace
 
 QString cGroupProvisioningAppStoreWarning::kTemplate()
 {
-    return QStringLiteral("When enabling functionality that requires a Provisioning Profile, use the <channelName/> "
-                          "channel for testing Mac App Store apps before submission.");
+    return QString::fromUtf8(kAppStoreWarningTemplate);
 }
 
 cGroupProvisioningAppStoreWarning::cGroupProvisioningAppStoreWarning()
 {
     setFrame(0, 0, 578, 50);
 
-    micon = placed<iconWell>(*this, "icon", 20, 8, 20, 20);
-    micon->setLocks(true, true, false, false);
-    micon->Open.attach([this](iconWell&) { icon_Open(); });
-
-    mLabel1 = placed<kx::ui::Label>(*this, "Label1", 48, 8, 510, 41);
-    mLabel1->setLocks(true, true, true, false);
-    mLabel1->setMultiline(true);
-    mLabel1->setText(kTemplate());
+    using P = cGroupProvisioningAppStoreWarning;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    const pageRows::Rows<P> rows = {
+        {.control = {.name = "icon", .left = 20, .top = 8, .width = 20, .height = 20,
+                     .make = make<iconWell>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.micon = &as<iconWell>(c);
+                         p.micon->Open.attach([&p](iconWell&) { p.icon_Open(); });
+                     }}},
+        {.control = {.name = "Label1", .left = 48, .top = 8, .width = 510, .height = 41, .lockRight = true,
+                     .make = make<kx::ui::Label>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mLabel1 = &as<kx::ui::Label>(c);
+                         p.mLabel1->setMultiline(true);
+                     }},
+         .label = kAppStoreWarningTemplate},
+    };
+    pageRows::build(*this, "cGroupProvisioningAppStoreWarning", rows);
 }
 
 void cGroupProvisioningAppStoreWarning::icon_Open()

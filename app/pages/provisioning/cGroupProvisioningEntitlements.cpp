@@ -1,6 +1,6 @@
 #include "app/pages/provisioning/cGroupProvisioningEntitlements.h"
 
-#include "app/pages/base/placedControl.h"
+#include "app/pages/base/pageRows.h"
 
 #include "app/controls/small/textFieldWithTag.h"
 #include "app/controls/wrappers/TWGroupBox.h"
@@ -10,49 +10,65 @@
 using pageBinding::Blank;
 using pageBinding::Rule;
 using pageBinding::Target;
-using pageLayout::placed;
 
 cGroupProvisioningEntitlements::cGroupProvisioningEntitlements()
 {
     setFrame(0, 0, 578, 150);
 
-    mGroupBox1 = placed<TWGroupBox>(*this, "GroupBox1", 20, 12, 538, 128);
-    mGroupBox1->setLocks(true, true, true, true);
-    mGroupBox1->setCaption(QStringLiteral("Entitlements"));
-    // Its controls are placed in page coordinates, as every page places them.
-    kx::ui::Control& box = *mGroupBox1;
-
-    const char* captions[2] = {"Application Identifier", "Team Identifier"};
-    for (int index = 0; index < 2; ++index) {
-        kx::ui::Label* caption = placed<kx::ui::Label>(box, "TextLabel", 32, 37 + 32 * index, 150, 20, index);
-        caption->setText(QString::fromLatin1(captions[index]));
-        caption->setTextAlign(kx::ui::TextAlign::Right);
-        mTextLabel[index] = caption;
-    }
-
-    mapplicationIdentifier = placed<textFieldWithTag>(box, "applicationIdentifier", 194, 36, 350, 22);
-    mapplicationIdentifier->tag = QStringLiteral("com.apple.application-identifier");
-    mteamidentifier = placed<textFieldWithTag>(box, "teamidentifier", 194, 68, 350, 22);
-    mteamidentifier->tag = QStringLiteral("com.apple.developer.team-identifier");
-    for (textFieldWithTag* field : {mapplicationIdentifier, mteamidentifier}) {
-        field->setLocks(true, true, true, false);
-        field->setHasBorder(true);
-    }
-
-    mLabel1 = placed<kx::ui::Label>(box, "Label1", 32, 100, 512, 32);
-    mLabel1->setLocks(true, true, true, false);
-    mLabel1->setMultiline(true);
-    mLabel1->setFontName(QStringLiteral("SmallSystem"));
-    mLabel1->setText(QStringLiteral("ⓘ These entitlements must match the allowed entitlements in the provisioning "
-                                    "profile otherwise the application will crash and Apple will reject it."));
-
+    using P = cGroupProvisioningEntitlements;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    // The box's controls are placed in page coordinates, as every page
+    // places them.
+    const auto caption = [](int index, const char* text) {
+        return pageRows::Row<P>{.control = {.name = "TextLabel", .index = index, .parent = "GroupBox1",
+                                            .left = 32, .top = 37 + 32 * index, .width = 150, .height = 20,
+                                            .make = make<kx::ui::Label>(),
+                                            .handlers = [index](P& p, Control& c) {
+                                                p.mTextLabel[index] = &as<kx::ui::Label>(c);
+                                                p.mTextLabel[index]->setTextAlign(kx::ui::TextAlign::Right);
+                                            }},
+                                .label = text};
+    };
     // Stored as typed: an emptied field keeps its key with "".
-    bind(mapplicationIdentifier, {.target = Target::entitlements(mapplicationIdentifier->tag),
-                                  .rule = Rule::text(Blank::Stored),
-                                  .handler = QStringLiteral("applicationIdentifier_TextChange")});
-    bind(mteamidentifier, {.target = Target::entitlements(mteamidentifier->tag),
-                           .rule = Rule::text(Blank::Stored),
-                           .handler = QStringLiteral("teamidentifier_TextChange")});
+    const auto field = [](const char* name, int top, const char* key, textFieldWithTag* P::*member) {
+        return pageRows::Row<P>{
+            .control = {.name = name, .parent = "GroupBox1", .left = 194, .top = top, .width = 350, .height = 22,
+                        .lockRight = true,
+                        .make = make<textFieldWithTag>(),
+                        .handlers = [key, member](P& p, Control& c) {
+                            auto& made = as<textFieldWithTag>(c);
+                            made.tag = QString::fromLatin1(key);
+                            made.setHasBorder(true);
+                            p.*member = &made;
+                        }},
+            .binding = pageBinding::Binding{.target = Target::entitlements(QString::fromLatin1(key)),
+                                            .rule = Rule::text(Blank::Stored),
+                                            .handler = QString::fromLatin1(name) + QStringLiteral("_TextChange")}};
+    };
+    const pageRows::Rows<P> rows = {
+        {.control = {.name = "GroupBox1", .left = 20, .top = 12, .width = 538, .height = 128,
+                     .lockRight = true, .lockBottom = true,
+                     .make = make<TWGroupBox>(),
+                     .handlers = [](P& p, Control& c) { p.mGroupBox1 = &as<TWGroupBox>(c); }},
+         .label = "Entitlements"},
+        caption(0, "Application Identifier"),
+        caption(1, "Team Identifier"),
+        field("applicationIdentifier", 36, "com.apple.application-identifier", &P::mapplicationIdentifier),
+        field("teamidentifier", 68, "com.apple.developer.team-identifier", &P::mteamidentifier),
+        {.control = {.name = "Label1", .parent = "GroupBox1", .left = 32, .top = 100, .width = 512, .height = 32,
+                     .lockRight = true,
+                     .make = make<kx::ui::Label>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mLabel1 = &as<kx::ui::Label>(c);
+                         p.mLabel1->setMultiline(true);
+                         p.mLabel1->setFontName(QStringLiteral("SmallSystem"));
+                     }},
+         .label = "ⓘ These entitlements must match the allowed entitlements in the provisioning profile otherwise the "
+                  "application will crash and Apple will reject it."},
+    };
+    pageRows::build(*this, "cGroupProvisioningEntitlements", rows);
 }
 
 kx::ui::Label* cGroupProvisioningEntitlements::TextLabel(int index) const

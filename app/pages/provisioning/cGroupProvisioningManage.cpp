@@ -1,6 +1,6 @@
 #include "app/pages/provisioning/cGroupProvisioningManage.h"
 
-#include "app/pages/base/placedControl.h"
+#include "app/pages/base/pageRows.h"
 
 #include "app/core/services/ShellSettings.h"
 
@@ -8,40 +8,38 @@
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PushButton.h"
 
-using pageLayout::placed;
-
-namespace {
-
-// Made in keyboard-focus order (Identifiers, Devices, Profiles,
-// Certificates); placed left to right as Identifiers, Devices,
-// Certificates, Profiles.
-kx::ui::PushButton* button(kx::ui::Control& page, const char* name, const char* caption, int left)
-{
-    auto* made = placed<kx::ui::PushButton>(page, name, left, 20, 100, 20);
-    made->setCaption(QString::fromLatin1(caption));
-    made->setLocks(true, true, false, false);
-    return made;
-}
-
-} // namespace
-
 cGroupProvisioningManage::cGroupProvisioningManage()
 {
     setFrame(0, 0, 578, 60);
 
-    mLabel1 = placed<kx::ui::Label>(*this, "Label1", 20, 20, 100, 20);
-    mLabel1->setText(QStringLiteral("Manage"));
-    mLabel1->setLocks(true, true, false, false);
-
-    mmanageIdentifiers = button(*this, "manageIdentifiers", "Identifiers...", 128);
-    mmanageDevices = button(*this, "manageDevices", "Devices...", 236);
-    mmanageProfiles = button(*this, "manageProfiles", "Profiles...", 452);
-    mmanageCertificates = button(*this, "manageCertificates", "Certificates...", 344);
-
-    mmanageIdentifiers->Action.attach([this](kx::ui::Control&) { manageIdentifiers_Action(); });
-    mmanageDevices->Action.attach([this](kx::ui::Control&) { manageDevices_Action(); });
-    mmanageProfiles->Action.attach([this](kx::ui::Control&) { manageProfiles_Action(); });
-    mmanageCertificates->Action.attach([this](kx::ui::Control&) { manageCertificates_Action(); });
+    using P = cGroupProvisioningManage;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    const auto button = [](const char* name, const char* caption, int left, kx::ui::PushButton* P::*member,
+                           void (P::*action)()) {
+        return pageRows::Row<P>{.control = {.name = name, .left = left, .top = 20, .width = 100, .height = 20,
+                                            .make = make<kx::ui::PushButton>(),
+                                            .handlers = [member, action](P& p, Control& c) {
+                                                p.*member = &as<kx::ui::PushButton>(c);
+                                                (p.*member)->Action.attach([&p, action](Control&) { (p.*action)(); });
+                                            }},
+                                .label = caption};
+    };
+    // Made in keyboard-focus order (Identifiers, Devices, Profiles,
+    // Certificates); placed left to right as Identifiers, Devices,
+    // Certificates, Profiles.
+    const pageRows::Rows<P> rows = {
+        {.control = {.name = "Label1", .left = 20, .top = 20, .width = 100, .height = 20,
+                     .make = make<kx::ui::Label>(),
+                     .handlers = [](P& p, Control& c) { p.mLabel1 = &as<kx::ui::Label>(c); }},
+         .label = "Manage"},
+        button("manageIdentifiers", "Identifiers...", 128, &P::mmanageIdentifiers, &P::manageIdentifiers_Action),
+        button("manageDevices", "Devices...", 236, &P::mmanageDevices, &P::manageDevices_Action),
+        button("manageProfiles", "Profiles...", 452, &P::mmanageProfiles, &P::manageProfiles_Action),
+        button("manageCertificates", "Certificates...", 344, &P::mmanageCertificates, &P::manageCertificates_Action),
+    };
+    pageRows::build(*this, "cGroupProvisioningManage", rows);
 }
 
 QString cGroupProvisioningManage::accountPage(const QString& path)

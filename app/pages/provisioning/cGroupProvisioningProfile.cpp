@@ -1,6 +1,6 @@
 #include "app/pages/provisioning/cGroupProvisioningProfile.h"
 
-#include "app/pages/base/placedControl.h"
+#include "app/pages/base/pageRows.h"
 #include "app/pages/provisioning/TWProvisionProfileWell.h"
 
 #include "app/controls/small/TWSwitch.h"
@@ -25,7 +25,6 @@
 
 using pageBinding::Rule;
 using pageBinding::Target;
-using pageLayout::placed;
 
 namespace {
 
@@ -40,7 +39,6 @@ constexpr int kDesignHeight = 136;
 cGroupProvisioningProfile::cGroupProvisioningProfile()
 {
     layOut();
-    bindControls();
 }
 
 kx::ui::Label* cGroupProvisioningProfile::sectionTitle() const
@@ -64,29 +62,6 @@ void cGroupProvisioningProfile::layOut()
     TWGroupBox& body = *made.body();
     body.setName(QStringLiteral("general"));
 
-    // Under the title row across the body (page coordinates, as every
-    // control of the page is placed).
-    mTWProvisionProfileWell1 = placed<TWProvisionProfileWell>(body, "TWProvisionProfileWell1", 20, 49, 538, 84);
-    mTWProvisionProfileWell1->setLocks(true, true, true, false);
-    mTWProvisionProfileWell1->changed.attach([this](TWProvisionProfileWell&) { TWProvisionProfileWell1_changed(); });
-    mTWProvisionProfileWell1->rejectProfile.attach(
-        [this](TWProvisionProfileWell&, provisioningProfileObject& profile, QString& reason) {
-            return TWProvisionProfileWell1_rejectProfile(profile, reason);
-        });
-    mTWProvisionProfileWell1->removeProfile.attach([this](TWProvisionProfileWell&) { TWProvisionProfileWell1_removeProfile(); });
-    mTWProvisionProfileWell1->performAdditionalChecksOnProfile.attach(
-        [this](TWProvisionProfileWell&, provisioningProfileObject& profile,
-               const QList<Security::SecCertificateRef>& certificates) {
-            return TWProvisionProfileWell1_performAdditionalChecksOnProfile(&profile, certificates);
-        });
-
-    mTWSwitch1 = placed<TWSwitch>(*this, "TWSwitch1", 520, 20, 38, 25);
-    mTWSwitch1->setLocks(false, true, true, false);
-    mTWSwitch1->setHelpTag(QStringLiteral("Use a Provisioning Profile for the current channel."));
-}
-
-void cGroupProvisioningProfile::bindControls()
-{
     // The switch is this page's channel bit of useProfilesWithChannels: the
     // accessor shows the bit as 1 or nothing and sets or clears only it, so
     // the other channels' bits keep their values.
@@ -105,16 +80,51 @@ void cGroupProvisioningProfile::bindControls()
             document.profiles->useProfilesWithChannels = qint64(
                 Tarnkit::setBit(quint64(document.profiles->useProfilesWithChannels), quint64(mchannel), !value.isNil()));
         });
-    bind(mTWSwitch1, {.target = channelBit, .rule = Rule::bits(1), .handler = QStringLiteral("TWSwitch1_Action")});
 
-    // The stored copy, or none; the error text is not shown. The well reads
-    // and checks the file again at every fill (a new reference), and its
-    // events do nothing while the page is updating.
-    fillStep([this](kestrixDocument& document) {
-        QString error;
-        const kx::FileItem stored = document.profiles ? document.profiles->profileForChannel(mchannel, error) : kx::FileItem();
-        mTWProvisionProfileWell1->profileFileFromNewReference(stored);
-    });
+    using P = cGroupProvisioningProfile;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    const pageRows::Rows<P> rows = {
+        // Under the title row across the body (page coordinates, as every
+        // control of the page is placed).
+        {.control = {.name = "TWProvisionProfileWell1", .parent = "general", .left = 20, .top = 49, .width = 538,
+                     .height = 84, .lockRight = true,
+                     .make = make<TWProvisionProfileWell>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mTWProvisionProfileWell1 = &as<TWProvisionProfileWell>(c);
+                         p.mTWProvisionProfileWell1->changed.attach(
+                             [&p](TWProvisionProfileWell&) { p.TWProvisionProfileWell1_changed(); });
+                         p.mTWProvisionProfileWell1->rejectProfile.attach(
+                             [&p](TWProvisionProfileWell&, provisioningProfileObject& profile, QString& reason) {
+                                 return p.TWProvisionProfileWell1_rejectProfile(profile, reason);
+                             });
+                         p.mTWProvisionProfileWell1->removeProfile.attach(
+                             [&p](TWProvisionProfileWell&) { p.TWProvisionProfileWell1_removeProfile(); });
+                         p.mTWProvisionProfileWell1->performAdditionalChecksOnProfile.attach(
+                             [&p](TWProvisionProfileWell&, provisioningProfileObject& profile,
+                                  const QList<Security::SecCertificateRef>& certificates) {
+                                 return p.TWProvisionProfileWell1_performAdditionalChecksOnProfile(&profile, certificates);
+                             });
+                     }}},
+        {.control = {.name = "TWSwitch1", .left = 520, .top = 20, .width = 38, .height = 25, .lockLeft = false,
+                     .lockRight = true,
+                     .make = make<TWSwitch>(),
+                     .handlers = [](P& p, Control& c) { p.mTWSwitch1 = &as<TWSwitch>(c); }},
+         .help = "Use a Provisioning Profile for the current channel.",
+         .binding = pageBinding::Binding{.target = channelBit, .rule = Rule::bits(1),
+                                         .handler = QStringLiteral("TWSwitch1_Action")}},
+        // The stored copy, or none; the error text is not shown. The well
+        // reads and checks the file again at every fill (a new reference),
+        // and its events do nothing while the page is updating.
+        {.step = [this](kestrixDocument& document) {
+             QString error;
+             const kx::FileItem stored =
+                 document.profiles ? document.profiles->profileForChannel(mchannel, error) : kx::FileItem();
+             mTWProvisionProfileWell1->profileFileFromNewReference(stored);
+         }},
+    };
+    pageRows::build(*this, "cGroupProvisioningProfile", rows);
 }
 
 void cGroupProvisioningProfile::customize(std::int64_t channel)

@@ -65,7 +65,6 @@ public:
 
 private:
     void layOut();
-    void bindControls();
 
     std::int64_t mchannel = 0;
     TWSwitch* mTWSwitch1 = nullptr;

@@ -25,6 +25,7 @@
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/art/Picture.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/interaction/DragItem.h"
 #include "platform/ui/kernel/GuardedReference.h"
@@ -83,41 +84,47 @@ cGroupPackingAdditionalFileRow::cGroupPackingAdditionalFileRow()
     setHasBackgroundColor(false);
     setAcceptFocus(false);
 
-    mshowInFinder = addControl(std::make_unique<TWPushButton>());
-    mshowInFinder->setName(QStringLiteral("showInFinder"));
-    mshowInFinder->setFrame(10, 14, 16, 16);
-    mshowInFinder->border = Tarnkit::borderless;
-    mshowInFinder->setVisible(false);
-    mshowInFinder->Open.attach([](TWPushButton& b) {
-        imageButton(b, QStringLiteral("NSImageNameFollowLinkFreestandingTemplate"));
-    });
-    mshowInFinder->Action.attach([this](kx::ui::Control&) { showInFinder_Action(); });
-
-    mfileIcon = addControl(std::make_unique<iconWell>());
-    mfileIcon->setName(QStringLiteral("fileIcon"));
-    mfileIcon->setFrame(30, 6, 32, 32);
-    // The well's own opening leaves it frameless and closed to drops.
-    mfileIcon->Open.attach([this](iconWell&) { updateIcon(); });
-    mfileIcon->MouseDown.attach([this](kx::ui::Control&, int, int) { return fileIcon_MouseDown(); });
-
-    mfileName = addControl(std::make_unique<kx::ui::Label>());
-    mfileName->setName(QStringLiteral("fileName"));
-    mfileName->setFrame(67, 4, 385, 20);
-    mfileName->setLocks(true, true, true, false);
-
-    mfilePath = addControl(std::make_unique<kx::ui::Label>());
-    mfilePath->setName(QStringLiteral("filePath"));
-    mfilePath->setFrame(67, 20, 385, 20);
-    mfilePath->setLocks(true, true, true, false);
-    mfilePath->setFontName(QStringLiteral("SmallSystem"));
-
-    mremoveItem = addControl(std::make_unique<TWPushButton>());
-    mremoveItem->setName(QStringLiteral("removeItem"));
-    mremoveItem->setFrame(464, 14, 16, 16);
-    mremoveItem->setLocks(false, true, true, false);
-    mremoveItem->border = Tarnkit::borderless;
-    mremoveItem->Open.attach([](TWPushButton& b) { imageButton(b, QStringLiteral("NSCircleDelete")); });
-    mremoveItem->Action.attach([this](kx::ui::Control&) { confirmDelete(); });
+    using R = cGroupPackingAdditionalFileRow;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    const kx::ui::table::Rows<R> rows = {
+        {.name = "showInFinder", .left = 10, .top = 14, .width = 16, .height = 16, .visible = false,
+         .make = make<TWPushButton>(),
+         .handlers = [](R& r, Control& c) {
+             r.mshowInFinder = &as<TWPushButton>(c);
+             r.mshowInFinder->border = Tarnkit::borderless;
+             r.mshowInFinder->Open.attach(
+                 [](TWPushButton& b) { imageButton(b, QStringLiteral("NSImageNameFollowLinkFreestandingTemplate")); });
+             r.mshowInFinder->Action.attach([&r](Control&) { r.showInFinder_Action(); });
+         }},
+        {.name = "fileIcon", .left = 30, .top = 6, .width = 32, .height = 32,
+         .make = make<iconWell>(),
+         .handlers = [](R& r, Control& c) {
+             r.mfileIcon = &as<iconWell>(c);
+             // The well's own opening leaves it frameless and closed to drops.
+             r.mfileIcon->Open.attach([&r](iconWell&) { r.updateIcon(); });
+             r.mfileIcon->MouseDown.attach([&r](Control&, int, int) { return r.fileIcon_MouseDown(); });
+         }},
+        {.name = "fileName", .left = 67, .top = 4, .width = 385, .height = 20, .lockRight = true,
+         .make = make<kx::ui::Label>(),
+         .handlers = [](R& r, Control& c) { r.mfileName = &as<kx::ui::Label>(c); }},
+        {.name = "filePath", .left = 67, .top = 20, .width = 385, .height = 20, .lockRight = true,
+         .make = make<kx::ui::Label>(),
+         .handlers = [](R& r, Control& c) {
+             r.mfilePath = &as<kx::ui::Label>(c);
+             r.mfilePath->setFontName(QStringLiteral("SmallSystem"));
+         }},
+        {.name = "removeItem", .left = 464, .top = 14, .width = 16, .height = 16, .lockLeft = false, .lockRight = true,
+         .make = make<TWPushButton>(),
+         .handlers = [](R& r, Control& c) {
+             r.mremoveItem = &as<TWPushButton>(c);
+             r.mremoveItem->border = Tarnkit::borderless;
+             r.mremoveItem->Open.attach([](TWPushButton& b) { imageButton(b, QStringLiteral("NSCircleDelete")); });
+             r.mremoveItem->Action.attach([&r](Control&) { r.confirmDelete(); });
+         }},
+    };
+    kx::ui::table::Builder<R>(*this, "cGroupPackingAdditionalFileRow").buildAll(rows);
 }
 
 cGroupPackingAdditionalFileRow::~cGroupPackingAdditionalFileRow()

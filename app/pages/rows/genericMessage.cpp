@@ -5,6 +5,7 @@
 #include "app/core/appkit/macOSThemeColors.h"
 
 #include "platform/ui/controls/Canvas.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/Label.h"
 
 genericMessage::genericMessage(const QString& message, kx::ns::Object* image)
@@ -13,24 +14,31 @@ genericMessage::genericMessage(const QString& message, kx::ns::Object* image)
     setLocks(true, true, false, false);
     setTransparent(true);
 
-    mbackground = addControl(std::make_unique<kx::ui::Canvas>());
-    mbackground->setName(QStringLiteral("background"));
-    mbackground->setFrame(0, 0, 578, 28);
-    mbackground->setLocks(true, true, true, true);
-    mbackground->setTransparent(true);
-    mbackground->Paint.attach([this](kx::ui::Canvas&, kx::ui::PaintContext& g, const QList<QRect>&) { background_Paint(g); });
-
-    mrowIcon = addControl(std::make_unique<iconWell>());
-    mrowIcon->setName(QStringLiteral("rowIcon"));
-    mrowIcon->setFrame(10, 6, 16, 16);
-    mrowIcon->setLocks(true, true, false, false);
-
-    mmessage = addControl(std::make_unique<kx::ui::Label>());
-    mmessage->setName(QStringLiteral("message"));
-    mmessage->setFrame(32, 4, 526, 20);
-    mmessage->setLocks(true, true, true, false);
-    mmessage->setFontName(QStringLiteral("System"));
-    mmessage->Open.attach([this](kx::ui::Control&) { message_Open(); });
+    using G = genericMessage;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    const kx::ui::table::Rows<G> rows = {
+        {.name = "background", .left = 0, .top = 0, .width = 578, .height = 28, .lockRight = true, .lockBottom = true,
+         .make = make<kx::ui::Canvas>(),
+         .handlers = [](G& g, Control& c) {
+             g.mbackground = &as<kx::ui::Canvas>(c);
+             g.mbackground->setTransparent(true);
+             g.mbackground->Paint.attach(
+                 [&g](kx::ui::Canvas&, kx::ui::PaintContext& context, const QList<QRect>&) { g.background_Paint(context); });
+         }},
+        {.name = "rowIcon", .left = 10, .top = 6, .width = 16, .height = 16,
+         .make = make<iconWell>(),
+         .handlers = [](G& g, Control& c) { g.mrowIcon = &as<iconWell>(c); }},
+        {.name = "message", .left = 32, .top = 4, .width = 526, .height = 20, .lockRight = true,
+         .make = make<kx::ui::Label>(),
+         .handlers = [](G& g, Control& c) {
+             g.mmessage = &as<kx::ui::Label>(c);
+             g.mmessage->setFontName(QStringLiteral("System"));
+             g.mmessage->Open.attach([&g](Control&) { g.message_Open(); });
+         }},
+    };
+    kx::ui::table::Builder<G>(*this, "genericMessage").buildAll(rows);
 
     mmessage->setText(message);
     icon(image);

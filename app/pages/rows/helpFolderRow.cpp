@@ -25,6 +25,7 @@
 #include "platform/foundation/Url.h"
 #include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/controls/ComboBox.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/ImageWell.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/kernel/GuardedReference.h"
@@ -63,55 +64,63 @@ helpFolderRow::helpFolderRow()
     setHasBackgroundColor(false);
     setAcceptFocus(false);
 
-    mshowInFinder = addControl(std::make_unique<TWPushButton>());
-    mshowInFinder->setName(QStringLiteral("showInFinder"));
-    mshowInFinder->setFrame(10, 14, 16, 16);
-    mshowInFinder->border = Tarnkit::borderless;
-    mshowInFinder->Open.attach([](TWPushButton& b) {
-        // The follow-link arrow, scaled down to the button, never up.
-        b.setBordered(false);
-        b.setImage(helpFolderIcon(AppKit::NSImage_withName(QStringLiteral("NSImageNameFollowLinkFreestandingTemplate"))));
-    });
-    mshowInFinder->Action.attach([this](kx::ui::Control&) { showInFinder_Action(); });
-
-    mfileIcon = addControl(std::make_unique<kx::ui::ImageWell>());
-    mfileIcon->setName(QStringLiteral("fileIcon"));
-    mfileIcon->setFrame(30, 6, 32, 32);
-    mfileIcon->Open.attach([this](kx::ui::Control& opened) {
-        const kx::ns::Handle view = opened.handle();
-        kx::ns::sendMessage(view, "setImageFrameStyle:", {kHelpFolderFrameNone});
-        kx::ns::sendMessage(view, "setImageScaling:", {kScaleProportionallyUpOrDown});
-        kx::ns::sendMessage(view, "unregisterDraggedTypes");
-        updateIcon();
-    });
-
-    mfileName = addControl(std::make_unique<kx::ui::Label>());
-    mfileName->setName(QStringLiteral("fileName"));
-    mfileName->setFrame(67, 4, 281, 20);
-    mfileName->setLocks(true, true, true, false);
-
-    mfilePath = addControl(std::make_unique<kx::ui::Label>());
-    mfilePath->setName(QStringLiteral("filePath"));
-    mfilePath->setFrame(67, 20, 416, 20);
-    mfilePath->setLocks(true, true, true, false);
-    mfilePath->setFontName(QStringLiteral("SmallSystem"));
-
-    mlanguageCode = addControl(std::make_unique<kx::ui::ComboBox>());
-    mlanguageCode->setName(QStringLiteral("languageCode"));
-    mlanguageCode->setFrame(360, 3, 123, 20);
-    mlanguageCode->setLocks(false, true, true, false);
-    mlanguageCode->setHint(QStringLiteral("Language Code"));
-    mlanguageCode->setHelpTag(
-        QStringLiteral("Enter or choose a language code to indicate that this folder is for that language."));
-    mlanguageCode->setAllowAutoComplete(true);
-    mlanguageCode->TextChange.attach([this](kx::ui::Control&) { languageCode_TextChanged(); });
-    mlanguageCode->Open.attach([this](kx::ui::Control&) {
-        const bool was = updating;
-        updating = true;
-        if (mitem)
-            mlanguageCode->setText(mitem->languageCode());
-        updating = was;
-    });
+    using R = helpFolderRow;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    const kx::ui::table::Rows<R> rows = {
+        {.name = "showInFinder", .left = 10, .top = 14, .width = 16, .height = 16,
+         .make = make<TWPushButton>(),
+         .handlers = [](R& r, Control& c) {
+             r.mshowInFinder = &as<TWPushButton>(c);
+             r.mshowInFinder->border = Tarnkit::borderless;
+             r.mshowInFinder->Open.attach([](TWPushButton& b) {
+                 // The follow-link arrow, scaled down to the button, never up.
+                 b.setBordered(false);
+                 b.setImage(helpFolderIcon(AppKit::NSImage_withName(QStringLiteral("NSImageNameFollowLinkFreestandingTemplate"))));
+             });
+             r.mshowInFinder->Action.attach([&r](Control&) { r.showInFinder_Action(); });
+         }},
+        {.name = "fileIcon", .left = 30, .top = 6, .width = 32, .height = 32,
+         .make = make<kx::ui::ImageWell>(),
+         .handlers = [](R& r, Control& c) {
+             r.mfileIcon = &as<kx::ui::ImageWell>(c);
+             r.mfileIcon->Open.attach([&r](Control& opened) {
+                 const kx::ns::Handle view = opened.handle();
+                 kx::ns::sendMessage(view, "setImageFrameStyle:", {kHelpFolderFrameNone});
+                 kx::ns::sendMessage(view, "setImageScaling:", {kScaleProportionallyUpOrDown});
+                 kx::ns::sendMessage(view, "unregisterDraggedTypes");
+                 r.updateIcon();
+             });
+         }},
+        {.name = "fileName", .left = 67, .top = 4, .width = 281, .height = 20, .lockRight = true,
+         .make = make<kx::ui::Label>(),
+         .handlers = [](R& r, Control& c) { r.mfileName = &as<kx::ui::Label>(c); }},
+        {.name = "filePath", .left = 67, .top = 20, .width = 416, .height = 20, .lockRight = true,
+         .make = make<kx::ui::Label>(),
+         .handlers = [](R& r, Control& c) {
+             r.mfilePath = &as<kx::ui::Label>(c);
+             r.mfilePath->setFontName(QStringLiteral("SmallSystem"));
+         }},
+        {.name = "languageCode", .left = 360, .top = 3, .width = 123, .height = 20, .lockLeft = false, .lockRight = true,
+         .make = make<kx::ui::ComboBox>(),
+         .handlers = [](R& r, Control& c) {
+             r.mlanguageCode = &as<kx::ui::ComboBox>(c);
+             r.mlanguageCode->setHint(QStringLiteral("Language Code"));
+             r.mlanguageCode->setHelpTag(
+                 QStringLiteral("Enter or choose a language code to indicate that this folder is for that language."));
+             r.mlanguageCode->setAllowAutoComplete(true);
+             r.mlanguageCode->TextChange.attach([&r](Control&) { r.languageCode_TextChanged(); });
+             r.mlanguageCode->Open.attach([&r](Control&) {
+                 const bool was = r.updating;
+                 r.updating = true;
+                 if (r.mitem)
+                     r.mlanguageCode->setText(r.mitem->languageCode());
+                 r.updating = was;
+             });
+         }},
+    };
+    kx::ui::table::Builder<R>(*this, "helpFolderRow").buildAll(rows);
 }
 
 helpFolderRow::~helpFolderRow()

@@ -4,6 +4,7 @@
 #include "app/core/appkit/macOSThemeColors.h"
 
 #include "platform/ui/controls/Canvas.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/appkit/NSColor.h"
 
@@ -12,30 +13,39 @@ progressHeader::progressHeader()
     setFrame(0, 0, 578, 28);
     setLocks(true, true, true, false);
 
-    mEffect = addControl(NSVisualEffectView::headerBackground(0, 0, 578, 28));
-
-    mLeft = addControl(std::make_unique<kx::ui::Label>());
-    mLeft->setName(QStringLiteral("leftCaption"));
-    mLeft->setFrame(10, 0, 273, 28);
-    mLeft->setLocks(true, true, false, true);
-    mLeft->setFontName(QStringLiteral("SmallSystem"));
-    mLeft->setText(QStringLiteral("Untitled"));
-
-    mRight = addControl(std::make_unique<kx::ui::Label>());
-    mRight->setName(QStringLiteral("rightCaption"));
-    mRight->setFrame(295, 0, 273, 28);
-    mRight->setLocks(false, true, true, true);
-    mRight->setFontName(QStringLiteral("SmallSystem"));
-    mRight->setTextAlign(kx::ui::TextAlign::Right);
-    mRight->setText(QStringLiteral("Untitled"));
-
-    // One point wider than the row, so the separator reaches its right edge.
-    mCanvas = addControl(std::make_unique<kx::ui::Canvas>());
-    mCanvas->setName(QStringLiteral("Canvas1"));
-    mCanvas->setFrame(0, 0, 579, 28);
-    mCanvas->setLocks(true, true, true, false);
-    mCanvas->setTransparent(true);
-    mCanvas->Paint.attach([this](kx::ui::Canvas&, kx::ui::PaintContext& g, const QList<QRect>&) { Canvas1_Paint(g); });
+    using H = progressHeader;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    const auto caption = [](const char* name, int left, bool right, kx::ui::Label* H::*member) {
+        return kx::ui::table::Row<H>{.name = name, .left = left, .top = 0, .width = 273, .height = 28,
+                                     .lockLeft = !right, .lockRight = right, .lockBottom = true,
+                                     .make = make<kx::ui::Label>(),
+                                     .handlers = [member, right](H& h, Control& c) {
+                                         kx::ui::Label* label = h.*member = &as<kx::ui::Label>(c);
+                                         label->setFontName(QStringLiteral("SmallSystem"));
+                                         if (right)
+                                             label->setTextAlign(kx::ui::TextAlign::Right);
+                                         label->setText(QStringLiteral("Untitled"));
+                                     }};
+    };
+    const kx::ui::table::Rows<H> rows = {
+        // The header look: a frame and a name of its own.
+        {.name = "NSVisualEffectView1", .hasFrame = false,
+         .make = [] { return NSVisualEffectView::headerBackground(0, 0, 578, 28); },
+         .handlers = [](H& h, Control& c) { h.mEffect = &as<NSVisualEffectView>(c); }},
+        caption("leftCaption", 10, false, &H::mLeft),
+        caption("rightCaption", 295, true, &H::mRight),
+        // One point wider than the row, so the separator reaches its right edge.
+        {.name = "Canvas1", .left = 0, .top = 0, .width = 579, .height = 28, .lockRight = true,
+         .make = make<kx::ui::Canvas>(),
+         .handlers = [](H& h, Control& c) {
+             h.mCanvas = &as<kx::ui::Canvas>(c);
+             h.mCanvas->setTransparent(true);
+             h.mCanvas->Paint.attach([&h](kx::ui::Canvas&, kx::ui::PaintContext& g, const QList<QRect>&) { h.Canvas1_Paint(g); });
+         }},
+    };
+    kx::ui::table::Builder<H>(*this, "progressHeader").buildAll(rows);
 
     setIsFloatingHeader(true);
     setHasBackgroundColor(true);

@@ -7,6 +7,7 @@
 #include "app/core/appkit/iconWell.h"
 #include "app/core/kit/ControlHelpers.h"
 
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/Label.h"
 
 #include <QWidget>
@@ -25,25 +26,31 @@ progressMessage::progressMessage(const QString& message, const QString& explanat
     setFrame(0, 0, 578, 28);
     setLocks(true, true, false, false);
 
-    mRowIcon = addControl(std::make_unique<iconWell>());
-    mRowIcon->setName(QStringLiteral("rowIcon"));
-    mRowIcon->setFrame(10, 6, 16, 16);
-    mRowIcon->setLocks(true, true, false, false);
-
-    mMessage = addControl(std::make_unique<kx::ui::Label>());
-    mMessage->setName(QStringLiteral("message"));
-    mMessage->setFrame(32, 4, 532, 20);
-    mMessage->setLocks(true, true, true, false);
-    mMessage->setFontName(QStringLiteral("System"));
-    mMessage->setText(QStringLiteral("Untitled"));
-    mMessage->Open.attach([this](kx::ui::Control&) { message_Open(); });
-
-    mExplanation = addControl(std::make_unique<kx::ui::Label>());
-    mExplanation->setName(QStringLiteral("explaination"));
-    mExplanation->setFrame(32, 24, 532, 0);
-    mExplanation->setLocks(true, true, true, false);
-    mExplanation->setFontName(QStringLiteral("SmallSystem"));
-    mExplanation->setMultiline(true);
+    using M = progressMessage;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    const kx::ui::table::Rows<M> rows = {
+        {.name = "rowIcon", .left = 10, .top = 6, .width = 16, .height = 16,
+         .make = make<iconWell>(),
+         .handlers = [](M& m, Control& c) { m.mRowIcon = &as<iconWell>(c); }},
+        {.name = "message", .left = 32, .top = 4, .width = 532, .height = 20, .lockRight = true,
+         .make = make<kx::ui::Label>(),
+         .handlers = [](M& m, Control& c) {
+             m.mMessage = &as<kx::ui::Label>(c);
+             m.mMessage->setFontName(QStringLiteral("System"));
+             m.mMessage->setText(QStringLiteral("Untitled"));
+             m.mMessage->Open.attach([&m](Control&) { m.message_Open(); });
+         }},
+        {.name = "explaination", .left = 32, .top = 24, .width = 532, .height = 0, .lockRight = true,
+         .make = make<kx::ui::Label>(),
+         .handlers = [](M& m, Control& c) {
+             m.mExplanation = &as<kx::ui::Label>(c);
+             m.mExplanation->setFontName(QStringLiteral("SmallSystem"));
+             m.mExplanation->setMultiline(true);
+         }},
+    };
+    kx::ui::table::Builder<M>(*this, "progressMessage").buildAll(rows);
 
     if (!message.isEmpty())
         mMessage->setText(message);

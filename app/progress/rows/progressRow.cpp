@@ -23,6 +23,7 @@
 #include "platform/core/RuntimeException.h"
 #include "platform/system/Workspace.h"
 #include "platform/foundation/Runtime.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/interaction/DragItem.h"
 #include "platform/ui/kernel/InputState.h"
 #include "platform/ui/controls/Label.h"
@@ -78,17 +79,6 @@ double currentTicks()
     return double(kx::Clock::current().microseconds()) * 60.0 / 1e6;
 }
 
-template <typename T>
-T* made(progressRow& row, const char* name, double left, double top, double width, double height, bool lockLeft,
-        bool lockRight)
-{
-    auto* control = row.addControl(std::make_unique<T>());
-    control->setName(QString::fromLatin1(name));
-    control->setFrame(left, top, width, height);
-    control->setLocks(lockLeft, true, lockRight, false);
-    return control;
-}
-
 } // namespace
 
 progressRow::progressRow() : mLink(std::make_shared<Link>(this))
@@ -99,62 +89,92 @@ progressRow::progressRow() : mLink(std::make_shared<Link>(this))
     Resizing.seal();
     updateColors.seal();
 
-    iconWell1 = made<iconWell>(*this, "iconWell1", 48, 10, 60, 60, true, false);
-
-    ProgressWheel1 = made<kx::ui::ProgressWheel>(*this, "ProgressWheel1", 20, 32, 16, 16, true, false);
-    ProgressWheel1->setVisible(false);
-
-    itemName = made<kx::ui::Label>(*this, "itemName", 120, 8, 345, 20, true, true);
-    itemName->setFontName(QStringLiteral("System"));
-    itemName->setBold(true);
-
-    itemInfo = made<kx::ui::Label>(*this, "itemInfo", 120, 25, 345, 20, true, true);
-    itemInfo->setFontName(QStringLiteral("SmallSystem"));
-
-    showInFinder = made<kx::ui::PushButton>(*this, "showInFinder", 20, 10, 16, 16, true, false);
-    showInFinder->setBordered(false);
-    showInFinder->setVisible(false);
-
-    progressLabel = made<kx::ui::Label>(*this, "progressLabel", 120, 44, 345, 20, true, true);
-    progressLabel->setFontName(QStringLiteral("SmallSystem"));
-    progressLabel->setMultiline(true);
-    progressLabel->setSelectable(true);
-
-    ProgressBar1 = made<kx::ui::ProgressBar>(*this, "ProgressBar1", 120, 55, 410, 20, true, true);
-    ProgressBar1->setMaximum(100);
-    ProgressBar1->setValue(0);
-    ProgressBar1->setVisible(false);
-
-    actionButton = made<TWPushButton>(*this, "actionButton", 477, 9, 80, 18, false, true);
-    actionButton->controlSize = 1;
-    actionButton->setCaption(QStringLiteral("Notarize"));
-    actionButton->setVisible(false);
-
-    testInstallerButton = made<TWPushButton>(*this, "testInstallerButton", 477, 27, 80, 18, false, true);
-    testInstallerButton->controlSize = 1;
-    testInstallerButton->setCaption(QStringLiteral("Check PKG"));
-    testInstallerButton->setVisible(false);
-
-    cancelButton = made<kx::ui::PushButton>(*this, "cancelButton", 541, 58, 16, 16, false, true);
-    cancelButton->setBordered(false);
-
-    actionMenu = made<kx::ui::PopupMenu>(*this, "actionMenu", 477, 46, 80, 18, false, true);
-    actionMenu->setControlSize(1);
-    actionMenu->AddRow(QStringLiteral("Action"));
-    actionMenu->setSelectedRowIndex(0);
-    actionMenu->setVisible(false);
-
-    iconWell1->MouseDown.attach([this](kx::ui::Control&, int x, int y) { return iconWell1_MouseDown(x, y); });
-    iconWell1->MouseDrag.attach([this](kx::ui::Control&, int x, int y) { iconWell1_MouseDrag(x, y); });
-    showInFinder->Open.attach([this](kx::ui::Control&) { showInFinder_Open(); });
-    showInFinder->Action.attach([this](kx::ui::Control&) { showInFinder_Action(); });
-    progressLabel->MouseDown.attach([this](kx::ui::Control&, int x, int y) { return progressLabel_MouseDown(x, y); });
-    actionButton->Action.attach([this](kx::ui::Control&) { actionButton_Action(*actionButton); });
-    testInstallerButton->Action.attach([this](kx::ui::Control&) { testInstallerButton_Action(); });
-    cancelButton->Action.attach([this](kx::ui::Control&) { cancelButton_Action(); });
-    cancelButton->Open.attach([this](kx::ui::Control&) { cancelButton_Open(); });
-    actionMenu->MouseDown.attach([this](kx::ui::Control&, int x, int y) { return actionMenu_MouseDown(x, y); });
-    actionMenu->Open.attach([this](kx::ui::Control&) { actionMenu_Open(); });
+    using R = progressRow;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    // The texts beside the icon: the name, its details and the current step.
+    const auto text = [](const char* name, int top, const char* font, kx::ui::Label* R::*member,
+                         std::function<void(R&, kx::ui::Label&)> more = {}) {
+        return kx::ui::table::Row<R>{.name = name, .left = 120, .top = top, .width = 345, .height = 20, .lockRight = true,
+                                     .make = make<kx::ui::Label>(),
+                                     .handlers = [member, font, more](R& r, Control& c) {
+                                         r.*member = &as<kx::ui::Label>(c);
+                                         (r.*member)->setFontName(QString::fromLatin1(font));
+                                         if (more)
+                                             more(r, *(r.*member));
+                                     }};
+    };
+    // The small buttons on the right, shown once the job has a result to act on.
+    const auto small = [](const char* name, int top, const char* caption, TWPushButton* R::*member,
+                          void (*pressed)(R&)) {
+        return kx::ui::table::Row<R>{.name = name, .left = 477, .top = top, .width = 80, .height = 18,
+                                     .lockLeft = false, .lockRight = true, .visible = false,
+                                     .make = make<TWPushButton>(),
+                                     .handlers = [member, caption, pressed](R& r, Control& c) {
+                                         r.*member = &as<TWPushButton>(c);
+                                         (r.*member)->controlSize = 1;
+                                         (r.*member)->setCaption(QString::fromLatin1(caption));
+                                         (r.*member)->Action.attach([&r, pressed](Control&) { pressed(r); });
+                                     }};
+    };
+    const kx::ui::table::Rows<R> rows = {
+        {.name = "iconWell1", .left = 48, .top = 10, .width = 60, .height = 60,
+         .make = make<iconWell>(),
+         .handlers = [](R& r, Control& c) {
+             r.iconWell1 = &as<iconWell>(c);
+             r.iconWell1->MouseDown.attach([&r](Control&, int x, int y) { return r.iconWell1_MouseDown(x, y); });
+             r.iconWell1->MouseDrag.attach([&r](Control&, int x, int y) { r.iconWell1_MouseDrag(x, y); });
+         }},
+        {.name = "ProgressWheel1", .left = 20, .top = 32, .width = 16, .height = 16, .visible = false,
+         .make = make<kx::ui::ProgressWheel>(),
+         .handlers = [](R& r, Control& c) { r.ProgressWheel1 = &as<kx::ui::ProgressWheel>(c); }},
+        text("itemName", 8, "System", &R::itemName, [](R&, kx::ui::Label& label) { label.setBold(true); }),
+        text("itemInfo", 25, "SmallSystem", &R::itemInfo),
+        {.name = "showInFinder", .left = 20, .top = 10, .width = 16, .height = 16, .visible = false,
+         .make = make<kx::ui::PushButton>(),
+         .handlers = [](R& r, Control& c) {
+             r.showInFinder = &as<kx::ui::PushButton>(c);
+             r.showInFinder->setBordered(false);
+             r.showInFinder->Open.attach([&r](Control&) { r.showInFinder_Open(); });
+             r.showInFinder->Action.attach([&r](Control&) { r.showInFinder_Action(); });
+         }},
+        text("progressLabel", 44, "SmallSystem", &R::progressLabel,
+             [](R& r, kx::ui::Label& label) {
+                 label.setMultiline(true);
+                 label.setSelectable(true);
+                 label.MouseDown.attach([&r](Control&, int x, int y) { return r.progressLabel_MouseDown(x, y); });
+             }),
+        {.name = "ProgressBar1", .left = 120, .top = 55, .width = 410, .height = 20, .lockRight = true, .visible = false,
+         .make = make<kx::ui::ProgressBar>(),
+         .handlers = [](R& r, Control& c) {
+             r.ProgressBar1 = &as<kx::ui::ProgressBar>(c);
+             r.ProgressBar1->setMaximum(100);
+             r.ProgressBar1->setValue(0);
+         }},
+        small("actionButton", 9, "Notarize", &R::actionButton, [](R& r) { r.actionButton_Action(*r.actionButton); }),
+        small("testInstallerButton", 27, "Check PKG", &R::testInstallerButton, [](R& r) { r.testInstallerButton_Action(); }),
+        {.name = "cancelButton", .left = 541, .top = 58, .width = 16, .height = 16, .lockLeft = false, .lockRight = true,
+         .make = make<kx::ui::PushButton>(),
+         .handlers = [](R& r, Control& c) {
+             r.cancelButton = &as<kx::ui::PushButton>(c);
+             r.cancelButton->setBordered(false);
+             r.cancelButton->Action.attach([&r](Control&) { r.cancelButton_Action(); });
+             r.cancelButton->Open.attach([&r](Control&) { r.cancelButton_Open(); });
+         }},
+        {.name = "actionMenu", .left = 477, .top = 46, .width = 80, .height = 18, .lockLeft = false, .lockRight = true,
+         .visible = false,
+         .make = make<kx::ui::PopupMenu>(),
+         .handlers = [](R& r, Control& c) {
+             r.actionMenu = &as<kx::ui::PopupMenu>(c);
+             r.actionMenu->setControlSize(1);
+             r.actionMenu->AddRow(QStringLiteral("Action"));
+             r.actionMenu->setSelectedRowIndex(0);
+             r.actionMenu->MouseDown.attach([&r](Control&, int x, int y) { return r.actionMenu_MouseDown(x, y); });
+             r.actionMenu->Open.attach([&r](Control&) { r.actionMenu_Open(); });
+         }},
+    };
+    kx::ui::table::Builder<R>(*this, "progressRow").buildAll(rows);
 }
 
 progressRow::~progressRow()

@@ -22,6 +22,7 @@
 #include "platform/ui/art/Graphics.h"
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/ComboBox.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/DisclosureTriangle.h"
 #include "platform/ui/controls/GroupBox.h"
 #include "platform/ui/controls/Label.h"
@@ -38,18 +39,6 @@
 namespace {
 
 constexpr int kDesignHeight = 550;
-
-// Places a control in `parent` (the window or a group box) at window
-// coordinates; the creation order is the stacking order.
-template <typename T, typename Parent>
-T* made(Parent& parent, const char* name, int left, int top, int width, int height, int index = -1)
-{
-    auto control = std::make_unique<T>();
-    control->setName(QString::fromLatin1(name));
-    control->setIndex(index);
-    control->setFrame(left, top, width, height);
-    return parent.addControl(std::move(control));
-}
 
 kx::ui::TextStyle smallSystem()
 {
@@ -90,133 +79,222 @@ std::shared_ptr<ASAccountEditor> ASAccountEditor::make()
 
 void ASAccountEditor::layOut()
 {
-    // ---- the bottom of the more-options area, and the buttons below ----
-    mgroupUnsupported = made<kx::ui::GroupBox>(*this, "groupUnsupported", 20, 439, 560, 59);
-    mgroupUnsupported->setCaption(QStringLiteral("Unsupported Options"));
-    mgroupUnsupported->setVisible(false);
-    mmanualExtras = made<kx::ui::TextField>(*mgroupUnsupported, "manualExtras", 28, 466, 542, 22);
-    mmanualExtras->setHint(QStringLiteral("Extra options that Kestrix doesn't support"));
-    mmanualExtras->setHelpTag(QStringLiteral("If there is a required option that Kestrix doesn't yet support it can be "
-                                             "entered here and it passed to the Apple submission API."));
-
-    msaveButton = made<kx::ui::PushButton>(*this, "saveButton", 500, 510, 80, 20);
-    msaveButton->setCaption(QStringLiteral("Save"));
-    msaveButton->setDefault(true);
-    msaveButton->setEnabled(false);
-    msaveButton->setLocks(false, false, true, true);
-    mcancelButton = made<kx::ui::PushButton>(*this, "cancelButton", 408, 510, 80, 20);
-    mcancelButton->setCaption(QStringLiteral("Cancel"));
-    mcancelButton->setCancel(true);
-    mcancelButton->setLocks(false, false, true, true);
-
-    // ---- heading and name ----
-    mheader = made<kx::ui::Label>(*this, "header", 20, 52, 560, 32);
-    mheader->setMultiline(true);
-    mheader->setSelectable(false);
-    mheader->setFontName(QStringLiteral("SmallSystem"));
-    mheader->setText(QStringLiteral(
-        "Sending apps for Notarization or to submit to the \uF8FF App Store, requires your log-in e-mail address "
-        "for the Apple developer site and a App-Specific password. Click Help icon to create a App-Specific "
-        "password."));
-    const auto caption = [this](kx::ui::Control* box, int index, const char* text, int left, int top, int width) {
-        kx::ui::Label* label = box ? made<kx::ui::Label>(*box, "tLabel", left, top, width, 20, index)
-                                   : made<kx::ui::Label>(*this, "tLabel", left, top, width, 20, index);
-        label->setText(QString::fromUtf8(text));
-        label->setTextAlign(kx::ui::TextAlign::Right);
-        mtLabel[std::size_t(index)] = label;
+    using A = ASAccountEditor;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    // Frames are in window coordinates, also inside a group box; the
+    // creation order is the stacking order. Everything is set once placed.
+    const auto row = [](const char* name, const char* parent, int left, int top, int width, int height, auto make,
+                        kx::ui::table::Row<A>::Handlers handlers, int index = -1) {
+        return kx::ui::table::Row<A>{.name = name, .index = index, .parent = parent,
+                                     .left = left, .top = top, .width = width, .height = height,
+                                     .make = std::move(make), .handlers = std::move(handlers)};
     };
-    caption(nullptr, 3, "Account name", 39, 97, 149);
-    maccountName = made<kx::ui::TextField>(*this, "accountName", 200, 96, 288, 22);
-    maccountName->setHint(QStringLiteral("short name to help identify this account"));
-    mdialogTitle = made<kx::ui::Label>(*this, "dialogTitle", 20, 20, 560, 20);
-    mdialogTitle->setText(kTitleCreate());
-    mdialogTitle->setBold(true);
-    mdialogTitle->setTextAlign(kx::ui::TextAlign::Center);
-
-    // ---- the Apple developer account ----
-    mGroupBox1 = made<kx::ui::GroupBox>(*this, "GroupBox1", 20, 135, 560, 156);
-    mGroupBox1->setCaption(QStringLiteral("Apple Developer Account"));
-    minKeyChainInfo = made<kx::ui::Label>(*mGroupBox1, "inKeyChainInfo", 201, 224, 299, 14);
-    minKeyChainInfo->setFontName(QStringLiteral("SmallSystem"));
-    minKeyChainInfo->setText(QStringLiteral("\U0001F510 Account info stored in the Keychain"));
-    mshowPassword = made<kx::ui::CheckBox>(*mGroupBox1, "showPassword", 501, 194, 59, 20);
-    mshowPassword->setCaption(QStringLiteral("Show"));
-    mappleIDPassword = made<kx::ui::TextField>(*mGroupBox1, "appleIDPassword", 201, 193, 288, 22);
-    mappleIDPassword->setPassword(true);
-    caption(mGroupBox1, 1, "App-Specific password", 40, 194, 149);
-    mappleID = made<kx::ui::TextField>(*mGroupBox1, "appleID", 201, 161, 359, 22);
-    mappleID->setHint(QStringLiteral("Apple Developer account e-mail address"));
-    caption(mGroupBox1, 0, "e-mail address", 64, 162, 125);
-    mtestButton = made<kx::ui::PushButton>(*mGroupBox1, "testButton", 460, 222, 100, 18);
-    mtestButton->setCaption(QStringLiteral("Verify account"));
-    mtestButton->setTextStyle(smallSystem());
-    mprogressVerify = made<kx::ui::ProgressWheel>(*mGroupBox1, "progressVerify", 432, 224, 16, 16);
-    mprogressVerify->setVisible(false);
-    mhelpButton1 = made<kx::ui::PushButton>(*mGroupBox1, "helpButton1", 159, 227, 30, 20);
-    mhelpButton1->setButtonStyle(kx::ui::PushButton::Style::Help);
-    caption(mGroupBox1, 4, "Team Identifier", 40, 250, 149);
-    maccountTeamIdentifier = made<kx::ui::ComboBox>(*mGroupBox1, "accountTeamIdentifier", 201, 247, 288, 22);
-    maccountTeamIdentifier->setHint(QStringLiteral("The identifier used by this account"));
-    maccountTeamIdentifier->setAllowAutoComplete(false);
-
-    // ---- the team short name ----
-    mgroupProvider = made<kx::ui::GroupBox>(*this, "groupProvider", 20, 356, 560, 71);
-    mgroupProvider->setVisible(false);
-    mproviderInfo = made<kx::ui::Label>(*mgroupProvider, "providerInfo", 68, 399, 492, 20);
-    mproviderInfo->setText(kProviderInfoDefault());
-    mproviderInfo->setMultiline(true);
-    mproviderInfo->setFontName(QStringLiteral("SmallSystem"));
-    mproviderLookupButton = made<kx::ui::PushButton>(*mgroupProvider, "providerLookupButton", 501, 369, 60, 18);
-    mproviderLookupButton->setCaption(QStringLiteral("Lookup"));
-    mproviderLookupButton->setTextStyle(smallSystem());
-    mproviderLookupButton->setEnabled(false);
-    mproviderProgress = made<kx::ui::ProgressWheel>(*mgroupProvider, "providerProgress", 40, 399, 16, 16);
-    mproviderProgress->setVisible(false);
-    mascProvider = made<kx::ui::ComboBox>(*mgroupProvider, "ascProvider", 201, 367, 288, 20);
-    mascProvider->setAllowAutoComplete(true);
-    caption(mgroupProvider, 2, "Team shortname", 40, 368, 149);
-    // The group's heading: across its top edge, above it.
-    mascProviderUse = made<kx::ui::CheckBox>(*this, "ascProviderUse", 30, 339, 380, 20);
-    mascProviderUse->setCaption(QStringLiteral("This account is attached to multiple iTunes providers"));
-    mascProviderUse->setVisible(false);
-
-    mhelpButton = made<kx::ui::PushButton>(*this, "helpButton", 20, 519, 30, 20);
-    mhelpButton->setButtonStyle(kx::ui::PushButton::Style::Help);
-    mhelpButton->setLocks(true, false, false, true);
-    mDisclosureTriangle1 = made<kx::ui::DisclosureTriangle>(*this, "DisclosureTriangle1", 20, 306, 18, 18);
-    mDisclosureTriangle1->setAcceptFocus(false);
-    mLabel1 = made<kx::ui::Label>(*this, "Label1", 41, 303, 189, 20);
-    mLabel1->setText(QStringLiteral("More Options"));
+    const auto caption = [&row](const char* box, int index, const char* text, int left, int top, int width) {
+        return row("tLabel", box, left, top, width, 20, make<kx::ui::Label>(), [index, text](A& a, Control& c) {
+            auto& label = as<kx::ui::Label>(c);
+            label.setText(QString::fromUtf8(text));
+            label.setTextAlign(kx::ui::TextAlign::Right);
+            a.mtLabel[std::size_t(index)] = &label;
+        }, index);
+    };
+    // A text field the Save button follows; all but the password are
+    // cleaned when they lose the focus.
+    enum class Cleaned { No, AsText, AsAddress };
+    const auto field = [&row](const char* name, const char* parent, int left, int top, int width,
+                              kx::ui::TextField* A::*member, Cleaned cleaned, std::function<void(kx::ui::TextField&)> more) {
+        return row(name, parent, left, top, width, 22, make<kx::ui::TextField>(), [member, cleaned, more](A& a, Control& c) {
+            kx::ui::TextField* made = a.*member = &as<kx::ui::TextField>(c);
+            more(*made);
+            made->TextChange.attach([&a](Control&) { a.enableSaveButton(); });
+            if (cleaned != Cleaned::No)
+                made->LostFocus.attach([made, cleaned](Control&) {
+                    made->setText(cleanText(made->text(), cleaned == Cleaned::AsAddress));
+                });
+        });
+    };
+    const kx::ui::table::Rows<A> rows = {
+        // ---- the bottom of the more-options area, and the buttons below ----
+        row("groupUnsupported", nullptr, 20, 439, 560, 59, make<kx::ui::GroupBox>(),
+            [](A& a, Control& c) {
+                a.mgroupUnsupported = &as<kx::ui::GroupBox>(c);
+                a.mgroupUnsupported->setCaption(QStringLiteral("Unsupported Options"));
+                a.mgroupUnsupported->setVisible(false);
+            }),
+        field("manualExtras", "groupUnsupported", 28, 466, 542, &A::mmanualExtras, Cleaned::AsText,
+              [](kx::ui::TextField& extras) {
+                  extras.setHint(QStringLiteral("Extra options that Kestrix doesn't support"));
+                  extras.setHelpTag(QStringLiteral("If there is a required option that Kestrix doesn't yet support it can "
+                                                   "be entered here and it passed to the Apple submission API."));
+              }),
+        row("saveButton", nullptr, 500, 510, 80, 20, make<kx::ui::PushButton>(),
+            [](A& a, Control& c) {
+                a.msaveButton = &as<kx::ui::PushButton>(c);
+                a.msaveButton->setCaption(QStringLiteral("Save"));
+                a.msaveButton->setDefault(true);
+                a.msaveButton->setEnabled(false);
+                a.msaveButton->setLocks(false, false, true, true);
+                a.msaveButton->Action.attach([&a](Control&) { a.saveButton_Action(); });
+            }),
+        row("cancelButton", nullptr, 408, 510, 80, 20, make<kx::ui::PushButton>(),
+            [](A& a, Control& c) {
+                a.mcancelButton = &as<kx::ui::PushButton>(c);
+                a.mcancelButton->setCaption(QStringLiteral("Cancel"));
+                a.mcancelButton->setCancel(true);
+                a.mcancelButton->setLocks(false, false, true, true);
+                a.mcancelButton->Action.attach([&a](Control&) { a.cancelButton_Action(); });
+            }),
+        // ---- heading and name ----
+        row("header", nullptr, 20, 52, 560, 32, make<kx::ui::Label>(),
+            [](A& a, Control& c) {
+                a.mheader = &as<kx::ui::Label>(c);
+                a.mheader->setMultiline(true);
+                a.mheader->setSelectable(false);
+                a.mheader->setFontName(QStringLiteral("SmallSystem"));
+                a.mheader->setText(QStringLiteral(
+                    "Sending apps for Notarization or to submit to the \uF8FF App Store, requires your log-in e-mail "
+                    "address for the Apple developer site and a App-Specific password. Click Help icon to create a "
+                    "App-Specific password."));
+            }),
+        caption(nullptr, 3, "Account name", 39, 97, 149),
+        field("accountName", nullptr, 200, 96, 288, &A::maccountName, Cleaned::AsText,
+              [](kx::ui::TextField& name) { name.setHint(QStringLiteral("short name to help identify this account")); }),
+        row("dialogTitle", nullptr, 20, 20, 560, 20, make<kx::ui::Label>(),
+            [](A& a, Control& c) {
+                a.mdialogTitle = &as<kx::ui::Label>(c);
+                a.mdialogTitle->setText(kTitleCreate());
+                a.mdialogTitle->setBold(true);
+                a.mdialogTitle->setTextAlign(kx::ui::TextAlign::Center);
+            }),
+        // ---- the Apple developer account ----
+        row("GroupBox1", nullptr, 20, 135, 560, 156, make<kx::ui::GroupBox>(),
+            [](A& a, Control& c) {
+                a.mGroupBox1 = &as<kx::ui::GroupBox>(c);
+                a.mGroupBox1->setCaption(QStringLiteral("Apple Developer Account"));
+            }),
+        row("inKeyChainInfo", "GroupBox1", 201, 224, 299, 14, make<kx::ui::Label>(),
+            [](A& a, Control& c) {
+                a.minKeyChainInfo = &as<kx::ui::Label>(c);
+                a.minKeyChainInfo->setFontName(QStringLiteral("SmallSystem"));
+                a.minKeyChainInfo->setText(QStringLiteral("\U0001F510 Account info stored in the Keychain"));
+            }),
+        row("showPassword", "GroupBox1", 501, 194, 59, 20, make<kx::ui::CheckBox>(),
+            [](A& a, Control& c) {
+                a.mshowPassword = &as<kx::ui::CheckBox>(c);
+                a.mshowPassword->setCaption(QStringLiteral("Show"));
+                a.mshowPassword->Action.attach([&a](Control&) { a.mappleIDPassword->setPassword(!a.mshowPassword->value()); });
+            }),
+        field("appleIDPassword", "GroupBox1", 201, 193, 288, &A::mappleIDPassword, Cleaned::No,
+              [](kx::ui::TextField& password) { password.setPassword(true); }),
+        caption("GroupBox1", 1, "App-Specific password", 40, 194, 149),
+        field("appleID", "GroupBox1", 201, 161, 359, &A::mappleID, Cleaned::AsAddress,
+              [](kx::ui::TextField& id) { id.setHint(QStringLiteral("Apple Developer account e-mail address")); }),
+        caption("GroupBox1", 0, "e-mail address", 64, 162, 125),
+        row("testButton", "GroupBox1", 460, 222, 100, 18, make<kx::ui::PushButton>(),
+            [](A& a, Control& c) {
+                a.mtestButton = &as<kx::ui::PushButton>(c);
+                a.mtestButton->setCaption(QStringLiteral("Verify account"));
+                a.mtestButton->setTextStyle(smallSystem());
+                a.mtestButton->Action.attach([&a](Control&) { a.testButton_Action(); });
+            }),
+        row("progressVerify", "GroupBox1", 432, 224, 16, 16, make<kx::ui::ProgressWheel>(),
+            [](A& a, Control& c) {
+                a.mprogressVerify = &as<kx::ui::ProgressWheel>(c);
+                a.mprogressVerify->setVisible(false);
+            }),
+        row("helpButton1", "GroupBox1", 159, 227, 30, 20, make<kx::ui::PushButton>(),
+            [](A& a, Control& c) {
+                a.mhelpButton1 = &as<kx::ui::PushButton>(c);
+                a.mhelpButton1->setButtonStyle(kx::ui::PushButton::Style::Help);
+                a.mhelpButton1->Action.attach([&a](Control&) { a.helpButton1_Action(); });
+            }),
+        caption("GroupBox1", 4, "Team Identifier", 40, 250, 149),
+        row("accountTeamIdentifier", "GroupBox1", 201, 247, 288, 22, make<kx::ui::ComboBox>(),
+            [](A& a, Control& c) {
+                a.maccountTeamIdentifier = &as<kx::ui::ComboBox>(c);
+                a.maccountTeamIdentifier->setHint(QStringLiteral("The identifier used by this account"));
+                a.maccountTeamIdentifier->setAllowAutoComplete(false);
+                a.maccountTeamIdentifier->Open.attach([&a](Control&) { a.accountTeamIdentifier_Open(); });
+            }),
+        // ---- the team short name ----
+        row("groupProvider", nullptr, 20, 356, 560, 71, make<kx::ui::GroupBox>(),
+            [](A& a, Control& c) {
+                a.mgroupProvider = &as<kx::ui::GroupBox>(c);
+                a.mgroupProvider->setVisible(false);
+            }),
+        row("providerInfo", "groupProvider", 68, 399, 492, 20, make<kx::ui::Label>(),
+            [](A& a, Control& c) {
+                a.mproviderInfo = &as<kx::ui::Label>(c);
+                a.mproviderInfo->setText(kProviderInfoDefault());
+                a.mproviderInfo->setMultiline(true);
+                a.mproviderInfo->setFontName(QStringLiteral("SmallSystem"));
+            }),
+        row("providerLookupButton", "groupProvider", 501, 369, 60, 18, make<kx::ui::PushButton>(),
+            [](A& a, Control& c) {
+                a.mproviderLookupButton = &as<kx::ui::PushButton>(c);
+                a.mproviderLookupButton->setCaption(QStringLiteral("Lookup"));
+                a.mproviderLookupButton->setTextStyle(smallSystem());
+                a.mproviderLookupButton->setEnabled(false);
+                a.mproviderLookupButton->Action.attach([&a](Control&) { a.providerLookupButton_Action(); });
+            }),
+        row("providerProgress", "groupProvider", 40, 399, 16, 16, make<kx::ui::ProgressWheel>(),
+            [](A& a, Control& c) {
+                a.mproviderProgress = &as<kx::ui::ProgressWheel>(c);
+                a.mproviderProgress->setVisible(false);
+            }),
+        row("ascProvider", "groupProvider", 201, 367, 288, 20, make<kx::ui::ComboBox>(),
+            [](A& a, Control& c) {
+                a.mascProvider = &as<kx::ui::ComboBox>(c);
+                a.mascProvider->setAllowAutoComplete(true);
+            }),
+        caption("groupProvider", 2, "Team shortname", 40, 368, 149),
+        // The group's heading: across its top edge, above it.
+        row("ascProviderUse", nullptr, 30, 339, 380, 20, make<kx::ui::CheckBox>(),
+            [](A& a, Control& c) {
+                a.mascProviderUse = &as<kx::ui::CheckBox>(c);
+                a.mascProviderUse->setCaption(QStringLiteral("This account is attached to multiple iTunes providers"));
+                a.mascProviderUse->setVisible(false);
+                a.mascProviderUse->Action.attach([&a](Control&) { a.ascProviderUse_Action(); });
+            }),
+        row("helpButton", nullptr, 20, 519, 30, 20, make<kx::ui::PushButton>(),
+            [](A& a, Control& c) {
+                a.mhelpButton = &as<kx::ui::PushButton>(c);
+                a.mhelpButton->setButtonStyle(kx::ui::PushButton::Style::Help);
+                a.mhelpButton->setLocks(true, false, false, true);
+                a.mhelpButton->Action.attach([&a](Control&) { a.helpButton_Action(); });
+            }),
+        row("DisclosureTriangle1", nullptr, 20, 306, 18, 18, make<kx::ui::DisclosureTriangle>(),
+            [](A& a, Control& c) {
+                a.mDisclosureTriangle1 = &as<kx::ui::DisclosureTriangle>(c);
+                a.mDisclosureTriangle1->setAcceptFocus(false);
+                a.mDisclosureTriangle1->Action.attach([&a](Control&) { a.DisclosureTriangle1_Action(); });
+            }),
+        row("Label1", nullptr, 41, 303, 189, 20, make<kx::ui::Label>(),
+            [](A& a, Control& c) {
+                a.mLabel1 = &as<kx::ui::Label>(c);
+                a.mLabel1->setText(QStringLiteral("More Options"));
+            }),
+        row("DeleteAccountButton", nullptr, 62, 510, 139, 22, make<TWDestructiveButton>(),
+            [](A& a, Control& c) {
+                a.mDeleteAccountButton = &as<TWDestructiveButton>(c);
+                a.mDeleteAccountButton->caption(QStringLiteral("Delete Account"));
+                a.mDeleteAccountButton->setTransparent(true);
+                a.mDeleteAccountButton->setAcceptFocus(false);
+                a.mDeleteAccountButton->setLocks(true, false, false, true);
+                a.mDeleteAccountButton->Action.attach([&a](TWDestructiveButton&) { a.DeleteAccountButton_Action(); });
+            }),
+        row("TWWC", nullptr, 0, 0, 0, 0, make<TWWallpaperConcealer>(),
+            [](A& a, Control& c) {
+                a.mTWWC = &as<TWWallpaperConcealer>(c);
+                a.mTWWC->disable = false;
+            }),
+    };
+    kx::ui::table::Builder<A>(*this, "ASAccountEditor").buildAll(rows);
 
     msyncShell = std::make_unique<shellWithTag>();
     msyncShell->setMode(kx::Shell::Mode::Asynchronous);
     QObject::connect(msyncShell.get(), &kx::Shell::completed, msyncShell.get(), [this] { syncShell_Completed(); });
-
-    mDeleteAccountButton = made<TWDestructiveButton>(*this, "DeleteAccountButton", 62, 510, 139, 22);
-    mDeleteAccountButton->caption(QStringLiteral("Delete Account"));
-    mDeleteAccountButton->setTransparent(true);
-    mDeleteAccountButton->setAcceptFocus(false);
-    mDeleteAccountButton->setLocks(true, false, false, true);
-    mTWWC = made<TWWallpaperConcealer>(*this, "TWWC", 0, 0, 0, 0);
-    mTWWC->disable = false;
-
-    // ---- handlers ----
-    for (kx::ui::TextField* field : {maccountName, mappleID, mappleIDPassword, mmanualExtras})
-        field->TextChange.attach([this](kx::ui::Control&) { enableSaveButton(); });
-    maccountName->LostFocus.attach([this](kx::ui::Control&) { maccountName->setText(cleanText(maccountName->text(), false)); });
-    mmanualExtras->LostFocus.attach([this](kx::ui::Control&) { mmanualExtras->setText(cleanText(mmanualExtras->text(), false)); });
-    mappleID->LostFocus.attach([this](kx::ui::Control&) { mappleID->setText(cleanText(mappleID->text(), true)); });
-    mshowPassword->Action.attach([this](kx::ui::Control&) { mappleIDPassword->setPassword(!mshowPassword->value()); });
-    mascProviderUse->Action.attach([this](kx::ui::Control&) { ascProviderUse_Action(); });
-    maccountTeamIdentifier->Open.attach([this](kx::ui::Control&) { accountTeamIdentifier_Open(); });
-    mDisclosureTriangle1->Action.attach([this](kx::ui::Control&) { DisclosureTriangle1_Action(); });
-    mhelpButton->Action.attach([this](kx::ui::Control&) { helpButton_Action(); });
-    mhelpButton1->Action.attach([this](kx::ui::Control&) { helpButton1_Action(); });
-    msaveButton->Action.attach([this](kx::ui::Control&) { saveButton_Action(); });
-    mcancelButton->Action.attach([this](kx::ui::Control&) { cancelButton_Action(); });
-    mDeleteAccountButton->Action.attach([this](TWDestructiveButton&) { DeleteAccountButton_Action(); });
-    mtestButton->Action.attach([this](kx::ui::Control&) { testButton_Action(); });
-    mproviderLookupButton->Action.attach([this](kx::ui::Control&) { providerLookupButton_Action(); });
 }
 
 // ---- the window ----

@@ -1,5 +1,6 @@
 #include "app/submission/history/progressWindow.h"
 
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/ProgressWheel.h"
 
@@ -9,16 +10,22 @@ progressWindow::progressWindow()
     setTitle(QStringLiteral("Untitled"));
     setWidth(400);
     setHeight(72);
-    auto wheel = std::make_unique<kx::ui::ProgressWheel>();
-    wheel->setName(QStringLiteral("ProgressWheel1"));
-    wheel->setFrame(20, 20, 32, 32);
-    wheel->setLocks(true, true, false, false);
-    mProgressWheel1 = addControl(std::move(wheel));
-    auto label = std::make_unique<kx::ui::Label>();
-    label->setName(QStringLiteral("message"));
-    label->setFrame(64, 20, 316, 32);
-    label->setLocks(true, true, false, false);
-    label->setSelectable(false);
-    label->setText(QStringLiteral("Untitled"));
-    mmessage = addControl(std::move(label));
+    using P = progressWindow;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    using kx::ui::table::set;
+    const kx::ui::table::Rows<P> rows = {
+        {.name = "ProgressWheel1", .left = 20, .top = 20, .width = 32, .height = 32,
+         .make = make<kx::ui::ProgressWheel>(),
+         .handlers = [](P& p, Control& c) { p.mProgressWheel1 = &as<kx::ui::ProgressWheel>(c); }},
+        {.name = "message", .left = 64, .top = 20, .width = 316, .height = 32,
+         .make = make<kx::ui::Label>(),
+         .settings = set<kx::ui::Label>([](kx::ui::Label& label) {
+             label.setSelectable(false);
+             label.setText(QStringLiteral("Untitled"));
+         }),
+         .handlers = [](P& p, Control& c) { p.mmessage = &as<kx::ui::Label>(c); }},
+    };
+    kx::ui::table::Builder<P>(*this, "progressWindow").buildAll(rows);
 }

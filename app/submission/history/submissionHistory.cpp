@@ -21,6 +21,7 @@
 #include "platform/core/RuntimeException.h"
 #include "platform/core/Timer.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/kernel/Application.h"
 #include "platform/ui/menus/MenuBar.h"
@@ -56,32 +57,43 @@ submissionHistory::submissionHistory()
     // The program's one bar, shared with its other windows.
     setMenuBar(MainMenuBar::instance());
 
-    auto list = std::make_unique<TWListboxForAqua>();
-    list->setName(QStringLiteral("historyList"));
-    list->setFrame(0, 0, 800, 400);
-    list->setLocks(true, true, true, true);
-    list->setColumnCount(3);
-    list->setColumnWidths(QStringLiteral("90, *, 180"));
-    list->setHasHeading(true);
-    list->setHeading(0, QStringLiteral("Status"));
-    list->setHeading(1, QStringLiteral("Receipt"));
-    list->setHeading(2, QStringLiteral("Date"));
-    list->setRowHeight(24);
-    list->setSelectionType(kx::ui::ListBox::SelectionType::Single);
-    list->setRowStyle(2);
-    list->setScrollbarStyle(AppKit::NSScrollerStyleValue(3));
-    list->setBackgroundStyle(1);
-    list->setBorderStyle(0);
-    list->setWallpaperTinting(0);
-    mhistoryList = addControl(std::move(list));
-    mhistoryList->DoubleClick.attach([this](kx::ui::Control&) { historyList_DoubleClick(); });
-    // The list paints its own cells.
-    mhistoryList->cellBackgroundPainta.attach([](TWListboxForAqua&, kx::ui::Graphics&, int, int) { return false; });
-
-    mcloseAnimation = addControl(std::make_unique<NSWindowCloseAnimation>());
-    mcloseAnimation->setName(QStringLiteral("closeAnimation"));
-    mTWWC = addControl(std::make_unique<TWWallpaperConcealer>());
-    mTWWC->setName(QStringLiteral("TWWC"));
+    using H = submissionHistory;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    using kx::ui::table::set;
+    const kx::ui::table::Rows<H> rows = {
+        {.name = "historyList", .left = 0, .top = 0, .width = 800, .height = 400, .lockRight = true, .lockBottom = true,
+         .make = make<TWListboxForAqua>(),
+         .settings = set<TWListboxForAqua>([](TWListboxForAqua& list) {
+             list.setColumnCount(3);
+             list.setColumnWidths(QStringLiteral("90, *, 180"));
+             list.setHasHeading(true);
+             list.setHeading(0, QStringLiteral("Status"));
+             list.setHeading(1, QStringLiteral("Receipt"));
+             list.setHeading(2, QStringLiteral("Date"));
+             list.setRowHeight(24);
+             list.setSelectionType(kx::ui::ListBox::SelectionType::Single);
+             list.setRowStyle(2);
+             list.setScrollbarStyle(AppKit::NSScrollerStyleValue(3));
+             list.setBackgroundStyle(1);
+             list.setBorderStyle(0);
+             list.setWallpaperTinting(0);
+         }),
+         .handlers = [](H& h, Control& c) {
+             h.mhistoryList = &as<TWListboxForAqua>(c);
+             h.mhistoryList->DoubleClick.attach([&h](Control&) { h.historyList_DoubleClick(); });
+             // The list paints its own cells.
+             h.mhistoryList->cellBackgroundPainta.attach([](TWListboxForAqua&, kx::ui::Graphics&, int, int) { return false; });
+         }},
+        {.name = "closeAnimation", .hasFrame = false,
+         .make = make<NSWindowCloseAnimation>(),
+         .handlers = [](H& h, Control& c) { h.mcloseAnimation = &as<NSWindowCloseAnimation>(c); }},
+        {.name = "TWWC", .hasFrame = false,
+         .make = make<TWWallpaperConcealer>(),
+         .handlers = [](H& h, Control& c) { h.mTWWC = &as<TWWallpaperConcealer>(c); }},
+    };
+    kx::ui::table::Builder<H>(*this, "submissionHistory").buildAll(rows);
 
     mShell1 = std::make_unique<shellWithTag>();
     mShell1->setMode(kx::Shell::Mode::Asynchronous);

@@ -25,6 +25,7 @@
 #include "platform/foundation/Object.h"
 #include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/art/Theme.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PushButton.h"
 #include "platform/ui/interaction/Interaction.h"
@@ -91,32 +92,40 @@ splashScreenIconButton::splashScreenIconButton()
     setAcceptFocus(false);
     setUseFocusRing(false);
 
-    auto label = std::make_unique<kx::ui::Label>();
-    label->setName(QStringLiteral("Label1"));
-    label->setFrame(6, 102, 128, 30);
-    label->setLocks(true, true, true, false);
-    label->setText(QStringLiteral("Untitled"));
-    label->setFontName(QStringLiteral("SmallSystem"));
-    label->setTextAlign(kx::ui::TextAlign::Center);
-    label->setMultiline(true);
-    label->setSelectable(false);
-    m_label1 = addControl(std::move(label));
-
-    auto button = std::make_unique<kx::ui::PushButton>();
-    button->setName(QStringLiteral("actionButton"));
-    button->setFrame(22, 0, 96, 96);
-    button->setLocks(true, true, false, false);
-    button->setCaption(QString());
-    m_actionButton = addControl(std::move(button));
-    m_actionButton->Open.attach([this](kx::ui::Control& s) { actionButton_Open(static_cast<kx::ui::PushButton&>(s)); });
-    m_actionButton->Action.attach([this](kx::ui::Control& s) { actionButton_Action(static_cast<kx::ui::PushButton&>(s)); });
-    m_actionButton->MouseEnter.attach([this](kx::ui::Control& s) { actionButton_MouseEnter(static_cast<kx::ui::PushButton&>(s)); });
-    m_actionButton->MouseExit.attach([this](kx::ui::Control& s) { actionButton_MouseExit(static_cast<kx::ui::PushButton&>(s)); });
-    // The icon covers most of the tile: its contextual clicks are the tile's.
-    m_actionButton->ConstructContextualMenu.attach(
-        [this](kx::ui::Control&, kx::ui::MenuItem& base, int x, int y) { return Event_ConstructContextualMenu(base, x, y); });
-    m_actionButton->ContextualMenuAction.attach(
-        [this](kx::ui::Control&, kx::ui::MenuItem& hit) { return Event_ContextualMenuAction(hit); });
+    using B = splashScreenIconButton;
+    using kx::ui::Control;
+    using kx::ui::PushButton;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    using kx::ui::table::set;
+    const kx::ui::table::Rows<B> rows = {
+        {.name = "Label1", .left = 6, .top = 102, .width = 128, .height = 30, .lockRight = true,
+         .make = make<kx::ui::Label>(),
+         .settings = set<kx::ui::Label>([](kx::ui::Label& label) {
+             label.setText(QStringLiteral("Untitled"));
+             label.setFontName(QStringLiteral("SmallSystem"));
+             label.setTextAlign(kx::ui::TextAlign::Center);
+             label.setMultiline(true);
+             label.setSelectable(false);
+         }),
+         .handlers = [](B& b, Control& c) { b.m_label1 = &as<kx::ui::Label>(c); }},
+        {.name = "actionButton", .left = 22, .top = 0, .width = 96, .height = 96,
+         .make = make<PushButton>(),
+         .settings = set<PushButton>([](PushButton& button) { button.setCaption(QString()); }),
+         .handlers = [](B& b, Control& c) {
+             b.m_actionButton = &as<PushButton>(c);
+             b.m_actionButton->Open.attach([&b](Control& s) { b.actionButton_Open(as<PushButton>(s)); });
+             b.m_actionButton->Action.attach([&b](Control& s) { b.actionButton_Action(as<PushButton>(s)); });
+             b.m_actionButton->MouseEnter.attach([&b](Control& s) { b.actionButton_MouseEnter(as<PushButton>(s)); });
+             b.m_actionButton->MouseExit.attach([&b](Control& s) { b.actionButton_MouseExit(as<PushButton>(s)); });
+             // The icon covers most of the tile: its contextual clicks are the tile's.
+             b.m_actionButton->ConstructContextualMenu.attach(
+                 [&b](Control&, kx::ui::MenuItem& base, int x, int y) { return b.Event_ConstructContextualMenu(base, x, y); });
+             b.m_actionButton->ContextualMenuAction.attach(
+                 [&b](Control&, kx::ui::MenuItem& hit) { return b.Event_ContextualMenuAction(hit); });
+         }},
+    };
+    kx::ui::table::Builder<B>(*this, "splashScreenIconButton").buildAll(rows);
 
     m_fade = std::make_unique<kx::Timer>();
     m_fade->setPeriod(kFrameMilliseconds);

@@ -18,6 +18,7 @@
 #include "platform/core/TextOutputStream.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/system/StandardFolders.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/ImageWell.h"
 #include "platform/ui/controls/PushButton.h"
 #include "platform/ui/controls/StyledText.h"
@@ -46,17 +47,6 @@ QList<TarnkitExceptionReporter*>& reporters()
 {
     static QList<TarnkitExceptionReporter*> list;
     return list;
-}
-
-template <typename T>
-T* placed(kx::ui::Window& window, const char* name, int left, int top, int width, int height, bool lockLeft,
-          bool lockTop, bool lockRight, bool lockBottom)
-{
-    auto control = std::make_unique<T>();
-    control->setName(QString::fromLatin1(name));
-    control->setFrame(left, top, width, height);
-    control->setLocks(lockLeft, lockTop, lockRight, lockBottom);
-    return window.addControl(std::move(control));
 }
 
 QString twoDigits(int value)
@@ -285,46 +275,72 @@ TarnkitExceptionReporter::TarnkitExceptionReporter() : kx::ui::Window(Type::Docu
     setFullScreenButton(false);
     setPlacement(3);
 
-    mcautionIcon = placed<kx::ui::ImageWell>(*this, "cautionIcon", 25, 20, 80, 80, true, true, false, false);
-    mexplanation = placed<kx::ui::TextArea>(*this, "explanation", 126, 20, 458, 125, true, true, true, false);
-    mexplanation->setReadOnly(true);
-    mexplanation->setStyled(true);
-    mexplanation->setHasBorder(false);
-    mexplanation->setScrollbarVertical(false);
-    mexplanation->setScrollbarHorizontal(false);
-    mexplanation->setAllowSpellChecking(false);
-    mactionButton = placed<kx::ui::PushButton>(*this, "actionButton", 460, 157, 120, 20, false, false, true, true);
-    mactionButton->setCaption(QStringLiteral("Send Report"));
-    mactionButton->setDefault(true);
-    mcancelButton = placed<kx::ui::PushButton>(*this, "cancelButton", 368, 157, 80, 20, false, false, true, true);
-    mcancelButton->setCaption(QStringLiteral("Cancel"));
-    mcancelButton->setCancel(true);
-    mquitButton = placed<kx::ui::PushButton>(*this, "quitButton", 130, 157, 80, 20, true, false, false, true);
-    mquitButton->setCaption(QStringLiteral("Quit Now"));
-    mappIcon1 = placed<kx::ui::ImageWell>(*this, "appIcon1", 57, 52, 48, 48, true, true, false, false);
-
-    mcautionIcon->Open.attach([this](kx::ui::Control&) {
-        mcautionIcon->setFrameStyle(kx::ui::ImageWell::FrameNone);
-        Tarnkit::NSImage(*mcautionIcon, kx::ns::handleOf(AppKit::NSImage_withName(QStringLiteral("NSImageNameCaution"))));
-        mcautionIcon->setImageScaling(kx::ui::ImageWell::ScaleProportionallyUpOrDown);
-    });
-    mappIcon1->Open.attach([this](kx::ui::Control&) {
-        mappIcon1->setFrameStyle(kx::ui::ImageWell::FrameNone);
-        Tarnkit::NSImage(*mappIcon1, kx::ns::handleOf(AppKit::NSImage_withName(QStringLiteral("NSApplicationIcon"))));
-        mappIcon1->setImageScaling(kx::ui::ImageWell::ScaleProportionallyDown);
-    });
-    mexplanation->Open.attach([this](kx::ui::Control&) {
-        // The window's background shows behind the text.
-        if (kx::ui::StyledText* styled = mexplanation->styledText()) {
-            QPalette palette = styled->view()->palette();
-            palette.setColor(QPalette::Base, Qt::transparent);
-            styled->view()->setPalette(palette);
-            styled->view()->viewport()->setAutoFillBackground(false);
-        }
-    });
-    mactionButton->Action.attach([this](kx::ui::Control&) { actionButton_Action(); });
-    mcancelButton->Action.attach([this](kx::ui::Control&) { cancelButton_Action(); });
-    mquitButton->Action.attach([this](kx::ui::Control&) { quitButton_Action(); });
+    using E = TarnkitExceptionReporter;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    // A frameless picture of a named system image, scaled as given.
+    const auto picture = [](const char* name, int left, int top, int edge, const char* image, int scaling,
+                            kx::ui::ImageWell* E::*member) {
+        return kx::ui::table::Row<E>{.name = name, .left = left, .top = top, .width = edge, .height = edge,
+                                     .make = make<kx::ui::ImageWell>(),
+                                     .handlers = [member, image, scaling](E& e, Control& c) {
+                                         kx::ui::ImageWell* well = e.*member = &as<kx::ui::ImageWell>(c);
+                                         well->Open.attach([well, image, scaling](Control&) {
+                                             well->setFrameStyle(kx::ui::ImageWell::FrameNone);
+                                             Tarnkit::NSImage(*well, kx::ns::handleOf(AppKit::NSImage_withName(
+                                                                         QString::fromLatin1(image))));
+                                             well->setImageScaling(scaling);
+                                         });
+                                     }};
+    };
+    // The buttons along the bottom edge; `role` makes one the default or the
+    // cancel button.
+    const auto button = [](const char* name, int left, int width, bool right, const char* caption,
+                           kx::ui::PushButton* E::*member, void (E::*action)(),
+                           void (kx::ui::PushButton::*role)(bool) = nullptr) {
+        return kx::ui::table::Row<E>{.name = name, .left = left, .top = 157, .width = width, .height = 20,
+                                     .lockLeft = !right, .lockTop = false, .lockRight = right, .lockBottom = true,
+                                     .make = make<kx::ui::PushButton>(),
+                                     .handlers = [member, caption, action, role](E& e, Control& c) {
+                                         e.*member = &as<kx::ui::PushButton>(c);
+                                         (e.*member)->setCaption(QString::fromLatin1(caption));
+                                         if (role)
+                                             ((e.*member)->*role)(true);
+                                         (e.*member)->Action.attach([&e, action](Control&) { (e.*action)(); });
+                                     }};
+    };
+    const kx::ui::table::Rows<E> rows = {
+        picture("cautionIcon", 25, 20, 80, "NSImageNameCaution", kx::ui::ImageWell::ScaleProportionallyUpOrDown,
+                &E::mcautionIcon),
+        {.name = "explanation", .left = 126, .top = 20, .width = 458, .height = 125, .lockRight = true,
+         .make = make<kx::ui::TextArea>(),
+         .handlers = [](E& e, Control& c) {
+             e.mexplanation = &as<kx::ui::TextArea>(c);
+             e.mexplanation->setReadOnly(true);
+             e.mexplanation->setStyled(true);
+             e.mexplanation->setHasBorder(false);
+             e.mexplanation->setScrollbarVertical(false);
+             e.mexplanation->setScrollbarHorizontal(false);
+             e.mexplanation->setAllowSpellChecking(false);
+             e.mexplanation->Open.attach([&e](Control&) {
+                 // The window's background shows behind the text.
+                 if (kx::ui::StyledText* styled = e.mexplanation->styledText()) {
+                     QPalette palette = styled->view()->palette();
+                     palette.setColor(QPalette::Base, Qt::transparent);
+                     styled->view()->setPalette(palette);
+                     styled->view()->viewport()->setAutoFillBackground(false);
+                 }
+             });
+         }},
+        button("actionButton", 460, 120, true, "Send Report", &E::mactionButton, &E::actionButton_Action,
+               &kx::ui::PushButton::setDefault),
+        button("cancelButton", 368, 80, true, "Cancel", &E::mcancelButton, &E::cancelButton_Action,
+               &kx::ui::PushButton::setCancel),
+        button("quitButton", 130, 80, false, "Quit Now", &E::mquitButton, &E::quitButton_Action),
+        picture("appIcon1", 57, 52, 48, "NSApplicationIcon", kx::ui::ImageWell::ScaleProportionallyDown, &E::mappIcon1),
+    };
+    kx::ui::table::Builder<E>(*this, "TarnkitExceptionReporter").buildAll(rows);
     Closing.attach([this](kx::ui::Window&) { reporters().removeAll(this); });
     reporters().append(this);
 }

@@ -21,6 +21,7 @@
 #include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/art/Graphics.h"
 #include "platform/ui/art/Picture.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/ImageWell.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/kernel/InputState.h"
@@ -58,20 +59,6 @@ QString infoText(const std::shared_ptr<Foundation::NSDictionary>& info, const QS
     return info ? info->value(key).toString() : QString();
 }
 
-kx::ui::Label* label(kx::ui::ContainerControl& row, const QString& name, int left, int top, int width, bool lockRight,
-                     bool small, kx::ui::TextAlign align)
-{
-    auto made = std::make_unique<kx::ui::Label>();
-    made->setName(name);
-    made->setFrame(left, top, width, 20);
-    const bool lockLeft = name != QLatin1String("appSignature");
-    made->setLocks(lockLeft, true, lockRight, false);
-    if (small)
-        made->setFontName(QStringLiteral("SmallSystem"));
-    made->setTextAlign(align);
-    return row.addControl(std::move(made));
-}
-
 } // namespace
 
 packageToolsInstalledRow::packageToolsInstalledRow()
@@ -82,35 +69,57 @@ packageToolsInstalledRow::packageToolsInstalledRow()
     setHasBackgroundColor(false);
     setAcceptFocus(false);
 
-    mshowInFinder = addControl(std::make_unique<TWPushButton>());
-    mshowInFinder->setName(QStringLiteral("showInFinder"));
-    mshowInFinder->setFrame(10, 14, 16, 16);
-    mshowInFinder->border = Tarnkit::borderless;
-    mshowInFinder->Open.attach([](TWPushButton& b) {
-        b.setBordered(false);
-        const QImage picture = kx::ui::appkit::imageOfValue(kx::ns::handleValue(kx::ns::handleOf(
-            AppKit::NSImage_withName(QStringLiteral("NSImageNameFollowLinkFreestandingTemplate")))));
-        b.setImage(picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture)));
-    });
-    mshowInFinder->Action.attach([this](kx::ui::Control&) { showInFinder_Action(); });
-
-    mfileIcon = addControl(std::make_unique<kx::ui::ImageWell>());
-    mfileIcon->setName(QStringLiteral("fileIcon"));
-    mfileIcon->setFrame(30, 6, 32, 32);
-    mfileIcon->setLocks(true, true, false, false);
-    mfileIcon->Open.attach([this](kx::ui::Control& opened) {
-        const kx::ns::Handle view = opened.handle();
-        kx::ns::sendMessage(view, "setImageFrameStyle:", {kFrameNone});
-        kx::ns::sendMessage(view, "setImageScaling:", {kScaleProportionallyUpOrDown});
-        setIconImage();
-    });
-    // A click on the icon does nothing.
-    mfileIcon->MouseDown.attach([](kx::ui::Control&, int, int) { return false; });
-
-    mappname = label(*this, QStringLiteral("appname"), 67, 3, 100, false, false, kx::ui::TextAlign::Left);
-    mfilePath = label(*this, QStringLiteral("filePath"), 67, 20, 513, true, true, kx::ui::TextAlign::Left);
-    mappVersion = label(*this, QStringLiteral("appVersion"), 179, 5, 100, false, true, kx::ui::TextAlign::Left);
-    mappSignature = label(*this, QStringLiteral("appSignature"), 480, 4, 100, true, true, kx::ui::TextAlign::Right);
+    using R = packageToolsInstalledRow;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    using kx::ui::table::set;
+    const auto label = [](const char* name, int left, int top, int width, bool lockLeft, bool lockRight, bool small,
+                          kx::ui::TextAlign align, kx::ui::Label* R::*member) {
+        return kx::ui::table::Row<R>{.name = name, .left = left, .top = top, .width = width, .height = 20,
+                                     .lockLeft = lockLeft, .lockRight = lockRight,
+                                     .make = make<kx::ui::Label>(),
+                                     .settings = set<kx::ui::Label>([small, align](kx::ui::Label& made) {
+                                         if (small)
+                                             made.setFontName(QStringLiteral("SmallSystem"));
+                                         made.setTextAlign(align);
+                                     }),
+                                     .handlers = [member](R& r, Control& c) { r.*member = &as<kx::ui::Label>(c); }};
+    };
+    using kx::ui::TextAlign;
+    const kx::ui::table::Rows<R> rows = {
+        {.name = "showInFinder", .left = 10, .top = 14, .width = 16, .height = 16,
+         .make = make<TWPushButton>(),
+         .handlers = [](R& r, Control& c) {
+             r.mshowInFinder = &as<TWPushButton>(c);
+             r.mshowInFinder->border = Tarnkit::borderless;
+             r.mshowInFinder->Open.attach([](TWPushButton& b) {
+                 b.setBordered(false);
+                 const QImage picture = kx::ui::appkit::imageOfValue(kx::ns::handleValue(kx::ns::handleOf(
+                     AppKit::NSImage_withName(QStringLiteral("NSImageNameFollowLinkFreestandingTemplate")))));
+                 b.setImage(picture.isNull() ? QIcon() : QIcon(QPixmap::fromImage(picture)));
+             });
+             r.mshowInFinder->Action.attach([&r](Control&) { r.showInFinder_Action(); });
+         }},
+        {.name = "fileIcon", .left = 30, .top = 6, .width = 32, .height = 32,
+         .make = make<kx::ui::ImageWell>(),
+         .handlers = [](R& r, Control& c) {
+             r.mfileIcon = &as<kx::ui::ImageWell>(c);
+             r.mfileIcon->Open.attach([&r](Control& opened) {
+                 const kx::ns::Handle view = opened.handle();
+                 kx::ns::sendMessage(view, "setImageFrameStyle:", {kFrameNone});
+                 kx::ns::sendMessage(view, "setImageScaling:", {kScaleProportionallyUpOrDown});
+                 r.setIconImage();
+             });
+             // A click on the icon does nothing.
+             r.mfileIcon->MouseDown.attach([](Control&, int, int) { return false; });
+         }},
+        label("appname", 67, 3, 100, true, false, false, TextAlign::Left, &R::mappname),
+        label("filePath", 67, 20, 513, true, true, true, TextAlign::Left, &R::mfilePath),
+        label("appVersion", 179, 5, 100, true, false, true, TextAlign::Left, &R::mappVersion),
+        label("appSignature", 480, 4, 100, false, true, true, TextAlign::Right, &R::mappSignature),
+    };
+    kx::ui::table::Builder<R>(*this, "packageToolsInstalledRow").buildAll(rows);
 }
 
 packageToolsInstalledRow::~packageToolsInstalledRow() = default;

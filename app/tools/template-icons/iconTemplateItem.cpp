@@ -11,6 +11,7 @@
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/art/Picture.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/ImageWell.h"
 #include "platform/ui/controls/Label.h"
 
@@ -43,16 +44,23 @@ iconTemplateHeader::iconTemplateHeader()
     setFrame(0, 0, 300, 30);
     setTransparent(true);
     setAcceptFocus(false);
-    auto label = std::make_unique<kx::ui::Label>();
-    label->setName(QStringLiteral("Label1"));
-    label->setFrame(0, 10, 300, 20);
-    label->setLocks(true, true, true, false);
-    label->setMultiline(false);
-    label->setSelectable(false);
-    label->setTextAlign(kx::ui::TextAlign::Default);
-    label->setText(QStringLiteral("Untitled"));
-    mLabel1 = addControl(std::move(label));
-    mLabel1->Open.attach([this](kx::ui::Control&) { Label1_Open(); });
+    using H = iconTemplateHeader;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    using kx::ui::table::set;
+    kx::ui::table::Builder<H>(*this, "iconTemplateHeader")
+        .build({.name = "Label1", .left = 0, .top = 10, .width = 300, .height = 20, .lockRight = true,
+                .make = make<kx::ui::Label>(),
+                .settings = set<kx::ui::Label>([](kx::ui::Label& label) {
+                    label.setMultiline(false);
+                    label.setSelectable(false);
+                    label.setTextAlign(kx::ui::TextAlign::Default);
+                    label.setText(QStringLiteral("Untitled"));
+                }),
+                .handlers = [](H& h, kx::ui::Control& c) {
+                    h.mLabel1 = &as<kx::ui::Label>(c);
+                    h.mLabel1->Open.attach([&h](kx::ui::Control&) { h.Label1_Open(); });
+                }});
 }
 
 void iconTemplateHeader::Label1_Open()
@@ -89,23 +97,30 @@ void iconTemplateItem::build()
     setFrame(0, 0, 66, 70);
     setTransparent(true);
     setAcceptFocus(false);
-    auto well = std::make_unique<kx::ui::ImageWell>();
-    well->setName(QStringLiteral("icon"));
-    well->setFrame(9, 3, 48, 48);
-    well->setLocks(true, true, false, false);
-    micon = addControl(std::move(well));
-    micon->Open.attach([this](kx::ui::Control&) { icon_Open(); });
-
-    auto label = std::make_unique<kx::ui::Label>();
-    label->setName(QStringLiteral("Label1"));
-    label->setFrame(4, 50, 58, 20);
-    label->setLocks(true, true, true, false);
-    label->setFontName(QStringLiteral("SmallSystem"));
-    label->setTextAlign(kx::ui::TextAlign::Center);
-    label->setMultiline(false);
-    label->setSelectable(false);
-    label->setText(QStringLiteral("Application"));
-    mLabel1 = addControl(std::move(label));
+    using I = iconTemplateItem;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    using kx::ui::table::set;
+    const kx::ui::table::Rows<I> rows = {
+        {.name = "icon", .left = 9, .top = 3, .width = 48, .height = 48,
+         .make = make<kx::ui::ImageWell>(),
+         .handlers = [](I& i, Control& c) {
+             i.micon = &as<kx::ui::ImageWell>(c);
+             i.micon->Open.attach([&i](Control&) { i.icon_Open(); });
+         }},
+        {.name = "Label1", .left = 4, .top = 50, .width = 58, .height = 20, .lockRight = true,
+         .make = make<kx::ui::Label>(),
+         .settings = set<kx::ui::Label>([](kx::ui::Label& label) {
+             label.setFontName(QStringLiteral("SmallSystem"));
+             label.setTextAlign(kx::ui::TextAlign::Center);
+             label.setMultiline(false);
+             label.setSelectable(false);
+             label.setText(QStringLiteral("Application"));
+         }),
+         .handlers = [](I& i, Control& c) { i.mLabel1 = &as<kx::ui::Label>(c); }},
+    };
+    kx::ui::table::Builder<I>(*this, "iconTemplateItem").buildAll(rows);
 }
 
 void iconTemplateItem::setPath(const QString& path)
