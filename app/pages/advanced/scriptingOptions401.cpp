@@ -4,7 +4,7 @@
 #include "app/core/kit/DocumentShellServices.h"
 #include "app/core/services/ShellSettings.h"
 #include "app/pages/advanced/buildScripts.h"
-#include "app/pages/base/placedControl.h"
+#include "app/pages/base/pageRows.h"
 
 #include "shared/document/DocumentSourceApplication.h"
 #include "shared/document/kestrixDocument.h"
@@ -31,8 +31,6 @@
 
 #include <QDir>
 
-using pageLayout::placed;
-
 namespace {
 
 constexpr qint64 kScriptingFocusRing = 2;
@@ -54,6 +52,27 @@ void scriptArea(kx::ui::TextArea& area, bool readOnly)
     area.setAllowSpellChecking(false);
 }
 
+// The words of the IDE page, in the page panel's first page.
+struct ScriptingLabel {
+    int index, left, top, width, height;
+    bool bold, lines, lockBottom, lockRight;
+    const char* text;
+};
+constexpr ScriptingLabel kScriptingLabels[] = {
+    {0, 20, 56, 226, 20, true, false, false, false, "Step 1"},
+    {1, 20, 76, 185, 20, false, false, false, false, "Copy the below script."},
+    {2, 20, 312, 226, 20, true, false, true, false, "Step 2"},
+    {3, 20, 333, 560, 74, false, true, true, true,
+     "1. Switch back to the Rado Project.\r2. In the navigator, scroll to the bottom and select the \"macOS\" item.\r"
+     "3. Click on the \"Insert\" item on the menubar, then select \"Build Step\", then \"Script\".\r"
+     "4. Click into the code editing area of the new Build Script and paste (\u2318-V)."},
+    {4, 20, 419, 339, 20, true, false, true, false, "Rado 2020r2.1 - Additional Step"},
+    {5, 20, 442, 560, 68, false, true, true, true,
+     "1. Click \"Add RadoBuildPressed Script\", then select the Rado project for this app.\r"
+     "2. A \"Scripts\" folder will be made next to the project, containing the file \"RadoBuildPressed\".\r"
+     "3. This script will be called when building the project with Rado 2020r2.1."},
+};
+
 } // namespace
 
 scriptingOptions401::scriptingOptions401()
@@ -63,84 +82,86 @@ scriptingOptions401::scriptingOptions401()
     setHasBackgroundColor(false);
     setAcceptFocus(false);
 
-    mSegmentedControl1 = placed<kx::ui::SegmentedControl>(*this, "SegmentedControl1", 20, 20, 220, 24);
-    mSegmentedControl1->AddSegment(QStringLiteral("Rado Script"), 110);
-    mSegmentedControl1->AddSegment(QStringLiteral("Shell Script"), 110);
-    mSegmentedControl1->setSegmentSelected(0, true);
-    mSegmentedControl1->SizeToFit();
-    mSegmentedControl1->Action.attach([this](kx::ui::Control&, int index) { SegmentedControl1_Action(index); });
-
-    mcopyBuildScript = placed<kx::ui::PushButton>(*this, "copyBuildScript", 265, 21, 100, 20);
-    mcopyBuildScript->setCaption(QStringLiteral("Copy Script"));
-    mcopyBuildScript->Action.attach([this](kx::ui::Control&) { copyBuildScript_Action(); });
-
-    mideScripting = placed<kx::ui::Label>(*this, "ideScripting", 377, 21, 203, 20);
-    mideScripting->setText(QStringLiteral("Rado Scripts && Kestrix"));
-    mideScripting->setUnderline(true);
-    mideScripting->MouseDown.attach([this](kx::ui::Control&, int x, int y) { return ideScripting_MouseDown(x, y); });
-
-    mPagePanel1 = placed<kx::ui::PagePanel>(*this, "PagePanel1", 0, 56, 600, 466);
-    mPagePanel1->setLocks(true, true, true, true);
-    mPagePanel1->Append();
-    mPagePanel1->Append();
-    mPagePanel1->setValue(0);
-
-    struct LabelRow {
-        int index, left, top, width, height;
-        bool bold, lines, lockBottom, lockRight;
-        const char* text;
+    using P = scriptingOptions401;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    pageRows::Rows<P> rows = {
+        {.control = {.name = "SegmentedControl1", .left = 20, .top = 20, .width = 220, .height = 24,
+                     .make = make<kx::ui::SegmentedControl>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mSegmentedControl1 = &as<kx::ui::SegmentedControl>(c);
+                         p.mSegmentedControl1->AddSegment(QStringLiteral("Rado Script"), 110);
+                         p.mSegmentedControl1->AddSegment(QStringLiteral("Shell Script"), 110);
+                         p.mSegmentedControl1->setSegmentSelected(0, true);
+                         p.mSegmentedControl1->SizeToFit();
+                         p.mSegmentedControl1->Action.attach([&p](Control&, int index) { p.SegmentedControl1_Action(index); });
+                     }}},
+        {.control = {.name = "copyBuildScript", .left = 265, .top = 21, .width = 100, .height = 20,
+                     .make = make<kx::ui::PushButton>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mcopyBuildScript = &as<kx::ui::PushButton>(c);
+                         p.mcopyBuildScript->Action.attach([&p](Control&) { p.copyBuildScript_Action(); });
+                     }},
+         .label = "Copy Script"},
+        {.control = {.name = "ideScripting", .left = 377, .top = 21, .width = 203, .height = 20,
+                     .make = make<kx::ui::Label>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mideScripting = &as<kx::ui::Label>(c);
+                         p.mideScripting->setUnderline(true);
+                         p.mideScripting->MouseDown.attach([&p](Control&, int x, int y) { return p.ideScripting_MouseDown(x, y); });
+                     }},
+         .label = "Rado Scripts && Kestrix"},
+        {.control = {.name = "PagePanel1", .left = 0, .top = 56, .width = 600, .height = 466, .lockRight = true, .lockBottom = true,
+                     .make = make<kx::ui::PagePanel>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mPagePanel1 = &as<kx::ui::PagePanel>(c);
+                         p.mPagePanel1->Append();
+                         p.mPagePanel1->Append();
+                         p.mPagePanel1->setValue(0);
+                     }}},
     };
-    const LabelRow labels[] = {
-        {0, 20, 56, 226, 20, true, false, false, false, "Step 1"},
-        {1, 20, 76, 185, 20, false, false, false, false, "Copy the below script."},
-        {2, 20, 312, 226, 20, true, false, true, false, "Step 2"},
-        {3, 20, 333, 560, 74, false, true, true, true,
-         "1. Switch back to the Rado Project.\r2. In the navigator, scroll to the bottom and select the \"macOS\" item.\r"
-         "3. Click on the \"Insert\" item on the menubar, then select \"Build Step\", then \"Script\".\r"
-         "4. Click into the code editing area of the new Build Script and paste (\u2318-V)."},
-        {4, 20, 419, 339, 20, true, false, true, false, "Rado 2020r2.1 - Additional Step"},
-        {5, 20, 442, 560, 68, false, true, true, true,
-         "1. Click \"Add RadoBuildPressed Script\", then select the Rado project for this app.\r"
-         "2. A \"Scripts\" folder will be made next to the project, containing the file \"RadoBuildPressed\".\r"
-         "3. This script will be called when building the project with Rado 2020r2.1."},
-    };
-    for (const LabelRow& row : labels) {
-        auto label = std::make_unique<kx::ui::Label>();
-        label->setName(QStringLiteral("tLabel"));
-        label->setIndex(row.index);
-        label->setFrame(row.left, row.top, row.width, row.height);
-        label->setLocks(true, !row.lockBottom, row.lockRight, row.lockBottom);
-        label->setText(QString::fromUtf8(row.text));
-        label->setBold(row.bold);
-        label->setMultiline(row.lines);
-        label->setSelectable(row.lines);
-        mtLabel[row.index] = mPagePanel1->addControlToPage(std::move(label), 0);
+    // The first page's words: the steps to take in the IDE.
+    for (const ScriptingLabel& label : kScriptingLabels) {
+        rows.push_back({.control = {.name = "tLabel", .index = label.index, .parent = "PagePanel1", .page = 0,
+                                    .left = label.left, .top = label.top, .width = label.width, .height = label.height,
+                                    .lockTop = !label.lockBottom, .lockRight = label.lockRight, .lockBottom = label.lockBottom,
+                                    .make = make<kx::ui::Label>(),
+                                    .handlers = [label](P& p, Control& c) {
+                                        auto& made = as<kx::ui::Label>(c);
+                                        made.setBold(label.bold);
+                                        made.setMultiline(label.lines);
+                                        made.setSelectable(label.lines);
+                                        p.mtLabel[label.index] = &made;
+                                    }},
+                        .label = label.text});
     }
-
-    auto script = std::make_unique<kx::ui::TextArea>();
-    script->setName(QStringLiteral("radoBuildScript"));
-    script->setFrame(20, 99, 560, 201);
-    script->setLocks(true, true, true, true);
-    scriptArea(*script, true);
-    script->Open.attach([](kx::ui::Control& opened) {
-        kx::ns::sendMessage(opened.handle(), "setFocusRingType:", {kScriptingFocusRing});
-    });
-    mradoBuildScript = mPagePanel1->addControlToPage(std::move(script), 0);
-
-    auto pressed = std::make_unique<kx::ui::PushButton>();
-    pressed->setName(QStringLiteral("addBuildPressedScript"));
-    pressed->setFrame(251, 419, 208, 20);
-    pressed->setLocks(true, false, false, true);
-    pressed->setCaption(QStringLiteral("Add RadoBuildPressed Script"));
-    pressed->Action.attach([this](kx::ui::Control&) { addBuildPressedScript_Action(); });
-    maddBuildPressedScript = mPagePanel1->addControlToPage(std::move(pressed), 0);
-
-    auto shell = std::make_unique<kx::ui::TextArea>();
-    shell->setName(QStringLiteral("shellScript"));
-    shell->setFrame(20, 57, 560, 176);
-    shell->setLocks(true, true, true, false);
-    scriptArea(*shell, false);
-    mshellScript = mPagePanel1->addControlToPage(std::move(shell), 1);
+    rows.push_back({.control = {.name = "radoBuildScript", .parent = "PagePanel1", .page = 0, .left = 20, .top = 99,
+                                .width = 560, .height = 201, .lockRight = true, .lockBottom = true,
+                                .make = make<kx::ui::TextArea>(),
+                                .handlers = [](P& p, Control& c) {
+                                    p.mradoBuildScript = &as<kx::ui::TextArea>(c);
+                                    scriptArea(*p.mradoBuildScript, true);
+                                    p.mradoBuildScript->Open.attach([](Control& opened) {
+                                        kx::ns::sendMessage(opened.handle(), "setFocusRingType:", {kScriptingFocusRing});
+                                    });
+                                }}});
+    rows.push_back({.control = {.name = "addBuildPressedScript", .parent = "PagePanel1", .page = 0, .left = 251, .top = 419,
+                                .width = 208, .height = 20, .lockTop = false, .lockBottom = true,
+                                .make = make<kx::ui::PushButton>(),
+                                .handlers = [](P& p, Control& c) {
+                                    p.maddBuildPressedScript = &as<kx::ui::PushButton>(c);
+                                    p.maddBuildPressedScript->Action.attach([&p](Control&) { p.addBuildPressedScript_Action(); });
+                                }},
+                    .label = "Add RadoBuildPressed Script"});
+    rows.push_back({.control = {.name = "shellScript", .parent = "PagePanel1", .page = 1, .left = 20, .top = 57, .width = 560,
+                                .height = 176, .lockRight = true,
+                                .make = make<kx::ui::TextArea>(),
+                                .handlers = [](P& p, Control& c) {
+                                    p.mshellScript = &as<kx::ui::TextArea>(c);
+                                    scriptArea(*p.mshellScript, false);
+                                }}});
+    pageRows::build(*this, "scriptingOptions401", rows);
 }
 
 kx::ui::Label* scriptingOptions401::tLabel(int index) const

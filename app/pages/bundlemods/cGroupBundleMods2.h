@@ -180,15 +180,7 @@ public:
 
 private:
     void layOut();
-    void layOutTranslations();
-    void layOutIcons();
-    void layOutLists();
-    void layOutBuildHelp();
-    void layOutMenus();
     void bindControls();
-    template <typename T>
-    T* onTab(int tab, const char* name, int left, int top, int width, int height, int index = -1);
-    kx::ui::Label* makeNotice(TWStackView* list, int tab, const char* name, const QString& text, int height);
 
     // The window's inventory reader; none outside a document window.
     halvaneLight* inventory() const;

@@ -4,7 +4,7 @@
 // places are in the page's coordinates at its design size of 578 × 516.
 #include "app/pages/bundlemods/cGroupBundleMods2.h"
 
-#include "app/pages/base/placedControl.h"
+#include "app/pages/base/pageRows.h"
 #include "app/pages/helpbook/kxdAppleHelpManifest.h"
 
 #include "app/controls/lists/NSScroller.h"
@@ -38,7 +38,6 @@
 using pageBinding::NumberStore;
 using pageBinding::Rule;
 using pageBinding::Target;
-using pageLayout::placed;
 
 namespace {
 
@@ -46,10 +45,10 @@ const QString kUpdateList = QStringLiteral("com.tarnwell.kestrix4.bundleAddition
 const QString kSourceFileSet = QStringLiteral("com.tarnwell.kestrix4.scriptEditor.sourceFileSet");
 const QString kInventoryCompleted = QStringLiteral("com.tarnwell.scriptEditorV4RG2.halvaneLight.completed");
 
-// The Apple logo of the system font, which our font draws too.
-const QChar kLogo(0xF8FF);
-
 constexpr int kNoticeWidth = 280;
+// The lists fill their tabs' width.
+constexpr int kBundleListLeft = 30;
+constexpr int kBundleListWidth = 518;
 
 kx::ns::Object* secondaryLabelColor()
 {
@@ -120,285 +119,332 @@ cGroupBundleMods2::cGroupBundleMods2()
 
 cGroupBundleMods2::~cGroupBundleMods2() = default;
 
-template <typename T>
-T* cGroupBundleMods2::onTab(int tab, const char* name, int left, int top, int width, int height, int index)
-{
-    auto made = std::make_unique<T>();
-    made->setName(QString::fromLatin1(name));
-    made->setIndex(index);
-    made->setFrame(left, top, width, height);
-    return mthePanel->addControlToPage(std::move(made), tab);
-}
-
-kx::ui::Label* cGroupBundleMods2::makeNotice(TWStackView* list, int tab, const char* name, const QString& text,
-                                             int height)
-{
-    // Over its list on the same tab; updateLayout centres it.
-    kx::ui::Label* notice = onTab<kx::ui::Label>(tab, name, list->left() + (list->width() - kNoticeWidth) / 2,
-                                                 list->top() + (list->height() - height) / 3, kNoticeWidth, height);
-    notice->setMultiline(true);
-    notice->setTextAlign(kx::ui::TextAlign::Center);
-    notice->setBold(true);
-    notice->setFontSize(15);
-    notice->setText(text);
-    notice->Open.attach([notice](kx::ui::Control&) { AppKit::setTextNSColor(*notice, secondaryLabelColor()); });
-    return notice;
-}
-
 void cGroupBundleMods2::layOut()
 {
     setFrame(0, 0, 578, 516);
     setTransparent(true);
     setHasBackgroundColor(false);
 
-    mthePanel = placed<kx::ui::TabPanel>(*this, "thePanel", 20, 20, 538, 476);
-    for (const char* caption : {"Icons", "Add Files", "Modify Files", "Build Help", "Translations"})
-        mthePanel->Append(QString::fromLatin1(caption));
-    mthePanel->setLocks(true, true, true, true);
-    mthePanel->setValue(Icons);
-    mthePanel->Change.attach([this](kx::ui::Control&) { thePanel_Change(); });
-
-    layOutTranslations();
-    layOutIcons();
-    layOutBuildHelp();
-    layOutLists();
-    layOutMenus();
-}
-
-void cGroupBundleMods2::layOutTranslations()
-{
-    mtranslationsAutoRemovePartials = onTab<TWCheckBox>(Translations, "translationsAutoRemovePartials", 30, 85, 508, 20);
-    mtranslationsAutoRemovePartials->setCaption(QStringLiteral("Automatically remove partial translations"));
-    mtranslationsAutoRemovePartialsInfo =
-        onTab<kx::ui::Label>(Translations, "translationsAutoRemovePartialsInfo", 50, 108, 488, 46);
-    mtranslationsAutoRemovePartialsInfo->setLocks(true, true, true, false);
-    mtranslationsAutoRemovePartialsInfo->setMultiline(true);
-    mtranslationsAutoRemovePartialsInfo->setFontSize(11);
-    mtranslationsAutoRemovePartialsInfo->setText(
-        QStringLiteral("Some components include translations, which are not in the main bundle. These confuse the ") + kLogo +
-        QStringLiteral(" App Store into listing languages that are not actually supported. Disabling this option allows "
-                       "manual control. To remove a language, select the checkbox next to the language."));
-    mtranslationsSelectAllButton = onTab<kx::ui::PushButton>(Translations, "translationsSelectAllButton", 30, 466, 90, 20);
-    mtranslationsSelectAllButton->setLocks(true, false, false, true);
-    mtranslationsSelectAllButton->setCaption(QStringLiteral("Toggle All"));
-    mtranslationsSelectAllButton->Action.attach([this](kx::ui::Control&) { translationsSelectAllButton_Action(); });
-}
-
-void cGroupBundleMods2::layOutIcons()
-{
-    miconList = onTab<TWGridView>(Icons, "iconList", 30, 58, 518, 428);
-    miconList->setLocks(true, true, true, true);
-    miconList->setScrollingLineStep(30);
-    miconList->setAutohideScrollbars(true);
-    miconList->setTransparent(true);
-    miconList->Open.attach([this](kx::ui::Control&) { iconList_Open(); });
-    miconList->updateLayoutEvent.attach([this](TWGridView&) { iconList_updateLayout(); });
-}
-
-void cGroupBundleMods2::layOutBuildHelp()
-{
-    struct Field {
-        kx::ui::TextField** control;
-        const char* name;
-        int left, top, width;
-        const char* hint;
-        bool stretches;
+    using P = cGroupBundleMods2;
+    using List = TWListboxAquaContentList;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    constexpr const char* panel = "thePanel";
+    // The Build Help tab's one-line texts of the manifest.
+    const auto field = [](const char* name, int left, int top, int width, bool lockLeft, const char* hint,
+                          kx::ui::TextField* P::*member) {
+        return pageRows::Row<P>{
+            .control = {.name = name, .parent = panel, .page = BuildHelp, .left = left, .top = top, .width = width,
+                        .height = 22, .lockLeft = lockLeft, .lockRight = true,
+                        .make = make<kx::ui::TextField>(),
+                        .handlers = [hint, member](P& p, Control& c) {
+                            p.*member = &as<kx::ui::TextField>(c);
+                            (p.*member)->setHint(QString::fromLatin1(hint));
+                        }}};
     };
-    const Field first[] = {
-        {&mmanifestIdentifier, "manifestIdentifier", 152, 135, 363, "com.tarnwell.kestrix4.help", true},
-        {&mmanifestVersion, "manifestVersion", 152, 160, 279, "1.5.6", true},
+    // A right-aligned caption of the Build Help tab; one at the right end
+    // follows that end.
+    const auto caption = [](int index, int left, int top, int width, bool atRight, const char* text) {
+        return pageRows::Row<P>{
+            .control = {.name = "tLabel", .index = index, .parent = panel, .page = BuildHelp, .left = left, .top = top,
+                        .width = width, .height = 20, .lockLeft = !atRight, .lockRight = atRight,
+                        .make = make<kx::ui::Label>(),
+                        .handlers = [index](P& p, Control& c) {
+                            p.mtLabel[std::size_t(index)] = &as<kx::ui::Label>(c);
+                            p.mtLabel[std::size_t(index)]->setTextAlign(kx::ui::TextAlign::Right);
+                        }},
+            .label = text};
     };
-    for (const Field& field : first) {
-        *field.control = onTab<kx::ui::TextField>(BuildHelp, field.name, field.left, field.top, field.width, 22);
-        (*field.control)->setHint(QString::fromLatin1(field.hint));
-        (*field.control)->setLocks(true, true, field.stretches, false);
-    }
-
-    struct Caption {
-        int index;
-        const char* text;
-        int left, top, width;
-        bool right;
+    // A list of rows filling its tab, and what the page attaches to it.
+    const auto list = [](int tab, const char* name, int top, int height, TWStackView* P::*member,
+                         std::function<void(P&, TWStackView&)> attach) {
+        return pageRows::Row<P>{
+            .control = {.name = name, .parent = panel, .page = tab, .left = kBundleListLeft, .top = top,
+                        .width = kBundleListWidth, .height = height, .lockRight = true, .lockBottom = true,
+                        .make = make<TWStackView>(),
+                        .handlers = [member, attach](P& p, Control& c) {
+                            TWStackView& made = as<TWStackView>(c);
+                            p.*member = &made;
+                            made.animationShouldUse = true;
+                            made.setScrollingLineStep(20);
+                            made.defaultRowHeight = 44;
+                            made.setDrawsBorder(true);
+                            made.setTransparent(true);
+                            attach(p, made);
+                        }}};
     };
-    const Caption captions[] = {
-        {1, "Identifier", 28, 135, 112, false}, {2, "Title", 28, 110, 112, false},
-        {3, "Version", 88, 161, 50, false},     {4, "Title Page", 28, 185, 112, false},
-        {5, "Icon Source", 28, 210, 112, false}, {7, "Build", 443, 162, 40, true},
+    // A notice over its list on the same tab, a third of the free height
+    // down; updateLayout centres it again.
+    const auto notice = [](int tab, const char* name, int left, int top, int height, kx::ui::Label* P::*member,
+                           const char* text) {
+        return pageRows::Row<P>{
+            .control = {.name = name, .parent = panel, .page = tab, .left = left, .top = top, .width = kNoticeWidth,
+                        .height = height,
+                        .make = make<kx::ui::Label>(),
+                        .handlers = [member](P& p, Control& c) {
+                            kx::ui::Label& made = as<kx::ui::Label>(c);
+                            p.*member = &made;
+                            made.setMultiline(true);
+                            made.setTextAlign(kx::ui::TextAlign::Center);
+                            made.setBold(true);
+                            made.setFontSize(15);
+                            made.Open.attach([&made](Control&) { AppKit::setTextNSColor(made, secondaryLabelColor()); });
+                        }},
+            .label = text};
     };
-    for (const Caption& caption : captions) {
-        kx::ui::Label* label = onTab<kx::ui::Label>(BuildHelp, "tLabel", caption.left, caption.top, caption.width, 20,
-                                                    caption.index);
-        label->setTextAlign(kx::ui::TextAlign::Right);
-        label->setText(QString::fromLatin1(caption.text));
-        if (caption.right)
-            label->setLocks(false, true, true, false);
-        mtLabel[std::size_t(caption.index)] = label;
-    }
-
-    mmanifestBuildNumber = onTab<kx::ui::TextField>(BuildHelp, "manifestBuildNumber", 496, 160, 50, 22);
-    mmanifestBuildNumber->setHint(QStringLiteral("385"));
-    mmanifestBuildNumber->setLocks(false, true, true, false);
-    mmanifestIconPath = onTab<pathField>(BuildHelp, "manifestIconPath", 152, 210, 363, 22);
-    mmanifestIconPath->setLocks(true, true, true, false);
-    mmanifestIconPath->selectPath.attach([this](pathField&) { manifestIconPath_selectPath(); });
-    mmanifestTitle = onTab<kx::ui::TextField>(BuildHelp, "manifestTitle", 152, 109, 363, 22);
-    mmanifestTitle->setHint(QStringLiteral("Kestrix Help"));
-    mmanifestTitle->setLocks(true, true, true, false);
-
-    const int markerTops[] = {110, 136, 185, 211};
-    for (int index = 0; index < 4; ++index) {
-        requiredIcon* marker = onTab<requiredIcon>(BuildHelp, "reqIcon", 526, markerTops[index], 20, 20, index);
-        marker->setLocks(false, true, true, false);
-        marker->visible(true);
-        mreqIcon[std::size_t(index)] = marker;
-    }
-
-    mmanifestTitlePagePath = onTab<kx::ui::TextField>(BuildHelp, "manifestTitlePagePath", 152, 184, 363, 22);
-    mmanifestTitlePagePath->setHint(QStringLiteral("index.html"));
-    mmanifestTitlePagePath->setLocks(true, true, true, false);
-    mBuildHelpInfo = onTab<kx::ui::Label>(BuildHelp, "BuildHelpInfo", 40, 58, 498, 40);
-    mBuildHelpInfo->setMultiline(true);
-    mBuildHelpInfo->setText(QStringLiteral("Takes a series of folders containing HTML, combines them into an Apple Help "
-                                           "Book, which is then added to the application."));
-
-    mtranslationsProtectAppleHelpBooks =
-        onTab<TWCheckBox>(Translations, "translationsProtectAppleHelpBooks", 30, 58, 508, 20);
-    mtranslationsProtectAppleHelpBooks->setCaption(QStringLiteral("Protect Apple Help Books from translation removal"));
-    mtranslationsProtectAppleHelpBooks->setHelpTag(
-        QStringLiteral("When selected, languages will not be stripped from Apple Help Books, even when specified below "
-                       "to remove such languages."));
-    mtranslationsProtectAppleHelpBooks->setValue(true);
-}
-
-void cGroupBundleMods2::layOutLists()
-{
-    const auto makeList = [this](int tab, const char* name, int top, int height) {
-        TWStackView* list = onTab<TWStackView>(tab, name, 30, top, 518, height);
-        list->setLocks(true, true, true, true);
-        list->animationShouldUse = true;
-        list->setScrollingLineStep(20);
-        list->defaultRowHeight = 44;
-        list->setDrawsBorder(true);
-        list->setTransparent(true);
-        return list;
+    const auto overList = [&notice](int tab, const char* name, int listTop, int listHeight, int height,
+                                    kx::ui::Label* P::*member, const char* text) {
+        return notice(tab, name, kBundleListLeft + (kBundleListWidth - kNoticeWidth) / 2,
+                      listTop + (listHeight - height) / 3, height, member, text);
+    };
+    // A pull-down at the page's top right, shown with its tab.
+    const auto menu = [](const char* name, int top, const char* item, TWPopupMenu* P::*member,
+                         std::function<void(P&, TWPopupMenu&)> attach) {
+        return pageRows::Row<P>{
+            .control = {.name = name, .left = 503, .top = top, .width = 45, .height = 20, .lockLeft = false,
+                        .lockRight = true, .visible = false,
+                        .make = make<TWPopupMenu>(),
+                        .handlers = [item, member, attach](P& p, Control& c) {
+                            TWPopupMenu& made = as<TWPopupMenu>(c);
+                            p.*member = &made;
+                            made.controlStyle = 1;
+                            made.border = Tarnkit::bordered;
+                            made.AddRow(QString());
+                            made.AddRow(QString::fromLatin1(item));
+                            attach(p, made);
+                        }}};
+    };
+    const auto marker = [](int index, int top) {
+        return pageRows::Row<P>{
+            .control = {.name = "reqIcon", .index = index, .parent = panel, .page = BuildHelp, .left = 526, .top = top,
+                        .width = 20, .height = 20, .lockLeft = false, .lockRight = true,
+                        .make = make<requiredIcon>(),
+                        .handlers = [index](P& p, Control& c) {
+                            p.mreqIcon[std::size_t(index)] = &as<requiredIcon>(c);
+                            p.mreqIcon[std::size_t(index)]->visible(true);
+                        }}};
     };
 
-    mbundleAdditions = makeList(AddFiles, "bundleAdditions", 58, 428);
-    mbundleAdditions->Open.attach([this](kx::ui::Control&) { bundleAdditions_Open(); });
-    mbundleAdditions->dragEnter.attach(
-        [this](TWStackView&, kx::ui::DragItem& drag, int action) { return bundleAdditions_dragEnter(drag, action); });
-    mbundleAdditions->dropObject.attach(
-        [this](TWStackView&, kx::ui::DragItem& drag, int action) { bundleAdditions_dropObject(drag, action); });
-    mbundleAdditions->itemCollapsedChanged.attach(
-        [this](TWStackView&, TWStackViewItem& row) { bundleAdditions_itemCollapsedChanged(row); });
-    mbundleAdditions->itemRemoved.attach([this](TWStackView&, TWStackViewItem& row) { bundleAdditions_itemRemoved(row); });
-    mbundleAdditionsNotice = makeNotice(mbundleAdditions, AddFiles, "bundleAdditionsNotice",
-                                        QStringLiteral("Drag files and folders here, to add them to the Application Bundle"), 61);
+    // The tab panel first, then the tabs' controls; the two pull-downs last.
+    const pageRows::Rows<P> rows = {
+        {.control = {.name = panel, .left = 20, .top = 20, .width = 538, .height = 476, .lockRight = true, .lockBottom = true,
+                     .make = make<kx::ui::TabPanel>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mthePanel = &as<kx::ui::TabPanel>(c);
+                         for (const char* tab : {"Icons", "Add Files", "Modify Files", "Build Help", "Translations"})
+                             p.mthePanel->Append(QString::fromLatin1(tab));
+                         p.mthePanel->setValue(Icons);
+                         p.mthePanel->Change.attach([&p](Control&) { p.thePanel_Change(); });
+                     }}},
 
-    mbundleModificationsList = makeList(ModifyFiles, "bundleModificationsList", 58, 428);
-    mbundleModificationsList->itemRemoved.attach(
-        [this](TWStackView&, TWStackViewItem& row) { bundleModificationsList_itemRemoved(row); });
-    mbundleModificationsListNotice =
-        makeNotice(mbundleModificationsList, ModifyFiles, "bundleModificationsListNotice",
-                   QStringLiteral("Click the \"+\" icon in the top right to select a file from the app to modify."), 60);
+        // ---- Translations: the partial-translations switch ----
+        {.control = {.name = "translationsAutoRemovePartials", .parent = panel, .page = Translations, .left = 30, .top = 85,
+                     .width = 508, .height = 20,
+                     .make = make<TWCheckBox>(),
+                     .handlers = [](P& p, Control& c) { p.mtranslationsAutoRemovePartials = &as<TWCheckBox>(c); }},
+         .label = "Automatically remove partial translations"},
+        {.control = {.name = "translationsAutoRemovePartialsInfo", .parent = panel, .page = Translations, .left = 50,
+                     .top = 108, .width = 488, .height = 46, .lockRight = true,
+                     .make = make<kx::ui::Label>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mtranslationsAutoRemovePartialsInfo = &as<kx::ui::Label>(c);
+                         p.mtranslationsAutoRemovePartialsInfo->setMultiline(true);
+                         p.mtranslationsAutoRemovePartialsInfo->setFontSize(11);
+                     }},
+         // U+F8FF: the Apple logo of the system font, which our font draws too.
+         .label = "Some components include translations, which are not in the main bundle. These confuse the \uF8FF App "
+                  "Store into listing languages that are not actually supported. Disabling this option allows manual "
+                  "control. To remove a language, select the checkbox next to the language."},
+        {.control = {.name = "translationsSelectAllButton", .parent = panel, .page = Translations, .left = 30, .top = 466,
+                     .width = 90, .height = 20, .lockTop = false, .lockBottom = true,
+                     .make = make<kx::ui::PushButton>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mtranslationsSelectAllButton = &as<kx::ui::PushButton>(c);
+                         p.mtranslationsSelectAllButton->Action.attach([&p](Control&) { p.translationsSelectAllButton_Action(); });
+                     }},
+         .label = "Toggle All"},
 
-    mmanifestFolders = makeList(BuildHelp, "manifestFolders", 267, 179);
-    mmanifestFolders->Open.attach([this](kx::ui::Control&) { manifestFolders_Open(); });
-    mmanifestFolders->dragEnter.attach(
-        [this](TWStackView&, kx::ui::DragItem& drag, int action) { return manifestFolders_dragEnter(drag, action); });
-    mmanifestFolders->dropObject.attach(
-        [this](TWStackView&, kx::ui::DragItem& drag, int action) { manifestFolders_dropObject(drag, action); });
-    mmanifestFolders->itemAdded.attach([this](TWStackView&, TWStackViewItem& row) { manifestFolders_itemAdded(row); });
-    mmanifestFolders->itemRemoved.attach([this](TWStackView&, TWStackViewItem& row) { manifestFolders_itemRemoved(row); });
-    mmanifestFoldersNotice = makeNotice(mmanifestFolders, BuildHelp, "manifestFoldersNotice",
-                                        QStringLiteral("Drag folders here to add them to the Help Book"), 60);
+        // ---- Icons ----
+        {.control = {.name = "iconList", .parent = panel, .page = Icons, .left = 30, .top = 58, .width = 518, .height = 428,
+                     .lockRight = true, .lockBottom = true,
+                     .make = make<TWGridView>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.miconList = &as<TWGridView>(c);
+                         p.miconList->setScrollingLineStep(30);
+                         p.miconList->setAutohideScrollbars(true);
+                         p.miconList->setTransparent(true);
+                         p.miconList->Open.attach([&p](Control&) { p.iconList_Open(); });
+                         p.miconList->updateLayoutEvent.attach([&p](TWGridView&) { p.iconList_updateLayout(); });
+                     }}},
 
-    mtranslationsList = onTab<TWListboxAquaContentList>(Translations, "translationsList", 30, 166, 518, 288);
-    mtranslationsList->setLocks(true, true, true, true);
-    mtranslationsList->setColumnCount(4);
-    mtranslationsList->setColumnWidths(QStringLiteral("60, 60, *, 80"));
-    const char* headings[] = {" ", "Code", "Language", "Type"};
-    for (int column = 0; column < 4; ++column)
-        mtranslationsList->setHeading(column, QString::fromLatin1(headings[column]));
-    mtranslationsList->setHasHeader(true);
-    mtranslationsList->setRowHeight(24);
-    mtranslationsList->setHasVerticalScrollbar(true);
-    mtranslationsList->setHasHorizontalScrollbar(false);
-    mtranslationsList->setBackgroundStyle(1);
-    mtranslationsList->setScrollbarStyle(AppKit::NSScrollerStyleValue::system);
-    mtranslationsList->setSelectionType(kx::ui::ListBox::SelectionType::Single);
-    // The list draws no remove icons of its own: column 0 holds check boxes.
-    mtranslationsList->setRemoveColumnIndex(-1);
-    mtranslationsList->CellAction.attach(
-        [this](kx::ui::ListBox&, int row, int column) { translationsList_CellAction(row, column); });
-    mtranslationsList->celltextPaint.attach(
-        [this](TWListboxAquaContentList&, kx::ui::Graphics& g, int row, int column, int x, int y) {
-            return translationsList_celltextPaint(g, row, column, x, y);
-        });
-    kx::ui::Label* notice = onTab<kx::ui::Label>(Translations, "translationsListNotice", 149, 238, kNoticeWidth, 60);
-    notice->setMultiline(true);
-    notice->setTextAlign(kx::ui::TextAlign::Center);
-    notice->setBold(true);
-    notice->setFontSize(15);
-    notice->setText(QStringLiteral("Add an application to the left, to see which translations it contains."));
-    notice->Open.attach([notice](kx::ui::Control&) { AppKit::setTextNSColor(*notice, secondaryLabelColor()); });
-    mtranslationsListNotice = notice;
+        // ---- Build Help: the manifest's fields, their captions and markers ----
+        field("manifestIdentifier", 152, 135, 363, true, "com.tarnwell.kestrix4.help", &P::mmanifestIdentifier),
+        field("manifestVersion", 152, 160, 279, true, "1.5.6", &P::mmanifestVersion),
+        caption(1, 28, 135, 112, false, "Identifier"),
+        caption(2, 28, 110, 112, false, "Title"),
+        caption(3, 88, 161, 50, false, "Version"),
+        caption(4, 28, 185, 112, false, "Title Page"),
+        caption(5, 28, 210, 112, false, "Icon Source"),
+        caption(7, 443, 162, 40, true, "Build"),
+        field("manifestBuildNumber", 496, 160, 50, false, "385", &P::mmanifestBuildNumber),
+        {.control = {.name = "manifestIconPath", .parent = panel, .page = BuildHelp, .left = 152, .top = 210, .width = 363,
+                     .height = 22, .lockRight = true,
+                     .make = make<pathField>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mmanifestIconPath = &as<pathField>(c);
+                         p.mmanifestIconPath->selectPath.attach([&p](pathField&) { p.manifestIconPath_selectPath(); });
+                     }}},
+        field("manifestTitle", 152, 109, 363, true, "Kestrix Help", &P::mmanifestTitle),
+        marker(0, 110),
+        marker(1, 136),
+        marker(2, 185),
+        marker(3, 211),
+        field("manifestTitlePagePath", 152, 184, 363, true, "index.html", &P::mmanifestTitlePagePath),
+        {.control = {.name = "BuildHelpInfo", .parent = panel, .page = BuildHelp, .left = 40, .top = 58, .width = 498,
+                     .height = 40,
+                     .make = make<kx::ui::Label>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mBuildHelpInfo = &as<kx::ui::Label>(c);
+                         p.mBuildHelpInfo->setMultiline(true);
+                     }},
+         .label = "Takes a series of folders containing HTML, combines them into an Apple Help Book, which is then added "
+                  "to the application."},
 
-    mmanifestBuiltBookShowInFinder = onTab<TWPushButton>(BuildHelp, "manifestBuiltBookShowInFinder", 40, 458, 16, 16);
-    mmanifestBuiltBookShowInFinder->setLocks(true, false, false, true);
-    mmanifestBuiltBookShowInFinder->setHelpTag(QStringLiteral("Reveal the built Help Book in the Finder"));
-    mmanifestBuiltBookShowInFinder->setVisible(false);
-    mmanifestBuiltBookShowInFinder->Open.attach([this](kx::ui::Control&) { manifestBuiltBookShowInFinder_Open(); });
-    mmanifestBuiltBookShowInFinder->Action.attach([this](kx::ui::Control&) { manifestBuiltBookShowInFinder_Action(); });
-    mmanifestInformation = onTab<kx::ui::Label>(BuildHelp, "manifestInformation", 73, 456, 363, 20);
-    mmanifestInformation->setLocks(true, false, true, true);
-    mmanifestBuildHelpBook = onTab<kx::ui::PushButton>(BuildHelp, "manifestBuildHelpBook", 448, 454, 90, 20);
-    mmanifestBuildHelpBook->setLocks(false, false, true, true);
-    mmanifestBuildHelpBook->setCaption(QStringLiteral("Build Help"));
-    mmanifestBuildHelpBook->Action.attach([this](kx::ui::Control&) { manifestBuildHelpBook_Action(); });
+        // ---- Translations: the help books' switch ----
+        {.control = {.name = "translationsProtectAppleHelpBooks", .parent = panel, .page = Translations, .left = 30,
+                     .top = 58, .width = 508, .height = 20,
+                     .make = make<TWCheckBox>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mtranslationsProtectAppleHelpBooks = &as<TWCheckBox>(c);
+                         p.mtranslationsProtectAppleHelpBooks->setValue(true);
+                     }},
+         .label = "Protect Apple Help Books from translation removal",
+         .help = "When selected, languages will not be stripped from Apple Help Books, even when specified below to "
+                 "remove such languages."},
 
-    kx::ui::Label* searchCaption = onTab<kx::ui::Label>(BuildHelp, "tLabel", 28, 235, 112, 20, 8);
-    searchCaption->setTextAlign(kx::ui::TextAlign::Right);
-    searchCaption->setText(QStringLiteral("Search Index"));
-    mtLabel[8] = searchCaption;
-    const char* boxes[] = {"Apple Help", "TWHelpViewer"};
-    const int lefts[] = {152, 264};
-    const int widths[] = {100, 125};
-    for (int index = 0; index < 2; ++index) {
-        kx::ui::CheckBox* box = onTab<kx::ui::CheckBox>(BuildHelp, "searchIndex", lefts[index], 235, widths[index], 20, index);
-        box->setCaption(QString::fromLatin1(boxes[index]));
-        msearchIndex[std::size_t(index)] = box;
-    }
-    // The Apple Help index is always built; the box only says so.
-    msearchIndex[0]->setValue(true);
-    msearchIndex[0]->setEnabled(false);
+        // ---- the lists of Add Files, Modify Files and Build Help, each with its notice ----
+        list(AddFiles, "bundleAdditions", 58, 428, &P::mbundleAdditions,
+             [](P& p, TWStackView& made) {
+                 made.Open.attach([&p](Control&) { p.bundleAdditions_Open(); });
+                 made.dragEnter.attach(
+                     [&p](TWStackView&, kx::ui::DragItem& drag, int action) { return p.bundleAdditions_dragEnter(drag, action); });
+                 made.dropObject.attach(
+                     [&p](TWStackView&, kx::ui::DragItem& drag, int action) { p.bundleAdditions_dropObject(drag, action); });
+                 made.itemCollapsedChanged.attach(
+                     [&p](TWStackView&, TWStackViewItem& row) { p.bundleAdditions_itemCollapsedChanged(row); });
+                 made.itemRemoved.attach([&p](TWStackView&, TWStackViewItem& row) { p.bundleAdditions_itemRemoved(row); });
+             }),
+        overList(AddFiles, "bundleAdditionsNotice", 58, 428, 61, &P::mbundleAdditionsNotice,
+                 "Drag files and folders here, to add them to the Application Bundle"),
+        list(ModifyFiles, "bundleModificationsList", 58, 428, &P::mbundleModificationsList,
+             [](P& p, TWStackView& made) {
+                 made.itemRemoved.attach(
+                     [&p](TWStackView&, TWStackViewItem& row) { p.bundleModificationsList_itemRemoved(row); });
+             }),
+        overList(ModifyFiles, "bundleModificationsListNotice", 58, 428, 60, &P::mbundleModificationsListNotice,
+                 "Click the \"+\" icon in the top right to select a file from the app to modify."),
+        list(BuildHelp, "manifestFolders", 267, 179, &P::mmanifestFolders,
+             [](P& p, TWStackView& made) {
+                 made.Open.attach([&p](Control&) { p.manifestFolders_Open(); });
+                 made.dragEnter.attach(
+                     [&p](TWStackView&, kx::ui::DragItem& drag, int action) { return p.manifestFolders_dragEnter(drag, action); });
+                 made.dropObject.attach(
+                     [&p](TWStackView&, kx::ui::DragItem& drag, int action) { p.manifestFolders_dropObject(drag, action); });
+                 made.itemAdded.attach([&p](TWStackView&, TWStackViewItem& row) { p.manifestFolders_itemAdded(row); });
+                 made.itemRemoved.attach([&p](TWStackView&, TWStackViewItem& row) { p.manifestFolders_itemRemoved(row); });
+             }),
+        overList(BuildHelp, "manifestFoldersNotice", 267, 179, 60, &P::mmanifestFoldersNotice,
+                 "Drag folders here to add them to the Help Book"),
+
+        // ---- Translations: the languages ----
+        {.control = {.name = "translationsList", .parent = panel, .page = Translations, .left = 30, .top = 166, .width = 518,
+                     .height = 288, .lockRight = true, .lockBottom = true,
+                     .make = make<List>(),
+                     .handlers = [](P& p, Control& c) {
+                         List& made = as<List>(c);
+                         p.mtranslationsList = &made;
+                         made.setColumnCount(4);
+                         made.setColumnWidths(QStringLiteral("60, 60, *, 80"));
+                         const char* headings[] = {" ", "Code", "Language", "Type"};
+                         for (int column = 0; column < 4; ++column)
+                             made.setHeading(column, QString::fromLatin1(headings[column]));
+                         made.setHasHeader(true);
+                         made.setRowHeight(24);
+                         made.setHasVerticalScrollbar(true);
+                         made.setHasHorizontalScrollbar(false);
+                         made.setBackgroundStyle(1);
+                         made.setScrollbarStyle(AppKit::NSScrollerStyleValue::system);
+                         made.setSelectionType(kx::ui::ListBox::SelectionType::Single);
+                         // The list draws no remove icons of its own: column 0 holds check boxes.
+                         made.setRemoveColumnIndex(-1);
+                         made.CellAction.attach(
+                             [&p](kx::ui::ListBox&, int row, int column) { p.translationsList_CellAction(row, column); });
+                         made.celltextPaint.attach([&p](List&, kx::ui::Graphics& g, int row, int column, int x, int y) {
+                             return p.translationsList_celltextPaint(g, row, column, x, y);
+                         });
+                     }}},
+        notice(Translations, "translationsListNotice", 149, 238, 60, &P::mtranslationsListNotice,
+               "Add an application to the left, to see which translations it contains."),
+
+        // ---- Build Help: building the book ----
+        {.control = {.name = "manifestBuiltBookShowInFinder", .parent = panel, .page = BuildHelp, .left = 40, .top = 458,
+                     .width = 16, .height = 16, .lockTop = false, .lockBottom = true, .visible = false,
+                     .make = make<TWPushButton>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mmanifestBuiltBookShowInFinder = &as<TWPushButton>(c);
+                         p.mmanifestBuiltBookShowInFinder->Open.attach([&p](Control&) { p.manifestBuiltBookShowInFinder_Open(); });
+                         p.mmanifestBuiltBookShowInFinder->Action.attach(
+                             [&p](Control&) { p.manifestBuiltBookShowInFinder_Action(); });
+                     }},
+         .help = "Reveal the built Help Book in the Finder"},
+        {.control = {.name = "manifestInformation", .parent = panel, .page = BuildHelp, .left = 73, .top = 456, .width = 363,
+                     .height = 20, .lockTop = false, .lockRight = true, .lockBottom = true,
+                     .make = make<kx::ui::Label>(),
+                     .handlers = [](P& p, Control& c) { p.mmanifestInformation = &as<kx::ui::Label>(c); }}},
+        {.control = {.name = "manifestBuildHelpBook", .parent = panel, .page = BuildHelp, .left = 448, .top = 454, .width = 90,
+                     .height = 20, .lockLeft = false, .lockTop = false, .lockRight = true, .lockBottom = true,
+                     .make = make<kx::ui::PushButton>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mmanifestBuildHelpBook = &as<kx::ui::PushButton>(c);
+                         p.mmanifestBuildHelpBook->Action.attach([&p](Control&) { p.manifestBuildHelpBook_Action(); });
+                     }},
+         .label = "Build Help"},
+        caption(8, 28, 235, 112, false, "Search Index"),
+        // The Apple Help index is always built; the box only says so.
+        {.control = {.name = "searchIndex", .index = 0, .parent = panel, .page = BuildHelp, .left = 152, .top = 235,
+                     .width = 100, .height = 20, .enabled = false,
+                     .make = make<kx::ui::CheckBox>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.msearchIndex[0] = &as<kx::ui::CheckBox>(c);
+                         p.msearchIndex[0]->setValue(true);
+                     }},
+         .label = "Apple Help"},
+        {.control = {.name = "searchIndex", .index = 1, .parent = panel, .page = BuildHelp, .left = 264, .top = 235,
+                     .width = 125, .height = 20,
+                     .make = make<kx::ui::CheckBox>(),
+                     .handlers = [](P& p, Control& c) { p.msearchIndex[1] = &as<kx::ui::CheckBox>(c); }},
+         .label = "TWHelpViewer"},
+
+        // ---- the pull-downs of Add Files and Modify Files ----
+        menu("addToBundle", 28, "Select files or folders to add...", &P::maddToBundle,
+             [](P& p, TWPopupMenu& made) {
+                 made.Open.attach([&p](TWPopupMenu&) { p.addToBundle_Open(); });
+                 made.Change.attach([&p](Control&) { p.addToBundle_Change(); });
+             }),
+        menu("bundleModificationsAdd", 0, "Manually Add...", &P::mbundleModificationsAdd,
+             [](P& p, TWPopupMenu& made) {
+                 made.Open.attach([&p](TWPopupMenu&) { p.bundleModificationsAdd_Open(); });
+                 made.MouseDown.attach([&p](Control&, int x, int y) { return p.bundleModificationsAdd_MouseDown(x, y); });
+                 made.Change.attach([&p](Control&) { p.bundleModificationsAdd_Change(); });
+             }),
+    };
+    pageRows::build(*this, "cGroupBundleMods2", rows);
 }
 
-void cGroupBundleMods2::layOutMenus()
-{
-    maddToBundle = placed<TWPopupMenu>(*this, "addToBundle", 503, 28, 45, 20);
-    maddToBundle->setLocks(false, true, true, false);
-    maddToBundle->controlStyle = 1;
-    maddToBundle->border = Tarnkit::bordered;
-    maddToBundle->AddRow(QString());
-    maddToBundle->AddRow(QStringLiteral("Select files or folders to add..."));
-    maddToBundle->setVisible(false);
-    maddToBundle->Open.attach([this](TWPopupMenu&) { addToBundle_Open(); });
-    maddToBundle->Change.attach([this](kx::ui::Control&) { addToBundle_Change(); });
-
-    mbundleModificationsAdd = placed<TWPopupMenu>(*this, "bundleModificationsAdd", 503, 0, 45, 20);
-    mbundleModificationsAdd->setLocks(false, true, true, false);
-    mbundleModificationsAdd->controlStyle = 1;
-    mbundleModificationsAdd->border = Tarnkit::bordered;
-    mbundleModificationsAdd->AddRow(QString());
-    mbundleModificationsAdd->AddRow(QStringLiteral("Manually Add..."));
-    mbundleModificationsAdd->setVisible(false);
-    mbundleModificationsAdd->Open.attach([this](TWPopupMenu&) { bundleModificationsAdd_Open(); });
-    mbundleModificationsAdd->MouseDown.attach(
-        [this](kx::ui::Control&, int x, int y) { return bundleModificationsAdd_MouseDown(x, y); });
-    mbundleModificationsAdd->Change.attach([this](kx::ui::Control&) { bundleModificationsAdd_Change(); });
-}
-
+// The bindings stay a list of their own: the page fills in this order, not
+// in the rows' (creation) order, and a stored value of the wrong kind ends
+// the fill at its row.
 void cGroupBundleMods2::bindControls()
 {
     // The Translations tab's two switches of the cleaning section; a change of

@@ -3,7 +3,7 @@
 #include "app/pages/base/generalFrames.h"
 #include "app/pages/base/destinationChooser.h"
 #include "app/pages/base/dynamicTextTooltip.h"
-#include "app/pages/base/placedControl.h"
+#include "app/pages/base/pageRows.h"
 
 #include "app/controls/small/TWDisclosureTriangle.h"
 #include "app/controls/small/pathField.h"
@@ -26,8 +26,6 @@
 
 using pageBinding::Rule;
 using pageBinding::Target;
-
-using pageLayout::placed;
 
 namespace {
 
@@ -66,7 +64,6 @@ kx::FileItem draggedFolder(const kx::ui::DragItem& item)
 cGroupDestination::cGroupDestination()
 {
     layOut();
-    bindControls();
 }
 
 void cGroupDestination::layOut()
@@ -77,78 +74,92 @@ void cGroupDestination::layOut()
     mDisclosureTriangle1 = made.triangle();
     mgeneral = made.body();
     mgeneral->setName(QStringLiteral("general"));
-    kx::ui::Control& box = *mgeneral;
 
-    // Controls lie in the page's coordinates, inside the box.
-    const char* captions[] = {"Same as source application", "To folder"};
-    const int tops[] = {54, 79};
-    const int widths[] = {238, 112};
-    for (int index = 0; index < 2; ++index) {
-        auto* member = placed<kx::ui::RadioButton>(box, "destinationLocation", 30, tops[index], widths[index], 20, index);
-        member->setCaption(QString::fromLatin1(captions[index]));
-        mdestinationLocation[std::size_t(index)] = member;
-    }
-    mdestinationLocation[0]->setValue(true);
-
-    museSubfolder = placed<kx::ui::CheckBox>(box, "useSubfolder", 30, 104, 115, 20);
-    museSubfolder->setCaption(QStringLiteral("Use Subfolder"));
-
-    // Both fields end over their hidden marks until the first mark update.
-    const int fieldWidth = kDestinationMarkLeft + 20 - kDestinationFieldLeft;
-    mdestinationPath = placed<pathField>(box, "destinationPath", kDestinationFieldLeft, 79, fieldWidth, 22);
-    mdestinationPath->setLocks(true, true, true, false);
-    mdestinationPath->hint(QStringLiteral("Destination path, do not leave blank if \"To Folder\" is selected."));
-    mdestinationPath->Open.attach([this](kx::ui::Control&) { destinationPath_Open(); });
-    mdestinationPath->selectPath.attach([this](pathField&) { destinationPath_selectPath(); });
-    mdestinationPath->dragEnter.attach(
-        [this](pathField&, kx::ui::DragItem& item, int action) { return destinationPath_dragEnter(item, action); });
-    mdestinationPath->dropObject.attach(
-        [this](pathField&, kx::ui::DragItem& item, int action) { destinationPath_dropObject(item, action); });
-
-    mdestinationSubFolderName = placed<kx::ui::TextField>(box, "destinationSubFolderName", kDestinationFieldLeft, 103, fieldWidth, 22);
-    mdestinationSubFolderName->setLocks(true, true, true, false);
-    mdestinationSubFolderName->setAllowSpellChecking(false);
-    mdestinationSubFolderName->setMaximumCharactersAllowed(0);
-    mdestinationSubFolderName->setHint(QStringLiteral("Subfolder name"));
-    mdestinationSubFolderName->MouseEnter.attach([this](kx::ui::Control&) { destinationSubFolderName_MouseEnter(); });
-
-    const char* tooltips[] = {
-        "Must be a valid path, use the \"Choose\" button to select a path, or choose \"Same as source application\".",
-        "Must not be blank if \"Use Subfolder\" is selected."};
-    const int markTops[] = {79, 104};
-    for (int index = 0; index < 2; ++index) {
-        auto* mark = placed<requiredIcon>(box, "reqIcon", kDestinationMarkLeft, markTops[index], 20, 20, index);
-        mark->setLocks(false, true, true, false);
-        mark->setHelpTag(QString::fromLatin1(tooltips[index]));
-        mreqIcon[std::size_t(index)] = mark;
-    }
-}
-
-void cGroupDestination::bindControls()
-{
+    using P = cGroupDestination;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
     const auto refit = [this] { updateRequiredFields(true); };
-    // "Same as source application" clears bit 1, "To folder" sets it.
-    bind(std::vector<kx::ui::RadioButton*>(mdestinationLocation.begin(), mdestinationLocation.end()),
-         {.target = options(), .rule = Rule::exclusiveBits({0, kToFolder}),
-          .handler = QStringLiteral("destinationLocation_Action"), .afterWrite = refit});
-    // The row shows "To folder" when the bit is set and leaves the set alone
-    // when it is not; a refill must show the other member then.
-    fillStep([this](kestrixDocument& document) {
-        quint64 stored = 0;
-        try {
-            stored = options().read(document).toUInt64();
-        } catch (const kx::TypeMismatchException&) {
-            // The row above has logged it; the page shows the usual choice.
-        }
-        mdestinationLocation[Tarnkit::hasBitSet(stored, kToFolder) ? 1 : 0]->setValue(true);
-    });
-    bind(museSubfolder, {.target = options(), .rule = Rule::bits(kUseSubfolder),
-                         .handler = QStringLiteral("useSubfolder_Action"), .afterWrite = refit});
-    bind(mdestinationPath, {.target = Target::destination(QStringLiteral("path")), .rule = Rule::text(),
-                            .handler = QStringLiteral("destinationPath_pathChanged"), .afterWrite = refit});
-    bind(mdestinationSubFolderName,
-         {.target = Target::destination(QStringLiteral("subFolderName")), .rule = Rule::text(),
-          .handler = QStringLiteral("destinationSubFolderName_TextChange"), .afterWrite = refit});
+    // Controls lie in the page's coordinates, inside the box.
+    const auto mark = [](int index, int top, const char* tooltip) {
+        return pageRows::Row<P>{
+            .control = {.name = "reqIcon", .index = index, .parent = "general", .left = kDestinationMarkLeft, .top = top,
+                        .width = 20, .height = 20, .lockLeft = false, .lockRight = true,
+                        .make = make<requiredIcon>(),
+                        .handlers = [index](P& p, Control& c) { p.mreqIcon[std::size_t(index)] = &as<requiredIcon>(c); }},
+            .help = tooltip};
+    };
+    // Both fields end over their hidden marks until the first mark update.
+    constexpr int fieldWidth = kDestinationMarkLeft + 20 - kDestinationFieldLeft;
+    const pageRows::Rows<P> rows = {
+        {.control = {.name = "destinationLocation", .index = 0, .parent = "general", .left = 30, .top = 54, .width = 238,
+                     .height = 20,
+                     .make = make<kx::ui::RadioButton>(),
+                     .handlers = [](P& p, Control& c) { p.mdestinationLocation[0] = &as<kx::ui::RadioButton>(c); }},
+         .label = "Same as source application"},
+        // The set of two is bound as one row, once both are placed; it fills
+        // first. "Same as source application" clears bit 1, "To folder" sets it.
+        {.control = {.name = "destinationLocation", .index = 1, .parent = "general", .left = 30, .top = 79, .width = 112,
+                     .height = 20,
+                     .make = make<kx::ui::RadioButton>(),
+                     .handlers = [refit](P& p, Control& c) {
+                         p.mdestinationLocation[1] = &as<kx::ui::RadioButton>(c);
+                         p.mdestinationLocation[0]->setValue(true);
+                         p.bind(std::vector<kx::ui::RadioButton*>(p.mdestinationLocation.begin(), p.mdestinationLocation.end()),
+                                {.target = options(), .rule = Rule::exclusiveBits({0, kToFolder}),
+                                 .handler = QStringLiteral("destinationLocation_Action"), .afterWrite = refit});
+                     }},
+         .label = "To folder"},
+        // The row shows "To folder" when the bit is set and leaves the set
+        // alone when it is not; a refill must show the other member then.
+        {.step = [this](kestrixDocument& document) {
+             quint64 stored = 0;
+             try {
+                 stored = options().read(document).toUInt64();
+             } catch (const kx::TypeMismatchException&) {
+                 // The row above has logged it; the page shows the usual choice.
+             }
+             mdestinationLocation[Tarnkit::hasBitSet(stored, kToFolder) ? 1 : 0]->setValue(true);
+         }},
+        {.control = {.name = "useSubfolder", .parent = "general", .left = 30, .top = 104, .width = 115, .height = 20,
+                     .make = make<kx::ui::CheckBox>(),
+                     .handlers = [](P& p, Control& c) { p.museSubfolder = &as<kx::ui::CheckBox>(c); }},
+         .label = "Use Subfolder",
+         .binding = Binding{.target = options(), .rule = Rule::bits(kUseSubfolder),
+                            .handler = QStringLiteral("useSubfolder_Action"), .afterWrite = refit}},
+        {.control = {.name = "destinationPath", .parent = "general", .left = kDestinationFieldLeft, .top = 79,
+                     .width = fieldWidth, .height = 22, .lockRight = true,
+                     .make = make<pathField>(),
+                     .handlers = [](P& p, Control& c) {
+                         pathField& field = as<pathField>(c);
+                         p.mdestinationPath = &field;
+                         field.hint(QStringLiteral("Destination path, do not leave blank if \"To Folder\" is selected."));
+                         field.Open.attach([&p](Control&) { p.destinationPath_Open(); });
+                         field.selectPath.attach([&p](pathField&) { p.destinationPath_selectPath(); });
+                         field.dragEnter.attach(
+                             [&p](pathField&, kx::ui::DragItem& item, int action) { return p.destinationPath_dragEnter(item, action); });
+                         field.dropObject.attach(
+                             [&p](pathField&, kx::ui::DragItem& item, int action) { p.destinationPath_dropObject(item, action); });
+                     }},
+         .binding = Binding{.target = Target::destination(QStringLiteral("path")), .rule = Rule::text(),
+                            .handler = QStringLiteral("destinationPath_pathChanged"), .afterWrite = refit}},
+        {.control = {.name = "destinationSubFolderName", .parent = "general", .left = kDestinationFieldLeft, .top = 103,
+                     .width = fieldWidth, .height = 22, .lockRight = true,
+                     .make = make<kx::ui::TextField>(),
+                     .handlers = [](P& p, Control& c) {
+                         auto& field = as<kx::ui::TextField>(c);
+                         p.mdestinationSubFolderName = &field;
+                         field.setAllowSpellChecking(false);
+                         field.setMaximumCharactersAllowed(0);
+                         field.setHint(QStringLiteral("Subfolder name"));
+                         field.MouseEnter.attach([&p](Control&) { p.destinationSubFolderName_MouseEnter(); });
+                     }},
+         .binding = Binding{.target = Target::destination(QStringLiteral("subFolderName")), .rule = Rule::text(),
+                            .handler = QStringLiteral("destinationSubFolderName_TextChange"), .afterWrite = refit}},
+        mark(0, 79, "Must be a valid path, use the \"Choose\" button to select a path, or choose \"Same as source application\"."),
+        mark(1, 104, "Must not be blank if \"Use Subfolder\" is selected."),
+    };
+    pageRows::build(*this, "cGroupDestination", rows);
 
     // The path mark: "To folder" with a path that names nothing (the field
     // tests only that the item exists). The path field keeps its left edge.

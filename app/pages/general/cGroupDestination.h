@@ -64,7 +64,6 @@ public:
 
 private:
     void layOut();
-    void bindControls();
     bool toFolder() const;
 
     kx::ui::Label* msectionTitle = nullptr;

@@ -1,7 +1,7 @@
 #include "app/pages/general/cGroupSingleFileOptions1.h"
 
 #include "app/pages/base/generalFrames.h"
-#include "app/pages/base/placedControl.h"
+#include "app/pages/base/pageRows.h"
 
 #include "app/controls/chrome/TWConfirmDeletePopover.h"
 #include "app/controls/small/TWDisclosureTriangle.h"
@@ -43,8 +43,6 @@
 
 using pageBinding::Rule;
 using pageBinding::Target;
-
-using pageLayout::placed;
 
 namespace {
 
@@ -105,13 +103,6 @@ Target prefixTarget()
 cGroupSingleFileOptions1::cGroupSingleFileOptions1()
 {
     layOut();
-    // The name beside the prefix first, so the prefix field fits it.
-    fillStep([this](kestrixDocument& document) { showName(document); });
-    // While the page is filled the text change only re-checks the prefix;
-    // the section's own hooks mark the document.
-    bind(mbundleIdentifier, {.target = prefixTarget(), .rule = Rule::text(),
-                             .handler = QStringLiteral("bundleIdentifier_TextChange"),
-                             .shown = [this] { updateRequiredFields(true); }});
 }
 
 cGroupSingleFileOptions1::~cGroupSingleFileOptions1()
@@ -137,101 +128,130 @@ void cGroupSingleFileOptions1::layOut()
     // The identifier row only; the libraries box lies below it.
     midentifierGroup->setLocks(true, true, true, false);
     midentifierGroup->setHeight(76);
-    kx::ui::Control& box = *midentifierGroup;
 
+    using P = cGroupSingleFileOptions1;
+    using List = TWListboxAquaContentList;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
     // Controls lie in the page's coordinates, inside their box.
-    mtLabel = placed<kx::ui::Label>(box, "tLabel", 30, 57, 118, 20, 0);
-    mtLabel->setTextAlign(kx::ui::TextAlign::Right);
-    mtLabel->setText(QStringLiteral("Identifier Prefix"));
-
-    mbundleIdentifier = placed<textFieldWithTag>(box, "bundleIdentifier", 154, 55, 300, 22);
-    mbundleIdentifier->setLocks(true, true, true, false);
-    mbundleIdentifier->tag = QStringLiteral("CFBundleIdentifier");
-    mbundleIdentifier->setAllowSpellChecking(false);
-    mbundleIdentifier->setHint(QStringLiteral("i.e. \"com.yoursite\""));
-    mbundleIdentifier->setHelpTag(
-        QStringLiteral("Make sure this field contains a valid macOS bundle identifier prefix.\r\r"
-                       "A bundle ID uniquely identifies a single app throughout the system. The bundle ID string must "
-                       "contain only alphanumeric characters (A-Z, a-z, and 0-9), hyphens (-), and periods (.). The "
-                       "string should be in reverse-DNS format. Bundle IDs are case sensitive.\r\r"
-                       "The prefix \"com.tarnwell\" with an application called \"kxhelper\" becomes "
-                       "\"com.tarnwell.kxhelper\""));
-
-    mreqIcon = placed<requiredIcon>(box, "reqIcon", 466, 56, 20, 20, 0);
-    mreqIcon->setLocks(false, true, true, false);
-    mreqIcon->setHelpTag(QStringLiteral("This field cannot be blank"));
-
-    mappName = placed<kx::ui::Label>(box, "appName", 498, 57, 40, 20);
-    mappName->setLocks(false, true, true, false);
-    mappName->setText(QStringLiteral("Untitled"));
-
-    mfieldInfo = placed<kx::ui::Label>(box, "fieldInfo", 40, 84, 498, 32);
-    mfieldInfo->setLocks(true, true, true, false);
-    mfieldInfo->setMultiline(true);
-    mfieldInfo->setFontName(QStringLiteral("SmallSystem"));
-    mfieldInfo->setText(QStringLiteral("If the executable or library doesn't contain an identifier, Kestrix will auto "
-                                       "generate one using the supplied prefix and app name. Full length Identifiers "
-                                       "are required for Notarization."));
-
-    mPushButton1 = placed<kx::ui::PushButton>(*this, "PushButton1", 169, 132, 240, 24);
-    mPushButton1->setCaption(QStringLiteral("Console Application signing help"));
-    mPushButton1->Action.attach([this](kx::ui::Control&) { PushButton1_Action(); });
-    made.addHeaderControl(mPushButton1, pageFrame::HeaderLook::Hidden);
-
-    layOutList();
-
-    mLabel1 = placed<kx::ui::Label>(*this, "Label1", 20, 322, 538, 20);
-    mLabel1->setLocks(true, true, true, false);
-    mLabel1->setFontName(QStringLiteral("SmallSystem"));
-    mLabel1->setText(QStringLiteral(
-        "\u26A0\uFE0F This version of KX does not support \"Info.plist\" injection, some settings may not be included."));
-    made.addHeaderControl(mLabel1, pageFrame::HeaderLook::Hidden);
-}
-
-void cGroupSingleFileOptions1::layOutList()
-{
-    mlibraries = placed<TWGroupBox>(*this, "libraries", 20, 170, 538, 147);
-    mlibraries->setLocks(true, true, true, false);
-    mlibraries->setCaption(QStringLiteral("Additional libraries that need to be code signed and included"));
-    // Below the frame's body: collapsing hides it with the header controls.
-    madeFrame()->addHeaderControl(mlibraries, pageFrame::HeaderLook::Hidden);
-
-    mrelativePathList = placed<TWListboxAquaContentList>(*mlibraries, "relativePathList", 30, 196, 518, 111);
-    mrelativePathList->setLocks(true, true, true, false);
-    mrelativePathList->setColumnCount(2);
-    mrelativePathList->setColumnWidths(QStringLiteral("*, 24"));
-    mrelativePathList->setRowHeight(26);
-    mrelativePathList->setHasHeading(false);
-    mrelativePathList->setSelectionType(kx::ui::ListBox::SelectionType::Single);
-    mrelativePathList->setHasVerticalScrollbar(true);
-    mrelativePathList->setRemoveColumnIndex(1);
-    mrelativePathList->setIcon(0);
-    mrelativePathList->setCopyDisabled(false);
-    mrelativePathList->Open.attach([this](kx::ui::Control&) { relativePathList_Open(); });
-    // A drag is always accepted; a drop of text adds nothing.
-    mrelativePathList->DragEnter.attach([](kx::ui::Control&, kx::ui::DragItem&, int) { return false; });
-    mrelativePathList->DropObject.attach(
-        [this](kx::ui::Control&, kx::ui::DragItem& item, int action) { relativePathList_DropObject(item, action); });
-    mrelativePathList->objectAdd.attach(
-        [this](TWListboxAquaContentList&, const kx::Variant& value) { relativePathList_objectAdd(value); });
-    mrelativePathList->CellTextChange.attach([this](kx::ui::ListBox&, int, int) { cellTextChanged = true; });
-    mrelativePathList->CellAction.attach(
-        [this](kx::ui::ListBox&, int row, int column) { relativePathList_CellAction(row, column); });
-    mrelativePathList->confirmDelete.attach([this](TWListboxAquaContentList&) { relativePathList_confirmDelete(); });
-    mrelativePathList->cancelRemove.attach(
-        [this](TWListboxAquaContentList&, int row) { return relativePathList_cancelRemove(row); });
-    // Nothing is copied or pasted, and the contextual Paste stays disabled.
-    mrelativePathList->editCopy.attach([](TWListboxAquaContentList&) {});
-    mrelativePathList->editPaste.attach([](TWListboxAquaContentList&) {});
-    mrelativePathList->editPasteAvailable.attach(
-        [](TWListboxAquaContentList&, kx::ui::Clipboard&, kx::ui::MenuItem&) {});
-
-    maddButton = placed<kx::ui::PushButton>(*mlibraries, "addButton", 525, 170, 25, 20);
-    maddButton->setLocks(false, true, true, false);
-    maddButton->setCaption(QString());
-    maddButton->setHelpTag(QStringLiteral("Add a file or folder to sign with the executable"));
-    maddButton->Open.attach([this](kx::ui::Control&) { addButton_Open(); });
-    maddButton->Action.attach([this](kx::ui::Control&) { addButton_Action(); });
+    const pageRows::Rows<P> rows = {
+        {.control = {.name = "tLabel", .index = 0, .parent = "identifierGroup", .left = 30, .top = 57, .width = 118, .height = 20,
+                     .make = make<kx::ui::Label>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mtLabel = &as<kx::ui::Label>(c);
+                         p.mtLabel->setTextAlign(kx::ui::TextAlign::Right);
+                     }},
+         .label = "Identifier Prefix"},
+        // The name beside the prefix first, so the prefix field fits it.
+        {.step = [this](kestrixDocument& document) { showName(document); }},
+        // While the page is filled the text change only re-checks the prefix;
+        // the section's own hooks mark the document.
+        {.control = {.name = "bundleIdentifier", .parent = "identifierGroup", .left = 154, .top = 55, .width = 300, .height = 22,
+                     .lockRight = true,
+                     .make = make<textFieldWithTag>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mbundleIdentifier = &as<textFieldWithTag>(c);
+                         p.mbundleIdentifier->tag = QStringLiteral("CFBundleIdentifier");
+                         p.mbundleIdentifier->setAllowSpellChecking(false);
+                         p.mbundleIdentifier->setHint(QStringLiteral("i.e. \"com.yoursite\""));
+                     }},
+         .help = "Make sure this field contains a valid macOS bundle identifier prefix.\r\r"
+                 "A bundle ID uniquely identifies a single app throughout the system. The bundle ID string must "
+                 "contain only alphanumeric characters (A-Z, a-z, and 0-9), hyphens (-), and periods (.). The "
+                 "string should be in reverse-DNS format. Bundle IDs are case sensitive.\r\r"
+                 "The prefix \"com.tarnwell\" with an application called \"kxhelper\" becomes "
+                 "\"com.tarnwell.kxhelper\"",
+         .binding = Binding{.target = prefixTarget(), .rule = Rule::text(),
+                            .handler = QStringLiteral("bundleIdentifier_TextChange"),
+                            .shown = [this] { updateRequiredFields(true); }}},
+        {.control = {.name = "reqIcon", .index = 0, .parent = "identifierGroup", .left = 466, .top = 56, .width = 20, .height = 20,
+                     .lockLeft = false, .lockRight = true,
+                     .make = make<requiredIcon>(),
+                     .handlers = [](P& p, Control& c) { p.mreqIcon = &as<requiredIcon>(c); }},
+         .help = "This field cannot be blank"},
+        {.control = {.name = "appName", .parent = "identifierGroup", .left = 498, .top = 57, .width = 40, .height = 20,
+                     .lockLeft = false, .lockRight = true,
+                     .make = make<kx::ui::Label>(),
+                     .handlers = [](P& p, Control& c) { p.mappName = &as<kx::ui::Label>(c); }},
+         .label = "Untitled"},
+        {.control = {.name = "fieldInfo", .parent = "identifierGroup", .left = 40, .top = 84, .width = 498, .height = 32,
+                     .lockRight = true,
+                     .make = make<kx::ui::Label>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mfieldInfo = &as<kx::ui::Label>(c);
+                         p.mfieldInfo->setMultiline(true);
+                         p.mfieldInfo->setFontName(QStringLiteral("SmallSystem"));
+                     }},
+         .label = "If the executable or library doesn't contain an identifier, Kestrix will auto generate one using the "
+                  "supplied prefix and app name. Full length Identifiers are required for Notarization."},
+        {.control = {.name = "PushButton1", .left = 169, .top = 132, .width = 240, .height = 24,
+                     .make = make<kx::ui::PushButton>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mPushButton1 = &as<kx::ui::PushButton>(c);
+                         p.mPushButton1->Action.attach([&p](Control&) { p.PushButton1_Action(); });
+                         p.madeFrame()->addHeaderControl(p.mPushButton1, pageFrame::HeaderLook::Hidden);
+                     }},
+         .label = "Console Application signing help"},
+        // Below the frame's body: collapsing hides it with the header controls.
+        {.control = {.name = "libraries", .left = 20, .top = 170, .width = 538, .height = 147, .lockRight = true,
+                     .make = make<TWGroupBox>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mlibraries = &as<TWGroupBox>(c);
+                         p.madeFrame()->addHeaderControl(p.mlibraries, pageFrame::HeaderLook::Hidden);
+                     }},
+         .label = "Additional libraries that need to be code signed and included"},
+        {.control = {.name = "relativePathList", .parent = "libraries", .left = 30, .top = 196, .width = 518, .height = 111,
+                     .lockRight = true,
+                     .make = make<List>(),
+                     .handlers = [](P& p, Control& c) {
+                         List& list = as<List>(c);
+                         p.mrelativePathList = &list;
+                         list.setColumnCount(2);
+                         list.setColumnWidths(QStringLiteral("*, 24"));
+                         list.setRowHeight(26);
+                         list.setHasHeading(false);
+                         list.setSelectionType(kx::ui::ListBox::SelectionType::Single);
+                         list.setHasVerticalScrollbar(true);
+                         list.setRemoveColumnIndex(1);
+                         list.setIcon(0);
+                         list.setCopyDisabled(false);
+                         list.Open.attach([&p](Control&) { p.relativePathList_Open(); });
+                         // A drag is always accepted; a drop of text adds nothing.
+                         list.DragEnter.attach([](Control&, kx::ui::DragItem&, int) { return false; });
+                         list.DropObject.attach(
+                             [&p](Control&, kx::ui::DragItem& item, int action) { p.relativePathList_DropObject(item, action); });
+                         list.objectAdd.attach([&p](List&, const kx::Variant& value) { p.relativePathList_objectAdd(value); });
+                         list.CellTextChange.attach([&p](kx::ui::ListBox&, int, int) { p.cellTextChanged = true; });
+                         list.CellAction.attach(
+                             [&p](kx::ui::ListBox&, int row, int column) { p.relativePathList_CellAction(row, column); });
+                         list.confirmDelete.attach([&p](List&) { p.relativePathList_confirmDelete(); });
+                         list.cancelRemove.attach([&p](List&, int row) { return p.relativePathList_cancelRemove(row); });
+                         // Nothing is copied or pasted, and the contextual Paste stays disabled.
+                         list.editCopy.attach([](List&) {});
+                         list.editPaste.attach([](List&) {});
+                         list.editPasteAvailable.attach([](List&, kx::ui::Clipboard&, kx::ui::MenuItem&) {});
+                     }}},
+        {.control = {.name = "addButton", .parent = "libraries", .left = 525, .top = 170, .width = 25, .height = 20,
+                     .lockLeft = false, .lockRight = true,
+                     .make = make<kx::ui::PushButton>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.maddButton = &as<kx::ui::PushButton>(c);
+                         p.maddButton->Open.attach([&p](Control&) { p.addButton_Open(); });
+                         p.maddButton->Action.attach([&p](Control&) { p.addButton_Action(); });
+                     }},
+         .label = "",
+         .help = "Add a file or folder to sign with the executable"},
+        {.control = {.name = "Label1", .left = 20, .top = 322, .width = 538, .height = 20, .lockRight = true,
+                     .make = make<kx::ui::Label>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mLabel1 = &as<kx::ui::Label>(c);
+                         p.mLabel1->setFontName(QStringLiteral("SmallSystem"));
+                         p.madeFrame()->addHeaderControl(p.mLabel1, pageFrame::HeaderLook::Hidden);
+                     }},
+         .label = "\u26A0\uFE0F This version of KX does not support \"Info.plist\" injection, some settings may not be included."},
+    };
+    pageRows::build(*this, "cGroupSingleFileOptions1", rows);
 }
 
 bool cGroupSingleFileOptions1::isValidPrefix(const QString& prefix)

@@ -99,7 +99,6 @@ public:
 
 private:
     void layOut();
-    void layOutList();
     void showName(kestrixDocument& document);
     void showTitle(kestrixDocument& document);
     void showList(kestrixDocument& document);

@@ -1,7 +1,7 @@
 #include "app/pages/general/cGroupURLTypes.h"
 
 #include "app/pages/base/generalFrames.h"
-#include "app/pages/base/placedControl.h"
+#include "app/pages/base/pageRows.h"
 
 #include "app/controls/chrome/TWConfirmDeletePopover.h"
 #include "app/controls/small/TWDisclosureTriangle.h"
@@ -36,8 +36,6 @@
 #include "platform/ui/menus/MenuItem.h"
 
 #include <QPixmap>
-
-using pageLayout::placed;
 
 namespace {
 
@@ -97,47 +95,61 @@ void cGroupURLTypes::layOut()
     mDisclosureTriangle1 = made.triangle();
     mgeneral = made.body();
     mgeneral->setName(QStringLiteral("general"));
-    kx::ui::Control& box = *mgeneral;
 
-    // The list fills the box (page coordinates, inside the box).
-    mURLList = placed<TWListboxAquaContentList>(box, "URLList", 30, 56, 518, 135);
-    mURLList->setLocks(true, true, true, true);
-    mURLList->setColumnCount(4);
-    mURLList->setColumnWidths(QStringLiteral("*,100,*,24"));
-    mURLList->setHeading(kDescriptionColumn, QStringLiteral("Description"));
-    mURLList->setHeading(kRoleColumn, QStringLiteral("Role"));
-    mURLList->setHeading(kSchemesColumn, QStringLiteral("Type Schemes"));
-    mURLList->setHeading(kRemoveColumn, QStringLiteral(" "));
-    mURLList->setHasHeader(true);
-    mURLList->setRowHeight(26);
-    mURLList->setSelectionType(kx::ui::ListBox::SelectionType::Single);
-    mURLList->setRemoveColumnIndex(kRemoveColumn);
-    mURLList->setCopyDisabled(false);
-    mURLList->setIcon(0);
-
+    using P = cGroupURLTypes;
     using List = TWListboxAquaContentList;
-    mURLList->Open.attach([this](kx::ui::Control&) { URLList_Open(); });
-    mURLList->CellAction.attach([this](kx::ui::ListBox&, int row, int column) { URLList_CellAction(row, column); });
-    mURLList->CellTextChange.attach([this](kx::ui::ListBox&, int row, int column) { URLList_CellTextChange(row, column); });
-    mURLList->cellClick.attach(
-        [this](List&, int row, int column, int x, int y) { return URLList_cellClick(row, column, x, y); });
-    mURLList->editPasteAvailable.attach([this](List&, kx::ui::Clipboard& clipboard, kx::ui::MenuItem& item) {
-        URLList_editPasteAvailable(clipboard, item);
-    });
-    mURLList->editCopy.attach([this](List&) { URLList_editCopy(); });
-    mURLList->confirmDelete.attach([this](List&) { URLList_confirmDelete(); });
-    mURLList->editPaste.attach([this](List&) { URLList_editPaste(); });
-    mURLList->cancelRemove.attach([this](List&, int row) { return URLList_cancelRemove(row); });
-    mURLList->objectAdd.attach([this](List&, const kx::Variant& value) { URLList_objectAdd(value); });
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    const pageRows::Rows<P> rows = {
+        // The list fills the box (page coordinates, inside the box).
+        {.control = {.name = "URLList", .parent = "general", .left = 30, .top = 56, .width = 518, .height = 135,
+                     .lockRight = true, .lockBottom = true,
+                     .make = make<List>(),
+                     .handlers = [](P& p, Control& c) {
+                         List& list = as<List>(c);
+                         p.mURLList = &list;
+                         list.setColumnCount(4);
+                         list.setColumnWidths(QStringLiteral("*,100,*,24"));
+                         list.setHeading(kDescriptionColumn, QStringLiteral("Description"));
+                         list.setHeading(kRoleColumn, QStringLiteral("Role"));
+                         list.setHeading(kSchemesColumn, QStringLiteral("Type Schemes"));
+                         list.setHeading(kRemoveColumn, QStringLiteral(" "));
+                         list.setHasHeader(true);
+                         list.setRowHeight(26);
+                         list.setSelectionType(kx::ui::ListBox::SelectionType::Single);
+                         list.setRemoveColumnIndex(kRemoveColumn);
+                         list.setCopyDisabled(false);
+                         list.setIcon(0);
 
-    // In the header row, at its right end; it fades while the page is collapsed.
-    maddButton = placed<kx::ui::PushButton>(*this, "addButton", 523, 20, 25, 20);
-    maddButton->setLocks(false, true, true, false);
-    maddButton->setCaption(QString());
-    maddButton->setHelpTag(QStringLiteral("Add a URL Scheme to this application"));
-    maddButton->Open.attach([this](kx::ui::Control&) { addButton_Open(); });
-    maddButton->Action.attach([this](kx::ui::Control&) { addButton_Action(); });
-    made.addHeaderControl(maddButton, pageFrame::HeaderLook::Faded);
+                         list.Open.attach([&p](Control&) { p.URLList_Open(); });
+                         list.CellAction.attach([&p](kx::ui::ListBox&, int row, int column) { p.URLList_CellAction(row, column); });
+                         list.CellTextChange.attach(
+                             [&p](kx::ui::ListBox&, int row, int column) { p.URLList_CellTextChange(row, column); });
+                         list.cellClick.attach(
+                             [&p](List&, int row, int column, int x, int y) { return p.URLList_cellClick(row, column, x, y); });
+                         list.editPasteAvailable.attach([&p](List&, kx::ui::Clipboard& clipboard, kx::ui::MenuItem& item) {
+                             p.URLList_editPasteAvailable(clipboard, item);
+                         });
+                         list.editCopy.attach([&p](List&) { p.URLList_editCopy(); });
+                         list.confirmDelete.attach([&p](List&) { p.URLList_confirmDelete(); });
+                         list.editPaste.attach([&p](List&) { p.URLList_editPaste(); });
+                         list.cancelRemove.attach([&p](List&, int row) { return p.URLList_cancelRemove(row); });
+                         list.objectAdd.attach([&p](List&, const kx::Variant& value) { p.URLList_objectAdd(value); });
+                     }}},
+        // In the header row, at its right end; it fades while the page is collapsed.
+        {.control = {.name = "addButton", .left = 523, .top = 20, .width = 25, .height = 20, .lockLeft = false, .lockRight = true,
+                     .make = make<kx::ui::PushButton>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.maddButton = &as<kx::ui::PushButton>(c);
+                         p.maddButton->Open.attach([&p](Control&) { p.addButton_Open(); });
+                         p.maddButton->Action.attach([&p](Control&) { p.addButton_Action(); });
+                         p.madeFrame()->addHeaderControl(p.maddButton, pageFrame::HeaderLook::Faded);
+                     }},
+         .label = "",
+         .help = "Add a URL Scheme to this application"},
+    };
+    pageRows::build(*this, "cGroupURLTypes", rows);
 }
 
 // ---- the document's array ----

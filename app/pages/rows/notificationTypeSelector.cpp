@@ -1,7 +1,5 @@
 #include "app/pages/rows/notificationTypeSelector.h"
 
-#include "app/pages/base/placedControl.h"
-
 #include "app/core/appkit/AppKitColours.h"
 #include "app/core/appkit/iconWell.h"
 #include "app/core/kit/AnimationPreferences.h"
@@ -14,9 +12,8 @@
 
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/art/ImageCatalogue.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/Label.h"
-
-using pageLayout::placed;
 
 namespace {
 
@@ -37,34 +34,50 @@ notificationTypeSelector::notificationTypeSelector()
     setAcceptFocus(false);
     setUseFocusRing(false);
 
-    const QString captions[] = {kLabelNone(), kLabelBanner(), kLabelAlert()};
+    using Owner = notificationTypeSelector;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    // Each choice: its picture, then its caption below it; a press on
+    // either makes the choice.
+    kx::ui::table::Rows<Owner> rows;
     for (int index = 0; index < kChoices; ++index) {
-        iconWell* well = placed<iconWell>(*this, "tWell", kWellLefts[index], 20, 92, 61, index);
-        // Pictures scale down only, without a frame, and take no drops.
-        well->Open.attach([](iconWell& opened) {
-            const kx::ns::Handle view = opened.handle();
-            kx::ns::sendMessage(view, "setImageScaling:", {kScaleProportionallyDown});
-            kx::ns::sendMessage(view, "setImageFrameStyle:", {kSelectorFrameNone});
-            kx::ns::sendMessage(view, "setWantsLayer:", {true});
-            kx::ns::sendMessage(view, "unregisterDraggedTypes");
-        });
-        well->MouseDown.attach([this, index](kx::ui::Control&, int, int) {
-            pressed(index);
-            return false;
-        });
-        m_wells[std::size_t(index)] = well;
-
-        kx::ui::Label* label = placed<kx::ui::Label>(*this, "tLabel", kLabelLefts[index], 82, 73, 24, index);
-        label->setText(captions[index]);
-        label->setTextAlign(kx::ui::TextAlign::Center);
-        // Its layer carries the highlight.
-        label->Open.attach([](kx::ui::Control& opened) { kx::ns::sendMessage(opened.handle(), "setWantsLayer:", {true}); });
-        label->MouseDown.attach([this, index](kx::ui::Control&, int, int) {
-            pressed(index);
-            return false;
-        });
-        m_labels[std::size_t(index)] = label;
+        rows.push_back({.name = "tWell", .index = index, .left = kWellLefts[index], .top = 20, .width = 92, .height = 61,
+                        .make = make<iconWell>(),
+                        .handlers = [index](Owner& owner, Control& c) {
+                            iconWell& well = as<iconWell>(c);
+                            // Pictures scale down only, without a frame, and take no drops.
+                            well.Open.attach([](iconWell& opened) {
+                                const kx::ns::Handle view = opened.handle();
+                                kx::ns::sendMessage(view, "setImageScaling:", {kScaleProportionallyDown});
+                                kx::ns::sendMessage(view, "setImageFrameStyle:", {kSelectorFrameNone});
+                                kx::ns::sendMessage(view, "setWantsLayer:", {true});
+                                kx::ns::sendMessage(view, "unregisterDraggedTypes");
+                            });
+                            well.MouseDown.attach([&owner, index](Control&, int, int) {
+                                owner.pressed(index);
+                                return false;
+                            });
+                            owner.m_wells[std::size_t(index)] = &well;
+                        }});
+        rows.push_back({.name = "tLabel", .index = index, .left = kLabelLefts[index], .top = 82, .width = 73, .height = 24,
+                        .make = make<kx::ui::Label>(),
+                        .handlers = [index](Owner& owner, Control& c) {
+                            auto& label = as<kx::ui::Label>(c);
+                            const QString captions[] = {kLabelNone(), kLabelBanner(), kLabelAlert()};
+                            label.setText(captions[index]);
+                            label.setTextAlign(kx::ui::TextAlign::Center);
+                            // Its layer carries the highlight.
+                            label.Open.attach(
+                                [](Control& opened) { kx::ns::sendMessage(opened.handle(), "setWantsLayer:", {true}); });
+                            label.MouseDown.attach([&owner, index](Control&, int, int) {
+                                owner.pressed(index);
+                                return false;
+                            });
+                            owner.m_labels[std::size_t(index)] = &label;
+                        }});
     }
+    kx::ui::table::Builder<Owner>(*this, "notificationTypeSelector").buildAll(rows);
 }
 
 void notificationTypeSelector::setValue(int value)
