@@ -13,7 +13,7 @@
 
 #include "app/core/services/icons.h"
 #include "app/pages/base/controlsHolder.h"
-#include "app/pages/base/placedControl.h"
+#include "tests/support/placedControl.h"
 
 #include "shared/bundle/TWSourceApplication.h"
 #include "shared/document/kestrixDocument.h"

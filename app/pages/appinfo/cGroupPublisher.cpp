@@ -83,15 +83,9 @@ void cGroupPublisher::layOut()
     for (int row = 0; row < 4; ++row) {
         const Row& r = rows()[std::size_t(row)];
         const int top = 58 + row * 25;
-        table.push_back({.control = {.name = "tLabel", .index = kPublisherFirstLabel + row, .parent = "publisher",
-                                     .left = 30, .top = top + 2, .width = 110, .height = 20,
-                                     .make = make<kx::ui::Label>(),
-                                     .handlers = [row](P& p, Control& c) {
-                                         auto& label = as<kx::ui::Label>(c);
-                                         label.setTextAlign(kx::ui::TextAlign::Right);
-                                         p.mtLabel[std::size_t(row)] = &label;
-                                     }},
-                         .label = r.label});
+        table.push_back(pageRows::caption<P>({.name = "tLabel", .index = kPublisherFirstLabel + row, .parent = "publisher",
+                                              .left = 30, .top = top + 2, .width = 110, .height = 20},
+                                             r.label, &P::mtLabel, std::size_t(row)));
         // Each field writes under its own tag; a blank field removes its
         // key only when the document holds it. The help tag shows the text
         // as the document's tokens fill it in, after every change and every

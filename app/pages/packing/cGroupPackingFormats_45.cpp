@@ -122,15 +122,9 @@ void cGroupPackingFormats_45::layOut()
     using kx::ui::table::make;
     // A caption of the set, right aligned left of its controls.
     const auto caption = [](int index, int left, int top, const char* text, int page = -1) {
-        return pageRows::Row<P>{.control = {.name = "tLabel", .index = index,
-                                            .parent = page < 0 ? "naming" : "DMGOptions", .page = page,
-                                            .left = left, .top = top, .width = 88, .height = 20,
-                                            .make = make<kx::ui::Label>(),
-                                            .handlers = [index](P& p, Control& c) {
-                                                p.mtLabel[std::size_t(index)] = &as<kx::ui::Label>(c);
-                                                p.mtLabel[std::size_t(index)]->setTextAlign(kx::ui::TextAlign::Right);
-                                            }},
-                                .label = text};
+        return pageRows::caption<P>({.name = "tLabel", .index = index, .parent = page < 0 ? "naming" : "DMGOptions",
+                                     .page = page, .left = left, .top = top, .width = 88, .height = 20},
+                                    text, &P::mtLabel, std::size_t(index));
     };
     // A box of the naming and format rows (bound or handled below).
     const auto box = [](const char* name, int index, int left, int top, int width, const char* text, bool enabled,

@@ -57,14 +57,9 @@ void cGroupPackingSubmitToApple::layOut()
     using kx::ui::table::make;
     // A member of the caption set, right aligned in the captions' column.
     const auto caption = [](std::size_t member, int top, const char* text) {
-        return pageRows::Row<P>{.control = {.name = "tLabel", .index = kLabelMembers[member], .parent = "GroupBox1",
-                                            .left = kCaptionLeft, .top = top, .width = kCaptionWidth, .height = 20,
-                                            .make = make<kx::ui::Label>(),
-                                            .handlers = [member](P& p, Control& c) {
-                                                p.mtLabel[member] = &as<kx::ui::Label>(c);
-                                                p.mtLabel[member]->setTextAlign(kx::ui::TextAlign::Right);
-                                            }},
-                                .label = text};
+        return pageRows::caption<P>({.name = "tLabel", .index = kLabelMembers[member], .parent = "GroupBox1",
+                                     .left = kCaptionLeft, .top = top, .width = kCaptionWidth, .height = 20},
+                                    text, &P::mtLabel, member);
     };
     // A box storing its bit of a number of the submission section.
     const auto box = [](const char* name, int left, int top, int width, kx::ui::CheckBox* P::*member,

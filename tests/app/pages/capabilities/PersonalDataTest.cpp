@@ -4,7 +4,7 @@
 // variants of usage fields, the row icons and control sets, and the frame.
 #include "tests/app/pages/capabilities/CapabilitiesFixture.h"
 
-#include "app/pages/base/placedControl.h"
+#include "tests/support/placedControl.h"
 #include "app/pages/capabilities/cGroupAccessPersonalData.h"
 
 #include "app/controls/small/TWDisclosureTriangle.h"

@@ -1,5 +1,6 @@
-// A control of a page made where its layout puts it: added to its parent,
-// named and numbered as the page's handlers find it, then framed.
+// A control of a test's own page made by hand where the test puts it: added
+// to its parent, named and numbered as the page's handlers find it, then
+// framed. (The program's pages make theirs from their row tables.)
 #pragma once
 
 #include "platform/ui/controls/Control.h"
