@@ -3,6 +3,7 @@
 
 #include "app/controls/chrome/TWConfirmDeletePopover.h"
 #include "app/controls/views/TWStackView.h"
+#include "app/controls/wrappers/FollowLinkButtonRow.h"
 #include "app/controls/wrappers/TWPushButton.h"
 #include "app/core/appkit/AppKitImages.h"
 #include "app/core/appkit/iconWell.h"
@@ -76,17 +77,7 @@ cGroupPackingAdditionalFileRow::cGroupPackingAdditionalFileRow()
     using kx::ui::table::as;
     using kx::ui::table::make;
     const kx::ui::table::Rows<R> rows = {
-        {.name = "showInFinder", .left = 10, .top = 14, .width = 16, .height = 16, .visible = false,
-         .make = make<TWPushButton>(),
-         .handlers = [](R& r, Control& c) {
-             r.mshowInFinder = &as<TWPushButton>(c);
-             r.mshowInFinder->border = Tarnkit::borderless;
-             r.mshowInFinder->Open.attach(
-                 [](TWPushButton& b) {
-                     b.showImageOnly(AppKit::NSImage_withName(QStringLiteral("NSImageNameFollowLinkFreestandingTemplate")));
-                 });
-             r.mshowInFinder->Action.attach([&r](Control&) { r.showInFinder_Action(); });
-         }},
+        followLinkButtonRow(&R::mshowInFinder, &R::showInFinder_Action, false),
         {.name = "fileIcon", .left = 30, .top = 6, .width = 32, .height = 32,
          .make = make<iconWell>(),
          .handlers = [](R& r, Control& c) {

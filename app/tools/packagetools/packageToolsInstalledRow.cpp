@@ -1,5 +1,6 @@
 #include "app/tools/packagetools/packageToolsInstalledRow.h"
 
+#include "app/controls/wrappers/FollowLinkButtonRow.h"
 #include "app/controls/wrappers/TWPushButton.h"
 #include "app/core/appkit/AppKitImages.h"
 #include "app/core/appkit/macOSThemeColors.h"
@@ -88,16 +89,7 @@ packageToolsInstalledRow::packageToolsInstalledRow()
     };
     using kx::ui::TextAlign;
     const kx::ui::table::Rows<R> rows = {
-        {.name = "showInFinder", .left = 10, .top = 14, .width = 16, .height = 16,
-         .make = make<TWPushButton>(),
-         .handlers = [](R& r, Control& c) {
-             r.mshowInFinder = &as<TWPushButton>(c);
-             r.mshowInFinder->border = Tarnkit::borderless;
-             r.mshowInFinder->Open.attach([](TWPushButton& b) {
-                 b.showImageOnly(AppKit::NSImage_withName(QStringLiteral("NSImageNameFollowLinkFreestandingTemplate")));
-             });
-             r.mshowInFinder->Action.attach([&r](Control&) { r.showInFinder_Action(); });
-         }},
+        followLinkButtonRow(&R::mshowInFinder, &R::showInFinder_Action),
         {.name = "fileIcon", .left = 30, .top = 6, .width = 32, .height = 32,
          .make = make<kx::ui::ImageWell>(),
          .handlers = [](R& r, Control& c) {
