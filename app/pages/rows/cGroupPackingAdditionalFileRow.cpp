@@ -3,7 +3,7 @@
 
 #include "app/controls/chrome/TWConfirmDeletePopover.h"
 #include "app/controls/views/TWStackView.h"
-#include "app/controls/wrappers/FollowLinkButtonRow.h"
+#include "app/controls/wrappers/FileRowParts.h"
 #include "app/controls/wrappers/TWPushButton.h"
 #include "app/core/appkit/AppKitImages.h"
 #include "app/core/appkit/iconWell.h"

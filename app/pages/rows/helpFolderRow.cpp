@@ -3,7 +3,7 @@
 
 #include "app/controls/chrome/TWConfirmDeletePopover.h"
 #include "app/controls/views/TWStackView.h"
-#include "app/controls/wrappers/FollowLinkButtonRow.h"
+#include "app/controls/wrappers/FileRowParts.h"
 #include "app/controls/wrappers/TWPushButton.h"
 #include "app/core/appkit/AppKitImages.h"
 #include "app/core/appkit/macOSThemeColors.h"
@@ -40,9 +40,6 @@
 
 namespace {
 
-constexpr qint64 kScaleProportionallyUpOrDown = 3;
-constexpr qint64 kHelpFolderFrameNone = 0;
-
 void setWellImage(kx::ui::ImageWell& well, kx::ns::Object* image)
 {
     if (const kx::ns::Handle view = well.handle())
@@ -65,18 +62,7 @@ helpFolderRow::helpFolderRow()
     using kx::ui::table::make;
     const kx::ui::table::Rows<R> rows = {
         followLinkButtonRow(&R::mshowInFinder, &R::showInFinder_Action),
-        {.name = "fileIcon", .left = 30, .top = 6, .width = 32, .height = 32,
-         .make = make<kx::ui::ImageWell>(),
-         .handlers = [](R& r, Control& c) {
-             r.mfileIcon = &as<kx::ui::ImageWell>(c);
-             r.mfileIcon->Open.attach([&r](Control& opened) {
-                 const kx::ns::Handle view = opened.handle();
-                 kx::ns::sendMessage(view, "setImageFrameStyle:", {kHelpFolderFrameNone});
-                 kx::ns::sendMessage(view, "setImageScaling:", {kScaleProportionallyUpOrDown});
-                 kx::ns::sendMessage(view, "unregisterDraggedTypes");
-                 r.updateIcon();
-             });
-         }},
+        fileIconRow(&R::mfileIcon, &R::updateIcon, true, false),
         {.name = "fileName", .left = 67, .top = 4, .width = 281, .height = 20, .lockRight = true,
          .make = make<kx::ui::Label>(),
          .handlers = [](R& r, Control& c) { r.mfileName = &as<kx::ui::Label>(c); }},

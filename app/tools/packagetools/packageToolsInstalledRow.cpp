@@ -1,6 +1,6 @@
 #include "app/tools/packagetools/packageToolsInstalledRow.h"
 
-#include "app/controls/wrappers/FollowLinkButtonRow.h"
+#include "app/controls/wrappers/FileRowParts.h"
 #include "app/controls/wrappers/TWPushButton.h"
 #include "app/core/appkit/AppKitImages.h"
 #include "app/core/appkit/macOSThemeColors.h"
@@ -36,9 +36,6 @@
 #include <QWidget>
 
 namespace {
-
-constexpr qint64 kScaleProportionallyUpOrDown = 3;
-constexpr qint64 kFrameNone = 0;
 
 // One measuring picture for every row, kept for the run.
 kx::ui::Graphics& measuring()
@@ -90,19 +87,7 @@ packageToolsInstalledRow::packageToolsInstalledRow()
     using kx::ui::TextAlign;
     const kx::ui::table::Rows<R> rows = {
         followLinkButtonRow(&R::mshowInFinder, &R::showInFinder_Action),
-        {.name = "fileIcon", .left = 30, .top = 6, .width = 32, .height = 32,
-         .make = make<kx::ui::ImageWell>(),
-         .handlers = [](R& r, Control& c) {
-             r.mfileIcon = &as<kx::ui::ImageWell>(c);
-             r.mfileIcon->Open.attach([&r](Control& opened) {
-                 const kx::ns::Handle view = opened.handle();
-                 kx::ns::sendMessage(view, "setImageFrameStyle:", {kFrameNone});
-                 kx::ns::sendMessage(view, "setImageScaling:", {kScaleProportionallyUpOrDown});
-                 r.setIconImage();
-             });
-             // A click on the icon does nothing.
-             r.mfileIcon->MouseDown.attach([](Control&, int, int) { return false; });
-         }},
+        fileIconRow(&R::mfileIcon, &R::setIconImage, false, true),
         label("appname", 67, 3, 100, true, false, false, TextAlign::Left, &R::mappname),
         label("filePath", 67, 20, 513, true, true, true, TextAlign::Left, &R::mfilePath),
         label("appVersion", 179, 5, 100, true, false, true, TextAlign::Left, &R::mappVersion),
