@@ -16,6 +16,7 @@
 #include "platform/ui/controls/GroupBox.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PushButton.h"
+#include "platform/ui/controls/RadioButton.h"
 #include "platform/ui/controls/SegmentedControl.h"
 #include "platform/ui/controls/TextField.h"
 #include "platform/ui/menus/PopupMenu.h"
@@ -39,6 +40,9 @@ struct Row {
     const char* label = nullptr;
     const char* help = nullptr;
     std::optional<pageBinding::Binding> binding{};
+    // The binding is a radio set's: its members are the radio buttons the
+    // rows so far made under this row's name, this row the last of them.
+    bool bindsSet = false;
     // Hand-written filling at this place among the bound rows.
     std::function<void(kestrixDocument& document)> step{};
 };
@@ -111,6 +115,22 @@ inline void showLabel(kx::ui::Control& control, const QString& text)
         throw std::logic_error("a row's label on a control that shows no words of its own");
 }
 
+// The radio buttons the rows up to `last` made under that row's name, in
+// their order.
+template <class Page>
+std::vector<kx::ui::RadioButton*> setOf(const Rows<Page>& rows, const std::vector<kx::ui::Control*>& made, std::size_t last)
+{
+    const QLatin1String name(rows[last].control.name);
+    std::vector<kx::ui::RadioButton*> members;
+    for (std::size_t index = 0; index <= last; ++index)
+        if (made[index] && rows[index].control.name && name == QLatin1String(rows[index].control.name))
+            if (auto* member = dynamic_cast<kx::ui::RadioButton*>(made[index]))
+                members.push_back(member);
+    if (members.empty())
+        throw std::logic_error("a radio set's binding with no radio buttons of its name");
+    return members;
+}
+
 // Makes every row's control, then binds the bound rows and adds the steps.
 template <class Page>
 void build(Page& page, const char* pageClass, const Rows<Page>& rows)
@@ -131,6 +151,8 @@ void build(Page& page, const char* pageClass, const Rows<Page>& rows)
     for (std::size_t index = 0; index < rows.size(); ++index) {
         if (rows[index].step)
             page.fillStep(rows[index].step);
+        else if (rows[index].binding && rows[index].bindsSet)
+            page.bind(setOf(rows, made, index), *rows[index].binding);
         else if (rows[index].binding)
             bindControl(page, *made[index], *rows[index].binding);
     }

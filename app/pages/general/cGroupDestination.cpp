@@ -102,14 +102,14 @@ void cGroupDestination::layOut()
         {.control = {.name = "destinationLocation", .index = 1, .parent = "general", .left = 30, .top = 79, .width = 112,
                      .height = 20,
                      .make = make<kx::ui::RadioButton>(),
-                     .handlers = [refit](P& p, Control& c) {
+                     .handlers = [](P& p, Control& c) {
                          p.mdestinationLocation[1] = &as<kx::ui::RadioButton>(c);
                          p.mdestinationLocation[0]->setValue(true);
-                         p.bind(std::vector<kx::ui::RadioButton*>(p.mdestinationLocation.begin(), p.mdestinationLocation.end()),
-                                {.target = options(), .rule = Rule::exclusiveBits({0, kToFolder}),
-                                 .handler = QStringLiteral("destinationLocation_Action"), .afterWrite = refit});
                      }},
-         .label = "To folder"},
+         .label = "To folder",
+         .binding = Binding{.target = options(), .rule = Rule::exclusiveBits({0, kToFolder}),
+                            .handler = QStringLiteral("destinationLocation_Action"), .afterWrite = refit},
+         .bindsSet = true},
         // The row shows "To folder" when the bit is set and leaves the set
         // alone when it is not; a refill must show the other member then.
         {.step = [this](kestrixDocument& document) {

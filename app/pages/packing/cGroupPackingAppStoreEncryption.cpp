@@ -48,7 +48,6 @@ const Target& options()
 cGroupPackingAppStoreEncryption::cGroupPackingAppStoreEncryption()
 {
     layOut();
-    bindAnswer();
 }
 
 void cGroupPackingAppStoreEncryption::layOut()
@@ -93,6 +92,30 @@ void cGroupPackingAppStoreEncryption::layOut()
                                     }},
                         .label = answer.caption});
     }
+    // Each member sets its own bit and clears the other's; "No answer" sets
+    // none. The link follows the choice also while the page is filled.
+    rows.back().binding = Binding{.target = options(), .rule = Rule::exclusiveBits({0, kAnswerYes, kAnswerNo}),
+                                  .handler = QStringLiteral("encryptionComplianceOption_Action"),
+                                  .shown = [this] { showLink(); }};
+    rows.back().bindsSet = true;
+    // The set's row shows the first member whose bit is set and leaves the
+    // set alone when none is; the answer is read with "No" first (a document
+    // holding both bits shows "No"), and neither bit means "No answer".
+    rows.push_back({.step = [this](kestrixDocument& document) {
+        quint64 stored = 0;
+        try {
+            stored = options().read(document).toUInt64();
+        } catch (const kx::TypeMismatchException&) {
+            // The row above has logged it; the page shows no answer for it.
+        }
+        int index = 0;
+        if (Tarnkit::hasBitSet(stored, kAnswerNo))
+            index = 2;
+        else if (Tarnkit::hasBitSet(stored, kAnswerYes))
+            index = 1;
+        mencryptionComplianceOption[std::size_t(index)]->setValue(true);
+        showLink();
+    }});
     rows.push_back(
         {.control = {.name = "encryptionComplianceLink", .parent = "GroupBox2", .left = 358, .top = 138, .width = 170,
                      .height = 20, .lockLeft = false, .lockRight = true, .visible = false,
@@ -117,33 +140,6 @@ void cGroupPackingAppStoreEncryption::layOut()
                          p.madeFrame()->addHeaderControl(p.mencryptionCompilanceHelp, pageFrame::HeaderLook::Hidden);
                      }}});
     pageRows::build(*this, "cGroupPackingAppStoreEncryption", rows);
-}
-
-void cGroupPackingAppStoreEncryption::bindAnswer()
-{
-    // Each member sets its own bit and clears the other's; "No answer" sets
-    // none. The link follows the choice also while the page is filled.
-    bind(std::vector<kx::ui::RadioButton*>(mencryptionComplianceOption.begin(), mencryptionComplianceOption.end()),
-         {.target = options(), .rule = Rule::exclusiveBits({0, kAnswerYes, kAnswerNo}),
-          .handler = QStringLiteral("encryptionComplianceOption_Action"), .shown = [this] { showLink(); }});
-    // The table's row shows the first member whose bit is set and leaves the
-    // set alone when none is; the answer is read with "No" first (a document
-    // holding both bits shows "No"), and neither bit means "No answer".
-    fillStep([this](kestrixDocument& document) {
-        quint64 stored = 0;
-        try {
-            stored = options().read(document).toUInt64();
-        } catch (const kx::TypeMismatchException&) {
-            // The row above has logged it; the page shows no answer for it.
-        }
-        int index = 0;
-        if (Tarnkit::hasBitSet(stored, kAnswerNo))
-            index = 2;
-        else if (Tarnkit::hasBitSet(stored, kAnswerYes))
-            index = 1;
-        mencryptionComplianceOption[std::size_t(index)]->setValue(true);
-        showLink();
-    });
 }
 
 void cGroupPackingAppStoreEncryption::showLink()

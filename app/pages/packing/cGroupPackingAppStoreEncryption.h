@@ -58,7 +58,6 @@ public:
 
 private:
     void layOut();
-    void bindAnswer();
     void showLink();
 
     kx::ui::Label* msectionTitle = nullptr;
