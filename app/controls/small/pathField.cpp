@@ -7,6 +7,7 @@
 
 #include "platform/core/FileItem.h"
 #include "platform/foundation/Runtime.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/PushButton.h"
 #include "platform/ui/controls/TextField.h"
 #include "platform/ui/appkit/NSImage.h"
@@ -39,45 +40,49 @@ pathField::pathField()
     setFrame(0, 0, 300, 22);
     setTransparent(true);
 
-    auto finder = std::make_unique<kx::ui::PushButton>();
-    finder->setName(QStringLiteral("showInFinder"));
-    finder->setFrame(0, 3, 16, 16);
-    finder->setLocks(true, true, false, false);
-    finder->setVisible(false);
-    finder->setBordered(false);
-    mshowInFinder = addControl(std::move(finder));
-
-    auto choose = std::make_unique<kx::ui::PushButton>();
-    choose->setName(QStringLiteral("PushButton1"));
-    choose->setFrame(216, 0, 84, 20);
-    choose->setLocks(false, true, true, false);
-    choose->setCaption(QStringLiteral("Choose..."));
-    mPushButton1 = addControl(std::move(choose));
-
-    auto field = std::make_unique<kx::ui::TextField>();
-    field->setName(QStringLiteral("TextField1"));
-    field->setFrame(22, 0, 188, 22);
-    field->setLocks(true, true, true, false);
-    field->setHasBorder(true);
-    field->setAllowSpellChecking(false);
-    mTextField1 = addControl(std::move(field));
-
-    auto ring = std::make_unique<TWDropRing>();
-    ring->setName(QStringLiteral("dropRing"));
-    ring->setFrame(0, -164, 100, 100);
-    ring->setLocks(true, true, false, false);
-    mdropRing = addControl(std::move(ring));
-
-    mshowInFinder->Open.attach([this](kx::ui::Control&) { showInFinder_Open(); });
-    mshowInFinder->Action.attach([this](kx::ui::Control&) { showInFinder_Action(); });
-    mPushButton1->Action.attach([this](kx::ui::Control&) { PushButton1_Action(); });
-    mTextField1->TextChange.attach([this](kx::ui::Control&) { TextField1_TextChange(); });
-    mTextField1->DropObject.attach([this](kx::ui::Control&, kx::ui::DragItem& item, int action) { dropped(item, action); });
-    mTextField1->DragExit.attach([this](kx::ui::Control&, kx::ui::DragItem& item, int action) { dragLeft(item, action); });
-    mTextField1->DragEnter.attach([this](kx::ui::Control&, kx::ui::DragItem& item, int action) { return dragEntered(item, action); });
-    // The field's own focus handling adds nothing.
-    mTextField1->GotFocus.attach([](kx::ui::Control&) {});
-    mTextField1->LostFocus.attach([](kx::ui::Control&) {});
+    using F = pathField;
+    using kx::ui::Control;
+    using kx::ui::DragItem;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    using kx::ui::table::set;
+    const kx::ui::table::Rows<F> rows = {
+        {.name = "showInFinder", .left = 0, .top = 3, .width = 16, .height = 16, .visible = false,
+         .make = make<kx::ui::PushButton>(),
+         .settings = set<kx::ui::PushButton>([](kx::ui::PushButton& finder) { finder.setBordered(false); }),
+         .handlers = [](F& f, Control& c) {
+             f.mshowInFinder = &as<kx::ui::PushButton>(c);
+             f.mshowInFinder->Open.attach([&f](Control&) { f.showInFinder_Open(); });
+             f.mshowInFinder->Action.attach([&f](Control&) { f.showInFinder_Action(); });
+         }},
+        {.name = "PushButton1", .left = 216, .top = 0, .width = 84, .height = 20, .lockLeft = false, .lockRight = true,
+         .make = make<kx::ui::PushButton>(),
+         .settings = set<kx::ui::PushButton>([](kx::ui::PushButton& choose) { choose.setCaption(QStringLiteral("Choose...")); }),
+         .handlers = [](F& f, Control& c) {
+             f.mPushButton1 = &as<kx::ui::PushButton>(c);
+             f.mPushButton1->Action.attach([&f](Control&) { f.PushButton1_Action(); });
+         }},
+        {.name = "TextField1", .left = 22, .top = 0, .width = 188, .height = 22, .lockRight = true,
+         .make = make<kx::ui::TextField>(),
+         .settings = set<kx::ui::TextField>([](kx::ui::TextField& field) {
+             field.setHasBorder(true);
+             field.setAllowSpellChecking(false);
+         }),
+         .handlers = [](F& f, Control& c) {
+             f.mTextField1 = &as<kx::ui::TextField>(c);
+             f.mTextField1->TextChange.attach([&f](Control&) { f.TextField1_TextChange(); });
+             f.mTextField1->DropObject.attach([&f](Control&, DragItem& item, int action) { f.dropped(item, action); });
+             f.mTextField1->DragExit.attach([&f](Control&, DragItem& item, int action) { f.dragLeft(item, action); });
+             f.mTextField1->DragEnter.attach([&f](Control&, DragItem& item, int action) { return f.dragEntered(item, action); });
+             // The field's own focus handling adds nothing.
+             f.mTextField1->GotFocus.attach([](Control&) {});
+             f.mTextField1->LostFocus.attach([](Control&) {});
+         }},
+        {.name = "dropRing", .left = 0, .top = -164, .width = 100, .height = 100,
+         .make = make<TWDropRing>(),
+         .handlers = [](F& f, Control& c) { f.mdropRing = &as<TWDropRing>(c); }},
+    };
+    kx::ui::table::Builder<F>(*this, "pathField").buildAll(rows);
 }
 
 QString pathField::hint() const
