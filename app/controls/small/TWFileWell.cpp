@@ -19,6 +19,7 @@
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/controls/Canvas.h"
 #include "platform/ui/controls/ControlFont.h"
+#include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/ImageWell.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PushButton.h"
@@ -70,85 +71,88 @@ TWFileWell::TWFileWell()
 
     setFrame(0, 0, 300, 48);
 
-    auto background = std::make_unique<kx::ui::ImageWell>();
-    background->setName(QStringLiteral("background"));
-    background->setFrame(0, 0, 300, 48);
-    background->setLocks(true, true, true, true);
-    mbackground = addControl(std::move(background));
-
-    auto name = std::make_unique<kx::ui::Label>();
-    name->setName(QStringLiteral("fileNameLabel"));
-    name->setFrame(48, 6, 239, 20);
-    name->setLocks(true, true, true, false);
-    name->setText(QStringLiteral("Untitled"));
-    mfileNameLabel = addControl(std::move(name));
-
-    auto date = std::make_unique<kx::ui::Label>();
-    date->setName(QStringLiteral("fileModificationDateLabel"));
-    date->setFrame(48, 25, 187, 18);
-    date->setLocks(true, true, true, false);
-    date->setFontName(QStringLiteral("SmallSystem"));
-    date->setText(QStringLiteral("July 30th 2021 at 12:41 PM"));
-    mfileModificationDateLabel = addControl(std::move(date));
-
-    auto size = std::make_unique<kx::ui::Label>();
-    size->setName(QStringLiteral("fileSizeLabel"));
-    size->setFrame(225, 25, 63, 18);
-    size->setLocks(false, true, true, false);
-    size->setFontName(QStringLiteral("SmallSystem"));
-    size->setTextAlign(kx::ui::TextAlign::Right);
-    size->setText(QStringLiteral("1.2 MB"));
-    mfileSizeLabel = addControl(std::move(size));
-
-    auto button = std::make_unique<kx::ui::PushButton>();
-    button->setName(QStringLiteral("actionButton"));
-    button->setFrame(312, 8, 16, 16);
-    button->setLocks(false, true, true, false);
-    mactionButton = addControl(std::move(button));
-
-    auto canvas = std::make_unique<kx::ui::Canvas>();
-    canvas->setName(QStringLiteral("Canvas1"));
-    canvas->setFrame(0, -160, 300, 48);
-    canvas->setLocks(true, true, true, true);
-    canvas->setTransparent(true);
-    canvas->setAcceptFocus(false);
-    canvas->setUseFocusRing(true);
-    mCanvas1 = addControl(std::move(canvas));
-
-    auto icon = std::make_unique<kx::ui::ImageWell>();
-    icon->setName(QStringLiteral("fileIcon"));
-    icon->setFrame(8, 8, 32, 32);
-    icon->setLocks(true, true, false, true);
-    mfileIconWell = addControl(std::move(icon));
-
-    auto preview = std::make_unique<TWQLPreviewController::TWQLPreviewPanelDataSource>();
-    preview->setName(QStringLiteral("QLDataObject"));
-    mQLDataObject = addControl(std::move(preview));
-
-    mbackground->Open.attach([this](kx::ui::Control&) { background_Open(); });
-    mfileIconWell->Open.attach([this](kx::ui::Control&) { fileIcon_Open(); });
-    mactionButton->Open.attach([this](kx::ui::Control&) { actionButton_Open(); });
-    mactionButton->Action.attach([this](kx::ui::Control&) { actionButton_Action(); });
-    mCanvas1->Paint.attach([this](kx::ui::Canvas&, kx::ui::PaintContext& g, const QList<QRect>&) { Canvas1_Paint(g); });
-    mCanvas1->DragEnter.attach([this](kx::ui::Control&, kx::ui::DragItem& item, int action) { return Canvas1_DragEnter(item, action); });
-    mCanvas1->DragOver.attach([this](kx::ui::Control&, kx::ui::DragItem& item, int action) {
-        return Canvas1_DragOver(item, action, item.dropLeft(), item.dropTop());
-    });
-    mCanvas1->DragExit.attach([this](kx::ui::Control&, kx::ui::DragItem& item, int action) { Canvas1_DragExit(item, action); });
-    mCanvas1->DropObject.attach([this](kx::ui::Control&, kx::ui::DragItem& item, int action) { Canvas1_DropObject(item, action); });
-    // The canvas lies over the whole well: what the pointer does on it is the well's.
-    mCanvas1->MouseDown.attach([this](kx::ui::Control&, int x, int y) { return Event_MouseDown(x + mCanvas1->left(), y + mCanvas1->top()); });
-    mCanvas1->MouseDrag.attach([this](kx::ui::Control&, int x, int y) { Event_MouseDrag(x + mCanvas1->left(), y + mCanvas1->top()); });
-    mCanvas1->ConstructContextualMenu.attach([this](kx::ui::Control&, kx::ui::MenuItem& base, int x, int y) {
-        return Event_ConstructContextualMenu(base, x, y);
-    });
-    mCanvas1->ContextualMenuAction.attach([this](kx::ui::Control&, kx::ui::MenuItem& item) { return Event_ContextualMenuAction(item); });
-    mQLDataObject->numberOfItems.attach([this](TWQLPreviewController::TWQLPreviewPanelDataSource&, std::int64_t panel) {
-        return QLDataObject_numberOfItems(panel);
-    });
-    mQLDataObject->itemAtIndex.attach([this](TWQLPreviewController::TWQLPreviewPanelDataSource&, std::int64_t index, std::int64_t panel) {
-        return QLDataObject_itemAtIndex(index, panel);
-    });
+    using W = TWFileWell;
+    using kx::ui::Control;
+    using kx::ui::DragItem;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    using kx::ui::table::set;
+    using Source = TWQLPreviewController::TWQLPreviewPanelDataSource;
+    // The file's name above its date and size, in the system font and the small one.
+    const auto text = [](const char* name, int left, int top, int width, int height, bool small, bool right,
+                         const char* words, kx::ui::Label* W::*member) {
+        return kx::ui::table::Row<W>{.name = name, .left = left, .top = top, .width = width, .height = height,
+                                     .lockLeft = !right, .lockRight = true,
+                                     .make = make<kx::ui::Label>(),
+                                     .settings = set<kx::ui::Label>([small, right, words](kx::ui::Label& label) {
+                                         if (small)
+                                             label.setFontName(QStringLiteral("SmallSystem"));
+                                         if (right)
+                                             label.setTextAlign(kx::ui::TextAlign::Right);
+                                         label.setText(QString::fromLatin1(words));
+                                     }),
+                                     .handlers = [member](W& w, Control& c) { w.*member = &as<kx::ui::Label>(c); }};
+    };
+    const kx::ui::table::Rows<W> rows = {
+        {.name = "background", .left = 0, .top = 0, .width = 300, .height = 48, .lockRight = true, .lockBottom = true,
+         .make = make<kx::ui::ImageWell>(),
+         .handlers = [](W& w, Control& c) {
+             w.mbackground = &as<kx::ui::ImageWell>(c);
+             w.mbackground->Open.attach([&w](Control&) { w.background_Open(); });
+         }},
+        text("fileNameLabel", 48, 6, 239, 20, false, false, "Untitled", &W::mfileNameLabel),
+        text("fileModificationDateLabel", 48, 25, 187, 18, true, false, "July 30th 2021 at 12:41 PM",
+             &W::mfileModificationDateLabel),
+        text("fileSizeLabel", 225, 25, 63, 18, true, true, "1.2 MB", &W::mfileSizeLabel),
+        {.name = "actionButton", .left = 312, .top = 8, .width = 16, .height = 16, .lockLeft = false, .lockRight = true,
+         .make = make<kx::ui::PushButton>(),
+         .handlers = [](W& w, Control& c) {
+             w.mactionButton = &as<kx::ui::PushButton>(c);
+             w.mactionButton->Open.attach([&w](Control&) { w.actionButton_Open(); });
+             w.mactionButton->Action.attach([&w](Control&) { w.actionButton_Action(); });
+         }},
+        // The canvas lies over the whole well: what the pointer does on it is the well's.
+        {.name = "Canvas1", .left = 0, .top = -160, .width = 300, .height = 48, .lockRight = true, .lockBottom = true,
+         .make = make<kx::ui::Canvas>(),
+         .settings = set<kx::ui::Canvas>([](kx::ui::Canvas& canvas) {
+             canvas.setTransparent(true);
+             canvas.setAcceptFocus(false);
+             canvas.setUseFocusRing(true);
+         }),
+         .handlers = [](W& w, Control& c) {
+             kx::ui::Canvas* canvas = w.mCanvas1 = &as<kx::ui::Canvas>(c);
+             canvas->Paint.attach([&w](kx::ui::Canvas&, kx::ui::PaintContext& g, const QList<QRect>&) { w.Canvas1_Paint(g); });
+             canvas->DragEnter.attach([&w](Control&, DragItem& item, int action) { return w.Canvas1_DragEnter(item, action); });
+             canvas->DragOver.attach([&w](Control&, DragItem& item, int action) {
+                 return w.Canvas1_DragOver(item, action, item.dropLeft(), item.dropTop());
+             });
+             canvas->DragExit.attach([&w](Control&, DragItem& item, int action) { w.Canvas1_DragExit(item, action); });
+             canvas->DropObject.attach([&w](Control&, DragItem& item, int action) { w.Canvas1_DropObject(item, action); });
+             canvas->MouseDown.attach(
+                 [&w, canvas](Control&, int x, int y) { return w.Event_MouseDown(x + canvas->left(), y + canvas->top()); });
+             canvas->MouseDrag.attach(
+                 [&w, canvas](Control&, int x, int y) { w.Event_MouseDrag(x + canvas->left(), y + canvas->top()); });
+             canvas->ConstructContextualMenu.attach(
+                 [&w](Control&, kx::ui::MenuItem& base, int x, int y) { return w.Event_ConstructContextualMenu(base, x, y); });
+             canvas->ContextualMenuAction.attach(
+                 [&w](Control&, kx::ui::MenuItem& item) { return w.Event_ContextualMenuAction(item); });
+         }},
+        {.name = "fileIcon", .left = 8, .top = 8, .width = 32, .height = 32, .lockBottom = true,
+         .make = make<kx::ui::ImageWell>(),
+         .handlers = [](W& w, Control& c) {
+             w.mfileIconWell = &as<kx::ui::ImageWell>(c);
+             w.mfileIconWell->Open.attach([&w](Control&) { w.fileIcon_Open(); });
+         }},
+        {.name = "QLDataObject", .hasFrame = false,
+         .make = make<Source>(),
+         .handlers = [](W& w, Control& c) {
+             w.mQLDataObject = &as<Source>(c);
+             w.mQLDataObject->numberOfItems.attach([&w](Source&, std::int64_t panel) { return w.QLDataObject_numberOfItems(panel); });
+             w.mQLDataObject->itemAtIndex.attach(
+                 [&w](Source&, std::int64_t index, std::int64_t panel) { return w.QLDataObject_itemAtIndex(index, panel); });
+         }},
+    };
+    kx::ui::table::Builder<W>(*this, "TWFileWell").buildAll(rows);
 }
 
 TWFileWell::~TWFileWell()
