@@ -200,8 +200,9 @@ TEST_F(ListBoxForScrollViewTest, ClosingWithAnUpdatePendingRunsNoUpdate)
     EXPECT_FALSE(list->heightUpdatePending());
     EXPECT_EQ(clock.pendingAlarms(), 0);
     clock.advanceMilliseconds(5);
-    settle();
     EXPECT_EQ(list->height(), 100);
+    // The window lets go of the closed list from the loop: it is gone after this.
+    settle();
 }
 
 TEST_F(ListBoxForScrollViewTest, RefusedUpdatesLeaveNoStaleTimerBehind)
