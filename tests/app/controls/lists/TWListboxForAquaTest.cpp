@@ -733,11 +733,12 @@ TEST_F(TWListboxForAquaTest, TheListViewsHooksKeepTheLayerInStep)
     settle();
     EXPECT_FALSE(kx::ns::sendMessage(box, "isHidden").toBool());
 
-    // The layer goes with the list.
+    // The layer goes with the list (which the window lets go from the loop:
+    // it is gone once the events have run).
     list->Close();
+    EXPECT_EQ(list->backgroundNSBox(), 0u);
     settle();
     EXPECT_FALSE(kx::ui::appkit::viewOfHandle(box));
-    EXPECT_EQ(list->backgroundNSBox(), 0u);
 }
 
 TEST_F(TWListboxForAquaTest, ColumnZeroDrawsPictureAndTextItself)
