@@ -18,7 +18,6 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QTemporaryDir>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <openssl/evp.h>
 #include <openssl/objects.h>
@@ -26,6 +25,8 @@
 
 #include <ftw.h>
 #include <stdio.h>
+
+#include <thread>
 
 namespace kx::notary {
 
@@ -130,7 +131,10 @@ public:
             findBundles(item.filePath(), join(prefix, item.fileName()), bundles);
         for (const auto& bundle : bundles)
             m_bundles.append(bundle.first + QLatin1Char('/'));
-        QFuture<QList<JudgeIssue>> validation = QtConcurrent::run([bundles] { return validateBundles(bundles); });
+        // The thread is joined when the walk ends, also when it fails: a
+        // pooled one would idle on while the tool exits and tears down.
+        QList<JudgeIssue> validated;
+        std::jthread validation([&validated, &bundles] { validated = validateBundles(bundles); });
 
         QList<JudgeIssue> found;
         std::swap(found, m_judgement.issues);
@@ -140,7 +144,8 @@ public:
             if (isMachO(path))
                 judgeBinary(path, join(prefix, QDir(root).relativeFilePath(path)));
         }
-        found += validation.result();
+        validation.join();
+        found += validated;
         found += m_judgement.issues;
         m_judgement.issues = found;
     }

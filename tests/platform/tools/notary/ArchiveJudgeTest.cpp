@@ -175,6 +175,18 @@ TEST_F(ArchiveJudgeTest, SignedDiskImageIsAcceptedAndStapled)
     EXPECT_TRUE(verified.ok()) << verified;
 }
 
+// The tools that judge an archive exit right after it: a thread the judgement
+// left idling would still be waiting while the program tears down.
+TEST_F(ArchiveJudgeTest, AJudgementLeavesNoThreadBehind)
+{
+    const QString zip = zipped(signedApp("Sample.app"), "Sample.zip");
+    const auto threads = [] { return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
+    const qsizetype before = threads();
+    const kx::notary::Judgement judgement = judgeArchive(zip, "Sample.zip");
+    EXPECT_TRUE(judgement.accepted());
+    EXPECT_EQ(threads(), before);
+}
+
 // The judge unpacks into a folder two levels below the temporary folder, so
 // an attack that climbs three levels from it lands beside the sandbox's
 // temporary, home and root folders. A refused payload is an unreadable
