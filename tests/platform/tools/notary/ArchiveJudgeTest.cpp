@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThreadPool>
 
 namespace {
 
@@ -180,11 +181,17 @@ TEST_F(ArchiveJudgeTest, SignedDiskImageIsAcceptedAndStapled)
 TEST_F(ArchiveJudgeTest, AJudgementLeavesNoThreadBehind)
 {
     const QString zip = zipped(signedApp("Sample.app"), "Sample.zip");
+    // No idle pooled thread of the test itself may end in between, however
+    // slow the machine.
+    QThreadPool& pool = *QThreadPool::globalInstance();
+    const int expiry = pool.expiryTimeout();
+    pool.setExpiryTimeout(-1);
     const auto threads = [] { return QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(); };
     const qsizetype before = threads();
     const kx::notary::Judgement judgement = judgeArchive(zip, "Sample.zip");
     EXPECT_TRUE(judgement.accepted());
     EXPECT_EQ(threads(), before);
+    pool.setExpiryTimeout(expiry);
 }
 
 // The judge unpacks into a folder two levels below the temporary folder, so
