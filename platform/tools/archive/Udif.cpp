@@ -350,6 +350,29 @@ Expected<UdifPartition> readTable(const BlkxEntry& entry, int index, std::uint64
     return partition;
 }
 
+// The sectors of the disk that some chunk fills, each counted once.
+std::uint64_t filledSectors(const QList<UdifPartition>& partitions)
+{
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> spans; // first sector, end
+    for (const UdifPartition& partition : partitions)
+        for (const UdifChunk& chunk : partition.chunks)
+            if (chunk.sectorCount > 0) {
+                // Both lie inside the disk, which was checked to have fewer sectors than fit in 64 bits.
+                const std::uint64_t first = partition.firstSector + chunk.firstSector;
+                spans.emplace_back(first, first + chunk.sectorCount);
+            }
+    std::sort(spans.begin(), spans.end());
+    std::uint64_t filled = 0;
+    std::uint64_t reached = 0;
+    for (const auto& [first, end] : spans) {
+        if (end <= reached)
+            continue;
+        filled += end - std::max(first, reached);
+        reached = end;
+    }
+    return filled;
+}
+
 } // namespace
 
 Expected<UdifImage> UdifImage::read(QByteArrayView file)
@@ -392,6 +415,13 @@ Expected<UdifImage> UdifImage::read(QByteArrayView file)
             return unexpected(QStringLiteral("partition table %1: its sectors lie outside the disk").arg(i));
         image.m_partitions.append(*partition);
     }
+    // Every sector of the disk must be one a chunk fills: the disk is made
+    // as its chunks are expanded, so a claim beyond them would cost memory
+    // that nothing in the image accounts for.
+    if (const std::uint64_t filled = filledSectors(image.m_partitions); filled < image.m_sectorCount)
+        return unexpected(QStringLiteral("the trailer claims %1 sectors, but the chunks fill only %2 of them")
+                              .arg(image.m_sectorCount)
+                              .arg(filled));
     return image;
 }
 
@@ -413,7 +443,7 @@ Expected<bool> expandChunk(QByteArrayView in, char* out, std::uint64_t outLength
     switch (type) {
     case chunk::kZeroFill:
     case chunk::kIgnore:
-        return true; // the buffer starts zeroed
+        return true; // the disk grows with zeros
     case chunk::kRaw:
         if (std::uint64_t(in.size()) != outLength)
             return unexpected(QStringLiteral("a raw chunk stores %1 bytes for %2").arg(in.size()).arg(outLength));
@@ -463,21 +493,34 @@ Expected<QByteArray> UdifImage::expand(std::uint64_t limit) const
     const QByteArrayView dataFork = m_file.sliced(qsizetype(m_dataForkOffset), qsizetype(m_dataForkLength));
     if (m_dataForkChecksumType == kChecksumCrc32 && crc32Of(dataFork) != m_dataForkChecksum)
         return unexpected(QStringLiteral("the data fork does not match its CRC32"));
-    QByteArray disk(qsizetype(total), '\0');
+    // The disk grows as its chunks are expanded, never ahead of them: what
+    // a chunk does not write (zero fill, gaps below a later chunk) is zeros.
+    QByteArray disk;
+    const auto reach = [&disk](std::uint64_t end) {
+        const auto size = qsizetype(end);
+        if (size <= disk.size())
+            return;
+        const qsizetype before = disk.size();
+        disk.resize(size);
+        std::fill(disk.begin() + before, disk.end(), '\0');
+    };
     QByteArray tableChecksums;
     for (qsizetype p = 0; p < m_partitions.size(); ++p) {
         const UdifPartition& partition = m_partitions[p];
-        char* base = disk.data() + partition.firstSector * kSectorSize;
+        const std::uint64_t base = partition.firstSector * kSectorSize;
         for (qsizetype c = 0; c < partition.chunks.size(); ++c) {
             const UdifChunk& chunk = partition.chunks[c];
+            const std::uint64_t at = base + chunk.firstSector * kSectorSize;
+            const std::uint64_t length = chunk.sectorCount * kSectorSize;
+            reach(at + length);
             const Expected<bool> done = expandChunk(dataFork.sliced(qsizetype(chunk.offset), qsizetype(chunk.length)),
-                                                    base + chunk.firstSector * kSectorSize,
-                                                    chunk.sectorCount * kSectorSize, chunk.type);
+                                                    disk.data() + at, length, chunk.type);
             if (!done)
                 return unexpected(QStringLiteral("partition %1, chunk %2: ").arg(p).arg(c) + done.error());
         }
+        reach(base + partition.sectorCount * kSectorSize);
         if (partition.checksumType == kChecksumCrc32) {
-            const QByteArrayView bytes(base, qsizetype(partition.sectorCount * kSectorSize));
+            const QByteArrayView bytes(disk.constData() + base, qsizetype(partition.sectorCount * kSectorSize));
             if (crc32Of(bytes) != partition.checksum)
                 return unexpected(QStringLiteral("partition %1 does not match its CRC32").arg(p));
             putU32(tableChecksums, partition.checksum);
@@ -485,6 +528,7 @@ Expected<QByteArray> UdifImage::expand(std::uint64_t limit) const
     }
     if (m_masterChecksumType == kChecksumCrc32 && crc32Of(tableChecksums) != m_masterChecksum)
         return unexpected(QStringLiteral("the master checksum does not match the partitions' CRC32s"));
+    reach(total);
     return disk;
 }
 

@@ -76,6 +76,26 @@ protected:
         return runProgram(sandbox().toolbox() + macPath, arguments, options);
     }
 
+    // A tool run as `tool` runs it, and the most memory it held resident at
+    // once, in KiB, as the kernel counts it for a child that has ended.
+    ProgramResult measuredTool(const QString& macPath, const QStringList& arguments, qint64& peakKib, const RunOptions& options = {})
+    {
+        const QString figure = sandbox().path(".peak-memory");
+        const ProgramResult result = runProgram(
+            "python3",
+            QStringList{"-c",
+                        "import resource, subprocess, sys\n"
+                        "status = subprocess.run(sys.argv[2:]).returncode\n"
+                        "open(sys.argv[1], 'w').write(str(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss))\n"
+                        "sys.exit(status if status >= 0 else 128 - status)\n",
+                        figure, sandbox().toolbox() + macPath}
+                + arguments,
+            options);
+        QFile file(figure);
+        peakKib = file.open(QIODevice::ReadOnly) ? file.readAll().toLongLong() : -1;
+        return result;
+    }
+
     QString writeFile(const QString& relative, const QByteArray& bytes)
     {
         const QString path = sandbox().path(relative);

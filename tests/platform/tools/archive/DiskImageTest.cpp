@@ -302,6 +302,7 @@ TEST(DiskImageReader, BrokenImagesNameTheirFault)
         {patched(koly + 32, u64(std::uint64_t(good.size()))), true, "the data fork lies outside the file"},
         {patched(koly + 224, u64(0)), true, "the resource list lies outside the file"},
         {patched(koly + 492, u64(1)), true, "partition table 0: its sectors lie outside the disk"},
+        {patched(koly + 492, u64(std::uint64_t(1) << 21)), true, "the trailer claims 2097152 sectors, but the chunks fill only 6144 of them"},
         {patched(koly + 88, u32(dataCrc ^ 1)), false, "the data fork does not match its CRC32"},
         {patched(koly + 360, u32(0)), false, "the master checksum does not match the partitions' CRC32s"},
     };
@@ -333,6 +334,30 @@ TEST(DiskImageReader, BrokenImagesNameTheirFault)
 } // namespace
 
 namespace {
+
+// A disk is made as its chunks are expanded: a few kilobytes whose partition
+// table and trailer claim 1 GiB, with every CRC32 made to match the claimed
+// disk, are refused before anything is allocated for them, by the reader and
+// by hdiutil.
+TEST_F(DiskImage, AClaimNoChunkFillsIsRefusedBeforeItCostsMemory)
+{
+    const QString image = sandbox().path("Claims1GiB.dmg");
+    const auto made = kxtest::runProgram("python3", {kxtest::sourceDir() + "/tests/fixtures/dmg/make-udif.py", image, "--claim", "2097152"});
+    ASSERT_TRUE(made.ok()) << made;
+    const QByteArray file = readAll(image);
+    ASSERT_LT(file.size(), 64 * 1024);
+    const Expected<UdifImage> read = UdifImage::read(file);
+    EXPECT_FALSE(read);
+    if (!read) {
+        EXPECT_EQ(read.error(), "the trailer claims 2097152 sectors, but the chunks fill only 64 of them");
+    }
+
+    qint64 peakKib = -1;
+    const auto attached = measuredTool("/usr/bin/hdiutil", {"attach", image}, peakKib);
+    EXPECT_EQ(attached.exitCode, 1) << attached;
+    EXPECT_GT(peakKib, 0);
+    EXPECT_LT(peakKib, 256 * 1024) << "hdiutil attach held " << peakKib << " KiB";
+}
 
 TEST_F(DiskImage, ALicenceAgreementIsCarriedAndReportedByImageinfo)
 {
