@@ -11,9 +11,9 @@
 #include "platform/tools/archive/Xar.h"
 #include "platform/tools/common/BelievedTexts.h"
 #include "platform/tools/notary/ArchiveUnpacker.h"
+#include "platform/tools/notary/UnpackedTree.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -22,9 +22,6 @@
 #include <openssl/evp.h>
 #include <openssl/objects.h>
 #include <openssl/x509.h>
-
-#include <ftw.h>
-#include <stdio.h>
 
 #include <thread>
 
@@ -42,6 +39,8 @@ constexpr std::uint32_t kExecuteFileType = 2;
 constexpr std::uint32_t kLoadCommandVersionMinMacOS = 0x24;
 constexpr std::uint32_t kLoadCommandBuildVersion = 0x32;
 constexpr std::uint32_t kLowestSdk = 0x000A0900;   // 10.9.0 in the load commands' nibbles
+// Our own wording: the service itself reads everything, so it has none.
+constexpr const char* kIssueUnreadableItem = "The item could not be read, so its code could not be checked.";
 
 bool hasExtension(const security::Certificate& certificate, const char* oid)
 {
@@ -86,23 +85,6 @@ SliceFacts sliceFacts(const StaticCode& code, const StaticCode::Piece& piece)
     return facts;
 }
 
-bool isMachO(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray magic = file.read(4);
-    static const QList<QByteArray> magics = {
-        QByteArray::fromHex("cffaedfe"), QByteArray::fromHex("cefaedfe"), QByteArray::fromHex("feedfacf"),
-        QByteArray::fromHex("feedface"), QByteArray::fromHex("cafebabe"), QByteArray::fromHex("cafebabf")};
-    // cafebabe is also a Java class file; its second word is a version, far above any slice count.
-    if (magic == magics[4]) {
-        const QByteArray count = file.read(4);
-        return count.size() == 4 && readWord(count, 0, false) < 64;
-    }
-    return magics.contains(magic);
-}
-
 bool isBundleFolder(const QString& path)
 {
     return QFileInfo(path + QStringLiteral("/Contents/Info.plist")).isFile()
@@ -122,9 +104,13 @@ public:
     // Judges everything below `root`, naming it `prefix` inside the archive.
     void judgeTree(const QString& root, const QString& prefix)
     {
+        // The tree is opened up to its owner first, so what its archive made
+        // unreadable is judged too; what still cannot be read is an issue.
+        const UnpackedItems items = openUpTree(root);
+
         // Bundles at the top of what was shipped are validated whole, nested
-        // code and seals included, on a thread of their own while the walk
-        // below looks at every binary; their issues come first.
+        // code and seals included, on a thread of their own while every
+        // binary is judged below; their issues come first.
         QList<std::pair<QString, QString>> bundles;
         const QFileInfoList top = QDir(root).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name);
         for (const QFileInfo& item : top)
@@ -138,12 +124,10 @@ public:
 
         QList<JudgeIssue> found;
         std::swap(found, m_judgement.issues);
-        QDirIterator walk(root, QDir::Files | QDir::Hidden | QDir::NoSymLinks, QDirIterator::Subdirectories);
-        while (walk.hasNext()) {
-            const QString path = walk.next();
-            if (isMachO(path))
-                judgeBinary(path, join(prefix, QDir(root).relativeFilePath(path)));
-        }
+        for (const QString& path : items.code)
+            judgeBinary(root + QLatin1Char('/') + path, join(prefix, path));
+        for (const QString& path : items.unreadable)
+            issue(join(prefix, path), kIssueUnreadableItem);
         validation.join();
         found += validated;
         found += m_judgement.issues;
@@ -366,21 +350,17 @@ private:
     QHash<QByteArray, bool> m_chains;
 };
 
-int removeEntry(const char* path, const struct stat*, int, struct FTW*)
-{
-    ::remove(path);
-    return 0;
-}
-
-// The unpacked tree goes when the judgement is made: one walk, contents
-// before their folder, links removed rather than followed.
+// The unpacked tree goes when the judgement is made, whatever modes and
+// path lengths its archive gave it, and so does what a failed unpacking left.
 class ScratchFolder {
 public:
     ScratchFolder() { m_folder.setAutoRemove(false); }
     ~ScratchFolder()
     {
-        if (m_folder.isValid())
-            ::nftw(QFile::encodeName(m_folder.path()).constData(), removeEntry, 64, FTW_DEPTH | FTW_PHYS);
+        if (!m_folder.isValid())
+            return;
+        if (const Expected<void> removed = removeUnpackedTree(m_folder.path()); !removed)
+            qWarning("The scratch folder could not be removed: %s", qUtf8Printable(removed.error()));
     }
     ScratchFolder(const ScratchFolder&) = delete;
     ScratchFolder& operator=(const ScratchFolder&) = delete;

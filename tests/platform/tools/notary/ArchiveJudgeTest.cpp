@@ -261,3 +261,142 @@ TEST_F(ArchiveJudgeTest, HardLinkedBinariesOfAPayloadAreJudgedUnderEachName)
 }
 
 } // namespace
+
+namespace {
+
+using namespace notarytest;
+
+const QString kUnreadable = "The item could not be read, so its code could not be checked.";
+
+// Entries added to a zip with the modes and names zip-entries.py gives them.
+void addEntries(const QString& zip, const QStringList& entries)
+{
+    const auto added = kxtest::runProgram("python3", QStringList{kxtest::sourceDir() + "/tests/platform/tools/notary/zip-entries.py", zip} + entries);
+    ASSERT_TRUE(added.ok()) << added;
+}
+
+// A folder name longer than a path may be, in components a name may be.
+QString overlongFolder()
+{
+    QStringList parts;
+    for (int i = 0; i < 22; ++i)
+        parts << QString(200, QChar('a' + i % 26));
+    return parts.join('/');
+}
+
+QSet<QString> issuesOf(const kx::notary::Judgement& judgement)
+{
+    QSet<QString> found;
+    for (const kx::notary::JudgeIssue& issue : judgement.issues)
+        found.insert(issue.path + ": " + issue.message + (issue.architecture.isEmpty() ? "" : " [" + issue.architecture + "]"));
+    return found;
+}
+
+std::string listed(const QSet<QString>& items)
+{
+    QStringList sorted(items.begin(), items.end());
+    sorted.sort();
+    return sorted.join('\n').toStdString();
+}
+
+// An archive may store code in a folder its owner may enter but not list,
+// or as a file its owner may not read. Root reads them anyway; everyone else
+// must too, or a Mac's user would meet code the notary never saw. What cannot
+// be read by path at all (a path longer than a path may be) is an issue of
+// its own, never passed over. (The fixture runs every test as nobody too.)
+TEST_F(ArchiveJudgeTest, CodeTheArchiveHidesFromItsOwnerIsJudgedAllTheSame)
+{
+    const QString unsignedTool = kxtest::fixture("macho/exe-x86_64-macos10.13");
+
+    // A signed app and unsigned code, zipped.
+    const QString zip = zipped(signedApp("Sample.app"), "Sample.zip");
+    addEntries(zip, {"Locked/:40311", "Locked/tool:100755:" + unsignedTool, "private-tool:100200:" + unsignedTool,
+                     "Deep/" + overlongFolder() + "/:40755", "Deep/" + overlongFolder() + "/tool:100755:" + unsignedTool});
+    const QSet<QString> zipIssues = issuesOf(judgeArchive(zip, "Sample.zip"));
+    EXPECT_EQ(zipIssues, (QSet<QString>{"Sample.zip/Locked/tool: " + kNotSigned + " [x86_64]",
+                                        "Sample.zip/private-tool: " + kNotSigned + " [x86_64]",
+                                        "Sample.zip/Deep/" + overlongFolder() + "/tool: " + kUnreadable}))
+        << listed(zipIssues);
+
+    // The same code on a signed disk image, with the modes its volume stores.
+    const QString volume = sandbox().path("Volume");
+    QDir().mkpath(volume + "/Locked");
+    ASSERT_TRUE(QFile::copy(unsignedTool, volume + "/Locked/tool"));
+    ASSERT_TRUE(QFile::copy(unsignedTool, volume + "/private-tool"));
+    const QString iso = sandbox().path("Volume.iso");
+    const auto made = kxtest::runProgram("xorriso", {"-outdev", iso, "-volid", "SAMPLE", "-map", volume, "/", "-chmod", "0311", "/Locked",
+                                                     "--", "-chmod", "0200", "/private-tool", "--"});
+    ASSERT_TRUE(made.ok()) << made;
+    const auto udif = kx::archive::writeUdif(readFile(iso), kx::archive::DiskImageFormat::UDZO, "whole disk (ISO9660 : 0)");
+    ASSERT_TRUE(udif) << udif.error().toStdString();
+    const QString image = sandbox().path("Sample.dmg");
+    {
+        QFile file(image);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(*udif);
+    }
+    ASSERT_TRUE(tool("/usr/bin/codesign", {"-s", kDeveloperId, "--timestamp", image}).ok());
+    const QSet<QString> imageIssues = issuesOf(judgeArchive(image, "Sample.dmg"));
+    EXPECT_EQ(imageIssues, (QSet<QString>{"Sample.dmg/Locked/tool: " + kNotSigned + " [x86_64]",
+                                          "Sample.dmg/private-tool: " + kNotSigned + " [x86_64]"}))
+        << listed(imageIssues);
+}
+
+// The unpacked copy goes when the judgement is made, whatever modes and path
+// lengths its archive gave it, and so does what a refused archive left.
+TEST_F(ArchiveJudgeTest, NoScratchFolderStaysWhateverTheSubmissionHolds)
+{
+    const QString unsignedTool = kxtest::fixture("macho/exe-x86_64-macos10.13");
+    const QString app = signedApp("Sample.app");
+    struct Case {
+        QString name;
+        QStringList entries;
+        bool readable;
+    };
+    const QList<Case> cases = {
+        {"read-only folders", {"Fixed/:40555", "Fixed/inner/:40555", "Fixed/inner/notes.txt:100444"}, true},
+        {"unreadable folders", {"Hidden/:40000", "Hidden/deeper/:40311", "Hidden/deeper/notes.txt:100000"}, true},
+        {"paths longer than a path may be", {"Deep/" + overlongFolder() + "/:40555", "Deep/" + overlongFolder() + "/notes.txt:100200"}, true},
+        {"refused after locked folders", {"Locked/:40311", "Locked/inner/:40000", "Locked/inner/tool:100755:" + unsignedTool, "../escape.txt:100644"},
+         false},
+    };
+    const QString scratch = sandbox().path("scratch");
+    QDir().mkpath(scratch);
+    sandbox().setEnv("TMPDIR", scratch.toUtf8());
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name.toStdString());
+        const QString zip = zipped(app, QString("Sample-%1.zip").arg(i));
+        addEntries(zip, c.entries);
+        ASSERT_TRUE(QDir(scratch).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot));
+
+        const kx::notary::Judgement judgement = judgeArchive(zip, "Sample.zip");
+        EXPECT_EQ(judgement.accepted(), c.readable) << listed(issuesOf(judgement));
+        EXPECT_EQ(QDir(scratch).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+
+        // The tool itself, as the client runs it.
+        const auto submitted = xcrun(QStringList{"notarytool", "submit", zip} + credentials(), passwordInput());
+        EXPECT_TRUE(submitted.ok()) << submitted;
+        EXPECT_EQ(QDir(scratch).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+    }
+}
+
+// A disk image of a few kilobytes whose partition table and trailer claim
+// 1 GiB (every CRC32 made to match) is an archive that cannot be read, and
+// judging it costs no more memory than a small archive does.
+TEST_F(ArchiveJudgeTest, ADiskImageClaimingMoreThanItsChunksFillCostsNoMemory)
+{
+    const QString image = sandbox().path("Claims1GiB.dmg");
+    const auto made = kxtest::runProgram("python3", {kxtest::sourceDir() + "/tests/fixtures/dmg/make-udif.py", image, "--claim", "2097152"});
+    ASSERT_TRUE(made.ok()) << made;
+    EXPECT_EQ(issuesOf(judgeArchive(image, "Claims1GiB.dmg")),
+              (QSet<QString>{"Claims1GiB.dmg: The binary is not signed.", "Claims1GiB.dmg: The archive could not be read."}));
+
+    qint64 peakKib = -1;
+    const auto submitted = measuredTool("/usr/bin/notarytool", QStringList{"submit", image} + credentials(), peakKib, passwordInput());
+    EXPECT_TRUE(submitted.ok()) << submitted;
+    EXPECT_GT(peakKib, 0);
+    EXPECT_LT(peakKib, 256 * 1024) << "notarytool submit held " << peakKib << " KiB";
+}
+
+} // namespace

@@ -11,6 +11,10 @@ using kxtest::fixture;
 
 void NotaryTest::SetUp()
 {
+    // CI runs as root, who reads and removes whatever the modes say: every
+    // test of the tools and the service runs again as an ordinary user, who
+    // meets what an archive's modes say, and then goes on here as root.
+    kxtest::ranAgainAsNobody();
     ToolTest::SetUp();
     const QString roots = sandbox().root() + "/System/Library/Keychains/SystemRootCertificates.keychain";
     QDir().mkpath(roots);
