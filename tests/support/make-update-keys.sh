@@ -26,3 +26,6 @@ for name in feed other; do
   openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out $name.key 2>/dev/null
   openssl pkey -in $name.key -pubout -outform DER | od -An -v -tx1 | tr -d ' \n' > $name.pub.hex
 done
+
+# Test keys, not secrets: tests that run again as an ordinary user read them too.
+chmod a+r ./*.key

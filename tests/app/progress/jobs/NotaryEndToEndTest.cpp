@@ -60,6 +60,9 @@ class NotaryEndToEndTest : public NotaryTest {
 protected:
     void SetUp() override
     {
+        // The service unpacks and judges what it is sent as whoever runs it:
+        // every test runs again as an ordinary user, then goes on as root.
+        kxtest::ranAgainAsNobody();
         NotaryTest::SetUp();
         const QString roots = m_sandbox.root() + "/System/Library/Keychains/SystemRootCertificates.keychain";
         QDir().mkpath(roots);
