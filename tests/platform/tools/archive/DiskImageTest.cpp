@@ -274,6 +274,28 @@ TEST(DiskImageReader, ReadsTheScriptMadeFixture)
     EXPECT_EQ(*disk, readAll(restored));
 }
 
+// A disk grows as its chunks are expanded: sectors of zero fill between raw
+// chunks, which store no bytes, come out as zeros, as other readers make them.
+TEST(DiskImageReader, ZeroFillBetweenChunksExpandsAsOtherReadersExpandIt)
+{
+    kxtest::Sandbox box;
+    const QString image = box.path("Gap.dmg");
+    const auto made = kxtest::runProgram("python3", {kxtest::sourceDir() + "/tests/fixtures/dmg/make-udif.py", image, "--zero-fill"});
+    ASSERT_TRUE(made.ok()) << made;
+    const QString restored = box.path("Gap.img");
+    const auto converted = kxtest::runProgram("dmg2img", {"-s", image, restored});
+    ASSERT_TRUE(converted.ok()) << converted;
+    const QByteArray file = readAll(image);
+    const Expected<UdifImage> read = UdifImage::read(file);
+    ASSERT_TRUE(read) << read.error().toStdString();
+    const Expected<QByteArray> disk = read->expand();
+    ASSERT_TRUE(disk) << disk.error().toStdString();
+    EXPECT_EQ(disk->size(), 32 * 1024);
+    EXPECT_EQ(disk->mid(50 * 512, 13), "after the gap");
+    EXPECT_EQ(disk->mid(16 * 512, 32 * 512), QByteArray(32 * 512, '\0'));
+    EXPECT_EQ(*disk, readAll(restored));
+}
+
 // One field of a real image changed per row; the message names what is wrong.
 TEST(DiskImageReader, BrokenImagesNameTheirFault)
 {
