@@ -3,6 +3,7 @@
 #include "platform/core/EventBoundary.h"
 #include "platform/core/ManualClock.h"
 
+#include <QPointer>
 #include <QTimer>
 
 namespace kx {
@@ -73,9 +74,13 @@ void Timer::fire()
     else if (m_alarmClock)
         arm(); // the next period counts from this due time
     atEventBoundary([this] {
-        if (m_action)
-            m_action();
-        Q_EMIT action();
+        // The action may replace itself or delete this timer: it runs from a
+        // copy, and the signal goes out only from a timer still there.
+        const QPointer<Timer> alive(this);
+        if (const std::function<void()> run = m_action)
+            run();
+        if (alive)
+            Q_EMIT action();
     });
 }
 

@@ -51,7 +51,11 @@ void kxdBundleContents::append(const std::shared_ptr<kxdBundleItem>& newItem)
 
 void kxdBundleContents::remove(const kxdBundleItem& oldItem)
 {
-    const std::uint64_t index = indexOfObject(oldItem.Handle());
+    // The item's own entry, not the first equal one: an imported or older
+    // document can hold two equal entries, and removing the second row must
+    // leave the first row's entry in the document.
+    const kx::ns::Array* array = nativeArray();
+    const std::uint64_t index = array ? array->indexOfObjectIdenticalTo(oldItem.Handle()) : kx::ns::kNotFound;
     if (index >= count())
         return;
     removeObjectAtIndex(index);

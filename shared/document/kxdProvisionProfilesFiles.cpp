@@ -225,8 +225,15 @@ bool kxdProvisionProfiles::setProfileForChannel(const kx::FileItem& file, qint64
 
     try {
         const kx::FileItem folder = profilesFolder(true);
-        if (folder.isNull())
+        if (folder.isNull()) {
+            // The copy goes into the document package, which a document never
+            // saved does not have yet. A failed creation has shown its own box.
+            const std::shared_ptr<kestrixDocument> owner = document();
+            const kx::FileItem package = owner ? owner->file() : kx::FileItem();
+            if (package.isNull() || !package.exists())
+                error = QStringLiteral("The document is not saved: save it first, then add the profile again.");
             return false;
+        }
         const QString wanted = file.name();
         QString target = wanted;
         const kx::FileItem existing = folder.child(wanted);

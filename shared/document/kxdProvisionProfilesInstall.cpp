@@ -34,7 +34,7 @@ kxdProvisionProfiles::installProfileForChannelIntoApplication(qint64 channel, co
         return predicted;
     const kx::FileItem stored = profileForChannel(channel, error);
     if (application.isNull()) {
-        error = QStringLiteral("Application is missing it's \"Contents\" folder.");
+        error = QStringLiteral("No application was given to install the profile into.");
         return failed;
     }
 

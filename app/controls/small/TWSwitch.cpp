@@ -133,8 +133,8 @@ void TWSwitch::Event_Open()
             Class::registerClassPair(gSwitchClass);
             gSwitchClass->addMethod("action:", actionMethod, "v@:@");
             gForwardingMap = new NSObjectToRadoMap();   // kept for the run
-            useNative = true;
         }
+        useNative = true;
         const Handle made = kx::ns::handleFromValue(kx::ns::sendMessage(gSwitchClass, "alloc"));
         kx::ns::sendMessage(made, "initWithFrame:", {QRectF(0, 0, width(), height())});
         NSSwitchHandle = std::int64_t(made);

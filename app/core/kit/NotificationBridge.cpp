@@ -113,11 +113,14 @@ void NotificationBridge::addObserver(Handle center, const QString& name, NSNotif
     }
     list->append(std::move(handler));
 
-    auto checker = std::make_unique<kx::Timer>();
-    checker->setPeriod(kCheckerMilliseconds);
-    checker->setAction([this] { checkMessages(); });
-    checker->setMode(kx::Timer::Mode::Multiple);
-    m_checker = std::move(checker);
+    // One checker for the bridge's life, restarted by each subscription: a
+    // handler may subscribe while the checker's own action runs.
+    if (!m_checker) {
+        m_checker = std::make_unique<kx::Timer>();
+        m_checker->setPeriod(kCheckerMilliseconds);
+        m_checker->setAction([this] { checkMessages(); });
+    }
+    m_checker->setMode(kx::Timer::Mode::Multiple);
 }
 
 void NotificationBridge::receivedMessage(const QVariantMap& notification)

@@ -178,7 +178,9 @@ void documentMenus::enableItems()
             dump->setEnabled(m_window.halvaneLight1().database() != nullptr);
     }
 
-    if (document && document->sourceApp)
+    // A wrap asked for while a run is busy would not start: off, as the
+    // Process pull-down's row is.
+    if (document && document->sourceApp && !m_window.busyIndicator().isBusy())
         enableItem(items.FileWrapApplication());
 
     if (m_window.log() && m_window.log()->hasData())

@@ -4,6 +4,7 @@
 
 #include "app/submission/manual/archiveInfo.h"
 
+#include "app/controls/chrome/TWWallpaperConcealer.h"
 #include "app/controls/small/requiredIcon.h"
 #include "app/core/appkit/AppKitImages.h"
 #include "app/core/appkit/iconWell.h"
@@ -115,6 +116,8 @@ std::vector<manuallyAddArchive::controlRow> makeTable()
                      b.setEnabled(false);
                      b.Action.attach([&w](Control& s) { w.submitButton_Action(as<kx::ui::PushButton>(s)); });
                  }});
+    // Joins the sheet to the program-wide concealment of wallpaper tinting.
+    t.push_back({.name = "TWWC", .hasFrame = false, .make = make<TWWallpaperConcealer>()});
     // The groups; updateLayout places them.
     t.push_back({.name = "groupProgress", .left = 0, .top = 0, .width = 384, .height = 31,
                  .make = make<kx::ui::ContainerControl>(),
@@ -325,6 +328,7 @@ kx::ui::PushButton& manuallyAddArchive::appSelectorDown() const { return as<kx::
 kx::ui::PushButton& manuallyAddArchive::appSelectorUp() const { return as<kx::ui::PushButton>(named("appSelectorUp")); }
 kx::ui::PushButton& manuallyAddArchive::cancelButton() const { return as<kx::ui::PushButton>(named("cancelButton")); }
 kx::ui::PushButton& manuallyAddArchive::submitButton() const { return as<kx::ui::PushButton>(named("submitButton")); }
+TWWallpaperConcealer& manuallyAddArchive::TWWC() const { return as<TWWallpaperConcealer>(named("TWWC")); }
 kx::ui::ContainerControl& manuallyAddArchive::groupProgress() const { return as<kx::ui::ContainerControl>(named("groupProgress")); }
 kx::ui::ContainerControl& manuallyAddArchive::groupStaticInfo() const { return as<kx::ui::ContainerControl>(named("groupStaticInfo")); }
 kx::ui::ContainerControl& manuallyAddArchive::groupCriticalError() const { return as<kx::ui::ContainerControl>(named("groupCriticalError")); }

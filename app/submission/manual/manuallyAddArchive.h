@@ -20,6 +20,7 @@
 
 class ASAccountSelector;
 class ShellDocumentWindow;
+class TWWallpaperConcealer;
 class archiveInfo;
 class iconWell;
 class requiredIcon;
@@ -65,6 +66,7 @@ public:
     kx::ui::PushButton& appSelectorUp() const;
     kx::ui::PushButton& cancelButton() const;
     kx::ui::PushButton& submitButton() const;
+    TWWallpaperConcealer& TWWC() const;
     kx::ui::ContainerControl& groupProgress() const;
     kx::ui::ContainerControl& groupStaticInfo() const;
     kx::ui::ContainerControl& groupCriticalError() const;

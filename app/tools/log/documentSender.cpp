@@ -207,6 +207,8 @@ void documentSender::makeControls()
          .make = make<TWFileWell>(),
          .settings = set<TWFileWell>([](TWFileWell& well) {
              well.allowDragFrom = true;
+             // The action button shows only on an enabled well.
+             well.enabled(true);
              well.hasActionButton(true);
              well.hasBackground(true);
              well.hint(QString());
@@ -266,7 +268,12 @@ documentSender::~documentSender() = default;
 void documentSender::setDocument(std::shared_ptr<kestrixDocument> document)
 {
     mdocument = std::move(document);
-    QList<std::pair<QString, QString>> rows;
+    struct Material {
+        QString caption;
+        QString tag;
+        bool checked = true;
+    };
+    QList<Material> rows;
     if (mdocument->codesigning() && mdocument->codesigning()->team())
         rows.append({QStringLiteral("Code signing diagnostics"), QStringLiteral("codesigndiagnostics")});
     rows.append({QStringLiteral("Current wrapping log"), QStringLiteral("currentLog")});
@@ -274,21 +281,22 @@ void documentSender::setDocument(std::shared_ptr<kestrixDocument> document)
     if (isPlainFile(previous))
         rows.append({QStringLiteral("Previous wrapping log"), QStringLiteral("previousLog")});
     const kx::FileItem debug = mdocument->logFileDebugging();
+    // The document names this file, and a shared document can name any file
+    // of the user's: it is offered with its whole path, for the user to check.
     if (isPlainFile(debug))
-        rows.append({QStringLiteral("Debugging Log (") + debug.name() + QStringLiteral(" in ") +
-                         Tarnkit::shortpath(debug.parent().nativePath()) + QStringLiteral(")"),
-                     QStringLiteral("debuggingLog")});
+        rows.append({QStringLiteral("Debugging Log (") + debug.nativePath() + QStringLiteral(")"),
+                     QStringLiteral("debuggingLog"), false});
     rows.append({Tarnkit::nameWithoutExtension(mdocument->file()) + QStringLiteral("'s settings"),
                  QStringLiteral("documentSettings")});
     if (isPlainFile(mdocument->file().child(QStringLiteral("helpManifest.plist"))))
         rows.append({QStringLiteral("Zava Rerader manifest"), QStringLiteral("helpmanifest")});
 
     m_listbox->DeleteAllRows();
-    for (const auto& [caption, tag] : rows) {
-        m_listbox->AddRow(caption);
+    for (const Material& material : rows) {
+        m_listbox->AddRow(material.caption);
         const int row = m_listbox->lastAddedRowIndex();
-        m_listbox->setRowTag(row, kx::Variant(tag));
-        m_listbox->setCellCheck(row, 0, true);
+        m_listbox->setRowTag(row, kx::Variant(material.tag));
+        m_listbox->setCellCheck(row, 0, material.checked);
     }
 }
 

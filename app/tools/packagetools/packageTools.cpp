@@ -361,8 +361,13 @@ void packageTools::installerPackage(const kx::FileItem& package)
         signatureText += QLatin1Char('\n') + line.trimmed();
         break;
     }
-    if (!signature.output.contains(QLatin1String("SHA1 Fingerprint"), Qt::CaseSensitive))
+    // The hash warning is about a signature: a package without one is told so.
+    if (!found) {
+        if (signature.output.contains(QLatin1String("Status: no signature")))
+            signatureText = QStringLiteral("Not signed");
+    } else if (!signature.output.contains(QLatin1String("SHA1 Fingerprint"), Qt::CaseSensitive)) {
         signatureText += QStringLiteral("\n⚠️ Missing SHA1 hash, may fail on macOS 10.11 or below.");
+    }
     fileInfo(3).setText(signatureText);
     if (fileInfo(3).text().contains(QLatin1String("Developer ID Installer:"), Qt::CaseInsensitive)) {
         const kx::ShellResult stapled = runTool(QStringLiteral("stapler"), {QStringLiteral("validate"), path});

@@ -102,10 +102,22 @@ TEST_F(URLDeliveryTest, AnotherUsersSenderIsRefused)
     EXPECT_EQ(server.refusedPeers(), 1);
     EXPECT_TRUE(received.isEmpty());
 
-    // A real process of another user, with the folder opened to it.
-    if (::getuid() != 0)
-        GTEST_SKIP() << "running a sender as another user needs root";
+    // The same sender is heard once its uid is the one allowed.
     server.setAllowedUid(::getuid());
+    const ProgramResult heard = runOpen({QStringLiteral("kx4://getHelp")});
+    EXPECT_TRUE(heard.ok()) << heard;
+    ASSERT_TRUE(serveUntil([&] { return received.size() == 1; }));
+    EXPECT_EQ(server.refusedPeers(), 1);
+}
+
+// A real process of another user, with the folder opened to it.
+TEST_F(URLDeliveryTest, ARealProcessOfAnotherUserIsRefused)
+{
+    if (::getuid() != 0)
+        GTEST_SKIP() << "running a sender as another user needs root (CI runs as root)";
+    QList<QStringList> received;
+    URLDeliveryServer server([&](const QStringList& arguments) { received.append(arguments); });
+    ASSERT_TRUE(server.listen());
     ::chmod(QFile::encodeName(QFileInfo(server.socketPath()).path()).constData(), 0777);
     // The sandbox's own temporary folders must let the other user pass.
     const QString sandboxBase = QFileInfo(m_sandbox.home()).path();
@@ -129,7 +141,7 @@ TEST_F(URLDeliveryTest, AnotherUsersSenderIsRefused)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     const ProgramResult foreign = running.get();
     EXPECT_EQ(foreign.exitCode, 1) << foreign;
-    EXPECT_EQ(server.refusedPeers(), 2) << foreign;
+    EXPECT_EQ(server.refusedPeers(), 1) << foreign;
     EXPECT_TRUE(received.isEmpty());
 }
 

@@ -121,6 +121,41 @@ TEST(ClockTest, ATimerLeftFromAnEarlierClockCancelsNothingOfALaterOne)
     fresh.setMode(Timer::Mode::Off);
 }
 
+TEST(ClockTest, ATimersActionMayReplaceItsActionOrDeleteItsTimer)
+{
+    ManualClock clock;
+    QStringList calls;
+    // Replacing the action while it runs: the running one ends as it began.
+    Timer poll;
+    poll.setPeriod(10);
+    const QString first = QStringLiteral("first");
+    poll.setAction([&poll, &calls, first] {
+        poll.setAction([&calls] { calls << QStringLiteral("second"); });
+        calls << first;
+    });
+    QObject::connect(&poll, &Timer::action, [&calls] { calls << QStringLiteral("signal"); });
+    poll.setMode(Timer::Mode::Multiple);
+    clock.advanceMilliseconds(20);
+    EXPECT_EQ(calls, (QStringList{"first", "signal", "second", "signal"}));
+    poll.setMode(Timer::Mode::Off);
+
+    // Deleting the timer from its own action: no signal from a timer gone.
+    calls.clear();
+    auto* owned = new Timer;
+    owned->setPeriod(10);
+    owned->setAction([&owned, &calls] {
+        calls << QStringLiteral("action");
+        delete owned;
+        owned = nullptr;
+    });
+    QObject::connect(owned, &Timer::action, [&calls] { calls << QStringLiteral("signal"); });
+    owned->setMode(Timer::Mode::Multiple);
+    clock.advanceMilliseconds(30);
+    EXPECT_EQ(owned, nullptr);
+    EXPECT_EQ(calls, (QStringList{"action"}));
+    EXPECT_EQ(clock.pendingAlarms(), 0);
+}
+
 TEST(ClockTest, CallLaterDefersEvenWithNoDelay)
 {
     ManualClock clock;

@@ -3,6 +3,7 @@
 #include "shared/bridge/FoundationStructures.h"
 #include "shared/bridge/ProcessInfo.h"
 
+#include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 
 #include <gtest/gtest.h>
@@ -71,6 +72,10 @@ class FoundationModule : public kxtest::SandboxTest {};
 
 TEST_F(FoundationModule, InitFillsItsClassesAndTheStandardDefaults)
 {
+    // What init fills stays filled for the process: "nil before" holds only
+    // in a process of its own, whichever tests ran before this one.
+    if (kxtest::ranAgainWith({}))
+        return;
     EXPECT_EQ(NSNumberClass(), nullptr);
     EXPECT_EQ(NSUserDefaults_standard(), nullptr);
     init();

@@ -244,6 +244,22 @@ TEST_F(ProfileSectionTest, SettingRefusals)
     EXPECT_TRUE(reports.first().startsWith(QStringLiteral("Create kxdProvisionProfiles.profilesFolder profiles"))) << reports.first().toStdString();
 }
 
+TEST_F(ProfileSectionTest, ADocumentNeverSavedSaysWhyItTakesNoProfile)
+{
+    const QString profile = profileFile(QStringLiteral("Tool.provisionprofile"));
+    auto unsaved = kestrixDocument::create();
+    QString error;
+    EXPECT_FALSE(unsaved->profiles->setProfileForChannel(kx::FileItem(profile), 1, error));
+    EXPECT_EQ(error, QStringLiteral("The document is not saved: save it first, then add the profile again."));
+    EXPECT_TRUE(unsaved->profiles->profileForChannel(1, error).isNull()) << "no name was recorded";
+
+    // A package that has gone since says the same.
+    QDir(package).removeRecursively();
+    error.clear();
+    EXPECT_FALSE(profiles->setProfileForChannel(kx::FileItem(profile), 1, error));
+    EXPECT_EQ(error, QStringLiteral("The document is not saved: save it first, then add the profile again."));
+}
+
 TEST_F(ProfileSectionTest, PredictionAndInstallationWithoutProfiles)
 {
     const QString app = application();
@@ -315,6 +331,9 @@ TEST_F(ProfileSectionTest, InstallationFailures)
 {
     QString error;
     ASSERT_TRUE(profiles->setProfileForChannel(kx::FileItem(profileFile(QStringLiteral("Tool.provisionprofile"))), 1, error));
+
+    EXPECT_EQ(profiles->installProfileForChannelIntoApplication(1, kx::FileItem(), error), kxdProvisionProfiles::failed);
+    EXPECT_EQ(error, QStringLiteral("No application was given to install the profile into."));
 
     const QString bare = sandbox().path(QStringLiteral("Bare.app"));
     QDir().mkpath(bare);

@@ -96,6 +96,27 @@ TEST_F(DocumentTest, ListSearchesAndRemoval)
     EXPECT_EQ(orphan->count(), 0u);
 }
 
+TEST_F(DocumentTest, RemovingOneOfTwoEqualEntriesRemovesThatOne)
+{
+    // Two equal entries, as an imported or older document may hold: each row
+    // holds its own item, and removing the second must keep the first's.
+    auto document = kestrixDocument::create();
+    auto first = appendItem(*document, "/x/Same.txt", 4);
+    auto second = appendItem(*document, "/x/Same.txt", 4);
+    auto contents = document->bundleContents();
+    ASSERT_NE(first->Handle(), second->Handle());
+    contents->remove(*second);
+    ASSERT_EQ(contents->count(), 1u);
+    EXPECT_EQ(contents->item(0)->Handle(), first->Handle()) << "the first row's entry stays";
+    EXPECT_EQ(document->needsSaving(), 1);
+
+    // The remaining row still edits what the document holds.
+    first->setPath("/x/Edited.txt");
+    EXPECT_EQ(contents->item(0)->path(), "/x/Edited.txt");
+    contents->remove(*second);
+    EXPECT_EQ(contents->count(), 1u) << "an entry already removed removes nothing";
+}
+
 TEST_F(DocumentTest, PackageItemsStayInsideThePackage)
 {
     const QString package = sandbox().path("Doc.kx4");

@@ -7,6 +7,7 @@
 #include "app/controls/wrappers/RadoCanvasDelegates.h"
 #include "app/core/appkit/NSObjectToRadoMap.h"
 #include "app/core/kit/AnimationPreferences.h"
+#include "app/core/services/TWAnimator.h"
 
 #include "tests/app/controls/wrappers/HostedFixture.h"
 
@@ -28,6 +29,9 @@ protected:
     {
         HostedTest::SetUp();
         RadoCanvasDelegates::init();
+        // The animator is the process's: an animation an earlier test left
+        // keeps its frame timer on that test's clock, and the knob would wait.
+        TWAnimator::resetForTesting();
     }
     void TearDown() override
     {

@@ -8,6 +8,7 @@
 
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
+#include "platform/ui/appkit/NSDocumentController.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,6 +62,8 @@ void KitMenusTest::SetUp()
     kx::ui::appkit::install();
     // The stored list (none yet) is loaded before tests set the system's own.
     Tarnkit::RecentDocumentsStore::install();
+    // The system's list lives for the whole process: each test starts empty.
+    kx::ui::appkit::NSDocumentController::shared()->setRecentDocumentPaths({});
 
     m_app = std::make_unique<kx::ui::Application>();
     m_app->OpenDocument.attach([this](kx::ui::Application&, const kx::FileItem& file) { m_opened.append(file.nativePath()); });

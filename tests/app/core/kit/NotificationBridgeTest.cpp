@@ -106,6 +106,36 @@ TEST_F(NotificationBridgeTest, EverySubscriptionRestartsTheChecker)
     EXPECT_EQ(calls, 1);
 }
 
+TEST_F(NotificationBridgeTest, AHandlerMaySubscribeAndTheCheckerGoesOnTicking)
+{
+    // A window made by a handler subscribes from inside the checker's pass.
+    kx::ManualClock clock;
+    NotificationBridge bridge;
+    NotificationCenter* center = NotificationCenter::defaultCenter();
+    QStringList calls;
+    bridge.addObserver(center->handle(), QStringLiteral("TWTestOuter"), [&](const QString& name, kx::ns::Handle) {
+        calls << name;
+        if (calls.size() == 1)
+            bridge.addObserver(center->handle(), QStringLiteral("TWTestInner"), [&calls](const QString& inner, kx::ns::Handle) { calls << inner; }, 0);
+    }, 0);
+    track(bridge);
+    int ticks = 0;
+    QObject::connect(bridge.checker(), &kx::Timer::action, [&ticks] { ++ticks; });
+
+    center->post(QStringLiteral("TWTestOuter"));
+    center->post(QStringLiteral("TWTestOuter"));
+    clock.advanceMilliseconds(NotificationBridge::kCheckerMilliseconds);
+    EXPECT_EQ(calls, (QStringList{"TWTestOuter", "TWTestOuter"})) << "the pass goes on after the subscription";
+    EXPECT_EQ(ticks, 1);
+
+    center->post(QStringLiteral("TWTestInner"));
+    center->post(QStringLiteral("TWTestOuter"));
+    clock.advanceMilliseconds(NotificationBridge::kCheckerMilliseconds);
+    EXPECT_EQ(calls, (QStringList{"TWTestOuter", "TWTestOuter", "TWTestInner", "TWTestOuter"}));
+    EXPECT_EQ(ticks, 2) << "the checker is the one the first subscription made";
+    EXPECT_EQ(NotificationBridge::liveNotifications(), m_baseline);
+}
+
 TEST_F(NotificationBridgeTest, ThousandArrivalsFromAWorkerEachHandedOutAndReleasedOnce)
 {
     kx::ManualClock clock;

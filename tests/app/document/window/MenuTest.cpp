@@ -163,6 +163,8 @@ const RuleCase kRuleCases[] = {
      "Current Wrapping Log", false},
     {"editor, log paths known but files missing, busy, no account, no source", true, 1, true, false, false, true,
      false, false, false, false, EDITOR "FileShowinFinder", "Current Wrapping Log", false},
+    {"editor with a source while a run is busy", true, 1, true, true, false, true, false, false, false, false,
+     EDITOR "FileShowinFinder", "Current Wrapping Log", false},
     {"editor, never saved: no previous-session log, the debug log still counts", true, 1, false, false, false,
      false, false, false, true, true, EDITOR "ViewDebugLog ViewClearResults ViewWrappingLog", "Current Wrapping Log",
      false},
@@ -278,6 +280,13 @@ TEST_F(MenuTest, CommandBWrapsOnlyWithASource)
     EXPECT_TRUE(editor->runs.isEmpty());
 
     doc->sourceApp = std::make_shared<SourceAt>(SampleApps::folder()->filePath(QStringLiteral("Sample.app")));
+    // Not while a run is busy.
+    editor->busyIndicator().userTaskAdd();
+    EXPECT_FALSE(bar().performKeyEquivalent(QKeySequence(QStringLiteral("Ctrl+B"))));
+    EXPECT_FALSE(editor->menuItems().FileWrapApplication()->Enabled());
+    EXPECT_TRUE(editor->runs.isEmpty());
+    editor->busyIndicator().userTaskRemove();
+
     EXPECT_TRUE(bar().performKeyEquivalent(QKeySequence(QStringLiteral("Ctrl+B"))));
     EXPECT_EQ(editor->runs, QStringList{QStringLiteral("wrap")});
 }

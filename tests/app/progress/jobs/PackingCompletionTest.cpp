@@ -11,6 +11,9 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace kxtest {
 namespace {
 
@@ -446,8 +449,9 @@ TEST_F(PackingHandlersTest, Rezipping)
 }
 
 // A new zip that cannot be moved into place leaves the old one where it was,
-// not in the Trash. The new one is made immutable, which even root cannot
-// rename.
+// not in the Trash. An ordinary user cannot move out of a folder without
+// write permission; root can, so for root the new zip is made immutable,
+// which even root cannot rename.
 TEST_F(PackingHandlersTest, RezippedArchiveThatCannotBeMovedLeavesTheOldOne)
 {
     auto item = record(kxdProgressItem::submit, "Sample.zip");
@@ -456,12 +460,21 @@ TEST_F(PackingHandlersTest, RezippedArchiveThatCannotBeMovedLeavesTheOldOne)
     auto worker = employee(item);
     worker->tempFile = kx::FileItem(sandbox().path("Temp/Sample.app"));
     const QString made = write(sandbox().path("Temp/Sample.zip"), "zip");
-    if (!runProgram("chattr", {"+i", made}).ok())
-        GTEST_SKIP() << "chattr +i needs a file system with the immutable attribute and CAP_LINUX_IMMUTABLE";
-    struct Mutable {
+    const QByteArray out = QFile::encodeName(sandbox().path("Out"));
+    struct Restore {
         QStringList folders;
-        ~Mutable() { runProgram("chattr", QStringList{"-R", "-f", "-i"} + folders); }
-    } restore{{sandbox().path("Temp"), sandbox().path("Out"), sandbox().home()}};
+        QByteArray out;
+        ~Restore()
+        {
+            ::chmod(out.constData(), 0755);
+            if (::geteuid() == 0)
+                runProgram("chattr", QStringList{"-R", "-f", "-i"} + folders);
+        }
+    } restore{{sandbox().path("Temp"), sandbox().path("Out"), sandbox().home()}, out};
+    if (::geteuid() != 0)
+        ASSERT_EQ(::chmod(out.constData(), 0555), 0);
+    else if (!runProgram("chattr", {"+i", made}).ok())
+        GTEST_SKIP() << "as root, chattr +i needs a file system with the immutable attribute and CAP_LINUX_IMMUTABLE";
     worker->run(workplace::packingEmployee::rezipping, "true", {});
     runUntilIdle();
     ASSERT_EQ(item->errors.size(), 1);

@@ -15,6 +15,7 @@
 
 #include "app/submission/manual/archiveInfo.h"
 #include "app/submission/manual/manuallyAddArchive.h"
+#include "app/controls/chrome/TWWallpaperConcealer.h"
 #include "app/progress/jobs/kxdProgressArchive.h"
 #include "app/submission/accounts/ASAccount.h"
 #include "app/submission/accountviews/ASAccountSelector.h"
@@ -466,6 +467,30 @@ TEST_F(ArchiveSheetTest, RightAfterOpeningTheGroupsStandAtTheirTops)
         EXPECT_TRUE(sheet.fileSize().text().startsWith(QStringLiteral("Size: \t")));
         EXPECT_TRUE(sheet.fileModified().text().startsWith(QStringLiteral("Modified: \t")));
     }, false);
+}
+
+// The preference that conceals wallpaper tinting reaches the sheet through
+// its one concealer, as it reaches every window that takes part.
+TEST_F(ArchiveSheetTest, TheSheetConcealsWallpaperTintingWhenThePreferenceIsOn)
+{
+    TWWallpaperConcealer::concealmentActive(true);
+    open(image, [](manuallyAddArchive& sheet) {
+        QList<TWWallpaperConcealer*> concealers;
+        for (kx::ui::Control* control : sheet.controls())
+            if (auto* concealer = dynamic_cast<TWWallpaperConcealer*>(control))
+                concealers << concealer;
+        ASSERT_EQ(concealers.size(), 1);
+        TWWallpaperConcealer& concealer = *concealers.first();
+        EXPECT_EQ(concealer.name(), QStringLiteral("TWWC"));
+        EXPECT_FALSE(concealer.disable);
+        EXPECT_FALSE(concealer.forceForThisWindow());
+        QApplication::setActiveWindow(sheet.widget());
+        QApplication::processEvents();
+        concealer.update();
+        EXPECT_TRUE(concealer.isBlockingWallpaperTinting);
+        EXPECT_NE(concealer.preferredToolbarNSColor, 0);
+    });
+    TWWallpaperConcealer::concealmentActive(false);
 }
 
 TEST_F(ArchiveSheetTest, AZippedApplicationIsShownAndANoApplicationZipIsAnError)

@@ -45,6 +45,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -201,8 +202,7 @@ TEST_F(SupportRequestTest, TheChecklistFollowsTheDocument)
     EXPECT_EQ(rows[0], "Code signing diagnostics");
     EXPECT_EQ(rows[1], "Current wrapping log");
     EXPECT_EQ(rows[2], "Previous wrapping log");
-    EXPECT_TRUE(rows[3].startsWith("Debugging Log (kx-debug.log in ")) << rows[3].toStdString();
-    EXPECT_TRUE(rows[3].endsWith("Logs)")) << rows[3].toStdString();
+    EXPECT_EQ(rows[3], "Debugging Log (" + m_sandbox.path(QStringLiteral("Logs/kx-debug.log")) + ") (unchecked)");
     EXPECT_EQ(rows[4], "Plain's settings");
     EXPECT_EQ(rows[5], "Zava Rerader manifest");
     EXPECT_EQ(sheet->Listbox1().rowTag(3).toString(), "debuggingLog");
@@ -257,6 +257,9 @@ TEST_F(SupportRequestTest, TheArchiveHoldsOneFolderWithTheCheckedMaterial)
     document->debug = kx::FileItem(m_sandbox.path(QStringLiteral("Logs/kx-debug.log")));
     editor.log->data.clear();
     auto sheet = opened();
+    // The debug log goes only when the user checks it.
+    ASSERT_EQ(sheet->Listbox1().rowTag(2).toString(), "debuggingLog");
+    sheet->Listbox1().setCellCheck(2, 0, true);
     sheet->nextButton_Action();
     ASSERT_FALSE(sheet->zipFile.isNull());
     EXPECT_EQ(sheet->emailUUID.size(), 36) << sheet->emailUUID.toStdString();
@@ -320,6 +323,55 @@ TEST_F(SupportRequestTest, LinkedMaterialIsNeitherOfferedNorSent)
     QFile archive(sheet->zipFile.nativePath());
     ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
     EXPECT_FALSE(archive.readAll().contains("secret"));
+}
+
+// The debug log is whatever file the document names: a shared document can
+// name a key or a password file. It is offered with its whole path and left
+// unchecked, so nothing goes unless the user checks it.
+TEST_F(SupportRequestTest, ADebugLogNamedByTheDocumentGoesOnlyWhenTheUserChecksIt)
+{
+    const QString key = m_sandbox.path(QStringLiteral("home/.ssh/id_rsa"));
+    QDir().mkpath(QFileInfo(key).path());
+    writeFile(key, "PRIVATE KEY");
+    document->debug = kx::FileItem(key);
+    auto sheet = opened();
+    EXPECT_EQ(captions(*sheet), (QStringList{"Current wrapping log", "Debugging Log (" + key + ") (unchecked)",
+                                             "Sample's settings"}));
+    sheet->nextButton_Action();
+    ASSERT_FALSE(sheet->zipFile.isNull());
+    const QString top = sheet->emailUUID + "/";
+    EXPECT_EQ(zipNames(sheet->zipFile), (QStringList{top, top + "currentLog.log", top + "mainData.plist"}));
+
+    sheet->previousButton_Action();
+    sheet->Listbox1().setCellCheck(1, 0, true);
+    sheet->nextButton_Action();
+    ASSERT_FALSE(sheet->zipFile.isNull());
+    const QString again = sheet->emailUUID + "/";
+    EXPECT_EQ(zipNames(sheet->zipFile), (QStringList{again, again + "currentLog.log", again + "id_rsa", again + "mainData.plist"}));
+}
+
+// The well on the second page shows its action button (Show In Finder,
+// Copy) when the pointer is over it, as the well does in any enabled host.
+TEST_F(SupportRequestTest, TheWellShowsItsActionButtonUnderThePointer)
+{
+    auto sheet = opened();
+    sheet->Show();
+    sheet->nextButton_Action();
+    ASSERT_FALSE(sheet->zipFile.isNull());
+    TWFileWell& well = sheet->TWFileWell1();
+    ASSERT_TRUE(well.visible());
+    EXPECT_TRUE(well.enabled());
+    EXPECT_FALSE(well.actionButtonShown());
+    well.Event_MouseEnter();
+    EXPECT_TRUE(well.actionButtonShown());
+    clock.advanceMilliseconds(1);   // the layout pass
+    ASSERT_NE(well.actionButton(), nullptr);
+    EXPECT_LT(well.actionButton()->left() + well.actionButton()->width(), well.width()) << "the button lies inside the well";
+    well.Event_MouseExit();
+    EXPECT_FALSE(well.actionButtonShown());
+    clock.advanceMilliseconds(1);
+    EXPECT_GT(well.actionButton()->left(), well.width()) << "out of sight again";
+    sheet->Close();
 }
 
 TEST_F(SupportRequestTest, WithoutATemporaryLocationTheSupportFolderServes)

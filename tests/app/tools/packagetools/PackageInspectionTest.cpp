@@ -61,7 +61,8 @@ TEST_F(PackageToolsTest, SigningLinesAndTicketCheckFollowThePackagesFirstCertifi
         QString notarized; // empty: hidden, stapler not run
     };
     const QList<Case> cases = {
-        {"unsigned", "Package \"Sample.pkg\":\n   Status: no signature\n", 0, "\n" + kWarning, {}},
+        {"unsigned", "Package \"Sample.pkg\":\n   Status: no signature\n", 0, "Not signed", {}},
+        {"unreadable", "Package \"Sample.pkg\":\n   Status: package is invalid (checksum did not verify)\n", 0, "", {}},
         {"developer id, stapled", signedBy("Developer ID Installer: Sample Dev Ltd (A1B2C3D4E5)"), 0,
          "Developer ID Installer: Sample Dev Ltd (A1B2C3D4E5)\nExpires: 2031-01-01 00:00:00 +0000", "Yes"},
         {"developer id, no ticket", signedBy("developer id installer: Sample Dev Ltd (A1B2C3D4E5)"), 65,
@@ -155,7 +156,7 @@ TEST_F(PackageToolsTest, AListingWithoutEntriesStillTitlesAndBindsTheWindow)
     EXPECT_EQ(Tarnkit::findWindowForFile(kx::FileItem(path)), window);
     // The other labels were filled before.
     EXPECT_NE(window->fileInfo(2).text(), "Untitled");
-    EXPECT_EQ(window->fileInfo(3).text(), "\n" + kWarning);
+    EXPECT_EQ(window->fileInfo(3).text(), "") << "no signature line, and no hash warning about one";
 }
 
 TEST_F(PackageToolsTest, AWindowOpensOnInspectWithTheResultSegmentDisabled)
@@ -189,7 +190,7 @@ TEST_F(PackageToolsTest, ARealPackageShowsItsPayload)
     packageTools* window = open(path);
     EXPECT_EQ(window->appname(), "Sample.app");
     EXPECT_EQ(window->title(), "Sample Copy.pkg");
-    EXPECT_EQ(window->fileInfo(3).text(), "\n" + kWarning);
+    EXPECT_EQ(window->fileInfo(3).text(), "Not signed");
     TWListboxForAqua& list = window->packageContents();
     list.setExpanded(0, true);
     ASSERT_EQ(list.cell(1, 0), "Contents") << outline(list).join('|').toStdString();

@@ -1,10 +1,14 @@
 #include "shared/bridge/gui/NSAppleScript.h"
 
+#include "shared/bridge/Foundation.h"
+
 #include "platform/foundation/AppleScript.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/Exception.h"
+
+#include "tests/support/Program.h"
 
 #include <QThread>
 
@@ -35,16 +39,30 @@ TEST(NSAppleScript, GeneratedSourcesQuoteCommandAndPrompt)
 
 TEST(NSAppleScript, APackagePathReachesTheShellAsOneUnchangedArgument)
 {
+    // The authorization is granted (the GUI asks the user), so the command
+    // runs whoever runs the test.
+    kx::ns::AppleScript::setAuthorizationHook([](const QString&) { return true; });
+    struct Reset {
+        ~Reset() { kx::ns::AppleScript::setAuthorizationHook(nullptr); }
+    } reset;
     const QString path = QStringLiteral(R"(/tmp/My "Pkg" 'x' $(id) `id` \"q\".pkg)");
     QString output;
-    const bool ok = NSAppleScript::executeWithAuthorization(QStringLiteral("printf %s ") + singleQuoted(path), "Install", output);
-    if (::geteuid() == 0) {
-        EXPECT_TRUE(ok);
-        EXPECT_EQ(output, path);
-    } else {
-        EXPECT_FALSE(ok);
-        EXPECT_TRUE(output.startsWith("macOS Security intervention, denied privilege escalation: ")) << output.toStdString();
-    }
+    EXPECT_TRUE(NSAppleScript::executeWithAuthorization(QStringLiteral("printf %s ") + singleQuoted(path), "Install", output))
+        << output.toStdString();
+    EXPECT_EQ(output, path);
+}
+
+TEST(NSAppleScript, WithNoWayToAskARefusalIsTheSecurityIntervention)
+{
+    // Root needs no authorization: the refusal is an ordinary user's.
+    if (kxtest::ranAgainAsNobody())
+        return;
+    // The error number is read through the Foundation layer the program sets up at start.
+    init();
+    QString output;
+    EXPECT_FALSE(NSAppleScript::executeWithAuthorization(QStringLiteral("printf ran"), "Install", output));
+    EXPECT_EQ(output, "macOS Security intervention, denied privilege escalation: "
+                      "Administrator privileges cannot be requested on this platform.");
 }
 
 TEST(NSAppleScript, ErrorInformationIsNeverSuccess)
