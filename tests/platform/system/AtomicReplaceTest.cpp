@@ -258,11 +258,32 @@ TEST(AtomicReplaceChild, DISABLED_HoldsAStagingFolderUntilKilled)
 // A staging folder outlives a run killed part-way; the next run removes it,
 // and only it: folders that live processes hold (another's or this one's),
 // other users' folders, links and other names stay.
+void checkStagingCleanUp(kxtest::Sandbox& sandbox);
+
 TEST_F(AtomicReplace, StagingFoldersThatNoLiveProcessHoldsAreRemoved)
 {
+    checkStagingCleanUp(sandbox());
+}
+
+// Root empties a read-only folder whatever its mode; an ordinary user's
+// clean-up has to give it back its owner's rights first.
+TEST_F(AtomicReplace, StagingFoldersThatNoLiveProcessHoldsAreRemovedForAnOrdinaryUser)
+{
+    if (kxtest::ranAgainAsNobody())
+        return;
+    checkStagingCleanUp(sandbox());
+}
+
+void checkStagingCleanUp(kxtest::Sandbox& sandbox)
+{
+    const auto write = [](const QString& path, const QByteArray& content) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    };
     const QString temporary = QDir::tempPath();
-    ASSERT_EQ(temporary, QFileInfo(sandbox().scratch()).path() + "/tmp") << "the sandbox's own temporary folder";
-    const QString destination = sandbox().path("Out/Wrapped.app");
+    ASSERT_EQ(temporary, QFileInfo(sandbox.scratch()).path() + "/tmp") << "the sandbox's own temporary folder";
+    const QString destination = sandbox.path("Out/Wrapped.app");
     const auto ours = itemReplacementFolder(destination);
     ASSERT_TRUE(ours) << ours.error().toStdString();
     ASSERT_EQ(QFileInfo(*ours).path(), temporary);
@@ -286,7 +307,7 @@ TEST_F(AtomicReplace, StagingFoldersThatNoLiveProcessHoldsAreRemoved)
     // Left alone: what must never be taken for a killed run's folder.
     const QString unlocked = temporary + "/(A Document Being Saved)-Byhand";
     QDir().mkpath(unlocked + "/inner");
-    const QString target = sandbox().path("linked");
+    const QString target = sandbox.path("linked");
     QDir().mkpath(target + "/inside");
     const struct {
         const char* what;
