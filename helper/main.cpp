@@ -6,6 +6,7 @@
 #include "helper/HelperStartup.h"
 
 #include "platform/core/RuntimeException.h"
+#include "platform/system/AtomicReplace.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -34,6 +35,8 @@ int main(int argc, char* argv[])
     for (int i = 0; i < argc; ++i)
         arguments.append(QString::fromLocal8Bit(argv[i]));
 
+    // What earlier runs killed part-way left in the temporary folder.
+    kx::system::removeAbandonedStagingFolders();
     App& app = App::instance();
     int status = App::kExitNormal;
     try {

@@ -14,21 +14,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
-
-// The socket's folder: made 0700, and used only when it is this user's and
-// no one else may enter it.
-bool preparePrivateFolder(const QString& folder)
-{
-    const QByteArray path = QFile::encodeName(folder);
-    ::mkdir(path.constData(), 0700);
-    struct stat info {};
-    return ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid()
-           && (info.st_mode & 077) == 0;
-}
-
-} // namespace
-
 URLDeliveryServer::URLDeliveryServer(Receiver receiver, QObject* parent)
     : QObject(parent), m_receiver(std::move(receiver)), m_allowedUid(::getuid())
 {
@@ -38,16 +23,20 @@ URLDeliveryServer::~URLDeliveryServer() = default;
 
 QString URLDeliveryServer::socketPath() const
 {
-    return kx::system::delivery::socketPath();
+    return m_path.isEmpty() ? kx::system::delivery::socketPath() : m_path;
 }
 
 bool URLDeliveryServer::listen()
 {
-    const QString path = socketPath();
-    if (!preparePrivateFolder(QFileInfo(path).path())) {
-        kx::SystemLog::write(QStringLiteral("The folder of the delivery socket is not private: ") + QFileInfo(path).path());
+    QStringList passedOver;
+    const kx::Expected<QString> prepared = kx::system::delivery::prepareSocketPath(&passedOver);
+    for (const QString& reason : passedOver)
+        kx::SystemLog::write(QStringLiteral("The delivery socket's folder was passed over: ") + reason);
+    if (!prepared) {
+        kx::SystemLog::write(QStringLiteral("No private folder for the delivery socket: ") + prepared.error());
         return false;
     }
+    const QString path = *prepared;
     // Someone answering there is a running copy; a socket file nobody
     // answers at is left from one that ended without removing it.
     QLocalSocket probe;
@@ -63,6 +52,7 @@ bool URLDeliveryServer::listen()
         kx::SystemLog::write(QStringLiteral("Unable to listen at ") + path + QStringLiteral(": ") + m_server->errorString());
         return false;
     }
+    m_path = path;
     return true;
 }
 

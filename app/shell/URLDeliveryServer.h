@@ -24,6 +24,7 @@ public:
     // Listens at the socket of this HOME and KX_ROOT; false when another
     // running program already listens there (or the socket cannot be made).
     bool listen();
+    // Where it listens; before that, where a sender would look.
     QString socketPath() const;
 
     // The uid a peer must have; the process's own by default.
@@ -36,6 +37,7 @@ private:
 
     Receiver m_receiver;
     QLocalServer* m_server = nullptr;
+    QString m_path;
     unsigned m_allowedUid;
     int m_refused = 0;
 };

@@ -1,4 +1,5 @@
 #include "platform/system/AtomicReplace.h"
+#include "platform/core/BeneathRoot.h"
 #include "platform/core/CLocale.h"
 #include "platform/system/ExclusiveRename.h"
 
@@ -8,9 +9,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,20 +51,83 @@ std::optional<dev_t> deviceOf(const QString& path)
     }
 }
 
+const QByteArray kStagingPrefix = "(A Document Being Saved)-";
+constexpr int kStagingRandomLetters = 6;   // mkdtemp's XXXXXX
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// The locked descriptors of the staging folders this process made. One whose
+// folder is gone has done its work and is let go at the next look.
+std::mutex gHeldMutex;
+std::vector<int> gHeld;
+
+void letGoOfRemovedFolders()
+{
+    std::lock_guard lock(gHeldMutex);
+    std::erase_if(gHeld, [](int fd) {
+        struct stat item {};
+        if (::fstat(fd, &item) == 0 && item.st_nlink > 0)
+            return false;
+        ::close(fd);
+        return true;
+    });
+}
+
+enum class Hold { Held, Lost };
+
+// Locks the new folder at `path` for as long as this process lives. Lost: a
+// clean-up in another process took it between its making and this lock (it
+// removes it); the caller makes another. A file system without locks cannot
+// tell either side, so the folder is used unlocked and no clean-up removes it.
+Hold holdFolder(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), kFolderFlags);
+    if (fd < 0)
+        return Hold::Lost;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        return error == EWOULDBLOCK || error == EINTR ? Hold::Lost : Hold::Held;
+    }
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd, &held) != 0 || held.st_nlink == 0 || ::lstat(path.constData(), &named) != 0
+        || named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
+        ::close(fd);
+        return Hold::Lost;
+    }
+    std::lock_guard lock(gHeldMutex);
+    gHeld.push_back(fd);
+    return Hold::Held;
+}
+
 std::optional<QString> makeFolderIn(const QString& parent, const std::optional<dev_t>& device)
 {
     if (parent.isEmpty() || !QDir().mkpath(parent))
         return std::nullopt;
-    QByteArray pattern = (QDir(parent).absolutePath() + "/(A Document Being Saved)-XXXXXX").toUtf8();
-    if (!::mkdtemp(pattern.data()))
-        return std::nullopt;
-    const QString folder = QString::fromUtf8(pattern);
-    struct stat item {};
-    if (device && (::stat(pattern.constData(), &item) != 0 || item.st_dev != *device)) {
-        ::rmdir(pattern.constData());
-        return std::nullopt;
+    letGoOfRemovedFolders();
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        QByteArray pattern = QFile::encodeName(QDir(parent).absolutePath() + u'/') + kStagingPrefix
+                             + QByteArray(kStagingRandomLetters, 'X');
+        if (!::mkdtemp(pattern.data()))
+            return std::nullopt;
+        const QString folder = QFile::decodeName(pattern);
+        struct stat item {};
+        if (device && (::stat(pattern.constData(), &item) != 0 || item.st_dev != *device)) {
+            ::rmdir(pattern.constData());
+            return std::nullopt;
+        }
+        if (holdFolder(pattern) == Hold::Held)
+            return folder;
     }
-    return folder;
+    return std::nullopt;
+}
+
+bool isStagingName(const QByteArray& name)
+{
+    if (name.size() != kStagingPrefix.size() + kStagingRandomLetters || !name.startsWith(kStagingPrefix))
+        return false;
+    return std::all_of(name.begin() + kStagingPrefix.size(), name.end(),
+                       [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); });
 }
 
 // The entries of a tree, found by nftw: everything but folders, and the
@@ -195,6 +261,55 @@ Expected<QString> itemReplacementFolder(const QString& destination)
     }
     return unexpected(QStringLiteral("You don't have permission to save a temporary item on the volume of \"%1\"")
                           .arg(destination));
+}
+
+Expected<QString> temporaryStagingFolder()
+{
+    if (auto folder = makeFolderIn(QDir::tempPath(), std::nullopt))
+        return *folder;
+    return unexpected(QStringLiteral("You don't have permission to save a temporary item in \"%1\"").arg(QDir::tempPath()));
+}
+
+int removeAbandonedStagingFolders()
+{
+    letGoOfRemovedFolders();
+    const QString temporary = QDir::tempPath();
+    const int folder = ::open(QFile::encodeName(temporary).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return 0;
+    std::vector<QByteArray> names;
+    if (const int listed = ::fcntl(folder, F_DUPFD_CLOEXEC, 0); listed >= 0) {
+        if (DIR* listing = ::fdopendir(listed)) {
+            while (const dirent* entry = ::readdir(listing))
+                if (isStagingName(QByteArray(entry->d_name)))
+                    names.emplace_back(entry->d_name);
+            ::closedir(listing);
+        } else {
+            ::close(listed);
+        }
+    }
+    // Removed beneath the very folder listed, by descriptor and never through
+    // a link, read-only folders of a copied bundle included.
+    auto beneath = kx::BeneathRoot::open(QStringLiteral("/proc/self/fd/%1").arg(folder));
+    int removed = 0;
+    for (const QByteArray& name : names) {
+        const int fd = ::openat(folder, name.constData(), kFolderFlags);
+        if (fd < 0)
+            continue;
+        struct stat held {};
+        struct stat named {};
+        // Ours, and nobody holds it (this process's own live folders included:
+        // a lock taken through another descriptor is refused here too). The
+        // lock is kept while it goes, so no one can take the folder meanwhile.
+        if (beneath && ::fstat(fd, &held) == 0 && S_ISDIR(held.st_mode) && held.st_uid == ::geteuid()
+            && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+            && ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev
+            && named.st_ino == held.st_ino && beneath->removeAll(QFile::decodeName(name)))
+            ++removed;
+        ::close(fd);
+    }
+    ::close(folder);
+    return removed;
 }
 
 namespace {

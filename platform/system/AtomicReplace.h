@@ -9,6 +9,13 @@
 // way: the old item is renamed aside under a backup name, the new one renamed
 // in, and the backup removed — with a short moment in which the destination is
 // missing.
+//
+// A staging folder lives as long as its process may still use it: the process
+// holds a lock (flock) on the folder's own descriptor until the folder is
+// gone or the process ends, however it ends. A folder nobody holds is what a
+// process killed part-way left behind, and a later run removes it
+// (`removeAbandonedStagingFolders`); a lock, unlike a process id, cannot be
+// taken over by an unrelated process that reuses the number.
 #pragma once
 
 #include "platform/core/Expected.h"
@@ -22,6 +29,16 @@ namespace kx::system {
 // temporary folder (TMPDIR) when it is on that volume, "<volume>/.TemporaryItems",
 // then a hidden folder beside the destination.
 Expected<QString> itemReplacementFolder(const QString& destination);
+
+// A new empty staging folder in the temporary folder (TMPDIR), held as those
+// of itemReplacementFolder are.
+Expected<QString> temporaryStagingFolder();
+
+// Removes the staging folders in the temporary folder that belong to this
+// user and that no live process holds, with everything in them: what runs
+// killed part-way left there. Links, other users' folders and names of other
+// forms are never touched. How many were removed.
+int removeAbandonedStagingFolders();
 
 // Puts `newItem` at `destination`. A missing destination is created; an existing
 // one (file or folder, of either kind) is replaced and removed; live item

@@ -57,6 +57,42 @@ Expected<void> preparePrivateFolder(const QString& path, uid_t owner)
     return result;
 }
 
+Expected<int> openPrivateFolder(const QString& path, bool make, uid_t owner)
+{
+    const QByteArray native = QFile::encodeName(path);
+    if (make) {
+        const QString parent = QFileInfo(path).path();
+        if (!QDir().mkpath(parent))
+            return unexpected(QStringLiteral("The folder %1 cannot be made.").arg(quoted(parent)));
+        if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
+            return unexpected(QStringLiteral("The folder %1 cannot be made: %2").arg(quoted(path), systemReason()));
+    }
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat there {};
+        if (::lstat(native.constData(), &there) == 0 && S_ISLNK(there.st_mode))
+            return unexpected(QStringLiteral("%1 is a link, not a folder.").arg(quoted(path)));
+        if (error == ENOTDIR)
+            return unexpected(QStringLiteral("%1 is not a folder.").arg(quoted(path)));
+        return unexpected(QStringLiteral("The folder %1 cannot be opened: %2").arg(quoted(path), kx::systemErrorText(error)));
+    }
+    struct stat info {};
+    QString refusal;
+    if (::fstat(fd, &info) != 0)
+        refusal = QStringLiteral("The folder %1 cannot be read: %2").arg(quoted(path), systemReason());
+    else if (info.st_uid != owner)
+        refusal = QStringLiteral("The folder %1 belongs to another user.").arg(quoted(path));
+    else if ((info.st_mode & 077) != 0)
+        refusal = QStringLiteral("The folder %1 is open to other users (mode %2).")
+                      .arg(quoted(path), QString::number(info.st_mode & 07777, 8).rightJustified(4, u'0'));
+    if (!refusal.isEmpty()) {
+        ::close(fd);
+        return unexpected(refusal);
+    }
+    return fd;
+}
+
 Expected<int> createFreshFile(const QString& path, mode_t mode)
 {
     const QByteArray native = QFile::encodeName(path);

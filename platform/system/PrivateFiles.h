@@ -19,6 +19,16 @@ namespace kx::system {
 // or write is made 0700 again. The reason otherwise, naming the folder.
 Expected<void> preparePrivateFolder(const QString& path, uid_t owner = ::geteuid());
 
+// The folder `path` opened by descriptor (the caller closes it), for a place
+// whose contents are trusted as they are found (a registry, a socket's
+// folder): made 0700 first when missing and `make` holds (missing parents get
+// the usual mode), and accepted only when it is a folder itself, not a link
+// to one, that belongs to `owner` and that nobody else may enter, read or
+// write. Unlike preparePrivateFolder, a folder open to others is refused, not
+// repaired: what others put in it meanwhile would stay. The reason
+// otherwise, naming the folder.
+Expected<int> openPrivateFolder(const QString& path, bool make = true, uid_t owner = ::geteuid());
+
 // A new file at `path`, open for writing (the descriptor; the caller closes
 // it). What stood at that name before, a file or a link, is removed first,
 // never written through; a folder there is refused. The file is made with

@@ -2,6 +2,7 @@
 // that handles a URL scheme.
 #include "platform/system/URLDelivery.h"
 
+#include "platform/system/PrivateFiles.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/system/Workspace.h"
 
@@ -122,11 +123,65 @@ bool writeAll(int fd, const QByteArray& bytes)
 
 } // namespace
 
-QString socketPath()
+namespace {
+
+// The folders the socket may be in, in the order they are tried: the shared
+// temporary folder, and the user's own caches for when someone else holds the
+// name there.
+QStringList socketFolders()
+{
+    return {QDir::tempPath() + QStringLiteral("/kx4-%1").arg(::getuid()), folders::caches() + QStringLiteral("/kx4")};
+}
+
+// The socket's name within its folder: one per HOME and KX_ROOT.
+QString socketName()
 {
     const QByteArray place = QDir::cleanPath(folders::home()).toUtf8() + '\0' + QDir::cleanPath(folders::systemRoot()).toUtf8();
-    const QByteArray digest = QCryptographicHash::hash(place, QCryptographicHash::Sha256).toHex().left(24);
-    return QDir::tempPath() + QStringLiteral("/kx4-%1/").arg(::getuid()) + QString::fromLatin1(digest);
+    return QString::fromLatin1(QCryptographicHash::hash(place, QCryptographicHash::Sha256).toHex().left(24));
+}
+
+// The first usable place. A sender (`make` false) takes a missing folder as
+// it is: nobody listens there, so nothing is delivered.
+Expected<QString> chooseSocketPath(bool make, QStringList* passedOver)
+{
+    QStringList reasons;
+    for (const QString& folder : socketFolders()) {
+        const QString path = folder + u'/' + socketName();
+        if (size_t(QFile::encodeName(path).size()) >= sizeof(sockaddr_un::sun_path)) {
+            reasons << QStringLiteral("\"%1\" is too long for a socket's address.").arg(path);
+            continue;
+        }
+        struct stat there {};
+        if (!make && ::lstat(QFile::encodeName(folder).constData(), &there) != 0 && errno == ENOENT) {
+            if (passedOver)
+                *passedOver = reasons;
+            return path;
+        }
+        const Expected<int> opened = openPrivateFolder(folder, make);
+        if (opened) {
+            ::close(*opened);
+            if (passedOver)
+                *passedOver = reasons;
+            return path;
+        }
+        reasons << opened.error();
+    }
+    if (passedOver)
+        *passedOver = reasons;
+    return unexpected(reasons.join(u' '));
+}
+
+} // namespace
+
+QString socketPath()
+{
+    const Expected<QString> chosen = chooseSocketPath(false, nullptr);
+    return chosen ? *chosen : socketFolders().constFirst() + u'/' + socketName();
+}
+
+Expected<QString> prepareSocketPath(QStringList* passedOver)
+{
+    return chooseSocketPath(true, passedOver);
 }
 
 bool deliver(const QStringList& arguments)

@@ -14,8 +14,17 @@
 
 namespace kx::system::delivery {
 
-// The socket's path (short enough for a Unix socket address).
+// The socket's path (short enough for a Unix socket address). Its folder is
+// the first of "$TMPDIR/kx4-<uid>" and "~/Library/Caches/kx4" that is either
+// missing or this user's own folder that nobody else may enter: a folder
+// another user made first at the shared place is passed over, never used, so
+// the listener and its senders, taking the same rule, meet at the same one.
 QString socketPath();
+
+// The listener's side of the same: the socket's path with its folder made
+// (mode 0700) when missing. `passedOver` receives why each folder before it
+// was not used; the reasons for all of them when none could be.
+Expected<QString> prepareSocketPath(QStringList* passedOver = nullptr);
 
 // Sends the arguments to the listener as one message (below); the listener
 // answers "1" once it has them all. True once it acknowledged them.

@@ -7,6 +7,7 @@
 #include "platform/core/RuntimeException.h"
 #include "platform/core/TextInputStream.h"
 #include "platform/core/TextOutputStream.h"
+#include "platform/system/AtomicReplace.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,13 +20,12 @@ namespace {
 
 // A folder of our own inside the system's temporary folder, for when the
 // destination's volume gives none. A fixed name straight in that shared
-// folder could meet another save's file or a link planted there.
+// folder could meet another save's file or a link planted there; the folder
+// is held as every staging folder is, so no clean-up takes it while in use.
 kx::FileItem privateTemporaryFolder()
 {
-    QByteArray pattern = QFile::encodeName(QDir::tempPath() + QStringLiteral("/(A Document Being Saved)-XXXXXX"));
-    if (!::mkdtemp(pattern.data()))
-        return {};
-    return kx::FileItem(QFile::decodeName(pattern));
+    const kx::Expected<QString> folder = kx::system::temporaryStagingFolder();
+    return folder ? kx::FileItem(*folder) : kx::FileItem();
 }
 
 } // namespace

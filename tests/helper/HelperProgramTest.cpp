@@ -14,6 +14,7 @@
 #include "shared/document/kestrixDocument.h"
 
 #include "platform/foundation/String.h"
+#include "platform/system/AtomicReplace.h"
 
 #include "tests/support/Fixtures.h"
 #include "tests/support/Plistlib.h"
@@ -31,6 +32,8 @@
 #include <QUrl>
 
 #include <functional>
+
+#include <sys/stat.h>
 
 namespace kxtest {
 namespace {
@@ -88,6 +91,22 @@ protected:
     QString m_document;
     QString m_record;
 };
+
+// A run killed part-way leaves its staging copy in the temporary folder; the
+// next start removes it, and leaves what a live process holds.
+TEST_F(HelperProgramTest, AStartRemovesStagingCopiesThatKilledRunsLeft)
+{
+    const QString left = QDir::tempPath() + QStringLiteral("/(A Document Being Saved)-Killed");
+    ASSERT_TRUE(QDir().mkpath(left + QStringLiteral("/Sample.app/Contents")));
+    ::chmod(QFile::encodeName(left + QStringLiteral("/Sample.app/Contents")).constData(), 0555);
+    const auto live = kx::system::itemReplacementFolder(sandbox().path(QStringLiteral("Out/Sample.app")));
+    ASSERT_TRUE(live) << live.error().toStdString();
+
+    const ProgramResult result = run({});
+    EXPECT_EQ(result.exitCode, 255) << result;
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_TRUE(QFileInfo(*live).isDir());
+}
 
 // Start failures and option errors, each with its whole standard output.
 TEST_F(HelperProgramTest, StartFailuresAndOptionLines)

@@ -6,6 +6,7 @@
 #include "app/shell/ProgramWiring.h"
 
 #include "platform/foundation/UnansweredMessages.h"
+#include "platform/system/AtomicReplace.h"
 #include "platform/ui/web/HTMLViewer.h"
 #include "shared/kit/Log.h"
 
@@ -25,5 +26,7 @@ int main(int argc, char** argv)
     // One program per user: a later launch hands its arguments over and ends.
     if (!app.listenForDeliveries(arguments))
         return 0;
+    // What earlier runs killed part-way left in the temporary folder.
+    kx::system::removeAbandonedStagingFolders();
     return app.run(arguments);
 }

@@ -1,45 +1,109 @@
 #include "platform/tools/disks/RamDisks.h"
 
-#include "platform/system/AtomicReplace.h"
+#include "platform/core/BeneathRoot.h"
+#include "platform/system/PrivateFiles.h"
 #include "platform/system/StandardFolders.h"
+#include "platform/tools/common/HostRoot.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
+#include <algorithm>
 #include <cerrno>
+#include <dirent.h>
+#include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
+#include <utility>
 
 namespace kx::tools::disks {
 
 namespace {
 
-const QString kRecord = QStringLiteral("record.json");
+const QByteArray kRecord = "record.json";
+const QByteArray kNewRecord = "record.json.new";
+const QByteArray kContents = "volume";
 // Numbers below this are the Mac's own disks.
 constexpr int kFirstNumber = 2;
 constexpr int kLastNumber = 999;
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// A record is a few short values; anything far longer is not one of ours.
+constexpr qint64 kLongestRecord = 64 * 1024;
+
+class Descriptor {
+public:
+    Descriptor() = default;
+    explicit Descriptor(int fd) : m_fd(fd) {}
+    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int get() const { return m_fd; }
+    bool valid() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
 
 QString registryFolder()
 {
     return memoryFolder() + QStringLiteral("/kestrix-disks-") + QString::number(::getuid());
 }
 
-std::optional<RamDisk> readRecord(int number)
+QByteArray diskName(int number)
 {
+    return QByteArrayLiteral("disk") + QByteArray::number(number);
+}
+
+// The registry, checked on its own descriptor; everything below goes through
+// that descriptor. Missing and not `make`: nothing (no disks yet).
+Expected<Descriptor> openRegistry(bool make)
+{
+    if (!make && ::access(QFile::encodeName(registryFolder()).constData(), F_OK) != 0 && errno == ENOENT)
+        return Descriptor();
+    const Expected<int> opened = kx::system::openPrivateFolder(registryFolder(), make);
+    if (!opened)
+        return unexpected(opened.error());
+    return Descriptor(*opened);
+}
+
+Descriptor openDisk(int registry, int number)
+{
+    return Descriptor(::openat(registry, diskName(number).constData(), kFolderFlags));
+}
+
+std::optional<RamDisk> readRecord(int registry, int number)
+{
+    const Descriptor folder = openDisk(registry, number);
+    if (!folder.valid())
+        return std::nullopt;
+    const int fd = ::openat(folder.get(), kRecord.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     RamDisk disk;
     disk.number = number;
-    disk.folder = registryFolder() + QStringLiteral("/disk") + QString::number(number);
-    QFile file(disk.folder + '/' + kRecord);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QJsonObject record = QJsonDocument::fromJson(file.readAll()).object();
+    disk.folder = registryFolder() + u'/' + QString::fromLatin1(diskName(number));
+    const QJsonObject record = QJsonDocument::fromJson(file.read(kLongestRecord)).object();
     disk.sectors = record.value(QStringLiteral("sectors")).toInteger();
     disk.browsable = record.value(QStringLiteral("browsable")).toBool(true);
     disk.format = record.value(QStringLiteral("format")).toString();
@@ -48,22 +112,52 @@ std::optional<RamDisk> readRecord(int number)
     return disk;
 }
 
+std::optional<RamDisk> readRecord(int number)
+{
+    const auto registry = openRegistry(false);
+    if (!registry || !registry->valid())
+        return std::nullopt;
+    return readRecord(registry->get(), number);
+}
+
 QList<RamDisk> allDisks()
 {
     QList<RamDisk> disks;
-    const QStringList names = QDir(registryFolder()).entryList({QStringLiteral("disk*")}, QDir::Dirs);
+    const auto registry = openRegistry(false);
+    if (!registry || !registry->valid())
+        return disks;
+    const int listed = ::openat(registry->get(), ".", kFolderFlags);
+    DIR* listing = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!listing) {
+        if (listed >= 0)
+            ::close(listed);
+        return disks;
+    }
     QList<int> numbers;
-    for (const QString& name : names) {
+    while (const dirent* entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
         bool ok = false;
-        const int number = name.mid(4).toInt(&ok);
-        if (ok && QStringLiteral("disk%1").arg(number) == name)
+        const int number = name.startsWith("disk") ? name.mid(4).toInt(&ok) : 0;
+        if (ok && diskName(number) == name)
             numbers << number;
     }
+    ::closedir(listing);
     std::sort(numbers.begin(), numbers.end());
     for (int number : numbers)
-        if (auto disk = readRecord(number))
+        if (auto disk = readRecord(registry->get(), number))
             disks << *disk;
     return disks;
+}
+
+// Removes the disk's entry `name` ("disk2", "disk2/volume") and everything in
+// it, through the registry's own descriptor: the kernel's name for an open
+// descriptor leads to the very folder that was checked, and BeneathRoot
+// walks on from there by descriptor without following a link, giving
+// read-only folders their owner's rights back on the way.
+bool removeBeneath(int registry, const QString& name)
+{
+    auto root = kx::BeneathRoot::open(QStringLiteral("/proc/self/fd/%1").arg(registry));
+    return root && root->removeAll(name);
 }
 
 // Where a mount point given as macOS names it lies here.
@@ -91,6 +185,13 @@ QString memoryFolder()
 {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     return runtime.isEmpty() ? QStringLiteral("/dev/shm") : runtime;
+}
+
+Expected<void> checkRegistry()
+{
+    if (const auto registry = openRegistry(true); !registry)
+        return unexpected(registry.error());
+    return {};
 }
 
 QString volumesFolder()
@@ -121,28 +222,29 @@ Expected<RamDisk, Failure> attach(qint64 sectors, bool browsable)
     if (static_cast<unsigned long long>(sectors) > available / 512)
         return failure(ENOMEM);
 
-    const QString registry = registryFolder();
-    if (!QDir().mkpath(registry))
+    const auto registry = openRegistry(true);
+    if (!registry)
         return failure(EACCES);
     // mkdir claims a number even when another attach runs at the same time.
     for (int number = kFirstNumber; number <= kLastNumber; ++number) {
-        RamDisk disk;
-        disk.number = number;
-        disk.folder = registry + QStringLiteral("/disk") + QString::number(number);
-        if (::mkdir(QFile::encodeName(disk.folder).constData(), 0700) != 0) {
+        if (::mkdirat(registry->get(), diskName(number).constData(), 0700) != 0) {
             if (errno == EEXIST)
                 continue;
             return failure(errno);
         }
+        RamDisk disk;
+        disk.number = number;
+        disk.folder = registryFolder() + u'/' + QString::fromLatin1(diskName(number));
         disk.sectors = sectors;
         disk.browsable = browsable;
-        if (::mkdir(QFile::encodeName(disk.contents()).constData(), 0755) != 0) {
+        const Descriptor folder = openDisk(registry->get(), number);
+        if (!folder.valid() || ::mkdirat(folder.get(), kContents.constData(), 0755) != 0) {
             const int error = errno;
-            kx::system::removeTree(disk.folder);
+            removeBeneath(registry->get(), disk.identifier());
             return failure(error);
         }
         if (auto saved = save(disk); !saved) {
-            kx::system::removeTree(disk.folder);
+            removeBeneath(registry->get(), disk.identifier());
             return failure(saved.error());
         }
         return disk;
@@ -188,18 +290,36 @@ std::optional<RamDisk> find(const QString& what)
 
 Expected<void, Failure> save(const RamDisk& disk)
 {
+    const auto registry = openRegistry(true);
+    if (!registry)
+        return failure(EACCES);
+    const Descriptor folder = openDisk(registry->get(), disk.number);
+    if (!folder.valid())
+        return failure(errno);
     QJsonObject record;
     record.insert(QStringLiteral("sectors"), disk.sectors);
     record.insert(QStringLiteral("browsable"), disk.browsable);
     record.insert(QStringLiteral("format"), disk.format);
     record.insert(QStringLiteral("volumeName"), disk.volumeName);
     record.insert(QStringLiteral("mountPoint"), disk.mountPoint);
-    QSaveFile file(disk.folder + '/' + kRecord);
-    if (!file.open(QIODevice::WriteOnly))
+    const QByteArray bytes = QJsonDocument(record).toJson(QJsonDocument::Indented);
+    // Written whole under a second name and renamed over the record, so a
+    // reader never meets half of one.
+    if (::unlinkat(folder.get(), kNewRecord.constData(), 0) != 0 && errno != ENOENT)
+        return failure(errno);
+    const int fd = ::openat(folder.get(), kNewRecord.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return failure(errno);
+    QFile file;
+    bool written = file.open(fd, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)
+                   && file.write(bytes) == bytes.size() && file.flush();
+    if (!file.isOpen())
+        ::close(fd);
+    file.close();
+    if (!written || ::renameat(folder.get(), kNewRecord.constData(), folder.get(), kRecord.constData()) != 0) {
+        ::unlinkat(folder.get(), kNewRecord.constData(), 0);
         return failure(EIO);
-    file.write(QJsonDocument(record).toJson(QJsonDocument::Indented));
-    if (!file.commit())
-        return failure(EIO);
+    }
     return {};
 }
 
@@ -207,14 +327,22 @@ Expected<void, Failure> erase(RamDisk& disk, const QString& format, const QStrin
 {
     if (!isSinglePathComponent(name))
         return failure(EINVAL);
+    // Mounting writes the host's own /Volumes when no emulated root is set.
+    if (kx::tools::emulatedRootIsHostRoot())
+        return failure(EPERM);
     if (!disk.mountPoint.isEmpty()) {
         if (auto unmounted = unmount(disk); !unmounted)
             return unmounted;
     }
+    const auto registry = openRegistry(true);
+    if (!registry)
+        return failure(EACCES);
     // Erasing: the old contents go.
-    if (!kx::system::removeTree(disk.contents()) && QFileInfo::exists(disk.contents()))
+    const QString contents = disk.identifier() + u'/' + QString::fromLatin1(kContents);
+    if (!removeBeneath(registry->get(), contents))
         return failure(EBUSY);
-    if (::mkdir(QFile::encodeName(disk.contents()).constData(), 0755) != 0)
+    const Descriptor folder = openDisk(registry->get(), disk.number);
+    if (!folder.valid() || ::mkdirat(folder.get(), kContents.constData(), 0755) != 0)
         return failure(errno);
 
     const QString volumes = volumesFolder();
@@ -252,7 +380,10 @@ Expected<void, Failure> detach(RamDisk& disk)
         if (auto unmounted = unmount(disk); !unmounted)
             return unmounted;
     }
-    if (!kx::system::removeTree(disk.folder))
+    const auto registry = openRegistry(true);
+    if (!registry)
+        return failure(EACCES);
+    if (!removeBeneath(registry->get(), disk.identifier()))
         return failure(EBUSY);
     return {};
 }

@@ -8,6 +8,11 @@
 // the tools map it to that folder. A volume is mounted by a symbolic link
 // "<KX_ROOT>/Volumes/<name>" to the contents, so no root rights are needed.
 //
+// /dev/shm is shared by every user: the registry folder is used only when it
+// is this user's own and nobody else may enter it (checked on its descriptor),
+// since whoever could write there could swap a disk's contents under a mounted
+// volume. The tools work in it by descriptor, never through a link.
+//
 // What this is not: the folder is not an HFS+ volume (names are case
 // sensitive, extended attributes are what the tmpfs allows), the size is
 // checked when the disk is made but not enforced, and browsability is only
@@ -44,6 +49,12 @@ using Failure = int;
 // The memory file system the disks are made on.
 QString memoryFolder();
 
+// The folder of this user's disks ("<memory folder>/kestrix-disks-<uid>"),
+// made when missing; the reason it is refused when it is a link, not this
+// user's own, or open to other users. Every call below fails (EACCES, or
+// finds nothing) while it is refused.
+Expected<void> checkRegistry();
+
 // A new disk of `sectors` sectors. ENOTSUP when the memory folder is not a
 // tmpfs, ENOMEM when it has less room than asked for, EINVAL for a count
 // below 1.
@@ -60,6 +71,7 @@ Expected<void, Failure> save(const RamDisk& disk);
 
 // Empties the disk and mounts it as `name` under /Volumes ("<name> 1", "<name> 2", …
 // when that place is taken, as macOS does). `name` must be one path component.
+// EPERM when no emulated root is set: /Volumes would be the host's own.
 Expected<void, Failure> erase(RamDisk& disk, const QString& format, const QString& name);
 bool isSinglePathComponent(const QString& name);
 

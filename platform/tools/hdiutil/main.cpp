@@ -26,6 +26,7 @@
 #include "platform/tools/archive/DiskImageFormat.h"
 #include "platform/tools/archive/IsoImage.h"
 #include "platform/tools/archive/Udif.h"
+#include "platform/tools/common/HostRoot.h"
 #include "platform/tools/common/SystemTool.h"
 #include "platform/tools/disks/RamDisks.h"
 
@@ -86,6 +87,7 @@ QString systemText(int error)
     case ENOTSUP: return QStringLiteral("Operation not supported by device");
     case EBUSY: return QStringLiteral("Resource busy");
     case EACCES: return QStringLiteral("Permission denied");
+    case EPERM: return QStringLiteral("Operation not permitted");
     case EEXIST: return QStringLiteral("File exists");
     default: return QStringLiteral("error %1").arg(error);
     }
@@ -174,8 +176,28 @@ kx::Expected<QByteArray> volumeOf(const QString& path, int& error, QByteArray* l
     return bytes;
 }
 
+// The registry of disks, refused with its reason when another user could
+// reach into it.
+bool registryUsable(const QString& verb)
+{
+    if (const auto checked = disks::checkRegistry(); !checked) {
+        writeErr(checked.error() + QLatin1Char('\n'));
+        fail(verb, EACCES);
+        return false;
+    }
+    return true;
+}
+
 int attachImage(const Parsed& request, const QString& image)
 {
+    // Mounting links the volume into /Volumes, which without an emulated
+    // root is this machine's own.
+    if (kx::tools::emulatedRootIsHostRoot()) {
+        writeErr(kx::tools::hostRootRefusal(QStringLiteral("hdiutil"), QStringLiteral("/Volumes")) + QLatin1Char('\n'));
+        return fail(request.verb, EPERM);
+    }
+    if (!registryUsable(request.verb))
+        return 1;
     int error = 0;
     const auto volume = volumeOf(image, error);
     if (!volume)
@@ -208,18 +230,6 @@ int attachImage(const Parsed& request, const QString& image)
     return 0;
 }
 
-// Gives the owner write rights back, so the unpacked volume can go.
-void makeRemovable(const QString& folder)
-{
-    ::chmod(QFile::encodeName(folder).constData(), 0700);
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QFileInfo info(it.next());
-        if (info.isDir() && !info.isSymLink())
-            ::chmod(QFile::encodeName(info.filePath()).constData(), 0700);
-    }
-}
-
 int attach(const Parsed& request)
 {
     if (request.operands.size() != 1) {
@@ -233,6 +243,8 @@ int attach(const Parsed& request)
     const qint64 sectors = image.mid(6).toLongLong(&ok);
     if (!ok || sectors < 1)
         return fail(request.verb, EINVAL);
+    if (!registryUsable(request.verb))
+        return 1;
     // A RAM disk has no file system yet: there is nothing to mount, with or
     // without -nomount.
     auto disk = disks::attach(sectors, !request.flags.contains(QStringLiteral("-nobrowse")));
@@ -254,10 +266,11 @@ int detach(const Parsed& request)
     static const QRegularExpression partition(QStringLiteral("^(/dev/)?(disk\\d+)s\\d+$"));
     if (const auto match = partition.match(device); match.hasMatch())
         device = match.captured(1) + match.captured(2);
+    if (!registryUsable(request.verb))
+        return 1;
     auto disk = disks::find(device);
     if (!disk)
         return fail(request.verb, ENOENT);
-    makeRemovable(disk->contents());
     if (auto detached = disks::detach(*disk); !detached)
         return fail(request.verb, detached.error());
     if (!request.flags.contains(QStringLiteral("-quiet")))

@@ -16,6 +16,7 @@
 #include <QDeadlineTimer>
 #include <QEventLoop>
 
+#include <functional>
 #include <future>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -143,6 +144,58 @@ TEST_F(URLDeliveryTest, ARealProcessOfAnotherUserIsRefused)
     EXPECT_EQ(foreign.exitCode, 1) << foreign;
     EXPECT_EQ(server.refusedPeers(), 1) << foreign;
     EXPECT_TRUE(received.isEmpty());
+}
+
+// Someone else made the socket's folder at the shared place first, or it is
+// not private: the program listens in a private folder of the user's own
+// instead, where `open` finds it too, and puts nothing in the other.
+TEST_F(URLDeliveryTest, AFolderAnotherUserMadeFirstIsPassedOverForAPrivateOne)
+{
+    const QString linkTarget = m_sandbox.path("private");
+    QDir().mkpath(linkTarget);
+    ::chmod(QFile::encodeName(linkTarget).constData(), 0700);
+    const struct {
+        const char* what;
+        std::function<void(const QString&)> make;
+        bool needsRoot = false;
+    } rows[] = {
+        {"another user's, open to all",
+         [](const QString& p) {
+             QDir().mkpath(p);
+             ::chmod(QFile::encodeName(p).constData(), 0777);
+             EXPECT_EQ(::chown(QFile::encodeName(p).constData(), 65534, 65534), 0);
+         },
+         true},
+        {"this user's, open to all", [](const QString& p) { QDir().mkpath(p); ::chmod(QFile::encodeName(p).constData(), 0777); }},
+        {"this user's, readable by others", [](const QString& p) { QDir().mkpath(p); ::chmod(QFile::encodeName(p).constData(), 0755); }},
+        {"a link to a private folder", [&](const QString& p) { QFile::link(linkTarget, p); }},
+    };
+    int index = 0;
+    for (const auto& row : rows) {
+        if (row.needsRoot && ::geteuid() != 0)
+            continue;
+        SCOPED_TRACE(row.what);
+        const QString temporary = m_sandbox.path(QStringLiteral("tmp%1").arg(index++));
+        QDir().mkpath(temporary);
+        m_sandbox.setEnv("TMPDIR", QFile::encodeName(temporary));
+        const QString planted = temporary + QStringLiteral("/kx4-%1").arg(::getuid());
+        row.make(planted);
+
+        QList<QStringList> received;
+        URLDeliveryServer server([&](const QStringList& arguments) { received.append(arguments); });
+        ASSERT_TRUE(server.listen());
+        EXPECT_EQ(QFileInfo(server.socketPath()).path(), m_sandbox.home() + QStringLiteral("/Library/Caches/kx4"));
+        EXPECT_EQ(kx::system::delivery::socketPath(), server.socketPath()) << "senders look where it listens";
+        struct stat info {};
+        ASSERT_EQ(::lstat(QFile::encodeName(QFileInfo(server.socketPath()).path()).constData(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, 0700u);
+
+        const ProgramResult opened = runOpen({QStringLiteral("kx4://getHelp")});
+        EXPECT_TRUE(opened.ok()) << opened;
+        ASSERT_TRUE(serveUntil([&] { return received.size() == 1; }));
+        EXPECT_EQ(received.first(), QStringList{QStringLiteral("kx4://getHelp")});
+        EXPECT_TRUE(QDir(planted).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden).isEmpty());
+    }
 }
 
 // Nobody listening: the program that declares the scheme is started with the

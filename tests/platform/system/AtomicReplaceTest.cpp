@@ -3,6 +3,7 @@
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,7 +11,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <iostream>
+#include <signal.h>
+#include <stdlib.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kx::system {
 namespace {
@@ -227,6 +233,132 @@ print(reads, bad, flush=True)
     EXPECT_GT(counts[0].toInt(), 0);
     EXPECT_EQ(counts[1].toInt(), 0) << "reads that found no folder or a partial file";
     EXPECT_EQ(read(folder + "/marker"), "generation 300");
+}
+
+// Run by the test below in a process of its own, which it kills: it makes a
+// staging folder as a wrap does, fills it with a copied bundle whose folder is
+// read-only, says where, and waits.
+TEST(AtomicReplaceChild, DISABLED_HoldsAStagingFolderUntilKilled)
+{
+    const auto folder = itemReplacementFolder(qEnvironmentVariable("KXTEST_STAGING_DESTINATION"));
+    ASSERT_TRUE(folder) << folder.error().toStdString();
+    const QString contents = *folder + "/Copy.app/Contents";
+    ASSERT_TRUE(QDir().mkpath(contents + "/MacOS"));
+    QFile file(contents + "/MacOS/Copy");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("binary");
+    file.close();
+    ::chmod(QFile::encodeName(contents + "/MacOS").constData(), 0555);
+    ::chmod(QFile::encodeName(contents).constData(), 0555);
+    std::cout << "staging: " << folder->toStdString() << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+}
+
+// A staging folder outlives a run killed part-way; the next run removes it,
+// and only it: folders that live processes hold (another's or this one's),
+// other users' folders, links and other names stay.
+void checkStagingCleanUp(kxtest::Sandbox& sandbox);
+
+TEST_F(AtomicReplace, StagingFoldersThatNoLiveProcessHoldsAreRemoved)
+{
+    checkStagingCleanUp(sandbox());
+}
+
+// Root empties a read-only folder whatever its mode; an ordinary user's
+// clean-up has to give it back its owner's rights first.
+TEST_F(AtomicReplace, StagingFoldersThatNoLiveProcessHoldsAreRemovedForAnOrdinaryUser)
+{
+    if (kxtest::ranAgainAsNobody())
+        return;
+    checkStagingCleanUp(sandbox());
+}
+
+void checkStagingCleanUp(kxtest::Sandbox& sandbox)
+{
+    const auto write = [](const QString& path, const QByteArray& content) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(content);
+    };
+    const QString temporary = QDir::tempPath();
+    ASSERT_EQ(temporary, QFileInfo(sandbox.scratch()).path() + "/tmp") << "the sandbox's own temporary folder";
+    const QString destination = sandbox.path("Out/Wrapped.app");
+    const auto ours = itemReplacementFolder(destination);
+    ASSERT_TRUE(ours) << ours.error().toStdString();
+    ASSERT_EQ(QFileInfo(*ours).path(), temporary);
+
+    kxtest::RunOptions options;
+    options.environment = {"KXTEST_STAGING_DESTINATION=" + destination};
+    kxtest::RunningProgram child(QCoreApplication::applicationFilePath(),
+                                 {"--gtest_also_run_disabled_tests",
+                                  "--gtest_filter=AtomicReplaceChild.DISABLED_HoldsAStagingFolderUntilKilled"},
+                                 options);
+    ASSERT_TRUE(child.started());
+    QString held;
+    while (held.isEmpty()) {
+        const auto line = child.readLine(30000);
+        ASSERT_TRUE(line) << "the child never said where its folder is";
+        if (line->startsWith("staging: "))
+            held = QString::fromUtf8(line->mid(9));
+    }
+    ASSERT_TRUE(QFileInfo::exists(held + "/Copy.app/Contents/MacOS/Copy"));
+
+    // Left alone: what must never be taken for a killed run's folder.
+    const QString unlocked = temporary + "/(A Document Being Saved)-Byhand";
+    QDir().mkpath(unlocked + "/inner");
+    const QString target = sandbox.path("linked");
+    QDir().mkpath(target + "/inside");
+    const struct {
+        const char* what;
+        QString name;
+        std::function<void(const QString&)> make;
+        bool needsRoot = false;   // only root can make a folder another user owns
+    } rows[] = {
+        {"a link with a staging folder's name", "(A Document Being Saved)-Link01",
+         [&](const QString& p) { QFile::link(target, p); }},
+        {"a file with a staging folder's name", "(A Document Being Saved)-File01",
+         [&](const QString& p) { write(p, "x"); }},
+        {"a name of another form", "(A Document Being Saved)-abc", [](const QString& p) { QDir().mkpath(p + "/x"); }},
+        {"another prefix", "Being Saved-abcdef", [](const QString& p) { QDir().mkpath(p + "/x"); }},
+        {"another user's folder", "(A Document Being Saved)-Other1",
+         [](const QString& p) {
+             QDir().mkpath(p + "/x");
+             EXPECT_EQ(::chown(QFile::encodeName(p).constData(), 65534, 65534), 0);
+         },
+         true},
+    };
+    QStringList kept;
+    for (const auto& row : rows) {
+        if (row.needsRoot && ::geteuid() != 0)
+            continue;
+        row.make(temporary + '/' + row.name);
+        kept << row.name;
+    }
+
+    EXPECT_EQ(removeAbandonedStagingFolders(), 1) << "only the folder that nobody holds";
+    EXPECT_FALSE(QFileInfo::exists(unlocked));
+    EXPECT_TRUE(QFileInfo(*ours).isDir()) << "this process holds its own";
+    EXPECT_TRUE(QFileInfo::exists(held + "/Copy.app/Contents/MacOS/Copy")) << "a live process holds its own";
+
+    ASSERT_EQ(::kill(pid_t(child.processId()), SIGKILL), 0);
+    const kxtest::ProgramResult killed = child.finish(30000);
+    EXPECT_TRUE(killed.crashed) << killed;
+    EXPECT_EQ(removeAbandonedStagingFolders(), 1);
+    EXPECT_FALSE(QFileInfo::exists(held)) << "the killed run's copy, read-only folders and all";
+    EXPECT_TRUE(QFileInfo(*ours).isDir());
+    for (const QString& name : kept) {
+        const QFileInfo there(temporary + '/' + name);
+        EXPECT_TRUE(there.exists() || there.isSymLink()) << name.toStdString();
+    }
+    EXPECT_TRUE(QFileInfo::exists(target + "/inside")) << "a link is never followed";
+
+    // Once this process lets its folder go (removed after use), nothing of it stays held.
+    ASSERT_TRUE(QDir(*ours).removeRecursively());
+    const auto next = itemReplacementFolder(destination);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(removeAbandonedStagingFolders(), 0);
+    EXPECT_TRUE(QFileInfo(*next).isDir());
 }
 
 } // namespace

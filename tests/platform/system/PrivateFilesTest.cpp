@@ -126,5 +126,56 @@ TEST_F(PrivateFiles, AFreshFileNeverWritesThroughWhatStoodAtItsName)
     EXPECT_TRUE(QFileInfo::exists(folder + "/inside"));
 }
 
+// A folder whose contents are trusted as found is opened only when nobody
+// else could have put anything in it; it is refused, never repaired.
+TEST_F(PrivateFiles, APrivateFolderIsOpenedOnlyWhenNobodyElseCouldReachIt)
+{
+    const QString elsewhere = sandbox().path("elsewhere");
+    QDir().mkpath(elsewhere);
+    ::chmod(QFile::encodeName(elsewhere).constData(), 0700);
+    const auto chmodded = [](mode_t mode) {
+        return [mode](const QString& p) { QDir().mkpath(p); ::chmod(QFile::encodeName(p).constData(), mode); };
+    };
+    const struct {
+        const char* what;
+        std::function<void(const QString&)> make;
+        bool make_ = true;
+        uid_t owner = ::geteuid();
+        QString refusal;   // "%1" is the folder's path in quotes
+        mode_t modeAfter = 0;
+    } rows[] = {
+        {"missing, with its parents", [](const QString&) {}, true, ::geteuid(), {}, 0700},
+        {"missing, not to be made", [](const QString&) {}, false, ::geteuid(),
+         "The folder %1 cannot be opened: No such file or directory", 0},
+        {"private", chmodded(0700), true, ::geteuid(), {}, 0700},
+        {"open to everyone", chmodded(01777), true, ::geteuid(), "The folder %1 is open to other users (mode 1777).", 01777},
+        {"readable by its group", chmodded(0750), true, ::geteuid(), "The folder %1 is open to other users (mode 0750).", 0750},
+        {"another user's", chmodded(0700), true, ::geteuid() + 1, "The folder %1 belongs to another user.", 0700},
+        {"a link to a private folder",
+         [&](const QString& p) { QDir().mkpath(QFileInfo(p).path()); QFile::link(elsewhere, p); }, true, ::geteuid(),
+         "%1 is a link, not a folder.", 0},
+    };
+    int index = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString folder = sandbox().path(QStringLiteral("open%1/shm/registry").arg(index++));
+        row.make(folder);
+        const Expected<int> opened = openPrivateFolder(folder, row.make_, row.owner);
+        if (row.refusal.isEmpty()) {
+            ASSERT_TRUE(opened) << opened.error().toStdString();
+            struct stat info {};
+            EXPECT_EQ(::fstat(*opened, &info), 0);
+            EXPECT_TRUE(S_ISDIR(info.st_mode));
+            ::close(*opened);
+        } else {
+            ASSERT_FALSE(opened);
+            EXPECT_EQ(opened.error(), row.refusal.arg('"' + folder + '"'));
+        }
+        if (row.modeAfter) {
+            EXPECT_EQ(modeOf(folder) & 07777, row.modeAfter);
+        }
+    }
+}
+
 } // namespace
 } // namespace kx::system

@@ -3,6 +3,8 @@
 // exit codes.
 #include "tests/platform/tools/ToolTest.h"
 
+#include "platform/tools/common/HostRoot.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFileInfo>
@@ -10,9 +12,11 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 
+#include <functional>
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
+#include <unistd.h>
 
 namespace {
 
@@ -328,6 +332,148 @@ TEST_F(DiskTools, ConvertWritesACompressedCopyAndNeverOverwrites)
     EXPECT_EQ(refused.err.split('\n').first(), QByteArray("hdiutil: convert failed - File exists"));
     EXPECT_EQ(readFile(converted), made);
     EXPECT_EQ(QDir(sandbox().path("")).entryList(QStringList{".convert-*"}, QDir::AllEntries | QDir::Hidden).size(), 0);
+}
+
+// The registry is used only when nobody else could have reached into it:
+// another user who made it first could swap a disk under a mounted volume.
+// Every verb that uses it refuses with the reason, and nothing is made there.
+TEST_F(DiskTools, ARegistryOthersCouldReachIsRefused)
+{
+    const QString source = sandbox().path("source");
+    QDir().mkpath(source);
+    put(source + "/readme.txt", "hello");
+    const QString iso = sandbox().path("plain.iso");
+    ASSERT_EQ(kxtest::runProgram("xorriso", {"-as", "mkisofs", "-quiet", "-R", "-J", "-V", "Plain", "-o", iso, source}).exitCode, 0);
+    const QString elsewhere = m_memory.path() + "/elsewhere";
+    QDir().mkpath(elsewhere);
+    ::chmod(QFile::encodeName(elsewhere).constData(), 0700);
+    const auto chmodded = [](mode_t mode) {
+        return [mode](const QString& p) { QDir().mkpath(p); ::chmod(QFile::encodeName(p).constData(), mode); };
+    };
+    const struct {
+        const char* what;
+        std::function<void(const QString&)> make;
+        QString reason;   // "%1" is the folder in quotes
+        bool needsRoot = false;
+    } rows[] = {
+        {"another user's, open to all",
+         [](const QString& p) {
+             QDir().mkpath(p);
+             ::chmod(QFile::encodeName(p).constData(), 0777);
+             EXPECT_EQ(::chown(QFile::encodeName(p).constData(), 65534, 65534), 0);
+         },
+         "The folder %1 belongs to another user.", true},
+        {"another user's, private",
+         [](const QString& p) {
+             QDir().mkpath(p);
+             ::chmod(QFile::encodeName(p).constData(), 0700);
+             EXPECT_EQ(::chown(QFile::encodeName(p).constData(), 65534, 65534), 0);
+         },
+         "The folder %1 belongs to another user.", true},
+        {"this user's, open to all", chmodded(0777), "The folder %1 is open to other users (mode 0777)."},
+        {"this user's, readable by others", chmodded(0755), "The folder %1 is open to other users (mode 0755)."},
+        {"a link to a private folder", [&](const QString& p) { QFile::link(elsewhere, p); }, "%1 is a link, not a folder."},
+    };
+    int index = 0;
+    for (const auto& row : rows) {
+        if (row.needsRoot && ::geteuid() != 0)
+            continue;
+        SCOPED_TRACE(row.what);
+        const QString memory = m_memory.path() + QStringLiteral("/memory%1").arg(index++);
+        QDir().mkpath(memory);
+        sandbox().setEnv("XDG_RUNTIME_DIR", QFile::encodeName(memory));
+        const QString registry = memory + QStringLiteral("/kestrix-disks-%1").arg(::getuid());
+        row.make(registry);
+        const QByteArray refusal = row.reason.arg('"' + registry + '"').toUtf8() + '\n';
+        for (const QStringList& arguments : {QStringList{"attach", "-nomount", "ram://2048"}, QStringList{"attach", iso, "-readonly"},
+                                             QStringList{"detach", "disk2"}}) {
+            const auto run = hdiutil(arguments);
+            EXPECT_EQ(run.exitCode, 1) << run;
+            EXPECT_EQ(run.err, refusal + "hdiutil: " + arguments.first().toUtf8() + " failed - Permission denied\n");
+            EXPECT_TRUE(run.out.isEmpty()) << run;
+        }
+        EXPECT_TRUE(QDir(registry).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(volumes() + "/Plain"));
+    }
+    EXPECT_TRUE(QDir(elsewhere).isEmpty());
+}
+
+// What root's rights hide: an ordinary user's image has read-only folders
+// once attached, and detaching still removes all of it.
+TEST_F(DiskTools, AttachAndDetachAsAnOrdinaryUser)
+{
+    if (kxtest::ranAgainAsNobody())
+        return;
+    const QString source = sandbox().path("source");
+    QDir().mkpath(source + "/Main.app/Contents/MacOS");
+    put(source + "/Main.app/Contents/MacOS/Main", "binary");
+    const QString iso = sandbox().path("label.iso");
+    ASSERT_EQ(kxtest::runProgram("xorriso", {"-as", "mkisofs", "-quiet", "-R", "-J", "-V", "Plain", "-o", iso, source}).exitCode, 0);
+    const auto run = hdiutil({"attach", iso, "-readonly", "-nobrowse"});
+    ASSERT_TRUE(run.ok()) << run;
+    EXPECT_EQ(readFile(volumes() + "/Plain/Main.app/Contents/MacOS/Main"), QByteArray("binary"));
+    struct stat registry {};
+    ASSERT_EQ(::lstat(QFile::encodeName(QFileInfo(diskFolder("disk2")).path()).constData(), &registry), 0);
+    EXPECT_EQ(registry.st_mode & 07777, 0700u);
+    EXPECT_EQ(registry.st_uid, ::geteuid());
+    const auto detached = hdiutil({"detach", "disk2"});
+    ASSERT_TRUE(detached.ok()) << detached;
+    EXPECT_FALSE(QFileInfo::exists(diskFolder("disk2")));
+    EXPECT_FALSE(QFileInfo(volumes() + "/Plain").isSymLink());
+
+    // A RAM disk erased, written, and let go.
+    ASSERT_EQ(attached(), "/dev/disk2");
+    ASSERT_TRUE(diskutil({"eraseVolume", "JHFS+", "Data", "disk2"}).ok());
+    QDir().mkpath(volumes() + "/Data/inner");
+    put(volumes() + "/Data/inner/file", "x");
+    ::chmod(QFile::encodeName(volumes() + "/Data/inner").constData(), 0555);
+    ASSERT_TRUE(hdiutil({"detach", "disk2"}).ok());
+    EXPECT_FALSE(QFileInfo::exists(diskFolder("disk2")));
+}
+
+// Without an emulated root, "/Volumes" is this machine's own: nothing is
+// mounted there, by hdiutil or by diskutil, and the refusal names KX_ROOT.
+TEST_F(DiskTools, WithoutAnEmulatedRootNothingIsMountedIntoTheHostsVolumes)
+{
+    const QString source = sandbox().path("source");
+    QDir().mkpath(source);
+    put(source + "/readme.txt", "hello");
+    const QString label = QStringLiteral("KxNoHostMount%1").arg(::getpid());
+    const QString iso = sandbox().path("host.iso");
+    ASSERT_EQ(kxtest::runProgram("xorriso", {"-as", "mkisofs", "-quiet", "-R", "-J", "-V", label, "-o", iso, source}).exitCode, 0);
+    const QString toRoot = sandbox().path("to-root");
+    QFile::link("/", toRoot);
+    const struct {
+        const char* what;
+        std::optional<QByteArray> root;
+    } rows[] = {
+        {"unset", std::nullopt},
+        {"empty", QByteArray()},
+        {"/", QByteArray("/")},
+        {"/ by another name", QByteArray("//.")},
+        {"a link to /", QFile::encodeName(toRoot)},
+    };
+    const QByteArray refusal = kx::tools::hostRootRefusal("hdiutil", "/Volumes").toUtf8() + '\n';
+    EXPECT_TRUE(refusal.contains("KX_ROOT"));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        sandbox().setEnv("KX_ROOT", row.root);
+        EXPECT_TRUE(kx::tools::emulatedRootIsHostRoot());
+        const auto run = hdiutil({"attach", iso, "-readonly", "-nobrowse"});
+        EXPECT_EQ(run.exitCode, 1) << run;
+        EXPECT_EQ(run.err, refusal + "hdiutil: attach failed - Operation not permitted\n");
+        EXPECT_FALSE(QFileInfo("/Volumes/" + label).exists() || QFileInfo("/Volumes/" + label).isSymLink());
+
+        // A RAM disk needs no volume; erasing it would mount one.
+        const QString device = attached();
+        const auto erased = diskutil({"eraseVolume", "JHFS+", label, device});
+        EXPECT_EQ(erased.exitCode, 1) << erased;
+        EXPECT_FALSE(QFileInfo("/Volumes/" + label).exists() || QFileInfo("/Volumes/" + label).isSymLink());
+        EXPECT_TRUE(hdiutil({"detach", device}).ok());
+    }
+    sandbox().setEnv("KX_ROOT", QFile::encodeName(sandbox().root()));
+    EXPECT_FALSE(kx::tools::emulatedRootIsHostRoot());
+    EXPECT_TRUE(hdiutil({"attach", iso, "-readonly", "-nobrowse"}).ok()) << "an emulated root's /Volumes takes it";
 }
 
 } // namespace
