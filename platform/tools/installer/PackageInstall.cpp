@@ -136,8 +136,8 @@ public:
         if (const QString link = linkOnTheWay(m_volume, to); !link.isEmpty())
             return unexpected(QStringLiteral("%1 cannot be written: the link %2 lies on its way").arg(shown(to), shown(link)));
         const BeneathRoot::Kind standing = m_volume.kindOf(to);
-        if (m_volume.kindOf(from) == BeneathRoot::Kind::Folder && !isBundle(to)
-            && (standing == BeneathRoot::Kind::Folder || standing == BeneathRoot::Kind::Link)) {
+        const bool folder = m_volume.kindOf(from) == BeneathRoot::Kind::Folder;
+        if (folder && !isBundle(to) && (standing == BeneathRoot::Kind::Folder || standing == BeneathRoot::Kind::Link)) {
             // Nothing is merged through a link: its items find it on their way.
             for (const QString& name : itemsOf(from)) {
                 if (auto merged = install(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name); !merged)
@@ -145,6 +145,10 @@ public:
             }
             return {};
         }
+        // A file or link never takes the place of a folder that is not one
+        // item: everything in it would go.
+        if (!folder && standing == BeneathRoot::Kind::Folder && !isBundle(to))
+            return unexpected(QStringLiteral("%1 cannot be replaced: it is a folder, and only a folder merges into it").arg(shown(to)));
         if (auto made = m_changes.makeFoldersOnTheWay(to); !made)
             return unexpected(QStringLiteral("%1 cannot be written: %2").arg(shown(to), made.error()));
         if (standing != BeneathRoot::Kind::None) {

@@ -341,6 +341,19 @@ TEST_F(InstallerTest, MergesIntoTheVolumeReplacingOnlyWhatThePayloadNames)
         EXPECT_EQ(readFile(root + "/" + it.key()), it.value()) << it.key().toStdString();
     EXPECT_EQ(readFile(root + "/Library/Application Support/Foo/user-data.txt"), "the user's");
     EXPECT_EQ(readFile(root + "/Applications/Safari.app/Contents/Info.plist"), "safari");
+
+    // A file of the payload where the volume holds a folder that is not a
+    // bundle would take everything in it: refused, and the application the
+    // payload put in before is taken out again.
+    writeFiles(sandbox().path("over"), {{"Applications/Bar.app/Contents/Info.plist", "bar"}, {"usr/local/share", "a file"}});
+    const QString over = kxtest::componentPackage(
+        sandbox().path("Over.pkg"), kxtest::bsdtarPayload(sandbox().path("over"), {}, {"./Applications", "./usr"}), "/");
+    const QStringList installed = tree(root);
+    const auto refused = tool(kInstaller, {"-pkg", over, "-target", "/"});
+    EXPECT_EQ(refused.exitCode, 1) << refused;
+    EXPECT_EQ(refused.errText(), "installer: Error - " + root + "/usr/local/share cannot be replaced: it is a folder, "
+                                 "and only a folder merges into it\n");
+    EXPECT_EQ(tree(root), installed);
     EXPECT_FALSE(QFile::exists(root + "/Applications/Foo.app/Contents/Resources/Old.txt"));
     EXPECT_FALSE(QFile::exists(root + "/Library/Frameworks/Foo.framework/Versions/A/Old"));
     EXPECT_EQ(QDir(root).entryList({".kx-installer-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
