@@ -22,9 +22,9 @@ void writeDittoMessage(const QString&) {}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const QString archive =
-        kxfuzz::inputFile(QStringLiteral("Archive.zip"), QByteArray(reinterpret_cast<const char*>(data), qsizetype(size)));
-    const kxfuzz::ExtractionPlace place;
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QString archive = kxfuzz::inputFile(QStringLiteral("Archive.zip"), bytes);
+    const kxfuzz::ExtractionPlace place(bytes);
     kx::tools::DittoOptions options;
     options.keepParent = size % 2;
     const bool extracted = kx::tools::extractZip(archive, place.destination, options);

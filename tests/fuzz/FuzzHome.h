@@ -1,12 +1,14 @@
-// A private HOME and emulated root for the fuzz targets whose readers touch
-// the user's folders (tokens, settings, Application Support): made once per
-// process under the temporary folder, so inputs never reach the real ones.
+// A private HOME, emulated root and attribute store for the fuzz targets
+// whose readers touch the user's folders (tokens, settings, Application
+// Support): made once per process under the temporary folder, so inputs never
+// reach the real ones.
 // Each input gets a fresh, empty work folder below it.
 #pragma once
 
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -26,9 +28,16 @@ inline const QString& privateHome()
         QDir().mkpath(path + QStringLiteral("/root"));
         qputenv("HOME", QFile::encodeName(path + QStringLiteral("/home")));
         qputenv("KX_ROOT", QFile::encodeName(path + QStringLiteral("/root")));
+        qputenv("KX_XATTR_STORE", QFile::encodeName(path + QStringLiteral("/attributes")));
         return path + QStringLiteral("/home");
     }();
     return home;
+}
+
+// Where attributes too large for the file system are kept for the run.
+inline QString attributeStore()
+{
+    return QFileInfo(privateHome()).path() + QStringLiteral("/attributes");
 }
 
 // An empty folder for one input (the previous input's is removed first).

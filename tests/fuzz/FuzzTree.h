@@ -1,8 +1,10 @@
 // What a folder holds, for the fuzz targets that check an extraction or a
 // save wrote only where it may: every item below the folder (links listed,
-// never followed) with its kind, size, mode and link target, sorted.
+// never followed) with its kind, size, mode, link target and, for a file, a
+// digest of its bytes, sorted.
 #pragma once
 
+#include <QCryptographicHash>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
@@ -12,17 +14,20 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace kxfuzz {
 
-// Items inside `except` (and `except` itself) are left out.
-inline QStringList treeListing(const QString& folder, const QString& except = {})
+// Items inside the folders `except` (and those folders themselves) are left out.
+inline QStringList treeListing(const QString& folder, const QStringList& except = {})
 {
     QStringList items;
     QDirIterator it(folder, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
-        if (!except.isEmpty() && (path == except || path.startsWith(except + QLatin1Char('/'))))
+        const auto inside = [&path](const QString& left) { return path == left || path.startsWith(left + QLatin1Char('/')); };
+        if (std::any_of(except.cbegin(), except.cend(), inside))
             continue;
         struct stat info {};
         if (::lstat(QFile::encodeName(path).constData(), &info) != 0) {
@@ -35,6 +40,12 @@ inline QStringList treeListing(const QString& folder, const QString& except = {}
             char target[4096];
             const ssize_t length = ::readlink(QFile::encodeName(path).constData(), target, sizeof target);
             item += QStringLiteral(" -> ") + QString::fromLocal8Bit(target, length > 0 ? length : 0);
+        } else if (S_ISREG(info.st_mode)) {
+            // Bytes written over a file of the same size change only this.
+            QFile file(path);
+            item += file.open(QIODevice::ReadOnly)
+                ? QLatin1Char(' ') + QString::fromLatin1(QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1).toHex())
+                : QStringLiteral(" unreadable");
         }
         items << item;
     }

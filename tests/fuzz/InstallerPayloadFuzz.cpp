@@ -27,22 +27,20 @@
 
 namespace {
 
-// Where a link at `entry` (relative to the volume) leads, lexically; a
-// target that leaves the volume gives "/.." or a path below it.
-// Whether a path leadsTo gave leaves the volume: "/..0" is a name in it.
+// Whether a path that resolved() or leadsTo() gave leaves the top it started
+// at: "/..0" is a name in it.
 bool leaves(const QString& path)
 {
     return path == QStringLiteral("/..") || path.startsWith(QStringLiteral("/../"));
 }
 
-QString leadsTo(const QString& entry, const QString& target)
+// An absolute path with every "." and ".." resolved by its text alone, as
+// the folders of a volume under construction have no links yet; "/.." when
+// it climbs above "/".
+QString resolved(const QString& path)
 {
-    if (target.startsWith(QLatin1Char('/')))
-        return QStringLiteral("/../") + target;
-    const QString folder = QFileInfo(QStringLiteral("/") + entry).path();
-    // cleanPath keeps leading ".." of a relative path; an absolute one drops them, so climb by hand.
-    QStringList parts = folder.split(QLatin1Char('/'), Qt::SkipEmptyParts);
-    for (const QString& part : target.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+    QStringList parts;
+    for (const QString& part : path.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         if (part == QStringLiteral("."))
             continue;
         if (part == QStringLiteral("..")) {
@@ -54,6 +52,16 @@ QString leadsTo(const QString& entry, const QString& target)
         parts << part;
     }
     return QLatin1Char('/') + parts.join(QLatin1Char('/'));
+}
+
+// Where a link at `entry` (relative to the volume) leads; a target that
+// leaves the volume gives "/.." or a path below it. The ".." of the entry's
+// own folders count as those of the target do.
+QString leadsTo(const QString& entry, const QString& target)
+{
+    if (target.startsWith(QLatin1Char('/')))
+        return QStringLiteral("/../") + target;
+    return resolved(QFileInfo(QStringLiteral("/") + entry).path() + QLatin1Char('/') + target);
 }
 
 void checkLinksInside(const QString& volume)
@@ -94,7 +102,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             const bool link = S_ISLNK(entry.mode);
             if (!kx::tools::installer::refusalOf(location, path, link ? entry.linkTarget : QString()).isEmpty())
                 continue;
-            if (path.startsWith(QLatin1Char('/')) || leaves(leadsTo(QStringLiteral("x/") + path, QStringLiteral("."))))
+            // An entry let through stays below its install location ("/" here).
+            if (path.startsWith(QLatin1Char('/')) || leaves(resolved(QStringLiteral("/") + path)))
                 std::abort();
             if (link && location.startsWith(QLatin1Char('/'))
                 && leaves(leadsTo(location.mid(1) + QLatin1Char('/') + path, entry.linkTarget)))
@@ -115,7 +124,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::abort();
     const QString path = kxfuzz::inputFile(QStringLiteral("App.pkg"), *package);
 
-    const kxfuzz::ExtractionPlace place;
+    const kxfuzz::ExtractionPlace place(input);
     const QString volume = place.destination;
     QDir().mkpath(volume + QStringLiteral("/Applications"));
     QFile::link(QStringLiteral("../victim"), volume + QStringLiteral("/Library"));

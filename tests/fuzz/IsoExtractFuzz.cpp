@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using namespace kx::archive;
     const QByteArrayView image(reinterpret_cast<const char*>(data), qsizetype(size));
-    const kxfuzz::ExtractionPlace place;
+    const kxfuzz::ExtractionPlace place(image.toByteArray());
     const auto extracted =
         extractIsoImage(image, place.destination, size % 2 ? VolumeModes::AsStored : VolumeModes::ReadOnly);
     place.check();

@@ -22,13 +22,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size < 1)
         return 0;
     const QByteArray bytes(reinterpret_cast<const char*>(data) + 1, qsizetype(size - 1));
-    const kxfuzz::ExtractionPlace place;
-    switch (data[0] % 3) {
+    // The input is in place before the place is listed: nothing outside the
+    // destination changes after that.
+    const int kind = data[0] % 3;
+    const QString submitted = kind == 0 ? kxfuzz::inputFile(QStringLiteral("Submitted.zip"), bytes)
+        : kind == 1                     ? kxfuzz::inputFile(QStringLiteral("Submitted.dmg"), bytes)
+                                        : QString();
+    const kxfuzz::ExtractionPlace place(bytes);
+    switch (kind) {
     case 0:
-        (void)kx::notary::unpackZip(kxfuzz::inputFile(QStringLiteral("Submitted.zip"), bytes), place.destination);
+        (void)kx::notary::unpackZip(submitted, place.destination);
         break;
     case 1:
-        (void)kx::notary::unpackDiskImage(kxfuzz::inputFile(QStringLiteral("Submitted.dmg"), bytes), place.destination);
+        (void)kx::notary::unpackDiskImage(submitted, place.destination);
         break;
     default: {
         // The rest is a component's payload, put into a package as

@@ -120,11 +120,14 @@ Expected<QStringList, PayloadRefusal> unpackPayload(QByteArrayView payload, Bene
         if (hardLink) {
             if (auto linked = folder.makeHardLink(name, entry.hardLinkTarget); !linked)
                 return failed(linked.error());
-            // The bytes of a hard-linked file may come with its last name.
+            // The bytes of a hard-linked file may come with its last name; they
+            // are the file's whole bytes, not written over the earlier ones.
             if (archive_entry_size(header) > 0) {
                 auto file = folder.openFile(name);
                 if (!file)
                     return failed(file.error());
+                if (!(*file)->resize(0))
+                    return failed((*file)->errorString());
                 if (const QString copied = copyData(reader.get(), **file, archive_entry_size(header)); !copied.isEmpty())
                     return failed(copied);
             }

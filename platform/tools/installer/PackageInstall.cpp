@@ -1,9 +1,11 @@
 #include "platform/tools/installer/PackageInstall.h"
 
 #include "platform/core/BeneathRoot.h"
+#include "platform/system/UniformTypes.h"
 #include "platform/tools/archive/PackagePayload.h"
 #include "platform/tools/archive/ProductArchiveReader.h"
 #include "platform/tools/archive/Xar.h"
+#include "platform/tools/installer/VolumeChanges.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +14,8 @@
 #include <QXmlStreamReader>
 
 #include <archive_entry.h>
+
+#include <algorithm>
 
 namespace kx::tools::installer {
 
@@ -63,23 +67,25 @@ QString installerRefusal(const QString& installLocation, const archive::PayloadE
     return refusalOf(installLocation, entry.path, entry.type == AE_IFLNK ? entry.linkTarget : QString());
 }
 
-struct Move {
-    QString from;   // beneath the target volume
-    QString to;
-    QString aside;  // the replaced item, kept until the end
-};
-
-// The staging folder goes when the install ends, its links removed, never followed.
+// The staging folder goes when the install ends, its links removed, never
+// followed; unless it is kept because it holds what could not be put back.
 class Staging {
 public:
     Staging(BeneathRoot& volume, const QString& name) : m_volume(volume), m_name(name) {}
-    ~Staging() { m_volume.removeAll(m_name); }
+    ~Staging()
+    {
+        if (!m_kept)
+            m_volume.removeAll(m_name);
+    }
     Staging(const Staging&) = delete;
     Staging& operator=(const Staging&) = delete;
+
+    void keep() { m_kept = true; }
 
 private:
     BeneathRoot& m_volume;
     QString m_name;
+    bool m_kept = false;
 };
 
 // The link standing in the volume on the way to `to`, or empty. The moves
@@ -98,6 +104,85 @@ QString linkOnTheWay(const BeneathRoot& volume, const QString& to)
     }
     return {};
 }
+
+// A folder the platform treats as one item: an application, a framework, a
+// plug-in, any bundle or package by its extension. A payload's bundle
+// replaces the one installed whole, so nothing of an older version stays in it.
+bool isBundle(const QString& name)
+{
+    const QString extension = QFileInfo(name).suffix();
+    if (extension.isEmpty())
+        return false;
+    const QString type = system::uti::identifierForExtension(extension);
+    return system::uti::conformsTo(type, QStringLiteral("com.apple.bundle"))
+        || system::uti::conformsTo(type, QStringLiteral("com.apple.package"));
+}
+
+// Installs what a payload staged as the volume's items, as the platform's
+// installer does: a folder that is not a bundle merges into the folder
+// standing there, item by item; anything else (a file, a link, a bundle)
+// replaces only the item of its own name, which is set aside; what the
+// payload does not name stays. Every change is recorded, to be undone when a
+// later step fails.
+class Merge {
+public:
+    Merge(BeneathRoot& volume, VolumeChanges& changes, const QString& targetFolder)
+        : m_volume(volume), m_changes(changes), m_targetFolder(targetFolder)
+    {
+    }
+
+    Expected<void> install(const QString& from, const QString& to)
+    {
+        if (const QString link = linkOnTheWay(m_volume, to); !link.isEmpty())
+            return unexpected(QStringLiteral("%1 cannot be written: the link %2 lies on its way").arg(shown(to), shown(link)));
+        const BeneathRoot::Kind standing = m_volume.kindOf(to);
+        const bool folder = m_volume.kindOf(from) == BeneathRoot::Kind::Folder;
+        if (folder && !isBundle(to) && (standing == BeneathRoot::Kind::Folder || standing == BeneathRoot::Kind::Link)) {
+            // Nothing is merged through a link: its items find it on their way.
+            for (const QString& name : itemsOf(from)) {
+                if (auto merged = install(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name); !merged)
+                    return merged;
+            }
+            return {};
+        }
+        // A file or link never takes the place of a folder that is not one
+        // item: everything in it would go.
+        if (!folder && standing == BeneathRoot::Kind::Folder && !isBundle(to))
+            return unexpected(QStringLiteral("%1 cannot be replaced: it is a folder, and only a folder merges into it").arg(shown(to)));
+        if (auto made = m_changes.makeFoldersOnTheWay(to); !made)
+            return unexpected(QStringLiteral("%1 cannot be written: %2").arg(shown(to), made.error()));
+        if (standing != BeneathRoot::Kind::None) {
+            if (auto aside = m_changes.setAside(to); !aside)
+                return unexpected(QStringLiteral("%1 cannot be replaced: %2").arg(shown(to), aside.error()));
+        }
+        if (auto moved = m_changes.moveIn(from, to); !moved)
+            return unexpected(QStringLiteral("%1 cannot be written: %2").arg(shown(to), moved.error()));
+        return {};
+    }
+
+private:
+    QString shown(const QString& name) const { return QDir::cleanPath(m_targetFolder + QLatin1Char('/') + name); }
+
+    // The names in a staged folder, in name order so that every run installs
+    // in the same order. The staging folder is the installer's own (mode
+    // 0700), and `from` was found to be a folder, not a link, by descriptor.
+    QStringList itemsOf(const QString& from) const
+    {
+        QStringList names = QDir(m_volume.path() + QLatin1Char('/') + from)
+                                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+
+    BeneathRoot& m_volume;
+    VolumeChanges& m_changes;
+    QString m_targetFolder;
+};
+
+struct Staged {
+    QString from;   // beneath the target volume, in the staging folder
+    QString to;
+};
 
 } // namespace
 
@@ -145,9 +230,8 @@ Expected<Installed> installPackage(const QString& packagePath, const QString& ta
         return unexpected(QStringLiteral("The installer cannot write to %1.").arg(targetFolder));
     made.setAutoRemove(false);
     const QString staging = QFileInfo(made.path()).fileName();
-    const Staging removedAtTheEnd(*volume, staging);
-    const auto shown = [&targetFolder](const QString& name) { return QDir::cleanPath(targetFolder + QLatin1Char('/') + name); };
-    QList<Move> moves;
+    Staging removedAtTheEnd(*volume, staging);
+    QList<Staged> staged;
     int index = 0;
     for (const QString& component : *components) {
         const auto info = archive::componentFile(*xar, component, QStringLiteral("PackageInfo"));
@@ -175,38 +259,24 @@ Expected<Installed> installPackage(const QString& packagePath, const QString& ta
             return unexpected(QStringLiteral("The package is damaged: %1").arg(top.error().reason));
         const QString destination = location.mid(1);
         for (const QString& name : *top)
-            moves.append({stage + QLatin1Char('/') + name, destination.isEmpty() ? name : destination + QLatin1Char('/') + name, {}});
-    }
-    for (const Move& move : moves) {
-        if (const QString link = linkOnTheWay(*volume, move.to); !link.isEmpty())
-            return unexpected(QStringLiteral("%1 cannot be written: the link %2 lies on its way").arg(shown(move.to), shown(link)));
+            staged.append({stage + QLatin1Char('/') + name, destination.isEmpty() ? name : destination + QLatin1Char('/') + name});
     }
 
-    // Every payload is in place on the volume: now the renames.
-    int done = 0;
-    const auto rollBack = [&] {
-        for (int i = done - 1; i >= 0; --i) {
-            volume->move(moves[i].to, moves[i].from);
-            if (!moves[i].aside.isEmpty())
-                volume->move(moves[i].aside, moves[i].to);
+    // Every payload is staged on the volume: now it is merged in, all or
+    // nothing. What is replaced stays in the staging folder until every step
+    // has succeeded; a step that fails puts back what the earlier ones changed.
+    VolumeChanges changes(*volume, staging);
+    Merge merge(*volume, changes, targetFolder);
+    for (const Staged& item : staged) {
+        if (auto installed = merge.install(item.from, item.to); !installed) {
+            const QStringList stuck = changes.undo();
+            if (stuck.isEmpty())
+                return unexpected(installed.error());
+            removedAtTheEnd.keep();
+            return unexpected(QStringLiteral("%1; not everything could be put back (%2), what was replaced is kept in %3")
+                                  .arg(installed.error(), stuck.join(QStringLiteral("; ")),
+                                       QDir::cleanPath(targetFolder + QLatin1Char('/') + staging)));
         }
-    };
-    for (Move& move : moves) {
-        if (volume->kindOf(move.to) != BeneathRoot::Kind::None) {
-            move.aside = staging + QStringLiteral("/replaced-") + QString::number(done);
-            if (const auto aside = volume->move(move.to, move.aside); !aside) {
-                move.aside.clear();
-                rollBack();
-                return unexpected(QStringLiteral("%1 cannot be replaced: %2").arg(shown(move.to), aside.error()));
-            }
-        }
-        if (const auto moved = volume->move(move.from, move.to); !moved) {
-            if (!move.aside.isEmpty())
-                volume->move(move.aside, move.to);
-            rollBack();
-            return unexpected(QStringLiteral("%1 cannot be written: %2").arg(shown(move.to), moved.error()));
-        }
-        ++done;
     }
     Installed installed;
     installed.title = distributionTitle(*xar);

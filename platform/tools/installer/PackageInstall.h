@@ -2,11 +2,15 @@
 // installer tool does for the package tools window's test installation.
 //
 // Each component's payload (a cpio archive, gzip-compressed) is extracted
-// into a staging folder on the target volume, then each of its top-level
-// items is renamed into <target> + the component's install-location; an item
-// already there is replaced. Nothing is relocated: a copy of the application
-// elsewhere stays where it is. A failure before the renames leaves the target
-// as it was; a failed rename puts back what was moved so far.
+// into a staging folder on the target volume, then merged into <target> + the
+// component's install-location as the platform's installer does: a folder
+// merges into the folder standing there, an item of the payload (a file, a
+// link, a bundle such as an .app or a .framework, which is one item) replaces
+// only the item of its name, and what the payload does not name stays.
+// Nothing is relocated: a copy of the application elsewhere stays where it
+// is. The merge is all or nothing: a replaced item is kept in the staging
+// folder until every step has succeeded, and a step that fails puts back what
+// the earlier ones changed.
 //
 // Everything is written beneath the target volume by descriptor
 // (BeneathRoot): no write follows a link, neither one an earlier entry made

@@ -3,14 +3,17 @@
 //   installer [-store] -pkg <package> -target <volume>
 //
 // The volume "/" is the emulated root; "/Volumes/<name>" one below it. See
-// PackageInstall.h for what is installed where and what is refused. The
-// wordings are believed (BelievedTexts.h).
+// PackageInstall.h for what is installed where and what is refused. Without
+// an emulated root (KX_ROOT unset) "/" would be this machine's own root: the
+// installer refuses to install there. The wordings are believed
+// (BelievedTexts.h).
 #include "platform/system/StandardFolders.h"
 #include "platform/tools/common/BelievedTexts.h"
 #include "platform/tools/common/SystemTool.h"
 #include "platform/tools/installer/PackageInstall.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QStringList>
 
 using namespace kx::tools;
@@ -53,6 +56,11 @@ int main(int argc, char** argv)
     }
     if (!target.startsWith(u'/'))
         return failed(QStringLiteral("The target volume %1 does not exist.").arg(target));
+    // A KX_ROOT of "/" or a link to it is this machine's root as much as none.
+    if (QFileInfo(kx::system::folders::systemRoot()).canonicalFilePath() == QLatin1String("/"))
+        return failed(QStringLiteral("No emulated Mac is set: KX_ROOT names no folder other than this machine's own "
+                                     "root, and the installer never installs there. Set KX_ROOT to the emulated "
+                                     "Mac's root folder."));
     const auto installed = installer::installPackage(package, kx::system::folders::systemPath(target));
     if (!installed)
         return failed(installed.error());

@@ -156,6 +156,14 @@ struct TicketSigner {
 // notarization; the reason, naming the folder, when it holds none.
 Expected<TicketSigner> ticketSigner()
 {
+    // Without an emulated root the default authority would be a key found in
+    // this machine's own /System: tickets are never signed with that.
+    if (qEnvironmentVariable("KX_NOTARY_AUTHORITY").isEmpty()
+        && QFileInfo(system::folders::systemRoot()).canonicalFilePath() == QLatin1String("/"))
+        return unexpected(QStringLiteral("The notary service cannot issue tickets: no emulated Mac is set (KX_ROOT "
+                                         "names no folder other than this machine's own root, whose keys are never "
+                                         "used). Set KX_ROOT, or KX_NOTARY_AUTHORITY to the notary authority's "
+                                         "keychain folder."));
     const QString folder = NotaryService::notaryAuthorityFolder();
     QList<security::Identity> identities;
     security::Keychain(folder).identities(identities);

@@ -14,7 +14,8 @@
 // first `in-progress-polls` queries (default 1) have answered "In Progress",
 // as the real service takes its time. Tickets are signed when an accepted
 // verdict is first told, by the first notary identity of
-// $KX_NOTARY_AUTHORITY (default <root>/System/Library/Keychains/NotaryAuthority.keychain).
+// $KX_NOTARY_AUTHORITY (default <root>/System/Library/Keychains/NotaryAuthority.keychain;
+// none when no emulated root is set, so no key of this machine's own root is used).
 // Without one the service accepts nothing: the archive is judged Invalid (or,
 // when the identity went away before the verdict was told, becomes Invalid
 // then), and the developer log's issue says why.

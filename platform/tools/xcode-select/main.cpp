@@ -5,6 +5,8 @@
 //   --install               asks for the command-line tools: the request is
 //                           recorded in $KX_ROOT/var/db/xcode_select_install_requests
 //                           (one line each), since nothing can be installed here
+// The link and the record live in the emulated root: without one (KX_ROOT
+// unset, or naming this machine's own root) the options that write refuse.
 #include "platform/tools/common/BelievedTexts.h"
 #include "platform/core/CLocale.h"
 #include "platform/tools/common/DeveloperDirectory.h"
@@ -37,6 +39,18 @@ int usage()
     return kUsageStatus;
 }
 
+// Whether "/" of the emulated Mac is this machine's own root, whose /var/db
+// is never written; says why when it is.
+bool refusedOnTheHostRoot()
+{
+    if (QFileInfo(emulatedPath(QStringLiteral("/"))).canonicalFilePath() != QLatin1String("/"))
+        return false;
+    writeErr(QByteArray("xcode-select: error: no emulated Mac is set: KX_ROOT names no folder other than this "
+                        "machine's own root, whose /var/db is never changed. Set KX_ROOT to the emulated Mac's "
+                        "root folder.\n"));
+    return true;
+}
+
 int printPath()
 {
     const DeveloperDirectory directory = activeDeveloperDirectory();
@@ -50,6 +64,8 @@ int printPath()
 
 int switchTo(const QString& path)
 {
+    if (refusedOnTheHostRoot())
+        return 1;
     QString target = QDir::cleanPath(path);
     if (!QFileInfo(emulatedPath(target)).isDir()) {
         writeErr(QString::fromLatin1(believed::kXcodeSelectInvalidPath).arg(path));
@@ -70,6 +86,8 @@ int switchTo(const QString& path)
 
 int install()
 {
+    if (refusedOnTheHostRoot())
+        return 1;
     const QString clt = emulatedPath(QStringLiteral("/Library/Developer/CommandLineTools"));
     if (QFileInfo(clt + QStringLiteral("/usr/bin")).isDir()) {
         writeErr(QByteArray(believed::kXcodeSelectAlreadyInstalled));
@@ -98,6 +116,8 @@ int main(int argc, char** argv)
     if ((option == QStringLiteral("-s") || option == QStringLiteral("--switch")) && arguments.size() == 2)
         return switchTo(arguments[1]);
     if ((option == QStringLiteral("-r") || option == QStringLiteral("--reset")) && arguments.size() == 1) {
+        if (refusedOnTheHostRoot())
+            return 1;
         QFile::remove(xcodeSelectLinkPath());
         return 0;
     }

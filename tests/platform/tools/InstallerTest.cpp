@@ -1,8 +1,11 @@
 // The installer stand-in: a real product archive of the sample application
 // installed into the emulated root (the bytes as the payload has them, the
 // signature still valid, an older copy replaced, another copy elsewhere left
-// alone), and packages whose payloads or install location would write
-// outside the volume refused with the target left as it was.
+// alone), a payload of several top-level folders merged into a volume that
+// holds other items in each, all or nothing, and packages whose payloads or
+// install location would write outside the volume refused with the target
+// left as it was. Root may write into any folder, so the tests also run as an
+// ordinary user, where a read-only folder stops an installation half-way.
 #include "platform/tools/archive/Bom.h"
 #include "platform/tools/archive/Xar.h"
 #include "platform/tools/installer/PackageInstall.h"
@@ -76,10 +79,55 @@ protected:
         EXPECT_TRUE(xar);
         return writeFile(name + ".pkg", *xar);
     }
+
+    // Files below `base`, each "relative path" -> bytes.
+    void writeFiles(const QString& base, const QMap<QString, QByteArray>& files)
+    {
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            writeFile(QDir(sandbox().scratch()).relativeFilePath(base + "/" + it.key()), it.value());
+    }
+
+    // A package made from a root folder, as a package of a whole product is:
+    // install location "/", a payload of Applications, Library and usr/local,
+    // in that order, over a volume that holds other items in each of them.
+    QString rootPackage()
+    {
+        const QString content = sandbox().path("content");
+        writeFiles(content, kPayload);
+        return kxtest::componentPackage(sandbox().path("Root.pkg"),
+                                        kxtest::bsdtarPayload(content, {}, {"./Applications", "./Library", "./usr"}), "/");
+    }
+
+    // What the payload makes of the volume: its own items, the volume's older
+    // bundles replaced whole, the volume's other items kept.
+    static inline const QMap<QString, QByteArray> kPayload = {
+        {"Applications/Foo.app/Contents/Info.plist", "new foo"},
+        {"Applications/Foo.app/Contents/MacOS/Foo", "foo binary"},
+        {"Library/Application Support/Foo/settings.plist", "new settings"},
+        {"Library/Frameworks/Foo.framework/Versions/A/Foo", "new framework"},
+        {"usr/local/bin/foo", "#!/bin/sh\n"},
+        {"usr/local/share/foo/readme.txt", "read me"},
+    };
+    static inline const QMap<QString, QByteArray> kVolume = {
+        {"Applications/Safari.app/Contents/Info.plist", "safari"},
+        {"Applications/Xcode.app/Contents/Info.plist", "xcode"},
+        {"Applications/Foo.app/Contents/Info.plist", "old foo"},
+        {"Applications/Foo.app/Contents/Resources/Old.txt", "left from the old version"},
+        {"Library/Application Support/Other/keep.txt", "other"},
+        {"Library/Application Support/Foo/settings.plist", "old settings"},
+        {"Library/Application Support/Foo/user-data.txt", "the user's"},
+        {"Library/Frameworks/Foo.framework/Versions/A/Old", "old framework"},
+        {"Library/Frameworks/Other.framework/Versions/A/Other", "other framework"},
+        {"usr/local/bin/foo", "old foo tool"},
+        {"usr/local/bin/other-tool", "other tool"},
+        {"usr/local/share/other/readme.txt", "other"},
+    };
 };
 
 TEST_F(InstallerTest, InstallsTheApplicationIntoTheRootAndLeavesOtherCopies)
 {
+    // As root and again as an ordinary user.
+    kxtest::ranAgainAsNobody();
     const QString app = sandbox().path("Build/Sample.app");
     kxtest::makeSampleApp(app);
     // Inside out: nested code first, the app last.
@@ -121,6 +169,8 @@ TEST_F(InstallerTest, InstallsTheApplicationIntoTheRootAndLeavesOtherCopies)
 
 TEST_F(InstallerTest, RefusesWhatWouldWriteOutsideTheVolumeAndChangesNothing)
 {
+    // As root and again as an ordinary user.
+    kxtest::ranAgainAsNobody();
     const QString content = sandbox().path("content");
     writeFile("content/Sample.app/Contents/Info.plist", "<plist/>");
     const QString escaping = sandbox().path("escaping");
@@ -185,6 +235,8 @@ TEST_F(InstallerTest, WrongCallsAndDamagedPackagesFail)
 // three levels from the staged payload lands beside the emulated root.
 TEST_F(InstallerTest, RefusesEveryPayloadAttackNamingTheEntryAndChangesNothing)
 {
+    // As root and again as an ordinary user.
+    kxtest::ranAgainAsNobody();
     const QList<kxtest::PayloadAttack> attacks = kxtest::payloadAttacks(sandbox().path("attacks"), sandboxFolder());
     QStringList packages;
     for (qsizetype i = 0; i < attacks.size(); ++i)
@@ -210,6 +262,8 @@ TEST_F(InstallerTest, RefusesEveryPayloadAttackNamingTheEntryAndChangesNothing)
 // standing on the way to the install location is refused, not followed.
 TEST_F(InstallerTest, LinksStandingInTheTargetVolumeAreNotFollowed)
 {
+    // As root and again as an ordinary user.
+    kxtest::ranAgainAsNobody();
     const QString app = sandbox().path("Build/Sample.app");
     kxtest::makeSampleApp(app);
     const QString package = sandbox().path("Sample.pkg");
@@ -256,6 +310,124 @@ TEST_F(InstallerTest, LinksStandingInTheTargetVolumeAreNotFollowed)
     EXPECT_FALSE(QFileInfo(root + "/Applications/Sample.app").isSymLink());
     EXPECT_EQ(tree(root + "/Applications/Sample.app"), tree(app));
     EXPECT_EQ(tree(elsewhere), elsewhereBefore);
+}
+
+// Folders merge, an item of the payload replaces only the same item (a file,
+// a whole bundle), and what the payload does not name stays: the emulated
+// /Applications keeps its other applications.
+TEST_F(InstallerTest, MergesIntoTheVolumeReplacingOnlyWhatThePayloadNames)
+{
+    const QString package = rootPackage();
+    const QString root = sandbox().root();
+    writeFiles(root, kVolume);
+    const QString before = sandbox().path("before");
+    ASSERT_TRUE(kxtest::runProgram("cp", {"-a", root, before}).ok());
+    const auto result = tool(kInstaller, {"-pkg", package, "-target", "/"});
+    ASSERT_EQ(result.exitCode, 0) << result;
+    EXPECT_EQ(result.outText(), "installer: Package name is Root\ninstaller: Installing at base path /\n"
+                                "installer: The install was successful.\n");
+
+    // The volume as it was, its bundles that the payload names replaced whole
+    // (nothing of the old ones stays), the payload's items added or replacing
+    // the same items.
+    const QString expected = sandbox().path("expected");
+    ASSERT_TRUE(kxtest::runProgram("cp", {"-a", before, expected}).ok());
+    for (const QString bundle : {"Applications/Foo.app", "Library/Frameworks/Foo.framework"}) {
+        ASSERT_TRUE(QDir(expected + "/" + bundle).removeRecursively());
+    }
+    writeFiles(expected, kPayload);
+    EXPECT_EQ(tree(root), tree(expected));
+    for (auto it = kPayload.cbegin(); it != kPayload.cend(); ++it)
+        EXPECT_EQ(readFile(root + "/" + it.key()), it.value()) << it.key().toStdString();
+    EXPECT_EQ(readFile(root + "/Library/Application Support/Foo/user-data.txt"), "the user's");
+    EXPECT_EQ(readFile(root + "/Applications/Safari.app/Contents/Info.plist"), "safari");
+
+    // A file of the payload where the volume holds a folder that is not a
+    // bundle would take everything in it: refused, and the application the
+    // payload put in before is taken out again.
+    writeFiles(sandbox().path("over"), {{"Applications/Bar.app/Contents/Info.plist", "bar"}, {"usr/local/share", "a file"}});
+    const QString over = kxtest::componentPackage(
+        sandbox().path("Over.pkg"), kxtest::bsdtarPayload(sandbox().path("over"), {}, {"./Applications", "./usr"}), "/");
+    const QStringList installed = tree(root);
+    const auto refused = tool(kInstaller, {"-pkg", over, "-target", "/"});
+    EXPECT_EQ(refused.exitCode, 1) << refused;
+    EXPECT_EQ(refused.errText(), "installer: Error - " + root + "/usr/local/share cannot be replaced: it is a folder, "
+                                 "and only a folder merges into it\n");
+    EXPECT_EQ(tree(root), installed);
+    EXPECT_FALSE(QFile::exists(root + "/Applications/Foo.app/Contents/Resources/Old.txt"));
+    EXPECT_FALSE(QFile::exists(root + "/Library/Frameworks/Foo.framework/Versions/A/Old"));
+    EXPECT_EQ(QDir(root).entryList({".kx-installer-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+}
+
+// All or nothing: a step that fails (a read-only folder of the volume, which
+// only an ordinary user meets) puts back what the earlier steps changed, the
+// replaced items included, and makes no folder that stays.
+TEST_F(InstallerTest, AFailingStepPutsBackWhatTheEarlierOnesChanged)
+{
+    if (kxtest::ranAgainAsNobody())
+        return;
+    const QString package = rootPackage();
+    const QString root = sandbox().root();
+    struct Case {
+        const char* name;
+        QString readOnly;   // below the root
+        QString item;       // the item that cannot be written
+        const char* failure;
+    };
+    const QList<Case> cases = {
+        {"an item to replace in a read-only folder", "usr/local/bin", "usr/local/bin/foo", "cannot be replaced"},
+        {"a new item in a read-only folder", "usr/local/share", "usr/local/share/foo", "cannot be written"},
+        {"a new folder in a read-only folder", "usr/local", "usr/local/share", "cannot be written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(root + "/Applications").removeRecursively();
+        QDir(root + "/usr").removeRecursively();
+        QDir(root + "/Library/Frameworks").removeRecursively();
+        QDir(root + "/Library/Application Support").removeRecursively();
+        writeFiles(root, kVolume);
+        if (c.readOnly == "usr/local") {
+            ASSERT_TRUE(QDir(root + "/usr/local/share").removeRecursively());
+        }
+        const QByteArray folder = QFile::encodeName(root + "/" + c.readOnly);
+        ASSERT_EQ(::chmod(folder.constData(), 0555), 0);
+        const QStringList before = tree(root);
+        const auto result = tool(kInstaller, {"-pkg", package, "-target", "/"});
+        EXPECT_EQ(result.exitCode, 1) << result;
+        EXPECT_TRUE(result.errText().startsWith("installer: Error - " + root + "/" + c.item + " " + c.failure + ": "))
+            << result;
+        EXPECT_EQ(result.outText(), QString());
+        EXPECT_EQ(tree(root), before);
+        EXPECT_EQ(readFile(root + "/Applications/Foo.app/Contents/Resources/Old.txt"), "left from the old version");
+        EXPECT_EQ(readFile(root + "/Library/Application Support/Foo/settings.plist"), "old settings");
+        ASSERT_EQ(::chmod(folder.constData(), 0755), 0);
+    }
+}
+
+// Without an emulated root the stand-ins' "/" is this machine's own: the
+// installer refuses, naming KX_ROOT, and writes nothing there. (The package
+// is installed at a folder of the sandbox, so an installer without the check
+// writes only there.)
+TEST_F(InstallerTest, NeverInstallsIntoThisMachinesOwnRoot)
+{
+    const QString content = sandbox().path("content");
+    writeFile("content/Foo.app/Contents/Info.plist", "foo");
+    const QString host = sandbox().path("host/Applications");
+    const QString package = kxtest::componentPackage(sandbox().path("Host.pkg"),
+                                                     kxtest::bsdtarPayload(content, {}, {"."}), host);
+    const QString linkToRoot = sandbox().path("link-to-root");
+    ASSERT_TRUE(QFile::link("/", linkToRoot));
+    for (const QString& root : {QString(), QString("/"), linkToRoot}) {
+        SCOPED_TRACE(("KX_ROOT=" + root).toStdString());
+        kxtest::RunOptions options;
+        options.environment = {"KX_ROOT=" + root};
+        const auto result = tool(kInstaller, {"-pkg", package, "-target", "/"}, options);
+        EXPECT_EQ(result.exitCode, 1) << result;
+        EXPECT_TRUE(result.errText().startsWith("installer: Error - No emulated Mac is set: KX_ROOT ")) << result;
+        EXPECT_EQ(result.outText(), QString());
+        EXPECT_FALSE(QFileInfo::exists(sandbox().path("host"))) << "installed into the machine's own root";
+        QDir(sandbox().path("host")).removeRecursively();
+    }
 }
 
 } // namespace

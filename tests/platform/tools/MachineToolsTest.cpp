@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 
 namespace {
 
@@ -36,6 +37,43 @@ TEST_F(MachineTools, SystemProfilerShowsTheHardwareOverview)
 
     EXPECT_EQ(tool("/usr/sbin/system_profiler", {"SPNoSuchDataType"}).out, QByteArray());
     EXPECT_EQ(tool("/usr/sbin/system_profiler", {"SPHardwareDataType", "-detaillevel", "loud"}).exitCode, 1);
+}
+
+// Without an emulated root "/" is this machine's own: xcode-select changes
+// nothing there (its link and the install requests live in /var/db), and
+// says that KX_ROOT is missing. Printing the path still works.
+TEST_F(MachineTools, XcodeSelectNeverChangesThisMachinesOwnRoot)
+{
+    const QString linkToRoot = sandbox().path("link-to-root");
+    ASSERT_TRUE(QFile::link("/", linkToRoot));
+    const QStringList written = {"/var/db/xcode_select_link", "/var/db/xcode_select_install_requests"};
+    const bool hadFolder = QFileInfo::exists("/var/db");
+    QMap<QString, bool> had;
+    for (const QString& path : written)
+        had[path] = QFileInfo(path).exists() || QFileInfo(path).isSymLink();
+    for (const QString& root : {QString(), QString("/"), linkToRoot}) {
+        for (const QStringList& arguments : {QStringList{"-s", "/"}, QStringList{"-r"}, QStringList{"--install"}}) {
+            SCOPED_TRACE(("KX_ROOT=" + root + " xcode-select " + arguments.join(' ')).toStdString());
+            kxtest::RunOptions options;
+            options.environment = {"KX_ROOT=" + root};
+            const auto result = tool("/usr/bin/xcode-select", arguments, options);
+            EXPECT_EQ(result.exitCode, 1) << result;
+            EXPECT_TRUE(result.errText().startsWith("xcode-select: error: no emulated Mac is set: KX_ROOT ")) << result;
+            // An xcode-select without the check wrote there: put the machine back.
+            for (const QString& path : written) {
+                const bool there = QFileInfo(path).exists() || QFileInfo(path).isSymLink();
+                EXPECT_EQ(there, had[path]) << path.toStdString();
+                if (there && !had[path])
+                    QFile::remove(path);
+            }
+            if (!hadFolder)
+                QDir().rmdir("/var/db");
+        }
+        kxtest::RunOptions options;
+        options.environment = {"KX_ROOT=" + root, "DEVELOPER_DIR="};
+        const auto printed = tool("/usr/bin/xcode-select", {"-p"}, options);
+        EXPECT_TRUE(printed.ok()) << printed;
+    }
 }
 
 TEST_F(MachineTools, XcodebuildChecksTheLicence)

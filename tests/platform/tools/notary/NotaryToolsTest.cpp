@@ -291,6 +291,27 @@ TEST_F(NotaryTest, WithoutANotaryIdentityNothingIsAcceptedAndTheReasonIsTold)
     }
 }
 
+// Without an emulated root the default authority would be read from this
+// machine's own /System: the service signs no ticket with a key found there,
+// and says that KX_ROOT is missing.
+TEST_F(NotaryTest, NoTicketIsSignedWithAKeyOfThisMachinesOwnRoot)
+{
+    const QString app = signedApp("Sample.app");
+    const QString id = submit(zipped(app, "Sample.zip"));
+    const QStringList info = QStringList{"notarytool", "info", id} + credentials() + QStringList{"--output-format", "json"};
+    EXPECT_EQ(QJsonDocument::fromJson(xcrun(info, passwordInput()).out).object().value("status").toString(), "In Progress");
+    kxtest::RunOptions hostRoot = passwordInput();
+    hostRoot.environment << "KX_ROOT=";
+    EXPECT_EQ(QJsonDocument::fromJson(xcrun(info, hostRoot).out).object().value("status").toString(), "Invalid");
+    const auto log = xcrun(QStringList{"notarytool", "log", id} + credentials(), passwordInput());
+    ASSERT_TRUE(log.ok()) << log;
+    const QJsonArray issues = QJsonDocument::fromJson(log.out).object().value("issues").toArray();
+    ASSERT_EQ(issues.size(), 1) << log;
+    EXPECT_TRUE(issues.first().toObject().value("message").toString().startsWith(
+        "The notary service cannot issue tickets: no emulated Mac is set (KX_ROOT ")) << log;
+    EXPECT_EQ(xcrun({"stapler", "staple", app}).exitCode, 65);
+}
+
 TEST_F(NotaryTest, FaultsAndWrongCredentialsFailAtOnceInEachTool)
 {
     const QString zip = zipped(signedApp("Sample.app"), "Sample.zip");
