@@ -8,6 +8,7 @@
 // installer refuses to install there. The wordings are believed
 // (BelievedTexts.h).
 #include "platform/system/StandardFolders.h"
+#include "platform/tools/common/HostRoot.h"
 #include "platform/tools/common/BelievedTexts.h"
 #include "platform/tools/common/SystemTool.h"
 #include "platform/tools/installer/PackageInstall.h"
@@ -57,7 +58,7 @@ int main(int argc, char** argv)
     if (!target.startsWith(u'/'))
         return failed(QStringLiteral("The target volume %1 does not exist.").arg(target));
     // A KX_ROOT of "/" or a link to it is this machine's root as much as none.
-    if (QFileInfo(kx::system::folders::systemRoot()).canonicalFilePath() == QLatin1String("/"))
+    if (kx::tools::emulatedRootIsHostRoot())
         return failed(QStringLiteral("No emulated Mac is set: KX_ROOT names no folder other than this machine's own "
                                      "root, and the installer never installs there. Set KX_ROOT to the emulated "
                                      "Mac's root folder."));

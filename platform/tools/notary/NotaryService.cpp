@@ -6,6 +6,7 @@
 #include "platform/security/SecurityStatus.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/tools/archive/Xar.h"
+#include "platform/tools/common/HostRoot.h"
 #include "platform/tools/common/BelievedTexts.h"
 
 #include <QCryptographicHash>
@@ -159,7 +160,7 @@ Expected<TicketSigner> ticketSigner()
     // Without an emulated root the default authority would be a key found in
     // this machine's own /System: tickets are never signed with that.
     if (qEnvironmentVariable("KX_NOTARY_AUTHORITY").isEmpty()
-        && QFileInfo(system::folders::systemRoot()).canonicalFilePath() == QLatin1String("/"))
+        && kx::tools::emulatedRootIsHostRoot())
         return unexpected(QStringLiteral("The notary service cannot issue tickets: no emulated Mac is set (KX_ROOT "
                                          "names no folder other than this machine's own root, whose keys are never "
                                          "used). Set KX_ROOT, or KX_NOTARY_AUTHORITY to the notary authority's "

@@ -7,6 +7,7 @@
 //                           (one line each), since nothing can be installed here
 // The link and the record live in the emulated root: without one (KX_ROOT
 // unset, or naming this machine's own root) the options that write refuse.
+#include "platform/tools/common/HostRoot.h"
 #include "platform/tools/common/BelievedTexts.h"
 #include "platform/core/CLocale.h"
 #include "platform/tools/common/DeveloperDirectory.h"
@@ -43,7 +44,7 @@ int usage()
 // is never written; says why when it is.
 bool refusedOnTheHostRoot()
 {
-    if (QFileInfo(emulatedPath(QStringLiteral("/"))).canonicalFilePath() != QLatin1String("/"))
+    if (!kx::tools::emulatedRootIsHostRoot())
         return false;
     writeErr(QByteArray("xcode-select: error: no emulated Mac is set: KX_ROOT names no folder other than this "
                         "machine's own root, whose /var/db is never changed. Set KX_ROOT to the emulated Mac's "
