@@ -106,6 +106,9 @@ private:
     QList<std::shared_ptr<kxErrorObject>> m_unexplainedRecords;
     // Whether an error record with a message has been set during this run.
     bool m_explainedRecord = false;
+    // Whether a record of this run says the application is not signed or did
+    // not pass its check: its follow-up jobs are then not started.
+    bool m_notSignedOrNotVerified = false;
 };
 
 class packingEmployee : public employeeBase {
