@@ -327,6 +327,9 @@ TEST_F(ProgressRowMenuTest, StapleRunShowsItsProgressAndResultInARowOfItsOwn)
         if (!c.shown) {
             EXPECT_EQ(stapling->item()->currentTask(), kxdProgressItem::completed);
             EXPECT_FALSE(stapling->progressLabel->text().contains(QStringLiteral("failed")));
+            // The row says what was done to which file.
+            EXPECT_TRUE(stapling->progressLabel->text().startsWith(QStringLiteral("\u2713 Stapled ") + item->file.name() + " in "))
+                << stapling->progressLabel->text().toStdString();
         } else {
             EXPECT_EQ(stapling->item()->currentTask(), kxdProgressItem::error);
             EXPECT_TRUE(stapling->progressLabel->text().trimmed().endsWith(QString::fromUtf8(c.shown)))
