@@ -1,6 +1,7 @@
 #include "platform/core/BeneathRoot.h"
 #include "platform/core/CLocale.h"
 
+#include <QList>
 #include <QRandomGenerator>
 #include <QStringList>
 
@@ -9,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -104,39 +106,124 @@ Expected<Place> placeOf(int root, const QString& name, bool makeMissing, bool* m
     return Place{std::move(folder), QFile::encodeName(parts.last())};
 }
 
-struct stat statusOf(const Place& place, bool& exists)
+struct stat leafStatus(const Place& place, bool& exists)
 {
     struct stat status {};
     exists = ::fstatat(place.folder.get(), place.leaf.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0;
     return status;
 }
 
-// Empties and removes the entry `leaf` of `folder`, never through a link.
-bool removeEntry(int folder, const char* leaf)
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// A folder being emptied: its name in the folder above, its identity (to
+// know it again when the walk comes back up through ".."), and the folders
+// in it still to be emptied.
+struct Emptying {
+    QByteArray name;
+    dev_t device = 0;
+    ino_t inode = 0;
+    QList<QByteArray> folders;
+};
+
+// Removes the entry `leaf` of `folder` and, for a folder, everything in it,
+// never through a link. The walk goes down one folder at a time and comes back
+// up through "..", checked by device and inode, so it holds one descriptor
+// whatever the depth. What cannot be removed is passed over; the first
+// failure's error is kept in `error`.
+bool removeEntry(int folder, const char* leaf, int& error)
 {
+    const auto failed = [&error](int code) {
+        if (error == 0)
+            error = code;
+    };
     struct stat status {};
-    if (::fstatat(folder, leaf, &status, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT;
-    if (!S_ISDIR(status.st_mode))
-        return ::unlinkat(folder, leaf, 0) == 0 || errno == ENOENT;
-    const int inner = ::openat(folder, leaf, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (inner < 0)
-        return false;
-    // A folder an archive made read-only still has to be emptied.
-    ::fchmod(inner, 0700);
-    DIR* listing = ::fdopendir(inner);
-    if (!listing) {
-        ::close(inner);
+    if (::fstatat(folder, leaf, &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return true;
+        failed(errno);
         return false;
     }
-    bool emptied = true;
-    while (const dirent* item = ::readdir(listing)) {
-        if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0)
+    if (!S_ISDIR(status.st_mode)) {
+        if (::unlinkat(folder, leaf, 0) == 0 || errno == ENOENT)
+            return true;
+        failed(errno);
+        return false;
+    }
+
+    QList<Emptying> levels;
+    Descriptor current;
+    // Opens the folder `name` of `above`, removes the entries in it that are
+    // not folders and lists the folders; false when it cannot be opened.
+    const auto enter = [&](int above, const QByteArray& name) {
+        Descriptor inner(::openat(above, name.constData(), kFolderFlags));
+        if (inner.get() < 0) {
+            // Something else took the name meanwhile: remove it as it is.
+            if (errno == ENOTDIR || errno == ELOOP) {
+                if (::unlinkat(above, name.constData(), 0) != 0 && errno != ENOENT)
+                    failed(errno);
+            } else if (errno != ENOENT) {
+                failed(errno);
+            }
+            return false;
+        }
+        // A folder an archive made read-only still has to be emptied.
+        ::fchmod(inner.get(), 0700);
+        struct stat own {};
+        Descriptor listed(::openat(inner.get(), ".", kFolderFlags));
+        DIR* listing = listed.get() >= 0 && ::fstat(inner.get(), &own) == 0 ? ::fdopendir(listed.get()) : nullptr;
+        if (!listing) {
+            failed(errno);
+            return false;
+        }
+        listed.release();
+        Emptying level{name, own.st_dev, own.st_ino, {}};
+        while (const dirent* item = ::readdir(listing)) {
+            if (std::strcmp(item->d_name, ".") == 0 || std::strcmp(item->d_name, "..") == 0)
+                continue;
+            bool isFolder = item->d_type == DT_DIR;
+            if (item->d_type == DT_UNKNOWN) {
+                struct stat child {};
+                isFolder = ::fstatat(inner.get(), item->d_name, &child, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(child.st_mode);
+            }
+            if (isFolder)
+                level.folders.append(QByteArray(item->d_name));
+            else if (::unlinkat(inner.get(), item->d_name, 0) != 0 && errno != ENOENT)
+                failed(errno);
+        }
+        ::closedir(listing);
+        levels.append(std::move(level));
+        current = std::move(inner);
+        return true;
+    };
+
+    if (!enter(folder, QByteArray(leaf)))
+        return false;
+    while (!levels.isEmpty()) {
+        if (!levels.last().folders.isEmpty()) {
+            const QByteArray next = levels.last().folders.takeLast();
+            enter(current.get(), next);
             continue;
-        emptied = removeEntry(::dirfd(listing), item->d_name) && emptied;
+        }
+        const QByteArray name = levels.takeLast().name;
+        if (levels.isEmpty()) {
+            current = Descriptor();
+            if (::unlinkat(folder, leaf, AT_REMOVEDIR) != 0 && errno != ENOENT)
+                failed(errno);
+            break;
+        }
+        Descriptor above(::openat(current.get(), "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        struct stat aboveStatus {};
+        if (above.get() < 0 || ::fstat(above.get(), &aboveStatus) != 0 || aboveStatus.st_dev != levels.last().device
+            || aboveStatus.st_ino != levels.last().inode) {
+            // Moved while it was emptied: the walk cannot know where it is.
+            failed(above.get() < 0 ? errno : ESTALE);
+            return false;
+        }
+        current = std::move(above);
+        if (::unlinkat(current.get(), name.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+            failed(errno);
     }
-    ::closedir(listing);
-    return emptied && ::unlinkat(folder, leaf, AT_REMOVEDIR) == 0;
+    return error == 0;
 }
 
 } // namespace
@@ -194,7 +281,7 @@ Expected<void> BeneathRoot::makeFolder(const QString& name, mode_t mode)
     Descriptor folder(::openat(place->folder.get(), place->leaf.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (folder.get() < 0) {
         bool exists = false;
-        const struct stat status = statusOf(*place, exists);
+        const struct stat status = leafStatus(*place, exists);
         if (exists && S_ISLNK(status.st_mode))
             return refused(name, QStringLiteral("a link stands where the folder goes"));
         if (exists && !S_ISDIR(status.st_mode))
@@ -237,7 +324,7 @@ Expected<std::unique_ptr<QFile>> BeneathRoot::openFile(const QString& name)
     if (fd.get() < 0) {
         const int error = errno;
         bool exists = false;
-        const struct stat status = statusOf(*place, exists);
+        const struct stat status = leafStatus(*place, exists);
         if (exists && S_ISLNK(status.st_mode))
             return refused(name, QStringLiteral("a link stands where the file is"));
         if (exists && !S_ISREG(status.st_mode))
@@ -312,7 +399,7 @@ Expected<BeneathRoot> BeneathRoot::openFolder(const QString& name) const
     if (folder.get() < 0) {
         const int error = errno;
         bool exists = false;
-        const struct stat status = statusOf(*place, exists);
+        const struct stat status = leafStatus(*place, exists);
         if (exists && S_ISLNK(status.st_mode))
             return refused(name, QStringLiteral("a link stands where the folder is"));
         if (exists && !S_ISDIR(status.st_mode))
@@ -328,7 +415,7 @@ BeneathRoot::Kind BeneathRoot::kindOf(const QString& name) const
     if (!place)
         return Kind::None;
     bool exists = false;
-    const struct stat status = statusOf(*place, exists);
+    const struct stat status = leafStatus(*place, exists);
     if (!exists)
         return Kind::None;
     if (S_ISDIR(status.st_mode))
@@ -338,6 +425,55 @@ BeneathRoot::Kind BeneathRoot::kindOf(const QString& name) const
     if (S_ISLNK(status.st_mode))
         return Kind::Link;
     return Kind::Other;
+}
+
+Expected<BeneathRoot::Status> BeneathRoot::statusOf(const QString& name) const
+{
+    bool missing = false;
+    auto place = placeOf(m_descriptor, name, false, &missing);
+    if (!place && missing)
+        return Status{};
+    if (!place)
+        return unexpected(place.error());
+    struct stat status {};
+    if (::fstatat(place->folder.get(), place->leaf.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return Status{};
+        return refused(name, systemReason(errno));
+    }
+    Status found;
+    found.kind = S_ISDIR(status.st_mode) ? Kind::Folder
+        : S_ISREG(status.st_mode)        ? Kind::File
+        : S_ISLNK(status.st_mode)        ? Kind::Link
+                                         : Kind::Other;
+    found.mode = status.st_mode & 07777;
+    found.modified = std::int64_t(status.st_mtim.tv_sec);
+    found.modifiedNanoseconds = status.st_mtim.tv_nsec;
+    return found;
+}
+
+QString BeneathRoot::linkOnTheWay(const QString& name) const
+{
+    if (!refusalOf(name).isEmpty())
+        return {};
+    const QStringList parts = componentsOf(name);
+    Descriptor folder(::fcntl(m_descriptor, F_DUPFD_CLOEXEC, 0));
+    QString way;
+    for (qsizetype i = 0; folder.get() >= 0 && i + 1 < parts.size(); ++i) {
+        if (!way.isEmpty())
+            way += u'/';
+        way += parts[i];
+        const QByteArray part = QFile::encodeName(parts[i]);
+        const int next = ::openat(folder.get(), part.constData(), kFolderFlags);
+        if (next < 0) {
+            struct stat status {};
+            if (::fstatat(folder.get(), part.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(status.st_mode))
+                return way;
+            return {};
+        }
+        folder = Descriptor(next);
+    }
+    return {};
 }
 
 Expected<void> BeneathRoot::setMode(const QString& name, mode_t mode)
@@ -361,12 +497,12 @@ Expected<void> BeneathRoot::setMode(const QString& name, mode_t mode)
     return refused(name, QStringLiteral("its permissions cannot be set: %1").arg(systemReason(errno)));
 }
 
-Expected<void> BeneathRoot::setModified(const QString& name, std::int64_t secondsSince1970)
+Expected<void> BeneathRoot::setModified(const QString& name, std::int64_t secondsSince1970, long nanoseconds)
 {
     auto place = placeOf(m_descriptor, name, false);
     if (!place)
         return unexpected(place.error());
-    const struct timespec times[2] = {{time_t(secondsSince1970), 0}, {time_t(secondsSince1970), 0}};
+    const struct timespec times[2] = {{time_t(secondsSince1970), nanoseconds}, {time_t(secondsSince1970), nanoseconds}};
     if (::utimensat(place->folder.get(), place->leaf.constData(), times, AT_SYMLINK_NOFOLLOW) != 0)
         return refused(name, QStringLiteral("its date cannot be set: %1").arg(systemReason(errno)));
     return {};
@@ -396,9 +532,30 @@ Expected<void> BeneathRoot::removeAll(const QString& name)
         return {};
     if (!place)
         return unexpected(place.error());
-    if (!removeEntry(place->folder.get(), place->leaf.constData()))
-        return refused(name, QStringLiteral("it cannot be removed: %1").arg(systemReason(errno)));
+    int error = 0;
+    if (!removeEntry(place->folder.get(), place->leaf.constData(), error))
+        return refused(name, QStringLiteral("it cannot be removed: %1").arg(systemReason(error)));
     return {};
+}
+
+BeneathRoot::Identity BeneathRoot::identity() const
+{
+    struct stat status {};
+    if (::fstat(m_descriptor, &status) != 0)
+        return {};
+    return {status.st_dev, status.st_ino};
+}
+
+Expected<BeneathRoot> BeneathRoot::openParent(const Identity& expected) const
+{
+    const QString above = m_path.left(std::max<qsizetype>(m_path.lastIndexOf(u'/'), 0));
+    Descriptor parent(::openat(m_descriptor, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct stat status {};
+    if (parent.get() < 0 || ::fstat(parent.get(), &status) != 0)
+        return refused(above, systemReason(errno));
+    if (status.st_dev != expected.device || status.st_ino != expected.inode)
+        return refused(m_path, QStringLiteral("the folder was moved while it was worked in"));
+    return BeneathRoot(parent.release(), above);
 }
 
 Expected<BeneathRoot> BeneathRoot::makeUniqueFolder(const QString& prefix)

@@ -62,15 +62,47 @@ public:
     // root of its own ("." is this root again).
     Expected<BeneathRoot> openFolder(const QString& name) const;
 
+    // Kind::None also for a place that cannot be looked at.
     Kind kindOf(const QString& name) const;
+    // What stands at `name`, as its own status tells it (links are not
+    // followed). Nothing there, or a folder on its way missing, is Kind::None;
+    // a place that cannot be looked at (no search right, a link or a file on
+    // the way) is refused with the reason.
+    struct Status {
+        Kind kind = Kind::None;
+        mode_t mode = 0; // the permission bits
+        std::int64_t modified = 0;
+        long modifiedNanoseconds = 0;
+    };
+    Expected<Status> statusOf(const QString& name) const;
+    // The first folder on the way to `name` that is a link, found in one walk
+    // ("a/b" for "a/b/c/d" when "a/b" is a link); empty when the way holds no
+    // link before its first missing or unreachable folder.
+    QString linkOnTheWay(const QString& name) const;
     // Links keep their own mode.
     Expected<void> setMode(const QString& name, mode_t mode);
-    Expected<void> setModified(const QString& name, std::int64_t secondsSince1970);
+    Expected<void> setModified(const QString& name, std::int64_t secondsSince1970, long nanoseconds = 0);
     // Never replaces: a `to` that exists is refused.
     Expected<void> move(const QString& from, const QString& to);
     // The entry and, for a folder, everything in it; nothing for a name that
-    // does not exist. Links are removed, never followed.
+    // does not exist. Links are removed, never followed. However deep the
+    // tree, the walk holds one descriptor of its own at a time; what cannot
+    // be removed is passed over and the rest removed, and the first reason
+    // is reported.
     Expected<void> removeAll(const QString& name);
+
+    // The device and inode of the root's folder.
+    struct Identity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        bool operator==(const Identity&) const = default;
+    };
+    Identity identity() const;
+    // The folder that holds this root, reached by "..", when it is the folder
+    // `expected`: a walk down one folder at a time that comes back up this way
+    // holds one descriptor, not one for each level. Anything else (the folder
+    // was moved meanwhile) is refused.
+    Expected<BeneathRoot> openParent(const Identity& expected) const;
 
     // A new folder at the root's top that nothing held before, mode 0700,
     // named `prefix` and six random letters or digits, opened as a root of its

@@ -11,6 +11,7 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -288,7 +289,7 @@ QString isoVolumeName(QByteArrayView image)
     return primary;
 }
 
-Expected<bool> extractIsoImage(QByteArrayView image, const QString& folder, VolumeModes modes)
+Expected<bool> extractIsoImage(QByteArrayView image, const QString& folder, VolumeModes modes, std::uint64_t mostExtracted)
 {
     ArchivePtr reader(archive_read_new());
     archive_read_support_format_iso9660(reader.get());
@@ -297,18 +298,25 @@ Expected<bool> extractIsoImage(QByteArrayView image, const QString& folder, Volu
     // Every entry is written strictly beneath a private folder inside the
     // folder, and moved in only when the whole image was accepted.
     auto stage = StagedExtraction::begin(folder);
-    const auto failed = [](const StagedExtraction::Refusal& refusal) {
-        return unexpected(refusal.entry + QStringLiteral(": ") + refusal.reason);
-    };
     if (!stage)
-        return failed(stage.error());
+        return unexpected(stage.error().entry + QStringLiteral(": ") + stage.error().reason);
+    // A private folder that cannot be removed is said with the reason.
+    const auto refused = [&stage](const QString& reason) {
+        const auto discarded = stage->discard();
+        return unexpected(discarded ? reason
+                                    : reason + QStringLiteral(" (and %1: %2)").arg(discarded.error().entry, discarded.error().reason));
+    };
+    const auto failed = [&refused](const StagedExtraction::Refusal& refusal) {
+        return refused(refusal.entry + QStringLiteral(": ") + refusal.reason);
+    };
+    std::uint64_t extracted = 0;
     archive_entry* entry = nullptr;
     for (;;) {
         const int status = archive_read_next_header(reader.get(), &entry);
         if (status == ARCHIVE_EOF)
             break;
         if (status < ARCHIVE_WARN)
-            return unexpected(QStringLiteral("the ISO image cannot be read: ") + archiveError(reader.get()));
+            return refused(QStringLiteral("the ISO image cannot be read: ") + archiveError(reader.get()));
         const auto type = archive_entry_filetype(entry);
         // Files, folders and links only: no device nodes, sockets or pipes.
         if (type != AE_IFREG && type != AE_IFDIR && type != AE_IFLNK)
@@ -341,6 +349,11 @@ Expected<bool> extractIsoImage(QByteArrayView image, const QString& folder, Volu
                 return failed(dated.error());
             continue;
         }
+        const std::uint64_t stated =
+            archive_entry_size_is_set(entry) ? std::uint64_t(std::max<la_int64_t>(archive_entry_size(entry), 0)) : 0;
+        if (stated > mostExtracted - extracted)
+            return refused(name + QStringLiteral(": the image's files hold more than the %1 bytes allowed").arg(mostExtracted));
+        extracted += stated;
         auto file = stage->createFile(name, mode);
         if (!file)
             return failed(file.error());
@@ -353,18 +366,20 @@ Expected<bool> extractIsoImage(QByteArrayView image, const QString& folder, Volu
             if (read == ARCHIVE_EOF)
                 break;
             if (read < ARCHIVE_WARN)
-                return unexpected(name + QStringLiteral(": ") + archiveError(reader.get()));
+                return refused(name + QStringLiteral(": ") + archiveError(reader.get()));
+            if (offset < 0 || std::uint64_t(offset) > stated || size > stated - std::uint64_t(offset))
+                return refused(name + QStringLiteral(": the file's data lies past the %1 bytes it states").arg(stated));
             for (size_t done = 0; done < size;) {
                 const ssize_t put = ::pwrite(fd, static_cast<const char*>(block) + done, size - done, off_t(offset) + off_t(done));
                 if (put < 0 && errno == EINTR)
                     continue;
                 if (put < 0)
-                    return unexpected(name + QStringLiteral(": ") + kx::systemErrorText(errno));
+                    return refused(name + QStringLiteral(": ") + kx::systemErrorText(errno));
                 done += size_t(put);
             }
         }
         if (archive_entry_size_is_set(entry) && ::ftruncate(fd, off_t(archive_entry_size(entry))) != 0)
-            return unexpected(name + QStringLiteral(": ") + kx::systemErrorText(errno));
+            return refused(name + QStringLiteral(": ") + kx::systemErrorText(errno));
         const timespec times[2] = {{time_t(modified), 0}, {time_t(modified), 0}};
         ::futimens(fd, times);
         (*file)->close();

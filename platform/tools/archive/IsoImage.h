@@ -53,8 +53,11 @@ enum class VolumeModes { ReadOnly, AsStored };
 // folder (no link on the way, no "..", no absolute name). All or nothing: an
 // image with an entry refused, or one that stands where the folder has
 // something already, leaves the folder as it was; the reason begins with the
-// entry's name.
-Expected<bool> extractIsoImage(QByteArrayView image, const QString& folder, VolumeModes modes = VolumeModes::ReadOnly);
+// entry's name. The files' bytes together may come to `mostExtracted` at
+// most (files of an image can share their bytes, so an image can state more
+// than it holds).
+Expected<bool> extractIsoImage(QByteArrayView image, const QString& folder, VolumeModes modes = VolumeModes::ReadOnly,
+                               std::uint64_t mostExtracted = std::uint64_t(16) << 30);
 // The bytes of the file at `path`.
 Expected<QByteArray> readIsoFile(QByteArrayView image, const QString& path);
 

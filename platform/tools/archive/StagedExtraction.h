@@ -8,8 +8,15 @@
 //
 // Folders the destination has already are merged into; folder modes and
 // dates are set last, deepest first, once everything is in place, so that
-// read-only folders can be filled. The private folder goes when the object
-// does.
+// read-only folders can be filled. The commit itself is all or nothing too:
+// what an entry replaces is moved aside into the private folder, not deleted,
+// until every move and every folder's mode has succeeded, and a step that
+// fails (a read-only folder, a folder of another user) puts back what the
+// steps before it changed. The private folder goes when the object does.
+//
+// Memory and time grow with the archive, not with the depth of its names:
+// the commit works on a tree of the names' components and walks the
+// destination down and up one folder at a time.
 #pragma once
 
 #include "platform/core/BeneathRoot.h"
@@ -64,6 +71,11 @@ public:
     // where it has one, refuse the whole archive.
     Expected<void, Refusal> commit(Existing existing);
 
+    // Removes the private folder and what it holds now rather than when the
+    // object goes, to report a removal that fails. A commit that could not
+    // put back what it replaced keeps the folder, which then holds it.
+    Expected<void, Refusal> discard();
+
 private:
     struct FolderTimes {
         QString name;
@@ -71,7 +83,25 @@ private:
         std::int64_t modified;
     };
 
+    struct Step {
+        QString name;
+        bool replaces;
+    };
+    // One rename done by the commit, undone by renaming `to` back to `from`.
+    struct Moved {
+        QString from;
+        QString to;
+    };
+    // A folder whose mode (and date, when `dated`) the commit changed.
+    struct FolderBefore {
+        QString name;
+        BeneathRoot::Status status;
+        bool dated;
+    };
+
     StagedExtraction(BeneathRoot destination, BeneathRoot staging);
+    Expected<QList<Step>, Refusal> judgePlaces(Existing existing) const;
+    QString rollBack(const QList<Moved>& moved, const QList<FolderBefore>& folders);
     Unexpected<Refusal> explain(const QString& name, const QString& error) const;
     Expected<void, Refusal> clearLeaf(const QString& name, const QString& error);
     QString throughLink(const QString& way) const;
@@ -80,7 +110,9 @@ private:
 
     std::unique_ptr<BeneathRoot> m_destination;
     std::unique_ptr<BeneathRoot> m_staging;
-    QString m_stagingName;
+    QString m_stagingName;     // the private folder's name in the destination
+    QString m_entriesName;     // where the entries are made, from the destination
+    bool m_keep = false;       // it holds what a failed commit could not put back
     QHash<QString, BeneathRoot::Kind> m_made; // by the name as made, folders by their own entries
     QStringList m_order;                      // m_made's names in the order the entries came
     QList<FolderTimes> m_folders;

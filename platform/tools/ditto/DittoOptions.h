@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
 namespace kx::tools {
 
 struct DittoOptions {
@@ -14,6 +16,11 @@ struct DittoOptions {
     QStringList architectures;       // --arch, repeated: thin universal files to these
     bool keepParent = false;         // --keepParent: the archive holds the folder itself
     bool sequesterResources = false; // --sequesterRsrc
+    // What extracting one archive may write at most, all its entries' bytes
+    // together: an archive that states more is refused before anything is
+    // written, and an entry is never written past the size it states. As
+    // much as hdiutil lets a disk image expand to.
+    std::uint64_t mostExtracted = std::uint64_t(16) << 30;
 };
 
 // One failure, in ditto's form "ditto: <path>: <reason>", written to stderr.

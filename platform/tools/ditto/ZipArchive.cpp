@@ -11,7 +11,9 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <list>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
@@ -121,6 +123,25 @@ public:
     {
     }
 
+    // Why the bytes the entries state, all together, are more than `most`
+    // (in the words of the disk image limit); nothing when they are not.
+    std::optional<QString> exceeds(std::uint64_t most) const
+    {
+        const zip_int64_t count = zip_get_num_entries(m_archive, 0);
+        std::uint64_t total = 0;
+        for (zip_int64_t i = 0; i < count; ++i) {
+            zip_stat_t stat;
+            zip_stat_init(&stat);
+            if (zip_stat_index(m_archive, zip_uint64_t(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+                continue; // refused with its reason when it is extracted
+            total = stat.size > std::numeric_limits<std::uint64_t>::max() - total ? std::numeric_limits<std::uint64_t>::max()
+                                                                                 : total + stat.size;
+        }
+        if (total <= most)
+            return std::nullopt;
+        return QStringLiteral("the archive's %1 bytes are more than the %2 allowed").arg(total).arg(most);
+    }
+
     // Stops at the first entry refused, which it names.
     bool run()
     {
@@ -185,13 +206,17 @@ private:
                     target.append(bytes, qsizetype(size));
                     return target.size() < PATH_MAX;
                 }))
-                return refuse(name, QString::fromUtf8(zip_strerror(m_archive)));
+                return refuse(name, m_overrun.isEmpty() ? QString::fromUtf8(zip_strerror(m_archive)) : m_overrun);
             if (auto made = m_stage.makeLink(name, QFile::decodeName(target)); !made)
                 return refuse(made.error());
             if (auto dated = m_stage.setModified(name, modified); !dated)
                 return refuse(dated.error());
             return true;
         }
+        // Pipes, devices and sockets are passed over, as the disk image and
+        // package readers do: their bytes would make them plain files.
+        if (type != S_IFREG)
+            return true;
         auto file = m_stage.createFile(name, mode ? mode : 0644);
         if (!file)
             return refuse(file.error());
@@ -215,23 +240,34 @@ private:
         (*file)->close();
         // A half-written file goes with the staging folder.
         if (!copied)
-            return refuse(name, writeError ? systemError(writeError) : QString::fromUtf8(zip_strerror(m_archive)));
+            return refuse(name, writeError           ? systemError(writeError)
+                                : !m_overrun.isEmpty() ? m_overrun
+                                                       : QString::fromUtf8(zip_strerror(m_archive)));
         markQuarantine(name);
         return true;
     }
 
     // Streams the entry's bytes to `sink`; false when they cannot be read, do not
-    // match the size the archive states, or the sink refuses them.
+    // match the size the archive states, or the sink refuses them. Nothing
+    // past the stated size reaches the sink: an entry that expands further
+    // (a zip bomb that understates its size) is stopped there.
     template <typename Sink>
     bool copyEntry(zip_uint64_t index, const zip_stat_t& stat, Sink&& sink)
     {
+        m_overrun.clear();
         zip_file_t* file = zip_fopen_index(m_archive, index, 0);
         if (!file)
             return false;
+        const bool sized = stat.valid & ZIP_STAT_SIZE;
         zip_uint64_t total = 0;
         char buffer[1 << 16];
         for (;;) {
             const zip_int64_t got = zip_fread(file, buffer, sizeof buffer);
+            if (got > 0 && sized && zip_uint64_t(got) > stat.size - total) {
+                m_overrun = QStringLiteral("the entry expands past the %1 bytes it states").arg(stat.size);
+                zip_fclose(file);
+                return false;
+            }
             if (got < 0 || (got > 0 && !sink(buffer, size_t(got)))) {
                 zip_fclose(file);
                 return false;
@@ -241,12 +277,17 @@ private:
             total += zip_uint64_t(got);
         }
         zip_fclose(file);
-        return !(stat.valid & ZIP_STAT_SIZE) || total == stat.size;
+        if (sized && total != stat.size) {
+            m_overrun = QStringLiteral("the entry holds %1 bytes, not the %2 it states").arg(total).arg(stat.size);
+            return false;
+        }
+        return true;
     }
 
     zip_t* m_archive;
     StagedExtraction& m_stage;
     std::optional<QByteArray> m_quarantine;
+    QString m_overrun; // why the last entry copied did not match its stated size
 };
 
 // The folders `mkpath` would make for `path`, deepest first.
@@ -339,14 +380,24 @@ bool extractZip(const QString& archivePath, const QString& destination, const Di
     bool ok = false;
     {
         auto stage = StagedExtraction::begin(QDir(destination).absolutePath());
-        if (!stage)
+        if (!stage) {
             reportDittoFailure(stage.error().entry, stage.error().reason);
-        else if (Extractor(archive, *stage, quarantine).run()) {
-            // Files of the archive replace files of the same name, as ditto does.
-            const auto committed = stage->commit(StagedExtraction::Existing::Replace);
-            if (!committed)
-                reportDittoFailure(committed.error().entry, committed.error().reason);
-            ok = bool(committed);
+        } else {
+            Extractor extractor(archive, *stage, quarantine);
+            if (const auto tooMuch = extractor.exceeds(options.mostExtracted)) {
+                reportDittoFailure(archivePath, *tooMuch);
+            } else if (extractor.run()) {
+                // Files of the archive replace files of the same name, as ditto does.
+                const auto committed = stage->commit(StagedExtraction::Existing::Replace);
+                if (!committed)
+                    reportDittoFailure(committed.error().entry, committed.error().reason);
+                ok = bool(committed);
+            }
+            // A private folder that stays behind is said, not passed over.
+            if (const auto discarded = stage->discard(); !discarded) {
+                reportDittoFailure(discarded.error().entry, discarded.error().reason);
+                ok = false;
+            }
         }
     }
     zip_discard(archive);

@@ -10,7 +10,9 @@
 // named by its first refused entry, leaves the destination as it was, and one
 // that would write through a link the destination holds is refused too.
 // Folders the destination has are merged into; the archive's files replace
-// files of their names.
+// files of their names. Pipes, devices and sockets in an archive are passed
+// over. No entry is written past the size it states, and an archive whose
+// entries state more than DittoOptions::mostExtracted is refused whole.
 #pragma once
 
 #include "platform/tools/ditto/DittoOptions.h"

@@ -32,6 +32,7 @@ bool unpackZip(const QString& archive, const QString& destination)
 {
     tools::DittoOptions options;
     options.quarantine = false;
+    options.mostExtracted = kMostExpandedImage; // as much as a disk image may expand to
     return tools::extractZip(archive, destination, options);
 }
 

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <functional>
@@ -211,6 +212,34 @@ TEST_F(BeneathRootTest, RemovesATreeWithReadOnlyFoldersButNeverWhatItsLinksPoint
     EXPECT_TRUE(QFileInfo::exists(scratch() + "/kept.txt"));
     EXPECT_TRUE(QFileInfo::exists(scratch() + "/a/root"));
     EXPECT_TRUE(m_root->removeAll("never/made")) << "nothing to remove is no failure";
+}
+
+// However deep the tree, the removal holds one descriptor of its own at a
+// time: with 64 descriptors to spend it still removes 300 levels, files and
+// links on the way, and each level's siblings.
+TEST_F(BeneathRootTest, RemovesATreeDeeperThanTheOpenFileLimit)
+{
+    QString way = "deep";
+    for (int level = 0; level < 300; ++level) {
+        ASSERT_TRUE(m_root->makeFolder(way));
+        if (level % 50 == 0) {
+            ASSERT_TRUE(m_root->writeFile(way + "/file", "f"));
+            ASSERT_TRUE(m_root->makeFolder(way + "/sibling/inner", 0500));
+            ASSERT_TRUE(m_root->makeLink(way + "/link", "../../../../.."));
+        }
+        way += "/d";
+    }
+    ASSERT_TRUE(m_root->setMode("deep/d/d", 0500));
+    rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &before), 0);
+    rlimit few = before;
+    few.rlim_cur = 64;
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &few), 0);
+    const Expected<void> removed = m_root->removeAll("deep");
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &before), 0);
+    EXPECT_TRUE(removed) << removed.error().toStdString();
+    EXPECT_EQ(m_root->kindOf("deep"), BeneathRoot::Kind::None);
+    EXPECT_EQ(outsideRoot(), QStringList({"a", "dangling-to-outside"}));
 }
 
 TEST_F(BeneathRootTest, MakesAPrivateFolderOfANewNameAndWritesOnlyInsideIt)

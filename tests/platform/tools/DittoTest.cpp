@@ -1,4 +1,5 @@
 #include "platform/core/AttributeStore.h"
+#include "platform/core/BeneathRoot.h"
 #include "platform/core/ExtendedAttributes.h"
 
 #include "tests/platform/tools/ToolTest.h"
@@ -7,8 +8,11 @@
 #include <QDirIterator>
 #include <QRegularExpression>
 
+#include <QTemporaryDir>
+
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -33,6 +37,23 @@ protected:
     }
 
     kxtest::ProgramResult ditto(const QStringList& arguments) { return tool("/usr/bin/ditto", arguments); }
+
+    // An archive of costly-archives.py's kind.
+    QString costly(const QString& kind)
+    {
+        const QString archive = sandbox().path("costly/" + kind + ".zip");
+        QDir().mkpath(sandbox().path("costly"));
+        const auto made = kxtest::runProgram(
+            "python3", {kxtest::sourceDir() + "/tests/platform/tools/costly-archives.py", kind, archive});
+        EXPECT_TRUE(made.ok()) << made;
+        return archive;
+    }
+
+    // What a folder holds at its top, hidden names too.
+    static QStringList topOf(const QString& folder)
+    {
+        return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+    }
 
     QString m_app;
 };
@@ -306,6 +327,7 @@ TEST_F(Ditto, ExtractsWhatZipWrites)
     const QString clean = sandbox().path("Clean");
     ASSERT_TRUE(ditto({"-xk", "--noqtn", archive, clean}).ok());
     EXPECT_FALSE(kx::xattr::get(clean + "/Sample.app/Contents/Info.plist", "com.apple.quarantine"));
+    kxtest::ranAgainAsNobody();
 }
 
 TEST_F(Ditto, ARefusedArchiveLeavesTheDestinationAsItWasAndNamesTheEntry)
@@ -370,6 +392,7 @@ TEST_F(Ditto, ARefusedArchiveLeavesTheDestinationAsItWasAndNamesTheEntry)
         EXPECT_FALSE(QFileInfo::exists(sandbox().path("new")));
         EXPECT_TRUE(QDir(victim).isEmpty());
     }
+    kxtest::ranAgainAsNobody();
 }
 
 TEST_F(Ditto, ExtractsWhatItZipsAsUnzipDoesAndMergesIntoAnExistingFolder)
@@ -404,6 +427,7 @@ TEST_F(Ditto, ExtractsWhatItZipsAsUnzipDoesAndMergesIntoAnExistingFolder)
         return dates;
     };
     EXPECT_EQ(dated(out), dated(unzipped));
+    kxtest::ranAgainAsNobody();
 }
 
 TEST_F(Ditto, ReportsFailuresAsDittoDoes)
@@ -430,6 +454,183 @@ TEST_F(Ditto, ReportsFailuresAsDittoDoes)
     }
     // The tool's words are the system's, whatever language the machine speaks.
     kxtest::ranAgainInGerman();
+}
+
+// A step of moving the archive in that fails part-way (a folder the user may
+// not write into, one they may not search) leaves the destination as it was:
+// the file the archive replaced first is back. Root may write and search any
+// folder, so there the same archives go in; the test runs again as nobody.
+TEST_F(Ditto, AnExtractionThatFailsPartWayPutsBackWhatItReplaced)
+{
+    struct Row {
+        const char* folder;
+        mode_t mode;
+        QString entry; // beneath the folder
+        QString refusal;
+    };
+    const QList<Row> rows = {
+        {"ro", 0555, "ro/new.txt", "ditto: ro/new.txt: Permission denied\n"},
+        {"locked", 0000, "locked/inner/new.txt", "ditto: locked/inner/new.txt: locked: Permission denied\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.folder);
+        const QString work = sandbox().path(QStringLiteral("work-") + row.folder);
+        writeFile(QStringLiteral("work-%1/aaa.txt").arg(row.folder), "NEW");
+        writeFile(QStringLiteral("work-%1/%2").arg(row.folder, row.entry), "new");
+        const QString archive = sandbox().path(QStringLiteral("%1.zip").arg(row.folder));
+        kxtest::RunOptions inWork;
+        inWork.workingDirectory = work;
+        ASSERT_TRUE(kxtest::runProgram("zip", {"-qrD", archive, "aaa.txt", row.folder}, inWork).ok());
+
+        const QString destination = sandbox().path(QStringLiteral("dest-") + row.folder);
+        writeFile(QStringLiteral("dest-%1/aaa.txt").arg(row.folder), "OLD");
+        const QString folder = destination + "/" + row.folder;
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), row.mode), 0);
+        const bool mayWrite = ::access(QFile::encodeName(folder).constData(), R_OK | W_OK | X_OK) == 0;
+        const QMap<QString, QString> before = describeTree(destination);
+
+        const auto result = ditto({"-xk", archive, destination});
+        if (mayWrite) {
+            EXPECT_TRUE(result.ok()) << result;
+            EXPECT_EQ(readFile(destination + "/aaa.txt"), "NEW");
+            EXPECT_EQ(readFile(destination + "/" + row.entry), "new");
+        } else {
+            EXPECT_EQ(result.exitCode, 1) << result;
+            EXPECT_EQ(result.errText(), row.refusal);
+            EXPECT_EQ(readFile(destination + "/aaa.txt"), "OLD");
+            EXPECT_EQ(describeTree(destination), before);
+        }
+        EXPECT_EQ(topOf(destination), QStringList({"aaa.txt", row.folder})) << "no private folder is left";
+        ::chmod(QFile::encodeName(folder).constData(), 0755);
+    }
+    kxtest::ranAgainAsNobody();
+}
+
+// The folder modes come last: when one cannot be set (a folder another user
+// owns), the files already moved in go out again, what they replaced comes
+// back, and a folder mode set before it is set back. Only root can make
+// another user's folder for a run as nobody.
+TEST_F(Ditto, AFolderModeThatCannotBeSetPutsBackWhatWasMovedIn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "making a folder of another user takes root";
+    QTemporaryDir scene(QStringLiteral("/tmp/kx-ditto-other-XXXXXX"));
+    ASSERT_TRUE(scene.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(scene.path()).constData(), 0755), 0);
+    const QString work = sandbox().path("work");
+    writeFile("work/aaa.txt", "NEW");
+    writeFile("work/shared/new.txt", "new");
+    writeFile("work/zmine/f.txt", "f");
+    ASSERT_EQ(::chmod(QFile::encodeName(work + "/zmine").constData(), 0700), 0);
+    const QString archive = scene.filePath("partway.zip");
+    kxtest::RunOptions inWork;
+    inWork.workingDirectory = work;
+    ASSERT_TRUE(kxtest::runProgram("zip", {"-qr", archive, "aaa.txt", "shared", "zmine"}, inWork).ok());
+
+    // Root's folders, which nobody may write into but not change, and one of nobody's own.
+    const QString destination = scene.filePath("dest");
+    ASSERT_TRUE(QDir().mkpath(destination + "/shared"));
+    ASSERT_TRUE(QDir().mkpath(destination + "/zmine"));
+    QFile old(destination + "/aaa.txt");
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("OLD");
+    old.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(destination).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(destination + "/shared").constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(destination + "/zmine").constData(), 0755), 0);
+    ASSERT_EQ(::chown(QFile::encodeName(destination + "/zmine").constData(), 65534, 65534), 0);
+    const QMap<QString, QString> before = describeTree(destination);
+
+    const QString dittoProgram = QFileInfo(sandbox().toolbox() + "/usr/bin/ditto").symLinkTarget();
+    const auto result = kxtest::runProgram(
+        "setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", dittoProgram, "-xk", archive, destination});
+    EXPECT_EQ(result.exitCode, 1) << result;
+    EXPECT_TRUE(result.errText().startsWith("ditto: shared: its permissions cannot be set: ")) << result;
+    EXPECT_EQ(readFile(destination + "/aaa.txt"), "OLD");
+    EXPECT_EQ(describeTree(destination), before);
+    EXPECT_EQ(topOf(destination), QStringList({"aaa.txt", "shared", "zmine"}));
+}
+
+// Pipes, devices and sockets in an archive are passed over, not written as
+// plain files of their bytes.
+TEST_F(Ditto, PassesOverPipesDevicesAndSocketsInAnArchive)
+{
+    const QString destination = sandbox().path("kinds");
+    const auto result = ditto({"-xk", costly("kinds"), destination});
+    ASSERT_TRUE(result.ok()) << result;
+    EXPECT_EQ(topOf(destination), QStringList({"plain.txt"}));
+    EXPECT_EQ(readFile(destination + "/plain.txt"), "plain");
+    kxtest::ranAgainAsNobody();
+}
+
+// An entry is never written past the size it states, and an archive whose
+// entries state more than the extractor may write is refused before anything
+// is written, in the words of the disk image limit.
+TEST_F(Ditto, StopsAnEntryAtItsStatedSizeAndRefusesAnArchiveThatStatesTooMuch)
+{
+    const QString destination = sandbox().path("dest");
+    writeFile("dest/mine.txt", "mine");
+    const QMap<QString, QString> before = describeTree(destination);
+
+    // 8 MiB of zeros stated as 1,000 bytes, with files limited to 1 MiB: a
+    // write past the stated size would end the program.
+    const QString understated = costly("understated");
+    const auto stopped = kxtest::runProgram(
+        "prlimit", {"--fsize=1048576", sandbox().toolbox() + "/usr/bin/ditto", "-xk", understated, destination});
+    EXPECT_EQ(stopped.exitCode, 1) << stopped;
+    EXPECT_EQ(stopped.errText(), "ditto: big.bin: the entry expands past the 1000 bytes it states\n");
+    EXPECT_EQ(describeTree(destination), before);
+
+    const QString overstated = costly("overstated");
+    const auto refused = ditto({"-xk", overstated, destination});
+    EXPECT_EQ(refused.exitCode, 1) << refused;
+    EXPECT_EQ(refused.errText(),
+              "ditto: " + overstated + ": the archive's 20132659200 bytes are more than the 17179869184 allowed\n");
+    EXPECT_EQ(describeTree(destination), before);
+    EXPECT_EQ(topOf(destination), QStringList({"mine.txt"}));
+    kxtest::ranAgainAsNobody();
+}
+
+// A refused archive deeper than the open-file limit leaves no private folder
+// behind: the removal does not hold a descriptor per level.
+TEST_F(Ditto, ARefusedArchiveDeeperThanTheOpenFileLimitLeavesNothing)
+{
+    const QString destination = sandbox().path("dest");
+    QDir().mkpath(destination);
+    const auto result = kxtest::runProgram(
+        "prlimit", {"--nofile=1024", sandbox().toolbox() + "/usr/bin/ditto", "-xk", costly("deep-refused"), destination});
+    EXPECT_EQ(result.exitCode, 1) << result;
+    EXPECT_EQ(result.errText(), "ditto: ../escape.txt: Entry would be written outside the destination\n");
+    EXPECT_EQ(topOf(destination), QStringList());
+    kxtest::ranAgainAsNobody();
+}
+
+// Names of many components cost memory and time in proportion to the
+// archive: a 128 KB archive of one file 32,000 folders deep goes in within an
+// address space of 1 GiB, and a file beneath a file 8,000 deep is refused in
+// well under the minutes it once took.
+TEST_F(Ditto, DeepNamesCostInProportionToTheArchive)
+{
+    const QString destination = sandbox().path("dest");
+    QDir().mkpath(destination);
+    kxtest::RunOptions bounded;
+    bounded.timeoutMs = 60000;
+    const auto result = kxtest::runProgram(
+        "prlimit", {"--as=1073741824", sandbox().toolbox() + "/usr/bin/ditto", "-xk", costly("deep"), destination}, bounded);
+    EXPECT_TRUE(result.ok()) << result;
+    auto root = kx::BeneathRoot::open(destination);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(root->kindOf(QString("a/").repeated(32000) + "f"), kx::BeneathRoot::Kind::File);
+    EXPECT_EQ(topOf(destination), QStringList({"a"}));
+    // Deeper than any path: the sandbox's own removal could not.
+    EXPECT_TRUE(root->removeAll("a"));
+
+    const QString way = QString("a/").repeated(8000) + "f";
+    const auto below = kxtest::runProgram(sandbox().toolbox() + "/usr/bin/ditto", {"-xk", costly("below"), destination}, bounded);
+    EXPECT_EQ(below.exitCode, 1) << below.exitCode << (below.timedOut ? " (timed out)" : "");
+    EXPECT_EQ(below.errText(), "ditto: " + way + "/x: " + way + " is not a folder\n");
+    EXPECT_EQ(topOf(destination), QStringList());
 }
 
 } // namespace

@@ -150,6 +150,46 @@ TEST_F(DiskImage, ARefusedImageLeavesTheFolderAsItWasAndNamesTheEntry)
             EXPECT_TRUE(QDir(victim).isEmpty());
         }
     }
+    kxtest::ranAgainAsNobody();
+}
+
+// A move into a folder the user may not write into fails part-way: what went
+// in before it goes out again. Root may write there, so the image goes in;
+// the test runs again as nobody. The files' bytes together are capped.
+TEST_F(DiskImage, AnImageThatFailsPartWayLeavesTheFolderAsItWasAndItsFilesAreCapped)
+{
+    const QString source = sandbox().path("partway");
+    QDir().mkpath(source + "/ro");
+    writeAll(source + "/aaa.txt", "NEW");
+    writeAll(source + "/ro/new.txt", "new");
+    const QString iso = sandbox().path("partway.iso");
+    ASSERT_EQ(kxtest::runProgram("xorriso", {"-as", "mkisofs", "-quiet", "-R", "-o", iso, source}).exitCode, 0);
+
+    const QString folder = sandbox().path("dest");
+    QDir().mkpath(folder + "/ro");
+    ASSERT_EQ(::chmod(QFile::encodeName(folder + "/ro").constData(), 0555), 0);
+    const bool mayWrite = ::access(QFile::encodeName(folder + "/ro").constData(), W_OK) == 0;
+    const QMap<QString, QString> before = kxtest::describeTree(folder);
+    const Expected<bool> unpacked = extractIsoImage(readAll(iso), folder, VolumeModes::AsStored);
+    if (mayWrite) {
+        ASSERT_TRUE(unpacked) << unpacked.error().toStdString();
+        EXPECT_EQ(readAll(folder + "/aaa.txt"), "NEW");
+        EXPECT_EQ(readAll(folder + "/ro/new.txt"), "new");
+    } else {
+        ASSERT_FALSE(unpacked);
+        EXPECT_EQ(unpacked.error(), "ro/new.txt: Permission denied");
+        EXPECT_EQ(kxtest::describeTree(folder), before);
+    }
+    EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), mayWrite ? 2 : 1);
+    ::chmod(QFile::encodeName(folder + "/ro").constData(), 0755);
+
+    const QString capped = sandbox().path("capped");
+    QDir().mkpath(capped);
+    const Expected<bool> tooMuch = extractIsoImage(readAll(iso), capped, VolumeModes::AsStored, 5);
+    ASSERT_FALSE(tooMuch);
+    EXPECT_EQ(tooMuch.error(), "ro/new.txt: the image's files hold more than the 5 bytes allowed");
+    EXPECT_TRUE(QDir(capped).isEmpty());
+    kxtest::ranAgainAsNobody();
 }
 
 TEST_F(DiskImage, AnUnpackedVolumeKeepsHardLinksLinksModesAndDates)
@@ -210,6 +250,7 @@ TEST_F(DiskImage, AnUnpackedVolumeKeepsHardLinksLinksModesAndDates)
         auto root = kx::BeneathRoot::open(folder);
         ASSERT_TRUE(root && root->removeAll("Tools"));
     }
+    kxtest::ranAgainAsNobody();
 }
 
 // Folders at the eighth level move to "rr_moved": two of one name there are

@@ -1,0 +1,79 @@
+#!/usr/bin/env python3
+"""Makes zip archives that cost an extractor more than their size would say.
+
+    costly-archives.py KIND OUT.zip
+
+KIND is one of:
+  understated  one entry of 8 MiB of zeros whose headers state 1,000 bytes
+  overstated   five small entries whose headers state 3.75 GiB each
+  kinds        a pipe, a character device and a socket (each with bytes),
+               and a plain file, as Unix entries
+  deep         one file 32,000 folders deep (a 128 KB archive)
+  below        a file 8,000 folders deep and an entry beneath that file
+  deep-refused a file 1,100 folders deep, then an entry named "../escape.txt"
+
+The archives are written by python's zipfile; "understated" and "overstated"
+then have the uncompressed size of each entry changed in its local header and
+in the central directory, nothing else.
+"""
+import struct
+import sys
+import zipfile
+
+
+def write(path, entries):
+    with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
+        for name, data in entries:
+            archive.writestr(name, data)
+
+
+def state_sizes(path, size):
+    """Gives every entry the uncompressed size `size` in both its headers."""
+    data = bytearray(open(path, "rb").read())
+    end = data.rfind(b"PK\x05\x06")
+    count, _, directory = struct.unpack_from("<HII", data, end + 10)
+    at = directory
+    for _ in range(count):
+        assert data[at:at + 4] == b"PK\x01\x02"
+        struct.pack_into("<I", data, at + 24, size)
+        local = struct.unpack_from("<I", data, at + 42)[0]
+        assert data[local:local + 4] == b"PK\x03\x04"
+        struct.pack_into("<I", data, local + 22, size)
+        name, extra, comment = struct.unpack_from("<HHH", data, at + 28)
+        at += 46 + name + extra + comment
+    open(path, "wb").write(data)
+
+
+def unix_entry(name, mode, data):
+    info = zipfile.ZipInfo(name, (2020, 1, 1, 0, 0, 0))
+    info.create_system = 3
+    info.external_attr = mode << 16
+    info.compress_type = zipfile.ZIP_DEFLATED
+    return info, data
+
+
+def main():
+    kind, out = sys.argv[1], sys.argv[2]
+    if kind == "understated":
+        write(out, [("big.bin", bytes(8 << 20))])
+        state_sizes(out, 1000)
+    elif kind == "overstated":
+        write(out, [(f"part{i}.bin", b"small") for i in range(5)])
+        state_sizes(out, 0xF0000000)
+    elif kind == "kinds":
+        write(out, [unix_entry("pipe", 0o010644, b"pipe bytes"),
+                    unix_entry("device", 0o020644, b"device bytes"),
+                    unix_entry("socket", 0o140644, b"socket bytes"),
+                    unix_entry("plain.txt", 0o100644, b"plain")])
+    elif kind == "deep":
+        write(out, [("a/" * 32000 + "f", "deep")])
+    elif kind == "below":
+        write(out, [("a/" * 8000 + "f", "file"), ("a/" * 8000 + "f/x", "beneath a file")])
+    elif kind == "deep-refused":
+        write(out, [("d/" * 1100 + "f", "deep"), ("../escape.txt", "out")])
+    else:
+        sys.exit(f"unknown kind {kind}")
+
+
+if __name__ == "__main__":
+    main()
