@@ -13,6 +13,7 @@
 
 #include "platform/core/RuntimeException.h"
 #include "platform/system/StandardFolders.h"
+#include "shared/bundle/MachO2020.h"
 #include "shared/bundle/TWSourceApplication.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxErrorObject.h"
@@ -32,6 +33,26 @@ const QString kCodesignKey = QStringLiteral("codesign");
 const QString kCodesigningHelp = QStringLiteral("troubleshooting/issuesCodeSigning.html");
 const QString kModifyingHelp = QStringLiteral("troubleshooting/issuesModifyingBundle.html");
 const QString kSubcomponent = QStringLiteral("In subcomponent: ");
+
+// The headline record of a failed code-sign run, in words the user can act
+// on. codesign itself only says that the bundle's format is not what it
+// expects; a main executable that cannot be read is the usual cause, and is
+// named the way the pre-flight check names it. The option mask of the run's
+// summary stays in the log, where it helps support.
+QString signingFailureHeadline(TWSourceApplication& application, const halvaneResponseCleaner& reader)
+{
+    const kx::FileItem executable = application.executableFile();
+    if (!executable.isNull() && executable.exists()) {
+        QString readError;
+        if (!MachO2020::createWithFile(executable, readError))
+            return QStringLiteral("Unable to read \"") + executable.name() + QStringLiteral("\" ") + readError;
+    }
+    const QString name = QLatin1Char('"') + application.file().name() + QLatin1Char('"');
+    if (reader.errorCode == -24)
+        return QStringLiteral("Unable to code sign ") + name + QStringLiteral(": no main file was found to sign.");
+    return QStringLiteral("Unable to code sign ") + name + QStringLiteral(": codesign ended with status ")
+        + QString::number(reader.errorCode) + QLatin1Char('.');
+}
 
 } // namespace
 
@@ -172,7 +193,8 @@ void App::signApplication(WrapRun& run)
     printMessage(QStringLiteral("hv.codesign"), reader.summary(actionTimer));
     if (reader.errorCode != 0) {
         printMessage(QStringLiteral("hv.codesign"), options.codesigningCommand);
-        kxErrorObject::printError(reader.errorCode, kCodesigningHelp, reader.message, QString(), QString());
+        kxErrorObject::printError(reader.errorCode, kCodesigningHelp, signingFailureHeadline(*appToProcess, reader),
+                                  QString(), QString());
         printMessage(QStringLiteral("file count"), Tarnkit::formatGroupedCount(hv->itemCount));
         if (listCodeSigning)
             hv->exportDataToFile(kx::FileItem(kx::system::folders::desktop()).child(QStringLiteral("failed scan.sqlite")));

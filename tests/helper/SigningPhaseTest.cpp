@@ -514,7 +514,8 @@ TEST_F(SigningPhaseTest, AnIdentityThatIsNotInstalledFailsWithRecords)
 
     const QList<Record> found = records();
     ASSERT_GE(found.size(), 2) << m_records.join('\n').toStdString();
-    EXPECT_TRUE(found[0].message.startsWith("Failed, options:")) << found[0].message.toStdString();
+    EXPECT_TRUE(found[0].message.startsWith("Unable to code sign \"Sample.app\": codesign ended with status "))
+        << found[0].message.toStdString();
     for (const Record& record : found) {
         EXPECT_NE(record.code, 0);
         EXPECT_EQ(record.type, kCodesigningHelp);
@@ -523,6 +524,53 @@ TEST_F(SigningPhaseTest, AnIdentityThatIsNotInstalledFailsWithRecords)
     }
     const ProgramResult verified = codesign({"--verify", m_source});
     EXPECT_FALSE(verified.ok());
+}
+
+// A failed signing is headed by its cause in words: a main executable that
+// cannot be read, named as the pre-flight check names it; the option mask of
+// the run stays in the log's summary line.
+TEST_F(SigningPhaseTest, AFailedSigningIsHeadedByItsCauseNotItsOptions)
+{
+    const QString main = m_source + "/Contents/MacOS/Sample";
+    struct Row {
+        const char* name;
+        qint64 cutAt;   // 0: the executable is intact, and the identity unknown
+        QString headline;
+    };
+    const Row rows[] = {
+        {"executable cut short", 100, "Unable to read \"Sample\" slice 1: offset "},
+        {"identity not installed", 0, "Unable to code sign \"Sample.app\": codesign ended with status "},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        makeSampleApp(m_source);
+        if (row.cutAt > 0) {
+            QFile file(main);
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_TRUE(file.resize(row.cutAt));
+        }
+        prepare();
+        if (HasFatalFailure())
+            return;
+        if (row.cutAt == 0) {
+            m_run.identity = certificateProxy::createFromSubjectSummary(
+                "Developer ID Application: Nobody Known (ZZZZZZZZZZ)", certificateProxy::Build::Helper);
+        }
+        App::instance().signApplication(m_run);
+        const QList<Record> found = records();
+        ASSERT_FALSE(found.isEmpty()) << m_records.join('\n').toStdString();
+        EXPECT_TRUE(found[0].message.startsWith(row.headline)) << found[0].message.toStdString();
+        if (row.cutAt > 0) {
+            EXPECT_TRUE(found[0].message.endsWith("extends past the end of the file (100 bytes)")) << found[0].message.toStdString();
+        }
+        EXPECT_NE(found[0].code, 0);
+        EXPECT_EQ(found[0].type, kCodesigningHelp);
+        for (const Record& record : found)
+            EXPECT_FALSE(record.message.contains("options:")) << record.message.toStdString();
+        const QStringList summary = logged("hv.codesign");
+        ASSERT_FALSE(summary.isEmpty());
+        EXPECT_TRUE(summary[0].contains(" : Failed, options:")) << summary[0].toStdString();
+    }
 }
 
 TEST_F(SigningPhaseTest, ResultLinesBecomeLogLinesRecordsAndTheSignedList)
@@ -577,7 +625,8 @@ TEST_F(SigningPhaseTest, ResultLinesBecomeLogLinesRecordsAndTheSignedList)
             EXPECT_TRUE(logged("").contains("Some remark about " + root + "Sample.app"));
             EXPECT_TRUE(others.isEmpty());
         } else {
-            EXPECT_EQ(others, QStringList({"Failed, options:" + others.value(0).section(':', 1), "Some remark about Sample.app"}));
+            EXPECT_EQ(others, QStringList({"Unable to code sign \"Sample.app\": codesign ended with status 1.",
+                                           "Some remark about Sample.app"}));
             EXPECT_FALSE(logged("").contains("Some remark about " + root + "Sample.app"));
         }
         for (const QString& text : logged(""))

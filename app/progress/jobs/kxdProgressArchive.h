@@ -41,6 +41,10 @@ public:
     bool autoSubmit = false;
     QString appleSubmissionExtras;
     bool stapled = false;
+    // The processed application on disk once the archive's ticket was stapled
+    // to it as well (a notarized zip archive's ticket is for its code too);
+    // none before, and when that staple failed.
+    kx::FileItem stapledApplication;
     QList<kx::FileItem> additionalItems;
     kx::FileItem additionalItemsFolder;
     bool ignoreStaple = false;

@@ -167,6 +167,9 @@ void kxdProgressItem::incrementTask()
     case checkStatus:
         text = kCaptionNotarizedMessage();
         break;
+    case staple:
+        text = check + QStringLiteral("Stapled ") + identifier + QStringLiteral(" in <time>");
+        break;
     case pkg:
         requireArchive();
         text = QStringLiteral("\u2713  Made ") + (archive->signingIdentifier.isEmpty() ? QString() : QStringLiteral("signed "))
@@ -189,6 +192,14 @@ void kxdProgressItem::incrementTask()
     }
     if (text.isEmpty())
         text = QStringLiteral("Completed in <time>");
+    // A notarized archive says where its ticket went: the archive, and the
+    // processed application on disk when that was stapled too.
+    if (archive && archive->stapled && (m_currentJob == submit || m_currentJob == checkStatus)) {
+        text += QStringLiteral(". Stapled ") + identifier;
+        if (!archive->stapledApplication.isNull())
+            text += QStringLiteral(" and ") + archive->stapledApplication.name();
+        text += u'.';
+    }
     const QString duration = Tarnkit::formatTimeDuration(elapsed, Tarnkit::kTimeClockWithDays);
     const qsizetype at = text.indexOf(QLatin1String("<time>"));
     if (at >= 0)

@@ -65,6 +65,9 @@ void packingEmployee::Event_Completed()
     case rezipping:
         rezippingEnded(status, output, error);
         break;
+    case staplingApplication:
+        stapleApplicationCompleted();
+        break;
     case makingZip:
     case makingPKG:
     case makingDMG:
@@ -271,12 +274,19 @@ void packingEmployee::rezippingEnded(int status, const QString& output, std::sha
                                                 item->filePath());
         return;
     }
-    const auto record = item;
-    record->printMessage(QStringLiteral("Zip file created, done my job, good night."));
+    item->printMessage(QStringLiteral("Zip file created, done my job, good night."));
     if (!tempFile.isNull()) {
         QString ignored;
         Tarnkit::moveToTrash(tempFile.parent(), ignored);
     }
+    if (stapleApplicationStart())
+        return;
+    stapledArchiveDone();
+}
+
+void packingEmployee::stapledArchiveDone()
+{
+    const auto record = item;
     record->incrementTask();
     removeFromQueue(record);
     finishedAllJobs(true);

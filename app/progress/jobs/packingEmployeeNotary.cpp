@@ -24,6 +24,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -36,6 +37,7 @@ namespace {
 constexpr qint64 kChecking = 0;
 constexpr qint64 kStapling = 1;
 constexpr qint64 kRezipping = 3;
+constexpr qint64 kStaplingApplication = 9;
 const QString kInfoPlistTail = QStringLiteral("/Contents/Info.plist");
 
 std::shared_ptr<kxErrorObject> errorRecord(qint64 code, const QString& message)
@@ -400,6 +402,70 @@ void packingEmployee::stapleCompleted()
     }
     removeFromQueue(record);
     finishedAllJobs(true);
+}
+
+kx::FileItem packingEmployee::applicationOnDisk() const
+{
+    if (!item || !item->sourceFile)
+        return {};
+    const kx::FileItem application = item->sourceFile->file;
+    if (application.isNull() || !application.exists() || !application.isFolder())
+        return {};
+    // Only the application the archive holds: the stapled copy came out of it.
+    if (!m_stapleTarget.isEmpty() && QFileInfo(m_stapleTarget).fileName() != application.name())
+        return {};
+    return application;
+}
+
+bool packingEmployee::stapleApplicationStart()
+{
+    const kx::FileItem application = applicationOnDisk();
+    if (application.isNull())
+        return false;
+    // Stapled where it is: the stapler adds only the ticket, and writes
+    // nothing when the service has none for this code.
+    currentJob = kStaplingApplication;
+    item->printMessage(QStringLiteral("Stapling the ticket to the application \"") + application.nativePath()
+                       + QStringLiteral("\"..."));
+    const ToolInvocation invocation{QStringLiteral("xcrun"),
+                                    {QStringLiteral("stapler"), QStringLiteral("staple"), QStringLiteral("-v"),
+                                     application.nativePath()},
+                                    {},
+                                    {}};
+    command = invocation.text();
+    invocation.startIn(*this);
+    return true;
+}
+
+void packingEmployee::stapleApplicationCompleted()
+{
+    const auto record = item;
+    const kx::FileItem application = applicationOnDisk();
+    const QString name = application.isNull() ? record->sourceFile->file.name() : application.name();
+    if (exitCode() == 0 && !application.isNull()) {
+        record->stapledApplication = application;
+        record->printMessage(QStringLiteral("Stapled the ticket to \"") + application.nativePath() + QStringLiteral("\"."));
+        if (record->submissionLogCompleteAppleResponse)
+            record->printMessage(QStringLiteral("workplace.packingEmployee.stapleApplicationCompleted ") + result());
+    }
+    else {
+        // The archive is notarized and stapled; only the application beside
+        // it lacks its ticket, which the user can staple again later. The
+        // stapler's first line after the one naming its file says why; its
+        // whole answer is in the log already.
+        QString reason = QStringLiteral("status ") + QString::number(exitCode());
+        for (const QString& line : result().split(u'\n', Qt::SkipEmptyParts)) {
+            const QString said = line.trimmed();
+            if (!said.isEmpty() && !said.startsWith(QStringLiteral("Processing:"))) {
+                reason = said;
+                break;
+            }
+        }
+        record->warningAdd(QStringLiteral("The ticket was stapled to ") + record->identifier
+                           + QStringLiteral(" only: stapling ") + name + QStringLiteral(" failed: ") + reason
+                           + QStringLiteral(" Staple it with Staple Application in its row's action menu."));
+    }
+    stapledArchiveDone();
 }
 
 kx::FileItem packingEmployee::rezippedArchive() const

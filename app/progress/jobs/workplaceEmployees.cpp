@@ -18,6 +18,22 @@ namespace workplace {
 namespace {
 
 const QString kModifyingHelp = QStringLiteral("troubleshooting/issuesModifyingBundle.html");
+// The type of the record the helper prints when the signed application fails
+// its check (spctl or codesign's strict display).
+const QString kVerificationRecord = QStringLiteral("codeSigningIssues");
+
+// Whether an error record of a wrap says that the application is not signed,
+// not signed as the document asks (its entitlements could not be written) or
+// did not pass its check. The helper ends such a run with status 0 like any
+// other; its other records (a profile, the Info.plist, permissions) leave a
+// signed application that may still be packed.
+bool saysNotSignedOrNotVerified(const kxErrorObject& record)
+{
+    if (record.code == 0)
+        return false;
+    return record.type.compare(packing::kCodeSigningHelp, Qt::CaseInsensitive) == 0
+        || record.type.compare(kVerificationRecord, Qt::CaseInsensitive) == 0;
+}
 
 // The sentence of an error line: its key and text after the tag, one space
 // between them.
@@ -189,6 +205,8 @@ void wrappingEmployee::handleLine(const QString& line)
     case HelperLine::Kind::ErrorRecord: {
         QString error;
         if (const auto record = kxErrorObject::fromString(parsed.text, error)) {
+            if (saysNotSignedOrNotVerified(*record))
+                m_notSignedOrNotVerified = true;
             if (record->message.trimmed().isEmpty()) {
                 m_unexplainedRecords.append(record);
                 return;
@@ -267,6 +285,16 @@ void wrappingEmployee::Event_Completed()
                                                            self->filePath()),
                            QStringLiteral("workplace.wrappingEmployee.Completed"));
         }
+        return;
+    }
+    if (m_notSignedOrNotVerified) {
+        // Packing and submitting an application that is not signed would end
+        // in archives the notary service refuses, reported on the way as made:
+        // the chain stops here, as after a failed run.
+        self->printMessage(QStringLiteral("The application is not signed or did not pass its check: no archive is made "
+                                          "and nothing is submitted."));
+        removeEmployee(this);
+        removeFromQueue(self);
         return;
     }
     if (const auto next = self->nextJob) {

@@ -106,6 +106,9 @@ private:
     QList<std::shared_ptr<kxErrorObject>> m_unexplainedRecords;
     // Whether an error record with a message has been set during this run.
     bool m_explainedRecord = false;
+    // Whether a record of this run says the application is not signed or did
+    // not pass its check: its follow-up jobs are then not started.
+    bool m_notSignedOrNotVerified = false;
 };
 
 class packingEmployee : public employeeBase {
@@ -121,6 +124,7 @@ public:
         makingDMG = 6,
         checkingDMGSignature = 7,
         signingDMG = 8,
+        staplingApplication = 9,
     };
 
     std::shared_ptr<kxdProgressArchive> item;
@@ -149,6 +153,15 @@ public:
     // The ends of a status query and of a stapler run.
     virtual void checkingComplete();
     virtual void stapleCompleted();
+    // After a zip archive was stapled and made anew: the ticket is stapled to
+    // the processed application on disk too, so the application the user
+    // wrapped passes the system's assessment as well. False when there is no
+    // such application (nothing was started).
+    bool stapleApplicationStart();
+    void stapleApplicationCompleted();
+    // The processed application the archive was made of, where the wrap left
+    // it; none for an archive without one (an archive added by hand).
+    kx::FileItem applicationOnDisk() const;
 
     // Leaves the working list; with `leaveQueue` the record leaves the queue too.
     void finishedAllJobs(bool leaveQueue);
@@ -191,6 +204,9 @@ private:
     bool packingRunEnded(int status, const QString& output, std::shared_ptr<kxErrorObject>& error);
     bool signatureRunEnded(int status, const QString& output, std::shared_ptr<kxErrorObject>& error);
     void rezippingEnded(int status, const QString& output, std::shared_ptr<kxErrorObject>& error);
+    // The end of a stapled zip archive's job: the record completes, leaves the
+    // queue and runs its completion actions.
+    void stapledArchiveDone();
     void moveBuilderImage(const QString& printed, std::shared_ptr<kxErrorObject>& error);
     // notarytool's log of a rejected submission, read into the job's error.
     std::shared_ptr<kxErrorObject> collectNotaryLog(const QString& verdict, const QString& message);

@@ -10,6 +10,7 @@
 #include "shared/bridge/Foundation.h"
 #include "shared/kit/AppKit.h"
 #include "shared/kit/gui/AppKitGuiServices.h"
+#include "shared/bundle/MachO2020.h"
 #include "shared/bundle/TWSourceApplication.h"
 #include "shared/document/kestrixDocument.h"
 
@@ -135,6 +136,77 @@ TEST_F(EngineRunnerTest, RealHelperRunsTheWrap)
     EXPECT_EQ(workplace::itemQueue.first(), job->nextJob);
     EXPECT_EQ(job->nextJob->bundleVersion, "1.2.3");
     EXPECT_TRUE(m_row->host->m_log->allData().contains("Wrapping da App \"Sample.app\"."));
+}
+
+
+// A main executable cut short: codesign refuses the bundle, yet the helper
+// reaches its end with status 0. Nothing is packed or submitted, and the row
+// names the cause as the pre-flight check does, not codesign's option mask.
+TEST_F(EngineRunnerTest, TruncatedExecutableStopsTheChainAndIsNamedOnTheRow)
+{
+    auto doc = document();
+    const QString main = m_app + "/Contents/MacOS/Sample";
+    {
+        QFile file(main);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.resize(100));
+    }
+    QString readError;
+    ASSERT_FALSE(MachO2020::createWithFile(kx::FileItem(main), readError));
+    // The sample's universal executable, cut inside its fat table's first slice.
+    ASSERT_TRUE(readError.startsWith("slice 1: offset ")) << readError.toStdString();
+    ASSERT_TRUE(readError.endsWith("extends past the end of the file (100 bytes)")) << readError.toStdString();
+    auto job = wrapJob();
+    workplace::addItem(job, doc);
+    runUntilIdle();
+    EXPECT_EQ(job->currentTask(), -2);
+    ASSERT_FALSE(job->errors.isEmpty());
+    EXPECT_EQ(job->errors.first()->message, "Unable to read \"Sample\" " + readError);
+    EXPECT_TRUE(job->displayStatus.contains("Unable to read \"Sample\" " + readError)) << job->displayStatus.toStdString();
+    EXPECT_FALSE(job->displayStatus.contains("options:")) << job->displayStatus.toStdString();
+    // The follow-up job never started: no archive, no submission.
+    EXPECT_TRUE(workplace::itemQueue.isEmpty());
+    EXPECT_EQ(job->nextJob->currentTask(), kxdProgressItem::notStarted);
+    EXPECT_TRUE(QDir(sandbox().path("Out")).entryList({"*.zip", "*.pkg", "*.dmg"}, QDir::Files).isEmpty());
+    EXPECT_TRUE(logTexts(*m_row->host->m_log).contains("The application is not signed or did not pass its check: no "
+                                                       "archive is made and nothing is submitted."));
+}
+
+// The records of the signing and verification steps stop the chain; other
+// records are warnings that leave a signed application to pack.
+TEST_F(EngineRunnerTest, OnlyRecordsThatTheAppIsNotSignedOrNotVerifiedStopTheChain)
+{
+    auto doc = document(false);
+    struct Case {
+        const char* name;
+        QByteArray record;
+        bool packs;
+    };
+    const QList<Case> cases = {
+        {"codesign failed", R"({"code":1,"message":"Unable to code sign \"Sample.app\"","type":"troubleshooting/issuesCodeSigning.html"})", false},
+        {"entitlements not written", R"({"code":-1,"message":"Failed to create entitlement","type":"troubleshooting/issuesCodeSigning.html"})", false},
+        {"check refused", R"({"code":-67062,"message":"\"Sample.app\" is not code signed.","type":"codeSigningIssues"})", false},
+        {"unexplained signing record", R"({"code":3,"message":"","type":"troubleshooting/issuesCodeSigning.html"})", false},
+        {"profile not installed", R"({"code":-1,"message":"no profile","type":"troubleshooting/issuesModifyingBundle.html"})", true},
+        {"a remark of codesign that succeeded", R"({"code":0,"message":"In subcomponent: x","type":"troubleshooting/issuesCodeSigning.html"})", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        workplace::halvaneEngine = kx::FileItem(script(sandbox().path("engine"),
+            "#!/bin/bash\nprintf '!p:s\\t1\\n'\ncat <<'EOF'\n!KXEO\t" + c.record + "\nEOF\n"));
+        auto job = wrapJob();
+        workplace::addItem(job, doc);
+        runUntilIdle();
+        EXPECT_EQ(job->currentTask(), -2);
+        ASSERT_EQ(job->errors.size(), 1);
+        if (c.packs)
+            EXPECT_EQ(workplace::itemQueue, (QList<std::shared_ptr<kxdProgressItem>>{job->nextJob}));
+        else {
+            EXPECT_TRUE(workplace::itemQueue.isEmpty());
+            EXPECT_EQ(job->nextJob->currentTask(), kxdProgressItem::notStarted);
+        }
+        workplace::itemQueue.clear();
+    }
 }
 
 TEST_F(EngineRunnerTest, MissingDocumentStopsTheChain)

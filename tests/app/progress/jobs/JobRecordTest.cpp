@@ -110,16 +110,23 @@ TEST_F(JobRecordTest, CompletionTexts)
         bool suitable;
         QString status;
         qint64 endTask;
+        bool stapled;
+        QString stapledApplication;
     };
     const QList<Case> cases = {
-        {"notarized", 3, 1, {}, false, "\u2713 Notarized in 5 s", -1},
-        {"app store", 3, 2, {}, false, "\u2713 Uploaded to the \uF8FF App Store in 5 s", -1},
-        {"internal", 3, 8, {}, false, "Completed in 5 s", -1},
-        {"status check", 4, 1, {}, false, "Notarized in 5 s", -1},
-        {"zip", 2, 1, {}, false, "\u2713 Zipped app in 5 s", -1},
-        {"signed package", 5, 1, "Dev", false, "\u2713  Made signed Apple installer in 5 s", -1},
-        {"package", 5, 1, {}, false, "\u2713  Made Apple installer in 5 s", -1},
-        {"disk image ready to submit", 6, 1, "Dev", true, "\u2713 Made signed DMG file in 5 s", -3},
+        {"notarized", 3, 1, {}, false, "\u2713 Notarized in 5 s", -1, false, {}},
+        {"notarized and stapled", 3, 1, {}, false, "\u2713 Notarized in 5 s. Stapled Sample.dmg.", -1, true, {}},
+        {"notarized, stapled with its application", 3, 1, {}, false,
+         "\u2713 Notarized in 5 s. Stapled Sample.dmg and Sample.app.", -1, true, "/Out/Sample.app"},
+        {"app store", 3, 2, {}, false, "\u2713 Uploaded to the \uF8FF App Store in 5 s", -1, false, {}},
+        {"internal", 3, 8, {}, false, "Completed in 5 s", -1, false, {}},
+        {"status check", 4, 1, {}, false, "Notarized in 5 s", -1, false, {}},
+        {"status check, stapled", 4, 1, {}, false, "Notarized in 5 s. Stapled Sample.dmg.", -1, true, {}},
+        {"staple", 7, 1, {}, false, "\u2713 Stapled Sample.dmg in 5 s", -1, true, {}},
+        {"zip", 2, 1, {}, false, "\u2713 Zipped app in 5 s", -1, false, {}},
+        {"signed package", 5, 1, "Dev", false, "\u2713  Made signed Apple installer in 5 s", -1, false, {}},
+        {"package", 5, 1, {}, false, "\u2713  Made Apple installer in 5 s", -1, false, {}},
+        {"disk image ready to submit", 6, 1, "Dev", true, "\u2713 Made signed DMG file in 5 s", -3, false, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -128,6 +135,11 @@ TEST_F(JobRecordTest, CompletionTexts)
         item->signingIdentifier = c.signing;
         item->suitableForSubmission = c.suitable;
         item->submissionAccount = account;
+        item->stapled = c.stapled;
+        if (!c.stapledApplication.isEmpty())
+            item->stapledApplication = kx::FileItem(c.stapledApplication);
+        if (item->tasks.isEmpty())
+            item->tasks = {kxdProgressItem::stapling};
         item->setCurrentTask(item->tasks.last());
         m_clock.advanceSeconds(5);
         item->incrementTask();

@@ -271,6 +271,62 @@ TEST_F(NotaryEndToEndTest, SignedSampleIsNotarizedStapledAndZippedAnew)
     expectNoPasswordAnywhere();
 }
 
+// The ticket of a notarized zip archive is for the code of the application it
+// was made of: the application the user wrapped is stapled where it is, and
+// passes spctl there. One changed since it was zipped has other code: the
+// service has no ticket for it, and the row says so.
+TEST_F(NotaryEndToEndTest, TheWrappedApplicationOnDiskIsStapledToo)
+{
+    const QString app = m_sandbox.path("build/Sample.app");
+    for (const bool changedSinceZipped : {false, true}) {
+        SCOPED_TRACE(changedSinceZipped ? "changed since it was zipped" : "as it was zipped");
+        const QString zip = signedZip("Sample.zip", false);
+        if (changedSinceZipped) {
+            kx::Shell codesign;
+            const auto resigned = codesign.run("/usr/bin/codesign", {"-f", "-s", kDeveloperId, "--timestamp", app});
+            ASSERT_EQ(resigned.exitCode, 0) << resigned.output.toStdString();
+        }
+        const qsizetype logBefore = log().size();
+        auto job = submit(zip);
+        ASSERT_TRUE(pollUntilDone(job)) << logText().toStdString();
+        const QString lines = log().mid(logBefore).join('\n');
+        EXPECT_EQ(job->currentTask(), kxdProgressItem::completed) << lines.toStdString();
+        EXPECT_TRUE(job->errors.isEmpty()) << lines.toStdString();
+        EXPECT_TRUE(job->stapled);
+        EXPECT_TRUE(assessment(zip).contains("source=Notarized Developer ID"));
+        kx::Shell spctl;
+        const auto assessed = spctl.run("/usr/sbin/spctl", {"-vvv", "--assess", "--type", "exec", app});
+        kx::Shell stapler;
+        const int validated = stapler.run("xcrun", {"stapler", "validate", app}).exitCode;
+        const QString label = job->progressLabel();
+        if (!changedSinceZipped) {
+            EXPECT_EQ(assessed.exitCode, 0) << assessed.output.toStdString();
+            EXPECT_TRUE(assessed.output.contains("accepted")) << assessed.output.toStdString();
+            EXPECT_TRUE(assessed.output.contains("source=Notarized Developer ID")) << assessed.output.toStdString();
+            EXPECT_EQ(validated, 0);
+            EXPECT_EQ(job->stapledApplication.nativePath(), app);
+            EXPECT_TRUE(job->warnings().isEmpty()) << label.toStdString();
+            EXPECT_TRUE(QRegularExpression("^\u2713 Notarized in \\S+( \\S+)?\\. Stapled Sample\\.zip and Sample\\.app\\.$")
+                            .match(label)
+                            .hasMatch())
+                << label.toStdString();
+            EXPECT_TRUE(lines.contains("Stapling the ticket to the application \"" + app + "\"...")) << lines.toStdString();
+        } else {
+            EXPECT_NE(assessed.exitCode, 0) << assessed.output.toStdString();
+            EXPECT_TRUE(assessed.output.contains("source=Unnotarized Developer ID")) << assessed.output.toStdString();
+            EXPECT_NE(validated, 0);
+            EXPECT_TRUE(job->stapledApplication.isNull());
+            EXPECT_TRUE(label.contains(". Stapled Sample.zip.\n")) << label.toStdString();
+            EXPECT_TRUE(label.contains("The ticket was stapled to Sample.zip only: stapling Sample.app failed: "
+                                       "CloudKit query for Sample.app"))
+                << label.toStdString();
+            EXPECT_TRUE(label.contains("\"Record not found\". Staple it with Staple Application in its row's action menu."))
+                << label.toStdString();
+        }
+    }
+    expectNoPasswordAnywhere();
+}
+
 TEST_F(NotaryEndToEndTest, UnderXcode12OnlyAltoolServesWithThePasswordInItsEnvironment)
 {
     installXcode("12.5");

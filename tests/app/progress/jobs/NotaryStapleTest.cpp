@@ -203,6 +203,8 @@ TEST_F(NotaryStapleTest, AnApplicationIsStapledAsACopyAndNamedByItsOwnPath)
         if (!staplerFails) {
             EXPECT_EQ(job->currentTask(), kxdProgressItem::completed);
             EXPECT_TRUE(QFileInfo::exists(app + "/Contents/ticket"));
+            // The row says what the job did, not only that it completed.
+            EXPECT_EQ(job->progressLabel(), "\u2713 Stapled Sample.app in 0 s");
             continue;
         }
         EXPECT_EQ(job->currentTask(), kxdProgressItem::error);
