@@ -2,13 +2,20 @@
 
 Starts the real Kestrix as a user does (scripts/kestrix with KX_PREBUILT and a
 fresh KX_MAC) on its own Xvfb with a window manager, and drives it only with
-keys and clicks (xdotool): File > Open... of Sample.app through the panel, the
-first wrap, the identity and a signed wrap, Check, zip and installer package,
-notarization and stapling through the local service, the property-list
-editor's File > Save, and Help > Kestrix Help. Results are read from disk, from
-the tools of the emulated Mac (codesign, spctl, ditto, pkgutil), from window
-titles and from the window record (KX_WINDOW_RECORD), never from inside the
-program. Every wait polls what it checks, with a bounded time-out.
+keys and clicks (xdotool), taking the README's road step by step: File > Open...
+of Sample.app through the panel, the signing identity, Process > Check and its
+log, a signed wrap, zip and installer package, the notary account and
+Auto-Submit, Wrap & Pack notarizing and stapling through the local service, and
+`spctl --assess` on the wrapped app. Then the side roads: Check's verdict on a
+damaged copy, the property-list editor's File > Save, Help > Kestrix Help, and
+Kestrix > Quit, after which the program has to exit with status 0.
+
+Results are read from disk (the log Check wrote, saved from its log window with
+File > Save), from the tools of the emulated Mac (codesign, spctl, ditto,
+pkgutil, installer), from window titles, from the window record
+(KX_WINDOW_RECORD) and from the help page's title as its web engine lists it
+(QTWEBENGINE_REMOTE_DEBUGGING on the loopback), never from inside the program.
+Every wait polls what it checks, with a bounded time-out.
 
 Clicks are made in window coordinates: the document window and its sheets open
 at a fixed size on a fresh emulated Mac, so their controls stand at fixed
@@ -25,10 +32,13 @@ import plistlib
 import pwd
 import shutil
 import signal
+import socket
 import subprocess
+import sys
 import tempfile
 import time
 import unittest
+import urllib.request
 import zipfile
 
 from PIL import ImageChops, ImageGrab
@@ -38,11 +48,16 @@ BUILD = os.environ['KX_BUILD_DIR']
 SCRIPT = os.path.join(SOURCE, 'scripts', 'kestrix')
 SHOTS = os.path.join(BUILD, 'e2e-screenshots')
 
-# The local notary service's test account, as scripts/example adds it.
+# The local notary service's test account, as the README adds it; the
+# password has an app-specific password's form, as Check asks.
 APPLE_ID = 'dev@example.com'
 TEAM_ID = 'A1B2C3D4E5'
-PASSWORD = 'example-app-specific-password'
+PASSWORD = 'abcd-efgh-ijkl-mnop'
 NOTARIZED = 'source=Notarized Developer ID'
+APPLICATION_IDENTITY = f'Developer ID Application: Sample Dev Ltd ({TEAM_ID})'
+INSTALLER_IDENTITY = f'Developer ID Installer: Sample Dev Ltd ({TEAM_ID})'
+# What ctest reads as a skip (SKIP_RETURN_CODE): the machine cannot run a case.
+SKIPPED = 77
 
 # Window coordinates of the controls the road clicks.
 DOCUMENT = {
@@ -60,13 +75,15 @@ ACCOUNT_SHEET = {
     'name': (343, 107), 'e-mail': (379, 172), 'password': (344, 204), 'team': (334, 258), 'save': (539, 354),
 }
 PLIST_EDITOR = {'first value': (320, 97), 'file menu': (73, 9), 'file save': (103, 125)}
-# Rows of the Process pull-down, counted with Down from the top (the rows
-# after Check are offered only while a wrapped application is in the results).
-PROCESS_ROWS = {'check': 2}
+# The Process pull-down's rows below its face, as it lists them; the keys skip
+# separators and rows it does not offer (Pack before anything was wrapped).
+PROCESS_ROWS = ('Choose Application...', 'Check', 'Wrap', 'Pack', 'Show Process Log...')
 
 WINDOW_TIMEOUT = 60
 JOB_TIMEOUT = 180
 NOTARY_TIMEOUT = 300
+# How long Quit may take until the process has exited.
+QUIT_TIMEOUT = 30
 
 
 class Step(Exception):
@@ -94,6 +111,13 @@ def colours(image):
     """How many colours a picture holds (65536 for that many or more)."""
     found = image.getcolors(1 << 16)
     return len(found) if found is not None else 1 << 16
+
+
+def free_port():
+    """A TCP port on the loopback that nothing listens on now."""
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
+        probe.bind(('127.0.0.1', 0))
+        return probe.getsockname()[1]
 
 
 def read_jsonl(path):
@@ -290,6 +314,10 @@ class RoadSteps:
         environment.update(DISPLAY=cls.display.name, HOME=os.path.join(cls.user_folder, 'home'),
                            XDG_RUNTIME_DIR=os.path.join(cls.user_folder, 'runtime'), KX_PREBUILT=cls.build,
                            KX_MAC=cls.mac, KX_WINDOW_RECORD=cls.window_record, KX_WORKSPACE_LAUNCH='0')
+        # The web engine lists its pages (title, address) on the loopback, so
+        # the help page's own title can be read.
+        cls.web_pages = f'http://127.0.0.1:{free_port()}'
+        environment['QTWEBENGINE_REMOTE_DEBUGGING'] = cls.web_pages.split('//')[1]
         open(cls.window_record, 'w').close()
         os.chmod(cls.window_record, 0o666)
         cls.program_log = open(cls.program_log_path, 'w')
@@ -381,9 +409,59 @@ class RoadSteps:
     def size(self, window):
         return self.display.geometry(window)[2:]
 
-    def process(self, row):
-        self.display.activate(self.document)
-        self.choose_in_popup(self.document, DOCUMENT['process'], PROCESS_ROWS[row], 'the Process pull-down')
+    def process(self, window, row, pack_offered=False):
+        """Chooses the Process pull-down's row of that name in the document window."""
+        offered = [name for name in PROCESS_ROWS if name != 'Pack' or pack_offered]
+        self.display.activate(window)
+        self.choose_in_popup(window, DOCUMENT['process'], offered.index(row) + 1, f'the Process pull-down of {row}')
+
+    def save_log(self, document, name):
+        """Process > Show Process Log..., then the log window's File > Save into the user's folder;
+        the log's lines as (label, text) pairs. The log window is left open."""
+        title = f'"{self.display.title(document)}" - Wrapping Log'
+        self.process(document, 'Show Process Log...')
+        window = self.window(title)
+        self.settled(window, (0, 0, *self.size(window)))
+        cls = type(self)
+        cls.log_number = getattr(cls, 'log_number', 0) + 1
+        path = os.path.join(self.user_folder, f'{name}-{cls.log_number}.log')
+        self.display.activate(window)
+        self.display.key('ctrl+s')
+        panel = self.window('Save')
+        self.display.key('ctrl+a')
+        self.display.type(path)
+        self.display.key('Return')
+        self.gone(panel, 'the Save panel')
+        poll(f'File > Save of the log window to write {path}', lambda: os.path.isfile(path), WINDOW_TIMEOUT)
+        with open(path, errors='replace') as f:
+            # An entry is its time, its label (padded, with a colon) and its text, between tabs.
+            entries = []
+            for line in f:
+                parts = line.rstrip('\n').split('\t', 2)
+                if len(parts) == 3 and parts[1].rstrip().endswith(':'):
+                    entries.append((parts[1].rstrip()[:-1], parts[2]))
+            return entries
+
+    def checked(self, document, name):
+        """Chooses Process > Check in the document window and waits until its log shows the run
+        from start to end; the entries of that run."""
+        self.settled(document, RESULTS_AREA)
+        before = self.display.grab_window(document, RESULTS_AREA)
+        self.process(document, 'Check')
+        self.changed(document, RESULTS_AREA, before, 'the Check rows to show', JOB_TIMEOUT)
+        deadline = time.monotonic() + JOB_TIMEOUT
+        while True:
+            entries = self.save_log(document, name)
+            labels = [label for label, text in entries]
+            starts = [i for i, (label, text) in enumerate(entries)
+                      if label == 'kx4checkingThread' and text.startswith('started checking')]
+            if starts and ('kx4checkingThread', 'finished') in entries[starts[-1]:]:
+                run = entries[starts[-1]:]
+                return run[:run.index(('kx4checkingThread', 'finished')) + 1]
+            if time.monotonic() >= deadline:
+                raise Step(f'the log to show Check from "started checking" to "finished", it has {labels}')
+            self.display.activate(document)
+            time.sleep(1)
 
     def wrapped(self):
         """The wrapped Sample.app: the one in a result folder on the Desktop."""
@@ -434,31 +512,11 @@ class RoadSteps:
 
         self.step('open', panel, choose)
 
-    def first_wrap(self):
-        def wrap():
-            self.display.activate(self.document)
-            self.display.key('ctrl+b')
-
-        def result():
-            app = poll('a wrapped Sample.app in a folder on the Desktop', self.wrapped, JOB_TIMEOUT)
-            info = os.path.join(app, 'Contents', 'Info.plist')
-            poll(f'{info} to be written', lambda: os.path.isfile(info), JOB_TIMEOUT)
-            with open(info, 'rb') as f:
-                plist = plistlib.load(f)
-            executable = os.path.join(app, 'Contents', 'MacOS', plist['CFBundleExecutable'])
-            if plist.get('CFBundleIdentifier') != 'com.example.sample' or not os.path.isfile(executable):
-                raise Step(f'the wrapped application to keep its identifier and executable: {plist}')
-            # A document that has been run is a document on disk.
-            documents = glob.glob(os.path.join(self.mac, 'home/Library/**/Sample.kx4/mainData.plist'), recursive=True)
-            if len(documents) != 1:
-                raise Step(f'the project document Sample.kx4 with its mainData.plist, found {documents}')
-
-        self.step('first-wrap', wrap, result)
-
-    def identity_and_signed_wrap(self):
-        def identity():
+    def identity(self):
+        def choose():
             self.display.activate(self.document)
             before = self.display.windows()
+            # A new document opens on "Do not code sign".
             self.display.click(self.document, DOCUMENT['identity'])
             sheet = self.new_window(before, 'the identity sheet')
             self.settled(sheet, (0, 0, *self.size(sheet)))
@@ -467,6 +525,64 @@ class RoadSteps:
             self.display.key('Down', 'Down', 'Return')
             self.gone(sheet, 'the identity sheet')
 
+        self.step('identity', choose)
+
+    def check(self):
+        def run_check():
+            run = self.checked(self.document, 'check')
+            # Each of its rows had its say, about this application and the
+            # identity chosen for it.
+            labels = {label for label, text in run}
+            rows = {'Tools', 'DestFolder', 'BundleStructure', 'InfoPlist', 'Codesigning', 'CertProxy', 'Icon',
+                    'Executables', 'Symlinks', 'Submission'}
+            if not rows <= labels:
+                raise Step(f'Check to report on {sorted(rows)}, its log has {sorted(labels)}')
+            said = {(label, text) for label, text in run}
+            for entry in (('CertProxy', f'"{APPLICATION_IDENTITY}" - '),
+                          ('Executables', "Main executable's architectures: arm64 x86_64"),
+                          ('BundleStructure', 'Bundle Structure seems okay')):
+                if not any(label == entry[0] and text.startswith(entry[1]) for label, text in said):
+                    raise Step(f'Check to say {entry}, its log has:\n' + '\n'.join(f'{l}: {t}' for l, t in run))
+            if self.program.poll() is not None:
+                raise Step('the program to keep running through Check')
+
+        self.step('check', run_check)
+
+    def check_damaged_copy(self):
+        """Check's verdict on a copy whose main executable was cut short."""
+        broken = os.path.join(self.desktop, 'Broken.app')
+        window = {}
+
+        def damage():
+            subprocess.run([*self.prefix, 'cp', '-R', self.sample, broken], check=True)
+            info = os.path.join(broken, 'Contents', 'Info.plist')
+            with open(info, 'rb') as f:
+                plist = plistlib.load(f)
+            # Another application, so that it gets a document of its own.
+            plist.update(CFBundleIdentifier='com.example.broken', CFBundleName='Broken')
+            self.write_file(info, plistlib.dumps(plist))
+            os.truncate(os.path.join(broken, 'Contents', 'MacOS', 'Sample'), 100)
+
+        def open_copy():
+            self.display.activate(self.document)
+            self.display.key('ctrl+o')
+            panel = self.window('Open')
+            self.display.type(broken)
+            self.display.key('Return')
+            self.gone(panel, 'the Open panel')
+            window['document'] = self.window('Broken')
+            self.settled(window['document'], RESULTS_AREA)
+
+        def verdict():
+            run = self.checked(window['document'], 'check-broken')
+            errors = [text for label, text in run if label == 'Executables' and text.startswith('Unable to read "Sample"')]
+            if not errors or 'extends past the end of the file (100 bytes)' not in errors[0]:
+                raise Step('Check to say the main executable cannot be read, its log has:\n'
+                           + '\n'.join(f'{l}: {t}' for l, t in run))
+
+        self.step('check-damaged', damage, open_copy, verdict)
+
+    def signed_wrap(self):
         def wrap():
             self.display.activate(self.document)
             self.display.key('ctrl+b')
@@ -481,23 +597,21 @@ class RoadSteps:
                 app = self.wrapped()
                 said = self.in_mac('codesign', '--verify', '--deep', '--strict', '-v', app).stderr if app else ''
                 raise Step(f'{problem}; codesign says: {said.strip()}')
-            details = self.in_mac('codesign', '-dvv', self.wrapped()).stderr
-            if f'Authority=Developer ID Application: Sample Dev Ltd ({TEAM_ID})' not in details:
+            app = self.wrapped()
+            details = self.in_mac('codesign', '-dvv', app).stderr
+            if f'Authority={APPLICATION_IDENTITY}' not in details:
                 raise Step(f'a signature by the kit\'s Developer ID identity, codesign -dvv says:\n{details}')
+            with open(os.path.join(app, 'Contents', 'Info.plist'), 'rb') as f:
+                plist = plistlib.load(f)
+            executable = os.path.join(app, 'Contents', 'MacOS', plist['CFBundleExecutable'])
+            if plist.get('CFBundleIdentifier') != 'com.example.sample' or not os.path.isfile(executable):
+                raise Step(f'the wrapped application to keep its identifier and executable: {plist}')
+            # A document that has been run is a document on disk.
+            documents = glob.glob(os.path.join(self.mac, 'home/Library/**/Sample.kx4/mainData.plist'), recursive=True)
+            if len(documents) != 1:
+                raise Step(f'the project document Sample.kx4 with its mainData.plist, found {documents}')
 
-        self.step('identity', identity, wrap, signed)
-
-    def check(self):
-        def run_check():
-            self.settled(self.document, RESULTS_AREA)
-            before = self.display.grab_window(self.document, RESULTS_AREA)
-            self.process('check')
-            # The verdicts are rows in the window: the column changes and holds.
-            self.changed(self.document, RESULTS_AREA, before, 'the Check results', JOB_TIMEOUT)
-            if self.program.poll() is not None:
-                raise Step('the program to keep running through Check')
-
-        self.step('check', run_check)
+        self.step('wrap', wrap, signed)
 
     def pack(self):
         folder = {}
@@ -524,6 +638,11 @@ class RoadSteps:
             verified = self.in_mac('codesign', '--verify', '--deep', '--strict', self.unzip(zip_path, 'packed'))
             if verified.returncode:
                 raise Step(f'the zip to hold a signed Sample.app: {verified.stderr}')
+            # The package is signed with the Mac's Developer ID Installer identity.
+            signature = poll(f'{pkg_path} to be signed',
+                             lambda: self.in_mac('pkgutil', '--check-signature', pkg_path).stdout, JOB_TIMEOUT)
+            if f'1. {INSTALLER_IDENTITY}' not in signature:
+                raise Step(f'the package to be signed by "{INSTALLER_IDENTITY}", pkgutil says:\n{signature}')
             # The package installs, as the package tools' Test Installer runs it.
             installed = self.in_mac('installer', '-store', '-pkg', pkg_path, '-target', '/')
             if installed.returncode or 'installer: The install was successful.' not in installed.stdout:
@@ -615,7 +734,35 @@ class RoadSteps:
             except Step as problem:
                 raise Step(f'{problem}; spctl says: {assessment().strip()}')
 
-        self.step('notarize', service_account, program_account, notarized)
+        def package_notarized():
+            # The installer package, signed with the Mac's installer identity,
+            # was notarized too and carries its ticket.
+            [package] = glob.glob(os.path.join(self.desktop, '*', '*.pkg'))
+
+            def validated():
+                return 'The validate action worked!' in self.in_mac('xcrun', 'stapler', 'validate', package).stdout
+            try:
+                poll(f'xcrun stapler validate to find the ticket stapled to {package}', validated, NOTARY_TIMEOUT, 1)
+            except Step as problem:
+                said = self.in_mac('xcrun', 'stapler', 'validate', package)
+                raise Step(f'{problem}; stapler says: {said.stdout}{said.stderr}')
+            signature = self.in_mac('pkgutil', '--check-signature', package).stdout
+            if f'1. {INSTALLER_IDENTITY}' not in signature:
+                raise Step(f'the package to be signed by "{INSTALLER_IDENTITY}", pkgutil says:\n{signature}')
+
+        def app_on_disk():
+            # The road's last step: Gatekeeper accepts the wrapped app itself.
+            app = self.wrapped()
+
+            def assessed():
+                return NOTARIZED in self.in_mac('spctl', '--assess', '-vvv', '--type', 'exec', app).stderr
+            try:
+                poll(f'spctl --assess to say "{NOTARIZED}" of the wrapped {app}', assessed, NOTARY_TIMEOUT, 1)
+            except Step as problem:
+                said = self.in_mac('spctl', '--assess', '-vvv', '--type', 'exec', app).stderr
+                raise Step(f'{problem}; spctl says: {said.strip()}')
+
+        self.step('notarize', service_account, program_account, notarized, package_notarized, app_on_disk)
 
     def plist_save(self):
         path = os.path.join(self.desktop, 'Settings.plist')
@@ -674,9 +821,13 @@ class RoadSteps:
             self.display.key('alt+f', 'Right', 'Right', 'Right', 'Right', 'Up', 'Return')
             viewer = poll('the help viewer, a window titled "Kestrix Help..."',
                           lambda: (self.display.windows('^Kestrix Help') or [None])[0], WINDOW_TIMEOUT)
-            # The page is drawn (the web engine's process lives) and the program runs on.
+            # The book's front page is loaded (its own title, not an error
+            # page's) and drawn (the web engine's process lives).
+            page = poll('the web engine to show the help book\'s index.html titled "Kestrix Help"',
+                        lambda: next((p for p in self.web_engine_pages() if p.get('title') == 'Kestrix Help'
+                                      and p.get('url', '').endswith('/index.html')), None), WINDOW_TIMEOUT)
             width, height = self.size(viewer)
-            poll('the help page to be drawn',
+            poll(f'the help page {page["url"]} to be drawn',
                  lambda: colours(self.display.grab_window(viewer, (0, height // 4, width, height))) > 8, WINDOW_TIMEOUT)
             if self.program.poll() is not None:
                 raise Step('the program to keep running with help open')
@@ -686,29 +837,69 @@ class RoadSteps:
 
         self.step('help', open_help)
 
+    def web_engine_pages(self):
+        try:
+            with urllib.request.urlopen(self.web_pages + '/json/list', timeout=5) as answer:
+                return json.load(answer)
+        except (OSError, ValueError):
+            return []
+
+    def quit(self):
+        def choose_quit():
+            # From the document window's menu bar: the File menu opened from
+            # the keyboard, Left to the application menu (where Quit lives, as
+            # on the Mac), Quit by its mnemonic.
+            self.display.activate(self.document)
+            box = (0, 0, *self.size(self.document))
+            before = self.display.grab_window(self.document, box)
+            self.display.key('alt+f')
+            self.changed(self.document, box, before, 'the File menu to open')
+            before = self.display.grab_window(self.document, box)
+            self.display.key('Left')
+            self.changed(self.document, box, before, 'the application menu to open')
+            self.shoot('quit-menu')
+            self.display.key('q')
+
+        def exited():
+            try:
+                status = self.program.wait(QUIT_TIMEOUT)
+            except subprocess.TimeoutExpired:
+                raise Step(f'the program to exit within {QUIT_TIMEOUT} s of Quit') from None
+            if status != 0:
+                raise Step(f'the program to exit with status 0, not {status}')
+
+        self.step('quit', choose_quit, exited)
+
     # The cases: one program start, the release road first, then the side tools.
 
     def test_1_release_road(self):
+        """The README's road, each step as it says."""
         try:
             self.open_sample()
-            self.first_wrap()
-            self.identity_and_signed_wrap()
+            self.identity()
             self.check()
+            self.signed_wrap()
             self.pack()
             self.notarize()
         finally:
             self.dismiss_panels()
 
-    def test_2_property_list_editor_saves(self):
+    def test_2_check_names_a_damaged_copy(self):
+        try:
+            self.check_damaged_copy()
+        finally:
+            self.dismiss_panels()
+
+    def test_3_property_list_editor_saves(self):
         try:
             self.plist_save()
         finally:
             self.dismiss_panels()
 
-    def test_3_help(self):
+    def test_4_help(self):
         self.help()
 
-    def test_4_no_developer_lines(self):
+    def test_5_no_developer_lines(self):
         """What the program wrote on the way holds none of the lines meant for its developers:
         messages no method answered, or the framework's warnings about how it is used."""
         with open(self.program_log_path, errors='replace') as f:
@@ -716,6 +907,10 @@ class RoadSteps:
                      if 'no method answers' in line or line.startswith(('QWidget::', 'QObject::', 'QLayout:',
                                                                         'QPainter::', 'qt.'))]
         self.assertEqual(lines, [], 'lines for the developers in ' + self.program_log_path)
+
+    def test_6_quit(self):
+        """Quit with the windows of the road still open ends the program."""
+        self.quit()
 
 
 class RoadAsStarter(RoadSteps, unittest.TestCase):
@@ -728,10 +923,14 @@ class RoadAsNormalUser(RoadSteps, unittest.TestCase):
 
     @classmethod
     def setUpClass(cls):
+        # Only root can start the program as another user; a run that is not
+        # root's is already a normal user's (RoadAsStarter).
         if os.geteuid() != 0:
             raise unittest.SkipTest('the tests already run as a normal user (RoadAsStarter)')
         super().setUpClass()
 
 
 if __name__ == '__main__':
-    unittest.main()
+    # ctest counts a run that skipped as passed unless the status says so.
+    run = unittest.main(exit=False).result
+    sys.exit(1 if not run.wasSuccessful() else SKIPPED if run.skipped else 0)

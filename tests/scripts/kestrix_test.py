@@ -110,9 +110,9 @@ class FolderTest(unittest.TestCase):
             self.assertEqual(plistlib.load(f)['CFBundleIdentifier'], 'com.example.sample')
         # The kit's files: the time-stamp authority's in the system root, the
         # Developer ID identity in the login keychain; keys for the owner only.
-        keychains = {'root/System/Library/Keychains/TimestampAuthority.keychain': 'tsa',
-                     'home/Library/Keychains/login.keychain-db': 'developer-id-application'}
-        for folder, name in keychains.items():
+        keychains = [('root/System/Library/Keychains/TimestampAuthority.keychain', 'tsa'),
+                     ('home/Library/Keychains/login.keychain-db', 'developer-id-application')]
+        for folder, name in keychains:
             for extension in ('.pem', '.key'):
                 mine = os.path.join(mac, folder, name + extension)
                 self.assertEqual(read_bytes(mine), read_bytes(os.path.join(BUILD, 'fixtures/certs', name + extension)))
@@ -126,14 +126,16 @@ class FolderTest(unittest.TestCase):
                               cwd=self.work, input=input, capture_output=True, text=True, timeout=120)
 
     def assert_release_machine(self, mac):
-        # The notary authority the local service signs tickets with; Xcode
-        # with its licence agreed, where the program's checks find it and
-        # xcrun finds altool and the transporter.
-        notary = os.path.join(mac, 'root/System/Library/Keychains/NotaryAuthority.keychain')
-        for extension in ('.pem', '.key'):
-            self.assertEqual(read_bytes(os.path.join(notary, 'notary' + extension)),
-                             read_bytes(os.path.join(BUILD, 'fixtures/certs/notary' + extension)))
-        self.assertEqual(os.stat(os.path.join(notary, 'notary.key')).st_mode & 0o077, 0)
+        # The Developer ID Installer identity that signs the installer
+        # package, beside the application's; the notary authority the local
+        # service signs tickets with; Xcode with its licence agreed, where the
+        # program's checks find it and xcrun finds altool and the transporter.
+        for folder, name in (('home/Library/Keychains/login.keychain-db', 'developer-id-installer'),
+                             ('root/System/Library/Keychains/NotaryAuthority.keychain', 'notary')):
+            for extension in ('.pem', '.key'):
+                self.assertEqual(read_bytes(os.path.join(mac, folder, name + extension)),
+                                 read_bytes(os.path.join(BUILD, 'fixtures/certs', name + extension)))
+            self.assertEqual(os.stat(os.path.join(mac, folder, name + '.key')).st_mode & 0o077, 0, name)
         with open(os.path.join(mac, 'root/Applications/Xcode.app/Contents/Info.plist'), 'rb') as f:
             self.assertEqual(plistlib.load(f)['CFBundleIdentifier'], 'com.apple.dt.Xcode')
         checks = [('usr/bin/xcode-select', ['-p'], '/Applications/Xcode.app/Contents/Developer\n'),
@@ -183,7 +185,8 @@ class FolderTest(unittest.TestCase):
     def test_release_road_ends_notarized(self):
         # The README's road on the command line of the emulated Mac: sign,
         # zip, an account for the local notary service, submit and wait,
-        # staple, and Gatekeeper calls it notarized.
+        # staple, and Gatekeeper calls it notarized; then the same for an
+        # installer package signed with the Mac's installer identity.
         mac = os.path.join(self.tmp, 'mac')
         result = self.run_script(mac=mac)
         self.assertEqual(result.returncode, 0, result.stderr)
@@ -194,7 +197,7 @@ class FolderTest(unittest.TestCase):
         nested = [app + '/Contents/Frameworks/Demo.framework/Versions/A', app + '/Contents/PlugIns/Widget.appex',
                   app + '/Contents/Helpers/sample-tool']
         zip_path = os.path.join(self.work, 'Sample.zip')
-        password = 'example-app-specific-password\n'
+        password = 'abcd-efgh-ijkl-mnop\n'
         credentials = ['--apple-id', 'dev@example.com', '--team-id', 'A1B2C3D4E5']
         steps = [('usr/bin/codesign', signing + nested, None), ('usr/bin/codesign', signing + [app], None),
                  ('usr/bin/ditto', ['-c', '-k', '--keepParent', app, zip_path], None)]
@@ -213,33 +216,63 @@ class FolderTest(unittest.TestCase):
         self.assertEqual(assessed.returncode, 0, assessed.stderr)
         self.assertIn('source=Notarized Developer ID', assessed.stderr)
 
-    def test_older_mac_is_completed_and_keeps_the_users_work(self):
-        # A folder made before the notary authority and Xcode came: its mark
-        # is empty. The next start adds what it lacks, once.
-        mac = os.path.join(self.tmp, 'mac')
-        self.assertEqual(self.run_script(mac=mac).returncode, 0)
-        shutil.rmtree(os.path.join(mac, 'root/System/Library/Keychains/NotaryAuthority.keychain'))
-        shutil.rmtree(os.path.join(mac, 'root/Applications/Xcode.app'))
-        os.remove(os.path.join(mac, 'root/Library/Preferences/com.apple.dt.Xcode.plist'))
-        open(os.path.join(mac, '.kestrix-mac'), 'w').close()
-        mine = os.path.join(mac, 'home/Documents/mine.txt')
-        with open(mine, 'w') as f:
-            f.write('kept')
-        completed = self.run_script(mac=mac)
-        self.assertEqual(completed.returncode, 0, completed.stderr)
-        self.assertIn('adding the notary authority and Xcode', completed.stderr)
-        self.assertNotIn('making', completed.stderr)
-        self.assert_complete(mac)
-        with open(mine) as f:
-            self.assertEqual(f.read(), 'kept')
-        before = listing(mac)
-        again = self.run_script(mac=mac)
-        self.assertEqual(again.returncode, 0, again.stderr)
-        self.assertNotIn('adding', again.stderr)
-        self.assertEqual(listing(mac), before)
+        package = os.path.join(self.work, 'Sample.pkg')
+        steps = [('usr/bin/productbuild', ['--component', app, '/Applications', '--sign',
+                                           'Developer ID Installer: Sample Dev Ltd (A1B2C3D4E5)', '--timestamp', package]),
+                 ('usr/bin/xcrun', ['notarytool', 'submit', package, *credentials, '--wait']),
+                 ('usr/bin/xcrun', ['stapler', 'staple', package]),
+                 ('usr/bin/xcrun', ['stapler', 'validate', package]),
+                 ('usr/sbin/pkgutil', ['--check-signature', package])]
+        said = {}
+        for tool, arguments in steps:
+            with self.subTest(' '.join([tool, *arguments[:2]])):
+                done = self.run_in_mac(mac, tool, arguments, password if 'submit' in arguments else None)
+                self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+                said[arguments[1] if tool.endswith('xcrun') else arguments[0]] = done.stdout
+        self.assertTrue(said['submit'].endswith('  status: Accepted\n'), said['submit'])
+        self.assertIn('The validate action worked!', said['validate'])
+        self.assertIn('Status: signed by a developer certificate issued by Apple for distribution',
+                      said['--check-signature'])
+        self.assertIn('1. Developer ID Installer: Sample Dev Ltd (A1B2C3D4E5)', said['--check-signature'])
 
-        # An Xcode the user put in an older folder is theirs: only what is
-        # missing is added.
+    def test_older_mac_is_completed_and_keeps_the_users_work(self):
+        # Folders made by older versions of the script: before the notary
+        # authority and Xcode came (an empty mark), and before the installer
+        # identity came (mark 2). The next start adds what each lacks, once.
+        older = {'': ['root/System/Library/Keychains/NotaryAuthority.keychain', 'root/Applications/Xcode.app',
+                      'root/Library/Preferences/com.apple.dt.Xcode.plist',
+                      'home/Library/Keychains/login.keychain-db/developer-id-installer.pem',
+                      'home/Library/Keychains/login.keychain-db/developer-id-installer.key'],
+                 '2': ['home/Library/Keychains/login.keychain-db/developer-id-installer.pem',
+                       'home/Library/Keychains/login.keychain-db/developer-id-installer.key']}
+        for mark, lacking in older.items():
+            with self.subTest(mark=mark):
+                mac = os.path.join(self.tmp, 'mac' + mark)
+                self.assertEqual(self.run_script(mac=mac).returncode, 0)
+                for name in lacking:
+                    path = os.path.join(mac, name)
+                    shutil.rmtree(path) if os.path.isdir(path) else os.remove(path)
+                with open(os.path.join(mac, '.kestrix-mac'), 'w') as f:
+                    f.write(mark + '\n' if mark else '')
+                mine = os.path.join(mac, 'home/Documents/mine.txt')
+                with open(mine, 'w') as f:
+                    f.write('kept')
+                completed = self.run_script(mac=mac)
+                self.assertEqual(completed.returncode, 0, completed.stderr)
+                self.assertIn('adding what is missing', completed.stderr)
+                self.assertNotIn('making', completed.stderr)
+                self.assert_complete(mac)
+                with open(mine) as f:
+                    self.assertEqual(f.read(), 'kept')
+                before = listing(mac)
+                again = self.run_script(mac=mac)
+                self.assertEqual(again.returncode, 0, again.stderr)
+                self.assertNotIn('adding', again.stderr)
+                self.assertEqual(listing(mac), before)
+
+        # An Xcode the user put in an older folder (the first above) is
+        # theirs: only what is missing is added.
+        mac = os.path.join(self.tmp, 'mac')
         shutil.rmtree(os.path.join(mac, 'root/System/Library/Keychains/NotaryAuthority.keychain'))
         version_plist = os.path.join(mac, 'root/Applications/Xcode.app/Contents/version.plist')
         with open(version_plist, 'wb') as f:
@@ -416,8 +449,8 @@ class ProgramTest(unittest.TestCase):
         # The application's project document is made in the emulated Mac.
         documents = glob.glob(os.path.join(mac, 'home/Library/**/Sample.kx4'), recursive=True)
         self.assertEqual(len(documents), 1, log)
-        if NO_DOCUMENT_WINDOW in log:
-            self.skipTest('no document window is registered in this build')
+        # A build without a document window is broken, not a reason to skip.
+        self.assertNotIn(NO_DOCUMENT_WINDOW, log)
         self.assertIn(MODE_LINE, log)
         self.assertTrue(shown(), read_lines(windows))
 

@@ -94,6 +94,7 @@ void scriptEditorV4RG2::configureToolbar()
         AppKit::NSToolbar_setNSView(m_toolbar->handle(), tbHelpButton().handle(), 2);
     }
     partialToolbar().configureWithToolbar(*m_toolbar);
+    placeBelowToolbarBand();
     if (Tarnkit::operatingSystemisAtLeastBigSur && native && native->count() > 1)
         native->itemAt(1)->setNavigational(true);
     tbProgressWheel().setVisible(true);

@@ -199,6 +199,8 @@ public:
     virtual void showSourceAppInFinder_Open(kx::ui::Control& button);
     virtual void showSourceAppInFinder_Action(kx::ui::Control& button);
     virtual void PagePanel1_Change(kx::ui::Control& panel);
+    // The progress list and the notes run from the toolbar band's bottom.
+    void placeBelowToolbarBand();
     virtual void notesField_Open(kx::ui::Control& field);
     virtual void notesField_TextChange(kx::ui::Control& field);
     virtual void myProgressList_itemAdded(TWStackViewItem& row);

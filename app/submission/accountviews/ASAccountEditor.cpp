@@ -395,6 +395,8 @@ void ASAccountEditor::createAccount(kx::ui::Window& parent)
 {
     mdialogTitle->setText(kTitleCreate());
     mgroupProvider->setEnabled(false);
+    // Nothing is stored yet: there is no account to delete.
+    mDeleteAccountButton->setVisible(false);
     parentWindow = parent.guard();
     ShowModalWithin(parent);
 }

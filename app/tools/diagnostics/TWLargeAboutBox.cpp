@@ -106,6 +106,11 @@ TWLargeAboutBox::TWLargeAboutBox() : kx::ui::Window(Type::Document)
     setPlacement(3);
 
     makeControls();
+    // File > Close (Command-W) closes it as its close button does, with the fade.
+    menuHandlers().add(QStringLiteral("FileClose"), [this](kx::ui::MenuItem&) {
+        Close();
+        return true;
+    });
 }
 
 void TWLargeAboutBox::makeControls()

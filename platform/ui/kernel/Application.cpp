@@ -13,6 +13,7 @@
 #include "platform/ui/windows/WindowPrivate.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QMimeData>
 #include <QPixmap>
@@ -202,12 +203,24 @@ int Application::run(const QStringList& arguments)
 {
     atBoundary([&] { Event_Open(); });
     handleArguments(arguments);
-    if (m_quitting)
+    if (m_quitting) {
+        releaseClosedWindows();
         return 0;
+    }
     s_running = true;
     const int code = QApplication::exec();
     s_running = false;
+    releaseClosedWindows();
     return code;
+}
+
+void Application::releaseClosedWindows()
+{
+    // The windows the quit closed wait for the loop to let them go, and the
+    // loop has ended: they go now, while everything they reach still exists,
+    // and so do the widgets they gave up.
+    Window::Private::releaseClosedWindows();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 bool Application::quit()

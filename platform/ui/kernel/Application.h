@@ -124,6 +124,8 @@ public:
     virtual void Event_EnableMenuItems() { EnableMenuItems.raise(*this); }
 
 private:
+    static void releaseClosedWindows();
+
     MenuHandlers m_menuHandlers;
     std::shared_ptr<MenuBar> m_menuBar;
     bool m_quitting = false;

@@ -59,6 +59,27 @@ std::map<std::type_index, std::shared_ptr<Window>>& implicitInstances()
     return instances;
 }
 
+// Closed windows whose last reference waits for the loop, by ticket. The
+// queued call that lets one go holds only its ticket: a call still queued
+// when the application object goes is destroyed inside Qt's teardown, with
+// the lock of the posted events held, where destroying a window (its widgets
+// take their own posted events away) would wait on that lock for good.
+std::map<quint64, std::shared_ptr<Window>>& closedWindows()
+{
+    static std::map<quint64, std::shared_ptr<Window>> windows;
+    return windows;
+}
+
+void releaseClosed(quint64 ticket)
+{
+    const auto it = closedWindows().find(ticket);
+    if (it == closedWindows().end())
+        return;
+    // Out of the map first: the window's destruction may close others.
+    const std::shared_ptr<Window> last = std::move(it->second);
+    closedWindows().erase(it);
+}
+
 bool hasTitleBar(Window::Type type)
 {
     switch (type) {
@@ -482,6 +503,8 @@ void Window::Show()
             break;
         case 2:
             Center();
+            if (d->m_type == Type::Document)
+                d->cascadeFromOthers();
             break;
         case 3: {
             // The screen of the parent (frontmost) window, else this one's.
@@ -635,8 +658,12 @@ void Window::Private::closeNow()
     m_controller = nullptr;
     m_sheetParent = nullptr;
     // Let go from the loop: the closing code may be running inside this window.
-    if (m_keepAlive)
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [keep = std::move(m_keepAlive)]() mutable { keep.reset(); }, Qt::QueuedConnection);
+    if (m_keepAlive) {
+        static quint64 lastTicket = 0;
+        const quint64 ticket = ++lastTicket;
+        closedWindows().emplace(ticket, std::move(m_keepAlive));
+        QMetaObject::invokeMethod(QCoreApplication::instance(), [ticket] { releaseClosed(ticket); }, Qt::QueuedConnection);
+    }
     if (failure)
         std::rethrow_exception(failure);
 }
@@ -695,6 +722,33 @@ void Window::Private::centerOn(const QRect& area)
     const double frameLeft = area.x() + (area.width() - frame.width()) / 2;
     const double frameTop = area.y() + (area.height() - frame.height()) / 3;
     q.setBounds(frameLeft, frameTop + (q.contentRect().top() - frame.top()), m_width, m_height);
+}
+
+void Window::Private::cascadeFromOthers()
+{
+    // A document window centred where another open one stands would hide it
+    // exactly: it steps down and right until its corner is free, as long as
+    // it stays inside the available area.
+    constexpr double kStep = 20;
+    const QRect area = Screens::at(Screens::indexFor(q.frameRect().toRect())).availableFrame;
+    const auto taken = [this](const QPointF& corner) {
+        for (Window* other : windowList()) {
+            if (other == &q || !other->isOpen() || !other->visible())
+                continue;
+            const QPointF theirs = other->frameRect().topLeft();
+            if (std::abs(theirs.x() - corner.x()) < 1 && std::abs(theirs.y() - corner.y()) < 1)
+                return true;
+        }
+        return false;
+    };
+    QRectF frame = q.frameRect();
+    while (taken(frame.topLeft())) {
+        const QRectF next = frame.translated(kStep, kStep);
+        if (next.right() > area.x() + area.width() || next.bottom() > area.y() + area.height())
+            return;
+        frame = next;
+        q.setFrameRect(frame);
+    }
 }
 
 QMargins Window::Private::frameMargins(bool* guessed) const
@@ -865,6 +919,12 @@ bool Window::movableByBackground() const { return d->m_movableByBackground; }
 void Window::setMovableByBackground(bool movable) { d->m_movableByBackground = movable; }
 std::optional<kx::Color> Window::backgroundColor() const { return d->m_backgroundColor; }
 QVariant Window::fullScreenPresentationOptions() const { return d->m_fullScreenOptions; }
+
+void Window::Private::releaseClosedWindows()
+{
+    while (!closedWindows().empty())
+        releaseClosed(closedWindows().begin()->first);
+}
 
 std::weak_ptr<Window> Window::guard() const
 {

@@ -31,6 +31,9 @@ public:
     void openTree();
     // Close without asking CancelClose (asked already).
     void closeNow();
+    // Lets go at once of the closed windows still waiting for the loop to
+    // let them go (the loop has ended: the application is quitting).
+    static void releaseClosedWindows();
     void contentResized(int dx, int dy);
     void applyGeometry();
     void applyTitleBarText();
@@ -49,6 +52,9 @@ public:
     void liveResizeEnded();
     // Centres the frame on a screen's available area, top at a third of the free height.
     void centerOn(const QRect& area);
+    // A document window shown centred over another open one steps down and
+    // right until it covers none exactly.
+    void cascadeFromOthers();
     // What the window system puts around the widget: its own frame once it
     // has one, else one it gave another window of the run, else the title
     // bar a window manager will put above a titled window (none where the

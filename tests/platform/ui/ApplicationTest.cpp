@@ -11,6 +11,7 @@
 #include "tests/support/GuiFixture.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 
 namespace {
@@ -336,6 +337,39 @@ TEST_F(ApplicationTest, RunOpensThenHandsOnTheDocuments)
     log.clear();
     m_app.handleArguments({});
     EXPECT_EQ(log, QStringList{QStringLiteral("new")});
+}
+
+// A window closed by the quit is gone, widgets and all, when run returns:
+// a release still queued then would be destroyed inside the application
+// object's teardown, with the posted events' lock held, and the window's
+// widgets taking their own posted events away would wait on it for good.
+class QuitReleaseTest : public ApplicationTest {
+protected:
+    void expectGoneWhenRunReturns()
+    {
+        auto window = std::make_shared<Window>();
+        window->addControl(std::make_unique<kx::ui::ContainerControl>());
+        window->Show();
+        const std::weak_ptr<Window> watched = window;
+        const QPointer<QWidget> widget = window->widget();
+        window.reset();
+        ASSERT_FALSE(watched.expired()) << "an open window keeps itself";
+        EXPECT_EQ(m_app.run({}), 0);
+        EXPECT_TRUE(watched.expired()) << "the quit's window waits for a loop that has ended";
+        EXPECT_TRUE(widget.isNull()) << "the window's widget waits for a loop that has ended";
+    }
+};
+
+TEST_F(QuitReleaseTest, AQuitFromTheLoop)
+{
+    kx::callLater(0, [&] { m_app.quit(); });
+    expectGoneWhenRunReturns();
+}
+
+TEST_F(QuitReleaseTest, AQuitBeforeTheLoop)
+{
+    m_app.NewDocument.attach([&](Application&) { m_app.quit(); });
+    expectGoneWhenRunReturns();
 }
 
 } // namespace

@@ -349,10 +349,45 @@ TEST_F(WindowTest, AWindowOpenedBeforeItShowsIsPlacedAndGetsItsMenuBarWhenItShow
     EXPECT_EQ(later->menuBar(), nullptr);
     later->Show();
     EXPECT_EQ(later->menuBar(), bar.get());
-    EXPECT_EQ(later->frameRect(), atOnce->frameRect());
+    EXPECT_EQ(later->frameRect(), atOnce->frameRect().translated(20, 20)) << "centred, then cascaded off the first";
     later->Close();
     atOnce->Close();
     m_app.setMenuBar(nullptr);
+    kx::ui::Screens::script(std::nullopt);
+}
+
+// A new document window centred exactly over an open one steps down and right
+// until it covers none; a window of another kind stays centred; a window
+// that would leave the screen stops where it is.
+TEST_F(WindowTest, ANewDocumentWindowCentredOverAnotherCascades)
+{
+    kx::ui::Screens::script(QList<kx::ui::ScreenInfo>{{QStringLiteral("main"), {0, 0, 1440, 900}, {0, 25, 1440, 875}, 1.0}});
+    const auto make = [](Window::Type type, double width, double height) {
+        auto window = std::make_shared<Window>(type);
+        window->setBounds(0, 0, width, height);
+        window->setPlacement(2);
+        window->Show();
+        return window;
+    };
+    auto first = make(Window::Type::Document, 400, 300);
+    const QPointF centred = first->frameRect().topLeft();
+    auto second = make(Window::Type::Document, 400, 300);
+    auto third = make(Window::Type::Document, 400, 300);
+    EXPECT_EQ(second->frameRect().topLeft(), centred + QPointF(20, 20));
+    EXPECT_EQ(third->frameRect().topLeft(), centred + QPointF(40, 40));
+    EXPECT_EQ(third->frameRect().size(), first->frameRect().size());
+    auto dialog = make(Window::Type::ModelessDialog, 400, 300);
+    EXPECT_EQ(dialog->frameRect().left(), centred.x()) << "only document windows cascade";
+    // A free place in the cascade is taken again.
+    second->Close();
+    auto fourth = make(Window::Type::Document, 400, 300);
+    EXPECT_EQ(fourth->frameRect().topLeft(), centred + QPointF(20, 20));
+    // As tall as the screen allows: no room to step down, it stays centred.
+    auto tall = make(Window::Type::Document, 400, 840);
+    auto tallAgain = make(Window::Type::Document, 400, 840);
+    EXPECT_EQ(tallAgain->frameRect(), tall->frameRect());
+    for (const auto& window : {first, third, dialog, fourth, tall, tallAgain})
+        window->Close();
     kx::ui::Screens::script(std::nullopt);
 }
 

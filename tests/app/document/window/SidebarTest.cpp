@@ -248,6 +248,34 @@ TEST_F(SidebarTest, LosingKeyStatusDisablesTheSigningControls)
     other->Close();
 }
 
+// A window restored on the Results or Notes page shows it before the toolbar
+// band has its height; the list then still runs from the band's bottom, with
+// no strip of background above it.
+TEST_F(SidebarTest, APageRestoredBeforeTheWindowOpensRunsFromTheBandsBottom)
+{
+    struct Row {
+        std::int64_t page;
+        int panel;
+        int offset;
+    };
+    for (const Row& row : {Row{5, 2, -1}, Row{8, 3, 1}}) {
+        SCOPED_TRACE(row.page);
+        make();
+        doc = kestrixDocument::create();
+        editor->setDocument(doc);
+        bool declined = false;
+        editor->restoreData(kx::JSONItem::parse(QStringLiteral("{\"mCurrentPage\": %1}").arg(row.page)), declined);
+        editor->Show();
+        settle();
+        auto& w = *editor;
+        ASSERT_EQ(w.PagePanel1().value(), row.panel);
+        kx::ui::Control& shown = row.panel == 2 ? static_cast<kx::ui::Control&>(w.myProgressList()) : w.notesField();
+        EXPECT_EQ(shown.top(), w.PagePanel1().top() + w.partialToolbar().height() + row.offset);
+        EXPECT_EQ(shown.top() + shown.height(), w.PagePanel1().top() + w.PagePanel1().height());
+        dismiss();
+    }
+}
+
 TEST_F(SidebarTest, APageBuiltWhileUpdatingIsNotBuiltTwiceAndThePanelsAnimate)
 {
     auto& w = open();

@@ -56,6 +56,7 @@ TEST_F(EditorTest, ClosedAndOpenHeightsFadesAndPictures)
             EXPECT_TRUE(e.providerLookupButton()->enabled());
             EXPECT_EQ(e.providerInfo()->text(), Editor::kProviderInfoLookup);
             EXPECT_TRUE(e.inKeyChainInfo()->visible());
+            EXPECT_TRUE(e.DeleteAccountButton()->visible()) << "a stored account can be deleted";
             screenshot(e.widget(), dark ? "submission-account-editor-closed-dark" : "submission-account-editor-closed");
 
             // Opening: the three made visible at opacity 0, faded in on the clock.
@@ -100,6 +101,7 @@ TEST_F(EditorTest, NewAccountSheetStartsEmptyWithTheProviderGroupOff)
         EXPECT_EQ(e.existingAccountNames, (QSet<QString>{"work"}));
         EXPECT_EQ(e.dialogTitle()->text(), Editor::kTitleCreate());
         EXPECT_EQ(e.title(), "Add Developer Account Info");
+        EXPECT_FALSE(e.DeleteAccountButton()->visible()) << "an account not yet made has nothing to delete";
         EXPECT_FALSE(e.saveButton()->enabled());
         EXPECT_FALSE(e.providerLookupButton()->enabled());
         EXPECT_FALSE(e.groupProvider()->enabled());

@@ -218,6 +218,21 @@ TEST_F(AboutBoxTest, ClosingFadesWhileTheIconGrowsUnlessQuittingOrAnimationIsOff
     EXPECT_EQ(box->appIcon()->width(), 192);
 }
 
+TEST_F(AboutBoxTest, TheCloseCommandClosesItWithTheFade)
+{
+    kx::ManualClock clock;
+    auto box = TWLargeAboutBox::shared();
+    box->Show();
+    kx::ui::MenuItem item(QStringLiteral("Close"));
+    item.setName(QStringLiteral("FileClose"));
+    EXPECT_TRUE(box->handlesMenu(QStringLiteral("FileClose")));
+    EXPECT_TRUE(box->menuAction(item));
+    EXPECT_EQ(box->appIcon()->width(), 512) << "the icon grows as the window fades";
+    clock.advanceMilliseconds(400);
+    EXPECT_TRUE(box->isClosed());
+    EXPECT_EQ(TWLargeAboutBox::open(), nullptr);
+}
+
 TEST_F(AboutBoxTest, TheHoneycombFillsTheBackgroundOnlyWhenSwitchedOn)
 {
     // Distinct colours in an empty corner below the icon, left of the texts.

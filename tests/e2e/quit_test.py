@@ -1,0 +1,300 @@
+"""Quitting ends the program, end to end, on a real X server.
+
+Starts the real Kestrix as a user does (scripts/kestrix with KX_PREBUILT and a
+fresh KX_MAC) on its own Xvfb with a window manager, opens windows of several
+kinds (the start view, a document, a property-list editor, an icon editor),
+and quits; each later start restores those windows and is quit again, in
+turn with Ctrl+Q and with Quit chosen in the menu bar (in the application
+menu, beside File). Every quit must end
+the process with status 0 within a bounded time: windows that close and a
+process that stays is the fault this guards against.
+
+Screenshots of every start are kept in <build>/e2e-screenshots/<case>/.
+KX_SOURCE_DIR and KX_BUILD_DIR name the trees.
+"""
+import os
+import plistlib
+import pwd
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from PIL import ImageChops
+
+from road_test import BUILD, SCRIPT, SHOTS, Display, Step, exactly, poll, read_jsonl
+
+WINDOW_TIMEOUT = 60
+MAC_TIMEOUT = 180
+# A quit that has not ended the process by then never will.
+QUIT_TIMEOUT = 30
+# Starts after the first one: each restores the windows and is quit again.
+RESTARTS = 4
+
+
+class QuitSteps:
+    """The quits; a subclass names who runs the program."""
+
+    normal_user = None
+
+    @classmethod
+    def setUpClass(cls):
+        cls.shots = os.path.join(SHOTS, cls.__name__)
+        shutil.rmtree(cls.shots, ignore_errors=True)
+        os.makedirs(cls.shots)
+        cls.scratch = tempfile.mkdtemp(prefix='kestrix-quit-')
+        os.chmod(cls.scratch, 0o755)
+        cls.user_folder = os.path.join(cls.scratch, 'user')
+        os.makedirs(cls.user_folder)
+        cls.prefix = []
+        cls.owner = None
+        cls.build = BUILD
+        if cls.normal_user:
+            entry = pwd.getpwnam(cls.normal_user)
+            cls.owner = (entry.pw_uid, entry.pw_gid)
+            os.chown(cls.user_folder, *cls.owner)
+            cls.prefix = ['setpriv', '--reuid=' + str(entry.pw_uid), '--regid=' + str(entry.pw_gid), '--clear-groups']
+            cls.build = cls.own_build()
+        for name in ('home', 'runtime'):
+            path = os.path.join(cls.user_folder, name)
+            os.makedirs(path)
+            if cls.owner:
+                os.chown(path, *cls.owner)
+        os.chmod(os.path.join(cls.user_folder, 'runtime'), 0o700)
+        cls.mac = os.path.join(cls.user_folder, 'mac')
+        cls.desktop = os.path.join(cls.mac, 'home', 'Desktop')
+        cls.window_record = os.path.join(cls.shots, 'windows.jsonl')
+        cls.program = None
+        cls.program_log = None
+        cls.display = Display(cls.scratch)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.stop_program()
+        cls.display.close()
+        shutil.rmtree(cls.scratch, ignore_errors=True)
+
+    @classmethod
+    def own_build(cls):
+        """The build as the normal user's own: the kit's private keys are readable by their owner only,
+        so the user gets a copy of them beside links to the rest."""
+        build = os.path.join(cls.scratch, 'build')
+        os.makedirs(os.path.join(build, 'fixtures'))
+        for name in os.listdir(BUILD):
+            if name != 'fixtures':
+                os.symlink(os.path.join(BUILD, name), os.path.join(build, name))
+        for name in os.listdir(os.path.join(BUILD, 'fixtures')):
+            if name != 'certs':
+                os.symlink(os.path.join(BUILD, 'fixtures', name), os.path.join(build, 'fixtures', name))
+        certs = shutil.copytree(os.path.join(BUILD, 'fixtures', 'certs'), os.path.join(build, 'fixtures', 'certs'))
+        for top, folders, files in os.walk(certs):
+            for name in [top, *(os.path.join(top, f) for f in files)]:
+                os.chown(name, *cls.owner)
+        return build
+
+    @classmethod
+    def stop_program(cls):
+        """Ends a program left running (after a failure) and its log."""
+        if cls.program and cls.program.poll() is None:
+            os.killpg(cls.program.pid, signal.SIGKILL)
+            cls.program.wait()
+        if cls.program_log:
+            cls.program_log.close()
+            cls.program_log = None
+
+    def start(self, run):
+        cls = type(self)
+        environment = {name: value for name, value in os.environ.items()
+                       if not name.startswith(('KX_', 'QT_', 'QTWEBENGINE_')) and name not in ('WAYLAND_DISPLAY',)}
+        environment.update(DISPLAY=self.display.name, HOME=os.path.join(self.user_folder, 'home'),
+                           XDG_RUNTIME_DIR=os.path.join(self.user_folder, 'runtime'), KX_PREBUILT=self.build,
+                           KX_MAC=self.mac, KX_WINDOW_RECORD=self.window_record, KX_WORKSPACE_LAUNCH='0')
+        open(self.window_record, 'w').close()
+        os.chmod(self.window_record, 0o666)
+        cls.log_path = os.path.join(self.shots, f'program-{run}.log')
+        cls.program_log = open(self.log_path, 'w')
+        cls.program = subprocess.Popen([*self.prefix, SCRIPT], env=environment, cwd=self.user_folder,
+                                       stdout=self.program_log, stderr=subprocess.STDOUT, start_new_session=True)
+
+    def shoot(self, name):
+        self.display.grab().save(os.path.join(self.shots, name + '.png'))
+
+    def fail_with_scene(self, run, problem):
+        self.shoot(f'{run}-failed')
+        state = 'running' if self.program.poll() is None else f'exited with status {self.program.returncode}'
+        stack = ''
+        if self.program.poll() is None:
+            # Where it hangs, for the report.
+            stack = subprocess.run(['cat', f'/proc/{self.program.pid}/wchan'], capture_output=True, text=True).stdout
+        self.program_log.flush()
+        with open(self.log_path, errors='replace') as f:
+            tail = ''.join(f.readlines()[-15:])
+        self.stop_program()
+        self.fail(f'{run}: {problem}\n  windows: {self.display.titles()}\n  program: {state} {stack}\n'
+                  f'  program log (end):\n{tail}')
+
+    def write_file(self, path, data):
+        with open(path, 'wb') as f:
+            f.write(data)
+        if self.owner:
+            os.chown(path, *self.owner)
+
+    def window(self, pattern, what):
+        return poll(what, lambda: (self.display.windows(pattern) or [None])[0], WINDOW_TIMEOUT)
+
+    def program_window(self):
+        """A window of the program's own, from the window record."""
+        def any_window():
+            for line in reversed(read_jsonl(self.window_record)):
+                found = self.display.windows(exactly(line['title'])[:-1] + '( — |$)') if line.get('title') else []
+                if found:
+                    return found[0]
+            return None
+        return poll('a window of the program', any_window, WINDOW_TIMEOUT)
+
+    def open_file(self, path, pattern, what):
+        self.display.activate(self.program_window())
+        self.display.key('ctrl+o')
+        panel = self.window('^Open$', 'the Open panel')
+        self.display.type(path)
+        self.display.key('Return')
+        poll('the Open panel to close', lambda: panel not in self.display.windows(), WINDOW_TIMEOUT)
+        return self.window(pattern, what)
+
+    # The windows of each kind: the start view, a document, a property-list
+    # editor and an icon editor.
+    KINDS = {
+        'start view': '^Untitled',
+        'document': '^Sample$',
+        'property-list editor': '^Settings\\.plist',
+        'icon editor': '^Sample\\.icns',
+    }
+
+    def all_kinds_open(self):
+        missing = [kind for kind, pattern in self.KINDS.items() if not self.display.windows(pattern)]
+        return not missing
+
+    def open_every_kind(self):
+        self.window(self.KINDS['start view'], 'the start view of a first start')
+        sample = os.path.join(self.desktop, 'Sample.app')
+        plist = os.path.join(self.desktop, 'Settings.plist')
+        icon = os.path.join(self.desktop, 'Sample.icns')
+        self.write_file(plist, plistlib.dumps({'Greeting': 'hello'}))
+        with open(os.path.join(self.build, 'fixtures', 'icons', 'Sample.icns'), 'rb') as f:
+            self.write_file(icon, f.read())
+        self.open_file(sample, self.KINDS['document'], 'the document window of Sample.app')
+        self.open_file(plist, self.KINDS['property-list editor'], 'the property-list editor of Settings.plist')
+        self.open_file(icon, self.KINDS['icon editor'], 'the icon editor of Sample.icns')
+        if not self.display.windows(self.KINDS['start view']):
+            # The start view gave way to the document: File > New brings one back.
+            self.display.activate(self.program_window())
+            self.display.key('ctrl+n')
+        poll('a window of every kind: ' + ', '.join(self.KINDS), self.all_kinds_open, WINDOW_TIMEOUT)
+
+    def settled(self, window, box, timeout=10):
+        """Waits (at most timeout, without failing) until two grabs of the box in a row are alike."""
+        previous = self.display.grab_window(window, box)
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            time.sleep(0.3)
+            current = self.display.grab_window(window, box)
+            if ImageChops.difference(current, previous).getbbox() is None:
+                return
+            previous = current
+
+    def quit(self, run, how):
+        # From the document window, as a user would; keys meant for the menu
+        # never reach another window's content.
+        window = self.window(self.KINDS['document'], 'the document window')
+        self.display.activate(window)
+        if how == 'ctrl+q':
+            self.display.key('ctrl+q')
+        else:
+            # Quit through the menu bar: the File menu opened from the
+            # keyboard, Left to the application menu (where Quit lives, as on
+            # the Mac), Quit by its mnemonic.
+            box = (0, 0, *self.display.geometry(window)[2:])
+            before = self.display.grab_window(window, box)
+            self.display.key('alt+f')
+            try:
+                poll('the File menu to open',
+                     lambda: ImageChops.difference(self.display.grab_window(window, box), before).getbbox() is not None,
+                     WINDOW_TIMEOUT)
+                self.settled(window, box)
+                before = self.display.grab_window(window, box)
+                self.display.key('Left')
+                poll('the application menu to open',
+                     lambda: ImageChops.difference(self.display.grab_window(window, box), before).getbbox() is not None,
+                     WINDOW_TIMEOUT)
+            except Step as problem:
+                self.fail_with_scene(run, problem)
+            self.settled(window, box)
+            self.shoot(run + '-menu')
+            self.display.key('q')
+        # A document still reading its application right after the start
+        # asks whether to close it while busy; the user says Close (the
+        # default button), and the quit goes on.
+        deadline = time.monotonic() + QUIT_TIMEOUT
+        answered = False
+        while self.program.poll() is None and time.monotonic() < deadline:
+            # The alert is the active window (a search for visible windows
+            # passes over it).
+            active = self.display.run('xdotool', 'getactivewindow').strip()
+            if active and not answered and self.display.title(active) == 'Kestrix':
+                self.shoot(run + '-busy')
+                self.display.key('Return')
+                answered = True
+            time.sleep(0.25)
+        if self.program.poll() is None:
+            self.fail_with_scene(run, f'the program to end within {QUIT_TIMEOUT} s of {how}')
+        self.assertEqual(self.program.returncode, 0, f'{run}: the exit status after {how}')
+        self.program_log.close()
+        type(self).program_log = None
+
+    def test_every_quit_ends_the_program(self):
+        self.start('1-first')
+        try:
+            poll('the emulated Mac to be made', lambda: os.path.isfile(os.path.join(self.mac, '.kestrix-mac'))
+                 or self.program.poll() is not None, MAC_TIMEOUT)
+            self.open_every_kind()
+        except Step as problem:
+            self.fail_with_scene('1-first', problem)
+        self.shoot('1-first')
+        self.quit('1-first', 'ctrl+q')
+        for number in range(2, RESTARTS + 2):
+            how = 'menu quit' if number % 2 == 0 else 'ctrl+q'
+            run = f'{number}-{how.replace(" ", "-")}'
+            self.start(run)
+            try:
+                poll('the restored windows: ' + ', '.join(self.KINDS), self.all_kinds_open, WINDOW_TIMEOUT)
+            except Step as problem:
+                self.fail_with_scene(run, problem)
+            self.shoot(run)
+            self.quit(run, how)
+
+
+class QuitAsStarter(QuitSteps, unittest.TestCase):
+    """Quits as whoever runs the tests (root in CI)."""
+
+
+class QuitAsNormalUser(QuitSteps, unittest.TestCase):
+    """Quits as a user without privileges, as on a desktop."""
+    normal_user = 'nobody'
+
+    @classmethod
+    def setUpClass(cls):
+        if os.geteuid() != 0:
+            raise unittest.SkipTest('the tests already run as a normal user (QuitAsStarter)')
+        super().setUpClass()
+
+
+if __name__ == '__main__':
+    # A case skipped because of the machine (already an ordinary user) exits
+    # with 77, which ctest shows as a skip rather than a pass.
+    outcome = unittest.main(exit=False).result
+    if not outcome.wasSuccessful():
+        sys.exit(1)
+    sys.exit(77 if outcome.skipped and len(outcome.skipped) == outcome.testsRun else 0)
