@@ -297,4 +297,4 @@ if __name__ == '__main__':
     outcome = unittest.main(exit=False).result
     if not outcome.wasSuccessful():
         sys.exit(1)
-    sys.exit(77 if outcome.skipped and len(outcome.skipped) == outcome.testsRun else 0)
+    sys.exit(77 if outcome.skipped and outcome.testsRun <= len(outcome.skipped) else 0)

@@ -726,14 +726,14 @@ void Window::Private::centerOn(const QRect& area)
 
 void Window::Private::cascadeFromOthers()
 {
-    // A document window centred where another open one stands would hide it
-    // exactly: it steps down and right until its corner is free, as long as
-    // it stays inside the available area.
+    // A document window centred where another open document window stands
+    // would hide it exactly: it steps down and right until its corner is
+    // free, as long as it stays inside the available area.
     constexpr double kStep = 20;
     const QRect area = Screens::at(Screens::indexFor(q.frameRect().toRect())).availableFrame;
     const auto taken = [this](const QPointF& corner) {
         for (Window* other : windowList()) {
-            if (other == &q || !other->isOpen() || !other->visible())
+            if (other == &q || other->d->m_type != Type::Document || !other->isOpen() || !other->visible())
                 continue;
             const QPointF theirs = other->frameRect().topLeft();
             if (std::abs(theirs.x() - corner.x()) < 1 && std::abs(theirs.y() - corner.y()) < 1)

@@ -52,8 +52,8 @@ public:
     void liveResizeEnded();
     // Centres the frame on a screen's available area, top at a third of the free height.
     void centerOn(const QRect& area);
-    // A document window shown centred over another open one steps down and
-    // right until it covers none exactly.
+    // A document window shown centred over another open document window
+    // steps down and right until it covers none exactly.
     void cascadeFromOthers();
     // What the window system puts around the widget: its own frame once it
     // has one, else one it gave another window of the run, else the title

@@ -306,7 +306,7 @@ TEST_F(WindowEventsTest, ParentScreenPlacementCentresOnTheFrontmostWindowsScreen
     auto front = std::make_shared<Window>();
     front->setBounds(1600, 200, 300, 200);
     front->Show();
-    auto dialog = std::make_shared<Window>();
+    auto dialog = std::make_shared<Window>(Window::Type::ModelessDialog);
     dialog->setBounds(10, 100, 400, 300);
     dialog->setPlacement(3);
     dialog->Show();

@@ -158,6 +158,9 @@ TEST_F(GridViewListTest, RemoveShowsThePoofFirstWhateverItsFlagAndRunsOnce)
     run(400);
     view->remove(items[0], true);
     EXPECT_EQ(view->awaitingLayoutUpdate(), 2);
+    // The window closes after this body, reporting the items left to a
+    // handler whose locals would be gone by then.
+    view->itemRemoved.detach();
 }
 
 TEST_F(GridViewListTest, DeleteAllAndCloseReportEveryItemLastFirst)
