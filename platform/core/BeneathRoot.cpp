@@ -1,5 +1,7 @@
 #include "platform/core/BeneathRoot.h"
+
 #include "platform/core/CLocale.h"
+#include "platform/core/FileDescriptor.h"
 
 #include <QList>
 #include <QRandomGenerator>
@@ -23,29 +25,7 @@ namespace {
 // The permission bits and the sticky bit; never set-user-ID or set-group-ID.
 constexpr mode_t kKeptModeBits = 01777;
 
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept
-    {
-        std::swap(m_fd, other.m_fd);
-        return *this;
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd = -1;
-};
+using Descriptor = kx::FileDescriptor;
 
 QString systemReason(int error) { return kx::systemErrorText(error); }
 

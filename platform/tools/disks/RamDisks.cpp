@@ -1,6 +1,7 @@
 #include "platform/tools/disks/RamDisks.h"
 
 #include "platform/core/BeneathRoot.h"
+#include "platform/core/FileDescriptor.h"
 #include "platform/system/PrivateFiles.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/tools/common/HostRoot.h"
@@ -36,29 +37,7 @@ constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // A record is a few short values; anything far longer is not one of ours.
 constexpr qint64 kLongestRecord = 64 * 1024;
 
-class Descriptor {
-public:
-    Descriptor() = default;
-    explicit Descriptor(int fd) : m_fd(fd) {}
-    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept
-    {
-        std::swap(m_fd, other.m_fd);
-        return *this;
-    }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-    bool valid() const { return m_fd >= 0; }
-
-private:
-    int m_fd = -1;
-};
+using Descriptor = kx::FileDescriptor;
 
 QString registryFolder()
 {
