@@ -26,38 +26,12 @@ QString systemReason()
 
 } // namespace
 
-Expected<void> preparePrivateFolder(const QString& path, uid_t owner)
-{
-    const QByteArray native = QFile::encodeName(path);
-    const QString parent = QFileInfo(path).path();
-    if (!QDir().mkpath(parent))
-        return unexpected(QStringLiteral("The folder %1 cannot be made.").arg(quoted(parent)));
-    if (::mkdir(native.constData(), 0700) != 0 && errno != EEXIST)
-        return unexpected(QStringLiteral("The folder %1 cannot be made: %2").arg(quoted(path), systemReason()));
-    // The checks and the repair go through one descriptor of the folder
-    // itself, so a link put in its place meanwhile is refused, not followed.
-    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0) {
-        struct stat there {};
-        if (::lstat(native.constData(), &there) == 0 && S_ISLNK(there.st_mode))
-            return unexpected(QStringLiteral("%1 is a link, not a folder.").arg(quoted(path)));
-        if (errno == ENOTDIR)
-            return unexpected(QStringLiteral("%1 is not a folder.").arg(quoted(path)));
-        return unexpected(QStringLiteral("The folder %1 cannot be opened: %2").arg(quoted(path), systemReason()));
-    }
-    struct stat info {};
-    Expected<void> result;
-    if (::fstat(fd, &info) != 0)
-        result = unexpected(QStringLiteral("The folder %1 cannot be read: %2").arg(quoted(path), systemReason()));
-    else if (info.st_uid != owner)
-        result = unexpected(QStringLiteral("The folder %1 belongs to another user.").arg(quoted(path)));
-    else if ((info.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0)
-        result = unexpected(QStringLiteral("The folder %1 cannot be made private: %2").arg(quoted(path), systemReason()));
-    ::close(fd);
-    return result;
-}
+namespace {
 
-Expected<int> openPrivateFolder(const QString& path, bool make, uid_t owner)
+// Makes the folder (and its parents) when asked, then opens the folder itself:
+// the checks that follow go through that one descriptor, so a link put in its
+// place meanwhile is refused, not followed.
+Expected<int> openFolderItself(const QString& path, bool make)
 {
     const QByteArray native = QFile::encodeName(path);
     if (make) {
@@ -77,6 +51,35 @@ Expected<int> openPrivateFolder(const QString& path, bool make, uid_t owner)
             return unexpected(QStringLiteral("%1 is not a folder.").arg(quoted(path)));
         return unexpected(QStringLiteral("The folder %1 cannot be opened: %2").arg(quoted(path), kx::systemErrorText(error)));
     }
+    return fd;
+}
+
+} // namespace
+
+Expected<void> preparePrivateFolder(const QString& path, uid_t owner)
+{
+    const Expected<int> opened = openFolderItself(path, true);
+    if (!opened)
+        return unexpected(opened.error());
+    const int fd = *opened;
+    struct stat info {};
+    Expected<void> result;
+    if (::fstat(fd, &info) != 0)
+        result = unexpected(QStringLiteral("The folder %1 cannot be read: %2").arg(quoted(path), systemReason()));
+    else if (info.st_uid != owner)
+        result = unexpected(QStringLiteral("The folder %1 belongs to another user.").arg(quoted(path)));
+    else if ((info.st_mode & 07777) != 0700 && ::fchmod(fd, 0700) != 0)
+        result = unexpected(QStringLiteral("The folder %1 cannot be made private: %2").arg(quoted(path), systemReason()));
+    ::close(fd);
+    return result;
+}
+
+Expected<int> openPrivateFolder(const QString& path, bool make, uid_t owner)
+{
+    const Expected<int> opened = openFolderItself(path, make);
+    if (!opened)
+        return opened;
+    const int fd = *opened;
     struct stat info {};
     QString refusal;
     if (::fstat(fd, &info) != 0)

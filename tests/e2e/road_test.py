@@ -217,6 +217,24 @@ class Display:
         self.log.close()
 
 
+def own_build(scratch, owner):
+    """The build as the normal user's own: the kit's private keys are readable by their owner only,
+    so the user gets a copy of them beside links to the rest."""
+    build = os.path.join(scratch, 'build')
+    os.makedirs(os.path.join(build, 'fixtures'))
+    for name in os.listdir(BUILD):
+        if name != 'fixtures':
+            os.symlink(os.path.join(BUILD, name), os.path.join(build, name))
+    for name in os.listdir(os.path.join(BUILD, 'fixtures')):
+        if name != 'certs':
+            os.symlink(os.path.join(BUILD, 'fixtures', name), os.path.join(build, 'fixtures', name))
+    certs = shutil.copytree(os.path.join(BUILD, 'fixtures', 'certs'), os.path.join(build, 'fixtures', 'certs'))
+    for top, folders, files in os.walk(certs):
+        for name in [top, *(os.path.join(top, f) for f in files)]:
+            os.chown(name, *owner)
+    return build
+
+
 class RoadSteps:
     """The steps of the road; a subclass names who runs the program."""
 
@@ -241,7 +259,7 @@ class RoadSteps:
             cls.owner = (entry.pw_uid, entry.pw_gid)
             os.chown(cls.user_folder, *cls.owner)
             cls.prefix = ['setpriv', '--reuid=' + str(entry.pw_uid), '--regid=' + str(entry.pw_gid), '--clear-groups']
-            cls.build = cls.own_build()
+            cls.build = own_build(cls.scratch, cls.owner)
         else:
             cls.owner = None
         for name in ('home', 'runtime'):
@@ -280,24 +298,6 @@ class RoadSteps:
             cls.program_log.close()
         cls.display.close()
         shutil.rmtree(cls.scratch, ignore_errors=True)
-
-    @classmethod
-    def own_build(cls):
-        """The build as the normal user's own: the kit's private keys are readable by their owner only,
-        so the user gets a copy of them beside links to the rest."""
-        build = os.path.join(cls.scratch, 'build')
-        os.makedirs(os.path.join(build, 'fixtures'))
-        for name in os.listdir(BUILD):
-            if name != 'fixtures':
-                os.symlink(os.path.join(BUILD, name), os.path.join(build, name))
-        for name in os.listdir(os.path.join(BUILD, 'fixtures')):
-            if name != 'certs':
-                os.symlink(os.path.join(BUILD, 'fixtures', name), os.path.join(build, 'fixtures', name))
-        certs = shutil.copytree(os.path.join(BUILD, 'fixtures', 'certs'), os.path.join(build, 'fixtures', 'certs'))
-        for top, folders, files in os.walk(certs):
-            for name in [top, *(os.path.join(top, f) for f in files)]:
-                os.chown(name, *cls.owner)
-        return build
 
     @classmethod
     def make_own_folder(cls, path):
