@@ -5,10 +5,12 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 
+#include <memory>
 #include <ostream>
 
 #include <gtest/gtest.h>
@@ -189,17 +191,22 @@ bool ranAgainInGerman()
         EXPECT_STREQ(::nl_langinfo(RADIXCHAR), ",") << "LC_ALL=" << qgetenv("LC_ALL").toStdString();
         return false;
     }
-    static QTemporaryDir locales;
-    static const bool made = [] {
+    // Made once for the process, and again when it went: the temporary
+    // folder lies in the TMPDIR of the test that made it, which its sandbox
+    // removes at that test's end.
+    static std::unique_ptr<QTemporaryDir> locales;
+    if (!locales || !QFileInfo::exists(locales->filePath(QStringLiteral("de_DE.UTF-8")))) {
+        locales = std::make_unique<QTemporaryDir>();
         const ProgramResult made = runProgram(QStringLiteral("localedef"),
             {QStringLiteral("-i"), QStringLiteral("de_DE"), QStringLiteral("-f"), QStringLiteral("UTF-8"),
-             locales.filePath(QStringLiteral("de_DE.UTF-8"))});
+             locales->filePath(QStringLiteral("de_DE.UTF-8"))});
         EXPECT_TRUE(made.ok()) << "localedef (libc-bin) and the locale sources (locales, scripts/setup): " << made;
-        return made.ok();
-    }();
-    if (!made)
-        return true;
-    return ranAgainWith({QStringLiteral("LOCPATH=") + locales.path(), QStringLiteral("LC_ALL=de_DE.UTF-8"),
+        if (!made.ok()) {
+            locales.reset();
+            return true;
+        }
+    }
+    return ranAgainWith({QStringLiteral("LOCPATH=") + locales->path(), QStringLiteral("LC_ALL=de_DE.UTF-8"),
                          QStringLiteral("LANG=de_DE.UTF-8"), QStringLiteral("LANGUAGE=de")});
 }
 

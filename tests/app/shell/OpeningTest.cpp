@@ -20,6 +20,7 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/Plistlib.h"
 #include "tests/app/shell/ShellFixture.h"
+#include "tests/support/Program.h"
 #include "platform/system/PlatformHooks.h"
 
 #include <QDir>
@@ -115,6 +116,10 @@ protected:
 
 TEST_F(OpeningTest, UntitledDocuments)
 {
+    // The untitled windows are counted for the process: "Untitled 1" comes
+    // first only in a process of its own.
+    if (kxtest::ranAgainWith({}))
+        return;
     AppOpening::Event_NewDocument();
     EXPECT_TRUE(AppOpening::FileNew());
     ASSERT_EQ(m_windows.size(), 2);

@@ -3,6 +3,7 @@
 #include "platform/system/AtomicReplace.h"
 #include "platform/system/PlatformHooks.h"
 
+#include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 
 #include <QDir>
@@ -87,7 +88,8 @@ TEST_F(Aliases, FollowTheTargetAfterARenameInItsFolder)
 TEST_F(Aliases, FollowAMoveToAnotherFolderWithTheKernelHandle)
 {
     if (!mayOpenByHandle())
-        GTEST_SKIP() << "needs CAP_DAC_READ_SEARCH";
+        GTEST_SKIP() << "opening a file by its kernel handle needs CAP_DAC_READ_SEARCH, which an ordinary user "
+                        "lacks (WithoutTheCapabilityOnlyRenamesInTheFolderAreFollowed checks what such a user gets)";
     const QString target = file("Documents/Doc.kx4", "doc");
     const QString alias = base + "/alias";
     ASSERT_TRUE(AliasFile::create(alias, target));
@@ -98,7 +100,10 @@ TEST_F(Aliases, FollowAMoveToAnotherFolderWithTheKernelHandle)
 
 TEST_F(Aliases, WithoutTheCapabilityOnlyRenamesInTheFolderAreFollowed)
 {
-    // What an ordinary user's run can do: drop the capability from this thread.
+    // What an ordinary user's run can do: drop the capability from this
+    // thread, in a process of its own so the tests after this one keep it.
+    if (kxtest::ranAgainWith({}))
+        return;
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct data[2] = {};
     ASSERT_EQ(::syscall(SYS_capget, &header, data), 0);

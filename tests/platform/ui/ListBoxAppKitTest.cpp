@@ -8,6 +8,7 @@
 #include "platform/ui/appkit/AppKitRuntime.h"
 #include "tests/platform/ui/ListBoxTestSupport.h"
 #include "tests/support/GuiFixture.h"
+#include "tests/support/Program.h"
 
 namespace {
 
@@ -17,6 +18,10 @@ class ListBoxAppKitTest : public kxtest::GuiTest {};
 
 TEST_F(ListBoxAppKitTest, FrameChangesReachAFrameChangedMethodOnceTheViewPostsThem)
 {
+    // A method added to the class stays for the process, and its handler
+    // holds this test's locals: run in a process of its own.
+    if (kxtest::ranAgainWith({}))
+        return;
     appkit::install();
     auto shown = kxtest::listWindow({10, 10, 300, 100});
     ListBox& list = *shown.list;

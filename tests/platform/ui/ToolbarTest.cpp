@@ -11,6 +11,7 @@
 #include "platform/ui/menus/ToolbarBand.h"
 #include "platform/ui/windows/Window.h"
 #include "tests/support/GuiFixture.h"
+#include "tests/support/Program.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -74,6 +75,10 @@ class ToolbarTest : public kxtest::GuiTest {};
 
 TEST_F(ToolbarTest, ItemsAreMadeByIdentifierThroughAReplacedDelegateMethod)
 {
+    // The delegate class keeps the method this test adds, and the replaced
+    // one, for the process: run in a process of its own.
+    if (kxtest::ranAgainWith({}))
+        return;
     // Patch the framework's delegate class as an application does at start-up:
     // keep its item method under another selector, replace it and the will-add notice.
     const kx::ns::Class* cls = kx::ns::Class::named(QStringLiteral("RDOToolbarDelegate"));

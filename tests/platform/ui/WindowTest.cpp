@@ -400,6 +400,7 @@ int Inspector::made = 0;
 
 TEST_F(WindowTest, ImplicitInstanceIsMadeOnFirstUseAndAgainAfterClosing)
 {
+    Inspector::made = 0;   // counted for the process, whichever tests ran before
     EXPECT_FALSE(Window::hasImplicitInstance<Inspector>());
     Inspector& first = Window::implicitInstance<Inspector>();
     EXPECT_EQ(&Window::implicitInstance<Inspector>(), &first);
@@ -407,8 +408,11 @@ TEST_F(WindowTest, ImplicitInstanceIsMadeOnFirstUseAndAgainAfterClosing)
     first.Show();
     first.Close();
     EXPECT_FALSE(Window::hasImplicitInstance<Inspector>());
-    Window::implicitInstance<Inspector>();
+    Inspector& second = Window::implicitInstance<Inspector>();
     EXPECT_EQ(Inspector::made, 2);
+    // None is left for the tests after this one.
+    second.Close();
+    EXPECT_FALSE(Window::hasImplicitInstance<Inspector>());
 }
 
 TEST_F(WindowTest, OpenWindowStaysAliveWithoutItsMaker)

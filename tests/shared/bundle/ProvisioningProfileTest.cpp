@@ -5,6 +5,7 @@
 #include "shared/bundle/provisioningProfileObject.h"
 
 #include "tests/support/ProfileFixtures.h"
+#include "tests/support/Program.h"
 
 #include "shared/bridge/Foundation.h"
 #include "shared/kit/NSArray.h"
@@ -164,8 +165,12 @@ TEST_F(ProvisioningProfileTest, RefusedInput)
     EXPECT_EQ(error, QStringLiteral("The profile does not hold a property-list dictionary."));
 }
 
+// The machine's id is kept for the process once found, so each test that
+// reads it runs again in a process of its own, whichever tests ran before.
 TEST_F(ProvisioningProfileTest, ThisMacInTheDeviceList)
 {
+    if (kxtest::ranAgainWith({}))
+        return;
     sandbox().setEnv("KX_PROVISIONING_UDID", QByteArray("00008103-001A2B3C4D5E6F70"));
     profiletest::ProfileFields fields;
     fields.restricted = true;
@@ -182,10 +187,10 @@ TEST_F(ProvisioningProfileTest, ThisMacInTheDeviceList)
     EXPECT_FALSE(read(fields, error)->isCurrentMacInRestrictedList());
 }
 
-// The id is kept for the process once found, so each output form gets its
-// own test (each test runs in its own process).
 TEST_F(ProvisioningProfileTest, MachineIdPrefersTheProvisioningUdid)
 {
+    if (kxtest::ranAgainWith({}))
+        return;
     sandbox().replaceTool(QStringLiteral("/usr/sbin/system_profiler"),
                           "#!/bin/sh\nprintf 'Hardware:\\n      Hardware UUID: AAAA\\n      Provisioning UDID: BBBB\\n'\n");
     EXPECT_EQ(provisioningProfileObject::machineProvisioningUUID(), QStringLiteral("BBBB"));
@@ -196,6 +201,8 @@ TEST_F(ProvisioningProfileTest, MachineIdPrefersTheProvisioningUdid)
 
 TEST_F(ProvisioningProfileTest, MachineIdFromTheHardwareUuid)
 {
+    if (kxtest::ranAgainWith({}))
+        return;
     sandbox().replaceTool(QStringLiteral("/usr/sbin/system_profiler"),
                           "#!/bin/sh\nprintf 'Hardware:\\n      Hardware UUID:    CCCC-DDDD  \\n      Serial: X\\n'\n");
     EXPECT_EQ(provisioningProfileObject::machineProvisioningUUID(), QStringLiteral("CCCC-DDDD"));
@@ -203,6 +210,8 @@ TEST_F(ProvisioningProfileTest, MachineIdFromTheHardwareUuid)
 
 TEST_F(ProvisioningProfileTest, MachineIdFailuresAreNotKept)
 {
+    if (kxtest::ranAgainWith({}))
+        return;
     sandbox().replaceTool(QStringLiteral("/usr/sbin/system_profiler"), "#!/bin/sh\necho broken\nexit 3\n");
     EXPECT_TRUE(provisioningProfileObject::machineProvisioningUUID().isEmpty());
     sandbox().replaceTool(QStringLiteral("/usr/sbin/system_profiler"), "#!/bin/sh\necho 'Model: X'\n");

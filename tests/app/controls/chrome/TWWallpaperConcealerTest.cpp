@@ -6,6 +6,7 @@
 
 #include "tests/app/controls/chrome/ChromeFixture.h"
 #include "tests/app/core/appkit/LogCapture.h"
+#include "tests/support/Program.h"
 
 #include "platform/core/ManualClock.h"
 #include "platform/foundation/UserDefaults.h"
@@ -109,11 +110,13 @@ protected:
     std::shared_ptr<Recorder> recorder;
 };
 
-// First in the file: the preference is read when the first concealer of the process is made.
+// The preference is read when the first concealer of the process is made.
 TEST_F(TWWallpaperConcealerTest, ThePreferenceIsReadWhenTheFirstConcealerIsMade)
 {
-    if (TWWallpaperConcealer::forwardingMap())
-        GTEST_SKIP() << "a concealer was made earlier in this process";
+    // Run in a process of its own, so no concealer was made before.
+    if (kxtest::ranAgainWith({}))
+        return;
+    ASSERT_EQ(TWWallpaperConcealer::forwardingMap(), nullptr);
     kx::ns::UserDefaults::standard().setBool(true, QStringLiteral("Tarnkit.gui.disableWallPaperTintingForActiveWindow"));
     EXPECT_FALSE(TWWallpaperConcealer::concealmentActive());
     auto h = host(QStringLiteral("First"));

@@ -7,6 +7,7 @@
 #include "tests/app/controls/lists/ListsFixture.h"
 
 #include "app/controls/lists/TWScrollView.h"
+#include "app/controls/wrappers/TWControlAnimator.h"
 
 #include "platform/ui/controls/Canvas.h"
 #include "platform/ui/kernel/InputState.h"
@@ -27,6 +28,11 @@ protected:
     }
     void TearDown() override
     {
+        // The animators are the process's: a spring-back a test set going
+        // ends here, on its clock and with its views, not in the next test.
+        clock.advanceMilliseconds(1000);
+        EXPECT_EQ(TWControlAnimator::queuedCount(), 0);
+        EXPECT_EQ(TWControlAnimator::runningCount(), 0);
         kx::ui::InputState::resetScript();
         ListsTest::TearDown();
     }

@@ -6,6 +6,7 @@
 #include "app/controls/wrappers/RadoCanvasDelegates.h"
 
 #include "tests/support/GuiFixture.h"
+#include "tests/support/Program.h"
 
 #include "platform/core/RuntimeException.h"
 #include "platform/core/SystemLog.h"
@@ -108,6 +109,10 @@ protected:
 
 TEST_F(RadoCanvasDelegatesTest, BeforeInitOnlyTheNilUnregistrationIsAllowed)
 {
+    // The delegates' table is made once for the process: "before init" holds
+    // only in a process of its own, whichever tests ran before this one.
+    if (kxtest::ranAgainWith({}))
+        return;
     QStringList log;
     kx::SystemLog::setSink([&](const QString& line) { log << line; });
     auto delegate = std::make_shared<Delegate>();
@@ -127,6 +132,10 @@ TEST_F(RadoCanvasDelegatesTest, BeforeInitOnlyTheNilUnregistrationIsAllowed)
 
 TEST_F(RadoCanvasDelegatesTest, InitTwiceChangesNothing)
 {
+    // The first init makes the table the process keeps: run in a process of
+    // its own so it is the first.
+    if (kxtest::ranAgainWith({}))
+        return;
     RadoCanvasDelegates::init();
     EXPECT_EQ(RadoCanvasDelegates::entryCount(), 0);
     auto delegate = std::make_shared<Delegate>();

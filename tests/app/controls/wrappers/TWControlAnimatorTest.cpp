@@ -49,6 +49,11 @@ protected:
     }
     void TearDown() override
     {
+        // The animators are the process's: a group left running would end
+        // in the next test, on its clock and in its log.
+        EXPECT_EQ(TWControlAnimator::queuedCount(), 0);
+        EXPECT_EQ(TWControlAnimator::runningCount(), 0);
+        EXPECT_EQ(AnimationContext::runningCount(), 0);
         kx::ui::InputState::resetScript();
         if (m_window->isOpen())
             m_window->Close();
@@ -288,6 +293,7 @@ TEST_F(TWControlAnimatorTest, ABlankIdentifierBecomesNoIdAndTheTickCount)
     ASSERT_EQ(log.lines().size(), 2);
     EXPECT_EQ(log.lines()[0], "TWControlAnimator.skip \"no-id: " + ticks + "\" animation as no items changed");
     EXPECT_EQ(log.lines()[1], "TWControlAnimator.start \"no-id: " + ticks + "\" linear 1 items");
+    run(400);   // ended before the next test
 }
 
 TEST_F(TWControlAnimatorTest, EachGroupCallsItsOwnCompletionWhenItsAnimationEnds)

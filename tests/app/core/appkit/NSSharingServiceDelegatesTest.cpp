@@ -6,6 +6,7 @@
 
 #include "tests/app/core/appkit/LogCapture.h"
 #include "tests/support/GuiFixture.h"
+#include "tests/support/Program.h"
 
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Error.h"
@@ -103,6 +104,10 @@ protected:
 
 TEST_F(NSSharingServiceDelegatesTest, ClassIsMadeOnceWithItsThreeMethods)
 {
+    // The class is made once for the process: "not yet made" holds only in a
+    // process of its own, whichever tests ran before this one.
+    if (kxtest::ranAgainWith({}))
+        return;
     EXPECT_EQ(NSSharingServiceDelegates::maDelegateClass(), nullptr);
     auto owner = std::make_shared<Owner>();
     NSSharingServiceDelegates::registerDelegate(owner);
@@ -171,6 +176,10 @@ TEST_F(NSSharingServiceDelegatesTest, CallbacksForwardAnswerNilAndLogOnceTheObje
 
 TEST_F(NSSharingServiceDelegatesTest, MailIsOfferedOnlyWhenXdgEmailResolvesAndTakesOnlyFiles)
 {
+    // A registered mail service stays for the process: "none offered" holds
+    // only in a process of its own.
+    if (kxtest::ranAgainWith({}))
+        return;
     // An empty PATH and toolbox: nothing to run, nothing offered.
     m_sandbox.setEnv("PATH", QByteArray(""));
     EXPECT_FALSE(kx::appkit::registerMailSharingService());

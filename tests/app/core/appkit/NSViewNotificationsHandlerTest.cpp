@@ -4,6 +4,7 @@
 #include "app/core/appkit/NSViewNotificationsHandler.h"
 
 #include "tests/support/GuiFixture.h"
+#include "tests/support/Program.h"
 
 #include "shared/bridge/Foundation.h"
 
@@ -58,6 +59,10 @@ protected:
 
 TEST_F(NSViewNotificationsHandlerTest, HandlersShareClassAndMapEachWithItsOwnObserver)
 {
+    // The observer class is made once for the process: "not yet made" holds
+    // only in a process of its own, whichever tests ran before this one.
+    if (kxtest::ranAgainWith({}))
+        return;
     QStringList heardA, heardB;
     auto* a = addHandler(&heardA);
     auto* b = addHandler(&heardB);

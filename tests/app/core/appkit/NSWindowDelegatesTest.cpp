@@ -4,6 +4,7 @@
 
 #include "tests/app/core/appkit/LogCapture.h"
 #include "tests/support/GuiFixture.h"
+#include "tests/support/Program.h"
 
 #include "platform/core/ManualClock.h"
 #include "platform/foundation/Runtime.h"
@@ -86,6 +87,10 @@ protected:
 
 TEST_F(NSWindowDelegatesTest, InitInstallsTheControllerMethodsOnceAndNoTabbingWithoutIt)
 {
+    // What init installs stays for the process: "not yet installed" holds
+    // only in a process of its own, whichever tests ran before this one.
+    if (kxtest::ranAgainWith({}))
+        return;
     kx::ui::native::registerClasses();
     const Class* controller = Class::named(QStringLiteral("RDOWindowController"));
     const Class* window = Class::named(QStringLiteral("RDOWindow"));

@@ -7,6 +7,7 @@
 #include "shared/kit/gui/AppKitGuiServices.h"
 
 #include "platform/ui/appkit/NSColor.h"
+#include "platform/ui/kernel/InputState.h"
 #include "tests/support/GuiFixture.h"
 
 #include <QDir>
@@ -21,6 +22,9 @@ protected:
         GuiTest::SetUp();
         AppKit::registerGuiServices();
         AppKit::init();
+        // The current native event is the process's: a wheel an earlier
+        // test sent would stay current and be read as the user's turn.
+        kx::ui::InputState::resetScript();
     }
     void TearDown() override
     {

@@ -5,6 +5,7 @@
 
 #include "tests/app/tools/AppearanceSwitch.h"
 #include "tests/app/controls/chrome/ChromeFixture.h"
+#include "tests/support/Program.h"
 
 #include "app/controls/views/TWGridView.h"
 #include "app/controls/wrappers/TWControlAnimator.h"
@@ -728,12 +729,11 @@ TEST_F(IconEditorMakeTest, TheClampBoxShowsTheSquareSymbols)
 // the program's resources.
 TEST_F(IconEditorMakeTest, BeforeBigSurTheClampBoxTakesTheResourceImages)
 {
+    // The system's answer is taken once per process: run in a process of
+    // its own, so this test's system version is the one asked.
+    if (kxtest::ranAgainWith({}))
+        return;
     system("10.15");
-    // The system's answer is taken once per run; ctest runs each case alone.
-    auto* probe = dynamic_cast<kx::ui::appkit::NSImage*>(
-        AppKit::NSImageWithSymbolNameAndFallBack(QStringLiteral("squareshape"), QString(), QStringLiteral("squareshapeTemplate.tiff")));
-    if (probe && !probe->symbolName().isEmpty())
-        GTEST_SKIP() << "symbol images were already chosen in this run";
     auto window = shown();
     kx::ui::CheckBox& clamp = window->BSAppIconClampToShape();
     kx::ui::appkit::NSImage* image = buttonImage(clamp, "image");

@@ -137,6 +137,7 @@ protected:
 )");
         plist.close();
         Foundation::Bundle::setMainExecutablePath(bundle + QStringLiteral("/Contents/MacOS/Example"));
+        m_application = Tarnkit::application();
         Tarnkit::application() = Tarnkit::ApplicationObject{"4.2.1", 4, 2, 1, 1, kx::FileItem(bundle + "/Contents/MacOS/Example")};
         Tarnkit::installInteractionDialogs();
         AppKit::setSharedApplication(AppKit::Application::sharedApplication());
@@ -152,6 +153,10 @@ protected:
         TWWindowRestoration::status = Status::idle;
         TWWindowRestoration::storedWindowData.reset();
         reopened.clear();
+        // The main bundle and the application are the process's: the tests
+        // after this one find the program's own again, not this sandbox's.
+        Foundation::Bundle::setMainExecutablePath(QString());
+        Tarnkit::application() = m_application;
         IconEditorRestorationTest::TearDown();
     }
     kx::FileItem png2icns(const QString& name)
@@ -195,6 +200,7 @@ protected:
     kx::ManualClock clock;
     QString stateFile;
     QStringList log;
+    Tarnkit::ApplicationObject m_application;
     std::vector<std::shared_ptr<iconEditor>> reopened;
 };
 

@@ -173,6 +173,10 @@ TEST_F(AppKitObjectsTest, SystemCursorsHaveTwoRepresentationsAndAHotSpot)
 
 TEST_F(AppKitObjectsTest, SharingServicesTellTheirDelegate)
 {
+    // The delegate class is registered once for the process, and its
+    // methods hold this test's locals: run in a process of its own.
+    if (kxtest::ranAgainWith({}))
+        return;
     using kx::ui::appkit::NSSharingService;
     QStringList performed;
     NSSharingService::registerService(QStringLiteral("Test"), QStringLiteral("Test Share"),

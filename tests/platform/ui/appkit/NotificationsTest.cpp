@@ -10,6 +10,7 @@
 #include "shared/bridge/Foundation.h"
 #include "tests/platform/ui/appkit/AppKitTestSupport.h"
 #include "tests/support/GuiFixture.h"
+#include "tests/support/Program.h"
 
 #include <QThread>
 #include <QWidget>
@@ -46,6 +47,10 @@ struct Recorder {
 
 TEST_F(NotificationsTest, PostsReachMatchingObserversAtOnce)
 {
+    // The observer class is registered once for the process, and its method
+    // holds this test's locals: run in a process of its own.
+    if (kxtest::ranAgainWith({}))
+        return;
     NotificationCenter* centre = NotificationCenter::defaultCenter();
     EXPECT_EQ(Foundation::NSNotificationCenter_defaultCenter(), centre);
     const kx::ns::Class* observerClass = kx::ns::Class::allocateClassPair(kx::ns::Class::NSObject(), QStringLiteral("TestNoteObserver"));

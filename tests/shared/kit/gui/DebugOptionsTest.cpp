@@ -8,6 +8,7 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include "tests/support/Sandbox.h"
+#include "tests/support/Program.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -34,6 +35,7 @@ protected:
         plist.close();
         Foundation::Bundle::setMainExecutablePath(bundle + "/Contents/MacOS/Example");
         AppKit::RunningApplication::currentApplication()->setLocalizedName(QString("My App"));
+        useDetailedLogging = false;   // the process's; an earlier test may have turned it on
     }
     void choose(DebugOptionsChoice choice)
     {
@@ -68,6 +70,10 @@ TEST_F(DebugOptions, CancelChangesNothing)
 
 TEST_F(DebugOptions, EnableLoggingRecordsIntoADesktopFile)
 {
+    // The recording process is the process's, started once at launch: run
+    // in a process of its own so it is the first.
+    if (kxtest::ranAgainWith({}))
+        return;
     choose(DebugOptionsChoice::EnableLogging);
     const QString file = sandbox().home() + "/Desktop/" + debugLogFileName("My App");
     EXPECT_TRUE(QFileInfo(file).fileName().startsWith("My App_"));
