@@ -26,6 +26,8 @@
 namespace {
 
 const QString kFinishHelpType = QStringLiteral("troubleshooting/issuesModifyingBundle.html");
+const QString kNotHandedBack = QStringLiteral("The application is not signed or did not pass its check: it is not passed "
+                                              "to the KX4 GUI for packing.");
 
 // "2026-12-15_19-46-32": the local date and time, safe in a file name.
 QString dumpTimeStamp()
@@ -112,8 +114,14 @@ int App::finishWrapRun(WrapRun& run)
     // 7. The progress's end line.
     run.progress.reset();
 
-    // 8. Hand-back, when the GUI did not start the run.
-    if (!fromIDE) {
+    // 8. Hand-back, when the GUI did not start the run. An application that is
+    // not signed or failed its check is not handed back: the GUI would pack
+    // and submit it.
+    if (!fromIDE && kxErrorObject::reportedNotSignedOrNotVerified) {
+        printMessage(QStringLiteral("wrapApp"), kNotHandedBack);
+        if (!logFile.isNull())
+            writeToLog();
+    } else if (!fromIDE) {
         printMessage(QStringLiteral("wrapApp"), QStringLiteral("Passing to the KX4 GUI to handle the packing for us."));
         if (!logFile.isNull())
             writeToLog();

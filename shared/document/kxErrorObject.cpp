@@ -8,6 +8,7 @@
 #include <limits>
 
 bool kxErrorObject::reportedErrors = false;
+bool kxErrorObject::reportedNotSignedOrNotVerified = false;
 
 namespace {
 
@@ -110,6 +111,17 @@ void kxErrorObject::printError(qint64 code, const QString& type, const QString& 
 {
     if (!hasLineWriter())
         return;
-    kxErrorObject(code, type, message, resolution, filePath).print();
+    const kxErrorObject record(code, type, message, resolution, filePath);
+    record.print();
     reportedErrors = true;
+    if (record.saysNotSignedOrNotVerified())
+        reportedNotSignedOrNotVerified = true;
+}
+
+bool kxErrorObject::saysNotSignedOrNotVerified() const
+{
+    if (code == 0)
+        return false;
+    return type.compare(kCodeSigningHelpType, Qt::CaseInsensitive) == 0
+        || type.compare(kVerificationType, Qt::CaseInsensitive) == 0;
 }

@@ -11,6 +11,11 @@
 class kxErrorObject : public kxMessageObject {
 public:
     static inline const QString kLineTag = helperline::kErrorRecordTag;
+    // The types of the records that say the application is not signed or did
+    // not pass the check of its signature: the code-signing help page and the
+    // verification's own type.
+    static inline const QString kCodeSigningHelpType = QStringLiteral("troubleshooting/issuesCodeSigning.html");
+    static inline const QString kVerificationType = QStringLiteral("codeSigningIssues");
 
     kxErrorObject(const QString& type, const QString& message, const QString& filePath);
     kxErrorObject(qint64 code, const QString& type, const QString& message, const QString& resolution,
@@ -37,6 +42,16 @@ public:
 
     // Whether this run printed an error record; the helper reads it at the end.
     static bool reportedErrors;
+    // Whether one of them said the application is not signed or not verified:
+    // such an application is not packed or submitted.
+    static bool reportedNotSignedOrNotVerified;
+
+    // A code other than 0 with one of the two types above: the application is
+    // not signed, not signed as the document asks (its entitlements could not
+    // be written) or did not pass its check. The helper ends such a run with
+    // status 0 like any other; its other records (a profile, the Info.plist,
+    // permissions) leave a signed application that may still be packed.
+    bool saysNotSignedOrNotVerified() const;
 
     qint64 code = -1;
     QString resolution;

@@ -496,6 +496,34 @@ TEST_F(WrapRunTest, SignedDeployElsewhere)
     EXPECT_FALSE(QFileInfo::exists(m_app + "/Contents/_CodeSignature")) << "the original stays unsigned";
 }
 
+// A build script's run whose application could not be signed is not handed
+// back: the GUI would pack and submit it. The records say why, and the exit
+// status says that records were printed.
+TEST_F(WrapRunTest, AnApplicationThatCouldNotBeSignedIsNotHandedBack)
+{
+    sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
+    ASSERT_EQ(wrapkit::installSigningKeychain(fixture("certs"), {"developer-id-application"}), QString());
+    {
+        QFile executable(m_app + "/Contents/MacOS/Sample");
+        ASSERT_TRUE(executable.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(executable.resize(100));
+    }
+    const QString out = sandbox().path("Out");
+    QDir().mkpath(out);
+    const QString document = saveDocument({1, {1, out}, true, 1});
+    const ProgramResult result = run({m_app, "-doc", document, "-v"});
+    EXPECT_NE(result.exitCode, 0) << result;
+    EXPECT_TRUE(openedURLs().isEmpty()) << result;
+    const QStringList records = result.outLines().filter(QRegularExpression("^!KXEO\t"));
+    ASSERT_FALSE(records.isEmpty()) << result;
+    const QJsonObject first = QJsonDocument::fromJson(records.first().mid(6).toUtf8()).object();
+    EXPECT_TRUE(first.value("message").toString().startsWith("Unable to read \"Sample\"")) << result;
+    EXPECT_FALSE(result.outText().contains("Passing to the KX4 GUI")) << result;
+    EXPECT_TRUE(result.outLines().contains(logLine("wrapApp", "The application is not signed or did not pass its check: "
+                                                              "it is not passed to the KX4 GUI for packing.")))
+        << result;
+}
+
 // A deploy run never changes the given application, not even for a moment:
 // killed while codesign signs the copy, it leaves the original's folder as
 // it was. The Resources folder moved aside is the copy's.

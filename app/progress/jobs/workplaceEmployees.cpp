@@ -18,23 +18,6 @@ namespace workplace {
 namespace {
 
 const QString kModifyingHelp = QStringLiteral("troubleshooting/issuesModifyingBundle.html");
-// The type of the record the helper prints when the signed application fails
-// its check (spctl or codesign's strict display).
-const QString kVerificationRecord = QStringLiteral("codeSigningIssues");
-
-// Whether an error record of a wrap says that the application is not signed,
-// not signed as the document asks (its entitlements could not be written) or
-// did not pass its check. The helper ends such a run with status 0 like any
-// other; its other records (a profile, the Info.plist, permissions) leave a
-// signed application that may still be packed.
-bool saysNotSignedOrNotVerified(const kxErrorObject& record)
-{
-    if (record.code == 0)
-        return false;
-    return record.type.compare(packing::kCodeSigningHelp, Qt::CaseInsensitive) == 0
-        || record.type.compare(kVerificationRecord, Qt::CaseInsensitive) == 0;
-}
-
 // The sentence of an error line: its key and text after the tag, one space
 // between them.
 QString errorLineSentence(const QString& line)
@@ -205,7 +188,7 @@ void wrappingEmployee::handleLine(const QString& line)
     case HelperLine::Kind::ErrorRecord: {
         QString error;
         if (const auto record = kxErrorObject::fromString(parsed.text, error)) {
-            if (saysNotSignedOrNotVerified(*record))
+            if (record->saysNotSignedOrNotVerified())
                 m_notSignedOrNotVerified = true;
             if (record->message.trimmed().isEmpty()) {
                 m_unexplainedRecords.append(record);
