@@ -18,14 +18,14 @@ import pwd
 import shutil
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
 
 from PIL import ImageChops
 
-from road_test import BUILD, SCRIPT, SHOTS, Display, Step, exactly, own_build, poll, read_jsonl
+from road_test import (BUILD, SCRIPT, SHOTS, AsNormalUser, Display, Step, exactly, own_build, poll, read_jsonl,
+                       run_cases)
 
 WINDOW_TIMEOUT = 60
 MAC_TIMEOUT = 180
@@ -262,21 +262,9 @@ class QuitAsStarter(QuitSteps, unittest.TestCase):
     """Quits as whoever runs the tests (root in CI)."""
 
 
-class QuitAsNormalUser(QuitSteps, unittest.TestCase):
+class QuitAsNormalUser(AsNormalUser, QuitSteps, unittest.TestCase):
     """Quits as a user without privileges, as on a desktop."""
-    normal_user = 'nobody'
-
-    @classmethod
-    def setUpClass(cls):
-        if os.geteuid() != 0:
-            raise unittest.SkipTest('the tests already run as a normal user (QuitAsStarter)')
-        super().setUpClass()
 
 
 if __name__ == '__main__':
-    # A case skipped because of the machine (already an ordinary user) exits
-    # with 77, which ctest shows as a skip rather than a pass.
-    outcome = unittest.main(exit=False).result
-    if not outcome.wasSuccessful():
-        sys.exit(1)
-    sys.exit(77 if outcome.skipped and outcome.testsRun <= len(outcome.skipped) else 0)
+    run_cases()

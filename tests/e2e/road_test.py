@@ -235,6 +235,29 @@ def own_build(scratch, owner):
     return build
 
 
+class AsNormalUser:
+    """The cases as a user without privileges, as on a desktop. Only root can
+    start the program as another user; a run that is not root's is already a
+    normal user's (the other case of the file), so this one is a skip there."""
+    normal_user = 'nobody'
+
+    @classmethod
+    def setUpClass(cls):
+        if os.geteuid() != 0:
+            raise unittest.SkipTest('the tests already run as a normal user')
+        super().setUpClass()
+
+
+def run_cases():
+    """Runs the cases named on the command line and exits: 1 for a failure,
+    SKIPPED when every case was skipped (ctest counts a run that skipped as
+    passed unless the status says so), 0 otherwise."""
+    run = unittest.main(exit=False).result
+    if not run.wasSuccessful():
+        sys.exit(1)
+    sys.exit(SKIPPED if run.skipped and run.testsRun <= len(run.skipped) else 0)
+
+
 class RoadSteps:
     """The steps of the road; a subclass names who runs the program."""
 
@@ -917,20 +940,9 @@ class RoadAsStarter(RoadSteps, unittest.TestCase):
     """The road as whoever runs the tests (root in CI)."""
 
 
-class RoadAsNormalUser(RoadSteps, unittest.TestCase):
+class RoadAsNormalUser(AsNormalUser, RoadSteps, unittest.TestCase):
     """The road as a user without privileges, as on a desktop."""
-    normal_user = 'nobody'
-
-    @classmethod
-    def setUpClass(cls):
-        # Only root can start the program as another user; a run that is not
-        # root's is already a normal user's (RoadAsStarter).
-        if os.geteuid() != 0:
-            raise unittest.SkipTest('the tests already run as a normal user (RoadAsStarter)')
-        super().setUpClass()
 
 
 if __name__ == '__main__':
-    # ctest counts a run that skipped as passed unless the status says so.
-    run = unittest.main(exit=False).result
-    sys.exit(1 if not run.wasSuccessful() else SKIPPED if run.skipped else 0)
+    run_cases()
