@@ -105,6 +105,27 @@ struct Emptying {
     QList<QByteArray> folders;
 };
 
+// The folder `name` of `above`, to be emptied. One its archive left without
+// read rights for its owner (mode 0311 or 0000) cannot be opened for listing:
+// it is given them back first, through a descriptor that needs none, so the
+// change lands on that very folder and never through a link.
+Descriptor openToEmpty(int above, const char* name)
+{
+    Descriptor folder(::openat(above, name, kFolderFlags));
+    if (folder.get() >= 0 || errno != EACCES)
+        return folder;
+    const Descriptor place(::openat(above, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (place.get() < 0)
+        return folder;
+    char magic[32];
+    std::snprintf(magic, sizeof magic, "/proc/self/fd/%d", place.get());
+    if (::chmod(magic, 0700) != 0) {
+        errno = EACCES;
+        return folder;
+    }
+    return Descriptor(::openat(place.get(), ".", kFolderFlags));
+}
+
 // Removes the entry `leaf` of `folder` and, for a folder, everything in it,
 // never through a link. The walk goes down one folder at a time and comes back
 // up through "..", checked by device and inode, so it holds one descriptor
@@ -135,7 +156,7 @@ bool removeEntry(int folder, const char* leaf, int& error)
     // Opens the folder `name` of `above`, removes the entries in it that are
     // not folders and lists the folders; false when it cannot be opened.
     const auto enter = [&](int above, const QByteArray& name) {
-        Descriptor inner(::openat(above, name.constData(), kFolderFlags));
+        Descriptor inner = openToEmpty(above, name.constData());
         if (inner.get() < 0) {
             // Something else took the name meanwhile: remove it as it is.
             if (errno == ENOTDIR || errno == ELOOP) {

@@ -73,7 +73,7 @@ Descriptor openFolder(int parent, const char* leaf, struct stat& status)
 
 class TreeWalk {
 public:
-    TreeWalk(QString root, bool findCode) : m_root(std::move(root)), m_findCode(findCode) {}
+    explicit TreeWalk(QString root) : m_root(std::move(root)) {}
 
     UnpackedItems run()
     {
@@ -174,8 +174,6 @@ private:
     {
         if (!(status.st_mode & S_IRUSR))
             ::fchmodat(folder, name.constData(), (status.st_mode & 01777) | S_IRUSR, 0);
-        if (!m_findCode)
-            return;
         const Descriptor file(::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         unsigned char head[8] = {};
         const ssize_t length = file.get() < 0 ? -1 : ::read(file.get(), head, sizeof head);
@@ -205,7 +203,6 @@ private:
     }
 
     QString m_root;
-    bool m_findCode = false;
     UnpackedItems m_items;
     QList<Level> m_levels;
 };
@@ -214,13 +211,11 @@ private:
 
 UnpackedItems openUpTree(const QString& root)
 {
-    return TreeWalk(root, true).run();
+    return TreeWalk(root).run();
 }
 
 Expected<void> removeUnpackedTree(const QString& path)
 {
-    // Opened up first: a folder its archive made unreadable cannot be emptied.
-    TreeWalk(path, false).run();
     const QFileInfo where(path);
     auto parent = BeneathRoot::open(where.path());
     if (!parent)
