@@ -12,7 +12,10 @@
 
 #include <plist/plist.h>
 
+#include <QStringDecoder>
+
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -37,11 +40,19 @@ Ref<Error> writeError(const QString& reason)
                        QStringLiteral("Property list invalid for format: %1.").arg(reason));
 }
 
+// The reader hands strings over as UTF-8; a U+FEFF at their start is part of
+// the string, which QString::fromUtf8 would drop as a byte order mark.
+QString textOf(const char* text, qsizetype length)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    return decoder(QByteArrayView(text, length));
+}
+
 QString stringOf(plist_t node)
 {
     uint64_t length = 0;
     const char* text = plist_get_string_ptr(node, &length);
-    return text ? QString::fromUtf8(text, static_cast<qsizetype>(length)) : QString();
+    return text ? textOf(text, static_cast<qsizetype>(length)) : QString();
 }
 
 // The checks before parsing bound the depth, so this recursion is bounded too.
@@ -111,7 +122,7 @@ Expected<Ref<Object>> fromPlist(plist_t node, PropertyListMutability options)
                 free(key);
                 break;
             }
-            const QString keyText = QString::fromUtf8(key ? key : "");
+            const QString keyText = key ? textOf(key, qsizetype(std::strlen(key))) : QString();
             free(key);
             auto converted = fromPlist(value, options);
             if (!converted) {

@@ -242,6 +242,8 @@ TEST_F(PropertyListTest, StringsReadBackWholeOrAreRefused)
         {"markup", QStringLiteral("a & <b> ]]>"), true, true},
         {"line ends and tabs", QStringLiteral("one\ntwo\r\n\tthree"), true, true},
         {"beyond the basic plane", QStringLiteral("caf\u00e9 \U0001F600"), true, true},
+        // A leading U+FEFF is the string's own character, not a byte order mark.
+        {"leading zero-width no-break space", QStringLiteral("\uFEFForg.example"), true, true},
         {"bell", QStringLiteral("bell\u0007"), false, true},
         {"NUL inside", QString::fromUtf16(u"before\u0000after", 12), false, false},
         {"NUL alone", QString(QChar(0)), false, false},
