@@ -41,10 +41,13 @@ Ref<Error> writeError(const QString& reason)
 }
 
 // The reader hands strings over as UTF-8; a U+FEFF at their start is part of
-// the string, which QString::fromUtf8 would drop as a byte order mark.
+// the string, which QString::fromUtf8 would drop as a byte order mark. Each
+// string is whole: bytes of a character cut short at its end are U+FFFD, as
+// anywhere else, not held back for more input.
 QString textOf(const char* text, qsizetype length)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringConverter::Flag::ConvertInitialBom);
+    QStringDecoder decoder(QStringDecoder::Utf8,
+                           QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
     return decoder(QByteArrayView(text, length));
 }
 

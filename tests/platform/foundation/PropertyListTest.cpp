@@ -284,6 +284,25 @@ TEST_F(PropertyListTest, StringsReadBackWholeOrAreRefused)
     }
 }
 
+TEST_F(PropertyListTest, AOneByteStringIsReadAsUtf8UpToItsLastByte)
+{
+    // A binary file's one-byte strings are read as UTF-8, bytes that are no
+    // UTF-8 (here a character cut short at the string's end) as U+FFFD each.
+    const QString path = sandbox().path("cut.bplist");
+    python(R"PY(
+data = plistlib.dumps({'version': '1.ab'}, fmt=plistlib.FMT_BINARY)
+assert data.count(b'1.ab') == 1
+open(sys.argv[1], 'wb').write(data.replace(b'1.ab', b'1.\xe2\x82'))
+)PY",
+           {path});
+    auto root = PropertyListFile::read(path);
+    ASSERT_TRUE(root) << root.error()->localizedDescription().toStdString();
+    auto dictionary = refCast<Dictionary>(*root);
+    ASSERT_TRUE(dictionary);
+    EXPECT_EQ(refCast<String>(dictionary->objectForKey(QStringLiteral("version")))->value(),
+              QStringLiteral("1.\uFFFD\uFFFD"));
+}
+
 TEST_F(PropertyListTest, ReadingRefusesBrokenAndHostileInput)
 {
     const QString dir = sandbox().scratch();
