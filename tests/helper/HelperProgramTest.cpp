@@ -368,6 +368,46 @@ TEST_F(HelperProgramTest, DebugNameWinsOverPackWithoutTheGUI)
     EXPECT_EQ(openedURLs().size(), 1);
 }
 
+// An App Store document whose signing options ask for it is signed for the
+// internal channel in a debug run, and only then.
+TEST_F(HelperProgramTest, AppStoreDebugRunsFlipToTheInternalChannelWhenTheDocumentAsks)
+{
+    const QString debugApp = sandbox().path("Sample.debug.app");
+    makeSampleApp(debugApp);
+    const QString flipped = "datafile:            Channel flipped to " + kestrixDocument::channelDisplayName(8)
+                            + " because useAppleDeveloperForAppStoreDebug is enabled.";
+    struct Case {
+        const char* name;
+        quint64 channel;
+        qint64 generalOptions;
+        QString application;
+        bool flips;
+    };
+    const QList<Case> cases = {
+        {"App Store, debug, bit 32", 2, 32, debugApp, true},
+        {"other bits beside it", 2, 32 | 1 | 2, debugApp, true},
+        {"bit 32 clear", 2, 1 | 2 | 4 | 8 | 16, debugApp, false},
+        {"not a debug run", 2, 32, m_app, false},
+        {"website channel", 1, 32, debugApp, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto document = kestrixDocument::create();
+        const QString path = sandbox().path(QStringLiteral("Flip.kx4"));
+        document->setFile(kx::FileItem(path));
+        document->setChannel(c.channel);
+        document->codesigning()->setGeneralOptions(c.generalOptions);
+        QString error;
+        ASSERT_TRUE(document->save(error)) << error.toStdString();
+
+        const ProgramResult result = run({c.application, "-doc", path, "-v"});
+        EXPECT_EQ(result.exitCode, 0) << result;
+        EXPECT_EQ(result.outLines().contains(flipped), c.flips) << result;
+        EXPECT_EQ(result.outLines().contains("distribution:        " + kestrixDocument::channelDisplayName(8)), c.flips)
+            << result;
+    }
+}
+
 // A file name that holds line breaks, TABs and tags never yields a line that
 // the GUI would read as tagged.
 TEST_F(HelperProgramTest, HostileApplicationNamesCannotForgeTaggedLines)
