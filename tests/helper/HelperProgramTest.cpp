@@ -32,6 +32,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -55,12 +56,15 @@ protected:
         sandbox().setEnv("KX_WORKSPACE_RECORD", m_record.toUtf8());
     }
 
-    QString saveDocument(const QString& path, quint64 channel, const QString& appStoreArchitectures = QStringLiteral("x86_64 arm64"))
+    QString saveDocument(const QString& path, quint64 channel, const QString& appStoreArchitectures = QStringLiteral("x86_64 arm64"),
+                         std::optional<qint64> generalOptions = std::nullopt)
     {
         auto document = kestrixDocument::create();
         document->setFile(kx::FileItem(path));
         document->setChannel(channel);
         document->cleaning()->setAllowedArchitecturesAppStore(appStoreArchitectures);
+        if (generalOptions)
+            document->codesigning()->setGeneralOptions(*generalOptions);
         QString error;
         EXPECT_TRUE(document->save(error)) << error.toStdString();
         return path;
@@ -392,14 +396,7 @@ TEST_F(HelperProgramTest, AppStoreDebugRunsFlipToTheInternalChannelWhenTheDocume
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto document = kestrixDocument::create();
-        const QString path = sandbox().path(QStringLiteral("Flip.kx4"));
-        document->setFile(kx::FileItem(path));
-        document->setChannel(c.channel);
-        document->codesigning()->setGeneralOptions(c.generalOptions);
-        QString error;
-        ASSERT_TRUE(document->save(error)) << error.toStdString();
-
+        const QString path = saveDocument(sandbox().path("Flip.kx4"), c.channel, "x86_64 arm64", c.generalOptions);
         const ProgramResult result = run({c.application, "-doc", path, "-v"});
         EXPECT_EQ(result.exitCode, 0) << result;
         EXPECT_EQ(result.outLines().contains(flipped), c.flips) << result;
