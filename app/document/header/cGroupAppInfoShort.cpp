@@ -62,11 +62,7 @@ cGroupAppInfoShort::cGroupAppInfoShort()
 
     using B = cGroupAppInfoShort;
     using kx::ui::Control;
-    using kx::ui::table::as;
-    using kx::ui::table::make;
-    using kx::ui::table::set;
-    using kx::ui::table::keep;
-    using kx::ui::table::label;
+    using namespace kx::ui::table;
     using kx::ui::TextAlign;
     // A secondary label takes the secondary label colour when it opens.
     const auto secondary = [](kx::ui::Label* B::*member) {

@@ -60,12 +60,7 @@ void identitySelectorWindow2021::buildControls()
 {
     using W = identitySelectorWindow2021;
     using kx::ui::Control;
-    using kx::ui::table::as;
-    using kx::ui::table::make;
-    using kx::ui::table::set;
-    using kx::ui::table::button;
-    using kx::ui::table::keep;
-    using kx::ui::table::label;
+    using namespace kx::ui::table;
     // The buttons along the bottom edge, held by the left or the right one.
     const auto bottomEdge = [](const char* name, int left, int width, bool right) {
         return Row{.name = name, .left = left, .top = 412, .width = width, .height = 20,

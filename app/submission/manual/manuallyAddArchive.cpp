@@ -61,11 +61,7 @@ constexpr int kStackTop = 88;
 constexpr int kGroupGap = 12;
 constexpr int kBoxLeft = 20;
 
-using kx::ui::table::make;
-using kx::ui::table::as;
-using kx::ui::table::button;
-using kx::ui::table::group;
-using kx::ui::table::label;
+using namespace kx::ui::table;
 
 std::vector<manuallyAddArchive::controlRow> makeTable()
 {
@@ -191,8 +187,8 @@ std::vector<manuallyAddArchive::controlRow> makeTable()
     t.push_back({.name = "reqIcon", .index = 0, .parent = "groupSubmit",
                  .left = 302, .top = 24, .width = 22, .height = 22, .lockLeft = false, .lockRight = true,
                  .make = make<requiredIcon>(), .handlers = [](M&, Control& c) { c.setHelpTag(M::kRequiredTooltip); }});
-    t.push_back(kx::ui::table::checkBox({.name = "hasReceipt", .parent = "groupSubmit", .left = 20, .top = 50, .width = 304, .height = 20},
-                                        {.caption = "Have upload receipt"}, &M::hasReceipt_Action));
+    t.push_back(checkBox({.name = "hasReceipt", .parent = "groupSubmit", .left = 20, .top = 50, .width = 304, .height = 20},
+                         {.caption = "Have upload receipt"}, &M::hasReceipt_Action));
     t.push_back({.name = "uploadReceipt", .parent = "groupSubmit",
                  .left = 20, .top = 75, .width = 304, .height = 22, .visible = false,
                  .make = make<kx::ui::TextField>(),

@@ -278,10 +278,7 @@ TarnkitExceptionReporter::TarnkitExceptionReporter() : kx::ui::Window(Type::Docu
 
     using E = TarnkitExceptionReporter;
     using kx::ui::Control;
-    using kx::ui::table::as;
-    using kx::ui::table::button;
-    using kx::ui::table::keep;
-    using kx::ui::table::make;
+    using namespace kx::ui::table;
     // A frameless picture of a named system image, scaled as given.
     const auto picture = [](const char* name, int left, int top, int edge, const char* image, int scaling,
                             kx::ui::ImageWell* E::*member) {

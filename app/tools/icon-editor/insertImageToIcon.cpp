@@ -29,10 +29,7 @@ namespace {
 using InsertWindow = insertImageToIcon;
 using kx::ui::Control;
 
-using kx::ui::table::as;
-using kx::ui::table::button;
-using kx::ui::table::label;
-using kx::ui::table::make;
+using namespace kx::ui::table;
 
 // The two buttons at the bottom: regular size.
 void regularSize(InsertWindow&, TWPushButton& button)

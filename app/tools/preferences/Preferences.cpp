@@ -41,11 +41,7 @@
 
 namespace {
 
-using kx::ui::table::as;
-using kx::ui::table::button;
-using kx::ui::table::group;
-using kx::ui::table::label;
-using kx::ui::table::make;
+using namespace kx::ui::table;
 
 // What a row applies and attaches once its control is placed.
 using Handlers = kx::ui::table::Row<Preferences>::Handlers;

@@ -22,11 +22,7 @@ namespace {
 using W = addSFSymbolWindow;
 using kx::ui::Control;
 
-using kx::ui::table::make;
-using kx::ui::table::as;
-using kx::ui::table::button;
-using kx::ui::table::checkBox;
-using kx::ui::table::label;
+using namespace kx::ui::table;
 using kx::ui::TextAlign;
 
 // A bordered text field whose changes go to `handler`.

@@ -28,10 +28,7 @@ namespace {
 using W = TLUpdateEngineV9Window;
 using kx::ui::Control;
 
-using kx::ui::table::make;
-using kx::ui::table::as;
-using kx::ui::table::button;
-using kx::ui::table::label;
+using namespace kx::ui::table;
 using kx::ui::TextAlign;
 
 // The two text areas' shared settings.
@@ -157,9 +154,9 @@ std::vector<W::memberRow> makeTable()
     t.push_back(label<W>({.name = "prefsLabel", .index = 1, .parent = "PagePanel1", .page = 3,
                           .left = 136, .top = 84, .width = 130, .height = 20},
                          {.text = "Prereleases", .align = TextAlign::Right}));
-    t.push_back(kx::ui::table::checkBox({.name = "prefsIncludePrereleases", .parent = "PagePanel1", .page = 3,
-                                         .left = 278, .top = 84, .width = 170, .height = 20},
-                                        {.caption = "Include when checking"}, &W::prefsIncludePrereleases_Action));
+    t.push_back(checkBox({.name = "prefsIncludePrereleases", .parent = "PagePanel1", .page = 3,
+                          .left = 278, .top = 84, .width = 170, .height = 20},
+                         {.caption = "Include when checking"}, &W::prefsIncludePrereleases_Action));
     t.push_back(button({.name = "checkAgainButton", .index = 0, .parent = "PagePanel1", .page = 3,
                         .left = 245, .top = 227, .width = 110, .height = 20},
                        {.caption = "Check Again", .isDefault = true}, &W::checkAgainButton_Action));
