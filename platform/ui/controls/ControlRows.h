@@ -116,24 +116,24 @@ Row<Owner> label(Row<Owner> at, LabelWords words, std::type_identity_t<Then<Owne
 {
     at.make = make<T>();
     at.handlers = [words = std::move(words), then = std::move(then)](Owner& owner, Control& control) {
-        T& label = as<T>(control);
+        T& made = as<T>(control);
         if (!words.text.isEmpty())
-            label.setText(words.text);
-        detail::showHelp(label, words.help);
+            made.setText(words.text);
+        detail::showHelp(made, words.help);
         if (!words.font.isEmpty())
-            label.setFontName(words.font);
+            made.setFontName(words.font);
         if (words.size > 0)
-            label.setFontSize(words.size);
+            made.setFontSize(words.size);
         if (words.bold)
-            label.setBold(true);
+            made.setBold(true);
         if (words.multiline)
-            label.setMultiline(true);
+            made.setMultiline(true);
         if (words.selectable)
-            label.setSelectable(true);
+            made.setSelectable(true);
         if (words.align != TextAlign::Default)
-            label.setTextAlign(words.align);
+            made.setTextAlign(words.align);
         if (then)
-            then(owner, label);
+            then(owner, made);
     };
     return at;
 }
@@ -144,11 +144,11 @@ template <class Owner, class T = PushButton, class... Args>
 Row<Owner> button(std::type_identity_t<Row<Owner>> at, ButtonWords words, void (Owner::*action)(Args...),
                   std::type_identity_t<Then<Owner, T>> then = {})
 {
-    const auto role = [isDefault = words.isDefault, isCancel = words.isCancel](T& button) {
+    const auto role = [isDefault = words.isDefault, isCancel = words.isCancel](T& made) {
         if (isDefault)
-            button.setDefault(true);
+            made.setDefault(true);
         if (isCancel)
-            button.setCancel(true);
+            made.setCancel(true);
     };
     return detail::captioned<Owner, T>(std::move(at), {words.caption, words.help}, role, action, std::move(then));
 }
