@@ -9,8 +9,10 @@
 
 #include "shared/kit/NSMutableDictionary.h"
 #include "shared/document/kestrixDocument.h"
+#include "shared/document/kxdCodeSigning.h"
 #include "shared/document/kxErrorObject.h"
 #include "shared/kit/ApplicationInfo.h"
+#include "shared/kit/BitMasks.h"
 #include "shared/kit/LetterCase.h"
 #include "shared/kit/PathTexts.h"
 #include "shared/protocol/HelperLineFormat.h"
@@ -414,7 +416,8 @@ void App::chooseChannel()
     if (channelOverride == 0) {
         const std::shared_ptr<kxdCodeSigning> codesigning = document->codesigning();
         const quint64 options = codesigning ? quint64(codesigning->generalOptions()) : 0;
-        if (document->channel() == 2 && (options & 32) == 32 && action == kDebug) {
+        if (document->channel() == 2 && Tarnkit::hasBitSet(options, kxdCodeSigning::kGeneralOptionDeveloperChannelForDebugging)
+            && action == kDebug) {
             document->setChannel(8);
             printMessage(QStringLiteral("datafile"), QStringLiteral("Channel flipped to ")
                                                          + kestrixDocument::channelDisplayName(8)

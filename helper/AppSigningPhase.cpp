@@ -93,7 +93,7 @@ void App::signApplication(WrapRun& run)
         return;
     const certificateProxy& identity = *run.identity;
 
-    if (Tarnkit::hasBitSet(quint64(signing->generalOptions()), 1)) {
+    if (Tarnkit::hasBitSet(quint64(signing->generalOptions()), kxdCodeSigning::kGeneralOptionUseCertificateName)) {
         options.setIdentity(identity.subjectSummary);
     } else {
         const QString fingerprint = identity.sha1FingerPrint();

@@ -156,7 +156,9 @@ int App::wrapApplication()
 
     const bool bundle = appToProcess->type() == DocumentSourceApplication::appBundle;
     if (bundle
-        && (Tarnkit::hasBitSet(signNonExecutables, 2) || Tarnkit::hasBitSet(quint64(document->codesigning()->generalOptions()), 2)))
+        && (Tarnkit::hasBitSet(signNonExecutables, 2)
+            || Tarnkit::hasBitSet(quint64(document->codesigning()->generalOptions()),
+                                  kxdCodeSigning::kGeneralOptionSignNonExecutables)))
         hv->codesign->markNonExectuablesInFolderForSigning(QStringLiteral("/Contents/MacOS/"),
                                                            QLatin1String(halvaneProcessor::kInheritedEntitlements));
 

@@ -7,6 +7,7 @@
 #include "shared/kit/NSMutableDictionary.h"
 #include "shared/document/dynamicTextReplacement.h"
 #include "shared/document/kestrixDocument.h"
+#include "shared/document/kxdCodeSigning.h"
 #include "shared/document/kxErrorObject.h"
 #include "shared/kit/BitMasks.h"
 #include "shared/kit/FileAttributes.h"
@@ -132,15 +133,16 @@ void entitlementsPrepare(const EditRun& run, const kx::FileItem& file, Foundatio
             removals << kSandbox;
         }
 
-        if (hardened && !Tarnkit::hasBitSet(generalOptions, 4) && bundleHolds(run, bundleItems::kScriptEngineLibrary))
+        if (hardened && !Tarnkit::hasBitSet(generalOptions, kxdCodeSigning::kGeneralOptionNoScriptEngineEntitlements)
+            && bundleHolds(run, bundleItems::kScriptEngineLibrary))
             additions.append({kUnsignedMemory, QStringLiteral("RadoScript")});
-        if (hardened && !Tarnkit::hasBitSet(generalOptions, 8)
+        if (hardened && !Tarnkit::hasBitSet(generalOptions, kxdCodeSigning::kGeneralOptionNoElectronEntitlements)
             && bundleHolds(run, bundleItems::kElectronFramework)) {
             for (const QString& key : {kUnsignedMemory, kPageProtection, kAllowJIT, kLibraryValidation})
                 if (!working.hasKey(key))
                     additions.append({key, QStringLiteral("Electron")});
         }
-        if (sandbox && !Tarnkit::hasBitSet(generalOptions, 16)
+        if (sandbox && !Tarnkit::hasBitSet(generalOptions, kxdCodeSigning::kGeneralOptionNoHTMLViewerEntitlements)
             && bundleHolds(run, QStringLiteral("HTMLViewerCocoa.dylib")))
             additions.append({kNetworkClient, QStringLiteral("Rado HTMLViewer (WKWebView)")});
 

@@ -10,7 +10,7 @@ kxdCodeSigning::kxdCodeSigning(kx::ns::Object* handle) : DocumentDictionary(hand
         return;
     setAppSandbox(10);
     setHardenRuntime(1);
-    setGeneralOptions(32);
+    setGeneralOptions(qint64(kGeneralOptionDeveloperChannelForDebugging));
 }
 
 std::shared_ptr<DocumentSigningTeam> kxdCodeSigning::team()

@@ -23,6 +23,20 @@ public:
     static constexpr quint64 kHardenRuntimeOffWhenDebugging = 4;
     static constexpr quint64 kHardenRuntimeWithoutEntitlements = 16;
 
+    // Option bits of generalOptions. Stored documents hold these values.
+    // Codesign chooses the certificate by its name, not by its fingerprint.
+    static constexpr quint64 kGeneralOptionUseCertificateName = 1;
+    // The plain files of the bundle's Contents/MacOS are signed too.
+    static constexpr quint64 kGeneralOptionSignNonExecutables = 2;
+    // The entitlements for the framework's script engine, for Electron and
+    // for the framework's HTML viewer are not added automatically.
+    static constexpr quint64 kGeneralOptionNoScriptEngineEntitlements = 4;
+    static constexpr quint64 kGeneralOptionNoElectronEntitlements = 8;
+    static constexpr quint64 kGeneralOptionNoHTMLViewerEntitlements = 16;
+    // An App Store application run in debug mode is signed for the internal
+    // channel (set in a new section).
+    static constexpr quint64 kGeneralOptionDeveloperChannelForDebugging = 32;
+
     // Wraps a stored dictionary as it is; with none, a new one holding
     // appSandbox 10, hardenRuntime 1 and generalOptions 32.
     explicit kxdCodeSigning(kx::ns::Object* handle = nullptr);

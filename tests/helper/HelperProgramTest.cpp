@@ -32,6 +32,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -55,12 +56,15 @@ protected:
         sandbox().setEnv("KX_WORKSPACE_RECORD", m_record.toUtf8());
     }
 
-    QString saveDocument(const QString& path, quint64 channel, const QString& appStoreArchitectures = QStringLiteral("x86_64 arm64"))
+    QString saveDocument(const QString& path, quint64 channel, const QString& appStoreArchitectures = QStringLiteral("x86_64 arm64"),
+                         std::optional<qint64> generalOptions = std::nullopt)
     {
         auto document = kestrixDocument::create();
         document->setFile(kx::FileItem(path));
         document->setChannel(channel);
         document->cleaning()->setAllowedArchitecturesAppStore(appStoreArchitectures);
+        if (generalOptions)
+            document->codesigning()->setGeneralOptions(*generalOptions);
         QString error;
         EXPECT_TRUE(document->save(error)) << error.toStdString();
         return path;
@@ -366,6 +370,39 @@ TEST_F(HelperProgramTest, DebugNameWinsOverPackWithoutTheGUI)
     result = run({debugApp, "-IDE", "-doc", m_document, "-pack", "only", "-channel", "2"});
     EXPECT_EQ(result.exitCode, 0) << result;
     EXPECT_EQ(openedURLs().size(), 1);
+}
+
+// An App Store document whose signing options ask for it is signed for the
+// internal channel in a debug run, and only then.
+TEST_F(HelperProgramTest, AppStoreDebugRunsFlipToTheInternalChannelWhenTheDocumentAsks)
+{
+    const QString debugApp = sandbox().path("Sample.debug.app");
+    makeSampleApp(debugApp);
+    const QString flipped = "datafile:            Channel flipped to " + kestrixDocument::channelDisplayName(8)
+                            + " because useAppleDeveloperForAppStoreDebug is enabled.";
+    struct Case {
+        const char* name;
+        quint64 channel;
+        qint64 generalOptions;
+        QString application;
+        bool flips;
+    };
+    const QList<Case> cases = {
+        {"App Store, debug, bit 32", 2, 32, debugApp, true},
+        {"other bits beside it", 2, 32 | 1 | 2, debugApp, true},
+        {"bit 32 clear", 2, 1 | 2 | 4 | 8 | 16, debugApp, false},
+        {"not a debug run", 2, 32, m_app, false},
+        {"website channel", 1, 32, debugApp, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = saveDocument(sandbox().path("Flip.kx4"), c.channel, "x86_64 arm64", c.generalOptions);
+        const ProgramResult result = run({c.application, "-doc", path, "-v"});
+        EXPECT_EQ(result.exitCode, 0) << result;
+        EXPECT_EQ(result.outLines().contains(flipped), c.flips) << result;
+        EXPECT_EQ(result.outLines().contains("distribution:        " + kestrixDocument::channelDisplayName(8)), c.flips)
+            << result;
+    }
 }
 
 // A file name that holds line breaks, TABs and tags never yields a line that

@@ -19,6 +19,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/SystemLog.h"
 #include "platform/foundation/Runtime.h"
+#include "platform/ui/controls/ControlRows.h"
 #include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PagePanel.h"
@@ -61,30 +62,15 @@ cGroupAppInfoShort::cGroupAppInfoShort()
 
     using B = cGroupAppInfoShort;
     using kx::ui::Control;
-    using kx::ui::table::as;
-    using kx::ui::table::make;
-    using kx::ui::table::set;
-    // A centred label; a secondary one takes the secondary label colour when it opens.
-    const auto label = [](const char* name, int page, QRect frame, bool lockRight, bool multiline, const char* font,
-                          bool secondary, kx::ui::Label* B::*member, const char* text = nullptr) {
-        return kx::ui::table::Row<B>{
-            .name = name, .parent = "PagePanel1", .page = page,
-            .left = frame.x(), .top = frame.y(), .width = frame.width(), .height = frame.height(), .lockRight = lockRight,
-            .make = make<kx::ui::Label>(),
-            .settings = set<kx::ui::Label>([multiline, font](kx::ui::Label& made) {
-                made.setMultiline(multiline);
-                made.setFontName(QString::fromLatin1(font));
-                made.setTextAlign(kx::ui::TextAlign::Center);
-            }),
-            .handlers = [member, secondary, text](B& b, Control& c) {
-                kx::ui::Label* made = b.*member = &as<kx::ui::Label>(c);
-                if (text)
-                    made->setText(QString::fromLatin1(text));
-                if (secondary)
-                    made->Open.attach([made](Control&) {
-                        AppKit::setTextNSColor(*made, AppKit::NSColor_system("secondaryLabelColor"));
-                    });
-            }};
+    using namespace kx::ui::table;
+    using kx::ui::TextAlign;
+    // A secondary label takes the secondary label colour when it opens.
+    const auto secondary = [](kx::ui::Label* B::*member) {
+        return [member](B& b, kx::ui::Label& made) {
+            b.*member = &made;
+            made.Open.attach(
+                [&made](Control&) { AppKit::setTextNSColor(made, AppKit::NSColor_system("secondaryLabelColor")); });
+        };
     };
     const kx::ui::table::Rows<B> rows = {
         // Page 0 is the drop prompt, page 1 the application.
@@ -102,8 +88,12 @@ cGroupAppInfoShort::cGroupAppInfoShort()
                  [&b](Control&, kx::ui::DragItem& item, int action) { b.PagePanel1_DropObject(item, action); });
              b.mPagePanel1->Open.attach([&b](Control&) { b.mPagePanel1->AcceptFileDrop(appBundlesTypeName()); });
          }},
-        label("appVersionNumber", 1, {10, 72, 202, 28}, true, true, "SmallSystem", true, &B::mappVersionNumber),
-        label("appname", 1, {10, 50, 202, 20}, true, false, "System", false, &B::mappname),
+        label<B>({.name = "appVersionNumber", .parent = "PagePanel1", .page = 1,
+                  .left = 10, .top = 72, .width = 202, .height = 28, .lockRight = true},
+                 {.font = "SmallSystem", .multiline = true, .align = TextAlign::Center}, secondary(&B::mappVersionNumber)),
+        label<B>({.name = "appname", .parent = "PagePanel1", .page = 1,
+                  .left = 10, .top = 50, .width = 202, .height = 20, .lockRight = true},
+                 {.font = "System", .align = TextAlign::Center}, keep(&B::mappname)),
         {.name = "appIcon", .parent = "PagePanel1", .page = 1, .left = 87, .top = 0, .width = 48, .height = 48,
          .make = make<iconWell>(),
          .handlers = [](B& b, Control& c) { b.mappIcon = &as<iconWell>(c); }},
@@ -114,7 +104,9 @@ cGroupAppInfoShort::cGroupAppInfoShort()
              b.mImageWell1->Open.attach(
                  [&b](iconWell&) { b.mImageWell1->setNSImage(AppKit::NSImage_withClassicIcon(QStringLiteral("unfs"))); });
          }},
-        label("Label1", 0, {20, 32, 182, 36}, false, true, "System", true, &B::mLabel1, "Drop app\rto wrap"),
+        label<B>({.name = "Label1", .parent = "PagePanel1", .page = 0, .left = 20, .top = 32, .width = 182, .height = 36},
+                 {.text = "Drop app\rto wrap", .font = "System", .multiline = true, .align = TextAlign::Center},
+                 secondary(&B::mLabel1)),
     };
     kx::ui::table::Builder<B>(*this, "cGroupAppInfoShort").buildAll(rows);
 }

@@ -26,6 +26,7 @@
 
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/art/QtColor.h"
+#include "platform/ui/controls/ControlRows.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PagePanel.h"
 #include "platform/ui/controls/PushButton.h"
@@ -59,25 +60,11 @@ void identitySelectorWindow2021::buildControls()
 {
     using W = identitySelectorWindow2021;
     using kx::ui::Control;
-    using kx::ui::table::as;
-    using kx::ui::table::make;
-    using kx::ui::table::set;
+    using namespace kx::ui::table;
     // The buttons along the bottom edge, held by the left or the right one.
-    const auto button = [](const char* name, const char* caption, int left, int width, bool right,
-                           std::function<void(kx::ui::PushButton&)> more, kx::ui::PushButton* W::*member,
-                           void (W::*action)()) {
+    const auto bottomEdge = [](const char* name, int left, int width, bool right) {
         return Row{.name = name, .left = left, .top = 412, .width = width, .height = 20,
-                   .lockLeft = !right, .lockTop = false, .lockRight = right, .lockBottom = true,
-                   .make = make<kx::ui::PushButton>(),
-                   .settings = set<kx::ui::PushButton>([caption, more](kx::ui::PushButton& made) {
-                       made.setCaption(QString::fromUtf8(caption));
-                       if (more)
-                           more(made);
-                   }),
-                   .handlers = [member, action](W& w, Control& c) {
-                       w.*member = &as<kx::ui::PushButton>(c);
-                       (w.*member)->Action.attach([&w, action](Control&) { (w.*action)(); });
-                   }};
+                   .lockLeft = !right, .lockTop = false, .lockRight = right, .lockBottom = true};
     };
     const std::vector<Row> rows = {
         {.name = "PagePanel1", .left = 222, .top = 20, .width = 478, .height = 380, .lockRight = true, .lockBottom = true,
@@ -89,14 +76,9 @@ void identitySelectorWindow2021::buildControls()
          }),
          .handlers = [](W& w, Control& c) { w.mPagePanel1 = &as<kx::ui::PagePanel>(c); }},
         // Page panels keep window coordinates for their pages' controls.
-        {.name = "dontCodeSignLabel", .parent = "PagePanel1", .page = 0,
-         .left = 242, .top = 156, .width = 438, .height = 160, .lockRight = true,
-         .make = make<kx::ui::Label>(),
-         .settings = set<kx::ui::Label>([](kx::ui::Label& label) {
-             label.setMultiline(true);
-             label.setText(dontCodeSignText());
-         }),
-         .handlers = [](W& w, Control& c) { w.mdontCodeSignLabel = &as<kx::ui::Label>(c); }},
+        label<W>({.name = "dontCodeSignLabel", .parent = "PagePanel1", .page = 0,
+                  .left = 242, .top = 156, .width = 438, .height = 160, .lockRight = true},
+                 {.text = dontCodeSignText(), .multiline = true}, keep(&W::mdontCodeSignLabel)),
         {.name = "dontCodeSignTitle", .parent = "PagePanel1", .page = 0,
          .left = 242, .top = 40, .width = 438, .height = 104, .lockRight = true,
          .make = make<ncdTitleRow>(),
@@ -125,15 +107,11 @@ void identitySelectorWindow2021::buildControls()
              w.mTWSidebar1->Paint.attach(
                  [&w](kx::ui::Canvas&, kx::ui::PaintContext&, const QList<QRect>&) { w.TWSidebar1_Paint(); });
          }},
-        {.name = "systemRootsNote", .parent = "TWSidebar1",
-         .left = 20, .top = 356, .width = 182, .height = 31, .lockTop = false, .lockBottom = true,
-         .make = make<kx::ui::Label>(),
-         .settings = set<kx::ui::Label>([](kx::ui::Label& note) {
-             note.setMultiline(true);
-             note.setFontName(QStringLiteral("SmallSystem"));
-             note.setText(QStringLiteral("Kestrix cannot see certs in the \"System Roots\" keychain."));
-         }),
-         .handlers = [](W& w, Control& c) { w.msystemRootsNote = &as<kx::ui::Label>(c); }},
+        label<W>({.name = "systemRootsNote", .parent = "TWSidebar1",
+                  .left = 20, .top = 356, .width = 182, .height = 31, .lockTop = false, .lockBottom = true},
+                 {.text = "Kestrix cannot see certs in the \"System Roots\" keychain.", .font = "SmallSystem",
+                  .multiline = true},
+                 keep(&W::msystemRootsNote)),
         {.name = "TWScrollView20201", .parent = "TWSidebar1",
          .left = 0, .top = 30, .width = 222, .height = 314, .lockRight = true, .lockBottom = true,
          .make = make<TWScrollView>(),
@@ -155,13 +133,14 @@ void identitySelectorWindow2021::buildControls()
              w.mteamSelector = &as<TWSourceList>(c);
              w.mteamSelector->Change.attach([&w](TWSourceList&) { w.teamSelector_Change(); });
          }},
-        button("reportButton", "Diagnostics Report...", 172, 158, false, nullptr, &W::mreportButton, &W::reportButton_Action),
-        button("selectButton", "Select", 600, 80, true, [](kx::ui::PushButton& b) { b.setDefault(true); },
-               &W::mselectButton, &W::selectButton_Action),
-        button("certificateHelp", "Certificates Help...", 20, 140, false, nullptr, &W::mcertificateHelp,
-               &W::certificateHelp_Action),
-        button("cancelButton", "Cancel", 508, 80, true, [](kx::ui::PushButton& b) { b.setCancel(true); },
-               &W::mcancelButton, &W::cancelButton_Action),
+        button(bottomEdge("reportButton", 172, 158, false), {.caption = "Diagnostics Report..."}, &W::reportButton_Action,
+               keep(&W::mreportButton)),
+        button(bottomEdge("selectButton", 600, 80, true), {.caption = "Select", .isDefault = true}, &W::selectButton_Action,
+               keep(&W::mselectButton)),
+        button(bottomEdge("certificateHelp", 20, 140, false), {.caption = "Certificates Help..."},
+               &W::certificateHelp_Action, keep(&W::mcertificateHelp)),
+        button(bottomEdge("cancelButton", 508, 80, true), {.caption = "Cancel", .isCancel = true}, &W::cancelButton_Action,
+               keep(&W::mcancelButton)),
         {.name = "TWWC", .hasFrame = false,
          .make = make<TWWallpaperConcealer>(),
          .handlers = [](W& w, Control& c) { w.mTWWC = &as<TWWallpaperConcealer>(c); }},

@@ -9,6 +9,7 @@
 #include "shared/bundle/HardenedRuntimeItems.h"
 #include "shared/document/DocumentDictionary.h"
 #include "shared/document/kestrixDocument.h"
+#include "shared/document/kxdCodeSigning.h"
 #include "shared/kit/BitMasks.h"
 
 #include "platform/core/RuntimeException.h"
@@ -23,10 +24,6 @@ const QString kUseEntitlements =
     QStringLiteral("Please select \"Entitlements\" under the \"Code signing\" heading of the left hand sidebar.");
 const QString kSelectOption = QStringLiteral("Please select the option under the Hardened Runtime section of the "
                                              "Capabilities page.");
-
-// Option bits of generalOptions: the automatic entitlements are switched off.
-constexpr quint64 kNoScriptEngineEntitlements = 4;
-constexpr quint64 kNoElectronEntitlements = 8;
 
 } // namespace
 
@@ -62,7 +59,7 @@ void kx4CheckingThread::checkExecutablesRequiringEntitlements()
     const quint64 options = quint64(signing->generalOptions());
 
     if (found(bundleItems::kScriptEngineLibrary)) {
-        if (Tarnkit::hasBitSet(options, kNoScriptEngineEntitlements) && lacks(kAllowUnsignedMemory))
+        if (Tarnkit::hasBitSet(options, kxdCodeSigning::kGeneralOptionNoScriptEngineEntitlements) && lacks(kAllowUnsignedMemory))
             addError(QStringLiteral("Rado Script requires the \"Allow Unsigned Executable Memory\" Hardened Runtime "
                                     "option to work"),
                      kSelectOption, 5, kEntitledExecutablesFunction);
@@ -72,7 +69,7 @@ void kx4CheckingThread::checkExecutablesRequiringEntitlements()
 
     if (!found(bundleItems::kElectronFramework))
         return;
-    if (Tarnkit::hasBitSet(options, kNoElectronEntitlements)) {
+    if (Tarnkit::hasBitSet(options, kxdCodeSigning::kGeneralOptionNoElectronEntitlements)) {
         for (const QString& key : {kAllowUnsignedMemory,
                                    QStringLiteral("com.apple.security.cs.disable-executable-page-protection"),
                                    QStringLiteral("com.apple.security.cs.allow-jit"),

@@ -29,12 +29,6 @@
 
 namespace {
 
-constexpr quint64 kUseCertName = 1;
-constexpr quint64 kForceSignMacOS = 2;
-constexpr quint64 kNoRadoScriptEntitlements = 4;
-constexpr quint64 kNoElectronEntitlements = 8;
-constexpr quint64 kNoHTMLViewerEntitlements = 16;
-constexpr quint64 kDeveloperChannelForDebugging = 32;
 constexpr quint64 kKeepPermissions = 1;
 constexpr quint32 kVersionMinMacOSX = 36;
 
@@ -69,8 +63,10 @@ void advancedOptions::setDocument(const std::shared_ptr<kestrixDocument>& docume
     area("addWrapping")->setText(doc.wrappingAdditionalCommands);
     check("permissionsReset")->setValue(!Tarnkit::hasBitSet(quint64(doc.contentOptions), kKeepPermissions));
     area("addCodeSigning")->setText(signing->additional());
-    check("signingUseCertName")->setValue(Tarnkit::hasBitSet(quint64(signing->generalOptions()), kUseCertName));
-    check("forcesignMacOS")->setValue(Tarnkit::hasBitSet(quint64(signing->generalOptions()), kForceSignMacOS));
+    check("signingUseCertName")
+        ->setValue(Tarnkit::hasBitSet(quint64(signing->generalOptions()), kxdCodeSigning::kGeneralOptionUseCertificateName));
+    check("forcesignMacOS")
+        ->setValue(Tarnkit::hasBitSet(quint64(signing->generalOptions()), kxdCodeSigning::kGeneralOptionSignNonExecutables));
 
     // A stored mode no row carries leaves the popup on its first row (the
     // helper logs the miss); Save then keeps the stored value unless the
@@ -81,10 +77,14 @@ void advancedOptions::setDocument(const std::shared_ptr<kestrixDocument>& docume
     Tarnkit::selectViaTag(*mnestedEntitlements, kx::Variant(m_loadedNested));
 
     const quint64 options = quint64(signing->generalOptions());
-    check("autoAddEntitlementsRadoScript")->setValue(!Tarnkit::hasBitSet(options, kNoRadoScriptEntitlements));
-    check("autoAddEntitlementsElectron")->setValue(!Tarnkit::hasBitSet(options, kNoElectronEntitlements));
-    check("autoAddEntitlementsRadoHTMLViewer")->setValue(!Tarnkit::hasBitSet(options, kNoHTMLViewerEntitlements));
-    check("useAppleDeveloperChannelForDebugging")->setValue(Tarnkit::hasBitSet(options, kDeveloperChannelForDebugging));
+    check("autoAddEntitlementsRadoScript")
+        ->setValue(!Tarnkit::hasBitSet(options, kxdCodeSigning::kGeneralOptionNoScriptEngineEntitlements));
+    check("autoAddEntitlementsElectron")
+        ->setValue(!Tarnkit::hasBitSet(options, kxdCodeSigning::kGeneralOptionNoElectronEntitlements));
+    check("autoAddEntitlementsRadoHTMLViewer")
+        ->setValue(!Tarnkit::hasBitSet(options, kxdCodeSigning::kGeneralOptionNoHTMLViewerEntitlements));
+    check("useAppleDeveloperChannelForDebugging")
+        ->setValue(Tarnkit::hasBitSet(options, kxdCodeSigning::kGeneralOptionDeveloperChannelForDebugging));
 
     const QStringList fields = doc.replaceSDK.split(QLatin1Char('\t'));
     check("replaceMachOVersionShould")->setValue(fields.value(0) == QLatin1String("1"));
@@ -171,12 +171,15 @@ void advancedOptions::saveButton_Action()
 
     const std::shared_ptr<kxdCodeSigning> signing = doc.codesigning();
     quint64 options = quint64(signing->generalOptions());
-    options = Tarnkit::setBit(options, kUseCertName, check("signingUseCertName")->value());
-    options = Tarnkit::setBit(options, kForceSignMacOS, check("forcesignMacOS")->value());
-    options = Tarnkit::setBit(options, kNoRadoScriptEntitlements, !check("autoAddEntitlementsRadoScript")->value());
-    options = Tarnkit::setBit(options, kNoElectronEntitlements, !check("autoAddEntitlementsElectron")->value());
-    options = Tarnkit::setBit(options, kNoHTMLViewerEntitlements, !check("autoAddEntitlementsRadoHTMLViewer")->value());
-    options = Tarnkit::setBit(options, kDeveloperChannelForDebugging,
+    options = Tarnkit::setBit(options, kxdCodeSigning::kGeneralOptionUseCertificateName, check("signingUseCertName")->value());
+    options = Tarnkit::setBit(options, kxdCodeSigning::kGeneralOptionSignNonExecutables, check("forcesignMacOS")->value());
+    options = Tarnkit::setBit(options, kxdCodeSigning::kGeneralOptionNoScriptEngineEntitlements,
+                              !check("autoAddEntitlementsRadoScript")->value());
+    options = Tarnkit::setBit(options, kxdCodeSigning::kGeneralOptionNoElectronEntitlements,
+                              !check("autoAddEntitlementsElectron")->value());
+    options = Tarnkit::setBit(options, kxdCodeSigning::kGeneralOptionNoHTMLViewerEntitlements,
+                              !check("autoAddEntitlementsRadoHTMLViewer")->value());
+    options = Tarnkit::setBit(options, kxdCodeSigning::kGeneralOptionDeveloperChannelForDebugging,
                               check("useAppleDeveloperChannelForDebugging")->value());
     signing->setGeneralOptions(qint64(options));
     signing->setAdditional(area("addCodeSigning")->text());

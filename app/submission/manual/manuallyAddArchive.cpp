@@ -34,6 +34,7 @@
 #include "platform/ui/controls/ComboBox.h"
 #include "platform/ui/controls/ContainerControl.h"
 #include "platform/ui/controls/GroupBox.h"
+#include "platform/ui/controls/ControlRows.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/ProgressWheel.h"
 #include "platform/ui/controls/PushButton.h"
@@ -60,22 +61,7 @@ constexpr int kStackTop = 88;
 constexpr int kGroupGap = 12;
 constexpr int kBoxLeft = 20;
 
-using kx::ui::table::make;
-using kx::ui::table::as;
-
-std::function<void(manuallyAddArchive&, kx::ui::Control&)> label(const QString& text, bool small = false, bool bold = false,
-                                                                 bool centred = false)
-{
-    return [=](manuallyAddArchive&, kx::ui::Control& c) {
-        auto& l = as<kx::ui::Label>(c);
-        l.setText(text);
-        if (small)
-            l.setFontName(QStringLiteral("SmallSystem"));
-        l.setBold(bold);
-        if (centred)
-            l.setTextAlign(kx::ui::TextAlign::Center);
-    };
-}
+using namespace kx::ui::table;
 
 std::vector<manuallyAddArchive::controlRow> makeTable()
 {
@@ -97,25 +83,13 @@ std::vector<manuallyAddArchive::controlRow> makeTable()
                      c.Open.attach([&w](Control& s) { w.appSelectorUp_Open(as<kx::ui::PushButton>(s)); });
                      as<kx::ui::PushButton>(c).Action.attach([&w](Control& s) { w.appSelectorUp_Action(as<kx::ui::PushButton>(s)); });
                  }});
-    t.push_back({.name = "cancelButton",
-                 .left = 144, .top = 706, .width = 80, .height = 20, .lockTop = false, .lockBottom = true,
-                 .make = make<kx::ui::PushButton>(),
-                 .handlers = [](M& w, Control& c) {
-                     auto& b = as<kx::ui::PushButton>(c);
-                     b.setCaption(QStringLiteral("Cancel"));
-                     b.setCancel(true);
-                     b.Action.attach([&w](Control& s) { w.cancelButton_Action(as<kx::ui::PushButton>(s)); });
-                 }});
-    t.push_back({.name = "submitButton",
-                 .left = 240, .top = 706, .width = 124, .height = 20, .lockTop = false, .lockBottom = true,
-                 .make = make<kx::ui::PushButton>(),
-                 .handlers = [](M& w, Control& c) {
-                     auto& b = as<kx::ui::PushButton>(c);
-                     b.setCaption(M::kCaptionSendToStore());
-                     b.setDefault(true);
-                     b.setEnabled(false);
-                     b.Action.attach([&w](Control& s) { w.submitButton_Action(as<kx::ui::PushButton>(s)); });
-                 }});
+    t.push_back(button({.name = "cancelButton",
+                        .left = 144, .top = 706, .width = 80, .height = 20, .lockTop = false, .lockBottom = true},
+                       {.caption = "Cancel", .isCancel = true}, &M::cancelButton_Action));
+    t.push_back(button({.name = "submitButton",
+                        .left = 240, .top = 706, .width = 124, .height = 20, .lockTop = false, .lockBottom = true,
+                        .enabled = false},
+                       {.caption = M::kCaptionSendToStore(), .isDefault = true}, &M::submitButton_Action));
     // Joins the sheet to the program-wide concealment of wallpaper tinting.
     t.push_back({.name = "TWWC", .hasFrame = false, .make = make<TWWallpaperConcealer>()});
     // The groups; updateLayout places them.
@@ -131,31 +105,26 @@ std::vector<manuallyAddArchive::controlRow> makeTable()
     t.push_back({.name = "groupManualAppInfo", .left = 0, .top = 0, .width = 384, .height = 53, .visible = false,
                  .make = make<kx::ui::ContainerControl>(),
                  .handlers = [](M&, Control& c) { as<kx::ui::ContainerControl>(c).setTransparent(true); }});
-    t.push_back({.name = "groupCodeSigning", .left = 20, .top = 0, .width = 344, .height = 60, .visible = false,
-                 .make = make<kx::ui::GroupBox>(),
-                 .handlers = [](M&, Control& c) { as<kx::ui::GroupBox>(c).setCaption(QStringLiteral("Code Sign Disk Image")); }});
-    t.push_back({.name = "groupSubmit", .left = 20, .top = 0, .width = 344, .height = 80,
-                 .make = make<kx::ui::GroupBox>(),
-                 .handlers = [](M&, Control& c) { as<kx::ui::GroupBox>(c).setCaption(QStringLiteral("Submission Information")); }});
-    t.push_back({.name = "groupFileInformation", .left = 20, .top = 0, .width = 344, .height = 84,
-                 .make = make<kx::ui::GroupBox>(),
-                 .handlers = [](M&, Control& c) { as<kx::ui::GroupBox>(c).setCaption(QStringLiteral("File Information")); }});
+    t.push_back(group<M>({.name = "groupCodeSigning", .left = 20, .top = 0, .width = 344, .height = 60, .visible = false},
+                         {.caption = "Code Sign Disk Image"}));
+    t.push_back(group<M>({.name = "groupSubmit", .left = 20, .top = 0, .width = 344, .height = 80},
+                         {.caption = "Submission Information"}));
+    t.push_back(group<M>({.name = "groupFileInformation", .left = 20, .top = 0, .width = 344, .height = 84},
+                         {.caption = "File Information"}));
     // Inside the groups, relative to them.
     t.push_back({.name = "ProgressWheel1", .parent = "groupProgress", .left = 105, .top = 8, .width = 16, .height = 16,
                  .make = make<kx::ui::ProgressWheel>()});
-    t.push_back({.name = "tLabel", .index = 0, .parent = "groupProgress",
-                 .left = 133, .top = 7, .width = 145, .height = 16,
-                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Reading the archive..."))});
-    t.push_back({.name = "bundleName", .parent = "groupStaticInfo", .left = 20, .top = 0, .width = 344, .height = 20,
-                 .make = make<kx::ui::Label>(),
-                 .handlers = label(QStringLiteral("Application Name"), false, true, true)});
-    t.push_back({.name = "bundleVersionLabel", .parent = "groupStaticInfo",
-                 .left = 20, .top = 20, .width = 344, .height = 20,
-                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Bundle Version"), true, false, true)});
-    t.push_back({.name = "bundleIdentifierLabel", .parent = "groupStaticInfo",
-                 .left = 20, .top = 37, .width = 344, .height = 20,
-                 .make = make<kx::ui::Label>(),
-                 .handlers = label(QStringLiteral("Bundle Identifier"), true, false, true)});
+    t.push_back(label<M>({.name = "tLabel", .index = 0, .parent = "groupProgress",
+                          .left = 133, .top = 7, .width = 145, .height = 16},
+                         {.text = "Reading the archive..."}));
+    t.push_back(label<M>({.name = "bundleName", .parent = "groupStaticInfo", .left = 20, .top = 0, .width = 344, .height = 20},
+                         {.text = "Application Name", .bold = true, .align = kx::ui::TextAlign::Center}));
+    t.push_back(label<M>({.name = "bundleVersionLabel", .parent = "groupStaticInfo",
+                          .left = 20, .top = 20, .width = 344, .height = 20},
+                         {.text = "Bundle Version", .font = "SmallSystem", .align = kx::ui::TextAlign::Center}));
+    t.push_back(label<M>({.name = "bundleIdentifierLabel", .parent = "groupStaticInfo",
+                          .left = 20, .top = 37, .width = 344, .height = 20},
+                         {.text = "Bundle Identifier", .font = "SmallSystem", .align = kx::ui::TextAlign::Center}));
     t.push_back({.name = "errorMessage", .parent = "groupCriticalError",
                  .left = 16, .top = 0, .width = 352, .height = 45, .lockRight = true, .lockBottom = true,
                  .make = make<kx::ui::TextArea>(),
@@ -169,9 +138,9 @@ std::vector<manuallyAddArchive::controlRow> makeTable()
                      area.setTextAlign(kx::ui::TextAlign::Center);
                      c.Open.attach([&w](Control& s) { w.errorMessage_Open(as<kx::ui::TextArea>(s)); });
                  }});
-    t.push_back({.name = "tLabel", .index = 1, .parent = "groupManualAppInfo",
-                 .left = 40, .top = 0, .width = 67, .height = 20,
-                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Version:"))});
+    t.push_back(label<M>({.name = "tLabel", .index = 1, .parent = "groupManualAppInfo",
+                          .left = 40, .top = 0, .width = 67, .height = 20},
+                         {.text = "Version:"}));
     t.push_back({.name = "bundleVersionField", .parent = "groupManualAppInfo",
                  .left = 108, .top = 0, .width = 236, .height = 22,
                  .make = make<kx::ui::TextField>(),
@@ -179,9 +148,9 @@ std::vector<manuallyAddArchive::controlRow> makeTable()
                      as<kx::ui::TextField>(c).setHint(QStringLiteral("Application Version"));
                      as<kx::ui::TextField>(c).TextChange.attach([&w](Control&) { w.updateSendButton(); });
                  }});
-    t.push_back({.name = "tLabel", .index = 2, .parent = "groupManualAppInfo",
-                 .left = 40, .top = 25, .width = 67, .height = 20,
-                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Identifier:"))});
+    t.push_back(label<M>({.name = "tLabel", .index = 2, .parent = "groupManualAppInfo",
+                          .left = 40, .top = 25, .width = 67, .height = 20},
+                         {.text = "Identifier:"}));
     t.push_back({.name = "bundleIdentifierComboBox", .parent = "groupManualAppInfo",
                  .left = 108, .top = 25, .width = 236, .height = 20,
                  .make = make<kx::ui::ComboBox>(),
@@ -193,9 +162,9 @@ std::vector<manuallyAddArchive::controlRow> makeTable()
                      box.Closing.attach([&w](Control& s) { w.bundleIdentifierComboBox_Close(as<kx::ui::ComboBox>(s)); });
                      box.TextChange.attach([&w](Control&) { w.updateSendButton(); });
                  }});
-    t.push_back({.name = "tLabel", .index = 3, .parent = "groupCodeSigning",
-                 .left = 20, .top = 27, .width = 67, .height = 20,
-                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Identity:"))});
+    t.push_back(label<M>({.name = "tLabel", .index = 3, .parent = "groupCodeSigning",
+                          .left = 20, .top = 27, .width = 67, .height = 20},
+                         {.text = "Identity:"}));
     t.push_back({.name = "signingIdentity", .parent = "groupCodeSigning",
                  .left = 88, .top = 29, .width = 202, .height = 20,
                  .make = make<kx::ui::PopupMenu>(),
@@ -209,21 +178,17 @@ std::vector<manuallyAddArchive::controlRow> makeTable()
     t.push_back({.name = "reqIcon", .index = 1, .parent = "groupCodeSigning",
                  .left = 302, .top = 28, .width = 22, .height = 22, .lockLeft = false, .lockRight = true,
                  .make = make<requiredIcon>(), .handlers = [](M&, Control& c) { c.setHelpTag(M::kRequiredTooltip); }});
-    t.push_back({.name = "tLabel", .index = 4, .parent = "groupSubmit",
-                 .left = 20, .top = 24, .width = 67, .height = 20,
-                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Account:"))});
+    t.push_back(label<M>({.name = "tLabel", .index = 4, .parent = "groupSubmit",
+                          .left = 20, .top = 24, .width = 67, .height = 20},
+                         {.text = "Account:"}));
     t.push_back({.name = "accountSelector", .parent = "groupSubmit", .left = 88, .top = 26, .width = 202, .height = 20,
                  .make = make<ASAccountSelector>(),
                  .handlers = [](M& w, Control& c) { as<ASAccountSelector>(c).Change.attach([&w](Control&) { w.updateSendButton(); }); }});
     t.push_back({.name = "reqIcon", .index = 0, .parent = "groupSubmit",
                  .left = 302, .top = 24, .width = 22, .height = 22, .lockLeft = false, .lockRight = true,
                  .make = make<requiredIcon>(), .handlers = [](M&, Control& c) { c.setHelpTag(M::kRequiredTooltip); }});
-    t.push_back({.name = "hasReceipt", .parent = "groupSubmit", .left = 20, .top = 50, .width = 304, .height = 20,
-                 .make = make<kx::ui::CheckBox>(),
-                 .handlers = [](M& w, Control& c) {
-                     as<kx::ui::CheckBox>(c).setCaption(QStringLiteral("Have upload receipt"));
-                     as<kx::ui::CheckBox>(c).Action.attach([&w](Control& s) { w.hasReceipt_Action(as<kx::ui::CheckBox>(s)); });
-                 }});
+    t.push_back(checkBox({.name = "hasReceipt", .parent = "groupSubmit", .left = 20, .top = 50, .width = 304, .height = 20},
+                         {.caption = "Have upload receipt"}, &M::hasReceipt_Action));
     t.push_back({.name = "uploadReceipt", .parent = "groupSubmit",
                  .left = 20, .top = 75, .width = 304, .height = 22, .visible = false,
                  .make = make<kx::ui::TextField>(),
@@ -235,23 +200,19 @@ std::vector<manuallyAddArchive::controlRow> makeTable()
                      style.fontSize = 12;
                      field.setTextStyle(style);
                  }});
-    t.push_back({.name = "showInFinder", .parent = "groupFileInformation",
-                 .left = 16, .top = 22, .width = 20, .height = 20,
-                 .make = make<kx::ui::PushButton>(),
-                 .handlers = [](M& w, Control& c) {
-                     c.setHelpTag(QStringLiteral("Show in Finder"));
-                     c.Open.attach([&w](Control& s) { w.showInFinder_Open(as<kx::ui::PushButton>(s)); });
-                     as<kx::ui::PushButton>(c).Action.attach([&w](Control& s) { w.showInFinder_Action(as<kx::ui::PushButton>(s)); });
-                 }});
-    t.push_back({.name = "fileName", .parent = "groupFileInformation",
-                 .left = 45, .top = 22, .width = 279, .height = 20,
-                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Untitled"), true, true)});
-    t.push_back({.name = "fileModified", .parent = "groupFileInformation",
-                 .left = 45, .top = 40, .width = 279, .height = 18,
-                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("modified date"), true)});
-    t.push_back({.name = "fileSize", .parent = "groupFileInformation",
-                 .left = 45, .top = 58, .width = 287, .height = 18,
-                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("file size"), true)});
+    t.push_back(button({.name = "showInFinder", .parent = "groupFileInformation", .left = 16, .top = 22, .width = 20, .height = 20},
+                       {.help = "Show in Finder"}, &M::showInFinder_Action, [](M& w, kx::ui::PushButton& b) {
+                           b.Open.attach([&w](Control& s) { w.showInFinder_Open(as<kx::ui::PushButton>(s)); });
+                       }));
+    t.push_back(label<M>({.name = "fileName", .parent = "groupFileInformation",
+                          .left = 45, .top = 22, .width = 279, .height = 20},
+                         {.text = "Untitled", .font = "SmallSystem", .bold = true}));
+    t.push_back(label<M>({.name = "fileModified", .parent = "groupFileInformation",
+                          .left = 45, .top = 40, .width = 279, .height = 18},
+                         {.text = "modified date", .font = "SmallSystem"}));
+    t.push_back(label<M>({.name = "fileSize", .parent = "groupFileInformation",
+                          .left = 45, .top = 58, .width = 287, .height = 18},
+                         {.text = "file size", .font = "SmallSystem"}));
     return t;
 }
 

@@ -17,6 +17,7 @@
 
 #include "platform/core/MessageDialog.h"
 #include "platform/ui/art/Graphics.h"
+#include "platform/ui/controls/ControlRows.h"
 #include "platform/ui/controls/ImageWell.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/StyledText.h"
@@ -118,24 +119,14 @@ void TWLargeAboutBox::makeControls()
     using A = TWLargeAboutBox;
     using kx::ui::Control;
     using namespace kx::ui::table;
-    // A label of the text column, sized once it is placed.
-    const auto label = [](const char* name, int top, int height, kx::ui::Label* A::*member,
-                          std::function<void(kx::ui::Label&)> placed) {
-        return Row{.name = name, .left = 274, .top = top, .width = 306, .height = height,
-                   .make = make<kx::ui::Label>(),
-                   .handlers = on<A, kx::ui::Label>([member, placed](A& w, kx::ui::Label& made) {
-                       w.*member = &made;
-                       placed(made);
-                   })};
+    // The place of a label in the text column.
+    const auto textColumn = [](const char* name, int top, int height) {
+        return Row{.name = name, .left = 274, .top = top, .width = 306, .height = height};
     };
     const std::vector<Row> rows = {
-        label("appName", 66, 40, &A::mappName, [](kx::ui::Label& name) { name.setFontSize(29); }),
-        label("appVersion", 108, 20, &A::mappVersion, [](kx::ui::Label& version) { version.setFontSize(11); }),
-        label("appCopyright", 270, 34, &A::mappCopyright,
-              [](kx::ui::Label& copyright) {
-                  copyright.setFontSize(10);
-                  copyright.setMultiline(true);
-              }),
+        label<A>(textColumn("appName", 66, 40), {.size = 29}, keep(&A::mappName)),
+        label<A>(textColumn("appVersion", 108, 20), {.size = 11}, keep(&A::mappVersion)),
+        label<A>(textColumn("appCopyright", 270, 34), {.size = 10, .multiline = true}, keep(&A::mappCopyright)),
         {.name = "credits", .left = 268, .top = 158, .width = 318, .height = 100,
          .make = make<kx::ui::TextArea>(),
          .handlers = on<A, kx::ui::TextArea>([](A& w, kx::ui::TextArea& credits) {

@@ -18,6 +18,7 @@
 #include "platform/core/TextOutputStream.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/system/StandardFolders.h"
+#include "platform/ui/controls/ControlRows.h"
 #include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/ImageWell.h"
 #include "platform/ui/controls/PushButton.h"
@@ -277,8 +278,7 @@ TarnkitExceptionReporter::TarnkitExceptionReporter() : kx::ui::Window(Type::Docu
 
     using E = TarnkitExceptionReporter;
     using kx::ui::Control;
-    using kx::ui::table::as;
-    using kx::ui::table::make;
+    using namespace kx::ui::table;
     // A frameless picture of a named system image, scaled as given.
     const auto picture = [](const char* name, int left, int top, int edge, const char* image, int scaling,
                             kx::ui::ImageWell* E::*member) {
@@ -294,21 +294,10 @@ TarnkitExceptionReporter::TarnkitExceptionReporter() : kx::ui::Window(Type::Docu
                                          });
                                      }};
     };
-    // The buttons along the bottom edge; `role` makes one the default or the
-    // cancel button.
-    const auto button = [](const char* name, int left, int width, bool right, const char* caption,
-                           kx::ui::PushButton* E::*member, void (E::*action)(),
-                           void (kx::ui::PushButton::*role)(bool) = nullptr) {
+    // The buttons along the bottom edge, held by the left or the right one.
+    const auto bottomEdge = [](const char* name, int left, int width, bool right) {
         return kx::ui::table::Row<E>{.name = name, .left = left, .top = 157, .width = width, .height = 20,
-                                     .lockLeft = !right, .lockTop = false, .lockRight = right, .lockBottom = true,
-                                     .make = make<kx::ui::PushButton>(),
-                                     .handlers = [member, caption, action, role](E& e, Control& c) {
-                                         e.*member = &as<kx::ui::PushButton>(c);
-                                         (e.*member)->setCaption(QString::fromLatin1(caption));
-                                         if (role)
-                                             ((e.*member)->*role)(true);
-                                         (e.*member)->Action.attach([&e, action](Control&) { (e.*action)(); });
-                                     }};
+                                     .lockLeft = !right, .lockTop = false, .lockRight = right, .lockBottom = true};
     };
     const kx::ui::table::Rows<E> rows = {
         picture("cautionIcon", 25, 20, 80, "NSImageNameCaution", kx::ui::ImageWell::ScaleProportionallyUpOrDown,
@@ -333,11 +322,12 @@ TarnkitExceptionReporter::TarnkitExceptionReporter() : kx::ui::Window(Type::Docu
                  }
              });
          }},
-        button("actionButton", 460, 120, true, "Send Report", &E::mactionButton, &E::actionButton_Action,
-               &kx::ui::PushButton::setDefault),
-        button("cancelButton", 368, 80, true, "Cancel", &E::mcancelButton, &E::cancelButton_Action,
-               &kx::ui::PushButton::setCancel),
-        button("quitButton", 130, 80, false, "Quit Now", &E::mquitButton, &E::quitButton_Action),
+        button(bottomEdge("actionButton", 460, 120, true), {.caption = "Send Report", .isDefault = true},
+               &E::actionButton_Action, keep(&E::mactionButton)),
+        button(bottomEdge("cancelButton", 368, 80, true), {.caption = "Cancel", .isCancel = true}, &E::cancelButton_Action,
+               keep(&E::mcancelButton)),
+        button(bottomEdge("quitButton", 130, 80, false), {.caption = "Quit Now"}, &E::quitButton_Action,
+               keep(&E::mquitButton)),
         picture("appIcon1", 57, 52, 48, "NSApplicationIcon", kx::ui::ImageWell::ScaleProportionallyDown, &E::mappIcon1),
     };
     kx::ui::table::Builder<E>(*this, "TarnkitExceptionReporter").buildAll(rows);

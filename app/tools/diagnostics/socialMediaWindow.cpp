@@ -11,6 +11,7 @@
 #include "platform/system/Workspace.h"
 #include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/art/Picture.h"
+#include "platform/ui/controls/ControlRows.h"
 #include "platform/ui/controls/ImageWell.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PushButton.h"
@@ -105,15 +106,6 @@ void socialMediaWindow::makeControls()
     using kx::ui::Control;
     using namespace kx::ui::table;
     // The settings of each control follow its placing.
-    const auto label = [](const char* name, int left, int top, int width, int height, kx::ui::Label* S::*member,
-                          std::function<void(kx::ui::Label&)> placed) {
-        return Row{.name = name, .left = left, .top = top, .width = width, .height = height,
-                   .make = make<kx::ui::Label>(),
-                   .handlers = on<S, kx::ui::Label>([member, placed](S& w, kx::ui::Label& made) {
-                       w.*member = &made;
-                       placed(made);
-                   })};
-    };
     // The five share buttons, by index.
     const auto share = [](int index, const char* caption, int left, int top, int width) {
         return Row{.name = "shareButton", .index = index, .left = left, .top = top, .width = width, .height = 30,
@@ -134,13 +126,10 @@ void socialMediaWindow::makeControls()
                  image.setFrameStyle(kx::ui::ImageWell::FrameNone);
              });
          })},
-        label("titleMessage1", 109, 19, 400, 48, &S::mtitleMessage1,
-              [](kx::ui::Label& title) {
-                  title.setBold(true);
-                  title.setFontSize(24);
-                  title.setText(QStringLiteral("Help us to spread the word"));
-              }),
-        label("subTitle1", 109, 69, 421, 57, &S::msubTitle1, [](kx::ui::Label& subtitle) { subtitle.setMultiline(true); }),
+        label<S>({.name = "titleMessage1", .left = 109, .top = 19, .width = 400, .height = 48},
+                 {.text = "Help us to spread the word", .size = 24, .bold = true}, keep(&S::mtitleMessage1)),
+        label<S>({.name = "subTitle1", .left = 109, .top = 69, .width = 421, .height = 57}, {.multiline = true},
+                 keep(&S::msubTitle1)),
         {.name = "TextArea1", .left = 109, .top = 132, .width = 421, .height = 62,
          .make = make<kx::ui::TextArea>(),
          .handlers = on<S, kx::ui::TextArea>([](S& w, kx::ui::TextArea& message) {
@@ -159,11 +148,8 @@ void socialMediaWindow::makeControls()
         share(2, "Share on Threads", 398, 206, 139),
         share(3, "Share on X", 186, 246, 139),
         share(4, "Copy Message", 325, 246, 157),
-        label("thankYou", 109, 288, 421, 54, &S::mthankYou,
-              [](kx::ui::Label& thanks) {
-                  thanks.setMultiline(true);
-                  thanks.setText(QStringLiteral("Thank you for your support\n\nThe Tarnwell team"));
-              }),
+        label<S>({.name = "thankYou", .left = 109, .top = 288, .width = 421, .height = 54},
+                 {.text = "Thank you for your support\n\nThe Tarnwell team", .multiline = true}, keep(&S::mthankYou)),
     };
     kx::ui::table::Builder<S>(*this, "socialMediaWindow").buildAll(rows);
 }

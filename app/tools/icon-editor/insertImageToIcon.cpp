@@ -17,6 +17,7 @@
 #include "platform/core/NumberText.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/ui/art/Picture.h"
+#include "platform/ui/controls/ControlRows.h"
 #include "platform/ui/controls/ImageWell.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/listbox/ListBox.h"
@@ -28,35 +29,12 @@ namespace {
 using InsertWindow = insertImageToIcon;
 using kx::ui::Control;
 
-using kx::ui::table::as;
-using kx::ui::table::make;
+using namespace kx::ui::table;
 
-// A centred one-line label with its design text, in the system font or its small size.
-std::function<void(InsertWindow&, Control&)> label(const QString& font)
+// The two buttons at the bottom: regular size.
+void regularSize(InsertWindow&, TWPushButton& button)
 {
-    return [font](InsertWindow&, Control& c) {
-        auto& l = as<kx::ui::Label>(c);
-        l.setFontName(font);
-        l.setTextAlign(kx::ui::TextAlign::Center);
-        l.setMultiline(false);
-        l.setText(QStringLiteral("Add Image"));
-    };
-}
-
-std::function<void(InsertWindow&, Control&)> button(const QString& caption, bool isDefault, void (InsertWindow::*action)())
-{
-    return [=](InsertWindow& w, Control& c) {
-        auto& b = as<TWPushButton>(c);
-        b.setCaption(caption);
-        b.controlSize = 3;
-        if (isDefault) {
-            b.setDefault(true);
-            b.setEnabled(false);
-        } else {
-            b.setCancel(true);
-        }
-        b.Action.attach([&w, action](Control&) { (w.*action)(); });
-    };
+    button.controlSize = 3;
 }
 
 std::vector<InsertWindow::controlRow> makeTable()
@@ -65,10 +43,11 @@ std::vector<InsertWindow::controlRow> makeTable()
     t.push_back({.name = "ImageWell1", .left = 118, .top = 20, .width = 64, .height = 64,
                  .make = make<kx::ui::ImageWell>(),
                  .handlers = [](InsertWindow& w, Control& c) { c.Open.attach([&w](Control&) { w.ImageWell1_Open(); }); }});
-    t.push_back({.name = "fileName", .left = 30, .top = 88, .width = 250, .height = 20,
-                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("System"))});
-    t.push_back({.name = "imageSize", .left = 30, .top = 106, .width = 250, .height = 20,
-                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("SmallSystem"))});
+    // Centred, with their design text until a file is dropped.
+    t.push_back(label<InsertWindow>({.name = "fileName", .left = 30, .top = 88, .width = 250, .height = 20},
+                                    {.text = "Add Image", .font = "System", .align = kx::ui::TextAlign::Center}));
+    t.push_back(label<InsertWindow>({.name = "imageSize", .left = 30, .top = 106, .width = 250, .height = 20},
+                                    {.text = "Add Image", .font = "SmallSystem", .align = kx::ui::TextAlign::Center}));
     t.push_back({.name = "Listbox1", .left = 20, .top = 138, .width = 260, .height = 326, .lockBottom = true,
                  .make = make<kx::ui::ListBox>(),
                  .handlers = [](InsertWindow& w, Control& c) {
@@ -88,14 +67,13 @@ std::vector<InsertWindow::controlRow> makeTable()
                      l.Open.attach([&w](Control&) { w.Listbox1_Open(); });
                      l.CellAction.attach([&w](kx::ui::ListBox&, int row, int column) { w.Listbox1_CellAction(row, column); });
                  }});
-    t.push_back({.name = "cancelButton",
-                 .left = 108, .top = 476, .width = 80, .height = 20, .lockTop = false, .lockBottom = true,
-                 .make = make<TWPushButton>(),
-                 .handlers = button(QStringLiteral("Cancel"), false, &InsertWindow::cancelButton_Action)});
-    t.push_back({.name = "addButton",
-                 .left = 200, .top = 476, .width = 80, .height = 20, .lockTop = false, .lockBottom = true,
-                 .make = make<TWPushButton>(),
-                 .handlers = button(QStringLiteral("Add"), true, &InsertWindow::addButton_Action)});
+    t.push_back(button<InsertWindow, TWPushButton>(
+        {.name = "cancelButton", .left = 108, .top = 476, .width = 80, .height = 20, .lockTop = false, .lockBottom = true},
+        {.caption = "Cancel", .isCancel = true}, &InsertWindow::cancelButton_Action, regularSize));
+    t.push_back(button<InsertWindow, TWPushButton>(
+        {.name = "addButton", .left = 200, .top = 476, .width = 80, .height = 20, .lockTop = false, .lockBottom = true,
+         .enabled = false},
+        {.caption = "Add", .isDefault = true}, &InsertWindow::addButton_Action, regularSize));
     return t;
 }
 

@@ -22,6 +22,7 @@
 #include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/art/Graphics.h"
 #include "platform/ui/art/Picture.h"
+#include "platform/ui/controls/ControlRows.h"
 #include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/ImageWell.h"
 #include "platform/ui/controls/Label.h"
@@ -68,30 +69,20 @@ packageToolsInstalledRow::packageToolsInstalledRow()
     setAcceptFocus(false);
 
     using R = packageToolsInstalledRow;
-    using kx::ui::Control;
-    using kx::ui::table::as;
-    using kx::ui::table::make;
-    using kx::ui::table::set;
-    const auto label = [](const char* name, int left, int top, int width, bool lockLeft, bool lockRight, bool small,
-                          kx::ui::TextAlign align, kx::ui::Label* R::*member) {
-        return kx::ui::table::Row<R>{.name = name, .left = left, .top = top, .width = width, .height = 20,
-                                     .lockLeft = lockLeft, .lockRight = lockRight,
-                                     .make = make<kx::ui::Label>(),
-                                     .settings = set<kx::ui::Label>([small, align](kx::ui::Label& made) {
-                                         if (small)
-                                             made.setFontName(QStringLiteral("SmallSystem"));
-                                         made.setTextAlign(align);
-                                     }),
-                                     .handlers = [member](R& r, Control& c) { r.*member = &as<kx::ui::Label>(c); }};
-    };
+    using kx::ui::table::keep;
+    using kx::ui::table::label;
     using kx::ui::TextAlign;
     const kx::ui::table::Rows<R> rows = {
         followLinkButtonRow(&R::mshowInFinder, &R::showInFinder_Action),
         fileIconRow(&R::mfileIcon, &R::setIconImage, false, true),
-        label("appname", 67, 3, 100, true, false, false, TextAlign::Left, &R::mappname),
-        label("filePath", 67, 20, 513, true, true, true, TextAlign::Left, &R::mfilePath),
-        label("appVersion", 179, 5, 100, true, false, true, TextAlign::Left, &R::mappVersion),
-        label("appSignature", 480, 4, 100, false, true, true, TextAlign::Right, &R::mappSignature),
+        label<R>({.name = "appname", .left = 67, .top = 3, .width = 100, .height = 20}, {.align = TextAlign::Left},
+                 keep(&R::mappname)),
+        label<R>({.name = "filePath", .left = 67, .top = 20, .width = 513, .height = 20, .lockRight = true},
+                 {.font = "SmallSystem", .align = TextAlign::Left}, keep(&R::mfilePath)),
+        label<R>({.name = "appVersion", .left = 179, .top = 5, .width = 100, .height = 20},
+                 {.font = "SmallSystem", .align = TextAlign::Left}, keep(&R::mappVersion)),
+        label<R>({.name = "appSignature", .left = 480, .top = 4, .width = 100, .height = 20, .lockLeft = false, .lockRight = true},
+                 {.font = "SmallSystem", .align = TextAlign::Right}, keep(&R::mappSignature)),
     };
     kx::ui::table::Builder<R>(*this, "packageToolsInstalledRow").buildAll(rows);
 }

@@ -28,6 +28,7 @@
 #include "platform/ui/art/ImageCatalogue.h"
 #include "platform/ui/controls/Canvas.h"
 #include "platform/ui/controls/CheckBox.h"
+#include "platform/ui/controls/ControlRows.h"
 #include "platform/ui/controls/GroupBox.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PagePanel.h"
@@ -40,36 +41,10 @@
 
 namespace {
 
-using kx::ui::table::as;
-using kx::ui::table::make;
+using namespace kx::ui::table;
 
 // What a row applies and attaches once its control is placed.
 using Handlers = kx::ui::table::Row<Preferences>::Handlers;
-
-Handlers group(const QString& caption)
-{
-    return [caption](Preferences&, kx::ui::Control& c) { as<kx::ui::GroupBox>(c).setCaption(caption); };
-}
-
-Handlers label(const QString& text)
-{
-    return [text](Preferences&, kx::ui::Control& c) {
-        auto& l = as<kx::ui::Label>(c);
-        l.setText(text);
-        l.setTextAlign(kx::ui::TextAlign::Right);
-    };
-}
-
-// A data folder button: caption, tooltip and its action.
-Handlers dataButton(const QString& caption, const QString& tooltip, void (Preferences::*action)())
-{
-    return [caption, tooltip, action](Preferences& w, kx::ui::Control& c) {
-        auto& b = as<kx::ui::PushButton>(c);
-        b.setCaption(caption);
-        b.setHelpTag(tooltip);
-        b.Action.attach([&w, action](kx::ui::Control&) { (w.*action)(); });
-    };
-}
 
 // A switch: everything but its place comes from the switch table.
 Handlers switchBox()
@@ -110,68 +85,54 @@ std::vector<Preferences::controlRow> makeTable()
                      as<kx::ui::PagePanel>(c).Change.attach([&w](Control&) { w.PagePanel1_Change(); });
                  }});
     // General: the data folder group.
-    t.push_back({.name = "dataLocation", .parent = "PagePanel1", .page = 0,
-                 .left = 20, .top = 12, .width = 560, .height = 90, .lockRight = true,
-                 .make = make<kx::ui::GroupBox>(), .handlers = group(QStringLiteral("Kestrix Data folder"))});
+    t.push_back(group<P>({.name = "dataLocation", .parent = "PagePanel1", .page = 0,
+                          .left = 20, .top = 12, .width = 560, .height = 90, .lockRight = true},
+                         {.caption = "Kestrix Data folder"}));
     t.push_back({.name = "dataPath", .parent = "dataLocation",
                  .left = 14, .top = 26, .width = 532, .height = 22, .lockRight = true,
                  .make = make<kx::ui::TextField>(),
                  .handlers = [](P&, Control& c) { as<kx::ui::TextField>(c).setReadOnly(true); }});
-    t.push_back({.name = "dataFolderMove", .parent = "dataLocation", .left = 42, .top = 56, .width = 118, .height = 24,
-                 .make = make<kx::ui::PushButton>(),
-                 .handlers = dataButton(QStringLiteral("Move to..."),
-                            QStringLiteral("Choose a new location for the data folder, and move the current data files "
-                                           "to that location."),
-                            &P::dataFolderMove_Action)});
-    t.push_back({.name = "dataFolderLink", .parent = "dataLocation",
-                 .left = 164, .top = 56, .width = 118, .height = 24,
-                 .make = make<kx::ui::PushButton>(),
-                 .handlers = dataButton(QStringLiteral("Link to..."), QStringLiteral("Select an existing Kestrix data folder to use"),
-                            &P::dataFolderLink_Action)});
-    t.push_back({.name = "dataFolderCreate", .parent = "dataLocation",
-                 .left = 286, .top = 56, .width = 118, .height = 24,
-                 .make = make<kx::ui::PushButton>(),
-                 .handlers = dataButton(QStringLiteral("Create at..."), QStringLiteral("Create a new data folder and start using it."),
-                            &P::dataFolderCreate_Action)});
-    t.push_back({.name = "showInFinder", .parent = "dataLocation", .left = 14, .top = 58, .width = 20, .height = 20,
-                 .make = make<kx::ui::PushButton>(),
-                 .handlers = [](P& w, Control& c) {
-                     auto& b = as<kx::ui::PushButton>(c);
-                     b.setHelpTag(QStringLiteral("Show the current data folder in the Finder"));
-                     b.Open.attach([&w](Control&) { w.showInFinder_Open(); });
-                     b.Action.attach([&w](Control&) { w.showInFinder_Action(); });
-                 }});
-    t.push_back({.name = "dataFolderDefault", .parent = "dataLocation",
-                 .left = 428, .top = 56, .width = 118, .height = 24,
-                 .make = make<kx::ui::PushButton>(),
-                 .handlers = dataButton(QStringLiteral("Use Default"),
-                            QStringLiteral("Resets the preferences, forcing Kestrix 4 to use it's default location."),
-                            &P::dataFolderDefault_Action)});
+    t.push_back(button({.name = "dataFolderMove", .parent = "dataLocation", .left = 42, .top = 56, .width = 118, .height = 24},
+                       {.caption = "Move to...",
+                        .help = "Choose a new location for the data folder, and move the current data files to that location."},
+                       &P::dataFolderMove_Action));
+    t.push_back(button({.name = "dataFolderLink", .parent = "dataLocation", .left = 164, .top = 56, .width = 118, .height = 24},
+                       {.caption = "Link to...", .help = "Select an existing Kestrix data folder to use"},
+                       &P::dataFolderLink_Action));
+    t.push_back(button({.name = "dataFolderCreate", .parent = "dataLocation", .left = 286, .top = 56, .width = 118, .height = 24},
+                       {.caption = "Create at...", .help = "Create a new data folder and start using it."},
+                       &P::dataFolderCreate_Action));
+    t.push_back(button({.name = "showInFinder", .parent = "dataLocation", .left = 14, .top = 58, .width = 20, .height = 20},
+                       {.help = "Show the current data folder in the Finder"}, &P::showInFinder_Action,
+                       [](P& w, kx::ui::PushButton& b) { b.Open.attach([&w](Control&) { w.showInFinder_Open(); }); }));
+    t.push_back(button({.name = "dataFolderDefault", .parent = "dataLocation", .left = 428, .top = 56, .width = 118, .height = 24},
+                       {.caption = "Use Default",
+                        .help = "Resets the preferences, forcing Kestrix 4 to use it's default location."},
+                       &P::dataFolderDefault_Action));
     // General: the publisher group (rows Name, Main Website, Support Site, Support e-mail).
-    t.push_back({.name = "GroupBox1", .parent = "PagePanel1", .page = 0,
-                 .left = 20, .top = 182, .width = 560, .height = 140, .lockRight = true,
-                 .make = make<kx::ui::GroupBox>(), .handlers = group(QStringLiteral("Default Publisher Information"))});
+    t.push_back(group<P>({.name = "GroupBox1", .parent = "PagePanel1", .page = 0,
+                          .left = 20, .top = 182, .width = 560, .height = 140, .lockRight = true},
+                         {.caption = "Default Publisher Information"}));
     for (const auto& [name, top] : {std::pair{"publisherName", 24}, {"publisherSupportemail", 105}, {"publisherSupportSite", 78},
                                     {"publisherURL", 51}})
         t.push_back({.name = name, .parent = "GroupBox1", .left = 134, .top = top, .width = 412, .height = 22, .lockRight = true,
                      .make = make<textFieldWithTag>(), .handlers = publisher(name)});
     for (const auto& [index, text] : {std::pair{6, "Name"}, {7, "Main Website"}, {8, "Support Site"}, {9, "Support e-mail"}})
-        t.push_back({.name = "tLabel", .index = index, .parent = "GroupBox1",
-                     .left = 14, .top = 25 + 27 * (index - 6), .width = 112, .height = 20,
-                     .make = make<kx::ui::Label>(), .handlers = label(QString::fromUtf8(text))});
+        t.push_back(label<P>({.name = "tLabel", .index = index, .parent = "GroupBox1",
+                              .left = 14, .top = 25 + 27 * (index - 6), .width = 112, .height = 20},
+                             {.text = text, .align = kx::ui::TextAlign::Right}));
     t.push_back({.name = "moreDetailedLogging", .parent = "PagePanel1", .page = 0,
                  .left = 320, .top = 328, .width = 260, .height = 20, .lockLeft = false, .lockRight = true, .visible = false,
                  .make = make<kx::ui::CheckBox>(), .handlers = switchBox()});
     // General: the helper group.
-    t.push_back({.name = "GroupBox2", .parent = "PagePanel1", .page = 0,
-                 .left = 20, .top = 110, .width = 560, .height = 64, .lockRight = true,
-                 .make = make<kx::ui::GroupBox>(), .handlers = group(QStringLiteral("Kestrix Helper"))});
+    t.push_back(group<P>({.name = "GroupBox2", .parent = "PagePanel1", .page = 0,
+                          .left = 20, .top = 110, .width = 560, .height = 64, .lockRight = true},
+                         {.caption = "Kestrix Helper"}));
     t.push_back({.name = "helperSelectorMenu1", .parent = "GroupBox2",
                  .left = 134, .top = 26, .width = 412, .height = 24, .lockRight = true,
                  .make = make<helperSelectorMenu>()});
-    t.push_back({.name = "tLabel", .index = 10, .parent = "GroupBox2",
-                 .left = 14, .top = 28, .width = 112, .height = 20,
-                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Version"))});
+    t.push_back(label<P>({.name = "tLabel", .index = 10, .parent = "GroupBox2", .left = 14, .top = 28, .width = 112, .height = 20},
+                         {.text = "Version", .align = kx::ui::TextAlign::Right}));
     t.push_back({.name = "XcodeToolCheckOnLaunch", .parent = "PagePanel1", .page = 0,
                  .left = 20, .top = 328, .width = 280, .height = 20,
                  .make = make<kx::ui::CheckBox>(), .handlers = switchBox()});

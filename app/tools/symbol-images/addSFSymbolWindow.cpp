@@ -9,6 +9,7 @@
 #include "platform/core/RuntimeException.h"
 #include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/controls/Canvas.h"
+#include "platform/ui/controls/ControlRows.h"
 #include "platform/ui/controls/ImageWell.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PushButton.h"
@@ -21,17 +22,8 @@ namespace {
 using W = addSFSymbolWindow;
 using kx::ui::Control;
 
-using kx::ui::table::make;
-using kx::ui::table::as;
-
-// A label's fixed text and alignment.
-std::function<void(W&, Control&)> label(const QString& text, kx::ui::TextAlign align = kx::ui::TextAlign::Default)
-{
-    return [=](W&, Control& c) {
-        as<kx::ui::Label>(c).setText(text);
-        as<kx::ui::Label>(c).setTextAlign(align);
-    };
-}
+using namespace kx::ui::table;
+using kx::ui::TextAlign;
 
 // A bordered text field whose changes go to `handler`.
 std::function<void(W&, Control&)> field(const QString& text, const QString& hint, void (W::*handler)())
@@ -67,67 +59,27 @@ std::function<void(W&, Control&)> popup(const QStringList& rows, int selected, b
     };
 }
 
-std::function<void(W&, Control&)> checkBox(const QString& caption, void (W::*handler)())
-{
-    return [=](W& w, Control& c) {
-        auto& b = as<kx::ui::CheckBox>(c);
-        b.setCaption(caption);
-        b.Action.attach([&w, handler](Control&) { (w.*handler)(); });
-    };
-}
-
-std::function<void(W&, Control&)> sizeBox(const QString& caption)
-{
-    return [=](W& w, Control& c) {
-        auto& b = as<TWCheckBox>(c);
-        b.setCaption(caption);
-        b.controlSize = 0;
-        b.Action.attach([&w](Control& s) { w.sizeCheckbox_Action(as<TWCheckBox>(s)); });
-    };
-}
-
 std::vector<W::controlRow> makeTable()
 {
     std::vector<W::controlRow> t;
     t.push_back({.name = "symbolName", .left = 198, .top = 20, .width = 265, .height = 22,
                  .make = make<kx::ui::TextField>(),
                  .handlers = field({}, QStringLiteral("Symbol Name"), &W::symbolName_TextChange)});
-    t.push_back({.name = "saveButton", .left = 500, .top = 414, .width = 80, .height = 20,
-                 .make = make<kx::ui::PushButton>(),
-                 .handlers = [](W& w, Control& c) {
-                     auto& b = as<kx::ui::PushButton>(c);
-                     b.setCaption(QStringLiteral("Save"));
-                     b.setDefault(true);
-                     b.setEnabled(false);
-                     b.Action.attach([&w](Control&) { w.saveButton_Action(); });
-                 }});
-    t.push_back({.name = "cancelButton", .left = 408, .top = 414, .width = 80, .height = 20,
-                 .make = make<kx::ui::PushButton>(),
-                 .handlers = [](W& w, Control& c) {
-                     auto& b = as<kx::ui::PushButton>(c);
-                     b.setCaption(QStringLiteral("Cancel"));
-                     b.setCancel(true);
-                     b.Action.attach([&w](Control&) { w.cancelButton_Action(); });
-                 }});
-    t.push_back({.name = "helpButton", .left = 560, .top = 29, .width = 20, .height = 20,
-                 .make = make<kx::ui::PushButton>(),
-                 .handlers = [](W& w, Control& c) {
-                     auto& b = as<kx::ui::PushButton>(c);
-                     b.setButtonStyle(kx::ui::PushButton::Style::Help);
-                     b.Action.attach([&w](Control&) { w.helpButton_Action(); });
-                 }});
-    t.push_back({.name = "fileName", .left = 20, .top = 412, .width = 335, .height = 20,
-                 .make = make<kx::ui::Label>(),
-                 .handlers = [](W&, Control& c) { as<kx::ui::Label>(c).setSelectable(true); }});
-    t.push_back({.name = "tLabel", .index = 0, .left = 48, .top = 367, .width = 50, .height = 20,
-                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Offset"), kx::ui::TextAlign::Right)});
+    t.push_back(button({.name = "saveButton", .left = 500, .top = 414, .width = 80, .height = 20, .enabled = false},
+                       {.caption = "Save", .isDefault = true}, &W::saveButton_Action));
+    t.push_back(button({.name = "cancelButton", .left = 408, .top = 414, .width = 80, .height = 20},
+                       {.caption = "Cancel", .isCancel = true}, &W::cancelButton_Action));
+    t.push_back(button({.name = "helpButton", .left = 560, .top = 29, .width = 20, .height = 20}, {}, &W::helpButton_Action,
+                       [](W&, kx::ui::PushButton& b) { b.setButtonStyle(kx::ui::PushButton::Style::Help); }));
+    t.push_back(label<W>({.name = "fileName", .left = 20, .top = 412, .width = 335, .height = 20}, {.selectable = true}));
+    t.push_back(label<W>({.name = "tLabel", .index = 0, .left = 48, .top = 367, .width = 50, .height = 20},
+                         {.text = "Offset", .align = TextAlign::Right}));
     t.push_back({.name = "offsetVertical", .left = 183, .top = 366, .width = 50, .height = 22,
                  .make = make<kx::ui::TextField>(), .handlers = offsetField()});
     t.push_back({.name = "offsetHorizontal", .left = 110, .top = 366, .width = 50, .height = 22,
                  .make = make<kx::ui::TextField>(), .handlers = offsetField()});
-    t.push_back({.name = "resampleImage", .left = 20, .top = 339, .width = 93, .height = 20,
-                 .make = make<kx::ui::CheckBox>(),
-                 .handlers = checkBox(QStringLiteral("Resample"), &W::resampleImage_Action)});
+    t.push_back(checkBox({.name = "resampleImage", .left = 20, .top = 339, .width = 93, .height = 20},
+                         {.caption = "Resample"}, &W::resampleImage_Action));
     t.push_back({.name = "resampleQuality", .left = 110, .top = 341, .width = 123, .height = 20,
                  .make = make<kx::ui::PopupMenu>(),
                  .handlers = popup({QStringLiteral("Smooth"), QStringLiteral("Medium"), QStringLiteral("Sharp")}, 0, false,
@@ -142,14 +94,9 @@ std::vector<W::controlRow> makeTable()
     t.push_back({.name = "imagePreview", .left = 138, .top = 20, .width = 48, .height = 48,
                  .make = make<kx::ui::ImageWell>(),
                  .handlers = [](W& w, Control& c) { c.Open.attach([&w](Control&) { w.imagePreview_Open(); }); }});
-    t.push_back({.name = "imageInfo", .left = 206, .top = 46, .width = 249, .height = 20,
-                 .make = make<kx::ui::Label>(),
-                 .handlers = [](W& w, Control& c) {
-                     auto& l = as<kx::ui::Label>(c);
-                     l.setText(QStringLiteral("Size"));
-                     l.setFontName(QStringLiteral("SmallSystem"));
-                     c.Open.attach([&w](Control&) { w.imageInfo_Open(); });
-                 }});
+    t.push_back(label<W>({.name = "imageInfo", .left = 206, .top = 46, .width = 249, .height = 20},
+                         {.text = "Size", .font = "SmallSystem"},
+                         [](W& w, kx::ui::Label& l) { l.Open.attach([&w](Control&) { w.imageInfo_Open(); }); }));
     t.push_back({.name = "SFSymbolWeight", .left = 110, .top = 285, .width = 123, .height = 20,
                  .make = make<kx::ui::PopupMenu>(),
                  .handlers = [](W& w, Control& c) {
@@ -159,10 +106,10 @@ std::vector<W::controlRow> makeTable()
                            5, true, &W::rendering_Change)(w, c);
                      c.Open.attach([&w](Control&) { w.SFSymbolWeight_Open(); });
                  }});
-    t.push_back({.name = "tLabel", .index = 1, .left = 20, .top = 283, .width = 78, .height = 20,
-                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Weight"), kx::ui::TextAlign::Right)});
-    t.push_back({.name = "tLabel", .index = 3, .left = 159, .top = 367, .width = 27, .height = 20,
-                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("x"), kx::ui::TextAlign::Center)});
+    t.push_back(label<W>({.name = "tLabel", .index = 1, .left = 20, .top = 283, .width = 78, .height = 20},
+                         {.text = "Weight", .align = TextAlign::Right}));
+    t.push_back(label<W>({.name = "tLabel", .index = 3, .left = 159, .top = 367, .width = 27, .height = 20},
+                         {.text = "x", .align = TextAlign::Center}));
     t.push_back({.name = "previewCanvas", .left = 245, .top = 80, .width = 334, .height = 320,
                  .make = make<kx::ui::Canvas>(),
                  .handlers = [](W& w, Control& c) {
@@ -175,24 +122,20 @@ std::vector<W::controlRow> makeTable()
                          w.previewCanvas_Paint(g);
                      });
                  }});
-    t.push_back({.name = "viewAtActualSize", .parent = "previewCanvas",
-                 .left = 255, .top = 90, .width = 92, .height = 20,
-                 .make = make<kx::ui::CheckBox>(),
-                 .handlers = [](W& w, Control& c) {
-                     checkBox(QStringLiteral("Actual Size"), &W::viewAtActualSize_Action)(w, c);
-                     kx::ui::TextStyle style = as<kx::ui::CheckBox>(c).textStyle();
-                     style.fontName = QStringLiteral("SmallSystem");
-                     as<kx::ui::CheckBox>(c).setTextStyle(style);
-                     c.Open.attach([&w](Control&) { w.viewAtActualSize_Open(); });
-                 }});
-    t.push_back({.name = "tLabel", .index = 4, .left = 20, .top = 311, .width = 78, .height = 20,
-                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Scale"), kx::ui::TextAlign::Right)});
+    t.push_back(checkBox({.name = "viewAtActualSize", .parent = "previewCanvas", .left = 255, .top = 90, .width = 92, .height = 20},
+                         {.caption = "Actual Size"}, &W::viewAtActualSize_Action, [](W& w, kx::ui::CheckBox& box) {
+                             kx::ui::TextStyle style = box.textStyle();
+                             style.fontName = QStringLiteral("SmallSystem");
+                             box.setTextStyle(style);
+                             box.Open.attach([&w](Control&) { w.viewAtActualSize_Open(); });
+                         }));
+    t.push_back(label<W>({.name = "tLabel", .index = 4, .left = 20, .top = 311, .width = 78, .height = 20},
+                         {.text = "Scale", .align = TextAlign::Right}));
     t.push_back({.name = "sizeScaleMode", .left = 110, .top = 313, .width = 123, .height = 20,
                  .make = make<kx::ui::PopupMenu>(),
                  .handlers = popup({QStringLiteral("Fit within"), QStringLiteral("Cover")}, 0, true, &W::rendering_Change)});
-    t.push_back({.name = "colorizeImage", .left = 20, .top = 255, .width = 93, .height = 20,
-                 .make = make<kx::ui::CheckBox>(),
-                 .handlers = checkBox(QStringLiteral("Colorize"), &W::colorizeImage_Action)});
+    t.push_back(checkBox({.name = "colorizeImage", .left = 20, .top = 255, .width = 93, .height = 20},
+                         {.caption = "Colorize"}, &W::colorizeImage_Action));
     t.push_back({.name = "NSColorWell1", .left = 110, .top = 255, .width = 50, .height = 23,
                  .make = make<NSColorWell>(),
                  .handlers = [](W& w, Control& c) {
@@ -209,9 +152,10 @@ std::vector<W::controlRow> makeTable()
                                   QStringLiteral("32 - Toolbar"),
                                   QString(14, QLatin1Char(' ')) + QStringLiteral("Custom")};
     for (int index = 0; index < captions.size(); ++index)
-        t.push_back({.name = "sizeCheckbox", .index = index,
-                     .left = 20, .top = 80 + 23 * index, .width = 213, .height = 20,
-                     .make = make<TWCheckBox>(), .handlers = sizeBox(captions[index])});
+        t.push_back(checkBox<W, TWCheckBox>({.name = "sizeCheckbox", .index = index,
+                                             .left = 20, .top = 80 + 23 * index, .width = 213, .height = 20},
+                                            {.caption = captions[index]}, &W::sizeCheckbox_Action,
+                                            [](W&, TWCheckBox& box) { box.controlSize = 0; }));
     t.push_back({.name = "customSize", .left = 41, .top = 218, .width = 40, .height = 22,
                  .make = make<kx::ui::TextField>(),
                  .handlers = field(QStringLiteral("64"), {}, &W::customSize_TextChange)});

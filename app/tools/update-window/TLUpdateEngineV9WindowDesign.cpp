@@ -7,6 +7,7 @@
 
 #include "platform/ui/appkit/NSFont.h"
 #include "platform/ui/controls/CheckBox.h"
+#include "platform/ui/controls/ControlRows.h"
 #include "platform/ui/controls/ImageWell.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PagePanel.h"
@@ -27,32 +28,8 @@ namespace {
 using W = TLUpdateEngineV9Window;
 using kx::ui::Control;
 
-using kx::ui::table::make;
-using kx::ui::table::as;
-
-std::function<void(W&, Control&)> label(const QString& text, double size = 0, bool multiline = false,
-                                        kx::ui::TextAlign align = kx::ui::TextAlign::Default)
-{
-    return [=](W&, Control& c) {
-        auto& l = as<kx::ui::Label>(c);
-        l.setText(text);
-        if (size > 0)
-            l.setFontSize(size);
-        l.setMultiline(multiline);
-        if (align != kx::ui::TextAlign::Default)
-            l.setTextAlign(align);
-    };
-}
-
-std::function<void(W&, Control&)> button(const QString& caption, std::function<void(W&, kx::ui::PushButton&)> extra = {})
-{
-    return [=](W& w, Control& c) {
-        auto& b = as<kx::ui::PushButton>(c);
-        b.setCaption(caption);
-        if (extra)
-            extra(w, b);
-    };
-}
+using namespace kx::ui::table;
+using kx::ui::TextAlign;
 
 // The two text areas' shared settings.
 void textAreaSettings(kx::ui::TextArea& area)
@@ -90,13 +67,11 @@ std::vector<W::memberRow> makeTable()
                      style.fontSize = 11;
                      area.setTextStyle(style);
                  }});
-    t.push_back({.name = "progressTitle", .parent = "PagePanel1", .page = 0,
-                 .left = 64, .top = 20, .width = 516, .height = 32, .lockRight = true,
-                 .make = make<kx::ui::Label>(),
-                 .handlers = [](W& w, Control& c) {
-                     label(QStringLiteral("Untitled"), 18)(w, c);
-                     c.Open.attach([&w](Control& s) { w.progressTitle_Open(as<kx::ui::Label>(s)); });
-                 }});
+    t.push_back(label<W>({.name = "progressTitle", .parent = "PagePanel1", .page = 0,
+                          .left = 64, .top = 20, .width = 516, .height = 32, .lockRight = true},
+                         {.text = "Untitled", .size = 18}, [](W& w, kx::ui::Label& l) {
+                             l.Open.attach([&w](Control& s) { w.progressTitle_Open(as<kx::ui::Label>(s)); });
+                         }));
     t.push_back({.name = "ProgressWheel1", .parent = "PagePanel1", .page = 0,
                  .left = 20, .top = 20, .width = 32, .height = 32,
                  .make = make<kx::ui::ProgressWheel>()});
@@ -106,35 +81,26 @@ std::vector<W::memberRow> makeTable()
                  .handlers = [](W& w, Control& c) {
                      c.Open.attach([&w](Control& s) { w.alertIcon_Open(as<kx::ui::ImageWell>(s)); });
                  }});
-    t.push_back({.name = "progressMessage", .parent = "PagePanel1", .page = 0,
-                 .left = 64, .top = 50, .width = 516, .height = 71, .lockRight = true, .visible = false,
-                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Untitled"), 0, true)});
-    t.push_back({.name = "checkAgainButton", .index = 1, .parent = "PagePanel1", .page = 0,
-                 .left = 470, .top = 360, .width = 110, .height = 20, .lockLeft = false, .lockTop = false, .lockRight = true, .lockBottom = true, .visible = false,
-                 .make = make<kx::ui::PushButton>(),
-                 .handlers = button(QStringLiteral("Check Again"), [](W& w, kx::ui::PushButton& b) {
-                     b.setDefault(true);
-                     b.Action.attach([&w](Control& s) { w.checkAgainButton_Action(as<kx::ui::PushButton>(s)); });
-                 })});
-    t.push_back({.name = "productPageButton", .parent = "PagePanel1", .page = 0,
-                 .left = 348, .top = 360, .width = 110, .height = 20, .lockLeft = false, .lockTop = false, .lockRight = true, .lockBottom = true, .visible = false,
-                 .make = make<kx::ui::PushButton>(),
-                 .handlers = button(QStringLiteral("Product Page"), [](W& w, kx::ui::PushButton& b) {
-                     b.Action.attach([&w](Control& s) { w.productPageButton_Action(as<kx::ui::PushButton>(s)); });
-                 })});
+    t.push_back(label<W>({.name = "progressMessage", .parent = "PagePanel1", .page = 0,
+                          .left = 64, .top = 50, .width = 516, .height = 71, .lockRight = true, .visible = false},
+                         {.text = "Untitled", .multiline = true}));
+    t.push_back(button({.name = "checkAgainButton", .index = 1, .parent = "PagePanel1", .page = 0,
+                        .left = 470, .top = 360, .width = 110, .height = 20, .lockLeft = false, .lockTop = false, .lockRight = true, .lockBottom = true, .visible = false},
+                       {.caption = "Check Again", .isDefault = true}, &W::checkAgainButton_Action));
+    t.push_back(button({.name = "productPageButton", .parent = "PagePanel1", .page = 0,
+                        .left = 348, .top = 360, .width = 110, .height = 20, .lockLeft = false, .lockTop = false, .lockRight = true, .lockBottom = true, .visible = false},
+                       {.caption = "Product Page"}, &W::productPageButton_Action));
     t.push_back({.name = "appIcon", .parent = "PagePanel1", .page = 2,
                  .left = 20, .top = 20, .width = 48, .height = 48,
                  .make = make<kx::ui::ImageWell>(),
                  .handlers = [](W& w, Control& c) {
                      c.Open.attach([&w](Control& s) { w.appIcon_Open(as<kx::ui::ImageWell>(s)); });
                  }});
-    t.push_back({.name = "updateTitle", .parent = "PagePanel1", .page = 2,
-                 .left = 80, .top = 23, .width = 398, .height = 20, .lockRight = true,
-                 .make = make<kx::ui::Label>(),
-                 .handlers = [](W& w, Control& c) {
-                     label(QStringLiteral("Untitled"), 15)(w, c);
-                     c.Open.attach([&w](Control& s) { w.updateTitle_Open(as<kx::ui::Label>(s)); });
-                 }});
+    t.push_back(label<W>({.name = "updateTitle", .parent = "PagePanel1", .page = 2,
+                          .left = 80, .top = 23, .width = 398, .height = 20, .lockRight = true},
+                         {.text = "Untitled", .size = 15}, [](W& w, kx::ui::Label& l) {
+                             l.Open.attach([&w](Control& s) { w.updateTitle_Open(as<kx::ui::Label>(s)); });
+                         }));
     t.push_back({.name = "optionsButton", .parent = "PagePanel1", .page = 2,
                  .left = 530, .top = 23, .width = 50, .height = 26, .lockLeft = false, .lockRight = true,
                  .make = make<kx::ui::PopupMenu>(),
@@ -153,30 +119,25 @@ std::vector<W::memberRow> makeTable()
                      c.MouseDown.attach(
                          [&w](Control& s, int x, int y) { return w.optionsButton_MouseDown(as<kx::ui::PopupMenu>(s), x, y); });
                  }});
-    t.push_back({.name = "updateSubTitle", .parent = "PagePanel1", .page = 2,
-                 .left = 80, .top = 45, .width = 398, .height = 20, .lockRight = true,
-                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Untitled"), 0, true)});
+    t.push_back(label<W>({.name = "updateSubTitle", .parent = "PagePanel1", .page = 2,
+                          .left = 80, .top = 45, .width = 398, .height = 20, .lockRight = true},
+                         {.text = "Untitled", .multiline = true}));
     t.push_back({.name = "changeInformation", .parent = "PagePanel1", .page = 2,
                  .left = -1, .top = 84, .width = 602, .height = 317, .lockRight = true, .lockBottom = true,
                  .make = make<kx::ui::TextArea>(),
                  .handlers = [](W&, Control& c) { textAreaSettings(as<kx::ui::TextArea>(c)); }});
     for (int member : {0, 1})
-        t.push_back({.name = "backButton", .index = member, .parent = "PagePanel1", .page = member == 0 ? 1 : 3,
-                     .left = 20, .top = 13, .width = 70, .height = 20,
-                     .make = make<kx::ui::PushButton>(),
-                     .handlers = button(QStringLiteral("Back"), [](W& w, kx::ui::PushButton& b) {
-                         b.Open.attach([&w](Control& s) { w.backButton_Open(as<kx::ui::PushButton>(s)); });
-                         b.Action.attach([&w](Control& s) { w.backButton_Action(as<kx::ui::PushButton>(s)); });
-                     })});
-    t.push_back({.name = "preferencesButton", .parent = "PagePanel1", .page = 0,
-                 .left = 20, .top = 360, .width = 100, .height = 20, .lockTop = false, .lockBottom = true, .visible = false,
-                 .make = make<kx::ui::PushButton>(),
-                 .handlers = button(QStringLiteral("Settings"), [](W& w, kx::ui::PushButton& b) {
-                     b.Action.attach([&w](Control& s) { w.preferencesButton_Action(as<kx::ui::PushButton>(s)); });
-                 })});
-    t.push_back({.name = "prefsLabel", .index = 0, .parent = "PagePanel1", .page = 3,
-                 .left = 136, .top = 52, .width = 130, .height = 20,
-                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Check frequency"), 0, false, kx::ui::TextAlign::Right)});
+        t.push_back(button({.name = "backButton", .index = member, .parent = "PagePanel1", .page = member == 0 ? 1 : 3,
+                            .left = 20, .top = 13, .width = 70, .height = 20},
+                           {.caption = "Back"}, &W::backButton_Action, [](W& w, kx::ui::PushButton& b) {
+                               b.Open.attach([&w](Control& s) { w.backButton_Open(as<kx::ui::PushButton>(s)); });
+                           }));
+    t.push_back(button({.name = "preferencesButton", .parent = "PagePanel1", .page = 0,
+                        .left = 20, .top = 360, .width = 100, .height = 20, .lockTop = false, .lockBottom = true, .visible = false},
+                       {.caption = "Settings"}, &W::preferencesButton_Action));
+    t.push_back(label<W>({.name = "prefsLabel", .index = 0, .parent = "PagePanel1", .page = 3,
+                          .left = 136, .top = 52, .width = 130, .height = 20},
+                         {.text = "Check frequency", .align = TextAlign::Right}));
     t.push_back({.name = "prefsFrequencyMenu", .parent = "PagePanel1", .page = 3,
                  .left = 278, .top = 54, .width = 170, .height = 20,
                  .make = make<kx::ui::PopupMenu>(),
@@ -190,53 +151,35 @@ std::vector<W::memberRow> makeTable()
                      c.Open.attach([&w](Control& s) { w.prefsFrequencyMenu_Open(as<kx::ui::PopupMenu>(s)); });
                      p.Change.attach([&w](Control& s) { w.prefsFrequencyMenu_Change(as<kx::ui::PopupMenu>(s)); });
                  }});
-    t.push_back({.name = "prefsLabel", .index = 1, .parent = "PagePanel1", .page = 3,
-                 .left = 136, .top = 84, .width = 130, .height = 20,
-                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Prereleases"), 0, false, kx::ui::TextAlign::Right)});
-    t.push_back({.name = "prefsIncludePrereleases", .parent = "PagePanel1", .page = 3,
-                 .left = 278, .top = 84, .width = 170, .height = 20,
-                 .make = make<kx::ui::CheckBox>(),
-                 .handlers = [](W& w, Control& c) {
-                     auto& box = as<kx::ui::CheckBox>(c);
-                     box.setCaption(QStringLiteral("Include when checking"));
-                     box.Action.attach([&w](Control& s) { w.prefsIncludePrereleases_Action(as<kx::ui::CheckBox>(s)); });
-                 }});
-    t.push_back({.name = "checkAgainButton", .index = 0, .parent = "PagePanel1", .page = 3,
-                 .left = 245, .top = 227, .width = 110, .height = 20,
-                 .make = make<kx::ui::PushButton>(),
-                 .handlers = button(QStringLiteral("Check Again"), [](W& w, kx::ui::PushButton& b) {
-                     b.setDefault(true);
-                     b.Action.attach([&w](Control& s) { w.checkAgainButton_Action(as<kx::ui::PushButton>(s)); });
-                 })});
+    t.push_back(label<W>({.name = "prefsLabel", .index = 1, .parent = "PagePanel1", .page = 3,
+                          .left = 136, .top = 84, .width = 130, .height = 20},
+                         {.text = "Prereleases", .align = TextAlign::Right}));
+    t.push_back(checkBox({.name = "prefsIncludePrereleases", .parent = "PagePanel1", .page = 3,
+                          .left = 278, .top = 84, .width = 170, .height = 20},
+                         {.caption = "Include when checking"}, &W::prefsIncludePrereleases_Action));
+    t.push_back(button({.name = "checkAgainButton", .index = 0, .parent = "PagePanel1", .page = 3,
+                        .left = 245, .top = 227, .width = 110, .height = 20},
+                       {.caption = "Check Again", .isDefault = true}, &W::checkAgainButton_Action));
     t.push_back({.name = "downloadProgress", .parent = "PagePanel1", .page = 2,
                  .left = 80, .top = 61, .width = 398, .height = 20, .lockRight = true, .visible = false,
                  .make = make<kx::ui::ProgressBar>(),
                  .handlers = [](W&, Control& c) { as<kx::ui::ProgressBar>(c).setMaximum(0); }});
-    t.push_back({.name = "buttonUpdateAction", .parent = "PagePanel1", .page = 2,
-                 .left = 490, .top = 57, .width = 90, .height = 20, .lockLeft = false, .lockRight = true, .visible = false,
-                 .make = make<kx::ui::PushButton>(),
-                 .handlers = button(QStringLiteral("Cancel"), [](W& w, kx::ui::PushButton& b) {
-                     b.setCancel(true);
-                     b.Action.attach([&w](Control& s) { w.buttonUpdateAction_Action(as<kx::ui::PushButton>(s)); });
-                 })});
-    t.push_back({.name = "prefsResetCache", .parent = "PagePanel1", .page = 3,
-                 .left = 244, .top = 259, .width = 110, .height = 20,
-                 .make = make<kx::ui::PushButton>(),
-                 .handlers = button(QStringLiteral("Reset Cache"), [](W& w, kx::ui::PushButton& b) {
-                     b.Action.attach([&w](Control& s) { w.prefsResetCache_Action(as<kx::ui::PushButton>(s)); });
-                 })});
-    t.push_back({.name = "prefsLabel", .index = 2, .parent = "PagePanel1", .page = 3,
-                 .left = 136, .top = 116, .width = 130, .height = 20,
-                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Data last updated"), 0, false, kx::ui::TextAlign::Right)});
-    t.push_back({.name = "PrefsLastDataUpdate", .parent = "PagePanel1", .page = 3,
-                 .left = 278, .top = 116, .width = 270, .height = 20,
-                 .make = make<kx::ui::Label>(), .handlers = label(QString())});
-    t.push_back({.name = "prefsLabel", .index = 3, .parent = "PagePanel1", .page = 3,
-                 .left = 136, .top = 148, .width = 130, .height = 20,
-                 .make = make<kx::ui::Label>(), .handlers = label(QStringLiteral("Next update check"), 0, false, kx::ui::TextAlign::Right)});
-    t.push_back({.name = "prefsNextCheckDate", .parent = "PagePanel1", .page = 3,
-                 .left = 278, .top = 148, .width = 270, .height = 20,
-                 .make = make<kx::ui::Label>(), .handlers = label(QString())});
+    t.push_back(button({.name = "buttonUpdateAction", .parent = "PagePanel1", .page = 2,
+                        .left = 490, .top = 57, .width = 90, .height = 20, .lockLeft = false, .lockRight = true, .visible = false},
+                       {.caption = "Cancel", .isCancel = true}, &W::buttonUpdateAction_Action));
+    t.push_back(button({.name = "prefsResetCache", .parent = "PagePanel1", .page = 3,
+                        .left = 244, .top = 259, .width = 110, .height = 20},
+                       {.caption = "Reset Cache"}, &W::prefsResetCache_Action));
+    t.push_back(label<W>({.name = "prefsLabel", .index = 2, .parent = "PagePanel1", .page = 3,
+                          .left = 136, .top = 116, .width = 130, .height = 20},
+                         {.text = "Data last updated", .align = TextAlign::Right}));
+    t.push_back(label<W>({.name = "PrefsLastDataUpdate", .parent = "PagePanel1", .page = 3,
+                          .left = 278, .top = 116, .width = 270, .height = 20}, {}));
+    t.push_back(label<W>({.name = "prefsLabel", .index = 3, .parent = "PagePanel1", .page = 3,
+                          .left = 136, .top = 148, .width = 130, .height = 20},
+                         {.text = "Next update check", .align = TextAlign::Right}));
+    t.push_back(label<W>({.name = "prefsNextCheckDate", .parent = "PagePanel1", .page = 3,
+                          .left = 278, .top = 148, .width = 270, .height = 20}, {}));
     // The invisible observer of the notes' scrolling (the feed sync, the
     // download connection and the timers are the engine's).
     t.push_back({.name = "NSViewNotificationsHandler1", .left = 0, .top = 0, .width = 0, .height = 0,
