@@ -31,12 +31,6 @@ bool isDictionary(const std::shared_ptr<DocumentDictionary>& dictionary, kx::ns:
 
 void scriptEditorV4RG2::notificationReceived(const QString& name, const kx::Variant& value, const kx::Variant& sender)
 {
-    if (name == DocumentSettingsKeys::kSaveStateChanged) {
-        // Read now: the document may have been saved again since the post.
-        if (mdocument && sender.toObject<kestrixDocument>() == mdocument)
-            setContentsChanged(mdocument->needsSaving() > 0);
-        return;
-    }
     if (countBusyWork(name, value, sender))
         return;
     if (name == kDictionarySaved) {
