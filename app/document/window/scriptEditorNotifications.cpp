@@ -8,7 +8,6 @@
 
 #include "shared/bridge/OSObject.h"
 #include "shared/document/DocumentDictionary.h"
-#include "shared/document/DocumentSettingsKeys.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdBundleContents.h"
 #include "shared/document/kxdBundleItem.h"

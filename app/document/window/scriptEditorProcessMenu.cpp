@@ -19,7 +19,6 @@
 #include "app/core/kit/PopupMenuHelpers.h"
 #include "app/core/services/icons.h"
 #include "app/progress/jobs/kxdProgressItem.h"
-#include "app/progress/jobs/workplace.h"
 #include "app/progress/rows/progressMessage.h"
 
 #include "shared/bundle/TWSourceApplication.h"
