@@ -1,6 +1,5 @@
 #include "helper/helperProgress.h"
 
-#include "helper/App.h"
 #include "helper/HelperOutput.h"
 
 #include "shared/protocol/HelperLineFormat.h"
@@ -11,11 +10,6 @@ helperProgress::helperProgress(const QString& name, const QString& taskList, boo
     identifier = name;
     if (!taskList.isEmpty())
         tasks = taskList.split(QLatin1Char(':'));
-}
-
-helperProgress::helperProgress(const QString& name, const QString& taskList)
-    : helperProgress(name, taskList, App::instance().fromIDE)
-{
 }
 
 helperProgress::~helperProgress()

@@ -14,8 +14,6 @@ public:
     // `tasks` is the task names joined by ":", e.g. "Modify:Sign:Verify";
     // `toGUI`: the run's -IDE.
     helperProgress(const QString& name, const QString& tasks, bool toGUI);
-    // For the program's one run (App::instance()'s -IDE).
-    helperProgress(const QString& name, const QString& tasks);
     ~helperProgress();
     helperProgress(const helperProgress&) = delete;
     helperProgress& operator=(const helperProgress&) = delete;

@@ -52,6 +52,11 @@ App::~App()
         g_app = nullptr;
 }
 
+void App::setJobs(std::unique_ptr<workplace::JobQueue> jobs)
+{
+    m_jobs = std::move(jobs);
+}
+
 App* App::instance()
 {
     return g_app;

@@ -45,9 +45,11 @@ public:
     // What acts on kx4: URLs (arguments, later launches, `open`); while there
     // is none a URL is logged and dropped.
     void setURLScheme(std::unique_ptr<AppURLScheme> scheme);
-    // The job queue start-up gives the helper it finds: the one the wiring
-    // gives (the program's until then).
-    void setJobs(workplace::JobQueue& jobs) { m_jobs = &jobs; }
+    // The program's job queue, which the wiring makes and hands to the
+    // document windows; start-up gives it the helper it finds. None before
+    // the wiring.
+    void setJobs(std::unique_ptr<workplace::JobQueue> jobs);
+    workplace::JobQueue* jobs() const { return m_jobs.get(); }
 
     // ---- settings read and written at every access ----
     static bool logSigningCommands();
@@ -101,5 +103,5 @@ private:
     std::unique_ptr<AppURLScheme> m_urlScheme;
     std::unique_ptr<URLDeliveryServer> m_delivery;
     bool m_inCancelClose = false;
-    workplace::JobQueue* m_jobs = nullptr;
+    std::unique_ptr<workplace::JobQueue> m_jobs;
 };

@@ -138,7 +138,8 @@ void App::startupSteps1to9()
     // 8. The helper the job queue runs, whether it is there or not.
     step(QStringLiteral("helperLocation"));
     const kx::FileItem helper = Tarnkit::folderHelpers().child(QStringLiteral("kxhelper"));
-    (m_jobs ? *m_jobs : workplace::programQueue()).helper = helper;
+    if (m_jobs)
+        m_jobs->setHelper(helper);
 
     // 9. The link build scripts call.
     step(QStringLiteral("helperLink"));

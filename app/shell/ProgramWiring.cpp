@@ -133,13 +133,13 @@ void wireFoundations()
     Tarnkit::registerUserInput(std::make_shared<GuiUserInput>());
 }
 
-// The program's one job queue: job 3 hands its archive to the submission
-// from here on, and every document window is given the queue (wireWindows).
-workplace::JobQueue& wireJobs()
+// The program's one job queue, held by the application: job 3 hands its
+// archive to the submission, and every document window is given the queue
+// (wireWindows).
+workplace::JobQueue& wireJobs(App& app)
 {
-    workplace::JobQueue& jobs = workplace::programQueue();
-    workplace::installNotarizationClient(jobs);
-    return jobs;
+    app.setJobs(std::make_unique<workplace::JobQueue>(workplace::notarizationClient()));
+    return *app.jobs();
 }
 
 // The program's one table of shell slots: what the document windows and the
@@ -203,9 +203,7 @@ void wireWindows(workplace::JobQueue& jobs)
 {
     WindowRegistry& windows = WindowRegistry::instance();
     const auto documentWindow = [&jobs] {
-        auto window = std::make_shared<scriptEditorV4RG2>();
-        window->setJobs(jobs);
-        return window;
+        return std::make_shared<scriptEditorV4RG2>(jobs);
     };
     windows.document.make = [documentWindow]() -> std::shared_ptr<ShellDocumentWindow> { return documentWindow(); };
     windows.mailingList.showAtLaunch = [] { joinMailingListWindow::showAtLaunch(); };
@@ -358,9 +356,7 @@ void wire(App& app)
     // kx4: addresses act on the registry's windows and the hand-back.
     app.setURLScheme(std::make_unique<AppURLScheme>(std::make_shared<ShellURLSchemeServices>()));
     wireShellSlots();
-    workplace::JobQueue& jobs = wireJobs();
-    app.setJobs(jobs);
-    wireWindows(jobs);
+    wireWindows(wireJobs(app));
     wireRunRecord();
 }
 

@@ -156,6 +156,9 @@ void kestrixDocument::setNeedsSaving(qint64 value)
     mneedsSaving = value;
     twNotificationCenter::send(DocumentSettingsKeys::kSaveStateChanged, kx::Variant(value),
                                kx::Variant::fromObject(shared_from_this()));
+    // A copy: the listener may replace itself.
+    if (const auto listener = msaveStateListener)
+        listener();
 }
 
 void kestrixDocument::setChannel(quint64 value)

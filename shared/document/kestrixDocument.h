@@ -32,6 +32,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -96,6 +97,10 @@ public:
     // --- Change tracking ---------------------------------------------------
     virtual void markAsDirty(qint64 flags);
     qint64 needsSaving() const { return mneedsSaving; }
+    // Told each time the save state changes, after its announcement on the
+    // bus: the window showing the document follows it with its edited mark.
+    // One listener; a later one (or none) replaces it.
+    void setSaveStateListener(std::function<void()> listener) { msaveStateListener = std::move(listener); }
     // How many changes the hooked containers have marked so far: a writer
     // that sees it move after its edit knows the edit is marked already.
     quint64 trackedChanges() const { return mtrackedChanges; }
@@ -223,6 +228,7 @@ private:
                                QStringList& lines);
 
     qint64 mneedsSaving = 0;
+    std::function<void()> msaveStateListener;
     quint64 mtrackedChanges = 0;
     std::vector<undoRecord> mundoStack;
     quint64 mchannel = 0;

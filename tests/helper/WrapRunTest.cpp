@@ -629,7 +629,7 @@ TEST_F(WrapFinishTest, AFailedMoveKeepsTheResultInItsTemporaryFolder)
 
     App::WrapRun run;
     run.sourcePath = source;
-    run.progress = std::make_unique<helperProgress>("Sample.app", "Modify:Sign:Verify");
+    run.progress = std::make_unique<helperProgress>("Sample.app", "Modify:Sign:Verify", app.fromIDE);
     EXPECT_EQ(app.finishWrapRun(run), App::kExitNormal);
 
     QJsonObject record;

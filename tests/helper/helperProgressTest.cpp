@@ -13,7 +13,7 @@ TEST_F(SessionLogTest, ProgressLinesOnlyForTheGUI)
 {
     App::resetInstance();
     {
-        helperProgress progress(QStringLiteral("Sample.app"), QStringLiteral("Modify:Sign:Verify"));
+        helperProgress progress(QStringLiteral("Sample.app"), QStringLiteral("Modify:Sign:Verify"), App::instance().fromIDE);
         progress.startNextTask();
         progress.setPath(QStringLiteral("/Apps/Sample.app"));
         EXPECT_EQ(progress.taskIndex, 0);
@@ -23,11 +23,11 @@ TEST_F(SessionLogTest, ProgressLinesOnlyForTheGUI)
 
     App::instance().fromIDE = true;
     {
-        helperProgress progress(QStringLiteral("Sample\n.app"), QStringLiteral("Modify:Sign:Verify"));
+        helperProgress progress(QStringLiteral("Sample\n.app"), QStringLiteral("Modify:Sign:Verify"), App::instance().fromIDE);
         for (int i = 0; i < 4; ++i)
             progress.startNextTask();
         progress.setPath(QStringLiteral("/Apps/a\tb"));
-        helperProgress empty(QStringLiteral("none"), QString());
+        helperProgress empty(QStringLiteral("none"), QString(), App::instance().fromIDE);
         empty.startNextTask();
         EXPECT_EQ(empty.taskIndex, -1);
     }

@@ -10,6 +10,7 @@
 #include "app/controls/views/TWStackView.h"
 #include "app/core/services/icons.h"
 #include "app/progress/jobs/kxdProgressItem.h"
+#include "app/progress/jobs/workplace.h"
 #include "app/progress/rows/progressMessage.h"
 #include "app/progress/rows/progressRow.h"
 #include "app/submission/accounts/ASAccount.h"
@@ -170,6 +171,11 @@ void documentRuns::startNowStep(bool& startNow, const std::shared_ptr<kxdProgres
 {
     if (!startNow)
         return;
-    m_host.queueJob(job, document());
+    queueJob(job, document());
     startNow = false;
+}
+
+void documentRuns::queueJob(const std::shared_ptr<kxdProgressItem>& job, const std::shared_ptr<kestrixDocument>& document)
+{
+    m_jobs.addItem(job, document);
 }

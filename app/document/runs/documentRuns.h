@@ -6,8 +6,8 @@
 //
 // The window owns one and forwards its members of the same names to it; every
 // operation is virtual so tests can subclass and record. Everything reaches
-// the window through documentRunHost, every job the job queue through
-// documentRunHost::queueJob. Main thread only.
+// the window through documentRunHost, every job the job queue the runs were
+// made with through queueJob. Main thread only.
 #pragma once
 
 #include "platform/core/LocalizedText.h"
@@ -27,9 +27,14 @@ class kestrixDocument;
 class kxdProgressArchive;
 class kxdProgressItem;
 
+namespace workplace {
+class JobQueue;
+}
+
 class documentRuns {
 public:
-    explicit documentRuns(documentRunHost& host);
+    // `jobs`: the job queue of the window, which outlives the runs.
+    documentRuns(documentRunHost& host, workplace::JobQueue& jobs);
     virtual ~documentRuns();
     documentRuns(const documentRuns&) = delete;
     documentRuns& operator=(const documentRuns&) = delete;
@@ -83,10 +88,14 @@ protected:
     virtual void chainAppendStep(std::int64_t& insertionIndex, std::shared_ptr<kxdProgressItem>& chainTail,
                                  const std::shared_ptr<kxdProgressItem>& job);
     virtual void startNowStep(bool& startNow, const std::shared_ptr<kxdProgressItem>& job);
+    // Hands a job to the queue; every job a run starts goes through here.
+    virtual void queueJob(const std::shared_ptr<kxdProgressItem>& job, const std::shared_ptr<kestrixDocument>& document);
 
     documentRunHost& host() const { return m_host; }
+    workplace::JobQueue& jobs() const { return m_jobs; }
     std::shared_ptr<kestrixDocument> document() const;
 
 private:
     documentRunHost& m_host;
+    workplace::JobQueue& m_jobs;
 };

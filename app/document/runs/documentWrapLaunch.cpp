@@ -45,7 +45,7 @@ bool usablePath(const QString& path)
 
 } // namespace
 
-documentRuns::documentRuns(documentRunHost& host) : m_host(host) {}
+documentRuns::documentRuns(documentRunHost& host, workplace::JobQueue& jobs) : m_host(host), m_jobs(jobs) {}
 
 documentRuns::~documentRuns() = default;
 
@@ -95,7 +95,7 @@ void documentRuns::performWrap(bool wrapOnly)
     list.insert(list.lastIndex + 1, row, false);
     row->item(job);
     m_host.buildPage(5);
-    m_host.queueJob(job, doc);
+    queueJob(job, doc);
 
     if (!wrapOnly) {
         if (doc->packing()->autoPackDisabled()) {

@@ -2,9 +2,11 @@
 
 #include "app/document/window/scriptEditorV4RG2.h"
 
+#include "app/controls/small/taskProgress.h"
 #include "app/controls/small/windowLog.h"
 #include "app/controls/views/TWStackView.h"
 #include "app/core/services/icons.h"
+#include "app/progress/jobs/kxdProgressItem.h"
 #include "app/progress/rows/progressHeader.h"
 #include "app/progress/rows/progressMessage.h"
 #include "app/progress/rows/progressRow.h"
@@ -33,6 +35,16 @@ std::shared_ptr<kestrixDocument> documentProgressPane::document() const
 workplace::JobQueue& documentProgressPane::jobs()
 {
     return m_window.jobs();
+}
+
+void documentProgressPane::jobIsBusy(const kxdProgressItem& job)
+{
+    m_window.busyIndicator().userTaskAddWithCompletionNotification(job.identifier);
+}
+
+void documentProgressPane::jobIsNoLongerBusy(const kxdProgressItem&)
+{
+    m_window.busyIndicator().userTaskRemove();
 }
 
 std::int64_t documentProgressPane::sharingDelegate() const

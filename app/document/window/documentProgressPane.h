@@ -28,8 +28,11 @@ public:
 
     // ---- progressRowWindow ----
     windowLog* log() override { return m_log.get(); }
-    // The window's job queue.
+    // The window's job queue, and its news of the window's jobs on the
+    // window's busy indicator.
     workplace::JobQueue& jobs() override;
+    void jobIsBusy(const kxdProgressItem& job) override;
+    void jobIsNoLongerBusy(const kxdProgressItem& job) override;
     bool isBusy() const override;
     std::shared_ptr<kestrixDocument> document() const override;
     // The native delegate the window registered for sharing when it opened.

@@ -23,8 +23,8 @@ public:
 
 } // namespace
 
-documentRunLauncher::documentRunLauncher(documentRunHost& host)
-    : m_host(host), m_runs(std::make_unique<documentRuns>(host))
+documentRunLauncher::documentRunLauncher(documentRunHost& host, workplace::JobQueue& jobs)
+    : m_host(host), m_runs(std::make_unique<documentRuns>(host, jobs))
 {
 }
 

@@ -17,9 +17,14 @@ class kx4CheckingThread;
 class kxdProgressItem;
 class TWSourceApplication;
 
+namespace workplace {
+class JobQueue;
+}
+
 class documentRunLauncher {
 public:
-    explicit documentRunLauncher(documentRunHost& host);
+    // `jobs`: the window's job queue, which the runs are made with.
+    documentRunLauncher(documentRunHost& host, workplace::JobQueue& jobs);
     ~documentRunLauncher();
     documentRunLauncher(const documentRunLauncher&) = delete;
     documentRunLauncher& operator=(const documentRunLauncher&) = delete;

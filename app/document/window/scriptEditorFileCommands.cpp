@@ -230,7 +230,7 @@ bool scriptEditorV4RG2::fileDuplicate()
     copy->save(saveError);
 
     const auto& make = WindowRegistry::instance().document.make;
-    std::shared_ptr<ShellDocumentWindow> made = make ? make() : std::make_shared<scriptEditorV4RG2>();
+    std::shared_ptr<ShellDocumentWindow> made = make ? make() : std::make_shared<scriptEditorV4RG2>(m_jobs);
     if (!made)
         return true;
     kx::ui::Window& window = made->window();

@@ -83,11 +83,7 @@ namespace {
 const QStringList& listenedNames()
 {
     static const QStringList names{
-        QStringLiteral("com.tarnwell.kestrix4.document.saveState-changed"),
         QStringLiteral("com.tarnwell.kestrix4.document.channelChanged"),
-        QStringLiteral("com.tarnwell.appleSubmissionHandler.itemIsBusy"),
-        QStringLiteral("com.tarnwell.appleSubmissionHandler.itemIsNoLongerBusy"),
-        QStringLiteral("com.tarnwell.appleSubmissionHandler.cancelledItem"),
         QStringLiteral("NSDictionaryEditor.dictionary.saved"),
         QStringLiteral("com.tarnwell.textEditor.fileSaved"),
         QStringLiteral("TWApplicationUseFullColorIconsInsteadOfGrey"),
@@ -277,11 +273,6 @@ bool scriptEditorV4RG2::Event_CancelClose(bool appQuitting)
         return true;
     }
     return false;
-}
-
-workplace::JobQueue& scriptEditorV4RG2::jobs()
-{
-    return m_jobs ? *m_jobs : workplace::programQueue();
 }
 
 void scriptEditorV4RG2::endWorkForClose()

@@ -8,7 +8,6 @@
 
 #include "shared/bridge/OSObject.h"
 #include "shared/document/DocumentDictionary.h"
-#include "shared/document/DocumentSettingsKeys.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdBundleContents.h"
 #include "shared/document/kxdBundleItem.h"
@@ -31,12 +30,6 @@ bool isDictionary(const std::shared_ptr<DocumentDictionary>& dictionary, kx::ns:
 
 void scriptEditorV4RG2::notificationReceived(const QString& name, const kx::Variant& value, const kx::Variant& sender)
 {
-    if (name == DocumentSettingsKeys::kSaveStateChanged) {
-        // Read now: the document may have been saved again since the post.
-        if (mdocument && sender.toObject<kestrixDocument>() == mdocument)
-            setContentsChanged(mdocument->needsSaving() > 0);
-        return;
-    }
     if (countBusyWork(name, value, sender))
         return;
     if (name == kDictionarySaved) {

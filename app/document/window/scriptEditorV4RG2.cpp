@@ -63,11 +63,12 @@
 
 #include <algorithm>
 
-scriptEditorV4RG2::scriptEditorV4RG2()
+scriptEditorV4RG2::scriptEditorV4RG2(workplace::JobQueue& jobs)
     : kx::ui::Window(kx::ui::Window::Type::Document),
+      m_jobs(jobs),
       m_toolbar(std::make_unique<scriptEditorToolbar>()),
       m_pages(std::make_unique<documentPageStack>(*this)),
-      m_launcher(std::make_unique<documentRunLauncher>(*this)),
+      m_launcher(std::make_unique<documentRunLauncher>(*this, jobs)),
       m_sidebar(std::make_unique<documentSidebar>(*this)),
       m_menus(std::make_unique<documentMenus>(*this)),
       m_progress(std::make_unique<documentProgressPane>(*this))
@@ -117,7 +118,16 @@ void scriptEditorV4RG2::setDocument(std::shared_ptr<kestrixDocument> document)
 {
     if (!document)
         return;
+    if (mdocument && mdocument != document)
+        mdocument->setSaveStateListener({});
     mdocument = std::move(document);
+    // The edited mark follows the document's save state, read when it
+    // changes.
+    mdocument->setSaveStateListener([guard = this->guard(), this] {
+        if (guard.expired() || !mdocument)
+            return;
+        setContentsChanged(mdocument->needsSaving() > 0);
+    });
     setUpdating(true);
     m_pages->buildWhenOpen(std::int64_t(General));
     m_sidebar->showDocument();

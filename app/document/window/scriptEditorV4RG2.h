@@ -134,7 +134,8 @@ public:
     using controlRow = kx::ui::table::Row<scriptEditorV4RG2>;
     static const std::vector<controlRow>& controlTable();
 
-    scriptEditorV4RG2();
+    // `jobs`: the job queue every job of the window goes to; it outlives the window.
+    explicit scriptEditorV4RG2(workplace::JobQueue& jobs);
     ~scriptEditorV4RG2() override;
 
     // ---- frame ----
@@ -403,10 +404,8 @@ public:
     // ---- the progress pane (documentProgressPane): the rows' host ----
     documentProgressPane& progressPane() { return *m_progress; }
     windowLog* log() { return m_progress->log(); }
-    // The job queue its maker gave it (the program's until then); its
-    // progress pane hands it to the rows.
-    workplace::JobQueue& jobs();
-    void setJobs(workplace::JobQueue& jobs) { m_jobs = &jobs; }
+    // The job queue its maker gave it; its progress pane hands it to the rows.
+    workplace::JobQueue& jobs() { return m_jobs; }
     // The native delegate the window registered for sharing when it opened.
     std::int64_t sharingDelegate() const { return m_progress->sharingDelegate(); }
 
@@ -463,11 +462,12 @@ private:
     void startViewToUploadOnly();
 
     friend struct scriptEditorControlsAccess;
-    // Counts this window's jobs and checks on its busy indicator: a job
-    // queued or a check started adds a user task, a job leaving the queue or
-    // cancelled ends one. False for a name it does not handle.
+    // Counts a check's start, which its checking thread sends to this window,
+    // on the busy indicator (the job queue tells the progress pane of the
+    // window's jobs itself). False for a name it does not handle.
     bool countBusyWork(const QString& name, const kx::Variant& value, const kx::Variant& sender);
 
+    workplace::JobQueue& m_jobs;
     std::array<kx::ui::Control*, 34> m_controls{};
     std::unique_ptr<scriptEditorToolbar> m_toolbar;
     std::unique_ptr<documentPageStack> m_pages;
@@ -476,7 +476,6 @@ private:
     std::unique_ptr<documentMenus> m_menus;
     std::shared_ptr<kestrixDocument> mdocument;
     std::unique_ptr<documentProgressPane> m_progress;
-    workplace::JobQueue* m_jobs = nullptr;
     bool mlastLogNeedsSaving = false;
     // The close's questions were answered and its fade has started: the
     // close at the end of the fade (or one asked meanwhile) goes through

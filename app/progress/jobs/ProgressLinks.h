@@ -7,6 +7,7 @@
 #include <memory>
 
 class LineLog;
+class kxdProgressItem;
 
 namespace workplace {
 class JobQueue;
@@ -19,8 +20,12 @@ public:
     // none.
     virtual LineLog* log() = 0;
     // The job queue its rows and runs hand their jobs to: the one its maker
-    // gave it; the program's when it was given none.
-    virtual workplace::JobQueue& jobs();
+    // gave it.
+    virtual workplace::JobQueue& jobs() = 0;
+    // The queue's news of one of the window's jobs: it started, or it left
+    // the queue or was cancelled. The window counts its busy work by these.
+    virtual void jobIsBusy(const kxdProgressItem& job) { (void)job; }
+    virtual void jobIsNoLongerBusy(const kxdProgressItem& job) { (void)job; }
 };
 
 class kxdProgressRowLink {

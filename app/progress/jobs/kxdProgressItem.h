@@ -92,9 +92,6 @@ public:
     // for an empty list.
     virtual double progressValue() const;
     virtual std::shared_ptr<kxdProgressWindow> window() const;
-    // The job queue of the record's window; the program's while the record
-    // stands in no window.
-    workplace::JobQueue& jobs() const;
     virtual bool hasErrors() const { return !errors.isEmpty(); }
     virtual void printMessage(const QString& message);
     virtual void warningAdd(const QString& warning);

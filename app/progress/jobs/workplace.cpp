@@ -27,11 +27,6 @@ void assertMainThread()
     Q_ASSERT(!QCoreApplication::instance() || QThread::currentThread() == QCoreApplication::instance()->thread());
 }
 
-void post(const QString& name, const std::shared_ptr<kxdProgressItem>& job)
-{
-    twNotificationCenter::send(name, kx::Variant::fromObject(job));
-}
-
 std::shared_ptr<kxdProgressArchive> asArchive(const std::shared_ptr<kxdProgressItem>& job)
 {
     auto archive = std::dynamic_pointer_cast<kxdProgressArchive>(job);
@@ -49,21 +44,33 @@ QString addedDateTime(const kx::DateTime& date)
 
 } // namespace
 
-JobQueue& programQueue()
+JobQueue::JobQueue(SubmissionStarter submission, PackingEmployeeFactory packingFactory)
+    : m_submission(std::move(submission)), m_packingFactory(std::move(packingFactory))
 {
-    static auto* queue = new JobQueue;
-    return *queue;
 }
 
-JobQueue& queueOf(const std::shared_ptr<kxdProgressItem>& job)
+JobQueue::~JobQueue()
 {
-    return job ? job->jobs() : programQueue();
+    // An employee still at work would report to a queue that is gone: it is
+    // told it was terminated, which its completion heeds.
+    const auto working = m_employees;
+    m_employees.clear();
+    for (const auto& employee : working)
+        employee->terminate();
+    if (m_submission.queueClosing)
+        m_submission.queueClosing(*this);
 }
 
-QList<std::shared_ptr<kxdProgressItem>>& itemQueue = programQueue().items;
-QList<std::shared_ptr<employeeBase>>& workingEmployees = programQueue().employees;
-std::unique_ptr<kx::Timer>& checkingTimer = programQueue().checkingTimer;
-kx::FileItem& halvaneEngine = programQueue().helper;
+void JobQueue::announce(const QString& name, const std::shared_ptr<kxdProgressItem>& job)
+{
+    twNotificationCenter::send(name, kx::Variant::fromObject(job));
+    if (const auto window = job->window()) {
+        if (name == kItemIsBusy)
+            window->jobIsBusy(*job);
+        else
+            window->jobIsNoLongerBusy(*job);
+    }
+}
 
 bool JobQueue::hasUploader() const
 {
@@ -92,7 +99,7 @@ void JobQueue::addItem(const std::shared_ptr<kxdProgressItem>& job, const std::s
     job->pid = ++m_lastPid;
     job->printMessage(QStringLiteral("Added \"") + job->identifier + QStringLiteral("\" to workplace ")
                       + addedDateTime(now));
-    items.append(job);
+    m_items.append(job);
     switch (job->currentJob()) {
     case kxdProgressItem::wrap: {
         auto employee = employeeBase::make<wrappingEmployee>(*this);
@@ -108,7 +115,7 @@ void JobQueue::addItem(const std::shared_ptr<kxdProgressItem>& job, const std::s
     case kxdProgressItem::submit:
         job->incrementTask();
         if (!hasUploader() && m_submission.submitToAppleStart)
-            m_submission.submitToAppleStart(asArchive(job));
+            m_submission.submitToAppleStart(*this, asArchive(job));
         break;
     case kxdProgressItem::checkStatus: {
         job->displayStatus.clear();
@@ -133,17 +140,17 @@ void JobQueue::addItem(const std::shared_ptr<kxdProgressItem>& job, const std::s
     default:
         break;
     }
-    post(kItemIsBusy, job);
+    announce(kItemIsBusy, job);
     job->update();
 }
 
 void JobQueue::removeFromQueue(const std::shared_ptr<kxdProgressItem>& job)
 {
     assertMainThread();
-    for (qsizetype i = items.size() - 1; i >= 0; --i) {
-        if (items.at(i) == job) {
-            items.removeAt(i);
-            post(kItemIsNoLongerBusy, job);
+    for (qsizetype i = m_items.size() - 1; i >= 0; --i) {
+        if (m_items.at(i) == job) {
+            m_items.removeAt(i);
+            announce(kItemIsNoLongerBusy, job);
         }
     }
 }
@@ -151,9 +158,9 @@ void JobQueue::removeFromQueue(const std::shared_ptr<kxdProgressItem>& job)
 void JobQueue::removeEmployee(const employeeBase* employee)
 {
     assertMainThread();
-    for (qsizetype i = employees.size() - 1; i >= 0; --i) {
-        if (employees.at(i).get() == employee) {
-            employees.removeAt(i);
+    for (qsizetype i = m_employees.size() - 1; i >= 0; --i) {
+        if (m_employees.at(i).get() == employee) {
+            m_employees.removeAt(i);
             return;
         }
     }
@@ -163,19 +170,19 @@ void JobQueue::killItem(const std::shared_ptr<kxdProgressItem>& job)
 {
     assertMainThread();
     bool found = false;
-    for (qsizetype i = items.size() - 1; i >= 0; --i) {
-        if (items.at(i) == job) {
-            items.removeAt(i);
+    for (qsizetype i = m_items.size() - 1; i >= 0; --i) {
+        if (m_items.at(i) == job) {
+            m_items.removeAt(i);
             found = true;
             break;
         }
     }
     // Always look for the job's process too: a running job is also queued,
     // and a cancel that left its process running would reach its follow-up.
-    for (qsizetype i = employees.size() - 1; i >= 0; --i) {
-        const auto employee = employees.at(i);
+    for (qsizetype i = m_employees.size() - 1; i >= 0; --i) {
+        const auto employee = m_employees.at(i);
         if (employee->job() == job) {
-            employees.removeAt(i);
+            m_employees.removeAt(i);
             employee->terminate();
             found = true;
             break;
@@ -188,26 +195,26 @@ void JobQueue::killItem(const std::shared_ptr<kxdProgressItem>& job)
         return;
     job->printMessage(QStringLiteral("workplace.killItem"));
     job->setCurrentTask(kxdProgressItem::cancelled);
-    post(kCancelledItem, job);
+    announce(kCancelledItem, job);
 }
 
 void JobQueue::killItemsForWindow(const kxdProgressWindow* window)
 {
     assertMainThread();
-    for (qsizetype i = items.size() - 1; i >= 0; --i) {
-        const auto job = items.at(i);
+    for (qsizetype i = m_items.size() - 1; i >= 0; --i) {
+        const auto job = m_items.at(i);
         const auto host = job->window();
         if (host && host.get() == window) {
             job->printMessage(QStringLiteral("workplace.killItemsForWindow"));
-            items.removeAt(i);
+            m_items.removeAt(i);
         }
     }
-    for (qsizetype i = employees.size() - 1; i >= 0; --i) {
-        const auto employee = employees.at(i);
+    for (qsizetype i = m_employees.size() - 1; i >= 0; --i) {
+        const auto employee = m_employees.at(i);
         const auto job = employee->job();
         const auto host = job ? job->window() : nullptr;
         if (host && host.get() == window) {
-            employees.removeAt(i);
+            m_employees.removeAt(i);
             employee->terminate();
             job->printMessage(QStringLiteral("workplace.killItemsForWindow"));
         }
@@ -217,27 +224,27 @@ void JobQueue::killItemsForWindow(const kxdProgressWindow* window)
 void JobQueue::checkingTimerStart()
 {
     assertMainThread();
-    if (checkingTimer)
+    if (m_checkingTimer)
         return;
-    checkingTimer = std::make_unique<kx::Timer>();
-    checkingTimer->setPeriod(kCheckingPeriodMs);
-    checkingTimer->setMode(kx::Timer::Mode::Multiple);
-    checkingTimer->setAction([this] { checkingTimerFired(); });
+    m_checkingTimer = std::make_unique<kx::Timer>();
+    m_checkingTimer->setPeriod(kCheckingPeriodMs);
+    m_checkingTimer->setMode(kx::Timer::Mode::Multiple);
+    m_checkingTimer->setAction([this] { checkingTimerFired(); });
 }
 
 void JobQueue::checkingTimerFired()
 {
     assertMainThread();
-    if (items.isEmpty()) {
-        if (checkingTimer) {
-            checkingTimer->setMode(kx::Timer::Mode::Off);
-            checkingTimer->setAction({});
+    if (m_items.isEmpty()) {
+        if (m_checkingTimer) {
+            m_checkingTimer->setMode(kx::Timer::Mode::Off);
+            m_checkingTimer->setAction({});
             // Released later: this runs inside the timer's own action.
-            checkingTimer.release()->deleteLater();
+            m_checkingTimer.release()->deleteLater();
         }
         return;
     }
-    const auto snapshot = items;
+    const auto snapshot = m_items;
     for (const auto& job : snapshot) {
         auto archive = std::dynamic_pointer_cast<kxdProgressArchive>(job);
         if (!archive || archive->currentTask() != kxdProgressItem::waiting)
@@ -248,105 +255,11 @@ void JobQueue::checkingTimerFired()
     }
 }
 
-void JobQueue::setPackingEmployeeFactory(PackingEmployeeFactory factory)
-{
-    m_packingFactory = std::move(factory);
-}
-
 std::shared_ptr<packingEmployee> JobQueue::makePackingEmployee()
 {
     if (!m_packingFactory)
         return employeeBase::make<packingEmployee>(*this);
-    auto employee = m_packingFactory();
-    // A factory makes its employees with employeeBase::make, for the
-    // program's queue: this queue's employee works in this queue's list.
-    employee->joinQueue(*this);
-    return employee;
-}
-
-void JobQueue::setSubmissionStarter(SubmissionStarter starter)
-{
-    m_submission = std::move(starter);
-}
-
-void JobQueue::reset()
-{
-    for (const auto& employee : employees)
-        employee->terminate();
-    employees.clear();
-    items.clear();
-    checkingTimer.reset();
-    helper = kx::FileItem();
-    m_packingFactory = nullptr;
-    m_submission = {};
-}
-
-// The module's names, for the program's queue.
-
-} // namespace workplace
-
-workplace::JobQueue& kxdProgressWindow::jobs()
-{
-    return workplace::programQueue();
-}
-
-workplace::JobQueue& kxdProgressItem::jobs() const
-{
-    if (const auto host = window())
-        return host->jobs();
-    return workplace::programQueue();
-}
-
-namespace workplace {
-
-void addItem(const std::shared_ptr<kxdProgressItem>& job, const std::shared_ptr<kestrixDocument>& document)
-{
-    programQueue().addItem(job, document);
-}
-
-void removeFromQueue(const std::shared_ptr<kxdProgressItem>& job)
-{
-    programQueue().removeFromQueue(job);
-}
-
-void removeEmployee(const employeeBase* employee)
-{
-    programQueue().removeEmployee(employee);
-}
-
-void killItem(const std::shared_ptr<kxdProgressItem>& job)
-{
-    programQueue().killItem(job);
-}
-
-void killItemsForWindow(const kxdProgressWindow* window)
-{
-    programQueue().killItemsForWindow(window);
-}
-
-void checkingTimerStart()
-{
-    programQueue().checkingTimerStart();
-}
-
-void setPackingEmployeeFactory(PackingEmployeeFactory factory)
-{
-    programQueue().setPackingEmployeeFactory(std::move(factory));
-}
-
-std::shared_ptr<packingEmployee> makePackingEmployee()
-{
-    return programQueue().makePackingEmployee();
-}
-
-void setSubmissionStarter(SubmissionStarter starter)
-{
-    programQueue().setSubmissionStarter(std::move(starter));
-}
-
-void resetForTesting()
-{
-    programQueue().reset();
+    return m_packingFactory(*this);
 }
 
 bool logSigningCommands()

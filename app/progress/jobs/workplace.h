@@ -1,6 +1,7 @@
 // The GUI's job queue: every job of a document window enters here, is started
-// by its job number, announced on the bus while busy and dropped or
-// terminated when cancelled or when its window closes. One status poll every
+// by its job number, announced while busy (to its own window, and on the bus
+// for whoever else listens) and dropped or terminated when cancelled or when
+// its window closes. One status poll every
 // 30 seconds starts a status check for each archive waiting for Apple's
 // analysis. Main thread only: employees' output and completion arrive as
 // queued signals of their shells.
@@ -26,31 +27,43 @@ inline const QString kItemIsNoLongerBusy = QStringLiteral("com.tarnwell.appleSub
 inline const QString kCancelledItem = QStringLiteral("com.tarnwell.appleSubmissionHandler.cancelledItem");
 inline constexpr int kCheckingPeriodMs = 30000;
 
-using PackingEmployeeFactory = std::function<std::shared_ptr<packingEmployee>()>;
+// Makes the packing employee of an archive job for `queue` (with
+// employeeBase::make); a test gives its own to see or replace the tools.
+using PackingEmployeeFactory = std::function<std::shared_ptr<packingEmployee>(JobQueue& queue)>;
+// The submission of job 3, which owns the one submission shell: whether that
+// shell exists, the start of a job's submission (for the queue that holds
+// the job), `cancel`, which stops the submission tool running for a job
+// and answers whether one was running for it, and `queueClosing`, after
+// which a submission still running reports to no queue.
 struct SubmissionStarter {
     std::function<bool()> uploaderExists;
-    std::function<void(const std::shared_ptr<kxdProgressArchive>&)> submitToAppleStart;
+    std::function<void(JobQueue&, const std::shared_ptr<kxdProgressArchive>&)> submitToAppleStart;
     std::function<bool(const std::shared_ptr<kxdProgressItem>&)> cancel;
+    std::function<void(const JobQueue&)> queueClosing;
 };
 
 // The queue itself: what is queued, who works, the status poll, and the
-// starters later jobs provide. The program has one (programQueue()), which
-// its wiring fills and hands to the document windows; a record reaches it
-// through its window (kxdProgressWindow::jobs()).
+// starters later jobs use. The program's wiring makes one, the application
+// object holds it and every document window is given it; a record reaches
+// it through its window (kxdProgressWindow::jobs()).
 class JobQueue {
 public:
-    JobQueue() = default;
+    // Without a submission starter a job 3 waits at task 8; without a
+    // packing factory the archive jobs get plain packing employees.
+    explicit JobQueue(SubmissionStarter submission = {}, PackingEmployeeFactory packingFactory = {});
+    ~JobQueue();
     JobQueue(const JobQueue&) = delete;
     JobQueue& operator=(const JobQueue&) = delete;
 
     // The queued jobs, in the order they came; a job may stand twice.
-    QList<std::shared_ptr<kxdProgressItem>> items;
+    const QList<std::shared_ptr<kxdProgressItem>>& items() const { return m_items; }
     // The employees at work (each holds itself in this list while it runs).
-    QList<std::shared_ptr<employeeBase>> employees;
-    // The status poll; none while no archive waits for Apple's analysis.
-    std::unique_ptr<kx::Timer> checkingTimer;
+    const QList<std::shared_ptr<employeeBase>>& employees() const { return m_employees; }
+    // True while the status poll runs (an archive waits for Apple's analysis).
+    bool isPolling() const { return bool(m_checkingTimer); }
     // The helper inside the application bundle; may be missing.
-    kx::FileItem helper;
+    const kx::FileItem& helper() const { return m_helper; }
+    void setHelper(const kx::FileItem& helper) { m_helper = helper; }
 
     // True while a submission runs (the submission shell exists).
     bool hasUploader() const;
@@ -64,58 +77,33 @@ public:
     void checkingTimerStart();
     void checkingTimerFired();
 
-    // Starters that later jobs provide: the packing employee of the archive
-    // jobs (made with employeeBase::make), and the submission of job 3, which
-    // owns the one submission shell. Without a submission starter a job 3
-    // waits at task 8. `cancel` stops the submission tool running for a job
-    // and answers whether one was running for it.
-    void setPackingEmployeeFactory(PackingEmployeeFactory factory);
+    // The packing employee of an archive job, from the factory the queue was
+    // made with, working in this queue's list.
     std::shared_ptr<packingEmployee> makePackingEmployee();
-    void setSubmissionStarter(SubmissionStarter starter);
-
-    // Back to the start values: every employee terminated, nothing queued,
-    // no poll, no helper, no starters.
-    void reset();
 
 private:
-    std::shared_ptr<packingEmployee> packingEmployeeFor(const std::shared_ptr<kxdProgressItem>& job);
+    friend class employeeBase;
+    // Tests put a job in the list without starting it, as a running job stands.
+    friend struct QueueTestAccess;
 
-    PackingEmployeeFactory m_packingFactory;
+    std::shared_ptr<packingEmployee> packingEmployeeFor(const std::shared_ptr<kxdProgressItem>& job);
+    // The bus announcement of a job's busy state, and the same news to the
+    // job's own window.
+    void announce(const QString& name, const std::shared_ptr<kxdProgressItem>& job);
+
+    QList<std::shared_ptr<kxdProgressItem>> m_items;
+    QList<std::shared_ptr<employeeBase>> m_employees;
+    std::unique_ptr<kx::Timer> m_checkingTimer;
+    kx::FileItem m_helper;
     SubmissionStarter m_submission;
+    PackingEmployeeFactory m_packingFactory;
     qint64 m_lastPid = 0;
 };
 
-// The program's one queue (never taken down: employees may still end while
-// the process does).
-JobQueue& programQueue();
-// The queue of the job's window (kxdProgressItem::jobs()); the program's for
-// no job, whose queue then refuses it.
-JobQueue& queueOf(const std::shared_ptr<kxdProgressItem>& job);
-
-// The program's queue as the module's names: its parts and operations, for
-// callers (and tests) that reach the program's queue by name.
-extern QList<std::shared_ptr<kxdProgressItem>>& itemQueue;
-extern QList<std::shared_ptr<employeeBase>>& workingEmployees;
-extern std::unique_ptr<kx::Timer>& checkingTimer;
-extern kx::FileItem& halvaneEngine;
-
-void addItem(const std::shared_ptr<kxdProgressItem>& job, const std::shared_ptr<kestrixDocument>& document = {});
-void removeFromQueue(const std::shared_ptr<kxdProgressItem>& job);
-void removeEmployee(const employeeBase* employee);
-void killItem(const std::shared_ptr<kxdProgressItem>& job);
-void killItemsForWindow(const kxdProgressWindow* window);
-
-void checkingTimerStart();
-void setPackingEmployeeFactory(PackingEmployeeFactory factory);
-std::shared_ptr<packingEmployee> makePackingEmployee();
-void setSubmissionStarter(SubmissionStarter starter);
-
-// Back to the start values (tests; the program never calls it).
-void resetForTesting();
-
 // The two program settings of the jobs, read at every access from the
 // standard user defaults and written only here (the application object's
-// getters and setters and the hand-back come through these):
+// getters and setters and the hand-back come through these); a run reads
+// them once, at its start:
 // "mlogSigningCommands" logs the signing tools' command lines and output;
 // "dontClearProgress" keeps earlier runs' rows in a window's progress list.
 bool logSigningCommands();

@@ -42,23 +42,7 @@ employeeBase::employeeBase()
 void employeeBase::enlist(const std::shared_ptr<employeeBase>& employee, JobQueue& queue)
 {
     employee->m_queue = &queue;
-    queue.employees.append(employee);
-}
-
-void employeeBase::joinQueue(JobQueue& queue)
-{
-    if (m_queue == &queue)
-        return;
-    std::shared_ptr<employeeBase> self;
-    if (m_queue) {
-        QList<std::shared_ptr<employeeBase>>& working = m_queue->employees;
-        for (qsizetype i = working.size() - 1; i >= 0 && !self; --i)
-            if (working.at(i).get() == this)
-                self = working.takeAt(i);
-    }
-    m_queue = &queue;
-    if (self)
-        queue.employees.append(self);
+    queue.m_employees.append(employee);
 }
 
 void employeeBase::addItem(const std::shared_ptr<kxdProgressItem>& job)
@@ -111,7 +95,8 @@ void wrappingEmployee::start(kestrixDocument& document)
     item->printMessage(QStringLiteral("Wrapping da App \"") + item->identifier + QStringLiteral("\"."));
     QStringList arguments{QStringLiteral("-IDE"), QStringLiteral("-v"), QStringLiteral("-doc"),
                           document.file().nativePath()};
-    if (logSigningCommands())
+    m_logSigningCommands = logSigningCommands();
+    if (m_logSigningCommands)
         arguments.append(QStringLiteral("-LSC"));
     const QString extra = item->wrappingAdditionalCommands.trimmed();
     if (!extra.isEmpty()) {
@@ -123,7 +108,7 @@ void wrappingEmployee::start(kestrixDocument& document)
         }
         arguments.append(*words);
     }
-    const kx::FileItem& helper = queue().helper;
+    const kx::FileItem& helper = queue().helper();
     QString executable = helper.nativePath();
     if (helper.isNull() || !helper.exists()) {
         const QString shared = kx::system::folders::usersShared() + QStringLiteral("/kxhelper");
@@ -145,7 +130,7 @@ void wrappingEmployee::start(kestrixDocument& document)
     for (const QString& argument : arguments)
         words.append(argument.isEmpty() ? QStringLiteral("''") : kx::FileItem::shellEscaped(argument));
     command = words.join(u' ');
-    if (logSigningCommands())
+    if (m_logSigningCommands)
         item->writeToLog(command);
     setCommandText(command);
     execute(executable, arguments);
@@ -202,19 +187,19 @@ void wrappingEmployee::handleLine(const QString& line)
         return;
     }
     case HelperLine::Kind::TaskStart:
-        if (logSigningCommands())
+        if (m_logSigningCommands)
             item->writeToLog(parsed.text);
         item->incrementTask();
         return;
     case HelperLine::Kind::ProcessedFile:
-        if (logSigningCommands())
+        if (m_logSigningCommands)
             item->writeToLog(parsed.text);
         item->setFilePath(parsed.path);
         item->updateFileInfo();
         return;
     case HelperLine::Kind::ProgressBegin:
     case HelperLine::Kind::ProgressEnd:
-        if (logSigningCommands())
+        if (m_logSigningCommands)
             item->writeToLog(parsed.text);
         return;
     case HelperLine::Kind::HeaderText:

@@ -24,24 +24,18 @@ namespace workplace {
 
 class JobQueue;
 class packingEmployee;
-JobQueue& programQueue();
 
 class employeeBase : public kx::Shell {
     Q_OBJECT
 public:
     // Makes an employee of class T and enters it at the end of the queue's
-    // working list (without a queue, the program's).
+    // working list.
     template <typename T>
     static std::shared_ptr<T> make(JobQueue& queue)
     {
         std::shared_ptr<T> employee(new T, [](T* object) { object->deleteLater(); });
         enlist(employee, queue);
         return employee;
-    }
-    template <typename T>
-    static std::shared_ptr<T> make()
-    {
-        return make<T>(programQueue());
     }
 
     QString command;
@@ -54,9 +48,6 @@ public:
 
     // The queue whose working list holds the employee.
     JobQueue& queue() const { return *m_queue; }
-    // Moves the employee to the end of `queue`'s working list, out of the one
-    // it was made in.
-    void joinQueue(JobQueue& queue);
 
 protected:
     employeeBase();
@@ -95,6 +86,8 @@ protected:
 private:
     void handleLine(const QString& line);
     void refuse(const QString& message);
+    // The user's "log signing commands" setting, read once when the run starts.
+    bool m_logSigningCommands = false;
     // The helper's reason in words: the "!E:" lines it printed, else its
     // standard error; empty when it said nothing.
     QString reasonInWords(const QString& diagnostics) const;

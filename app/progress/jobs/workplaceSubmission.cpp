@@ -70,12 +70,12 @@ void releaseUploader()
 // frees the shell.
 void passSlotOn(JobQueue& queue)
 {
-    const auto snapshot = queue.items;
+    const auto snapshot = queue.items();
     for (const auto& queued : snapshot) {
         if (queued->currentTask() != kxdProgressItem::queued)
             continue;
         if (auto archive = std::dynamic_pointer_cast<kxdProgressArchive>(queued)) {
-            submitToAppleStart(archive);
+            submitToAppleStart(queue, archive);
             return;
         }
     }
@@ -84,11 +84,11 @@ void passSlotOn(JobQueue& queue)
 
 // A start that cannot run a command: the job ends in its error and the slot
 // passes on as after a finished run.
-void refuse(const std::shared_ptr<kxdProgressArchive>& job, const QString& message)
+void refuse(JobQueue& queue, const std::shared_ptr<kxdProgressArchive>& job, const QString& message)
 {
     job->setError(errorRecord(-1, message), QStringLiteral("workplace.submitToAppleStart"));
-    queueOf(job).removeFromQueue(job);
-    passSlotOn(queueOf(job));
+    queue.removeFromQueue(job);
+    passSlotOn(queue);
 }
 
 } // namespace
@@ -147,7 +147,7 @@ ToolInvocation altoolAppStore(const kxdProgressArchive& job, const ASAccount& ac
     return {QStringLiteral("xcrun"), arguments, {}, account.altoolAccountEnvironment(account.useKeychain)};
 }
 
-void submitToAppleStart(const std::shared_ptr<kxdProgressArchive>& job)
+void submitToAppleStart(JobQueue& queue, const std::shared_ptr<kxdProgressArchive>& job)
 {
     if (!job)
         throw kx::NilObjectException(QStringLiteral("workplace.submitToAppleStart: no job"));
@@ -161,17 +161,17 @@ void submitToAppleStart(const std::shared_ptr<kxdProgressArchive>& job)
 
     const auto account = job->submissionAccount;
     if (job->channel != 1 && job->channel != 2)
-        return refuse(job, QStringLiteral("Archives of the \"") + channelName(job->channel)
+        return refuse(queue, job, QStringLiteral("Archives of the \"") + channelName(job->channel)
                                + QStringLiteral("\" channel are not submitted to Apple."));
     if (!account)
-        return refuse(job, QStringLiteral("No submission account is chosen for this archive."));
+        return refuse(queue, job, QStringLiteral("No submission account is chosen for this archive."));
     if (account->appleIDPassword.isEmpty()) {
         QString keychainError;
         if (!account->keychainGet(keychainError)) {
             const QString message = u'"' + account->keychainIdentifier() + QStringLiteral("\" Unable to get password: ")
                 + keychainError;
             job->printMessage(message);
-            return refuse(job, message);
+            return refuse(queue, job, message);
         }
     }
 
@@ -207,6 +207,7 @@ void submitToAppleStart(const std::shared_ptr<kxdProgressArchive>& job)
     if (logSigningCommands())
         job->printMessage(account->obscurePassword(invocation.text()));
     uploader->tag = job;
+    uploader->queue = &queue;
     invocation.startIn(*uploader);
     job->setSubmissionStatus(kxdProgressArchive::submitting);
 }
@@ -219,12 +220,19 @@ void submitToAppleCompleted(shellWithTag& shell)
     const auto job = std::dynamic_pointer_cast<kxdProgressArchive>(shell.tag);
     if (!job)
         throw kx::TypeMismatchException(QStringLiteral("workplace.submitToAppleCompleted: the tag is not an archive record"));
+    if (!shell.queue) {
+        // Its queue was closed while the tool ran: nothing is left to tell.
+        job->printMessage(QStringLiteral("Cancelled workplace.submitToAppleCompleted"));
+        releaseUploader();
+        return;
+    }
+    JobQueue& queue = *shell.queue;
     if (job->currentTask() == kxdProgressItem::cancelled) {
         // Stopped by its cancel, or ended just before it: whatever the tool
         // said, nothing counts as submitted and the next job gets the shell.
         job->printMessage(QStringLiteral("Cancelled workplace.submitToAppleCompleted"));
         job->setSubmissionStatus(kxdProgressArchive::notSubmitted);
-        passSlotOn(queueOf(job));
+        passSlotOn(queue);
         return;
     }
     if (job->submissionLogCompleteAppleResponse)
@@ -274,11 +282,11 @@ void submitToAppleCompleted(shellWithTag& shell)
     else if (job->channel == 2) {
         if (answer.success) {
             if (job->currentTask() == kxdProgressItem::validating) {
-                submitToAppleStart(job);
+                submitToAppleStart(queue, job);
                 return;
             }
             job->incrementTask();
-            queueOf(job).removeFromQueue(job);
+            queue.removeFromQueue(job);
         }
         else
             error = reportedError();
@@ -287,28 +295,28 @@ void submitToAppleCompleted(shellWithTag& shell)
     if (error) {
         job->printMessage(QString::number(exitCode) + u'\t' + output);
         job->setError(error, QStringLiteral("workplace.submitToAppleCompleted"));
-        queueOf(job).removeFromQueue(job);
+        queue.removeFromQueue(job);
         job->setSubmissionStatus(kxdProgressArchive::submissionFailed);
     }
     else if (job->channel != 2 && job->submissionReceipt.trimmed().isEmpty()) {
         job->printMessage(QStringLiteral("5\tNo receipt issued, Please try later."));
         job->setError(errorRecord(exitCode, QStringLiteral("No receipt issued, Please try later.")),
                       QStringLiteral("workplace.submitToAppleCompleted"));
-        queueOf(job).removeFromQueue(job);
+        queue.removeFromQueue(job);
         // Failed like any other: the row offers to submit again.
         job->setSubmissionStatus(kxdProgressArchive::submissionFailed);
     }
     else if (job->channel == 1) {
         job->printMessage(QStringLiteral("submitted to Apple, given receipt \"") + job->submissionReceipt
                           + QStringLiteral("\", now wait for results."));
-        queueOf(job).checkingTimerStart();
+        queue.checkingTimerStart();
         job->setSubmissionStatus(kxdProgressArchive::submitted);
     }
     else {
         job->printMessage(QStringLiteral("submitted to Apple."));
         job->setSubmissionStatus(kxdProgressArchive::submitted);
     }
-    passSlotOn(queueOf(job));
+    passSlotOn(queue);
 }
 
 bool cancelSubmission(const std::shared_ptr<kxdProgressItem>& job)
@@ -320,16 +328,15 @@ bool cancelSubmission(const std::shared_ptr<kxdProgressItem>& job)
     return true;
 }
 
-void installNotarizationClient()
+SubmissionStarter notarizationClient()
 {
-    installNotarizationClient(programQueue());
-}
-
-void installNotarizationClient(JobQueue& queue)
-{
-    queue.setSubmissionStarter({[] { return bool(uploader); },
-                          [](const std::shared_ptr<kxdProgressArchive>& job) { submitToAppleStart(job); },
-                          [](const std::shared_ptr<kxdProgressItem>& job) { return cancelSubmission(job); }});
+    return {[] { return bool(uploader); },
+            [](JobQueue& queue, const std::shared_ptr<kxdProgressArchive>& job) { submitToAppleStart(queue, job); },
+            [](const std::shared_ptr<kxdProgressItem>& job) { return cancelSubmission(job); },
+            [](const JobQueue& queue) {
+                if (uploader && uploader->queue == &queue)
+                    uploader->queue = nullptr;
+            }};
 }
 
 } // namespace workplace

@@ -29,11 +29,15 @@ namespace workplace {
 
 using packing::kAppleSubmissionHelp;
 
-// A shell that knows which job its command runs for.
+class JobQueue;
+
+// A shell that knows which job its command runs for, and the queue that
+// holds that job.
 class shellWithTag : public kx::Shell {
     Q_OBJECT
 public:
     std::shared_ptr<kxdProgressItem> tag;
+    JobQueue* queue = nullptr;
 };
 
 // One run of a submission tool: what runs, what reaches it outside the
@@ -51,7 +55,8 @@ struct ToolInvocation {
 // The submission shell while a submission runs.
 extern std::shared_ptr<shellWithTag> uploader;
 
-void submitToAppleStart(const std::shared_ptr<kxdProgressArchive>& job);
+// Starts the submission of `job`, which `queue` holds.
+void submitToAppleStart(JobQueue& queue, const std::shared_ptr<kxdProgressArchive>& job);
 void submitToAppleCompleted(shellWithTag& shell);
 // Stops the submission tool running for `job`; false when none runs for it.
 bool cancelSubmission(const std::shared_ptr<kxdProgressItem>& job);
@@ -61,11 +66,10 @@ ToolInvocation notarytoolSubmit(const kxdProgressArchive& job, ASAccount& accoun
 ToolInvocation altoolNotarize(const kxdProgressArchive& job, const ASAccount& account);
 ToolInvocation altoolAppStore(const kxdProgressArchive& job, const ASAccount& account, bool upload);
 
-class JobQueue;
+struct SubmissionStarter;
 
-// Registers the submission with a job queue: the program's wiring with the
-// program's queue; tests (the program's, without one named).
-void installNotarizationClient(JobQueue& queue);
-void installNotarizationClient();
+// The submission as a job queue's starter (the program's wiring makes its
+// queue with it; so do the tests of the submission).
+SubmissionStarter notarizationClient();
 
 } // namespace workplace

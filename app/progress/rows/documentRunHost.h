@@ -3,11 +3,12 @@
 // shell already reaches the window through ShellDocumentWindow (its document,
 // the window for sheets, its log lines, the Results page, the header row, the
 // busy state); this adds the progress list itself, the log object, the busy
-// wheels, the checking thread it keeps, its inventory reader, the run record
-// of the program's diagnostics and the one door into the job queue.
+// wheels, the checking thread it keeps, its inventory reader and the run
+// record of the program's diagnostics. The runs get the job queue when they
+// are made (documentRuns).
 //
-// The document window implements it; tests give a double over a bare window
-// and record queueJob to see the shape of a chain. Main thread only.
+// The document window implements it; tests give a double over a bare window.
+// Main thread only.
 #pragma once
 
 #include "app/core/kit/ShellDocumentWindow.h"
@@ -19,7 +20,6 @@
 #include <memory>
 
 class halvaneLight;
-class kestrixDocument;
 class kx4CheckingThread;
 class kxdProgressItem;
 class taskProgress;
@@ -69,8 +69,4 @@ public:
     // nothing. Never null.
     virtual std::unique_ptr<documentRunTracker> startWithMethodName(const QString& method,
                                                                     const QString& firstCheckpoint) = 0;
-
-    // Hands a job to its window's job queue (workplace::queueOf); every job a run
-    // starts goes through here.
-    virtual void queueJob(const std::shared_ptr<kxdProgressItem>& job, const std::shared_ptr<kestrixDocument>& document);
 };

@@ -309,7 +309,9 @@ void progressRow::cancelButton_Action()
         return;
     mitem->printMessage(QStringLiteral("Cancelled by user clicking Cancel Button in the GUI"));
     mitem->setCurrentTask(kxdProgressItem::cancelled);
-    workplace::queueOf(mitem).killItem(mitem);
+    // The queue of the window the row stands in holds its job.
+    if (const auto window = host())
+        window->jobs().killItem(mitem);
 }
 
 bool progressRow::actionMenu_MouseDown(int, int)

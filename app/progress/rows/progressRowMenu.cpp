@@ -81,7 +81,8 @@ void progressRow::actionButton_Action(TWPushButton& button)
     } else if (code == 16) {
         mitem->errorsReset();
         mitem->warningsReset();
-        workplace::queueOf(mitem).addItem(mitem);
+        if (const auto window = host())
+            window->jobs().addItem(mitem);
         button.setVisible(false);
     }
 }
@@ -99,7 +100,8 @@ void progressRow::startSubmission(TWPushButton& button)
     archive->errorsReset();
     archive->setCurrentJob(kxdProgressItem::submit);
     archive->warningsReset();
-    workplace::queueOf(archive).addItem(archive);
+    if (const auto window = host())
+        window->jobs().addItem(archive);
     button.setVisible(false);
 }
 
@@ -270,7 +272,8 @@ void progressRow::stapleRun(const kx::FileItem& file)
     auto* row = new progressRow();
     list->insert(list->itemIndex(this) + 1, row, false);
     row->item(record);
-    workplace::queueOf(record).addItem(record);
+    if (const auto window = host())
+        window->jobs().addItem(record);
 }
 
 void progressRow::removeQuarantine(const kx::FileItem& file)
@@ -300,5 +303,6 @@ void progressRow::retrySubmission()
     archive->errorsReset();
     archive->setCurrentJob(kxdProgressItem::submit);
     archive->warningsReset();
-    workplace::queueOf(archive).addItem(archive);
+    if (const auto window = host())
+        window->jobs().addItem(archive);
 }

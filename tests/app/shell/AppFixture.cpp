@@ -98,7 +98,6 @@ void AppShellTest::TearDown()
     MainMenuBar::resetForTesting();
     shell::resetServices();
     WindowRegistry::reset();
-    workplace::resetForTesting();
     twNotificationCenter::setBus(nullptr);
     DocumentSigningServices::registerServices(nullptr);
     Tarnkit::removeInteractionDialogs();

@@ -203,6 +203,7 @@ TEST_F(HandBackTest, TheDocumentThroughTheIndexAndTheOriginalApplication)
 } // namespace kxtest
 
 #include "app/document/window/scriptEditorV4RG2.h"
+#include "app/progress/jobs/workplace.h"
 #include "app/controls/small/windowLog.h"
 #include "app/controls/views/TWStackView.h"
 #include "app/document/header/cGroupAppInfoShort.h"
@@ -213,6 +214,7 @@ namespace {
 // The program's document window, its packing recorded instead of queued.
 class HandedBackWindow : public scriptEditorV4RG2 {
 public:
+    using scriptEditorV4RG2::scriptEditorV4RG2;
     QStringList packed;
     void addPackingItemsToProgressWithProgressItem(std::shared_ptr<kxdProgressItem> item, bool startNow,
                                                    std::shared_ptr<TWSourceApplication>, int position) override
@@ -223,9 +225,10 @@ public:
 
 TEST_F(HandBackTest, TheHandBackReachesTheDocumentWindow)
 {
+    workplace::JobQueue jobs;
     std::shared_ptr<HandedBackWindow> made;
-    WindowRegistry::instance().document.make = [&made] {
-        made = std::make_shared<HandedBackWindow>();
+    WindowRegistry::instance().document.make = [&made, &jobs] {
+        made = std::make_shared<HandedBackWindow>(jobs);
         return made;
     };
     const QString document = saveDocument("Docs/Sample.kx4", true);

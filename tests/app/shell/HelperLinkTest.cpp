@@ -134,7 +134,7 @@ TEST_F(HelperLinkTest, BundleWithoutHelperLeavesTheLinkAlone)
     open();
     EXPECT_TRUE(app->helperAlias.isNull());
     EXPECT_FALSE(QFileInfo::exists(linkPath()) || QFileInfo(linkPath()).isSymLink());
-    EXPECT_EQ(workplace::halvaneEngine.nativePath(), helperPath());
+    EXPECT_EQ(app->jobs()->helper().nativePath(), helperPath());
     EXPECT_TRUE(interaction().dialogs().isEmpty());
 }
 

@@ -320,7 +320,8 @@ TEST_F(ProgramWiringTest, TheSeamsOutsideTheTablesAreFilledWithTheProgramsOwn)
     std::shared_ptr<ShellDocumentWindow> made = windows.document.make();
     auto* editor = dynamic_cast<scriptEditorV4RG2*>(&made->window());
     ASSERT_NE(editor, nullptr);
-    EXPECT_EQ(&editor->jobs(), &workplace::programQueue());
+    ASSERT_TRUE(app->jobs());
+    EXPECT_EQ(&editor->jobs(), app->jobs());
     EXPECT_EQ(windows.document.logOf(*editor), editor->sharedLog());
     kx::ui::Window other;
     EXPECT_EQ(windows.document.logOf(other), nullptr);
@@ -329,7 +330,7 @@ TEST_F(ProgramWiringTest, TheSeamsOutsideTheTablesAreFilledWithTheProgramsOwn)
     const auto restored = appKitWindowRestora::windowByClassIdentifier(QStringLiteral("scriptEditorv4rewrite2"));
     auto* restoredEditor = dynamic_cast<scriptEditorV4RG2*>(restored.get());
     ASSERT_NE(restoredEditor, nullptr);
-    EXPECT_EQ(&restoredEditor->jobs(), &workplace::programQueue());
+    EXPECT_EQ(&restoredEditor->jobs(), app->jobs());
     appKitWindowRestora::registerWindowClass(QStringLiteral("scriptEditorv4rewrite2"), {});
 
     EXPECT_TRUE(DocumentHelpViewer::hasPageOpener());

@@ -53,7 +53,7 @@ TEST_F(StartupTest, StepsRunInOrderAndCallWhatEachStepOwns)
                                   "aboutBoxMenuItem", "helpAvailable", "helpHeader:kx4://showHelp=", "helpMenuItem",
                                   "restoreWindows", "mailingListAtLaunch"}));
     EXPECT_TRUE(app->diagnostics);
-    EXPECT_EQ(workplace::halvaneEngine.nativePath(), helperPath());
+    EXPECT_EQ(app->jobs()->helper().nativePath(), helperPath());
     EXPECT_EQ(TWControlAnimator::defaultTimingFunction, "TWAnimationTimingEaseOutBack");
     EXPECT_EQ(Tarnkit::menuitemIconSize, 16);
     EXPECT_TRUE(kx::ns::UserDefaults::standard().boolForKey("NSApplicationCrashOnExceptions"));
@@ -101,7 +101,7 @@ TEST_F(StartupTest, EmptySlotsReachTheProgramsOwnModules)
     auto submit = std::make_shared<kxdProgressArchive>();
     submit->identifier = "a.zip";
     submit->setCurrentJob(kxdProgressItem::submit);
-    workplace::addItem(submit);
+    app->jobs()->addItem(submit);
     EXPECT_NE(submit->currentTask(), 8);
 }
 

@@ -1,9 +1,10 @@
 // A run host over a bare window: the progress list fills the window, the
 // Results wheel and the busy counter sit on it, the log is a real window log,
 // and the page shown, the checkpoints of the run record and every job handed
-// to the queue are recorded. With `forwardJobs` the jobs also reach the real
-// job queue. The double is the window's bus listener for the busy
-// notifications, as the window is; its progress rows find it as their window.
+// to the queue are recorded. With `forwardJobs` the jobs also reach the job
+// queue the double owns. The double is the window's bus listener for what a
+// checking thread sends it, as the window is, and counts the busy news the
+// queue gives the rows' window; its progress rows find it as their window.
 #pragma once
 
 #include "app/progress/rows/documentRunHost.h"
@@ -52,6 +53,22 @@ public:
     struct Queued {
         std::shared_ptr<kxdProgressItem> job;
         std::shared_ptr<kestrixDocument> document;
+    };
+    // The runs, each job they hand to the queue recorded on the double.
+    class RecordingRuns : public documentRuns {
+    public:
+        explicit RecordingRuns(RunHostDouble& host) : documentRuns(host, *host.jobs), m_double(host) {}
+
+    protected:
+        void queueJob(const std::shared_ptr<kxdProgressItem>& job, const std::shared_ptr<kestrixDocument>& document) override
+        {
+            m_double.queued.append({job, document});
+            if (m_double.forwardJobs)
+                documentRuns::queueJob(job, document);
+        }
+
+    private:
+        RunHostDouble& m_double;
     };
 
     // The host's controls on `window`, resized to the page side (578 x 662).
@@ -115,14 +132,7 @@ public:
         checkpoints << method + QStringLiteral(": ") + firstCheckpoint;
         return std::make_unique<RecordingTracker>(checkpoints, method);
     }
-    void queueJob(const std::shared_ptr<kxdProgressItem>& job, const std::shared_ptr<kestrixDocument>& document) override
-    {
-        queued.append({job, document});
-        if (forwardJobs)
-            documentRunHost::queueJob(job, document);
-    }
-
-    // ---- the window's bus handling of busy work ----
+    // ---- what a checking thread sends the window ----
     void notificationReceived(const QString& name, const kx::Variant& value, const kx::Variant&) override
     {
         if (name == workplace::kItemIsBusy) {
@@ -138,7 +148,9 @@ public:
     taskProgress* busy = nullptr;
     halvaneLight* inventory = nullptr;
     std::shared_ptr<kx4CheckingThread> checking;
-    std::unique_ptr<documentRuns> runs = std::make_unique<documentRuns>(*this);
+    // The test's own job queue, which the runs are made with.
+    std::unique_ptr<workplace::JobQueue> jobs = std::make_unique<workplace::JobQueue>();
+    std::unique_ptr<documentRuns> runs = std::make_unique<RecordingRuns>(*this);
 
     QList<int> pagesShown;
     QStringList checkpoints;
@@ -155,6 +167,9 @@ class RowWindowDouble : public progressRowWindow {
 public:
     explicit RowWindowDouble(RunHostDouble& host) : m_host(host) {}
     windowLog* log() override { return m_host.log.get(); }
+    workplace::JobQueue& jobs() override { return *m_host.jobs; }
+    // A job the queue started counts on the busy counter, as on the window.
+    void jobIsBusy(const kxdProgressItem&) override { m_host.busy->userTaskAdd(); }
     bool isBusy() const override { return m_host.isBusy(); }
     std::shared_ptr<kestrixDocument> document() const override { return m_host.doc; }
     std::int64_t sharingDelegate() const override { return 0; }

@@ -25,7 +25,7 @@ protected:
         // The kit's certificates were made today: the signing roles are judged
         // on today's date.
         m_now.emplace(QDateTime::currentMSecsSinceEpoch());
-        wholerun::prepare(m_sandbox);
+        wholerun::prepare(m_sandbox, jobs());
         host->forwardJobs = true;
     }
 
@@ -39,12 +39,12 @@ protected:
     // Runs the loop until `job` has ended (completed or failed).
     void runUntilEnded(const std::shared_ptr<kxdProgressItem>& job)
     {
-        ASSERT_TRUE(wholerun::runUntilEnded(job, *m_now)) << host->log->allData().toStdString();
+        ASSERT_TRUE(wholerun::runUntilEnded(jobs(), job, *m_now)) << host->log->allData().toStdString();
     }
     void TearDown() override
     {
         QDeadlineTimer deadline(60000);
-        while (!workplace::workingEmployees.isEmpty() && !deadline.hasExpired())
+        while (!jobs().employees().isEmpty() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         m_now.reset();
         kx::Clock::install(&clock);
@@ -116,7 +116,7 @@ TEST_F(RunsEndToEndTest, OpenQuoteInTheAdditionalCommandsFailsTheWrapChainUnstar
         m_now->advanceMilliseconds(5);
         QCoreApplication::processEvents();
     }
-    wholerun::expectWrapFailedChainUnstarted(wrap);
+    wholerun::expectWrapFailedChainUnstarted(jobs(), wrap);
     EXPECT_FALSE(QFileInfo::exists(m_sandbox.path("Out/Sample.app")));
 }
 

@@ -48,7 +48,6 @@ protected:
         host = std::make_unique<RunHostDouble>(window);
         rowWindow = std::make_shared<RowWindowDouble>(*host);
         progressRowWindows::setHost(window.get(), rowWindow);
-        twNotificationCenter::listen(host->listenerReference(), {workplace::kItemIsBusy});
         m_app = m_sandbox.path("In/Sample.app");
         makeSampleApp(m_app);
         window->Show();
@@ -60,7 +59,6 @@ protected:
             host->checking->wait();
         progressRowWindows::setHost(window.get(), nullptr);
         ASAccount::resetForTesting();
-        workplace::resetForTesting();
         host.reset();
         Tarnkit::removeInteractionDialogs();
         StackViewTest::TearDown();
@@ -146,6 +144,9 @@ protected:
             names << queued.job->identifier;
         return names;
     }
+
+    // The host's own job queue.
+    workplace::JobQueue& jobs() const { return *host->jobs; }
 
     std::unique_ptr<RunHostDouble> host;
     std::shared_ptr<RowWindowDouble> rowWindow;

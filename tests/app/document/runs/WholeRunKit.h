@@ -53,12 +53,12 @@ inline void setFormats(kestrixDocument& doc, qint64 formats)
 
 // Readies the sandbox's Mac for a real run: the kit's time-stamp authority,
 // a record of what the workspace is asked, the built kxhelper as the wrap
-// engine and the disk-image builder's application.
-inline void prepare(Sandbox& sandbox)
+// engine of `jobs` and the disk-image builder's application.
+inline void prepare(Sandbox& sandbox, workplace::JobQueue& jobs)
 {
     sandbox.setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
     sandbox.setEnv("KX_WORKSPACE_RECORD", sandbox.path("workspace.jsonl").toUtf8());
-    workplace::halvaneEngine = kx::FileItem(builtProgram("kxhelper"));
+    jobs.setHelper(kx::FileItem(builtProgram("kxhelper")));
     const auto copied =
         runProgram("cp", {"-a", toolboxSourceDir() + "/Applications/DMG Canvas.app", sandbox.root() + "/Applications/"});
     ASSERT_TRUE(copied.ok()) << copied;
@@ -103,14 +103,16 @@ inline std::shared_ptr<kestrixDocument> sampleDocument(Sandbox& sandbox, const Q
 }
 
 // Runs the loop on `now` until `job` has ended (completed or failed) and no
-// employee works any more; false when `milliseconds` of real time passed first.
-inline bool runUntilEnded(const std::shared_ptr<kxdProgressItem>& job, kx::ManualClock& now, int milliseconds = 240000)
+// employee of `jobs` works any more; false when `milliseconds` of real time
+// passed first.
+inline bool runUntilEnded(const workplace::JobQueue& jobs, const std::shared_ptr<kxdProgressItem>& job,
+                          kx::ManualClock& now, int milliseconds = 240000)
 {
     QDeadlineTimer deadline(milliseconds);
     while (!deadline.hasExpired()) {
         const qint64 task = job->currentTask();
         if ((task == kxdProgressItem::completed || task == kxdProgressItem::error || job->hasErrors())
-            && workplace::workingEmployees.isEmpty())
+            && jobs.employees().isEmpty())
             return true;
         now.advanceMilliseconds(5);
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -198,12 +200,12 @@ inline void expectSampleInArchives(const QString& zip, const QString& package, c
 
 // A wrap that failed on an unreadable additional command: its one error says
 // so, the queue is empty, and nothing of its chain has started.
-inline void expectWrapFailedChainUnstarted(const std::shared_ptr<kxdProgressItem>& wrap)
+inline void expectWrapFailedChainUnstarted(const workplace::JobQueue& jobs, const std::shared_ptr<kxdProgressItem>& wrap)
 {
     ASSERT_EQ(wrap->errors.size(), 1);
     EXPECT_TRUE(wrap->errors.first()->message.startsWith("The additional commands cannot be read: "));
-    EXPECT_TRUE(workplace::workingEmployees.isEmpty());
-    EXPECT_TRUE(workplace::itemQueue.isEmpty());
+    EXPECT_TRUE(jobs.employees().isEmpty());
+    EXPECT_TRUE(jobs.items().isEmpty());
     for (auto job = wrap->nextJob; job; job = job->nextJob) {
         EXPECT_EQ(job->currentTask(), kxdProgressItem::notStarted) << job->identifier.toStdString();
         EXPECT_EQ(job->startedTime, 0);

@@ -191,7 +191,7 @@ TEST_F(BindingTest, EachDocumentWindowHasOneLogWindow)
     EXPECT_EQ(logs.front()->title(), QStringLiteral("\"Sample\" - Wrapping Log"));
     EXPECT_TRUE(logs.front()->visible());
 
-    auto second = std::make_shared<kxtest::RecordingWindow>();
+    auto second = std::make_shared<kxtest::RecordingWindow>(jobs());
     second->setDocument(kestrixDocument::create());
     second->scriptEditorV4RG2::showLog();
     EXPECT_EQ(logs.size(), 2u);

@@ -179,13 +179,14 @@ TEST_F(CommandsTest, ResultsPerHandler)
 TEST_F(CommandsTest, SaveWrapAndLogGoToTheWindowsOwnMembers)
 {
     struct SaveRecorder : kxtest::RecordingWindow {
+        using kxtest::RecordingWindow::RecordingWindow;
         bool performSave(bool saveAs) override
         {
             runs << (saveAs ? QStringLiteral("saveAs") : QStringLiteral("save"));
             return false;
         }
     };
-    auto window = std::make_shared<SaveRecorder>();
+    auto window = std::make_shared<SaveRecorder>(jobs());
     editor = window;
     doc = kestrixDocument::create();
     editor->setDocument(doc);

@@ -23,6 +23,7 @@ using kxtest::RecordingWindow;
 // Records the saves the commands ask for; `forward` lets them run.
 class SavingWindow : public RecordingWindow {
 public:
+    using RecordingWindow::RecordingWindow;
     QList<bool> saves;
     bool forward = true;
     bool performSave(bool saveAs) override
@@ -44,7 +45,7 @@ protected:
     }
     SavingWindow& openSaving(std::shared_ptr<kestrixDocument> document)
     {
-        auto w = std::make_shared<SavingWindow>();
+        auto w = std::make_shared<SavingWindow>(jobs());
         editor = w;
         doc = std::move(document);
         w->setDocument(doc);
@@ -84,7 +85,7 @@ protected:
             return candidate;
         };
         WindowRegistry::instance().document.make = [this]() -> std::shared_ptr<ShellDocumentWindow> {
-            auto made = std::make_shared<RecordingWindow>();
+            auto made = std::make_shared<RecordingWindow>(jobs());
             madeWindows.push_back(made);
             return made;
         };

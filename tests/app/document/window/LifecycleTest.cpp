@@ -43,6 +43,7 @@ using kxtest::DocumentWindowTest;
 // recorded (the first answers as told).
 class LifeWindow : public kxtest::RecordingWindow {
 public:
+    using kxtest::RecordingWindow::RecordingWindow;
     QStringList calls;
     QStringList received;
     bool saveAnswer = true;
@@ -83,12 +84,10 @@ public:
     }
 };
 
+// The save state and the job queue's busy news reach the window from its
+// document and its queue, not over the bus.
 const QStringList kListened{
-    "com.tarnwell.kestrix4.document.saveState-changed",
     "com.tarnwell.kestrix4.document.channelChanged",
-    "com.tarnwell.appleSubmissionHandler.itemIsBusy",
-    "com.tarnwell.appleSubmissionHandler.itemIsNoLongerBusy",
-    "com.tarnwell.appleSubmissionHandler.cancelledItem",
     "NSDictionaryEditor.dictionary.saved",
     "com.tarnwell.textEditor.fileSaved",
     "TWApplicationUseFullColorIconsInsteadOfGrey",
@@ -114,7 +113,7 @@ protected:
     // A new window on the document (none: an empty window), shown.
     LifeWindow& openLife(std::shared_ptr<kestrixDocument> document)
     {
-        editor = std::make_shared<LifeWindow>();
+        editor = std::make_shared<LifeWindow>(jobs());
         doc = std::move(document);
         if (doc)
             editor->setDocument(doc);
@@ -132,7 +131,7 @@ TEST_F(LifecycleTest, OpeningRegistersTheWindowAndClosingTakesItBack)
     twNotificationCenter::setBus(recording);
     auto& w = openLife(kestrixDocument::create());
 
-    // The nine names in one registration, in order.
+    // The five names in one registration, in order.
     EXPECT_EQ(recording->listened.count(kListened), 1);
     EXPECT_EQ(w.animationBehavior(), 3);
     EXPECT_EQ(w.tabbingMode(), 2);
@@ -148,18 +147,18 @@ TEST_F(LifecycleTest, OpeningRegistersTheWindowAndClosingTakesItBack)
     const QVariantMap note{{QStringLiteral("name"), QStringLiteral("NSWindowDidChangeScreenNotification")},
                            {QStringLiteral("object"), kx::ns::handleValue(w.handle())}};
     kx::ns::sendMessage(w.controllerHandle(), "windowDidChangeScreen:", {note});
-    twNotificationCenter::send(kListened[1]);
+    twNotificationCenter::send(kListened[0]);
     run(20);
     EXPECT_EQ(w.calls, QStringList{QStringLiteral("screen")});
-    EXPECT_EQ(w.received, QStringList{kListened[1]});
+    EXPECT_EQ(w.received, QStringList{kListened[0]});
 
     // ...until it has closed: the sharing registration stays.
     dismiss();
     kx::ns::sendMessage(w.controllerHandle(), "windowDidChangeScreen:", {note});
-    twNotificationCenter::send(kListened[1]);
+    twNotificationCenter::send(kListened[0]);
     run(20);
     EXPECT_EQ(w.calls, QStringList{QStringLiteral("screen")});
-    EXPECT_EQ(w.received, QStringList{kListened[1]});
+    EXPECT_EQ(w.received, QStringList{kListened[0]});
     EXPECT_NE(NSSharingServiceDelegates::delegateHandle(&w), 0);
 
     // Without animations the native window gets none either.

@@ -1,5 +1,7 @@
-// The window's bus handler on two open windows: the edited mark read at
-// handling time, busy work counted only on its own window, a saved
+// The window's bus handler and what reaches a window without the bus, on two
+// open windows: the edited mark following its own document's save state,
+// busy work counted only on the window of its job (news from the job queue,
+// not from the bus), a saved
 // dictionary editor refreshing and saving only the window whose document
 // holds the dictionary (a never-saved one through the panel), text files saved into the
 // package becoming one bundle item, and the accessibility display change.
@@ -62,7 +64,7 @@ protected:
     }
     RecordingWindow& openB(std::shared_ptr<kestrixDocument> document)
     {
-        other = std::make_shared<RecordingWindow>();
+        other = std::make_shared<RecordingWindow>(jobs());
         other->setDocument(std::move(document));
         other->Show();
         settle();
@@ -96,9 +98,21 @@ TEST_F(NotificationsTest, TheEditedMarkFollowsTheOwnDocumentAsItIsWhenHandled)
     run(40);
     EXPECT_FALSE(a.contentsChanged()) << "the save clears the edited dot";
 
-    // The notification says 1, the document says 0 by the time it arrives.
+    // The bus's announcement alone moves no mark: the window follows its
+    // document, which says 0.
     post(DocumentSettingsKeys::kSaveStateChanged, qint64(1), kx::Variant::fromObject(doc));
     EXPECT_FALSE(a.contentsChanged());
+
+    // Nor does the mark need the bus: without one, the document tells its
+    // window itself.
+    const auto bus = twNotificationCenter::bus();
+    twNotificationCenter::setBus(nullptr);
+    doc->markAsDirty(0);
+    EXPECT_TRUE(a.contentsChanged());
+    EXPECT_FALSE(b.contentsChanged());
+    doc->setNeedsSaving(0);
+    EXPECT_FALSE(a.contentsChanged());
+    twNotificationCenter::setBus(bus);
 }
 
 TEST_F(NotificationsTest, BusyWorkCountsOnlyOnTheWindowOfItsJob)
@@ -108,16 +122,31 @@ TEST_F(NotificationsTest, BusyWorkCountsOnlyOnTheWindowOfItsJob)
     auto job = std::make_shared<kxdProgressItem>();
     job->identifier = QStringLiteral("Sample.app");
     a.insertProgressRow(0, job);
+    // Both windows share one queue, as the program's do.
+    ASSERT_EQ(&a.jobs(), &b.jobs());
+    workplace::JobQueue& queue = a.jobs();
     const kx::Variant value = kx::Variant::fromObject(job);
     struct Step {
         QString name;
+        std::function<void()> act;
         qint64 a;
     };
-    const Step steps[] = {{workplace::kItemIsBusy, 1}, {workplace::kItemIsBusy, 2}, {workplace::kItemIsNoLongerBusy, 1},
-                          {workplace::kCancelledItem, 0}};
+    const Step steps[] = {
+        {"queued", [&] { queue.addItem(job); }, 1},
+        {"queued again", [&] { queue.addItem(job); }, 2},
+        {"cancelled", [&] { queue.killItem(job); }, 1},
+        {"off the queue", [&] { queue.removeFromQueue(job); }, 0},
+        // The bus's announcements alone count nowhere.
+        {"announced on the bus", [&] { post(workplace::kItemIsBusy, value); }, 0},
+        {"announced done on the bus", [&] {
+             post(workplace::kItemIsNoLongerBusy, value);
+             post(workplace::kCancelledItem, value);
+         }, 0},
+    };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name.toStdString());
-        post(step.name, value);
+        step.act();
+        run(40);
         EXPECT_EQ(a.busyIndicator().userTasks, step.a);
         EXPECT_EQ(b.busyIndicator().userTasks, 0);
     }

@@ -392,10 +392,10 @@ protected:
     // The document in a shown window whose runs go to a recorder.
     RecordedRuns& showRecordingRuns(const std::shared_ptr<kestrixDocument>& document)
     {
-        editor = std::make_shared<kxtest::RecordingWindow>();
+        editor = std::make_shared<kxtest::RecordingWindow>(jobs());
         editor->forwardRuns = true;
         scriptEditorV4RG2& w = *editor;
-        auto made = std::make_unique<RecordedRuns>(w);
+        auto made = std::make_unique<RecordedRuns>(w, w.jobs());
         RecordedRuns& runs = *made;
         w.setRuns(std::move(made));
         doc = document;

@@ -33,6 +33,7 @@ using kxtest::DocumentWindowTest;
 // The window with the title and source application calls recorded.
 class RestoringWindow : public kxtest::RecordingWindow {
 public:
+    using kxtest::RecordingWindow::RecordingWindow;
     QStringList calls;
     void updateWindowTitle() override
     {
@@ -75,7 +76,7 @@ protected:
     // A new window as the shell makes it: the document set, not shown yet.
     RestoringWindow& makeOn(std::shared_ptr<kestrixDocument> document, const QString& title)
     {
-        editor = std::make_shared<RestoringWindow>();
+        editor = std::make_shared<RestoringWindow>(jobs());
         doc = std::move(document);
         if (doc)
             editor->setDocument(doc);
@@ -293,7 +294,7 @@ TEST_F(RestorationTest, ASavedWindowReturnsWithItsStateAndANeverSavedOneAsOneNew
     app.OpenDocument.attach([&](kx::ui::Application&, const kx::FileItem& file) {
         auto document = kestrixDocument::create();
         document->setFile(file);
-        auto window = std::make_shared<RestoringWindow>();
+        auto window = std::make_shared<RestoringWindow>(jobs());
         window->setDocument(document);
         window->setTitle(file.displayName());
         EXPECT_TRUE(TWWindowRestoration::restoreWindowData(*window, file));
@@ -301,12 +302,12 @@ TEST_F(RestorationTest, ASavedWindowReturnsWithItsStateAndANeverSavedOneAsOneNew
         reopened.push_back(window);
     });
     appKitWindowRestora::registerWindowClass(QStringLiteral("scriptEditorv4rewrite2"), [&] {
-        auto window = std::make_shared<RestoringWindow>();
+        auto window = std::make_shared<RestoringWindow>(jobs());
         byClass.push_back(window);
         return window;
     });
     DocumentShellServices::instance().newDocument = [&] {
-        auto window = std::make_shared<RestoringWindow>();
+        auto window = std::make_shared<RestoringWindow>(jobs());
         window->setDocument(kestrixDocument::create());
         window->setTitle(QStringLiteral("Untitled 2"));
         Tarnkit::showWhenReady(*window);

@@ -44,6 +44,7 @@ using kxtest::RecordingWindow;
 // Counts the General page's builds.
 class CountingWindow : public RecordingWindow {
 public:
+    using RecordingWindow::RecordingWindow;
     int generalBuilds = 0;
     void buildPage(std::int64_t page) override
     {
@@ -295,7 +296,7 @@ TEST_F(SourceAndDropsTest, AUUIDThatIsNoNameOfItsOwnPlacesNoLinkAnywhere)
 
 TEST_F(SourceAndDropsTest, ASingleExecutableSwitchesTheSingleFileOptionsOnOnce)
 {
-    editor = std::make_shared<CountingWindow>();
+    editor = std::make_shared<CountingWindow>(jobs());
     auto& w = static_cast<CountingWindow&>(*editor);
     doc = packaged();
     w.setDocument(doc);
@@ -396,7 +397,7 @@ TEST_F(SourceAndDropsTest, OnlyBundlesLightTheHighlightAndNeverADragFromADocumen
     EXPECT_EQ(w.dropped, QStringList{QStringLiteral("Archive.zip")}) << "a drop is handled after the drag";
 
     // A result file dragged out of another document window.
-    auto other = std::make_shared<RecordingWindow>();
+    auto other = std::make_shared<RecordingWindow>(jobs());
     Tarnkit::dragHelper = kx::Variant::fromGuardedObject(other->guard());
     w.dropped.clear();
     EXPECT_FALSE(w.Event_DragEnter(*bundle, 0));

@@ -38,14 +38,14 @@ protected:
         // The kit's certificates were made today: the signing roles are judged
         // on today's date, and the window runs on that clock from its start.
         m_now.emplace(QDateTime::currentMSecsSinceEpoch());
-        wholerun::prepare(m_sandbox);
+        wholerun::prepare(m_sandbox, jobs());
         m_app = m_sandbox.path("In/Sample.app");
         makeSampleApp(m_app);
     }
     void TearDown() override
     {
         QDeadlineTimer deadline(60000);
-        while (!workplace::workingEmployees.isEmpty() && !deadline.hasExpired())
+        while (!jobs().employees().isEmpty() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         // The window closes on the clock its timers and animations wait on.
         if (editor) {
@@ -63,7 +63,6 @@ protected:
             editor.reset();
             EXPECT_TRUE(gone.expired()) << "the window outlives its close";
         }
-        workplace::resetForTesting();
         ASAccount::resetForTesting();
         m_now.reset();
         kx::Clock::install(&clock);
@@ -119,7 +118,7 @@ protected:
 TEST_F(WindowEndToEndTest, WrapFromTheProcessMenuThenZipPackageAndImageInChainOrderThenRepack)
 {
     // Another document's window, behind the sample's, counts none of its jobs.
-    auto other = std::make_shared<scriptEditorV4RG2>();
+    auto other = std::make_shared<scriptEditorV4RG2>(jobs());
     other->setDocument(kestrixDocument::create());
     other->Show();
     auto& w = openSample();
@@ -143,7 +142,7 @@ TEST_F(WindowEndToEndTest, WrapFromTheProcessMenuThenZipPackageAndImageInChainOr
     EXPECT_EQ(jobAt(4), wrap->nextJob->nextJob);
     EXPECT_EQ(jobAt(5), wrap->nextJob->nextJob->nextJob);
     const auto image = jobAt(5);
-    ASSERT_TRUE(wholerun::runUntilEnded(image, *m_now)) << logText();
+    ASSERT_TRUE(wholerun::runUntilEnded(jobs(), image, *m_now)) << logText();
 
     // Every job completed, each started after the one before it had ended.
     double started = -1;
@@ -181,7 +180,7 @@ TEST_F(WindowEndToEndTest, WrapFromTheProcessMenuThenZipPackageAndImageInChainOr
     EXPECT_EQ(zip->sourceFile, wrap);
     EXPECT_EQ(wholerun::chain(zip), (QStringList{"Sample 1.2.3.pkg", "Sample 1.2.3.dmg"}));
     const auto repackedImage = jobAt(4);
-    ASSERT_TRUE(wholerun::runUntilEnded(repackedImage, *m_now)) << logText();
+    ASSERT_TRUE(wholerun::runUntilEnded(jobs(), repackedImage, *m_now)) << logText();
     for (auto job = zip; job; job = job->nextJob) {
         SCOPED_TRACE(job->identifier.toStdString());
         EXPECT_EQ(job->currentTask(), kxdProgressItem::completed) << logText();
@@ -202,7 +201,7 @@ TEST_F(WindowEndToEndTest, AnOpenQuoteInTheAdditionalCommandsFailsTheWrapChainUn
     ASSERT_TRUE(wrap);
     ASSERT_EQ(wholerun::chain(wrap).size(), 3);
     advance(100);
-    wholerun::expectWrapFailedChainUnstarted(wrap);
+    wholerun::expectWrapFailedChainUnstarted(jobs(), wrap);
     EXPECT_FALSE(QFileInfo::exists(m_sandbox.path("Out/Sample.app")));
 }
 

@@ -27,6 +27,7 @@
 #include "app/core/services/icons.h"
 #include "platform/ui/appkit/NSImage.h"
 #include "app/progress/jobs/kxdProgressItem.h"
+#include "app/progress/jobs/workplace.h"
 
 #include "shared/bundle/TWSourceApplication.h"
 #include "shared/kit/gui/InteractionDialogs.h"
@@ -42,9 +43,10 @@
 
 namespace kxtest {
 
-// The window with its runs recorded.
+// The window with its runs recorded, on the test's job queue.
 class RecordingWindow : public scriptEditorV4RG2 {
 public:
+    explicit RecordingWindow(workplace::JobQueue& jobs) : scriptEditorV4RG2(jobs) {}
     QStringList runs;
     std::vector<std::shared_ptr<kxdProgressItem>> packed;
     std::vector<std::shared_ptr<TWSourceApplication>> packedTokensFrom;
@@ -132,6 +134,7 @@ protected:
         m_bigSur = Tarnkit::operatingSystemisAtLeastBigSur;
         if (window && window->isOpen())
             window->Close();
+        m_jobs = std::make_unique<workplace::JobQueue>();
     }
     void TearDown() override
     {
@@ -141,6 +144,7 @@ protected:
         std::weak_ptr<RecordingWindow> gone = editor;
         editor.reset();
         EXPECT_TRUE(gone.expired()) << "the window outlives its close";
+        m_jobs.reset();
         Tarnkit::operatingSystemisAtLeastBigSur = m_bigSur;
         Tarnkit::removeInteractionDialogs();
         ItemViewTest::TearDown();
@@ -177,7 +181,7 @@ protected:
     // A new window, not shown yet.
     RecordingWindow& make()
     {
-        editor = std::make_shared<RecordingWindow>();
+        editor = std::make_shared<RecordingWindow>(jobs());
         return *editor;
     }
     // A new window with a new document, shown and settled.
@@ -213,6 +217,10 @@ protected:
         return popup.itemAtIndex(row)->Text().replace(QStringLiteral("&&"), QStringLiteral("&"));
     }
 
+    // The test's own job queue, which its windows are made with.
+    workplace::JobQueue& jobs() const { return *m_jobs; }
+
+    std::unique_ptr<workplace::JobQueue> m_jobs;
     std::shared_ptr<RecordingWindow> editor;
     std::shared_ptr<kestrixDocument> doc;
     bool m_bigSur = false;

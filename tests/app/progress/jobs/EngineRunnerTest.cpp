@@ -14,6 +14,7 @@
 #include "shared/bundle/TWSourceApplication.h"
 #include "shared/document/kestrixDocument.h"
 
+#include "platform/foundation/UserDefaults.h"
 #include "platform/system/StandardFolders.h"
 
 #include "tests/support/Fixtures.h"
@@ -57,11 +58,12 @@ protected:
         m_app = sandbox().path("In/Sample.app");
         makeSampleApp(m_app);
         m_documentPath = sandbox().path("Sample.kx4");
-        workplace::halvaneEngine = kx::FileItem(builtProgram("kxhelper"));
+        m_row->host->queue = m_jobs.get();
+        jobs().setHelper(kx::FileItem(builtProgram("kxhelper")));
     }
     void TearDown() override
     {
-        workplace::resetForTesting();
+        m_jobs.reset();
         AppKit::registerServices(nullptr);
         SandboxTest::TearDown();
     }
@@ -99,12 +101,12 @@ protected:
 
     // Lets the employees' processes end; their output and completion arrive
     // as events of this loop.
-    static void runUntilIdle()
+    void runUntilIdle()
     {
         QDeadlineTimer deadline(120000);
-        while (!workplace::workingEmployees.isEmpty() && !deadline.hasExpired())
+        while (!jobs().employees().isEmpty() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        ASSERT_TRUE(workplace::workingEmployees.isEmpty());
+        ASSERT_TRUE(jobs().employees().isEmpty());
     }
 
     QString script(const QString& path, const QByteArray& body)
@@ -118,22 +120,26 @@ protected:
         return path;
     }
 
+    // The test's own job queue.
+    workplace::JobQueue& jobs() const { return *m_jobs; }
+
     QString m_app;
     QString m_documentPath;
     std::shared_ptr<TaskRow> m_row = std::make_shared<TaskRow>();
+    std::unique_ptr<workplace::JobQueue> m_jobs = std::make_unique<workplace::JobQueue>();
 };
 
 TEST_F(EngineRunnerTest, RealHelperRunsTheWrap)
 {
     auto doc = document();
     auto job = wrapJob();
-    workplace::addItem(job, doc);
+    jobs().addItem(job, doc);
     runUntilIdle();
     EXPECT_EQ(m_row->tasks, (QList<qint64>{0, 1, 2, 3, -1})) << m_row->host->m_log->allData().toStdString();
     EXPECT_EQ(job->filePath(), sandbox().path("Out/Sample.app"));
     EXPECT_FALSE(job->errors.isEmpty() && job->currentTask() != -1);
-    ASSERT_EQ(workplace::itemQueue.size(), 1);
-    EXPECT_EQ(workplace::itemQueue.first(), job->nextJob);
+    ASSERT_EQ(jobs().items().size(), 1);
+    EXPECT_EQ(jobs().items().first(), job->nextJob);
     EXPECT_EQ(job->nextJob->bundleVersion, "1.2.3");
     EXPECT_TRUE(m_row->host->m_log->allData().contains("Wrapping da App \"Sample.app\"."));
 }
@@ -157,7 +163,7 @@ TEST_F(EngineRunnerTest, TruncatedExecutableStopsTheChainAndIsNamedOnTheRow)
     ASSERT_TRUE(readError.startsWith("slice 1: offset ")) << readError.toStdString();
     ASSERT_TRUE(readError.endsWith("extends past the end of the file (100 bytes)")) << readError.toStdString();
     auto job = wrapJob();
-    workplace::addItem(job, doc);
+    jobs().addItem(job, doc);
     runUntilIdle();
     EXPECT_EQ(job->currentTask(), -2);
     ASSERT_FALSE(job->errors.isEmpty());
@@ -165,7 +171,7 @@ TEST_F(EngineRunnerTest, TruncatedExecutableStopsTheChainAndIsNamedOnTheRow)
     EXPECT_TRUE(job->displayStatus.contains("Unable to read \"Sample\" " + readError)) << job->displayStatus.toStdString();
     EXPECT_FALSE(job->displayStatus.contains("options:")) << job->displayStatus.toStdString();
     // The follow-up job never started: no archive, no submission.
-    EXPECT_TRUE(workplace::itemQueue.isEmpty());
+    EXPECT_TRUE(jobs().items().isEmpty());
     EXPECT_EQ(job->nextJob->currentTask(), kxdProgressItem::notStarted);
     EXPECT_TRUE(QDir(sandbox().path("Out")).entryList({"*.zip", "*.pkg", "*.dmg"}, QDir::Files).isEmpty());
     EXPECT_TRUE(logTexts(*m_row->host->m_log).contains("The application is not signed or did not pass its check: no "
@@ -192,20 +198,20 @@ TEST_F(EngineRunnerTest, OnlyRecordsThatTheAppIsNotSignedOrNotVerifiedStopTheCha
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        workplace::halvaneEngine = kx::FileItem(script(sandbox().path("engine"),
-            "#!/bin/bash\nprintf '!p:s\\t1\\n'\ncat <<'EOF'\n!KXEO\t" + c.record + "\nEOF\n"));
+        jobs().setHelper(kx::FileItem(script(sandbox().path("engine"),
+            "#!/bin/bash\nprintf '!p:s\\t1\\n'\ncat <<'EOF'\n!KXEO\t" + c.record + "\nEOF\n")));
         auto job = wrapJob();
-        workplace::addItem(job, doc);
+        jobs().addItem(job, doc);
         runUntilIdle();
         EXPECT_EQ(job->currentTask(), -2);
         ASSERT_EQ(job->errors.size(), 1);
         if (c.packs)
-            EXPECT_EQ(workplace::itemQueue, (QList<std::shared_ptr<kxdProgressItem>>{job->nextJob}));
+            EXPECT_EQ(jobs().items(), (QList<std::shared_ptr<kxdProgressItem>>{job->nextJob}));
         else {
-            EXPECT_TRUE(workplace::itemQueue.isEmpty());
+            EXPECT_TRUE(jobs().items().isEmpty());
             EXPECT_EQ(job->nextJob->currentTask(), kxdProgressItem::notStarted);
         }
-        workplace::itemQueue.clear();
+        queuedItems(jobs()).clear();
     }
 }
 
@@ -214,13 +220,13 @@ TEST_F(EngineRunnerTest, MissingDocumentStopsTheChain)
     auto doc = document(false);
     QDir(m_documentPath).removeRecursively();
     auto job = wrapJob();
-    workplace::addItem(job, doc);
+    jobs().addItem(job, doc);
     runUntilIdle();
     EXPECT_EQ(job->currentTask(), -2);
     ASSERT_FALSE(job->errors.isEmpty());
     EXPECT_NE(job->errors.last()->code, 0);
     EXPECT_EQ(job->errors.last()->type, "troubleshooting/issuesModifyingBundle.html");
-    EXPECT_TRUE(workplace::itemQueue.isEmpty());
+    EXPECT_TRUE(jobs().items().isEmpty());
 }
 
 // The additional commands reach the helper as the words a POSIX shell makes
@@ -230,12 +236,12 @@ TEST_F(EngineRunnerTest, AdditionalCommandsAreWordsNotShellText)
     const QString calls = sandbox().path("calls.bin");
     const QString recorder = script(sandbox().path("recorder"),
                                     "#!/bin/bash\nprintf '%s\\0' \"$@\" > '" + calls.toUtf8() + "'\n");
-    workplace::halvaneEngine = kx::FileItem(recorder);
+    jobs().setHelper(kx::FileItem(recorder));
     auto doc = document(false);
     auto job = wrapJob();
     const QString extra = "  -x \"a b\" 'c;d' $HOME \\; `id` \"q\\\"r\"  ";
     job->wrappingAdditionalCommands = extra;
-    workplace::addItem(job, doc);
+    jobs().addItem(job, doc);
     runUntilIdle();
     QFile file(calls);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -255,19 +261,43 @@ TEST_F(EngineRunnerTest, AdditionalCommandsAreWordsNotShellText)
 // helper still ends with 0; standard error reaches the window log.
 TEST_F(EngineRunnerTest, ErrorLinesThenExitZeroKeepTheChain)
 {
-    workplace::halvaneEngine = kx::FileItem(script(sandbox().path("engine"),
+    jobs().setHelper(kx::FileItem(script(sandbox().path("engine"),
         "#!/bin/bash\n"
         "printf '!p:s\\t1\\n!KXEO\\t{\"code\":3,\"message\":\"half\",\"type\":\"t\"}\\n'\n"
-        "echo 'a diagnostic' >&2\n"));
+        "echo 'a diagnostic' >&2\n")));
     auto doc = document(false);
     auto job = wrapJob();
-    workplace::addItem(job, doc);
+    jobs().addItem(job, doc);
     runUntilIdle();
     EXPECT_EQ(job->currentTask(), -2);
     ASSERT_EQ(job->errors.size(), 1);
     EXPECT_EQ(job->errors.first()->message, "half");
-    EXPECT_EQ(workplace::itemQueue, (QList<std::shared_ptr<kxdProgressItem>>{job->nextJob}));
+    EXPECT_EQ(jobs().items(), (QList<std::shared_ptr<kxdProgressItem>>{job->nextJob}));
     EXPECT_TRUE(logTexts(*m_row->host->m_log).contains("a diagnostic"));
+}
+
+// "Log signing commands" is read once, when the run starts: the helper's
+// lines are logged by the setting the run began with, whatever it is set to
+// while the run reads them.
+TEST_F(EngineRunnerTest, TheLoggingSettingIsReadOnceWhenTheRunStarts)
+{
+    jobs().setHelper(kx::FileItem(script(sandbox().path("engine"),
+        "#!/bin/bash\nprintf '!p+f\\tSample.app\\tModify\\n!p:s\\t0\\n!p-f\\tSample.app\\n'\n")));
+    auto doc = document(false);
+    for (const bool atStart : {true, false}) {
+        SCOPED_TRACE(atStart ? "on at the start" : "off at the start");
+        m_row->host->m_log = std::make_shared<windowLog>();
+        ASSERT_TRUE(kx::ns::UserDefaults::standard().setBool(atStart, "mlogSigningCommands").has_value());
+        auto job = wrapJob();
+        jobs().addItem(job, doc);
+        // The output is read only in the event loop, after this change.
+        ASSERT_TRUE(kx::ns::UserDefaults::standard().setBool(!atStart, "mlogSigningCommands").has_value());
+        runUntilIdle();
+        const QString logged = m_row->host->m_log->data.join(u'\n');
+        EXPECT_EQ(logged.contains("!p+f\tSample.app"), atStart) << logged.toStdString();
+        EXPECT_EQ(logged.contains("!p:s\t0"), atStart) << logged.toStdString();
+        queuedItems(jobs()).clear();
+    }
 }
 
 // The real helper refusing a package without its settings file: the row says
@@ -277,7 +307,7 @@ TEST_F(EngineRunnerTest, UnreadableDocumentIsNamedOnTheRow)
     auto doc = document(false);
     ASSERT_TRUE(QFile::remove(m_documentPath + "/mainData.plist"));
     auto job = wrapJob();
-    workplace::addItem(job, doc);
+    jobs().addItem(job, doc);
     runUntilIdle();
     EXPECT_EQ(job->currentTask(), -2);
     ASSERT_FALSE(job->errors.isEmpty());
@@ -285,7 +315,7 @@ TEST_F(EngineRunnerTest, UnreadableDocumentIsNamedOnTheRow)
                 && job->errors.last()->message.count("Unable to open") == 1)
         << job->errors.last()->message.toStdString();
     EXPECT_TRUE(job->displayStatus.contains("Unable to read mainData")) << job->displayStatus.toStdString();
-    EXPECT_TRUE(workplace::itemQueue.isEmpty());
+    EXPECT_TRUE(jobs().items().isEmpty());
 }
 
 // However the helper ends in error, every error on the row has words: its
@@ -313,9 +343,9 @@ TEST_F(EngineRunnerTest, EveryFailureHasItsReasonInWords)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        workplace::halvaneEngine = kx::FileItem(script(sandbox().path("engine"), "#!/bin/bash\n" + c.body));
+        jobs().setHelper(kx::FileItem(script(sandbox().path("engine"), "#!/bin/bash\n" + c.body)));
         auto job = wrapJob();
-        workplace::addItem(job, doc);
+        jobs().addItem(job, doc);
         runUntilIdle();
         EXPECT_EQ(job->currentTask(), -2);
         ASSERT_EQ(job->errors.size(), c.messages.size());
@@ -329,19 +359,19 @@ TEST_F(EngineRunnerTest, EveryFailureHasItsReasonInWords)
 // A cancelled wrap's process ends; its completion only logs, and the chain stops.
 TEST_F(EngineRunnerTest, KilledRunReachesNoFollowUp)
 {
-    workplace::halvaneEngine = kx::FileItem(script(sandbox().path("engine"), "#!/bin/bash\nexec tail -f /dev/null\n"));
+    jobs().setHelper(kx::FileItem(script(sandbox().path("engine"), "#!/bin/bash\nexec tail -f /dev/null\n")));
     auto doc = document(false);
     auto job = wrapJob();
-    workplace::addItem(job, doc);
-    ASSERT_EQ(workplace::workingEmployees.size(), 1);
-    workplace::killItem(job);
-    EXPECT_TRUE(workplace::workingEmployees.isEmpty());
+    jobs().addItem(job, doc);
+    ASSERT_EQ(jobs().employees().size(), 1);
+    jobs().killItem(job);
+    EXPECT_TRUE(jobs().employees().isEmpty());
     QDeadlineTimer deadline(60000);
     while (!logTexts(*m_row->host->m_log).contains("Terminated: workplace.wrappingEmployee.Completed") && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_TRUE(logTexts(*m_row->host->m_log).contains("Terminated: workplace.wrappingEmployee.Completed"));
     EXPECT_EQ(job->currentTask(), -5);
-    EXPECT_TRUE(workplace::itemQueue.isEmpty());
+    EXPECT_TRUE(jobs().items().isEmpty());
 }
 
 TEST_F(EngineRunnerTest, OpenQuoteRunsNothing)
@@ -349,9 +379,9 @@ TEST_F(EngineRunnerTest, OpenQuoteRunsNothing)
     auto doc = document(false);
     auto job = wrapJob();
     job->wrappingAdditionalCommands = "-x 'open";
-    workplace::addItem(job, doc);
-    EXPECT_TRUE(workplace::workingEmployees.isEmpty());
-    EXPECT_TRUE(workplace::itemQueue.isEmpty());
+    jobs().addItem(job, doc);
+    EXPECT_TRUE(jobs().employees().isEmpty());
+    EXPECT_TRUE(jobs().items().isEmpty());
     ASSERT_EQ(job->errors.size(), 1);
     EXPECT_EQ(job->errors.first()->code, -1);
     EXPECT_TRUE(job->errors.first()->message.startsWith("The additional commands cannot be read: "));
@@ -367,7 +397,7 @@ TEST_F(EngineRunnerTest, SharedHelperLinkIsCheckedBeforeItRuns)
     const QString stray = script(sandbox().path("elsewhere/kxhelper"), body);
     const QString link = kx::system::folders::usersShared() + "/kxhelper";
     auto doc = document(false);
-    workplace::halvaneEngine = kx::FileItem(sandbox().path("missing/kxhelper"));
+    jobs().setHelper(kx::FileItem(sandbox().path("missing/kxhelper")));
 
     struct Case {
         const char* name;
@@ -391,7 +421,7 @@ TEST_F(EngineRunnerTest, SharedHelperLinkIsCheckedBeforeItRuns)
         QFile::setPermissions(c.target, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | c.extra);
         ASSERT_EQ(::chmod(QFile::encodeName(apps).constData(), c.appsMode), 0);
         auto job = wrapJob();
-        workplace::addItem(job, doc);
+        jobs().addItem(job, doc);
         runUntilIdle();
         EXPECT_EQ(QFile::exists(marker), c.runs);
         if (c.runs) {
@@ -411,7 +441,7 @@ TEST_F(EngineRunnerTest, SharedHelperLinkIsCheckedBeforeItRuns)
         QFile::remove(marker);
         ASSERT_EQ(::chown(QFile::encodeName(good).constData(), 4242, 4242), 0);
         auto job = wrapJob();
-        workplace::addItem(job, doc);
+        jobs().addItem(job, doc);
         runUntilIdle();
         EXPECT_FALSE(QFile::exists(marker));
         ASSERT_EQ(job->errors.size(), 1);

@@ -1,9 +1,13 @@
 // A row and a window standing in for the progress list and the document
-// window: the window holds a real window log, the row counts its redraws.
+// window: the window holds a real window log and the test's job queue and
+// records the queue's busy news of its jobs, the row counts its redraws.
 #pragma once
 
 #include "app/controls/small/windowLog.h"
 #include "app/progress/jobs/kxdProgressItem.h"
+#include "app/progress/jobs/workplace.h"
+
+#include "tests/support/OwnJobQueue.h"
 
 #include <memory>
 
@@ -12,7 +16,13 @@ namespace kxtest {
 class WindowDouble : public kxdProgressWindow {
 public:
     windowLog* log() override { return m_log.get(); }
+    workplace::JobQueue& jobs() override { return *queue; }
+    void jobIsBusy(const kxdProgressItem& job) override { busyNews.append("busy:" + job.identifier); }
+    void jobIsNoLongerBusy(const kxdProgressItem& job) override { busyNews.append("done:" + job.identifier); }
     std::shared_ptr<windowLog> m_log = std::make_shared<windowLog>();
+    // The test's queue; set before a row or menu asks for it.
+    workplace::JobQueue* queue = nullptr;
+    QStringList busyNews;
 };
 
 class RowDouble : public kxdProgressRowLink {

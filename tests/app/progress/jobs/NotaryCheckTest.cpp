@@ -25,12 +25,12 @@ protected:
         job->tasks = tasks;
         job->submissionReceipt = kCheckId;
         job->submittedViaNotaryTool = notarytool;
-        workplace::addItem(job);
+        jobs().addItem(job);
         return job;
     }
-    static bool checksEnded()
+    bool checksEnded()
     {
-        return runUntil([] { return workplace::workingEmployees.isEmpty() && workplace::remoteLogGetters.isEmpty(); });
+        return runUntil([this] { return jobs().employees().isEmpty() && workplace::remoteLogGetters.isEmpty(); });
     }
 };
 
@@ -124,7 +124,7 @@ TEST_F(NotaryCheckTest, AnswersTable)
         auto job = check(row.notarytool, row.channel);
         ASSERT_TRUE(checksEnded());
         EXPECT_EQ(job->currentTask(), row.task);
-        EXPECT_EQ(workplace::itemQueue.contains(job), row.queued);
+        EXPECT_EQ(jobs().items().contains(job), row.queued);
         if (row.task == -2) {
             ASSERT_EQ(job->errors.size(), 1);
             EXPECT_EQ(job->errors[0]->code, row.errorCode);
@@ -148,7 +148,7 @@ TEST_F(NotaryCheckTest, AnswersTable)
         for (const ToolCall& call : calls()) {
             EXPECT_FALSE(call.cmdline.contains("abcd"));
         }
-        workplace::removeFromQueue(job);
+        jobs().removeFromQueue(job);
     }
 }
 
@@ -175,8 +175,8 @@ TEST_F(NotaryCheckTest, PollAsksEveryThirtySecondsUntilTheVerdict)
     job->submissionReceipt = kCheckId;
     job->submittedViaNotaryTool = true;
     job->setCurrentTask(10);
-    workplace::itemQueue.append(job);
-    workplace::checkingTimerStart();
+    queuedItems(jobs()).append(job);
+    jobs().checkingTimerStart();
 
     m_clock.advanceMilliseconds(29999);
     EXPECT_EQ(calls().size(), 0);
@@ -186,10 +186,10 @@ TEST_F(NotaryCheckTest, PollAsksEveryThirtySecondsUntilTheVerdict)
         EXPECT_EQ(calls().size(), tick);
     }
     EXPECT_EQ(job->currentTask(), kxdProgressItem::completed);
-    EXPECT_FALSE(workplace::itemQueue.contains(job));
+    EXPECT_FALSE(jobs().items().contains(job));
     // The next tick finds the queue empty and stops the poll.
     m_clock.advanceMilliseconds(workplace::kCheckingPeriodMs);
-    EXPECT_FALSE(workplace::checkingTimer);
+    EXPECT_FALSE(jobs().isPolling());
 }
 
 } // namespace

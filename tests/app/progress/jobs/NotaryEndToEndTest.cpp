@@ -179,7 +179,7 @@ protected:
         wrap->file = kx::FileItem(m_sandbox.path("build/Sample.app"));
         job->sourceFile = wrap;
         job->setCurrentJob(kxdProgressItem::submit);
-        workplace::addItem(job);
+        jobs().addItem(job);
         return job;
     }
 
@@ -189,12 +189,12 @@ protected:
     {
         if (!runUntil([] { return !workplace::uploader; }))
             return false;
-        for (int tick = 0; tick < ticks && workplace::itemQueue.contains(job); ++tick) {
+        for (int tick = 0; tick < ticks && jobs().items().contains(job); ++tick) {
             m_clock.advanceMilliseconds(workplace::kCheckingPeriodMs);
-            if (!runUntil([] { return workplace::workingEmployees.isEmpty() && workplace::remoteLogGetters.isEmpty(); }))
+            if (!runUntil([this] { return jobs().employees().isEmpty() && workplace::remoteLogGetters.isEmpty(); }))
                 return false;
         }
-        return !workplace::itemQueue.contains(job) && workplace::workingEmployees.isEmpty();
+        return !jobs().items().contains(job) && jobs().employees().isEmpty();
     }
 
     // Every file under the folder whose bytes hold the password.
@@ -543,7 +543,7 @@ TEST_F(NotaryEndToEndTest, AZipSubmittedByHandIsAcceptedAndWithAReceiptCheckedAn
         EXPECT_EQ(record->channel, 1u);
         EXPECT_EQ(record->currentJob(), receipt ? kxdProgressItem::checkStatus : kxdProgressItem::submit);
         record->setRow(m_row);
-        workplace::addItem(record);
+        jobs().addItem(record);
         ASSERT_TRUE(pollUntilDone(record)) << logText().toStdString();
         EXPECT_EQ(record->currentTask(), kxdProgressItem::completed) << logText().toStdString();
         EXPECT_TRUE(record->errors.isEmpty()) << logText().toStdString();
@@ -622,7 +622,7 @@ TEST_F(NotaryEndToEndTest, PackagesSubmittedByHandAreNotarizedOrUploadedByTheirS
         EXPECT_EQ(record->bundleIdentifier, "com.example.sample");
         const qsizetype before = log().size();
         record->setRow(m_row);
-        workplace::addItem(record);
+        jobs().addItem(record);
         ASSERT_TRUE(pollUntilDone(record)) << logText().toStdString();
         const QString lines = log().mid(before).join('\n');
         EXPECT_EQ(record->currentTask(), kxdProgressItem::completed) << lines.toStdString();

@@ -96,12 +96,13 @@ void NotaryTest::SetUp()
     m_keychain->items.insert("Kestrix-AppleID: Team", {"Kestrix-AppleID: Team", "dev@example.com", "Kestrix-AppleID: Team",
                                                       ASAccount::kKeychainComment, kPassword});
     workplace::notaryToolStatus = 2;
-    workplace::installNotarizationClient();
+    m_jobs = std::make_unique<workplace::JobQueue>(workplace::notarizationClient());
+    m_row->host->queue = m_jobs.get();
     }
 
 void NotaryTest::TearDown()
 {
-    workplace::resetForTesting();
+    m_jobs.reset();
     workplace::uploader.reset();
     workplace::remoteLogGetters.clear();
     workplace::notaryToolStatus = 0;

@@ -8,6 +8,7 @@
 #include "tests/app/submission/accounts/MemoryKeychain.h"
 
 #include "app/progress/jobs/kxdProgressArchive.h"
+#include "app/progress/jobs/workplace.h"
 #include "app/progress/jobs/workplaceEmployees.h"
 
 #include "platform/core/ManualClock.h"
@@ -58,7 +59,11 @@ protected:
 
     QString answers() const { return m_sandbox.path("answers"); }
 
+    // The test's own job queue, with the notarization client.
+    workplace::JobQueue& jobs() const { return *m_jobs; }
+
     kx::ManualClock m_clock;
+    std::unique_ptr<workplace::JobQueue> m_jobs;
     std::shared_ptr<RowDouble> m_row = std::make_shared<RowDouble>();
     std::shared_ptr<MemoryKeychain> m_keychain = std::make_shared<MemoryKeychain>();
     std::shared_ptr<ASAccount> m_account;

@@ -48,7 +48,7 @@ protected:
         auto job = archiveJob(path);
         job->setCurrentJob(kxdProgressItem::staple);
         job->tasks = {11};
-        workplace::addItem(job);
+        jobs().addItem(job);
         return job;
     }
     static QByteArray digest(const QString& path)
@@ -75,9 +75,9 @@ protected:
     {
         return QDir(m_sandbox.scratch()).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden).filter(QRegularExpression("^(?!(answers|Kestrix\\.app)$)"));
     }
-    static bool employeesDone()
+    bool employeesDone()
     {
-        return runUntil([] { return workplace::workingEmployees.isEmpty(); });
+        return runUntil([this] { return jobs().employees().isEmpty(); });
     }
 };
 
@@ -150,7 +150,7 @@ TEST_F(NotaryStapleTest, FailuresLeaveTheArchiveAsItWas)
         EXPECT_EQ(job->errors[0]->code, row.errorCode);
         EXPECT_TRUE(job->errors[0]->message.startsWith(row.messageStart)) << job->errors[0]->message.toStdString();
         EXPECT_EQ(digest(zip), before) << "the archive is untouched";
-        EXPECT_FALSE(workplace::itemQueue.contains(job));
+        EXPECT_FALSE(jobs().items().contains(job));
         EXPECT_TRUE(trash().filter(QRegularExpression("\\.zip$")).isEmpty()) << trash().join(' ').toStdString();
     }
 }
@@ -247,8 +247,8 @@ TEST_F(NotaryStapleTest, StartsThatCannotRunEndTheJob)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.path.toStdString());
         auto job = staple(row.path);
-        EXPECT_TRUE(workplace::workingEmployees.isEmpty()) << "the employee is released";
-        EXPECT_FALSE(workplace::itemQueue.contains(job));
+        EXPECT_TRUE(jobs().employees().isEmpty()) << "the employee is released";
+        EXPECT_FALSE(jobs().items().contains(job));
         ASSERT_EQ(job->errors.size(), 1);
         EXPECT_EQ(job->errors[0]->message, row.message);
         EXPECT_TRUE(logText().contains(row.logLine)) << logText().toStdString();

@@ -33,7 +33,7 @@ protected:
         file.close();
         auto job = archiveJob(path, channel);
         job->setCurrentJob(kxdProgressItem::submit);
-        workplace::addItem(job);
+        jobs().addItem(job);
         return job;
     }
     bool submissionsEnded() { return runUntil([] { return !workplace::uploader; }); }
@@ -148,16 +148,16 @@ TEST_F(NotarySubmissionTest, AnswersTable)
             EXPECT_EQ(job->errors[0]->code, row.errorCode);
             EXPECT_EQ(job->errors[0]->message, row.errorMessage);
             EXPECT_EQ(job->errors[0]->type, "troubleshooting/issuesAppleSubmission.html");
-            EXPECT_FALSE(workplace::itemQueue.contains(job));
+            EXPECT_FALSE(jobs().items().contains(job));
             // The whole answer is in the log after its exit code.
             EXPECT_TRUE(rawLog().contains(QString::number(row.exitCode) + "\t" + row.output)) << rawLog().toStdString();
         }
         else {
             EXPECT_TRUE(job->errors.isEmpty());
-            EXPECT_TRUE(workplace::itemQueue.contains(job)) << "waits for the status poll";
+            EXPECT_TRUE(jobs().items().contains(job)) << "waits for the status poll";
             EXPECT_TRUE(logText().contains("submitted to Apple, given receipt \"" + kId + "\", now wait for results."));
-            EXPECT_TRUE(workplace::checkingTimer);
-            workplace::removeFromQueue(job);
+            EXPECT_TRUE(jobs().isPolling());
+            jobs().removeFromQueue(job);
         }
         if (row.errorCode == -22016) {
             EXPECT_EQ(job->errors[0]->resolution, "Check connection & ensure username is a developer account e-mail, "
@@ -183,7 +183,7 @@ TEST_F(NotarySubmissionTest, PasswordReachesToolsOnlyOutsideTheirArgumentLists)
     ASSERT_TRUE(submissionsEnded());
     // The status query of each, through the poll.
     m_clock.advanceMilliseconds(workplace::kCheckingPeriodMs);
-    ASSERT_TRUE(runUntil([] { return workplace::workingEmployees.isEmpty(); }));
+    ASSERT_TRUE(runUntil([this] { return jobs().employees().isEmpty(); }));
 
     auto recorded = calls();
     ASSERT_EQ(recorded.size(), 4) << rawLog().toStdString();
@@ -224,7 +224,7 @@ TEST_F(NotarySubmissionTest, AppStoreValidatesThenUploads)
     EXPECT_EQ(job->currentTask(), kxdProgressItem::completed);
     EXPECT_EQ(job->submissionStatus(), kxdProgressArchive::submitted);
     EXPECT_TRUE(log().contains("submitted to Apple."));
-    EXPECT_FALSE(workplace::itemQueue.contains(job));
+    EXPECT_FALSE(jobs().items().contains(job));
 
     // An identifier App Store Connect does not know: 1190 with its advice.
     QDir(answers()).removeRecursively();
@@ -269,10 +269,10 @@ TEST_F(NotarySubmissionTest, CancelStopsTheRunningSubmission)
         auto next = archiveJob(m_sandbox.path("Sample.zip"));
         next->setRow(otherRow);
         next->setCurrentJob(kxdProgressItem::submit);
-        workplace::addItem(next);
+        jobs().addItem(next);
         ASSERT_TRUE(heldRunning(c.command));
 
-        workplace::killItem(held);
+        jobs().killItem(held);
         ASSERT_TRUE(submissionsEnded());
         EXPECT_EQ(held->currentTask(), kxdProgressItem::cancelled);
         EXPECT_EQ(held->submissionStatus(), kxdProgressArchive::notSubmitted);
@@ -287,7 +287,7 @@ TEST_F(NotarySubmissionTest, CancelStopsTheRunningSubmission)
         ASSERT_EQ(recorded.size(), before + 2);
         EXPECT_EQ(recorded[before + 1].arguments.mid(0, 2), (QStringList{"notarytool", "submit"}));
         EXPECT_EQ(next->submissionStatus(), kxdProgressArchive::submitted);
-        workplace::removeFromQueue(next);
+        jobs().removeFromQueue(next);
     }
 }
 
@@ -306,7 +306,7 @@ TEST_F(NotarySubmissionTest, StartsThatCannotRunEndTheJobAndPassTheSlotOn)
     QFile(good->filePath()).open(QIODevice::WriteOnly);
     for (const auto& job : {locked, internal, orphan, good}) {
         job->setCurrentJob(kxdProgressItem::submit);
-        workplace::addItem(job);
+        jobs().addItem(job);
     }
     ASSERT_TRUE(submissionsEnded());
     const struct {
@@ -322,7 +322,7 @@ TEST_F(NotarySubmissionTest, StartsThatCannotRunEndTheJobAndPassTheSlotOn)
         EXPECT_EQ(row.job->errors[0]->message, row.message);
         EXPECT_EQ(row.job->errors[0]->code, -1);
         EXPECT_EQ(row.job->currentTask(), kxdProgressItem::error);
-        EXPECT_FALSE(workplace::itemQueue.contains(row.job));
+        EXPECT_FALSE(jobs().items().contains(row.job));
     }
     // The one that could run did, and alone.
     EXPECT_EQ(good->submissionReceipt, kId);

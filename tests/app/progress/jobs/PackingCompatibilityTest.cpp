@@ -30,7 +30,7 @@ public:
     {
         auto item = record<T>(kxdProgressItem::dmg, "Sample.dmg");
         item->file = kx::FileItem(imagePath);
-        auto employee = workplace::makePackingEmployee();
+        auto employee = jobs().makePackingEmployee();
         employee->item = item;
         employee->checkDMGCompatibility();
         warnings = item->warnings();
@@ -162,7 +162,7 @@ TEST_F(PackingCompatibilityTest, ScriptedDescriptions)
 
 TEST_F(PackingCompatibilityTest, MinimumSystemOfTheApplication)
 {
-    auto employee = workplace::makePackingEmployee();
+    auto employee = jobs().makePackingEmployee();
     employee->item = record(kxdProgressItem::dmg, "Sample.dmg");
     const auto minimum = [&] {
         const auto version = employee->appMinOSVersionCollect();
@@ -210,7 +210,7 @@ TEST_F(PackingCompatibilityTest, InstallerCheckThroughTheCompletion)
         setInfoValue("LSMinimumSystemVersion", entry.minimum);
         auto item = record(kxdProgressItem::pkg, "Sample.pkg");
         item->channel = entry.channel;
-        workplace::addItem(item);
+        jobs().addItem(item);
         runUntilIdle();
         EXPECT_EQ(item->currentTask(), kxdProgressItem::completed);
         const QString warning = "Installer made on this version of the macOS may not be compatible with Mac OS "

@@ -79,19 +79,15 @@ public:
         run.record = item;
         if (entry.before)
             entry.before(*item, *this);
-        workplace::addItem(item);
+        jobs().addItem(item);
         if (const auto employee = lastEmployee())
             run.temporary = employee->tempFile.nativePath();
         run.destination = item->file.nativePath();
         return run;
     }
+    bool queued(const std::shared_ptr<kxdProgressItem>& job) const { return jobs().items().contains(job); }
     std::shared_ptr<kxdProgressItem> next = std::make_shared<kxdProgressItem>();
 };
-
-bool queued(const std::shared_ptr<kxdProgressItem>& job)
-{
-    return workplace::itemQueue.contains(job);
-}
 
 const QString kArchivesHelp = "troubleshooting/issuesArchives.html";
 
@@ -116,8 +112,8 @@ QList<CompletionCase> completionCases()
              EXPECT_EQ(error.message, "Unable to create zip archive. ditto: cannot read source\n");
              EXPECT_EQ(error.filePath, run.destination);
              EXPECT_EQ(run.record->currentTask(), kxdProgressItem::error);
-             EXPECT_FALSE(queued(run.record));
-             EXPECT_FALSE(queued(t.next));
+             EXPECT_FALSE(t.queued(run.record));
+             EXPECT_FALSE(t.queued(t.next));
              // Nothing was written: the empty temporary folder is simply gone.
              EXPECT_FALSE(QFileInfo::exists(QFileInfo(run.temporary).path()));
              EXPECT_TRUE(t.trashed().isEmpty());
@@ -146,8 +142,8 @@ QList<CompletionCase> completionCases()
              EXPECT_EQ(run.record->currentTask(), kxdProgressItem::completed);
              EXPECT_TRUE(run.record->errors.isEmpty());
              EXPECT_EQ(run.record->filePath(), run.destination);
-             EXPECT_FALSE(queued(run.record));
-             EXPECT_TRUE(queued(t.next));
+             EXPECT_FALSE(t.queued(run.record));
+             EXPECT_TRUE(t.queued(t.next));
              EXPECT_FALSE(QFileInfo::exists(QFileInfo(run.temporary).path()));
              EXPECT_GT(t.m_row->fileUpdates, 0);
          }},
@@ -184,7 +180,7 @@ QList<CompletionCase> completionCases()
              EXPECT_TRUE(t.trashed().isEmpty());
              EXPECT_TRUE(t.workspaceActions().contains("reveal " + run.temporary));
              EXPECT_EQ(run.record->currentTask(), kxdProgressItem::error);
-             EXPECT_FALSE(queued(t.next));
+             EXPECT_FALSE(t.queued(t.next));
          }},
         {"an image that is already signed is not signed again", kxdProgressItem::dmg,
          "echo image > \"$2\"", "exit 0",
@@ -197,7 +193,7 @@ QList<CompletionCase> completionCases()
              EXPECT_EQ(t.toolArguments(run.codesign), (QStringList{"-vvvv", "-d", run.destination}));
              EXPECT_FALSE(t.logText().contains("Code signing the DMG"));
              EXPECT_EQ(run.record->currentTask(), kxdProgressItem::completed);
-             EXPECT_TRUE(queued(t.next));
+             EXPECT_TRUE(t.queued(t.next));
              EXPECT_EQ(t.read(run.destination), "image\n");
          }},
         {"an unsigned image is signed with the identity, then submitted after the next job", kxdProgressItem::dmg,
@@ -216,8 +212,8 @@ QList<CompletionCase> completionCases()
              EXPECT_EQ(t.toolArguments(run.codesign),
                        (QStringList{"-vvvv", "-d", run.destination, "--force", "--sign", identity, run.destination}));
              // Both in the queue, the next job first.
-             EXPECT_EQ(workplace::itemQueue.indexOf(t.next), 0);
-             EXPECT_EQ(workplace::itemQueue.indexOf(run.record), 1);
+             EXPECT_EQ(t.jobs().items().indexOf(t.next), 0);
+             EXPECT_EQ(t.jobs().items().indexOf(run.record), 1);
              EXPECT_EQ(run.record->currentJob(), kxdProgressItem::submit);
          }},
         {"an unsigned image without identity completes silently and is not submitted", kxdProgressItem::dmg,
@@ -234,8 +230,8 @@ QList<CompletionCase> completionCases()
              EXPECT_FALSE(run.record->suitableForSubmission);
              EXPECT_EQ(run.record->currentTask(), kxdProgressItem::completed);
              EXPECT_EQ(run.record->currentJob(), kxdProgressItem::dmg);
-             EXPECT_FALSE(queued(run.record));
-             EXPECT_TRUE(queued(t.next));
+             EXPECT_FALSE(t.queued(run.record));
+             EXPECT_TRUE(t.queued(t.next));
          }},
         {"a failed signing records its error, queues the next job and submits nothing", kxdProgressItem::dmg,
          "echo image > \"$2\"", QByteArray(kNotSigned) + "echo 'no identity found'; exit 3",
@@ -256,8 +252,8 @@ QList<CompletionCase> completionCases()
              EXPECT_FALSE(run.record->suitableForSubmission);
              EXPECT_EQ(run.record->currentTask(), kxdProgressItem::error);
              EXPECT_EQ(run.record->currentJob(), kxdProgressItem::dmg);
-             EXPECT_TRUE(queued(t.next));
-             EXPECT_FALSE(queued(run.record));
+             EXPECT_TRUE(t.queued(t.next));
+             EXPECT_FALSE(t.queued(run.record));
              // The signed-or-not image stays in its place.
              EXPECT_EQ(t.read(run.destination), "image\n");
          }},
@@ -294,7 +290,7 @@ QList<CompletionCase> completionCases()
              EXPECT_EQ(run.record->errors.first()->message, "Unable to move item from the temporary folder.");
              EXPECT_EQ(run.record->errors.first()->filePath, "made.dmg");
              EXPECT_EQ(t.read(run.destination), "old");
-             EXPECT_FALSE(queued(t.next));
+             EXPECT_FALSE(t.queued(t.next));
              EXPECT_FALSE(t.logText().contains("Checking DMG code signature"));
          }},
         {"DropDMG printing a folder: the swap fails, the folder stays", 60,
@@ -318,8 +314,8 @@ QList<CompletionCase> completionCases()
          },
          [](PackRun& run, PackingCompletionTest& t) {
              EXPECT_TRUE(t.log().contains("Cancelled workplace.packingEmployee.Completed 4"));
-             EXPECT_TRUE(queued(t.next));
-             EXPECT_FALSE(queued(run.record->nextJob));
+             EXPECT_TRUE(t.queued(t.next));
+             EXPECT_FALSE(t.queued(run.record->nextJob));
          },
          true},
         {"a chain of cancelled jobs queues nothing", kxdProgressItem::zip, "echo new > \"$out\"", {},
@@ -329,8 +325,8 @@ QList<CompletionCase> completionCases()
          },
          [](PackRun& run, PackingCompletionTest& t) {
              EXPECT_TRUE(t.log().contains("Cancelled workplace.packingEmployee.Completed 4"));
-             EXPECT_EQ(workplace::itemQueue.size(), 1); // the cancelled record itself
-             EXPECT_TRUE(queued(run.record));
+             EXPECT_EQ(t.jobs().items().size(), 1); // the cancelled record itself
+             EXPECT_TRUE(t.queued(run.record));
          },
          true},
         {"automatic submission without an account does not submit", kxdProgressItem::pkg,
@@ -339,10 +335,10 @@ QList<CompletionCase> completionCases()
              item.suitableForSubmission = true;
              item.autoSubmit = true;
          },
-         [](PackRun& run, PackingCompletionTest&) {
+         [](PackRun& run, PackingCompletionTest& t) {
              EXPECT_EQ(run.record->currentTask(), kxdProgressItem::completed);
              EXPECT_EQ(run.record->currentJob(), kxdProgressItem::pkg);
-             EXPECT_TRUE(workplace::itemQueue.isEmpty());
+             EXPECT_TRUE(t.jobs().items().isEmpty());
          }},
     };
 
@@ -383,9 +379,9 @@ class PackingHandlersTest : public PackingTest {
 public:
     std::shared_ptr<HandlerDouble> employee(const std::shared_ptr<kxdProgressArchive>& item)
     {
-        auto made = workplace::employeeBase::make<HandlerDouble>();
+        auto made = workplace::employeeBase::make<HandlerDouble>(jobs());
         made->item = item;
-        workplace::itemQueue.append(item);
+        queuedItems(jobs()).append(item);
         return made;
     }
 };
@@ -401,7 +397,7 @@ TEST_F(PackingHandlersTest, StatusAndStapleRunsGoToTheirHandlers)
         while (worker->handled.isEmpty() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         EXPECT_EQ(worker->handled, QStringList{job == 0 ? "checkingComplete" : "stapleCompleted"});
-        workplace::resetForTesting();
+        renewJobs();
     }
 }
 
@@ -430,7 +426,7 @@ TEST_F(PackingHandlersTest, Rezipping)
     ASSERT_TRUE(made.open(QIODevice::ReadOnly));
     EXPECT_EQ(made.readAll(), "zip");
     EXPECT_EQ(trashed(), (QStringList{"Sample.zip", "Temp"}));
-    EXPECT_TRUE(workplace::itemQueue.isEmpty());
+    EXPECT_TRUE(jobs().items().isEmpty());
     EXPECT_TRUE(item->errors.isEmpty());
     EXPECT_EQ(item->currentTask(), kxdProgressItem::completed);
 
@@ -445,7 +441,7 @@ TEST_F(PackingHandlersTest, Rezipping)
     EXPECT_EQ(failing->errors.first()->type, "troubleshooting/issuesAppleSubmission.html");
     EXPECT_EQ(failing->errors.first()->message, "Failed to create archive - zip error\n");
     EXPECT_EQ(failing->errors.first()->filePath, "/somewhere/Other.zip");
-    EXPECT_FALSE(workplace::itemQueue.contains(failing));
+    EXPECT_FALSE(jobs().items().contains(failing));
 }
 
 // A new zip that cannot be moved into place leaves the old one where it was,
@@ -481,7 +477,7 @@ TEST_F(PackingHandlersTest, RezippedArchiveThatCannotBeMovedLeavesTheOldOne)
     EXPECT_EQ(item->errors.first()->message, "Failed to create archive - The new archive could not be moved into place.");
     EXPECT_EQ(read(sandbox().path("Out/Sample.zip")), "old zip");
     EXPECT_TRUE(trashed().filter("Sample.zip").isEmpty()) << trashed().join(", ").toStdString();
-    EXPECT_FALSE(workplace::itemQueue.contains(item));
+    EXPECT_FALSE(jobs().items().contains(item));
 }
 
 // A killed job writes only that it was terminated.
@@ -490,11 +486,11 @@ TEST_F(PackingHandlersTest, KilledWhileTheToolRuns)
     replaceTool("/usr/bin/ditto", "exec sleep 600");
     auto item = record(kxdProgressItem::zip, "Sample.zip");
     item->nextJob = std::make_shared<kxdProgressItem>();
-    workplace::addItem(item);
+    jobs().addItem(item);
     // Held here, so its completion can still come after the kill.
-    const auto worker = workplace::workingEmployees.value(0);
+    const auto worker = jobs().employees().value(0);
     ASSERT_TRUE(worker);
-    workplace::killItem(item);
+    jobs().killItem(item);
     QDeadlineTimer deadline(60000);
     while (worker->isRunning() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -503,7 +499,7 @@ TEST_F(PackingHandlersTest, KilledWhileTheToolRuns)
     EXPECT_FALSE(logText().contains("⚠️"));
     EXPECT_TRUE(item->errors.isEmpty());
     EXPECT_EQ(item->currentTask(), kxdProgressItem::cancelled);
-    EXPECT_TRUE(workplace::itemQueue.isEmpty());
+    EXPECT_TRUE(jobs().items().isEmpty());
 }
 
 } // namespace

@@ -45,7 +45,7 @@ public:
     // Queues the record and runs it to its end.
     void pack(const std::shared_ptr<kxdProgressArchive>& item)
     {
-        workplace::addItem(item);
+        jobs().addItem(item);
         runUntilIdle();
         ASSERT_TRUE(item->errors.isEmpty()) << item->errors.first()->message.toStdString() << "\n"
                                             << logText().toStdString();

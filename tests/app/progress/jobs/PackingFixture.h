@@ -54,16 +54,12 @@ public:
         m_bigSur = Tarnkit::operatingSystemisAtLeastBigSur;
         m_app = sandbox().path("In/Sample.app");
         makeSampleApp(m_app);
-        workplace::setPackingEmployeeFactory([this] {
-            auto employee = workplace::employeeBase::make<workplace::packingEmployee>();
-            m_employees.append(employee.get());
-            return employee;
-        });
+        renewJobs();
     }
     void TearDown() override
     {
         kx::FileItem::setFaultHook(nullptr);
-        workplace::resetForTesting();
+        m_jobs.reset();
         AppKit::registerServices(nullptr);
         Tarnkit::operatingSystemisAtLeastBigSur = m_bigSur;
         SandboxTest::TearDown();
@@ -163,12 +159,12 @@ public:
     }
 
     // Runs the loop until no employee works any more.
-    static void runUntilIdle()
+    void runUntilIdle()
     {
         QDeadlineTimer deadline(120000);
-        while (!workplace::workingEmployees.isEmpty() && !deadline.hasExpired())
+        while (!jobs().employees().isEmpty() && !deadline.hasExpired())
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_TRUE(workplace::workingEmployees.isEmpty());
+        ASSERT_TRUE(jobs().employees().isEmpty());
         QCoreApplication::processEvents();
     }
 
@@ -209,10 +205,26 @@ public:
         return m_employees.isEmpty() ? nullptr : m_employees.last().data();
     }
 
+    // The test's own job queue, the one the row double's window holds.
+    workplace::JobQueue& jobs() const { return *m_jobs; }
+    // A fresh queue in its place: what still works in the old one is
+    // terminated. Its packing employees stay in sight.
+    void renewJobs()
+    {
+        m_jobs.reset();
+        m_jobs = std::make_unique<workplace::JobQueue>(workplace::SubmissionStarter{}, [this](workplace::JobQueue& queue) {
+            auto employee = workplace::employeeBase::make<workplace::packingEmployee>(queue);
+            m_employees.append(employee.get());
+            return employee;
+        });
+        m_row->host->queue = m_jobs.get();
+    }
+
     QString m_app;
     bool m_bigSur = false;
     std::shared_ptr<RowDouble> m_row = std::make_shared<RowDouble>();
     QList<QPointer<workplace::packingEmployee>> m_employees;
+    std::unique_ptr<workplace::JobQueue> m_jobs;
 };
 
 } // namespace kxtest

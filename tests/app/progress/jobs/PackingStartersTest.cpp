@@ -22,9 +22,9 @@ public:
     // A new employee with the record, as the queue makes one.
     std::shared_ptr<workplace::packingEmployee> employeeFor(const std::shared_ptr<kxdProgressArchive>& item)
     {
-        auto employee = workplace::makePackingEmployee();
+        auto employee = jobs().makePackingEmployee();
         employee->item = item;
-        workplace::itemQueue.append(item);
+        queuedItems(jobs()).append(item);
         return employee;
     }
     // The one error of the record, as "<code> <type> <message> | <file path>".
@@ -99,16 +99,16 @@ TEST_F(PackingStartersTest, DestinationTable)
             EXPECT_EQ(item->filePath(), item->file.nativePath());
             EXPECT_TRUE(QFileInfo(item->file.parent().nativePath()).isDir() || entry.options == 0);
             EXPECT_TRUE(item->errors.isEmpty());
-            EXPECT_TRUE(workplace::itemQueue.contains(item));
+            EXPECT_TRUE(jobs().items().contains(item));
         } else {
             EXPECT_FALSE(prepared);
             EXPECT_EQ(onlyError(*item), "-3000 troubleshooting/issuesArchives.html " + entry.expectedError.arg(scratch) + " | ");
             EXPECT_EQ(item->currentTask(), kxdProgressItem::error);
-            EXPECT_FALSE(workplace::itemQueue.contains(item));
-            EXPECT_FALSE(workplace::workingEmployees.contains(employee));
+            EXPECT_FALSE(jobs().items().contains(item));
+            EXPECT_FALSE(jobs().employees().contains(employee));
         }
         kx::FileItem::setFaultHook(nullptr);
-        workplace::resetForTesting();
+        renewJobs();
     }
     EXPECT_EQ(read(sandbox().path("Taken")), "mine");
 }
@@ -138,11 +138,11 @@ TEST_F(PackingStartersTest, NoTemporaryFolder)
         kx::FileItem::setFaultHook([archive](const QString& operation, const QString& path) {
             return operation == "create" && path == archive ? ENOSPC : 0;
         });
-        workplace::addItem(item);
+        jobs().addItem(item);
         EXPECT_EQ(onlyError(*item), "-3000 troubleshooting/issuesArchives.html Unable to create a temporary location | ");
         EXPECT_TRUE(lastEmployee()->tempFile.isNull());
-        EXPECT_TRUE(workplace::itemQueue.isEmpty());
-        EXPECT_TRUE(workplace::workingEmployees.isEmpty());
+        EXPECT_TRUE(jobs().items().isEmpty());
+        EXPECT_TRUE(jobs().employees().isEmpty());
         kx::FileItem::setFaultHook(nullptr);
     }
     for (const QString& tool : {ditto, productbuild, canvas})
@@ -163,7 +163,7 @@ TEST_F(PackingStartersTest, ZipArgumentsAndTheStagedItemsOfASingleExecutable)
     item->forcedArchitecture = "arm64";
     item->additionalItemsFromCodesign = {"libtool.dylib", "Sub/../Sub/helper", "missing.txt", "../outside.txt",
                                          "/etc/hostname", ".", "libtool.dylib"};
-    workplace::addItem(item);
+    jobs().addItem(item);
     const auto employee = lastEmployee();
     ASSERT_TRUE(employee);
     const QString temporary = employee->tempFile.nativePath();
@@ -212,7 +212,7 @@ TEST_F(PackingStartersTest, StagingFailureEndsTheZipJob)
     });
     auto item = record(kxdProgressItem::zip, "Sample.zip");
     item->additionalItemsFromCodesign = {"anything"};
-    workplace::addItem(item);
+    jobs().addItem(item);
     const QString folder = item->additionalItemsFolder.nativePath();
     ASSERT_EQ(item->errors.size(), 1);
     const auto& error = *item->errors.first();
@@ -223,8 +223,8 @@ TEST_F(PackingStartersTest, StagingFailureEndsTheZipJob)
     const QString reason = error.message.mid(QString("Failed to create archive - ").size());
     EXPECT_TRUE(log().contains("⚠️ Error preparing to Zip:   \"" + reason + "\"."));
     EXPECT_FALSE(QFileInfo::exists(ditto + ".args"));
-    EXPECT_TRUE(workplace::itemQueue.isEmpty());
-    EXPECT_TRUE(workplace::workingEmployees.isEmpty());
+    EXPECT_TRUE(jobs().items().isEmpty());
+    EXPECT_TRUE(jobs().employees().isEmpty());
 }
 
 TEST_F(PackingStartersTest, InstallerArgumentsIdentityAndThinning)
@@ -232,7 +232,7 @@ TEST_F(PackingStartersTest, InstallerArgumentsIdentityAndThinning)
     const QString productbuild = replaceTool("/usr/bin/productbuild", "echo pkg > \"$out\"");
     // Unsigned: one log line with the empty identity.
     auto plain = record(kxdProgressItem::pkg, "Sample.pkg");
-    workplace::addItem(plain);
+    jobs().addItem(plain);
     const QString plainTemporary = lastEmployee()->tempFile.nativePath();
     runUntilIdle();
     EXPECT_EQ(toolArguments(productbuild), (QStringList{"--component", m_app, "/Applications", plainTemporary}));
@@ -247,7 +247,7 @@ TEST_F(PackingStartersTest, InstallerArgumentsIdentityAndThinning)
     auto item = record(kxdProgressItem::pkg, "Sample.pkg");
     item->signingIdentifier = identity;
     item->forcedArchitecture = "arm64";
-    workplace::addItem(item);
+    jobs().addItem(item);
     const auto employee = lastEmployee();
     const QString temporary = employee->tempFile.nativePath();
     EXPECT_EQ(employee->command, "/usr/bin/productbuild --component " + kx::FileItem::shellEscaped(m_app)
@@ -270,7 +270,7 @@ TEST_F(PackingStartersTest, ThinnedCopyIsPackagedAndRemoved)
                                              "llvm-lipo-14 -info \"$2/Contents/MacOS/Sample\" > \"$out\"");
     auto item = record(kxdProgressItem::pkg, "Sample.pkg");
     item->forcedArchitecture = "arm64";
-    workplace::addItem(item);
+    jobs().addItem(item);
     const QString temporary = lastEmployee()->tempFile.nativePath();
     runUntilIdle();
     EXPECT_EQ(toolArguments(productbuild).value(1), QFileInfo(temporary).path() + "/Sample.app");
@@ -298,13 +298,13 @@ TEST_F(PackingStartersTest, ThinnedCopyGoesWhateverTheEnd)
         replaceTool("/usr/bin/productbuild", c.productbuild);
         auto item = record(kxdProgressItem::pkg, "Sample.pkg");
         item->forcedArchitecture = "arm64";
-        workplace::addItem(item);
+        jobs().addItem(item);
         const QPointer<workplace::packingEmployee> employee = lastEmployee();
         ASSERT_TRUE(employee);
         const QString thinned = employee->tempFile.parent().nativePath() + "/Sample.app";
         ASSERT_TRUE(QFileInfo::exists(thinned + "/Contents/Info.plist"));
         if (c.kill) {
-            workplace::killItem(item);
+            jobs().killItem(item);
             QDeadlineTimer deadline(60000);
             while (employee && employee->isRunning() && !deadline.hasExpired())
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -366,17 +366,17 @@ TEST_F(PackingStartersTest, ImageStarterFailures)
     for (const ImageStartCase& entry : cases) {
         SCOPED_TRACE(entry.name);
         auto item = entry.make(*this);
-        workplace::addItem(item);
+        jobs().addItem(item);
         EXPECT_EQ(onlyError(*item), QString(entry.error).replace("%1", sandbox().scratch()));
-        EXPECT_TRUE(workplace::itemQueue.isEmpty());
-        EXPECT_TRUE(workplace::workingEmployees.isEmpty());
+        EXPECT_TRUE(jobs().items().isEmpty());
+        EXPECT_TRUE(jobs().employees().isEmpty());
         // No temporary folder is left behind in the destination's volume.
         if (const auto employee = lastEmployee(); employee && !employee->tempFile.isNull()) {
             EXPECT_FALSE(QFileInfo::exists(employee->tempFile.parent().nativePath()));
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_TRUE(QDir(sandbox().path("In")).entryList({"kxTemp_*"}, QDir::Dirs).isEmpty());
-        workplace::resetForTesting();
+        renewJobs();
         QDir(sandbox().root() + "/Applications").removeRecursively();
         QDir().mkpath(sandbox().root() + "/Applications");
     }
@@ -395,7 +395,7 @@ TEST_F(PackingStartersTest, DMGCanvasArguments)
         auto item = record<kxdProgressDMGCanvas>(kxdProgressItem::dmg, "Sample.dmg");
         item->templatePath = sandbox().path("Layout.dmgcanvas");
         item->options = options;
-        workplace::addItem(item);
+        jobs().addItem(item);
         const auto employee = lastEmployee();
         const QString temporary = employee->tempFile.nativePath();
         const QString command = employee->command;
@@ -423,7 +423,7 @@ TEST_F(PackingStartersTest, DropDMGArguments)
     setInfoValue("CFBundleVersion", "");
     setInfoValue("CFBundleDisplayName", "Sample's \"Display\"");
     const auto start = [&](const std::shared_ptr<kxdProgressDropDMG>& item) {
-        workplace::addItem(item);
+        jobs().addItem(item);
         runUntilIdle();
         const QStringList arguments = toolArguments(tool);
         QFile::remove(tool + ".args");
@@ -442,7 +442,7 @@ TEST_F(PackingStartersTest, DropDMGArguments)
     write(sandbox().path("In/extra.txt"), "x");
     auto staged = record<kxdProgressDropDMG>(kxdProgressItem::dmg, "Staged.dmg");
     staged->additionalItemsFromCodesign = {"extra.txt"};
-    workplace::addItem(staged);
+    jobs().addItem(staged);
     const QString folder = staged->additionalItemsFolder.nativePath();
     runUntilIdle();
     const QStringList arguments = toolArguments(tool);

@@ -29,11 +29,13 @@ struct Outcome {
     QString header;
 };
 
-// A wrap job of Sample.app on a counting row, and the runner reading for it.
+// A wrap job of Sample.app on a counting row, and the runner reading for it
+// in a queue of its own.
 struct WrapRun {
+    std::unique_ptr<workplace::JobQueue> queue = std::make_unique<workplace::JobQueue>();
     std::shared_ptr<RowDouble> row = std::make_shared<RowDouble>();
     std::shared_ptr<kxdProgressItem> job = std::make_shared<kxdProgressItem>();
-    std::shared_ptr<workplace::wrappingEmployee> employee = workplace::employeeBase::make<workplace::wrappingEmployee>();
+    std::shared_ptr<workplace::wrappingEmployee> employee = workplace::employeeBase::make<workplace::wrappingEmployee>(*queue);
     WrapRun()
     {
         job->identifier = "Sample.app";
@@ -46,11 +48,11 @@ struct WrapRun {
 Outcome feed(const QList<QByteArray>& pieces)
 {
     const WrapRun run;
-    const auto& [row, job, employee] = run;
+    const auto& [queue, row, job, employee] = run;
     for (const QByteArray& piece : pieces)
         employee->consumeOutput(piece);
     employee->finishOutput();
-    workplace::removeEmployee(employee.get());
+    queue->removeEmployee(employee.get());
     return {job->currentTask(), job->filePath(), int(job->errors.size()), logTexts(*row->host->m_log), job->msgHeader};
 }
 
@@ -93,7 +95,7 @@ TEST(RunnerOutputTest, EachLineLaysTheRowOutOnce)
 {
     kxtest::Sandbox sandbox;
     const WrapRun run;
-    const auto& [row, job, employee] = run;
+    const auto& [queue, row, job, employee] = run;
     struct Step {
         QByteArray line;
         qint64 task;
@@ -117,7 +119,7 @@ TEST(RunnerOutputTest, EachLineLaysTheRowOutOnce)
         EXPECT_EQ(row->progressUpdates - layouts, step.layouts);
         EXPECT_EQ(row->fileUpdates - fileLoads, step.fileLoads);
     }
-    workplace::removeEmployee(employee.get());
+    queue->removeEmployee(employee.get());
 }
 
 } // namespace

@@ -46,11 +46,12 @@ protected:
         twNotificationCenter::listen(m_recorder, {workplace::kItemIsBusy, workplace::kItemIsNoLongerBusy,
                                                   workplace::kCancelledItem});
         CheckingDouble::started.clear();
-        workplace::setPackingEmployeeFactory([] { return workplace::employeeBase::make<CheckingDouble>(); });
+        m_jobs = std::make_unique<workplace::JobQueue>(workplace::SubmissionStarter{}, checkingDoubles());
+        m_row->host->queue = m_jobs.get();
     }
     void TearDown() override
     {
-        workplace::resetForTesting();
+        m_jobs.reset();
         twNotificationCenter::setBus(nullptr);
         SandboxTest::TearDown();
     }
@@ -68,7 +69,13 @@ protected:
         m_clock.advanceMilliseconds(2);
         return std::exchange(m_recorder->seen, {});
     }
+    static workplace::PackingEmployeeFactory checkingDoubles()
+    {
+        return [](workplace::JobQueue& queue) { return workplace::employeeBase::make<CheckingDouble>(queue); };
+    }
+    workplace::JobQueue& jobs() const { return *m_jobs; }
     kx::ManualClock m_clock;
+    std::unique_ptr<workplace::JobQueue> m_jobs;
     std::shared_ptr<twNotificationCenter::DispatchBus> m_bus;
     std::shared_ptr<Recorder> m_recorder;
     std::shared_ptr<RowDouble> m_row = std::make_shared<RowDouble>();
@@ -79,47 +86,51 @@ TEST_F(WorkplaceTest, QueueTable)
     // A cancelled job is refused with its line; nothing else happens.
     auto cancelled = job(0, "gone.app");
     cancelled->setCurrentTask(-5);
-    workplace::addItem(cancelled);
-    EXPECT_TRUE(workplace::itemQueue.isEmpty());
+    jobs().addItem(cancelled);
+    EXPECT_TRUE(jobs().items().isEmpty());
     EXPECT_EQ(logTexts(*m_row->host->m_log).last(), "Workplace rejected the item \"gone.app\" as it has been cancelled");
 
     // Job 0 is queued and announced; a duplicate stands twice.
     auto idle = job(0, "idle.app");
-    workplace::addItem(idle);
+    jobs().addItem(idle);
     EXPECT_TRUE(logTexts(*m_row->host->m_log).last().startsWith("Added \"idle.app\" to workplace Today at "));
-    workplace::addItem(idle);
-    EXPECT_EQ(workplace::itemQueue.size(), 2);
+    jobs().addItem(idle);
+    EXPECT_EQ(jobs().items().size(), 2);
     EXPECT_EQ(delivered(), (QStringList{"itemIsBusy:idle.app", "itemIsBusy:idle.app"}));
-    workplace::removeFromQueue(idle);
+    jobs().removeFromQueue(idle);
     EXPECT_EQ(delivered(), (QStringList{"itemIsNoLongerBusy:idle.app", "itemIsNoLongerBusy:idle.app"}));
-    workplace::removeFromQueue(idle);
+    jobs().removeFromQueue(idle);
     EXPECT_EQ(delivered(), QStringList());
 
     // Job 3 without a running submission starter waits at task 8.
     auto submit = job<kxdProgressArchive>(3, "a.zip");
-    workplace::addItem(submit);
+    jobs().addItem(submit);
     EXPECT_EQ(submit->currentTask(), 8);
     delivered();
 
     // Killing a queued job: removed, cancelled, announced; a second kill does nothing.
-    workplace::killItem(submit);
+    jobs().killItem(submit);
     EXPECT_EQ(submit->currentTask(), -5);
     EXPECT_EQ(delivered(), QStringList{"cancelledItem:a.zip"});
-    workplace::killItem(submit);
+    jobs().killItem(submit);
     EXPECT_EQ(delivered(), QStringList());
-    workplace::addItem(submit);
-    EXPECT_TRUE(workplace::itemQueue.isEmpty());
+    jobs().addItem(submit);
+    EXPECT_TRUE(jobs().items().isEmpty());
+
+    // The job's own window heard the same news straight from the queue.
+    EXPECT_EQ(m_row->host->busyNews, (QStringList{"busy:idle.app", "busy:idle.app", "done:idle.app", "done:idle.app",
+                                                  "busy:a.zip", "done:a.zip"}));
 }
 
 TEST_F(WorkplaceTest, KillTerminatesTheRunningEmployeeToo)
 {
     auto check = job<kxdProgressArchive>(4, "b.zip");
-    workplace::addItem(check);
-    ASSERT_EQ(workplace::workingEmployees.size(), 1);
-    const auto employee = workplace::workingEmployees.first();
-    workplace::killItem(check);
-    EXPECT_TRUE(workplace::itemQueue.isEmpty());
-    EXPECT_TRUE(workplace::workingEmployees.isEmpty());
+    jobs().addItem(check);
+    ASSERT_EQ(jobs().employees().size(), 1);
+    const auto employee = jobs().employees().first();
+    jobs().killItem(check);
+    EXPECT_TRUE(jobs().items().isEmpty());
+    EXPECT_TRUE(jobs().employees().isEmpty());
     EXPECT_TRUE(employee->isTerminated);
 }
 
@@ -129,11 +140,11 @@ TEST_F(WorkplaceTest, KillItemsForWindowDropsWithoutAnnouncing)
     auto mine = job(0, "mine.app");
     auto theirs = job(0, "theirs.app");
     theirs->setRow(other);
-    workplace::addItem(mine);
-    workplace::addItem(theirs);
+    jobs().addItem(mine);
+    jobs().addItem(theirs);
     delivered();
-    workplace::killItemsForWindow(m_row->host.get());
-    EXPECT_EQ(workplace::itemQueue, (QList<std::shared_ptr<kxdProgressItem>>{theirs}));
+    jobs().killItemsForWindow(m_row->host.get());
+    EXPECT_EQ(jobs().items(), (QList<std::shared_ptr<kxdProgressItem>>{theirs}));
     EXPECT_EQ(logTexts(*m_row->host->m_log).last(), "workplace.killItemsForWindow");
     EXPECT_EQ(mine->currentTask(), 0);
     EXPECT_EQ(delivered(), QStringList());
@@ -142,32 +153,32 @@ TEST_F(WorkplaceTest, KillItemsForWindowDropsWithoutAnnouncing)
 TEST_F(WorkplaceTest, StatusPoll)
 {
     auto first = job<kxdProgressArchive>(4, "first.zip");
-    workplace::addItem(first);
+    jobs().addItem(first);
     EXPECT_EQ(CheckingDouble::started, QStringList{"first.zip"});
-    ASSERT_TRUE(workplace::checkingTimer);
+    ASSERT_TRUE(jobs().isPolling());
     m_clock.advanceSeconds(20);
-    workplace::checkingTimerStart();   // keeps its phase
+    jobs().checkingTimerStart();   // keeps its phase
     auto second = job<kxdProgressArchive>(0, "second.zip");
     second->setCurrentTask(10);
-    workplace::addItem(second);
+    jobs().addItem(second);
     auto plain = job(0, "plain.app");
     plain->setCurrentTask(10);
-    workplace::addItem(plain);
+    jobs().addItem(plain);
     first->setCurrentTask(10);
     m_clock.advanceSeconds(10);        // the tick 30 s after the start
     EXPECT_EQ(CheckingDouble::started, (QStringList{"first.zip", "first.zip", "second.zip"}));
     m_clock.advanceSeconds(30);        // both now at 12: skipped
     EXPECT_EQ(CheckingDouble::started.size(), 3);
-    workplace::itemQueue.clear();
+    queuedItems(jobs()).clear();
     m_clock.advanceSeconds(30);
-    EXPECT_FALSE(workplace::checkingTimer);
-    workplace::checkingTimerStart();
-    ASSERT_TRUE(workplace::checkingTimer);
+    EXPECT_FALSE(jobs().isPolling());
+    jobs().checkingTimerStart();
+    ASSERT_TRUE(jobs().isPolling());
 }
 
 
 // A window's jobs go to the queue the window was given: queued, worked on,
-// polled and cancelled there, and the program's queue sees none of it. An
+// polled and cancelled there, and another queue sees none of it. An
 // employee its queue's factory made works in that queue's list.
 class OwnQueueWindow : public WindowDouble {
 public:
@@ -180,8 +191,7 @@ private:
 
 TEST_F(WorkplaceTest, AWindowsJobsStayInTheQueueItWasGiven)
 {
-    workplace::JobQueue own;
-    own.setPackingEmployeeFactory([] { return workplace::employeeBase::make<CheckingDouble>(); });
+    workplace::JobQueue own({}, checkingDoubles());
     auto row = std::make_shared<RowDouble>();
     row->host = std::make_shared<OwnQueueWindow>(own);
     auto check = std::make_shared<kxdProgressArchive>();
@@ -189,30 +199,50 @@ TEST_F(WorkplaceTest, AWindowsJobsStayInTheQueueItWasGiven)
     check->setRow(row);
     check->setCurrentJob(kxdProgressItem::checkStatus);
 
-    ASSERT_EQ(&workplace::queueOf(check), &own);
-    workplace::queueOf(check).addItem(check);
-    EXPECT_EQ(own.items, (QList<std::shared_ptr<kxdProgressItem>>{check}));
-    ASSERT_EQ(own.employees.size(), 1);
-    EXPECT_EQ(&own.employees.first()->queue(), &own);
-    EXPECT_TRUE(own.checkingTimer);
-    EXPECT_TRUE(workplace::itemQueue.isEmpty());
-    EXPECT_TRUE(workplace::workingEmployees.isEmpty());
-    EXPECT_FALSE(workplace::checkingTimer);
+    ASSERT_EQ(&check->window()->jobs(), &own);
+    check->window()->jobs().addItem(check);
+    EXPECT_EQ(own.items(), (QList<std::shared_ptr<kxdProgressItem>>{check}));
+    ASSERT_EQ(own.employees().size(), 1);
+    EXPECT_EQ(&own.employees().first()->queue(), &own);
+    EXPECT_TRUE(own.isPolling());
+    EXPECT_TRUE(jobs().items().isEmpty());
+    EXPECT_TRUE(jobs().employees().isEmpty());
+    EXPECT_FALSE(jobs().isPolling());
     EXPECT_EQ(delivered(), QStringList{"itemIsBusy:own.zip"});
 
-    // The program's queue knows nothing of it; its own cancels it.
-    workplace::killItem(check);
-    EXPECT_EQ(own.items.size(), 1);
+    // The other queue knows nothing of it; its own cancels it.
+    jobs().killItem(check);
+    EXPECT_EQ(own.items().size(), 1);
     own.killItem(check);
-    EXPECT_TRUE(own.items.isEmpty());
-    EXPECT_TRUE(own.employees.isEmpty());
+    EXPECT_TRUE(own.items().isEmpty());
+    EXPECT_TRUE(own.employees().isEmpty());
     EXPECT_EQ(check->currentTask(), kxdProgressItem::cancelled);
     EXPECT_EQ(delivered(), QStringList{"cancelledItem:own.zip"});
-    own.reset();
+    // The busy news went to the job's window, not the fixture's.
+    EXPECT_EQ(row->host->busyNews, (QStringList{"busy:own.zip", "done:own.zip"}));
+    EXPECT_TRUE(m_row->host->busyNews.isEmpty());
 
-    // A record in no window, and no record, go to the program's queue.
-    EXPECT_EQ(&workplace::queueOf(job(0, "loose.app")), &workplace::programQueue());
-    EXPECT_EQ(&workplace::queueOf(nullptr), &workplace::programQueue());
+    // A record in no window reaches no queue.
+    auto loose = std::make_shared<kxdProgressItem>();
+    EXPECT_EQ(loose->window(), nullptr);
+}
+
+// A queue closed while an employee still works terminates it, so its end
+// reports to no queue that is gone.
+TEST_F(WorkplaceTest, ClosingAQueueTerminatesItsEmployees)
+{
+    auto closing = std::make_unique<workplace::JobQueue>(workplace::SubmissionStarter{}, checkingDoubles());
+    auto row = std::make_shared<RowDouble>();
+    row->host->queue = closing.get();
+    auto check = std::make_shared<kxdProgressArchive>();
+    check->identifier = "closing.zip";
+    check->setRow(row);
+    check->setCurrentJob(kxdProgressItem::checkStatus);
+    closing->addItem(check);
+    ASSERT_EQ(closing->employees().size(), 1);
+    const auto employee = closing->employees().first();
+    closing.reset();
+    EXPECT_TRUE(employee->isTerminated);
 }
 
 } // namespace

@@ -318,9 +318,9 @@ TEST_F(ProgressRowMenuTest, StapleRunShowsItsProgressAndResultInARowOfItsOwn)
 
         QElapsedTimer patience;
         patience.start();
-        while (!workplace::workingEmployees.isEmpty() && patience.elapsed() < 60000)
+        while (!jobs().employees().isEmpty() && patience.elapsed() < 60000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        ASSERT_TRUE(workplace::workingEmployees.isEmpty());
+        ASSERT_TRUE(jobs().employees().isEmpty());
         settle();
         EXPECT_TRUE(staplerCalls().last().startsWith(QStringLiteral("staple of ")));
         EXPECT_FALSE(stapling->ProgressWheel1->visible());
@@ -419,12 +419,12 @@ TEST_F(ProgressRowMenuTest, RetryIsOfferedAfterAFailedSubmissionAndQueuesTheSubm
     ASSERT_EQ(root->Item(0)->Tag().toString(), QStringLiteral("retrySubmission"));
     EXPECT_TRUE(root->Item(1)->isSeparator());
 
-    workplace::setSubmissionStarter({});
+    // The fixture's queue has no submission starter.
     // No document and no account: the archive keeps its own and is queued.
     interaction().pick(QStringLiteral("Retry Submission"));
     row->showActionMenu(row->actionMenu);
     EXPECT_EQ(item->currentJob(), kxdProgressItem::submit);
-    EXPECT_TRUE(workplace::itemQueue.contains(item));
+    EXPECT_TRUE(jobs().items().contains(item));
 }
 
 // A submission started again shows the new run's result alone, a failure or
@@ -432,7 +432,7 @@ TEST_F(ProgressRowMenuTest, RetryIsOfferedAfterAFailedSubmissionAndQueuesTheSubm
 TEST_F(ProgressRowMenuTest, ARetriedSubmissionShowsOnlyTheNewResult)
 {
     stapler(65);
-    workplace::setSubmissionStarter({});
+    // The fixture's queue has no submission starter: the submit waits.
     const auto fail = [](kxdProgressArchive& record, const QString& why) {
         record.setError(std::make_shared<kxErrorObject>(1, QStringLiteral("t"), why, QString(), QString()), QStringLiteral("test"));
     };
@@ -449,7 +449,7 @@ TEST_F(ProgressRowMenuTest, ARetriedSubmissionShowsOnlyTheNewResult)
         interaction().pick(QStringLiteral("Retry Submission"));
         row->showActionMenu(row->actionMenu);
         settle();
-        ASSERT_TRUE(workplace::itemQueue.contains(item));
+        ASSERT_TRUE(jobs().items().contains(item));
         EXPECT_TRUE(item->errors.isEmpty());
         EXPECT_FALSE(row->progressLabel->text().contains(QStringLiteral("refused"))) << row->progressLabel->text().toStdString();
 
@@ -468,14 +468,14 @@ TEST_F(ProgressRowMenuTest, ARetriedSubmissionShowsOnlyTheNewResult)
             EXPECT_FALSE(row->progressLabel->text().isEmpty());
         }
         EXPECT_TRUE(logLines().join(u'\n').contains(QStringLiteral("The upload was refused."))) << "the log keeps it";
-        workplace::removeFromQueue(item);
+        jobs().removeFromQueue(item);
     }
 }
 
 TEST_F(ProgressRowMenuTest, ActionButtonCodesQueueTheRightJob)
 {
-    // Nothing runs: without a submission starter a submit waits in the queue.
-    workplace::setSubmissionStarter({});
+    // Nothing runs: the fixture's queue has no submission starter, so a
+    // submit waits in it.
     // Check (16): queued again with the same job, button hidden.
     auto checked = archive(kxdProgressItem::submit);
     checked->autoSubmit = true;
@@ -485,7 +485,7 @@ TEST_F(ProgressRowMenuTest, ActionButtonCodesQueueTheRightJob)
     ASSERT_TRUE(row->actionButton->visible());
     row->actionButton->Push();
     EXPECT_EQ(checked->currentJob(), kxdProgressItem::submit);
-    EXPECT_TRUE(workplace::itemQueue.contains(checked));
+    EXPECT_TRUE(jobs().items().contains(checked));
     EXPECT_FALSE(row->actionButton->visible());
 
     // Notarize (1) without an account: only the log's clock restarts.
@@ -502,7 +502,7 @@ TEST_F(ProgressRowMenuTest, ActionButtonCodesQueueTheRightJob)
     ready->submissionAccount = ASAccount::newBlank();
     other->actionButton->Push();
     EXPECT_EQ(ready->currentJob(), kxdProgressItem::submit);
-    EXPECT_TRUE(workplace::itemQueue.contains(ready));
+    EXPECT_TRUE(jobs().items().contains(ready));
     EXPECT_FALSE(other->actionButton->visible());
 
     // A button that never got a code does nothing.

@@ -189,11 +189,11 @@ TEST_F(ProgressRowTest, CancelLogsSetsCancelledAndTakesTheJobOffTheQueue)
 {
     auto item = job(1);
     progressRow* row = bind(item);
-    workplace::itemQueue.append(item);
+    queuedItems(jobs()).append(item);
     row->cancelButton->Push();
 
     EXPECT_EQ(item->currentTask(), kxdProgressItem::cancelled);
-    EXPECT_FALSE(workplace::itemQueue.contains(item));
+    EXPECT_FALSE(jobs().items().contains(item));
     EXPECT_TRUE(host->m_log->data.join(u'\n').contains(QStringLiteral("Cancelled by user clicking Cancel Button in the GUI")));
     EXPECT_FALSE(row->cancelButton->visible());
     // A cancelled record stays cancelled whatever its runner reports.

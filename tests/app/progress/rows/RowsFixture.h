@@ -13,6 +13,8 @@
 #include "app/progress/rows/labelMeasuring.h"
 #include "app/progress/rows/progressRow.h"
 #include "app/progress/rows/progressRowWindow.h"
+
+#include "tests/support/OwnJobQueue.h"
 #include "app/core/services/FileTypes1.h"
 #include "app/core/services/icons.h"
 
@@ -32,8 +34,11 @@ public:
     bool isBusy() const override { return busy; }
     std::shared_ptr<kestrixDocument> document() const override { return m_document; }
     std::int64_t sharingDelegate() const override { return 0; }
+    workplace::JobQueue& jobs() override { return *queue; }
 
     std::shared_ptr<windowLog> m_log = std::make_shared<windowLog>();
+    // The test's own queue.
+    workplace::JobQueue* queue = nullptr;
     std::shared_ptr<kestrixDocument> m_document;
     bool busy = false;
 };
@@ -44,7 +49,8 @@ protected:
     {
         StackViewTest::SetUp();
         FileTypes1::start();
-        workplace::resetForTesting();
+        m_jobs = std::make_unique<workplace::JobQueue>();
+        host->queue = m_jobs.get();
         labelMeasuring::install();
         record = std::make_unique<WorkspaceRecord>(m_sandbox);
         makeView(600, 500);
@@ -56,7 +62,7 @@ protected:
         if (m_replacedFits)
             kx::ns::Class::named(QStringLiteral("NSTextField"))->replaceMethod("sizeThatFits:", *m_replacedFits);
         progressRowWindows::setHost(window.get(), nullptr);
-        workplace::resetForTesting();
+        m_jobs.reset();
         StackViewTest::TearDown();
         // The stock pictures are kept in statics that outlive the handle
         // registry at exit; let them go while it still exists.
@@ -120,6 +126,10 @@ protected:
         return path;
     }
 
+    // The test's own job queue, the one the host holds.
+    workplace::JobQueue& jobs() const { return *m_jobs; }
+
+    std::unique_ptr<workplace::JobQueue> m_jobs;
     std::shared_ptr<HostDouble> host = std::make_shared<HostDouble>();
     std::unique_ptr<WorkspaceRecord> record;
 
