@@ -18,6 +18,8 @@
 
 #include "app/document/header/pageIdentityRow.h"
 #include "app/document/preflight/XcodeToolsProbe.h"
+#include "app/document/window/documentProgressPane.h"
+#include "app/document/window/documentRunLauncher.h"
 #include "app/document/window/scriptEditorV4RG2.h"
 #include "app/pages/helpbook/kxdAppleHelpManifest.h"
 #include "app/pages/provisioning/provisionProfileInformation.h"
@@ -199,12 +201,16 @@ void wireShellSlots()
 // (appKitWindowRestora::registerWindowClass; the document window's is), the bundle items' file icons
 // (DocumentFileIcons, for the settings pages) and the help book manifest
 // (DocumentHelpManifest, for the help builder).
+// The application's run record as a document window's runs see it.
+documentRunLauncher::runRecord runRecordOfApp();
+
 void wireWindows(workplace::JobQueue& jobs)
 {
     WindowRegistry& windows = WindowRegistry::instance();
     const auto documentWindow = [&jobs] {
         auto window = std::make_shared<scriptEditorV4RG2>();
         window->setJobs(jobs);
+        window->runLauncher().setRunRecord(runRecordOfApp());
         return window;
     };
     windows.document.make = [documentWindow]() -> std::shared_ptr<ShellDocumentWindow> { return documentWindow(); };
@@ -214,7 +220,7 @@ void wireWindows(workplace::JobQueue& jobs)
     // log object.
     windows.document.logOf = [](kx::ui::Window& window) -> std::shared_ptr<windowLog> {
         auto* editor = dynamic_cast<scriptEditorV4RG2*>(&window);
-        return editor ? editor->sharedLog() : nullptr;
+        return editor ? editor->progressPane().sharedLog() : nullptr;
     };
     windows.supportRequest.sheet = [](kx::ui::Window& window, std::shared_ptr<kestrixDocument> document) {
         documentSender::openOn(window, std::move(document));
@@ -336,10 +342,9 @@ private:
     std::unique_ptr<shell::AppMethodTracker> m_tracker;
 };
 
-void wireRunRecord()
+documentRunLauncher::runRecord runRecordOfApp()
 {
-    scriptEditorV4RG2::setRunRecord([](const QString& method, const QString& checkpoint)
-                                        -> std::unique_ptr<documentRunTracker> {
+    return [](const QString& method, const QString& checkpoint) -> std::unique_ptr<documentRunTracker> {
         App* app = App::instance();
         if (!app || !app->diagnostics)
             return nullptr;
@@ -347,7 +352,7 @@ void wireRunRecord()
         if (!tracker)
             return nullptr;
         return std::make_unique<runTrackerOfApp>(std::move(tracker));
-    });
+    };
 }
 
 } // namespace
@@ -361,7 +366,6 @@ void wire(App& app)
     workplace::JobQueue& jobs = wireJobs();
     app.setJobs(jobs);
     wireWindows(jobs);
-    wireRunRecord();
 }
 
 } // namespace ProgramWiring

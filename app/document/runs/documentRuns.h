@@ -4,9 +4,9 @@
 // the job it packs and the follow-up of the job before it) and the pre-flight
 // check launch (one result row per area, handed to a checking thread).
 //
-// The window owns one and forwards its members of the same names to it; every
+// The window's run launcher owns one and the menus start its runs; every
 // operation is virtual so tests can subclass and record. Everything reaches
-// the window through documentRunHost, every job the job queue through
+// the window's parts through documentRunHost, every job the job queue through
 // documentRunHost::queueJob. Main thread only.
 #pragma once
 

@@ -2,6 +2,9 @@
 
 #include "app/document/window/scriptEditorV4RG2.h"
 
+#include "app/document/runs/documentRuns.h"
+#include "app/document/window/documentRunLauncher.h"
+
 #include "shared/bundle/gui/halvaneLight.h"
 
 #include "app/pages/advanced/advancedOptions.h"
@@ -69,48 +72,69 @@ std::shared_ptr<kestrixDocument> documentMenus::document() const
 
 void documentMenus::bindHandlers()
 {
-    // The window's command, or one only the menus answer.
-    using command = bool (scriptEditorV4RG2::*)();
-    using ownCommand = bool (documentMenus::*)();
+    // A command of the menus, or one of the window's file commands.
+    using command = bool (documentMenus::*)();
+    using windowCommand = bool (scriptEditorV4RG2::*)();
     struct binding {
         const char* name;
-        command handler;
-        ownCommand own = nullptr;
+        command own;
+        windowCommand window = nullptr;
     };
     // The bar matches names without regard to letter case: `viewWrappingLog`
     // answers the item ViewWrappingLog.
     static const binding bindings[] = {
-        {"FileClose", &scriptEditorV4RG2::FileClose},
-        {"FileSave", &scriptEditorV4RG2::FileSave},
-        {"FileSaveAs", &scriptEditorV4RG2::FileSaveAs},
-        {"EditEditEntitlements", &scriptEditorV4RG2::EditEditEntitlements},
-        {"EditEditInfoplist", &scriptEditorV4RG2::EditEditInfoplist},
-        {"EditEditinheritedentitlements", &scriptEditorV4RG2::EditEditinheritedentitlements},
-        {"FileShowinFinder", &scriptEditorV4RG2::FileShowinFinder},
-        {"EditAdvancedOptions", &scriptEditorV4RG2::EditAdvancedOptions},
-        {"viewWrappingLog", nullptr, &documentMenus::viewWrappingLog},
-        {"EditDebuggingEntitlements", &scriptEditorV4RG2::EditDebuggingEntitlements},
-        {"viewlastWrappingSessionLog", nullptr, &documentMenus::viewlastWrappingSessionLog},
-        {"viewDebugLog", nullptr, &documentMenus::viewDebugLog},
-        {"HelpContactTarnwellforsupportorFeedback", &scriptEditorV4RG2::HelpContactTarnwellforsupportorFeedback},
-        {"FileMovefileto", &scriptEditorV4RG2::FileMovefileto},
-        {"FileRename", &scriptEditorV4RG2::FileRename},
-        {"fileDuplicate", &scriptEditorV4RG2::fileDuplicate},
-        {"EditDumpHalvaneLightDatabase", &scriptEditorV4RG2::EditDumpHalvaneLightDatabase},
-        {"FileWrapApplication", &scriptEditorV4RG2::FileWrapApplication},
-        {"viewClearResults", nullptr, &documentMenus::viewClearResults},
-        {"ViewNotarizationHistory", &scriptEditorV4RG2::ViewNotarizationHistory},
+        {"FileClose", &documentMenus::FileClose},
+        {"FileSave", &documentMenus::FileSave},
+        {"FileSaveAs", &documentMenus::FileSaveAs},
+        {"EditEditEntitlements", &documentMenus::EditEditEntitlements},
+        {"EditEditInfoplist", &documentMenus::EditEditInfoplist},
+        {"EditEditinheritedentitlements", &documentMenus::EditEditinheritedentitlements},
+        {"FileShowinFinder", &documentMenus::FileShowinFinder},
+        {"EditAdvancedOptions", &documentMenus::EditAdvancedOptions},
+        {"viewWrappingLog", &documentMenus::viewWrappingLog},
+        {"EditDebuggingEntitlements", &documentMenus::EditDebuggingEntitlements},
+        {"viewlastWrappingSessionLog", &documentMenus::viewlastWrappingSessionLog},
+        {"viewDebugLog", &documentMenus::viewDebugLog},
+        {"HelpContactTarnwellforsupportorFeedback", &documentMenus::HelpContactTarnwellforsupportorFeedback},
+        {"FileMovefileto", nullptr, &scriptEditorV4RG2::FileMovefileto},
+        {"FileRename", nullptr, &scriptEditorV4RG2::FileRename},
+        {"fileDuplicate", nullptr, &scriptEditorV4RG2::fileDuplicate},
+        {"EditDumpHalvaneLightDatabase", &documentMenus::EditDumpHalvaneLightDatabase},
+        {"FileWrapApplication", &documentMenus::FileWrapApplication},
+        {"viewClearResults", &documentMenus::viewClearResults},
+        {"ViewNotarizationHistory", &documentMenus::ViewNotarizationHistory},
     };
     for (const binding& entry : bindings) {
         const QString name = QString::fromLatin1(entry.name);
-        if (const ownCommand own = entry.own) {
+        if (const command own = entry.own) {
             m_window.menuHandlers().add(name, [this, own](kx::ui::MenuItem&) { return (this->*own)(); });
             continue;
         }
-        const command handler = entry.handler;
+        const windowCommand handler = entry.window;
         scriptEditorV4RG2* window = &m_window;
         m_window.menuHandlers().add(name, [window, handler](kx::ui::MenuItem&) { return (window->*handler)(); });
     }
+}
+
+// ---- closing and saving ----
+
+bool documentMenus::FileClose()
+{
+    // The closing path asks what it must (busy work, unsaved changes).
+    m_window.Close();
+    return true;
+}
+
+bool documentMenus::FileSave()
+{
+    m_window.performSave(false);
+    return true;
+}
+
+bool documentMenus::FileSaveAs()
+{
+    m_window.performSave(true);
+    return true;
 }
 
 // ---- enabling ----
@@ -340,8 +364,15 @@ bool documentMenus::EditDumpHalvaneLightDatabase()
 
 bool documentMenus::FileWrapApplication()
 {
-    m_window.performWrap(false);
+    wrap(false);
     return true;
+}
+
+void documentMenus::wrap(bool wrapOnly)
+{
+    // The helper reads the document from its package: saved first.
+    m_window.saveBeforeRun();
+    m_window.runLauncher().runs().performWrap(wrapOnly);
 }
 
 bool documentMenus::viewClearResults()

@@ -99,3 +99,24 @@ int documentProgressPane::rowCount() const
 {
     return int(list().count);
 }
+
+kx::ui::Control& documentProgressPane::rowProgress()
+{
+    return m_window.rowProgress();
+}
+
+taskProgress& documentProgressPane::busyIndicator()
+{
+    return m_window.busyIndicator();
+}
+
+kx::ui::Window& documentProgressPane::window()
+{
+    return m_window;
+}
+
+twNotificationCenter::ListenerReferencePtr documentProgressPane::listenerReference()
+{
+    return twNotificationCenter::ListenerReference::to(static_cast<twNotificationListener*>(&m_window),
+                                                       m_window.guard());
+}

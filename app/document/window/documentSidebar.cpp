@@ -66,7 +66,7 @@ securitySwitches& documentSidebar::switchTable()
             return static_cast<TWCheckBox*>(m_window.tableControl(securitySwitches::controlNumber(which)));
         };
         controlTable::Host host{
-            .updating = [this] { return m_window.updating(); },
+            .updating = [this] { return m_window.pageStack().updating(); },
             .document = [this] { return m_window.document(); },
             // A mask of the wrong kind shows cleared; the sidebar reports
             // nothing of its own.
@@ -86,10 +86,10 @@ void documentSidebar::showChannelSwitches()
     const auto codesigning = document ? document->codesigning() : nullptr;
     if (!codesigning)
         return;
-    const bool was = m_window.updating();
-    m_window.setUpdating(true);
+    const bool was = m_window.pageStack().updating();
+    m_window.pageStack().setUpdating(true);
     switchTable().fill(*document);
-    m_window.setUpdating(was);
+    m_window.pageStack().setUpdating(was);
 }
 
 void documentSidebar::showEntitlementsSwitch()
@@ -101,19 +101,19 @@ void documentSidebar::showEntitlementsSwitch()
     const quint64 channel = document->channel();
     const bool sandbox = Tarnkit::hasBitSet(codesigning->appSandbox(), channel);
     const bool hardened = Tarnkit::hasBitSet(codesigning->hardenRuntime(), channel);
-    const bool was = m_window.updating();
-    m_window.setUpdating(true);
+    const bool was = m_window.pageStack().updating();
+    m_window.pageStack().setUpdating(true);
     TWCheckBox& box = m_window.securityHardenRuntimeUsesEntitlements();
     box.setEnabled(!sandbox && hardened);
     box.setValue(sandbox
                  || !Tarnkit::hasBitSet(codesigning->hardenRuntime(), kxdCodeSigning::kHardenRuntimeWithoutEntitlements));
-    m_window.setUpdating(was);
+    m_window.pageStack().setUpdating(was);
 }
 
 void documentSidebar::applySwitch(int which)
 {
     const std::shared_ptr<kestrixDocument> document = m_window.document();
-    if (m_window.updating() || !document || !document->codesigning())
+    if (m_window.pageStack().updating() || !document || !document->codesigning())
         return;
     switchTable().changed(securitySwitches::Box(which));
 }
@@ -129,7 +129,7 @@ void documentSidebar::securityIconOpened(iconWell& well)
 void documentSidebar::channelChosen(IdentitySelectorV14pte3& selector)
 {
     const std::shared_ptr<kestrixDocument> document = m_window.document();
-    if (m_window.updating() || !document)
+    if (m_window.pageStack().updating() || !document)
         return;
     document->setChannel(selector.selectedChannel());
     m_window.channelChanged();
@@ -138,7 +138,7 @@ void documentSidebar::channelChosen(IdentitySelectorV14pte3& selector)
 void documentSidebar::teamChosen(IdentitySelectorV14pte3& selector)
 {
     const std::shared_ptr<kestrixDocument> document = m_window.document();
-    if (m_window.updating() || !document)
+    if (m_window.pageStack().updating() || !document)
         return;
     if (auto codesigning = document->codesigning())
         codesigning->setTeam(selector.team());

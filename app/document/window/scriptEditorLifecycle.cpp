@@ -124,10 +124,10 @@ void scriptEditorV4RG2::Event_Open()
     mainArea().setHeight(height() - top);
     // The page of the window: the General page of a new window, or the page
     // a restored state built before the window opened.
-    buildPage(mcurrentPage());
+    buildPage(m_pages->mcurrentPage());
     NSWindowDelegates::registerDelegateForWindow(std::weak_ptr<NSWindowDelegates::NSWindowDelegate>(self), *this);
     NSSharingServiceDelegates::registerDelegate(std::weak_ptr<NSSharingServiceDelegates::NSSharingServiceDelegate>(self));
-    twNotificationCenter::listen(listenerReference(), listenedNames());
+    twNotificationCenter::listen(m_progress->listenerReference(), listenedNames());
     AcceptFileDrop(QStringLiteral("????"));
     TWScrollView20201().setScrollbarVertically(false);
     TWScrollView20201().setScrollbarHorizontally(false);

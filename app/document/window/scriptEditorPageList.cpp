@@ -1,6 +1,6 @@
-// The sidebar's page list, whose events go to the page stack
-// (documentPageStack), and what the page panel does when its visible panel
-// changes.
+// What the page panel does when its visible panel changes (the page list's
+// events are bound to the page stack, documentPageStack, in the control
+// table).
 #include "app/document/window/scriptEditorV4RG2.h"
 
 #include "app/document/pagebuild/documentPageBuilder.h"
@@ -9,29 +9,6 @@
 
 #include "platform/ui/controls/PagePanel.h"
 #include "platform/ui/controls/TextArea.h"
-
-void scriptEditorV4RG2::pageSelector_Open(TWSourceList& list)
-{
-    m_pages->listOpened(list);
-}
-
-void scriptEditorV4RG2::pageSelector_updateIcons(TWSourceList& list)
-{
-    m_pages->updateListIcons(list);
-}
-
-bool scriptEditorV4RG2::pageSelector_cellTextPaint(kx::ui::Graphics& g, int row, int column, int x, int y)
-{
-    Q_UNUSED(column)
-    Q_UNUSED(x)
-    Q_UNUSED(y)
-    return m_pages->paintRowText(g, row);
-}
-
-void scriptEditorV4RG2::pageSelector_Change(TWSourceList& list)
-{
-    m_pages->pageChosen(list);
-}
 
 void scriptEditorV4RG2::PagePanel1_Change(kx::ui::Control&)
 {

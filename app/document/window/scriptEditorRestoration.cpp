@@ -31,10 +31,10 @@ kx::JSONItem scriptEditorV4RG2::storeData()
     autoSave();
     kx::JSONItem state = kx::JSONItem::newObject();
     state.setValue(kCollapsed, kx::Variant(mainArea().collapsed()));
-    state.setValue(kCurrentPage, kx::Variant(qint64(mcurrentPage())));
+    state.setValue(kCurrentPage, kx::Variant(qint64(m_pages->mcurrentPage())));
     if (mdocument && mdocument->isTransient)
         state.setValue(kIsTransient, kx::Variant(true));
-    state.setValue(kContentsPane, kx::Variant(qint64(lastSelectedContentsPane())));
+    state.setValue(kContentsPane, kx::Variant(qint64(m_pages->lastSelectedContentsPane())));
     return state;
 }
 
@@ -91,7 +91,7 @@ void scriptEditorV4RG2::restoreState(const kx::JSONItem& contents)
     if (contents.hasKey(kCollapsed))
         mainArea().setCollapsed(contents.child(kCollapsed));
     if (contents.hasKey(kContentsPane))
-        setLastSelectedContentsPane(contents.value(kContentsPane).toInt64());
+        m_pages->setLastSelectedContentsPane(contents.value(kContentsPane).toInt64());
     if (contents.hasKey(kCurrentPage))
         buildPage(std::int64_t(contents.value(kCurrentPage).toInt64()));
 }

@@ -1,9 +1,8 @@
-// The sidebar's and the window's control events: those of the security
-// switches, the identity selector, the code-signing options button and the
-// application box go to the sidebar part (documentSidebar), the progress
-// list's to the progress pane; the help button, the interface refresh on
-// activation changes, the section labels and tint and the notes field are
-// handled here.
+// The window's own control events: the help button, the interface refresh
+// on activation changes and the notes field. The security switches', the
+// identity selector's, the code-signing options button's and the application
+// box's events are bound to the sidebar part (documentSidebar) in the control
+// table, the progress list's to the progress pane.
 #include "app/document/window/scriptEditorV4RG2.h"
 
 #include "app/document/window/documentSidebar.h"
@@ -48,81 +47,6 @@
 #include "platform/ui/controls/TextArea.h"
 #include "platform/ui/kernel/InputState.h"
 
-namespace {
-
-} // namespace
-
-// ---- security switches ----
-
-void scriptEditorV4RG2::securityAppSandbox_Action(TWCheckBox&)
-{
-    m_sidebar->applySwitch(int(securitySwitches::Box::appSandbox));
-}
-
-void scriptEditorV4RG2::securityHardenRuntime_Action(TWCheckBox&)
-{
-    m_sidebar->applySwitch(int(securitySwitches::Box::hardenRuntime));
-}
-
-void scriptEditorV4RG2::securityHardenRuntimeUsesEntitlements_Action(TWCheckBox&)
-{
-    m_sidebar->applySwitch(int(securitySwitches::Box::usesEntitlements));
-}
-
-void scriptEditorV4RG2::securityIcon_Open(iconWell& well)
-{
-    m_sidebar->securityIconOpened(well);
-}
-
-// ---- identity selector and options ----
-
-void scriptEditorV4RG2::identitySelector_channelChanged(IdentitySelectorV14pte3& selector)
-{
-    m_sidebar->channelChosen(selector);
-}
-
-void scriptEditorV4RG2::identitySelector_teamChanged(IdentitySelectorV14pte3& selector)
-{
-    m_sidebar->teamChosen(selector);
-}
-
-void scriptEditorV4RG2::identitySelector_Open(IdentitySelectorV14pte3&) {}
-
-void scriptEditorV4RG2::codesigningOptions_Open(kx::ui::Control&) {}
-
-void scriptEditorV4RG2::codesigningOptions_Action(kx::ui::Control&)
-{
-    m_sidebar->showSigningOptions();
-}
-
-// ---- application drop and the Finder button ----
-
-bool scriptEditorV4RG2::appInfo_DragEnter(kx::ui::DragItem&, int)
-{
-    m_sidebar->applicationDragEntered();
-    return false;
-}
-
-void scriptEditorV4RG2::appInfo_DragExit(kx::ui::DragItem&, int)
-{
-    m_sidebar->applicationDragExited();
-}
-
-void scriptEditorV4RG2::appInfo_DropObject(kx::ui::DragItem& item, int)
-{
-    m_sidebar->applicationDropped(item);
-}
-
-void scriptEditorV4RG2::showSourceAppInFinder_Open(kx::ui::Control& control)
-{
-    m_sidebar->finderButtonOpened(control);
-}
-
-void scriptEditorV4RG2::showSourceAppInFinder_Action(kx::ui::Control&)
-{
-    m_sidebar->revealApplication();
-}
-
 // ---- help ----
 
 void scriptEditorV4RG2::tbHelpButton_Action(kx::ui::Control&)
@@ -137,9 +61,9 @@ void scriptEditorV4RG2::tbHelpButton_Action(kx::ui::Control&)
         return;
     }
     int tab = -1;
-    if (auto* contents = dynamic_cast<cGroupBundleMods2*>(staticPanel()); contents && contents->thePanel())
+    if (auto* contents = dynamic_cast<cGroupBundleMods2*>(m_pages->staticPanel()); contents && contents->thePanel())
         tab = contents->thePanel()->value();
-    const helpPages::choice choice = helpPages::forWindow(mmode, mcurrentPage(), tab);
+    const helpPages::choice choice = helpPages::forWindow(mmode, m_pages->mcurrentPage(), tab);
     if (choice.what == helpPages::choice::nothing)
         return;
     // An empty page is the help home.
@@ -164,27 +88,7 @@ void scriptEditorV4RG2::UIUpdateTimer_Action(windowTimer&)
     AppKit::setTextNSColor(progressLabel(), AppKit::NSColor_system(key ? "labelColor" : "disabledControlTextColor"));
 }
 
-// ---- sidebar ----
-
-void scriptEditorV4RG2::sidebarLabel_Open(::sidebarLabel& label)
-{
-    AppKit::setTextNSColor(label, AppKit::NSColor_system("secondaryLabelColor"));
-}
-
-void scriptEditorV4RG2::sidebar_Paint(TWSidebar&) {}
-
-void scriptEditorV4RG2::sidebar_tintChanged(TWSidebar&)
-{
-    TWScrollView20201().updateSelectionBackgroundStyle();
-}
-
 // ---- notes ----
-
-void scriptEditorV4RG2::notesField_Open(kx::ui::Control&)
-{
-    // Typed text stays as typed: our text area makes no links, dashes, smart
-    // quotes or pictures from what is typed, so there is nothing to turn off.
-}
 
 void scriptEditorV4RG2::notesField_TextChange(kx::ui::Control&)
 {
@@ -194,11 +98,4 @@ void scriptEditorV4RG2::notesField_TextChange(kx::ui::Control&)
 void scriptEditorV4RG2::documentNotesSave()
 {
     m_notes.save(notesField(), mdocument);
-}
-
-// ---- progress rows to the log ----
-
-void scriptEditorV4RG2::myProgressList_itemAdded(TWStackViewItem& row)
-{
-    m_progress->rowAdded(row);
 }

@@ -153,7 +153,7 @@ void scriptEditorV4RG2::setSourceApp(std::shared_ptr<TWSourceApplication> app, b
 
     twNotificationCenter::send(kSourceFileSet, kx::Variant::fromObject(mdocument), kx::Variant::fromGuardedObject(guard()));
 
-    bool rebuild = showCoreOptions();
+    bool rebuild = m_pages->showCoreOptions();
     const std::shared_ptr<kxdSingleFileOptions> single = mdocument ? mdocument->singleFileOptions() : nullptr;
     if (!app->isAppBundle() && single && !single->shouldShow()) {
         single->setShouldShow(true);

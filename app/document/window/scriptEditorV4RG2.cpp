@@ -67,15 +67,19 @@ scriptEditorV4RG2::scriptEditorV4RG2()
     : kx::ui::Window(kx::ui::Window::Type::Document),
       m_toolbar(std::make_unique<scriptEditorToolbar>()),
       m_pages(std::make_unique<documentPageStack>(*this)),
-      m_launcher(std::make_unique<documentRunLauncher>(*this)),
+      m_progress(std::make_unique<documentProgressPane>(*this)),
+      m_launcher(std::make_unique<documentRunLauncher>(*m_progress, *m_pages)),
       m_sidebar(std::make_unique<documentSidebar>(*this)),
-      m_menus(std::make_unique<documentMenus>(*this)),
-      m_progress(std::make_unique<documentProgressPane>(*this))
+      m_menus(std::make_unique<documentMenus>(*this))
 {
     Layout();
     CreateControls();
-    AddMenuHandlers();
-    m_toolbar->Open.attach([this](kx::ui::Toolbar&) { scriptEditorToolbar1_Open(*m_toolbar); });
+    m_menus->bindHandlers();
+    // The toolbar is configured once, when it first opens.
+    m_toolbar->Open.attach([this](kx::ui::Toolbar&) {
+        if (!tbProgressWheel().visible())
+            configureToolbar();
+    });
 }
 
 scriptEditorV4RG2::~scriptEditorV4RG2() = default;
@@ -118,7 +122,7 @@ void scriptEditorV4RG2::setDocument(std::shared_ptr<kestrixDocument> document)
     if (!document)
         return;
     mdocument = std::move(document);
-    setUpdating(true);
+    m_pages->setUpdating(true);
     m_pages->buildWhenOpen(std::int64_t(General));
     m_sidebar->showDocument();
     setMode(documentEditor);
@@ -126,7 +130,7 @@ void scriptEditorV4RG2::setDocument(std::shared_ptr<kestrixDocument> document)
         nwo->Close();
         nwo = nullptr;
     }
-    setUpdating(false);
+    m_pages->setUpdating(false);
 }
 
 void scriptEditorV4RG2::setMode(std::int64_t mode)
@@ -263,53 +267,16 @@ int scriptEditorV4RG2::progressRowCount() const
     return m_progress->rowCount();
 }
 
-// ---- the runs: the run launcher's, forwarded ----
-
-std::unique_ptr<documentRunTracker> scriptEditorV4RG2::startWithMethodName(const QString& method,
-                                                                           const QString& firstCheckpoint)
-{
-    return documentRunLauncher::startWithMethodName(method, firstCheckpoint);
-}
-
-documentRuns& scriptEditorV4RG2::runs()
-{
-    return m_launcher->runs();
-}
-
-void scriptEditorV4RG2::setRuns(std::unique_ptr<documentRuns> runs)
-{
-    m_launcher->setRuns(std::move(runs));
-}
-
-twNotificationCenter::ListenerReferencePtr scriptEditorV4RG2::listenerReference()
-{
-    return twNotificationCenter::ListenerReference::to(static_cast<twNotificationListener*>(this), guard());
-}
+// ---- the runs: the run launcher's ----
 
 void scriptEditorV4RG2::progressAddHeader(const QString& caption)
 {
-    runs().progressAddHeader(caption);
+    m_launcher->runs().progressAddHeader(caption);
 }
 
 std::shared_ptr<kxdProgressItem> scriptEditorV4RG2::wrappedApplication()
 {
-    return runs().wrappedApplication();
-}
-
-bool scriptEditorV4RG2::cancelWrap()
-{
-    return runs().cancelWrap();
-}
-
-void scriptEditorV4RG2::performChecking()
-{
-    runs().performChecking();
-}
-
-void scriptEditorV4RG2::performWrap(bool wrapOnly)
-{
-    saveBeforeRun();
-    runs().performWrap(wrapOnly);
+    return m_launcher->runs().wrappedApplication();
 }
 
 void scriptEditorV4RG2::addPackingItemsToProgressWithProgressItem(std::shared_ptr<kxdProgressItem> item, bool startNow,
@@ -318,4 +285,3 @@ void scriptEditorV4RG2::addPackingItemsToProgressWithProgressItem(std::shared_pt
 {
     m_launcher->addPackingItemsToProgressWithProgressItem(item, startNow, wrappedApplication, position);
 }
-

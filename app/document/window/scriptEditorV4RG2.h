@@ -6,21 +6,21 @@
 // The window is a frame around parts it owns. Its 34 controls come from one
 // table (scriptEditorControls.cpp) and are reached through typed accessors
 // over that table, not fields. The parts keep the state and the work of one
-// concern each: the page stack (documentPageStack, the page builder's host),
-// the progress pane (documentProgressPane, the progress rows' host, with the
-// log), the run launcher (documentRunLauncher: the runs, the checking thread,
-// the run record), the sidebar (documentSidebar: security switches, identity
-// selector, application box) and the menus (documentMenus: the bar's
-// bindings, enabling and commands, the Process pull-down). The window's
-// control handlers and operations hand their work to the parts; they stay
-// virtual members of the window so tests subclass and record.
+// concern each: the page stack (documentPageStack, the page builder's host,
+// with the page state), the progress pane (documentProgressPane, the progress
+// rows' host, with the log), the run launcher (documentRunLauncher: the runs'
+// host, the checking thread, the run record), the sidebar (documentSidebar:
+// security switches, identity selector, application box) and the menus
+// (documentMenus: the bar's bindings, enabling and commands, the Process
+// pull-down). The control table and the menu bar bind the controls' events
+// and the commands to the parts themselves; tests put a recording part (the
+// runs, the page builder) in the place of one.
 #pragma once
 
 #include "app/document/pagebuild/documentPageHost.h"
 #include "app/document/window/documentPageStack.h"
 #include "app/document/window/documentProgressPane.h"
 #include "app/document/window/documentRunLauncher.h"
-#include "app/progress/rows/documentRunHost.h"
 #include "app/document/window/documentNotes.h"
 
 #include "app/controls/chrome/TWPartialToolbar.h"
@@ -46,6 +46,7 @@
 
 class cGroupAppInfoShort;
 class documentMenus;
+class documentRunLauncher;
 class documentRuns;
 class documentSidebar;
 class halvaneLight;
@@ -112,7 +113,7 @@ class NSDictionary;
     X(HelpStartDetailedLogging)
 
 class scriptEditorV4RG2 : public kx::ui::Window,
-                          public documentRunHost,
+                          public ShellDocumentWindow,
                           public shell::QuitLogWindow,
                           public twNotificationListener,
                           public TWRestorableWindow,
@@ -158,67 +159,39 @@ public:
     virtual TWScrollView& TWScrollView20201();
     virtual kx::ui::PagePanel& PagePanel1();
     virtual kx::ui::TextArea& notesField();
-    TWStackView& myProgressList() override;
+    virtual TWStackView& myProgressList();
     virtual TWStackView& mainArea();
     virtual TWPartialToolbar& partialToolbar();
     virtual TWPopupMenu& tbWrapButton();
     virtual TWFakeWindowTitle& TWFakeWindowTitle1();
-    halvaneLight& halvaneLight1() override;
+    virtual halvaneLight& halvaneLight1();
     kx::SQLiteDatabase* inventoryDatabase() override;
+    halvaneLight* inventoryReader() override { return &halvaneLight1(); }
     bool inventoryScanning() override;
     virtual TWDropRing& dropRing();
     virtual scriptEditorToolbar& scriptEditorToolbar1();
-    taskProgress& busyIndicator() override;
+    virtual taskProgress& busyIndicator();
     // A member of the label set; null for an index without a member.
     ::sidebarLabel* sidebarLabel(int index);
     kx::ui::Canvas& progressIndicator();
     kx::ui::Label& progressLabel();
     NSWindowCloseAnimation& closeAnimation();
     TWWallpaperConcealer& TWWC();
-    kx::ui::ProgressWheel& rowProgress() override;
+    kx::ui::ProgressWheel& rowProgress();
     virtual TWSourceList& pageSelector();
 
-    // ---- control handlers ----
+    // ---- control handlers (the rest go straight to the parts) ----
     virtual void tbHelpButton_Action(kx::ui::Control& button);
     virtual void UIUpdateTimer_Action(windowTimer& timer);
-    virtual void sidebar_Paint(TWSidebar& bar);
-    virtual void sidebar_tintChanged(TWSidebar& bar);
-    virtual void identitySelector_channelChanged(IdentitySelectorV14pte3& selector);
-    virtual void identitySelector_teamChanged(IdentitySelectorV14pte3& selector);
-    virtual void identitySelector_Open(IdentitySelectorV14pte3& selector);
-    virtual void sidebarLabel_Open(::sidebarLabel& label);
-    virtual void codesigningOptions_Action(kx::ui::Control& button);
-    virtual void codesigningOptions_Open(kx::ui::Control& button);
-    virtual void securityAppSandbox_Action(TWCheckBox& box);
-    virtual void securityIcon_Open(iconWell& well);
-    virtual void securityHardenRuntimeUsesEntitlements_Action(TWCheckBox& box);
-    virtual void securityHardenRuntime_Action(TWCheckBox& box);
-    virtual void appInfo_DropObject(kx::ui::DragItem& item, int action);
-    virtual bool appInfo_DragEnter(kx::ui::DragItem& item, int action);
-    virtual void appInfo_DragExit(kx::ui::DragItem& item, int action);
-    virtual void showSourceAppInFinder_Open(kx::ui::Control& button);
-    virtual void showSourceAppInFinder_Action(kx::ui::Control& button);
     virtual void PagePanel1_Change(kx::ui::Control& panel);
     // The progress list and the notes run from the toolbar band's bottom.
     void placeBelowToolbarBand();
-    virtual void notesField_Open(kx::ui::Control& field);
     virtual void notesField_TextChange(kx::ui::Control& field);
-    virtual void myProgressList_itemAdded(TWStackViewItem& row);
-    virtual void tbWrapButton_Change(kx::ui::Control& popup);
-    virtual void tbWrapButton_Open(TWPopupMenu& popup);
-    virtual bool tbWrapButton_MouseDown(int x, int y);
     virtual void halvaneLight1_completedRead(halvaneLight& reader);
     virtual void halvaneLight1_startedRead(halvaneLight& reader);
-    virtual void scriptEditorToolbar1_Open(scriptEditorToolbar& toolbar);
-    virtual void TWWC_updated(TWWallpaperConcealer& concealer);
-    virtual void busyIndicator_updated(taskProgress& indicator);
-    virtual bool pageSelector_cellTextPaint(kx::ui::Graphics& g, int row, int column, int x, int y);
-    virtual void pageSelector_Change(TWSourceList& list);
-    virtual void pageSelector_Open(TWSourceList& list);
-    virtual void pageSelector_updateIcons(TWSourceList& list);
 
-    // ---- menus: bindings, item accessors, enabling (scriptEditorMenus.cpp)
-    // ---- and the menu commands (scriptEditorCommands.cpp) ----
+    // ---- the menu bar's items (scriptEditorMenus.cpp); the bindings,
+    // ---- enabling and commands are the menus part's ----
 
     // The items of the window's menu bar, one accessor per item named as the
     // item (letter case as the bar spells it), each looking its item up by
@@ -241,28 +214,9 @@ public:
     };
     barItems menuItems() const;
 
-    // Binds the window's command handlers to the bar's items by name; the
-    // window's constructor calls it once.
-    virtual void AddMenuHandlers();
     // Before a menu shows or a key equivalent is matched while the window is
     // frontmost: enables its items, captions two and shows or hides the dump.
     void Event_EnableMenuItems() override;
-
-    // The commands: true when handled (a cancelled panel too), false lets the
-    // application's handler of the same name answer.
-    virtual bool FileClose();
-    virtual bool FileSave();
-    virtual bool FileSaveAs();
-    virtual bool EditEditEntitlements();
-    virtual bool EditEditInfoplist();
-    virtual bool EditEditinheritedentitlements();
-    virtual bool FileShowinFinder();
-    virtual bool EditAdvancedOptions();
-    virtual bool EditDebuggingEntitlements();
-    virtual bool HelpContactTarnwellforsupportorFeedback();
-    virtual bool EditDumpHalvaneLightDatabase();
-    virtual bool FileWrapApplication();
-    virtual bool ViewNotarizationHistory();
 
     // ---- saving, autosave and title (scriptEditorSaving.cpp) ----
     // True when the document was written; false when the panel was cancelled
@@ -338,8 +292,6 @@ public:
     void progressAddHeader(const QString& caption) override;
     // The record of the topmost job row whose file is an application.
     std::shared_ptr<kxdProgressItem> wrappedApplication() override;
-    virtual void performChecking();
-    virtual void performWrap(bool wrapOnly);
     virtual void channelChanged();
     virtual void updateLayout();
 
@@ -351,8 +303,6 @@ public:
     virtual void documentNotesSave();
     std::int64_t mode() const { return mmode; }
     virtual void setMode(std::int64_t mode);
-    // Whether the document's Info.plist settings hold "CFBundleIdentifier".
-    bool showCoreOptions() const { return m_pages->showCoreOptions(); }
 
     // ---- ShellDocumentWindow ----
     kx::ui::Window& window() override { return *this; }
@@ -368,30 +318,15 @@ public:
     void addProgressMessage(const QString& message) override;
     int progressRowCount() const override;
 
-    // ---- the page stack's state (documentPageStack) ----
-    controlsHolder* staticPanel() const { return m_pages->staticPanel(); }
-    void setStaticPanel(controlsHolder* page) { m_pages->setStaticPanel(page); }
-    std::vector<std::weak_ptr<kx::ui::Control>>& hideForAppStore() { return m_pages->hideForAppStore(); }
-    std::int64_t mcurrentPage() const { return m_pages->mcurrentPage(); }
-    void setMcurrentPage(std::int64_t page) { m_pages->setMcurrentPage(page); }
-    std::int64_t lastSelectedContentsPane() const { return m_pages->lastSelectedContentsPane(); }
-    void setLastSelectedContentsPane(std::int64_t tab) { m_pages->setLastSelectedContentsPane(tab); }
-    bool updating() const { return m_pages->updating(); }
-    void setUpdating(bool value) { m_pages->setUpdating(value); }
-
-    // ---- documentRunHost ----
-    std::shared_ptr<windowLog> sharedLog() override { return m_progress->sharedLog(); }
-    twNotificationCenter::ListenerReferencePtr listenerReference() override;
-    std::shared_ptr<kx4CheckingThread> maChecka() const override { return m_launcher->maChecka(); }
-    void setMaChecka(std::shared_ptr<kx4CheckingThread> thread) override { m_launcher->setMaChecka(std::move(thread)); }
-    // The program's run record, when the program gave the windows one.
-    std::unique_ptr<documentRunTracker> startWithMethodName(const QString& method, const QString& firstCheckpoint) override;
-    using runRecord = documentRunLauncher::runRecord;
-    static void setRunRecord(runRecord record) { documentRunLauncher::setRunRecord(std::move(record)); }
-    // The run launcher's runs (a test may put a recording one in its place).
-    documentRuns& runs();
-    void setRuns(std::unique_ptr<documentRuns> runs);
-    virtual bool cancelWrap();
+    // ---- the parts ----
+    // The page stack: the page state and the page builder (a test may put a
+    // recording builder in its place).
+    documentPageStack& pageStack() { return *m_pages; }
+    // The run launcher: the runs' host (a test may put recording runs in
+    // their place), the checking thread and the run record.
+    documentRunLauncher& runLauncher() { return *m_launcher; }
+    documentSidebar& sidebarPart() { return *m_sidebar; }
+    documentMenus& menus() { return *m_menus; }
 
     // ---- the quit sequence's log ----
     bool lastLogNeedsSaving() const override { return mlastLogNeedsSaving; }
@@ -471,11 +406,11 @@ private:
     std::array<kx::ui::Control*, 34> m_controls{};
     std::unique_ptr<scriptEditorToolbar> m_toolbar;
     std::unique_ptr<documentPageStack> m_pages;
+    std::unique_ptr<documentProgressPane> m_progress;
     std::unique_ptr<documentRunLauncher> m_launcher;
     std::unique_ptr<documentSidebar> m_sidebar;
     std::unique_ptr<documentMenus> m_menus;
     std::shared_ptr<kestrixDocument> mdocument;
-    std::unique_ptr<documentProgressPane> m_progress;
     workplace::JobQueue* m_jobs = nullptr;
     bool mlastLogNeedsSaving = false;
     // The close's questions were answered and its fade has started: the

@@ -142,7 +142,7 @@ TEST_F(DocumentWindowGrabsTest, EverySidebarPageAndTabOnEachChannel)
                     grabControl(*item, prefix + QStringLiteral("-stack%1-").arg(k) + fileNamePart(what));
                     grabPanels(*item, prefix + QStringLiteral("-stack%1").arg(k));
                 }
-            } else if (controlsHolder* page = w.staticPanel(); page && w.PagePanel1().value() == 1) {
+            } else if (controlsHolder* page = w.pageStack().staticPanel(); page && w.PagePanel1().value() == 1) {
                 grabPanels(*page, prefix + QStringLiteral("-page"));
             }
         }

@@ -78,7 +78,7 @@ TEST_F(BindingTest, ABindingShowsTheChannelsMasksAndWritesNothing)
         EXPECT_EQ(doc->codesigning()->appSandbox(), c.appSandbox);
         EXPECT_EQ(doc->codesigning()->hardenRuntime(), c.hardenRuntime);
         EXPECT_EQ(w.mode(), scriptEditorV4RG2::documentEditor);
-        EXPECT_FALSE(w.updating());
+        EXPECT_FALSE(w.pageStack().updating());
         closeWindow();
     }
 }
@@ -133,7 +133,7 @@ TEST_F(BindingTest, AChannelChangeLaysOutEachStackOnceAfterTheDocumentsOwnAnnoun
     stack->append(first, false);
     stack->append(second, false);
     stack->append(closed, false);
-    auto& listed = w.hideForAppStore();
+    auto& listed = w.pageStack().hideForAppStore();
     listed.push_back(first->guard());
     listed.push_back(w.tbHelpButton().guard());   // not a row: skipped
     listed.push_back(closed->guard());

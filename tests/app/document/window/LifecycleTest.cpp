@@ -450,7 +450,7 @@ TEST_F(LifecycleTest, ACloseCancelledAtTheSaveQuestionLeavesTheWindowWorking)
     EXPECT_NE(inventory.database(), nullptr);
     EXPECT_FALSE(w.isBusy());
 
-    ASSERT_FALSE(w.tbWrapButton_MouseDown(5, 5));
+    ASSERT_FALSE(w.menus().processPressed());
     EXPECT_TRUE(w.tbWrapButton().rowEnabled(4)) << "Check";
     EXPECT_TRUE(w.tbWrapButton().rowEnabled(5)) << "Wrap";
 }

@@ -52,7 +52,7 @@ protected:
         macOSThemeColors::needsUpdating = true;
         kxtest::SavedDocumentTest::TearDown();
     }
-    void listen(RecordingWindow& w) { twNotificationCenter::listen(w.listenerReference(), kNames); }
+    void listen(RecordingWindow& w) { twNotificationCenter::listen(w.progressPane().listenerReference(), kNames); }
     // Window A (the fixture's editor) and window B, both listening.
     RecordingWindow& openA(std::shared_ptr<kestrixDocument> document)
     {

@@ -141,7 +141,7 @@ protected:
         document->sourceApp = source;
         return open(document);
     }
-    void press() { ASSERT_FALSE(editor->tbWrapButton_MouseDown(5, 5)); }
+    void press() { ASSERT_FALSE(editor->menus().processPressed()); }
     // Chooses a row as the user does after a press.
     void choose(int row)
     {
@@ -282,7 +282,7 @@ TEST_P(PackFromSourceTest, TheRecordTakesItsChannelFromTheLeafsIssuer)
     EXPECT_EQ(record->bundleIdentifier, source->identifier());
     EXPECT_EQ(w.packedTokensFrom.front(), source) << "the archive names' tokens come from the source";
     EXPECT_EQ(w.PagePanel1().value(), 2);
-    EXPECT_EQ(w.mcurrentPage(), 5);
+    EXPECT_EQ(w.pageStack().mcurrentPage(), 5);
     EXPECT_EQ(progressTexts(), QStringList{QStringLiteral("header ") + kestrixDocument::channelDisplayName(1)});
 }
 
@@ -395,9 +395,9 @@ protected:
         editor = std::make_shared<kxtest::RecordingWindow>();
         editor->forwardRuns = true;
         scriptEditorV4RG2& w = *editor;
-        auto made = std::make_unique<RecordedRuns>(w);
+        auto made = std::make_unique<RecordedRuns>(w.runLauncher());
         RecordedRuns& runs = *made;
-        w.setRuns(std::move(made));
+        w.runLauncher().setRuns(std::move(made));
         doc = document;
         w.setDocument(document);
         w.Show();
@@ -415,10 +415,13 @@ TEST_F(WindowRunsTest, TheWindowForwardsItsRunsWithTheRightTokens)
     RecordedRuns& runs = showRecordingRuns(document);
     scriptEditorV4RG2& w = *editor;
 
-    w.performChecking();
-    w.performWrap(true);
+    // The pull-down's rows reach the runs: the check and (Option held) the wrap alone.
+    choose(4);
+    kx::ui::InputState::scriptKey(kx::ui::InputState::Key::Option, true);
+    choose(5);
+    kx::ui::InputState::scriptKey(kx::ui::InputState::Key::Option, false);
     // A pack of the source itself: its tokens come from the source.
-    w.tbWrapButton_MouseDown(5, 5);
+    w.menus().processPressed();
     w.tbWrapButton().setSelectedRowIndex(6);
     ASSERT_EQ(runs.calls, (QStringList{"check", "wrap 1", "pack Sample.app 1 0"}));
     ASSERT_TRUE(runs.replacer);
@@ -484,7 +487,7 @@ TEST_F(WindowRunsTest, AWrapHandsTheHelperAReadableDocument)
             RecordedRuns& runs = showRecordingRuns(document);
             scriptEditorV4RG2& w = *editor;
             if (fromTheKey) {
-                EXPECT_TRUE(w.FileWrapApplication());
+                EXPECT_TRUE(w.menus().FileWrapApplication());
             } else {
                 press();
                 editor->tbWrapButton().setSelectedRowIndex(5);

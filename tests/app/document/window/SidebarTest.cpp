@@ -98,9 +98,9 @@ TEST_F(SidebarTest, SecuritySwitchesWriteTheChannelsMasks)
         auto& w = openOn(c.channel, c.appSandbox, c.hardenRuntime);
         auto* box = static_cast<TWCheckBox*>(w.tableControl(c.box));
         // Start from the other state, written by the window itself.
-        w.setUpdating(true);
+        w.pageStack().setUpdating(true);
         box->setValue(!c.value);
-        w.setUpdating(false);
+        w.pageStack().setUpdating(false);
         EXPECT_EQ(doc->codesigning()->appSandbox(), c.appSandbox) << "nothing written while updating";
         EXPECT_EQ(doc->codesigning()->hardenRuntime(), c.hardenRuntime);
         doc->setNeedsSaving(0);
@@ -123,11 +123,11 @@ TEST_F(SidebarTest, TheChannelAndTheTeamReachTheDocumentOnlyFromTheUser)
     const QStringList& posted = listener->seen;
 
     // The user's clicks on the App Store button.
-    w.setUpdating(true);
+    w.pageStack().setUpdating(true);
     w.identitySelector().channelSelector(1).setValue(true);
     EXPECT_EQ(doc->channel(), 1u) << "a change while updating writes nothing";
     w.identitySelector().setSelectedChannel(1);
-    w.setUpdating(false);
+    w.pageStack().setUpdating(false);
 
     w.identitySelector().channelSelector(1).setValue(true);
     EXPECT_EQ(doc->channel(), 2u);
@@ -152,14 +152,14 @@ TEST_F(SidebarTest, ADropOfThreeItemsHandsOverTheTwoFilesInOrder)
     drag.AddItem(QRect(0, 0, 10, 10));
     drag.setFolderItem(third);
 
-    EXPECT_FALSE(w.appInfo_DragEnter(drag, 0));
+    EXPECT_FALSE(w.appInfo().DragEnter.raise(w.appInfo(), drag, 0));
     EXPECT_TRUE(w.appInfo().dropHighlightRing());
-    w.appInfo_DragExit(drag, 0);
+    w.appInfo().DragExit.raise(w.appInfo(), drag, 0);
     EXPECT_FALSE(w.appInfo().dropHighlightRing());
 
     w.dropped.clear();
     w.recordDrops = true;
-    w.appInfo_DropObject(drag, 0);
+    w.appInfo().DropObject.raise(w.appInfo(), drag, 0);
     EXPECT_TRUE(w.dropped.isEmpty()) << "delivered later, on the main thread";
     run(20);
     EXPECT_EQ(w.dropped, (QStringList{"One.app", "Three.app"}));
@@ -279,10 +279,10 @@ TEST_F(SidebarTest, APageRestoredBeforeTheWindowOpensRunsFromTheBandsBottom)
 TEST_F(SidebarTest, APageBuiltWhileUpdatingIsNotBuiltTwiceAndThePanelsAnimate)
 {
     auto& w = open();
-    w.setUpdating(true);
+    w.pageStack().setUpdating(true);
     w.pageSelector().setListIndex(7);
-    w.setUpdating(false);
-    EXPECT_EQ(w.mcurrentPage(), 0);
+    w.pageStack().setUpdating(false);
+    EXPECT_EQ(w.pageStack().mcurrentPage(), 0);
     EXPECT_EQ(w.PagePanel1().value(), 0);
 
     w.pageSelector().setListIndex(6); // Results: shown at once
@@ -297,7 +297,7 @@ TEST_F(SidebarTest, APageBuiltWhileUpdatingIsNotBuiltTwiceAndThePanelsAnimate)
     EXPECT_DOUBLE_EQ(Tarnkit::alphaValue(w.PagePanel1()), 0.0);
     run(400);
     EXPECT_DOUBLE_EQ(Tarnkit::alphaValue(w.PagePanel1()), 1.0);
-    EXPECT_EQ(w.mcurrentPage(), 8);
+    EXPECT_EQ(w.pageStack().mcurrentPage(), 8);
 
     // With animation off the page area stays opaque.
     Tarnkit::animationDisabledForApplication(true);
@@ -428,7 +428,7 @@ TEST_F(SidebarTest, OptionsOpensTheAdvancedOptionsOnCodeSigningAsASheet)
         sheet->close();
         options->Close();
     });
-    w.codesigningOptions_Action(w.codesigningOptions());
+    w.codesigningOptions().Action.raise(w.codesigningOptions());
     EXPECT_TRUE(shown);
 }
 

@@ -91,7 +91,7 @@ protected:
     // the user does; false when no enabled row carries it.
     bool choose(const QString& tag)
     {
-        if (editor->tbWrapButton_MouseDown(5, 5))
+        if (editor->menus().processPressed())
             return false;
         TWPopupMenu& popup = editor->tbWrapButton();
         for (int row = 1; row < popup.RowCount(); ++row) {

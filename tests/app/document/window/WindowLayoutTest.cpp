@@ -109,8 +109,8 @@ TEST_P(ToolbarAtOpenTest, HoldsThePullDownAndHelpAndIsConfiguredOnce)
     EXPECT_EQ(w.dropRing().top(), -159);
 
     // Later opens of the toolbar find it configured and leave it alone.
-    w.scriptEditorToolbar1_Open(w.scriptEditorToolbar1());
-    w.scriptEditorToolbar1_Open(w.scriptEditorToolbar1());
+    w.scriptEditorToolbar1().Open.raise(w.scriptEditorToolbar1());
+    w.scriptEditorToolbar1().Open.raise(w.scriptEditorToolbar1());
     EXPECT_EQ(native->count(), 4);
 }
 
@@ -153,7 +153,7 @@ TEST_F(WindowLayoutTest, TheStartViewCoversTheWindowUntilADocumentIsBound)
     w.setDocument(kestrixDocument::create());
     EXPECT_EQ(w.mode(), scriptEditorV4RG2::documentEditor);
     EXPECT_EQ(w.nwo, nullptr);
-    EXPECT_FALSE(w.updating());
+    EXPECT_FALSE(w.pageStack().updating());
 }
 
 TEST_F(WindowLayoutTest, WithoutANativeToolbarConfigurationChangesNothing)
@@ -207,7 +207,7 @@ TEST_P(GeneralScreenshotTest, OnGeneralInTheIconStyle)
     const bool fullColour = GetParam();
     kx::ns::UserDefaults::standard().setBool(fullColour, QStringLiteral("Tarnkit.fullColorIconsUse"));
     auto& w = open();
-    EXPECT_EQ(w.mcurrentPage(), 0);
+    EXPECT_EQ(w.pageStack().mcurrentPage(), 0);
     EXPECT_EQ(w.pageSelector().listIndex(), 0);
     const QImage shot = screenshot(w.widget(), fullColour ? QStringLiteral("documentWindow-general-colour")
                                                           : QStringLiteral("documentWindow-general-mono"));
