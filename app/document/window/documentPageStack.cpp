@@ -162,6 +162,6 @@ void documentPageStack::fadeIn()
     m_fadeCall = kx::callLater(15, [this, alive] {
         m_fadeCall = 0;
         if (!alive.expired())
-            m_window.fadeInPagePanel();
+            Tarnkit::alphaValueAnimates(m_window.PagePanel1(), 1.0);
     });
 }

@@ -1,5 +1,6 @@
 #include "app/document/window/documentProgressPane.h"
 
+#include "app/document/window/documentNativeDelegates.h"
 #include "app/document/window/scriptEditorV4RG2.h"
 
 #include "app/controls/small/windowLog.h"
@@ -40,7 +41,7 @@ std::int64_t documentProgressPane::sharingDelegate() const
     if (!m_window.isOpen())
         return 0;
     return NSSharingServiceDelegates::delegateHandle(
-        static_cast<const NSSharingServiceDelegates::NSSharingServiceDelegate*>(&m_window));
+        static_cast<const NSSharingServiceDelegates::NSSharingServiceDelegate*>(&m_window.nativeDelegates()));
 }
 
 void documentProgressPane::rowAdded(TWStackViewItem& row)

@@ -50,7 +50,7 @@ void documentSidebar::showDocument()
     m_window.identitySelector().setTeam(codesigning ? codesigning->team() : nullptr);
     m_window.identitySelector().setSelectedChannel(document->channel());
     showChannelSwitches();
-    m_window.updateEntitlementsCheckbox();
+    showEntitlementsSwitch();
     const auto source = std::dynamic_pointer_cast<TWSourceApplication>(document->sourceApp);
     m_window.appInfo().displayAppInfo(source);
     m_window.showSourceAppInFinder().setVisible(source != nullptr);
@@ -75,7 +75,7 @@ securitySwitches& documentSidebar::switchTable()
         m_switches = std::make_unique<securitySwitches>(
             std::move(host), std::array<kx::ui::CheckBox*, 3>{box(Box::appSandbox), box(Box::hardenRuntime),
                                                              box(Box::usesEntitlements)},
-            [this] { m_window.updateEntitlementsCheckbox(); });
+            [this] { showEntitlementsSwitch(); });
     }
     return *m_switches;
 }

@@ -3,6 +3,8 @@
 // and the native window's delegate callbacks.
 #include "app/document/window/scriptEditorV4RG2.h"
 
+#include "app/document/window/documentNativeDelegates.h"
+
 #include "app/document/header/IdentitySelectorV14pte3.h"
 #include "app/document/header/cGroupAppInfoShort.h"
 #include "app/document/pagebuild/documentPageBuilder.h"
@@ -125,8 +127,12 @@ void scriptEditorV4RG2::Event_Open()
     // The page of the window: the General page of a new window, or the page
     // a restored state built before the window opened.
     buildPage(m_pages->mcurrentPage());
-    NSWindowDelegates::registerDelegateForWindow(std::weak_ptr<NSWindowDelegates::NSWindowDelegate>(self), *this);
-    NSSharingServiceDelegates::registerDelegate(std::weak_ptr<NSSharingServiceDelegates::NSSharingServiceDelegate>(self));
+    // The delegates live as long as the window: held weakly through it.
+    const std::shared_ptr<documentNativeDelegates> delegates =
+        self ? std::shared_ptr<documentNativeDelegates>(self, m_delegates.get()) : nullptr;
+    NSWindowDelegates::registerDelegateForWindow(std::weak_ptr<NSWindowDelegates::NSWindowDelegate>(delegates), *this);
+    NSSharingServiceDelegates::registerDelegate(
+        std::weak_ptr<NSSharingServiceDelegates::NSSharingServiceDelegate>(delegates));
     twNotificationCenter::listen(m_progress->listenerReference(), listenedNames());
     AcceptFileDrop(QStringLiteral("????"));
     TWScrollView20201().setScrollbarVertically(false);
@@ -354,55 +360,4 @@ void scriptEditorV4RG2::Event_Resizing()
 {
     updateLayout();
     kx::ui::Window::Event_Resizing();
-}
-
-
-// ---- native delegates ----
-
-void scriptEditorV4RG2::NSWindow_didChangeOcclusionState(std::int64_t) {}
-
-// Keeps the window usable on the screen it moved to: no larger than the
-// screen's visible area, its top inside it and at least 200 points of it
-// left of the visible right edge. Worked in the platform's coordinates
-// (origin bottom left), as the system gives screens and frames.
-void scriptEditorV4RG2::NSWindow_didChangeScreen(std::int64_t)
-{
-    const QRectF onScreen = frameRect();
-    const QRectF visible = kx::ui::Screens::toPlatformRect(
-        QRectF(kx::ui::Screens::at(kx::ui::Screens::indexFor(onScreen.toRect())).availableFrame));
-    const double chrome = Tarnkit::NSWIndow_chromeHeight(handle());
-    if (height() + chrome > visible.height())
-        setHeight(visible.height() - chrome);
-    if (width() > visible.width())
-        setWidth(visible.width());
-
-    QRectF frame = kx::ui::Screens::toPlatformRect(frameRect());
-    bool moved = false;
-    if (frame.y() + frame.height() > visible.y() + visible.height()) {
-        frame.moveTop(visible.y() + visible.height() - frame.height());
-        moved = true;
-    }
-    if (frame.x() < visible.x()) {
-        frame.moveLeft(visible.x());
-        moved = true;
-    } else if (frame.x() + 200 > visible.x() + visible.width()) {
-        frame.moveLeft(visible.x() + visible.width() - 200);
-        moved = true;
-    }
-    if (moved)
-        setFrameRect(kx::ui::Screens::fromPlatformRect(frame), false);
-}
-
-void scriptEditorV4RG2::NSWindow_willEnterFullScreen(std::int64_t) {}
-void scriptEditorV4RG2::NSWindow_willExitFullScreen(std::int64_t) {}
-void scriptEditorV4RG2::NSWindow_willMove(std::int64_t) {}
-void scriptEditorV4RG2::NSWindow_willStartLiveResize(std::int64_t) {}
-void scriptEditorV4RG2::NSWindow_willPositionSheetUsingRect(std::int64_t, std::int64_t, Foundation::NSRect&) {}
-void scriptEditorV4RG2::NSWindow_willUseFullScreenPresentationOptions(std::int64_t, std::uint64_t&) {}
-void scriptEditorV4RG2::NSWindow_newWindowForTab(std::int64_t) {}
-void scriptEditorV4RG2::NSSharingService_didShare(std::int64_t, std::int64_t, const QVariant&) {}
-void scriptEditorV4RG2::NSSharingService_failedToShare(std::int64_t, std::int64_t, const QVariant&, const QVariant&) {}
-kx::ui::Window* scriptEditorV4RG2::NSSharingService_windowForItems(std::int64_t, std::int64_t, const QVariant&, std::int64_t)
-{
-    return this;
 }

@@ -84,7 +84,7 @@ void scriptEditorV4RG2::UIUpdateTimer_Action(windowTimer&)
     if (!key)
         securityHardenRuntimeUsesEntitlements().setEnabled(false);
     else
-        updateEntitlementsCheckbox();
+        m_sidebar->showEntitlementsSwitch();
     AppKit::setTextNSColor(progressLabel(), AppKit::NSColor_system(key ? "labelColor" : "disabledControlTextColor"));
 }
 

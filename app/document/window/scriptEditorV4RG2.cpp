@@ -11,6 +11,7 @@
 #include "app/document/pagebuild/documentPageBuilder.h"
 #include "app/document/runs/documentRuns.h"
 #include "app/document/window/documentMenus.h"
+#include "app/document/window/documentNativeDelegates.h"
 #include "app/document/window/documentSidebar.h"
 #include "app/document/window/scriptEditorToolbar.h"
 #include "app/document/window/securitySwitches.h"
@@ -70,7 +71,8 @@ scriptEditorV4RG2::scriptEditorV4RG2()
       m_progress(std::make_unique<documentProgressPane>(*this)),
       m_launcher(std::make_unique<documentRunLauncher>(*m_progress, *m_pages)),
       m_sidebar(std::make_unique<documentSidebar>(*this)),
-      m_menus(std::make_unique<documentMenus>(*this))
+      m_menus(std::make_unique<documentMenus>(*this)),
+      m_delegates(std::make_unique<documentNativeDelegates>(*this))
 {
     Layout();
     CreateControls();
@@ -83,6 +85,11 @@ scriptEditorV4RG2::scriptEditorV4RG2()
 }
 
 scriptEditorV4RG2::~scriptEditorV4RG2() = default;
+
+void scriptEditorV4RG2::setNativeDelegates(std::unique_ptr<documentNativeDelegates> delegates)
+{
+    m_delegates = std::move(delegates);
+}
 
 // ---- the window's events ----
 
@@ -108,11 +115,6 @@ void scriptEditorV4RG2::updateLayout()
 {
     TWScrollView& list = TWScrollView20201();
     appSelector().setTop(std::max(height() - appSelector().height(), list.top() + list.height() + 12));
-}
-
-void scriptEditorV4RG2::fadeInPagePanel()
-{
-    Tarnkit::alphaValueAnimates(PagePanel1(), 1.0);
 }
 
 // ---- document and mode ----
@@ -147,17 +149,12 @@ void scriptEditorV4RG2::channelChanged()
     if (!mdocument)
         return;
     m_sidebar->showChannelSwitches();
-    updateEntitlementsCheckbox();
+    m_sidebar->showEntitlementsSwitch();
     twNotificationCenter::send(QString::fromLatin1(kChannelChanged), kx::Variant::fromObject(mdocument),
                                kx::Variant::fromGuardedObject(guard()));
     mdocument->markAsDirty(0);
     // Read again: the rows follow the document as it stands now.
     m_pages->builder().applyChannelToHiddenRows(std::int64_t(mdocument->channel()));
-}
-
-void scriptEditorV4RG2::updateEntitlementsCheckbox()
-{
-    m_sidebar->showEntitlementsSwitch();
 }
 
 void scriptEditorV4RG2::splashScreenShow()

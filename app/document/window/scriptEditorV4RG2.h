@@ -25,8 +25,6 @@
 
 #include "app/controls/chrome/TWPartialToolbar.h"
 #include "app/controls/lists/TWSourceList.h"
-#include "app/core/appkit/NSSharingServiceDelegates.h"
-#include "app/core/appkit/NSWindowDelegates.h"
 #include "app/core/kit/QuitLogWindow.h"
 #include "app/core/kit/ShellDocumentWindow.h"
 #include "app/core/services/TWRestorableWindow.h"
@@ -46,6 +44,7 @@
 
 class cGroupAppInfoShort;
 class documentMenus;
+class documentNativeDelegates;
 class documentRunLauncher;
 class documentRuns;
 class documentSidebar;
@@ -116,9 +115,7 @@ class scriptEditorV4RG2 : public kx::ui::Window,
                           public ShellDocumentWindow,
                           public shell::QuitLogWindow,
                           public twNotificationListener,
-                          public TWRestorableWindow,
-                          public NSWindowDelegates::NSWindowDelegate,
-                          public NSSharingServiceDelegates::NSSharingServiceDelegate {
+                          public TWRestorableWindow {
 public:
     // The window's pages (the page list's row tags) and modes.
     using pageID = documentPageHost::pageID;
@@ -270,25 +267,11 @@ public:
     // settings the helper can read (never written, or removed or spoilt
     // since). A locked document is never written over.
     virtual void saveBeforeRun();
-    void NSWindow_didChangeOcclusionState(std::int64_t window) override;
-    void NSWindow_didChangeScreen(std::int64_t window) override;
-    void NSWindow_willEnterFullScreen(std::int64_t window) override;
-    void NSWindow_willExitFullScreen(std::int64_t window) override;
-    void NSWindow_willMove(std::int64_t window) override;
-    void NSWindow_willStartLiveResize(std::int64_t window) override;
-    void NSWindow_willPositionSheetUsingRect(std::int64_t window, std::int64_t sheet, Foundation::NSRect& rect) override;
-    void NSWindow_willUseFullScreenPresentationOptions(std::int64_t window, std::uint64_t& options) override;
-    void NSWindow_newWindowForTab(std::int64_t window) override;
     void splashScreenShow() override;
     virtual void showLog();
     void addPackingItemsToProgressWithProgressItem(std::shared_ptr<kxdProgressItem> item, bool startNow,
                                                    std::shared_ptr<TWSourceApplication> wrappedApplication,
                                                    int position) override;
-    void NSSharingService_didShare(std::int64_t delegate, std::int64_t service, const QVariant& items) override;
-    void NSSharingService_failedToShare(std::int64_t delegate, std::int64_t service, const QVariant& items,
-                                        const QVariant& error) override;
-    kx::ui::Window* NSSharingService_windowForItems(std::int64_t delegate, std::int64_t service, const QVariant& items,
-                                                    std::int64_t scope) override;
     void progressAddHeader(const QString& caption) override;
     // The record of the topmost job row whose file is an application.
     std::shared_ptr<kxdProgressItem> wrappedApplication() override;
@@ -297,8 +280,6 @@ public:
 
     // Lifecycle members the frame and the handlers call.
     virtual void configureToolbar();
-    virtual void updateEntitlementsCheckbox();
-    virtual void fadeInPagePanel();
     virtual void handleDroppedFiles(const std::vector<kx::FileItem>& files);
     virtual void documentNotesSave();
     std::int64_t mode() const { return mmode; }
@@ -327,6 +308,11 @@ public:
     documentRunLauncher& runLauncher() { return *m_launcher; }
     documentSidebar& sidebarPart() { return *m_sidebar; }
     documentMenus& menus() { return *m_menus; }
+    // The answers to the native window's and the sharing service's delegate
+    // messages, registered when the window opens (a test may put recording
+    // ones in their place before).
+    documentNativeDelegates& nativeDelegates() { return *m_delegates; }
+    void setNativeDelegates(std::unique_ptr<documentNativeDelegates> delegates);
 
     // ---- the quit sequence's log ----
     bool lastLogNeedsSaving() const override { return mlastLogNeedsSaving; }
@@ -342,8 +328,6 @@ public:
     // progress pane hands it to the rows.
     workplace::JobQueue& jobs();
     void setJobs(workplace::JobQueue& jobs) { m_jobs = &jobs; }
-    // The native delegate the window registered for sharing when it opened.
-    std::int64_t sharingDelegate() const { return m_progress->sharingDelegate(); }
 
     // ---- state ----
     std::int64_t documentNotesStatus() const { return m_notes.status(); }
@@ -410,6 +394,7 @@ private:
     std::unique_ptr<documentRunLauncher> m_launcher;
     std::unique_ptr<documentSidebar> m_sidebar;
     std::unique_ptr<documentMenus> m_menus;
+    std::unique_ptr<documentNativeDelegates> m_delegates;
     std::shared_ptr<kestrixDocument> mdocument;
     workplace::JobQueue* m_jobs = nullptr;
     bool mlastLogNeedsSaving = false;

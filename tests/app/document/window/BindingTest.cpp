@@ -230,18 +230,19 @@ TEST_F(BindingTest, TheNativeDelegatesAreAnsweredAsProposed)
 {
     auto& w = open();
     Foundation::NSRect rect{{10, 20}, {300, 40}};
-    w.NSWindow_willPositionSheetUsingRect(w.handle(), 0, rect);
+    documentNativeDelegates& delegates = w.nativeDelegates();
+    delegates.NSWindow_willPositionSheetUsingRect(w.handle(), 0, rect);
     EXPECT_EQ(rect.origin.x, 10);
     EXPECT_EQ(rect.size.width, 300);
     std::uint64_t options = 0x25;
-    w.NSWindow_willUseFullScreenPresentationOptions(w.handle(), options);
+    delegates.NSWindow_willUseFullScreenPresentationOptions(w.handle(), options);
     EXPECT_EQ(options, 0x25u);
     const int windowsBefore = int(kx::ui::Window::windowsFrontToBack().size());
-    w.NSWindow_newWindowForTab(w.handle());
+    delegates.NSWindow_newWindowForTab(w.handle());
     EXPECT_EQ(int(kx::ui::Window::windowsFrontToBack().size()), windowsBefore);
-    EXPECT_EQ(w.NSSharingService_windowForItems(0, 0, QVariant(), 0), &w);
+    EXPECT_EQ(delegates.NSSharingService_windowForItems(0, 0, QVariant(), 0), &w);
     // A share started from one of its rows asks the window's own delegate.
-    EXPECT_NE(w.sharingDelegate(), 0);
+    EXPECT_NE(w.progressPane().sharingDelegate(), 0);
 }
 
 } // namespace

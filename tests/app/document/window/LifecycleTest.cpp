@@ -39,13 +39,31 @@ using kxtest::SampleApps;
 
 using kxtest::DocumentWindowTest;
 
-// The window with the saving, the native screen change and the bus handler
-// recorded (the first answers as told).
+// The window's native delegates with the screen change recorded in `calls`.
+class ScreenRecordingDelegates : public documentNativeDelegates {
+public:
+    ScreenRecordingDelegates(scriptEditorV4RG2& window, QStringList& calls)
+        : documentNativeDelegates(window), m_calls(calls)
+    {
+    }
+    void NSWindow_didChangeScreen(std::int64_t window) override
+    {
+        m_calls << QStringLiteral("screen");
+        documentNativeDelegates::NSWindow_didChangeScreen(window);
+    }
+
+private:
+    QStringList& m_calls;
+};
+
+// The window with the saving, the native screen change (its delegates
+// replaced) and the bus handler recorded (the first answers as told).
 class LifeWindow : public kxtest::RecordingWindow {
 public:
     QStringList calls;
     QStringList received;
     bool saveAnswer = true;
+    LifeWindow() { setNativeDelegates(std::make_unique<ScreenRecordingDelegates>(*this, calls)); }
     bool performSave(bool saveAs) override
     {
         calls << QStringLiteral("performSave %1").arg(saveAs);
@@ -59,11 +77,6 @@ public:
     {
         calls << QStringLiteral("title");
         scriptEditorV4RG2::updateWindowTitle();
-    }
-    void NSWindow_didChangeScreen(std::int64_t window) override
-    {
-        calls << QStringLiteral("screen");
-        scriptEditorV4RG2::NSWindow_didChangeScreen(window);
     }
     void notificationReceived(const QString& name, const kx::Variant& value, const kx::Variant& sender) override
     {
@@ -136,7 +149,7 @@ TEST_F(LifecycleTest, OpeningRegistersTheWindowAndClosingTakesItBack)
     EXPECT_EQ(recording->listened.count(kListened), 1);
     EXPECT_EQ(w.animationBehavior(), 3);
     EXPECT_EQ(w.tabbingMode(), 2);
-    EXPECT_NE(NSSharingServiceDelegates::delegateHandle(&w), 0);
+    EXPECT_NE(NSSharingServiceDelegates::delegateHandle(&w.nativeDelegates()), 0);
     QFile text(QDir::home().filePath(QStringLiteral("notes.txt")));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.close();
@@ -160,7 +173,7 @@ TEST_F(LifecycleTest, OpeningRegistersTheWindowAndClosingTakesItBack)
     run(20);
     EXPECT_EQ(w.calls, QStringList{QStringLiteral("screen")});
     EXPECT_EQ(w.received, QStringList{kListened[1]});
-    EXPECT_NE(NSSharingServiceDelegates::delegateHandle(&w), 0);
+    EXPECT_NE(NSSharingServiceDelegates::delegateHandle(&w.nativeDelegates()), 0);
 
     // Without animations the native window gets none either.
     Tarnkit::animationDisabledForApplication(true);
@@ -501,7 +514,7 @@ TEST_F(LifecycleTest, TheNativeWindowsQuestionsGetWhatTheyProposed)
                                   {window, QVariant::fromValue<qulonglong>(1234)})
                   .toULongLong(),
               1234u);
-    EXPECT_EQ(w.NSSharingService_windowForItems(0, 0, {}, 0), &w);
+    EXPECT_EQ(w.nativeDelegates().NSSharingService_windowForItems(0, 0, {}, 0), &w);
 }
 
 // ---- the screen ----
@@ -530,7 +543,7 @@ TEST_F(LifecycleTest, AWindowOnANewScreenIsKeptUsableThere)
     for (const ScreenCase& c : cases) {
         SCOPED_TRACE(c.name);
         w.setFrameRect(QRectF(c.frame));
-        w.NSWindow_didChangeScreen(std::int64_t(w.handle()));
+        w.nativeDelegates().NSWindow_didChangeScreen(std::int64_t(w.handle()));
         const QRect frame = w.frameRect().toRect();
         EXPECT_EQ(frame.topLeft(), c.expected.topLeft());
         EXPECT_EQ(frame.width(), c.expected.width());

@@ -11,6 +11,7 @@
 #include "app/document/window/scriptEditorV4RG2.h"
 #include "app/document/runs/documentRuns.h"
 #include "app/document/window/documentMenus.h"
+#include "app/document/window/documentNativeDelegates.h"
 #include "app/document/window/documentRunLauncher.h"
 
 #include "shared/document/dynamicTextReplacement.h"
