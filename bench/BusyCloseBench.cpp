@@ -75,7 +75,7 @@ void BusyClose(benchmark::State& state)
         window->Show();
         flush();
         window->log()->data = entries;
-        window->busyIndicator().userTaskAdd();
+        window->controls().busyIndicator().userTaskAdd();
 
         QElapsedTimer timer;
         timer.start();

@@ -57,11 +57,11 @@ void PullDownPress(benchmark::State& state)
     auto document = kestrixDocument::create();
     document->sourceApp = std::make_shared<SignedSource>();
     window->setDocument(document);
-    window->myProgressList().animationShouldUse = false;
+    window->controls().myProgressList().animationShouldUse = false;
     for (int i = 0; i < 10000; ++i) {
         auto* row = new TWStackViewItem();
         row->setFrame(0, 0, 100, 80);
-        window->myProgressList().append(row, false);
+        window->controls().myProgressList().append(row, false);
     }
     window->Show();
     flush();

@@ -187,7 +187,7 @@ void documentMenus::enableItems()
             // Whether the account still exists is the command's question.
             if (document->submission() && !document->submission()->appleAccountID().isEmpty())
                 enableItem(items.ViewNotarizationHistory());
-            if (!m_window.busyIndicator().isBusy())
+            if (!m_window.controls().busyIndicator().isBusy())
                 enableItem(items.ViewClearResults());
         }
     }
@@ -199,12 +199,12 @@ void documentMenus::enableItems()
         const bool option = kx::ui::InputState::optionKey();
         dump->setVisible(option);
         if (option)
-            dump->setEnabled(m_window.halvaneLight1().database() != nullptr);
+            dump->setEnabled(m_window.controls().halvaneLight1().database() != nullptr);
     }
 
     // A wrap asked for while a run is busy would not start: off, as the
     // Process pull-down's row is.
-    if (document && document->sourceApp && !m_window.busyIndicator().isBusy())
+    if (document && document->sourceApp && !m_window.controls().busyIndicator().isBusy())
         enableItem(items.FileWrapApplication());
 
     if (m_window.log() && m_window.log()->hasData())
@@ -355,7 +355,7 @@ bool documentMenus::EditDumpHalvaneLightDatabase()
     if (answer.response != kx::ui::ModalResponse::OK || answer.paths.isEmpty())
         return true;
     const kx::FileItem file(answer.paths.first());
-    if (m_window.halvaneLight1().dumpToFile(file))
+    if (m_window.controls().halvaneLight1().dumpToFile(file))
         Tarnkit::showInFinder(file);
     return true;
 }
@@ -378,8 +378,8 @@ void documentMenus::wrap(bool wrapOnly)
 bool documentMenus::viewClearResults()
 {
     // Rows of running work stay while it runs.
-    if (!m_window.busyIndicator().isBusy())
-        m_window.myProgressList().deleteAllItems();
+    if (!m_window.controls().busyIndicator().isBusy())
+        m_window.controls().myProgressList().deleteAllItems();
     return true;
 }
 

@@ -99,7 +99,7 @@ void documentMenus::processOpened(TWPopupMenu& popup)
 
 bool documentMenus::processPressed()
 {
-    TWPopupMenu& popup = m_window.tbWrapButton();
+    TWPopupMenu& popup = m_window.controls().tbWrapButton();
     popup.setAutoenablesItems(false);
 
     processMenuInput in;
@@ -117,7 +117,7 @@ bool documentMenus::processPressed()
         }
     }
     in.option = kx::ui::InputState::optionKey();
-    in.busy = m_window.busyIndicator().isBusy();
+    in.busy = m_window.controls().busyIndicator().isBusy();
     // Only asked when it can change the menu: the walk is over every row.
     in.hasWrappedApplication = !in.busy && in.hasSource && !in.sourceSigned && m_window.runLauncher().runs().wrappedApplication() != nullptr;
     const processMenuState state = processMenu::compute(in);

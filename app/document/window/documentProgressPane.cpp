@@ -59,7 +59,7 @@ void documentProgressPane::rowAdded(TWStackViewItem& row)
 
 TWStackView& documentProgressPane::list() const
 {
-    return m_window.myProgressList();
+    return m_window.controls().myProgressList();
 }
 
 void documentProgressPane::deleteAll()
@@ -103,12 +103,12 @@ int documentProgressPane::rowCount() const
 
 kx::ui::Control& documentProgressPane::rowProgress()
 {
-    return m_window.rowProgress();
+    return m_window.controls().rowProgress();
 }
 
 taskProgress& documentProgressPane::busyIndicator()
 {
-    return m_window.busyIndicator();
+    return m_window.controls().busyIndicator();
 }
 
 kx::ui::Window& documentProgressPane::window()

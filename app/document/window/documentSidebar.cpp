@@ -47,13 +47,13 @@ void documentSidebar::showDocument()
 {
     const std::shared_ptr<kestrixDocument> document = m_window.document();
     const std::shared_ptr<kxdCodeSigning> codesigning = document->codesigning();
-    m_window.identitySelector().setTeam(codesigning ? codesigning->team() : nullptr);
-    m_window.identitySelector().setSelectedChannel(document->channel());
+    m_window.controls().identitySelector().setTeam(codesigning ? codesigning->team() : nullptr);
+    m_window.controls().identitySelector().setSelectedChannel(document->channel());
     showChannelSwitches();
     showEntitlementsSwitch();
     const auto source = std::dynamic_pointer_cast<TWSourceApplication>(document->sourceApp);
-    m_window.appInfo().displayAppInfo(source);
-    m_window.showSourceAppInFinder().setVisible(source != nullptr);
+    m_window.controls().appInfo().displayAppInfo(source);
+    m_window.controls().showSourceAppInFinder().setVisible(source != nullptr);
 }
 
 // ---- security switches ----
@@ -63,7 +63,7 @@ securitySwitches& documentSidebar::switchTable()
     if (!m_switches) {
         using Box = securitySwitches::Box;
         auto box = [this](Box which) {
-            return static_cast<TWCheckBox*>(m_window.tableControl(securitySwitches::controlNumber(which)));
+            return static_cast<TWCheckBox*>(m_window.controls().tableControl(securitySwitches::controlNumber(which)));
         };
         controlTable::Host host{
             .updating = [this] { return m_window.pageStack().updating(); },
@@ -103,7 +103,7 @@ void documentSidebar::showEntitlementsSwitch()
     const bool hardened = Tarnkit::hasBitSet(codesigning->hardenRuntime(), channel);
     const bool was = m_window.pageStack().updating();
     m_window.pageStack().setUpdating(true);
-    TWCheckBox& box = m_window.securityHardenRuntimeUsesEntitlements();
+    TWCheckBox& box = m_window.controls().securityHardenRuntimeUsesEntitlements();
     box.setEnabled(!sandbox && hardened);
     box.setValue(sandbox
                  || !Tarnkit::hasBitSet(codesigning->hardenRuntime(), kxdCodeSigning::kHardenRuntimeWithoutEntitlements));
@@ -160,12 +160,12 @@ void documentSidebar::showSigningOptions()
 
 void documentSidebar::applicationDragEntered()
 {
-    m_window.appInfo().setDropHighlightRing(true);
+    m_window.controls().appInfo().setDropHighlightRing(true);
 }
 
 void documentSidebar::applicationDragExited()
 {
-    m_window.appInfo().setDropHighlightRing(false);
+    m_window.controls().appInfo().setDropHighlightRing(false);
 }
 
 void documentSidebar::applicationDropped(kx::ui::DragItem& item)
@@ -174,7 +174,7 @@ void documentSidebar::applicationDropped(kx::ui::DragItem& item)
     for (const kx::FileItem& file : droppedFilesOf(item))
         files.append(kx::Variant(file));
     twNotificationCenter::sendDirectly(&m_window, QString::fromLatin1(scriptEditorV4RG2::kHandleDroppedFiles),
-                                       kx::Variant(files), kx::Variant::fromGuardedObject(m_window.appInfo().guard()));
+                                       kx::Variant(files), kx::Variant::fromGuardedObject(m_window.controls().appInfo().guard()));
 }
 
 void documentSidebar::finderButtonOpened(kx::ui::Control& control)

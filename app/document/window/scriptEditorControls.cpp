@@ -119,7 +119,7 @@ std::vector<W::controlRow> makeTable()
                      // The sidebar draws itself; its paint handler adds nothing.
                      bar.Paint.attach([](kx::ui::Canvas&, kx::ui::PaintContext&, const QList<QRect>&) {});
                      bar.tintChanged.attach(
-                         [&w](TWSidebar&) { w.TWScrollView20201().updateSelectionBackgroundStyle(); });
+                         [&w](TWSidebar&) { w.controls().TWScrollView20201().updateSelectionBackgroundStyle(); });
                  })});
     // 4
     t.push_back({4, "identitySelector", -1, "sidebar", -1, -1, true, 0, 75, 222, 126, true, true, true, false, true, true,
@@ -374,7 +374,7 @@ std::vector<W::controlRow> makeTable()
                  }),
                  on<TWWallpaperConcealer>([](W& w, auto& concealer) {
                      concealer.updated.attach([&w](TWWallpaperConcealer& c) {
-                         w.partialToolbar().toolbarBackgroundNSColor(c.preferredToolbarNSColor);
+                         w.controls().partialToolbar().toolbarBackgroundNSColor(c.preferredToolbarNSColor);
                      });
                  })});
     // 32
@@ -384,8 +384,8 @@ std::vector<W::controlRow> makeTable()
     t.push_back({33, "busyIndicator", -1, nullptr, -1, -1, false, 0, 0, 0, 0, false, false, false, false, true, true,
                  make<taskProgress>(), nullptr, on<taskProgress>([](W& w, auto& indicator) {
                      indicator.updated.attach([&w](taskProgress& c) {
-                         w.progressIndicator().setVisible(c.isBusy());
-                         w.rowProgress().setVisible(c.hasUserTasks());
+                         w.controls().progressIndicator().setVisible(c.isBusy());
+                         w.controls().rowProgress().setVisible(c.hasUserTasks());
                      });
                  })});
     // 34
@@ -448,7 +448,7 @@ void scriptEditorV4RG2::Layout()
 void scriptEditorV4RG2::CreateControls()
 {
     kx::ui::table::Builder<scriptEditorV4RG2> builder(*this, "scriptEditorV4RG2");
-    builder.whenPlaced([this](const controlRow& row, Control& placed) { m_controls.at(std::size_t(row.number - 1)) = &placed; });
+    builder.whenPlaced([this](const controlRow& row, Control& placed) { m_controlSet->place(row.number, placed); });
     for (const controlRow& row : controlTable()) {
         if (row.number == 29)
             builder.build(row, std::make_unique<scriptEditorToolbarSlot>(*m_toolbar));
@@ -457,48 +457,6 @@ void scriptEditorV4RG2::CreateControls()
     }
 }
 
-// ---- accessors ----
-
-kx::ui::PushButton& scriptEditorV4RG2::tbHelpButton() { return controlAt<kx::ui::PushButton>(1); }
-windowTimer& scriptEditorV4RG2::UIUpdateTimer() { return controlAt<windowTimer>(2); }
-TWSidebar& scriptEditorV4RG2::sidebar() { return controlAt<TWSidebar>(3); }
-IdentitySelectorV14pte3& scriptEditorV4RG2::identitySelector() { return controlAt<IdentitySelectorV14pte3>(4); }
-kx::ui::PushButton& scriptEditorV4RG2::codesigningOptions() { return controlAt<kx::ui::PushButton>(6); }
-kx::ui::Canvas& scriptEditorV4RG2::progressIndicator() { return controlAt<kx::ui::Canvas>(8); }
-kx::ui::ProgressWheel& scriptEditorV4RG2::tbProgressWheel() { return controlAt<kx::ui::ProgressWheel>(9); }
-kx::ui::Label& scriptEditorV4RG2::progressLabel() { return controlAt<kx::ui::Label>(10); }
-TWCheckBox& scriptEditorV4RG2::securityAppSandbox() { return controlAt<TWCheckBox>(11); }
-iconWell& scriptEditorV4RG2::securityIcon() { return controlAt<iconWell>(12); }
-TWCheckBox& scriptEditorV4RG2::securityHardenRuntimeUsesEntitlements() { return controlAt<TWCheckBox>(13); }
-TWCheckBox& scriptEditorV4RG2::securityHardenRuntime() { return controlAt<TWCheckBox>(14); }
-kx::ui::Canvas& scriptEditorV4RG2::appSelector() { return controlAt<kx::ui::Canvas>(15); }
-cGroupAppInfoShort& scriptEditorV4RG2::appInfo() { return controlAt<cGroupAppInfoShort>(16); }
-kx::ui::PushButton& scriptEditorV4RG2::showSourceAppInFinder() { return controlAt<kx::ui::PushButton>(18); }
-TWScrollView& scriptEditorV4RG2::TWScrollView20201() { return controlAt<TWScrollView>(19); }
-kx::ui::PagePanel& scriptEditorV4RG2::PagePanel1() { return controlAt<kx::ui::PagePanel>(20); }
-kx::ui::TextArea& scriptEditorV4RG2::notesField() { return controlAt<kx::ui::TextArea>(21); }
-TWStackView& scriptEditorV4RG2::myProgressList() { return controlAt<TWStackView>(22); }
-TWStackView& scriptEditorV4RG2::mainArea() { return controlAt<TWStackView>(23); }
-TWPartialToolbar& scriptEditorV4RG2::partialToolbar() { return controlAt<TWPartialToolbar>(24); }
-TWPopupMenu& scriptEditorV4RG2::tbWrapButton() { return controlAt<TWPopupMenu>(25); }
-TWFakeWindowTitle& scriptEditorV4RG2::TWFakeWindowTitle1() { return controlAt<TWFakeWindowTitle>(26); }
-halvaneLight& scriptEditorV4RG2::halvaneLight1() { return controlAt<halvaneLight>(27); }
-kx::SQLiteDatabase* scriptEditorV4RG2::inventoryDatabase() { return halvaneLight1().database(); }
-bool scriptEditorV4RG2::inventoryScanning() { return halvaneLight1().isRunning(); }
-TWDropRing& scriptEditorV4RG2::dropRing() { return controlAt<TWDropRing>(28); }
-scriptEditorToolbar& scriptEditorV4RG2::scriptEditorToolbar1() { return *m_toolbar; }
-NSWindowCloseAnimation& scriptEditorV4RG2::closeAnimation() { return controlAt<NSWindowCloseAnimation>(30); }
-TWWallpaperConcealer& scriptEditorV4RG2::TWWC() { return controlAt<TWWallpaperConcealer>(31); }
-kx::ui::ProgressWheel& scriptEditorV4RG2::rowProgress() { return controlAt<kx::ui::ProgressWheel>(32); }
-taskProgress& scriptEditorV4RG2::busyIndicator() { return controlAt<taskProgress>(33); }
-TWSourceList& scriptEditorV4RG2::pageSelector() { return controlAt<TWSourceList>(34); }
-
-::sidebarLabel* scriptEditorV4RG2::sidebarLabel(int index)
-{
-    switch (index) {
-    case 0: return &controlAt<::sidebarLabel>(5);
-    case 1: return &controlAt<::sidebarLabel>(7);
-    case 2: return &controlAt<::sidebarLabel>(17);
-    default: return nullptr;
-    }
-}
+kx::SQLiteDatabase* scriptEditorV4RG2::inventoryDatabase() { return m_controlSet->halvaneLight1().database(); }
+bool scriptEditorV4RG2::inventoryScanning() { return m_controlSet->halvaneLight1().isRunning(); }
+halvaneLight* scriptEditorV4RG2::inventoryReader() { return &m_controlSet->halvaneLight1(); }

@@ -14,8 +14,8 @@ void scriptEditorV4RG2::PagePanel1_Change(kx::ui::Control&)
 {
     if (m_notes.status() == 2)
         documentNotesSave();
-    if (PagePanel1().value() == documentPageBuilder::notesField)
-        m_notes.load(notesField(), mdocument);
+    if (controls().PagePanel1().value() == documentPageBuilder::notesField)
+        m_notes.load(controls().notesField(), mdocument);
     placeBelowToolbarBand();
 }
 
@@ -23,14 +23,14 @@ void scriptEditorV4RG2::placeBelowToolbarBand()
 {
     // The band gets its height when the toolbar is configured; a page shown
     // before that (a restored window's) is placed again then.
-    const int panel = PagePanel1().value();
+    const int panel = controls().PagePanel1().value();
     if (panel == documentPageBuilder::jobList) {
-        const int top = partialToolbar().height() - 1;
-        myProgressList().setTop(PagePanel1().top() + top);
-        myProgressList().setHeight(PagePanel1().height() - top);
+        const int top = controls().partialToolbar().height() - 1;
+        controls().myProgressList().setTop(controls().PagePanel1().top() + top);
+        controls().myProgressList().setHeight(controls().PagePanel1().height() - top);
     } else if (panel == documentPageBuilder::notesField) {
-        const int top = partialToolbar().height() + 1;
-        notesField().setTop(PagePanel1().top() + top);
-        notesField().setHeight(PagePanel1().height() - top);
+        const int top = controls().partialToolbar().height() + 1;
+        controls().notesField().setTop(controls().PagePanel1().top() + top);
+        controls().notesField().setHeight(controls().PagePanel1().height() - top);
     }
 }

@@ -46,12 +46,12 @@
 
 void scriptEditorV4RG2::halvaneLight1_startedRead(halvaneLight&)
 {
-    busyIndicator().backgroundTaskAdd();
+    controls().busyIndicator().backgroundTaskAdd();
 }
 
 void scriptEditorV4RG2::halvaneLight1_completedRead(halvaneLight& reader)
 {
-    busyIndicator().backgroundTaskRemove();
+    controls().busyIndicator().backgroundTaskRemove();
     twNotificationCenter::send(QString::fromLatin1(kInventoryCompleted), kx::Variant::fromGuardedObject(reader.guard()),
                                kx::Variant::fromGuardedObject(guard()));
 }
@@ -63,14 +63,14 @@ bool scriptEditorV4RG2::countBusyWork(const QString& name, const kx::Variant& va
     const bool ours = job && job->window().get() == static_cast<const kxdProgressWindow*>(m_progress.get());
     if (name == workplace::kItemIsBusy) {
         if (ours)
-            busyIndicator().userTaskAddWithCompletionNotification(job->identifier);
+            controls().busyIndicator().userTaskAddWithCompletionNotification(job->identifier);
         else if (!job && value.kind() == kx::Variant::String && sender.toObject<kx4CheckingThread>())
-            busyIndicator().userTaskAddWithCompletionNotification(value.toString());
+            controls().busyIndicator().userTaskAddWithCompletionNotification(value.toString());
         return true;
     }
     if (name == workplace::kItemIsNoLongerBusy || name == workplace::kCancelledItem) {
         if (ours)
-            busyIndicator().userTaskRemove();
+            controls().busyIndicator().userTaskRemove();
         return true;
     }
     return false;

@@ -30,7 +30,7 @@ kx::JSONItem scriptEditorV4RG2::storeData()
     // document that has a file is written now.
     autoSave();
     kx::JSONItem state = kx::JSONItem::newObject();
-    state.setValue(kCollapsed, kx::Variant(mainArea().collapsed()));
+    state.setValue(kCollapsed, kx::Variant(controls().mainArea().collapsed()));
     state.setValue(kCurrentPage, kx::Variant(qint64(m_pages->mcurrentPage())));
     if (mdocument && mdocument->isTransient)
         state.setValue(kIsTransient, kx::Variant(true));
@@ -89,7 +89,7 @@ void scriptEditorV4RG2::restoreState(const kx::JSONItem& contents)
             mdocument->isTransient = true;
     }
     if (contents.hasKey(kCollapsed))
-        mainArea().setCollapsed(contents.child(kCollapsed));
+        controls().mainArea().setCollapsed(contents.child(kCollapsed));
     if (contents.hasKey(kContentsPane))
         m_pages->setLastSelectedContentsPane(contents.value(kContentsPane).toInt64());
     if (contents.hasKey(kCurrentPage))

@@ -81,7 +81,7 @@ bool scriptEditorV4RG2::performSave(bool saveAs)
     // a locked document saved elsewhere make or choose it only now. A failed
     // notes write has shown its own box; the document itself was saved.
     if (newPackage)
-        m_notes.saveToNewPackage(notesField(), mdocument, previousPackage);
+        m_notes.saveToNewPackage(controls().notesField(), mdocument, previousPackage);
     else if (documentNotesStatus() == 2)
         documentNotesSave();
 
@@ -129,5 +129,5 @@ void scriptEditorV4RG2::updateWindowTitle()
         text = mdocument->file().displayName();
     setTitle(text);
     // The drawn title reads the window's title when it paints.
-    TWFakeWindowTitle1().Invalidate(false);
+    controls().TWFakeWindowTitle1().Invalidate(false);
 }

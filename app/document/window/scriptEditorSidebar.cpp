@@ -56,7 +56,7 @@ void scriptEditorV4RG2::tbHelpButton_Action(kx::ui::Control&)
         setAppearanceName(dark ? QStringLiteral("NSAppearanceNameAqua")
                                : (Tarnkit::operatingSystemisAtLeastMojave ? QStringLiteral("NSAppearanceNameDarkAqua")
                                                                           : QStringLiteral("NSAppearanceNameVibrantDark")));
-        TWWC().update();
+        controls().TWWC().update();
         Refresh();
         return;
     }
@@ -77,15 +77,15 @@ void scriptEditorV4RG2::UIUpdateTimer_Action(windowTimer&)
 {
     Refresh();
     const bool key = Window::frontmost() == this && visible();
-    codesigningOptions().setEnabled(key);
-    securityIcon().setEnabled(key);
-    securityHardenRuntime().setEnabled(key);
-    securityAppSandbox().setEnabled(key);
+    controls().codesigningOptions().setEnabled(key);
+    controls().securityIcon().setEnabled(key);
+    controls().securityHardenRuntime().setEnabled(key);
+    controls().securityAppSandbox().setEnabled(key);
     if (!key)
-        securityHardenRuntimeUsesEntitlements().setEnabled(false);
+        controls().securityHardenRuntimeUsesEntitlements().setEnabled(false);
     else
         m_sidebar->showEntitlementsSwitch();
-    AppKit::setTextNSColor(progressLabel(), AppKit::NSColor_system(key ? "labelColor" : "disabledControlTextColor"));
+    AppKit::setTextNSColor(controls().progressLabel(), AppKit::NSColor_system(key ? "labelColor" : "disabledControlTextColor"));
 }
 
 // ---- notes ----
@@ -97,5 +97,5 @@ void scriptEditorV4RG2::notesField_TextChange(kx::ui::Control&)
 
 void scriptEditorV4RG2::documentNotesSave()
 {
-    m_notes.save(notesField(), mdocument);
+    m_notes.save(controls().notesField(), mdocument);
 }

@@ -142,14 +142,14 @@ void scriptEditorV4RG2::setSourceApp(std::shared_ptr<TWSourceApplication> app, b
         return;
     updateLastSourceLink(app.get());
 
-    showSourceAppInFinder().setVisible(app != nullptr);
-    appInfo().displayAppInfo(app);
+    controls().showSourceAppInFinder().setVisible(app != nullptr);
+    controls().appInfo().displayAppInfo(app);
     if (mdocument)
         mdocument->sourceApp = app;
-    halvaneLight1().reset();
+    controls().halvaneLight1().reset();
     if (!app)
         return;
-    halvaneLight1().read(app->file(), QString());
+    controls().halvaneLight1().read(app->file(), QString());
 
     twNotificationCenter::send(kSourceFileSet, kx::Variant::fromObject(mdocument), kx::Variant::fromGuardedObject(guard()));
 
@@ -261,7 +261,7 @@ bool scriptEditorV4RG2::Event_DragEnter(kx::ui::DragItem& item, int action)
         const kx::FileItem file = kx::ui::DragItem::fileOf(item.itemData(i));
         const FileTypes1::FileType* bundles = FileTypes1::appBundles();
         if (!file.isNull() && bundles && Tarnkit::UTTypeConformsTo(Tarnkit::UTI(file), {bundles->UTI})) {
-            appInfo().setDropHighlightRing(true);
+            controls().appInfo().setDropHighlightRing(true);
             break;
         }
     }
@@ -272,7 +272,7 @@ void scriptEditorV4RG2::Event_DragExit(kx::ui::DragItem& item, int action)
 {
     Q_UNUSED(item)
     Q_UNUSED(action)
-    appInfo().setDropHighlightRing(false);
+    controls().appInfo().setDropHighlightRing(false);
 }
 
 void scriptEditorV4RG2::Event_DropObject(kx::ui::DragItem& item, int action)
@@ -280,7 +280,7 @@ void scriptEditorV4RG2::Event_DropObject(kx::ui::DragItem& item, int action)
     Q_UNUSED(action)
     if (dragFromDocumentWindow())
         return;
-    appInfo().setDropHighlightRing(false);
+    controls().appInfo().setDropHighlightRing(false);
     QList<kx::Variant> files;
     for (int i = 0; i < item.itemCount(); ++i) {
         const kx::FileItem file = kx::ui::DragItem::fileOf(item.itemData(i));
@@ -293,7 +293,7 @@ void scriptEditorV4RG2::Event_DropObject(kx::ui::DragItem& item, int action)
 
 void scriptEditorV4RG2::handleDroppedFiles(const std::vector<kx::FileItem>& files)
 {
-    appInfo().setDropHighlightRing(false);
+    controls().appInfo().setDropHighlightRing(false);
     DocumentShellServices& shell = DocumentShellServices::instance();
     bool closeWhenDone = false;
     for (const kx::FileItem& file : files) {
@@ -365,15 +365,15 @@ void scriptEditorV4RG2::closeStartView()
 void scriptEditorV4RG2::startViewToNewDocument(const std::shared_ptr<TWSourceApplication>& app)
 {
     closeStartView();
-    sidebar().setVisible(true);
-    PagePanel1().setVisible(true);
-    PagePanel1().setValue(0);
-    partialToolbar().setVisible(true);
+    controls().sidebar().setVisible(true);
+    controls().PagePanel1().setVisible(true);
+    controls().PagePanel1().setValue(0);
+    controls().partialToolbar().setVisible(true);
     setNativeToolbarVisible(true);
-    pageSelector().setVisible(true);
-    TWScrollView20201().resetScroll();
-    Tarnkit::log(QStringLiteral("scriptEditorV4RG2.handleDroppedFiles pageSelector ") + QString::number(pageSelector().left())
-                 + QLatin1Char(' ') + QString::number(pageSelector().top()));
+    controls().pageSelector().setVisible(true);
+    controls().TWScrollView20201().resetScroll();
+    Tarnkit::log(QStringLiteral("scriptEditorV4RG2.handleDroppedFiles pageSelector ") + QString::number(controls().pageSelector().left())
+                 + QLatin1Char(' ') + QString::number(controls().pageSelector().top()));
 
     DocumentShellServices& shell = DocumentShellServices::instance();
     std::shared_ptr<kestrixDocument> document = kestrixDocument::create();
@@ -411,13 +411,13 @@ void scriptEditorV4RG2::startViewToNewDocument(const std::shared_ptr<TWSourceApp
 void scriptEditorV4RG2::startViewToUploadOnly()
 {
     closeStartView();
-    partialToolbar().setVisible(true);
-    partialToolbar().setLeft(0);
-    partialToolbar().setWidth(width());
-    PagePanel1().setVisible(true);
-    PagePanel1().setValue(2);
-    PagePanel1().setLeft(0);
-    PagePanel1().setWidth(width());
+    controls().partialToolbar().setVisible(true);
+    controls().partialToolbar().setLeft(0);
+    controls().partialToolbar().setWidth(width());
+    controls().PagePanel1().setVisible(true);
+    controls().PagePanel1().setValue(2);
+    controls().PagePanel1().setLeft(0);
+    controls().PagePanel1().setWidth(width());
     setTitle(QStringLiteral("Kestrix Package Uploader"));
     if (Tarnkit::operatingSystemisAtLeastBigSur)
         setSubtitle(QStringLiteral("Drag DMGs, PKG and Zip files to upload them to Apple."));

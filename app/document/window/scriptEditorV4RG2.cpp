@@ -67,6 +67,7 @@
 scriptEditorV4RG2::scriptEditorV4RG2()
     : kx::ui::Window(kx::ui::Window::Type::Document),
       m_toolbar(std::make_unique<scriptEditorToolbar>()),
+      m_controlSet(std::make_unique<documentControls>(*m_toolbar)),
       m_pages(std::make_unique<documentPageStack>(*this)),
       m_progress(std::make_unique<documentProgressPane>(*this)),
       m_launcher(std::make_unique<documentRunLauncher>(*m_progress, *m_pages)),
@@ -79,7 +80,7 @@ scriptEditorV4RG2::scriptEditorV4RG2()
     m_menus->bindHandlers();
     // The toolbar is configured once, when it first opens.
     m_toolbar->Open.attach([this](kx::ui::Toolbar&) {
-        if (!tbProgressWheel().visible())
+        if (!controls().tbProgressWheel().visible())
             configureToolbar();
     });
 }
@@ -101,20 +102,20 @@ void scriptEditorV4RG2::configureToolbar()
         return;
     kx::ui::NativeToolbar* native = m_toolbar->nativeToolbar();
     if (native && native->count() > 0) {
-        AppKit::NSToolbar_setNSView(m_toolbar->handle(), tbWrapButton().handle(), 0);
-        AppKit::NSToolbar_setNSView(m_toolbar->handle(), tbHelpButton().handle(), 2);
+        AppKit::NSToolbar_setNSView(m_toolbar->handle(), controls().tbWrapButton().handle(), 0);
+        AppKit::NSToolbar_setNSView(m_toolbar->handle(), controls().tbHelpButton().handle(), 2);
     }
-    partialToolbar().configureWithToolbar(*m_toolbar);
+    controls().partialToolbar().configureWithToolbar(*m_toolbar);
     placeBelowToolbarBand();
     if (Tarnkit::operatingSystemisAtLeastBigSur && native && native->count() > 1)
         native->itemAt(1)->setNavigational(true);
-    tbProgressWheel().setVisible(true);
+    controls().tbProgressWheel().setVisible(true);
 }
 
 void scriptEditorV4RG2::updateLayout()
 {
-    TWScrollView& list = TWScrollView20201();
-    appSelector().setTop(std::max(height() - appSelector().height(), list.top() + list.height() + 12));
+    TWScrollView& list = controls().TWScrollView20201();
+    controls().appSelector().setTop(std::max(height() - controls().appSelector().height(), list.top() + list.height() + 12));
 }
 
 // ---- document and mode ----
@@ -159,9 +160,9 @@ void scriptEditorV4RG2::channelChanged()
 
 void scriptEditorV4RG2::splashScreenShow()
 {
-    sidebar().setVisible(false);
-    PagePanel1().setVisible(false);
-    partialToolbar().setVisible(false);
+    controls().sidebar().setVisible(false);
+    controls().PagePanel1().setVisible(false);
+    controls().partialToolbar().setVisible(false);
     setNativeToolbarVisible(false);
     setMode(startView);
     if (!nwo) {
@@ -236,7 +237,7 @@ void scriptEditorV4RG2::logInsert(const QString& text)
 
 bool scriptEditorV4RG2::isBusy() const
 {
-    return const_cast<scriptEditorV4RG2*>(this)->busyIndicator().isBusy();
+    return controls().busyIndicator().isBusy();
 }
 
 void scriptEditorV4RG2::deleteAllProgress()

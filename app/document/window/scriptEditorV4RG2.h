@@ -4,8 +4,8 @@
 // title-bar band with the Process pull-down and the help button.
 //
 // The window is a frame around parts it owns. Its 34 controls come from one
-// table (scriptEditorControls.cpp) and are reached through typed accessors
-// over that table, not fields. The parts keep the state and the work of one
+// table (scriptEditorControls.cpp) and are reached through the typed
+// accessors of documentControls over that table, not fields. The parts keep the state and the work of one
 // concern each: the page stack (documentPageStack, the page builder's host,
 // with the page state), the progress pane (documentProgressPane, the progress
 // rows' host, with the log), the run launcher (documentRunLauncher: the runs'
@@ -18,6 +18,7 @@
 #pragma once
 
 #include "app/document/pagebuild/documentPageHost.h"
+#include "app/document/window/documentControls.h"
 #include "app/document/window/documentPageStack.h"
 #include "app/document/window/documentProgressPane.h"
 #include "app/document/window/documentRunLauncher.h"
@@ -139,43 +140,12 @@ public:
     virtual void Layout();
     virtual void CreateControls();
 
-    // ---- control accessors ----
-    virtual kx::ui::PushButton& tbHelpButton();
-    virtual windowTimer& UIUpdateTimer();
-    virtual TWSidebar& sidebar();
-    virtual IdentitySelectorV14pte3& identitySelector();
-    virtual kx::ui::PushButton& codesigningOptions();
-    virtual kx::ui::ProgressWheel& tbProgressWheel();
-    virtual TWCheckBox& securityAppSandbox();
-    virtual iconWell& securityIcon();
-    virtual TWCheckBox& securityHardenRuntimeUsesEntitlements();
-    virtual TWCheckBox& securityHardenRuntime();
-    virtual kx::ui::Canvas& appSelector();
-    virtual cGroupAppInfoShort& appInfo();
-    virtual kx::ui::PushButton& showSourceAppInFinder();
-    virtual TWScrollView& TWScrollView20201();
-    virtual kx::ui::PagePanel& PagePanel1();
-    virtual kx::ui::TextArea& notesField();
-    virtual TWStackView& myProgressList();
-    virtual TWStackView& mainArea();
-    virtual TWPartialToolbar& partialToolbar();
-    virtual TWPopupMenu& tbWrapButton();
-    virtual TWFakeWindowTitle& TWFakeWindowTitle1();
-    virtual halvaneLight& halvaneLight1();
+    // ---- the controls: typed accessors over the control table's slots ----
+    documentControls& controls() const { return *m_controlSet; }
+    // The bundle inventory reader's, for the pages.
     kx::SQLiteDatabase* inventoryDatabase() override;
-    halvaneLight* inventoryReader() override { return &halvaneLight1(); }
     bool inventoryScanning() override;
-    virtual TWDropRing& dropRing();
-    virtual scriptEditorToolbar& scriptEditorToolbar1();
-    virtual taskProgress& busyIndicator();
-    // A member of the label set; null for an index without a member.
-    ::sidebarLabel* sidebarLabel(int index);
-    kx::ui::Canvas& progressIndicator();
-    kx::ui::Label& progressLabel();
-    NSWindowCloseAnimation& closeAnimation();
-    TWWallpaperConcealer& TWWC();
-    kx::ui::ProgressWheel& rowProgress();
-    virtual TWSourceList& pageSelector();
+    halvaneLight* inventoryReader() override;
 
     // ---- control handlers (the rest go straight to the parts) ----
     virtual void tbHelpButton_Action(kx::ui::Control& button);
@@ -334,17 +304,6 @@ public:
     bool notesReadOnly() const { return m_notes.lockedAfterFailedRead(); }
     splashScreen* nwo = nullptr;
 
-    // The control of table row `number` (1 to 34; 29 is the toolbar's slot).
-    kx::ui::Control* tableControl(int number) const { return m_controls.at(std::size_t(number - 1)); }
-
-protected:
-    // The control of table row `number` (1 to 34), as its class.
-    template <typename T>
-    T& controlAt(int number) const
-    {
-        return *static_cast<T*>(m_controls.at(std::size_t(number - 1)));
-    }
-
 private:
 
     // ---- saving and file commands' own ----
@@ -381,14 +340,13 @@ private:
     void startViewToNewDocument(const std::shared_ptr<TWSourceApplication>& app);
     void startViewToUploadOnly();
 
-    friend struct scriptEditorControlsAccess;
     // Counts this window's jobs and checks on its busy indicator: a job
     // queued or a check started adds a user task, a job leaving the queue or
     // cancelled ends one. False for a name it does not handle.
     bool countBusyWork(const QString& name, const kx::Variant& value, const kx::Variant& sender);
 
-    std::array<kx::ui::Control*, 34> m_controls{};
     std::unique_ptr<scriptEditorToolbar> m_toolbar;
+    std::unique_ptr<documentControls> m_controlSet;
     std::unique_ptr<documentPageStack> m_pages;
     std::unique_ptr<documentProgressPane> m_progress;
     std::unique_ptr<documentRunLauncher> m_launcher;

@@ -69,8 +69,8 @@ protected:
             if (window->isOpen())
                 window->Close();
         kept.clear();
-        while (editor && editor->busyIndicator().userTasks > 0)
-            editor->busyIndicator().userTaskRemove();
+        while (editor && editor->controls().busyIndicator().userTasks > 0)
+            editor->controls().busyIndicator().userTaskRemove();
         WindowRegistry::reset();
         ASAccount::resetForTesting();
         Foundation::Bundle::setMainExecutablePath({});
@@ -406,7 +406,7 @@ TEST_F(CommandsTest, DumpWritesADatabaseTheSqliteToolReads)
     auto document = kestrixDocument::create();
     open(document);
     editor->setTitle(QStringLiteral("Sample"));
-    halvaneLight& reader = editor->halvaneLight1();
+    halvaneLight& reader = editor->controls().halvaneLight1();
     reader.read(kx::FileItem(SampleApps::folder()->filePath(QStringLiteral("Sample.app"))), QString());
     finishInventory(reader);
     ASSERT_FALSE(reader.isRunning());
@@ -447,10 +447,10 @@ TEST_F(CommandsTest, ClearResultsLeavesTheRowsWhileWorkRuns)
     editor->addProgressMessage(QStringLiteral("two"));
     const int rows = editor->progressRowCount();
     ASSERT_GE(rows, 2);
-    editor->busyIndicator().userTaskAdd();
+    editor->controls().busyIndicator().userTaskAdd();
     EXPECT_TRUE(choose("ViewClearResults"));
     EXPECT_EQ(editor->progressRowCount(), rows);
-    editor->busyIndicator().userTaskRemove();
+    editor->controls().busyIndicator().userTaskRemove();
     EXPECT_TRUE(choose("ViewClearResults"));
     EXPECT_EQ(editor->progressRowCount(), 0);
 }

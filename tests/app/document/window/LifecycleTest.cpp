@@ -201,7 +201,7 @@ TEST_F(LifecycleTest, ActivationReadsARebuiltSourceAgainAndSaysSoOnce)
     w.Event_Activate();
     run(20);
     EXPECT_TRUE(posted->seen.isEmpty()) << "nothing changed";
-    EXPECT_EQ(w.halvaneLight1().database(), nullptr);
+    EXPECT_EQ(w.controls().halvaneLight1().database(), nullptr);
     EXPECT_TRUE(w.calls.isEmpty());
     w.setTitle(QStringLiteral("Elsewhere.kx4"));
     w.Event_Activate();
@@ -210,14 +210,14 @@ TEST_F(LifecycleTest, ActivationReadsARebuiltSourceAgainAndSaysSoOnce)
 
     ASSERT_EQ(QProcess::execute(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("2020-01-02 03:04:05"), path}), 0);
     w.Event_Activate();
-    EXPECT_TRUE(w.halvaneLight1().isRunning());
-    EXPECT_EQ(w.halvaneLight1().database(), nullptr) << "a new inventory, made when its listing is in";
+    EXPECT_TRUE(w.controls().halvaneLight1().isRunning());
+    EXPECT_EQ(w.controls().halvaneLight1().database(), nullptr) << "a new inventory, made when its listing is in";
     EXPECT_TRUE(posted->seen.isEmpty()) << "delivered later, never inside the activation";
     run(20);
     EXPECT_EQ(posted->seen, QStringList{QString::fromLatin1(scriptEditorV4RG2::kSourceFileSet)});
-    finishInventory(w.halvaneLight1());
-    EXPECT_FALSE(w.halvaneLight1().isRunning());
-    EXPECT_NE(w.halvaneLight1().database(), nullptr);
+    finishInventory(w.controls().halvaneLight1());
+    EXPECT_FALSE(w.controls().halvaneLight1().isRunning());
+    EXPECT_NE(w.controls().halvaneLight1().database(), nullptr);
 }
 
 // ---- closing ----
@@ -337,8 +337,8 @@ TEST_F(LifecycleTest, ClosingAsksWhatItMustEndsTheWorkKeepsTheLogAndFades)
         w.saveAnswer = c.saveSucceeds;
         w.logAppend(QStringLiteral("Signing Sample.app"));
         if (c.busy) {
-            w.busyIndicator().userTaskAdd();
-            w.halvaneLight1().read(kx::FileItem(samplePath()), QString());
+            w.controls().busyIndicator().userTaskAdd();
+            w.controls().halvaneLight1().read(kx::FileItem(samplePath()), QString());
         }
         if (c.trashRefuses)
             kx::FileItem::setFaultHook([package](const QString& operation, const QString& path) {
@@ -369,8 +369,8 @@ TEST_F(LifecycleTest, ClosingAsksWhatItMustEndsTheWorkKeepsTheLogAndFades)
         EXPECT_EQ(prompts, c.prompts);
         EXPECT_EQ(interaction().unanswered(), 0);
         if (c.busy) {
-            EXPECT_EQ(w.busyIndicator().isBusy(), !c.workEnded);
-            EXPECT_EQ(w.halvaneLight1().isTerminated(), c.workEnded);
+            EXPECT_EQ(w.controls().busyIndicator().isBusy(), !c.workEnded);
+            EXPECT_EQ(w.controls().halvaneLight1().isTerminated(), c.workEnded);
         }
         EXPECT_EQ(w.calls.contains(QStringLiteral("performSave 0")), c.saved);
         if (document && c.package == Package::present) {
@@ -394,7 +394,7 @@ TEST_F(LifecycleTest, ClosingAsksWhatItMustEndsTheWorkKeepsTheLogAndFades)
             for (const kx::MessageDialog& dialog : interaction().dialogs())
                 later << kindOf(dialog);
             EXPECT_EQ(later, c.laterPrompts);
-            EXPECT_FALSE(w.busyIndicator().isBusy()) << "the close that went through ended the work";
+            EXPECT_FALSE(w.controls().busyIndicator().isBusy()) << "the close that went through ended the work";
         }
 
         if (c.logWritten) {
@@ -437,7 +437,7 @@ TEST_F(LifecycleTest, ACloseCancelledAtTheSaveQuestionLeavesTheWindowWorking)
     document->sourceApp = source;
     auto& w = openLife(document);
     doc->setNeedsSaving(1);
-    halvaneLight& inventory = w.halvaneLight1();
+    halvaneLight& inventory = w.controls().halvaneLight1();
     inventory.read(kx::FileItem(samplePath()), QString());
     ASSERT_TRUE(w.isBusy());
 
@@ -464,15 +464,15 @@ TEST_F(LifecycleTest, ACloseCancelledAtTheSaveQuestionLeavesTheWindowWorking)
     EXPECT_FALSE(w.isBusy());
 
     ASSERT_FALSE(w.menus().processPressed());
-    EXPECT_TRUE(w.tbWrapButton().rowEnabled(4)) << "Check";
-    EXPECT_TRUE(w.tbWrapButton().rowEnabled(5)) << "Wrap";
+    EXPECT_TRUE(w.controls().tbWrapButton().rowEnabled(4)) << "Check";
+    EXPECT_TRUE(w.controls().tbWrapButton().rowEnabled(5)) << "Wrap";
 }
 
 TEST_F(LifecycleTest, TheBusyPromptNamesTheWindowAndOffersCloseOrCancel)
 {
     auto& w = openLife(kestrixDocument::create());
     w.setTitle(QStringLiteral("Sample \"Beta\""));
-    w.busyIndicator().userTaskAdd();
+    w.controls().busyIndicator().userTaskAdd();
     interaction().pressCaption(QStringLiteral("Cancel"));
     EXPECT_FALSE(w.Close());
     ASSERT_EQ(interaction().dialogs().size(), 1);
@@ -559,12 +559,12 @@ TEST_F(LifecycleTest, AWindowOnANewScreenIsKeptUsableThere)
 TEST_F(LifecycleTest, TheHoneycombFillsTheMainColumnOrWithoutSidebarTheWindow)
 {
     auto& w = openLife(kestrixDocument::create());
-    const int sidebarColumn = w.mainArea().left() / 2;
-    const int mainColumn = w.mainArea().left() + w.mainArea().width() / 2;
+    const int sidebarColumn = w.controls().mainArea().left() / 2;
+    const int mainColumn = w.controls().mainArea().left() + w.controls().mainArea().width() / 2;
     // Whether anything was drawn on the blank picture down a column.
     const auto painted = [&](bool honeycomb, bool sidebar, int x) {
         Tarnkit::setBackgroundTextureUseHoneyComb(honeycomb);
-        w.sidebar().setVisible(sidebar);
+        w.controls().sidebar().setVisible(sidebar);
         QImage picture(w.width(), w.height(), QImage::Format_ARGB32);
         picture.fill(Qt::transparent);
         {
@@ -583,7 +583,7 @@ TEST_F(LifecycleTest, TheHoneycombFillsTheMainColumnOrWithoutSidebarTheWindow)
     EXPECT_FALSE(painted(false, true, sidebarColumn));
 
     Tarnkit::setBackgroundTextureUseHoneyComb(true);
-    w.sidebar().setVisible(true);
+    w.controls().sidebar().setVisible(true);
     w.Refresh();
     settle();
     EXPECT_TRUE(hasContent(screenshot(w.widget(), QStringLiteral("documentWindow-editor-honeycomb"))));

@@ -72,7 +72,7 @@ protected:
     CountingPage& countingPage(RecordingWindow& w)
     {
         auto* page = new CountingPage;
-        w.mainArea().append(page, false);
+        w.controls().mainArea().append(page, false);
         return *page;
     }
     void post(const QString& name, const kx::Variant& value = {}, const kx::Variant& sender = {})
@@ -118,8 +118,8 @@ TEST_F(NotificationsTest, BusyWorkCountsOnlyOnTheWindowOfItsJob)
     for (const Step& step : steps) {
         SCOPED_TRACE(step.name.toStdString());
         post(step.name, value);
-        EXPECT_EQ(a.busyIndicator().userTasks, step.a);
-        EXPECT_EQ(b.busyIndicator().userTasks, 0);
+        EXPECT_EQ(a.controls().busyIndicator().userTasks, step.a);
+        EXPECT_EQ(b.controls().busyIndicator().userTasks, 0);
     }
 }
 
@@ -215,8 +215,8 @@ TEST_F(NotificationsTest, AnAccessibilityDisplayChangeRefreshesThePageList)
     RecordingWindow& b = openB(kestrixDocument::create());
     int refreshedA = 0;
     int refreshedB = 0;
-    a.TWScrollView20201().updateSelectionBackgroundStyleEvent.attach([&refreshedA](TWScrollView&) { ++refreshedA; });
-    b.TWScrollView20201().updateSelectionBackgroundStyleEvent.attach([&refreshedB](TWScrollView&) { ++refreshedB; });
+    a.controls().TWScrollView20201().updateSelectionBackgroundStyleEvent.attach([&refreshedA](TWScrollView&) { ++refreshedA; });
+    b.controls().TWScrollView20201().updateSelectionBackgroundStyleEvent.attach([&refreshedB](TWScrollView&) { ++refreshedB; });
     macOSThemeColors::needsUpdating = false;
     a.notificationReceived(QStringLiteral("NSWorkspaceAccessibilityDisplayOptionsDidChangeNotification"), {}, {});
     EXPECT_TRUE(macOSThemeColors::needsUpdating) << "the colours are read afresh";

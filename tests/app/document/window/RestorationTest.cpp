@@ -107,9 +107,9 @@ protected:
     // The first settings row with an identifier (the one a collapse record names).
     static TWStackViewItem* firstNamedRow(scriptEditorV4RG2& window)
     {
-        for (std::int64_t i = 0; i < window.mainArea().count; ++i)
-            if (!window.mainArea().item(i)->identifier.isEmpty())
-                return window.mainArea().item(i);
+        for (std::int64_t i = 0; i < window.controls().mainArea().count; ++i)
+            if (!window.controls().mainArea().item(i)->identifier.isEmpty())
+                return window.controls().mainArea().item(i);
         ADD_FAILURE() << "no row with an identifier";
         static TWStackViewItem none;
         return &none;
@@ -131,7 +131,7 @@ TEST_F(RestorationTest, TheStoredStateHoldsItsKeysInOrderAndComesBackInAnotherWi
     w.buildPage(std::int64_t(scriptEditorV4RG2::Packing));
     w.pageStack().setLastSelectedContentsPane(2);
     const QString row = firstNamedRow(w)->identifier;
-    w.mainArea().setCollapsed(kx::JSONItem::parse(QStringLiteral(R"({"%1": true})").arg(row)));
+    w.controls().mainArea().setCollapsed(kx::JSONItem::parse(QStringLiteral(R"({"%1": true})").arg(row)));
     document->isTransient = true;
     document->markAsDirty(0);
     ASSERT_EQ(document->needsSaving(), 1);

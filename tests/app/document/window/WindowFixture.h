@@ -195,7 +195,7 @@ protected:
             document->setNeedsSaving(0);
             document->isTransient = false;
         }
-        editor->busyIndicator().reset();
+        editor->controls().busyIndicator().reset();
         editor->Close();
         run(1000);
         LayerOpacityTrack::removeAll();

@@ -101,7 +101,7 @@ protected:
         auto app = TWSourceApplication::createWithPath(path, error);
         ASSERT_TRUE(app) << error.toStdString();
         editor->setSourceApp(app, false, false);
-        finishInventory(editor->halvaneLight1());
+        finishInventory(editor->controls().halvaneLight1());
         run(50);
         settle();
     }
