@@ -3,13 +3,17 @@
 #include "app/document/window/scriptEditorV4RG2.h"
 
 #include "app/document/runs/documentRuns.h"
+#include "app/document/window/documentFileCommands.h"
 #include "app/document/window/documentRunLauncher.h"
 
 #include "shared/bundle/gui/halvaneLight.h"
 
+#include "app/document/window/helpPages.h"
 #include "app/pages/advanced/advancedOptions.h"
+#include "app/pages/bundlemods/cGroupBundleMods2.h"
 #include "app/submission/accounts/ASAccount.h"
 
+#include "app/controls/chrome/TWWallpaperConcealer.h"
 #include "app/controls/small/taskProgress.h"
 #include "app/controls/small/windowLog.h"
 #include "app/controls/views/TWStackView.h"
@@ -21,7 +25,9 @@
 #include "shared/document/DocumentDictionary.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdSubmission.h"
+#include "shared/kit/AppKit.h"
 #include "shared/kit/ApplicationInfo.h"
+#include "shared/kit/KitStartup.h"
 #include "shared/kit/FinderActions.h"
 #include "shared/kit/Log.h"
 #include "shared/kit/MessageBoxError.h"
@@ -33,6 +39,7 @@
 #include "platform/ui/interaction/Interaction.h"
 #include "platform/ui/interaction/ModalResponse.h"
 #include "platform/ui/interaction/SavePanel.h"
+#include "platform/ui/controls/TabPanel.h"
 #include "platform/ui/kernel/InputState.h"
 #include "platform/ui/menus/MenuBar.h"
 #include "platform/ui/menus/MenuItem.h"
@@ -59,9 +66,11 @@ QString mailApplicationIdentifier()
 } // namespace
 
 documentMenus::documentMenus(scriptEditorV4RG2& window)
-    : m_window(window)
+    : m_window(window), m_fileCommands(std::make_unique<documentFileCommands>(window))
 {
 }
+
+documentMenus::~documentMenus() = default;
 
 std::shared_ptr<kestrixDocument> documentMenus::document() const
 {
@@ -72,13 +81,13 @@ std::shared_ptr<kestrixDocument> documentMenus::document() const
 
 void documentMenus::bindHandlers()
 {
-    // A command of the menus, or one of the window's file commands.
+    // A command of the menus, or one of the file commands on the package.
     using command = bool (documentMenus::*)();
-    using windowCommand = bool (scriptEditorV4RG2::*)();
+    using fileCommand = bool (documentFileCommands::*)();
     struct binding {
         const char* name;
         command own;
-        windowCommand window = nullptr;
+        fileCommand file = nullptr;
     };
     // The bar matches names without regard to letter case: `viewWrappingLog`
     // answers the item ViewWrappingLog.
@@ -96,9 +105,9 @@ void documentMenus::bindHandlers()
         {"viewlastWrappingSessionLog", &documentMenus::viewlastWrappingSessionLog},
         {"viewDebugLog", &documentMenus::viewDebugLog},
         {"HelpContactTarnwellforsupportorFeedback", &documentMenus::HelpContactTarnwellforsupportorFeedback},
-        {"FileMovefileto", nullptr, &scriptEditorV4RG2::FileMovefileto},
-        {"FileRename", nullptr, &scriptEditorV4RG2::FileRename},
-        {"fileDuplicate", nullptr, &scriptEditorV4RG2::fileDuplicate},
+        {"FileMovefileto", nullptr, &documentFileCommands::FileMovefileto},
+        {"FileRename", nullptr, &documentFileCommands::FileRename},
+        {"fileDuplicate", nullptr, &documentFileCommands::fileDuplicate},
         {"EditDumpHalvaneLightDatabase", &documentMenus::EditDumpHalvaneLightDatabase},
         {"FileWrapApplication", &documentMenus::FileWrapApplication},
         {"viewClearResults", &documentMenus::viewClearResults},
@@ -110,10 +119,34 @@ void documentMenus::bindHandlers()
             m_window.menuHandlers().add(name, [this, own](kx::ui::MenuItem&) { return (this->*own)(); });
             continue;
         }
-        const windowCommand handler = entry.window;
-        scriptEditorV4RG2* window = &m_window;
-        m_window.menuHandlers().add(name, [window, handler](kx::ui::MenuItem&) { return (window->*handler)(); });
+        const fileCommand handler = entry.file;
+        documentFileCommands* commands = m_fileCommands.get();
+        m_window.menuHandlers().add(name, [commands, handler](kx::ui::MenuItem&) { return (commands->*handler)(); });
     }
+}
+
+// ---- help ----
+
+void documentMenus::helpPressed()
+{
+    if (kx::ui::InputState::optionKey()) {
+        const bool dark = Tarnkit::isDark(m_window);
+        m_window.setAppearanceName(dark ? QStringLiteral("NSAppearanceNameAqua")
+                                        : (Tarnkit::operatingSystemisAtLeastMojave ? QStringLiteral("NSAppearanceNameDarkAqua")
+                                                                                   : QStringLiteral("NSAppearanceNameVibrantDark")));
+        m_window.controls().TWWC().update();
+        m_window.Refresh();
+        return;
+    }
+    int tab = -1;
+    if (auto* contents = dynamic_cast<cGroupBundleMods2*>(m_window.pageStack().staticPanel()); contents && contents->thePanel())
+        tab = contents->thePanel()->value();
+    const helpPages::choice choice = helpPages::forWindow(m_window.mode(), m_window.pageStack().mcurrentPage(), tab);
+    if (choice.what == helpPages::choice::nothing)
+        return;
+    // An empty page is the help home.
+    WindowRegistry::showHelpPage(QStringLiteral("scriptEditorV4RG2.tbHelpButton_Action"), choice.path,
+                                 choice.what == helpPages::choice::home ? QStringLiteral("the help home") : QString());
 }
 
 // ---- closing and saving ----
@@ -207,7 +240,7 @@ void documentMenus::enableItems()
     if (document && document->sourceApp && !m_window.controls().busyIndicator().isBusy())
         enableItem(items.FileWrapApplication());
 
-    if (m_window.log() && m_window.log()->hasData())
+    if (m_window.progressPane().log() && m_window.progressPane().log()->hasData())
         enableItem(items.ViewWrappingLog());
 }
 
@@ -339,7 +372,7 @@ bool documentMenus::HelpContactTarnwellforsupportorFeedback()
     // Another mail program (or none): a mail with the reports first, then
     // the window's log.
     Tarnkit::createEmailToVendor(Tarnkit::infoLocalizedAppName() + QStringLiteral(" Support request"),
-                                 m_window.log() ? m_window.log()->allData() : QString(),
+                                 m_window.progressPane().log() ? m_window.progressPane().log()->allData() : QString(),
                                  Tarnkit::infoPublisherSupportEmail(), true, false);
     return true;
 }

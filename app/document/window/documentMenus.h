@@ -14,6 +14,7 @@
 
 #include <memory>
 
+class documentFileCommands;
 class kestrixDocument;
 class scriptEditorV4RG2;
 class TWPopupMenu;
@@ -29,6 +30,7 @@ class NSDictionary;
 class documentMenus {
 public:
     explicit documentMenus(scriptEditorV4RG2& window);
+    ~documentMenus();
     documentMenus(const documentMenus&) = delete;
     documentMenus& operator=(const documentMenus&) = delete;
 
@@ -38,6 +40,13 @@ public:
     // Enables the items the window answers now, captions two and shows or
     // hides the dump (the bar has already disabled what is not automatic).
     void enableItems();
+
+    // The File menu's commands on the document package.
+    documentFileCommands& fileCommands() { return *m_fileCommands; }
+
+    // The title-bar band's help button: the help page of the page shown
+    // (with Option, the window's appearance switched instead).
+    void helpPressed();
 
     // The commands: true when handled (a cancelled panel too), false lets the
     // application's handler of the same name answer.
@@ -89,4 +98,5 @@ private:
     bool openDocumentLog(const char* handler, kx::FileItem file, const QString& title);
 
     scriptEditorV4RG2& m_window;
+    std::unique_ptr<documentFileCommands> m_fileCommands;
 };

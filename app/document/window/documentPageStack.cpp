@@ -6,6 +6,8 @@
 
 #include "app/controls/lists/TWSourceListAttributes.h"
 #include "app/controls/views/TWStackView.h"
+#include "platform/ui/controls/TextArea.h"
+#include "app/controls/chrome/TWPartialToolbar.h"
 #include "app/controls/wrappers/TWPopupMenu.h"
 #include "app/core/appkit/macOSThemeColors.h"
 #include "app/core/kit/AnimationPreferences.h"
@@ -82,7 +84,7 @@ void documentPageStack::buildWhenOpen(std::int64_t page)
         setMcurrentPage(page);
         return;
     }
-    m_window.buildPage(page);
+    m_builder->buildPage(page);
 }
 
 void documentPageStack::listOpened(TWSourceList& list)
@@ -139,7 +141,7 @@ void documentPageStack::pageChosen(TWSourceList& list)
     const int row = list.listIndex();
     if (row < 0)
         return;
-    m_window.buildPage(std::int64_t(list.rowTag(row).toInt64()));
+    m_builder->buildPage(list.rowTag(row).toInt64());
     if (!Tarnkit::animationUse())
         return;
     switch (m_window.controls().PagePanel1().value()) {
@@ -164,4 +166,32 @@ void documentPageStack::fadeIn()
         if (!alive.expired())
             Tarnkit::alphaValueAnimates(m_window.controls().PagePanel1(), 1.0);
     });
+}
+
+// ---- the page panel ----
+
+void documentPageStack::panelChanged()
+{
+    documentNotes& notes = m_window.notes();
+    if (notes.status() == 2)
+        m_window.documentNotesSave();
+    if (m_window.controls().PagePanel1().value() == documentPageBuilder::notesField)
+        notes.load(m_window.controls().notesField(), m_window.document());
+    placeBelowToolbarBand();
+}
+
+void documentPageStack::placeBelowToolbarBand()
+{
+    // The band gets its height when the toolbar is configured; a page shown
+    // before that (a restored window's) is placed again then.
+    const int panel = m_window.controls().PagePanel1().value();
+    if (panel == documentPageBuilder::jobList) {
+        const int top = m_window.controls().partialToolbar().height() - 1;
+        m_window.controls().myProgressList().setTop(m_window.controls().PagePanel1().top() + top);
+        m_window.controls().myProgressList().setHeight(m_window.controls().PagePanel1().height() - top);
+    } else if (panel == documentPageBuilder::notesField) {
+        const int top = m_window.controls().partialToolbar().height() + 1;
+        m_window.controls().notesField().setTop(m_window.controls().PagePanel1().top() + top);
+        m_window.controls().notesField().setHeight(m_window.controls().PagePanel1().height() - top);
+    }
 }

@@ -5,6 +5,10 @@
 #include "app/document/window/scriptEditorV4RG2.h"
 #include "app/document/window/securitySwitches.h"
 
+#include "app/core/appkit/AppKitColours.h"
+#include "shared/kit/AppKit.h"
+#include "platform/ui/controls/Label.h"
+
 #include "app/controls/wrappers/TWCheckBox.h"
 #include "app/core/appkit/AppKitImages.h"
 #include "app/core/appkit/iconWell.h"
@@ -196,4 +200,22 @@ void documentSidebar::revealApplication()
     const kx::FileItem file = document->sourceApp->file();
     if (!file.isNull())
         Tarnkit::showInFinder(file);
+}
+
+// ---- the window's key state ----
+
+void documentSidebar::showKeyState()
+{
+    m_window.Refresh();
+    const bool key = kx::ui::Window::frontmost() == &m_window && m_window.visible();
+    m_window.controls().codesigningOptions().setEnabled(key);
+    m_window.controls().securityIcon().setEnabled(key);
+    m_window.controls().securityHardenRuntime().setEnabled(key);
+    m_window.controls().securityAppSandbox().setEnabled(key);
+    if (!key)
+        m_window.controls().securityHardenRuntimeUsesEntitlements().setEnabled(false);
+    else
+        showEntitlementsSwitch();
+    AppKit::setTextNSColor(m_window.controls().progressLabel(),
+                           AppKit::NSColor_system(key ? "labelColor" : "disabledControlTextColor"));
 }

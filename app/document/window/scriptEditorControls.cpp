@@ -99,13 +99,13 @@ std::vector<W::controlRow> makeTable()
                      b.setCaption(QString());
                  }),
                  on<kx::ui::PushButton>([](W& w, auto& b) {
-                     b.Action.attach([&w](Control& c) { w.tbHelpButton_Action(c); });
+                     b.Action.attach([&w](Control&) { w.menus().helpPressed(); });
                  })});
     // 2
     t.push_back({2, "UIUpdateTimer", -1, nullptr, -1, -1, false, 0, 0, 0, 0, false, false, false, false, true, true,
                  make<windowTimer>(), set<windowTimer>([](auto& timer) { timer.setPeriod(16); }),
                  on<windowTimer>([](W& w, auto& timer) {
-                     timer.Action.attach([&w](windowTimer& c) { w.UIUpdateTimer_Action(c); });
+                     timer.Action.attach([&w](windowTimer&) { w.sidebarPart().showKeyState(); });
                  })});
     // 3
     t.push_back({3, "sidebar", -1, nullptr, -1, -1, true, 0, 0, 222, 662, true, true, false, true, true, true,
@@ -256,7 +256,7 @@ std::vector<W::controlRow> makeTable()
                  [] { return std::make_unique<kx::ui::PagePanel>(4); },
                  set<kx::ui::PagePanel>([](auto& panel) { panel.setValue(0); }),
                  on<kx::ui::PagePanel>([](W& w, auto& panel) {
-                     panel.Change.attach([&w](Control& c) { w.PagePanel1_Change(c); });
+                     panel.Change.attach([&w](Control&) { w.pageStack().panelChanged(); });
                  })});
     // 21
     t.push_back({21, "notesField", -1, "PagePanel1", -1, 3, true, 222, 0, 578, 662, true, true, true, true, true, true,
@@ -280,7 +280,7 @@ std::vector<W::controlRow> makeTable()
                      // smart quotes or pictures from what is typed, so there is
                      // nothing to turn off when it opens.
                      field.Open.attach([](Control&) {});
-                     field.TextChange.attach([&w](Control& c) { w.notesField_TextChange(c); });
+                     field.TextChange.attach([&w](Control&) { w.notes().textChanged(); });
                  })});
     const auto stack = [](std::int64_t rowHeight, std::int64_t style) {
         return set<TWStackView>([rowHeight, style](auto& view) {
@@ -345,8 +345,13 @@ std::vector<W::controlRow> makeTable()
     // 27
     t.push_back({27, "halvaneLight1", -1, nullptr, -1, -1, false, 0, 0, 0, 0, false, false, false, false, true, true,
                  make<halvaneLight>(), nullptr, on<halvaneLight>([](W& w, auto& reader) {
-                     reader.completedRead.attach([&w](halvaneLight& c) { w.halvaneLight1_completedRead(c); });
-                     reader.startedRead.attach([&w](halvaneLight& c) { w.halvaneLight1_startedRead(c); });
+                     reader.completedRead.attach([&w](halvaneLight& c) {
+                         w.controls().busyIndicator().backgroundTaskRemove();
+                         twNotificationCenter::send(QString::fromLatin1(W::kInventoryCompleted),
+                                                    kx::Variant::fromGuardedObject(c.guard()),
+                                                    kx::Variant::fromGuardedObject(w.guard()));
+                     });
+                     reader.startedRead.attach([&w](halvaneLight&) { w.controls().busyIndicator().backgroundTaskAdd(); });
                  })});
     // 28
     t.push_back({28, "dropRing", -1, nullptr, -1, -1, true, 0, -159, 100, 100, true, true, false, false, true, true,

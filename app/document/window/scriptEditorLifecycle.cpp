@@ -126,7 +126,7 @@ void scriptEditorV4RG2::Event_Open()
     controls().mainArea().setHeight(height() - top);
     // The page of the window: the General page of a new window, or the page
     // a restored state built before the window opened.
-    buildPage(m_pages->mcurrentPage());
+    m_pages->builder().buildPage(m_pages->mcurrentPage());
     // The delegates live as long as the window: held weakly through it.
     const std::shared_ptr<documentNativeDelegates> delegates =
         self ? std::shared_ptr<documentNativeDelegates>(self, m_delegates.get()) : nullptr;
@@ -327,7 +327,7 @@ void scriptEditorV4RG2::writeSessionLog()
     }
     try {
         kx::TextOutputStream stream = kx::TextOutputStream::create(target);
-        stream.write(log()->allData());
+        stream.write(m_progress->log()->allData());
         stream.close();
         mlastLogNeedsSaving = false;
     } catch (const kx::IOException& failure) {

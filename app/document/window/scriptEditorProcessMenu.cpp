@@ -1,6 +1,5 @@
-// The inventory reader's handlers and the busy count of the window's jobs
-// and checks (the Process pull-down is the menus part's,
-// documentProcessMenu.cpp).
+// The busy count of the window's jobs and checks (the Process pull-down is
+// the menus part's, documentProcessMenu.cpp).
 #include "app/document/window/scriptEditorV4RG2.h"
 
 #include "app/document/window/documentMenus.h"
@@ -41,20 +40,6 @@
 #include "platform/ui/menus/MenuItem.h"
 
 #include <QApplication>
-
-// ---- the inventory reader and the busy display ----
-
-void scriptEditorV4RG2::halvaneLight1_startedRead(halvaneLight&)
-{
-    controls().busyIndicator().backgroundTaskAdd();
-}
-
-void scriptEditorV4RG2::halvaneLight1_completedRead(halvaneLight& reader)
-{
-    controls().busyIndicator().backgroundTaskRemove();
-    twNotificationCenter::send(QString::fromLatin1(kInventoryCompleted), kx::Variant::fromGuardedObject(reader.guard()),
-                               kx::Variant::fromGuardedObject(guard()));
-}
 
 bool scriptEditorV4RG2::countBusyWork(const QString& name, const kx::Variant& value, const kx::Variant& sender)
 {

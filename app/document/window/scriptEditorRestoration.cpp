@@ -2,6 +2,8 @@
 // when the application stores its windows, and what it rebuilds from it.
 #include "app/document/window/scriptEditorV4RG2.h"
 
+#include "app/document/pagebuild/documentPageBuilder.h"
+
 #include "app/controls/small/windowLog.h"
 #include "app/controls/views/TWStackView.h"
 #include "app/core/kit/DocumentShellServices.h"
@@ -47,7 +49,7 @@ void scriptEditorV4RG2::restoreData(const kx::JSONItem& contents, bool& declined
 {
     Q_UNUSED(declined)
     if (contents.isNull())
-        log()->append(QStringLiteral("scriptEditorV4RG2.restoreData no data"));
+        m_progress->log()->append(QStringLiteral("scriptEditorV4RG2.restoreData no data"));
     else
         restoreState(contents);
 
@@ -74,9 +76,9 @@ void scriptEditorV4RG2::restoreState(const kx::JSONItem& contents)
         const QString shown = QLatin1Char('"') + Tarnkit::shortpath(path.isEmpty() ? stored.toString() : path)
             + QStringLiteral("\".");
         if (!application || !reason.isEmpty()) {
-            log()->append(kLogHeading, QStringLiteral("Unable to restore the source app: ") + shown, -1);
+            m_progress->log()->append(kLogHeading, QStringLiteral("Unable to restore the source app: ") + shown, -1);
         } else {
-            log()->append(kLogHeading, QStringLiteral("restoreData set the source app -> ") + shown, -1);
+            m_progress->log()->append(kLogHeading, QStringLiteral("restoreData set the source app -> ") + shown, -1);
             setSourceApp(application, false, false);
         }
     }
@@ -93,7 +95,7 @@ void scriptEditorV4RG2::restoreState(const kx::JSONItem& contents)
     if (contents.hasKey(kContentsPane))
         m_pages->setLastSelectedContentsPane(contents.value(kContentsPane).toInt64());
     if (contents.hasKey(kCurrentPage))
-        buildPage(std::int64_t(contents.value(kCurrentPage).toInt64()));
+        m_pages->builder().buildPage(contents.value(kCurrentPage).toInt64());
 }
 
 bool scriptEditorV4RG2::doNotRestore()

@@ -224,7 +224,7 @@ void scriptEditorV4RG2::updateLastSourceLink(TWSourceApplication* app)
     // name of its own would place or remove a link outside the folder.
     const QString uuid = mdocument->UUID;
     if (uuid.isEmpty() || kx::safePathComponent(uuid, QStringLiteral("_")) != uuid) {
-        log()->append(QStringLiteral("setSourceApp"),
+        m_progress->log()->append(QStringLiteral("setSourceApp"),
                      QStringLiteral("The document's UUID ") + quoted(uuid) + QStringLiteral(" cannot name a file")
                          + QStringLiteral(" while creating the ") + quoted(QStringLiteral("Last-Source"))
                          + QStringLiteral(" link at ") + folder.nativePath(),
@@ -244,7 +244,7 @@ void scriptEditorV4RG2::updateLastSourceLink(TWSourceApplication* app)
         link.remove();
     QString error;
     if (!Tarnkit::createSymbolicLink(link, destination, error))
-        log()->append(QStringLiteral("setSourceApp"),
+        m_progress->log()->append(QStringLiteral("setSourceApp"),
                      error + QStringLiteral(" while creating the ") + quoted(QStringLiteral("Last-Source"))
                          + QStringLiteral(" link at ") + link.nativePath(),
                      -1);
@@ -393,7 +393,7 @@ void scriptEditorV4RG2::startViewToNewDocument(const std::shared_ptr<TWSourceApp
             Tarnkit::msgBoxError(QStringLiteral("There was an error importing the data for ") + quoted(previous.name())
                                      + QStringLiteral("."),
                                  error, kLocationDropped);
-        log()->insertLog(importLog);
+        m_progress->log()->insertLog(importLog);
     }
 
     document->markAsDirty(0);

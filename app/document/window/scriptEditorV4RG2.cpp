@@ -106,7 +106,7 @@ void scriptEditorV4RG2::configureToolbar()
         AppKit::NSToolbar_setNSView(m_toolbar->handle(), controls().tbHelpButton().handle(), 2);
     }
     controls().partialToolbar().configureWithToolbar(*m_toolbar);
-    placeBelowToolbarBand();
+    m_pages->placeBelowToolbarBand();
     if (Tarnkit::operatingSystemisAtLeastBigSur && native && native->count() > 1)
         native->itemAt(1)->setNavigational(true);
     controls().tbProgressWheel().setVisible(true);
@@ -212,27 +212,22 @@ void scriptEditorV4RG2::showLog()
 
 void scriptEditorV4RG2::buildPage(int page)
 {
-    buildPage(std::int64_t(page));
-}
-
-void scriptEditorV4RG2::buildPage(std::int64_t page)
-{
-    m_pages->builder().buildPage(page);
+    m_pages->builder().buildPage(std::int64_t(page));
 }
 
 void scriptEditorV4RG2::logAppend(const QString& label, const QString& text, double duration)
 {
-    log()->append(label, text, duration);
+    m_progress->log()->append(label, text, duration);
 }
 
 void scriptEditorV4RG2::logAppend(const QString& text)
 {
-    log()->append(text);
+    m_progress->log()->append(text);
 }
 
 void scriptEditorV4RG2::logInsert(const QString& text)
 {
-    log()->insertLog(text);
+    m_progress->log()->insertLog(text);
 }
 
 bool scriptEditorV4RG2::isBusy() const

@@ -147,16 +147,6 @@ public:
     bool inventoryScanning() override;
     halvaneLight* inventoryReader() override;
 
-    // ---- control handlers (the rest go straight to the parts) ----
-    virtual void tbHelpButton_Action(kx::ui::Control& button);
-    virtual void UIUpdateTimer_Action(windowTimer& timer);
-    virtual void PagePanel1_Change(kx::ui::Control& panel);
-    // The progress list and the notes run from the toolbar band's bottom.
-    void placeBelowToolbarBand();
-    virtual void notesField_TextChange(kx::ui::Control& field);
-    virtual void halvaneLight1_completedRead(halvaneLight& reader);
-    virtual void halvaneLight1_startedRead(halvaneLight& reader);
-
     // ---- the menu bar's items (scriptEditorMenus.cpp); the bindings,
     // ---- enabling and commands are the menus part's ----
 
@@ -190,10 +180,6 @@ public:
     // or the write failed (the failure shown).
     virtual bool performSave(bool saveAs);
 
-    // ---- move, rename, duplicate (scriptEditorFileCommands.cpp) ----
-    virtual bool FileMovefileto();
-    virtual bool FileRename();
-    virtual bool fileDuplicate();
 
     // ---- restoration (scriptEditorRestoration.cpp) ----
     kx::JSONItem storeData() override;
@@ -226,8 +212,8 @@ public:
     std::int64_t tabbingMode() const { return m_tabbingMode; }
 
     // ---- operations ----
+    // Builds the page (a pageID) with the page stack's builder.
     void buildPage(int page) override;
-    virtual void buildPage(std::int64_t page);
     void notificationReceived(const QString& name, const kx::Variant& value, const kx::Variant& sender) override;
     void setSourceApp(std::shared_ptr<TWSourceApplication> app, bool verifyLink, bool saveFirst) override;
     void updateWindowTitle() override;
@@ -293,28 +279,21 @@ public:
 
     // ---- the progress pane (documentProgressPane): the rows' host ----
     documentProgressPane& progressPane() { return *m_progress; }
-    windowLog* log() { return m_progress->log(); }
     // The job queue its maker gave it (the program's until then); its
     // progress pane hands it to the rows.
     workplace::JobQueue& jobs();
     void setJobs(workplace::JobQueue& jobs) { m_jobs = &jobs; }
 
     // ---- state ----
-    std::int64_t documentNotesStatus() const { return m_notes.status(); }
-    bool notesReadOnly() const { return m_notes.lockedAfterFailedRead(); }
+    // The notes of the document: their state, the load and the save.
+    documentNotes& notes() { return m_notes; }
     splashScreen* nwo = nullptr;
 
 private:
 
     // ---- saving and file commands' own ----
-    // Move To and Rename act on the package: true when there is one; a
-    // never-saved document is saved through the panel instead (false).
-    bool packageOrFirstSave();
     // A text file the editor saved into the package becomes a bundle item.
     void textFileSaved(const kx::Variant& value);
-    // After the package got a new place or name: a new native document for
-    // it, the recent documents and the title.
-    void bindToDocumentFile();
 
     // ---- lifecycle and restoration's own ----
     // The busy close's end of the window's work: jobs, check, inventory, busy count.

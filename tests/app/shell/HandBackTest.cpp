@@ -249,7 +249,7 @@ TEST_F(HandBackTest, TheHandBackReachesTheDocumentWindow)
     EXPECT_EQ(made->pageStack().mcurrentPage(), 5);
     EXPECT_EQ(made->progressRowCount(), 2) << "the header and the application's row";
     EXPECT_EQ(packed, QStringList{QStringLiteral("Sample.app start=1 position=-1")});
-    EXPECT_TRUE(made->log()->allData().contains(QStringLiteral("line 2")));
+    EXPECT_TRUE(made->progressPane().log()->allData().contains(QStringLiteral("line 2")));
     EXPECT_EQ(made->controls().appInfo().dropHighlightRing(), false);
     made->Close();
 }

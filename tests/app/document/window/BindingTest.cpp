@@ -205,9 +205,9 @@ TEST_F(BindingTest, NotesAreWrittenAsRTFEachTimeAndNeverWithoutAPackage)
     auto& unsaved = open();
     unsaved.controls().pageSelector().setListIndex(7);
     QTextCursor(unsaved.controls().notesField().styledText()->document()).insertText(QStringLiteral("Draft"));
-    unsaved.notesField_TextChange(unsaved.controls().notesField());
+    unsaved.controls().notesField().TextChange.raise(unsaved.controls().notesField());
     unsaved.documentNotesSave();
-    EXPECT_EQ(unsaved.documentNotesStatus(), 2) << "no package: nothing written, still to write";
+    EXPECT_EQ(unsaved.notes().status(), 2) << "no package: nothing written, still to write";
     closeWindow();
 
     auto document = kestrixDocument::create();
@@ -218,9 +218,9 @@ TEST_F(BindingTest, NotesAreWrittenAsRTFEachTimeAndNeverWithoutAPackage)
     w.controls().pageSelector().setListIndex(7);
     for (const char* text : {"First thoughts. ", "Second thoughts. "}) {
         QTextCursor(w.controls().notesField().styledText()->document()).insertText(QString::fromLatin1(text));
-        w.notesField_TextChange(w.controls().notesField());
+        w.controls().notesField().TextChange.raise(w.controls().notesField());
         w.documentNotesSave();
-        EXPECT_EQ(w.documentNotesStatus(), 3);
+        EXPECT_EQ(w.notes().status(), 3);
         const auto read = kxtest::runProgram("unrtf", {"--text", document->fileNotes().nativePath()});
         EXPECT_TRUE(read.outText().contains(QString::fromLatin1(text).trimmed())) << read.outText().toStdString();
     }

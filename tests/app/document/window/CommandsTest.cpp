@@ -370,9 +370,9 @@ TEST_F(CommandsTest, SupportRequestWithAnotherMailProgramComposesAMailWithTheLog
         sheet = true;
     };
     open(saved());
-    editor->log()->data.clear();
-    editor->log()->append(QStringLiteral("first & second"));
-    editor->log()->append(QStringLiteral("third line"));
+    editor->progressPane().log()->data.clear();
+    editor->progressPane().log()->append(QStringLiteral("first & second"));
+    editor->progressPane().log()->append(QStringLiteral("third line"));
 
     EXPECT_TRUE(choose("HelpContactTarnwellforsupportorFeedback"));
     EXPECT_FALSE(sheet);
@@ -394,8 +394,8 @@ TEST_F(CommandsTest, SupportRequestWithAnotherMailProgramComposesAMailWithTheLog
     EXPECT_TRUE(mail.value("subject").toString().startsWith(Tarnkit::infoLocalizedAppName() + " Support request"))
         << mail.value("subject").toString().toStdString();
     const QString body = mail.value("body").toString();
-    EXPECT_TRUE(body.endsWith(editor->log()->allData())) << "the whole log, after the reports: " << body.toStdString();
-    EXPECT_GT(body.indexOf(editor->log()->allData()), 0) << "the reports stand first";
+    EXPECT_TRUE(body.endsWith(editor->progressPane().log()->allData())) << "the whole log, after the reports: " << body.toStdString();
+    EXPECT_GT(body.indexOf(editor->progressPane().log()->allData()), 0) << "the reports stand first";
     EXPECT_TRUE(body.contains(QStringLiteral("first & second")));
 }
 

@@ -229,9 +229,9 @@ TEST_F(MenuTest, EnablingRules)
             editor->controls().busyIndicator().userTaskAdd();
         if (c.database)
             readInventory();
-        editor->log()->data.clear();
+        editor->progressPane().log()->data.clear();
         if (c.logEntries)
-            editor->log()->append(QStringLiteral("a line"));
+            editor->progressPane().log()->append(QStringLiteral("a line"));
         kx::ui::InputState::scriptKey(kx::ui::InputState::Key::Option, c.option);
 
         bar().updateEnabling();

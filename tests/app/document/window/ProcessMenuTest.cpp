@@ -318,7 +318,7 @@ TEST_F(ProcessMenuTest, TheBusyDisplayFollowsTheTasksAndTheInventoryRead)
     const auto listener = recordPosted({QString::fromLatin1(scriptEditorV4RG2::kInventoryCompleted)});
     const QStringList& posted = listener->seen;
 
-    w.halvaneLight1_startedRead(w.controls().halvaneLight1());
+    w.controls().halvaneLight1().startedRead.raise(w.controls().halvaneLight1());
     EXPECT_TRUE(w.controls().progressIndicator().visible());
     EXPECT_FALSE(w.controls().rowProgress().visible()) << "a background task only";
     press();
@@ -326,7 +326,7 @@ TEST_F(ProcessMenuTest, TheBusyDisplayFollowsTheTasksAndTheInventoryRead)
     w.controls().busyIndicator().userTaskAdd();
     EXPECT_TRUE(w.controls().rowProgress().visible());
     w.controls().busyIndicator().userTaskRemove();
-    w.halvaneLight1_completedRead(w.controls().halvaneLight1());
+    w.controls().halvaneLight1().completedRead.raise(w.controls().halvaneLight1());
     EXPECT_FALSE(w.controls().progressIndicator().visible());
     EXPECT_FALSE(w.controls().rowProgress().visible());
     run(20);

@@ -189,7 +189,7 @@ TEST_F(SavingTest, TheNotesGoIntoThePackageTheDocumentWasSavedInto)
             QTextCursor cursor(w.controls().notesField().styledText()->document());
             cursor.movePosition(QTextCursor::End);
             cursor.insertText(QStringLiteral(" Draft"));
-            w.notesField_TextChange(w.controls().notesField());
+            w.controls().notesField().TextChange.raise(w.controls().notesField());
         }
         // As the window's deactivation does when the save panel comes up.
         if (c.notes == Notes::typedAndWrittenToTheOldPackage)
@@ -207,7 +207,7 @@ TEST_F(SavingTest, TheNotesGoIntoThePackageTheDocumentWasSavedInto)
         for (const QString& expected : c.expected)
             EXPECT_TRUE(text.contains(expected)) << text.toStdString();
         if (c.notes != Notes::neverShown) {
-            EXPECT_EQ(w.documentNotesStatus(), 3);
+            EXPECT_EQ(w.notes().status(), 3);
         }
         closeWindow();
     }
@@ -370,7 +370,7 @@ TEST_F(SavingTest, UnreadableNotesAreCopiedToTheNewPackage)
     }
     RecordingWindow& w = open(document);
     w.controls().pageSelector().setListIndex(7);
-    ASSERT_TRUE(w.notesReadOnly());
+    ASSERT_TRUE(w.notes().lockedAfterFailedRead());
     interaction().clear();
     const QString package = sandboxPath(QStringLiteral("Unreadable/New.kx4"));
     interaction().choose({package});
@@ -390,10 +390,10 @@ TEST_F(SavingTest, NotesAreRewrittenOnlyWhenEdited)
     ASSERT_TRUE(w.performSave(false));
     EXPECT_FALSE(QFileInfo::exists(notes)) << "shown, unchanged: nothing written";
     QTextCursor(w.controls().notesField().styledText()->document()).insertText(QStringLiteral("Edited"));
-    w.notesField_TextChange(w.controls().notesField());
+    w.controls().notesField().TextChange.raise(w.controls().notesField());
     ASSERT_TRUE(w.performSave(false));
     EXPECT_TRUE(kxtest::runProgram("unrtf", {"--text", notes}).outText().contains(QStringLiteral("Edited")));
-    EXPECT_EQ(w.documentNotesStatus(), 3);
+    EXPECT_EQ(w.notes().status(), 3);
 }
 
 TEST_F(SavingTest, AutosaveSavesOnlyAChangedDocumentWithAFileAndLogsEvenAFailure)

@@ -200,19 +200,19 @@ TEST_F(SidebarTest, TheHelpButtonOpensThePagesHelpAndWithOptionTogglesTheAppeara
     QStringList shown;
     WindowRegistry::instance().helpViewer.showPage = [&shown](const QString& page) { shown << page; };
     auto& w = open();
-    w.tbHelpButton_Action(w.controls().tbHelpButton());
+    w.controls().tbHelpButton().Action.raise(w.controls().tbHelpButton());
     EXPECT_EQ(shown, QStringList{QStringLiteral("interface/paneGeneral.html")});
 
     kx::ui::InputState::scriptKey(kx::ui::InputState::Key::Option, true);
-    w.tbHelpButton_Action(w.controls().tbHelpButton());
+    w.controls().tbHelpButton().Action.raise(w.controls().tbHelpButton());
     EXPECT_EQ(w.appearanceName(), QStringLiteral("NSAppearanceNameDarkAqua"));
-    w.tbHelpButton_Action(w.controls().tbHelpButton());
+    w.controls().tbHelpButton().Action.raise(w.controls().tbHelpButton());
     EXPECT_EQ(w.appearanceName(), QStringLiteral("NSAppearanceNameAqua"));
     EXPECT_EQ(shown.size(), 1) << "no help with Option held";
 
     w.setMode(scriptEditorV4RG2::uploadOnly);
     kx::ui::InputState::scriptKey(kx::ui::InputState::Key::Option, false);
-    w.tbHelpButton_Action(w.controls().tbHelpButton());
+    w.controls().tbHelpButton().Action.raise(w.controls().tbHelpButton());
     EXPECT_EQ(shown.size(), 1) << "nothing in upload-only mode";
 }
 
@@ -222,7 +222,7 @@ TEST_F(SidebarTest, HeadersAndMessagesAreCopiedToTheLog)
     w.progressAddHeader(QStringLiteral("Website Deployment"));
     w.controls().myProgressList().append(new progressMessage(QStringLiteral("Alone"), QString(), nullptr), false);
     w.controls().myProgressList().append(new progressMessage(QStringLiteral("Head"), QStringLiteral("Detail"), nullptr), false);
-    const QString all = w.log()->allData();
+    const QString all = w.progressPane().log()->allData();
     EXPECT_TRUE(all.contains(QStringLiteral(" - Website Deployment"))) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("Alone\n")) || all.endsWith(QStringLiteral("Alone")) ||
                 all.contains(QStringLiteral("Alone")));
@@ -233,7 +233,7 @@ TEST_F(SidebarTest, HeadersAndMessagesAreCopiedToTheLog)
 TEST_F(SidebarTest, LosingKeyStatusDisablesTheSigningControls)
 {
     auto& w = open();
-    w.UIUpdateTimer_Action(w.controls().UIUpdateTimer());
+    w.controls().UIUpdateTimer().Action.raise(w.controls().UIUpdateTimer());
     EXPECT_TRUE(w.controls().codesigningOptions().enabled()) << "the key window";
     auto other = std::make_shared<kx::ui::Window>();
     other->Show();
@@ -293,7 +293,7 @@ TEST_F(SidebarTest, APageBuiltWhileUpdatingIsNotBuiltTwiceAndThePanelsAnimate)
 
     w.controls().pageSelector().setListIndex(7); // Notes: faded in from 15 ms on
     EXPECT_EQ(w.controls().PagePanel1().value(), 3);
-    EXPECT_EQ(w.documentNotesStatus(), 1);
+    EXPECT_EQ(w.notes().status(), 1);
     EXPECT_DOUBLE_EQ(Tarnkit::alphaValue(w.controls().PagePanel1()), 0.0);
     run(400);
     EXPECT_DOUBLE_EQ(Tarnkit::alphaValue(w.controls().PagePanel1()), 1.0);
@@ -315,14 +315,14 @@ TEST_F(SidebarTest, NotesAreReadOnceAndSavedWhenThePanelChanges)
     ASSERT_TRUE(kx::ui::text::RichTextFile::writeRTF(notesPath(document), written));
     auto& w = open(document);
     w.controls().pageSelector().setListIndex(7);
-    EXPECT_EQ(w.documentNotesStatus(), 1);
+    EXPECT_EQ(w.notes().status(), 1);
     EXPECT_EQ(fieldText(), QStringLiteral("Remember the release notes."));
 
     QTextCursor(w.controls().notesField().styledText()->document()).insertText(QStringLiteral("Also: "));
-    w.notesField_TextChange(w.controls().notesField());
-    EXPECT_EQ(w.documentNotesStatus(), 2);
+    w.controls().notesField().TextChange.raise(w.controls().notesField());
+    EXPECT_EQ(w.notes().status(), 2);
     w.controls().pageSelector().setListIndex(0);
-    EXPECT_EQ(w.documentNotesStatus(), 3);
+    EXPECT_EQ(w.notes().status(), 3);
     QTextDocument back;
     QTextCursor cursor(&back);
     ASSERT_TRUE(kx::ui::text::RichTextFile::read(notesPath(document), cursor));
@@ -333,7 +333,7 @@ TEST_F(SidebarTest, MissingNotesLeaveTheFieldEmptyWithoutABox)
 {
     auto& w = open(packaged());
     w.controls().pageSelector().setListIndex(7);
-    EXPECT_EQ(w.documentNotesStatus(), 1);
+    EXPECT_EQ(w.notes().status(), 1);
     EXPECT_TRUE(fieldText().isEmpty());
     EXPECT_TRUE(interaction().questions().isEmpty());
 }
@@ -352,11 +352,11 @@ TEST_F(SidebarTest, UnreadableNotesAreReportedAndNeverOverwritten)
     EXPECT_EQ(interaction().dialogs().first().message, QStringLiteral("Unable to open the file \"") + kx::FileItem(notesPath(document)).displayName() + QStringLiteral("."));
     EXPECT_TRUE(interaction().dialogs().first().explanation.startsWith(
         QStringLiteral("No error message given.\nscriptEditorV4RG2.PagePanel1.Change\n")));
-    EXPECT_EQ(w.documentNotesStatus(), 1);
+    EXPECT_EQ(w.notes().status(), 1);
     EXPECT_TRUE(w.controls().notesField().readOnly());
 
     // Nothing the field holds replaces the file, at any of the saving moments.
-    w.notesField_TextChange(w.controls().notesField());
+    w.controls().notesField().TextChange.raise(w.controls().notesField());
     w.documentNotesSave();
     w.controls().pageSelector().setListIndex(0);
     w.Event_Deactivate();
@@ -384,7 +384,7 @@ TEST_F(LibreOfficeNotesTest, AWordProcessorsNotesFileIsReadAsTheReaderReadsIt)
     ASSERT_TRUE(QFile::copy(fixture, notesPath(document)));
     auto& w = open(document);
     w.controls().pageSelector().setListIndex(7);
-    EXPECT_EQ(w.documentNotesStatus(), 1);
+    EXPECT_EQ(w.notes().status(), 1);
     EXPECT_EQ(fieldText(), expected.toPlainText());
     EXPECT_FALSE(w.controls().notesField().readOnly());
 }

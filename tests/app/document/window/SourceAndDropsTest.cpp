@@ -8,6 +8,8 @@
 #include "tests/shared/kit/WorkspaceRecord.h"
 #include "tests/support/Program.h"
 
+#include "app/document/pagebuild/documentPageBuilder.h"
+
 #include "app/controls/chrome/TWPartialToolbar.h"
 #include "app/controls/wrappers/TWSidebar.h"
 #include "app/core/kit/DocumentShellServices.h"
@@ -41,15 +43,16 @@ using kxtest::DocumentWindowTest;
 using kxtest::RecordingWindow;
 
 
-// Counts the General page's builds.
-class CountingWindow : public RecordingWindow {
+// The page builder with the General page's builds counted.
+class CountingBuilder : public documentPageBuilder {
 public:
+    using documentPageBuilder::documentPageBuilder;
     int generalBuilds = 0;
     void buildPage(std::int64_t page) override
     {
-        if (page == std::int64_t(General))
+        if (page == std::int64_t(documentPageHost::General))
             ++generalBuilds;
-        RecordingWindow::buildPage(page);
+        documentPageBuilder::buildPage(page);
     }
 };
 
@@ -295,23 +298,25 @@ TEST_F(SourceAndDropsTest, AUUIDThatIsNoNameOfItsOwnPlacesNoLinkAnywhere)
 
 TEST_F(SourceAndDropsTest, ASingleExecutableSwitchesTheSingleFileOptionsOnOnce)
 {
-    editor = std::make_shared<CountingWindow>();
-    auto& w = static_cast<CountingWindow&>(*editor);
+    auto& w = make();
+    auto made = std::make_unique<CountingBuilder>(w.pageStack());
+    CountingBuilder& counting = *made;
+    w.pageStack().setBuilder(std::move(made));
     doc = packaged();
     w.setDocument(doc);
     w.Show();
     settle();
     ASSERT_FALSE(doc->singleFileOptions()->shouldShow());
-    const int before = w.generalBuilds;
+    const int before = counting.generalBuilds;
 
     w.setSourceApp(application(QStringLiteral("tool")), false, false);
     EXPECT_TRUE(doc->singleFileOptions()->shouldShow());
-    EXPECT_EQ(w.generalBuilds, before + 1);
+    EXPECT_EQ(counting.generalBuilds, before + 1);
     w.setSourceApp(application(QStringLiteral("tool")), false, false);
-    EXPECT_EQ(w.generalBuilds, before + 1) << "already shown, and no bundle identifier in the Info.plist settings";
+    EXPECT_EQ(counting.generalBuilds, before + 1) << "already shown, and no bundle identifier in the Info.plist settings";
     doc->infoPlist()->setTextRule(QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.example.tool"));
     w.setSourceApp(application(), false, false);
-    EXPECT_EQ(w.generalBuilds, before + 2);
+    EXPECT_EQ(counting.generalBuilds, before + 2);
 }
 
 // ---- dropped files ----

@@ -10,6 +10,7 @@
 #include "shared/bundle/gui/halvaneLight.h"
 #include "app/document/window/scriptEditorV4RG2.h"
 #include "app/document/runs/documentRuns.h"
+#include "app/document/window/documentFileCommands.h"
 #include "app/document/window/documentMenus.h"
 #include "app/document/window/documentNativeDelegates.h"
 #include "app/document/window/documentRunLauncher.h"
