@@ -74,7 +74,7 @@ void BusyClose(benchmark::State& state)
         window->setDocument(document);
         window->Show();
         flush();
-        window->log()->data = entries;
+        window->progressPane().log()->data = entries;
         window->controls().busyIndicator().userTaskAdd();
 
         QElapsedTimer timer;
