@@ -180,7 +180,6 @@ public:
     // or the write failed (the failure shown).
     virtual bool performSave(bool saveAs);
 
-
     // ---- restoration (scriptEditorRestoration.cpp) ----
     kx::JSONItem storeData() override;
     QString classIdentifier() override;
@@ -290,8 +289,7 @@ public:
     splashScreen* nwo = nullptr;
 
 private:
-
-    // ---- saving and file commands' own ----
+    // ---- saving's own ----
     // A text file the editor saved into the package becomes a bundle item.
     void textFileSaved(const kx::Variant& value);
 
