@@ -12,6 +12,7 @@
 #include "app/document/pagebuild/documentPageBuilder.h"
 #include "app/document/preflight/kx4CheckingThread.h"
 #include "app/document/runs/documentRuns.h"
+#include "app/document/window/documentStartView.h"
 #include "app/document/window/scriptEditorToolbar.h"
 #include "app/document/window/securitySwitches.h"
 #include "app/document/window/sidebarLabel.h"
@@ -325,14 +326,14 @@ void scriptEditorV4RG2::handleDroppedFiles(const std::vector<kx::FileItem>& file
                         shell.openDocument(file);
                     closeWhenDone = true;
                 } else {
-                    startViewToNewDocument(app);
+                    m_startView->toNewDocument(app);
                 }
             }
             break;
         }
         case droppedKind::archive:
             if (mmode == startView)
-                startViewToUploadOnly();
+                m_startView->toUploadOnly();
             // One sheet after another: each shows when the one before closed.
             manuallyAddArchive::make()->showForFile(file, *this);
             break;
@@ -346,87 +347,3 @@ void scriptEditorV4RG2::handleDroppedFiles(const std::vector<kx::FileItem>& file
     }
 }
 
-void scriptEditorV4RG2::setNativeToolbarVisible(bool visible)
-{
-    if (kx::ui::NativeToolbar* native = m_toolbar->nativeToolbar())
-        native->setVisible(visible);
-    if (QToolBar* band = m_toolbar->band())
-        band->setVisible(visible);
-}
-
-void scriptEditorV4RG2::closeStartView()
-{
-    if (!nwo)
-        return;
-    nwo->Close();
-    nwo = nullptr;
-}
-
-void scriptEditorV4RG2::startViewToNewDocument(const std::shared_ptr<TWSourceApplication>& app)
-{
-    closeStartView();
-    controls().sidebar().setVisible(true);
-    controls().PagePanel1().setVisible(true);
-    controls().PagePanel1().setValue(0);
-    controls().partialToolbar().setVisible(true);
-    setNativeToolbarVisible(true);
-    controls().pageSelector().setVisible(true);
-    controls().TWScrollView20201().resetScroll();
-    Tarnkit::log(QStringLiteral("scriptEditorV4RG2.handleDroppedFiles pageSelector ") + QString::number(controls().pageSelector().left())
-                 + QLatin1Char(' ') + QString::number(controls().pageSelector().top()));
-
-    DocumentShellServices& shell = DocumentShellServices::instance();
-    std::shared_ptr<kestrixDocument> document = kestrixDocument::create();
-    kx::FileItem package = shell.documentForApplicationName ? shell.documentForApplicationName(app->name()) : kx::FileItem();
-    if (!package.isNull()) {
-        package.createFolder();
-        package.setExtensionHidden(true);
-        document->setFile(package);
-    }
-
-    QString error;
-    const kx::FileItem previous = shell.kestrix3Datafile ? shell.kestrix3Datafile(app->identifier(), error) : kx::FileItem();
-    if (!previous.isNull()) {
-        QString importLog;
-        error.clear();
-        if (!document->importKX3Document(previous, error, importLog, app))
-            Tarnkit::msgBoxError(QStringLiteral("There was an error importing the data for ") + quoted(previous.name())
-                                     + QStringLiteral("."),
-                                 error, kLocationDropped);
-        m_progress->log()->insertLog(importLog);
-    }
-
-    document->markAsDirty(0);
-    setDocument(document);
-    performSave(false);
-    if (!package.isNull()) {
-        const kx::ns::Handle native = Tarnkit::NSDocumentCreateFromFolderItem(&package);
-        Tarnkit::NSDocument(*this, native);
-        Tarnkit::NSDocument_addToRecentItems(native);
-    }
-    updateWindowTitle();
-    setSourceApp(app, true, true);
-}
-
-void scriptEditorV4RG2::startViewToUploadOnly()
-{
-    closeStartView();
-    controls().partialToolbar().setVisible(true);
-    controls().partialToolbar().setLeft(0);
-    controls().partialToolbar().setWidth(width());
-    controls().PagePanel1().setVisible(true);
-    controls().PagePanel1().setValue(2);
-    controls().PagePanel1().setLeft(0);
-    controls().PagePanel1().setWidth(width());
-    setTitle(QStringLiteral("Kestrix Package Uploader"));
-    if (Tarnkit::operatingSystemisAtLeastBigSur)
-        setSubtitle(QStringLiteral("Drag DMGs, PKG and Zip files to upload them to Apple."));
-    setMinimumSize(578, minimumHeight());
-    updateWindowTitle();
-    setMode(uploadOnly);
-    setNativeToolbarVisible(true);
-    if (kx::ui::NativeToolbar* native = m_toolbar->nativeToolbar()) {
-        native->removeItemAtIndex(1);
-        native->removeItemAtIndex(0);
-    }
-}

@@ -12,6 +12,7 @@
 #include "app/document/runs/documentRuns.h"
 #include "app/document/window/documentMenus.h"
 #include "app/document/window/documentNativeDelegates.h"
+#include "app/document/window/documentStartView.h"
 #include "app/document/window/documentSidebar.h"
 #include "app/document/window/scriptEditorToolbar.h"
 #include "app/document/window/securitySwitches.h"
@@ -73,7 +74,8 @@ scriptEditorV4RG2::scriptEditorV4RG2()
       m_launcher(std::make_unique<documentRunLauncher>(*m_progress, *m_pages)),
       m_sidebar(std::make_unique<documentSidebar>(*this)),
       m_menus(std::make_unique<documentMenus>(*this)),
-      m_delegates(std::make_unique<documentNativeDelegates>(*this))
+      m_delegates(std::make_unique<documentNativeDelegates>(*this)),
+      m_startView(std::make_unique<documentStartView>(*this))
 {
     Layout();
     CreateControls();
@@ -163,7 +165,7 @@ void scriptEditorV4RG2::splashScreenShow()
     controls().sidebar().setVisible(false);
     controls().PagePanel1().setVisible(false);
     controls().partialToolbar().setVisible(false);
-    setNativeToolbarVisible(false);
+    m_startView->setNativeToolbarVisible(false);
     setMode(startView);
     if (!nwo) {
         auto start = std::make_unique<splashScreen>();

@@ -46,6 +46,7 @@
 class cGroupAppInfoShort;
 class documentMenus;
 class documentNativeDelegates;
+class documentStartView;
 class documentRunLauncher;
 class documentRuns;
 class documentSidebar;
@@ -312,10 +313,6 @@ private:
     bool verifyApplicationLink(TWSourceApplication& app);
     // The document's Last-Sources link to the application (none: removed).
     void updateLastSourceLink(TWSourceApplication* app);
-    void setNativeToolbarVisible(bool visible);
-    void closeStartView();
-    void startViewToNewDocument(const std::shared_ptr<TWSourceApplication>& app);
-    void startViewToUploadOnly();
 
     // Counts this window's jobs and checks on its busy indicator: a job
     // queued or a check started adds a user task, a job leaving the queue or
@@ -330,6 +327,7 @@ private:
     std::unique_ptr<documentSidebar> m_sidebar;
     std::unique_ptr<documentMenus> m_menus;
     std::unique_ptr<documentNativeDelegates> m_delegates;
+    std::unique_ptr<documentStartView> m_startView;
     std::shared_ptr<kestrixDocument> mdocument;
     workplace::JobQueue* m_jobs = nullptr;
     bool mlastLogNeedsSaving = false;
