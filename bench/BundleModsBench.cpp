@@ -11,7 +11,7 @@
 #include "app/pages/bundlemods/cGroupBundleMods2.h"
 
 #include "shared/bundle/gui/halvaneLight.h"
-#include "app/progress/rows/documentRunHost.h"
+#include "app/core/kit/ShellDocumentWindow.h"
 
 #include "app/controls/small/TWListboxAquaContentList.h"
 #include "app/controls/small/taskProgress.h"
@@ -48,7 +48,7 @@ QString g_work;
 using kxbench::flush;
 
 // A bare window that is a document window to the page.
-class BenchWindow : public kx::ui::Window, public documentRunHost {
+class BenchWindow : public kx::ui::Window, public ShellDocumentWindow {
 public:
     BenchWindow()
     {
@@ -77,15 +77,7 @@ public:
     int progressRowCount() const override { return 0; }
     void addPackingItemsToProgressWithProgressItem(std::shared_ptr<kxdProgressItem>, bool,
                                                    std::shared_ptr<TWSourceApplication>, int) override {}
-    TWStackView& myProgressList() override { return *list; }
-    std::shared_ptr<windowLog> sharedLog() override { return log; }
-    kx::ui::Control& rowProgress() override { return *wheel; }
-    taskProgress& busyIndicator() override { return *busy; }
-    twNotificationCenter::ListenerReferencePtr listenerReference() override { return nullptr; }
-    std::shared_ptr<kx4CheckingThread> maChecka() const override { return nullptr; }
-    void setMaChecka(std::shared_ptr<kx4CheckingThread>) override {}
-    halvaneLight& halvaneLight1() override { return *inventory; }
-    std::unique_ptr<documentRunTracker> startWithMethodName(const QString&, const QString&) override { return nullptr; }
+    halvaneLight* inventoryReader() override { return inventory; }
 
     std::shared_ptr<kestrixDocument> doc;
     std::shared_ptr<windowLog> log = std::make_shared<windowLog>();

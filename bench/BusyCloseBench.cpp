@@ -74,8 +74,8 @@ void BusyClose(benchmark::State& state)
         window->setDocument(document);
         window->Show();
         flush();
-        window->log()->data = entries;
-        window->busyIndicator().userTaskAdd();
+        window->progressPane().log()->data = entries;
+        window->controls().busyIndicator().userTaskAdd();
 
         QElapsedTimer timer;
         timer.start();

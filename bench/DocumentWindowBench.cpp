@@ -118,7 +118,7 @@ void OpenOnApplication(benchmark::State& state)
             document->setNeedsSaving(0);
             document->isTransient = false;
         }
-        editor->busyIndicator().reset();
+        editor->controls().busyIndicator().reset();
         editor->Close();
         QElapsedTimer closing;
         closing.start();

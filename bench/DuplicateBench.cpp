@@ -7,6 +7,8 @@
 // as cp -a there, the rest is reading the copy, writing its settings and
 // making the window.
 //   KX_TOOLBOX=<build>/toolbox duplicate_bench <work folder> [benchmark options]
+#include "app/document/window/documentFileCommands.h"
+#include "app/document/window/documentMenus.h"
 #include "app/document/window/scriptEditorV4RG2.h"
 
 #include "app/core/kit/DocumentShellServices.h"
@@ -100,7 +102,7 @@ void WindowDuplicate(benchmark::State& state)
         destination = g_work + QStringLiteral("/dup-%1.kx4").arg(++round);
         QElapsedTimer timer;
         timer.start();
-        window->fileDuplicate();
+        window->menus().fileCommands().fileDuplicate();
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         if (!QFile::exists(destination + QStringLiteral("/mainData.plist")))
             state.SkipWithError("no copy was made");

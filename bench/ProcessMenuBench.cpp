@@ -4,6 +4,7 @@
 // Recorded, not asserted. Measured (debug build, offscreen, shared machine):
 // 0.26 ms (the walk over the rows is skipped for a signed source).
 //   process_menu_bench [benchmark options]
+#include "app/document/window/documentMenus.h"
 #include "app/document/window/scriptEditorV4RG2.h"
 
 #include "app/controls/views/TWStackView.h"
@@ -56,11 +57,11 @@ void PullDownPress(benchmark::State& state)
     auto document = kestrixDocument::create();
     document->sourceApp = std::make_shared<SignedSource>();
     window->setDocument(document);
-    window->myProgressList().animationShouldUse = false;
+    window->controls().myProgressList().animationShouldUse = false;
     for (int i = 0; i < 10000; ++i) {
         auto* row = new TWStackViewItem();
         row->setFrame(0, 0, 100, 80);
-        window->myProgressList().append(row, false);
+        window->controls().myProgressList().append(row, false);
     }
     window->Show();
     flush();
@@ -68,7 +69,7 @@ void PullDownPress(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        window->tbWrapButton_MouseDown(5, 5);
+        window->menus().processPressed();
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
     window->Close();

@@ -18,6 +18,8 @@
 
 #include "app/document/header/pageIdentityRow.h"
 #include "app/document/preflight/XcodeToolsProbe.h"
+#include "app/document/window/documentProgressPane.h"
+#include "app/document/window/documentRunLauncher.h"
 #include "app/document/window/scriptEditorV4RG2.h"
 #include "app/pages/helpbook/kxdAppleHelpManifest.h"
 #include "app/pages/provisioning/provisionProfileInformation.h"
@@ -199,11 +201,16 @@ void wireShellSlots()
 // (appKitWindowRestora::registerWindowClass; the document window's is), the bundle items' file icons
 // (DocumentFileIcons, for the settings pages) and the help book manifest
 // (DocumentHelpManifest, for the help builder).
+// The application's run record as a document window's runs see it.
+documentRunLauncher::runRecord appRunRecord();
+
 void wireWindows(workplace::JobQueue& jobs)
 {
     WindowRegistry& windows = WindowRegistry::instance();
     const auto documentWindow = [&jobs] {
-        return std::make_shared<scriptEditorV4RG2>(jobs);
+        auto window = std::make_shared<scriptEditorV4RG2>(jobs);
+        window->runLauncher().setRunRecord(appRunRecord());
+        return window;
     };
     windows.document.make = [documentWindow]() -> std::shared_ptr<ShellDocumentWindow> { return documentWindow(); };
     windows.mailingList.showAtLaunch = [] { joinMailingListWindow::showAtLaunch(); };
@@ -212,7 +219,7 @@ void wireWindows(workplace::JobQueue& jobs)
     // log object.
     windows.document.logOf = [](kx::ui::Window& window) -> std::shared_ptr<windowLog> {
         auto* editor = dynamic_cast<scriptEditorV4RG2*>(&window);
-        return editor ? editor->sharedLog() : nullptr;
+        return editor ? editor->progressPane().sharedLog() : nullptr;
     };
     windows.supportRequest.sheet = [](kx::ui::Window& window, std::shared_ptr<kestrixDocument> document) {
         documentSender::openOn(window, std::move(document));
@@ -334,10 +341,9 @@ private:
     std::unique_ptr<shell::AppMethodTracker> m_tracker;
 };
 
-void wireRunRecord()
+documentRunLauncher::runRecord appRunRecord()
 {
-    scriptEditorV4RG2::setRunRecord([](const QString& method, const QString& checkpoint)
-                                        -> std::unique_ptr<documentRunTracker> {
+    return [](const QString& method, const QString& checkpoint) -> std::unique_ptr<documentRunTracker> {
         App* app = App::instance();
         if (!app || !app->diagnostics)
             return nullptr;
@@ -345,7 +351,7 @@ void wireRunRecord()
         if (!tracker)
             return nullptr;
         return std::make_unique<runTrackerOfApp>(std::move(tracker));
-    });
+    };
 }
 
 } // namespace
@@ -357,7 +363,6 @@ void wire(App& app)
     app.setURLScheme(std::make_unique<AppURLScheme>(std::make_shared<ShellURLSchemeServices>()));
     wireShellSlots();
     wireWindows(wireJobs(app));
-    wireRunRecord();
 }
 
 } // namespace ProgramWiring

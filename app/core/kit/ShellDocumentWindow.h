@@ -9,6 +9,7 @@
 
 #include <memory>
 
+class halvaneLight;
 class kestrixDocument;
 class kxdProgressItem;
 class TWSourceApplication;
@@ -64,4 +65,9 @@ public:
     // database (none before a scan's results) and whether a scan runs.
     virtual kx::SQLiteDatabase* inventoryDatabase() { return nullptr; }
     virtual bool inventoryScanning() { return false; }
+    // The window's bundle inventory reader; none outside a document window.
+    virtual halvaneLight* inventoryReader() { return nullptr; }
+    // The record of the window's topmost job row whose file is an
+    // application (the latest wrap's result); none before one.
+    virtual std::shared_ptr<kxdProgressItem> wrappedApplication() { return nullptr; }
 };

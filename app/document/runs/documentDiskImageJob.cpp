@@ -5,6 +5,8 @@
 #include "app/document/runs/documentRuns.h"
 
 #include "app/progress/rows/documentRunHost.h"
+
+#include "app/controls/small/windowLog.h"
 #include "app/document/runs/documentSigningCertificate.h"
 
 #include "app/core/services/FileTypes1.h"
@@ -96,9 +98,9 @@ bool documentRuns::addPackingItemDMGFile(const std::shared_ptr<kxdProgressItem>&
         job->additionalItemsFromCodesign =
             doc->singleFileOptions()->additionalItemsToCodeSignAsRelativePaths(doc->textReplacer.get(), problems);
     if (doc->packingIncludeAdditionalItemsForFormat(4)) {
-        m_host.logAppend(QStringLiteral("dmg"), QStringLiteral("Begin collecting additional files"), -1);
+        m_host.sharedLog()->append(QStringLiteral("dmg"), QStringLiteral("Begin collecting additional files"), -1);
         job->additionalItemsCollect(*doc, problems);
-        m_host.logAppend(QStringLiteral("dmg"),
+        m_host.sharedLog()->append(QStringLiteral("dmg"),
                          QStringLiteral("Collected ") + QString::number(job->additionalItems.size())
                              + QStringLiteral(" addtional items."),
                          -1);

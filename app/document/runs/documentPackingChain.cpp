@@ -7,6 +7,8 @@
 
 #include "app/progress/rows/documentRunHost.h"
 
+#include "app/controls/small/windowLog.h"
+
 #include "app/controls/views/TWStackView.h"
 #include "app/core/services/icons.h"
 #include "app/progress/jobs/kxdProgressItem.h"
@@ -76,7 +78,7 @@ void documentRuns::addPackingItemsToProgressWithProgressItem(const std::shared_p
     }
 
     tracker->setCheckpoint(QStringLiteral("Checking submission account"));
-    m_host.logAppend(QStringLiteral("scriptEditor"),
+    m_host.sharedLog()->append(QStringLiteral("scriptEditor"),
                      QStringLiteral("Preparing to make packages for ")
                          + kestrixDocument::channelDisplayName(qint64(sourceJob->channel))
                          + QStringLiteral(" with version ") + Tarnkit::infoVersionString()

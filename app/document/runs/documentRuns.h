@@ -4,10 +4,10 @@
 // the job it packs and the follow-up of the job before it) and the pre-flight
 // check launch (one result row per area, handed to a checking thread).
 //
-// The window owns one and forwards its members of the same names to it; every
+// The window's run launcher owns one and the menus start its runs; every
 // operation is virtual so tests can subclass and record. Everything reaches
-// the window through documentRunHost, every job the job queue the runs were
-// made with through queueJob. Main thread only.
+// the window's parts through documentRunHost, every job the job queue the
+// runs were made with through queueJob. Main thread only.
 #pragma once
 
 #include "platform/core/LocalizedText.h"

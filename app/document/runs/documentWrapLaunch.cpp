@@ -74,7 +74,7 @@ void documentRuns::performWrap(bool wrapOnly)
         list.deleteAllItems();
     const QString channelName = kestrixDocument::channelDisplayName(qint64(doc->channel()));
     progressAddHeader(channelName);
-    m_host.logAppend(kWrapLogHeading,
+    m_host.sharedLog()->append(kWrapLogHeading,
                      QStringLiteral("Wrap application for ") + channelName + QStringLiteral(" with version ")
                          + Tarnkit::infoVersionString() + QStringLiteral(" on macOS ") + Tarnkit::infoOSVersion(),
                      -1);

@@ -2,11 +2,18 @@
 
 #include "app/document/window/scriptEditorV4RG2.h"
 
+#include "app/document/runs/documentRuns.h"
+#include "app/document/window/documentFileCommands.h"
+#include "app/document/window/documentRunLauncher.h"
+
 #include "shared/bundle/gui/halvaneLight.h"
 
+#include "app/document/window/helpPages.h"
 #include "app/pages/advanced/advancedOptions.h"
+#include "app/pages/bundlemods/cGroupBundleMods2.h"
 #include "app/submission/accounts/ASAccount.h"
 
+#include "app/controls/chrome/TWWallpaperConcealer.h"
 #include "app/controls/small/taskProgress.h"
 #include "app/controls/small/windowLog.h"
 #include "app/controls/views/TWStackView.h"
@@ -18,7 +25,9 @@
 #include "shared/document/DocumentDictionary.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdSubmission.h"
+#include "shared/kit/AppKit.h"
 #include "shared/kit/ApplicationInfo.h"
+#include "shared/kit/KitStartup.h"
 #include "shared/kit/FinderActions.h"
 #include "shared/kit/Log.h"
 #include "shared/kit/MessageBoxError.h"
@@ -30,6 +39,7 @@
 #include "platform/ui/interaction/Interaction.h"
 #include "platform/ui/interaction/ModalResponse.h"
 #include "platform/ui/interaction/SavePanel.h"
+#include "platform/ui/controls/TabPanel.h"
 #include "platform/ui/kernel/InputState.h"
 #include "platform/ui/menus/MenuBar.h"
 #include "platform/ui/menus/MenuItem.h"
@@ -56,9 +66,11 @@ QString mailApplicationIdentifier()
 } // namespace
 
 documentMenus::documentMenus(scriptEditorV4RG2& window)
-    : m_window(window)
+    : m_window(window), m_fileCommands(std::make_unique<documentFileCommands>(window))
 {
 }
+
+documentMenus::~documentMenus() = default;
 
 std::shared_ptr<kestrixDocument> documentMenus::document() const
 {
@@ -69,48 +81,93 @@ std::shared_ptr<kestrixDocument> documentMenus::document() const
 
 void documentMenus::bindHandlers()
 {
-    // The window's command, or one only the menus answer.
-    using command = bool (scriptEditorV4RG2::*)();
-    using ownCommand = bool (documentMenus::*)();
+    // A command of the menus, or one of the file commands on the package.
+    using command = bool (documentMenus::*)();
+    using fileCommand = bool (documentFileCommands::*)();
     struct binding {
         const char* name;
-        command handler;
-        ownCommand own = nullptr;
+        command own;
+        fileCommand file = nullptr;
     };
     // The bar matches names without regard to letter case: `viewWrappingLog`
     // answers the item ViewWrappingLog.
     static const binding bindings[] = {
-        {"FileClose", &scriptEditorV4RG2::FileClose},
-        {"FileSave", &scriptEditorV4RG2::FileSave},
-        {"FileSaveAs", &scriptEditorV4RG2::FileSaveAs},
-        {"EditEditEntitlements", &scriptEditorV4RG2::EditEditEntitlements},
-        {"EditEditInfoplist", &scriptEditorV4RG2::EditEditInfoplist},
-        {"EditEditinheritedentitlements", &scriptEditorV4RG2::EditEditinheritedentitlements},
-        {"FileShowinFinder", &scriptEditorV4RG2::FileShowinFinder},
-        {"EditAdvancedOptions", &scriptEditorV4RG2::EditAdvancedOptions},
-        {"viewWrappingLog", nullptr, &documentMenus::viewWrappingLog},
-        {"EditDebuggingEntitlements", &scriptEditorV4RG2::EditDebuggingEntitlements},
-        {"viewlastWrappingSessionLog", nullptr, &documentMenus::viewlastWrappingSessionLog},
-        {"viewDebugLog", nullptr, &documentMenus::viewDebugLog},
-        {"HelpContactTarnwellforsupportorFeedback", &scriptEditorV4RG2::HelpContactTarnwellforsupportorFeedback},
-        {"FileMovefileto", &scriptEditorV4RG2::FileMovefileto},
-        {"FileRename", &scriptEditorV4RG2::FileRename},
-        {"fileDuplicate", &scriptEditorV4RG2::fileDuplicate},
-        {"EditDumpHalvaneLightDatabase", &scriptEditorV4RG2::EditDumpHalvaneLightDatabase},
-        {"FileWrapApplication", &scriptEditorV4RG2::FileWrapApplication},
-        {"viewClearResults", nullptr, &documentMenus::viewClearResults},
-        {"ViewNotarizationHistory", &scriptEditorV4RG2::ViewNotarizationHistory},
+        {"FileClose", &documentMenus::FileClose},
+        {"FileSave", &documentMenus::FileSave},
+        {"FileSaveAs", &documentMenus::FileSaveAs},
+        {"EditEditEntitlements", &documentMenus::EditEditEntitlements},
+        {"EditEditInfoplist", &documentMenus::EditEditInfoplist},
+        {"EditEditinheritedentitlements", &documentMenus::EditEditinheritedentitlements},
+        {"FileShowinFinder", &documentMenus::FileShowinFinder},
+        {"EditAdvancedOptions", &documentMenus::EditAdvancedOptions},
+        {"viewWrappingLog", &documentMenus::viewWrappingLog},
+        {"EditDebuggingEntitlements", &documentMenus::EditDebuggingEntitlements},
+        {"viewlastWrappingSessionLog", &documentMenus::viewlastWrappingSessionLog},
+        {"viewDebugLog", &documentMenus::viewDebugLog},
+        {"HelpContactTarnwellforsupportorFeedback", &documentMenus::HelpContactTarnwellforsupportorFeedback},
+        {"FileMovefileto", nullptr, &documentFileCommands::FileMovefileto},
+        {"FileRename", nullptr, &documentFileCommands::FileRename},
+        {"fileDuplicate", nullptr, &documentFileCommands::fileDuplicate},
+        {"EditDumpHalvaneLightDatabase", &documentMenus::EditDumpHalvaneLightDatabase},
+        {"FileWrapApplication", &documentMenus::FileWrapApplication},
+        {"viewClearResults", &documentMenus::viewClearResults},
+        {"ViewNotarizationHistory", &documentMenus::ViewNotarizationHistory},
     };
     for (const binding& entry : bindings) {
         const QString name = QString::fromLatin1(entry.name);
-        if (const ownCommand own = entry.own) {
+        if (const command own = entry.own) {
             m_window.menuHandlers().add(name, [this, own](kx::ui::MenuItem&) { return (this->*own)(); });
             continue;
         }
-        const command handler = entry.handler;
-        scriptEditorV4RG2* window = &m_window;
-        m_window.menuHandlers().add(name, [window, handler](kx::ui::MenuItem&) { return (window->*handler)(); });
+        const fileCommand handler = entry.file;
+        documentFileCommands* commands = m_fileCommands.get();
+        m_window.menuHandlers().add(name, [commands, handler](kx::ui::MenuItem&) { return (commands->*handler)(); });
     }
+}
+
+// ---- help ----
+
+void documentMenus::helpPressed()
+{
+    if (kx::ui::InputState::optionKey()) {
+        const bool dark = Tarnkit::isDark(m_window);
+        m_window.setAppearanceName(dark ? QStringLiteral("NSAppearanceNameAqua")
+                                        : (Tarnkit::operatingSystemisAtLeastMojave ? QStringLiteral("NSAppearanceNameDarkAqua")
+                                                                                   : QStringLiteral("NSAppearanceNameVibrantDark")));
+        m_window.controls().TWWC().update();
+        m_window.Refresh();
+        return;
+    }
+    int tab = -1;
+    if (auto* contents = dynamic_cast<cGroupBundleMods2*>(m_window.pageStack().staticPanel()); contents && contents->thePanel())
+        tab = contents->thePanel()->value();
+    const helpPages::choice choice = helpPages::forWindow(m_window.mode(), m_window.pageStack().mcurrentPage(), tab);
+    if (choice.what == helpPages::choice::nothing)
+        return;
+    // An empty page is the help home.
+    WindowRegistry::showHelpPage(QStringLiteral("scriptEditorV4RG2.tbHelpButton_Action"), choice.path,
+                                 choice.what == helpPages::choice::home ? QStringLiteral("the help home") : QString());
+}
+
+// ---- closing and saving ----
+
+bool documentMenus::FileClose()
+{
+    // The closing path asks what it must (busy work, unsaved changes).
+    m_window.Close();
+    return true;
+}
+
+bool documentMenus::FileSave()
+{
+    m_window.performSave(false);
+    return true;
+}
+
+bool documentMenus::FileSaveAs()
+{
+    m_window.performSave(true);
+    return true;
 }
 
 // ---- enabling ----
@@ -163,7 +220,7 @@ void documentMenus::enableItems()
             // Whether the account still exists is the command's question.
             if (document->submission() && !document->submission()->appleAccountID().isEmpty())
                 enableItem(items.ViewNotarizationHistory());
-            if (!m_window.busyIndicator().isBusy())
+            if (!m_window.controls().busyIndicator().isBusy())
                 enableItem(items.ViewClearResults());
         }
     }
@@ -175,15 +232,15 @@ void documentMenus::enableItems()
         const bool option = kx::ui::InputState::optionKey();
         dump->setVisible(option);
         if (option)
-            dump->setEnabled(m_window.halvaneLight1().database() != nullptr);
+            dump->setEnabled(m_window.controls().halvaneLight1().database() != nullptr);
     }
 
     // A wrap asked for while a run is busy would not start: off, as the
     // Process pull-down's row is.
-    if (document && document->sourceApp && !m_window.busyIndicator().isBusy())
+    if (document && document->sourceApp && !m_window.controls().busyIndicator().isBusy())
         enableItem(items.FileWrapApplication());
 
-    if (m_window.log() && m_window.log()->hasData())
+    if (m_window.progressPane().log() && m_window.progressPane().log()->hasData())
         enableItem(items.ViewWrappingLog());
 }
 
@@ -315,7 +372,7 @@ bool documentMenus::HelpContactTarnwellforsupportorFeedback()
     // Another mail program (or none): a mail with the reports first, then
     // the window's log.
     Tarnkit::createEmailToVendor(Tarnkit::infoLocalizedAppName() + QStringLiteral(" Support request"),
-                                 m_window.log() ? m_window.log()->allData() : QString(),
+                                 m_window.progressPane().log() ? m_window.progressPane().log()->allData() : QString(),
                                  Tarnkit::infoPublisherSupportEmail(), true, false);
     return true;
 }
@@ -331,7 +388,7 @@ bool documentMenus::EditDumpHalvaneLightDatabase()
     if (answer.response != kx::ui::ModalResponse::OK || answer.paths.isEmpty())
         return true;
     const kx::FileItem file(answer.paths.first());
-    if (m_window.halvaneLight1().dumpToFile(file))
+    if (m_window.controls().halvaneLight1().dumpToFile(file))
         Tarnkit::showInFinder(file);
     return true;
 }
@@ -340,15 +397,22 @@ bool documentMenus::EditDumpHalvaneLightDatabase()
 
 bool documentMenus::FileWrapApplication()
 {
-    m_window.performWrap(false);
+    wrap(false);
     return true;
+}
+
+void documentMenus::wrap(bool wrapOnly)
+{
+    // The helper reads the document from its package: saved first.
+    m_window.saveBeforeRun();
+    m_window.runLauncher().runs().performWrap(wrapOnly);
 }
 
 bool documentMenus::viewClearResults()
 {
     // Rows of running work stay while it runs.
-    if (!m_window.busyIndicator().isBusy())
-        m_window.myProgressList().deleteAllItems();
+    if (!m_window.controls().busyIndicator().isBusy())
+        m_window.controls().myProgressList().deleteAllItems();
     return true;
 }
 

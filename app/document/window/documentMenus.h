@@ -1,11 +1,11 @@
 // The document window's menus: the bindings of its command handlers to the
 // shared menu bar's items by name, the enabling rules run before a menu shows,
-// the commands' bodies and the Process pull-down of the title-bar band. Most commands hand the document to another window
-// of the program, reached through the window registry; a registry entry
-// nobody filled writes a line to the log and the command goes on. The
-// window's command members forward here, so the bar still calls the window
-// (and a subclass's replacement). The window owns one for its life. Main
-// thread only.
+// the commands' bodies and the Process pull-down of the title-bar band. Most
+// commands hand the document to another window of the program, reached
+// through the window registry; a registry entry nobody filled writes a line
+// to the log and the command goes on. The bar calls the commands here; the
+// runs they start go to the window's run launcher. The window owns one for
+// its life. Main thread only.
 #pragma once
 
 #include "platform/core/FileItem.h"
@@ -14,6 +14,7 @@
 
 #include <memory>
 
+class documentFileCommands;
 class kestrixDocument;
 class scriptEditorV4RG2;
 class TWPopupMenu;
@@ -29,17 +30,29 @@ class NSDictionary;
 class documentMenus {
 public:
     explicit documentMenus(scriptEditorV4RG2& window);
+    ~documentMenus();
     documentMenus(const documentMenus&) = delete;
     documentMenus& operator=(const documentMenus&) = delete;
 
-    // Binds the window's command handlers to the bar's items by name.
+    // Binds the commands to the bar's items by name; the window's
+    // constructor calls it once.
     void bindHandlers();
     // Enables the items the window answers now, captions two and shows or
     // hides the dump (the bar has already disabled what is not automatic).
     void enableItems();
 
+    // The File menu's commands on the document package.
+    documentFileCommands& fileCommands() { return *m_fileCommands; }
+
+    // The title-bar band's help button: the help page of the page shown
+    // (with Option, the window's appearance switched instead).
+    void helpPressed();
+
     // The commands: true when handled (a cancelled panel too), false lets the
     // application's handler of the same name answer.
+    bool FileClose();
+    bool FileSave();
+    bool FileSaveAs();
     bool EditEditInfoplist();
     bool EditEditEntitlements();
     bool EditEditinheritedentitlements();
@@ -70,6 +83,9 @@ private:
     // where it was; true then.
     bool sourceApplicationMissing();
     void dispatchProcessTag(const QString& tag);
+    // The wrap of the source application (and unless `wrapOnly` its packing
+    // chain), after the document is saved for the helper.
+    void wrap(bool wrapOnly);
     void chooseApplication();
     // The pack of the latest wrap's result, else (with `pack`) of the signed
     // source application itself.
@@ -82,4 +98,5 @@ private:
     bool openDocumentLog(const char* handler, kx::FileItem file, const QString& title);
 
     scriptEditorV4RG2& m_window;
+    std::unique_ptr<documentFileCommands> m_fileCommands;
 };

@@ -6,6 +6,8 @@
 
 #include "app/controls/lists/TWSourceListAttributes.h"
 #include "app/controls/views/TWStackView.h"
+#include "platform/ui/controls/TextArea.h"
+#include "app/controls/chrome/TWPartialToolbar.h"
 #include "app/controls/wrappers/TWPopupMenu.h"
 #include "app/core/appkit/macOSThemeColors.h"
 #include "app/core/kit/AnimationPreferences.h"
@@ -39,22 +41,22 @@ documentPageStack::~documentPageStack() = default;
 
 TWStackView& documentPageStack::mainArea()
 {
-    return m_window.mainArea();
+    return m_window.controls().mainArea();
 }
 
 kx::ui::PagePanel& documentPageStack::PagePanel1()
 {
-    return m_window.PagePanel1();
+    return m_window.controls().PagePanel1();
 }
 
 kx::ui::Control& documentPageStack::partialToolbar()
 {
-    return m_window.partialToolbar();
+    return m_window.controls().partialToolbar();
 }
 
 kx::ui::ListBox& documentPageStack::pageSelector()
 {
-    return m_window.pageSelector();
+    return m_window.controls().pageSelector();
 }
 
 std::shared_ptr<kestrixDocument> documentPageStack::document() const
@@ -82,7 +84,7 @@ void documentPageStack::buildWhenOpen(std::int64_t page)
         setMcurrentPage(page);
         return;
     }
-    m_window.buildPage(page);
+    m_builder->buildPage(page);
 }
 
 void documentPageStack::listOpened(TWSourceList& list)
@@ -90,7 +92,7 @@ void documentPageStack::listOpened(TWSourceList& list)
     for (int row = 0; row < 8; ++row)
         list.setRowTag(row, kx::Variant(qint64(kRowPages[row])));
     if (auto attributes = list.rowAttributes(kResultsRow))
-        attributes->setControl(&m_window.rowProgress());
+        attributes->setControl(&m_window.controls().rowProgress());
     // A document bound before the list opened built its page already: its
     // row is selected now that the rows carry their page numbers.
     if (m_window.document()) {
@@ -111,7 +113,7 @@ void documentPageStack::updateListIcons(TWSourceList& list)
     for (const pageListIcons::rowIcon& icon : icons)
         list.NSImage(icon.row, icon.image);
     kx::ns::Object* face = pageListIcons::pullDownFace(fullColour, bigSur);
-    Tarnkit::rowNSImage(m_window.tbWrapButton(), 0, kx::ns::handleOf(face));
+    Tarnkit::rowNSImage(m_window.controls().tbWrapButton(), 0, kx::ns::handleOf(face));
     if (!fullColour && bigSur) {
         for (int row = 0; row < 8; ++row)
             if (auto attributes = list.rowAttributes(row))
@@ -122,7 +124,7 @@ void documentPageStack::updateListIcons(TWSourceList& list)
 
 bool documentPageStack::paintRowText(kx::ui::Graphics& g, int row)
 {
-    TWSourceList& list = m_window.pageSelector();
+    TWSourceList& list = m_window.controls().pageSelector();
     if (!list.active() || !list.enabled())
         g.setDrawingColor(Tarnkit::radoSystemColor("disabledControlTextColor"));
     else if (list.selected(row))
@@ -139,12 +141,12 @@ void documentPageStack::pageChosen(TWSourceList& list)
     const int row = list.listIndex();
     if (row < 0)
         return;
-    m_window.buildPage(std::int64_t(list.rowTag(row).toInt64()));
+    m_builder->buildPage(list.rowTag(row).toInt64());
     if (!Tarnkit::animationUse())
         return;
-    switch (m_window.PagePanel1().value()) {
+    switch (m_window.controls().PagePanel1().value()) {
     case documentPageBuilder::settingsStack:
-        m_window.mainArea().animateAllRowsIn(TWStackView::fade);
+        m_window.controls().mainArea().animateAllRowsIn(TWStackView::fade);
         break;
     case documentPageBuilder::jobList:
         break;
@@ -156,12 +158,40 @@ void documentPageStack::pageChosen(TWSourceList& list)
 
 void documentPageStack::fadeIn()
 {
-    Tarnkit::alphaValue(m_window.PagePanel1(), 0.0);
+    Tarnkit::alphaValue(m_window.controls().PagePanel1(), 0.0);
     kx::cancelCallLater(m_fadeCall);
     std::weak_ptr<kx::ui::Window> alive = m_window.guard();
     m_fadeCall = kx::callLater(15, [this, alive] {
         m_fadeCall = 0;
         if (!alive.expired())
-            m_window.fadeInPagePanel();
+            Tarnkit::alphaValueAnimates(m_window.controls().PagePanel1(), 1.0);
     });
+}
+
+// ---- the page panel ----
+
+void documentPageStack::panelChanged()
+{
+    documentNotes& notes = m_window.notes();
+    if (notes.status() == 2)
+        m_window.documentNotesSave();
+    if (m_window.controls().PagePanel1().value() == documentPageBuilder::notesField)
+        notes.load(m_window.controls().notesField(), m_window.document());
+    placeBelowToolbarBand();
+}
+
+void documentPageStack::placeBelowToolbarBand()
+{
+    // The band gets its height when the toolbar is configured; a page shown
+    // before that (a restored window's) is placed again then.
+    const int panel = m_window.controls().PagePanel1().value();
+    if (panel == documentPageBuilder::jobList) {
+        const int top = m_window.controls().partialToolbar().height() - 1;
+        m_window.controls().myProgressList().setTop(m_window.controls().PagePanel1().top() + top);
+        m_window.controls().myProgressList().setHeight(m_window.controls().PagePanel1().height() - top);
+    } else if (panel == documentPageBuilder::notesField) {
+        const int top = m_window.controls().partialToolbar().height() + 1;
+        m_window.controls().notesField().setTop(m_window.controls().PagePanel1().top() + top);
+        m_window.controls().notesField().setHeight(m_window.controls().PagePanel1().height() - top);
+    }
 }

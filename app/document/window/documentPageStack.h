@@ -56,6 +56,11 @@ public:
     void buildWhenOpen(std::int64_t page);
     // The page panel fades in shortly after a page change.
     void fadeIn();
+    // The page panel shows another panel: the notes kept or loaded, the
+    // panel placed.
+    void panelChanged();
+    // The progress list and the notes run from the toolbar band's bottom.
+    void placeBelowToolbarBand();
 
     // ---- the page list ----
     void listOpened(TWSourceList& list);

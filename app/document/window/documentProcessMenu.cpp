@@ -4,6 +4,9 @@
 // and the check that the source application is still there.
 #include "app/document/window/documentMenus.h"
 
+#include "app/document/runs/documentRuns.h"
+#include "app/document/window/documentRunLauncher.h"
+
 #include "app/document/window/processMenu.h"
 #include "app/document/window/scriptEditorV4RG2.h"
 
@@ -96,7 +99,7 @@ void documentMenus::processOpened(TWPopupMenu& popup)
 
 bool documentMenus::processPressed()
 {
-    TWPopupMenu& popup = m_window.tbWrapButton();
+    TWPopupMenu& popup = m_window.controls().tbWrapButton();
     popup.setAutoenablesItems(false);
 
     processMenuInput in;
@@ -114,9 +117,9 @@ bool documentMenus::processPressed()
         }
     }
     in.option = kx::ui::InputState::optionKey();
-    in.busy = m_window.busyIndicator().isBusy();
+    in.busy = m_window.controls().busyIndicator().isBusy();
     // Only asked when it can change the menu: the walk is over every row.
-    in.hasWrappedApplication = !in.busy && in.hasSource && !in.sourceSigned && m_window.wrappedApplication() != nullptr;
+    in.hasWrappedApplication = !in.busy && in.hasSource && !in.sourceSigned && m_window.runLauncher().runs().wrappedApplication() != nullptr;
     const processMenuState state = processMenu::compute(in);
 
     if (state.wrapCaption)
@@ -183,11 +186,11 @@ void documentMenus::dispatchProcessTag(const QString& tag)
     if (tag == QLatin1String("select"))
         chooseApplication();
     else if (tag == QLatin1String("check"))
-        m_window.performChecking();
+        m_window.runLauncher().runs().performChecking();
     else if (tag == QLatin1String("wrap"))
-        m_window.performWrap(false);
+        wrap(false);
     else if (tag == QLatin1String("wrapOnly"))
-        m_window.performWrap(true);
+        wrap(true);
     else if (tag == QLatin1String("repack"))
         repackOrPack(false);
     else if (tag == QLatin1String("pack"))
@@ -212,14 +215,15 @@ void documentMenus::chooseApplication()
 
 void documentMenus::repackOrPack(bool pack)
 {
-    m_window.log()->resetTimer();
-    m_window.buildPage(std::int64_t(scriptEditorV4RG2::Results));
+    documentRunLauncher& launcher = m_window.runLauncher();
+    launcher.sharedLog()->resetTimer();
+    launcher.buildPage(int(scriptEditorV4RG2::Results));
     if (!document())
         return;
-    if (std::shared_ptr<kxdProgressItem> wrapped = m_window.wrappedApplication()) {
-        m_window.progressAddHeader(kestrixDocument::channelDisplayName(qint64(document()->channel())));
+    if (std::shared_ptr<kxdProgressItem> wrapped = launcher.runs().wrappedApplication()) {
+        launcher.runs().progressAddHeader(kestrixDocument::channelDisplayName(qint64(document()->channel())));
         // No application of its own: the archive names take the document's tokens.
-        m_window.addPackingItemsToProgressWithProgressItem(wrapped, true, nullptr, 0);
+        launcher.addPackingItemsToProgressWithProgressItem(wrapped, true, nullptr, 0);
         return;
     }
     if (!pack)
@@ -243,7 +247,7 @@ void documentMenus::repackOrPack(bool pack)
     record->setFilePath(file.nativePath());
     record->file = file;
     record->updateFileInfo();
-    m_window.progressAddHeader(kestrixDocument::channelDisplayName(qint64(document()->channel())));
-    m_window.addPackingItemsToProgressWithProgressItem(record, true, source, 0);
+    launcher.runs().progressAddHeader(kestrixDocument::channelDisplayName(qint64(document()->channel())));
+    launcher.addPackingItemsToProgressWithProgressItem(record, true, source, 0);
 }
 

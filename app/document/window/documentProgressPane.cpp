@@ -1,5 +1,6 @@
 #include "app/document/window/documentProgressPane.h"
 
+#include "app/document/window/documentNativeDelegates.h"
 #include "app/document/window/scriptEditorV4RG2.h"
 
 #include "app/controls/small/taskProgress.h"
@@ -39,12 +40,12 @@ workplace::JobQueue& documentProgressPane::jobs()
 
 void documentProgressPane::jobIsBusy(const kxdProgressItem& job)
 {
-    m_window.busyIndicator().userTaskAddWithCompletionNotification(job.identifier);
+    m_window.controls().busyIndicator().userTaskAddWithCompletionNotification(job.identifier);
 }
 
 void documentProgressPane::jobIsNoLongerBusy(const kxdProgressItem&)
 {
-    m_window.busyIndicator().userTaskRemove();
+    m_window.controls().busyIndicator().userTaskRemove();
 }
 
 std::int64_t documentProgressPane::sharingDelegate() const
@@ -52,7 +53,7 @@ std::int64_t documentProgressPane::sharingDelegate() const
     if (!m_window.isOpen())
         return 0;
     return NSSharingServiceDelegates::delegateHandle(
-        static_cast<const NSSharingServiceDelegates::NSSharingServiceDelegate*>(&m_window));
+        static_cast<const NSSharingServiceDelegates::NSSharingServiceDelegate*>(&m_window.nativeDelegates()));
 }
 
 void documentProgressPane::rowAdded(TWStackViewItem& row)
@@ -70,7 +71,7 @@ void documentProgressPane::rowAdded(TWStackViewItem& row)
 
 TWStackView& documentProgressPane::list() const
 {
-    return m_window.myProgressList();
+    return m_window.controls().myProgressList();
 }
 
 void documentProgressPane::deleteAll()
@@ -110,4 +111,25 @@ void documentProgressPane::addCaution(const QString& message, const QString& exp
 int documentProgressPane::rowCount() const
 {
     return int(list().count);
+}
+
+kx::ui::Control& documentProgressPane::rowProgress()
+{
+    return m_window.controls().rowProgress();
+}
+
+taskProgress& documentProgressPane::busyIndicator()
+{
+    return m_window.controls().busyIndicator();
+}
+
+kx::ui::Window& documentProgressPane::window()
+{
+    return m_window;
+}
+
+twNotificationCenter::ListenerReferencePtr documentProgressPane::listenerReference()
+{
+    return twNotificationCenter::ListenerReference::to(static_cast<twNotificationListener*>(&m_window),
+                                                       m_window.guard());
 }

@@ -9,15 +9,23 @@
 
 #include "app/progress/rows/progressRowWindow.h"
 
+#include "shared/kit/NotificationBus.h"
+
 #include <QString>
 
 #include <memory>
 
 class kxdProgressItem;
 class scriptEditorV4RG2;
+class taskProgress;
 class TWStackView;
 class TWStackViewItem;
 class windowLog;
+
+namespace kx::ui {
+class Control;
+class Window;
+} // namespace kx::ui
 
 class documentProgressPane : public progressRowWindow {
 public:
@@ -55,8 +63,18 @@ public:
     void addCaution(const QString& message, const QString& explanation);
     int rowCount() const;
 
-private:
+    // ---- what the runs reach through the pane ----
+    // The progress list (a control of the window's table).
     TWStackView& list() const;
+    // The wheel beside "Results" in the page list.
+    kx::ui::Control& rowProgress();
+    // The window's busy counter (user tasks: jobs and checks).
+    taskProgress& busyIndicator();
+    kx::ui::Window& window();
+    // The window as a listener of the notification bus, held weakly.
+    twNotificationCenter::ListenerReferencePtr listenerReference();
+
+private:
 
     scriptEditorV4RG2& m_window;
     std::shared_ptr<windowLog> m_log;

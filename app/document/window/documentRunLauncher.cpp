@@ -1,19 +1,18 @@
 #include "app/document/window/documentRunLauncher.h"
 
+#include "app/document/pagebuild/documentPageBuilder.h"
 #include "app/document/preflight/kx4CheckingThread.h"
 #include "app/document/runs/documentRuns.h"
+#include "app/document/window/documentPageStack.h"
+#include "app/document/window/documentProgressPane.h"
+
+#include "app/progress/jobs/workplace.h"
 
 #include "shared/bundle/TWSourceApplication.h"
 #include "shared/document/dynamicTextReplacement.h"
 #include "shared/document/kestrixDocument.h"
 
 namespace {
-
-documentRunLauncher::runRecord& theRunRecord()
-{
-    static documentRunLauncher::runRecord record;
-    return record;
-}
 
 // Records nothing: the program has no run record to keep.
 class idleTracker : public documentRunTracker {
@@ -23,8 +22,9 @@ public:
 
 } // namespace
 
-documentRunLauncher::documentRunLauncher(documentRunHost& host, workplace::JobQueue& jobs)
-    : m_host(host), m_runs(std::make_unique<documentRuns>(host, jobs))
+documentRunLauncher::documentRunLauncher(documentProgressPane& pane, documentPageStack& pages,
+                                         workplace::JobQueue& jobs)
+    : m_pane(pane), m_pages(pages), m_runs(std::make_unique<documentRuns>(*this, jobs))
 {
 }
 
@@ -41,16 +41,11 @@ void documentRunLauncher::stopChecking()
         m_maChecka->stop();
 }
 
-void documentRunLauncher::setRunRecord(runRecord record)
-{
-    theRunRecord() = std::move(record);
-}
-
 std::unique_ptr<documentRunTracker> documentRunLauncher::startWithMethodName(const QString& method,
                                                                              const QString& firstCheckpoint)
 {
-    if (theRunRecord())
-        if (std::unique_ptr<documentRunTracker> tracker = theRunRecord()(method, firstCheckpoint))
+    if (m_runRecord)
+        if (std::unique_ptr<documentRunTracker> tracker = m_runRecord(method, firstCheckpoint))
             return tracker;
     return std::make_unique<idleTracker>();
 }
@@ -59,11 +54,53 @@ void documentRunLauncher::addPackingItemsToProgressWithProgressItem(
     const std::shared_ptr<kxdProgressItem>& item, bool startNow,
     const std::shared_ptr<TWSourceApplication>& wrappedApplication, int position)
 {
-    const std::shared_ptr<kestrixDocument> document = m_host.document();
+    const std::shared_ptr<kestrixDocument> document = m_pane.document();
     std::shared_ptr<dynamicTextReplacement> replacer = document ? document->textReplacer : nullptr;
     if (wrappedApplication) {
         replacer = std::make_shared<dynamicTextReplacement>();
         replacer->wrappedApplication = wrappedApplication;
     }
     m_runs->addPackingItemsToProgressWithProgressItem(item, startNow, replacer, position);
+}
+
+// ---- documentRunHost ----
+
+TWStackView& documentRunLauncher::myProgressList()
+{
+    return m_pane.list();
+}
+
+std::shared_ptr<windowLog> documentRunLauncher::sharedLog()
+{
+    return m_pane.sharedLog();
+}
+
+kx::ui::Control& documentRunLauncher::rowProgress()
+{
+    return m_pane.rowProgress();
+}
+
+taskProgress& documentRunLauncher::busyIndicator()
+{
+    return m_pane.busyIndicator();
+}
+
+kx::ui::Window& documentRunLauncher::window()
+{
+    return m_pane.window();
+}
+
+std::shared_ptr<kestrixDocument> documentRunLauncher::document() const
+{
+    return m_pane.document();
+}
+
+twNotificationCenter::ListenerReferencePtr documentRunLauncher::listenerReference()
+{
+    return m_pane.listenerReference();
+}
+
+void documentRunLauncher::buildPage(int page)
+{
+    m_pages.builder().buildPage(std::int64_t(page));
 }

@@ -1,8 +1,10 @@
 // The document window's run launcher: the runs it starts (the wrap, the
 // packing chain behind a job, the pre-flight check launch), the checking
-// thread of the latest check and the program's run record. The runs work on
-// the window as their documentRunHost; the launcher keeps what the window
-// hands them. The window owns one for its life. Main thread only.
+// thread of the latest check and the run record the program gave the window.
+// It is the runs' documentRunHost, made of the window's other parts: the
+// progress pane's list, log and wheels and the page stack's page builder;
+// the runs are made with the window's job queue. The window owns one for
+// its life. Main thread only.
 #pragma once
 
 #include "app/progress/rows/documentRunHost.h"
@@ -12,6 +14,8 @@
 #include <functional>
 #include <memory>
 
+class documentPageStack;
+class documentProgressPane;
 class documentRuns;
 class kx4CheckingThread;
 class kxdProgressItem;
@@ -21,11 +25,11 @@ namespace workplace {
 class JobQueue;
 }
 
-class documentRunLauncher {
+class documentRunLauncher : public documentRunHost {
 public:
     // `jobs`: the window's job queue, which the runs are made with.
-    documentRunLauncher(documentRunHost& host, workplace::JobQueue& jobs);
-    ~documentRunLauncher();
+    documentRunLauncher(documentProgressPane& pane, documentPageStack& pages, workplace::JobQueue& jobs);
+    ~documentRunLauncher() override;
     documentRunLauncher(const documentRunLauncher&) = delete;
     documentRunLauncher& operator=(const documentRunLauncher&) = delete;
 
@@ -35,16 +39,13 @@ public:
 
     // The checking thread of the latest check launch; none before the first.
     std::shared_ptr<kx4CheckingThread> maChecka() const { return m_maChecka; }
-    void setMaChecka(std::shared_ptr<kx4CheckingThread> thread) { m_maChecka = std::move(thread); }
     // Stops the latest check while it still runs.
     void stopChecking();
 
-    // The program's run record, when the program gave the windows one; a
-    // tracker that records nothing otherwise. Never null.
+    // The program's run record, when the program gave the window one; a
+    // tracker that records nothing otherwise.
     using runRecord = std::function<std::unique_ptr<documentRunTracker>(const QString& method, const QString& checkpoint)>;
-    static void setRunRecord(runRecord record);
-    static std::unique_ptr<documentRunTracker> startWithMethodName(const QString& method,
-                                                                   const QString& firstCheckpoint);
+    void setRunRecord(runRecord record) { m_runRecord = std::move(record); }
 
     // A pack of a job: the archive names' tokens come from the given
     // application when there is one (a pack of the source itself), else from
@@ -53,8 +54,23 @@ public:
                                                    const std::shared_ptr<TWSourceApplication>& wrappedApplication,
                                                    int position);
 
+    // ---- documentRunHost ----
+    TWStackView& myProgressList() override;
+    std::shared_ptr<windowLog> sharedLog() override;
+    kx::ui::Control& rowProgress() override;
+    taskProgress& busyIndicator() override;
+    kx::ui::Window& window() override;
+    std::shared_ptr<kestrixDocument> document() const override;
+    twNotificationCenter::ListenerReferencePtr listenerReference() override;
+    void buildPage(int page) override;
+    void setMaChecka(std::shared_ptr<kx4CheckingThread> thread) override { m_maChecka = std::move(thread); }
+    std::unique_ptr<documentRunTracker> startWithMethodName(const QString& method,
+                                                            const QString& firstCheckpoint) override;
+
 private:
-    documentRunHost& m_host;
+    documentProgressPane& m_pane;
+    documentPageStack& m_pages;
     std::unique_ptr<documentRuns> m_runs;
     std::shared_ptr<kx4CheckingThread> m_maChecka;
+    runRecord m_runRecord;
 };

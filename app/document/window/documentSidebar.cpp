@@ -5,6 +5,10 @@
 #include "app/document/window/scriptEditorV4RG2.h"
 #include "app/document/window/securitySwitches.h"
 
+#include "app/core/appkit/AppKitColours.h"
+#include "shared/kit/AppKit.h"
+#include "platform/ui/controls/Label.h"
+
 #include "app/controls/wrappers/TWCheckBox.h"
 #include "app/core/appkit/AppKitImages.h"
 #include "app/core/appkit/iconWell.h"
@@ -47,13 +51,13 @@ void documentSidebar::showDocument()
 {
     const std::shared_ptr<kestrixDocument> document = m_window.document();
     const std::shared_ptr<kxdCodeSigning> codesigning = document->codesigning();
-    m_window.identitySelector().setTeam(codesigning ? codesigning->team() : nullptr);
-    m_window.identitySelector().setSelectedChannel(document->channel());
+    m_window.controls().identitySelector().setTeam(codesigning ? codesigning->team() : nullptr);
+    m_window.controls().identitySelector().setSelectedChannel(document->channel());
     showChannelSwitches();
-    m_window.updateEntitlementsCheckbox();
+    showEntitlementsSwitch();
     const auto source = std::dynamic_pointer_cast<TWSourceApplication>(document->sourceApp);
-    m_window.appInfo().displayAppInfo(source);
-    m_window.showSourceAppInFinder().setVisible(source != nullptr);
+    m_window.controls().appInfo().displayAppInfo(source);
+    m_window.controls().showSourceAppInFinder().setVisible(source != nullptr);
 }
 
 // ---- security switches ----
@@ -63,10 +67,10 @@ securitySwitches& documentSidebar::switchTable()
     if (!m_switches) {
         using Box = securitySwitches::Box;
         auto box = [this](Box which) {
-            return static_cast<TWCheckBox*>(m_window.tableControl(securitySwitches::controlNumber(which)));
+            return static_cast<TWCheckBox*>(m_window.controls().tableControl(securitySwitches::controlNumber(which)));
         };
         controlTable::Host host{
-            .updating = [this] { return m_window.updating(); },
+            .updating = [this] { return m_window.pageStack().updating(); },
             .document = [this] { return m_window.document(); },
             // A mask of the wrong kind shows cleared; the sidebar reports
             // nothing of its own.
@@ -75,7 +79,7 @@ securitySwitches& documentSidebar::switchTable()
         m_switches = std::make_unique<securitySwitches>(
             std::move(host), std::array<kx::ui::CheckBox*, 3>{box(Box::appSandbox), box(Box::hardenRuntime),
                                                              box(Box::usesEntitlements)},
-            [this] { m_window.updateEntitlementsCheckbox(); });
+            [this] { showEntitlementsSwitch(); });
     }
     return *m_switches;
 }
@@ -86,10 +90,10 @@ void documentSidebar::showChannelSwitches()
     const auto codesigning = document ? document->codesigning() : nullptr;
     if (!codesigning)
         return;
-    const bool was = m_window.updating();
-    m_window.setUpdating(true);
+    const bool was = m_window.pageStack().updating();
+    m_window.pageStack().setUpdating(true);
     switchTable().fill(*document);
-    m_window.setUpdating(was);
+    m_window.pageStack().setUpdating(was);
 }
 
 void documentSidebar::showEntitlementsSwitch()
@@ -101,19 +105,19 @@ void documentSidebar::showEntitlementsSwitch()
     const quint64 channel = document->channel();
     const bool sandbox = Tarnkit::hasBitSet(codesigning->appSandbox(), channel);
     const bool hardened = Tarnkit::hasBitSet(codesigning->hardenRuntime(), channel);
-    const bool was = m_window.updating();
-    m_window.setUpdating(true);
-    TWCheckBox& box = m_window.securityHardenRuntimeUsesEntitlements();
+    const bool was = m_window.pageStack().updating();
+    m_window.pageStack().setUpdating(true);
+    TWCheckBox& box = m_window.controls().securityHardenRuntimeUsesEntitlements();
     box.setEnabled(!sandbox && hardened);
     box.setValue(sandbox
                  || !Tarnkit::hasBitSet(codesigning->hardenRuntime(), kxdCodeSigning::kHardenRuntimeWithoutEntitlements));
-    m_window.setUpdating(was);
+    m_window.pageStack().setUpdating(was);
 }
 
 void documentSidebar::applySwitch(int which)
 {
     const std::shared_ptr<kestrixDocument> document = m_window.document();
-    if (m_window.updating() || !document || !document->codesigning())
+    if (m_window.pageStack().updating() || !document || !document->codesigning())
         return;
     switchTable().changed(securitySwitches::Box(which));
 }
@@ -129,7 +133,7 @@ void documentSidebar::securityIconOpened(iconWell& well)
 void documentSidebar::channelChosen(IdentitySelectorV14pte3& selector)
 {
     const std::shared_ptr<kestrixDocument> document = m_window.document();
-    if (m_window.updating() || !document)
+    if (m_window.pageStack().updating() || !document)
         return;
     document->setChannel(selector.selectedChannel());
     m_window.channelChanged();
@@ -138,7 +142,7 @@ void documentSidebar::channelChosen(IdentitySelectorV14pte3& selector)
 void documentSidebar::teamChosen(IdentitySelectorV14pte3& selector)
 {
     const std::shared_ptr<kestrixDocument> document = m_window.document();
-    if (m_window.updating() || !document)
+    if (m_window.pageStack().updating() || !document)
         return;
     if (auto codesigning = document->codesigning())
         codesigning->setTeam(selector.team());
@@ -160,12 +164,12 @@ void documentSidebar::showSigningOptions()
 
 void documentSidebar::applicationDragEntered()
 {
-    m_window.appInfo().setDropHighlightRing(true);
+    m_window.controls().appInfo().setDropHighlightRing(true);
 }
 
 void documentSidebar::applicationDragExited()
 {
-    m_window.appInfo().setDropHighlightRing(false);
+    m_window.controls().appInfo().setDropHighlightRing(false);
 }
 
 void documentSidebar::applicationDropped(kx::ui::DragItem& item)
@@ -174,7 +178,7 @@ void documentSidebar::applicationDropped(kx::ui::DragItem& item)
     for (const kx::FileItem& file : droppedFilesOf(item))
         files.append(kx::Variant(file));
     twNotificationCenter::sendDirectly(&m_window, QString::fromLatin1(scriptEditorV4RG2::kHandleDroppedFiles),
-                                       kx::Variant(files), kx::Variant::fromGuardedObject(m_window.appInfo().guard()));
+                                       kx::Variant(files), kx::Variant::fromGuardedObject(m_window.controls().appInfo().guard()));
 }
 
 void documentSidebar::finderButtonOpened(kx::ui::Control& control)
@@ -196,4 +200,22 @@ void documentSidebar::revealApplication()
     const kx::FileItem file = document->sourceApp->file();
     if (!file.isNull())
         Tarnkit::showInFinder(file);
+}
+
+// ---- the window's key state ----
+
+void documentSidebar::showKeyState()
+{
+    m_window.Refresh();
+    const bool key = kx::ui::Window::frontmost() == &m_window && m_window.visible();
+    m_window.controls().codesigningOptions().setEnabled(key);
+    m_window.controls().securityIcon().setEnabled(key);
+    m_window.controls().securityHardenRuntime().setEnabled(key);
+    m_window.controls().securityAppSandbox().setEnabled(key);
+    if (!key)
+        m_window.controls().securityHardenRuntimeUsesEntitlements().setEnabled(false);
+    else
+        showEntitlementsSwitch();
+    AppKit::setTextNSColor(m_window.controls().progressLabel(),
+                           AppKit::NSColor_system(key ? "labelColor" : "disabledControlTextColor"));
 }

@@ -51,6 +51,11 @@ public:
     void finderButtonOpened(kx::ui::Control& control);
     void revealApplication();
 
+    // ---- the interface refresh ----
+    // The sidebar's controls answer only while the window is the key window
+    // (the refresh timer's tick after activation changes).
+    void showKeyState();
+
 private:
     // The switches' bindings, made with the first use (the window's controls
     // exist by then).

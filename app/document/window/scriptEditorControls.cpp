@@ -10,7 +10,10 @@
 #include "app/document/header/cGroupAppInfoShort.h"
 #include "app/document/pagebuild/documentPageBuilder.h"
 #include "shared/bundle/gui/halvaneLight.h"
+#include "app/document/window/documentMenus.h"
+#include "app/document/window/documentSidebar.h"
 #include "app/document/window/scriptEditorToolbar.h"
+#include "app/document/window/securitySwitches.h"
 #include "app/document/window/sidebarLabel.h"
 #include "app/document/window/windowTimer.h"
 
@@ -25,8 +28,11 @@
 #include "app/controls/wrappers/TWDropRing.h"
 #include "app/controls/wrappers/TWPopupMenu.h"
 #include "app/controls/wrappers/TWSidebar.h"
+#include "app/core/appkit/AppKitColours.h"
 #include "app/core/appkit/iconWell.h"
 #include "app/core/services/MainMenuBar.h"
+
+#include "shared/kit/AppKit.h"
 
 #include "platform/ui/controls/Canvas.h"
 #include "platform/ui/controls/Label.h"
@@ -62,7 +68,7 @@ kx::ui::TextStyle smallSystemFont(bool bold = false)
     return style;
 }
 
-// The pull-down asks the window for its menu at every press, before the
+// The pull-down asks the menus for its rows at every press, before the
 // menu opens (the framework's pop-up raises no MouseDown of its own).
 class pressWatcher : public QObject {
 public:
@@ -71,8 +77,7 @@ public:
     {
         if (event->type() == QEvent::MouseButtonPress && !m_window.expired() &&
             static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            const QPoint at = static_cast<QMouseEvent*>(event)->position().toPoint();
-            if (m_owner->tbWrapButton_MouseDown(at.x(), at.y()))
+            if (m_owner->menus().processPressed())
                 return true;
         }
         return QObject::eventFilter(watched, event);
@@ -94,13 +99,13 @@ std::vector<W::controlRow> makeTable()
                      b.setCaption(QString());
                  }),
                  on<kx::ui::PushButton>([](W& w, auto& b) {
-                     b.Action.attach([&w](Control& c) { w.tbHelpButton_Action(c); });
+                     b.Action.attach([&w](Control&) { w.menus().helpPressed(); });
                  })});
     // 2
     t.push_back({2, "UIUpdateTimer", -1, nullptr, -1, -1, false, 0, 0, 0, 0, false, false, false, false, true, true,
                  make<windowTimer>(), set<windowTimer>([](auto& timer) { timer.setPeriod(16); }),
                  on<windowTimer>([](W& w, auto& timer) {
-                     timer.Action.attach([&w](windowTimer& c) { w.UIUpdateTimer_Action(c); });
+                     timer.Action.attach([&w](windowTimer&) { w.sidebarPart().showKeyState(); });
                  })});
     // 3
     t.push_back({3, "sidebar", -1, nullptr, -1, -1, true, 0, 0, 222, 662, true, true, false, true, true, true,
@@ -111,10 +116,10 @@ std::vector<W::controlRow> makeTable()
                      bar.setUseVibrancy(false);
                  }),
                  on<TWSidebar>([](W& w, auto& bar) {
-                     bar.Paint.attach([&w, &bar](kx::ui::Canvas&, kx::ui::PaintContext&, const QList<QRect>&) {
-                         w.sidebar_Paint(bar);
-                     });
-                     bar.tintChanged.attach([&w](TWSidebar& c) { w.sidebar_tintChanged(c); });
+                     // The sidebar draws itself; its paint handler adds nothing.
+                     bar.Paint.attach([](kx::ui::Canvas&, kx::ui::PaintContext&, const QList<QRect>&) {});
+                     bar.tintChanged.attach(
+                         [&w](TWSidebar&) { w.controls().TWScrollView20201().updateSelectionBackgroundStyle(); });
                  })});
     // 4
     t.push_back({4, "identitySelector", -1, "sidebar", -1, -1, true, 0, 75, 222, 126, true, true, true, false, true, true,
@@ -124,12 +129,14 @@ std::vector<W::controlRow> makeTable()
                      selector.setSelectedChannel(0);
                  }),
                  on<IdentitySelectorV14pte3>([](W& w, auto& selector) {
-                     selector.channelChanged.attach([&w](IdentitySelectorV14pte3& c) { w.identitySelector_channelChanged(c); });
-                     selector.teamChanged.attach([&w](IdentitySelectorV14pte3& c) { w.identitySelector_teamChanged(c); });
-                     selector.Open.attach([&w](IdentitySelectorV14pte3& c) { w.identitySelector_Open(c); });
+                     selector.channelChanged.attach([&w](IdentitySelectorV14pte3& c) { w.sidebarPart().channelChosen(c); });
+                     selector.teamChanged.attach([&w](IdentitySelectorV14pte3& c) { w.sidebarPart().teamChosen(c); });
+                     selector.Open.attach([](IdentitySelectorV14pte3&) {});
                  })});
-    const auto labelHandlers = on<sidebarLabel>([](W& w, auto& label) {
-        label.Open.attach([&w, &label](Control&) { w.sidebarLabel_Open(label); });
+    const auto labelHandlers = on<sidebarLabel>([](W&, auto& label) {
+        label.Open.attach([&label](Control&) {
+            AppKit::setTextNSColor(label, AppKit::NSColor_system("secondaryLabelColor"));
+        });
     });
     // 5
     t.push_back({5, "sidebarLabel", 0, "sidebar", -1, -1, true, 10, 50, 202, 20, true, true, false, false, true, true,
@@ -143,8 +150,8 @@ std::vector<W::controlRow> makeTable()
                      b.setTextStyle(smallSystemFont());
                  }),
                  on<kx::ui::PushButton>([](W& w, auto& b) {
-                     b.Action.attach([&w](Control& c) { w.codesigningOptions_Action(c); });
-                     b.Open.attach([&w](Control& c) { w.codesigningOptions_Open(c); });
+                     b.Action.attach([&w](Control&) { w.sidebarPart().showSigningOptions(); });
+                     b.Open.attach([](Control&) {});
                  })});
     // 7
     t.push_back({7, "sidebarLabel", 1, "sidebar", -1, -1, true, 10, 260, 202, 20, true, true, false, false, true, true,
@@ -180,19 +187,21 @@ std::vector<W::controlRow> makeTable()
                  box("App Sandbox", "When selected the App Sandbox security protocol will be applied to this "
                                     "application. Required for the Mac App Store."),
                  on<TWCheckBox>([](W& w, auto& b) {
-                     b.Action.attach([&w, &b](Control&) { w.securityAppSandbox_Action(b); });
+                     b.Action.attach([&w](Control&) { w.sidebarPart().applySwitch(int(securitySwitches::Box::appSandbox)); });
                  })});
     // 12
     t.push_back({12, "securityIcon", -1, "sidebar", -1, -1, true, 21, 208, 16, 16, true, true, false, false, true, true,
                  make<iconWell>(), nullptr, on<iconWell>([](W& w, auto& well) {
-                     well.Open.attach([&w](iconWell& c) { w.securityIcon_Open(c); });
+                     well.Open.attach([&w](iconWell& c) { w.sidebarPart().securityIconOpened(c); });
                  })});
     // 13
     t.push_back({13, "securityHardenRuntimeUsesEntitlements", -1, "sidebar", -1, -1, true, 40, 231, 95, 20, true, true,
                  false, false, true, true, make<TWCheckBox>(),
                  box("Entitlements", "Selected means that Entitlements will be used when signing with Harden Runtime."),
                  on<TWCheckBox>([](W& w, auto& b) {
-                     b.Action.attach([&w, &b](Control&) { w.securityHardenRuntimeUsesEntitlements_Action(b); });
+                     b.Action.attach([&w](Control&) {
+                         w.sidebarPart().applySwitch(int(securitySwitches::Box::usesEntitlements));
+                     });
                  })});
     // 14
     t.push_back({14, "securityHardenRuntime", -1, "sidebar", -1, -1, true, 138, 206, 79, 20, true, true, false, false,
@@ -200,7 +209,7 @@ std::vector<W::controlRow> makeTable()
                  box("Hardened", "When selected the Hardened Runtime security protocol will be applied to this "
                                  "application. Required for distribution via a Website or outside of the Mac App Store."),
                  on<TWCheckBox>([](W& w, auto& b) {
-                     b.Action.attach([&w, &b](Control&) { w.securityHardenRuntime_Action(b); });
+                     b.Action.attach([&w](Control&) { w.sidebarPart().applySwitch(int(securitySwitches::Box::hardenRuntime)); });
                  })});
     // 15
     t.push_back({15, "appSelector", -1, "sidebar", -1, -1, true, 0, 528, 222, 134, true, true, false, false, true, true,
@@ -208,9 +217,12 @@ std::vector<W::controlRow> makeTable()
     // 16
     t.push_back({16, "appInfo", -1, "appSelector", -1, -1, true, 0, 553, 222, 108, true, true, false, false, true, true,
                  make<cGroupAppInfoShort>(), nullptr, on<cGroupAppInfoShort>([](W& w, auto& info) {
-                     info.DropObject.attach([&w](Control&, kx::ui::DragItem& item, int action) { w.appInfo_DropObject(item, action); });
-                     info.DragEnter.attach([&w](Control&, kx::ui::DragItem& item, int action) { return w.appInfo_DragEnter(item, action); });
-                     info.DragExit.attach([&w](Control&, kx::ui::DragItem& item, int action) { w.appInfo_DragExit(item, action); });
+                     info.DropObject.attach([&w](Control&, kx::ui::DragItem& item, int) { w.sidebarPart().applicationDropped(item); });
+                     info.DragEnter.attach([&w](Control&, kx::ui::DragItem&, int) {
+                         w.sidebarPart().applicationDragEntered();
+                         return false;
+                     });
+                     info.DragExit.attach([&w](Control&, kx::ui::DragItem&, int) { w.sidebarPart().applicationDragExited(); });
                  })});
     // 17
     t.push_back({17, "sidebarLabel", 2, "appSelector", -1, -1, true, 10, 528, 202, 20, true, true, false, false, true, true,
@@ -220,8 +232,8 @@ std::vector<W::controlRow> makeTable()
     t.push_back({18, "showSourceAppInFinder", -1, "sidebarLabel", 2, -1, true, 196, 530, 16, 16, true, true, false, false,
                  false, true, make<kx::ui::PushButton>(), set<kx::ui::PushButton>([](auto& b) { b.setCaption(QString()); }),
                  on<kx::ui::PushButton>([](W& w, auto& b) {
-                     b.Open.attach([&w](Control& c) { w.showSourceAppInFinder_Open(c); });
-                     b.Action.attach([&w](Control& c) { w.showSourceAppInFinder_Action(c); });
+                     b.Open.attach([&w](Control& c) { w.sidebarPart().finderButtonOpened(c); });
+                     b.Action.attach([&w](Control&) { w.sidebarPart().revealApplication(); });
                  })});
     // 19
     t.push_back({19, "TWScrollView20201", -1, "sidebar", -1, -1, true, 0, 285, 222, 220, true, true, true, false, true, true,
@@ -244,7 +256,7 @@ std::vector<W::controlRow> makeTable()
                  [] { return std::make_unique<kx::ui::PagePanel>(4); },
                  set<kx::ui::PagePanel>([](auto& panel) { panel.setValue(0); }),
                  on<kx::ui::PagePanel>([](W& w, auto& panel) {
-                     panel.Change.attach([&w](Control& c) { w.PagePanel1_Change(c); });
+                     panel.Change.attach([&w](Control&) { w.pageStack().panelChanged(); });
                  })});
     // 21
     t.push_back({21, "notesField", -1, "PagePanel1", -1, 3, true, 222, 0, 578, 662, true, true, true, true, true, true,
@@ -264,8 +276,11 @@ std::vector<W::controlRow> makeTable()
                      field.setReadOnly(false);
                  }),
                  on<kx::ui::TextArea>([](W& w, auto& field) {
-                     field.Open.attach([&w](Control& c) { w.notesField_Open(c); });
-                     field.TextChange.attach([&w](Control& c) { w.notesField_TextChange(c); });
+                     // Typed text stays as typed: our text area makes no links, dashes,
+                     // smart quotes or pictures from what is typed, so there is
+                     // nothing to turn off when it opens.
+                     field.Open.attach([](Control&) {});
+                     field.TextChange.attach([&w](Control&) { w.notes().textChanged(); });
                  })});
     const auto stack = [](std::int64_t rowHeight, std::int64_t style) {
         return set<TWStackView>([rowHeight, style](auto& view) {
@@ -280,7 +295,7 @@ std::vector<W::controlRow> makeTable()
     // 22
     t.push_back({22, "myProgressList", -1, "PagePanel1", -1, 2, true, 221, 42, 580, 621, true, true, true, true, true, true,
                  make<TWStackView>(), stack(80, 0), on<TWStackView>([](W& w, auto& list) {
-                     list.itemAdded.attach([&w](TWStackView&, TWStackViewItem& row) { w.myProgressList_itemAdded(row); });
+                     list.itemAdded.attach([&w](TWStackView&, TWStackViewItem& row) { w.progressPane().rowAdded(row); });
                  })});
     // 23
     t.push_back({23, "mainArea", -1, "PagePanel1", -1, 0, true, 222, 0, 578, 662, true, true, true, true, true, true,
@@ -313,8 +328,8 @@ std::vector<W::controlRow> makeTable()
                      popup.setSelectedRowIndex(0);
                  }),
                  on<TWPopupMenu>([](W& w, auto& popup) {
-                     popup.Change.attach([&w](Control& c) { w.tbWrapButton_Change(c); });
-                     popup.Open.attach([&w](TWPopupMenu& c) { w.tbWrapButton_Open(c); });
+                     popup.Change.attach([&w](Control& c) { w.menus().processChosen(c); });
+                     popup.Open.attach([&w](TWPopupMenu& c) { w.menus().processOpened(c); });
                      if (QWidget* face = popup.widget())
                          face->installEventFilter(new pressWatcher(w, face));
                  })});
@@ -330,8 +345,13 @@ std::vector<W::controlRow> makeTable()
     // 27
     t.push_back({27, "halvaneLight1", -1, nullptr, -1, -1, false, 0, 0, 0, 0, false, false, false, false, true, true,
                  make<halvaneLight>(), nullptr, on<halvaneLight>([](W& w, auto& reader) {
-                     reader.completedRead.attach([&w](halvaneLight& c) { w.halvaneLight1_completedRead(c); });
-                     reader.startedRead.attach([&w](halvaneLight& c) { w.halvaneLight1_startedRead(c); });
+                     reader.completedRead.attach([&w](halvaneLight& c) {
+                         w.controls().busyIndicator().backgroundTaskRemove();
+                         twNotificationCenter::send(QString::fromLatin1(W::kInventoryCompleted),
+                                                    kx::Variant::fromGuardedObject(c.guard()),
+                                                    kx::Variant::fromGuardedObject(w.guard()));
+                     });
+                     reader.startedRead.attach([&w](halvaneLight&) { w.controls().busyIndicator().backgroundTaskAdd(); });
                  })});
     // 28
     t.push_back({28, "dropRing", -1, nullptr, -1, -1, true, 0, -159, 100, 100, true, true, false, false, true, true,
@@ -358,7 +378,9 @@ std::vector<W::controlRow> makeTable()
                      concealer.preferredToolbarNSColor = 0;
                  }),
                  on<TWWallpaperConcealer>([](W& w, auto& concealer) {
-                     concealer.updated.attach([&w](TWWallpaperConcealer& c) { w.TWWC_updated(c); });
+                     concealer.updated.attach([&w](TWWallpaperConcealer& c) {
+                         w.controls().partialToolbar().toolbarBackgroundNSColor(c.preferredToolbarNSColor);
+                     });
                  })});
     // 32
     t.push_back({32, "rowProgress", -1, nullptr, -1, -1, true, 182, -68, 16, 16, true, true, false, false, false, true,
@@ -366,7 +388,10 @@ std::vector<W::controlRow> makeTable()
     // 33
     t.push_back({33, "busyIndicator", -1, nullptr, -1, -1, false, 0, 0, 0, 0, false, false, false, false, true, true,
                  make<taskProgress>(), nullptr, on<taskProgress>([](W& w, auto& indicator) {
-                     indicator.updated.attach([&w](taskProgress& c) { w.busyIndicator_updated(c); });
+                     indicator.updated.attach([&w](taskProgress& c) {
+                         w.controls().progressIndicator().setVisible(c.isBusy());
+                         w.controls().rowProgress().setVisible(c.hasUserTasks());
+                     });
                  })});
     // 34
     t.push_back({34, "pageSelector", -1, nullptr, -1, -1, true, -257, 292, 222, 200, true, true, true, false, true, true,
@@ -386,12 +411,12 @@ std::vector<W::controlRow> makeTable()
                      list.setHighlightRowID(0);
                  }),
                  on<TWSourceList>([](W& w, auto& list) {
-                     list.cellTextPaint.attach([&w](TWSourceList&, kx::ui::Graphics& g, int row, int column, int x, int y) {
-                         return w.pageSelector_cellTextPaint(g, row, column, x, y);
+                     list.cellTextPaint.attach([&w](TWSourceList&, kx::ui::Graphics& g, int row, int, int, int) {
+                         return w.pageStack().paintRowText(g, row);
                      });
-                     list.Change.attach([&w](TWSourceList& c) { w.pageSelector_Change(c); });
-                     list.Open.attach([&w](TWSourceList& c) { w.pageSelector_Open(c); });
-                     list.updateIconsEvent.attach([&w](TWSourceList& c) { w.pageSelector_updateIcons(c); });
+                     list.Change.attach([&w](TWSourceList& c) { w.pageStack().pageChosen(c); });
+                     list.Open.attach([&w](TWSourceList& c) { w.pageStack().listOpened(c); });
+                     list.updateIconsEvent.attach([&w](TWSourceList& c) { w.pageStack().updateListIcons(c); });
                  })});
     return t;
 }
@@ -428,7 +453,7 @@ void scriptEditorV4RG2::Layout()
 void scriptEditorV4RG2::CreateControls()
 {
     kx::ui::table::Builder<scriptEditorV4RG2> builder(*this, "scriptEditorV4RG2");
-    builder.whenPlaced([this](const controlRow& row, Control& placed) { m_controls.at(std::size_t(row.number - 1)) = &placed; });
+    builder.whenPlaced([this](const controlRow& row, Control& placed) { m_controlSet->place(row.number, placed); });
     for (const controlRow& row : controlTable()) {
         if (row.number == 29)
             builder.build(row, std::make_unique<scriptEditorToolbarSlot>(*m_toolbar));
@@ -437,48 +462,6 @@ void scriptEditorV4RG2::CreateControls()
     }
 }
 
-// ---- accessors ----
-
-kx::ui::PushButton& scriptEditorV4RG2::tbHelpButton() { return controlAt<kx::ui::PushButton>(1); }
-windowTimer& scriptEditorV4RG2::UIUpdateTimer() { return controlAt<windowTimer>(2); }
-TWSidebar& scriptEditorV4RG2::sidebar() { return controlAt<TWSidebar>(3); }
-IdentitySelectorV14pte3& scriptEditorV4RG2::identitySelector() { return controlAt<IdentitySelectorV14pte3>(4); }
-kx::ui::PushButton& scriptEditorV4RG2::codesigningOptions() { return controlAt<kx::ui::PushButton>(6); }
-kx::ui::Canvas& scriptEditorV4RG2::progressIndicator() { return controlAt<kx::ui::Canvas>(8); }
-kx::ui::ProgressWheel& scriptEditorV4RG2::tbProgressWheel() { return controlAt<kx::ui::ProgressWheel>(9); }
-kx::ui::Label& scriptEditorV4RG2::progressLabel() { return controlAt<kx::ui::Label>(10); }
-TWCheckBox& scriptEditorV4RG2::securityAppSandbox() { return controlAt<TWCheckBox>(11); }
-iconWell& scriptEditorV4RG2::securityIcon() { return controlAt<iconWell>(12); }
-TWCheckBox& scriptEditorV4RG2::securityHardenRuntimeUsesEntitlements() { return controlAt<TWCheckBox>(13); }
-TWCheckBox& scriptEditorV4RG2::securityHardenRuntime() { return controlAt<TWCheckBox>(14); }
-kx::ui::Canvas& scriptEditorV4RG2::appSelector() { return controlAt<kx::ui::Canvas>(15); }
-cGroupAppInfoShort& scriptEditorV4RG2::appInfo() { return controlAt<cGroupAppInfoShort>(16); }
-kx::ui::PushButton& scriptEditorV4RG2::showSourceAppInFinder() { return controlAt<kx::ui::PushButton>(18); }
-TWScrollView& scriptEditorV4RG2::TWScrollView20201() { return controlAt<TWScrollView>(19); }
-kx::ui::PagePanel& scriptEditorV4RG2::PagePanel1() { return controlAt<kx::ui::PagePanel>(20); }
-kx::ui::TextArea& scriptEditorV4RG2::notesField() { return controlAt<kx::ui::TextArea>(21); }
-TWStackView& scriptEditorV4RG2::myProgressList() { return controlAt<TWStackView>(22); }
-TWStackView& scriptEditorV4RG2::mainArea() { return controlAt<TWStackView>(23); }
-TWPartialToolbar& scriptEditorV4RG2::partialToolbar() { return controlAt<TWPartialToolbar>(24); }
-TWPopupMenu& scriptEditorV4RG2::tbWrapButton() { return controlAt<TWPopupMenu>(25); }
-TWFakeWindowTitle& scriptEditorV4RG2::TWFakeWindowTitle1() { return controlAt<TWFakeWindowTitle>(26); }
-halvaneLight& scriptEditorV4RG2::halvaneLight1() { return controlAt<halvaneLight>(27); }
-kx::SQLiteDatabase* scriptEditorV4RG2::inventoryDatabase() { return halvaneLight1().database(); }
-bool scriptEditorV4RG2::inventoryScanning() { return halvaneLight1().isRunning(); }
-TWDropRing& scriptEditorV4RG2::dropRing() { return controlAt<TWDropRing>(28); }
-scriptEditorToolbar& scriptEditorV4RG2::scriptEditorToolbar1() { return *m_toolbar; }
-NSWindowCloseAnimation& scriptEditorV4RG2::closeAnimation() { return controlAt<NSWindowCloseAnimation>(30); }
-TWWallpaperConcealer& scriptEditorV4RG2::TWWC() { return controlAt<TWWallpaperConcealer>(31); }
-kx::ui::ProgressWheel& scriptEditorV4RG2::rowProgress() { return controlAt<kx::ui::ProgressWheel>(32); }
-taskProgress& scriptEditorV4RG2::busyIndicator() { return controlAt<taskProgress>(33); }
-TWSourceList& scriptEditorV4RG2::pageSelector() { return controlAt<TWSourceList>(34); }
-
-::sidebarLabel* scriptEditorV4RG2::sidebarLabel(int index)
-{
-    switch (index) {
-    case 0: return &controlAt<::sidebarLabel>(5);
-    case 1: return &controlAt<::sidebarLabel>(7);
-    case 2: return &controlAt<::sidebarLabel>(17);
-    default: return nullptr;
-    }
-}
+kx::SQLiteDatabase* scriptEditorV4RG2::inventoryDatabase() { return m_controlSet->halvaneLight1().database(); }
+bool scriptEditorV4RG2::inventoryScanning() { return m_controlSet->halvaneLight1().isRunning(); }
+halvaneLight* scriptEditorV4RG2::inventoryReader() { return &m_controlSet->halvaneLight1(); }

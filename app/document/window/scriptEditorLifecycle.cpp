@@ -3,6 +3,8 @@
 // and the native window's delegate callbacks.
 #include "app/document/window/scriptEditorV4RG2.h"
 
+#include "app/document/window/documentNativeDelegates.h"
+
 #include "app/document/header/IdentitySelectorV14pte3.h"
 #include "app/document/header/cGroupAppInfoShort.h"
 #include "app/document/pagebuild/documentPageBuilder.h"
@@ -110,33 +112,37 @@ void scriptEditorV4RG2::Event_Open()
     // The window's log is made with the window (the constructor), so that
     // whatever reaches for it before the window opens finds one.
     if (Tarnkit::operatingSystemisAtLeastBigSur)
-        tbWrapButton().setWidth(35);
+        controls().tbWrapButton().setWidth(35);
     // The native window's open animation and tabbing: no tabs, and the
     // document window's own animation only while animations are wanted.
     m_animationBehavior = Tarnkit::animationUse() ? 3 : 2;
     m_tabbingMode = 2;
-    const int top = std::max(partialToolbar().top() + partialToolbar().height(), 0);
-    mainArea().setTop(top);
-    mainArea().setHeight(height() - top);
+    const int top = std::max(controls().partialToolbar().top() + controls().partialToolbar().height(), 0);
+    controls().mainArea().setTop(top);
+    controls().mainArea().setHeight(height() - top);
     // The page of the window: the General page of a new window, or the page
     // a restored state built before the window opened.
-    buildPage(mcurrentPage());
-    NSWindowDelegates::registerDelegateForWindow(std::weak_ptr<NSWindowDelegates::NSWindowDelegate>(self), *this);
-    NSSharingServiceDelegates::registerDelegate(std::weak_ptr<NSSharingServiceDelegates::NSSharingServiceDelegate>(self));
-    twNotificationCenter::listen(listenerReference(), listenedNames());
+    m_pages->builder().buildPage(m_pages->mcurrentPage());
+    // The delegates live as long as the window: held weakly through it.
+    const std::shared_ptr<documentNativeDelegates> delegates =
+        self ? std::shared_ptr<documentNativeDelegates>(self, m_delegates.get()) : nullptr;
+    NSWindowDelegates::registerDelegateForWindow(std::weak_ptr<NSWindowDelegates::NSWindowDelegate>(delegates), *this);
+    NSSharingServiceDelegates::registerDelegate(
+        std::weak_ptr<NSSharingServiceDelegates::NSSharingServiceDelegate>(delegates));
+    twNotificationCenter::listen(m_progress->listenerReference(), listenedNames());
     AcceptFileDrop(QStringLiteral("????"));
-    TWScrollView20201().setScrollbarVertically(false);
-    TWScrollView20201().setScrollbarHorizontally(false);
-    TWScrollView20201().setScrollbarStyle(AppKit::NSScrollerStyleValue::system);
-    TWScrollView20201().setDocument(&pageSelector());
-    if (!tbProgressWheel().visible())
+    controls().TWScrollView20201().setScrollbarVertically(false);
+    controls().TWScrollView20201().setScrollbarHorizontally(false);
+    controls().TWScrollView20201().setScrollbarStyle(AppKit::NSScrollerStyleValue::system);
+    controls().TWScrollView20201().setDocument(&controls().pageSelector());
+    if (!controls().tbProgressWheel().visible())
         configureToolbar();
     // The busy display is centred in the strip the sidebar keeps free above
     // its first label, the band over the sidebar. The content starts below
     // the title bar and the toolbar band (it never runs under them), so a top
     // measured from the window's chrome put the display partly under the band.
-    const int strip = sidebarLabel(0) ? sidebarLabel(0)->top() : progressIndicator().height();
-    progressIndicator().setTop(std::max(0, (strip - progressIndicator().height()) / 2));
+    const int strip = controls().sidebarLabel(0) ? controls().sidebarLabel(0)->top() : controls().progressIndicator().height();
+    controls().progressIndicator().setTop(std::max(0, (strip - controls().progressIndicator().height()) / 2));
     updateLayout();
     kx::ui::Window::Event_Open();
 }
@@ -144,7 +150,7 @@ void scriptEditorV4RG2::Event_Open()
 
 void scriptEditorV4RG2::Event_Activate()
 {
-    UIUpdateTimer().setMode(kx::Timer::Mode::Single);
+    controls().UIUpdateTimer().setMode(kx::Timer::Mode::Single);
     if (mdocument && !mdocument->file().isNull() && title() != mdocument->file().displayName())
         updateWindowTitle();
     if (mdocument) {
@@ -153,16 +159,16 @@ void scriptEditorV4RG2::Event_Activate()
                 // Rebuilt while the window was in the background: read it
                 // afresh and take a new inventory.
                 source->reset();
-                appInfo().displayAppInfo(source);
+                controls().appInfo().displayAppInfo(source);
                 const kx::FileItem file = source->file();
                 if (file.exists()) {
-                    halvaneLight1().reset();
-                    halvaneLight1().read(file, QString());
+                    controls().halvaneLight1().reset();
+                    controls().halvaneLight1().read(file, QString());
                     twNotificationCenter::send(QString::fromLatin1(kSourceFileSet), kx::Variant::fromObject(mdocument),
                                                kx::Variant::fromGuardedObject(guard()));
                 }
             } else {
-                appInfo().displayAppInfo(source);
+                controls().appInfo().displayAppInfo(source);
             }
         }
     }
@@ -174,7 +180,7 @@ void scriptEditorV4RG2::Event_Deactivate()
 {
     if (m_notes.status() == 2)
         documentNotesSave();
-    UIUpdateTimer().setMode(kx::Timer::Mode::Single);
+    controls().UIUpdateTimer().setMode(kx::Timer::Mode::Single);
     kx::ui::Window::Event_Deactivate();
 }
 
@@ -184,10 +190,10 @@ void scriptEditorV4RG2::Event_Paint(kx::ui::PaintContext& g, const QList<QRect>&
     if (macOSThemeColors::needsUpdating)
         macOSThemeColors::updateColors();
     if (Tarnkit::backgroundTextureUseHoneyComb()) {
-        if (!sidebar().visible())
+        if (!controls().sidebar().visible())
             Tarnkit::fillRectangleWithHoneyCombTexture(g, 0, 0, g.Width(), g.Height());
         else
-            Tarnkit::fillRectangleWithHoneyCombTexture(g, mainArea().left(), 0, mainArea().width(), g.Height());
+            Tarnkit::fillRectangleWithHoneyCombTexture(g, controls().mainArea().left(), 0, controls().mainArea().width(), g.Height());
     }
     kx::ui::Window::Event_Paint(g, areas);
 }
@@ -212,7 +218,7 @@ bool scriptEditorV4RG2::Event_CancelClose(bool appQuitting)
     // question on a faded-out window (a Cancel there would leave it open and
     // invisible).
     if (!m_closeAnswered) {
-        if (busyIndicator().isBusy()) {
+        if (controls().busyIndicator().isBusy()) {
             kx::MessageDialog busy;
             busy.message = QStringLiteral("Are you sure you want to close \"") + title()
                 + QStringLiteral("\" as it's currently busy?");
@@ -265,11 +271,11 @@ bool scriptEditorV4RG2::Event_CancelClose(bool appQuitting)
     // The fade closes the window again when it ends; that close finds the
     // fade done and the questions answered, and goes through. A document the
     // Trash refused keeps its changes: it was not kept, nor were they dropped.
-    if (!appQuitting && closeAnimation().shouldAnimate()) {
+    if (!appQuitting && controls().closeAnimation().shouldAnimate()) {
         if (!deleteRefused)
             mdocument->setNeedsSaving(0);
         m_closeAnswered = true;
-        closeAnimation().animate();
+        controls().closeAnimation().animate();
         return true;
     }
     return false;
@@ -279,10 +285,10 @@ void scriptEditorV4RG2::endWorkForClose()
 {
     jobs().killItemsForWindow(m_progress.get());
     m_launcher->stopChecking();
-    if (halvaneLight1().isRunning())
-        halvaneLight1().terminate();
+    if (controls().halvaneLight1().isRunning())
+        controls().halvaneLight1().terminate();
     mlastLogNeedsSaving = true;
-    busyIndicator().reset();
+    controls().busyIndicator().reset();
 }
 
 bool scriptEditorV4RG2::deleteTransientDocument()
@@ -312,7 +318,7 @@ void scriptEditorV4RG2::writeSessionLog()
     }
     try {
         kx::TextOutputStream stream = kx::TextOutputStream::create(target);
-        stream.write(log()->allData());
+        stream.write(m_progress->log()->allData());
         stream.close();
         mlastLogNeedsSaving = false;
     } catch (const kx::IOException& failure) {
@@ -326,7 +332,7 @@ void scriptEditorV4RG2::Event_Close()
 {
     if (m_notes.status() == 2)
         documentNotesSave();
-    UIUpdateTimer().setMode(kx::Timer::Mode::Off);
+    controls().UIUpdateTimer().setMode(kx::Timer::Mode::Off);
     progressRowWindows::setHost(this, nullptr);
     NSWindowDelegates::unregisterWindow(*this);
     twNotificationCenter::stopListening(static_cast<twNotificationListener*>(this));
@@ -345,55 +351,4 @@ void scriptEditorV4RG2::Event_Resizing()
 {
     updateLayout();
     kx::ui::Window::Event_Resizing();
-}
-
-
-// ---- native delegates ----
-
-void scriptEditorV4RG2::NSWindow_didChangeOcclusionState(std::int64_t) {}
-
-// Keeps the window usable on the screen it moved to: no larger than the
-// screen's visible area, its top inside it and at least 200 points of it
-// left of the visible right edge. Worked in the platform's coordinates
-// (origin bottom left), as the system gives screens and frames.
-void scriptEditorV4RG2::NSWindow_didChangeScreen(std::int64_t)
-{
-    const QRectF onScreen = frameRect();
-    const QRectF visible = kx::ui::Screens::toPlatformRect(
-        QRectF(kx::ui::Screens::at(kx::ui::Screens::indexFor(onScreen.toRect())).availableFrame));
-    const double chrome = Tarnkit::NSWIndow_chromeHeight(handle());
-    if (height() + chrome > visible.height())
-        setHeight(visible.height() - chrome);
-    if (width() > visible.width())
-        setWidth(visible.width());
-
-    QRectF frame = kx::ui::Screens::toPlatformRect(frameRect());
-    bool moved = false;
-    if (frame.y() + frame.height() > visible.y() + visible.height()) {
-        frame.moveTop(visible.y() + visible.height() - frame.height());
-        moved = true;
-    }
-    if (frame.x() < visible.x()) {
-        frame.moveLeft(visible.x());
-        moved = true;
-    } else if (frame.x() + 200 > visible.x() + visible.width()) {
-        frame.moveLeft(visible.x() + visible.width() - 200);
-        moved = true;
-    }
-    if (moved)
-        setFrameRect(kx::ui::Screens::fromPlatformRect(frame), false);
-}
-
-void scriptEditorV4RG2::NSWindow_willEnterFullScreen(std::int64_t) {}
-void scriptEditorV4RG2::NSWindow_willExitFullScreen(std::int64_t) {}
-void scriptEditorV4RG2::NSWindow_willMove(std::int64_t) {}
-void scriptEditorV4RG2::NSWindow_willStartLiveResize(std::int64_t) {}
-void scriptEditorV4RG2::NSWindow_willPositionSheetUsingRect(std::int64_t, std::int64_t, Foundation::NSRect&) {}
-void scriptEditorV4RG2::NSWindow_willUseFullScreenPresentationOptions(std::int64_t, std::uint64_t&) {}
-void scriptEditorV4RG2::NSWindow_newWindowForTab(std::int64_t) {}
-void scriptEditorV4RG2::NSSharingService_didShare(std::int64_t, std::int64_t, const QVariant&) {}
-void scriptEditorV4RG2::NSSharingService_failedToShare(std::int64_t, std::int64_t, const QVariant&, const QVariant&) {}
-kx::ui::Window* scriptEditorV4RG2::NSSharingService_windowForItems(std::int64_t, std::int64_t, const QVariant&, std::int64_t)
-{
-    return this;
 }

@@ -1,5 +1,5 @@
-// The window's item accessors of the shared menu bar; its bindings and
-// enabling rules are the menus part's (documentMenus).
+// The window's item accessors of the shared menu bar; its bindings, enabling
+// rules and commands are the menus part's (documentMenus).
 #include "app/document/window/scriptEditorV4RG2.h"
 
 #include "app/document/window/documentMenus.h"
@@ -28,12 +28,7 @@ scriptEditorV4RG2::barItems scriptEditorV4RG2::menuItems() const
     return barItems(menuBar());
 }
 
-// ---- bindings and enabling ----
-
-void scriptEditorV4RG2::AddMenuHandlers()
-{
-    m_menus->bindHandlers();
-}
+// ---- enabling ----
 
 void scriptEditorV4RG2::Event_EnableMenuItems()
 {

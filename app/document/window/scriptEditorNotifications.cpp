@@ -38,7 +38,7 @@ void scriptEditorV4RG2::notificationReceived(const QString& name, const kx::Vari
         // window, which would otherwise save (or ask where to) as well.
         kx::ns::Object* saved = DocumentDictionary::nativeDictionaryOf(value);
         if (mdocument && (isDictionary(mdocument->infoPlist(), saved) || isDictionary(mdocument->entitlements(), saved))) {
-            TWStackView& pages = mainArea();
+            TWStackView& pages = controls().mainArea();
             for (std::int64_t i = 0; i < pages.count; ++i)
                 if (auto* page = dynamic_cast<controlsHolder*>(pages.item(i)))
                     page->displayData(mdocument);
@@ -60,7 +60,7 @@ void scriptEditorV4RG2::notificationReceived(const QString& name, const kx::Vari
     }
     if (name == kAccessibilityDisplayChanged) {
         macOSThemeColors::needsUpdating = true;
-        TWScrollView20201().updateSelectionBackgroundStyle();
+        controls().TWScrollView20201().updateSelectionBackgroundStyle();
     }
 }
 

@@ -1,6 +1,5 @@
-// The Process pull-down's handlers, which hand its events to the menus part
-// (documentProcessMenu.cpp), and the small handlers that keep the toolbar and
-// the busy display in step.
+// The busy count of the window's jobs and checks (the Process pull-down is
+// the menus part's, documentProcessMenu.cpp).
 #include "app/document/window/scriptEditorV4RG2.h"
 
 #include "app/document/window/documentMenus.h"
@@ -41,59 +40,11 @@
 
 #include <QApplication>
 
-void scriptEditorV4RG2::tbWrapButton_Open(TWPopupMenu& popup)
-{
-    m_menus->processOpened(popup);
-}
-
-bool scriptEditorV4RG2::tbWrapButton_MouseDown(int x, int y)
-{
-    Q_UNUSED(x)
-    Q_UNUSED(y)
-    return m_menus->processPressed();
-}
-
-void scriptEditorV4RG2::tbWrapButton_Change(kx::ui::Control& control)
-{
-    m_menus->processChosen(control);
-}
-
-// ---- the inventory reader, the toolbar, the concealer and the busy display ----
-
-void scriptEditorV4RG2::halvaneLight1_startedRead(halvaneLight&)
-{
-    busyIndicator().backgroundTaskAdd();
-}
-
-void scriptEditorV4RG2::halvaneLight1_completedRead(halvaneLight& reader)
-{
-    busyIndicator().backgroundTaskRemove();
-    twNotificationCenter::send(QString::fromLatin1(kInventoryCompleted), kx::Variant::fromGuardedObject(reader.guard()),
-                               kx::Variant::fromGuardedObject(guard()));
-}
-
-void scriptEditorV4RG2::scriptEditorToolbar1_Open(scriptEditorToolbar&)
-{
-    if (!tbProgressWheel().visible())
-        configureToolbar();
-}
-
-void scriptEditorV4RG2::TWWC_updated(TWWallpaperConcealer& concealer)
-{
-    partialToolbar().toolbarBackgroundNSColor(concealer.preferredToolbarNSColor);
-}
-
-void scriptEditorV4RG2::busyIndicator_updated(taskProgress& indicator)
-{
-    progressIndicator().setVisible(indicator.isBusy());
-    rowProgress().setVisible(indicator.hasUserTasks());
-}
-
 bool scriptEditorV4RG2::countBusyWork(const QString& name, const kx::Variant& value, const kx::Variant& sender)
 {
     if (name != kx4CheckingThread::kItemIsBusy)
         return false;
     if (value.kind() == kx::Variant::String && sender.toObject<kx4CheckingThread>())
-        busyIndicator().userTaskAddWithCompletionNotification(value.toString());
+        controls().busyIndicator().userTaskAddWithCompletionNotification(value.toString());
     return true;
 }

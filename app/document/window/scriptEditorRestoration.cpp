@@ -2,6 +2,8 @@
 // when the application stores its windows, and what it rebuilds from it.
 #include "app/document/window/scriptEditorV4RG2.h"
 
+#include "app/document/pagebuild/documentPageBuilder.h"
+
 #include "app/controls/small/windowLog.h"
 #include "app/controls/views/TWStackView.h"
 #include "app/core/kit/DocumentShellServices.h"
@@ -30,11 +32,11 @@ kx::JSONItem scriptEditorV4RG2::storeData()
     // document that has a file is written now.
     autoSave();
     kx::JSONItem state = kx::JSONItem::newObject();
-    state.setValue(kCollapsed, kx::Variant(mainArea().collapsed()));
-    state.setValue(kCurrentPage, kx::Variant(qint64(mcurrentPage())));
+    state.setValue(kCollapsed, kx::Variant(controls().mainArea().collapsed()));
+    state.setValue(kCurrentPage, kx::Variant(qint64(m_pages->mcurrentPage())));
     if (mdocument && mdocument->isTransient)
         state.setValue(kIsTransient, kx::Variant(true));
-    state.setValue(kContentsPane, kx::Variant(qint64(lastSelectedContentsPane())));
+    state.setValue(kContentsPane, kx::Variant(qint64(m_pages->lastSelectedContentsPane())));
     return state;
 }
 
@@ -47,7 +49,7 @@ void scriptEditorV4RG2::restoreData(const kx::JSONItem& contents, bool& declined
 {
     Q_UNUSED(declined)
     if (contents.isNull())
-        log()->append(QStringLiteral("scriptEditorV4RG2.restoreData no data"));
+        m_progress->log()->append(QStringLiteral("scriptEditorV4RG2.restoreData no data"));
     else
         restoreState(contents);
 
@@ -74,9 +76,9 @@ void scriptEditorV4RG2::restoreState(const kx::JSONItem& contents)
         const QString shown = QLatin1Char('"') + Tarnkit::shortpath(path.isEmpty() ? stored.toString() : path)
             + QStringLiteral("\".");
         if (!application || !reason.isEmpty()) {
-            log()->append(kLogHeading, QStringLiteral("Unable to restore the source app: ") + shown, -1);
+            m_progress->log()->append(kLogHeading, QStringLiteral("Unable to restore the source app: ") + shown, -1);
         } else {
-            log()->append(kLogHeading, QStringLiteral("restoreData set the source app -> ") + shown, -1);
+            m_progress->log()->append(kLogHeading, QStringLiteral("restoreData set the source app -> ") + shown, -1);
             setSourceApp(application, false, false);
         }
     }
@@ -89,11 +91,11 @@ void scriptEditorV4RG2::restoreState(const kx::JSONItem& contents)
             mdocument->isTransient = true;
     }
     if (contents.hasKey(kCollapsed))
-        mainArea().setCollapsed(contents.child(kCollapsed));
+        controls().mainArea().setCollapsed(contents.child(kCollapsed));
     if (contents.hasKey(kContentsPane))
-        setLastSelectedContentsPane(contents.value(kContentsPane).toInt64());
+        m_pages->setLastSelectedContentsPane(contents.value(kContentsPane).toInt64());
     if (contents.hasKey(kCurrentPage))
-        buildPage(std::int64_t(contents.value(kCurrentPage).toInt64()));
+        m_pages->builder().buildPage(contents.value(kCurrentPage).toInt64());
 }
 
 bool scriptEditorV4RG2::doNotRestore()

@@ -81,8 +81,8 @@ bool scriptEditorV4RG2::performSave(bool saveAs)
     // a locked document saved elsewhere make or choose it only now. A failed
     // notes write has shown its own box; the document itself was saved.
     if (newPackage)
-        m_notes.saveToNewPackage(notesField(), mdocument, previousPackage);
-    else if (documentNotesStatus() == 2)
+        m_notes.saveToNewPackage(controls().notesField(), mdocument, previousPackage);
+    else if (m_notes.status() == 2)
         documentNotesSave();
 
     if (newLocation) {
@@ -106,7 +106,7 @@ void scriptEditorV4RG2::autoSave()
     performSave(false);
     // Whatever the save returned: a failure has shown its own box, and the
     // log keeps the record that a save was attempted here.
-    log()->append(QStringLiteral("Autosave: ") + mdocument->file().nativePath());
+    m_progress->log()->append(QStringLiteral("Autosave: ") + mdocument->file().nativePath());
 }
 
 void scriptEditorV4RG2::saveBeforeRun()
@@ -117,7 +117,7 @@ void scriptEditorV4RG2::saveBeforeRun()
     const kx::FileItem settings = mdocument->file().child(DocumentSettingsKeys::kSettingsFile);
     if (settings.exists() && Foundation::NSMutableDictionary::createWithFile(settings))
         return;
-    log()->append(QStringLiteral("Saving before the run, the helper could not read the document: ")
+    m_progress->log()->append(QStringLiteral("Saving before the run, the helper could not read the document: ")
                  + mdocument->file().nativePath());
     performSave(false);
 }
@@ -129,5 +129,5 @@ void scriptEditorV4RG2::updateWindowTitle()
         text = mdocument->file().displayName();
     setTitle(text);
     // The drawn title reads the window's title when it paints.
-    TWFakeWindowTitle1().Invalidate(false);
+    controls().TWFakeWindowTitle1().Invalidate(false);
 }

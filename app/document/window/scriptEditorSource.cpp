@@ -12,6 +12,7 @@
 #include "app/document/pagebuild/documentPageBuilder.h"
 #include "app/document/preflight/kx4CheckingThread.h"
 #include "app/document/runs/documentRuns.h"
+#include "app/document/window/documentStartView.h"
 #include "app/document/window/scriptEditorToolbar.h"
 #include "app/document/window/securitySwitches.h"
 #include "app/document/window/sidebarLabel.h"
@@ -142,18 +143,18 @@ void scriptEditorV4RG2::setSourceApp(std::shared_ptr<TWSourceApplication> app, b
         return;
     updateLastSourceLink(app.get());
 
-    showSourceAppInFinder().setVisible(app != nullptr);
-    appInfo().displayAppInfo(app);
+    controls().showSourceAppInFinder().setVisible(app != nullptr);
+    controls().appInfo().displayAppInfo(app);
     if (mdocument)
         mdocument->sourceApp = app;
-    halvaneLight1().reset();
+    controls().halvaneLight1().reset();
     if (!app)
         return;
-    halvaneLight1().read(app->file(), QString());
+    controls().halvaneLight1().read(app->file(), QString());
 
     twNotificationCenter::send(kSourceFileSet, kx::Variant::fromObject(mdocument), kx::Variant::fromGuardedObject(guard()));
 
-    bool rebuild = showCoreOptions();
+    bool rebuild = m_pages->showCoreOptions();
     const std::shared_ptr<kxdSingleFileOptions> single = mdocument ? mdocument->singleFileOptions() : nullptr;
     if (!app->isAppBundle() && single && !single->shouldShow()) {
         single->setShouldShow(true);
@@ -224,7 +225,7 @@ void scriptEditorV4RG2::updateLastSourceLink(TWSourceApplication* app)
     // name of its own would place or remove a link outside the folder.
     const QString uuid = mdocument->UUID;
     if (uuid.isEmpty() || kx::safePathComponent(uuid, QStringLiteral("_")) != uuid) {
-        log()->append(QStringLiteral("setSourceApp"),
+        m_progress->log()->append(QStringLiteral("setSourceApp"),
                      QStringLiteral("The document's UUID ") + quoted(uuid) + QStringLiteral(" cannot name a file")
                          + QStringLiteral(" while creating the ") + quoted(QStringLiteral("Last-Source"))
                          + QStringLiteral(" link at ") + folder.nativePath(),
@@ -244,7 +245,7 @@ void scriptEditorV4RG2::updateLastSourceLink(TWSourceApplication* app)
         link.remove();
     QString error;
     if (!Tarnkit::createSymbolicLink(link, destination, error))
-        log()->append(QStringLiteral("setSourceApp"),
+        m_progress->log()->append(QStringLiteral("setSourceApp"),
                      error + QStringLiteral(" while creating the ") + quoted(QStringLiteral("Last-Source"))
                          + QStringLiteral(" link at ") + link.nativePath(),
                      -1);
@@ -261,7 +262,7 @@ bool scriptEditorV4RG2::Event_DragEnter(kx::ui::DragItem& item, int action)
         const kx::FileItem file = kx::ui::DragItem::fileOf(item.itemData(i));
         const FileTypes1::FileType* bundles = FileTypes1::appBundles();
         if (!file.isNull() && bundles && Tarnkit::UTTypeConformsTo(Tarnkit::UTI(file), {bundles->UTI})) {
-            appInfo().setDropHighlightRing(true);
+            controls().appInfo().setDropHighlightRing(true);
             break;
         }
     }
@@ -272,7 +273,7 @@ void scriptEditorV4RG2::Event_DragExit(kx::ui::DragItem& item, int action)
 {
     Q_UNUSED(item)
     Q_UNUSED(action)
-    appInfo().setDropHighlightRing(false);
+    controls().appInfo().setDropHighlightRing(false);
 }
 
 void scriptEditorV4RG2::Event_DropObject(kx::ui::DragItem& item, int action)
@@ -280,7 +281,7 @@ void scriptEditorV4RG2::Event_DropObject(kx::ui::DragItem& item, int action)
     Q_UNUSED(action)
     if (dragFromDocumentWindow())
         return;
-    appInfo().setDropHighlightRing(false);
+    controls().appInfo().setDropHighlightRing(false);
     QList<kx::Variant> files;
     for (int i = 0; i < item.itemCount(); ++i) {
         const kx::FileItem file = kx::ui::DragItem::fileOf(item.itemData(i));
@@ -293,7 +294,7 @@ void scriptEditorV4RG2::Event_DropObject(kx::ui::DragItem& item, int action)
 
 void scriptEditorV4RG2::handleDroppedFiles(const std::vector<kx::FileItem>& files)
 {
-    appInfo().setDropHighlightRing(false);
+    controls().appInfo().setDropHighlightRing(false);
     DocumentShellServices& shell = DocumentShellServices::instance();
     bool closeWhenDone = false;
     for (const kx::FileItem& file : files) {
@@ -325,14 +326,14 @@ void scriptEditorV4RG2::handleDroppedFiles(const std::vector<kx::FileItem>& file
                         shell.openDocument(file);
                     closeWhenDone = true;
                 } else {
-                    startViewToNewDocument(app);
+                    m_startView->toNewDocument(app);
                 }
             }
             break;
         }
         case droppedKind::archive:
             if (mmode == startView)
-                startViewToUploadOnly();
+                m_startView->toUploadOnly();
             // One sheet after another: each shows when the one before closed.
             manuallyAddArchive::make()->showForFile(file, *this);
             break;
@@ -346,87 +347,3 @@ void scriptEditorV4RG2::handleDroppedFiles(const std::vector<kx::FileItem>& file
     }
 }
 
-void scriptEditorV4RG2::setNativeToolbarVisible(bool visible)
-{
-    if (kx::ui::NativeToolbar* native = m_toolbar->nativeToolbar())
-        native->setVisible(visible);
-    if (QToolBar* band = m_toolbar->band())
-        band->setVisible(visible);
-}
-
-void scriptEditorV4RG2::closeStartView()
-{
-    if (!nwo)
-        return;
-    nwo->Close();
-    nwo = nullptr;
-}
-
-void scriptEditorV4RG2::startViewToNewDocument(const std::shared_ptr<TWSourceApplication>& app)
-{
-    closeStartView();
-    sidebar().setVisible(true);
-    PagePanel1().setVisible(true);
-    PagePanel1().setValue(0);
-    partialToolbar().setVisible(true);
-    setNativeToolbarVisible(true);
-    pageSelector().setVisible(true);
-    TWScrollView20201().resetScroll();
-    Tarnkit::log(QStringLiteral("scriptEditorV4RG2.handleDroppedFiles pageSelector ") + QString::number(pageSelector().left())
-                 + QLatin1Char(' ') + QString::number(pageSelector().top()));
-
-    DocumentShellServices& shell = DocumentShellServices::instance();
-    std::shared_ptr<kestrixDocument> document = kestrixDocument::create();
-    kx::FileItem package = shell.documentForApplicationName ? shell.documentForApplicationName(app->name()) : kx::FileItem();
-    if (!package.isNull()) {
-        package.createFolder();
-        package.setExtensionHidden(true);
-        document->setFile(package);
-    }
-
-    QString error;
-    const kx::FileItem previous = shell.kestrix3Datafile ? shell.kestrix3Datafile(app->identifier(), error) : kx::FileItem();
-    if (!previous.isNull()) {
-        QString importLog;
-        error.clear();
-        if (!document->importKX3Document(previous, error, importLog, app))
-            Tarnkit::msgBoxError(QStringLiteral("There was an error importing the data for ") + quoted(previous.name())
-                                     + QStringLiteral("."),
-                                 error, kLocationDropped);
-        log()->insertLog(importLog);
-    }
-
-    document->markAsDirty(0);
-    setDocument(document);
-    performSave(false);
-    if (!package.isNull()) {
-        const kx::ns::Handle native = Tarnkit::NSDocumentCreateFromFolderItem(&package);
-        Tarnkit::NSDocument(*this, native);
-        Tarnkit::NSDocument_addToRecentItems(native);
-    }
-    updateWindowTitle();
-    setSourceApp(app, true, true);
-}
-
-void scriptEditorV4RG2::startViewToUploadOnly()
-{
-    closeStartView();
-    partialToolbar().setVisible(true);
-    partialToolbar().setLeft(0);
-    partialToolbar().setWidth(width());
-    PagePanel1().setVisible(true);
-    PagePanel1().setValue(2);
-    PagePanel1().setLeft(0);
-    PagePanel1().setWidth(width());
-    setTitle(QStringLiteral("Kestrix Package Uploader"));
-    if (Tarnkit::operatingSystemisAtLeastBigSur)
-        setSubtitle(QStringLiteral("Drag DMGs, PKG and Zip files to upload them to Apple."));
-    setMinimumSize(578, minimumHeight());
-    updateWindowTitle();
-    setMode(uploadOnly);
-    setNativeToolbarVisible(true);
-    if (kx::ui::NativeToolbar* native = m_toolbar->nativeToolbar()) {
-        native->removeItemAtIndex(1);
-        native->removeItemAtIndex(0);
-    }
-}

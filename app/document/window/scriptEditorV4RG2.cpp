@@ -11,6 +11,8 @@
 #include "app/document/pagebuild/documentPageBuilder.h"
 #include "app/document/runs/documentRuns.h"
 #include "app/document/window/documentMenus.h"
+#include "app/document/window/documentNativeDelegates.h"
+#include "app/document/window/documentStartView.h"
 #include "app/document/window/documentSidebar.h"
 #include "app/document/window/scriptEditorToolbar.h"
 #include "app/document/window/securitySwitches.h"
@@ -67,19 +69,31 @@ scriptEditorV4RG2::scriptEditorV4RG2(workplace::JobQueue& jobs)
     : kx::ui::Window(kx::ui::Window::Type::Document),
       m_jobs(jobs),
       m_toolbar(std::make_unique<scriptEditorToolbar>()),
+      m_controlSet(std::make_unique<documentControls>(*m_toolbar)),
       m_pages(std::make_unique<documentPageStack>(*this)),
-      m_launcher(std::make_unique<documentRunLauncher>(*this, jobs)),
+      m_progress(std::make_unique<documentProgressPane>(*this)),
+      m_launcher(std::make_unique<documentRunLauncher>(*m_progress, *m_pages, jobs)),
       m_sidebar(std::make_unique<documentSidebar>(*this)),
       m_menus(std::make_unique<documentMenus>(*this)),
-      m_progress(std::make_unique<documentProgressPane>(*this))
+      m_delegates(std::make_unique<documentNativeDelegates>(*this)),
+      m_startView(std::make_unique<documentStartView>(*this))
 {
     Layout();
     CreateControls();
-    AddMenuHandlers();
-    m_toolbar->Open.attach([this](kx::ui::Toolbar&) { scriptEditorToolbar1_Open(*m_toolbar); });
+    m_menus->bindHandlers();
+    // The toolbar is configured once, when it first opens.
+    m_toolbar->Open.attach([this](kx::ui::Toolbar&) {
+        if (!controls().tbProgressWheel().visible())
+            configureToolbar();
+    });
 }
 
 scriptEditorV4RG2::~scriptEditorV4RG2() = default;
+
+void scriptEditorV4RG2::setNativeDelegates(std::unique_ptr<documentNativeDelegates> delegates)
+{
+    m_delegates = std::move(delegates);
+}
 
 // ---- the window's events ----
 
@@ -91,25 +105,20 @@ void scriptEditorV4RG2::configureToolbar()
         return;
     kx::ui::NativeToolbar* native = m_toolbar->nativeToolbar();
     if (native && native->count() > 0) {
-        AppKit::NSToolbar_setNSView(m_toolbar->handle(), tbWrapButton().handle(), 0);
-        AppKit::NSToolbar_setNSView(m_toolbar->handle(), tbHelpButton().handle(), 2);
+        AppKit::NSToolbar_setNSView(m_toolbar->handle(), controls().tbWrapButton().handle(), 0);
+        AppKit::NSToolbar_setNSView(m_toolbar->handle(), controls().tbHelpButton().handle(), 2);
     }
-    partialToolbar().configureWithToolbar(*m_toolbar);
-    placeBelowToolbarBand();
+    controls().partialToolbar().configureWithToolbar(*m_toolbar);
+    m_pages->placeBelowToolbarBand();
     if (Tarnkit::operatingSystemisAtLeastBigSur && native && native->count() > 1)
         native->itemAt(1)->setNavigational(true);
-    tbProgressWheel().setVisible(true);
+    controls().tbProgressWheel().setVisible(true);
 }
 
 void scriptEditorV4RG2::updateLayout()
 {
-    TWScrollView& list = TWScrollView20201();
-    appSelector().setTop(std::max(height() - appSelector().height(), list.top() + list.height() + 12));
-}
-
-void scriptEditorV4RG2::fadeInPagePanel()
-{
-    Tarnkit::alphaValueAnimates(PagePanel1(), 1.0);
+    TWScrollView& list = controls().TWScrollView20201();
+    controls().appSelector().setTop(std::max(height() - controls().appSelector().height(), list.top() + list.height() + 12));
 }
 
 // ---- document and mode ----
@@ -128,7 +137,7 @@ void scriptEditorV4RG2::setDocument(std::shared_ptr<kestrixDocument> document)
             return;
         setContentsChanged(mdocument->needsSaving() > 0);
     });
-    setUpdating(true);
+    m_pages->setUpdating(true);
     m_pages->buildWhenOpen(std::int64_t(General));
     m_sidebar->showDocument();
     setMode(documentEditor);
@@ -136,7 +145,7 @@ void scriptEditorV4RG2::setDocument(std::shared_ptr<kestrixDocument> document)
         nwo->Close();
         nwo = nullptr;
     }
-    setUpdating(false);
+    m_pages->setUpdating(false);
 }
 
 void scriptEditorV4RG2::setMode(std::int64_t mode)
@@ -153,7 +162,7 @@ void scriptEditorV4RG2::channelChanged()
     if (!mdocument)
         return;
     m_sidebar->showChannelSwitches();
-    updateEntitlementsCheckbox();
+    m_sidebar->showEntitlementsSwitch();
     twNotificationCenter::send(QString::fromLatin1(kChannelChanged), kx::Variant::fromObject(mdocument),
                                kx::Variant::fromGuardedObject(guard()));
     mdocument->markAsDirty(0);
@@ -161,17 +170,12 @@ void scriptEditorV4RG2::channelChanged()
     m_pages->builder().applyChannelToHiddenRows(std::int64_t(mdocument->channel()));
 }
 
-void scriptEditorV4RG2::updateEntitlementsCheckbox()
-{
-    m_sidebar->showEntitlementsSwitch();
-}
-
 void scriptEditorV4RG2::splashScreenShow()
 {
-    sidebar().setVisible(false);
-    PagePanel1().setVisible(false);
-    partialToolbar().setVisible(false);
-    setNativeToolbarVisible(false);
+    controls().sidebar().setVisible(false);
+    controls().PagePanel1().setVisible(false);
+    controls().partialToolbar().setVisible(false);
+    m_startView->setNativeToolbarVisible(false);
     setMode(startView);
     if (!nwo) {
         auto start = std::make_unique<splashScreen>();
@@ -220,32 +224,27 @@ void scriptEditorV4RG2::showLog()
 
 void scriptEditorV4RG2::buildPage(int page)
 {
-    buildPage(std::int64_t(page));
-}
-
-void scriptEditorV4RG2::buildPage(std::int64_t page)
-{
-    m_pages->builder().buildPage(page);
+    m_pages->builder().buildPage(std::int64_t(page));
 }
 
 void scriptEditorV4RG2::logAppend(const QString& label, const QString& text, double duration)
 {
-    log()->append(label, text, duration);
+    m_progress->log()->append(label, text, duration);
 }
 
 void scriptEditorV4RG2::logAppend(const QString& text)
 {
-    log()->append(text);
+    m_progress->log()->append(text);
 }
 
 void scriptEditorV4RG2::logInsert(const QString& text)
 {
-    log()->insertLog(text);
+    m_progress->log()->insertLog(text);
 }
 
 bool scriptEditorV4RG2::isBusy() const
 {
-    return const_cast<scriptEditorV4RG2*>(this)->busyIndicator().isBusy();
+    return controls().busyIndicator().isBusy();
 }
 
 void scriptEditorV4RG2::deleteAllProgress()
@@ -273,53 +272,16 @@ int scriptEditorV4RG2::progressRowCount() const
     return m_progress->rowCount();
 }
 
-// ---- the runs: the run launcher's, forwarded ----
-
-std::unique_ptr<documentRunTracker> scriptEditorV4RG2::startWithMethodName(const QString& method,
-                                                                           const QString& firstCheckpoint)
-{
-    return documentRunLauncher::startWithMethodName(method, firstCheckpoint);
-}
-
-documentRuns& scriptEditorV4RG2::runs()
-{
-    return m_launcher->runs();
-}
-
-void scriptEditorV4RG2::setRuns(std::unique_ptr<documentRuns> runs)
-{
-    m_launcher->setRuns(std::move(runs));
-}
-
-twNotificationCenter::ListenerReferencePtr scriptEditorV4RG2::listenerReference()
-{
-    return twNotificationCenter::ListenerReference::to(static_cast<twNotificationListener*>(this), guard());
-}
+// ---- the runs: the run launcher's ----
 
 void scriptEditorV4RG2::progressAddHeader(const QString& caption)
 {
-    runs().progressAddHeader(caption);
+    m_launcher->runs().progressAddHeader(caption);
 }
 
 std::shared_ptr<kxdProgressItem> scriptEditorV4RG2::wrappedApplication()
 {
-    return runs().wrappedApplication();
-}
-
-bool scriptEditorV4RG2::cancelWrap()
-{
-    return runs().cancelWrap();
-}
-
-void scriptEditorV4RG2::performChecking()
-{
-    runs().performChecking();
-}
-
-void scriptEditorV4RG2::performWrap(bool wrapOnly)
-{
-    saveBeforeRun();
-    runs().performWrap(wrapOnly);
+    return m_launcher->runs().wrappedApplication();
 }
 
 void scriptEditorV4RG2::addPackingItemsToProgressWithProgressItem(std::shared_ptr<kxdProgressItem> item, bool startNow,
@@ -328,4 +290,3 @@ void scriptEditorV4RG2::addPackingItemsToProgressWithProgressItem(std::shared_pt
 {
     m_launcher->addPackingItemsToProgressWithProgressItem(item, startNow, wrappedApplication, position);
 }
-

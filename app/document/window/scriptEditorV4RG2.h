@@ -4,29 +4,28 @@
 // title-bar band with the Process pull-down and the help button.
 //
 // The window is a frame around parts it owns. Its 34 controls come from one
-// table (scriptEditorControls.cpp) and are reached through typed accessors
-// over that table, not fields. The parts keep the state and the work of one
-// concern each: the page stack (documentPageStack, the page builder's host),
-// the progress pane (documentProgressPane, the progress rows' host, with the
-// log), the run launcher (documentRunLauncher: the runs, the checking thread,
-// the run record), the sidebar (documentSidebar: security switches, identity
-// selector, application box) and the menus (documentMenus: the bar's
-// bindings, enabling and commands, the Process pull-down). The window's
-// control handlers and operations hand their work to the parts; they stay
-// virtual members of the window so tests subclass and record.
+// table (scriptEditorControls.cpp) and are reached through the typed
+// accessors of documentControls over that table, not fields. The parts keep the state and the work of one
+// concern each: the page stack (documentPageStack, the page builder's host,
+// with the page state), the progress pane (documentProgressPane, the progress
+// rows' host, with the log), the run launcher (documentRunLauncher: the runs'
+// host, the checking thread, the run record), the sidebar (documentSidebar:
+// security switches, identity selector, application box) and the menus
+// (documentMenus: the bar's bindings, enabling and commands, the Process
+// pull-down). The control table and the menu bar bind the controls' events
+// and the commands to the parts themselves; tests put a recording part (the
+// runs, the page builder) in the place of one.
 #pragma once
 
 #include "app/document/pagebuild/documentPageHost.h"
+#include "app/document/window/documentControls.h"
 #include "app/document/window/documentPageStack.h"
 #include "app/document/window/documentProgressPane.h"
 #include "app/document/window/documentRunLauncher.h"
-#include "app/progress/rows/documentRunHost.h"
 #include "app/document/window/documentNotes.h"
 
 #include "app/controls/chrome/TWPartialToolbar.h"
 #include "app/controls/lists/TWSourceList.h"
-#include "app/core/appkit/NSSharingServiceDelegates.h"
-#include "app/core/appkit/NSWindowDelegates.h"
 #include "app/core/kit/QuitLogWindow.h"
 #include "app/core/kit/ShellDocumentWindow.h"
 #include "app/core/services/TWRestorableWindow.h"
@@ -46,6 +45,9 @@
 
 class cGroupAppInfoShort;
 class documentMenus;
+class documentNativeDelegates;
+class documentStartView;
+class documentRunLauncher;
 class documentRuns;
 class documentSidebar;
 class halvaneLight;
@@ -112,12 +114,10 @@ class NSDictionary;
     X(HelpStartDetailedLogging)
 
 class scriptEditorV4RG2 : public kx::ui::Window,
-                          public documentRunHost,
+                          public ShellDocumentWindow,
                           public shell::QuitLogWindow,
                           public twNotificationListener,
-                          public TWRestorableWindow,
-                          public NSWindowDelegates::NSWindowDelegate,
-                          public NSSharingServiceDelegates::NSSharingServiceDelegate {
+                          public TWRestorableWindow {
 public:
     // The window's pages (the page list's row tags) and modes.
     using pageID = documentPageHost::pageID;
@@ -142,84 +142,15 @@ public:
     virtual void Layout();
     virtual void CreateControls();
 
-    // ---- control accessors ----
-    virtual kx::ui::PushButton& tbHelpButton();
-    virtual windowTimer& UIUpdateTimer();
-    virtual TWSidebar& sidebar();
-    virtual IdentitySelectorV14pte3& identitySelector();
-    virtual kx::ui::PushButton& codesigningOptions();
-    virtual kx::ui::ProgressWheel& tbProgressWheel();
-    virtual TWCheckBox& securityAppSandbox();
-    virtual iconWell& securityIcon();
-    virtual TWCheckBox& securityHardenRuntimeUsesEntitlements();
-    virtual TWCheckBox& securityHardenRuntime();
-    virtual kx::ui::Canvas& appSelector();
-    virtual cGroupAppInfoShort& appInfo();
-    virtual kx::ui::PushButton& showSourceAppInFinder();
-    virtual TWScrollView& TWScrollView20201();
-    virtual kx::ui::PagePanel& PagePanel1();
-    virtual kx::ui::TextArea& notesField();
-    TWStackView& myProgressList() override;
-    virtual TWStackView& mainArea();
-    virtual TWPartialToolbar& partialToolbar();
-    virtual TWPopupMenu& tbWrapButton();
-    virtual TWFakeWindowTitle& TWFakeWindowTitle1();
-    halvaneLight& halvaneLight1() override;
+    // ---- the controls: typed accessors over the control table's slots ----
+    documentControls& controls() const { return *m_controlSet; }
+    // The bundle inventory reader's, for the pages.
     kx::SQLiteDatabase* inventoryDatabase() override;
     bool inventoryScanning() override;
-    virtual TWDropRing& dropRing();
-    virtual scriptEditorToolbar& scriptEditorToolbar1();
-    taskProgress& busyIndicator() override;
-    // A member of the label set; null for an index without a member.
-    ::sidebarLabel* sidebarLabel(int index);
-    kx::ui::Canvas& progressIndicator();
-    kx::ui::Label& progressLabel();
-    NSWindowCloseAnimation& closeAnimation();
-    TWWallpaperConcealer& TWWC();
-    kx::ui::ProgressWheel& rowProgress() override;
-    virtual TWSourceList& pageSelector();
+    halvaneLight* inventoryReader() override;
 
-    // ---- control handlers ----
-    virtual void tbHelpButton_Action(kx::ui::Control& button);
-    virtual void UIUpdateTimer_Action(windowTimer& timer);
-    virtual void sidebar_Paint(TWSidebar& bar);
-    virtual void sidebar_tintChanged(TWSidebar& bar);
-    virtual void identitySelector_channelChanged(IdentitySelectorV14pte3& selector);
-    virtual void identitySelector_teamChanged(IdentitySelectorV14pte3& selector);
-    virtual void identitySelector_Open(IdentitySelectorV14pte3& selector);
-    virtual void sidebarLabel_Open(::sidebarLabel& label);
-    virtual void codesigningOptions_Action(kx::ui::Control& button);
-    virtual void codesigningOptions_Open(kx::ui::Control& button);
-    virtual void securityAppSandbox_Action(TWCheckBox& box);
-    virtual void securityIcon_Open(iconWell& well);
-    virtual void securityHardenRuntimeUsesEntitlements_Action(TWCheckBox& box);
-    virtual void securityHardenRuntime_Action(TWCheckBox& box);
-    virtual void appInfo_DropObject(kx::ui::DragItem& item, int action);
-    virtual bool appInfo_DragEnter(kx::ui::DragItem& item, int action);
-    virtual void appInfo_DragExit(kx::ui::DragItem& item, int action);
-    virtual void showSourceAppInFinder_Open(kx::ui::Control& button);
-    virtual void showSourceAppInFinder_Action(kx::ui::Control& button);
-    virtual void PagePanel1_Change(kx::ui::Control& panel);
-    // The progress list and the notes run from the toolbar band's bottom.
-    void placeBelowToolbarBand();
-    virtual void notesField_Open(kx::ui::Control& field);
-    virtual void notesField_TextChange(kx::ui::Control& field);
-    virtual void myProgressList_itemAdded(TWStackViewItem& row);
-    virtual void tbWrapButton_Change(kx::ui::Control& popup);
-    virtual void tbWrapButton_Open(TWPopupMenu& popup);
-    virtual bool tbWrapButton_MouseDown(int x, int y);
-    virtual void halvaneLight1_completedRead(halvaneLight& reader);
-    virtual void halvaneLight1_startedRead(halvaneLight& reader);
-    virtual void scriptEditorToolbar1_Open(scriptEditorToolbar& toolbar);
-    virtual void TWWC_updated(TWWallpaperConcealer& concealer);
-    virtual void busyIndicator_updated(taskProgress& indicator);
-    virtual bool pageSelector_cellTextPaint(kx::ui::Graphics& g, int row, int column, int x, int y);
-    virtual void pageSelector_Change(TWSourceList& list);
-    virtual void pageSelector_Open(TWSourceList& list);
-    virtual void pageSelector_updateIcons(TWSourceList& list);
-
-    // ---- menus: bindings, item accessors, enabling (scriptEditorMenus.cpp)
-    // ---- and the menu commands (scriptEditorCommands.cpp) ----
+    // ---- the menu bar's items (scriptEditorMenus.cpp); the bindings,
+    // ---- enabling and commands are the menus part's ----
 
     // The items of the window's menu bar, one accessor per item named as the
     // item (letter case as the bar spells it), each looking its item up by
@@ -242,38 +173,14 @@ public:
     };
     barItems menuItems() const;
 
-    // Binds the window's command handlers to the bar's items by name; the
-    // window's constructor calls it once.
-    virtual void AddMenuHandlers();
     // Before a menu shows or a key equivalent is matched while the window is
     // frontmost: enables its items, captions two and shows or hides the dump.
     void Event_EnableMenuItems() override;
-
-    // The commands: true when handled (a cancelled panel too), false lets the
-    // application's handler of the same name answer.
-    virtual bool FileClose();
-    virtual bool FileSave();
-    virtual bool FileSaveAs();
-    virtual bool EditEditEntitlements();
-    virtual bool EditEditInfoplist();
-    virtual bool EditEditinheritedentitlements();
-    virtual bool FileShowinFinder();
-    virtual bool EditAdvancedOptions();
-    virtual bool EditDebuggingEntitlements();
-    virtual bool HelpContactTarnwellforsupportorFeedback();
-    virtual bool EditDumpHalvaneLightDatabase();
-    virtual bool FileWrapApplication();
-    virtual bool ViewNotarizationHistory();
 
     // ---- saving, autosave and title (scriptEditorSaving.cpp) ----
     // True when the document was written; false when the panel was cancelled
     // or the write failed (the failure shown).
     virtual bool performSave(bool saveAs);
-
-    // ---- move, rename, duplicate (scriptEditorFileCommands.cpp) ----
-    virtual bool FileMovefileto();
-    virtual bool FileRename();
-    virtual bool fileDuplicate();
 
     // ---- restoration (scriptEditorRestoration.cpp) ----
     kx::JSONItem storeData() override;
@@ -306,8 +213,8 @@ public:
     std::int64_t tabbingMode() const { return m_tabbingMode; }
 
     // ---- operations ----
+    // Builds the page (a pageID) with the page stack's builder.
     void buildPage(int page) override;
-    virtual void buildPage(std::int64_t page);
     void notificationReceived(const QString& name, const kx::Variant& value, const kx::Variant& sender) override;
     void setSourceApp(std::shared_ptr<TWSourceApplication> app, bool verifyLink, bool saveFirst) override;
     void updateWindowTitle() override;
@@ -317,43 +224,23 @@ public:
     // settings the helper can read (never written, or removed or spoilt
     // since). A locked document is never written over.
     virtual void saveBeforeRun();
-    void NSWindow_didChangeOcclusionState(std::int64_t window) override;
-    void NSWindow_didChangeScreen(std::int64_t window) override;
-    void NSWindow_willEnterFullScreen(std::int64_t window) override;
-    void NSWindow_willExitFullScreen(std::int64_t window) override;
-    void NSWindow_willMove(std::int64_t window) override;
-    void NSWindow_willStartLiveResize(std::int64_t window) override;
-    void NSWindow_willPositionSheetUsingRect(std::int64_t window, std::int64_t sheet, Foundation::NSRect& rect) override;
-    void NSWindow_willUseFullScreenPresentationOptions(std::int64_t window, std::uint64_t& options) override;
-    void NSWindow_newWindowForTab(std::int64_t window) override;
     void splashScreenShow() override;
     virtual void showLog();
     void addPackingItemsToProgressWithProgressItem(std::shared_ptr<kxdProgressItem> item, bool startNow,
                                                    std::shared_ptr<TWSourceApplication> wrappedApplication,
                                                    int position) override;
-    void NSSharingService_didShare(std::int64_t delegate, std::int64_t service, const QVariant& items) override;
-    void NSSharingService_failedToShare(std::int64_t delegate, std::int64_t service, const QVariant& items,
-                                        const QVariant& error) override;
-    kx::ui::Window* NSSharingService_windowForItems(std::int64_t delegate, std::int64_t service, const QVariant& items,
-                                                    std::int64_t scope) override;
     void progressAddHeader(const QString& caption) override;
     // The record of the topmost job row whose file is an application.
     std::shared_ptr<kxdProgressItem> wrappedApplication() override;
-    virtual void performChecking();
-    virtual void performWrap(bool wrapOnly);
     virtual void channelChanged();
     virtual void updateLayout();
 
     // Lifecycle members the frame and the handlers call.
     virtual void configureToolbar();
-    virtual void updateEntitlementsCheckbox();
-    virtual void fadeInPagePanel();
     virtual void handleDroppedFiles(const std::vector<kx::FileItem>& files);
     virtual void documentNotesSave();
     std::int64_t mode() const { return mmode; }
     virtual void setMode(std::int64_t mode);
-    // Whether the document's Info.plist settings hold "CFBundleIdentifier".
-    bool showCoreOptions() const { return m_pages->showCoreOptions(); }
 
     // ---- ShellDocumentWindow ----
     kx::ui::Window& window() override { return *this; }
@@ -369,30 +256,20 @@ public:
     void addProgressMessage(const QString& message) override;
     int progressRowCount() const override;
 
-    // ---- the page stack's state (documentPageStack) ----
-    controlsHolder* staticPanel() const { return m_pages->staticPanel(); }
-    void setStaticPanel(controlsHolder* page) { m_pages->setStaticPanel(page); }
-    std::vector<std::weak_ptr<kx::ui::Control>>& hideForAppStore() { return m_pages->hideForAppStore(); }
-    std::int64_t mcurrentPage() const { return m_pages->mcurrentPage(); }
-    void setMcurrentPage(std::int64_t page) { m_pages->setMcurrentPage(page); }
-    std::int64_t lastSelectedContentsPane() const { return m_pages->lastSelectedContentsPane(); }
-    void setLastSelectedContentsPane(std::int64_t tab) { m_pages->setLastSelectedContentsPane(tab); }
-    bool updating() const { return m_pages->updating(); }
-    void setUpdating(bool value) { m_pages->setUpdating(value); }
-
-    // ---- documentRunHost ----
-    std::shared_ptr<windowLog> sharedLog() override { return m_progress->sharedLog(); }
-    twNotificationCenter::ListenerReferencePtr listenerReference() override;
-    std::shared_ptr<kx4CheckingThread> maChecka() const override { return m_launcher->maChecka(); }
-    void setMaChecka(std::shared_ptr<kx4CheckingThread> thread) override { m_launcher->setMaChecka(std::move(thread)); }
-    // The program's run record, when the program gave the windows one.
-    std::unique_ptr<documentRunTracker> startWithMethodName(const QString& method, const QString& firstCheckpoint) override;
-    using runRecord = documentRunLauncher::runRecord;
-    static void setRunRecord(runRecord record) { documentRunLauncher::setRunRecord(std::move(record)); }
-    // The run launcher's runs (a test may put a recording one in its place).
-    documentRuns& runs();
-    void setRuns(std::unique_ptr<documentRuns> runs);
-    virtual bool cancelWrap();
+    // ---- the parts ----
+    // The page stack: the page state and the page builder (a test may put a
+    // recording builder in its place).
+    documentPageStack& pageStack() { return *m_pages; }
+    // The run launcher: the runs' host (a test may put recording runs in
+    // their place), the checking thread and the run record.
+    documentRunLauncher& runLauncher() { return *m_launcher; }
+    documentSidebar& sidebarPart() { return *m_sidebar; }
+    documentMenus& menus() { return *m_menus; }
+    // The answers to the native window's and the sharing service's delegate
+    // messages, registered when the window opens (a test may put recording
+    // ones in their place before).
+    documentNativeDelegates& nativeDelegates() { return *m_delegates; }
+    void setNativeDelegates(std::unique_ptr<documentNativeDelegates> delegates);
 
     // ---- the quit sequence's log ----
     bool lastLogNeedsSaving() const override { return mlastLogNeedsSaving; }
@@ -403,39 +280,18 @@ public:
 
     // ---- the progress pane (documentProgressPane): the rows' host ----
     documentProgressPane& progressPane() { return *m_progress; }
-    windowLog* log() { return m_progress->log(); }
     // The job queue its maker gave it; its progress pane hands it to the rows.
     workplace::JobQueue& jobs() { return m_jobs; }
-    // The native delegate the window registered for sharing when it opened.
-    std::int64_t sharingDelegate() const { return m_progress->sharingDelegate(); }
 
     // ---- state ----
-    std::int64_t documentNotesStatus() const { return m_notes.status(); }
-    bool notesReadOnly() const { return m_notes.lockedAfterFailedRead(); }
+    // The notes of the document: their state, the load and the save.
+    documentNotes& notes() { return m_notes; }
     splashScreen* nwo = nullptr;
 
-    // The control of table row `number` (1 to 34; 29 is the toolbar's slot).
-    kx::ui::Control* tableControl(int number) const { return m_controls.at(std::size_t(number - 1)); }
-
-protected:
-    // The control of table row `number` (1 to 34), as its class.
-    template <typename T>
-    T& controlAt(int number) const
-    {
-        return *static_cast<T*>(m_controls.at(std::size_t(number - 1)));
-    }
-
 private:
-
-    // ---- saving and file commands' own ----
-    // Move To and Rename act on the package: true when there is one; a
-    // never-saved document is saved through the panel instead (false).
-    bool packageOrFirstSave();
+    // ---- saving's own ----
     // A text file the editor saved into the package becomes a bundle item.
     void textFileSaved(const kx::Variant& value);
-    // After the package got a new place or name: a new native document for
-    // it, the recent documents and the title.
-    void bindToDocumentFile();
 
     // ---- lifecycle and restoration's own ----
     // The busy close's end of the window's work: jobs, check, inventory, busy count.
@@ -456,26 +312,23 @@ private:
     bool verifyApplicationLink(TWSourceApplication& app);
     // The document's Last-Sources link to the application (none: removed).
     void updateLastSourceLink(TWSourceApplication* app);
-    void setNativeToolbarVisible(bool visible);
-    void closeStartView();
-    void startViewToNewDocument(const std::shared_ptr<TWSourceApplication>& app);
-    void startViewToUploadOnly();
 
-    friend struct scriptEditorControlsAccess;
     // Counts a check's start, which its checking thread sends to this window,
     // on the busy indicator (the job queue tells the progress pane of the
     // window's jobs itself). False for a name it does not handle.
     bool countBusyWork(const QString& name, const kx::Variant& value, const kx::Variant& sender);
 
     workplace::JobQueue& m_jobs;
-    std::array<kx::ui::Control*, 34> m_controls{};
     std::unique_ptr<scriptEditorToolbar> m_toolbar;
+    std::unique_ptr<documentControls> m_controlSet;
     std::unique_ptr<documentPageStack> m_pages;
+    std::unique_ptr<documentProgressPane> m_progress;
     std::unique_ptr<documentRunLauncher> m_launcher;
     std::unique_ptr<documentSidebar> m_sidebar;
     std::unique_ptr<documentMenus> m_menus;
+    std::unique_ptr<documentNativeDelegates> m_delegates;
+    std::unique_ptr<documentStartView> m_startView;
     std::shared_ptr<kestrixDocument> mdocument;
-    std::unique_ptr<documentProgressPane> m_progress;
     bool mlastLogNeedsSaving = false;
     // The close's questions were answered and its fade has started: the
     // close at the end of the fade (or one asked meanwhile) goes through

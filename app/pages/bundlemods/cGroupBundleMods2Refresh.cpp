@@ -8,7 +8,7 @@
 #include "app/pages/items/bundleModificationRow.h"
 #include "app/pages/rows/helpFolderRow.h"
 
-#include "app/progress/rows/documentRunHost.h"
+#include "app/core/kit/ShellDocumentWindow.h"
 
 #include "app/controls/views/TWGridView.h"
 #include "app/controls/views/TWStackView.h"
@@ -68,13 +68,13 @@ bundleIcon2* makeTile(const QString& label, const QString& iconFileName, bool is
 
 halvaneLight* cGroupBundleMods2::inventory() const
 {
-    auto* window = dynamic_cast<documentRunHost*>(scriptEditor());
-    return window ? &window->halvaneLight1() : nullptr;
+    ShellDocumentWindow* window = scriptEditor();
+    return window ? window->inventoryReader() : nullptr;
 }
 
 std::shared_ptr<kxdProgressItem> cGroupBundleMods2::wrappedApplication() const
 {
-    auto* window = dynamic_cast<documentRunHost*>(scriptEditor());
+    ShellDocumentWindow* window = scriptEditor();
     return window ? window->wrappedApplication() : nullptr;
 }
 

@@ -1,17 +1,11 @@
-// What the runs started from a document window need of that window: the
-// wrap, the packing chain behind a job and the pre-flight check launch. The
-// shell already reaches the window through ShellDocumentWindow (its document,
-// the window for sheets, its log lines, the Results page, the header row, the
-// busy state); this adds the progress list itself, the log object, the busy
-// wheels, the checking thread it keeps, its inventory reader and the run
-// record of the program's diagnostics. The runs get the job queue when they
-// are made (documentRuns).
-//
-// The document window implements it; tests give a double over a bare window.
+// What the runs started from a document window need, and no more: the
+// progress pane's list, log, wheels and busy counter with the window they
+// sit on, the page stack's page builder, the checking thread's keeper and the
+// run record. The runs get the job queue when they are made (documentRuns).
+// The document window's parts implement it (its run launcher, over the
+// progress pane and the page stack); tests give a double over a bare window.
 // Main thread only.
 #pragma once
-
-#include "app/core/kit/ShellDocumentWindow.h"
 
 #include "shared/kit/NotificationBus.h"
 
@@ -19,16 +13,16 @@
 
 #include <memory>
 
-class halvaneLight;
+class kestrixDocument;
 class kx4CheckingThread;
-class kxdProgressItem;
 class taskProgress;
 class TWStackView;
 class windowLog;
 
 namespace kx::ui {
 class Control;
-}
+class Window;
+} // namespace kx::ui
 
 // One method's entry in the program's run record: the last checkpoint it
 // reached is what a crash report names. Destroying it ends the entry, so a
@@ -39,31 +33,34 @@ public:
     virtual void setCheckpoint(const QString& checkpoint) = 0;
 };
 
-class documentRunHost : public ShellDocumentWindow {
+class documentRunHost {
 public:
+    virtual ~documentRunHost() = default;
+
+    // ---- the progress pane ----
     // The list of headers, message rows, job rows and result rows (the
     // Results page); present for the window's life.
     virtual TWStackView& myProgressList() = 0;
-    // The window's log (owned by the window; shared so that a checking
-    // thread can hold it weakly).
+    // The window's log (shared so that a checking thread can hold it weakly).
     virtual std::shared_ptr<windowLog> sharedLog() = 0;
     // The wheel beside "Results" in the page list.
     virtual kx::ui::Control& rowProgress() = 0;
     // The window's busy counter (user tasks: jobs and checks).
     virtual taskProgress& busyIndicator() = 0;
+    // The window the runs' dialogs sit on and whose life bounds a check.
+    virtual kx::ui::Window& window() = 0;
+    virtual std::shared_ptr<kestrixDocument> document() const = 0;
     // The window as a listener of the notification bus, held weakly (the
     // checking thread sends its start straight to the window).
     virtual twNotificationCenter::ListenerReferencePtr listenerReference() = 0;
 
-    // The checking thread of the latest check launch; none before the first.
-    virtual std::shared_ptr<kx4CheckingThread> maChecka() const = 0;
-    virtual void setMaChecka(std::shared_ptr<kx4CheckingThread> thread) = 0;
-    // The window's bundle inventory reader for its source application.
-    virtual halvaneLight& halvaneLight1() = 0;
-    // The last job record of the window whose file is an application (the
-    // latest wrap's result); none before one.
-    virtual std::shared_ptr<kxdProgressItem> wrappedApplication() { return nullptr; }
+    // ---- the page stack ----
+    // Shows a page of the window (5: the Results page).
+    virtual void buildPage(int page) = 0;
 
+    // ---- the launcher ----
+    // Keeps the checking thread of the latest check launch.
+    virtual void setMaChecka(std::shared_ptr<kx4CheckingThread> thread) = 0;
     // Registers `method` with the program's run record at `firstCheckpoint`;
     // a window without a diagnostics object answers a tracker that records
     // nothing. Never null.

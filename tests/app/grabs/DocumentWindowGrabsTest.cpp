@@ -83,7 +83,7 @@ protected:
     {
         std::vector<kx::ui::PagePanel*> panels;
         const std::function<void(kx::ui::Control&)> walk = [&](kx::ui::Control& control) {
-            if (auto* panel = dynamic_cast<kx::ui::PagePanel*>(&control); panel && panel != &editor->PagePanel1())
+            if (auto* panel = dynamic_cast<kx::ui::PagePanel*>(&control); panel && panel != &editor->controls().PagePanel1())
                 panels.push_back(panel);
             for (kx::ui::Control* child : control.controls())
                 walk(*child);
@@ -124,25 +124,25 @@ TEST_F(DocumentWindowGrabsTest, EverySidebarPageAndTabOnEachChannel)
             kx::FileItem(kxtest::SampleApps::folder()->filePath(QStringLiteral("Sample.app"))), error);
         ASSERT_TRUE(application) << error.toStdString();
         w.setSourceApp(application, false, false);
-        finishInventory(w.halvaneLight1());
+        finishInventory(w.controls().halvaneLight1());
         settle();
 
-        const int rows = int(w.pageSelector().rowCount());
+        const int rows = int(w.controls().pageSelector().rowCount());
         ASSERT_GT(rows, 0);
         for (int row = 0; row < rows; ++row) {
             SCOPED_TRACE(row);
-            w.pageSelector().setListIndex(row);
+            w.controls().pageSelector().setListIndex(row);
             const QString prefix = QStringLiteral("channel%1-row%2").arg(channel).arg(row);
             grabWindow(prefix + QStringLiteral("-window"));
-            TWStackView& stack = w.mainArea();
-            if (w.PagePanel1().value() == 0) {
+            TWStackView& stack = w.controls().mainArea();
+            if (w.controls().PagePanel1().value() == 0) {
                 for (std::size_t k = 0; k < stack.items.size(); ++k) {
                     TWStackViewItem* item = stack.items[k];
                     const QString what = item->identifier;
                     grabControl(*item, prefix + QStringLiteral("-stack%1-").arg(k) + fileNamePart(what));
                     grabPanels(*item, prefix + QStringLiteral("-stack%1").arg(k));
                 }
-            } else if (controlsHolder* page = w.staticPanel(); page && w.PagePanel1().value() == 1) {
+            } else if (controlsHolder* page = w.pageStack().staticPanel(); page && w.controls().PagePanel1().value() == 1) {
                 grabPanels(*page, prefix + QStringLiteral("-page"));
             }
         }

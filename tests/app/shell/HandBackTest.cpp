@@ -202,6 +202,8 @@ TEST_F(HandBackTest, TheDocumentThroughTheIndexAndTheOriginalApplication)
 } // namespace
 } // namespace kxtest
 
+#include "app/document/runs/documentRuns.h"
+#include "app/document/window/documentRunLauncher.h"
 #include "app/document/window/scriptEditorV4RG2.h"
 #include "app/progress/jobs/workplace.h"
 #include "app/controls/small/windowLog.h"
@@ -211,24 +213,33 @@ TEST_F(HandBackTest, TheDocumentThroughTheIndexAndTheOriginalApplication)
 namespace kxtest {
 namespace {
 
-// The program's document window, its packing recorded instead of queued.
-class HandedBackWindow : public scriptEditorV4RG2 {
+// The runs of the program's document window, its packing recorded instead
+// of queued.
+class PackRecordingRuns : public documentRuns {
 public:
-    using scriptEditorV4RG2::scriptEditorV4RG2;
-    QStringList packed;
-    void addPackingItemsToProgressWithProgressItem(std::shared_ptr<kxdProgressItem> item, bool startNow,
-                                                   std::shared_ptr<TWSourceApplication>, int position) override
+    PackRecordingRuns(documentRunHost& host, workplace::JobQueue& jobs, QStringList& packed)
+        : documentRuns(host, jobs), m_packed(packed)
     {
-        packed << QStringLiteral("%1 start=%2 position=%3").arg(item->identifier).arg(startNow).arg(position);
     }
+    void addPackingItemsToProgressWithProgressItem(const std::shared_ptr<kxdProgressItem>& item, bool startNow,
+                                                   const std::shared_ptr<dynamicTextReplacement>&,
+                                                   std::int64_t position) override
+    {
+        m_packed << QStringLiteral("%1 start=%2 position=%3").arg(item->identifier).arg(startNow).arg(position);
+    }
+
+private:
+    QStringList& m_packed;
 };
 
 TEST_F(HandBackTest, TheHandBackReachesTheDocumentWindow)
 {
     workplace::JobQueue jobs;
-    std::shared_ptr<HandedBackWindow> made;
-    WindowRegistry::instance().document.make = [&made, &jobs] {
-        made = std::make_shared<HandedBackWindow>(jobs);
+    std::shared_ptr<scriptEditorV4RG2> made;
+    QStringList packed;
+    WindowRegistry::instance().document.make = [&made, &packed, &jobs] {
+        made = std::make_shared<scriptEditorV4RG2>(jobs);
+        made->runLauncher().setRuns(std::make_unique<PackRecordingRuns>(made->runLauncher(), jobs, packed));
         return made;
     };
     const QString document = saveDocument("Docs/Sample.kx4", true);
@@ -240,11 +251,11 @@ TEST_F(HandBackTest, TheHandBackReachesTheDocumentWindow)
     ASSERT_TRUE(made);
     EXPECT_EQ(made->document()->file().nativePath(), document);
     EXPECT_TRUE(made->visible());
-    EXPECT_EQ(made->mcurrentPage(), 5);
+    EXPECT_EQ(made->pageStack().mcurrentPage(), 5);
     EXPECT_EQ(made->progressRowCount(), 2) << "the header and the application's row";
-    EXPECT_EQ(made->packed, QStringList{QStringLiteral("Sample.app start=1 position=-1")});
-    EXPECT_TRUE(made->log()->allData().contains(QStringLiteral("line 2")));
-    EXPECT_EQ(made->appInfo().dropHighlightRing(), false);
+    EXPECT_EQ(packed, QStringList{QStringLiteral("Sample.app start=1 position=-1")});
+    EXPECT_TRUE(made->progressPane().log()->allData().contains(QStringLiteral("line 2")));
+    EXPECT_EQ(made->controls().appInfo().dropHighlightRing(), false);
     made->Close();
 }
 

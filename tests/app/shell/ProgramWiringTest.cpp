@@ -186,7 +186,7 @@ TEST_F(ProgramWiringTest, TheLogCommandShowsTheDocumentWindowsOwnLog)
     std::shared_ptr<ShellDocumentWindow> made = WindowRegistry::instance().document.make();
     auto* editor = dynamic_cast<scriptEditorV4RG2*>(&made->window());
     ASSERT_NE(editor, nullptr);
-    editor->sharedLog()->append(QStringLiteral("before the viewer"));
+    editor->progressPane().sharedLog()->append(QStringLiteral("before the viewer"));
     kx::ui::MenuItem command(QStringLiteral("Current Wrapping Log"));
     command.setName(QStringLiteral("ViewWrappingLog"));
     ASSERT_TRUE(editor->menuHandlers().invoke(command));
@@ -198,7 +198,7 @@ TEST_F(ProgramWiringTest, TheLogCommandShowsTheDocumentWindowsOwnLog)
     EXPECT_TRUE(viewer->logViewer().text().contains(QStringLiteral("\tbefore the viewer\n")))
         << viewer->logViewer().text().toStdString();
 
-    editor->sharedLog()->append(QStringLiteral("after the viewer"));
+    editor->progressPane().sharedLog()->append(QStringLiteral("after the viewer"));
     clock.advanceMilliseconds(2);   // the bus delivers
     EXPECT_TRUE(viewer->logViewer().text().contains(QStringLiteral("after the viewer\n")))
         << viewer->logViewer().text().toStdString();
@@ -280,14 +280,14 @@ TEST_F(ProgramWiringTest, NewDocumentsGetTheDocumentWindowWhoseRunsReachTheRunRe
 
     // Without a run record the tracker records nothing, and is there all the same.
     app->diagnostics.reset();
-    std::unique_ptr<documentRunTracker> idle = editor->startWithMethodName(QStringLiteral("m"), QStringLiteral("c"));
+    std::unique_ptr<documentRunTracker> idle = editor->runLauncher().startWithMethodName(QStringLiteral("m"), QStringLiteral("c"));
     ASSERT_TRUE(idle);
     idle->setCheckpoint(QStringLiteral("later"));
 
     QStringList lines;
     app->diagnostics = std::make_unique<RecordedDiagnostics>(lines);
     {
-        auto tracker = editor->startWithMethodName(QStringLiteral("scriptEditorV4RG2.addPackingItemsToProgressWithProgressItem"),
+        auto tracker = editor->runLauncher().startWithMethodName(QStringLiteral("scriptEditorV4RG2.addPackingItemsToProgressWithProgressItem"),
                                                    QStringLiteral("finding index for inItem"));
         tracker->setCheckpoint(QStringLiteral("zip"));
     }
@@ -322,7 +322,7 @@ TEST_F(ProgramWiringTest, TheSeamsOutsideTheTablesAreFilledWithTheProgramsOwn)
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(app->jobs());
     EXPECT_EQ(&editor->jobs(), app->jobs());
-    EXPECT_EQ(windows.document.logOf(*editor), editor->sharedLog());
+    EXPECT_EQ(windows.document.logOf(*editor), editor->progressPane().sharedLog());
     kx::ui::Window other;
     EXPECT_EQ(windows.document.logOf(other), nullptr);
     made->window().Close();

@@ -1,10 +1,11 @@
 // A run host over a bare window: the progress list fills the window, the
-// Results wheel and the busy counter sit on it, the log is a real window log,
-// and the page shown, the checkpoints of the run record and every job handed
-// to the queue are recorded. With `forwardJobs` the jobs also reach the job
-// queue the double owns. The double is the window's bus listener for what a
-// checking thread sends it, as the window is, and counts the busy news the
-// queue gives the rows' window; its progress rows find it as their window.
+// Results wheel, the busy counter and an inventory reader sit on it, the log
+// is a real window log, and the page shown, the checkpoints of the run record
+// and every job handed to the queue are recorded. With `forwardJobs` the jobs
+// also reach the job queue the double owns. The double is the window's bus
+// listener for what a checking thread sends it, as the window is, and counts
+// the busy news the queue gives the rows' window; its progress rows find it as
+// their window.
 #pragma once
 
 #include "app/progress/rows/documentRunHost.h"
@@ -88,50 +89,26 @@ public:
         inventory = m_window->addControl(std::make_unique<halvaneLight>());
     }
 
-    // ---- ShellDocumentWindow ----
-    kx::ui::Window& window() override { return *m_window; }
-    std::shared_ptr<kestrixDocument> document() const override { return doc; }
-    void setDocument(std::shared_ptr<kestrixDocument> document) override { doc = std::move(document); }
-    void updateWindowTitle() override {}
-    void splashScreenShow() override {}
-    void setSourceApp(std::shared_ptr<TWSourceApplication>, bool, bool) override {}
-    void logAppend(const QString& label, const QString& text, double duration) override
-    {
-        log->append(label, text, duration);
-    }
-    void logAppend(const QString& text) override { log->append(text); }
-    void logInsert(const QString& text) override { log->insertLog(text); }
-    void buildPage(int page) override { pagesShown << page; }
-    bool isBusy() const override { return busy->isBusy(); }
-    void deleteAllProgress() override { progressList->deleteAllItems(); }
-    void progressAddHeader(const QString& caption) override { runs->progressAddHeader(caption); }
-    void insertProgressRow(int, std::shared_ptr<kxdProgressItem>) override {}
-    void removeProgressRow(std::shared_ptr<kxdProgressItem>) override {}
-    void addProgressMessage(const QString&) override {}
-    int progressRowCount() const override { return int(progressList->count); }
-    void addPackingItemsToProgressWithProgressItem(std::shared_ptr<kxdProgressItem> item, bool startNow,
-                                                   std::shared_ptr<TWSourceApplication>, int position) override
-    {
-        runs->addPackingItemsToProgressWithProgressItem(item, startNow, doc->textReplacer, position);
-    }
-
     // ---- documentRunHost ----
     TWStackView& myProgressList() override { return *progressList; }
     std::shared_ptr<windowLog> sharedLog() override { return log; }
     kx::ui::Control& rowProgress() override { return *wheelControl; }
     taskProgress& busyIndicator() override { return *busy; }
+    kx::ui::Window& window() override { return *m_window; }
+    std::shared_ptr<kestrixDocument> document() const override { return doc; }
     twNotificationCenter::ListenerReferencePtr listenerReference() override
     {
         return twNotificationCenter::ListenerReference::to(static_cast<twNotificationListener*>(this), m_window->guard());
     }
-    std::shared_ptr<kx4CheckingThread> maChecka() const override { return checking; }
+    void buildPage(int page) override { pagesShown << page; }
     void setMaChecka(std::shared_ptr<kx4CheckingThread> thread) override { checking = std::move(thread); }
-    halvaneLight& halvaneLight1() override { return *inventory; }
     std::unique_ptr<documentRunTracker> startWithMethodName(const QString& method, const QString& firstCheckpoint) override
     {
         checkpoints << method + QStringLiteral(": ") + firstCheckpoint;
         return std::make_unique<RecordingTracker>(checkpoints, method);
     }
+    bool isBusy() const { return busy->isBusy(); }
+
     // ---- what a checking thread sends the window ----
     void notificationReceived(const QString& name, const kx::Variant& value, const kx::Variant&) override
     {

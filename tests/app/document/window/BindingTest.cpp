@@ -69,16 +69,16 @@ TEST_F(BindingTest, ABindingShowsTheChannelsMasksAndWritesNothing)
         document->codesigning()->setHardenRuntime(c.hardenRuntime);
         document->setNeedsSaving(0);
         auto& w = open(document);
-        EXPECT_EQ(w.securityAppSandbox().value(), c.sandbox);
-        EXPECT_EQ(w.securityHardenRuntime().value(), c.hardened);
-        EXPECT_EQ(w.securityHardenRuntimeUsesEntitlements().value(), c.entitlements);
-        EXPECT_EQ(w.securityHardenRuntimeUsesEntitlements().enabled(), c.entitlementsEnabled);
-        EXPECT_EQ(w.identitySelector().selectedChannel(), c.channel);
+        EXPECT_EQ(w.controls().securityAppSandbox().value(), c.sandbox);
+        EXPECT_EQ(w.controls().securityHardenRuntime().value(), c.hardened);
+        EXPECT_EQ(w.controls().securityHardenRuntimeUsesEntitlements().value(), c.entitlements);
+        EXPECT_EQ(w.controls().securityHardenRuntimeUsesEntitlements().enabled(), c.entitlementsEnabled);
+        EXPECT_EQ(w.controls().identitySelector().selectedChannel(), c.channel);
         EXPECT_EQ(doc->needsSaving(), 0);
         EXPECT_EQ(doc->codesigning()->appSandbox(), c.appSandbox);
         EXPECT_EQ(doc->codesigning()->hardenRuntime(), c.hardenRuntime);
         EXPECT_EQ(w.mode(), scriptEditorV4RG2::documentEditor);
-        EXPECT_FALSE(w.updating());
+        EXPECT_FALSE(w.pageStack().updating());
         closeWindow();
     }
 }
@@ -109,7 +109,7 @@ TEST_F(BindingTest, TheStartViewFillsTheWindowHidesTheToolbarAndLeavesTheDocumen
     EXPECT_EQ(doc->needsSaving(), 0);
     EXPECT_EQ(w.mode(), scriptEditorV4RG2::startView);
     ASSERT_NE(w.nwo, nullptr);
-    if (QToolBar* band = w.scriptEditorToolbar1().band()) {
+    if (QToolBar* band = w.controls().scriptEditorToolbar1().band()) {
         EXPECT_FALSE(band->isVisible());
     }
     w.setWidth(900);
@@ -133,9 +133,9 @@ TEST_F(BindingTest, AChannelChangeLaysOutEachStackOnceAfterTheDocumentsOwnAnnoun
     stack->append(first, false);
     stack->append(second, false);
     stack->append(closed, false);
-    auto& listed = w.hideForAppStore();
+    auto& listed = w.pageStack().hideForAppStore();
     listed.push_back(first->guard());
-    listed.push_back(w.tbHelpButton().guard());   // not a row: skipped
+    listed.push_back(w.controls().tbHelpButton().guard());   // not a row: skipped
     listed.push_back(closed->guard());
     listed.push_back(second->guard());
     stack->remove(closed, true);
@@ -150,7 +150,7 @@ TEST_F(BindingTest, AChannelChangeLaysOutEachStackOnceAfterTheDocumentsOwnAnnoun
     w.channelChanged();
     EXPECT_FALSE(first->visible());
     EXPECT_FALSE(second->visible());
-    EXPECT_TRUE(w.tbHelpButton().visible());
+    EXPECT_TRUE(w.controls().tbHelpButton().visible());
     EXPECT_EQ(stack->requests, QStringList{QStringLiteral("scriptEditorV4RG2.channelChanged 0 1")});
     EXPECT_EQ(doc->needsSaving(), 1);
     run(20);
@@ -203,11 +203,11 @@ TEST_F(BindingTest, EachDocumentWindowHasOneLogWindow)
 TEST_F(BindingTest, NotesAreWrittenAsRTFEachTimeAndNeverWithoutAPackage)
 {
     auto& unsaved = open();
-    unsaved.pageSelector().setListIndex(7);
-    QTextCursor(unsaved.notesField().styledText()->document()).insertText(QStringLiteral("Draft"));
-    unsaved.notesField_TextChange(unsaved.notesField());
+    unsaved.controls().pageSelector().setListIndex(7);
+    QTextCursor(unsaved.controls().notesField().styledText()->document()).insertText(QStringLiteral("Draft"));
+    unsaved.controls().notesField().TextChange.raise(unsaved.controls().notesField());
     unsaved.documentNotesSave();
-    EXPECT_EQ(unsaved.documentNotesStatus(), 2) << "no package: nothing written, still to write";
+    EXPECT_EQ(unsaved.notes().status(), 2) << "no package: nothing written, still to write";
     closeWindow();
 
     auto document = kestrixDocument::create();
@@ -215,12 +215,12 @@ TEST_F(BindingTest, NotesAreWrittenAsRTFEachTimeAndNeverWithoutAPackage)
     QDir().mkpath(package);
     document->setFile(kx::FileItem(package));
     auto& w = open(document);
-    w.pageSelector().setListIndex(7);
+    w.controls().pageSelector().setListIndex(7);
     for (const char* text : {"First thoughts. ", "Second thoughts. "}) {
-        QTextCursor(w.notesField().styledText()->document()).insertText(QString::fromLatin1(text));
-        w.notesField_TextChange(w.notesField());
+        QTextCursor(w.controls().notesField().styledText()->document()).insertText(QString::fromLatin1(text));
+        w.controls().notesField().TextChange.raise(w.controls().notesField());
         w.documentNotesSave();
-        EXPECT_EQ(w.documentNotesStatus(), 3);
+        EXPECT_EQ(w.notes().status(), 3);
         const auto read = kxtest::runProgram("unrtf", {"--text", document->fileNotes().nativePath()});
         EXPECT_TRUE(read.outText().contains(QString::fromLatin1(text).trimmed())) << read.outText().toStdString();
     }
@@ -230,18 +230,19 @@ TEST_F(BindingTest, TheNativeDelegatesAreAnsweredAsProposed)
 {
     auto& w = open();
     Foundation::NSRect rect{{10, 20}, {300, 40}};
-    w.NSWindow_willPositionSheetUsingRect(w.handle(), 0, rect);
+    documentNativeDelegates& delegates = w.nativeDelegates();
+    delegates.NSWindow_willPositionSheetUsingRect(w.handle(), 0, rect);
     EXPECT_EQ(rect.origin.x, 10);
     EXPECT_EQ(rect.size.width, 300);
     std::uint64_t options = 0x25;
-    w.NSWindow_willUseFullScreenPresentationOptions(w.handle(), options);
+    delegates.NSWindow_willUseFullScreenPresentationOptions(w.handle(), options);
     EXPECT_EQ(options, 0x25u);
     const int windowsBefore = int(kx::ui::Window::windowsFrontToBack().size());
-    w.NSWindow_newWindowForTab(w.handle());
+    delegates.NSWindow_newWindowForTab(w.handle());
     EXPECT_EQ(int(kx::ui::Window::windowsFrontToBack().size()), windowsBefore);
-    EXPECT_EQ(w.NSSharingService_windowForItems(0, 0, QVariant(), 0), &w);
+    EXPECT_EQ(delegates.NSSharingService_windowForItems(0, 0, QVariant(), 0), &w);
     // A share started from one of its rows asks the window's own delegate.
-    EXPECT_NE(w.sharingDelegate(), 0);
+    EXPECT_NE(w.progressPane().sharingDelegate(), 0);
 }
 
 } // namespace

@@ -69,8 +69,8 @@ protected:
             if (window->isOpen())
                 window->Close();
         kept.clear();
-        while (editor && editor->busyIndicator().userTasks > 0)
-            editor->busyIndicator().userTaskRemove();
+        while (editor && editor->controls().busyIndicator().userTasks > 0)
+            editor->controls().busyIndicator().userTaskRemove();
         WindowRegistry::reset();
         ASAccount::resetForTesting();
         Foundation::Bundle::setMainExecutablePath({});
@@ -371,9 +371,9 @@ TEST_F(CommandsTest, SupportRequestWithAnotherMailProgramComposesAMailWithTheLog
         sheet = true;
     };
     open(saved());
-    editor->log()->data.clear();
-    editor->log()->append(QStringLiteral("first & second"));
-    editor->log()->append(QStringLiteral("third line"));
+    editor->progressPane().log()->data.clear();
+    editor->progressPane().log()->append(QStringLiteral("first & second"));
+    editor->progressPane().log()->append(QStringLiteral("third line"));
 
     EXPECT_TRUE(choose("HelpContactTarnwellforsupportorFeedback"));
     EXPECT_FALSE(sheet);
@@ -395,8 +395,8 @@ TEST_F(CommandsTest, SupportRequestWithAnotherMailProgramComposesAMailWithTheLog
     EXPECT_TRUE(mail.value("subject").toString().startsWith(Tarnkit::infoLocalizedAppName() + " Support request"))
         << mail.value("subject").toString().toStdString();
     const QString body = mail.value("body").toString();
-    EXPECT_TRUE(body.endsWith(editor->log()->allData())) << "the whole log, after the reports: " << body.toStdString();
-    EXPECT_GT(body.indexOf(editor->log()->allData()), 0) << "the reports stand first";
+    EXPECT_TRUE(body.endsWith(editor->progressPane().log()->allData())) << "the whole log, after the reports: " << body.toStdString();
+    EXPECT_GT(body.indexOf(editor->progressPane().log()->allData()), 0) << "the reports stand first";
     EXPECT_TRUE(body.contains(QStringLiteral("first & second")));
 }
 
@@ -407,7 +407,7 @@ TEST_F(CommandsTest, DumpWritesADatabaseTheSqliteToolReads)
     auto document = kestrixDocument::create();
     open(document);
     editor->setTitle(QStringLiteral("Sample"));
-    halvaneLight& reader = editor->halvaneLight1();
+    halvaneLight& reader = editor->controls().halvaneLight1();
     reader.read(kx::FileItem(SampleApps::folder()->filePath(QStringLiteral("Sample.app"))), QString());
     finishInventory(reader);
     ASSERT_FALSE(reader.isRunning());
@@ -448,10 +448,10 @@ TEST_F(CommandsTest, ClearResultsLeavesTheRowsWhileWorkRuns)
     editor->addProgressMessage(QStringLiteral("two"));
     const int rows = editor->progressRowCount();
     ASSERT_GE(rows, 2);
-    editor->busyIndicator().userTaskAdd();
+    editor->controls().busyIndicator().userTaskAdd();
     EXPECT_TRUE(choose("ViewClearResults"));
     EXPECT_EQ(editor->progressRowCount(), rows);
-    editor->busyIndicator().userTaskRemove();
+    editor->controls().busyIndicator().userTaskRemove();
     EXPECT_TRUE(choose("ViewClearResults"));
     EXPECT_EQ(editor->progressRowCount(), 0);
 }

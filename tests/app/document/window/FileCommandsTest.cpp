@@ -116,7 +116,7 @@ TEST_F(FileCommandsTest, MoveToMovesThePackageAsOnDiskAndKeepsTheEditedMark)
     QDir().mkpath(QFileInfo(to).path());
 
     interaction().cancelPanel();
-    EXPECT_TRUE(w.FileMovefileto());
+    EXPECT_TRUE(w.menus().fileCommands().FileMovefileto());
     EXPECT_EQ(doc->file().nativePath(), from) << "cancelled: nothing moved";
     const kx::ui::SavePanel panel = interaction().questions().last().savePanel;
     EXPECT_EQ(panel.message, QStringLiteral("Choose a new location to where you'd like to move this file to."));
@@ -124,7 +124,7 @@ TEST_F(FileCommandsTest, MoveToMovesThePackageAsOnDiskAndKeepsTheEditedMark)
     EXPECT_EQ(panel.allowedFileTypes, QStringList{QStringLiteral("Kestrix Document")});
 
     interaction().choose({to});
-    EXPECT_TRUE(w.FileMovefileto());
+    EXPECT_TRUE(w.menus().fileCommands().FileMovefileto());
     EXPECT_FALSE(QFileInfo::exists(from));
     EXPECT_EQ(doc->file().nativePath(), to);
     EXPECT_EQ(w.title(), QStringLiteral("Moved.kx4"));
@@ -145,7 +145,7 @@ TEST_F(FileCommandsTest, MoveToNeverReplacesAnItemAndReportsTheFailure)
     w.setTitle(QStringLiteral("Sample.kx4"));
     interaction().choose({taken});
     // The unexpected-error handler of menu commands gets it.
-    EXPECT_THROW(w.FileMovefileto(), kx::IOException);
+    EXPECT_THROW(w.menus().fileCommands().FileMovefileto(), kx::IOException);
     EXPECT_EQ(doc->file().nativePath(), from);
     EXPECT_TRUE(QFileInfo::exists(from + QStringLiteral("/mainData.plist")));
     EXPECT_EQ(settingsOf(taken).value(QStringLiteral("UUID")).toString(), takenUUID);
@@ -160,9 +160,9 @@ TEST_F(FileCommandsTest, WithoutAFileMoveToAndRenameSaveInsteadAndDuplicateStops
     interaction().cancelPanel();
     interaction().cancelPanel();
     interaction().cancelPanel();
-    EXPECT_TRUE(w.FileMovefileto());
-    EXPECT_TRUE(w.FileRename());
-    EXPECT_TRUE(w.fileDuplicate());
+    EXPECT_TRUE(w.menus().fileCommands().FileMovefileto());
+    EXPECT_TRUE(w.menus().fileCommands().FileRename());
+    EXPECT_TRUE(w.menus().fileCommands().fileDuplicate());
     EXPECT_EQ(w.saves, (QList<bool>{false, false, false}));
     EXPECT_EQ(interaction().questions().size(), 3) << "the save panel only, no question sheet";
     EXPECT_TRUE(askedNames.isEmpty());
@@ -172,7 +172,7 @@ TEST_F(FileCommandsTest, WithoutAFileMoveToAndRenameSaveInsteadAndDuplicateStops
     const QString package = sandboxPath(QStringLiteral("Chosen/First.kx4"));
     QDir().mkpath(QFileInfo(package).path());
     interaction().choose({package});
-    EXPECT_TRUE(w.fileDuplicate());
+    EXPECT_TRUE(w.menus().fileCommands().fileDuplicate());
     EXPECT_EQ(askedNames, QStringList{QStringLiteral("First.kx4 (Copy)")});
     EXPECT_TRUE(QFileInfo::exists(documents + QStringLiteral("/First.kx4")));
 }
@@ -201,7 +201,7 @@ TEST_F(FileCommandsTest, RenameNamesThePackageFromTheAnswer)
         const QString folder = sandboxPath(QStringLiteral("Rename%1").arg(++number));
         RecordingWindow& w = open(savedDocument(folder + QStringLiteral("/Sample.kx4")));
         answerRename(QString::fromUtf8(c.answer));
-        EXPECT_TRUE(w.FileRename());
+        EXPECT_TRUE(w.menus().fileCommands().FileRename());
         EXPECT_EQ(shownAnswer, QStringLiteral("Sample.kx4"));
         EXPECT_EQ(shownPlaceholder, QStringLiteral("My Great Application (new version)"));
         const QString renamed = folder + QLatin1Char('/') + QString::fromUtf8(c.name);
@@ -242,7 +242,7 @@ TEST_F(FileCommandsTest, RenameRefusesBlankForeignAndTakenNamesChangingNothing)
         SCOPED_TRACE(c.answer);
         interaction().clear();
         answerRename(QString::fromUtf8(c.answer), QString::fromUtf8(c.button));
-        EXPECT_TRUE(w.FileRename());
+        EXPECT_TRUE(w.menus().fileCommands().FileRename());
         EXPECT_EQ(errorBoxes(), c.box ? QStringList{QString::fromUtf8(c.box)} : QStringList());
         EXPECT_EQ(doc->file().nativePath(), package);
         EXPECT_EQ(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot),
@@ -266,7 +266,7 @@ TEST_F(FileCommandsTest, DuplicateCopiesThePackageAsOnDiskWithANewIdentifierInto
     doc->markAsDirty(0);
     const QString originalUUID = doc->UUID;
 
-    ASSERT_TRUE(w.fileDuplicate());
+    ASSERT_TRUE(w.menus().fileCommands().fileDuplicate());
     ASSERT_EQ(madeWindows.size(), 1u);
     EXPECT_EQ(askedNames, QStringList{QStringLiteral("Sample (Copy)")});
     const QString copy = documents + QStringLiteral("/Sample (Copy).kx4");
@@ -303,7 +303,7 @@ TEST_F(FileCommandsTest, DuplicateCopiesThePackageAsOnDiskWithANewIdentifierInto
     EXPECT_EQ(w.title(), QStringLiteral("Sample"));
 
     // A second duplicate takes the next free name.
-    ASSERT_TRUE(w.fileDuplicate());
+    ASSERT_TRUE(w.menus().fileCommands().fileDuplicate());
     EXPECT_TRUE(QFileInfo::exists(documents + QStringLiteral("/Sample (Copy) (1).kx4/mainData.plist")));
 }
 
@@ -319,7 +319,7 @@ TEST_F(FileCommandsTest, ACopyThatCannotBeReadGoesToTheTrashWithTheReasonShown)
     settings.write("not a property list");
     settings.close();
 
-    EXPECT_TRUE(w.fileDuplicate());
+    EXPECT_TRUE(w.menus().fileCommands().fileDuplicate());
     EXPECT_TRUE(madeWindows.empty());
     const QString copy = documents + QStringLiteral("/Broken (Copy).kx4");
     EXPECT_FALSE(QFileInfo::exists(copy));
@@ -334,7 +334,7 @@ TEST_F(FileCommandsTest, ACopyThatCannotBeReadGoesToTheTrashWithTheReasonShown)
     QFile blocker(documents);
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
-    EXPECT_TRUE(w.fileDuplicate());
+    EXPECT_TRUE(w.menus().fileCommands().fileDuplicate());
     EXPECT_TRUE(madeWindows.empty());
     ASSERT_EQ(errorBoxes().size(), 1);
     EXPECT_TRUE(errorBoxes().first().startsWith(QStringLiteral("Unable to duplicate the document | ")));

@@ -39,11 +39,31 @@ using kxtest::SampleApps;
 
 using kxtest::DocumentWindowTest;
 
-// The window with the saving, the native screen change and the bus handler
-// recorded (the first answers as told).
+// The window's native delegates with the screen change recorded in `calls`.
+class ScreenRecordingDelegates : public documentNativeDelegates {
+public:
+    ScreenRecordingDelegates(scriptEditorV4RG2& window, QStringList& calls)
+        : documentNativeDelegates(window), m_calls(calls)
+    {
+    }
+    void NSWindow_didChangeScreen(std::int64_t window) override
+    {
+        m_calls << QStringLiteral("screen");
+        documentNativeDelegates::NSWindow_didChangeScreen(window);
+    }
+
+private:
+    QStringList& m_calls;
+};
+
+// The window with the saving, the native screen change (its delegates
+// replaced) and the bus handler recorded (the first answers as told).
 class LifeWindow : public kxtest::RecordingWindow {
 public:
-    using kxtest::RecordingWindow::RecordingWindow;
+    explicit LifeWindow(workplace::JobQueue& jobs) : kxtest::RecordingWindow(jobs)
+    {
+        setNativeDelegates(std::make_unique<ScreenRecordingDelegates>(*this, calls));
+    }
     QStringList calls;
     QStringList received;
     bool saveAnswer = true;
@@ -60,11 +80,6 @@ public:
     {
         calls << QStringLiteral("title");
         scriptEditorV4RG2::updateWindowTitle();
-    }
-    void NSWindow_didChangeScreen(std::int64_t window) override
-    {
-        calls << QStringLiteral("screen");
-        scriptEditorV4RG2::NSWindow_didChangeScreen(window);
     }
     void notificationReceived(const QString& name, const kx::Variant& value, const kx::Variant& sender) override
     {
@@ -135,7 +150,7 @@ TEST_F(LifecycleTest, OpeningRegistersTheWindowAndClosingTakesItBack)
     EXPECT_EQ(recording->listened.count(kListened), 1);
     EXPECT_EQ(w.animationBehavior(), 3);
     EXPECT_EQ(w.tabbingMode(), 2);
-    EXPECT_NE(NSSharingServiceDelegates::delegateHandle(&w), 0);
+    EXPECT_NE(NSSharingServiceDelegates::delegateHandle(&w.nativeDelegates()), 0);
     QFile text(QDir::home().filePath(QStringLiteral("notes.txt")));
     ASSERT_TRUE(text.open(QIODevice::WriteOnly));
     text.close();
@@ -159,7 +174,7 @@ TEST_F(LifecycleTest, OpeningRegistersTheWindowAndClosingTakesItBack)
     run(20);
     EXPECT_EQ(w.calls, QStringList{QStringLiteral("screen")});
     EXPECT_EQ(w.received, QStringList{kListened[0]});
-    EXPECT_NE(NSSharingServiceDelegates::delegateHandle(&w), 0);
+    EXPECT_NE(NSSharingServiceDelegates::delegateHandle(&w.nativeDelegates()), 0);
 
     // Without animations the native window gets none either.
     Tarnkit::animationDisabledForApplication(true);
@@ -187,7 +202,7 @@ TEST_F(LifecycleTest, ActivationReadsARebuiltSourceAgainAndSaysSoOnce)
     w.Event_Activate();
     run(20);
     EXPECT_TRUE(posted->seen.isEmpty()) << "nothing changed";
-    EXPECT_EQ(w.halvaneLight1().database(), nullptr);
+    EXPECT_EQ(w.controls().halvaneLight1().database(), nullptr);
     EXPECT_TRUE(w.calls.isEmpty());
     w.setTitle(QStringLiteral("Elsewhere.kx4"));
     w.Event_Activate();
@@ -196,14 +211,14 @@ TEST_F(LifecycleTest, ActivationReadsARebuiltSourceAgainAndSaysSoOnce)
 
     ASSERT_EQ(QProcess::execute(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("2020-01-02 03:04:05"), path}), 0);
     w.Event_Activate();
-    EXPECT_TRUE(w.halvaneLight1().isRunning());
-    EXPECT_EQ(w.halvaneLight1().database(), nullptr) << "a new inventory, made when its listing is in";
+    EXPECT_TRUE(w.controls().halvaneLight1().isRunning());
+    EXPECT_EQ(w.controls().halvaneLight1().database(), nullptr) << "a new inventory, made when its listing is in";
     EXPECT_TRUE(posted->seen.isEmpty()) << "delivered later, never inside the activation";
     run(20);
     EXPECT_EQ(posted->seen, QStringList{QString::fromLatin1(scriptEditorV4RG2::kSourceFileSet)});
-    finishInventory(w.halvaneLight1());
-    EXPECT_FALSE(w.halvaneLight1().isRunning());
-    EXPECT_NE(w.halvaneLight1().database(), nullptr);
+    finishInventory(w.controls().halvaneLight1());
+    EXPECT_FALSE(w.controls().halvaneLight1().isRunning());
+    EXPECT_NE(w.controls().halvaneLight1().database(), nullptr);
 }
 
 // ---- closing ----
@@ -323,8 +338,8 @@ TEST_F(LifecycleTest, ClosingAsksWhatItMustEndsTheWorkKeepsTheLogAndFades)
         w.saveAnswer = c.saveSucceeds;
         w.logAppend(QStringLiteral("Signing Sample.app"));
         if (c.busy) {
-            w.busyIndicator().userTaskAdd();
-            w.halvaneLight1().read(kx::FileItem(samplePath()), QString());
+            w.controls().busyIndicator().userTaskAdd();
+            w.controls().halvaneLight1().read(kx::FileItem(samplePath()), QString());
         }
         if (c.trashRefuses)
             kx::FileItem::setFaultHook([package](const QString& operation, const QString& path) {
@@ -355,8 +370,8 @@ TEST_F(LifecycleTest, ClosingAsksWhatItMustEndsTheWorkKeepsTheLogAndFades)
         EXPECT_EQ(prompts, c.prompts);
         EXPECT_EQ(interaction().unanswered(), 0);
         if (c.busy) {
-            EXPECT_EQ(w.busyIndicator().isBusy(), !c.workEnded);
-            EXPECT_EQ(w.halvaneLight1().isTerminated(), c.workEnded);
+            EXPECT_EQ(w.controls().busyIndicator().isBusy(), !c.workEnded);
+            EXPECT_EQ(w.controls().halvaneLight1().isTerminated(), c.workEnded);
         }
         EXPECT_EQ(w.calls.contains(QStringLiteral("performSave 0")), c.saved);
         if (document && c.package == Package::present) {
@@ -380,7 +395,7 @@ TEST_F(LifecycleTest, ClosingAsksWhatItMustEndsTheWorkKeepsTheLogAndFades)
             for (const kx::MessageDialog& dialog : interaction().dialogs())
                 later << kindOf(dialog);
             EXPECT_EQ(later, c.laterPrompts);
-            EXPECT_FALSE(w.busyIndicator().isBusy()) << "the close that went through ended the work";
+            EXPECT_FALSE(w.controls().busyIndicator().isBusy()) << "the close that went through ended the work";
         }
 
         if (c.logWritten) {
@@ -423,7 +438,7 @@ TEST_F(LifecycleTest, ACloseCancelledAtTheSaveQuestionLeavesTheWindowWorking)
     document->sourceApp = source;
     auto& w = openLife(document);
     doc->setNeedsSaving(1);
-    halvaneLight& inventory = w.halvaneLight1();
+    halvaneLight& inventory = w.controls().halvaneLight1();
     inventory.read(kx::FileItem(samplePath()), QString());
     ASSERT_TRUE(w.isBusy());
 
@@ -449,16 +464,16 @@ TEST_F(LifecycleTest, ACloseCancelledAtTheSaveQuestionLeavesTheWindowWorking)
     EXPECT_NE(inventory.database(), nullptr);
     EXPECT_FALSE(w.isBusy());
 
-    ASSERT_FALSE(w.tbWrapButton_MouseDown(5, 5));
-    EXPECT_TRUE(w.tbWrapButton().rowEnabled(4)) << "Check";
-    EXPECT_TRUE(w.tbWrapButton().rowEnabled(5)) << "Wrap";
+    ASSERT_FALSE(w.menus().processPressed());
+    EXPECT_TRUE(w.controls().tbWrapButton().rowEnabled(4)) << "Check";
+    EXPECT_TRUE(w.controls().tbWrapButton().rowEnabled(5)) << "Wrap";
 }
 
 TEST_F(LifecycleTest, TheBusyPromptNamesTheWindowAndOffersCloseOrCancel)
 {
     auto& w = openLife(kestrixDocument::create());
     w.setTitle(QStringLiteral("Sample \"Beta\""));
-    w.busyIndicator().userTaskAdd();
+    w.controls().busyIndicator().userTaskAdd();
     interaction().pressCaption(QStringLiteral("Cancel"));
     EXPECT_FALSE(w.Close());
     ASSERT_EQ(interaction().dialogs().size(), 1);
@@ -500,7 +515,7 @@ TEST_F(LifecycleTest, TheNativeWindowsQuestionsGetWhatTheyProposed)
                                   {window, QVariant::fromValue<qulonglong>(1234)})
                   .toULongLong(),
               1234u);
-    EXPECT_EQ(w.NSSharingService_windowForItems(0, 0, {}, 0), &w);
+    EXPECT_EQ(w.nativeDelegates().NSSharingService_windowForItems(0, 0, {}, 0), &w);
 }
 
 // ---- the screen ----
@@ -529,7 +544,7 @@ TEST_F(LifecycleTest, AWindowOnANewScreenIsKeptUsableThere)
     for (const ScreenCase& c : cases) {
         SCOPED_TRACE(c.name);
         w.setFrameRect(QRectF(c.frame));
-        w.NSWindow_didChangeScreen(std::int64_t(w.handle()));
+        w.nativeDelegates().NSWindow_didChangeScreen(std::int64_t(w.handle()));
         const QRect frame = w.frameRect().toRect();
         EXPECT_EQ(frame.topLeft(), c.expected.topLeft());
         EXPECT_EQ(frame.width(), c.expected.width());
@@ -545,12 +560,12 @@ TEST_F(LifecycleTest, AWindowOnANewScreenIsKeptUsableThere)
 TEST_F(LifecycleTest, TheHoneycombFillsTheMainColumnOrWithoutSidebarTheWindow)
 {
     auto& w = openLife(kestrixDocument::create());
-    const int sidebarColumn = w.mainArea().left() / 2;
-    const int mainColumn = w.mainArea().left() + w.mainArea().width() / 2;
+    const int sidebarColumn = w.controls().mainArea().left() / 2;
+    const int mainColumn = w.controls().mainArea().left() + w.controls().mainArea().width() / 2;
     // Whether anything was drawn on the blank picture down a column.
     const auto painted = [&](bool honeycomb, bool sidebar, int x) {
         Tarnkit::setBackgroundTextureUseHoneyComb(honeycomb);
-        w.sidebar().setVisible(sidebar);
+        w.controls().sidebar().setVisible(sidebar);
         QImage picture(w.width(), w.height(), QImage::Format_ARGB32);
         picture.fill(Qt::transparent);
         {
@@ -569,7 +584,7 @@ TEST_F(LifecycleTest, TheHoneycombFillsTheMainColumnOrWithoutSidebarTheWindow)
     EXPECT_FALSE(painted(false, true, sidebarColumn));
 
     Tarnkit::setBackgroundTextureUseHoneyComb(true);
-    w.sidebar().setVisible(true);
+    w.controls().sidebar().setVisible(true);
     w.Refresh();
     settle();
     EXPECT_TRUE(hasContent(screenshot(w.widget(), QStringLiteral("documentWindow-editor-honeycomb"))));

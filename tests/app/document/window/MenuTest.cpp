@@ -63,8 +63,8 @@ protected:
     void TearDown() override
     {
         kx::ui::InputState::scriptKey(kx::ui::InputState::Key::Option, false);
-        while (editor && editor->busyIndicator().userTasks > 0)
-            editor->busyIndicator().userTaskRemove();
+        while (editor && editor->controls().busyIndicator().userTasks > 0)
+            editor->controls().busyIndicator().userTaskRemove();
         kx::ui::MenuResponderChain::setProvider({});
         Foundation::Bundle::setMainExecutablePath({});
         DocumentWindowTest::TearDown();
@@ -79,7 +79,7 @@ protected:
     // Reads the sample application, so the reader holds a database.
     void readInventory()
     {
-        halvaneLight& reader = editor->halvaneLight1();
+        halvaneLight& reader = editor->controls().halvaneLight1();
         reader.read(kx::FileItem(SampleApps::folder()->filePath(QStringLiteral("Sample.app"))), QString());
         finishInventory(reader);
         ASSERT_FALSE(reader.isRunning());
@@ -226,12 +226,12 @@ TEST_F(MenuTest, EnablingRules)
         settle();
         editor->setMode(c.mode);
         if (c.busy)
-            editor->busyIndicator().userTaskAdd();
+            editor->controls().busyIndicator().userTaskAdd();
         if (c.database)
             readInventory();
-        editor->log()->data.clear();
+        editor->progressPane().log()->data.clear();
         if (c.logEntries)
-            editor->log()->append(QStringLiteral("a line"));
+            editor->progressPane().log()->append(QStringLiteral("a line"));
         kx::ui::InputState::scriptKey(kx::ui::InputState::Key::Option, c.option);
 
         bar().updateEnabling();
@@ -251,7 +251,7 @@ TEST_F(MenuTest, EnablingRules)
         EXPECT_EQ(items.EditDumpHalvaneLightDatabase()->Visible(), c.dumpVisible);
 
         if (c.busy)
-            editor->busyIndicator().userTaskRemove();
+            editor->controls().busyIndicator().userTaskRemove();
         closeWindow();
     }
 }
@@ -281,11 +281,11 @@ TEST_F(MenuTest, CommandBWrapsOnlyWithASource)
 
     doc->sourceApp = std::make_shared<SourceAt>(SampleApps::folder()->filePath(QStringLiteral("Sample.app")));
     // Not while a run is busy.
-    editor->busyIndicator().userTaskAdd();
+    editor->controls().busyIndicator().userTaskAdd();
     EXPECT_FALSE(bar().performKeyEquivalent(QKeySequence(QStringLiteral("Ctrl+B"))));
     EXPECT_FALSE(editor->menuItems().FileWrapApplication()->Enabled());
     EXPECT_TRUE(editor->runs.isEmpty());
-    editor->busyIndicator().userTaskRemove();
+    editor->controls().busyIndicator().userTaskRemove();
 
     EXPECT_TRUE(bar().performKeyEquivalent(QKeySequence(QStringLiteral("Ctrl+B"))));
     EXPECT_EQ(editor->runs, QStringList{QStringLiteral("wrap")});

@@ -54,7 +54,7 @@ protected:
         macOSThemeColors::needsUpdating = true;
         kxtest::SavedDocumentTest::TearDown();
     }
-    void listen(RecordingWindow& w) { twNotificationCenter::listen(w.listenerReference(), kNames); }
+    void listen(RecordingWindow& w) { twNotificationCenter::listen(w.progressPane().listenerReference(), kNames); }
     // Window A (the fixture's editor) and window B, both listening.
     RecordingWindow& openA(std::shared_ptr<kestrixDocument> document)
     {
@@ -74,7 +74,7 @@ protected:
     CountingPage& countingPage(RecordingWindow& w)
     {
         auto* page = new CountingPage;
-        w.mainArea().append(page, false);
+        w.controls().mainArea().append(page, false);
         return *page;
     }
     void post(const QString& name, const kx::Variant& value = {}, const kx::Variant& sender = {})
@@ -147,8 +147,8 @@ TEST_F(NotificationsTest, BusyWorkCountsOnlyOnTheWindowOfItsJob)
         SCOPED_TRACE(step.name.toStdString());
         step.act();
         run(40);
-        EXPECT_EQ(a.busyIndicator().userTasks, step.a);
-        EXPECT_EQ(b.busyIndicator().userTasks, 0);
+        EXPECT_EQ(a.controls().busyIndicator().userTasks, step.a);
+        EXPECT_EQ(b.controls().busyIndicator().userTasks, 0);
     }
 }
 
@@ -244,8 +244,8 @@ TEST_F(NotificationsTest, AnAccessibilityDisplayChangeRefreshesThePageList)
     RecordingWindow& b = openB(kestrixDocument::create());
     int refreshedA = 0;
     int refreshedB = 0;
-    a.TWScrollView20201().updateSelectionBackgroundStyleEvent.attach([&refreshedA](TWScrollView&) { ++refreshedA; });
-    b.TWScrollView20201().updateSelectionBackgroundStyleEvent.attach([&refreshedB](TWScrollView&) { ++refreshedB; });
+    a.controls().TWScrollView20201().updateSelectionBackgroundStyleEvent.attach([&refreshedA](TWScrollView&) { ++refreshedA; });
+    b.controls().TWScrollView20201().updateSelectionBackgroundStyleEvent.attach([&refreshedB](TWScrollView&) { ++refreshedB; });
     macOSThemeColors::needsUpdating = false;
     a.notificationReceived(QStringLiteral("NSWorkspaceAccessibilityDisplayOptionsDidChangeNotification"), {}, {});
     EXPECT_TRUE(macOSThemeColors::needsUpdating) << "the colours are read afresh";

@@ -141,19 +141,19 @@ protected:
         document->sourceApp = source;
         return open(document);
     }
-    void press() { ASSERT_FALSE(editor->tbWrapButton_MouseDown(5, 5)); }
+    void press() { ASSERT_FALSE(editor->menus().processPressed()); }
     // Chooses a row as the user does after a press.
     void choose(int row)
     {
         press();
-        editor->tbWrapButton().setSelectedRowIndex(row);
+        editor->controls().tbWrapButton().setSelectedRowIndex(row);
         settle();
-        editor->tbWrapButton().setSelectedRowIndex(0);
+        editor->controls().tbWrapButton().setSelectedRowIndex(0);
     }
     QStringList progressTexts()
     {
         QStringList texts;
-        TWStackView& list = editor->myProgressList();
+        TWStackView& list = editor->controls().myProgressList();
         for (std::int64_t i = 0; i < list.count; ++i) {
             if (auto* header = dynamic_cast<progressHeader*>(list.item(i)))
                 texts << QStringLiteral("header ") + header->rightCaption()->text();
@@ -176,7 +176,7 @@ TEST_F(ProcessMenuTest, APressPutsCaptionsTagsAndEnabledFlagsOnTheNativeItems)
     doc->submission()->setAutoSubmit(1);
     doc->codesigning()->setHardenRuntime(1);
     press();
-    TWPopupMenu& popup = w.tbWrapButton();
+    TWPopupMenu& popup = w.controls().tbWrapButton();
     EXPECT_FALSE(popup.autoenablesItems());
     EXPECT_EQ(caption(popup, 5), QStringLiteral("Re-Wrap, Pack & Notarize"));
     EXPECT_EQ(caption(popup, 6), QStringLiteral("Pack & Notarize"));
@@ -197,12 +197,12 @@ TEST_F(ProcessMenuTest, APressPutsCaptionsTagsAndEnabledFlagsOnTheNativeItems)
     EXPECT_EQ(popup.RowTagAt(5).toString(), QStringLiteral("wrap"));
 
     // Any task of the window leaves only the log.
-    w.busyIndicator().backgroundTaskAdd();
+    w.controls().busyIndicator().backgroundTaskAdd();
     press();
     for (int row = 1; row < 8; ++row)
         EXPECT_FALSE(popup.rowEnabled(row)) << row;
     EXPECT_TRUE(popup.rowEnabled(8));
-    w.busyIndicator().backgroundTaskRemove();
+    w.controls().busyIndicator().backgroundTaskRemove();
 }
 
 TEST_F(ProcessMenuTest, EachTagStartsItsRun)
@@ -230,7 +230,7 @@ TEST_F(ProcessMenuTest, EachTagStartsItsRun)
     ASSERT_TRUE(doc->sourceApp);
     EXPECT_NE(doc->sourceApp, source);
     EXPECT_EQ(doc->sourceApp->file().name(), QStringLiteral("Sample.app"));
-    EXPECT_TRUE(w.showSourceAppInFinder().visible());
+    EXPECT_TRUE(w.controls().showSourceAppInFinder().visible());
 }
 
 TEST_F(ProcessMenuTest, ASourceThatWentAwayGivesTheAbortSheetForEveryChoice)
@@ -241,9 +241,9 @@ TEST_F(ProcessMenuTest, ASourceThatWentAwayGivesTheAbortSheetForEveryChoice)
     for (int row : {2, 4, 5, 6, 8}) {
         SCOPED_TRACE(row);
         const int asked = int(interaction().questions().size());
-        w.tbWrapButton().setSelectedRowIndex(row);
+        w.controls().tbWrapButton().setSelectedRowIndex(row);
         settle();
-        w.tbWrapButton().setSelectedRowIndex(0);
+        w.controls().tbWrapButton().setSelectedRowIndex(0);
         ASSERT_EQ(int(interaction().questions().size()), asked + 1);
         const auto& question = interaction().questions().last();
         EXPECT_EQ(question.alert.messageText, QStringLiteral("Abort, Abort! The source app can not be located"));
@@ -256,7 +256,7 @@ TEST_F(ProcessMenuTest, ASourceThatWentAwayGivesTheAbortSheetForEveryChoice)
         EXPECT_EQ(question.parent, w.widget());
     }
     EXPECT_TRUE(w.runs.isEmpty());
-    EXPECT_EQ(w.PagePanel1().value(), 0);
+    EXPECT_EQ(w.controls().PagePanel1().value(), 0);
 }
 
 struct LeafCase {
@@ -281,8 +281,8 @@ TEST_P(PackFromSourceTest, TheRecordTakesItsChannelFromTheLeafsIssuer)
     EXPECT_EQ(record->currentTask(), -1);
     EXPECT_EQ(record->bundleIdentifier, source->identifier());
     EXPECT_EQ(w.packedTokensFrom.front(), source) << "the archive names' tokens come from the source";
-    EXPECT_EQ(w.PagePanel1().value(), 2);
-    EXPECT_EQ(w.mcurrentPage(), 5);
+    EXPECT_EQ(w.controls().PagePanel1().value(), 2);
+    EXPECT_EQ(w.pageStack().mcurrentPage(), 5);
     EXPECT_EQ(progressTexts(), QStringList{QStringLiteral("header ") + kestrixDocument::channelDisplayName(1)});
 }
 
@@ -297,12 +297,12 @@ TEST_F(ProcessMenuTest, ASignatureGoneAtTheChoicePacksNothingAndSaysWhy)
 {
     auto& w = openWithSource("developer-id-application");
     press();
-    ASSERT_EQ(w.tbWrapButton().RowTagAt(6).toString(), QStringLiteral("pack"));
+    ASSERT_EQ(w.controls().tbWrapButton().RowTagAt(6).toString(), QStringLiteral("pack"));
     source->leaf = nullptr;
-    w.tbWrapButton().setSelectedRowIndex(6);
+    w.controls().tbWrapButton().setSelectedRowIndex(6);
     settle();
     EXPECT_TRUE(w.runs.isEmpty());
-    EXPECT_EQ(w.PagePanel1().value(), 2);
+    EXPECT_EQ(w.controls().PagePanel1().value(), 2);
     EXPECT_EQ(progressTexts(), QStringList{QStringLiteral("message Unable to pack the source application / "
                                                           "The source application is no longer signed. Wrap it first, "
                                                           "then pack.")});
@@ -318,17 +318,17 @@ TEST_F(ProcessMenuTest, TheBusyDisplayFollowsTheTasksAndTheInventoryRead)
     const auto listener = recordPosted({QString::fromLatin1(scriptEditorV4RG2::kInventoryCompleted)});
     const QStringList& posted = listener->seen;
 
-    w.halvaneLight1_startedRead(w.halvaneLight1());
-    EXPECT_TRUE(w.progressIndicator().visible());
-    EXPECT_FALSE(w.rowProgress().visible()) << "a background task only";
+    w.controls().halvaneLight1().startedRead.raise(w.controls().halvaneLight1());
+    EXPECT_TRUE(w.controls().progressIndicator().visible());
+    EXPECT_FALSE(w.controls().rowProgress().visible()) << "a background task only";
     press();
-    EXPECT_FALSE(w.tbWrapButton().rowEnabled(4)) << "the read keeps the menu to the log";
-    w.busyIndicator().userTaskAdd();
-    EXPECT_TRUE(w.rowProgress().visible());
-    w.busyIndicator().userTaskRemove();
-    w.halvaneLight1_completedRead(w.halvaneLight1());
-    EXPECT_FALSE(w.progressIndicator().visible());
-    EXPECT_FALSE(w.rowProgress().visible());
+    EXPECT_FALSE(w.controls().tbWrapButton().rowEnabled(4)) << "the read keeps the menu to the log";
+    w.controls().busyIndicator().userTaskAdd();
+    EXPECT_TRUE(w.controls().rowProgress().visible());
+    w.controls().busyIndicator().userTaskRemove();
+    w.controls().halvaneLight1().completedRead.raise(w.controls().halvaneLight1());
+    EXPECT_FALSE(w.controls().progressIndicator().visible());
+    EXPECT_FALSE(w.controls().rowProgress().visible());
     run(20);
     EXPECT_EQ(posted, QStringList{QString::fromLatin1(scriptEditorV4RG2::kInventoryCompleted)});
 
@@ -339,10 +339,10 @@ TEST_F(ProcessMenuTest, TheBusyDisplayFollowsTheTasksAndTheInventoryRead)
     EXPECT_FALSE(w.isBusy());
     w.notificationReceived(workplace::kItemIsBusy, checking,
                            kx::Variant::fromObject(std::make_shared<kx4CheckingThread>()));
-    EXPECT_TRUE(w.rowProgress().visible());
-    w.busyIndicator().userTaskRemove();
+    EXPECT_TRUE(w.controls().rowProgress().visible());
+    w.controls().busyIndicator().userTaskRemove();
     EXPECT_FALSE(w.isBusy());
-    EXPECT_FALSE(w.rowProgress().visible());
+    EXPECT_FALSE(w.controls().rowProgress().visible());
 }
 
 TEST_F(ProcessMenuTest, ScreenshotOnResults)
@@ -357,9 +357,9 @@ TEST_F(ProcessMenuTest, ScreenshotOnResults)
         w.insertProgressRow(w.progressRowCount(), record);
     }
     w.addProgressMessage(QStringLiteral("Packed for Website Deployment"));
-    w.pageSelector().setListIndex(6);
+    w.controls().pageSelector().setListIndex(6);
     run(400);
-    EXPECT_EQ(w.PagePanel1().value(), 2);
+    EXPECT_EQ(w.controls().PagePanel1().value(), 2);
     EXPECT_TRUE(hasContent(screenshot(w.widget(), QStringLiteral("documentWindow-results"))));
 }
 
@@ -395,9 +395,9 @@ protected:
         editor = std::make_shared<kxtest::RecordingWindow>(jobs());
         editor->forwardRuns = true;
         scriptEditorV4RG2& w = *editor;
-        auto made = std::make_unique<RecordedRuns>(w, w.jobs());
+        auto made = std::make_unique<RecordedRuns>(w.runLauncher(), w.jobs());
         RecordedRuns& runs = *made;
-        w.setRuns(std::move(made));
+        w.runLauncher().setRuns(std::move(made));
         doc = document;
         w.setDocument(document);
         w.Show();
@@ -415,11 +415,14 @@ TEST_F(WindowRunsTest, TheWindowForwardsItsRunsWithTheRightTokens)
     RecordedRuns& runs = showRecordingRuns(document);
     scriptEditorV4RG2& w = *editor;
 
-    w.performChecking();
-    w.performWrap(true);
+    // The pull-down's rows reach the runs: the check and (Option held) the wrap alone.
+    choose(4);
+    kx::ui::InputState::scriptKey(kx::ui::InputState::Key::Option, true);
+    choose(5);
+    kx::ui::InputState::scriptKey(kx::ui::InputState::Key::Option, false);
     // A pack of the source itself: its tokens come from the source.
-    w.tbWrapButton_MouseDown(5, 5);
-    w.tbWrapButton().setSelectedRowIndex(6);
+    w.menus().processPressed();
+    w.controls().tbWrapButton().setSelectedRowIndex(6);
     ASSERT_EQ(runs.calls, (QStringList{"check", "wrap 1", "pack Sample.app 1 0"}));
     ASSERT_TRUE(runs.replacer);
     EXPECT_NE(runs.replacer, document->textReplacer);
@@ -484,10 +487,10 @@ TEST_F(WindowRunsTest, AWrapHandsTheHelperAReadableDocument)
             RecordedRuns& runs = showRecordingRuns(document);
             scriptEditorV4RG2& w = *editor;
             if (fromTheKey) {
-                EXPECT_TRUE(w.FileWrapApplication());
+                EXPECT_TRUE(w.menus().FileWrapApplication());
             } else {
                 press();
-                editor->tbWrapButton().setSelectedRowIndex(5);
+                editor->controls().tbWrapButton().setSelectedRowIndex(5);
                 settle();
             }
             EXPECT_EQ(runs.calls, QStringList{QStringLiteral("wrap 0")});
@@ -510,7 +513,7 @@ TEST_F(ProcessMenuTest, AClickOnThePullDownOffersTheMenuOfThatMomentAndRunsTheCh
     doc->submission()->setAutoSubmit(1);
     doc->codesigning()->setHardenRuntime(1);
     interaction().pick(QStringLiteral("Re-Wrap, Pack & Notarize"));
-    QTest::mouseClick(w.tbWrapButton().widget(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
+    QTest::mouseClick(w.controls().tbWrapButton().widget(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 5));
     settle();
     ASSERT_FALSE(interaction().questions().isEmpty());
     const auto& menu = interaction().questions().last();

@@ -108,9 +108,9 @@ protected:
     // The first settings row with an identifier (the one a collapse record names).
     static TWStackViewItem* firstNamedRow(scriptEditorV4RG2& window)
     {
-        for (std::int64_t i = 0; i < window.mainArea().count; ++i)
-            if (!window.mainArea().item(i)->identifier.isEmpty())
-                return window.mainArea().item(i);
+        for (std::int64_t i = 0; i < window.controls().mainArea().count; ++i)
+            if (!window.controls().mainArea().item(i)->identifier.isEmpty())
+                return window.controls().mainArea().item(i);
         ADD_FAILURE() << "no row with an identifier";
         static TWStackViewItem none;
         return &none;
@@ -130,9 +130,9 @@ TEST_F(RestorationTest, TheStoredStateHoldsItsKeysInOrderAndComesBackInAnotherWi
     document->setFile(kx::FileItem(package));
     auto& w = makeOn(document, QStringLiteral("Stored"));
     w.buildPage(std::int64_t(scriptEditorV4RG2::Packing));
-    w.setLastSelectedContentsPane(2);
+    w.pageStack().setLastSelectedContentsPane(2);
     const QString row = firstNamedRow(w)->identifier;
-    w.mainArea().setCollapsed(kx::JSONItem::parse(QStringLiteral(R"({"%1": true})").arg(row)));
+    w.controls().mainArea().setCollapsed(kx::JSONItem::parse(QStringLiteral(R"({"%1": true})").arg(row)));
     document->isTransient = true;
     document->markAsDirty(0);
     ASSERT_EQ(document->needsSaving(), 1);
@@ -161,8 +161,8 @@ TEST_F(RestorationTest, TheStoredStateHoldsItsKeysInOrderAndComesBackInAnotherWi
     other.restoreData(state, declined);
     EXPECT_FALSE(declined);
     EXPECT_TRUE(doc->isTransient);
-    EXPECT_EQ(other.mcurrentPage(), scriptEditorV4RG2::Packing);
-    EXPECT_EQ(other.lastSelectedContentsPane(), 2);
+    EXPECT_EQ(other.pageStack().mcurrentPage(), scriptEditorV4RG2::Packing);
+    EXPECT_EQ(other.pageStack().lastSelectedContentsPane(), 2);
     ASSERT_EQ(firstNamedRow(other)->identifier, row);
     EXPECT_TRUE(firstNamedRow(other)->collapsed());
     EXPECT_EQ(other.calls, QStringList{QStringLiteral("title")});
@@ -224,7 +224,7 @@ TEST_F(RestorationTest, EachStoredKeyComesBackAndAWindowWithoutADocumentMakesWay
             const QString line = c.logLine.contains(QLatin1String("%1")) ? QString(c.logLine).arg(Tarnkit::shortpath(sample)) : c.logLine;
             EXPECT_TRUE(w.logAllData().contains(line)) << w.logAllData().toStdString();
         }
-        EXPECT_EQ(w.mcurrentPage(), c.page);
+        EXPECT_EQ(w.pageStack().mcurrentPage(), c.page);
         if (doc) {
             EXPECT_EQ(doc->isTransient, c.transient);
         }
@@ -243,15 +243,15 @@ TEST_F(RestorationTest, TheBundleContentsPageComesBackOnItsStoredTab)
     auto& w = makeOn(kestrixDocument::create(), QStringLiteral("Tabs"));
     bool declined = false;
     w.restoreData(kx::JSONItem::parse(QStringLiteral(R"({"mCurrentPage": 3, "lastSelectedContentsPane": 2})")), declined);
-    EXPECT_EQ(w.mcurrentPage(), scriptEditorV4RG2::BundleContents);
-    auto* contents = dynamic_cast<cGroupBundleMods2*>(w.staticPanel());
+    EXPECT_EQ(w.pageStack().mcurrentPage(), scriptEditorV4RG2::BundleContents);
+    auto* contents = dynamic_cast<cGroupBundleMods2*>(w.pageStack().staticPanel());
     ASSERT_NE(contents, nullptr);
     EXPECT_EQ(contents->thePanel()->value(), 2);
     // Opening keeps the page the state built.
     w.Show();
     settle();
-    EXPECT_EQ(w.mcurrentPage(), scriptEditorV4RG2::BundleContents);
-    EXPECT_EQ(dynamic_cast<cGroupBundleMods2*>(w.staticPanel())->thePanel()->value(), 2);
+    EXPECT_EQ(w.pageStack().mcurrentPage(), scriptEditorV4RG2::BundleContents);
+    EXPECT_EQ(dynamic_cast<cGroupBundleMods2*>(w.pageStack().staticPanel())->thePanel()->value(), 2);
 }
 
 TEST_F(RestorationTest, ASavedWindowReturnsWithItsStateAndANeverSavedOneAsOneNewUntitledWindow)
@@ -321,7 +321,7 @@ TEST_F(RestorationTest, ASavedWindowReturnsWithItsStateAndANeverSavedOneAsOneNew
     ASSERT_EQ(reopened.size(), 1u);
     EXPECT_TRUE(reopened[0]->isOpen());
     EXPECT_TRUE(reopened[0]->document()->isTransient);
-    EXPECT_EQ(reopened[0]->mcurrentPage(), scriptEditorV4RG2::Packing);
+    EXPECT_EQ(reopened[0]->pageStack().mcurrentPage(), scriptEditorV4RG2::Packing);
     ASSERT_EQ(byClass.size(), 1u);
     EXPECT_TRUE(byClass[0]->isClosed());
     EXPECT_FALSE(byClass[0]->visible()) << "never shown";

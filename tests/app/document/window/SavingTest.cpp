@@ -184,12 +184,12 @@ TEST_F(SavingTest, TheNotesGoIntoThePackageTheDocumentWasSavedInto)
         }
         RecordingWindow& w = open(document);
         if (c.notes != Notes::neverShown)
-            w.pageSelector().setListIndex(7);
+            w.controls().pageSelector().setListIndex(7);
         if (c.notes == Notes::typed || c.notes == Notes::typedAndWrittenToTheOldPackage) {
-            QTextCursor cursor(w.notesField().styledText()->document());
+            QTextCursor cursor(w.controls().notesField().styledText()->document());
             cursor.movePosition(QTextCursor::End);
             cursor.insertText(QStringLiteral(" Draft"));
-            w.notesField_TextChange(w.notesField());
+            w.controls().notesField().TextChange.raise(w.controls().notesField());
         }
         // As the window's deactivation does when the save panel comes up.
         if (c.notes == Notes::typedAndWrittenToTheOldPackage)
@@ -207,7 +207,7 @@ TEST_F(SavingTest, TheNotesGoIntoThePackageTheDocumentWasSavedInto)
         for (const QString& expected : c.expected)
             EXPECT_TRUE(text.contains(expected)) << text.toStdString();
         if (c.notes != Notes::neverShown) {
-            EXPECT_EQ(w.documentNotesStatus(), 3);
+            EXPECT_EQ(w.notes().status(), 3);
         }
         closeWindow();
     }
@@ -369,8 +369,8 @@ TEST_F(SavingTest, UnreadableNotesAreCopiedToTheNewPackage)
         file.write("these are no rich text notes");
     }
     RecordingWindow& w = open(document);
-    w.pageSelector().setListIndex(7);
-    ASSERT_TRUE(w.notesReadOnly());
+    w.controls().pageSelector().setListIndex(7);
+    ASSERT_TRUE(w.notes().lockedAfterFailedRead());
     interaction().clear();
     const QString package = sandboxPath(QStringLiteral("Unreadable/New.kx4"));
     interaction().choose({package});
@@ -386,14 +386,14 @@ TEST_F(SavingTest, NotesAreRewrittenOnlyWhenEdited)
 {
     RecordingWindow& w = open(savedDocument(sandboxPath(QStringLiteral("Own/Own.kx4"))));
     const QString notes = doc->fileNotes().nativePath();
-    w.pageSelector().setListIndex(7);
+    w.controls().pageSelector().setListIndex(7);
     ASSERT_TRUE(w.performSave(false));
     EXPECT_FALSE(QFileInfo::exists(notes)) << "shown, unchanged: nothing written";
-    QTextCursor(w.notesField().styledText()->document()).insertText(QStringLiteral("Edited"));
-    w.notesField_TextChange(w.notesField());
+    QTextCursor(w.controls().notesField().styledText()->document()).insertText(QStringLiteral("Edited"));
+    w.controls().notesField().TextChange.raise(w.controls().notesField());
     ASSERT_TRUE(w.performSave(false));
     EXPECT_TRUE(kxtest::runProgram("unrtf", {"--text", notes}).outText().contains(QStringLiteral("Edited")));
-    EXPECT_EQ(w.documentNotesStatus(), 3);
+    EXPECT_EQ(w.notes().status(), 3);
 }
 
 TEST_F(SavingTest, AutosaveSavesOnlyAChangedDocumentWithAFileAndLogsEvenAFailure)

@@ -39,7 +39,7 @@ protected:
     {
         w.buildPage(int(scriptEditorV4RG2::Capabilities));
         settle();
-        TWStackView& pages = w.mainArea();
+        TWStackView& pages = w.controls().mainArea();
         for (std::int64_t i = 0; i < pages.count; ++i) {
             if (auto* page = dynamic_cast<cGroupHardenedRuntime*>(pages.item(i)))
                 return page;
@@ -54,7 +54,7 @@ TEST_F(SecuritySwitchesTest, TheSidebarAndTheHardenedRuntimePageKeepEachOthersBi
     auto& w = openCounting();
     cGroupHardenedRuntime* page = hardenedRuntimePage(w);
     ASSERT_NE(page, nullptr);
-    TWCheckBox& hardened = w.securityHardenRuntime();
+    TWCheckBox& hardened = w.controls().securityHardenRuntime();
     ASSERT_TRUE(hardened.value());
     ASSERT_FALSE(page->disableHardenRuntimeDuringDebugging()->value());
     counting->marks = 0;
@@ -89,7 +89,7 @@ TEST_F(SecuritySwitchesTest, TheSidebarAndTheHardenedRuntimePageKeepEachOthersBi
         ASSERT_NE(page, nullptr);
         EXPECT_EQ(hardened.value(), (step.hardenRuntime & 1) != 0);
         EXPECT_EQ(page->disableHardenRuntimeDuringDebugging()->value(), (step.hardenRuntime & 4) != 0);
-        EXPECT_EQ(w.securityHardenRuntimeUsesEntitlements().enabled(), (step.hardenRuntime & 1) != 0);
+        EXPECT_EQ(w.controls().securityHardenRuntimeUsesEntitlements().enabled(), (step.hardenRuntime & 1) != 0);
         EXPECT_EQ(counting->marks, marks) << "a fill marks nothing";
     }
 }
@@ -98,11 +98,11 @@ TEST_F(SecuritySwitchesTest, EachSidebarSwitchMarksTheDocumentOnce)
 {
     auto& w = openCounting();
     counting->marks = 0;
-    w.securityAppSandbox().setValue(true);
+    w.controls().securityAppSandbox().setValue(true);
     EXPECT_EQ(counting->marks, 1);
-    w.securityAppSandbox().setValue(false);
+    w.controls().securityAppSandbox().setValue(false);
     EXPECT_EQ(counting->marks, 2);
-    w.securityHardenRuntimeUsesEntitlements().setValue(false);
+    w.controls().securityHardenRuntimeUsesEntitlements().setValue(false);
     EXPECT_EQ(counting->marks, 3);
     EXPECT_EQ(counting->codesigning()->hardenRuntime(), 17u);
 }

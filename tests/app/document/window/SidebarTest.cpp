@@ -68,7 +68,7 @@ protected:
     {
         return document->fileNotes().nativePath();
     }
-    QString fieldText() { return editor->notesField().styledText()->document()->toPlainText(); }
+    QString fieldText() { return editor->controls().notesField().styledText()->document()->toPlainText(); }
 };
 
 struct SwitchCase {
@@ -96,11 +96,11 @@ TEST_F(SidebarTest, SecuritySwitchesWriteTheChannelsMasks)
     for (const SwitchCase& c : kSwitchCases) {
         SCOPED_TRACE(c.name);
         auto& w = openOn(c.channel, c.appSandbox, c.hardenRuntime);
-        auto* box = static_cast<TWCheckBox*>(w.tableControl(c.box));
+        auto* box = static_cast<TWCheckBox*>(w.controls().tableControl(c.box));
         // Start from the other state, written by the window itself.
-        w.setUpdating(true);
+        w.pageStack().setUpdating(true);
         box->setValue(!c.value);
-        w.setUpdating(false);
+        w.pageStack().setUpdating(false);
         EXPECT_EQ(doc->codesigning()->appSandbox(), c.appSandbox) << "nothing written while updating";
         EXPECT_EQ(doc->codesigning()->hardenRuntime(), c.hardenRuntime);
         doc->setNeedsSaving(0);
@@ -108,8 +108,8 @@ TEST_F(SidebarTest, SecuritySwitchesWriteTheChannelsMasks)
         EXPECT_EQ(doc->codesigning()->appSandbox(), c.appSandboxAfter);
         EXPECT_EQ(doc->codesigning()->hardenRuntime(), c.hardenRuntimeAfter);
         EXPECT_NE(doc->needsSaving(), 0);
-        EXPECT_EQ(w.securityHardenRuntimeUsesEntitlements().enabled(), c.entitlementsEnabled);
-        EXPECT_EQ(w.securityHardenRuntimeUsesEntitlements().value(), c.entitlementsTicked);
+        EXPECT_EQ(w.controls().securityHardenRuntimeUsesEntitlements().enabled(), c.entitlementsEnabled);
+        EXPECT_EQ(w.controls().securityHardenRuntimeUsesEntitlements().value(), c.entitlementsTicked);
         closeWindow();
     }
 }
@@ -117,24 +117,24 @@ TEST_F(SidebarTest, SecuritySwitchesWriteTheChannelsMasks)
 TEST_F(SidebarTest, TheChannelAndTheTeamReachTheDocumentOnlyFromTheUser)
 {
     auto& w = openOn(1, 2, 1);
-    EXPECT_FALSE(w.securityAppSandbox().value());
-    EXPECT_TRUE(w.securityHardenRuntime().value());
+    EXPECT_FALSE(w.controls().securityAppSandbox().value());
+    EXPECT_TRUE(w.controls().securityHardenRuntime().value());
     const auto listener = recordPosted({QString::fromLatin1(scriptEditorV4RG2::kChannelChanged)});
     const QStringList& posted = listener->seen;
 
     // The user's clicks on the App Store button.
-    w.setUpdating(true);
-    w.identitySelector().channelSelector(1).setValue(true);
+    w.pageStack().setUpdating(true);
+    w.controls().identitySelector().channelSelector(1).setValue(true);
     EXPECT_EQ(doc->channel(), 1u) << "a change while updating writes nothing";
-    w.identitySelector().setSelectedChannel(1);
-    w.setUpdating(false);
+    w.controls().identitySelector().setSelectedChannel(1);
+    w.pageStack().setUpdating(false);
 
-    w.identitySelector().channelSelector(1).setValue(true);
+    w.controls().identitySelector().channelSelector(1).setValue(true);
     EXPECT_EQ(doc->channel(), 2u);
-    EXPECT_TRUE(w.securityAppSandbox().value()) << "the App Store's bit of the sandbox mask";
-    EXPECT_FALSE(w.securityHardenRuntime().value());
+    EXPECT_TRUE(w.controls().securityAppSandbox().value()) << "the App Store's bit of the sandbox mask";
+    EXPECT_FALSE(w.controls().securityHardenRuntime().value());
     doc->setNeedsSaving(0);
-    w.identitySelector().setTeam(nullptr);
+    w.controls().identitySelector().setTeam(nullptr);
     EXPECT_NE(doc->needsSaving(), 0);
     run(20);
     EXPECT_EQ(posted.size(), 2);
@@ -152,14 +152,14 @@ TEST_F(SidebarTest, ADropOfThreeItemsHandsOverTheTwoFilesInOrder)
     drag.AddItem(QRect(0, 0, 10, 10));
     drag.setFolderItem(third);
 
-    EXPECT_FALSE(w.appInfo_DragEnter(drag, 0));
-    EXPECT_TRUE(w.appInfo().dropHighlightRing());
-    w.appInfo_DragExit(drag, 0);
-    EXPECT_FALSE(w.appInfo().dropHighlightRing());
+    EXPECT_FALSE(w.controls().appInfo().DragEnter.raise(w.controls().appInfo(), drag, 0));
+    EXPECT_TRUE(w.controls().appInfo().dropHighlightRing());
+    w.controls().appInfo().DragExit.raise(w.controls().appInfo(), drag, 0);
+    EXPECT_FALSE(w.controls().appInfo().dropHighlightRing());
 
     w.dropped.clear();
     w.recordDrops = true;
-    w.appInfo_DropObject(drag, 0);
+    w.controls().appInfo().DropObject.raise(w.controls().appInfo(), drag, 0);
     EXPECT_TRUE(w.dropped.isEmpty()) << "delivered later, on the main thread";
     run(20);
     EXPECT_EQ(w.dropped, (QStringList{"One.app", "Three.app"}));
@@ -200,19 +200,19 @@ TEST_F(SidebarTest, TheHelpButtonOpensThePagesHelpAndWithOptionTogglesTheAppeara
     QStringList shown;
     WindowRegistry::instance().helpViewer.showPage = [&shown](const QString& page) { shown << page; };
     auto& w = open();
-    w.tbHelpButton_Action(w.tbHelpButton());
+    w.controls().tbHelpButton().Action.raise(w.controls().tbHelpButton());
     EXPECT_EQ(shown, QStringList{QStringLiteral("interface/paneGeneral.html")});
 
     kx::ui::InputState::scriptKey(kx::ui::InputState::Key::Option, true);
-    w.tbHelpButton_Action(w.tbHelpButton());
+    w.controls().tbHelpButton().Action.raise(w.controls().tbHelpButton());
     EXPECT_EQ(w.appearanceName(), QStringLiteral("NSAppearanceNameDarkAqua"));
-    w.tbHelpButton_Action(w.tbHelpButton());
+    w.controls().tbHelpButton().Action.raise(w.controls().tbHelpButton());
     EXPECT_EQ(w.appearanceName(), QStringLiteral("NSAppearanceNameAqua"));
     EXPECT_EQ(shown.size(), 1) << "no help with Option held";
 
     w.setMode(scriptEditorV4RG2::uploadOnly);
     kx::ui::InputState::scriptKey(kx::ui::InputState::Key::Option, false);
-    w.tbHelpButton_Action(w.tbHelpButton());
+    w.controls().tbHelpButton().Action.raise(w.controls().tbHelpButton());
     EXPECT_EQ(shown.size(), 1) << "nothing in upload-only mode";
 }
 
@@ -220,9 +220,9 @@ TEST_F(SidebarTest, HeadersAndMessagesAreCopiedToTheLog)
 {
     auto& w = open();
     w.progressAddHeader(QStringLiteral("Website Deployment"));
-    w.myProgressList().append(new progressMessage(QStringLiteral("Alone"), QString(), nullptr), false);
-    w.myProgressList().append(new progressMessage(QStringLiteral("Head"), QStringLiteral("Detail"), nullptr), false);
-    const QString all = w.log()->allData();
+    w.controls().myProgressList().append(new progressMessage(QStringLiteral("Alone"), QString(), nullptr), false);
+    w.controls().myProgressList().append(new progressMessage(QStringLiteral("Head"), QStringLiteral("Detail"), nullptr), false);
+    const QString all = w.progressPane().log()->allData();
     EXPECT_TRUE(all.contains(QStringLiteral(" - Website Deployment"))) << all.toStdString();
     EXPECT_TRUE(all.contains(QStringLiteral("Alone\n")) || all.endsWith(QStringLiteral("Alone")) ||
                 all.contains(QStringLiteral("Alone")));
@@ -233,18 +233,18 @@ TEST_F(SidebarTest, HeadersAndMessagesAreCopiedToTheLog)
 TEST_F(SidebarTest, LosingKeyStatusDisablesTheSigningControls)
 {
     auto& w = open();
-    w.UIUpdateTimer_Action(w.UIUpdateTimer());
-    EXPECT_TRUE(w.codesigningOptions().enabled()) << "the key window";
+    w.controls().UIUpdateTimer().Action.raise(w.controls().UIUpdateTimer());
+    EXPECT_TRUE(w.controls().codesigningOptions().enabled()) << "the key window";
     auto other = std::make_shared<kx::ui::Window>();
     other->Show();
     settle();
     w.Event_Deactivate();
-    EXPECT_TRUE(w.codesigningOptions().enabled()) << "not before the timer fires";
+    EXPECT_TRUE(w.controls().codesigningOptions().enabled()) << "not before the timer fires";
     run(20);
-    EXPECT_FALSE(w.codesigningOptions().enabled());
-    EXPECT_FALSE(w.securityAppSandbox().enabled());
-    EXPECT_FALSE(w.securityHardenRuntime().enabled());
-    EXPECT_FALSE(w.securityHardenRuntimeUsesEntitlements().enabled());
+    EXPECT_FALSE(w.controls().codesigningOptions().enabled());
+    EXPECT_FALSE(w.controls().securityAppSandbox().enabled());
+    EXPECT_FALSE(w.controls().securityHardenRuntime().enabled());
+    EXPECT_FALSE(w.controls().securityHardenRuntimeUsesEntitlements().enabled());
     other->Close();
 }
 
@@ -268,10 +268,10 @@ TEST_F(SidebarTest, APageRestoredBeforeTheWindowOpensRunsFromTheBandsBottom)
         editor->Show();
         settle();
         auto& w = *editor;
-        ASSERT_EQ(w.PagePanel1().value(), row.panel);
-        kx::ui::Control& shown = row.panel == 2 ? static_cast<kx::ui::Control&>(w.myProgressList()) : w.notesField();
-        EXPECT_EQ(shown.top(), w.PagePanel1().top() + w.partialToolbar().height() + row.offset);
-        EXPECT_EQ(shown.top() + shown.height(), w.PagePanel1().top() + w.PagePanel1().height());
+        ASSERT_EQ(w.controls().PagePanel1().value(), row.panel);
+        kx::ui::Control& shown = row.panel == 2 ? static_cast<kx::ui::Control&>(w.controls().myProgressList()) : w.controls().notesField();
+        EXPECT_EQ(shown.top(), w.controls().PagePanel1().top() + w.controls().partialToolbar().height() + row.offset);
+        EXPECT_EQ(shown.top() + shown.height(), w.controls().PagePanel1().top() + w.controls().PagePanel1().height());
         dismiss();
     }
 }
@@ -279,31 +279,31 @@ TEST_F(SidebarTest, APageRestoredBeforeTheWindowOpensRunsFromTheBandsBottom)
 TEST_F(SidebarTest, APageBuiltWhileUpdatingIsNotBuiltTwiceAndThePanelsAnimate)
 {
     auto& w = open();
-    w.setUpdating(true);
-    w.pageSelector().setListIndex(7);
-    w.setUpdating(false);
-    EXPECT_EQ(w.mcurrentPage(), 0);
-    EXPECT_EQ(w.PagePanel1().value(), 0);
+    w.pageStack().setUpdating(true);
+    w.controls().pageSelector().setListIndex(7);
+    w.pageStack().setUpdating(false);
+    EXPECT_EQ(w.pageStack().mcurrentPage(), 0);
+    EXPECT_EQ(w.controls().PagePanel1().value(), 0);
 
-    w.pageSelector().setListIndex(6); // Results: shown at once
-    EXPECT_EQ(w.PagePanel1().value(), 2);
-    EXPECT_EQ(w.myProgressList().top(), w.PagePanel1().top() + w.partialToolbar().height() - 1);
+    w.controls().pageSelector().setListIndex(6); // Results: shown at once
+    EXPECT_EQ(w.controls().PagePanel1().value(), 2);
+    EXPECT_EQ(w.controls().myProgressList().top(), w.controls().PagePanel1().top() + w.controls().partialToolbar().height() - 1);
 
-    EXPECT_DOUBLE_EQ(Tarnkit::alphaValue(w.PagePanel1()), 1.0) << "no fade for the progress list";
+    EXPECT_DOUBLE_EQ(Tarnkit::alphaValue(w.controls().PagePanel1()), 1.0) << "no fade for the progress list";
 
-    w.pageSelector().setListIndex(7); // Notes: faded in from 15 ms on
-    EXPECT_EQ(w.PagePanel1().value(), 3);
-    EXPECT_EQ(w.documentNotesStatus(), 1);
-    EXPECT_DOUBLE_EQ(Tarnkit::alphaValue(w.PagePanel1()), 0.0);
+    w.controls().pageSelector().setListIndex(7); // Notes: faded in from 15 ms on
+    EXPECT_EQ(w.controls().PagePanel1().value(), 3);
+    EXPECT_EQ(w.notes().status(), 1);
+    EXPECT_DOUBLE_EQ(Tarnkit::alphaValue(w.controls().PagePanel1()), 0.0);
     run(400);
-    EXPECT_DOUBLE_EQ(Tarnkit::alphaValue(w.PagePanel1()), 1.0);
-    EXPECT_EQ(w.mcurrentPage(), 8);
+    EXPECT_DOUBLE_EQ(Tarnkit::alphaValue(w.controls().PagePanel1()), 1.0);
+    EXPECT_EQ(w.pageStack().mcurrentPage(), 8);
 
     // With animation off the page area stays opaque.
     Tarnkit::animationDisabledForApplication(true);
-    w.pageSelector().setListIndex(3);
-    EXPECT_DOUBLE_EQ(Tarnkit::alphaValue(w.PagePanel1()), 1.0);
-    EXPECT_EQ(w.PagePanel1().value(), 1);
+    w.controls().pageSelector().setListIndex(3);
+    EXPECT_DOUBLE_EQ(Tarnkit::alphaValue(w.controls().PagePanel1()), 1.0);
+    EXPECT_EQ(w.controls().PagePanel1().value(), 1);
     Tarnkit::animationDisabledForApplication(false);
 }
 
@@ -314,15 +314,15 @@ TEST_F(SidebarTest, NotesAreReadOnceAndSavedWhenThePanelChanges)
     QTextCursor(&written).insertText(QStringLiteral("Remember the release notes."));
     ASSERT_TRUE(kx::ui::text::RichTextFile::writeRTF(notesPath(document), written));
     auto& w = open(document);
-    w.pageSelector().setListIndex(7);
-    EXPECT_EQ(w.documentNotesStatus(), 1);
+    w.controls().pageSelector().setListIndex(7);
+    EXPECT_EQ(w.notes().status(), 1);
     EXPECT_EQ(fieldText(), QStringLiteral("Remember the release notes."));
 
-    QTextCursor(w.notesField().styledText()->document()).insertText(QStringLiteral("Also: "));
-    w.notesField_TextChange(w.notesField());
-    EXPECT_EQ(w.documentNotesStatus(), 2);
-    w.pageSelector().setListIndex(0);
-    EXPECT_EQ(w.documentNotesStatus(), 3);
+    QTextCursor(w.controls().notesField().styledText()->document()).insertText(QStringLiteral("Also: "));
+    w.controls().notesField().TextChange.raise(w.controls().notesField());
+    EXPECT_EQ(w.notes().status(), 2);
+    w.controls().pageSelector().setListIndex(0);
+    EXPECT_EQ(w.notes().status(), 3);
     QTextDocument back;
     QTextCursor cursor(&back);
     ASSERT_TRUE(kx::ui::text::RichTextFile::read(notesPath(document), cursor));
@@ -332,8 +332,8 @@ TEST_F(SidebarTest, NotesAreReadOnceAndSavedWhenThePanelChanges)
 TEST_F(SidebarTest, MissingNotesLeaveTheFieldEmptyWithoutABox)
 {
     auto& w = open(packaged());
-    w.pageSelector().setListIndex(7);
-    EXPECT_EQ(w.documentNotesStatus(), 1);
+    w.controls().pageSelector().setListIndex(7);
+    EXPECT_EQ(w.notes().status(), 1);
     EXPECT_TRUE(fieldText().isEmpty());
     EXPECT_TRUE(interaction().questions().isEmpty());
 }
@@ -347,23 +347,23 @@ TEST_F(SidebarTest, UnreadableNotesAreReportedAndNeverOverwritten)
         file.write("these are no rich text notes");
     }
     auto& w = open(document);
-    w.pageSelector().setListIndex(7);
+    w.controls().pageSelector().setListIndex(7);
     ASSERT_EQ(interaction().dialogs().size(), 1);
     EXPECT_EQ(interaction().dialogs().first().message, QStringLiteral("Unable to open the file \"") + kx::FileItem(notesPath(document)).displayName() + QStringLiteral("."));
     EXPECT_TRUE(interaction().dialogs().first().explanation.startsWith(
         QStringLiteral("No error message given.\nscriptEditorV4RG2.PagePanel1.Change\n")));
-    EXPECT_EQ(w.documentNotesStatus(), 1);
-    EXPECT_TRUE(w.notesField().readOnly());
+    EXPECT_EQ(w.notes().status(), 1);
+    EXPECT_TRUE(w.controls().notesField().readOnly());
 
     // Nothing the field holds replaces the file, at any of the saving moments.
-    w.notesField_TextChange(w.notesField());
+    w.controls().notesField().TextChange.raise(w.controls().notesField());
     w.documentNotesSave();
-    w.pageSelector().setListIndex(0);
+    w.controls().pageSelector().setListIndex(0);
     w.Event_Deactivate();
     QFile file(notesPath(document));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), QByteArray("these are no rich text notes"));
-    EXPECT_TRUE(w.notesField().readOnly());
+    EXPECT_TRUE(w.controls().notesField().readOnly());
 }
 
 } // namespace
@@ -383,10 +383,10 @@ TEST_F(LibreOfficeNotesTest, AWordProcessorsNotesFileIsReadAsTheReaderReadsIt)
     auto document = packaged();
     ASSERT_TRUE(QFile::copy(fixture, notesPath(document)));
     auto& w = open(document);
-    w.pageSelector().setListIndex(7);
-    EXPECT_EQ(w.documentNotesStatus(), 1);
+    w.controls().pageSelector().setListIndex(7);
+    EXPECT_EQ(w.notes().status(), 1);
     EXPECT_EQ(fieldText(), expected.toPlainText());
-    EXPECT_FALSE(w.notesField().readOnly());
+    EXPECT_FALSE(w.controls().notesField().readOnly());
 }
 
 } // namespace
@@ -428,7 +428,7 @@ TEST_F(SidebarTest, OptionsOpensTheAdvancedOptionsOnCodeSigningAsASheet)
         sheet->close();
         options->Close();
     });
-    w.codesigningOptions_Action(w.codesigningOptions());
+    w.controls().codesigningOptions().Action.raise(w.controls().codesigningOptions());
     EXPECT_TRUE(shown);
 }
 

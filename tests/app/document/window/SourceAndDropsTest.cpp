@@ -8,6 +8,8 @@
 #include "tests/shared/kit/WorkspaceRecord.h"
 #include "tests/support/Program.h"
 
+#include "app/document/pagebuild/documentPageBuilder.h"
+
 #include "app/controls/chrome/TWPartialToolbar.h"
 #include "app/controls/wrappers/TWSidebar.h"
 #include "app/core/kit/DocumentShellServices.h"
@@ -41,16 +43,16 @@ using kxtest::DocumentWindowTest;
 using kxtest::RecordingWindow;
 
 
-// Counts the General page's builds.
-class CountingWindow : public RecordingWindow {
+// The page builder with the General page's builds counted.
+class CountingBuilder : public documentPageBuilder {
 public:
-    using RecordingWindow::RecordingWindow;
+    using documentPageBuilder::documentPageBuilder;
     int generalBuilds = 0;
     void buildPage(std::int64_t page) override
     {
-        if (page == std::int64_t(General))
+        if (page == std::int64_t(documentPageHost::General))
             ++generalBuilds;
-        RecordingWindow::buildPage(page);
+        documentPageBuilder::buildPage(page);
     }
 };
 
@@ -259,9 +261,9 @@ TEST_F(SourceAndDropsTest, TheLastSourceLinkFollowsTheSourceAndIsLeftAloneWhenUn
     ASSERT_TRUE(QFileInfo(link).isSymLink());
     EXPECT_EQ(QFile::symLinkTarget(link), app->file().nativePath());
     const ino_t first = inodeOf(link);
-    EXPECT_TRUE(w.showSourceAppInFinder().visible());
+    EXPECT_TRUE(w.controls().showSourceAppInFinder().visible());
     EXPECT_EQ(doc->sourceApp, app);
-    EXPECT_TRUE(w.halvaneLight1().isRunning()) << "a read started";
+    EXPECT_TRUE(w.controls().halvaneLight1().isRunning()) << "a read started";
     EXPECT_TRUE(posted->seen.isEmpty()) << "announced later, by the bus";
     run(20);
     EXPECT_EQ(posted->seen.size(), 1);
@@ -274,9 +276,9 @@ TEST_F(SourceAndDropsTest, TheLastSourceLinkFollowsTheSourceAndIsLeftAloneWhenUn
     w.setSourceApp(nullptr, false, false);
     EXPECT_FALSE(QFileInfo(link).isSymLink());
     EXPECT_FALSE(QFileInfo::exists(link));
-    EXPECT_FALSE(w.showSourceAppInFinder().visible());
+    EXPECT_FALSE(w.controls().showSourceAppInFinder().visible());
     EXPECT_EQ(doc->sourceApp, nullptr);
-    EXPECT_EQ(w.halvaneLight1().database(), nullptr) << "reset, and no read started";
+    EXPECT_EQ(w.controls().halvaneLight1().database(), nullptr) << "reset, and no read started";
     run(20);
     EXPECT_EQ(posted->seen.size(), 2) << "no source: nothing announced";
 }
@@ -296,23 +298,25 @@ TEST_F(SourceAndDropsTest, AUUIDThatIsNoNameOfItsOwnPlacesNoLinkAnywhere)
 
 TEST_F(SourceAndDropsTest, ASingleExecutableSwitchesTheSingleFileOptionsOnOnce)
 {
-    editor = std::make_shared<CountingWindow>(jobs());
-    auto& w = static_cast<CountingWindow&>(*editor);
+    auto& w = make();
+    auto made = std::make_unique<CountingBuilder>(w.pageStack());
+    CountingBuilder& counting = *made;
+    w.pageStack().setBuilder(std::move(made));
     doc = packaged();
     w.setDocument(doc);
     w.Show();
     settle();
     ASSERT_FALSE(doc->singleFileOptions()->shouldShow());
-    const int before = w.generalBuilds;
+    const int before = counting.generalBuilds;
 
     w.setSourceApp(application(QStringLiteral("tool")), false, false);
     EXPECT_TRUE(doc->singleFileOptions()->shouldShow());
-    EXPECT_EQ(w.generalBuilds, before + 1);
+    EXPECT_EQ(counting.generalBuilds, before + 1);
     w.setSourceApp(application(QStringLiteral("tool")), false, false);
-    EXPECT_EQ(w.generalBuilds, before + 1) << "already shown, and no bundle identifier in the Info.plist settings";
+    EXPECT_EQ(counting.generalBuilds, before + 1) << "already shown, and no bundle identifier in the Info.plist settings";
     doc->infoPlist()->setTextRule(QStringLiteral("CFBundleIdentifier"), QStringLiteral("com.example.tool"));
     w.setSourceApp(application(), false, false);
-    EXPECT_EQ(w.generalBuilds, before + 2);
+    EXPECT_EQ(counting.generalBuilds, before + 2);
 }
 
 // ---- dropped files ----
@@ -385,12 +389,12 @@ TEST_F(SourceAndDropsTest, OnlyBundlesLightTheHighlightAndNeverADragFromADocumen
     };
     const auto bundle = dragOf(dropFile(QStringLiteral("Dropped.app")));
     EXPECT_FALSE(w.Event_DragEnter(*bundle, 0));
-    EXPECT_TRUE(w.appInfo().dropHighlightRing());
+    EXPECT_TRUE(w.controls().appInfo().dropHighlightRing());
     w.Event_DragExit(*bundle, 0);
-    EXPECT_FALSE(w.appInfo().dropHighlightRing());
+    EXPECT_FALSE(w.controls().appInfo().dropHighlightRing());
     for (const char* name : {"tool", "Archive.zip"}) {
         EXPECT_FALSE(w.Event_DragEnter(*dragOf(dropFile(QString::fromLatin1(name))), 0));
-        EXPECT_FALSE(w.appInfo().dropHighlightRing()) << name;
+        EXPECT_FALSE(w.controls().appInfo().dropHighlightRing()) << name;
     }
     w.Event_DropObject(*dragOf(dropFile(QStringLiteral("Archive.zip"))), 0);
     run(20);
@@ -401,7 +405,7 @@ TEST_F(SourceAndDropsTest, OnlyBundlesLightTheHighlightAndNeverADragFromADocumen
     Tarnkit::dragHelper = kx::Variant::fromGuardedObject(other->guard());
     w.dropped.clear();
     EXPECT_FALSE(w.Event_DragEnter(*bundle, 0));
-    EXPECT_FALSE(w.appInfo().dropHighlightRing());
+    EXPECT_FALSE(w.controls().appInfo().dropHighlightRing());
     w.Event_DropObject(*bundle, 0);
     run(20);
     EXPECT_TRUE(w.dropped.isEmpty());
@@ -446,9 +450,9 @@ TEST_F(StartViewDropsTest, AnApplicationWithoutADocumentGetsANewOneTiedAndSaved)
 
     EXPECT_EQ(w.nwo, nullptr);
     EXPECT_EQ(w.mode(), scriptEditorV4RG2::documentEditor);
-    EXPECT_TRUE(w.sidebar().visible());
-    EXPECT_TRUE(w.PagePanel1().visible());
-    EXPECT_EQ(w.PagePanel1().value(), 0);
+    EXPECT_TRUE(w.controls().sidebar().visible());
+    EXPECT_TRUE(w.controls().PagePanel1().visible());
+    EXPECT_EQ(w.controls().PagePanel1().value(), 0);
     ASSERT_TRUE(w.document());
     EXPECT_NE(w.document(), doc) << "a new document";
     const kx::FileItem package = w.document()->file();
@@ -471,7 +475,7 @@ TEST_F(StartViewDropsTest, ArchivesTurnTheStartViewIntoAnUploaderWithOneSheetEac
         SCOPED_TRACE(system);
         runningSystem(system);
         auto& w = startView();
-        kx::ui::NativeToolbar* native = w.scriptEditorToolbar1().nativeToolbar();
+        kx::ui::NativeToolbar* native = w.controls().scriptEditorToolbar1().nativeToolbar();
         const int items = native ? native->count() : 0;
         QStringList sheets;
         closeSheets(sheets, 2);
@@ -486,10 +490,10 @@ TEST_F(StartViewDropsTest, ArchivesTurnTheStartViewIntoAnUploaderWithOneSheetEac
                                     ? QStringLiteral("Drag DMGs, PKG and Zip files to upload them to Apple.")
                                     : QString());
         EXPECT_EQ(w.minimumWidth(), 578);
-        EXPECT_EQ(w.PagePanel1().value(), 2);
-        EXPECT_EQ(w.PagePanel1().left(), 0);
-        EXPECT_EQ(w.PagePanel1().width(), w.width());
-        EXPECT_EQ(w.partialToolbar().left(), 0);
+        EXPECT_EQ(w.controls().PagePanel1().value(), 2);
+        EXPECT_EQ(w.controls().PagePanel1().left(), 0);
+        EXPECT_EQ(w.controls().PagePanel1().width(), w.width());
+        EXPECT_EQ(w.controls().partialToolbar().left(), 0);
         if (native) {
             EXPECT_EQ(native->count(), std::max(items - 2, 0)) << "the first two items gone";
         }

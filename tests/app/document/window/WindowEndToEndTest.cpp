@@ -54,7 +54,7 @@ protected:
             // Nothing to ask about: the close fades out on that clock too.
             if (const auto document = editor->document())
                 document->setNeedsSaving(0);
-            editor->busyIndicator().reset();
+            editor->controls().busyIndicator().reset();
             editor->Close();
             advance(1000);
             LayerOpacityTrack::removeAll();
@@ -90,9 +90,9 @@ protected:
     // the user does; false when no enabled row carries it.
     bool choose(const QString& tag)
     {
-        if (editor->tbWrapButton_MouseDown(5, 5))
+        if (editor->menus().processPressed())
             return false;
-        TWPopupMenu& popup = editor->tbWrapButton();
+        TWPopupMenu& popup = editor->controls().tbWrapButton();
         for (int row = 1; row < popup.RowCount(); ++row) {
             if (popup.RowTagAt(row).toString() != tag || !popup.rowEnabled(row))
                 continue;
@@ -105,10 +105,10 @@ protected:
     }
     std::shared_ptr<kxdProgressItem> jobAt(std::int64_t index)
     {
-        auto* row = dynamic_cast<progressRow*>(editor->myProgressList().item(index));
+        auto* row = dynamic_cast<progressRow*>(editor->controls().myProgressList().item(index));
         return row ? row->item() : nullptr;
     }
-    QStringList rows() { return wholerun::rows(editor->myProgressList()); }
+    QStringList rows() { return wholerun::rows(editor->controls().myProgressList()); }
     std::string logText() { return editor->logAllData().toStdString(); }
 
     std::optional<kx::ManualClock> m_now;
@@ -125,10 +125,10 @@ TEST_F(WindowEndToEndTest, WrapFromTheProcessMenuThenZipPackageAndImageInChainOr
     ASSERT_TRUE(choose(QStringLiteral("wrap")));
     advance(20);
     EXPECT_TRUE(w.isBusy());
-    EXPECT_TRUE(w.rowProgress().visible());
+    EXPECT_TRUE(w.controls().rowProgress().visible());
     EXPECT_FALSE(other->isBusy());
 
-    EXPECT_EQ(w.PagePanel1().value(), 2) << "the window shows Results";
+    EXPECT_EQ(w.controls().PagePanel1().value(), 2) << "the window shows Results";
     const QString header = "header " + kestrixDocument::channelDisplayName(1);
     const QString noAccount = "note Submission account required for Notarization | Please select or enter a "
                               "submission account on the \"Packing\" pane for this application.";
@@ -163,7 +163,7 @@ TEST_F(WindowEndToEndTest, WrapFromTheProcessMenuThenZipPackageAndImageInChainOr
     // wheel out.
     advance(400);
     EXPECT_FALSE(w.isBusy());
-    EXPECT_FALSE(w.rowProgress().visible());
+    EXPECT_FALSE(w.controls().rowProgress().visible());
     EXPECT_FALSE(other->isBusy());
     other->Close();
     other.reset();

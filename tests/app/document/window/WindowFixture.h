@@ -9,6 +9,13 @@
 
 #include "shared/bundle/gui/halvaneLight.h"
 #include "app/document/window/scriptEditorV4RG2.h"
+#include "app/document/runs/documentRuns.h"
+#include "app/document/window/documentFileCommands.h"
+#include "app/document/window/documentMenus.h"
+#include "app/document/window/documentNativeDelegates.h"
+#include "app/document/window/documentRunLauncher.h"
+
+#include "shared/document/dynamicTextReplacement.h"
 
 #include "app/document/header/IdentitySelectorV14pte3.h"
 #include "app/document/header/cGroupAppInfoShort.h"
@@ -43,27 +50,27 @@
 
 namespace kxtest {
 
-// The window with its runs recorded, on the test's job queue.
+// The window with its runs recorded, on the test's job queue: its run
+// launcher's runs are replaced by recording ones (with forwardRuns they run as
+// the window's own would), and the save before a run is left out unless the
+// runs are forwarded.
 class RecordingWindow : public scriptEditorV4RG2 {
 public:
-    explicit RecordingWindow(workplace::JobQueue& jobs) : scriptEditorV4RG2(jobs) {}
+    explicit RecordingWindow(workplace::JobQueue& jobs) : scriptEditorV4RG2(jobs)
+    {
+        runLauncher().setRuns(std::make_unique<recordingRuns>(*this));
+    }
     QStringList runs;
     std::vector<std::shared_ptr<kxdProgressItem>> packed;
     std::vector<std::shared_ptr<TWSourceApplication>> packedTokensFrom;
 
-    // With forwardRuns the window's own forwarding to its runs is kept.
+    // With forwardRuns the runs start as the window's own would.
     bool forwardRuns = false;
-    void performChecking() override
+
+    void saveBeforeRun() override
     {
         if (forwardRuns)
-            return scriptEditorV4RG2::performChecking();
-        runs << QStringLiteral("check");
-    }
-    void performWrap(bool wrapOnly) override
-    {
-        if (forwardRuns)
-            return scriptEditorV4RG2::performWrap(wrapOnly);
-        runs << (wrapOnly ? QStringLiteral("wrapOnly") : QStringLiteral("wrap"));
+            scriptEditorV4RG2::saveBeforeRun();
     }
     void showLog() override { runs << QStringLiteral("log"); }
     // With recordDrops, dropped files are only named.
@@ -76,15 +83,45 @@ public:
         for (const kx::FileItem& file : files)
             dropped << file.name();
     }
-    void addPackingItemsToProgressWithProgressItem(std::shared_ptr<kxdProgressItem> item, bool startNow,
-                                                   std::shared_ptr<TWSourceApplication> tokens, int position) override
-    {
-        if (forwardRuns)
-            return scriptEditorV4RG2::addPackingItemsToProgressWithProgressItem(item, startNow, tokens, position);
-        runs << QStringLiteral("pack %1 start=%2 position=%3").arg(item->identifier).arg(startNow).arg(position);
-        packed.push_back(item);
-        packedTokensFrom.push_back(tokens);
-    }
+
+private:
+    class recordingRuns : public documentRuns {
+    public:
+        explicit recordingRuns(RecordingWindow& window)
+            : documentRuns(window.runLauncher(), window.jobs()), m_window(window)
+        {
+        }
+        void performChecking() override
+        {
+            if (m_window.forwardRuns)
+                return documentRuns::performChecking();
+            m_window.runs << QStringLiteral("check");
+        }
+        void performWrap(bool wrapOnly) override
+        {
+            if (m_window.forwardRuns)
+                return documentRuns::performWrap(wrapOnly);
+            m_window.runs << (wrapOnly ? QStringLiteral("wrapOnly") : QStringLiteral("wrap"));
+        }
+        // The archive names' tokens come from an application of their own
+        // only when the launcher made a replacer for it.
+        void addPackingItemsToProgressWithProgressItem(const std::shared_ptr<kxdProgressItem>& item, bool startNow,
+                                                       const std::shared_ptr<dynamicTextReplacement>& replacer,
+                                                       std::int64_t position) override
+        {
+            if (m_window.forwardRuns)
+                return documentRuns::addPackingItemsToProgressWithProgressItem(item, startNow, replacer, position);
+            m_window.runs << QStringLiteral("pack %1 start=%2 position=%3").arg(item->identifier).arg(startNow).arg(position);
+            m_window.packed.push_back(item);
+            const std::shared_ptr<kestrixDocument> own = m_window.document();
+            const bool ownTokens = replacer && (!own || replacer != own->textReplacer);
+            m_window.packedTokensFrom.push_back(
+                ownTokens ? std::dynamic_pointer_cast<TWSourceApplication>(replacer->wrappedApplication) : nullptr);
+        }
+
+    private:
+        RecordingWindow& m_window;
+    };
 };
 
 // The kit's Sample.app, built once for each suite that needs it: the suite's
@@ -168,7 +205,7 @@ protected:
             document->setNeedsSaving(0);
             document->isTransient = false;
         }
-        editor->busyIndicator().reset();
+        editor->controls().busyIndicator().reset();
         editor->Close();
         run(1000);
         LayerOpacityTrack::removeAll();

@@ -49,10 +49,10 @@ TEST_F(WindowLayoutTest, ANewWindowIsTheTableBeforeAnyOpen)
         EXPECT_EQ(row.number, int(i) + 1);
         if (row.number == 29) {
             // The toolbar is the window's; its slot in the table attaches it when it opens.
-            EXPECT_FALSE(w.scriptEditorToolbar1().isAttached());
+            EXPECT_FALSE(w.controls().scriptEditorToolbar1().isAttached());
             continue;
         }
-        kx::ui::Control* control = w.tableControl(row.number);
+        kx::ui::Control* control = w.controls().tableControl(row.number);
         ASSERT_NE(control, nullptr);
         EXPECT_EQ(control->name(), QString::fromLatin1(row.name));
         EXPECT_EQ(control->index(), row.index < 0 ? control->index() : row.index);
@@ -72,15 +72,15 @@ TEST_F(WindowLayoutTest, ANewWindowIsTheTableBeforeAnyOpen)
         }
     }
     // The three labels of the set, and no fourth.
-    EXPECT_EQ(w.sidebarLabel(0)->text(), QStringLiteral("Code signing"));
-    EXPECT_EQ(w.sidebarLabel(1)->text(), QStringLiteral("Page"));
-    EXPECT_EQ(w.sidebarLabel(2)->text(), QStringLiteral("Application"));
-    EXPECT_EQ(w.sidebarLabel(3), nullptr);
-    EXPECT_EQ(w.PagePanel1().value(), 0);
-    EXPECT_TRUE(w.securityAppSandbox().value());
-    EXPECT_TRUE(w.securityHardenRuntime().value());
-    EXPECT_TRUE(w.securityHardenRuntimeUsesEntitlements().value());
-    EXPECT_EQ(w.tbWrapButton().RowCount(), 9);
+    EXPECT_EQ(w.controls().sidebarLabel(0)->text(), QStringLiteral("Code signing"));
+    EXPECT_EQ(w.controls().sidebarLabel(1)->text(), QStringLiteral("Page"));
+    EXPECT_EQ(w.controls().sidebarLabel(2)->text(), QStringLiteral("Application"));
+    EXPECT_EQ(w.controls().sidebarLabel(3), nullptr);
+    EXPECT_EQ(w.controls().PagePanel1().value(), 0);
+    EXPECT_TRUE(w.controls().securityAppSandbox().value());
+    EXPECT_TRUE(w.controls().securityHardenRuntime().value());
+    EXPECT_TRUE(w.controls().securityHardenRuntimeUsesEntitlements().value());
+    EXPECT_EQ(w.controls().tbWrapButton().RowCount(), 9);
 }
 
 // One window per test: the toolbar after opening on a system.
@@ -91,26 +91,26 @@ TEST_P(ToolbarAtOpenTest, HoldsThePullDownAndHelpAndIsConfiguredOnce)
     runningSystem(GetParam());
     const bool bigSur = Tarnkit::operatingSystemisAtLeastBigSur;
     auto& w = open();
-    kx::ui::NativeToolbar* native = w.scriptEditorToolbar1().nativeToolbar();
+    kx::ui::NativeToolbar* native = w.controls().scriptEditorToolbar1().nativeToolbar();
     ASSERT_EQ(native->count(), 4);
-    EXPECT_EQ(native->itemAt(1)->view(), w.tbWrapButton().widget());
-    EXPECT_EQ(native->itemAt(3)->view(), w.tbHelpButton().widget());
+    EXPECT_EQ(native->itemAt(1)->view(), w.controls().tbWrapButton().widget());
+    EXPECT_EQ(native->itemAt(3)->view(), w.controls().tbHelpButton().widget());
     EXPECT_EQ(native->itemAt(1)->isNavigational(), bigSur);
-    EXPECT_TRUE(w.tbProgressWheel().visible());
+    EXPECT_TRUE(w.controls().tbProgressWheel().visible());
     // The pull-down opened before the toolbar: 40 points, then the window's 35.
-    EXPECT_EQ(w.tbWrapButton().width(), bigSur ? 35 : 90);
-    EXPECT_EQ(w.tbWrapButton().RowValueAt(0), bigSur ? QString() : QStringLiteral("Process"));
-    EXPECT_EQ(w.tbWrapButton().bezelStyle(), 11);
+    EXPECT_EQ(w.controls().tbWrapButton().width(), bigSur ? 35 : 90);
+    EXPECT_EQ(w.controls().tbWrapButton().RowValueAt(0), bigSur ? QString() : QStringLiteral("Process"));
+    EXPECT_EQ(w.controls().tbWrapButton().bezelStyle(), 11);
     // The band came down first, so the settings stack starts below it.
-    EXPECT_EQ(w.partialToolbar().top(), 0);
-    EXPECT_EQ(w.mainArea().top(), w.partialToolbar().height());
-    EXPECT_EQ(w.mainArea().height(), w.height() - w.partialToolbar().height());
-    EXPECT_EQ(w.TWScrollView20201().document(), &w.pageSelector());
-    EXPECT_EQ(w.dropRing().top(), -159);
+    EXPECT_EQ(w.controls().partialToolbar().top(), 0);
+    EXPECT_EQ(w.controls().mainArea().top(), w.controls().partialToolbar().height());
+    EXPECT_EQ(w.controls().mainArea().height(), w.height() - w.controls().partialToolbar().height());
+    EXPECT_EQ(w.controls().TWScrollView20201().document(), &w.controls().pageSelector());
+    EXPECT_EQ(w.controls().dropRing().top(), -159);
 
     // Later opens of the toolbar find it configured and leave it alone.
-    w.scriptEditorToolbar1_Open(w.scriptEditorToolbar1());
-    w.scriptEditorToolbar1_Open(w.scriptEditorToolbar1());
+    w.controls().scriptEditorToolbar1().Open.raise(w.controls().scriptEditorToolbar1());
+    w.controls().scriptEditorToolbar1().Open.raise(w.controls().scriptEditorToolbar1());
     EXPECT_EQ(native->count(), 4);
 }
 
@@ -122,23 +122,23 @@ TEST_P(ToolbarAtOpenTest, TheBusyDisplayStandsClearOfTheToolbarBand)
 {
     runningSystem(GetParam());
     auto& w = open();
-    w.busyIndicator().userTaskAdd();
+    w.controls().busyIndicator().userTaskAdd();
     settle();
-    ASSERT_TRUE(w.progressIndicator().visible());
+    ASSERT_TRUE(w.controls().progressIndicator().visible());
     QWidget* top = w.widget()->window();
-    const QWidget* band = w.scriptEditorToolbar1().band();
+    const QWidget* band = w.controls().scriptEditorToolbar1().band();
     ASSERT_NE(band, nullptr);
     const int bandBottom = band->mapTo(top, QPoint(0, band->height())).y();
-    for (kx::ui::Control* part : {static_cast<kx::ui::Control*>(&w.progressIndicator()),
-                                  static_cast<kx::ui::Control*>(&w.tbProgressWheel())}) {
+    for (kx::ui::Control* part : {static_cast<kx::ui::Control*>(&w.controls().progressIndicator()),
+                                  static_cast<kx::ui::Control*>(&w.controls().tbProgressWheel())}) {
         SCOPED_TRACE(part->name().toStdString());
         const QRect shown(part->widget()->mapTo(top, QPoint(0, 0)), part->widget()->size());
         EXPECT_GE(shown.top(), bandBottom);
-        EXPECT_TRUE(w.sidebar().widget()->rect().contains(
-            QRect(part->widget()->mapTo(w.sidebar().widget(), QPoint(0, 0)), part->widget()->size())));
+        EXPECT_TRUE(w.controls().sidebar().widget()->rect().contains(
+            QRect(part->widget()->mapTo(w.controls().sidebar().widget(), QPoint(0, 0)), part->widget()->size())));
     }
-    EXPECT_LE(w.progressIndicator().top() + w.progressIndicator().height(), w.sidebarLabel(0)->top());
-    w.busyIndicator().userTaskRemove();
+    EXPECT_LE(w.controls().progressIndicator().top() + w.controls().progressIndicator().height(), w.controls().sidebarLabel(0)->top());
+    w.controls().busyIndicator().userTaskRemove();
 }
 
 TEST_F(WindowLayoutTest, TheStartViewCoversTheWindowUntilADocumentIsBound)
@@ -146,28 +146,28 @@ TEST_F(WindowLayoutTest, TheStartViewCoversTheWindowUntilADocumentIsBound)
     auto& w = make();
     w.splashScreenShow();
     EXPECT_EQ(w.mode(), scriptEditorV4RG2::startView);
-    EXPECT_FALSE(w.sidebar().visible());
-    EXPECT_FALSE(w.PagePanel1().visible());
+    EXPECT_FALSE(w.controls().sidebar().visible());
+    EXPECT_FALSE(w.controls().PagePanel1().visible());
     ASSERT_NE(w.nwo, nullptr);
     EXPECT_EQ(w.nwo->frame(), QRect(0, 0, 800, 662));
     w.setDocument(kestrixDocument::create());
     EXPECT_EQ(w.mode(), scriptEditorV4RG2::documentEditor);
     EXPECT_EQ(w.nwo, nullptr);
-    EXPECT_FALSE(w.updating());
+    EXPECT_FALSE(w.pageStack().updating());
 }
 
 TEST_F(WindowLayoutTest, WithoutANativeToolbarConfigurationChangesNothing)
 {
     auto& w = make();
     w.configureToolbar();
-    EXPECT_FALSE(w.tbProgressWheel().visible());
-    EXPECT_EQ(w.partialToolbar().top(), -78);
+    EXPECT_FALSE(w.controls().tbProgressWheel().visible());
+    EXPECT_EQ(w.controls().partialToolbar().top(), -78);
 }
 
 TEST_F(WindowLayoutTest, ResizingKeepsTheApplicationBoxAtTheFootButBelowThePageList)
 {
     auto& w = open();
-    ASSERT_EQ(w.TWScrollView20201().top() + w.TWScrollView20201().height(), 505);
+    ASSERT_EQ(w.controls().TWScrollView20201().top() + w.controls().TWScrollView20201().height(), 505);
     const struct {
         int height;
         int appSelectorTop;
@@ -177,27 +177,27 @@ TEST_F(WindowLayoutTest, ResizingKeepsTheApplicationBoxAtTheFootButBelowThePageL
         w.setHeight(c.height);
         settle();
         EXPECT_EQ(w.height(), c.height);
-        EXPECT_EQ(w.appSelector().top(), c.appSelectorTop);
-        EXPECT_EQ(w.sidebar().height(), c.height);
-        EXPECT_EQ(w.PagePanel1().height(), c.height);
-        EXPECT_EQ(w.TWScrollView20201().top(), 285);
+        EXPECT_EQ(w.controls().appSelector().top(), c.appSelectorTop);
+        EXPECT_EQ(w.controls().sidebar().height(), c.height);
+        EXPECT_EQ(w.controls().PagePanel1().height(), c.height);
+        EXPECT_EQ(w.controls().TWScrollView20201().top(), 285);
     }
 }
 
 TEST_F(WindowLayoutTest, WideningWidensThePagesAndNotTheSidebar)
 {
     auto& w = open();
-    const int panel = w.PagePanel1().width();
-    const int stack = w.mainArea().width();
-    const int notes = w.notesField().width();
+    const int panel = w.controls().PagePanel1().width();
+    const int stack = w.controls().mainArea().width();
+    const int notes = w.controls().notesField().width();
     w.setWidth(900);
     settle();
-    EXPECT_EQ(w.PagePanel1().width(), panel + 100);
-    EXPECT_EQ(w.mainArea().width(), stack + 100);
-    EXPECT_EQ(w.notesField().width(), notes + 100);
-    EXPECT_EQ(w.sidebar().width(), 222);
-    EXPECT_EQ(w.identitySelector().width(), 222);
-    EXPECT_EQ(w.securityAppSandbox().width(), 95);
+    EXPECT_EQ(w.controls().PagePanel1().width(), panel + 100);
+    EXPECT_EQ(w.controls().mainArea().width(), stack + 100);
+    EXPECT_EQ(w.controls().notesField().width(), notes + 100);
+    EXPECT_EQ(w.controls().sidebar().width(), 222);
+    EXPECT_EQ(w.controls().identitySelector().width(), 222);
+    EXPECT_EQ(w.controls().securityAppSandbox().width(), 95);
 }
 
 class GeneralScreenshotTest : public DocumentWindowTest, public testing::WithParamInterface<bool> {};
@@ -207,8 +207,8 @@ TEST_P(GeneralScreenshotTest, OnGeneralInTheIconStyle)
     const bool fullColour = GetParam();
     kx::ns::UserDefaults::standard().setBool(fullColour, QStringLiteral("Tarnkit.fullColorIconsUse"));
     auto& w = open();
-    EXPECT_EQ(w.mcurrentPage(), 0);
-    EXPECT_EQ(w.pageSelector().listIndex(), 0);
+    EXPECT_EQ(w.pageStack().mcurrentPage(), 0);
+    EXPECT_EQ(w.controls().pageSelector().listIndex(), 0);
     const QImage shot = screenshot(w.widget(), fullColour ? QStringLiteral("documentWindow-general-colour")
                                                           : QStringLiteral("documentWindow-general-mono"));
     EXPECT_TRUE(hasContent(shot));
@@ -234,7 +234,7 @@ TEST_P(PageIconsTest, RowsAndThePullDownFaceFollowTheStyleAndTheSystem)
     const bool bigSur = Tarnkit::operatingSystemisAtLeastBigSur;
     kx::ns::UserDefaults::standard().setBool(c.fullColour, QStringLiteral("Tarnkit.fullColorIconsUse"));
     auto& w = open();
-    TWSourceList& list = w.pageSelector();
+    TWSourceList& list = w.controls().pageSelector();
     for (int row = 0; row < 8; ++row) {
         SCOPED_TRACE(row);
         auto* image = dynamic_cast<kx::ui::appkit::NSImage*>(list.NSImage(row));
@@ -252,8 +252,8 @@ TEST_P(PageIconsTest, RowsAndThePullDownFaceFollowTheStyleAndTheSystem)
     const std::vector<qint64> tags{0, 9, 1, 3, 4, 7, 5, 8};
     for (int row = 0; row < 8; ++row)
         EXPECT_EQ(list.rowTag(row).toInt64(), tags[std::size_t(row)]);
-    EXPECT_EQ(list.rowAttributes(6)->control(), &w.rowProgress());
-    EXPECT_FALSE(w.tbWrapButton().rowImage(0).isNull());
+    EXPECT_EQ(list.rowAttributes(6)->control(), &w.controls().rowProgress());
+    EXPECT_FALSE(w.controls().tbWrapButton().rowImage(0).isNull());
 }
 
 INSTANTIATE_TEST_SUITE_P(StylesAndSystems, PageIconsTest,

@@ -70,7 +70,7 @@ protected:
     cGroupBundleMods2& openPage(const std::shared_ptr<kestrixDocument>& document, int tab = 0)
     {
         RecordingWindow& w = make();
-        w.setLastSelectedContentsPane(tab);
+        w.pageStack().setLastSelectedContentsPane(tab);
         doc = document;
         w.setDocument(doc);
         w.Show();
@@ -82,7 +82,7 @@ protected:
         editor->buildPage(int(documentPageHost::BundleContents));
         settle();
         run(50);
-        auto* made = dynamic_cast<cGroupBundleMods2*>(editor->staticPanel());
+        auto* made = dynamic_cast<cGroupBundleMods2*>(editor->pageStack().staticPanel());
         EXPECT_TRUE(made);
         return *made;
     }
@@ -101,7 +101,7 @@ protected:
         auto app = TWSourceApplication::createWithPath(path, error);
         ASSERT_TRUE(app) << error.toStdString();
         editor->setSourceApp(app, false, false);
-        finishInventory(editor->halvaneLight1());
+        finishInventory(editor->controls().halvaneLight1());
         run(50);
         settle();
     }

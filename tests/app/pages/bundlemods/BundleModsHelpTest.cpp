@@ -417,7 +417,7 @@ TEST_F(BuildHelpTest, ABuildMakesTheBookInThePackageLogsAndAddsIt)
     EXPECT_EQ(manifest()->bookFileName(), QStringLiteral("myHelpBook.help"));
     EXPECT_EQ(storedPaths(*doc), QStringList{QStringLiteral("myHelpBook.help")});
     EXPECT_EQ(doc->bundleContents()->item(0)->options(), 68u);
-    EXPECT_TRUE(editor->log()->allData().contains(QStringLiteral("cGroupBundleMods2.manifestBuildHelpBook.Action")));
+    EXPECT_TRUE(editor->progressPane().log()->allData().contains(QStringLiteral("cGroupBundleMods2.manifestBuildHelpBook.Action")));
 
     // Built again: the same item, no question.
     page.manifestBuildHelpBook_Action();

@@ -123,7 +123,7 @@ TEST_F(BundleModsPageTest, TheRememberedTabIsFilledWithTheIconsAndEachTabOncePer
     EXPECT_EQ(page.bundleAdditions()->count, 2);
     page.thePanel()->setValue(2);
     EXPECT_EQ(page.bundleModificationsList()->count, 1);
-    EXPECT_EQ(editor->lastSelectedContentsPane(), 2);
+    EXPECT_EQ(editor->pageStack().lastSelectedContentsPane(), 2);
     for (int tab : {3, 4, 0}) {
         page.thePanel()->setValue(tab);
         EXPECT_FALSE(page.addToBundle()->visible()) << tab;

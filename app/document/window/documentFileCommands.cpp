@@ -1,4 +1,5 @@
-// Move To, Rename and Duplicate of the document package.
+#include "app/document/window/documentFileCommands.h"
+
 #include "app/document/window/scriptEditorV4RG2.h"
 
 #include "app/controls/chrome/TWAskDialog.h"
@@ -62,32 +63,39 @@ QString documentExtension()
 
 } // namespace
 
-void scriptEditorV4RG2::bindToDocumentFile()
+documentFileCommands::documentFileCommands(scriptEditorV4RG2& window) : m_window(window) {}
+
+std::shared_ptr<kestrixDocument> documentFileCommands::document() const
 {
-    const kx::FileItem file = mdocument->file();
-    const kx::ns::Handle bound = Tarnkit::NSDocumentCreateFromFolderItem(&file);
-    Tarnkit::NSDocument(*this, bound);
-    Tarnkit::NSDocumentAddToRecentItems(bound);
-    updateWindowTitle();
+    return m_window.document();
 }
 
-bool scriptEditorV4RG2::packageOrFirstSave()
+void documentFileCommands::bindToDocumentFile()
 {
-    if (!mdocument)
+    const kx::FileItem file = document()->file();
+    const kx::ns::Handle bound = Tarnkit::NSDocumentCreateFromFolderItem(&file);
+    Tarnkit::NSDocument(m_window, bound);
+    Tarnkit::NSDocumentAddToRecentItems(bound);
+    m_window.updateWindowTitle();
+}
+
+bool documentFileCommands::packageOrFirstSave()
+{
+    if (!document())
         return false;
     // Never saved: the save panel chooses place and name, and that is all.
-    if (mdocument->file().isNull()) {
-        performSave(false);
+    if (document()->file().isNull()) {
+        m_window.performSave(false);
         return false;
     }
     return true;
 }
 
-bool scriptEditorV4RG2::FileMovefileto()
+bool documentFileCommands::FileMovefileto()
 {
     if (!packageOrFirstSave())
         return true;
-    const kx::FileItem current = mdocument->file();
+    const kx::FileItem current = document()->file();
     kx::ui::SavePanel panel;
     if (const FileTypes1::FileType* type = FileTypes1::kestrixDocument())
         panel.allowedFileTypes = {type->Name};
@@ -96,7 +104,7 @@ bool scriptEditorV4RG2::FileMovefileto()
     const auto interaction = kx::ui::Interaction::current();
     if (!interaction)
         return true;
-    const kx::ui::PanelResult chosen = interaction->runSavePanel(panel, widget());
+    const kx::ui::PanelResult chosen = interaction->runSavePanel(panel, m_window.widget());
     if (chosen.response != kx::ui::ModalResponse::OK || chosen.paths.isEmpty())
         return true;
     const kx::FileItem destination(chosen.paths.first());
@@ -124,23 +132,23 @@ bool scriptEditorV4RG2::FileMovefileto()
                                       + destination.nativePath() + QStringLiteral("\": ") + systemReason(failed),
                                   failed);
     }
-    mdocument->setFile(destination);
+    document()->setFile(destination);
     bindToDocumentFile();
     return true;
 }
 
-bool scriptEditorV4RG2::FileRename()
+bool documentFileCommands::FileRename()
 {
     if (!packageOrFirstSave())
         return true;
-    const kx::FileItem current = mdocument->file();
+    const kx::FileItem current = document()->file();
     auto ask = std::make_shared<TWAskDialog>();
     ask->actionButton()->setCaption(QStringLiteral("Rename"));
     ask->cancelButton()->setVisible(true);
     ask->placeholder(QStringLiteral("My Great Application (new version)"));
     ask->value = current.displayName();
     ask->prompt()->setText(QStringLiteral("Please enter in the new name for this document"));
-    if (ask->ShowModalWithin(*this) != ask->actionButton() || ask->value.trimmed().isEmpty())
+    if (ask->ShowModalWithin(m_window) != ask->actionButton() || ask->value.trimmed().isEmpty())
         return true;
     const QString value = ask->value;
 
@@ -178,24 +186,24 @@ bool scriptEditorV4RG2::FileRename()
         }
     }
     kx::FileItem(renamed).setExtensionHidden(!extensionGiven);
-    mdocument->setFile(renamed);
+    document()->setFile(renamed);
     bindToDocumentFile();
     return true;
 }
 
-bool scriptEditorV4RG2::fileDuplicate()
+bool documentFileCommands::fileDuplicate()
 {
-    if (!mdocument)
+    if (!document())
         return true;
     // The copy is made from the package on disk: a never-saved document gets one first.
-    if (mdocument->file().isNull() && !performSave(false))
+    if (document()->file().isNull() && !m_window.performSave(false))
         return true;
     const auto& destinationFor = DocumentShellServices::instance().documentForApplicationName;
     if (!destinationFor) {
         Tarnkit::log(QStringLiteral("scriptEditorV4RG2.fileDuplicate: no data folder to duplicate into"));
         return true;
     }
-    const kx::FileItem destination = destinationFor(title() + QStringLiteral(" (Copy)"));
+    const kx::FileItem destination = destinationFor(m_window.title() + QStringLiteral(" (Copy)"));
     if (destination.isNull()) {
         Tarnkit::msgBoxError(kDuplicateFailed, QStringLiteral("The data folder's \"Documents\" folder cannot be found."),
                              QStringLiteral("scriptEditorV4RG2.fileDuplicate"));
@@ -213,7 +221,7 @@ bool scriptEditorV4RG2::fileDuplicate()
         Tarnkit::msgBoxError(kDuplicateFailed, reason, QStringLiteral("scriptEditorV4RG2.fileDuplicate"));
     };
     QString error;
-    if (!Tarnkit::copyFolderitemTo(mdocument->file(), destination, {}, error)) {
+    if (!Tarnkit::copyFolderitemTo(document()->file(), destination, {}, error)) {
         failed(error.trimmed());
         return true;
     }
@@ -230,15 +238,15 @@ bool scriptEditorV4RG2::fileDuplicate()
     copy->save(saveError);
 
     const auto& make = WindowRegistry::instance().document.make;
-    std::shared_ptr<ShellDocumentWindow> made = make ? make() : std::make_shared<scriptEditorV4RG2>(m_jobs);
+    std::shared_ptr<ShellDocumentWindow> made = make ? make() : std::make_shared<scriptEditorV4RG2>(m_window.jobs());
     if (!made)
         return true;
     kx::ui::Window& window = made->window();
     made->setDocument(copy);
     // Open now, so that the window keeps itself until it is shown and closed.
     window.openWithoutShowing();
-    window.setTop(top() + 20);
-    window.setLeft(left() + 20);
+    window.setTop(m_window.top() + 20);
+    window.setLeft(m_window.left() + 20);
     copy->isTransient = true;
     window.setTitle(destination.displayName());
     made->updateWindowTitle();

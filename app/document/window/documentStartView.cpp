@@ -1,0 +1,123 @@
+#include "app/document/window/documentStartView.h"
+
+#include "app/document/window/scriptEditorV4RG2.h"
+#include "app/document/window/scriptEditorToolbar.h"
+
+#include "app/controls/chrome/TWPartialToolbar.h"
+#include "app/controls/lists/TWScrollView.h"
+#include "app/controls/lists/TWSourceList.h"
+#include "app/controls/small/windowLog.h"
+#include "app/controls/wrappers/TWSidebar.h"
+#include "app/core/kit/DocumentShellServices.h"
+#include "app/core/kit/DocumentWindows.h"
+#include "app/core/kit/RecentDocuments.h"
+#include "app/submission/start/splashScreen.h"
+
+#include "shared/bundle/TWSourceApplication.h"
+#include "shared/document/kestrixDocument.h"
+#include "shared/kit/KitStartup.h"
+#include "shared/kit/Log.h"
+#include "shared/kit/MessageBoxError.h"
+
+#include "platform/ui/controls/PagePanel.h"
+#include "platform/ui/menus/NativeToolbar.h"
+
+#include <QToolBar>
+
+namespace {
+
+const QString kLocationDropped = QStringLiteral("scriptEditorV4RG2.handleDroppedFiles");
+
+QString quoted(const QString& text)
+{
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+} // namespace
+
+documentStartView::documentStartView(scriptEditorV4RG2& window) : m_window(window) {}
+
+void documentStartView::setNativeToolbarVisible(bool visible)
+{
+    if (kx::ui::NativeToolbar* native = m_window.controls().scriptEditorToolbar1().nativeToolbar())
+        native->setVisible(visible);
+    if (QToolBar* band = m_window.controls().scriptEditorToolbar1().band())
+        band->setVisible(visible);
+}
+
+void documentStartView::close()
+{
+    if (!m_window.nwo)
+        return;
+    m_window.nwo->Close();
+    m_window.nwo = nullptr;
+}
+
+void documentStartView::toNewDocument(const std::shared_ptr<TWSourceApplication>& app)
+{
+    close();
+    m_window.controls().sidebar().setVisible(true);
+    m_window.controls().PagePanel1().setVisible(true);
+    m_window.controls().PagePanel1().setValue(0);
+    m_window.controls().partialToolbar().setVisible(true);
+    setNativeToolbarVisible(true);
+    m_window.controls().pageSelector().setVisible(true);
+    m_window.controls().TWScrollView20201().resetScroll();
+    Tarnkit::log(QStringLiteral("scriptEditorV4RG2.handleDroppedFiles pageSelector ") + QString::number(m_window.controls().pageSelector().left())
+                 + QLatin1Char(' ') + QString::number(m_window.controls().pageSelector().top()));
+
+    DocumentShellServices& shell = DocumentShellServices::instance();
+    std::shared_ptr<kestrixDocument> document = kestrixDocument::create();
+    kx::FileItem package = shell.documentForApplicationName ? shell.documentForApplicationName(app->name()) : kx::FileItem();
+    if (!package.isNull()) {
+        package.createFolder();
+        package.setExtensionHidden(true);
+        document->setFile(package);
+    }
+
+    QString error;
+    const kx::FileItem previous = shell.kestrix3Datafile ? shell.kestrix3Datafile(app->identifier(), error) : kx::FileItem();
+    if (!previous.isNull()) {
+        QString importLog;
+        error.clear();
+        if (!document->importKX3Document(previous, error, importLog, app))
+            Tarnkit::msgBoxError(QStringLiteral("There was an error importing the data for ") + quoted(previous.name())
+                                     + QStringLiteral("."),
+                                 error, kLocationDropped);
+        m_window.progressPane().log()->insertLog(importLog);
+    }
+
+    document->markAsDirty(0);
+    m_window.setDocument(document);
+    m_window.performSave(false);
+    if (!package.isNull()) {
+        const kx::ns::Handle native = Tarnkit::NSDocumentCreateFromFolderItem(&package);
+        Tarnkit::NSDocument(m_window, native);
+        Tarnkit::NSDocument_addToRecentItems(native);
+    }
+    m_window.updateWindowTitle();
+    m_window.setSourceApp(app, true, true);
+}
+
+void documentStartView::toUploadOnly()
+{
+    close();
+    m_window.controls().partialToolbar().setVisible(true);
+    m_window.controls().partialToolbar().setLeft(0);
+    m_window.controls().partialToolbar().setWidth(m_window.width());
+    m_window.controls().PagePanel1().setVisible(true);
+    m_window.controls().PagePanel1().setValue(2);
+    m_window.controls().PagePanel1().setLeft(0);
+    m_window.controls().PagePanel1().setWidth(m_window.width());
+    m_window.setTitle(QStringLiteral("Kestrix Package Uploader"));
+    if (Tarnkit::operatingSystemisAtLeastBigSur)
+        m_window.setSubtitle(QStringLiteral("Drag DMGs, PKG and Zip files to upload them to Apple."));
+    m_window.setMinimumSize(578, m_window.minimumHeight());
+    m_window.updateWindowTitle();
+    m_window.setMode(scriptEditorV4RG2::uploadOnly);
+    setNativeToolbarVisible(true);
+    if (kx::ui::NativeToolbar* native = m_window.controls().scriptEditorToolbar1().nativeToolbar()) {
+        native->removeItemAtIndex(1);
+        native->removeItemAtIndex(0);
+    }
+}
