@@ -65,20 +65,16 @@ void cGroupMacUpdater::layOut()
     // only when the document holds it.
     const auto field = [this](const char* name, int top, const char* key, const char* hint,
                               textFieldWithTag* cGroupMacUpdater::*member) {
-        return pageRows::Row<P>{
-            .control = {.name = name, .parent = "sectiongroup", .left = 148, .top = top, .width = 390, .height = 22,
-                        .lockRight = true,
-                        .make = make<textFieldWithTag>(),
-                        .handlers = [key, hint, member](P& p, Control& c) {
-                            auto& made = as<textFieldWithTag>(c);
-                            made.tag = QString::fromLatin1(key);
-                            made.setHint(QString::fromLatin1(hint));
-                            made.setAllowSpellChecking(false);
-                            p.*member = &made;
-                        }},
-            .binding = Binding{.target = Target::infoPlist(QString::fromLatin1(key)), .rule = Rule::text(Blank::RemovesWhenPresent),
-                               .handler = QString::fromLatin1(name) + QStringLiteral("_TextChange"),
-                               .shown = [this, member] { showTooltip(*(this->*member), (this->*member)->text()); }}};
+        return pageRows::field({.name = name, .parent = "sectiongroup", .left = 148, .top = top, .width = 390, .height = 22,
+                                .lockRight = true,
+                                .handlers = [key, member](P& p, Control&) {
+                                    (p.*member)->tag = QString::fromLatin1(key);
+                                    (p.*member)->setAllowSpellChecking(false);
+                                }},
+                               member, hint)
+            .bound({.target = Target::infoPlist(QString::fromLatin1(key)), .rule = Rule::text(Blank::RemovesWhenPresent),
+                    .handler = QString::fromLatin1(name) + QStringLiteral("_TextChange"),
+                    .shown = [this, member] { showTooltip(*(this->*member), (this->*member)->text()); }});
     };
     const pageRows::Rows<P> rows = {
         label(0, 60, "Short Description"),
@@ -115,13 +111,11 @@ void cGroupMacUpdater::layOut()
          }},
         // Ticked stores true; cleared removes the key (false is never stored).
         // The three texts follow the box, also while the page is filled.
-        {.control = {.name = "sensitiveApps", .parent = "sectiongroup", .left = 148, .top = 218, .width = 390, .height = 20,
-                     .lockRight = true,
-                     .make = make<kx::ui::CheckBox>(),
-                     .handlers = [](P& p, Control& c) { p.msensitiveApps = &as<kx::ui::CheckBox>(c); }},
-         .label = "Hide from public (sensitive or internal applications)",
-         .binding = Binding{.target = Target::infoPlist(kSensitiveKey), .rule = Rule::entitlement(),
-                            .handler = QStringLiteral("sensitiveApps_Action"), .shown = [this] { enableTexts(); }}},
+        pageRows::checkBox({.name = "sensitiveApps", .parent = "sectiongroup", .left = 148, .top = 218, .width = 390,
+                            .height = 20, .lockRight = true},
+                           &P::msensitiveApps, "Hide from public (sensitive or internal applications)")
+            .bound({.target = Target::infoPlist(kSensitiveKey), .rule = Rule::entitlement(),
+                    .handler = QStringLiteral("sensitiveApps_Action"), .shown = [this] { enableTexts(); }}),
         {.control = {.name = "helpButton", .left = 538, .top = 12, .width = 20, .height = 30, .lockLeft = false, .lockRight = true,
                      .make = make<kx::ui::PushButton>(),
                      .handlers = [](P& p, Control& c) {

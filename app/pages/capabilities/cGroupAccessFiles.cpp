@@ -121,19 +121,17 @@ void cGroupAccessFiles::layOut()
     for (std::size_t row = 0; row < std::size(kUsageRows); ++row) {
         const UsageRow& r = kUsageRows[row];
         rows.push_back(label(row, r.top, 110, r.label));
-        rows.push_back({.control = {.name = r.name, .parent = "groupGeneral", .left = 154, .top = r.top - 1, .width = 392,
-                                    .height = 22, .lockRight = true,
-                                    .make = make<textFieldWithTag>(),
-                                    .handlers = [row, key = r.key, hint = r.hint](P& p, Control& c) {
-                                        auto& field = as<textFieldWithTag>(c);
-                                        field.tag = QString::fromLatin1(key);
-                                        field.setHint(QString::fromUtf8(hint));
-                                        field.setAllowSpellChecking(true);
-                                        p.musage[row] = &field;
-                                    }},
-                        .binding = Binding{.target = Target::infoPlist(QString::fromLatin1(r.key)),
-                                           .rule = Rule::text(Blank::Removes),
-                                           .handler = QString::fromLatin1(r.name) + QStringLiteral("_TextChange")}});
+        rows.push_back(pageRows::control({.name = r.name, .parent = "groupGeneral", .left = 154, .top = r.top - 1,
+                                          .width = 392, .height = 22, .lockRight = true,
+                                          .handlers = [key = r.key, hint = r.hint](P&, Control& c) {
+                                              auto& field = as<textFieldWithTag>(c);
+                                              field.tag = QString::fromLatin1(key);
+                                              field.setHint(QString::fromUtf8(hint));
+                                              field.setAllowSpellChecking(true);
+                                          }},
+                                         &P::musage, row)
+                           .bound({.target = Target::infoPlist(QString::fromLatin1(r.key)), .rule = Rule::text(Blank::Removes),
+                                   .handler = QString::fromLatin1(r.name) + QStringLiteral("_TextChange")}));
     }
     rows.push_back(label(6, 206, 101, "Quarantine files"));
     for (std::size_t slot = 0; slot < std::size(kIconRows); ++slot) {
@@ -148,23 +146,23 @@ void cGroupAccessFiles::layOut()
     }
     // Auto, On, Off as the three segments; only a click writes (the control
     // raises nothing when a fill selects).
-    rows.push_back({.control = {.name = "LSFileQuarantineEnabled", .parent = "groupGeneral",
-                                .left = 154, .top = 206, .width = 252, .height = 24,
-                                .make = make<darkSegmentedControl>(),
-                                .handlers = [](P& p, Control& c) {
-                                    auto& segments = as<darkSegmentedControl>(c);
-                                    segments.setSelectionStyle(kx::ui::SegmentedControl::Single);
-                                    segments.controlTag = kQuarantineKey;
-                                    for (const Segment& segment : kSegments)
-                                        segments.AddSegment(QString::fromLatin1(segment.caption));
-                                    segments.SizeToFit();
-                                    // No segment is chosen until a document is shown.
-                                    segments.setSelectedSegmentIndex(-1);
-                                    segments.Open.attach([&p](darkSegmentedControl&) { p.LSFileQuarantineEnabled_Open(); });
-                                    p.mLSFileQuarantineEnabled = &segments;
-                                }},
-                    .binding = Binding{.target = Target::infoPlist(kQuarantineKey), .rule = Rule::threeState(),
-                                       .handler = QStringLiteral("LSFileQuarantineEnabled_Action")}});
+    rows.push_back(pageRows::control({.name = "LSFileQuarantineEnabled", .parent = "groupGeneral", .left = 154, .top = 206,
+                                      .width = 252, .height = 24,
+                                      .handlers = [](P& p, Control&) {
+                                          darkSegmentedControl& segments = *p.mLSFileQuarantineEnabled;
+                                          segments.setSelectionStyle(kx::ui::SegmentedControl::Single);
+                                          segments.controlTag = kQuarantineKey;
+                                          for (const Segment& segment : kSegments)
+                                              segments.AddSegment(QString::fromLatin1(segment.caption));
+                                          segments.SizeToFit();
+                                          // No segment is chosen until a document is shown.
+                                          segments.setSelectedSegmentIndex(-1);
+                                          segments.Open.attach(
+                                              [&p](darkSegmentedControl&) { p.LSFileQuarantineEnabled_Open(); });
+                                      }},
+                                     &P::mLSFileQuarantineEnabled)
+                       .bound({.target = Target::infoPlist(kQuarantineKey), .rule = Rule::threeState(),
+                               .handler = QStringLiteral("LSFileQuarantineEnabled_Action")}));
     // The stored object decides by its kind: only a number is a choice (the
     // row above would read the text "YES" as a Boolean).
     rows.push_back({.step = [this](kestrixDocument& document) {

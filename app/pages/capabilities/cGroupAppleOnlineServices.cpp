@@ -161,19 +161,17 @@ void cGroupAppleOnlineServices::layOut()
     const auto service = [](const char* name, int left, int top, const char* caption, const QString& tag,
                             TWCheckBox* cGroupAppleOnlineServices::*member,
                             void (cGroupAppleOnlineServices::*action)() = nullptr) {
-        return pageRows::Row<P>{.control = {.name = name, .parent = "appSandbox",
-                                            .left = left, .top = top, .width = 220, .height = 20,
-                                            .make = make<TWCheckBox>(),
-                                            .handlers = [tag, member, action](P& p, Control& c) {
-                                                TWCheckBox& box = as<TWCheckBox>(c);
-                                                p.*member = &box;
-                                                box.Open.attach([tag](TWCheckBox& opened) { opened.tag = kx::Variant(tag); });
-                                                if (action) {
-                                                    box.tag = kx::Variant(tag);
-                                                    box.Action.attach([&p, action](Control&) { (p.*action)(); });
-                                                }
-                                            }},
-                                .label = caption};
+        return pageRows::checkBox({.name = name, .parent = "appSandbox", .left = left, .top = top, .width = 220,
+                                   .height = 20,
+                                   .handlers = [tag, action](P& p, Control& c) {
+                                       TWCheckBox& box = as<TWCheckBox>(c);
+                                       box.Open.attach([tag](TWCheckBox& opened) { opened.tag = kx::Variant(tag); });
+                                       if (action) {
+                                           box.tag = kx::Variant(tag);
+                                           box.Action.attach([&p, action](Control&) { (p.*action)(); });
+                                       }
+                                   }},
+                                  member, caption);
     };
 
     pageRows::Rows<P> rows = {
@@ -262,8 +260,9 @@ void cGroupAppleOnlineServices::layOut()
     };
     // Game Center fills after the lists and before the services array's boxes.
     rows.push_back(service("gameCenter", 296, 262, "Game Center", kGameCenterKey, &P::mgameCenter));
-    rows.back().binding = Binding{.target = Target::entitlements(kGameCenterKey), .rule = Rule::entitlement(),
-                                  .handler = QStringLiteral("gameCenter_Action")};
+    rows.back() = std::move(rows.back())
+                      .bound({.target = Target::entitlements(kGameCenterKey), .rule = Rule::entitlement(),
+                              .handler = QStringLiteral("gameCenter_Action")});
     rows.push_back({.step = [this](kestrixDocument& document) {
         const std::shared_ptr<Foundation::NSArray> services = servicesArray(document);
         miCloudDocs->setValue(services && holdsWord(*services, miCloudDocs->tag.toString()));

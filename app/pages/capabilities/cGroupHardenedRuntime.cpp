@@ -124,24 +124,26 @@ void cGroupHardenedRuntime::layOut()
     const auto box = [](const BitBox& row) {
         const bool debugging = row.store == Store::DebuggingEntitlement;
         const QString key = row.key ? QString::fromLatin1(row.key) : QString();
-        return pageRows::Row<P>{
-            .control = {.name = row.name, .parent = "general", .left = 32, .top = row.top, .width = debugging ? 506 : 400,
-                        .height = 20, .lockRight = debugging,
-                        .make = debugging ? make<TWCheckBox>() : make<checkBoxWithTag>(),
-                        .handlers = [which = row.box, key](P& p, Control& c) {
-                            auto& made = as<TWCheckBox>(c);
-                            if (!key.isEmpty()) {
-                                // The key lives in the box's tag from its Open on; a page
-                                // filled outside a window has it already.
-                                made.tag = kx::Variant(key);
-                                made.Open.attach([key](TWCheckBox& opened) { opened.tag = kx::Variant(key); });
-                            }
-                            p.m_boxes[std::size_t(which)] = &made;
-                        }},
-            .label = row.caption,
-            .binding = pageBinding::Binding{.target = targetOf(row, key),
-                                            .rule = row.store == Store::OptionBit ? Rule::bits(row.bit) : Rule::entitlement(),
-                                            .handler = QString::fromLatin1(row.name) + QStringLiteral("_Action")}};
+        pageRows::Row<P> made =
+            pageRows::control({.name = row.name, .parent = "general", .left = 32, .top = row.top,
+                               .width = debugging ? 506 : 400, .height = 20, .lockRight = debugging,
+                               .handlers = [key](P&, Control& c) {
+                                   auto& box = as<TWCheckBox>(c);
+                                   if (!key.isEmpty()) {
+                                       // The key lives in the box's tag from its Open on; a page
+                                       // filled outside a window has it already.
+                                       box.tag = kx::Variant(key);
+                                       box.Open.attach([key](TWCheckBox& opened) { opened.tag = kx::Variant(key); });
+                                   }
+                               }},
+                              &P::m_boxes, std::size_t(row.box), row.caption)
+                .bound({.target = targetOf(row, key),
+                        .rule = row.store == Store::OptionBit ? Rule::bits(row.bit) : Rule::entitlement(),
+                        .handler = QString::fromLatin1(row.name) + QStringLiteral("_Action")});
+        // The entitlement boxes carry their key in a tag.
+        if (!debugging)
+            made.control.make = make<checkBoxWithTag>();
+        return made;
     };
     // The entitlement boxes, the debug-builds note beside get-task-allow,
     // then the option box; each box with its line under it.

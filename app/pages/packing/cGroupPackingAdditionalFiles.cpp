@@ -182,13 +182,11 @@ void cGroupPackingAdditionalFiles::layOut()
     // A format's box; only its bit is the page's, the others stay as they are.
     const auto format = [](const char* name, int left, int width, kx::ui::CheckBox* P::*member, const char* text,
                            quint64 bit) {
-        return pageRows::Row<P>{
-            .control = {.name = name, .parent = "TWGroupBox1", .left = left, .top = 60, .width = width, .height = 20,
-                        .make = make<kx::ui::CheckBox>(),
-                        .handlers = [member](P& p, Control& c) { p.*member = &as<kx::ui::CheckBox>(c); }},
-            .label = text,
-            .binding = Binding{.target = Target::packing(kFormatsKey), .rule = Rule::bits(bit),
-                               .handler = QString::fromLatin1(name) + QStringLiteral("_Action")}};
+        return pageRows::checkBox({.name = name, .parent = "TWGroupBox1", .left = left, .top = 60, .width = width,
+                                   .height = 20},
+                                  member, text)
+            .bound({.target = Target::packing(kFormatsKey), .rule = Rule::bits(bit),
+                    .handler = QString::fromLatin1(name) + QStringLiteral("_Action")});
     };
     // Each icon lies in the blank start of its box's caption.
     const auto icon = [](int index, int left) {

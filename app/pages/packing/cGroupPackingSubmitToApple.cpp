@@ -64,14 +64,10 @@ void cGroupPackingSubmitToApple::layOut()
     // A box storing its bit of a number of the submission section.
     const auto box = [](const char* name, int left, int top, int width, kx::ui::CheckBox* P::*member,
                         const char* text, const char* help, const Target& target, quint64 bit) {
-        return pageRows::Row<P>{
-            .control = {.name = name, .parent = "GroupBox1", .left = left, .top = top, .width = width, .height = 20,
-                        .make = make<kx::ui::CheckBox>(),
-                        .handlers = [member](P& p, Control& c) { p.*member = &as<kx::ui::CheckBox>(c); }},
-            .label = text,
-            .help = help,
-            .binding = Binding{.target = target, .rule = Rule::bits(bit),
-                               .handler = QString::fromLatin1(name) + QStringLiteral("_Action")}};
+        return pageRows::checkBox({.name = name, .parent = "GroupBox1", .left = left, .top = top, .width = width,
+                                   .height = 20},
+                                  member, text, help)
+            .bound({.target = target, .rule = Rule::bits(bit), .handler = QString::fromLatin1(name) + QStringLiteral("_Action")});
     };
     const Target options = Target::submission(QStringLiteral("options"), NumberStore::Unsigned32);
     const Target autoSubmit = Target::submission(QStringLiteral("autoSubmit"), NumberStore::Unsigned32);

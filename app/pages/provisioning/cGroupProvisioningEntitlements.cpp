@@ -33,19 +33,15 @@ cGroupProvisioningEntitlements::cGroupProvisioningEntitlements()
     };
     // Stored as typed: an emptied field keeps its key with "".
     const auto field = [](const char* name, int top, const char* key, textFieldWithTag* P::*member) {
-        return pageRows::Row<P>{
-            .control = {.name = name, .parent = "GroupBox1", .left = 194, .top = top, .width = 350, .height = 22,
-                        .lockRight = true,
-                        .make = make<textFieldWithTag>(),
-                        .handlers = [key, member](P& p, Control& c) {
-                            auto& made = as<textFieldWithTag>(c);
-                            made.tag = QString::fromLatin1(key);
-                            made.setHasBorder(true);
-                            p.*member = &made;
-                        }},
-            .binding = pageBinding::Binding{.target = Target::entitlements(QString::fromLatin1(key)),
-                                            .rule = Rule::text(Blank::Stored),
-                                            .handler = QString::fromLatin1(name) + QStringLiteral("_TextChange")}};
+        return pageRows::field({.name = name, .parent = "GroupBox1", .left = 194, .top = top, .width = 350, .height = 22,
+                                .lockRight = true,
+                                .handlers = [key, member](P& p, Control&) {
+                                    (p.*member)->tag = QString::fromLatin1(key);
+                                    (p.*member)->setHasBorder(true);
+                                }},
+                               member)
+            .bound({.target = Target::entitlements(QString::fromLatin1(key)), .rule = Rule::text(Blank::Stored),
+                    .handler = QString::fromLatin1(name) + QStringLiteral("_TextChange")});
     };
     const pageRows::Rows<P> rows = {
         {.control = {.name = "GroupBox1", .left = 20, .top = 12, .width = 538, .height = 128,
