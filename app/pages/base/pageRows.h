@@ -150,6 +150,15 @@ Row<Page> checkBox(kx::ui::table::Row<Page> at, T* Page::*member, const char* la
     return control(std::move(at), member, label, help);
 }
 
+// A check box kept in slot `slot` of the page's boxes.
+template <class T, class Page, std::size_t N>
+Row<Page> checkBox(kx::ui::table::Row<Page> at, std::array<T*, N> Page::*boxes, std::size_t slot, const char* label,
+                   const char* help = nullptr)
+{
+    detail::checkKind<kx::ui::CheckBox, T>();
+    return control(std::move(at), boxes, slot, label, help);
+}
+
 // A radio button of a control set, kept in its slot; the set's binding goes
 // on its last member (bindsSet).
 template <class T, class Page, std::size_t N>
@@ -287,18 +296,24 @@ inline void showLabel(kx::ui::Control& control, const QString& text)
 }
 
 // The radio buttons the rows up to `last` made under that row's name, in
-// their order.
+// the order of their member indexes (rows of one index in row order): a set
+// may be made in another order than its members are numbered.
 template <class Page>
 std::vector<kx::ui::RadioButton*> setOf(const Rows<Page>& rows, const std::vector<kx::ui::Control*>& made, std::size_t last)
 {
     const QLatin1String name(rows[last].control.name);
-    std::vector<kx::ui::RadioButton*> members;
+    std::vector<std::pair<int, kx::ui::RadioButton*>> numbered;
     for (std::size_t index = 0; index <= last; ++index)
         if (made[index] && rows[index].control.name && name == QLatin1String(rows[index].control.name))
             if (auto* member = dynamic_cast<kx::ui::RadioButton*>(made[index]))
-                members.push_back(member);
-    if (members.empty())
+                numbered.emplace_back(rows[index].control.index, member);
+    if (numbered.empty())
         throw std::logic_error("a radio set's binding with no radio buttons of its name");
+    std::stable_sort(numbered.begin(), numbered.end(),
+                     [](const auto& one, const auto& other) { return one.first < other.first; });
+    std::vector<kx::ui::RadioButton*> members;
+    for (const auto& [number, member] : numbered)
+        members.push_back(member);
     return members;
 }
 

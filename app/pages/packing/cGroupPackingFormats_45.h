@@ -122,7 +122,6 @@ public:
 
 private:
     void layOut();
-    void bindRows();
     void requireMarks();
     // The template mark's message; empty when no mark is due.
     QString templateProblem() const;
