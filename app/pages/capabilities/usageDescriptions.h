@@ -104,20 +104,25 @@ pageRows::Row<Page> usageField(Page& page, kx::ui::table::Row<Page> at, std::arr
     return detail::usageField(page, pageRows::control(std::move(at), fields, slot), key, hint, variant, fill);
 }
 
-// An entitlement box's row: a box with a tag and its caption, kept in
-// `member`, bound (entitlementBinding, its handler named after the row) at
-// fill position `fill`. A tagged box keeps its key in its tag from its Open
-// on (a page filled outside a window has it already).
-template <class Page>
-pageRows::Row<Page> entitlementBox(Page& page, kx::ui::table::Row<Page> at, checkBoxWithTag* Page::*member,
-                                   const char* caption, const char* key, Recheck recheck, bool tagged = false,
+// Where an entitlement box keeps its key: nowhere, in its tag from its
+// Open on, or from the start as well (a page filled outside a window has
+// it then).
+enum class KeyTag { None, OnOpen, Always };
+
+// An entitlement box's row: a box and its caption, kept in `member`, bound
+// (entitlementBinding, its handler named after the row) at fill position
+// `fill`.
+template <class T, class Page>
+pageRows::Row<Page> entitlementBox(Page& page, kx::ui::table::Row<Page> at, T* Page::*member, const char* caption,
+                                   const QString& entitlement, Recheck recheck, KeyTag tagged = KeyTag::None,
                                    pageBinding::Blank cleared = pageBinding::Blank::Removes, int fill = 0)
 {
-    const QString entitlement = QString::fromLatin1(key);
-    if (tagged)
-        at.handlers = [entitlement, then = std::move(at.handlers)](Page& owner, kx::ui::Control& made) {
-            auto& box = kx::ui::table::as<checkBoxWithTag>(made);
-            box.tag = entitlement;
+    static_assert(std::is_base_of_v<TWCheckBox, T>, "an entitlement box is a box with a tag");
+    if (tagged != KeyTag::None)
+        at.handlers = [entitlement, tagged, then = std::move(at.handlers)](Page& owner, kx::ui::Control& made) {
+            auto& box = kx::ui::table::as<T>(made);
+            if (tagged == KeyTag::Always)
+                box.tag = entitlement;
             box.Open.attach([entitlement](TWCheckBox& opened) { opened.tag = entitlement; });
             if (then)
                 then(owner, made);
