@@ -180,7 +180,6 @@ public:
 
 private:
     void layOut();
-    void bindControls();
 
     // The window's inventory reader; none outside a document window.
     halvaneLight* inventory() const;
