@@ -218,7 +218,7 @@ void cGroupApplicationInfo4_5_alt2::layOut()
     // the order of the table: the copyright, the category, the version
     // format, the templates' overrides, the stage box, the keywords, the
     // template pair and the preview.
-    const pageRows::Rows<P> rows = {
+    pageRows::Rows<P> rows = {
         // The format warning on the heading row: built, never shown.
         {.control = {.name = "vnFormatWarning", .left = 330, .top = 12, .width = 222, .height = 32, .lockLeft = false,
                      .lockRight = true, .visible = false,
@@ -337,6 +337,21 @@ void cGroupApplicationInfo4_5_alt2::layOut()
                          p.mPushButton1->setButtonStyle(kx::ui::PushButton::Style::Help);
                          p.mPushButton1->Action.attach([&p](Control&) { p.PushButton1_Action(); });
                      }}},
+    };
+    pageRows::Rows<P> versions = versionRows();
+    rows.insert(rows.end(), std::make_move_iterator(versions.begin()), std::make_move_iterator(versions.end()));
+    pageRows::build(*this, "cGroupApplicationInfo4_5_alt2", rows);
+}
+
+// The version templates and their previews, the credits and the keywords,
+// then the template pair and the preview in the fill.
+pageRows::Rows<cGroupApplicationInfo4_5_alt2> cGroupApplicationInfo4_5_alt2::versionRows()
+{
+    using P = cGroupApplicationInfo4_5_alt2;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    return {
         pageRows::caption({.name = "Label1", .parent = "general", .left = 40, .top = 176, .width = 99,
                            .height = 20},
                           "String", &P::mLabel1),
@@ -401,7 +416,6 @@ void cGroupApplicationInfo4_5_alt2::layOut()
          }},
         {.step = [this](kestrixDocument&) { updateVersionNumberPreview(); }},
     };
-    pageRows::build(*this, "cGroupApplicationInfo4_5_alt2", rows);
 }
 
 void cGroupApplicationInfo4_5_alt2::requireMarks()

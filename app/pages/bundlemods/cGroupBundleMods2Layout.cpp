@@ -118,6 +118,21 @@ cGroupBundleMods2::cGroupBundleMods2()
 
 cGroupBundleMods2::~cGroupBundleMods2() = default;
 
+namespace {
+
+constexpr const char* panel = "thePanel";
+
+// The page fills in another order than its rows are made: the
+// Translations tab's two switches of the cleaning section, then the Build
+// Help fields, one manifest text each, then the viewer's index switch. A
+// stored value of the wrong kind ends the fill at its row.
+enum Fill : int {
+    ProtectHelpBooksFill, RemovePartialsFill, TitleFill, IdentifierFill, TitlePageFill, IconFill, VersionFill,
+    BuildNumberFill, SearchIndexFill,
+};
+
+} // namespace
+
 void cGroupBundleMods2::layOut()
 {
     setFrame(0, 0, 578, 516);
@@ -125,83 +140,11 @@ void cGroupBundleMods2::layOut()
     setHasBackgroundColor(false);
 
     using P = cGroupBundleMods2;
-    using List = TWListboxAquaContentList;
     using kx::ui::Control;
     using kx::ui::table::as;
     using kx::ui::table::make;
-    constexpr const char* panel = "thePanel";
-    // The page fills in another order than its rows are made: the
-    // Translations tab's two switches of the cleaning section, then the Build
-    // Help fields, one manifest text each, then the viewer's index switch. A
-    // stored value of the wrong kind ends the fill at its row.
-    enum Fill : int {
-        ProtectHelpBooksFill, RemovePartialsFill, TitleFill, IdentifierFill, TitlePageFill, IconFill, VersionFill,
-        BuildNumberFill, SearchIndexFill,
-    };
-    // The four required fields show their marker and end where it says, also
-    // while the tab fills.
-    const auto dirty = [this] { markManifestAsDirty(); };
-    // A list of rows filling its tab, and what the page attaches to it.
-    const auto list = [](int tab, const char* name, int top, int height, TWStackView* P::*member,
-                         std::function<void(P&, TWStackView&)> attach) {
-        return pageRows::Row<P>{
-            .control = {.name = name, .parent = panel, .page = tab, .left = kBundleListLeft, .top = top,
-                        .width = kBundleListWidth, .height = height, .lockRight = true, .lockBottom = true,
-                        .make = make<TWStackView>(),
-                        .handlers = [member, attach](P& p, Control& c) {
-                            TWStackView& made = as<TWStackView>(c);
-                            p.*member = &made;
-                            made.animationShouldUse = true;
-                            made.setScrollingLineStep(20);
-                            made.defaultRowHeight = 44;
-                            made.setDrawsBorder(true);
-                            made.setTransparent(true);
-                            attach(p, made);
-                        }}};
-    };
-    // A notice over its list on the same tab, a third of the free height
-    // down; updateLayout centres it again.
-    const auto notice = [](int tab, const char* name, int left, int top, int height, kx::ui::Label* P::*member,
-                           const char* text) {
-        return pageRows::Row<P>{
-            .control = {.name = name, .parent = panel, .page = tab, .left = left, .top = top, .width = kNoticeWidth,
-                        .height = height,
-                        .make = make<kx::ui::Label>(),
-                        .handlers = [member](P& p, Control& c) {
-                            kx::ui::Label& made = as<kx::ui::Label>(c);
-                            p.*member = &made;
-                            made.setMultiline(true);
-                            made.setTextAlign(kx::ui::TextAlign::Center);
-                            made.setBold(true);
-                            made.setFontSize(15);
-                            made.Open.attach([&made](Control&) { AppKit::setTextNSColor(made, secondaryLabelColor()); });
-                        }},
-            .label = text};
-    };
-    const auto overList = [&notice](int tab, const char* name, int listTop, int listHeight, int height,
-                                    kx::ui::Label* P::*member, const char* text) {
-        return notice(tab, name, kBundleListLeft + (kBundleListWidth - kNoticeWidth) / 2,
-                      listTop + (listHeight - height) / 3, height, member, text);
-    };
-    // A pull-down at the page's top right, shown with its tab.
-    const auto menu = [](const char* name, int top, const char* item, TWPopupMenu* P::*member,
-                         std::function<void(P&, TWPopupMenu&)> attach) {
-        return pageRows::Row<P>{
-            .control = {.name = name, .left = 503, .top = top, .width = 45, .height = 20, .lockLeft = false,
-                        .lockRight = true, .visible = false,
-                        .make = make<TWPopupMenu>(),
-                        .handlers = [item, member, attach](P& p, Control& c) {
-                            TWPopupMenu& made = as<TWPopupMenu>(c);
-                            p.*member = &made;
-                            made.controlStyle = 1;
-                            made.border = Tarnkit::bordered;
-                            made.AddRow(QString());
-                            made.AddRow(QString::fromLatin1(item));
-                            attach(p, made);
-                        }}};
-    };
     // The tab panel first, then the tabs' controls; the two pull-downs last.
-    const pageRows::Rows<P> rows = {
+    pageRows::Rows<P> rows = {
         {.control = {.name = panel, .left = 20, .top = 20, .width = 538, .height = 476, .lockRight = true, .lockBottom = true,
                      .make = make<kx::ui::TabPanel>(),
                      .handlers = [](P& p, Control& c) {
@@ -256,19 +199,35 @@ void cGroupBundleMods2::layOut()
                          p.miconList->updateLayoutEvent.attach([&p](TWGridView&) { p.iconList_updateLayout(); });
                      }}},
 
-        // ---- Build Help: the manifest's fields, their captions and markers ----
+    };
+    for (pageRows::Rows<P> more : {manifestRows(), listRows(), finishingRows()})
+        rows.insert(rows.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    pageRows::build(*this, "cGroupBundleMods2", rows);
+}
+
+// The Build Help tab's manifest fields, their captions and markers (the
+// four required fields show their marker and end where it says, also while
+// the tab fills), and the Translations tab's help books' switch.
+pageRows::Rows<cGroupBundleMods2> cGroupBundleMods2::manifestRows()
+{
+    using P = cGroupBundleMods2;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    return {
         pageRows::field({.name = "manifestIdentifier", .parent = panel, .page = BuildHelp, .left = 152, .top = 135,
                          .width = 363, .height = 22, .lockRight = true},
                         &P::mmanifestIdentifier, "com.tarnwell.kestrix4.help")
             .bound({.target = manifestText("identifier", &kxdAppleHelpManifest::identifier, &kxdAppleHelpManifest::setIdentifier),
                     .handler = QStringLiteral("manifestIdentifier_TextChange"),
-                    .shown = [this] { showRequired(1); }, .afterWrite = dirty},
+                    .shown = [this] { showRequired(1); }, .afterWrite = [this] { markManifestAsDirty(); }},
                    IdentifierFill),
         pageRows::field({.name = "manifestVersion", .parent = panel, .page = BuildHelp, .left = 152, .top = 160,
                          .width = 279, .height = 22, .lockRight = true},
                         &P::mmanifestVersion, "1.5.6")
             .bound({.target = manifestText("stringVersion", &kxdAppleHelpManifest::stringVersion, &kxdAppleHelpManifest::setStringVersion),
-                    .handler = QStringLiteral("manifestVersion_TextChange"), .afterWrite = dirty},
+                    .handler = QStringLiteral("manifestVersion_TextChange"),
+                    .afterWrite = [this] { markManifestAsDirty(); }},
                    VersionFill),
         pageRows::caption({.name = "tLabel", .index = 1, .parent = panel, .page = BuildHelp, .left = 28, .top = 135,
                            .width = 112, .height = 20},
@@ -292,7 +251,8 @@ void cGroupBundleMods2::layOut()
                          .width = 50, .height = 22, .lockLeft = false, .lockRight = true},
                         &P::mmanifestBuildNumber, "385")
             .bound({.target = manifestText("version", &kxdAppleHelpManifest::version, &kxdAppleHelpManifest::setVersion),
-                    .handler = QStringLiteral("manifestBuildNumber_TextChange"), .afterWrite = dirty},
+                    .handler = QStringLiteral("manifestBuildNumber_TextChange"),
+                    .afterWrite = [this] { markManifestAsDirty(); }},
                    BuildNumberFill),
         pageRows::path({.name = "manifestIconPath", .parent = panel, .page = BuildHelp, .left = 152, .top = 210,
                         .width = 363, .height = 22, .lockRight = true,
@@ -302,14 +262,14 @@ void cGroupBundleMods2::layOut()
                        &P::mmanifestIconPath)
             .bound({.target = manifestText("iconPath", &kxdAppleHelpManifest::iconPath, &kxdAppleHelpManifest::setIconPath),
                     .handler = QStringLiteral("manifestIconPath_pathChanged"), .shown = [this] { showRequired(3); },
-                    .afterWrite = dirty},
+                    .afterWrite = [this] { markManifestAsDirty(); }},
                    IconFill),
         pageRows::field({.name = "manifestTitle", .parent = panel, .page = BuildHelp, .left = 152, .top = 109,
                          .width = 363, .height = 22, .lockRight = true},
                         &P::mmanifestTitle, "Kestrix Help")
             .bound({.target = manifestText("Title", &kxdAppleHelpManifest::Title, &kxdAppleHelpManifest::setTitle),
                     .handler = QStringLiteral("manifestTitle_TextChange"),
-                    .shown = [this] { showRequired(0); }, .afterWrite = dirty},
+                    .shown = [this] { showRequired(0); }, .afterWrite = [this] { markManifestAsDirty(); }},
                    TitleFill),
         pageRows::mark({.name = "reqIcon", .index = 0, .parent = panel, .page = BuildHelp, .left = 526, .top = 110,
                         .width = 20, .height = 20, .lockLeft = false, .lockRight = true,
@@ -332,7 +292,7 @@ void cGroupBundleMods2::layOut()
                         &P::mmanifestTitlePagePath, "index.html")
             .bound({.target = manifestText("titlePagePath", &kxdAppleHelpManifest::titlePagePath, &kxdAppleHelpManifest::setTitlePagePath),
                     .handler = QStringLiteral("manifestTitlePagePath_TextChange"),
-                    .shown = [this] { showRequired(2); }, .afterWrite = dirty},
+                    .shown = [this] { showRequired(2); }, .afterWrite = [this] { markManifestAsDirty(); }},
                    TitlePageFill),
         {.control = {.name = "BuildHelpInfo", .parent = panel, .page = BuildHelp, .left = 40, .top = 58, .width = 498,
                      .height = 40,
@@ -355,7 +315,61 @@ void cGroupBundleMods2::layOut()
                     .handler = QStringLiteral("translationsProtectAppleHelpBooks_Action")},
                    ProtectHelpBooksFill),
 
-        // ---- the lists of Add Files, Modify Files and Build Help, each with its notice ----
+    };
+}
+
+// The lists of Add Files, Modify Files and Build Help, each with its notice,
+// and the Translations tab's languages.
+pageRows::Rows<cGroupBundleMods2> cGroupBundleMods2::listRows()
+{
+    using P = cGroupBundleMods2;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    using List = TWListboxAquaContentList;
+    // A list of rows filling its tab, and what the page attaches to it.
+    const auto list = [](int tab, const char* name, int top, int height, TWStackView* P::*member,
+                         std::function<void(P&, TWStackView&)> attach) {
+        return pageRows::Row<P>{
+            .control = {.name = name, .parent = panel, .page = tab, .left = kBundleListLeft, .top = top,
+                        .width = kBundleListWidth, .height = height, .lockRight = true, .lockBottom = true,
+                        .make = make<TWStackView>(),
+                        .handlers = [member, attach](P& p, Control& c) {
+                            TWStackView& made = as<TWStackView>(c);
+                            p.*member = &made;
+                            made.animationShouldUse = true;
+                            made.setScrollingLineStep(20);
+                            made.defaultRowHeight = 44;
+                            made.setDrawsBorder(true);
+                            made.setTransparent(true);
+                            attach(p, made);
+                        }}};
+    };
+    // A notice over its list on the same tab, a third of the free height
+    // down; updateLayout centres it again.
+    const auto notice = [](int tab, const char* name, int left, int top, int height, kx::ui::Label* P::*member,
+                           const char* text) {
+        return pageRows::Row<P>{
+            .control = {.name = name, .parent = panel, .page = tab, .left = left, .top = top, .width = kNoticeWidth,
+                        .height = height,
+                        .make = make<kx::ui::Label>(),
+                        .handlers = [member](P& p, Control& c) {
+                            kx::ui::Label& made = as<kx::ui::Label>(c);
+                            p.*member = &made;
+                            made.setMultiline(true);
+                            made.setTextAlign(kx::ui::TextAlign::Center);
+                            made.setBold(true);
+                            made.setFontSize(15);
+                            made.Open.attach([&made](Control&) { AppKit::setTextNSColor(made, secondaryLabelColor()); });
+                        }},
+            .label = text};
+    };
+    const auto overList = [&notice](int tab, const char* name, int listTop, int listHeight, int height,
+                                    kx::ui::Label* P::*member, const char* text) {
+        return notice(tab, name, kBundleListLeft + (kBundleListWidth - kNoticeWidth) / 2,
+                      listTop + (listHeight - height) / 3, height, member, text);
+    };
+    return {
         list(AddFiles, "bundleAdditions", 58, 428, &P::mbundleAdditions,
              [](P& p, TWStackView& made) {
                  made.Open.attach([&p](Control&) { p.bundleAdditions_Open(); });
@@ -419,7 +433,34 @@ void cGroupBundleMods2::layOut()
         notice(Translations, "translationsListNotice", 149, 238, 60, &P::mtranslationsListNotice,
                "Add an application to the left, to see which translations it contains."),
 
-        // ---- Build Help: building the book ----
+    };
+}
+
+// Building the help book, and the pull-downs of Add Files and Modify Files.
+pageRows::Rows<cGroupBundleMods2> cGroupBundleMods2::finishingRows()
+{
+    using P = cGroupBundleMods2;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    // A pull-down at the page's top right, shown with its tab.
+    const auto menu = [](const char* name, int top, const char* item, TWPopupMenu* P::*member,
+                         std::function<void(P&, TWPopupMenu&)> attach) {
+        return pageRows::Row<P>{
+            .control = {.name = name, .left = 503, .top = top, .width = 45, .height = 20, .lockLeft = false,
+                        .lockRight = true, .visible = false,
+                        .make = make<TWPopupMenu>(),
+                        .handlers = [item, member, attach](P& p, Control& c) {
+                            TWPopupMenu& made = as<TWPopupMenu>(c);
+                            p.*member = &made;
+                            made.controlStyle = 1;
+                            made.border = Tarnkit::bordered;
+                            made.AddRow(QString());
+                            made.AddRow(QString::fromLatin1(item));
+                            attach(p, made);
+                        }}};
+    };
+    return {
         {.control = {.name = "manifestBuiltBookShowInFinder", .parent = panel, .page = BuildHelp, .left = 40, .top = 458,
                      .width = 16, .height = 16, .lockTop = false, .lockBottom = true, .visible = false,
                      .make = make<TWPushButton>(),
@@ -468,7 +509,8 @@ void cGroupBundleMods2::layOut()
                             if (const auto manifest = layoutManifestOf(document))
                                 manifest->setIndexMakeTWHelpViewer(!value.isNil() && value.toBool());
                         }),
-                    .rule = Rule::bits(1), .handler = QStringLiteral("searchIndex_Action(1)"), .afterWrite = dirty},
+                    .rule = Rule::bits(1), .handler = QStringLiteral("searchIndex_Action(1)"),
+                    .afterWrite = [this] { markManifestAsDirty(); }},
                    SearchIndexFill),
 
         // ---- the pull-downs of Add Files and Modify Files ----
@@ -484,7 +526,6 @@ void cGroupBundleMods2::layOut()
                  made.Change.attach([&p](Control&) { p.bundleModificationsAdd_Change(); });
              }),
     };
-    pageRows::build(*this, "cGroupBundleMods2", rows);
 }
 
 kx::ui::Label* cGroupBundleMods2::tLabel(int index) const

@@ -129,6 +129,19 @@ cGroupPackingFormats_45::cGroupPackingFormats_45()
     requireMarks();
 }
 
+namespace {
+
+// The page fills in another order than its rows are made: the
+// destination first, the builders' options after the channel's
+// availability.
+enum Fill : int {
+    DestinationFill, DestinationPathFill, NameFill, SafeCharFill, NonAsciiFill, WebsafeFill, AutoPackFill, CaseFill,
+    ZipSplittingFill, InstallerSplittingFill, AvailabilityFill, GeneratorFill, TemplateFill, ConfigurationFill,
+    ForceApplicationFill, ExampleFill,
+};
+
+} // namespace
+
 void cGroupPackingFormats_45::layOut()
 {
     pageFrame& made = makeFrame({.title = QStringLiteral("Packing"), .icon = {},
@@ -145,9 +158,7 @@ void cGroupPackingFormats_45::layOut()
     using kx::ui::table::as;
     using kx::ui::table::make;
     const auto example = [this] { updateExample(); };
-    const auto recheck = [this] { updateRequiredFields(true); };
     const Target mask = Target::packing(QStringLiteral("nameCleaning"), NumberStore::Unsigned32);
-    const Target splitting = Target::packing(QStringLiteral("universalBinarySplittingFormats"));
     // The destination: bit 1 of the options chooses the folder; the other
     // bits are carried over.
     const Target destination = Target::accessor(
@@ -159,15 +170,6 @@ void cGroupPackingFormats_45::layOut()
             const auto packing = document.packing();
             packing->setDestinationOptions(qint64(Tarnkit::setBit(quint64(packing->destinationOptions()), 1, !value.isNil())));
         });
-    // The page fills in another order than its rows are made: the
-    // destination first, the builders' options after the channel's
-    // availability.
-    enum Fill : int {
-        DestinationFill, DestinationPathFill, NameFill, SafeCharFill, NonAsciiFill, WebsafeFill, AutoPackFill, CaseFill,
-        ZipSplittingFill, InstallerSplittingFill, AvailabilityFill, GeneratorFill, TemplateFill, ConfigurationFill,
-        ForceApplicationFill, ExampleFill,
-    };
-
     // Controls lie in the page's coordinates, inside the box: a caption of
     // the set is right aligned left of its controls; the format boxes are
     // handled by hand (see the header); a split-per-architecture box gets its
@@ -226,6 +228,68 @@ void cGroupPackingFormats_45::layOut()
             .bound({.target = mask, .rule = Rule::exclusiveBits({0, 0, 4, 8, 16, 32}),
                     .handler = QStringLiteral("namingCase_Change"), .afterWrite = example},
                    CaseFill),
+    };
+    pageRows::Rows<P> formats = formatRows();
+    rows.insert(rows.end(), std::make_move_iterator(formats.begin()), std::make_move_iterator(formats.end()));
+    // The header's certificate row, when the program has filled its slot.
+    if (identityRowSlot::installed())
+        rows.push_back({.control = {.name = "installerCert", .parent = "naming", .left = 240, .top = 234, .width = 298,
+                                    .height = 24, .lockRight = true,
+                                    .make =
+                                        [] {
+                                            return identityRowSlot::make({.defaultLabel = QStringLiteral(
+                                                                              "Installer signing identity"),
+                                                                          .showFullnames = true, .shrinkStatus = false,
+                                                                          .selected = false});
+                                        },
+                                    .handlers = [](P& p, Control& c) { p.minstallerCert = &c; }}});
+    rows.insert(
+        rows.end(),
+        {{.control = {.name = "exampleName", .parent = "naming", .left = 240, .top = 187, .width = 298, .height = 20,
+                      .lockRight = true,
+                      .make = make<kx::ui::Label>(),
+                      .handlers = [](P& p, Control& c) { p.mexampleName = &as<kx::ui::Label>(c); }},
+          .label = "Untitled"},
+         {.control = {.name = "destintionPickerGroup", .parent = "naming", .left = 126, .top = 120, .width = 412,
+                      .height = 26,
+                      .make = make<kx::ui::Canvas>(),
+                      .handlers = [](P& p, Control& c) { p.mdestintionPickerGroup = &as<kx::ui::Canvas>(c); }}},
+         pageRows::radio({.name = "destinationSelector", .index = 1, .parent = "destintionPickerGroup", .left = 300,
+                          .top = 123, .width = 170, .height = 20},
+                         &P::mdestinationSelector, 1, "Specific Location"),
+         pageRows::radio({.name = "destinationSelector", .index = 0, .parent = "destintionPickerGroup", .left = 130,
+                          .top = 123, .width = 170, .height = 20, .handlers = chosenFirst},
+                         &P::mdestinationSelector, 0, "Same as application")
+             .boundSet({.target = destination, .rule = Rule::rowValues({0, 1}),
+                        .handler = QStringLiteral("destinationSelector_Action"),
+                        .shown = [this] { mdestinationPath->setEnabled(mdestinationSelector[1]->value()); }},
+                       DestinationFill),
+         // Stored inverted: a document without the key packs automatically.
+         pageRows::checkBox({.name = "autoPack", .left = 468, .top = 22, .width = 90, .height = 20, .lockLeft = false,
+                             .lockRight = true,
+                             .handlers = [](P& p, Control&) {
+                                 p.madeFrame()->addHeaderControl(p.mautoPack, pageFrame::HeaderLook::Hidden);
+                             }},
+                            &P::mautoPack, "Auto-Pack", "When selected, packing automatically occurs after wrapping.")
+             .bound({.target = Target::packing(QStringLiteral("autoPackDisabled"), NumberStore::Boolean),
+                     .rule = Rule::bits(1, true), .handler = QStringLiteral("autoPack_Action")},
+                    AutoPackFill),
+         pageRows::step<P>([this](kestrixDocument&) { updateOptionAvailability(); }, AvailabilityFill),
+         pageRows::step<P>([this](kestrixDocument& document) { mDMGTemplate->nativePath(document.packing()->DMGCanvasTemplate()); },
+                           TemplateFill),
+         pageRows::step<P>([this](kestrixDocument&) { updateExample(); }, ExampleFill)});
+    pageRows::build(*this, "cGroupPackingFormats_45", rows);
+}
+
+// The formats, their icons and the DMG builders with their options, the
+// split-per-architecture boxes and the destination's caption and field.
+pageRows::Rows<cGroupPackingFormats_45> cGroupPackingFormats_45::formatRows()
+{
+    using P = cGroupPackingFormats_45;
+    using kx::ui::Control;
+    const auto recheck = [this] { updateRequiredFields(true); };
+    const Target splitting = Target::packing(QStringLiteral("universalBinarySplittingFormats"));
+    return {
         pageRows::checkBox({.name = "formatDMG", .parent = "naming", .left = 126, .top = 286, .width = 110, .height = 20,
                             .handlers = [](P& p, Control&) { p.mformatDMG->Action.attach([&p](Control&) { p.formatDMG_Action(); }); }},
                            &P::mformatDMG, "      DMG File"),
@@ -349,54 +413,6 @@ void cGroupPackingFormats_45::layOut()
                            .height = 20},
                           "Formats", &P::mtLabel, 10),
     };
-    // The header's certificate row, when the program has filled its slot.
-    if (identityRowSlot::installed())
-        rows.push_back({.control = {.name = "installerCert", .parent = "naming", .left = 240, .top = 234, .width = 298,
-                                    .height = 24, .lockRight = true,
-                                    .make =
-                                        [] {
-                                            return identityRowSlot::make({.defaultLabel = QStringLiteral(
-                                                                              "Installer signing identity"),
-                                                                          .showFullnames = true, .shrinkStatus = false,
-                                                                          .selected = false});
-                                        },
-                                    .handlers = [](P& p, Control& c) { p.minstallerCert = &c; }}});
-    rows.insert(
-        rows.end(),
-        {{.control = {.name = "exampleName", .parent = "naming", .left = 240, .top = 187, .width = 298, .height = 20,
-                      .lockRight = true,
-                      .make = make<kx::ui::Label>(),
-                      .handlers = [](P& p, Control& c) { p.mexampleName = &as<kx::ui::Label>(c); }},
-          .label = "Untitled"},
-         {.control = {.name = "destintionPickerGroup", .parent = "naming", .left = 126, .top = 120, .width = 412,
-                      .height = 26,
-                      .make = make<kx::ui::Canvas>(),
-                      .handlers = [](P& p, Control& c) { p.mdestintionPickerGroup = &as<kx::ui::Canvas>(c); }}},
-         pageRows::radio({.name = "destinationSelector", .index = 1, .parent = "destintionPickerGroup", .left = 300,
-                          .top = 123, .width = 170, .height = 20},
-                         &P::mdestinationSelector, 1, "Specific Location"),
-         pageRows::radio({.name = "destinationSelector", .index = 0, .parent = "destintionPickerGroup", .left = 130,
-                          .top = 123, .width = 170, .height = 20, .handlers = chosenFirst},
-                         &P::mdestinationSelector, 0, "Same as application")
-             .boundSet({.target = destination, .rule = Rule::rowValues({0, 1}),
-                        .handler = QStringLiteral("destinationSelector_Action"),
-                        .shown = [this] { mdestinationPath->setEnabled(mdestinationSelector[1]->value()); }},
-                       DestinationFill),
-         // Stored inverted: a document without the key packs automatically.
-         pageRows::checkBox({.name = "autoPack", .left = 468, .top = 22, .width = 90, .height = 20, .lockLeft = false,
-                             .lockRight = true,
-                             .handlers = [](P& p, Control&) {
-                                 p.madeFrame()->addHeaderControl(p.mautoPack, pageFrame::HeaderLook::Hidden);
-                             }},
-                            &P::mautoPack, "Auto-Pack", "When selected, packing automatically occurs after wrapping.")
-             .bound({.target = Target::packing(QStringLiteral("autoPackDisabled"), NumberStore::Boolean),
-                     .rule = Rule::bits(1, true), .handler = QStringLiteral("autoPack_Action")},
-                    AutoPackFill),
-         pageRows::step<P>([this](kestrixDocument&) { updateOptionAvailability(); }, AvailabilityFill),
-         pageRows::step<P>([this](kestrixDocument& document) { mDMGTemplate->nativePath(document.packing()->DMGCanvasTemplate()); },
-                           TemplateFill),
-         pageRows::step<P>([this](kestrixDocument&) { updateExample(); }, ExampleFill)});
-    pageRows::build(*this, "cGroupPackingFormats_45", rows);
 }
 
 void cGroupPackingFormats_45::requireMarks()
