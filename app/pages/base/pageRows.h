@@ -206,6 +206,21 @@ Row<Page> popup(kx::ui::table::Row<Page> at, T* Page::*member, const char* help 
     return control(std::move(at), member, nullptr, help);
 }
 
+// A push button (or one of the page's own class) with its caption; a press
+// runs the page's `action`.
+template <class T, class Page>
+Row<Page> button(kx::ui::table::Row<Page> at, T* Page::*member, const char* caption, void (Page::*action)(),
+                 const char* help = nullptr)
+{
+    detail::checkKind<kx::ui::PushButton, T>();
+    at.handlers = [action, then = std::move(at.handlers)](Page& page, kx::ui::Control& made) {
+        kx::ui::table::as<T>(made).Action.attach([&page, action](kx::ui::Control&) { (page.*action)(); });
+        if (then)
+            then(page, made);
+    };
+    return control(std::move(at), member, caption, help);
+}
+
 // A required-field mark, kept in its slot of the page's marks.
 template <class T, class Page, std::size_t N>
 Row<Page> mark(kx::ui::table::Row<Page> at, std::array<T*, N> Page::*marks, std::size_t slot, const char* help = nullptr)

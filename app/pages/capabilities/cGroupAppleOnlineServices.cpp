@@ -128,7 +128,6 @@ bool holdsWord(const Foundation::NSArray& array, const QString& word)
 cGroupAppleOnlineServices::cGroupAppleOnlineServices()
 {
     layOut();
-    bindControls();
 }
 
 void cGroupAppleOnlineServices::layOut()
@@ -174,29 +173,37 @@ void cGroupAppleOnlineServices::layOut()
                                   member, caption);
     };
 
+    // Everything fills in row order except the key-value box, the push
+    // environment, the container environment and the App Store box: they fill
+    // after the services array's boxes, in this order.
+    enum Fill : int { RowOrderFill, KeyValueFill, PushFill, ContainerEnvironmentFill, AppStoreOnlyFill };
     pageRows::Rows<P> rows = {
         // The header row: the container environment and the App Store box,
         // hidden while collapsed.
-        {.control = {.name = "iCloudStatus", .left = 286, .top = 21, .width = 130, .height = 20,
-                     .lockLeft = false, .lockRight = true,
-                     .make = make<TWPopupMenu>(),
-                     .handlers = [](P& p, Control& c) {
-                         p.miCloudStatus = &as<TWPopupMenu>(c);
-                         environmentRows(*p.miCloudStatus, kContainerEnvironmentKey);
-                         p.madeFrame()->addHeaderControl(p.miCloudStatus, pageFrame::HeaderLook::Hidden);
-                     }}},
-        {.control = {.name = "appStoreOnly", .left = 428, .top = 21, .width = 130, .height = 20,
-                     .lockLeft = false, .lockRight = true,
-                     .make = make<TWCheckBox>(),
-                     .handlers = [](P& p, Control& c) {
-                         p.mappStoreOnly = &as<TWCheckBox>(c);
-                         p.mappStoreOnly->setValue(true);
-                         p.madeFrame()->addHeaderControl(p.mappStoreOnly, pageFrame::HeaderLook::Hidden);
-                     }},
-         .label = "\uF8FF App Store Only",
-         .help = "When unselected iCloud is enabled for Website Deployment as well as \uF8FF App Store Submission. Although "
-                 "iCloud is suppsoed to be supported for Website Deployment, many a developer has failed to make it "
-                 "\"Work\"."},
+        pageRows::popup({.name = "iCloudStatus", .left = 286, .top = 21, .width = 130, .height = 20, .lockLeft = false,
+                         .lockRight = true,
+                         .handlers = [](P& p, Control&) {
+                             environmentRows(*p.miCloudStatus, kContainerEnvironmentKey);
+                             p.madeFrame()->addHeaderControl(p.miCloudStatus, pageFrame::HeaderLook::Hidden);
+                         }},
+                        &P::miCloudStatus)
+            .bound({.target = environment(kContainerEnvironmentKey), .rule = Rule::rowTags(),
+                    .handler = QStringLiteral("iCloudStatus_Change")},
+                   ContainerEnvironmentFill),
+        // Ticked: App Store only (bit 4 clear).
+        pageRows::checkBox({.name = "appStoreOnly", .left = 428, .top = 21, .width = 130, .height = 20, .lockLeft = false,
+                            .lockRight = true,
+                            .handlers = [](P& p, Control&) {
+                                p.mappStoreOnly->setValue(true);
+                                p.madeFrame()->addHeaderControl(p.mappStoreOnly, pageFrame::HeaderLook::Hidden);
+                            }},
+                           &P::mappStoreOnly, "\uF8FF App Store Only",
+                           "When unselected iCloud is enabled for Website Deployment as well as \uF8FF App Store "
+                           "Submission. Although iCloud is suppsoed to be supported for Website Deployment, many a "
+                           "developer has failed to make it \"Work\".")
+            .bound({.target = Target::section(DocumentSettingsKeys::kCodesigning, QStringLiteral("iCloud")),
+                    .rule = Rule::bits(kWebToo, true), .handler = QStringLiteral("appStoreOnly_Action")},
+                   AppStoreOnlyFill),
 
         // The container lists, one per tab.
         {.control = {.name = "TabPanel1", .parent = "body", .left = 30, .top = 56, .width = 518, .height = 150,
@@ -256,7 +263,23 @@ void cGroupAppleOnlineServices::layOut()
         service("iCloudKit", 46, 238, "Cloud Kit", QStringLiteral("CloudKit"), &P::miCloudKit, &P::iCloudKit_Action),
         service("iCloudDocs", 296, 238, "Cloud Documents", QStringLiteral("CloudDocuments"), &P::miCloudDocs,
                 &P::iCloudDocs_Action),
-        service("kvs", 46, 262, "Key-Value storage", kKeyValueStoreKey, &P::mkvs),
+        // The key-value box is ticked whenever the key is there, whatever it
+        // holds; a tick stores the token text again.
+        service("kvs", 46, 262, "Key-Value storage", kKeyValueStoreKey, &P::mkvs)
+            .bound({.target = Target::accessor(
+                        kKeyValueStoreKey,
+                        [](kestrixDocument& document) {
+                            return kx::Variant(document.entitlements()->hasKey(kKeyValueStoreKey));
+                        },
+                        [](kestrixDocument& document, const kx::Variant& value) {
+                            if (value.isNil())
+                                document.entitlements()->remove(kKeyValueStoreKey);
+                            else
+                                document.entitlements()->value(kKeyValueStoreKey,
+                                                               Foundation::NSString(kKeyValueStoreValue).get());
+                        }),
+                    .rule = Rule::entitlement(), .handler = QStringLiteral("kvs_Action")},
+                   KeyValueFill),
     };
     // Game Center fills after the lists and before the services array's boxes.
     rows.push_back(service("gameCenter", 296, 262, "Game Center", kGameCenterKey, &P::mgameCenter));
@@ -273,39 +296,16 @@ void cGroupAppleOnlineServices::layOut()
                      .make = make<kx::ui::Label>(),
                      .handlers = [](P& p, Control& c) { p.mLabel1 = &as<kx::ui::Label>(c); }},
          .label = "\uF8FF Push Notifications"},
-        {.control = {.name = "apn", .parent = "appSandbox", .left = 180, .top = 285, .width = 130, .height = 20,
-                     .make = make<TWPopupMenu>(),
-                     .handlers = [](P& p, Control& c) {
-                         p.mapn = &as<TWPopupMenu>(c);
-                         p.mapn->controlSize = 1;
-                         environmentRows(*p.mapn, kPushKey);
-                     }}},
+        pageRows::popup({.name = "apn", .parent = "appSandbox", .left = 180, .top = 285, .width = 130, .height = 20,
+                         .handlers = [](P& p, Control&) {
+                             p.mapn->controlSize = 1;
+                             environmentRows(*p.mapn, kPushKey);
+                         }},
+                        &P::mapn)
+            .bound({.target = environment(kPushKey), .rule = Rule::rowTags(), .handler = QStringLiteral("apn_Change")},
+                   PushFill),
     });
     pageRows::build(*this, "cGroupAppleOnlineServices", rows);
-}
-
-void cGroupAppleOnlineServices::bindControls()
-{
-    // These four fill after the services array's boxes, in this order, so
-    // they are bound here rather than in their rows (which come first).
-    // The key-value box is ticked whenever the key is there, whatever it
-    // holds; a tick stores the token text again.
-    bind(mkvs, {.target = Target::accessor(
-                    kKeyValueStoreKey,
-                    [](kestrixDocument& document) { return kx::Variant(document.entitlements()->hasKey(kKeyValueStoreKey)); },
-                    [](kestrixDocument& document, const kx::Variant& value) {
-                        if (value.isNil())
-                            document.entitlements()->remove(kKeyValueStoreKey);
-                        else
-                            document.entitlements()->value(kKeyValueStoreKey, Foundation::NSString(kKeyValueStoreValue).get());
-                    }),
-                .rule = Rule::entitlement(), .handler = QStringLiteral("kvs_Action")});
-    bind(mapn, {.target = environment(kPushKey), .rule = Rule::rowTags(), .handler = QStringLiteral("apn_Change")});
-    bind(miCloudStatus, {.target = environment(kContainerEnvironmentKey), .rule = Rule::rowTags(),
-                         .handler = QStringLiteral("iCloudStatus_Change")});
-    // Ticked: App Store only (bit 4 clear).
-    bind(mappStoreOnly, {.target = Target::section(DocumentSettingsKeys::kCodesigning, QStringLiteral("iCloud")),
-                         .rule = Rule::bits(kWebToo, true), .handler = QStringLiteral("appStoreOnly_Action")});
 }
 
 void cGroupAppleOnlineServices::Event_displayData(const std::shared_ptr<kestrixDocument>& document)

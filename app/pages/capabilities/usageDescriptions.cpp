@@ -59,11 +59,6 @@ pageBinding::Binding entitlementBinding(controlsHolder& page, const QString& key
     return binding;
 }
 
-void bindEntitlementBox(controlsHolder& page, kx::ui::CheckBox* box, const QString& key, Recheck recheck,
-                        const QString& handler, Blank cleared)
-{
-    page.bind(box, entitlementBinding(page, key, recheck, handler, cleared));
-}
 
 bool markShows(bool ticked, kestrixDocument* document, const QString& key)
 {

@@ -62,10 +62,6 @@ enum class Recheck { Never, First, AfterWrite };
 pageBinding::Binding entitlementBinding(controlsHolder& page, const QString& key, Recheck recheck, const QString& handler,
                                         pageBinding::Blank cleared = pageBinding::Blank::Removes);
 
-// Binds the box as a row of the page's table (entitlementBinding).
-void bindEntitlementBox(controlsHolder& page, kx::ui::CheckBox* box, const QString& key, Recheck recheck,
-                        const QString& handler, pageBinding::Blank cleared = pageBinding::Blank::Removes);
-
 namespace detail {
 template <class Page>
 pageRows::Row<Page> usageField(Page& page, pageRows::Row<Page> row, const char* key, const char* hint, Variant variant,
