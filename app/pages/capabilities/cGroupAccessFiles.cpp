@@ -109,18 +109,13 @@ void cGroupAccessFiles::layOut()
     using kx::ui::table::as;
     using kx::ui::table::make;
     // Page coordinates, inside the box.
-    const auto label = [](std::size_t index, int top, int width, const char* text) {
-        return pageRows::Row<P>{.control = {.name = "tLabel", .index = int(index), .parent = "groupGeneral",
-                                            .left = 52, .top = top, .width = width, .height = 20,
-                                            .make = make<kx::ui::Label>(),
-                                            .handlers = [index](P& p, Control& c) { p.mtLabel[index] = &as<kx::ui::Label>(c); }},
-                                .label = text};
-    };
     pageRows::Rows<P> rows;
     // Each usage row: its label, then its field.
     for (std::size_t row = 0; row < std::size(kUsageRows); ++row) {
         const UsageRow& r = kUsageRows[row];
-        rows.push_back(label(row, r.top, 110, r.label));
+        rows.push_back(pageRows::control({.name = "tLabel", .index = int(row), .parent = "groupGeneral", .left = 52,
+                                          .top = r.top, .width = 110, .height = 20},
+                                         &P::mtLabel, row, r.label));
         rows.push_back(pageRows::control({.name = r.name, .parent = "groupGeneral", .left = 154, .top = r.top - 1,
                                           .width = 392, .height = 22, .lockRight = true,
                                           .handlers = [key = r.key, hint = r.hint](P&, Control& c) {
@@ -133,7 +128,9 @@ void cGroupAccessFiles::layOut()
                            .bound({.target = Target::infoPlist(QString::fromLatin1(r.key)), .rule = Rule::text(Blank::Removes),
                                    .handler = QString::fromLatin1(r.name) + QStringLiteral("_TextChange")}));
     }
-    rows.push_back(label(6, 206, 101, "Quarantine files"));
+    rows.push_back(pageRows::control({.name = "tLabel", .index = 6, .parent = "groupGeneral", .left = 52, .top = 206,
+                                      .width = 101, .height = 20},
+                                     &P::mtLabel, 6, "Quarantine files"));
     for (std::size_t slot = 0; slot < std::size(kIconRows); ++slot) {
         rows.push_back({.control = {.name = "tlabelIcon", .index = kIconRows[slot].index, .parent = "groupGeneral",
                                     .left = 32, .top = kIconRows[slot].top, .width = 16, .height = 20,
