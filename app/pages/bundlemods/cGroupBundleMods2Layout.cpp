@@ -444,21 +444,11 @@ pageRows::Rows<cGroupBundleMods2> cGroupBundleMods2::finishingRows()
     using kx::ui::table::as;
     using kx::ui::table::make;
     // A pull-down at the page's top right, shown with its tab.
-    const auto menu = [](const char* name, int top, const char* item, TWPopupMenu* P::*member,
-                         std::function<void(P&, TWPopupMenu&)> attach) {
-        return pageRows::Row<P>{
-            .control = {.name = name, .left = 503, .top = top, .width = 45, .height = 20, .lockLeft = false,
-                        .lockRight = true, .visible = false,
-                        .make = make<TWPopupMenu>(),
-                        .handlers = [item, member, attach](P& p, Control& c) {
-                            TWPopupMenu& made = as<TWPopupMenu>(c);
-                            p.*member = &made;
-                            made.controlStyle = 1;
-                            made.border = Tarnkit::bordered;
-                            made.AddRow(QString());
-                            made.AddRow(QString::fromLatin1(item));
-                            attach(p, made);
-                        }}};
+    const auto pullDown = [](TWPopupMenu& made, const char* item) {
+        made.controlStyle = 1;
+        made.border = Tarnkit::bordered;
+        made.AddRow(QString());
+        made.AddRow(QString::fromLatin1(item));
     };
     return {
         {.control = {.name = "manifestBuiltBookShowInFinder", .parent = panel, .page = BuildHelp, .left = 40, .top = 458,
@@ -514,17 +504,26 @@ pageRows::Rows<cGroupBundleMods2> cGroupBundleMods2::finishingRows()
                    SearchIndexFill),
 
         // ---- the pull-downs of Add Files and Modify Files ----
-        menu("addToBundle", 28, "Select files or folders to add...", &P::maddToBundle,
-             [](P& p, TWPopupMenu& made) {
-                 made.Open.attach([&p](TWPopupMenu&) { p.addToBundle_Open(); });
-                 made.Change.attach([&p](Control&) { p.addToBundle_Change(); });
-             }),
-        menu("bundleModificationsAdd", 0, "Manually Add...", &P::mbundleModificationsAdd,
-             [](P& p, TWPopupMenu& made) {
-                 made.Open.attach([&p](TWPopupMenu&) { p.bundleModificationsAdd_Open(); });
-                 made.MouseDown.attach([&p](Control&, int x, int y) { return p.bundleModificationsAdd_MouseDown(x, y); });
-                 made.Change.attach([&p](Control&) { p.bundleModificationsAdd_Change(); });
-             }),
+        pageRows::popup({.name = "addToBundle", .left = 503, .top = 28, .width = 45, .height = 20, .lockLeft = false,
+                         .lockRight = true, .visible = false,
+                         .handlers = [pullDown](P& p, Control&) {
+                             TWPopupMenu& made = *p.maddToBundle;
+                             pullDown(made, "Select files or folders to add...");
+                             made.Open.attach([&p](TWPopupMenu&) { p.addToBundle_Open(); });
+                             made.Change.attach([&p](Control&) { p.addToBundle_Change(); });
+                         }},
+                        &P::maddToBundle),
+        pageRows::popup({.name = "bundleModificationsAdd", .left = 503, .top = 0, .width = 45, .height = 20,
+                         .lockLeft = false, .lockRight = true, .visible = false,
+                         .handlers = [pullDown](P& p, Control&) {
+                             TWPopupMenu& made = *p.mbundleModificationsAdd;
+                             pullDown(made, "Manually Add...");
+                             made.Open.attach([&p](TWPopupMenu&) { p.bundleModificationsAdd_Open(); });
+                             made.MouseDown.attach(
+                                 [&p](Control&, int x, int y) { return p.bundleModificationsAdd_MouseDown(x, y); });
+                             made.Change.attach([&p](Control&) { p.bundleModificationsAdd_Change(); });
+                         }},
+                        &P::mbundleModificationsAdd),
     };
 }
 
