@@ -88,6 +88,12 @@ protected:
     template <typename Page>
     Page* freshPage(const std::function<void(kestrixDocument&)>& prepare = {})
     {
+        return static_cast<Page*>(freshPageMadeBy([] { return new Page(); }, prepare));
+    }
+    // The same with a page `make` makes (as a page builder's table does).
+    controlsHolder* freshPageMadeBy(const std::function<controlsHolder*()>& make,
+                                    const std::function<void(kestrixDocument&)>& prepare = {})
+    {
         stack->deleteAllItems();
         settle();
         document = kestrixDocument::create();
@@ -95,7 +101,7 @@ protected:
             prepare(*document);
         document->setNeedsSaving(0);
         host->setDocument(document);
-        auto* made = add(new Page());
+        auto* made = add(make());
         const std::size_t records = document->undoStack().size();
         fill(made);
         EXPECT_EQ(document->needsSaving(), 0) << "a fill marks nothing";

@@ -51,6 +51,30 @@ const std::vector<documentPageBuilder::stackPage>& documentPageBuilder::stackPag
     return documentStackPages::forPage(page);
 }
 
+std::optional<documentPageBuilder::stackPage> documentPageBuilder::fullSizePageOf(std::int64_t page)
+{
+    switch (page) {
+    case BundleContents:
+        return stackPage::of<cGroupBundleMods2>("cGroupBundleMods2");
+    case Scripting:
+        return stackPage::of<scriptingOptions401>("scriptingOptions401");
+    default:
+        return std::nullopt;
+    }
+}
+
+std::vector<documentPageBuilder::stackPage> documentPageBuilder::allPages()
+{
+    std::vector<stackPage> pages;
+    for (const pageID page : {General, Capabilities, BundleContents, Packing, Results, Scripting, Notes, ProvisionProfiles}) {
+        const std::vector<stackPage>& stacked = stackPages(page);
+        pages.insert(pages.end(), stacked.begin(), stacked.end());
+        if (std::optional<stackPage> fullSize = fullSizePageOf(page))
+            pages.push_back(std::move(*fullSize));
+    }
+    return pages;
+}
+
 int documentPageBuilder::panelPageFor(std::int64_t page)
 {
     switch (page) {
@@ -88,7 +112,7 @@ void documentPageBuilder::buildPage(std::int64_t page)
         m_built.emplace_back(made, entry.className);
         stack.append(made, false);
     }
-    if (page == BundleContents || page == Scripting)
+    if (fullSizePageOf(page))
         showFullSizePage(page);
 
     const int panel = panelPageFor(page);
@@ -144,8 +168,7 @@ void documentPageBuilder::showFullSizePage(std::int64_t page)
         m_host.setStaticPanel(nullptr);
         held->Close();
     }
-    const stackPage entry = bundleContents ? stackPage::of<cGroupBundleMods2>("cGroupBundleMods2")
-                                           : stackPage::of<scriptingOptions401>("scriptingOptions401");
+    const stackPage entry = *fullSizePageOf(page);
     controlsHolder* made = makePage(entry);
     m_host.setStaticPanel(made);
 

@@ -16,6 +16,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class controlsHolder;
@@ -63,6 +64,12 @@ public:
     // The settings pages of a stacked sidebar page, top to bottom; none for
     // the other pages.
     static const std::vector<stackPage>& stackPages(std::int64_t page);
+    // The full-size page a sidebar page shows; none for the other pages.
+    static std::optional<stackPage> fullSizePageOf(std::int64_t page);
+    // Every settings page any sidebar page makes, page by page (a stacked
+    // page's settings pages, then its full-size page), so that whoever walks
+    // the pages walks the ones the window makes.
+    static std::vector<stackPage> allPages();
     // The panel page a sidebar page shows.
     static int panelPageFor(std::int64_t page);
 

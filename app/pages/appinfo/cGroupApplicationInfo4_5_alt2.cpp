@@ -212,59 +212,13 @@ void cGroupApplicationInfo4_5_alt2::layOut()
     using kx::ui::Control;
     using kx::ui::table::as;
     using kx::ui::table::make;
-    using Row = pageRows::Row<P>;
-    // A right-aligned label of the box, one of the set (index) or one of
-    // its own (member); the credits and keywords rows keep their place at
-    // the bottom edge.
-    const auto label = [](const char* name, int index, const char* text, int left, int top, int width = 115,
-                          bool atBottom = false, kx::ui::Label* P::*member = nullptr) {
-        return Row{.control = {.name = name, .index = index, .parent = "general", .left = left, .top = top,
-                               .width = width, .height = 20, .lockTop = !atBottom, .lockBottom = atBottom,
-                               .make = make<kx::ui::Label>(),
-                               .handlers = [index, member](P& p, Control& c) {
-                                   auto& made = as<kx::ui::Label>(c);
-                                   made.setTextAlign(kx::ui::TextAlign::Right);
-                                   if (member)
-                                       p.*member = &made;
-                                   else
-                                       p.mtLabel[std::size_t(index)] = &made;
-                               }},
-                   .label = text};
-    };
-    // A marker of a required value, at the right edge.
-    const auto marker = [](int index, int top, const char* help) {
-        return Row{.control = {.name = "reqIcon", .index = index, .parent = "general", .left = 408, .top = top,
-                               .width = 20, .height = 20, .lockLeft = false, .lockRight = true,
-                               .make = make<requiredIcon>(),
-                               .handlers = [index](P& p, Control& c) { p.mreqIcon[std::size_t(index)] = &as<requiredIcon>(c); }},
-                   .help = help};
-    };
-    // A template field of the custom format, hidden until that format is
-    // chosen, and the preview label that stands in its place.
-    const auto templateField = [](const char* name, int top, const QString& key, const char* hint,
-                                  textFieldWithTag* P::*member, void (P::*changed)()) {
-        return Row{.control = {.name = name, .parent = "general", .left = 145, .top = top, .width = 135, .height = 22,
-                               .visible = false,
-                               .make = make<textFieldWithTag>(),
-                               .handlers = [key, hint, member, changed](P& p, Control& c) {
-                                   auto& field = as<textFieldWithTag>(c);
-                                   field.tag = key;
-                                   field.setHint(QString::fromUtf8(hint));
-                                   field.TextChange.attach([&p, changed](Control&) { (p.*changed)(); });
-                                   p.*member = &field;
-                               }}};
-    };
-    const auto preview = [](const char* name, int top, kx::ui::Label* P::*member) {
-        return Row{.control = {.name = name, .parent = "general", .left = 145, .top = top, .width = 130, .height = 20,
-                               .make = make<kx::ui::Label>(),
-                               .handlers = [member](P& p, Control& c) { p.*member = &as<kx::ui::Label>(c); }},
-                   .label = "Untitled"};
-    };
+    // The template fields of the custom format are hidden until that format
+    // is chosen, with the preview labels standing in their places.
     // The rows' fill steps are at their places in the fill, which runs in
     // the order of the table: the copyright, the category, the version
     // format, the templates' overrides, the stage box, the keywords, the
     // template pair and the preview.
-    const pageRows::Rows<P> rows = {
+    pageRows::Rows<P> rows = {
         // The format warning on the heading row: built, never shown.
         {.control = {.name = "vnFormatWarning", .left = 330, .top = 12, .width = 222, .height = 32, .lockLeft = false,
                      .lockRight = true, .visible = false,
@@ -290,7 +244,9 @@ void cGroupApplicationInfo4_5_alt2::layOut()
          .label = "May require code changes to display correctly"},
 
         // Rows, in the page's coordinates inside the box.
-        label("tLabel", 0, "Category", 24, 62),
+        pageRows::caption({.name = "tLabel", .index = 0, .parent = "general", .left = 24, .top = 62, .width = 115,
+                           .height = 20},
+                          "Category", &P::mtLabel, 0),
         // The copyright, read as text; its handler runs with the page
         // updating and only rebuilds the tooltip (also when the text is the
         // same).
@@ -299,24 +255,23 @@ void cGroupApplicationInfo4_5_alt2::layOut()
              copyrightField_TextChange();
          }},
         // The category by row tag; an absent key is row 0, which has no tag.
-        {.control = {.name = "categoryMenu", .parent = "general", .left = 145, .top = 60, .width = 283, .height = 24,
-                     .lockRight = true,
-                     .make = make<kx::ui::PopupMenu>(),
-                     .handlers = [](P& p, Control& c) {
-                         p.mcategoryMenu = &as<kx::ui::PopupMenu>(c);
-                         p.categoryMenu_Open();
-                     }},
-         .binding = Binding{.target = Target::infoPlist(kCategoryKey), .rule = Rule::rowTags(),
-                            .handler = QStringLiteral("categoryMenu_Change"),
-                            .afterWrite = [this] { updateRequiredFields(true); }}},
+        pageRows::popup({.name = "categoryMenu", .parent = "general", .left = 145, .top = 60, .width = 283, .height = 24,
+                         .lockRight = true, .handlers = [](P& p, Control&) { p.categoryMenu_Open(); }},
+                        &P::mcategoryMenu)
+            .bound({.target = Target::infoPlist(kCategoryKey), .rule = Rule::rowTags(),
+                    .handler = QStringLiteral("categoryMenu_Change"), .afterWrite = [this] { updateRequiredFields(true); }}),
         {.step = [this](kestrixDocument& document) {
              const std::shared_ptr<DocumentDictionary> info = document.infoPlist();
              if (info && !info->objectForKey(kCategoryKey))
                  Tarnkit::selectViaTag(*mcategoryMenu, kx::Variant());
          }},
-        marker(0, 62, "A category must be selected for the Mac App Store"),
+        pageRows::mark({.name = "reqIcon", .index = 0, .parent = "general", .left = 408, .top = 62, .width = 20,
+                        .height = 20, .lockLeft = false, .lockRight = true},
+                       &P::mreqIcon, 0, "A category must be selected for the Mac App Store"),
 
-        label("tLabel", 4, "Copyright", 24, 92),
+        pageRows::caption({.name = "tLabel", .index = 4, .parent = "general", .left = 24, .top = 92, .width = 115,
+                           .height = 20},
+                          "Copyright", &P::mtLabel, 4),
         {.control = {.name = "copyrightField", .parent = "general", .left = 145, .top = 92, .width = 283, .height = 39,
                      .lockRight = true,
                      .make = make<kx::ui::TextArea>(),
@@ -329,9 +284,13 @@ void cGroupApplicationInfo4_5_alt2::layOut()
                          p.mcopyrightField->Open.attach([&p](Control&) { p.copyrightField_Open(); });
                          p.mcopyrightField->TextChange.attach([&p](Control&) { p.copyrightField_TextChange(); });
                      }}},
-        marker(1, 101, "The copyright cannot be blank for the Mac App Store"),
+        pageRows::mark({.name = "reqIcon", .index = 1, .parent = "general", .left = 408, .top = 101, .width = 20,
+                        .height = 20, .lockLeft = false, .lockRight = true},
+                       &P::mreqIcon, 1, "The copyright cannot be blank for the Mac App Store"),
 
-        label("tLabel", 5, "Version Format", 24, 144),
+        pageRows::caption({.name = "tLabel", .index = 5, .parent = "general", .left = 24, .top = 144, .width = 115,
+                           .height = 20},
+                          "Version Format", &P::mtLabel, 5),
         // A format outside 0 to 3 shows no segment; the row leaves the
         // segmented control as it is for a value no segment has.
         {.step = [this](kestrixDocument& document) {
@@ -341,21 +300,18 @@ void cGroupApplicationInfo4_5_alt2::layOut()
         // The format's segment; a stored 1 shows "Custom". Each choice
         // writes the format and marks the document, then the preview
         // follows.
-        {.control = {.name = "numberFormat", .parent = "general", .left = 145, .top = 142, .width = 276, .height = 24,
-                     .make = make<darkSegmentedControl>(),
-                     .handlers = [](P& p, Control& c) {
-                         p.mnumberFormat = &as<darkSegmentedControl>(c);
+        pageRows::control({.name = "numberFormat", .parent = "general", .left = 145, .top = 142, .width = 276, .height = 24,
+                     .handlers = [](P& p, Control&) {
                          for (const char* caption : {"Auto Trim", "Apple Format", "Custom"})
                              p.mnumberFormat->AddSegment(QString::fromLatin1(caption), 92);
                          p.mnumberFormat->setSelectionStyle(kx::ui::SegmentedControl::Single);
                          p.mnumberFormat->setSelectedSegmentIndex(0);
                          p.mnumberFormat->Open.attach([&p](darkSegmentedControl&) { p.numberFormat_Open(); });
-                     }},
-         .binding = Binding{.target = infoVersionFormat(),
-                            .rule = Rule::rowValues({kx::Variant(kFormatOfSegment[0]), kx::Variant(kFormatOfSegment[1]),
-                                                     kx::Variant(kFormatOfSegment[2])}),
-                            .handler = QStringLiteral("numberFormat_Action"),
-                            .afterWrite = [this] { updateVersionNumberPreview(); }}},
+                     }}, &P::mnumberFormat)
+            .bound({.target = infoVersionFormat(),
+                    .rule = Rule::rowValues({kx::Variant(kFormatOfSegment[0]), kx::Variant(kFormatOfSegment[1]),
+                                             kx::Variant(kFormatOfSegment[2])}),
+                    .handler = QStringLiteral("numberFormat_Action"), .afterWrite = [this] { updateVersionNumberPreview(); }}),
         // The template fields show their keys' overrides (replaced by the
         // template pair further on).
         {.step = [this](kestrixDocument& document) {
@@ -367,14 +323,11 @@ void cGroupApplicationInfo4_5_alt2::layOut()
         {.step = [this](kestrixDocument& document) {
              mincludeStage->setEnabled(document.channel() != kAppStoreChannel);
          }},
-        {.control = {.name = "includeStage", .parent = "general", .left = 440, .top = 144, .width = 96, .height = 20,
-                     .lockLeft = false, .lockRight = true, .visible = false,
-                     .make = make<kx::ui::CheckBox>(),
-                     .handlers = [](P& p, Control& c) { p.mincludeStage = &as<kx::ui::CheckBox>(c); }},
-         .label = "Inc. Stage",
-         .binding = Binding{.target = infoIncludeStage(), .rule = Rule::entitlement(),
-                            .handler = QStringLiteral("includeStage_Action"),
-                            .afterWrite = [this] { updateVersionNumberPreview(); }}},
+        pageRows::checkBox({.name = "includeStage", .parent = "general", .left = 440, .top = 144, .width = 96,
+                            .height = 20, .lockLeft = false, .lockRight = true, .visible = false},
+                           &P::mincludeStage, "Inc. Stage")
+            .bound({.target = infoIncludeStage(), .rule = Rule::entitlement(), .handler = QStringLiteral("includeStage_Action"),
+                    .afterWrite = [this] { updateVersionNumberPreview(); }}),
 
         {.control = {.name = "PushButton1", .parent = "general", .left = 498, .top = 164, .width = 30, .height = 30,
                      .lockLeft = false, .lockRight = true,
@@ -384,16 +337,51 @@ void cGroupApplicationInfo4_5_alt2::layOut()
                          p.mPushButton1->setButtonStyle(kx::ui::PushButton::Style::Help);
                          p.mPushButton1->Action.attach([&p](Control&) { p.PushButton1_Action(); });
                      }}},
-        label("Label1", -1, "String", 40, 176, 99, false, &P::mLabel1),
-        templateField("versionString", 174, kShortVersionKey, "i.e. 1.0.2 Beta 5", &P::mversionString,
-                      &P::versionString_TextChange),
-        preview("versionPreviewShortString", 176, &P::mversionPreviewShortString),
-        label("Label2", -1, "Number", 40, 204, 99, false, &P::mLabel2),
-        templateField("versionNumber", 202, kVersionKey, "Build, i.e. 500", &P::mversionNumber,
-                      &P::versionNumber_TextChange),
-        preview("versionPreviewNumber", 204, &P::mversionPreviewNumber),
+    };
+    pageRows::Rows<P> versions = versionRows();
+    rows.insert(rows.end(), std::make_move_iterator(versions.begin()), std::make_move_iterator(versions.end()));
+    pageRows::build(*this, "cGroupApplicationInfo4_5_alt2", rows);
+}
 
-        label("tLabel", 6, "Credits", 24, 234, 115, true),
+// The version templates and their previews, the credits and the keywords,
+// then the template pair and the preview in the fill.
+pageRows::Rows<cGroupApplicationInfo4_5_alt2> cGroupApplicationInfo4_5_alt2::versionRows()
+{
+    using P = cGroupApplicationInfo4_5_alt2;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    return {
+        pageRows::caption({.name = "Label1", .parent = "general", .left = 40, .top = 176, .width = 99,
+                           .height = 20},
+                          "String", &P::mLabel1),
+        pageRows::field({.name = "versionString", .parent = "general", .left = 145, .top = 174, .width = 135, .height = 22,
+                         .visible = false,
+                         .handlers = [](P& p, Control&) {
+                             p.mversionString->tag = kShortVersionKey;
+                             p.mversionString->TextChange.attach([&p](Control&) { p.versionString_TextChange(); });
+                         }},
+                        &P::mversionString, "i.e. 1.0.2 Beta 5"),
+        pageRows::control({.name = "versionPreviewShortString", .parent = "general", .left = 145, .top = 176, .width = 130,
+                           .height = 20},
+                          &P::mversionPreviewShortString, "Untitled"),
+        pageRows::caption({.name = "Label2", .parent = "general", .left = 40, .top = 204, .width = 99,
+                           .height = 20},
+                          "Number", &P::mLabel2),
+        pageRows::field({.name = "versionNumber", .parent = "general", .left = 145, .top = 202, .width = 135, .height = 22,
+                         .visible = false,
+                         .handlers = [](P& p, Control&) {
+                             p.mversionNumber->tag = kVersionKey;
+                             p.mversionNumber->TextChange.attach([&p](Control&) { p.versionNumber_TextChange(); });
+                         }},
+                        &P::mversionNumber, "Build, i.e. 500"),
+        pageRows::control({.name = "versionPreviewNumber", .parent = "general", .left = 145, .top = 204, .width = 130,
+                           .height = 20},
+                          &P::mversionPreviewNumber, "Untitled"),
+
+        pageRows::caption({.name = "tLabel", .index = 6, .parent = "general", .left = 24, .top = 234, .width = 115,
+                           .height = 20, .lockTop = false, .lockBottom = true},
+                          "Credits", &P::mtLabel, 6),
         {.control = {.name = "creditsControl", .parent = "general", .left = 145, .top = 232, .width = 150, .height = 24,
                      .lockTop = false, .lockBottom = true,
                      .make = make<TWSegmentedControl>(),
@@ -406,7 +394,9 @@ void cGroupApplicationInfo4_5_alt2::layOut()
                          p.mcreditsControl->Open.attach([&p](TWSegmentedControl&) { p.creditsControl_Open(); });
                          p.mcreditsControl->Action.attach([&p](Control&, int segment) { p.creditsControl_Action(segment); });
                      }}},
-        label("tLabel", 7, "Search keywords", 24, 262, 115, true),
+        pageRows::caption({.name = "tLabel", .index = 7, .parent = "general", .left = 24, .top = 262, .width = 115,
+                           .height = 20, .lockTop = false, .lockBottom = true},
+                          "Search keywords", &P::mtLabel, 7),
         {.control = {.name = "searchKeywords", .parent = "general", .left = 145, .top = 260, .width = 283, .height = 22,
                      .lockTop = false, .lockBottom = true,
                      .make = make<textFieldWithTag>(),
@@ -426,7 +416,6 @@ void cGroupApplicationInfo4_5_alt2::layOut()
          }},
         {.step = [this](kestrixDocument&) { updateVersionNumberPreview(); }},
     };
-    pageRows::build(*this, "cGroupApplicationInfo4_5_alt2", rows);
 }
 
 void cGroupApplicationInfo4_5_alt2::requireMarks()

@@ -13,6 +13,7 @@
 #pragma once
 
 #include "app/pages/base/controlsHolder.h"
+#include "app/pages/base/pageRows.h"
 
 #include <array>
 
@@ -97,6 +98,8 @@ public:
 
 private:
     void layOut();
+    // The layout's rows from the version templates on, in creation order.
+    pageRows::Rows<cGroupApplicationInfo4_5_alt2> versionRows();
     // The category and copyright marks of the App Store channel.
     void requireMarks();
     void templateEdited(bool shortString);

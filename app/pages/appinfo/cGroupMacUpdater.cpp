@@ -56,37 +56,39 @@ void cGroupMacUpdater::layOut()
     using kx::ui::table::make;
     // Controls lie in the page's coordinates, inside the box; the focus
     // moves in the order they are made.
-    const auto label = [](int index, int top, const char* text) {
-        return pageRows::caption<P>({.name = "tLabel", .index = kUpdaterFirstLabel + index, .parent = "sectiongroup",
-                                     .left = 28, .top = top, .width = 114, .height = 20},
-                                    text, &P::mtLabel, std::size_t(index));
-    };
     // The two fields write under their tags; a blank one removes its key
     // only when the document holds it.
-    const auto field = [this](const char* name, int top, const char* key, const char* hint,
-                              textFieldWithTag* cGroupMacUpdater::*member) {
-        return pageRows::Row<P>{
-            .control = {.name = name, .parent = "sectiongroup", .left = 148, .top = top, .width = 390, .height = 22,
-                        .lockRight = true,
-                        .make = make<textFieldWithTag>(),
-                        .handlers = [key, hint, member](P& p, Control& c) {
-                            auto& made = as<textFieldWithTag>(c);
-                            made.tag = QString::fromLatin1(key);
-                            made.setHint(QString::fromLatin1(hint));
-                            made.setAllowSpellChecking(false);
-                            p.*member = &made;
-                        }},
-            .binding = Binding{.target = Target::infoPlist(QString::fromLatin1(key)), .rule = Rule::text(Blank::RemovesWhenPresent),
-                               .handler = QString::fromLatin1(name) + QStringLiteral("_TextChange"),
-                               .shown = [this, member] { showTooltip(*(this->*member), (this->*member)->text()); }}};
+    const auto textBinding = [this](const char* name, const char* key, textFieldWithTag* P::*member) {
+        return Binding{.target = Target::infoPlist(QString::fromLatin1(key)), .rule = Rule::text(Blank::RemovesWhenPresent),
+                       .handler = QString::fromLatin1(name) + QStringLiteral("_TextChange"),
+                       .shown = [this, member] { showTooltip(*(this->*member), (this->*member)->text()); }};
     };
     const pageRows::Rows<P> rows = {
-        label(0, 60, "Short Description"),
-        label(1, 86, "Home Page"),
-        label(2, 112, "Long Description"),
-        field("shortDescription", 58, "AppInfo.ShortDescription", "A short 80 Character description of the application",
-              &P::mshortDescription),
-        field("homepageAddress", 84, "AppInfo.HomepageAddress", "The home page of your main website", &P::mhomepageAddress),
+        pageRows::caption({.name = "tLabel", .index = kUpdaterFirstLabel + 0, .parent = "sectiongroup", .left = 28,
+                           .top = 60, .width = 114, .height = 20},
+                          "Short Description", &P::mtLabel, 0),
+        pageRows::caption({.name = "tLabel", .index = kUpdaterFirstLabel + 1, .parent = "sectiongroup", .left = 28,
+                           .top = 86, .width = 114, .height = 20},
+                          "Home Page", &P::mtLabel, 1),
+        pageRows::caption({.name = "tLabel", .index = kUpdaterFirstLabel + 2, .parent = "sectiongroup", .left = 28,
+                           .top = 112, .width = 114, .height = 20},
+                          "Long Description", &P::mtLabel, 2),
+        pageRows::field({.name = "shortDescription", .parent = "sectiongroup", .left = 148, .top = 58, .width = 390,
+                         .height = 22, .lockRight = true,
+                         .handlers = [](P& p, Control&) {
+                             p.mshortDescription->tag = QStringLiteral("AppInfo.ShortDescription");
+                             p.mshortDescription->setAllowSpellChecking(false);
+                         }},
+                        &P::mshortDescription, "A short 80 Character description of the application")
+            .bound(textBinding("shortDescription", "AppInfo.ShortDescription", &P::mshortDescription)),
+        pageRows::field({.name = "homepageAddress", .parent = "sectiongroup", .left = 148, .top = 84, .width = 390,
+                         .height = 22, .lockRight = true,
+                         .handlers = [](P& p, Control&) {
+                             p.mhomepageAddress->tag = QStringLiteral("AppInfo.HomepageAddress");
+                             p.mhomepageAddress->setAllowSpellChecking(false);
+                         }},
+                        &P::mhomepageAddress, "The home page of your main website")
+            .bound(textBinding("homepageAddress", "AppInfo.HomepageAddress", &P::mhomepageAddress)),
         // The text area is no bound row: filled at its place among the
         // rows, and written by its own handler.
         {.control = {.name = "longDescription", .parent = "sectiongroup", .left = 148, .top = 110, .width = 390, .height = 100,
@@ -115,13 +117,11 @@ void cGroupMacUpdater::layOut()
          }},
         // Ticked stores true; cleared removes the key (false is never stored).
         // The three texts follow the box, also while the page is filled.
-        {.control = {.name = "sensitiveApps", .parent = "sectiongroup", .left = 148, .top = 218, .width = 390, .height = 20,
-                     .lockRight = true,
-                     .make = make<kx::ui::CheckBox>(),
-                     .handlers = [](P& p, Control& c) { p.msensitiveApps = &as<kx::ui::CheckBox>(c); }},
-         .label = "Hide from public (sensitive or internal applications)",
-         .binding = Binding{.target = Target::infoPlist(kSensitiveKey), .rule = Rule::entitlement(),
-                            .handler = QStringLiteral("sensitiveApps_Action"), .shown = [this] { enableTexts(); }}},
+        pageRows::checkBox({.name = "sensitiveApps", .parent = "sectiongroup", .left = 148, .top = 218, .width = 390,
+                            .height = 20, .lockRight = true},
+                           &P::msensitiveApps, "Hide from public (sensitive or internal applications)")
+            .bound({.target = Target::infoPlist(kSensitiveKey), .rule = Rule::entitlement(),
+                    .handler = QStringLiteral("sensitiveApps_Action"), .shown = [this] { enableTexts(); }}),
         {.control = {.name = "helpButton", .left = 538, .top = 12, .width = 20, .height = 30, .lockLeft = false, .lockRight = true,
                      .make = make<kx::ui::PushButton>(),
                      .handlers = [](P& p, Control& c) {

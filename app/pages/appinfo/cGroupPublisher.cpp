@@ -91,28 +91,27 @@ void cGroupPublisher::layOut()
         // as the document's tokens fill it in, after every change and every
         // fill.
         table.push_back(
-            {.control = {.name = r.field, .parent = "publisher", .left = 148, .top = top, .width = 390, .height = 22,
-                         .lockRight = true,
-                         .make = make<textFieldWithTag>(),
-                         .handlers = [row](P& p, Control& c) {
-                             auto& field = as<textFieldWithTag>(c);
-                             const Row& shape = rows()[std::size_t(row)];
-                             field.tag = QString::fromLatin1(shape.infoKey);
-                             field.setHint(QString::fromUtf8(shape.hint));
-                             field.setAllowSpellChecking(false);
-                             p.mfields[std::size_t(row)] = &field;
-                         }},
-             .binding = Binding{.target = Target::infoPlist(QString::fromLatin1(r.infoKey)),
-                                .rule = Rule::text(Blank::RemovesWhenPresent),
-                                .handler = QString::fromLatin1(r.field) + QStringLiteral("_TextChange"),
-                                .shown = [this, row] {
-                                    // Outside a document window there is no token replacer to ask.
-                                    if (!scriptEditor())
-                                        return;
-                                    textFieldWithTag* field = mfields[std::size_t(row)];
-                                    if (const std::shared_ptr<kestrixDocument> document = this->document())
-                                        field->setHelpTag(dynamicTextTooltip::forText(field->text(), *document));
-                                }}});
+            pageRows::control({.name = r.field, .parent = "publisher", .left = 148, .top = top, .width = 390, .height = 22,
+                               .lockRight = true,
+                               .handlers = [row](P& p, Control&) {
+                                   textFieldWithTag& field = *p.mfields[std::size_t(row)];
+                                   const Row& shape = rows()[std::size_t(row)];
+                                   field.tag = QString::fromLatin1(shape.infoKey);
+                                   field.setHint(QString::fromUtf8(shape.hint));
+                                   field.setAllowSpellChecking(false);
+                               }},
+                              &P::mfields, std::size_t(row))
+                .bound({.target = Target::infoPlist(QString::fromLatin1(r.infoKey)),
+                        .rule = Rule::text(Blank::RemovesWhenPresent),
+                        .handler = QString::fromLatin1(r.field) + QStringLiteral("_TextChange"),
+                        .shown = [this, row] {
+                            // Outside a document window there is no token replacer to ask.
+                            if (!scriptEditor())
+                                return;
+                            textFieldWithTag* field = mfields[std::size_t(row)];
+                            if (const std::shared_ptr<kestrixDocument> document = this->document())
+                                field->setHelpTag(dynamicTextTooltip::forText(field->text(), *document));
+                        }}));
     }
     table.push_back({.control = {.name = "optionsMenu", .left = 508, .top = 20, .width = 50, .height = 20,
                                  .lockLeft = false, .lockRight = true,

@@ -1,5 +1,7 @@
 #include "app/pages/base/controlTable.h"
 
+#include "app/pages/base/controlFace.h"
+
 #include "app/core/kit/PopupMenuHelpers.h"
 
 #include "shared/document/kestrixDocument.h"
@@ -74,15 +76,7 @@ controlTable::controlTable(Host host) : m_host(std::move(host)) {}
 
 controlTable::Face controlTable::checkBoxFace(kx::ui::CheckBox* control)
 {
-    Face face;
-    face.kind = Face::Kind::Check;
-    face.control = control;
-    face.get = [control] { return kx::Variant(control->value()); };
-    face.set = [control](const kx::Variant& value) { control->setValue(value.toBool()); };
-    face.onChange = [control](std::function<void()> changed) {
-        control->Action.attach([changed](kx::ui::Control&) { changed(); });
-    };
-    return face;
+    return controlFace<kx::ui::CheckBox>::of(*control);
 }
 
 controlTable::~controlTable() = default;

@@ -1,7 +1,5 @@
 #include "app/pages/base/controlsHolder.h"
 
-#include "app/controls/small/pathField.h"
-#include "app/controls/small/TWSwitch.h"
 #include "app/controls/small/requiredIcon.h"
 #include "app/controls/wrappers/TWControlAnimator.h"
 #include "app/core/kit/AnimationPreferences.h"
@@ -10,13 +8,7 @@
 #include "shared/document/kestrixDocument.h"
 #include "shared/kit/Log.h"
 
-#include "platform/ui/controls/CheckBox.h"
-#include "platform/ui/controls/ComboBox.h"
 #include "platform/ui/controls/ContainerControl.h"
-#include "platform/ui/controls/RadioButton.h"
-#include "platform/ui/controls/SegmentedControl.h"
-#include "platform/ui/controls/TextField.h"
-#include "platform/ui/menus/PopupMenu.h"
 #include "platform/ui/windows/Window.h"
 
 #include <cxxabi.h>
@@ -119,122 +111,9 @@ void controlsHolder::addToTable(Face face, Binding binding)
     m_table.add(std::move(face), std::move(binding));
 }
 
-void controlsHolder::bind(kx::ui::TextField* control, Binding binding)
-{
-    Face face;
-    face.kind = Face::Kind::Text;
-    face.control = control;
-    face.get = [control] { return kx::Variant(control->text()); };
-    face.set = [control](const kx::Variant& value) { control->setText(value.toString()); };
-    face.onChange = [control](std::function<void()> changed) {
-        control->TextChange.attach([changed](kx::ui::Control&) { changed(); });
-    };
-    addToTable(std::move(face), std::move(binding));
-}
-
-void controlsHolder::bind(kx::ui::ComboBox* control, Binding binding)
-{
-    Face face;
-    face.kind = Face::Kind::Text;
-    face.control = control;
-    face.get = [control] { return kx::Variant(control->text()); };
-    face.set = [control](const kx::Variant& value) { control->setText(value.toString()); };
-    face.onChange = [control](std::function<void()> changed) {
-        control->TextChange.attach([changed](kx::ui::Control&) { changed(); });
-    };
-    addToTable(std::move(face), std::move(binding));
-}
-
-void controlsHolder::bind(pathField* control, Binding binding)
-{
-    Face face;
-    face.kind = Face::Kind::Text;
-    face.control = control;
-    face.get = [control] { return kx::Variant(control->nativePath()); };
-    face.set = [control](const kx::Variant& value) { control->nativePath(value.toString()); };
-    face.onChange = [control](std::function<void()> changed) {
-        control->pathChanged.attach([changed](pathField&) { changed(); });
-    };
-    addToTable(std::move(face), std::move(binding));
-}
-
-void controlsHolder::bind(kx::ui::CheckBox* control, Binding binding)
-{
-    addToTable(controlTable::checkBoxFace(control), std::move(binding));
-}
-
-void controlsHolder::bind(TWSwitch* control, Binding binding)
-{
-    Face face;
-    face.kind = Face::Kind::Check;
-    face.control = control;
-    face.get = [control] { return kx::Variant(control->value()); };
-    face.set = [control](const kx::Variant& value) { control->value(value.toBool()); };
-    face.onChange = [control](std::function<void()> changed) {
-        control->Action.attach([changed](TWSwitch&) { changed(); });
-    };
-    addToTable(std::move(face), std::move(binding));
-}
-
-void controlsHolder::bind(kx::ui::PopupMenu* control, Binding binding)
-{
-    Face face;
-    face.kind = Face::Kind::Choice;
-    face.control = control;
-    face.popup = control;
-    face.get = [control] { return kx::Variant(control->selectedRowIndex()); };
-    face.set = [control](const kx::Variant& value) {
-        if (value.toInt() < control->RowCount())
-            control->setSelectedRowIndex(value.toInt());
-    };
-    face.rowCount = [control] { return control->RowCount(); };
-    face.onChange = [control](std::function<void()> changed) {
-        control->Change.attach([changed](kx::ui::Control&) { changed(); });
-    };
-    addToTable(std::move(face), std::move(binding));
-}
-
-void controlsHolder::bind(kx::ui::SegmentedControl* control, Binding binding)
-{
-    Face face;
-    face.kind = Face::Kind::Choice;
-    face.control = control;
-    face.get = [control] { return kx::Variant(control->selectedSegmentIndex()); };
-    face.set = [control](const kx::Variant& value) {
-        if (value.toInt() < control->SegmentCount())
-            control->setSelectedSegmentIndex(value.toInt());
-    };
-    face.rowCount = [control] { return control->SegmentCount(); };
-    face.onChange = [control](std::function<void()> changed) {
-        control->Action.attach([changed](kx::ui::Control&, int) { changed(); });
-    };
-    addToTable(std::move(face), std::move(binding));
-}
-
 void controlsHolder::bind(const std::vector<kx::ui::RadioButton*>& members, Binding binding)
 {
-    Face face;
-    face.kind = Face::Kind::Choice;
-    face.control = members.empty() ? nullptr : members.front();
-    face.get = [members] {
-        for (std::size_t index = 0; index < members.size(); ++index) {
-            if (members[index]->value())
-                return kx::Variant(int(index));
-        }
-        return kx::Variant(-1);
-    };
-    face.set = [members](const kx::Variant& value) {
-        const int index = value.toInt();
-        if (index >= 0 && index < int(members.size()))
-            members[std::size_t(index)]->setValue(true);
-    };
-    face.rowCount = [count = int(members.size())] { return count; };
-    face.onChange = [members](std::function<void()> changed) {
-        // A member raises Action only as it becomes the selected one.
-        for (kx::ui::RadioButton* member : members)
-            member->Action.attach([changed](kx::ui::Control&) { changed(); });
-    };
-    addToTable(std::move(face), std::move(binding));
+    addToTable(controlFace<std::vector<kx::ui::RadioButton*>>::of(members), std::move(binding));
 }
 
 std::function<void()> controlsHolder::handler(const QString& name) const

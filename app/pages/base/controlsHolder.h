@@ -17,6 +17,7 @@
 // makeFrame(). Lists, dialogs and drags stay ordinary handlers of the page.
 #pragma once
 
+#include "app/pages/base/controlFace.h"
 #include "app/pages/base/controlTable.h"
 #include "app/pages/base/pageBinding.h"
 #include "app/pages/base/pageFrame.h"
@@ -32,18 +33,11 @@
 #include <vector>
 
 class kestrixDocument;
-class pathField;
 class requiredIcon;
 class ShellDocumentWindow;
-class TWSwitch;
 
 namespace kx::ui {
-class CheckBox;
-class ComboBox;
-class PopupMenu;
 class RadioButton;
-class SegmentedControl;
-class TextField;
 }
 
 class controlsHolder : public TWStackViewItem, public twNotificationListener {
@@ -83,14 +77,12 @@ public:
     virtual void setRight(kx::ui::Control* container, int right);
 
     // ---- the control table ----
-    void bind(kx::ui::TextField* control, Binding binding);
-    void bind(kx::ui::ComboBox* control, Binding binding);
-    void bind(pathField* control, Binding binding);
-    void bind(kx::ui::CheckBox* control, Binding binding);
-    // A switch is shown and written as a check box is.
-    void bind(TWSwitch* control, Binding binding);
-    void bind(kx::ui::PopupMenu* control, Binding binding);
-    void bind(kx::ui::SegmentedControl* control, Binding binding);
+    // A control by the kind it is (see controlFace).
+    template <class T>
+    void bind(T* control, Binding binding)
+    {
+        addToTable(faceOf(*control), std::move(binding));
+    }
     // A control set of radio buttons, by member index.
     void bind(const std::vector<kx::ui::RadioButton*>& members, Binding binding);
     // Hand-written filling at this place among the rows.

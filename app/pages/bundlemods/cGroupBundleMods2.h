@@ -19,6 +19,7 @@
 #pragma once
 
 #include "app/pages/base/controlsHolder.h"
+#include "app/pages/base/pageRows.h"
 
 #include "platform/core/FileItem.h"
 #include "platform/foundation/Ref.h"
@@ -180,7 +181,10 @@ public:
 
 private:
     void layOut();
-    void bindControls();
+    // The layout's rows after the tabs' first controls, in creation order.
+    pageRows::Rows<cGroupBundleMods2> manifestRows();
+    pageRows::Rows<cGroupBundleMods2> listRows();
+    pageRows::Rows<cGroupBundleMods2> finishingRows();
 
     // The window's inventory reader; none outside a document window.
     halvaneLight* inventory() const;

@@ -114,10 +114,24 @@ void cGroupBundleMods2::forgetSharedDrawingForTesting()
 cGroupBundleMods2::cGroupBundleMods2()
 {
     layOut();
-    bindControls();
 }
 
 cGroupBundleMods2::~cGroupBundleMods2() = default;
+
+namespace {
+
+constexpr const char* panel = "thePanel";
+
+// The page fills in another order than its rows are made: the
+// Translations tab's two switches of the cleaning section, then the Build
+// Help fields, one manifest text each, then the viewer's index switch. A
+// stored value of the wrong kind ends the fill at its row.
+enum Fill : int {
+    ProtectHelpBooksFill, RemovePartialsFill, TitleFill, IdentifierFill, TitlePageFill, IconFill, VersionFill,
+    BuildNumberFill, SearchIndexFill,
+};
+
+} // namespace
 
 void cGroupBundleMods2::layOut()
 {
@@ -126,36 +140,193 @@ void cGroupBundleMods2::layOut()
     setHasBackgroundColor(false);
 
     using P = cGroupBundleMods2;
-    using List = TWListboxAquaContentList;
     using kx::ui::Control;
     using kx::ui::table::as;
     using kx::ui::table::make;
-    constexpr const char* panel = "thePanel";
-    // The Build Help tab's one-line texts of the manifest.
-    const auto field = [](const char* name, int left, int top, int width, bool lockLeft, const char* hint,
-                          kx::ui::TextField* P::*member) {
-        return pageRows::Row<P>{
-            .control = {.name = name, .parent = panel, .page = BuildHelp, .left = left, .top = top, .width = width,
-                        .height = 22, .lockLeft = lockLeft, .lockRight = true,
-                        .make = make<kx::ui::TextField>(),
-                        .handlers = [hint, member](P& p, Control& c) {
-                            p.*member = &as<kx::ui::TextField>(c);
-                            (p.*member)->setHint(QString::fromLatin1(hint));
-                        }}};
+    // The tab panel first, then the tabs' controls; the two pull-downs last.
+    pageRows::Rows<P> rows = {
+        {.control = {.name = panel, .left = 20, .top = 20, .width = 538, .height = 476, .lockRight = true, .lockBottom = true,
+                     .make = make<kx::ui::TabPanel>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mthePanel = &as<kx::ui::TabPanel>(c);
+                         for (const char* tab : {"Icons", "Add Files", "Modify Files", "Build Help", "Translations"})
+                             p.mthePanel->Append(QString::fromLatin1(tab));
+                         p.mthePanel->setValue(Icons);
+                         p.mthePanel->Change.attach([&p](Control&) { p.thePanel_Change(); });
+                     }}},
+
+        // ---- Translations: the partial-translations switch ----
+        // A change of the partial-translations switch lists or drops the
+        // partial rows.
+        pageRows::checkBox({.name = "translationsAutoRemovePartials", .parent = panel, .page = Translations, .left = 30,
+                            .top = 85, .width = 508, .height = 20},
+                           &P::mtranslationsAutoRemovePartials, "Automatically remove partial translations")
+            .bound({.target = cleaningFlag("languagePacksRemovePartials"), .rule = Rule::bits(1),
+                    .handler = QStringLiteral("translationsAutoRemovePartials_Action"),
+                    .afterWrite = [this] { updateLanguageList(); }},
+                   RemovePartialsFill),
+        {.control = {.name = "translationsAutoRemovePartialsInfo", .parent = panel, .page = Translations, .left = 50,
+                     .top = 108, .width = 488, .height = 46, .lockRight = true,
+                     .make = make<kx::ui::Label>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mtranslationsAutoRemovePartialsInfo = &as<kx::ui::Label>(c);
+                         p.mtranslationsAutoRemovePartialsInfo->setMultiline(true);
+                         p.mtranslationsAutoRemovePartialsInfo->setFontSize(11);
+                     }},
+         // U+F8FF: the Apple logo of the system font, which our font draws too.
+         .label = "Some components include translations, which are not in the main bundle. These confuse the \uF8FF App "
+                  "Store into listing languages that are not actually supported. Disabling this option allows manual "
+                  "control. To remove a language, select the checkbox next to the language."},
+        {.control = {.name = "translationsSelectAllButton", .parent = panel, .page = Translations, .left = 30, .top = 466,
+                     .width = 90, .height = 20, .lockTop = false, .lockBottom = true,
+                     .make = make<kx::ui::PushButton>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mtranslationsSelectAllButton = &as<kx::ui::PushButton>(c);
+                         p.mtranslationsSelectAllButton->Action.attach([&p](Control&) { p.translationsSelectAllButton_Action(); });
+                     }},
+         .label = "Toggle All"},
+
+        // ---- Icons ----
+        {.control = {.name = "iconList", .parent = panel, .page = Icons, .left = 30, .top = 58, .width = 518, .height = 428,
+                     .lockRight = true, .lockBottom = true,
+                     .make = make<TWGridView>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.miconList = &as<TWGridView>(c);
+                         p.miconList->setScrollingLineStep(30);
+                         p.miconList->setAutohideScrollbars(true);
+                         p.miconList->setTransparent(true);
+                         p.miconList->Open.attach([&p](Control&) { p.iconList_Open(); });
+                         p.miconList->updateLayoutEvent.attach([&p](TWGridView&) { p.iconList_updateLayout(); });
+                     }}},
+
     };
-    // A right-aligned caption of the Build Help tab; one at the right end
-    // follows that end.
-    const auto caption = [](int index, int left, int top, int width, bool atRight, const char* text) {
-        return pageRows::Row<P>{
-            .control = {.name = "tLabel", .index = index, .parent = panel, .page = BuildHelp, .left = left, .top = top,
-                        .width = width, .height = 20, .lockLeft = !atRight, .lockRight = atRight,
-                        .make = make<kx::ui::Label>(),
-                        .handlers = [index](P& p, Control& c) {
-                            p.mtLabel[std::size_t(index)] = &as<kx::ui::Label>(c);
-                            p.mtLabel[std::size_t(index)]->setTextAlign(kx::ui::TextAlign::Right);
+    for (pageRows::Rows<P> more : {manifestRows(), listRows(), finishingRows()})
+        rows.insert(rows.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    pageRows::build(*this, "cGroupBundleMods2", rows);
+}
+
+// The Build Help tab's manifest fields, their captions and markers (the
+// four required fields show their marker and end where it says, also while
+// the tab fills), and the Translations tab's help books' switch.
+pageRows::Rows<cGroupBundleMods2> cGroupBundleMods2::manifestRows()
+{
+    using P = cGroupBundleMods2;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    return {
+        pageRows::field({.name = "manifestIdentifier", .parent = panel, .page = BuildHelp, .left = 152, .top = 135,
+                         .width = 363, .height = 22, .lockRight = true},
+                        &P::mmanifestIdentifier, "com.tarnwell.kestrix4.help")
+            .bound({.target = manifestText("identifier", &kxdAppleHelpManifest::identifier, &kxdAppleHelpManifest::setIdentifier),
+                    .handler = QStringLiteral("manifestIdentifier_TextChange"),
+                    .shown = [this] { showRequired(1); }, .afterWrite = [this] { markManifestAsDirty(); }},
+                   IdentifierFill),
+        pageRows::field({.name = "manifestVersion", .parent = panel, .page = BuildHelp, .left = 152, .top = 160,
+                         .width = 279, .height = 22, .lockRight = true},
+                        &P::mmanifestVersion, "1.5.6")
+            .bound({.target = manifestText("stringVersion", &kxdAppleHelpManifest::stringVersion, &kxdAppleHelpManifest::setStringVersion),
+                    .handler = QStringLiteral("manifestVersion_TextChange"),
+                    .afterWrite = [this] { markManifestAsDirty(); }},
+                   VersionFill),
+        pageRows::caption({.name = "tLabel", .index = 1, .parent = panel, .page = BuildHelp, .left = 28, .top = 135,
+                           .width = 112, .height = 20},
+                          "Identifier", &P::mtLabel, 1),
+        pageRows::caption({.name = "tLabel", .index = 2, .parent = panel, .page = BuildHelp, .left = 28, .top = 110,
+                           .width = 112, .height = 20},
+                          "Title", &P::mtLabel, 2),
+        pageRows::caption({.name = "tLabel", .index = 3, .parent = panel, .page = BuildHelp, .left = 88, .top = 161,
+                           .width = 50, .height = 20},
+                          "Version", &P::mtLabel, 3),
+        pageRows::caption({.name = "tLabel", .index = 4, .parent = panel, .page = BuildHelp, .left = 28, .top = 185,
+                           .width = 112, .height = 20},
+                          "Title Page", &P::mtLabel, 4),
+        pageRows::caption({.name = "tLabel", .index = 5, .parent = panel, .page = BuildHelp, .left = 28, .top = 210,
+                           .width = 112, .height = 20},
+                          "Icon Source", &P::mtLabel, 5),
+        pageRows::caption({.name = "tLabel", .index = 7, .parent = panel, .page = BuildHelp, .left = 443, .top = 162,
+                           .width = 40, .height = 20, .lockLeft = false, .lockRight = true},
+                          "Build", &P::mtLabel, 7),
+        pageRows::field({.name = "manifestBuildNumber", .parent = panel, .page = BuildHelp, .left = 496, .top = 160,
+                         .width = 50, .height = 22, .lockLeft = false, .lockRight = true},
+                        &P::mmanifestBuildNumber, "385")
+            .bound({.target = manifestText("version", &kxdAppleHelpManifest::version, &kxdAppleHelpManifest::setVersion),
+                    .handler = QStringLiteral("manifestBuildNumber_TextChange"),
+                    .afterWrite = [this] { markManifestAsDirty(); }},
+                   BuildNumberFill),
+        pageRows::path({.name = "manifestIconPath", .parent = panel, .page = BuildHelp, .left = 152, .top = 210,
+                        .width = 363, .height = 22, .lockRight = true,
+                        .handlers = [](P& p, Control&) {
+                            p.mmanifestIconPath->selectPath.attach([&p](pathField&) { p.manifestIconPath_selectPath(); });
                         }},
-            .label = text};
+                       &P::mmanifestIconPath)
+            .bound({.target = manifestText("iconPath", &kxdAppleHelpManifest::iconPath, &kxdAppleHelpManifest::setIconPath),
+                    .handler = QStringLiteral("manifestIconPath_pathChanged"), .shown = [this] { showRequired(3); },
+                    .afterWrite = [this] { markManifestAsDirty(); }},
+                   IconFill),
+        pageRows::field({.name = "manifestTitle", .parent = panel, .page = BuildHelp, .left = 152, .top = 109,
+                         .width = 363, .height = 22, .lockRight = true},
+                        &P::mmanifestTitle, "Kestrix Help")
+            .bound({.target = manifestText("Title", &kxdAppleHelpManifest::Title, &kxdAppleHelpManifest::setTitle),
+                    .handler = QStringLiteral("manifestTitle_TextChange"),
+                    .shown = [this] { showRequired(0); }, .afterWrite = [this] { markManifestAsDirty(); }},
+                   TitleFill),
+        pageRows::mark({.name = "reqIcon", .index = 0, .parent = panel, .page = BuildHelp, .left = 526, .top = 110,
+                        .width = 20, .height = 20, .lockLeft = false, .lockRight = true,
+                        .handlers = [](P& p, Control&) { p.mreqIcon[0]->visible(true); }},
+                       &P::mreqIcon, 0),
+        pageRows::mark({.name = "reqIcon", .index = 1, .parent = panel, .page = BuildHelp, .left = 526, .top = 136,
+                        .width = 20, .height = 20, .lockLeft = false, .lockRight = true,
+                        .handlers = [](P& p, Control&) { p.mreqIcon[1]->visible(true); }},
+                       &P::mreqIcon, 1),
+        pageRows::mark({.name = "reqIcon", .index = 2, .parent = panel, .page = BuildHelp, .left = 526, .top = 185,
+                        .width = 20, .height = 20, .lockLeft = false, .lockRight = true,
+                        .handlers = [](P& p, Control&) { p.mreqIcon[2]->visible(true); }},
+                       &P::mreqIcon, 2),
+        pageRows::mark({.name = "reqIcon", .index = 3, .parent = panel, .page = BuildHelp, .left = 526, .top = 211,
+                        .width = 20, .height = 20, .lockLeft = false, .lockRight = true,
+                        .handlers = [](P& p, Control&) { p.mreqIcon[3]->visible(true); }},
+                       &P::mreqIcon, 3),
+        pageRows::field({.name = "manifestTitlePagePath", .parent = panel, .page = BuildHelp, .left = 152, .top = 184,
+                         .width = 363, .height = 22, .lockRight = true},
+                        &P::mmanifestTitlePagePath, "index.html")
+            .bound({.target = manifestText("titlePagePath", &kxdAppleHelpManifest::titlePagePath, &kxdAppleHelpManifest::setTitlePagePath),
+                    .handler = QStringLiteral("manifestTitlePagePath_TextChange"),
+                    .shown = [this] { showRequired(2); }, .afterWrite = [this] { markManifestAsDirty(); }},
+                   TitlePageFill),
+        {.control = {.name = "BuildHelpInfo", .parent = panel, .page = BuildHelp, .left = 40, .top = 58, .width = 498,
+                     .height = 40,
+                     .make = make<kx::ui::Label>(),
+                     .handlers = [](P& p, Control& c) {
+                         p.mBuildHelpInfo = &as<kx::ui::Label>(c);
+                         p.mBuildHelpInfo->setMultiline(true);
+                     }},
+         .label = "Takes a series of folders containing HTML, combines them into an Apple Help Book, which is then added "
+                  "to the application."},
+
+        // ---- Translations: the help books' switch ----
+        pageRows::checkBox({.name = "translationsProtectAppleHelpBooks", .parent = panel, .page = Translations, .left = 30,
+                            .top = 58, .width = 508, .height = 20,
+                            .handlers = [](P& p, Control&) { p.mtranslationsProtectAppleHelpBooks->setValue(true); }},
+                           &P::mtranslationsProtectAppleHelpBooks, "Protect Apple Help Books from translation removal",
+                           "When selected, languages will not be stripped from Apple Help Books, even when specified "
+                           "below to remove such languages.")
+            .bound({.target = cleaningFlag("languagePacksProtectAppleHelpBooks"), .rule = Rule::bits(1),
+                    .handler = QStringLiteral("translationsProtectAppleHelpBooks_Action")},
+                   ProtectHelpBooksFill),
+
     };
+}
+
+// The lists of Add Files, Modify Files and Build Help, each with its notice,
+// and the Translations tab's languages.
+pageRows::Rows<cGroupBundleMods2> cGroupBundleMods2::listRows()
+{
+    using P = cGroupBundleMods2;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    using List = TWListboxAquaContentList;
     // A list of rows filling its tab, and what the page attaches to it.
     const auto list = [](int tab, const char* name, int top, int height, TWStackView* P::*member,
                          std::function<void(P&, TWStackView&)> attach) {
@@ -198,132 +369,7 @@ void cGroupBundleMods2::layOut()
         return notice(tab, name, kBundleListLeft + (kBundleListWidth - kNoticeWidth) / 2,
                       listTop + (listHeight - height) / 3, height, member, text);
     };
-    // A pull-down at the page's top right, shown with its tab.
-    const auto menu = [](const char* name, int top, const char* item, TWPopupMenu* P::*member,
-                         std::function<void(P&, TWPopupMenu&)> attach) {
-        return pageRows::Row<P>{
-            .control = {.name = name, .left = 503, .top = top, .width = 45, .height = 20, .lockLeft = false,
-                        .lockRight = true, .visible = false,
-                        .make = make<TWPopupMenu>(),
-                        .handlers = [item, member, attach](P& p, Control& c) {
-                            TWPopupMenu& made = as<TWPopupMenu>(c);
-                            p.*member = &made;
-                            made.controlStyle = 1;
-                            made.border = Tarnkit::bordered;
-                            made.AddRow(QString());
-                            made.AddRow(QString::fromLatin1(item));
-                            attach(p, made);
-                        }}};
-    };
-    const auto marker = [](int index, int top) {
-        return pageRows::Row<P>{
-            .control = {.name = "reqIcon", .index = index, .parent = panel, .page = BuildHelp, .left = 526, .top = top,
-                        .width = 20, .height = 20, .lockLeft = false, .lockRight = true,
-                        .make = make<requiredIcon>(),
-                        .handlers = [index](P& p, Control& c) {
-                            p.mreqIcon[std::size_t(index)] = &as<requiredIcon>(c);
-                            p.mreqIcon[std::size_t(index)]->visible(true);
-                        }}};
-    };
-
-    // The tab panel first, then the tabs' controls; the two pull-downs last.
-    const pageRows::Rows<P> rows = {
-        {.control = {.name = panel, .left = 20, .top = 20, .width = 538, .height = 476, .lockRight = true, .lockBottom = true,
-                     .make = make<kx::ui::TabPanel>(),
-                     .handlers = [](P& p, Control& c) {
-                         p.mthePanel = &as<kx::ui::TabPanel>(c);
-                         for (const char* tab : {"Icons", "Add Files", "Modify Files", "Build Help", "Translations"})
-                             p.mthePanel->Append(QString::fromLatin1(tab));
-                         p.mthePanel->setValue(Icons);
-                         p.mthePanel->Change.attach([&p](Control&) { p.thePanel_Change(); });
-                     }}},
-
-        // ---- Translations: the partial-translations switch ----
-        {.control = {.name = "translationsAutoRemovePartials", .parent = panel, .page = Translations, .left = 30, .top = 85,
-                     .width = 508, .height = 20,
-                     .make = make<TWCheckBox>(),
-                     .handlers = [](P& p, Control& c) { p.mtranslationsAutoRemovePartials = &as<TWCheckBox>(c); }},
-         .label = "Automatically remove partial translations"},
-        {.control = {.name = "translationsAutoRemovePartialsInfo", .parent = panel, .page = Translations, .left = 50,
-                     .top = 108, .width = 488, .height = 46, .lockRight = true,
-                     .make = make<kx::ui::Label>(),
-                     .handlers = [](P& p, Control& c) {
-                         p.mtranslationsAutoRemovePartialsInfo = &as<kx::ui::Label>(c);
-                         p.mtranslationsAutoRemovePartialsInfo->setMultiline(true);
-                         p.mtranslationsAutoRemovePartialsInfo->setFontSize(11);
-                     }},
-         // U+F8FF: the Apple logo of the system font, which our font draws too.
-         .label = "Some components include translations, which are not in the main bundle. These confuse the \uF8FF App "
-                  "Store into listing languages that are not actually supported. Disabling this option allows manual "
-                  "control. To remove a language, select the checkbox next to the language."},
-        {.control = {.name = "translationsSelectAllButton", .parent = panel, .page = Translations, .left = 30, .top = 466,
-                     .width = 90, .height = 20, .lockTop = false, .lockBottom = true,
-                     .make = make<kx::ui::PushButton>(),
-                     .handlers = [](P& p, Control& c) {
-                         p.mtranslationsSelectAllButton = &as<kx::ui::PushButton>(c);
-                         p.mtranslationsSelectAllButton->Action.attach([&p](Control&) { p.translationsSelectAllButton_Action(); });
-                     }},
-         .label = "Toggle All"},
-
-        // ---- Icons ----
-        {.control = {.name = "iconList", .parent = panel, .page = Icons, .left = 30, .top = 58, .width = 518, .height = 428,
-                     .lockRight = true, .lockBottom = true,
-                     .make = make<TWGridView>(),
-                     .handlers = [](P& p, Control& c) {
-                         p.miconList = &as<TWGridView>(c);
-                         p.miconList->setScrollingLineStep(30);
-                         p.miconList->setAutohideScrollbars(true);
-                         p.miconList->setTransparent(true);
-                         p.miconList->Open.attach([&p](Control&) { p.iconList_Open(); });
-                         p.miconList->updateLayoutEvent.attach([&p](TWGridView&) { p.iconList_updateLayout(); });
-                     }}},
-
-        // ---- Build Help: the manifest's fields, their captions and markers ----
-        field("manifestIdentifier", 152, 135, 363, true, "com.tarnwell.kestrix4.help", &P::mmanifestIdentifier),
-        field("manifestVersion", 152, 160, 279, true, "1.5.6", &P::mmanifestVersion),
-        caption(1, 28, 135, 112, false, "Identifier"),
-        caption(2, 28, 110, 112, false, "Title"),
-        caption(3, 88, 161, 50, false, "Version"),
-        caption(4, 28, 185, 112, false, "Title Page"),
-        caption(5, 28, 210, 112, false, "Icon Source"),
-        caption(7, 443, 162, 40, true, "Build"),
-        field("manifestBuildNumber", 496, 160, 50, false, "385", &P::mmanifestBuildNumber),
-        {.control = {.name = "manifestIconPath", .parent = panel, .page = BuildHelp, .left = 152, .top = 210, .width = 363,
-                     .height = 22, .lockRight = true,
-                     .make = make<pathField>(),
-                     .handlers = [](P& p, Control& c) {
-                         p.mmanifestIconPath = &as<pathField>(c);
-                         p.mmanifestIconPath->selectPath.attach([&p](pathField&) { p.manifestIconPath_selectPath(); });
-                     }}},
-        field("manifestTitle", 152, 109, 363, true, "Kestrix Help", &P::mmanifestTitle),
-        marker(0, 110),
-        marker(1, 136),
-        marker(2, 185),
-        marker(3, 211),
-        field("manifestTitlePagePath", 152, 184, 363, true, "index.html", &P::mmanifestTitlePagePath),
-        {.control = {.name = "BuildHelpInfo", .parent = panel, .page = BuildHelp, .left = 40, .top = 58, .width = 498,
-                     .height = 40,
-                     .make = make<kx::ui::Label>(),
-                     .handlers = [](P& p, Control& c) {
-                         p.mBuildHelpInfo = &as<kx::ui::Label>(c);
-                         p.mBuildHelpInfo->setMultiline(true);
-                     }},
-         .label = "Takes a series of folders containing HTML, combines them into an Apple Help Book, which is then added "
-                  "to the application."},
-
-        // ---- Translations: the help books' switch ----
-        {.control = {.name = "translationsProtectAppleHelpBooks", .parent = panel, .page = Translations, .left = 30,
-                     .top = 58, .width = 508, .height = 20,
-                     .make = make<TWCheckBox>(),
-                     .handlers = [](P& p, Control& c) {
-                         p.mtranslationsProtectAppleHelpBooks = &as<TWCheckBox>(c);
-                         p.mtranslationsProtectAppleHelpBooks->setValue(true);
-                     }},
-         .label = "Protect Apple Help Books from translation removal",
-         .help = "When selected, languages will not be stripped from Apple Help Books, even when specified below to "
-                 "remove such languages."},
-
-        // ---- the lists of Add Files, Modify Files and Build Help, each with its notice ----
+    return {
         list(AddFiles, "bundleAdditions", 58, 428, &P::mbundleAdditions,
              [](P& p, TWStackView& made) {
                  made.Open.attach([&p](Control&) { p.bundleAdditions_Open(); });
@@ -387,7 +433,24 @@ void cGroupBundleMods2::layOut()
         notice(Translations, "translationsListNotice", 149, 238, 60, &P::mtranslationsListNotice,
                "Add an application to the left, to see which translations it contains."),
 
-        // ---- Build Help: building the book ----
+    };
+}
+
+// Building the help book, and the pull-downs of Add Files and Modify Files.
+pageRows::Rows<cGroupBundleMods2> cGroupBundleMods2::finishingRows()
+{
+    using P = cGroupBundleMods2;
+    using kx::ui::Control;
+    using kx::ui::table::as;
+    using kx::ui::table::make;
+    // A pull-down at the page's top right, shown with its tab.
+    const auto pullDown = [](TWPopupMenu& made, const char* item) {
+        made.controlStyle = 1;
+        made.border = Tarnkit::bordered;
+        made.AddRow(QString());
+        made.AddRow(QString::fromLatin1(item));
+    };
+    return {
         {.control = {.name = "manifestBuiltBookShowInFinder", .parent = panel, .page = BuildHelp, .left = 40, .top = 458,
                      .width = 16, .height = 16, .lockTop = false, .lockBottom = true, .visible = false,
                      .make = make<TWPushButton>(),
@@ -410,7 +473,9 @@ void cGroupBundleMods2::layOut()
                          p.mmanifestBuildHelpBook->Action.attach([&p](Control&) { p.manifestBuildHelpBook_Action(); });
                      }},
          .label = "Build Help"},
-        caption(8, 28, 235, 112, false, "Search Index"),
+        pageRows::caption({.name = "tLabel", .index = 8, .parent = panel, .page = BuildHelp, .left = 28, .top = 235,
+                           .width = 112, .height = 20},
+                          "Search Index", &P::mtLabel, 8),
         // The Apple Help index is always built; the box only says so.
         {.control = {.name = "searchIndex", .index = 0, .parent = panel, .page = BuildHelp, .left = 152, .top = 235,
                      .width = 100, .height = 20, .enabled = false,
@@ -420,79 +485,46 @@ void cGroupBundleMods2::layOut()
                          p.msearchIndex[0]->setValue(true);
                      }},
          .label = "Apple Help"},
-        {.control = {.name = "searchIndex", .index = 1, .parent = panel, .page = BuildHelp, .left = 264, .top = 235,
-                     .width = 125, .height = 20,
-                     .make = make<kx::ui::CheckBox>(),
-                     .handlers = [](P& p, Control& c) { p.msearchIndex[1] = &as<kx::ui::CheckBox>(c); }},
-         .label = "TWHelpViewer"},
+        // Box 1 writes the viewer's index switch; box 0 is never enabled.
+        pageRows::checkBox({.name = "searchIndex", .index = 1, .parent = panel, .page = BuildHelp, .left = 264, .top = 235,
+                            .width = 125, .height = 20},
+                           &P::msearchIndex, 1, "TWHelpViewer")
+            .bound({.target = Target::accessor(
+                        QStringLiteral("indexMakeTWHelpViewer"),
+                        [](kestrixDocument& document) -> kx::Variant {
+                            const auto manifest = layoutManifestOf(document);
+                            return manifest ? kx::Variant(manifest->indexMakeTWHelpViewer()) : kx::Variant();
+                        },
+                        [](kestrixDocument& document, const kx::Variant& value) {
+                            if (const auto manifest = layoutManifestOf(document))
+                                manifest->setIndexMakeTWHelpViewer(!value.isNil() && value.toBool());
+                        }),
+                    .rule = Rule::bits(1), .handler = QStringLiteral("searchIndex_Action(1)"),
+                    .afterWrite = [this] { markManifestAsDirty(); }},
+                   SearchIndexFill),
 
         // ---- the pull-downs of Add Files and Modify Files ----
-        menu("addToBundle", 28, "Select files or folders to add...", &P::maddToBundle,
-             [](P& p, TWPopupMenu& made) {
-                 made.Open.attach([&p](TWPopupMenu&) { p.addToBundle_Open(); });
-                 made.Change.attach([&p](Control&) { p.addToBundle_Change(); });
-             }),
-        menu("bundleModificationsAdd", 0, "Manually Add...", &P::mbundleModificationsAdd,
-             [](P& p, TWPopupMenu& made) {
-                 made.Open.attach([&p](TWPopupMenu&) { p.bundleModificationsAdd_Open(); });
-                 made.MouseDown.attach([&p](Control&, int x, int y) { return p.bundleModificationsAdd_MouseDown(x, y); });
-                 made.Change.attach([&p](Control&) { p.bundleModificationsAdd_Change(); });
-             }),
+        pageRows::popup({.name = "addToBundle", .left = 503, .top = 28, .width = 45, .height = 20, .lockLeft = false,
+                         .lockRight = true, .visible = false,
+                         .handlers = [pullDown](P& p, Control&) {
+                             TWPopupMenu& made = *p.maddToBundle;
+                             pullDown(made, "Select files or folders to add...");
+                             made.Open.attach([&p](TWPopupMenu&) { p.addToBundle_Open(); });
+                             made.Change.attach([&p](Control&) { p.addToBundle_Change(); });
+                         }},
+                        &P::maddToBundle),
+        pageRows::popup({.name = "bundleModificationsAdd", .left = 503, .top = 0, .width = 45, .height = 20,
+                         .lockLeft = false, .lockRight = true, .visible = false,
+                         .handlers = [pullDown](P& p, Control&) {
+                             TWPopupMenu& made = *p.mbundleModificationsAdd;
+                             pullDown(made, "Manually Add...");
+                             made.Open.attach([&p](TWPopupMenu&) { p.bundleModificationsAdd_Open(); });
+                             made.MouseDown.attach(
+                                 [&p](Control&, int x, int y) { return p.bundleModificationsAdd_MouseDown(x, y); });
+                             made.Change.attach([&p](Control&) { p.bundleModificationsAdd_Change(); });
+                         }},
+                        &P::mbundleModificationsAdd),
     };
-    pageRows::build(*this, "cGroupBundleMods2", rows);
-}
-
-// The bindings stay a list of their own: the page fills in this order, not
-// in the rows' (creation) order, and a stored value of the wrong kind ends
-// the fill at its row.
-void cGroupBundleMods2::bindControls()
-{
-    // The Translations tab's two switches of the cleaning section; a change of
-    // the partial-translations switch lists or drops the partial rows.
-    bind(mtranslationsProtectAppleHelpBooks, {.target = cleaningFlag("languagePacksProtectAppleHelpBooks"),
-                                              .rule = Rule::bits(1),
-                                              .handler = QStringLiteral("translationsProtectAppleHelpBooks_Action")});
-    bind(mtranslationsAutoRemovePartials,
-         {.target = cleaningFlag("languagePacksRemovePartials"), .rule = Rule::bits(1),
-          .handler = QStringLiteral("translationsAutoRemovePartials_Action"), .afterWrite = [this] { updateLanguageList(); }});
-
-    // The Build Help fields: one manifest text each. The four required ones
-    // show their marker and end where it says, also while the tab fills.
-    const auto dirty = [this] { markManifestAsDirty(); };
-    bind(mmanifestTitle, {.target = manifestText("Title", &kxdAppleHelpManifest::Title, &kxdAppleHelpManifest::setTitle),
-                          .handler = QStringLiteral("manifestTitle_TextChange"),
-                          .shown = [this] { showRequired(0); }, .afterWrite = dirty});
-    bind(mmanifestIdentifier,
-         {.target = manifestText("identifier", &kxdAppleHelpManifest::identifier, &kxdAppleHelpManifest::setIdentifier),
-          .handler = QStringLiteral("manifestIdentifier_TextChange"), .shown = [this] { showRequired(1); },
-          .afterWrite = dirty});
-    bind(mmanifestTitlePagePath, {.target = manifestText("titlePagePath", &kxdAppleHelpManifest::titlePagePath,
-                                                         &kxdAppleHelpManifest::setTitlePagePath),
-                                  .handler = QStringLiteral("manifestTitlePagePath_TextChange"),
-                                  .shown = [this] { showRequired(2); }, .afterWrite = dirty});
-    bind(mmanifestIconPath,
-         {.target = manifestText("iconPath", &kxdAppleHelpManifest::iconPath, &kxdAppleHelpManifest::setIconPath),
-          .handler = QStringLiteral("manifestIconPath_pathChanged"), .shown = [this] { showRequired(3); },
-          .afterWrite = dirty});
-    bind(mmanifestVersion, {.target = manifestText("stringVersion", &kxdAppleHelpManifest::stringVersion,
-                                                   &kxdAppleHelpManifest::setStringVersion),
-                            .handler = QStringLiteral("manifestVersion_TextChange"), .afterWrite = dirty});
-    bind(mmanifestBuildNumber,
-         {.target = manifestText("version", &kxdAppleHelpManifest::version, &kxdAppleHelpManifest::setVersion),
-          .handler = QStringLiteral("manifestBuildNumber_TextChange"), .afterWrite = dirty});
-    // Box 1 writes the viewer's index switch; box 0 is never enabled.
-    bind(msearchIndex[1],
-         {.target = Target::accessor(
-              QStringLiteral("indexMakeTWHelpViewer"),
-              [](kestrixDocument& document) -> kx::Variant {
-                  const auto manifest = layoutManifestOf(document);
-                  return manifest ? kx::Variant(manifest->indexMakeTWHelpViewer()) : kx::Variant();
-              },
-              [](kestrixDocument& document, const kx::Variant& value) {
-                  if (const auto manifest = layoutManifestOf(document))
-                      manifest->setIndexMakeTWHelpViewer(!value.isNil() && value.toBool());
-              }),
-          .rule = Rule::bits(1), .handler = QStringLiteral("searchIndex_Action(1)"), .afterWrite = dirty});
 }
 
 kx::ui::Label* cGroupBundleMods2::tLabel(int index) const

@@ -187,23 +187,21 @@ void cGroupAccessAppleScript::layOut()
                      .handlers = [](P& p, Control& c) { p.mreqIcon = &as<requiredIcon>(c); }}},
         // The usage text: a blank text removes the key (also when absent);
         // the mark is re-checked after every change, also while the page fills.
-        {.control = {.name = "NSAppleEventsUsageDescription", .parent = "general",
+        pageRows::control({.name = "NSAppleEventsUsageDescription", .parent = "general",
                      .left = 154, .top = 61, .width = 358, .height = 22, .lockRight = true,
-                     .make = make<textFieldWithTag>(),
-                     .handlers = [](P& p, Control& c) {
-                         p.mUsage = &as<textFieldWithTag>(c);
+                     .handlers = [](P& p, Control&) {
                          p.mUsage->setHelpTag(sharedStrings::kPrivacyHelpTag());
                          p.mUsage->setHasBorder(true);
                          p.mUsage->setAllowSpellChecking(false);
                          p.mUsage->setHint(QStringLiteral("Apple Script usage (macOS 10.14+)"));
                          p.mUsage->tag = usageKey();
-                     }},
-         .binding = Binding{.target = Target::infoPlist(usageKey()), .rule = Rule::text(pageBinding::Blank::Removes),
+                     }}, &P::mUsage)
+         .bound({.target = Target::infoPlist(usageKey()), .rule = Rule::text(pageBinding::Blank::Removes),
                             .handler = QStringLiteral("NSAppleEventsUsageDescription_TextChange"),
                             // While the page fills nothing is written: the
                             // re-check follows the change itself; otherwise the write.
                             .shown = recheckWhileFilling,
-                            .afterWrite = [this] { updateRequiredFields(true); }}},
+                            .afterWrite = [this] { updateRequiredFields(true); }}),
         {.control = {.name = "Label1", .parent = "general", .left = 52, .top = 104, .width = 235, .height = 20,
                      .make = make<kx::ui::Label>(),
                      .handlers = [](P& p, Control& c) { p.mLabel1 = &as<kx::ui::Label>(c); }},
@@ -226,16 +224,15 @@ void cGroupAccessAppleScript::layOut()
         // and stays faded while the page is collapsed, its value kept.
         // On stores YES, off removes the key; the mark follows it, also while
         // the page fills.
-        {.control = {.name = "TWSwitch1", .left = 520, .top = 20, .width = 38, .height = 25, .lockLeft = false, .lockRight = true,
-                     .make = make<TWSwitch>(),
-                     .handlers = [](P& p, Control& c) {
-                         p.mTWSwitch1 = &as<TWSwitch>(c);
-                         p.madeFrame()->addHeaderControl(p.mTWSwitch1, pageFrame::HeaderLook::Faded);
-                     }},
-         .binding = Binding{.target = Target::entitlements(automationKey()), .rule = Rule::entitlement(),
-                            .handler = QStringLiteral("TWSwitch1_Action"),
-                            .shown = recheckWhileFilling,
-                            .afterChange = [this] { updateRequiredFields(true); }}},
+        pageRows::control({.name = "TWSwitch1", .left = 520, .top = 20, .width = 38, .height = 25, .lockLeft = false,
+                           .lockRight = true,
+                           .handlers = [](P& p, Control&) {
+                               p.madeFrame()->addHeaderControl(p.mTWSwitch1, pageFrame::HeaderLook::Faded);
+                           }},
+                          &P::mTWSwitch1)
+            .bound({.target = Target::entitlements(automationKey()), .rule = Rule::entitlement(),
+                    .handler = QStringLiteral("TWSwitch1_Action"), .shown = recheckWhileFilling,
+                    .afterChange = [this] { updateRequiredFields(true); }}),
         {.step = [this](kestrixDocument& document) {
             // The source application's own text as the placeholder.
             if (document.sourceApp) {

@@ -109,33 +109,28 @@ void cGroupAccessFiles::layOut()
     using kx::ui::table::as;
     using kx::ui::table::make;
     // Page coordinates, inside the box.
-    const auto label = [](std::size_t index, int top, int width, const char* text) {
-        return pageRows::Row<P>{.control = {.name = "tLabel", .index = int(index), .parent = "groupGeneral",
-                                            .left = 52, .top = top, .width = width, .height = 20,
-                                            .make = make<kx::ui::Label>(),
-                                            .handlers = [index](P& p, Control& c) { p.mtLabel[index] = &as<kx::ui::Label>(c); }},
-                                .label = text};
-    };
     pageRows::Rows<P> rows;
     // Each usage row: its label, then its field.
     for (std::size_t row = 0; row < std::size(kUsageRows); ++row) {
         const UsageRow& r = kUsageRows[row];
-        rows.push_back(label(row, r.top, 110, r.label));
-        rows.push_back({.control = {.name = r.name, .parent = "groupGeneral", .left = 154, .top = r.top - 1, .width = 392,
-                                    .height = 22, .lockRight = true,
-                                    .make = make<textFieldWithTag>(),
-                                    .handlers = [row, key = r.key, hint = r.hint](P& p, Control& c) {
-                                        auto& field = as<textFieldWithTag>(c);
-                                        field.tag = QString::fromLatin1(key);
-                                        field.setHint(QString::fromUtf8(hint));
-                                        field.setAllowSpellChecking(true);
-                                        p.musage[row] = &field;
-                                    }},
-                        .binding = Binding{.target = Target::infoPlist(QString::fromLatin1(r.key)),
-                                           .rule = Rule::text(Blank::Removes),
-                                           .handler = QString::fromLatin1(r.name) + QStringLiteral("_TextChange")}});
+        rows.push_back(pageRows::control({.name = "tLabel", .index = int(row), .parent = "groupGeneral", .left = 52,
+                                          .top = r.top, .width = 110, .height = 20},
+                                         &P::mtLabel, row, r.label));
+        rows.push_back(pageRows::control({.name = r.name, .parent = "groupGeneral", .left = 154, .top = r.top - 1,
+                                          .width = 392, .height = 22, .lockRight = true,
+                                          .handlers = [key = r.key, hint = r.hint](P&, Control& c) {
+                                              auto& field = as<textFieldWithTag>(c);
+                                              field.tag = QString::fromLatin1(key);
+                                              field.setHint(QString::fromUtf8(hint));
+                                              field.setAllowSpellChecking(true);
+                                          }},
+                                         &P::musage, row)
+                           .bound({.target = Target::infoPlist(QString::fromLatin1(r.key)), .rule = Rule::text(Blank::Removes),
+                                   .handler = QString::fromLatin1(r.name) + QStringLiteral("_TextChange")}));
     }
-    rows.push_back(label(6, 206, 101, "Quarantine files"));
+    rows.push_back(pageRows::control({.name = "tLabel", .index = 6, .parent = "groupGeneral", .left = 52, .top = 206,
+                                      .width = 101, .height = 20},
+                                     &P::mtLabel, 6, "Quarantine files"));
     for (std::size_t slot = 0; slot < std::size(kIconRows); ++slot) {
         rows.push_back({.control = {.name = "tlabelIcon", .index = kIconRows[slot].index, .parent = "groupGeneral",
                                     .left = 32, .top = kIconRows[slot].top, .width = 16, .height = 20,
@@ -148,23 +143,23 @@ void cGroupAccessFiles::layOut()
     }
     // Auto, On, Off as the three segments; only a click writes (the control
     // raises nothing when a fill selects).
-    rows.push_back({.control = {.name = "LSFileQuarantineEnabled", .parent = "groupGeneral",
-                                .left = 154, .top = 206, .width = 252, .height = 24,
-                                .make = make<darkSegmentedControl>(),
-                                .handlers = [](P& p, Control& c) {
-                                    auto& segments = as<darkSegmentedControl>(c);
-                                    segments.setSelectionStyle(kx::ui::SegmentedControl::Single);
-                                    segments.controlTag = kQuarantineKey;
-                                    for (const Segment& segment : kSegments)
-                                        segments.AddSegment(QString::fromLatin1(segment.caption));
-                                    segments.SizeToFit();
-                                    // No segment is chosen until a document is shown.
-                                    segments.setSelectedSegmentIndex(-1);
-                                    segments.Open.attach([&p](darkSegmentedControl&) { p.LSFileQuarantineEnabled_Open(); });
-                                    p.mLSFileQuarantineEnabled = &segments;
-                                }},
-                    .binding = Binding{.target = Target::infoPlist(kQuarantineKey), .rule = Rule::threeState(),
-                                       .handler = QStringLiteral("LSFileQuarantineEnabled_Action")}});
+    rows.push_back(pageRows::control({.name = "LSFileQuarantineEnabled", .parent = "groupGeneral", .left = 154, .top = 206,
+                                      .width = 252, .height = 24,
+                                      .handlers = [](P& p, Control&) {
+                                          darkSegmentedControl& segments = *p.mLSFileQuarantineEnabled;
+                                          segments.setSelectionStyle(kx::ui::SegmentedControl::Single);
+                                          segments.controlTag = kQuarantineKey;
+                                          for (const Segment& segment : kSegments)
+                                              segments.AddSegment(QString::fromLatin1(segment.caption));
+                                          segments.SizeToFit();
+                                          // No segment is chosen until a document is shown.
+                                          segments.setSelectedSegmentIndex(-1);
+                                          segments.Open.attach(
+                                              [&p](darkSegmentedControl&) { p.LSFileQuarantineEnabled_Open(); });
+                                      }},
+                                     &P::mLSFileQuarantineEnabled)
+                       .bound({.target = Target::infoPlist(kQuarantineKey), .rule = Rule::threeState(),
+                               .handler = QStringLiteral("LSFileQuarantineEnabled_Action")}));
     // The stored object decides by its kind: only a number is a choice (the
     // row above would read the text "YES" as a Boolean).
     rows.push_back({.step = [this](kestrixDocument& document) {

@@ -30,7 +30,6 @@ constexpr int kMarkLeft = 524;
 cGroupAccessHardware::cGroupAccessHardware()
 {
     layOut();
-    bindControls();
 }
 
 void cGroupAccessHardware::layOut()
@@ -48,113 +47,117 @@ void cGroupAccessHardware::layOut()
     using kx::ui::table::as;
     using kx::ui::table::make;
     // Page coordinates, inside the box; the focus runs row by row: box,
-    // field, mark.
-    const auto entitlementBox = [](const char* name, int top, int width, const char* caption,
-                                   checkBoxWithTag* P::*member, bool toEdge = false) {
-        return pageRows::Row<P>{.control = {.name = name, .parent = "groupLocation", .left = kBoxLeft, .top = top,
-                                            .width = width, .height = 20, .lockRight = toEdge,
-                                            .make = make<checkBoxWithTag>(),
-                                            .handlers = [member](P& p, Control& c) { p.*member = &as<checkBoxWithTag>(c); }},
-                                .label = caption};
-    };
-    const auto usageField = [](const char* name, int top, textFieldWithTag* P::*member) {
-        return pageRows::Row<P>{.control = {.name = name, .parent = "groupLocation", .left = kFieldLeft, .top = top,
-                                            .width = kFieldWidth, .height = 22, .lockRight = true,
-                                            .make = make<textFieldWithTag>(),
-                                            .handlers = [member](P& p, Control& c) { p.*member = &as<textFieldWithTag>(c); }}};
-    };
-    // Hidden until a pass shows it, so a new page never shows a mark that
-    // then fades out.
-    const auto mark = [](int index, int top) {
-        return pageRows::Row<P>{.control = {.name = "reqIcon", .index = index, .parent = "groupLocation", .left = kMarkLeft,
-                                            .top = top, .width = 22, .height = 22, .lockLeft = false, .lockRight = true,
-                                            .visible = false,
-                                            .make = make<requiredIcon>(),
-                                            .handlers = [index](P& p, Control& c) {
-                                                p.mreqIcon[std::size_t(index)] = &as<requiredIcon>(c);
-                                            }}};
-    };
-    // Sits in the six blanks that open its box's caption.
-    const auto captionIcon = [](int index, int top) {
-        return pageRows::Row<P>{.control = {.name = "tlabelIcon", .index = index, .parent = "groupLocation",
-                                            .left = kBoxLeft + 23, .top = top, .width = 16, .height = 20,
-                                            .make = make<kx::ui::ImageWell>(),
-                                            .handlers = [index](P& p, Control& c) {
-                                                auto& made = as<kx::ui::ImageWell>(c);
-                                                made.Open.attach([&p](Control& opened) {
-                                                    p.tlabelIcon_Open(as<kx::ui::ImageWell>(opened));
-                                                });
-                                                p.mtlabelIcon[std::size_t(index)] = &made;
-                                            }}};
+    // field, mark. A caption's icon sits in the six blanks that open its
+    // box's caption; a mark is hidden until a pass shows it, so a new page
+    // never shows a mark that then fades out.
+    const kx::ui::table::Row<P>::Handlers iconOpen = [](P& p, Control& c) {
+        as<kx::ui::ImageWell>(c).Open.attach([&p](Control& opened) { p.tlabelIcon_Open(as<kx::ui::ImageWell>(opened)); });
     };
     // The boxes with a field end before it; the others run to the box's edge.
     const int wide = group->width() - (kBoxLeft - group->left()) - 20;
 
+    // The fill sets the boxes in another order than they are made in
+    // (printing, USB, microphone, audio, Bluetooth, camera, location, smart
+    // card), then the fields, then the application's own texts as hints.
     const pageRows::Rows<P> rows = {
-        entitlementBox("blueToothEntitlement", 56, 120, "      Bluetooth", &P::mblueToothEntitlement),
-        captionIcon(0, 56),
-        usageField("blueToothUsage", 55, &P::mblueToothUsage),
-        mark(0, 56),
+        usageDescriptions::entitlementBox(*this,
+                                          {.name = "blueToothEntitlement", .parent = "groupLocation", .left = kBoxLeft, .top = 56,
+                                           .width = 120, .height = 20},
+                                          &P::mblueToothEntitlement, "      Bluetooth", QStringLiteral("com.apple.security.device.bluetooth"), Recheck::AfterWrite,
+                                          usageDescriptions::KeyTag::None,
+                                          pageBinding::Blank::Removes, 4),
+        pageRows::icon({.name = "tlabelIcon", .index = 0, .parent = "groupLocation", .left = kBoxLeft + 23, .top = 56,
+                        .width = 16, .height = 20, .handlers = iconOpen},
+                       &P::mtlabelIcon, 0),
+        usageDescriptions::usageField(*this,
+                                      {.name = "blueToothUsage", .parent = "groupLocation", .left = kFieldLeft, .top = 55,
+                                       .width = kFieldWidth, .height = 22, .lockRight = true},
+                                      &P::mblueToothUsage, "NSBluetoothAlwaysUsageDescription", "Bluetooth usage string (macOS 11.0+)", Variant::A, 8),
+        pageRows::mark({.name = "reqIcon", .index = 0, .parent = "groupLocation", .left = kMarkLeft, .top = 56,
+                        .width = 22, .height = 22, .lockLeft = false, .lockRight = true, .visible = false},
+                       &P::mreqIcon, 0),
 
-        entitlementBox("cameraEntitlement", 81, 120, "\xF0\x9F\x93\xB7 Cameras", &P::mcameraEntitlement),
-        usageField("cameraUsage", 80, &P::mcameraUsage),
-        mark(1, 80),
+        usageDescriptions::entitlementBox(*this,
+                                          {.name = "cameraEntitlement", .parent = "groupLocation", .left = kBoxLeft, .top = 81,
+                                           .width = 120, .height = 20},
+                                          &P::mcameraEntitlement, "\xF0\x9F\x93\xB7 Cameras", QStringLiteral("com.apple.security.device.camera"), Recheck::First,
+                                          usageDescriptions::KeyTag::None,
+                                          pageBinding::Blank::Removes, 5),
+        usageDescriptions::usageField(*this,
+                                      {.name = "cameraUsage", .parent = "groupLocation", .left = kFieldLeft, .top = 80,
+                                       .width = kFieldWidth, .height = 22, .lockRight = true},
+                                      &P::mcameraUsage, "NSCameraUsageDescription", "Camera usage (macOS 10.14+)", Variant::A, 9),
+        pageRows::mark({.name = "reqIcon", .index = 1, .parent = "groupLocation", .left = kMarkLeft, .top = 80,
+                        .width = 22, .height = 22, .lockLeft = false, .lockRight = true, .visible = false},
+                       &P::mreqIcon, 1),
 
-        entitlementBox("audioEntitlement", 106, wide, "\xE2\x8F\xBA Audio Input", &P::maudioEntitlement, true),
+        usageDescriptions::entitlementBox(*this,
+                                          {.name = "audioEntitlement", .parent = "groupLocation", .left = kBoxLeft, .top = 106,
+                                           .width = wide, .height = 20, .lockRight = true},
+                                          &P::maudioEntitlement, "\xE2\x8F\xBA Audio Input", QStringLiteral("com.apple.security.device.audio-input"), Recheck::Never,
+                                          usageDescriptions::KeyTag::None,
+                                          pageBinding::Blank::Removes, 3),
 
-        entitlementBox("locationEntitlement", 131, 120, "\xF0\x9F\xA7\xAD Location", &P::mlocationEntitlement),
-        usageField("locationUsage", 130, &P::mlocationUsage),
-        mark(2, 130),
+        usageDescriptions::entitlementBox(*this,
+                                          {.name = "locationEntitlement", .parent = "groupLocation", .left = kBoxLeft, .top = 131,
+                                           .width = 120, .height = 20},
+                                          &P::mlocationEntitlement, "\xF0\x9F\xA7\xAD Location", QStringLiteral("com.apple.security.personal-information.location"), Recheck::First,
+                                          usageDescriptions::KeyTag::None,
+                                          pageBinding::Blank::Removes, 6),
+        usageDescriptions::usageField(*this,
+                                      {.name = "locationUsage", .parent = "groupLocation", .left = kFieldLeft, .top = 130,
+                                       .width = kFieldWidth, .height = 22, .lockRight = true},
+                                      &P::mlocationUsage, "NSLocationUsageDescription", "Location usage (macOS 10.14+)", Variant::A, 10),
+        pageRows::mark({.name = "reqIcon", .index = 2, .parent = "groupLocation", .left = kMarkLeft, .top = 130,
+                        .width = 22, .height = 22, .lockLeft = false, .lockRight = true, .visible = false},
+                       &P::mreqIcon, 2),
 
-        entitlementBox("microphonesEntitlement", 156, 120, "\xF0\x9F\x8E\xA4 Microphone", &P::mmicrophonesEntitlement),
-        usageField("microphoneUsage", 155, &P::mmicrophoneUsage),
-        mark(3, 155),
+        usageDescriptions::entitlementBox(*this,
+                                          {.name = "microphonesEntitlement", .parent = "groupLocation", .left = kBoxLeft, .top = 156,
+                                           .width = 120, .height = 20},
+                                          &P::mmicrophonesEntitlement, "\xF0\x9F\x8E\xA4 Microphone", QStringLiteral("com.apple.security.device.microphone"), Recheck::First,
+                                          usageDescriptions::KeyTag::None,
+                                          pageBinding::Blank::Removes, 2),
+        usageDescriptions::usageField(*this,
+                                      {.name = "microphoneUsage", .parent = "groupLocation", .left = kFieldLeft, .top = 155,
+                                       .width = kFieldWidth, .height = 22, .lockRight = true},
+                                      &P::mmicrophoneUsage, "NSMicrophoneUsageDescription", "Microphone usage (macOS 10.14+)", Variant::A, 11),
+        pageRows::mark({.name = "reqIcon", .index = 3, .parent = "groupLocation", .left = kMarkLeft, .top = 155,
+                        .width = 22, .height = 22, .lockLeft = false, .lockRight = true, .visible = false},
+                       &P::mreqIcon, 3),
 
-        entitlementBox("printingEntitlement", 181, wide, "\xF0\x9F\x96\xA8 Printing", &P::mprintingEntitlement),
-        entitlementBox("USBEntitlement", 206, wide, "      USB Devices", &P::mUSBEntitlement),
-        captionIcon(1, 206),
-        entitlementBox("smartCardReader", 232, wide, "      Smart Card Reader", &P::msmartCardReader),
-        captionIcon(2, 232),
+        usageDescriptions::entitlementBox(*this,
+                                          {.name = "printingEntitlement", .parent = "groupLocation", .left = kBoxLeft, .top = 181,
+                                           .width = wide, .height = 20, .lockRight = true},
+                                          &P::mprintingEntitlement, "\xF0\x9F\x96\xA8 Printing", QStringLiteral("com.apple.security.print"), Recheck::Never,
+                                          usageDescriptions::KeyTag::None,
+                                          pageBinding::Blank::Removes, 0),
+        usageDescriptions::entitlementBox(*this,
+                                          {.name = "USBEntitlement", .parent = "groupLocation", .left = kBoxLeft, .top = 206,
+                                           .width = wide, .height = 20, .lockRight = true},
+                                          &P::mUSBEntitlement, "      USB Devices", QStringLiteral("com.apple.security.device.usb"), Recheck::Never,
+                                          usageDescriptions::KeyTag::None,
+                                          pageBinding::Blank::Removes, 1),
+        pageRows::icon({.name = "tlabelIcon", .index = 1, .parent = "groupLocation", .left = kBoxLeft + 23, .top = 206,
+                        .width = 16, .height = 20, .handlers = iconOpen},
+                       &P::mtlabelIcon, 1),
+        usageDescriptions::entitlementBox(*this,
+                                          {.name = "smartCardReader", .parent = "groupLocation", .left = kBoxLeft, .top = 232,
+                                           .width = wide, .height = 20, .lockRight = true},
+                                          &P::msmartCardReader, "      Smart Card Reader", QStringLiteral("com.apple.security.smartcard"), Recheck::Never,
+                                          usageDescriptions::KeyTag::None,
+                                          pageBinding::Blank::Removes, 7),
+        pageRows::icon({.name = "tlabelIcon", .index = 2, .parent = "groupLocation", .left = kBoxLeft + 23, .top = 232,
+                        .width = 16, .height = 20, .handlers = iconOpen},
+                       &P::mtlabelIcon, 2),
+        pageRows::step<P>(
+            [this](kestrixDocument& document) {
+                usageDescriptions::showApplicationHints(document,
+                                                        {mblueToothUsage, mcameraUsage, mlocationUsage, mmicrophoneUsage});
+            },
+            12),
     };
     pageRows::build(*this, "cGroupAccessHardware", rows);
-}
-
-void cGroupAccessHardware::bindControls()
-{
-    using usageDescriptions::bindEntitlementBox;
-    // The fill sets the boxes in this order, which is not the order they are
-    // made in: they are bound here, after the rows, not in them.
-    bindEntitlementBox(*this, mprintingEntitlement, QStringLiteral("com.apple.security.print"), Recheck::Never,
-                       QStringLiteral("printingEntitlement_Action"));
-    bindEntitlementBox(*this, mUSBEntitlement, QStringLiteral("com.apple.security.device.usb"), Recheck::Never,
-                       QStringLiteral("USBEntitlement_Action"));
-    bindEntitlementBox(*this, mmicrophonesEntitlement, QStringLiteral("com.apple.security.device.microphone"),
-                       Recheck::First, QStringLiteral("microphonesEntitlement_Action"));
-    bindEntitlementBox(*this, maudioEntitlement, QStringLiteral("com.apple.security.device.audio-input"),
-                       Recheck::Never, QStringLiteral("audioEntitlement_Action"));
-    bindEntitlementBox(*this, mblueToothEntitlement, QStringLiteral("com.apple.security.device.bluetooth"),
-                       Recheck::AfterWrite, QStringLiteral("blueToothEntitlement_Action"));
-    bindEntitlementBox(*this, mcameraEntitlement, QStringLiteral("com.apple.security.device.camera"), Recheck::First,
-                       QStringLiteral("cameraEntitlement_Action"));
-    bindEntitlementBox(*this, mlocationEntitlement, QStringLiteral("com.apple.security.personal-information.location"),
-                       Recheck::First, QStringLiteral("locationEntitlement_Action"));
-    bindEntitlementBox(*this, msmartCardReader, QStringLiteral("com.apple.security.smartcard"), Recheck::Never,
-                       QStringLiteral("smartCardReader_Action"));
-
-    using usageDescriptions::bindField;
-    bindField(*this, mblueToothUsage, QStringLiteral("NSBluetoothAlwaysUsageDescription"),
-              QStringLiteral("Bluetooth usage string (macOS 11.0+)"), Variant::A,
-              QStringLiteral("blueToothUsage_TextChange"));
-    bindField(*this, mcameraUsage, QStringLiteral("NSCameraUsageDescription"),
-              QStringLiteral("Camera usage (macOS 10.14+)"), Variant::A, QStringLiteral("cameraUsage_TextChange"));
-    bindField(*this, mlocationUsage, QStringLiteral("NSLocationUsageDescription"),
-              QStringLiteral("Location usage (macOS 10.14+)"), Variant::A, QStringLiteral("locationUsage_TextChange"));
-    bindField(*this, mmicrophoneUsage, QStringLiteral("NSMicrophoneUsageDescription"),
-              QStringLiteral("Microphone usage (macOS 10.14+)"), Variant::A,
-              QStringLiteral("microphoneUsage_TextChange"));
-    fillStep([this](kestrixDocument& document) {
-        usageDescriptions::showApplicationHints(document, {mblueToothUsage, mcameraUsage, mlocationUsage, mmicrophoneUsage});
-    });
 
     using usageDescriptions::requirePair;
     requirePair(*this, mreqIcon[0], mblueToothEntitlement, mblueToothUsage);

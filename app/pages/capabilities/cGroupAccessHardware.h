@@ -46,7 +46,6 @@ public:
 
 private:
     void layOut();
-    void bindControls();
     void tlabelIcon_Open(kx::ui::ImageWell& well);
 
     checkBoxWithTag* mlocationEntitlement = nullptr;

@@ -33,47 +33,35 @@ cGroupAccessNetworking::cGroupAccessNetworking()
     using kx::ui::Control;
     using kx::ui::table::as;
     using kx::ui::table::make;
-    // Page coordinates, inside the box.
-    const auto label = [](int index, int top, const char* text) {
-        return pageRows::caption<P>({.name = "tLabel", .index = index, .parent = "groupLocation",
-                                     .left = 40, .top = top, .width = 102, .height = 20},
-                                    text, &P::mtLabel, std::size_t(index));
-    };
-    // The boxes take their keys as tags when they open.
-    const auto entitlementBox = [](const char* name, int left, const char* caption, const QString& key,
-                                   TWCheckBox* cGroupAccessNetworking::*member) {
-        return pageRows::Row<P>{.control = {.name = name, .parent = "groupLocation",
-                                            .left = left, .top = 81, .width = 160, .height = 20,
-                                            .make = make<TWCheckBox>(),
-                                            .handlers = [key, member](P& p, Control& c) {
-                                                p.*member = &as<TWCheckBox>(c);
-                                                (p.*member)->Open.attach([key](TWCheckBox& opened) { opened.tag = key; });
-                                            }},
-                                .label = caption};
-    };
+    using usageDescriptions::KeyTag;
+    using usageDescriptions::Recheck;
+    // Page coordinates, inside the box; the fill runs in the rows' order:
+    // the text, then the boxes. The boxes take their keys as tags when they
+    // open.
     const pageRows::Rows<P> rows = {
-        label(0, 56, "UDP Privacy"),
-        {.control = {.name = "networkUsage", .parent = "groupLocation", .left = 154, .top = 55, .width = 392, .height = 22,
-                     .lockRight = true,
-                     .make = make<textFieldWithTag>(),
-                     .handlers = [](P& p, Control& c) { p.mnetworkUsage = &as<textFieldWithTag>(c); }}},
-        label(1, 81, "App Sandbox"),
-        entitlementBox("networkClient", 154, "\u2191 Client (Connect to)", kClientKey, &P::mnetworkClient),
-        entitlementBox("networkServer", 326, "\u2193 Server (Listening)", kServerKey, &P::mnetworkServer),
+        pageRows::caption({.name = "tLabel", .index = 0, .parent = "groupLocation", .left = 40, .top = 56, .width = 102,
+                           .height = 20},
+                          "UDP Privacy", &P::mtLabel, 0),
+        usageDescriptions::usageField(*this,
+                                      {.name = "networkUsage", .parent = "groupLocation", .left = 154, .top = 55,
+                                       .width = 392, .height = 22, .lockRight = true},
+                                      &P::mnetworkUsage, "NSLocalNetworkUsageDescription",
+                                      "Local Network usage (macOS 11.0+)", usageDescriptions::Variant::B),
+        pageRows::caption({.name = "tLabel", .index = 1, .parent = "groupLocation", .left = 40, .top = 81, .width = 102,
+                           .height = 20},
+                          "App Sandbox", &P::mtLabel, 1),
+        usageDescriptions::entitlementBox(*this,
+                                          {.name = "networkClient", .parent = "groupLocation", .left = 154, .top = 81,
+                                           .width = 160, .height = 20},
+                                          &P::mnetworkClient, "\u2191 Client (Connect to)", kClientKey, Recheck::Never,
+                                          KeyTag::OnOpen, pageBinding::Blank::RemovesWhenPresent),
+        usageDescriptions::entitlementBox(*this,
+                                          {.name = "networkServer", .parent = "groupLocation", .left = 326, .top = 81,
+                                           .width = 160, .height = 20},
+                                          &P::mnetworkServer, "\u2193 Server (Listening)", kServerKey, Recheck::Never,
+                                          KeyTag::OnOpen, pageBinding::Blank::RemovesWhenPresent),
     };
     pageRows::build(*this, "cGroupAccessNetworking", rows);
-
-    // The shared usage helpers bind the three (and give the field its key,
-    // hint and privacy advice), in the fill's order: the text, then the boxes.
-    usageDescriptions::bindField(*this, mnetworkUsage, QStringLiteral("NSLocalNetworkUsageDescription"),
-                                 QStringLiteral("Local Network usage (macOS 11.0+)"), usageDescriptions::Variant::B,
-                                 QStringLiteral("networkUsage_TextChange"));
-    usageDescriptions::bindEntitlementBox(*this, mnetworkClient, kClientKey, usageDescriptions::Recheck::Never,
-                                          QStringLiteral("networkClient_Action"),
-                                          pageBinding::Blank::RemovesWhenPresent);
-    usageDescriptions::bindEntitlementBox(*this, mnetworkServer, kServerKey, usageDescriptions::Recheck::Never,
-                                          QStringLiteral("networkServer_Action"),
-                                          pageBinding::Blank::RemovesWhenPresent);
 }
 
 kx::ui::Label* cGroupAccessNetworking::tLabel(int index) const

@@ -90,120 +90,143 @@ cGroupAccessPersonalData::cGroupAccessPersonalData()
     using kx::ui::Control;
     using kx::ui::table::as;
     using kx::ui::table::make;
-    // Page coordinates, inside the box; the rows lie 25 points apart.
-    const auto rowIcon = [](int index, int left, int top) {
-        return pageRows::Row<P>{.control = {.name = "tlabelIcon", .index = index, .parent = "general", .left = left,
-                                            .top = top, .width = 16, .height = 20,
-                                            .make = make<tlabelIconMember>(),
-                                            .handlers = [index](P& p, Control& c) {
-                                                auto& made = as<tlabelIconMember>(c);
-                                                made.Open.attach([&p](iconWell& well) { p.tlabelIcon_Open(well); });
-                                                p.mtlabelIcon[std::size_t(index)] = &made;
-                                            }}};
-    };
-    const auto rowLabel = [](int index, const char* text, int top, int width) {
-        return pageRows::Row<P>{.control = {.name = "privacyLabel", .index = index, .parent = "general", .left = 73,
-                                            .top = top, .width = width, .height = 20,
-                                            .make = make<privacyLabelMember>(),
-                                            .handlers = [index](P& p, Control& c) {
-                                                p.mprivacyLabel[std::size_t(index)] = &as<privacyLabelMember>(c);
-                                            }},
-                                .label = text};
-    };
-    const auto usageField = [](Usage which, int top, int width) {
-        const usageRow& row = kUsages[which];
-        return pageRows::Row<P>{.control = {.name = row.name, .parent = "general", .left = 154, .top = top,
-                                            .width = width, .height = 22, .lockRight = true,
-                                            .make = make<textFieldWithTag>(),
-                                            .handlers = [&row](P& p, Control& c) {
-                                                auto& made = as<textFieldWithTag>(c);
-                                                // The advice (localized); the layout's own properties
-                                                // carry no tooltip.
-                                                made.setHelpTag(sharedStrings::kPrivacyHelpTag());
-                                                made.tag = QString::fromLatin1(row.key);
-                                                made.setHint(QString::fromLatin1(row.hint));
-                                                p.musage[std::size_t(row.which)] = &made;
-                                            }}};
-    };
-    const auto mark = [](int index, int top) {
-        return pageRows::Row<P>{.control = {.name = "reqIcon", .index = index, .parent = "general", .left = 746,
-                                            .top = top, .width = 22, .height = 22, .lockLeft = false, .lockRight = true,
-                                            .make = make<reqIconMember>(),
-                                            .handlers = [index](P& p, Control& c) {
-                                                p.mreqIcon[std::size_t(index)] = &as<reqIconMember>(c);
-                                            }}};
-    };
-    const auto entitlementBox = [](const char* name, const char* caption, const char* key, int top,
-                                   checkBoxWithTag* P::*member) {
-        return pageRows::Row<P>{.control = {.name = name, .parent = "general", .left = 30, .top = top, .width = 131,
-                                            .height = 20,
-                                            .make = make<checkBoxWithTag>(),
-                                            .handlers = [key, member](P& p, Control& c) {
-                                                auto& made = as<checkBoxWithTag>(c);
-                                                // The key lives in the box's tag from its Open on; a
-                                                // page filled outside a window has it already.
-                                                const QString entitlement = QString::fromLatin1(key);
-                                                made.tag = entitlement;
-                                                made.Open.attach([entitlement](TWCheckBox& opened) { opened.tag = entitlement; });
-                                                p.*member = &made;
-                                            }},
-                                .label = caption};
+    // Page coordinates, inside the box; the rows lie 25 points apart. The
+    // fill: the boxes, then the texts in the order of kUsages, then the
+    // application's own texts as hints; not the order the rows are made in.
+    constexpr int kTextsFill = 1;
+    constexpr int kHintsFill = kTextsFill + UsageCount;
+    const kx::ui::table::Row<P>::Handlers iconOpen = [](P& p, Control& c) {
+        as<tlabelIconMember>(c).Open.attach([&p](iconWell& well) { p.tlabelIcon_Open(well); });
     };
 
     const pageRows::Rows<P> rows = {
-        rowIcon(4, 52, 55),
+        pageRows::icon({.name = "tlabelIcon", .index = 4, .parent = "general", .left = 52, .top = 55, .width = 16,
+                        .height = 20, .handlers = iconOpen},
+                       &P::mtlabelIcon, 4),
         // U+F8FF stays as it is; the fallback font draws it.
-        rowLabel(0, "\xEF\xA3\xBF Music", 55, 79),
-        usageField(Music, 55, 614),
-        mark(0, 80),
-        usageField(Calendar, 80, 580),
-        entitlementBox("calendarEntitlement", "      Calendar", "com.apple.security.personal-information.calendars", 80,
-                       &P::mcalendarEntitlement),
-        rowIcon(0, 51, 80),
-        usageField(Contacts, 105, 580),
-        mark(1, 105),
-        entitlementBox("contactsEntitlement", "      Contacts", "com.apple.security.personal-information.addressbook", 105,
-                       &P::mcontactsEntitlement),
-        rowIcon(1, 51, 105),
-        rowIcon(5, 51, 130),
-        rowLabel(2, "Home Kit", 130, 80),
-        usageField(HomeKit, 130, 614),
-        rowIcon(6, 51, 155),
-        rowLabel(3, "Motion", 155, 70),
-        usageField(Motion, 155, 614),
-        entitlementBox("photosEntitlement", "      Photos", "com.apple.security.personal-information.photos-library", 180,
-                       &P::mphotosEntitlement),
-        usageField(Photos, 180, 580),
-        mark(2, 180),
-        rowIcon(2, 51, 180),
-        usageField(Reminders, 205, 614),
-        rowIcon(3, 51, 205),
-        rowLabel(1, "Reminders", 205, 70),
-        usageField(Siri, 230, 614),
-        rowIcon(7, 51, 230),
-        rowLabel(4, "Siri", 231, 70),
-        usageField(Speech, 255, 614),
-        rowIcon(8, 51, 255),
-        rowLabel(5, "Speech", 255, 70),
+        pageRows::control({.name = "privacyLabel", .index = 0, .parent = "general", .left = 73, .top = 55, .width = 79,
+                           .height = 20},
+                          &P::mprivacyLabel, 0, "\xEF\xA3\xBF Music"),
+        usageDescriptions::usageField(*this,
+                                      {.name = kUsages[Music].name, .parent = "general", .left = 154, .top = 55,
+                                       .width = 614, .height = 22, .lockRight = true},
+                                      &P::musage, Music, kUsages[Music].key, kUsages[Music].hint, kUsages[Music].variant,
+                                      kTextsFill + Music),
+        pageRows::mark({.name = "reqIcon", .index = 0, .parent = "general", .left = 746, .top = 80, .width = 22,
+                        .height = 22, .lockLeft = false, .lockRight = true},
+                       &P::mreqIcon, 0),
+        usageDescriptions::usageField(*this,
+                                      {.name = kUsages[Calendar].name, .parent = "general", .left = 154, .top = 80,
+                                       .width = 580, .height = 22, .lockRight = true},
+                                      &P::musage, Calendar, kUsages[Calendar].key, kUsages[Calendar].hint, kUsages[Calendar].variant,
+                                      kTextsFill + Calendar),
+        usageDescriptions::entitlementBox(*this,
+                                          {.name = "calendarEntitlement", .parent = "general", .left = 30, .top = 80, .width = 131,
+                                           .height = 20},
+                                          &P::mcalendarEntitlement, "      Calendar", QStringLiteral("com.apple.security.personal-information.calendars"),
+                                          usageDescriptions::Recheck::First, usageDescriptions::KeyTag::Always,
+                                          Blank::RemovesWhenPresent),
+        pageRows::icon({.name = "tlabelIcon", .index = 0, .parent = "general", .left = 51, .top = 80, .width = 16,
+                        .height = 20, .handlers = iconOpen},
+                       &P::mtlabelIcon, 0),
+        usageDescriptions::usageField(*this,
+                                      {.name = kUsages[Contacts].name, .parent = "general", .left = 154, .top = 105,
+                                       .width = 580, .height = 22, .lockRight = true},
+                                      &P::musage, Contacts, kUsages[Contacts].key, kUsages[Contacts].hint, kUsages[Contacts].variant,
+                                      kTextsFill + Contacts),
+        pageRows::mark({.name = "reqIcon", .index = 1, .parent = "general", .left = 746, .top = 105, .width = 22,
+                        .height = 22, .lockLeft = false, .lockRight = true},
+                       &P::mreqIcon, 1),
+        usageDescriptions::entitlementBox(*this,
+                                          {.name = "contactsEntitlement", .parent = "general", .left = 30, .top = 105, .width = 131,
+                                           .height = 20},
+                                          &P::mcontactsEntitlement, "      Contacts", QStringLiteral("com.apple.security.personal-information.addressbook"),
+                                          usageDescriptions::Recheck::First, usageDescriptions::KeyTag::Always,
+                                          Blank::RemovesWhenPresent),
+        pageRows::icon({.name = "tlabelIcon", .index = 1, .parent = "general", .left = 51, .top = 105, .width = 16,
+                        .height = 20, .handlers = iconOpen},
+                       &P::mtlabelIcon, 1),
+        pageRows::icon({.name = "tlabelIcon", .index = 5, .parent = "general", .left = 51, .top = 130, .width = 16,
+                        .height = 20, .handlers = iconOpen},
+                       &P::mtlabelIcon, 5),
+        pageRows::control({.name = "privacyLabel", .index = 2, .parent = "general", .left = 73, .top = 130, .width = 80,
+                           .height = 20},
+                          &P::mprivacyLabel, 2, "Home Kit"),
+        usageDescriptions::usageField(*this,
+                                      {.name = kUsages[HomeKit].name, .parent = "general", .left = 154, .top = 130,
+                                       .width = 614, .height = 22, .lockRight = true},
+                                      &P::musage, HomeKit, kUsages[HomeKit].key, kUsages[HomeKit].hint, kUsages[HomeKit].variant,
+                                      kTextsFill + HomeKit),
+        pageRows::icon({.name = "tlabelIcon", .index = 6, .parent = "general", .left = 51, .top = 155, .width = 16,
+                        .height = 20, .handlers = iconOpen},
+                       &P::mtlabelIcon, 6),
+        pageRows::control({.name = "privacyLabel", .index = 3, .parent = "general", .left = 73, .top = 155, .width = 70,
+                           .height = 20},
+                          &P::mprivacyLabel, 3, "Motion"),
+        usageDescriptions::usageField(*this,
+                                      {.name = kUsages[Motion].name, .parent = "general", .left = 154, .top = 155,
+                                       .width = 614, .height = 22, .lockRight = true},
+                                      &P::musage, Motion, kUsages[Motion].key, kUsages[Motion].hint, kUsages[Motion].variant,
+                                      kTextsFill + Motion),
+        usageDescriptions::entitlementBox(*this,
+                                          {.name = "photosEntitlement", .parent = "general", .left = 30, .top = 180, .width = 131,
+                                           .height = 20},
+                                          &P::mphotosEntitlement, "      Photos", QStringLiteral("com.apple.security.personal-information.photos-library"),
+                                          usageDescriptions::Recheck::First, usageDescriptions::KeyTag::Always,
+                                          Blank::RemovesWhenPresent),
+        usageDescriptions::usageField(*this,
+                                      {.name = kUsages[Photos].name, .parent = "general", .left = 154, .top = 180,
+                                       .width = 580, .height = 22, .lockRight = true},
+                                      &P::musage, Photos, kUsages[Photos].key, kUsages[Photos].hint, kUsages[Photos].variant,
+                                      kTextsFill + Photos),
+        pageRows::mark({.name = "reqIcon", .index = 2, .parent = "general", .left = 746, .top = 180, .width = 22,
+                        .height = 22, .lockLeft = false, .lockRight = true},
+                       &P::mreqIcon, 2),
+        pageRows::icon({.name = "tlabelIcon", .index = 2, .parent = "general", .left = 51, .top = 180, .width = 16,
+                        .height = 20, .handlers = iconOpen},
+                       &P::mtlabelIcon, 2),
+        usageDescriptions::usageField(*this,
+                                      {.name = kUsages[Reminders].name, .parent = "general", .left = 154, .top = 205,
+                                       .width = 614, .height = 22, .lockRight = true},
+                                      &P::musage, Reminders, kUsages[Reminders].key, kUsages[Reminders].hint, kUsages[Reminders].variant,
+                                      kTextsFill + Reminders),
+        pageRows::icon({.name = "tlabelIcon", .index = 3, .parent = "general", .left = 51, .top = 205, .width = 16,
+                        .height = 20, .handlers = iconOpen},
+                       &P::mtlabelIcon, 3),
+        pageRows::control({.name = "privacyLabel", .index = 1, .parent = "general", .left = 73, .top = 205, .width = 70,
+                           .height = 20},
+                          &P::mprivacyLabel, 1, "Reminders"),
+        usageDescriptions::usageField(*this,
+                                      {.name = kUsages[Siri].name, .parent = "general", .left = 154, .top = 230,
+                                       .width = 614, .height = 22, .lockRight = true},
+                                      &P::musage, Siri, kUsages[Siri].key, kUsages[Siri].hint, kUsages[Siri].variant,
+                                      kTextsFill + Siri),
+        pageRows::icon({.name = "tlabelIcon", .index = 7, .parent = "general", .left = 51, .top = 230, .width = 16,
+                        .height = 20, .handlers = iconOpen},
+                       &P::mtlabelIcon, 7),
+        pageRows::control({.name = "privacyLabel", .index = 4, .parent = "general", .left = 73, .top = 231, .width = 70,
+                           .height = 20},
+                          &P::mprivacyLabel, 4, "Siri"),
+        usageDescriptions::usageField(*this,
+                                      {.name = kUsages[Speech].name, .parent = "general", .left = 154, .top = 255,
+                                       .width = 614, .height = 22, .lockRight = true},
+                                      &P::musage, Speech, kUsages[Speech].key, kUsages[Speech].hint, kUsages[Speech].variant,
+                                      kTextsFill + Speech),
+        pageRows::icon({.name = "tlabelIcon", .index = 8, .parent = "general", .left = 51, .top = 255, .width = 16,
+                        .height = 20, .handlers = iconOpen},
+                       &P::mtlabelIcon, 8),
+        pageRows::control({.name = "privacyLabel", .index = 5, .parent = "general", .left = 73, .top = 255, .width = 70,
+                           .height = 20},
+                          &P::mprivacyLabel, 5, "Speech"),
+        // Once taken from the application, a hint stays until the page is
+        // made anew: a later fill never puts the layout's text back.
+        pageRows::step<P>(
+            [this](kestrixDocument& document) {
+                usageDescriptions::showApplicationHints(document, {musage.begin(), musage.end()});
+            },
+            kHintsFill),
     };
     pageRows::build(*this, "cGroupAccessPersonalData", rows);
-
-    // The fill: the boxes, then the texts, then the application's own texts
-    // as hints; not the order the rows are made in, so they are bound here.
-    for (checkBoxWithTag* box : {mcalendarEntitlement, mcontactsEntitlement, mphotosEntitlement})
-        usageDescriptions::bindEntitlementBox(*this, box, box->tag.toString(), usageDescriptions::Recheck::First,
-                                              box->name() + QStringLiteral("_Action"),
-                                              Blank::RemovesWhenPresent);
-    for (const usageRow& row : kUsages) {
-        textFieldWithTag* field = usage(row.which);
-        usageDescriptions::bindField(*this, field, field->tag, field->hint(), row.variant,
-                                     field->name() + QStringLiteral("_TextChange"));
-    }
-    // Once taken from the application, a hint stays until the page is made
-    // anew: a later fill never puts the layout's text back.
-    fillStep([this](kestrixDocument& document) {
-        usageDescriptions::showApplicationHints(document, {musage.begin(), musage.end()});
-    });
 
     usageDescriptions::requirePair(*this, mreqIcon[0], mcalendarEntitlement, usage(Calendar));
     usageDescriptions::requirePair(*this, mreqIcon[1], mcontactsEntitlement, usage(Contacts));

@@ -123,12 +123,27 @@ bool holdsWord(const Foundation::NSArray& array, const QString& word)
     return false;
 }
 
+// A service box carries its word or key as its tag from its Open on. The
+// two whose words go into the services array (those with an action of their
+// own) have them already, for a page filled outside a window.
+kx::ui::table::Row<cGroupAppleOnlineServices>::Handlers serviceTag(const QString& tag,
+                                                                   void (cGroupAppleOnlineServices::*action)() = nullptr)
+{
+    return [tag, action](cGroupAppleOnlineServices& p, kx::ui::Control& c) {
+        TWCheckBox& box = kx::ui::table::as<TWCheckBox>(c);
+        box.Open.attach([tag](TWCheckBox& opened) { opened.tag = kx::Variant(tag); });
+        if (action) {
+            box.tag = kx::Variant(tag);
+            box.Action.attach([&p, action](kx::ui::Control&) { (p.*action)(); });
+        }
+    };
+}
+
 } // namespace
 
 cGroupAppleOnlineServices::cGroupAppleOnlineServices()
 {
     layOut();
-    bindControls();
 }
 
 void cGroupAppleOnlineServices::layOut()
@@ -140,65 +155,39 @@ void cGroupAppleOnlineServices::layOut()
     using kx::ui::Control;
     using kx::ui::table::as;
     using kx::ui::table::make;
-    // A list of container identifiers on its tab; `then` runs once it is placed.
-    const auto containers = [](const char* name, int tab, NSArrayStringListForAqua* cGroupAppleOnlineServices::*member,
-                               std::function<void(P&)> then = {}) {
-        return pageRows::Row<P>{.control = {.name = name, .parent = "TabPanel1", .page = tab,
-                                            .left = 40, .top = 90, .width = 498, .height = 108,
-                                            .lockRight = true, .lockBottom = true,
-                                            .make = make<NSArrayStringListForAqua>(),
-                                            .settings = kx::ui::table::set<NSArrayStringListForAqua>(
-                                                [](NSArrayStringListForAqua& list) { list.setAllowAutoHideScrollbars(true); }),
-                                            .handlers = [member, then](P& p, Control& c) {
-                                                p.*member = &as<NSArrayStringListForAqua>(c);
-                                                if (then)
-                                                    then(p);
-                                            }}};
-    };
-    // A service box carries its word or key as its tag from its Open on. The
-    // two whose words go into the services array (those with an action of
-    // their own) have them already, for a page filled outside a window.
-    const auto service = [](const char* name, int left, int top, const char* caption, const QString& tag,
-                            TWCheckBox* cGroupAppleOnlineServices::*member,
-                            void (cGroupAppleOnlineServices::*action)() = nullptr) {
-        return pageRows::Row<P>{.control = {.name = name, .parent = "appSandbox",
-                                            .left = left, .top = top, .width = 220, .height = 20,
-                                            .make = make<TWCheckBox>(),
-                                            .handlers = [tag, member, action](P& p, Control& c) {
-                                                TWCheckBox& box = as<TWCheckBox>(c);
-                                                p.*member = &box;
-                                                box.Open.attach([tag](TWCheckBox& opened) { opened.tag = kx::Variant(tag); });
-                                                if (action) {
-                                                    box.tag = kx::Variant(tag);
-                                                    box.Action.attach([&p, action](Control&) { (p.*action)(); });
-                                                }
-                                            }},
-                                .label = caption};
-    };
-
+    const std::function<void(Control&)> autoHidingScrollbars = kx::ui::table::set<NSArrayStringListForAqua>(
+        [](NSArrayStringListForAqua& list) { list.setAllowAutoHideScrollbars(true); });
+    // Everything fills in row order except the key-value box, the push
+    // environment, the container environment and the App Store box: they fill
+    // after the services array's boxes, in this order.
+    enum Fill : int { RowOrderFill, KeyValueFill, PushFill, ContainerEnvironmentFill, AppStoreOnlyFill };
     pageRows::Rows<P> rows = {
         // The header row: the container environment and the App Store box,
         // hidden while collapsed.
-        {.control = {.name = "iCloudStatus", .left = 286, .top = 21, .width = 130, .height = 20,
-                     .lockLeft = false, .lockRight = true,
-                     .make = make<TWPopupMenu>(),
-                     .handlers = [](P& p, Control& c) {
-                         p.miCloudStatus = &as<TWPopupMenu>(c);
-                         environmentRows(*p.miCloudStatus, kContainerEnvironmentKey);
-                         p.madeFrame()->addHeaderControl(p.miCloudStatus, pageFrame::HeaderLook::Hidden);
-                     }}},
-        {.control = {.name = "appStoreOnly", .left = 428, .top = 21, .width = 130, .height = 20,
-                     .lockLeft = false, .lockRight = true,
-                     .make = make<TWCheckBox>(),
-                     .handlers = [](P& p, Control& c) {
-                         p.mappStoreOnly = &as<TWCheckBox>(c);
-                         p.mappStoreOnly->setValue(true);
-                         p.madeFrame()->addHeaderControl(p.mappStoreOnly, pageFrame::HeaderLook::Hidden);
-                     }},
-         .label = "\uF8FF App Store Only",
-         .help = "When unselected iCloud is enabled for Website Deployment as well as \uF8FF App Store Submission. Although "
-                 "iCloud is suppsoed to be supported for Website Deployment, many a developer has failed to make it "
-                 "\"Work\"."},
+        pageRows::popup({.name = "iCloudStatus", .left = 286, .top = 21, .width = 130, .height = 20, .lockLeft = false,
+                         .lockRight = true,
+                         .handlers = [](P& p, Control&) {
+                             environmentRows(*p.miCloudStatus, kContainerEnvironmentKey);
+                             p.madeFrame()->addHeaderControl(p.miCloudStatus, pageFrame::HeaderLook::Hidden);
+                         }},
+                        &P::miCloudStatus)
+            .bound({.target = environment(kContainerEnvironmentKey), .rule = Rule::rowTags(),
+                    .handler = QStringLiteral("iCloudStatus_Change")},
+                   ContainerEnvironmentFill),
+        // Ticked: App Store only (bit 4 clear).
+        pageRows::checkBox({.name = "appStoreOnly", .left = 428, .top = 21, .width = 130, .height = 20, .lockLeft = false,
+                            .lockRight = true,
+                            .handlers = [](P& p, Control&) {
+                                p.mappStoreOnly->setValue(true);
+                                p.madeFrame()->addHeaderControl(p.mappStoreOnly, pageFrame::HeaderLook::Hidden);
+                            }},
+                           &P::mappStoreOnly, "\uF8FF App Store Only",
+                           "When unselected iCloud is enabled for Website Deployment as well as \uF8FF App Store "
+                           "Submission. Although iCloud is suppsoed to be supported for Website Deployment, many a "
+                           "developer has failed to make it \"Work\".")
+            .bound({.target = Target::section(DocumentSettingsKeys::kCodesigning, QStringLiteral("iCloud")),
+                    .rule = Rule::bits(kWebToo, true), .handler = QStringLiteral("appStoreOnly_Action")},
+                   AppStoreOnlyFill),
 
         // The container lists, one per tab.
         {.control = {.name = "TabPanel1", .parent = "body", .left = 30, .top = 56, .width = 518, .height = 150,
@@ -210,26 +199,33 @@ void cGroupAppleOnlineServices::layOut()
                          p.mTabPanel1->Append(QStringLiteral("Development Containers"));
                          p.mTabPanel1->setValue(0);
                      }}},
-        containers("productionContainers", 0, &P::mproductionContainers),
+        // A list of container identifiers per tab.
+        pageRows::control({.name = "productionContainers", .parent = "TabPanel1", .page = 0, .left = 40, .top = 90,
+                           .width = 498, .height = 108, .lockRight = true, .lockBottom = true,
+                           .settings = autoHidingScrollbars},
+                          &P::mproductionContainers),
         // Both lists placed, each gets its handlers.
-        containers("DevelopmentContainers", 1, &P::mDevelopmentContainers,
-                   [](P& p) {
-                       p.m_productionHandlers = std::make_unique<stringListHandlers>(
-                           p, *p.mproductionContainers, QStringLiteral("com.apple.developer.icloud-container-identifiers"),
-                           QStringLiteral("Production Container"));
-                       p.m_developmentHandlers = std::make_unique<stringListHandlers>(
-                           p, *p.mDevelopmentContainers,
-                           QStringLiteral("com.apple.developer.icloud-container-development-container-identifiers"),
-                           QStringLiteral("Development Container"));
-                       p.mDevelopmentContainers->customizeContextualMenu.attach(
-                           [&p](TWListboxAquaContentList&, std::shared_ptr<kx::ui::MenuItem>& menu) {
-                               p.DevelopmentContainers_customizeContextualMenu(menu);
-                           });
-                       p.mDevelopmentContainers->processSelectedContextualMenuItem.attach(
-                           [&p](TWListboxAquaContentList&, kx::ui::MenuItem*& item) {
-                               return p.DevelopmentContainers_processSelectedContextualMenuItem(item);
-                           });
-                   }),
+        pageRows::control({.name = "DevelopmentContainers", .parent = "TabPanel1", .page = 1, .left = 40, .top = 90,
+                           .width = 498, .height = 108, .lockRight = true, .lockBottom = true,
+                           .settings = autoHidingScrollbars,
+                           .handlers = [](P& p, Control&) {
+                               p.m_productionHandlers = std::make_unique<stringListHandlers>(
+                                   p, *p.mproductionContainers, QStringLiteral("com.apple.developer.icloud-container-identifiers"),
+                                   QStringLiteral("Production Container"));
+                               p.m_developmentHandlers = std::make_unique<stringListHandlers>(
+                                   p, *p.mDevelopmentContainers,
+                                   QStringLiteral("com.apple.developer.icloud-container-development-container-identifiers"),
+                                   QStringLiteral("Development Container"));
+                               p.mDevelopmentContainers->customizeContextualMenu.attach(
+                                   [&p](TWListboxAquaContentList&, std::shared_ptr<kx::ui::MenuItem>& menu) {
+                                       p.DevelopmentContainers_customizeContextualMenu(menu);
+                                   });
+                               p.mDevelopmentContainers->processSelectedContextualMenuItem.attach(
+                                   [&p](TWListboxAquaContentList&, kx::ui::MenuItem*& item) {
+                                       return p.DevelopmentContainers_processSelectedContextualMenuItem(item);
+                                   });
+                           }},
+                          &P::mDevelopmentContainers),
         // The fill starts with the lists.
         {.step = [this](kestrixDocument& document) {
             mproductionContainers->setDictionary(document.entitlements());
@@ -255,15 +251,38 @@ void cGroupAppleOnlineServices::layOut()
                      .make = make<TWGroupBox>(),
                      .handlers = [](P& p, Control& c) { p.mappSandbox = &as<TWGroupBox>(c); }},
          .label = "Services"},
-        service("iCloudKit", 46, 238, "Cloud Kit", QStringLiteral("CloudKit"), &P::miCloudKit, &P::iCloudKit_Action),
-        service("iCloudDocs", 296, 238, "Cloud Documents", QStringLiteral("CloudDocuments"), &P::miCloudDocs,
-                &P::iCloudDocs_Action),
-        service("kvs", 46, 262, "Key-Value storage", kKeyValueStoreKey, &P::mkvs),
+        pageRows::checkBox({.name = "iCloudKit", .parent = "appSandbox", .left = 46, .top = 238, .width = 220,
+                            .height = 20, .handlers = serviceTag(QStringLiteral("CloudKit"), &P::iCloudKit_Action)},
+                           &P::miCloudKit, "Cloud Kit"),
+        pageRows::checkBox({.name = "iCloudDocs", .parent = "appSandbox", .left = 296, .top = 238, .width = 220,
+                            .height = 20, .handlers = serviceTag(QStringLiteral("CloudDocuments"), &P::iCloudDocs_Action)},
+                           &P::miCloudDocs, "Cloud Documents"),
+        // The key-value box is ticked whenever the key is there, whatever it
+        // holds; a tick stores the token text again.
+        pageRows::checkBox({.name = "kvs", .parent = "appSandbox", .left = 46, .top = 262, .width = 220,
+                            .height = 20, .handlers = serviceTag(kKeyValueStoreKey)},
+                           &P::mkvs, "Key-Value storage")
+            .bound({.target = Target::accessor(
+                        kKeyValueStoreKey,
+                        [](kestrixDocument& document) {
+                            return kx::Variant(document.entitlements()->hasKey(kKeyValueStoreKey));
+                        },
+                        [](kestrixDocument& document, const kx::Variant& value) {
+                            if (value.isNil())
+                                document.entitlements()->remove(kKeyValueStoreKey);
+                            else
+                                document.entitlements()->value(kKeyValueStoreKey,
+                                                               Foundation::NSString(kKeyValueStoreValue).get());
+                        }),
+                    .rule = Rule::entitlement(), .handler = QStringLiteral("kvs_Action")},
+                   KeyValueFill),
     };
     // Game Center fills after the lists and before the services array's boxes.
-    rows.push_back(service("gameCenter", 296, 262, "Game Center", kGameCenterKey, &P::mgameCenter));
-    rows.back().binding = Binding{.target = Target::entitlements(kGameCenterKey), .rule = Rule::entitlement(),
-                                  .handler = QStringLiteral("gameCenter_Action")};
+    rows.push_back(pageRows::checkBox({.name = "gameCenter", .parent = "appSandbox", .left = 296, .top = 262, .width = 220,
+                                .height = 20, .handlers = serviceTag(kGameCenterKey)},
+                               &P::mgameCenter, "Game Center")
+                       .bound({.target = Target::entitlements(kGameCenterKey), .rule = Rule::entitlement(),
+                               .handler = QStringLiteral("gameCenter_Action")}));
     rows.push_back({.step = [this](kestrixDocument& document) {
         const std::shared_ptr<Foundation::NSArray> services = servicesArray(document);
         miCloudDocs->setValue(services && holdsWord(*services, miCloudDocs->tag.toString()));
@@ -274,39 +293,16 @@ void cGroupAppleOnlineServices::layOut()
                      .make = make<kx::ui::Label>(),
                      .handlers = [](P& p, Control& c) { p.mLabel1 = &as<kx::ui::Label>(c); }},
          .label = "\uF8FF Push Notifications"},
-        {.control = {.name = "apn", .parent = "appSandbox", .left = 180, .top = 285, .width = 130, .height = 20,
-                     .make = make<TWPopupMenu>(),
-                     .handlers = [](P& p, Control& c) {
-                         p.mapn = &as<TWPopupMenu>(c);
-                         p.mapn->controlSize = 1;
-                         environmentRows(*p.mapn, kPushKey);
-                     }}},
+        pageRows::popup({.name = "apn", .parent = "appSandbox", .left = 180, .top = 285, .width = 130, .height = 20,
+                         .handlers = [](P& p, Control&) {
+                             p.mapn->controlSize = 1;
+                             environmentRows(*p.mapn, kPushKey);
+                         }},
+                        &P::mapn)
+            .bound({.target = environment(kPushKey), .rule = Rule::rowTags(), .handler = QStringLiteral("apn_Change")},
+                   PushFill),
     });
     pageRows::build(*this, "cGroupAppleOnlineServices", rows);
-}
-
-void cGroupAppleOnlineServices::bindControls()
-{
-    // These four fill after the services array's boxes, in this order, so
-    // they are bound here rather than in their rows (which come first).
-    // The key-value box is ticked whenever the key is there, whatever it
-    // holds; a tick stores the token text again.
-    bind(mkvs, {.target = Target::accessor(
-                    kKeyValueStoreKey,
-                    [](kestrixDocument& document) { return kx::Variant(document.entitlements()->hasKey(kKeyValueStoreKey)); },
-                    [](kestrixDocument& document, const kx::Variant& value) {
-                        if (value.isNil())
-                            document.entitlements()->remove(kKeyValueStoreKey);
-                        else
-                            document.entitlements()->value(kKeyValueStoreKey, Foundation::NSString(kKeyValueStoreValue).get());
-                    }),
-                .rule = Rule::entitlement(), .handler = QStringLiteral("kvs_Action")});
-    bind(mapn, {.target = environment(kPushKey), .rule = Rule::rowTags(), .handler = QStringLiteral("apn_Change")});
-    bind(miCloudStatus, {.target = environment(kContainerEnvironmentKey), .rule = Rule::rowTags(),
-                         .handler = QStringLiteral("iCloudStatus_Change")});
-    // Ticked: App Store only (bit 4 clear).
-    bind(mappStoreOnly, {.target = Target::section(DocumentSettingsKeys::kCodesigning, QStringLiteral("iCloud")),
-                         .rule = Rule::bits(kWebToo, true), .handler = QStringLiteral("appStoreOnly_Action")});
 }
 
 void cGroupAppleOnlineServices::Event_displayData(const std::shared_ptr<kestrixDocument>& document)

@@ -64,7 +64,6 @@ public:
 
 private:
     void layOut();
-    void bindControls();
     // A service box's change: its word appended or every copy removed.
     void serviceChanged(TWCheckBox& box);
 

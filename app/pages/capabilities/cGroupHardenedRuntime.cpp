@@ -106,51 +106,48 @@ void cGroupHardenedRuntime::layOut()
     // Page coordinates, inside the box: boxes at 32, their lines under them
     // at 53, 485 wide. Each box is bound at its row: get-task-allow first,
     // then the five exceptions, then the option bit, the order the page
-    // fills them in.
-    const auto line = [](int index, int left, int top, int width, const char* text) {
-        return pageRows::Row<P>{.control = {.name = "optionInfo", .index = index, .parent = "general",
-                                            .left = left, .top = top, .width = width, .height = 18,
-                                            .lockLeft = index != kHardenedDebugBuildsNote, .lockRight = true,
-                                            .make = make<kx::ui::Label>(),
-                                            .handlers = [index](P& p, Control& c) {
-                                                auto& made = as<kx::ui::Label>(c);
-                                                made.setFontName(QStringLiteral("SmallSystem"));
-                                                if (index == kHardenedDebugBuildsNote)
-                                                    made.setTextAlign(kx::ui::TextAlign::Right);
-                                                p.moptionInfo[std::size_t(index)] = &made;
-                                            }},
-                                .label = text};
-    };
-    const auto box = [](const BitBox& row) {
-        const bool debugging = row.store == Store::DebuggingEntitlement;
-        const QString key = row.key ? QString::fromLatin1(row.key) : QString();
-        return pageRows::Row<P>{
-            .control = {.name = row.name, .parent = "general", .left = 32, .top = row.top, .width = debugging ? 506 : 400,
-                        .height = 20, .lockRight = debugging,
-                        .make = debugging ? make<TWCheckBox>() : make<checkBoxWithTag>(),
-                        .handlers = [which = row.box, key](P& p, Control& c) {
-                            auto& made = as<TWCheckBox>(c);
-                            if (!key.isEmpty()) {
-                                // The key lives in the box's tag from its Open on; a page
-                                // filled outside a window has it already.
-                                made.tag = kx::Variant(key);
-                                made.Open.attach([key](TWCheckBox& opened) { opened.tag = kx::Variant(key); });
-                            }
-                            p.m_boxes[std::size_t(which)] = &made;
-                        }},
-            .label = row.caption,
-            .binding = pageBinding::Binding{.target = targetOf(row, key),
-                                            .rule = row.store == Store::OptionBit ? Rule::bits(row.bit) : Rule::entitlement(),
-                                            .handler = QString::fromLatin1(row.name) + QStringLiteral("_Action")}};
-    };
-    // The entitlement boxes, the debug-builds note beside get-task-allow,
-    // then the option box; each box with its line under it.
+    // fills them in. The debug-builds note sits beside get-task-allow, before
+    // the option box; each box has its line in the small font under it.
     pageRows::Rows<P> rows;
     for (const BitBox& row : kBoxes) {
         if (row.store == Store::OptionBit)
-            rows.push_back(line(kHardenedDebugBuildsNote, 382, 57, 156, "Only applied to debug builds"));
-        rows.push_back(box(row));
-        rows.push_back(line(row.info, 53, row.top + 20, 485, row.infoText));
+            rows.push_back(pageRows::control({.name = "optionInfo", .index = kHardenedDebugBuildsNote, .parent = "general",
+                                              .left = 382, .top = 57, .width = 156, .height = 18, .lockLeft = false,
+                                              .lockRight = true,
+                                              .handlers = [](P&, Control& c) {
+                                                  auto& line = as<kx::ui::Label>(c);
+                                                  line.setFontName(QStringLiteral("SmallSystem"));
+                                                  line.setTextAlign(kx::ui::TextAlign::Right);
+                                              }},
+                                             &P::moptionInfo, kHardenedDebugBuildsNote, "Only applied to debug builds"));
+        const bool debugging = row.store == Store::DebuggingEntitlement;
+        const QString key = row.key ? QString::fromLatin1(row.key) : QString();
+        pageRows::Row<P> made =
+            pageRows::control({.name = row.name, .parent = "general", .left = 32, .top = row.top,
+                               .width = debugging ? 506 : 400, .height = 20, .lockRight = debugging,
+                               .handlers = [key](P&, Control& c) {
+                                   auto& box = as<TWCheckBox>(c);
+                                   if (!key.isEmpty()) {
+                                       // The key lives in the box's tag from its Open on; a page
+                                       // filled outside a window has it already.
+                                       box.tag = kx::Variant(key);
+                                       box.Open.attach([key](TWCheckBox& opened) { opened.tag = kx::Variant(key); });
+                                   }
+                               }},
+                              &P::m_boxes, std::size_t(row.box), row.caption)
+                .bound({.target = targetOf(row, key),
+                        .rule = row.store == Store::OptionBit ? Rule::bits(row.bit) : Rule::entitlement(),
+                        .handler = QString::fromLatin1(row.name) + QStringLiteral("_Action")});
+        // The entitlement boxes carry their key in a tag.
+        if (!debugging)
+            made.control.make = make<checkBoxWithTag>();
+        rows.push_back(std::move(made));
+        rows.push_back(pageRows::control({.name = "optionInfo", .index = row.info, .parent = "general", .left = 53,
+                                          .top = row.top + 20, .width = 485, .height = 18, .lockRight = true,
+                                          .handlers = [](P&, Control& c) {
+                                              as<kx::ui::Label>(c).setFontName(QStringLiteral("SmallSystem"));
+                                          }},
+                                         &P::moptionInfo, std::size_t(row.info), row.infoText));
     }
     pageRows::build(*this, "cGroupHardenedRuntime", rows);
 }

@@ -16,12 +16,8 @@ using pageBinding::Blank;
 using pageBinding::Rule;
 using pageBinding::Target;
 
-void bindField(controlsHolder& page, textFieldWithTag* field, const QString& key, const QString& hint,
-               Variant variant, const QString& handler)
+pageBinding::Binding fieldBinding(controlsHolder& page, const QString& key, Variant variant, const QString& handler)
 {
-    field->tag = key;
-    field->setHint(hint);
-    field->setHelpTag(sharedStrings::kPrivacyHelpTag());
     const bool always = variant == Variant::A || variant == Variant::B;
     const bool rechecks = variant == Variant::A || variant == Variant::D;
     controlsHolder::Binding binding{.target = Target::infoPlist(key),
@@ -39,11 +35,20 @@ void bindField(controlsHolder& page, textFieldWithTag* field, const QString& key
                 page.updateRequiredFields(true);
         };
     }
-    page.bind(field, std::move(binding));
+    return binding;
 }
 
-void bindEntitlementBox(controlsHolder& page, kx::ui::CheckBox* box, const QString& key, Recheck recheck,
-                        const QString& handler, Blank cleared)
+void bindField(controlsHolder& page, textFieldWithTag* field, const QString& key, const QString& hint,
+               Variant variant, const QString& handler)
+{
+    field->tag = key;
+    field->setHint(hint);
+    field->setHelpTag(sharedStrings::kPrivacyHelpTag());
+    page.bind(field, fieldBinding(page, key, variant, handler));
+}
+
+pageBinding::Binding entitlementBinding(controlsHolder& page, const QString& key, Recheck recheck,
+                                        const QString& handler, Blank cleared)
 {
     controlsHolder::Binding binding{.target = Target::entitlements(key), .rule = Rule::entitlement(cleared),
                                     .handler = handler};
@@ -51,8 +56,9 @@ void bindEntitlementBox(controlsHolder& page, kx::ui::CheckBox* box, const QStri
         binding.shown = [&page] { page.updateRequiredFields(true); };
     else if (recheck == Recheck::AfterWrite)
         binding.afterWrite = [&page] { page.updateRequiredFields(true); };
-    page.bind(box, std::move(binding));
+    return binding;
 }
+
 
 bool markShows(bool ticked, kestrixDocument* document, const QString& key)
 {

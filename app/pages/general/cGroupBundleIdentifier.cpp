@@ -61,23 +61,20 @@ void cGroupBundleIdentifier::layOut()
         // The key is the field's tag, for the fill and the write alike. The
         // overrides' own hooks mark the document. While the page is filled
         // the text change only re-checks the identifier.
-        {.control = {.name = "bundleIdentifier", .parent = "minimumOS", .left = 154, .top = 55, .width = 363, .height = 22,
-                     .lockRight = true,
-                     .make = make<textFieldWithTag>(),
-                     .handlers = [](P& p, Control& c) {
-                         p.mbundleIdentifier = &as<textFieldWithTag>(c);
-                         p.mbundleIdentifier->tag = QString::fromLatin1(kBundleIdentifierKey);
-                         p.mbundleIdentifier->setAllowSpellChecking(false);
-                         p.mbundleIdentifier->setHint(QStringLiteral("i.e. \"com.yoursite.appName\""));
-                     }},
-         .help = "Make sure this field contains a valid macOS bundle identifier.\n\n"
-                 "A bundle ID uniquely identifies a single app throughout the system. The bundle ID string must "
-                 "contain only alphanumeric characters (A-Z, a-z, and 0-9), hyphens (-), and periods (.). The "
-                 "string should be in reverse-DNS format. Bundle IDs are case sensitive.\n\n"
-                 "i.e. com.tarnwell.kestrix-4",
-         .binding = Binding{.target = Target::infoPlist(QString::fromLatin1(kBundleIdentifierKey)), .rule = Rule::text(),
-                            .handler = QStringLiteral("bundleIdentifier_TextChange"),
-                            .shown = [this] { updateRequiredFields(true); }}},
+        pageRows::field({.name = "bundleIdentifier", .parent = "minimumOS", .left = 154, .top = 55, .width = 363,
+                         .height = 22, .lockRight = true,
+                         .handlers = [](P& p, Control&) {
+                             p.mbundleIdentifier->tag = QString::fromLatin1(kBundleIdentifierKey);
+                             p.mbundleIdentifier->setAllowSpellChecking(false);
+                         }},
+                        &P::mbundleIdentifier, "i.e. \"com.yoursite.appName\"",
+                        "Make sure this field contains a valid macOS bundle identifier.\n\n"
+                        "A bundle ID uniquely identifies a single app throughout the system. The bundle ID string must "
+                        "contain only alphanumeric characters (A-Z, a-z, and 0-9), hyphens (-), and periods (.). The "
+                        "string should be in reverse-DNS format. Bundle IDs are case sensitive.\n\n"
+                        "i.e. com.tarnwell.kestrix-4")
+            .bound({.target = Target::infoPlist(QString::fromLatin1(kBundleIdentifierKey)), .rule = Rule::text(),
+                    .handler = QStringLiteral("bundleIdentifier_TextChange"), .shown = [this] { updateRequiredFields(true); }}),
         {.control = {.name = "tLabel", .index = 0, .parent = "minimumOS", .left = 40, .top = 56, .width = 102, .height = 20,
                      .make = make<kx::ui::Label>(),
                      .handlers = [](P& p, Control& c) { p.mtLabel = &as<kx::ui::Label>(c); }},

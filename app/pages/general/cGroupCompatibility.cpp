@@ -62,12 +62,19 @@ Target minimumVersion()
         });
 }
 
+// An architecture box's click goes to Arch_Action with its index.
+kx::ui::table::Row<cGroupCompatibility>::Handlers archAction(int index)
+{
+    return [index](cGroupCompatibility& page, kx::ui::Control& made) {
+        kx::ui::table::as<TWCheckBox>(made).Action.attach([&page, index](kx::ui::Control&) { page.Arch_Action(index); });
+    };
+}
+
 } // namespace
 
 cGroupCompatibility::cGroupCompatibility()
 {
     layOut();
-    bindRows();
 }
 
 void cGroupCompatibility::layOut()
@@ -83,134 +90,125 @@ void cGroupCompatibility::layOut()
     using kx::ui::Control;
     using kx::ui::table::as;
     using kx::ui::table::make;
-    using Row = pageRows::Row<P>;
-    // A right-aligned label of the box (or, without a parent, of the page);
-    // the labels beside the switches keep their place at the right edge.
-    const auto label = [](const char* parent, int index, const char* text, int left, int top, int width,
-                          bool atRight = false, const char* name = "tLabel") {
-        return Row{.control = {.name = name, .index = index, .parent = parent, .left = left, .top = top, .width = width,
-                               .height = 20, .lockLeft = !atRight, .lockRight = atRight,
-                               .make = make<kx::ui::Label>(),
-                               .handlers = [index](P& p, Control& c) {
-                                   auto& made = as<kx::ui::Label>(c);
-                                   made.setTextAlign(kx::ui::TextAlign::Right);
-                                   if (index >= 0)
-                                       p.mtLabel[std::size_t(index)] = &made;
-                                   else
-                                       p.mLabel2 = &made;
-                               }},
-                   .label = text};
-    };
-    // An architecture box of the set; each click goes to Arch_Action.
-    const auto box = [](int index, const char* caption, const char* tooltip, int left, int top, int width) {
-        return Row{.control = {.name = "Arch", .index = index, .parent = "minimumOS", .left = left, .top = top,
-                               .width = width, .height = 20,
-                               .make = make<TWCheckBox>(),
-                               .handlers = [index](P& p, Control& c) {
-                                   auto& made = as<TWCheckBox>(c);
-                                   p.mArch[std::size_t(index)] = &made;
-                                   made.Action.attach([&p, index](Control&) { p.Arch_Action(index); });
-                               }},
-                   .label = caption,
-                   .help = tooltip};
-    };
     // A single-selection control of three 36-point segments, "Auto"
     // selected, sized to fit, keeping the key it edits in its controlTag;
     // its Open handler gives the segments their widths.
-    const auto threeStateSwitch = [](const char* parent, const char* name, const char* key, int left, int top,
-                                     darkSegmentedControl* P::*member, void (P::*open)(),
-                                     std::optional<pageBinding::Binding> binding = std::nullopt) {
-        return Row{.control = {.name = name, .parent = parent, .left = left, .top = top, .width = 110, .height = 24,
-                               .lockLeft = false, .lockRight = true,
-                               .make = make<darkSegmentedControl>(),
-                               .handlers = [key, member, open](P& p, Control& c) {
-                                   auto& made = as<darkSegmentedControl>(c);
-                                   made.setSelectionStyle(kx::ui::SegmentedControl::Single);
-                                   made.controlSize = 1;
-                                   for (const char* caption : {"Auto", "On", "Off"})
-                                       made.AddSegment(QString::fromLatin1(caption), 36);
-                                   made.setSelectedSegmentIndex(0);
-                                   made.SizeToFit();
-                                   made.controlTag = QString::fromLatin1(key);
-                                   made.Open.attach([&p, open](darkSegmentedControl&) { (p.*open)(); });
-                                   p.*member = &made;
-                               }},
-                   .binding = std::move(binding)};
+    const auto threeStateSwitch = [](darkSegmentedControl& made, const char* key) {
+        made.setSelectionStyle(kx::ui::SegmentedControl::Single);
+        made.controlSize = 1;
+        for (const char* caption : {"Auto", "On", "Off"})
+            made.AddSegment(QString::fromLatin1(caption), 36);
+        made.setSelectedSegmentIndex(0);
+        made.SizeToFit();
+        made.controlTag = QString::fromLatin1(key);
+    };
+    const auto switchBinding = [](const char* name, const char* key, bool stored) {
+        return Binding{.target = Target::infoPlist(QString::fromLatin1(key)), .rule = Rule::threeState(stored),
+                       .handler = QString::fromLatin1(name) + QStringLiteral("_Action")};
     };
     // Controls lie in the page's coordinates; rows near tops 55, 81 and 106.
-    // The version field and the Retina switch are bound in their rows, the
-    // first two of the fill; the rest of the fill follows in bindRows().
+    // The labels beside the switches keep their place at the right edge. The
+    // fill runs in the order the display shows them: version, Retina,
+    // architectures, Theming, Notch, Glass.
     const pageRows::Rows<P> rows = {
-        {.control = {.name = "reqIcon", .index = 0, .parent = "minimumOS", .left = 326, .top = 55, .width = 20, .height = 20,
-                     .make = make<requiredIcon>(),
-                     .handlers = [](P& p, Control& c) { p.mreqIcon = &as<requiredIcon>(c); }},
-         .help = "The Mac App Store requires a minium of macOS 10.6.6 or newer"},
+        pageRows::mark({.name = "reqIcon", .index = 0, .parent = "minimumOS", .left = 326, .top = 55, .width = 20,
+                        .height = 20},
+                       &P::mreqIcon, "The Mac App Store requires a minium of macOS 10.6.6 or newer"),
         // The version's required-field rule runs first on every text
         // change, also while the page is filled.
-        {.control = {.name = "LSMinimumSystemVersion", .parent = "minimumOS", .left = 154, .top = 55, .width = 160,
-                     .height = 20,
-                     .make = make<kx::ui::ComboBox>(),
-                     .handlers = [](P& p, Control& c) {
-                         p.mLSMinimumSystemVersion = &as<kx::ui::ComboBox>(c);
-                         p.mLSMinimumSystemVersion->setAllowAutoComplete(true);
-                         p.mLSMinimumSystemVersion->AddRow(sharedStrings::kCaptionDoNotChange());
-                         for (const char* row : {"14", "13", "12", "11", "10.15", "10.14", "10.13.6"})
-                             p.mLSMinimumSystemVersion->AddRow(QString::fromLatin1(row));
-                         p.mLSMinimumSystemVersion->setSelectedRowIndex(0);
-                         p.mLSMinimumSystemVersion->Open.attach([&p](Control&) { p.LSMinimumSystemVersion_Open(); });
-                     }},
-         .binding = Binding{.target = minimumVersion(), .rule = Rule::text(),
-                            .handler = QStringLiteral("LSMinimumSystemVersion_TextChanged"),
-                            .shown = [this] { updateRequiredFields(!updating); }}},
-        label("minimumOS", 4, "Architectures", 40, 81, 102),
-        label("minimumOS", 2, "Theming", 363, 55, 56, true),
-        threeStateSwitch("minimumOS", "darkMode", "NSRequiresAquaSystemAppearance", 428, 53, &P::mdarkMode,
-                         &P::darkMode_Open),
-        box(3, "Include all architectures", "No Architecture Stripping", 154, 81, 200),
-        box(0, "32", "Allow 32-Bit Intel compatible code. Apple will not accept new apps or feature updates with this.",
-            154, 106, 40),
-        box(1, "64", "Allow 64-Bit Intel compatible code.", 198, 106, 46),
-        label("minimumOS", 5, "Intel\u00AE", 40, 106, 102),
-        box(2, "64", "Allow 64-Bit Apple Silicon compatible code.", 300, 106, 46),
-        label("minimumOS", -1, "Arm", 250, 106, 46, false, "Label2"),
-        label("minimumOS", 6, "Notch", 363, 81, 56, true),
-        threeStateSwitch("minimumOS", "notchSupport", "NSPrefersDisplaySafeAreaCompatibilityMode", 428, 79,
-                         &P::mnotchSupport, &P::notchSupport_Open),
-        threeStateSwitch("minimumOS", "glassSupport", "UIDesignRequiresCompatibility", 428, 104, &P::mglassSupport,
-                         &P::glassSupport_Open),
-        label("minimumOS", 7, "Glass", 363, 106, 56, true),
-        label(nullptr, 0, "Min OS Version", 40, 55, 102),
+        pageRows::control({.name = "LSMinimumSystemVersion", .parent = "minimumOS", .left = 154, .top = 55, .width = 160,
+                           .height = 20,
+                           .handlers = [](P& p, Control&) {
+                               p.mLSMinimumSystemVersion->setAllowAutoComplete(true);
+                               p.mLSMinimumSystemVersion->AddRow(sharedStrings::kCaptionDoNotChange());
+                               for (const char* row : {"14", "13", "12", "11", "10.15", "10.14", "10.13.6"})
+                                   p.mLSMinimumSystemVersion->AddRow(QString::fromLatin1(row));
+                               p.mLSMinimumSystemVersion->setSelectedRowIndex(0);
+                               p.mLSMinimumSystemVersion->Open.attach([&p](Control&) { p.LSMinimumSystemVersion_Open(); });
+                           }},
+                          &P::mLSMinimumSystemVersion)
+            .bound({.target = minimumVersion(), .rule = Rule::text(),
+                    .handler = QStringLiteral("LSMinimumSystemVersion_TextChanged"),
+                    .shown = [this] { updateRequiredFields(!updating); }},
+                   0),
+        pageRows::caption({.name = "tLabel", .index = 4, .parent = "minimumOS", .left = 40, .top = 81, .width = 102,
+                           .height = 20},
+                          "Architectures", &P::mtLabel, 4),
+        pageRows::caption({.name = "tLabel", .index = 2, .parent = "minimumOS", .left = 363, .top = 55, .width = 56,
+                           .height = 20, .lockLeft = false, .lockRight = true},
+                          "Theming", &P::mtLabel, 2),
+        pageRows::control({.name = "darkMode", .parent = "minimumOS", .left = 428, .top = 53, .width = 110, .height = 24,
+                           .lockLeft = false, .lockRight = true,
+                           .handlers = [threeStateSwitch](P& p, Control&) {
+                               threeStateSwitch(*p.mdarkMode, "NSRequiresAquaSystemAppearance");
+                               p.mdarkMode->Open.attach([&p](darkSegmentedControl&) { p.darkMode_Open(); });
+                           }},
+                          &P::mdarkMode)
+            .bound(switchBinding("darkMode", "NSRequiresAquaSystemAppearance", true), 3),
+        // An architecture box of the set; each click goes to Arch_Action.
+        pageRows::control({.name = "Arch", .index = 3, .parent = "minimumOS", .left = 154, .top = 81, .width = 200,
+                           .height = 20, .handlers = archAction(3)},
+                          &P::mArch, 3, "Include all architectures", "No Architecture Stripping"),
+        pageRows::control({.name = "Arch", .index = 0, .parent = "minimumOS", .left = 154, .top = 106, .width = 40,
+                           .height = 20, .handlers = archAction(0)},
+                          &P::mArch, 0, "32",
+                          "Allow 32-Bit Intel compatible code. Apple will not accept new apps or feature updates with this."),
+        pageRows::control({.name = "Arch", .index = 1, .parent = "minimumOS", .left = 198, .top = 106, .width = 46,
+                           .height = 20, .handlers = archAction(1)},
+                          &P::mArch, 1, "64", "Allow 64-Bit Intel compatible code."),
+        pageRows::caption({.name = "tLabel", .index = 5, .parent = "minimumOS", .left = 40, .top = 106, .width = 102,
+                           .height = 20},
+                          "Intel\u00AE", &P::mtLabel, 5),
+        pageRows::control({.name = "Arch", .index = 2, .parent = "minimumOS", .left = 300, .top = 106, .width = 46,
+                           .height = 20, .handlers = archAction(2)},
+                          &P::mArch, 2, "64", "Allow 64-Bit Apple Silicon compatible code."),
+        pageRows::caption({.name = "Label2", .parent = "minimumOS", .left = 250, .top = 106, .width = 46, .height = 20},
+                          "Arm", &P::mLabel2),
+        pageRows::caption({.name = "tLabel", .index = 6, .parent = "minimumOS", .left = 363, .top = 81, .width = 56,
+                           .height = 20, .lockLeft = false, .lockRight = true},
+                          "Notch", &P::mtLabel, 6),
+        pageRows::control({.name = "notchSupport", .parent = "minimumOS", .left = 428, .top = 79, .width = 110,
+                           .height = 24, .lockLeft = false, .lockRight = true,
+                           .handlers = [threeStateSwitch](P& p, Control&) {
+                               threeStateSwitch(*p.mnotchSupport, "NSPrefersDisplaySafeAreaCompatibilityMode");
+                               p.mnotchSupport->Open.attach([&p](darkSegmentedControl&) { p.notchSupport_Open(); });
+                           }},
+                          &P::mnotchSupport)
+            .bound(switchBinding("notchSupport", "NSPrefersDisplaySafeAreaCompatibilityMode", true), 4),
+        pageRows::control({.name = "glassSupport", .parent = "minimumOS", .left = 428, .top = 104, .width = 110,
+                           .height = 24, .lockLeft = false, .lockRight = true,
+                           .handlers = [threeStateSwitch](P& p, Control&) {
+                               threeStateSwitch(*p.mglassSupport, "UIDesignRequiresCompatibility");
+                               p.mglassSupport->Open.attach([&p](darkSegmentedControl&) { p.glassSupport_Open(); });
+                           }},
+                          &P::mglassSupport)
+            .bound(switchBinding("glassSupport", "UIDesignRequiresCompatibility", true), 5),
+        pageRows::caption({.name = "tLabel", .index = 7, .parent = "minimumOS", .left = 363, .top = 106, .width = 56,
+                           .height = 20, .lockLeft = false, .lockRight = true},
+                          "Glass", &P::mtLabel, 7),
+        pageRows::caption({.name = "tLabel", .index = 0, .left = 40, .top = 55, .width = 102, .height = 20},
+                          "Min OS Version", &P::mtLabel, 0),
         // Kept from an older layout: never shown, read or written.
-        {.control = {.name = "NSSupportsAutomaticGraphicsSwitching", .left = 40, .top = -47, .width = 300, .height = 20,
-                     .visible = false,
-                     .make = make<TWCheckBox>(),
-                     .handlers = [](P& p, Control& c) { p.mNSSupportsAutomaticGraphicsSwitching = &as<TWCheckBox>(c); }},
-         .label = "NSSupportsAutomaticGraphicsSwitching"},
+        pageRows::control({.name = "NSSupportsAutomaticGraphicsSwitching", .left = 40, .top = -47, .width = 300,
+                           .height = 20, .visible = false},
+                          &P::mNSSupportsAutomaticGraphicsSwitching, "NSSupportsAutomaticGraphicsSwitching"),
         // Above the page: built, bound and filled like the other switches,
         // but out of sight. The switches write only when the user presses a
         // segment (a segmented control raises Action for nothing else), so
         // the table's guard never holds a press back.
-        label(nullptr, 1, "Retina", 355, -93, 56),
-        threeStateSwitch(nullptr, "retinaSupport", "NSHighResolutionCapable", 420, -93, &P::mretinaSupport,
-                         &P::retinaSupport_Open,
-                         Binding{.target = Target::infoPlist(QStringLiteral("NSHighResolutionCapable")),
-                                 .rule = Rule::threeState(false), .handler = QStringLiteral("retinaSupport_Action")}),
+        pageRows::caption({.name = "tLabel", .index = 1, .left = 355, .top = -93, .width = 56, .height = 20},
+                          "Retina", &P::mtLabel, 1),
+        pageRows::control({.name = "retinaSupport", .left = 420, .top = -93, .width = 110, .height = 24, .lockLeft = false,
+                           .lockRight = true,
+                           .handlers = [threeStateSwitch](P& p, Control&) {
+                               threeStateSwitch(*p.mretinaSupport, "NSHighResolutionCapable");
+                               p.mretinaSupport->Open.attach([&p](darkSegmentedControl&) { p.retinaSupport_Open(); });
+                           }},
+                          &P::mretinaSupport)
+            .bound(switchBinding("retinaSupport", "NSHighResolutionCapable", false), 1),
+        pageRows::step<P>([this](kestrixDocument& document) { showArchitectures(document); }, 2),
     };
     pageRows::build(*this, "cGroupCompatibility", rows);
-}
-
-void cGroupCompatibility::bindRows()
-{
-    // In the order the display shows them: version, Retina (both bound in
-    // their rows), architectures, Theming, Notch, Glass. These follow the
-    // Retina switch, the last row made, so they are bound here.
-    fillStep([this](kestrixDocument& document) { showArchitectures(document); });
-    bind(mdarkMode, {.target = Target::infoPlist(mdarkMode->controlTag), .rule = Rule::threeState(true),
-                     .handler = QStringLiteral("darkMode_Action")});
-    bind(mnotchSupport, {.target = Target::infoPlist(mnotchSupport->controlTag), .rule = Rule::threeState(true),
-                         .handler = QStringLiteral("notchSupport_Action")});
-    bind(mglassSupport, {.target = Target::infoPlist(mglassSupport->controlTag), .rule = Rule::threeState(true),
-                         .handler = QStringLiteral("glassSupport_Action")});
 }
 
 kx::ui::Label* cGroupCompatibility::tLabel(int index) const

@@ -84,7 +84,6 @@ public:
 
 private:
     void layOut();
-    void bindRows();
     void showArchitectures(kestrixDocument& document);
     void openSwitch(darkSegmentedControl& control);
 

@@ -81,35 +81,20 @@ void cGroupDestination::layOut()
     using kx::ui::table::make;
     const auto refit = [this] { updateRequiredFields(true); };
     // Controls lie in the page's coordinates, inside the box.
-    const auto mark = [](int index, int top, const char* tooltip) {
-        return pageRows::Row<P>{
-            .control = {.name = "reqIcon", .index = index, .parent = "general", .left = kDestinationMarkLeft, .top = top,
-                        .width = 20, .height = 20, .lockLeft = false, .lockRight = true,
-                        .make = make<requiredIcon>(),
-                        .handlers = [index](P& p, Control& c) { p.mreqIcon[std::size_t(index)] = &as<requiredIcon>(c); }},
-            .help = tooltip};
-    };
     // Both fields end over their hidden marks until the first mark update.
     constexpr int fieldWidth = kDestinationMarkLeft + 20 - kDestinationFieldLeft;
     const pageRows::Rows<P> rows = {
-        {.control = {.name = "destinationLocation", .index = 0, .parent = "general", .left = 30, .top = 54, .width = 238,
-                     .height = 20,
-                     .make = make<kx::ui::RadioButton>(),
-                     .handlers = [](P& p, Control& c) { p.mdestinationLocation[0] = &as<kx::ui::RadioButton>(c); }},
-         .label = "Same as source application"},
+        pageRows::radio({.name = "destinationLocation", .index = 0, .parent = "general", .left = 30, .top = 54,
+                         .width = 238, .height = 20},
+                        &P::mdestinationLocation, 0, "Same as source application"),
         // The set of two is bound as one row, once both are placed; it fills
         // first. "Same as source application" clears bit 1, "To folder" sets it.
-        {.control = {.name = "destinationLocation", .index = 1, .parent = "general", .left = 30, .top = 79, .width = 112,
-                     .height = 20,
-                     .make = make<kx::ui::RadioButton>(),
-                     .handlers = [](P& p, Control& c) {
-                         p.mdestinationLocation[1] = &as<kx::ui::RadioButton>(c);
-                         p.mdestinationLocation[0]->setValue(true);
-                     }},
-         .label = "To folder",
-         .binding = Binding{.target = options(), .rule = Rule::exclusiveBits({0, kToFolder}),
-                            .handler = QStringLiteral("destinationLocation_Action"), .afterWrite = refit},
-         .bindsSet = true},
+        pageRows::radio({.name = "destinationLocation", .index = 1, .parent = "general", .left = 30, .top = 79,
+                         .width = 112, .height = 20,
+                         .handlers = [](P& p, Control&) { p.mdestinationLocation[0]->setValue(true); }},
+                        &P::mdestinationLocation, 1, "To folder")
+            .boundSet({.target = options(), .rule = Rule::exclusiveBits({0, kToFolder}),
+                       .handler = QStringLiteral("destinationLocation_Action"), .afterWrite = refit}),
         // The row shows "To folder" when the bit is set and leaves the set
         // alone when it is not; a refill must show the other member then.
         {.step = [this](kestrixDocument& document) {
@@ -121,43 +106,45 @@ void cGroupDestination::layOut()
              }
              mdestinationLocation[Tarnkit::hasBitSet(stored, kToFolder) ? 1 : 0]->setValue(true);
          }},
-        {.control = {.name = "useSubfolder", .parent = "general", .left = 30, .top = 104, .width = 115, .height = 20,
-                     .make = make<kx::ui::CheckBox>(),
-                     .handlers = [](P& p, Control& c) { p.museSubfolder = &as<kx::ui::CheckBox>(c); }},
-         .label = "Use Subfolder",
-         .binding = Binding{.target = options(), .rule = Rule::bits(kUseSubfolder),
-                            .handler = QStringLiteral("useSubfolder_Action"), .afterWrite = refit}},
-        {.control = {.name = "destinationPath", .parent = "general", .left = kDestinationFieldLeft, .top = 79,
-                     .width = fieldWidth, .height = 22, .lockRight = true,
-                     .make = make<pathField>(),
-                     .handlers = [](P& p, Control& c) {
-                         pathField& field = as<pathField>(c);
-                         p.mdestinationPath = &field;
-                         field.hint(QStringLiteral("Destination path, do not leave blank if \"To Folder\" is selected."));
-                         field.Open.attach([&p](Control&) { p.destinationPath_Open(); });
-                         field.selectPath.attach([&p](pathField&) { p.destinationPath_selectPath(); });
-                         field.dragEnter.attach(
-                             [&p](pathField&, kx::ui::DragItem& item, int action) { return p.destinationPath_dragEnter(item, action); });
-                         field.dropObject.attach(
-                             [&p](pathField&, kx::ui::DragItem& item, int action) { p.destinationPath_dropObject(item, action); });
-                     }},
-         .binding = Binding{.target = Target::destination(QStringLiteral("path")), .rule = Rule::text(),
-                            .handler = QStringLiteral("destinationPath_pathChanged"), .afterWrite = refit}},
-        {.control = {.name = "destinationSubFolderName", .parent = "general", .left = kDestinationFieldLeft, .top = 103,
-                     .width = fieldWidth, .height = 22, .lockRight = true,
-                     .make = make<kx::ui::TextField>(),
-                     .handlers = [](P& p, Control& c) {
-                         auto& field = as<kx::ui::TextField>(c);
-                         p.mdestinationSubFolderName = &field;
-                         field.setAllowSpellChecking(false);
-                         field.setMaximumCharactersAllowed(0);
-                         field.setHint(QStringLiteral("Subfolder name"));
-                         field.MouseEnter.attach([&p](Control&) { p.destinationSubFolderName_MouseEnter(); });
-                     }},
-         .binding = Binding{.target = Target::destination(QStringLiteral("subFolderName")), .rule = Rule::text(),
-                            .handler = QStringLiteral("destinationSubFolderName_TextChange"), .afterWrite = refit}},
-        mark(0, 79, "Must be a valid path, use the \"Choose\" button to select a path, or choose \"Same as source application\"."),
-        mark(1, 104, "Must not be blank if \"Use Subfolder\" is selected."),
+        pageRows::checkBox({.name = "useSubfolder", .parent = "general", .left = 30, .top = 104, .width = 115, .height = 20},
+                           &P::museSubfolder, "Use Subfolder")
+            .bound({.target = options(), .rule = Rule::bits(kUseSubfolder), .handler = QStringLiteral("useSubfolder_Action"),
+                    .afterWrite = refit}),
+        pageRows::path({.name = "destinationPath", .parent = "general", .left = kDestinationFieldLeft, .top = 79,
+                        .width = fieldWidth, .height = 22, .lockRight = true,
+                        .handlers = [](P& p, Control&) {
+                            pathField& field = *p.mdestinationPath;
+                            field.Open.attach([&p](Control&) { p.destinationPath_Open(); });
+                            field.selectPath.attach([&p](pathField&) { p.destinationPath_selectPath(); });
+                            field.dragEnter.attach([&p](pathField&, kx::ui::DragItem& item, int action) {
+                                return p.destinationPath_dragEnter(item, action);
+                            });
+                            field.dropObject.attach([&p](pathField&, kx::ui::DragItem& item, int action) {
+                                p.destinationPath_dropObject(item, action);
+                            });
+                        }},
+                       &P::mdestinationPath, "Destination path, do not leave blank if \"To Folder\" is selected.")
+            .bound({.target = Target::destination(QStringLiteral("path")), .rule = Rule::text(),
+                    .handler = QStringLiteral("destinationPath_pathChanged"), .afterWrite = refit}),
+        pageRows::field({.name = "destinationSubFolderName", .parent = "general", .left = kDestinationFieldLeft, .top = 103,
+                         .width = fieldWidth, .height = 22, .lockRight = true,
+                         .handlers = [](P& p, Control&) {
+                             kx::ui::TextField& field = *p.mdestinationSubFolderName;
+                             field.setAllowSpellChecking(false);
+                             field.setMaximumCharactersAllowed(0);
+                             field.MouseEnter.attach([&p](Control&) { p.destinationSubFolderName_MouseEnter(); });
+                         }},
+                        &P::mdestinationSubFolderName, "Subfolder name")
+            .bound({.target = Target::destination(QStringLiteral("subFolderName")), .rule = Rule::text(),
+                    .handler = QStringLiteral("destinationSubFolderName_TextChange"), .afterWrite = refit}),
+        pageRows::mark({.name = "reqIcon", .index = 0, .parent = "general", .left = kDestinationMarkLeft, .top = 79,
+                        .width = 20, .height = 20, .lockLeft = false, .lockRight = true},
+                       &P::mreqIcon, 0,
+                       "Must be a valid path, use the \"Choose\" button to select a path, or choose \"Same as source "
+                       "application\"."),
+        pageRows::mark({.name = "reqIcon", .index = 1, .parent = "general", .left = kDestinationMarkLeft, .top = 104,
+                        .width = 20, .height = 20, .lockLeft = false, .lockRight = true},
+                       &P::mreqIcon, 1, "Must not be blank if \"Use Subfolder\" is selected."),
     };
     pageRows::build(*this, "cGroupDestination", rows);
 

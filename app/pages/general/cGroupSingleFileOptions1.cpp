@@ -147,24 +147,21 @@ void cGroupSingleFileOptions1::layOut()
         {.step = [this](kestrixDocument& document) { showName(document); }},
         // While the page is filled the text change only re-checks the prefix;
         // the section's own hooks mark the document.
-        {.control = {.name = "bundleIdentifier", .parent = "identifierGroup", .left = 154, .top = 55, .width = 300, .height = 22,
-                     .lockRight = true,
-                     .make = make<textFieldWithTag>(),
-                     .handlers = [](P& p, Control& c) {
-                         p.mbundleIdentifier = &as<textFieldWithTag>(c);
-                         p.mbundleIdentifier->tag = QStringLiteral("CFBundleIdentifier");
-                         p.mbundleIdentifier->setAllowSpellChecking(false);
-                         p.mbundleIdentifier->setHint(QStringLiteral("i.e. \"com.yoursite\""));
-                     }},
-         .help = "Make sure this field contains a valid macOS bundle identifier prefix.\r\r"
-                 "A bundle ID uniquely identifies a single app throughout the system. The bundle ID string must "
-                 "contain only alphanumeric characters (A-Z, a-z, and 0-9), hyphens (-), and periods (.). The "
-                 "string should be in reverse-DNS format. Bundle IDs are case sensitive.\r\r"
-                 "The prefix \"com.tarnwell\" with an application called \"kxhelper\" becomes "
-                 "\"com.tarnwell.kxhelper\"",
-         .binding = Binding{.target = prefixTarget(), .rule = Rule::text(),
-                            .handler = QStringLiteral("bundleIdentifier_TextChange"),
-                            .shown = [this] { updateRequiredFields(true); }}},
+        pageRows::field({.name = "bundleIdentifier", .parent = "identifierGroup", .left = 154, .top = 55, .width = 300,
+                         .height = 22, .lockRight = true,
+                         .handlers = [](P& p, Control&) {
+                             p.mbundleIdentifier->tag = QStringLiteral("CFBundleIdentifier");
+                             p.mbundleIdentifier->setAllowSpellChecking(false);
+                         }},
+                        &P::mbundleIdentifier, "i.e. \"com.yoursite\"",
+                        "Make sure this field contains a valid macOS bundle identifier prefix.\r\r"
+                        "A bundle ID uniquely identifies a single app throughout the system. The bundle ID string must "
+                        "contain only alphanumeric characters (A-Z, a-z, and 0-9), hyphens (-), and periods (.). The "
+                        "string should be in reverse-DNS format. Bundle IDs are case sensitive.\r\r"
+                        "The prefix \"com.tarnwell\" with an application called \"kxhelper\" becomes "
+                        "\"com.tarnwell.kxhelper\"")
+            .bound({.target = prefixTarget(), .rule = Rule::text(), .handler = QStringLiteral("bundleIdentifier_TextChange"),
+                    .shown = [this] { updateRequiredFields(true); }}),
         {.control = {.name = "reqIcon", .index = 0, .parent = "identifierGroup", .left = 466, .top = 56, .width = 20, .height = 20,
                      .lockLeft = false, .lockRight = true,
                      .make = make<requiredIcon>(),

@@ -179,30 +179,9 @@ void cGroupPackingAdditionalFiles::layOut()
     using kx::ui::Control;
     using kx::ui::table::as;
     using kx::ui::table::make;
-    // A format's box; only its bit is the page's, the others stay as they are.
-    const auto format = [](const char* name, int left, int width, kx::ui::CheckBox* P::*member, const char* text,
-                           quint64 bit) {
-        return pageRows::Row<P>{
-            .control = {.name = name, .parent = "TWGroupBox1", .left = left, .top = 60, .width = width, .height = 20,
-                        .make = make<kx::ui::CheckBox>(),
-                        .handlers = [member](P& p, Control& c) { p.*member = &as<kx::ui::CheckBox>(c); }},
-            .label = text,
-            .binding = Binding{.target = Target::packing(kFormatsKey), .rule = Rule::bits(bit),
-                               .handler = QString::fromLatin1(name) + QStringLiteral("_Action")}};
-    };
-    // Each icon lies in the blank start of its box's caption.
-    const auto icon = [](int index, int left) {
-        return pageRows::Row<P>{
-            .control = {.name = "tlabelIcon", .index = index, .parent = "TWGroupBox1", .left = left + 22, .top = 60,
-                        .width = 16, .height = 20,
-                        .make = make<iconWell>(),
-                        .handlers = [index](P& p, Control& c) {
-                            p.mtlabelIcon[std::size_t(index)] = &as<iconWell>(c);
-                            p.mtlabelIcon[std::size_t(index)]->Open.attach(
-                                [&p, index](iconWell&) { p.tlabelIcon_Open(index); });
-                        }}};
-    };
-    // Controls lie in the page's coordinates, inside the box.
+    // Controls lie in the page's coordinates, inside the box. A format's box
+    // stores only its bit, the others stay as they are; each icon lies in the
+    // blank start of its box's caption.
     const pageRows::Rows<P> rows = {
         {.control = {.name = "Label1", .parent = "TWGroupBox1", .left = 30, .top = 60, .width = 88, .height = 20,
                      .make = make<kx::ui::Label>(),
@@ -211,10 +190,28 @@ void cGroupPackingAdditionalFiles::layOut()
                          p.mLabel1->setTextAlign(kx::ui::TextAlign::Right);
                      }},
          .label = "Add items to"},
-        format("includeForZip", 126, 110, &P::mincludeForZip, "      Zip Files", kZip),
-        format("includeForDropDMG", 246, 190, &P::mincludeForDropDMG, "      DropDMG DMG files", kDropDMG),
-        icon(0, 126),
-        icon(1, 246),
+        pageRows::checkBox({.name = "includeForZip", .parent = "TWGroupBox1", .left = 126, .top = 60, .width = 110,
+                            .height = 20},
+                           &P::mincludeForZip, "      Zip Files")
+            .bound({.target = Target::packing(kFormatsKey), .rule = Rule::bits(kZip),
+                    .handler = QStringLiteral("includeForZip_Action")}),
+        pageRows::checkBox({.name = "includeForDropDMG", .parent = "TWGroupBox1", .left = 246, .top = 60, .width = 190,
+                            .height = 20},
+                           &P::mincludeForDropDMG, "      DropDMG DMG files")
+            .bound({.target = Target::packing(kFormatsKey), .rule = Rule::bits(kDropDMG),
+                    .handler = QStringLiteral("includeForDropDMG_Action")}),
+        pageRows::icon({.name = "tlabelIcon", .index = 0, .parent = "TWGroupBox1", .left = 126 + 22, .top = 60,
+                        .width = 16, .height = 20,
+                        .handlers = [](P& p, Control&) {
+                            p.mtlabelIcon[0]->Open.attach([&p](iconWell&) { p.tlabelIcon_Open(0); });
+                        }},
+                       &P::mtlabelIcon, 0),
+        pageRows::icon({.name = "tlabelIcon", .index = 1, .parent = "TWGroupBox1", .left = 246 + 22, .top = 60,
+                        .width = 16, .height = 20,
+                        .handlers = [](P& p, Control&) {
+                            p.mtlabelIcon[1]->Open.attach([&p](iconWell&) { p.tlabelIcon_Open(1); });
+                        }},
+                       &P::mtlabelIcon, 1),
         {.control = {.name = "fileList", .parent = "TWGroupBox1", .left = 30, .top = 88, .width = 518, .height = 248,
                      .lockRight = true,
                      .make = make<TWStackView>(),

@@ -96,14 +96,51 @@ struct FormatsPathHandlers {
     void (cGroupPackingFormats_45::*open)();
 };
 
+// What a path field's chooser, drags, drops and opening call.
+kx::ui::table::Row<cGroupPackingFormats_45>::Handlers pathCalls(const FormatsPathHandlers& calls)
+{
+    return [calls](cGroupPackingFormats_45& p, kx::ui::Control& c) {
+        auto& field = kx::ui::table::as<pathField>(c);
+        field.selectPath.attach([&p, calls](pathField&) { (p.*calls.choose)(); });
+        field.dragEnter.attach(
+            [&p, calls](pathField&, kx::ui::DragItem& item, int action) { return (p.*calls.dragEnter)(item, action); });
+        field.dropObject.attach([&p, calls](pathField&, kx::ui::DragItem& item, int action) { (p.*calls.drop)(item, action); });
+        field.Open.attach([&p, calls](kx::ui::Control&) { (p.*calls.open)(); });
+    };
+}
+
+// A format's icon, in the blank start of its box's caption.
+void iconOpen(cGroupPackingFormats_45& p, kx::ui::Control& c)
+{
+    kx::ui::table::as<iconWell>(c).Open.attach([&p](iconWell& opened) { p.tlabelIcon_Open(opened); });
+}
+
+// The first of a pair of radio buttons starts chosen.
+void chosenFirst(cGroupPackingFormats_45&, kx::ui::Control& c)
+{
+    kx::ui::table::as<kx::ui::RadioButton>(c).setValue(true);
+}
+
 } // namespace
 
 cGroupPackingFormats_45::cGroupPackingFormats_45()
 {
     layOut();
-    bindRows();
     requireMarks();
 }
+
+namespace {
+
+// The page fills in another order than its rows are made: the
+// destination first, the builders' options after the channel's
+// availability.
+enum Fill : int {
+    DestinationFill, DestinationPathFill, NameFill, SafeCharFill, NonAsciiFill, WebsafeFill, AutoPackFill, CaseFill,
+    ZipSplittingFill, InstallerSplittingFill, AvailabilityFill, GeneratorFill, TemplateFill, ConfigurationFill,
+    ForceApplicationFill, ExampleFill,
+};
+
+} // namespace
 
 void cGroupPackingFormats_45::layOut()
 {
@@ -120,182 +157,80 @@ void cGroupPackingFormats_45::layOut()
     using kx::ui::Control;
     using kx::ui::table::as;
     using kx::ui::table::make;
-    // A caption of the set, right aligned left of its controls.
-    const auto caption = [](int index, int left, int top, const char* text, int page = -1) {
-        return pageRows::caption<P>({.name = "tLabel", .index = index, .parent = page < 0 ? "naming" : "DMGOptions",
-                                     .page = page, .left = left, .top = top, .width = 88, .height = 20},
-                                    text, &P::mtLabel, std::size_t(index));
-    };
-    // A box of the naming and format rows (bound or handled below).
-    const auto box = [](const char* name, int index, int left, int top, int width, const char* text, bool enabled,
-                        kx::ui::table::Row<P>::Handlers handlers) {
-        return pageRows::Row<P>{.control = {.name = name, .index = index, .parent = "naming", .left = left, .top = top,
-                                            .width = width, .height = 20, .enabled = enabled,
-                                            .make = make<kx::ui::CheckBox>(), .handlers = std::move(handlers)},
-                                .label = text};
-    };
-    // A format box, handled by hand (see the header).
-    const auto format = [box](const char* name, int top, const char* text, kx::ui::CheckBox* P::*member,
-                              void (P::*action)()) {
-        return box(name, -1, 126, top, 110, text, true, [member, action](P& p, Control& c) {
-            p.*member = &as<kx::ui::CheckBox>(c);
-            (p.*member)->Action.attach([&p, action](Control&) { (p.*action)(); });
+    const auto example = [this] { updateExample(); };
+    const Target mask = Target::packing(QStringLiteral("nameCleaning"), NumberStore::Unsigned32);
+    // The destination: bit 1 of the options chooses the folder; the other
+    // bits are carried over.
+    const Target destination = Target::accessor(
+        QStringLiteral("destinationOptions bit 1"),
+        [](kestrixDocument& document) {
+            return kx::Variant(Tarnkit::hasBitSet(quint64(document.packing()->destinationOptions()), 1) ? 1 : 0);
+        },
+        [](kestrixDocument& document, const kx::Variant& value) {
+            const auto packing = document.packing();
+            packing->setDestinationOptions(qint64(Tarnkit::setBit(quint64(packing->destinationOptions()), 1, !value.isNil())));
         });
-    };
-    // A format's icon, in the blank start of its box's caption.
-    const auto icon = [](int index, int left, int top) {
-        return pageRows::Row<P>{.control = {.name = "tlabelIcon", .index = index, .parent = "naming", .left = left,
-                                            .top = top, .width = 16, .height = 20,
-                                            .make = make<iconWell>(),
-                                            .handlers = [index](P& p, Control& c) {
-                                                p.mtlabelIcon[std::size_t(index)] = &as<iconWell>(c);
-                                                p.mtlabelIcon[std::size_t(index)]->Open.attach(
-                                                    [&p](iconWell& opened) { p.tlabelIcon_Open(opened); });
-                                            }}};
-    };
-    // A member of a pair of radio buttons; the first starts chosen.
-    const auto radio = [](const char* name, const char* parent, int index, int left, int top, int width, bool enabled,
-                          std::array<kx::ui::RadioButton*, 2> P::*members, const char* text) {
-        return pageRows::Row<P>{.control = {.name = name, .index = index, .parent = parent, .left = left, .top = top,
-                                            .width = width, .height = 20, .enabled = enabled,
-                                            .make = make<kx::ui::RadioButton>(),
-                                            .handlers = [index, members](P& p, Control& c) {
-                                                auto& member = as<kx::ui::RadioButton>(c);
-                                                (p.*members)[std::size_t(index)] = &member;
-                                                if (index == 0)
-                                                    member.setValue(true);
-                                            }},
-                                .label = text};
-    };
-    const auto generator = [radio](int index, int left, const char* text) {
-        return radio("DMGGenerator", "naming", index, left, 286, 130, false, &P::mDMGGenerator, text);
-    };
-    // A split-per-architecture box; its state comes with the channel's options.
-    const auto splitting = [box](int index, int top, const char* text) {
-        return box("ubsplitting", index, 145, top, 380, text, false, [index](P& p, Control& c) {
-            p.mubsplitting[std::size_t(index)] = &as<kx::ui::CheckBox>(c);
-        });
-    };
-    // A control on a page of the builders' options: DMG Canvas's template
-    // (1) and DropDMG's configuration (2).
-    const auto onPage = [](const char* name, int index, int page, int left, int top, int width, int height,
-                           std::function<std::unique_ptr<Control>()> maker, kx::ui::table::Row<P>::Handlers handlers) {
-        return kx::ui::table::Row<P>{.name = name, .index = index, .parent = "DMGOptions", .page = page,
-                                     .left = left, .top = top, .width = width, .height = height,
-                                     .make = std::move(maker), .handlers = std::move(handlers)};
-    };
-    // A path field's hint and what its chooser, drags, drops and opening call.
-    const auto path = [](P& p, Control& c, pathField* P::*member, const char* hint, const FormatsPathHandlers& calls) {
-        pathField& field = as<pathField>(c);
-        p.*member = &field;
-        field.hint(QString::fromUtf8(hint));
-        field.selectPath.attach([&p, calls](pathField&) { (p.*calls.choose)(); });
-        field.dragEnter.attach(
-            [&p, calls](pathField&, kx::ui::DragItem& item, int action) { return (p.*calls.dragEnter)(item, action); });
-        field.dropObject.attach(
-            [&p, calls](pathField&, kx::ui::DragItem& item, int action) { (p.*calls.drop)(item, action); });
-        field.Open.attach([&p, calls](Control&) { (p.*calls.open)(); });
-    };
-    const auto mark = [](std::size_t index) {
-        return [index](P& p, Control& c) { p.mreqIcon[index] = &as<requiredIcon>(c); };
-    };
-    const auto destinationOption = [radio](int index, int left, const char* text) {
-        return radio("destinationSelector", "destintionPickerGroup", index, left, 123, 170, true,
-                     &P::mdestinationSelector, text);
-    };
-
-    // Controls lie in the page's coordinates, inside the box; the controls
-    // are bound below, in the order the page is filled.
+    // Controls lie in the page's coordinates, inside the box: a caption of
+    // the set is right aligned left of its controls; the format boxes are
+    // handled by hand (see the header); a split-per-architecture box gets its
+    // state with the channel's options; the builders' options lie on pages of
+    // their panel: DMG Canvas's template (1) and DropDMG's configuration (2).
     pageRows::Rows<P> rows = {
-        caption(2, 30, 62, "Name"),
-        {.control = {.name = "packageName", .parent = "naming", .left = 126, .top = 60, .width = 412, .height = 22,
-                     .lockRight = true,
-                     .make = make<kx::ui::TextField>(),
-                     .handlers = [](P& p, Control& c) {
-                         p.mpackageName = &as<kx::ui::TextField>(c);
-                         p.mpackageName->setHint(QStringLiteral("Leave blank to just use Bundle Name"));
-                         p.mpackageName->MouseEnter.attach([&p](Control&) { p.packageName_MouseEnter(); });
-                     }}},
-        box("namingMakeWebsafe", -1, 126, 89, 112, "Make websafe", true,
-            [](P& p, Control& c) { p.mnamingMakeWebsafe = &as<kx::ui::CheckBox>(c); }),
-        {.control = {.name = "namingSafeChar", .parent = "naming", .left = 240, .top = 88, .width = 30, .height = 22,
-                     .make = make<kx::ui::TextField>(),
-                     .handlers = [](P& p, Control& c) {
-                         p.mnamingSafeChar = &as<kx::ui::TextField>(c);
-                         p.mnamingSafeChar->setTextAlign(kx::ui::TextAlign::Center);
-                         p.mnamingSafeChar->setText(QStringLiteral("_"));
-                     }}},
-        box("namingAllowNonAscii", -1, 280, 89, 118, "Inc. Non-ASCII", true,
-            [](P& p, Control& c) { p.mnamingAllowNonAscii = &as<kx::ui::CheckBox>(c); }),
-        {.control = {.name = "namingCase", .parent = "naming", .left = 404, .top = 87, .width = 134, .height = 24,
-                     .make = make<kx::ui::PopupMenu>(),
-                     .handlers = [](P& p, Control& c) {
-                         p.mnamingCase = &as<kx::ui::PopupMenu>(c);
-                         for (const char* row : {"Same case", "-", "UPPERCASE", "lowercase", "Titlecase", "camelCase"})
-                             p.mnamingCase->AddRow(QString::fromLatin1(row));
-                         p.mnamingCase->setSelectedRowIndex(0);
-                     }}},
-        format("formatDMG", 286, "      DMG File", &P::mformatDMG, &P::formatDMG_Action),
-        format("formatPKG", 236, "      Installer", &P::mformatPKG, &P::formatPKG_Action),
-        icon(1, 145, 236),
-        format("formatZip", 186, "      Zip File", &P::mformatZip, &P::formatZip_Action),
-        icon(0, 145, 186),
-        icon(2, 145, 286),
-        generator(0, 240, "      DMG Canvas"),
-        generator(1, 380, "      DropDMG"),
-        icon(3, 259, 286),
-        icon(4, 399, 286),
-        {.control = {.name = "DMGOptions", .parent = "naming", .left = 126, .top = 310, .width = 412, .height = 64,
-                     .lockRight = true,
-                     .make = make<kx::ui::PagePanel>(),
-                     .handlers = [](P& p, Control& c) {
-                         p.mDMGOptions = &as<kx::ui::PagePanel>(c);
-                         for (int page = 0; page < 3; ++page)
-                             p.mDMGOptions->Append();
-                         p.mDMGOptions->setValue(0);
-                     }}},
-        {.control = onPage("DMGTemplate", -1, 1, 220, 312, 290, 24, make<pathField>(),
-                           [path](P& p, Control& c) {
-                               path(p, c, &P::mDMGTemplate, "Path to DMG Canvas template. Do not leave blank.",
-                                    {&P::DMGTemplate_selectPath, &P::DMGTemplate_dragEnter, &P::DMGTemplate_dropObject,
-                                     &P::DMGTemplate_Open});
-                               p.mDMGTemplate->pathChanged.attach([&p](pathField&) { p.DMGTemplate_pathChanged(); });
-                           })},
-        caption(7, 126, 314, "Template file", 1),
-        {.control = onPage("DropDMGConfigurationsUpdateList", -1, 2, 446, 315, 60, 18, make<kx::ui::PushButton>(),
-                           [](P& p, Control& c) {
-                               p.mDropDMGConfigurationsUpdateList = &as<kx::ui::PushButton>(c);
-                               p.mDropDMGConfigurationsUpdateList->Action.attach(
-                                   [&p](Control&) { p.DropDMGConfigurationsUpdateList_Action(); });
-                           }),
-         .label = "Update"},
-        caption(8, 126, 314, "Configuration", 2),
-        {.control = onPage("reqIcon", 0, 1, 516, 316, 16, 16, make<requiredIcon>(), mark(0)),
-         .help = "Must be a valid path, use the \"Choose\" button to select a path."},
-        {.control = onPage("DropDMGConfiguration", -1, 2, 220, 312, 220, 24, make<kx::ui::ComboBox>(),
-                           [](P& p, Control& c) {
-                               p.mDropDMGConfiguration = &as<kx::ui::ComboBox>(c);
-                               p.mDropDMGConfiguration->Open.attach([&p](Control&) { p.DropDMGConfiguration_Open(); });
-                           })},
-        {.control = onPage("reqIcon", 1, 2, 516, 316, 16, 16, make<requiredIcon>(), mark(1)),
-         .help = "Must be a valid configuration, please click on \"Update\" to refresh the list."},
-        {.control = onPage("DMGCanvasForceApplication", -1, 1, 220, 342, 300, 20, make<kx::ui::CheckBox>(),
-                           [](P& p, Control& c) { p.mDMGCanvasForceApplication = &as<kx::ui::CheckBox>(c); }),
-         .label = "Force DMG Canvas to use wrapped app"},
-        splitting(0, 208, "Create separate Zip files for each architecture"),
-        splitting(1, 258, "Create separate PKG files for each architecture"),
-        caption(9, 30, 124, "Destination"),
-        {.control = {.name = "destinationPath", .parent = "naming", .left = 126, .top = 150, .width = 412, .height = 24,
-                     .lockRight = true, .enabled = false,
-                     .make = make<pathField>(),
-                     .handlers = [path](P& p, Control& c) {
-                         path(p, c, &P::mdestinationPath,
-                              "Destination path, do not leave blank if \"To Folder\" is selected.",
-                              {&P::destinationPath_selectPath, &P::destinationPath_dragEnter,
-                               &P::destinationPath_dropObject, &P::destinationPath_Open});
-                     }}},
-        caption(10, 30, 186, "Formats"),
+        pageRows::caption({.name = "tLabel", .index = 2, .parent = "naming", .left = 30, .top = 62, .width = 88,
+                           .height = 20},
+                          "Name", &P::mtLabel, 2),
+        pageRows::field({.name = "packageName", .parent = "naming", .left = 126, .top = 60, .width = 412, .height = 22,
+                         .lockRight = true,
+                         .handlers = [](P& p, Control&) {
+                             p.mpackageName->MouseEnter.attach([&p](Control&) { p.packageName_MouseEnter(); });
+                         }},
+                        &P::mpackageName, "Leave blank to just use Bundle Name")
+            .bound({.target = Target::packing(QStringLiteral("packageName")), .rule = Rule::text(),
+                    .handler = QStringLiteral("packageName_TextChange"), .afterWrite = example},
+                   NameFill),
+        // Cleaning off: its options cannot be changed, and their bits stay.
+        pageRows::checkBox({.name = "namingMakeWebsafe", .parent = "naming", .left = 126, .top = 89, .width = 112,
+                            .height = 20},
+                           &P::mnamingMakeWebsafe, "Make websafe")
+            .bound({.target = mask, .rule = Rule::bits(kWebsafe), .handler = QStringLiteral("namingMakeWebsafe_Action"),
+                    .shown =
+                        [this] {
+                            const bool on = mnamingMakeWebsafe->value();
+                            mnamingSafeChar->setEnabled(on);
+                            mnamingAllowNonAscii->setEnabled(on);
+                            mnamingCase->setEnabled(on);
+                        },
+                    .afterWrite = example},
+                   WebsafeFill),
+        pageRows::field({.name = "namingSafeChar", .parent = "naming", .left = 240, .top = 88, .width = 30, .height = 22,
+                         .handlers = [](P& p, Control&) {
+                             p.mnamingSafeChar->setTextAlign(kx::ui::TextAlign::Center);
+                             p.mnamingSafeChar->setText(QStringLiteral("_"));
+                         }},
+                        &P::mnamingSafeChar)
+            .bound({.target = Target::packing(QStringLiteral("nameCleaningReplacementChar")), .rule = Rule::text(),
+                    .handler = QStringLiteral("namingSafeChar_TextChange"), .afterWrite = example},
+                   SafeCharFill),
+        pageRows::checkBox({.name = "namingAllowNonAscii", .parent = "naming", .left = 280, .top = 89, .width = 118,
+                            .height = 20},
+                           &P::mnamingAllowNonAscii, "Inc. Non-ASCII")
+            .bound({.target = mask, .rule = Rule::bits(kNonAscii), .handler = QStringLiteral("namingAllowNonAscii_Action"),
+                    .afterWrite = example},
+                   NonAsciiFill),
+        // Row 1 is the separator; "Same case" clears all four case bits.
+        pageRows::popup({.name = "namingCase", .parent = "naming", .left = 404, .top = 87, .width = 134, .height = 24,
+                         .handlers = [](P& p, Control&) {
+                             for (const char* row : {"Same case", "-", "UPPERCASE", "lowercase", "Titlecase", "camelCase"})
+                                 p.mnamingCase->AddRow(QString::fromLatin1(row));
+                             p.mnamingCase->setSelectedRowIndex(0);
+                         }},
+                        &P::mnamingCase)
+            .bound({.target = mask, .rule = Rule::exclusiveBits({0, 0, 4, 8, 16, 32}),
+                    .handler = QStringLiteral("namingCase_Change"), .afterWrite = example},
+                   CaseFill),
     };
+    pageRows::Rows<P> formats = formatRows();
+    rows.insert(rows.end(), std::make_move_iterator(formats.begin()), std::make_move_iterator(formats.end()));
     // The header's certificate row, when the program has filled its slot.
     if (identityRowSlot::installed())
         rows.push_back({.control = {.name = "installerCert", .parent = "naming", .left = 240, .top = 234, .width = 298,
@@ -319,78 +254,68 @@ void cGroupPackingFormats_45::layOut()
                       .height = 26,
                       .make = make<kx::ui::Canvas>(),
                       .handlers = [](P& p, Control& c) { p.mdestintionPickerGroup = &as<kx::ui::Canvas>(c); }}},
-         destinationOption(1, 300, "Specific Location"),
-         destinationOption(0, 130, "Same as application"),
-         {.control = {.name = "autoPack", .left = 468, .top = 22, .width = 90, .height = 20, .lockLeft = false,
-                      .lockRight = true,
-                      .make = make<kx::ui::CheckBox>(),
-                      .handlers = [](P& p, Control& c) {
-                          p.mautoPack = &as<kx::ui::CheckBox>(c);
-                          p.madeFrame()->addHeaderControl(p.mautoPack, pageFrame::HeaderLook::Hidden);
-                      }},
-          .label = "Auto-Pack",
-          .help = "When selected, packing automatically occurs after wrapping."}});
+         pageRows::radio({.name = "destinationSelector", .index = 1, .parent = "destintionPickerGroup", .left = 300,
+                          .top = 123, .width = 170, .height = 20},
+                         &P::mdestinationSelector, 1, "Specific Location"),
+         pageRows::radio({.name = "destinationSelector", .index = 0, .parent = "destintionPickerGroup", .left = 130,
+                          .top = 123, .width = 170, .height = 20, .handlers = chosenFirst},
+                         &P::mdestinationSelector, 0, "Same as application")
+             .boundSet({.target = destination, .rule = Rule::rowValues({0, 1}),
+                        .handler = QStringLiteral("destinationSelector_Action"),
+                        .shown = [this] { mdestinationPath->setEnabled(mdestinationSelector[1]->value()); }},
+                       DestinationFill),
+         // Stored inverted: a document without the key packs automatically.
+         pageRows::checkBox({.name = "autoPack", .left = 468, .top = 22, .width = 90, .height = 20, .lockLeft = false,
+                             .lockRight = true,
+                             .handlers = [](P& p, Control&) {
+                                 p.madeFrame()->addHeaderControl(p.mautoPack, pageFrame::HeaderLook::Hidden);
+                             }},
+                            &P::mautoPack, "Auto-Pack", "When selected, packing automatically occurs after wrapping.")
+             .bound({.target = Target::packing(QStringLiteral("autoPackDisabled"), NumberStore::Boolean),
+                     .rule = Rule::bits(1, true), .handler = QStringLiteral("autoPack_Action")},
+                    AutoPackFill),
+         pageRows::step<P>([this](kestrixDocument&) { updateOptionAvailability(); }, AvailabilityFill),
+         pageRows::step<P>([this](kestrixDocument& document) { mDMGTemplate->nativePath(document.packing()->DMGCanvasTemplate()); },
+                           TemplateFill),
+         pageRows::step<P>([this](kestrixDocument&) { updateExample(); }, ExampleFill)});
     pageRows::build(*this, "cGroupPackingFormats_45", rows);
 }
 
-void cGroupPackingFormats_45::bindRows()
+// The formats, their icons and the DMG builders with their options, the
+// split-per-architecture boxes and the destination's caption and field.
+pageRows::Rows<cGroupPackingFormats_45> cGroupPackingFormats_45::formatRows()
 {
-    const auto example = [this] { updateExample(); };
+    using P = cGroupPackingFormats_45;
+    using kx::ui::Control;
     const auto recheck = [this] { updateRequiredFields(true); };
-    const Target mask = Target::packing(QStringLiteral("nameCleaning"), NumberStore::Unsigned32);
-    // In the order the page is filled, which is not the rows' order (the
-    // destination comes first, the builders' options after the channel's
-    // availability), so the bindings are a list of their own.
-
-    // The destination: bit 1 of the options chooses the folder; the other
-    // bits are carried over.
-    const Target destination = Target::accessor(
-        QStringLiteral("destinationOptions bit 1"),
-        [](kestrixDocument& document) {
-            return kx::Variant(Tarnkit::hasBitSet(quint64(document.packing()->destinationOptions()), 1) ? 1 : 0);
-        },
-        [](kestrixDocument& document, const kx::Variant& value) {
-            const auto packing = document.packing();
-            packing->setDestinationOptions(qint64(Tarnkit::setBit(quint64(packing->destinationOptions()), 1, !value.isNil())));
-        });
-    bind(std::vector<kx::ui::RadioButton*>{mdestinationSelector[0], mdestinationSelector[1]},
-         {.target = destination, .rule = Rule::rowValues({0, 1}), .handler = QStringLiteral("destinationSelector_Action"),
-          .shown = [this] { mdestinationPath->setEnabled(mdestinationSelector[1]->value()); }});
-    bind(mdestinationPath, {.target = Target::packing(QStringLiteral("destinationPath")), .rule = Rule::text(),
-                            .handler = QStringLiteral("destinationPath_pathChanged")});
-
-    bind(mpackageName, {.target = Target::packing(QStringLiteral("packageName")), .rule = Rule::text(),
-                        .handler = QStringLiteral("packageName_TextChange"), .afterWrite = example});
-    bind(mnamingSafeChar, {.target = Target::packing(QStringLiteral("nameCleaningReplacementChar")), .rule = Rule::text(),
-                           .handler = QStringLiteral("namingSafeChar_TextChange"), .afterWrite = example});
-    bind(mnamingAllowNonAscii, {.target = mask, .rule = Rule::bits(kNonAscii),
-                                .handler = QStringLiteral("namingAllowNonAscii_Action"), .afterWrite = example});
-    // Cleaning off: its options cannot be changed, and their bits stay.
-    bind(mnamingMakeWebsafe, {.target = mask, .rule = Rule::bits(kWebsafe), .handler = QStringLiteral("namingMakeWebsafe_Action"),
-                              .shown =
-                                  [this] {
-                                      const bool on = mnamingMakeWebsafe->value();
-                                      mnamingSafeChar->setEnabled(on);
-                                      mnamingAllowNonAscii->setEnabled(on);
-                                      mnamingCase->setEnabled(on);
-                                  },
-                              .afterWrite = example});
-    // Stored inverted: a document without the key packs automatically.
-    bind(mautoPack, {.target = Target::packing(QStringLiteral("autoPackDisabled"), NumberStore::Boolean),
-                     .rule = Rule::bits(1, true), .handler = QStringLiteral("autoPack_Action")});
-    // Row 1 is the separator; "Same case" clears all four case bits.
-    bind(mnamingCase, {.target = mask, .rule = Rule::exclusiveBits({0, 0, 4, 8, 16, 32}),
-                       .handler = QStringLiteral("namingCase_Change"), .afterWrite = example});
-
-    // Their values and enabled states come with the channel's options below.
     const Target splitting = Target::packing(QStringLiteral("universalBinarySplittingFormats"));
-    bind(mubsplitting[0], {.target = splitting, .rule = Rule::bits(kFormatZip), .handler = QStringLiteral("ubsplitting_Action(0)")});
-    bind(mubsplitting[1], {.target = splitting, .rule = Rule::bits(kInstaller), .handler = QStringLiteral("ubsplitting_Action(1)")});
-    fillStep([this](kestrixDocument&) { updateOptionAvailability(); });
-
-    bind(std::vector<kx::ui::RadioButton*>{mDMGGenerator[0], mDMGGenerator[1]},
-         {.target = Target::packing(QStringLiteral("DMGGenerator")), .rule = Rule::rowValues({0, 1}),
-          .handler = QStringLiteral("DMGGenerator_Action"), .shown = [this] {
+    return {
+        pageRows::checkBox({.name = "formatDMG", .parent = "naming", .left = 126, .top = 286, .width = 110, .height = 20,
+                            .handlers = [](P& p, Control&) { p.mformatDMG->Action.attach([&p](Control&) { p.formatDMG_Action(); }); }},
+                           &P::mformatDMG, "      DMG File"),
+        pageRows::checkBox({.name = "formatPKG", .parent = "naming", .left = 126, .top = 236, .width = 110, .height = 20,
+                            .handlers = [](P& p, Control&) { p.mformatPKG->Action.attach([&p](Control&) { p.formatPKG_Action(); }); }},
+                           &P::mformatPKG, "      Installer"),
+        pageRows::icon({.name = "tlabelIcon", .index = 1, .parent = "naming", .left = 145, .top = 236, .width = 16,
+                        .height = 20, .handlers = iconOpen},
+                       &P::mtlabelIcon, 1),
+        pageRows::checkBox({.name = "formatZip", .parent = "naming", .left = 126, .top = 186, .width = 110, .height = 20,
+                            .handlers = [](P& p, Control&) { p.mformatZip->Action.attach([&p](Control&) { p.formatZip_Action(); }); }},
+                           &P::mformatZip, "      Zip File"),
+        pageRows::icon({.name = "tlabelIcon", .index = 0, .parent = "naming", .left = 145, .top = 186, .width = 16,
+                        .height = 20, .handlers = iconOpen},
+                       &P::mtlabelIcon, 0),
+        pageRows::icon({.name = "tlabelIcon", .index = 2, .parent = "naming", .left = 145, .top = 286, .width = 16,
+                        .height = 20, .handlers = iconOpen},
+                       &P::mtlabelIcon, 2),
+        pageRows::radio({.name = "DMGGenerator", .index = 0, .parent = "naming", .left = 240, .top = 286, .width = 130,
+                         .height = 20, .enabled = false, .handlers = chosenFirst},
+                        &P::mDMGGenerator, 0, "      DMG Canvas"),
+        pageRows::radio({.name = "DMGGenerator", .index = 1, .parent = "naming", .left = 380, .top = 286, .width = 130,
+                         .height = 20, .enabled = false},
+                        &P::mDMGGenerator, 1, "      DropDMG")
+            .boundSet({.target = Target::packing(QStringLiteral("DMGGenerator")), .rule = Rule::rowValues({0, 1}),
+                       .handler = QStringLiteral("DMGGenerator_Action"), .shown = [this] {
               // A stored builder the page does not know selects no button
               // and leaves the options where they are.
               if (updating && scriptEditor()) {
@@ -404,14 +329,90 @@ void cGroupPackingFormats_45::bindRows()
               else if (mDMGGenerator[1]->value())
                   mDMGOptions->setValue(2);
               updateRequiredFields(true);
-          }});
-    fillStep([this](kestrixDocument& document) { mDMGTemplate->nativePath(document.packing()->DMGCanvasTemplate()); });
-    bind(mDropDMGConfiguration, {.target = Target::packing(QStringLiteral("DROPDMGConfiguration")), .rule = Rule::text(),
-                                 .handler = QStringLiteral("DropDMGConfiguration_TextChanged"), .shown = recheck});
-    // Ticked while bit 1 is clear: by default DMG Canvas gets the wrapped app.
-    bind(mDMGCanvasForceApplication, {.target = Target::packing(QStringLiteral("DMGCanvasOptions")), .rule = Rule::bits(1, true),
-                                      .handler = QStringLiteral("DMGCanvasForceApplication_Action")});
-    fillStep([this](kestrixDocument&) { updateExample(); });
+          }},
+                      GeneratorFill),
+        pageRows::icon({.name = "tlabelIcon", .index = 3, .parent = "naming", .left = 259, .top = 286, .width = 16,
+                        .height = 20, .handlers = iconOpen},
+                       &P::mtlabelIcon, 3),
+        pageRows::icon({.name = "tlabelIcon", .index = 4, .parent = "naming", .left = 399, .top = 286, .width = 16,
+                        .height = 20, .handlers = iconOpen},
+                       &P::mtlabelIcon, 4),
+        pageRows::control({.name = "DMGOptions", .parent = "naming", .left = 126, .top = 310, .width = 412, .height = 64,
+                           .lockRight = true,
+                           .handlers = [](P& p, Control&) {
+                               for (int page = 0; page < 3; ++page)
+                                   p.mDMGOptions->Append();
+                               p.mDMGOptions->setValue(0);
+                           }},
+                          &P::mDMGOptions),
+        pageRows::path({.name = "DMGTemplate", .parent = "DMGOptions", .page = 1, .left = 220, .top = 312, .width = 290,
+                        .height = 24,
+                        .handlers = [](P& p, Control& c) {
+                            pathCalls({&P::DMGTemplate_selectPath, &P::DMGTemplate_dragEnter, &P::DMGTemplate_dropObject,
+                                       &P::DMGTemplate_Open})(p, c);
+                            p.mDMGTemplate->pathChanged.attach([&p](pathField&) { p.DMGTemplate_pathChanged(); });
+                        }},
+                       &P::mDMGTemplate, "Path to DMG Canvas template. Do not leave blank."),
+        pageRows::caption({.name = "tLabel", .index = 7, .parent = "DMGOptions", .page = 1, .left = 126, .top = 314,
+                           .width = 88, .height = 20},
+                          "Template file", &P::mtLabel, 7),
+        pageRows::control({.name = "DropDMGConfigurationsUpdateList", .parent = "DMGOptions", .page = 2, .left = 446,
+                           .top = 315, .width = 60, .height = 18,
+                           .handlers = [](P& p, Control&) {
+                               p.mDropDMGConfigurationsUpdateList->Action.attach(
+                                   [&p](Control&) { p.DropDMGConfigurationsUpdateList_Action(); });
+                           }},
+                          &P::mDropDMGConfigurationsUpdateList, "Update"),
+        pageRows::caption({.name = "tLabel", .index = 8, .parent = "DMGOptions", .page = 2, .left = 126, .top = 314,
+                           .width = 88, .height = 20},
+                          "Configuration", &P::mtLabel, 8),
+        pageRows::mark({.name = "reqIcon", .index = 0, .parent = "DMGOptions", .page = 1, .left = 516, .top = 316,
+                        .width = 16, .height = 16},
+                       &P::mreqIcon, 0, "Must be a valid path, use the \"Choose\" button to select a path."),
+        pageRows::control({.name = "DropDMGConfiguration", .parent = "DMGOptions", .page = 2, .left = 220, .top = 312,
+                           .width = 220, .height = 24,
+                           .handlers = [](P& p, Control&) {
+                               p.mDropDMGConfiguration->Open.attach([&p](Control&) { p.DropDMGConfiguration_Open(); });
+                           }},
+                          &P::mDropDMGConfiguration)
+            .bound({.target = Target::packing(QStringLiteral("DROPDMGConfiguration")), .rule = Rule::text(),
+                    .handler = QStringLiteral("DropDMGConfiguration_TextChanged"), .shown = recheck},
+                   ConfigurationFill),
+        pageRows::mark({.name = "reqIcon", .index = 1, .parent = "DMGOptions", .page = 2, .left = 516, .top = 316,
+                        .width = 16, .height = 16},
+                       &P::mreqIcon, 1, "Must be a valid configuration, please click on \"Update\" to refresh the list."),
+        // Ticked while bit 1 is clear: by default DMG Canvas gets the wrapped app.
+        pageRows::checkBox({.name = "DMGCanvasForceApplication", .parent = "DMGOptions", .page = 1, .left = 220,
+                            .top = 342, .width = 300, .height = 20},
+                           &P::mDMGCanvasForceApplication, "Force DMG Canvas to use wrapped app")
+            .bound({.target = Target::packing(QStringLiteral("DMGCanvasOptions")), .rule = Rule::bits(1, true),
+                    .handler = QStringLiteral("DMGCanvasForceApplication_Action")},
+                   ForceApplicationFill),
+        pageRows::checkBox({.name = "ubsplitting", .index = 0, .parent = "naming", .left = 145, .top = 208, .width = 380,
+                            .height = 20, .enabled = false},
+                           &P::mubsplitting, 0, "Create separate Zip files for each architecture")
+            .bound({.target = splitting, .rule = Rule::bits(kFormatZip), .handler = QStringLiteral("ubsplitting_Action(0)")},
+                   ZipSplittingFill),
+        pageRows::checkBox({.name = "ubsplitting", .index = 1, .parent = "naming", .left = 145, .top = 258, .width = 380,
+                            .height = 20, .enabled = false},
+                           &P::mubsplitting, 1, "Create separate PKG files for each architecture")
+            .bound({.target = splitting, .rule = Rule::bits(kInstaller), .handler = QStringLiteral("ubsplitting_Action(1)")},
+                   InstallerSplittingFill),
+        pageRows::caption({.name = "tLabel", .index = 9, .parent = "naming", .left = 30, .top = 124, .width = 88,
+                           .height = 20},
+                          "Destination", &P::mtLabel, 9),
+        pageRows::path({.name = "destinationPath", .parent = "naming", .left = 126, .top = 150, .width = 412, .height = 24,
+                        .lockRight = true, .enabled = false,
+                        .handlers = pathCalls({&P::destinationPath_selectPath, &P::destinationPath_dragEnter,
+                                               &P::destinationPath_dropObject, &P::destinationPath_Open})},
+                       &P::mdestinationPath, "Destination path, do not leave blank if \"To Folder\" is selected.")
+            .bound({.target = Target::packing(QStringLiteral("destinationPath")), .rule = Rule::text(),
+                    .handler = QStringLiteral("destinationPath_pathChanged")},
+                   DestinationPathFill),
+        pageRows::caption({.name = "tLabel", .index = 10, .parent = "naming", .left = 30, .top = 186, .width = 88,
+                           .height = 20},
+                          "Formats", &P::mtLabel, 10),
+    };
 }
 
 void cGroupPackingFormats_45::requireMarks()

@@ -16,6 +16,7 @@
 #pragma once
 
 #include "app/pages/base/controlsHolder.h"
+#include "app/pages/base/pageRows.h"
 
 #include <array>
 
@@ -122,7 +123,8 @@ public:
 
 private:
     void layOut();
-    void bindRows();
+    // The layout's rows from the formats on, in creation order.
+    pageRows::Rows<cGroupPackingFormats_45> formatRows();
     void requireMarks();
     // The template mark's message; empty when no mark is due.
     QString templateProblem() const;

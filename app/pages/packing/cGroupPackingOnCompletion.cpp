@@ -58,44 +58,34 @@ void cGroupPackingOnCompletion::layOut()
     const Target options = Target::submission(QStringLiteral("options"), NumberStore::Unsigned32);
     // Controls lie in the page's coordinates, inside the box.
     const pageRows::Rows<P> rows = {
-        {.control = {.name = "showInFinder", .parent = "completionGroup", .left = 30, .top = 54, .width = 149, .height = 20,
-                     .make = make<kx::ui::CheckBox>(),
-                     .handlers = [](P& p, Control& c) { p.mshowInFinder = &as<kx::ui::CheckBox>(c); }},
-         .label = "Show Files In Finder",
-         .binding = Binding{.target = options, .rule = Rule::bits(kRevealInFinder),
-                            .handler = QStringLiteral("showInFinder_Action")}},
+        pageRows::checkBox({.name = "showInFinder", .parent = "completionGroup", .left = 30, .top = 54, .width = 149,
+                            .height = 20},
+                           &P::mshowInFinder, "Show Files In Finder")
+            .bound({.target = options, .rule = Rule::bits(kRevealInFinder), .handler = QStringLiteral("showInFinder_Action")}),
         // Set while the box is cleared: an absent key runs the script.
-        {.control = {.name = "shellScriptRun", .parent = "completionGroup", .left = 30, .top = 79, .width = 115, .height = 20,
-                     .make = make<kx::ui::CheckBox>(),
-                     .handlers = [](P& p, Control& c) {
-                         p.mshellScriptRun = &as<kx::ui::CheckBox>(c);
-                         p.mshellScriptRun->setValue(true);
-                     }},
-         .label = "Run Script",
-         .help = "When selected and a valid path is set to execute the shell script, Kestrix will run the script and pass "
-                 "in the path of the notarized archive.",
-         .binding = Binding{.target = options, .rule = Rule::bits(kDoNotRunScript, true),
-                            .handler = QStringLiteral("shellScriptRun_Action")}},
-        {.control = {.name = "shellScriptPath", .parent = "completionGroup", .left = 154, .top = 79, .width = 393, .height = 22,
-                     .lockRight = true,
-                     .make = make<pathField>(),
-                     .handlers = [](P& p, Control& c) {
-                         p.mshellScriptPath = &as<pathField>(c);
-                         p.mshellScriptPath->hint(QStringLiteral(
-                             "Path to shell script, you can leave this blank and no script will be called."));
-                         p.mshellScriptPath->Open.attach(
-                             [&p](Control&) { p.mshellScriptPath->acceptFileDrop(shellScriptTypeName()); });
-                         p.mshellScriptPath->selectPath.attach([&p](pathField&) { p.shellScriptPath_selectPath(); });
-                         p.mshellScriptPath->dragEnter.attach([&p](pathField&, kx::ui::DragItem& item, int action) {
-                             return p.shellScriptPath_dragEnter(item, action);
-                         });
-                         p.mshellScriptPath->dropObject.attach([&p](pathField&, kx::ui::DragItem& item, int action) {
-                             p.shellScriptPath_dropObject(item, action);
-                         });
-                     }},
-         .binding = Binding{.target = Target::submission(QStringLiteral("completionShellScriptPath")),
-                            .rule = Rule::text(pageBinding::Blank::Removes),
-                            .handler = QStringLiteral("shellScriptPath_pathChanged")}},
+        pageRows::checkBox({.name = "shellScriptRun", .parent = "completionGroup", .left = 30, .top = 79, .width = 115,
+                            .height = 20, .handlers = [](P& p, Control&) { p.mshellScriptRun->setValue(true); }},
+                           &P::mshellScriptRun, "Run Script",
+                           "When selected and a valid path is set to execute the shell script, Kestrix will run the script "
+                           "and pass in the path of the notarized archive.")
+            .bound({.target = options, .rule = Rule::bits(kDoNotRunScript, true),
+                    .handler = QStringLiteral("shellScriptRun_Action")}),
+        pageRows::path({.name = "shellScriptPath", .parent = "completionGroup", .left = 154, .top = 79, .width = 393,
+                        .height = 22, .lockRight = true,
+                        .handlers = [](P& p, Control&) {
+                            p.mshellScriptPath->Open.attach(
+                                [&p](Control&) { p.mshellScriptPath->acceptFileDrop(shellScriptTypeName()); });
+                            p.mshellScriptPath->selectPath.attach([&p](pathField&) { p.shellScriptPath_selectPath(); });
+                            p.mshellScriptPath->dragEnter.attach([&p](pathField&, kx::ui::DragItem& item, int action) {
+                                return p.shellScriptPath_dragEnter(item, action);
+                            });
+                            p.mshellScriptPath->dropObject.attach([&p](pathField&, kx::ui::DragItem& item, int action) {
+                                p.shellScriptPath_dropObject(item, action);
+                            });
+                        }},
+                       &P::mshellScriptPath, "Path to shell script, you can leave this blank and no script will be called.")
+            .bound({.target = Target::submission(QStringLiteral("completionShellScriptPath")),
+                    .rule = Rule::text(pageBinding::Blank::Removes), .handler = QStringLiteral("shellScriptPath_pathChanged")}),
     };
     pageRows::build(*this, "cGroupPackingOnCompletion", rows);
 }

@@ -55,30 +55,16 @@ void cGroupPackingSubmitToApple::layOut()
     using kx::ui::Control;
     using kx::ui::table::as;
     using kx::ui::table::make;
-    // A member of the caption set, right aligned in the captions' column.
-    const auto caption = [](std::size_t member, int top, const char* text) {
-        return pageRows::caption<P>({.name = "tLabel", .index = kLabelMembers[member], .parent = "GroupBox1",
-                                     .left = kCaptionLeft, .top = top, .width = kCaptionWidth, .height = 20},
-                                    text, &P::mtLabel, member);
-    };
-    // A box storing its bit of a number of the submission section.
-    const auto box = [](const char* name, int left, int top, int width, kx::ui::CheckBox* P::*member,
-                        const char* text, const char* help, const Target& target, quint64 bit) {
-        return pageRows::Row<P>{
-            .control = {.name = name, .parent = "GroupBox1", .left = left, .top = top, .width = width, .height = 20,
-                        .make = make<kx::ui::CheckBox>(),
-                        .handlers = [member](P& p, Control& c) { p.*member = &as<kx::ui::CheckBox>(c); }},
-            .label = text,
-            .help = help,
-            .binding = Binding{.target = target, .rule = Rule::bits(bit),
-                               .handler = QString::fromLatin1(name) + QStringLiteral("_Action")}};
-    };
     const Target options = Target::submission(QStringLiteral("options"), NumberStore::Unsigned32);
     const Target autoSubmit = Target::submission(QStringLiteral("autoSubmit"), NumberStore::Unsigned32);
-    // Controls lie in the page's coordinates, inside the box. A fill shows
-    // the account first, then the three boxes.
+    // Controls lie in the page's coordinates, inside the box: the captions
+    // right aligned in their column, each box storing its bit of a number of
+    // the submission section. A fill shows the account first, then the three
+    // boxes.
     const pageRows::Rows<P> rows = {
-        caption(0, 58, "Developer Account"),
+        pageRows::caption({.name = "tLabel", .index = kLabelMembers[0], .parent = "GroupBox1", .left = kCaptionLeft,
+                           .top = 58, .width = kCaptionWidth, .height = 20},
+                          "Developer Account", &P::mtLabel, 0),
         {.control = {.name = "accountSelector", .parent = "GroupBox1", .left = kControlsLeft, .top = 56, .width = 256,
                      .height = 24,
                      .make = make<ASAccountSelector>(),
@@ -95,24 +81,32 @@ void cGroupPackingSubmitToApple::layOut()
                          p.maccountEditButton->Action.attach([&p](Control&) { p.accountEditButton_Action(); });
                      }},
          .label = "Edit"},
-        caption(1, 88, "Logging"),
-        box("includeAllResponses", kControlsLeft, 88, 300, &P::mincludeAllResponses,
-            "Include complete response in the log",
-            "Responses from Apple can be very verbose (like pages of information), by Default Kestrix filters this "
-            "down to only the information that it needs. However when troubleshooting a problem with submitting apps "
-            "to Apple, this information may be useful.",
-            options, kLogCompleteResponses),
-        box("autoSubmitNotarization", kControlsLeft, 114, 110, &P::mautoSubmitNotarization, "Notarization",
-            "Once the archives have been made, they will be auto sent to Apple for Notarization. It is advisable to "
-            "run a full wrapping session and correcting any errors, before enabling this option.",
-            autoSubmit, kAutoNotarize),
-        caption(2, 114, "Auto-Submit"),
+        pageRows::caption({.name = "tLabel", .index = kLabelMembers[1], .parent = "GroupBox1", .left = kCaptionLeft,
+                           .top = 88, .width = kCaptionWidth, .height = 20},
+                          "Logging", &P::mtLabel, 1),
+        pageRows::checkBox({.name = "includeAllResponses", .parent = "GroupBox1", .left = kControlsLeft, .top = 88, .width = 300,
+                            .height = 20},
+                           &P::mincludeAllResponses, "Include complete response in the log",
+                           "Responses from Apple can be very verbose (like pages of information), by Default Kestrix filters this "
+                           "down to only the information that it needs. However when troubleshooting a problem with submitting apps "
+                           "to Apple, this information may be useful.")
+            .bound({.target = options, .rule = Rule::bits(kLogCompleteResponses), .handler = QStringLiteral("includeAllResponses_Action")}),
+        pageRows::checkBox({.name = "autoSubmitNotarization", .parent = "GroupBox1", .left = kControlsLeft, .top = 114, .width = 110,
+                            .height = 20},
+                           &P::mautoSubmitNotarization, "Notarization",
+                           "Once the archives have been made, they will be auto sent to Apple for Notarization. It is advisable to "
+                           "run a full wrapping session and correcting any errors, before enabling this option.")
+            .bound({.target = autoSubmit, .rule = Rule::bits(kAutoNotarize), .handler = QStringLiteral("autoSubmitNotarization_Action")}),
+        pageRows::caption({.name = "tLabel", .index = kLabelMembers[2], .parent = "GroupBox1", .left = kCaptionLeft,
+                           .top = 114, .width = kCaptionWidth, .height = 20},
+                          "Auto-Submit", &P::mtLabel, 2),
         // U+F8FF is drawn as the maker's mark by the program's font.
-        box("autoSubmitAppStore", kControlsLeft + 120, 114, 200, &P::mautoSubmitAppStore,
-            "\uF8FF App Store Submission",
-            "Once the archives have been made, they will be auto sent to the \uF8FF App Store. It is advisable to run a "
-            "full wrapping session and correcting any errors, before enabling this option.",
-            autoSubmit, kAutoAppStore),
+        pageRows::checkBox({.name = "autoSubmitAppStore", .parent = "GroupBox1", .left = kControlsLeft + 120, .top = 114, .width = 200,
+                            .height = 20},
+                           &P::mautoSubmitAppStore, "\uF8FF App Store Submission",
+                           "Once the archives have been made, they will be auto sent to the \uF8FF App Store. It is advisable to run a "
+                           "full wrapping session and correcting any errors, before enabling this option.")
+            .bound({.target = autoSubmit, .rule = Rule::bits(kAutoAppStore), .handler = QStringLiteral("autoSubmitAppStore_Action")}),
         {.control = {.name = "tLabel", .index = kLabelMembers[3], .parent = "GroupBox1", .left = kControlsLeft,
                      .top = 140, .width = 380, .height = 20,
                      .make = make<kx::ui::Label>(),

@@ -20,43 +20,38 @@ cGroupProvisioningEntitlements::cGroupProvisioningEntitlements()
     using kx::ui::table::as;
     using kx::ui::table::make;
     // The box's controls are placed in page coordinates, as every page
-    // places them.
-    const auto caption = [](int index, const char* text) {
-        return pageRows::Row<P>{.control = {.name = "TextLabel", .index = index, .parent = "GroupBox1",
-                                            .left = 32, .top = 37 + 32 * index, .width = 150, .height = 20,
-                                            .make = make<kx::ui::Label>(),
-                                            .handlers = [index](P& p, Control& c) {
-                                                p.mTextLabel[index] = &as<kx::ui::Label>(c);
-                                                p.mTextLabel[index]->setTextAlign(kx::ui::TextAlign::Right);
-                                            }},
-                                .label = text};
-    };
-    // Stored as typed: an emptied field keeps its key with "".
-    const auto field = [](const char* name, int top, const char* key, textFieldWithTag* P::*member) {
-        return pageRows::Row<P>{
-            .control = {.name = name, .parent = "GroupBox1", .left = 194, .top = top, .width = 350, .height = 22,
-                        .lockRight = true,
-                        .make = make<textFieldWithTag>(),
-                        .handlers = [key, member](P& p, Control& c) {
-                            auto& made = as<textFieldWithTag>(c);
-                            made.tag = QString::fromLatin1(key);
-                            made.setHasBorder(true);
-                            p.*member = &made;
-                        }},
-            .binding = pageBinding::Binding{.target = Target::entitlements(QString::fromLatin1(key)),
-                                            .rule = Rule::text(Blank::Stored),
-                                            .handler = QString::fromLatin1(name) + QStringLiteral("_TextChange")}};
-    };
+    // places them. The fields store as typed: an emptied field keeps its
+    // key with "".
     const pageRows::Rows<P> rows = {
         {.control = {.name = "GroupBox1", .left = 20, .top = 12, .width = 538, .height = 128,
                      .lockRight = true, .lockBottom = true,
                      .make = make<TWGroupBox>(),
                      .handlers = [](P& p, Control& c) { p.mGroupBox1 = &as<TWGroupBox>(c); }},
          .label = "Entitlements"},
-        caption(0, "Application Identifier"),
-        caption(1, "Team Identifier"),
-        field("applicationIdentifier", 36, "com.apple.application-identifier", &P::mapplicationIdentifier),
-        field("teamidentifier", 68, "com.apple.developer.team-identifier", &P::mteamidentifier),
+        pageRows::caption({.name = "TextLabel", .index = 0, .parent = "GroupBox1", .left = 32, .top = 37 + 32 * 0,
+                           .width = 150, .height = 20},
+                          "Application Identifier", &P::mTextLabel, 0),
+        pageRows::caption({.name = "TextLabel", .index = 1, .parent = "GroupBox1", .left = 32, .top = 37 + 32 * 1,
+                           .width = 150, .height = 20},
+                          "Team Identifier", &P::mTextLabel, 1),
+        pageRows::field({.name = "applicationIdentifier", .parent = "GroupBox1", .left = 194, .top = 36, .width = 350,
+                         .height = 22, .lockRight = true,
+                         .handlers = [](P& p, Control&) {
+                             p.mapplicationIdentifier->tag = QStringLiteral("com.apple.application-identifier");
+                             p.mapplicationIdentifier->setHasBorder(true);
+                         }},
+                        &P::mapplicationIdentifier)
+            .bound({.target = Target::entitlements(QStringLiteral("com.apple.application-identifier")), .rule = Rule::text(Blank::Stored),
+                    .handler = QStringLiteral("applicationIdentifier_TextChange")}),
+        pageRows::field({.name = "teamidentifier", .parent = "GroupBox1", .left = 194, .top = 68, .width = 350,
+                         .height = 22, .lockRight = true,
+                         .handlers = [](P& p, Control&) {
+                             p.mteamidentifier->tag = QStringLiteral("com.apple.developer.team-identifier");
+                             p.mteamidentifier->setHasBorder(true);
+                         }},
+                        &P::mteamidentifier)
+            .bound({.target = Target::entitlements(QStringLiteral("com.apple.developer.team-identifier")), .rule = Rule::text(Blank::Stored),
+                    .handler = QStringLiteral("teamidentifier_TextChange")}),
         pageRows::note<P>({.name = "Label1", .parent = "GroupBox1", .left = 32, .top = 100, .width = 512, .height = 32,
                            .lockRight = true},
                           "ⓘ These entitlements must match the allowed entitlements in the provisioning profile "
@@ -68,5 +63,5 @@ cGroupProvisioningEntitlements::cGroupProvisioningEntitlements()
 
 kx::ui::Label* cGroupProvisioningEntitlements::TextLabel(int index) const
 {
-    return index == 0 || index == 1 ? mTextLabel[index] : nullptr;
+    return index == 0 || index == 1 ? mTextLabel[std::size_t(index)] : nullptr;
 }

@@ -8,6 +8,8 @@
 
 #include "app/pages/base/controlsHolder.h"
 
+#include <array>
+
 class textFieldWithTag;
 class TWGroupBox;
 
@@ -28,7 +30,7 @@ public:
 
 private:
     TWGroupBox* mGroupBox1 = nullptr;
-    kx::ui::Label* mTextLabel[2] = {nullptr, nullptr};
+    std::array<kx::ui::Label*, 2> mTextLabel{};
     textFieldWithTag* mapplicationIdentifier = nullptr;
     textFieldWithTag* mteamidentifier = nullptr;
     kx::ui::Label* mLabel1 = nullptr;

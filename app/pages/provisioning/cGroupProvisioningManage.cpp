@@ -16,28 +16,19 @@ cGroupProvisioningManage::cGroupProvisioningManage()
     using kx::ui::Control;
     using kx::ui::table::as;
     using kx::ui::table::make;
-    const auto button = [](const char* name, const char* caption, int left, kx::ui::PushButton* P::*member,
-                           void (P::*action)()) {
-        return pageRows::Row<P>{.control = {.name = name, .left = left, .top = 20, .width = 100, .height = 20,
-                                            .make = make<kx::ui::PushButton>(),
-                                            .handlers = [member, action](P& p, Control& c) {
-                                                p.*member = &as<kx::ui::PushButton>(c);
-                                                (p.*member)->Action.attach([&p, action](Control&) { (p.*action)(); });
-                                            }},
-                                .label = caption};
-    };
     // Made in keyboard-focus order (Identifiers, Devices, Profiles,
     // Certificates); placed left to right as Identifiers, Devices,
     // Certificates, Profiles.
     const pageRows::Rows<P> rows = {
-        {.control = {.name = "Label1", .left = 20, .top = 20, .width = 100, .height = 20,
-                     .make = make<kx::ui::Label>(),
-                     .handlers = [](P& p, Control& c) { p.mLabel1 = &as<kx::ui::Label>(c); }},
-         .label = "Manage"},
-        button("manageIdentifiers", "Identifiers...", 128, &P::mmanageIdentifiers, &P::manageIdentifiers_Action),
-        button("manageDevices", "Devices...", 236, &P::mmanageDevices, &P::manageDevices_Action),
-        button("manageProfiles", "Profiles...", 452, &P::mmanageProfiles, &P::manageProfiles_Action),
-        button("manageCertificates", "Certificates...", 344, &P::mmanageCertificates, &P::manageCertificates_Action),
+        pageRows::control({.name = "Label1", .left = 20, .top = 20, .width = 100, .height = 20}, &P::mLabel1, "Manage"),
+        pageRows::button({.name = "manageIdentifiers", .left = 128, .top = 20, .width = 100, .height = 20}, &P::mmanageIdentifiers,
+                         "Identifiers...", &P::manageIdentifiers_Action),
+        pageRows::button({.name = "manageDevices", .left = 236, .top = 20, .width = 100, .height = 20}, &P::mmanageDevices,
+                         "Devices...", &P::manageDevices_Action),
+        pageRows::button({.name = "manageProfiles", .left = 452, .top = 20, .width = 100, .height = 20}, &P::mmanageProfiles,
+                         "Profiles...", &P::manageProfiles_Action),
+        pageRows::button({.name = "manageCertificates", .left = 344, .top = 20, .width = 100, .height = 20}, &P::mmanageCertificates,
+                         "Certificates...", &P::manageCertificates_Action),
     };
     pageRows::build(*this, "cGroupProvisioningManage", rows);
 }

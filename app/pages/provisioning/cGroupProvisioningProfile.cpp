@@ -107,13 +107,10 @@ void cGroupProvisioningProfile::layOut()
                                  return p.TWProvisionProfileWell1_performAdditionalChecksOnProfile(&profile, certificates);
                              });
                      }}},
-        {.control = {.name = "TWSwitch1", .left = 520, .top = 20, .width = 38, .height = 25, .lockLeft = false,
-                     .lockRight = true,
-                     .make = make<TWSwitch>(),
-                     .handlers = [](P& p, Control& c) { p.mTWSwitch1 = &as<TWSwitch>(c); }},
-         .help = "Use a Provisioning Profile for the current channel.",
-         .binding = pageBinding::Binding{.target = channelBit, .rule = Rule::bits(1),
-                                         .handler = QStringLiteral("TWSwitch1_Action")}},
+        pageRows::control({.name = "TWSwitch1", .left = 520, .top = 20, .width = 38, .height = 25, .lockLeft = false,
+                           .lockRight = true},
+                          &P::mTWSwitch1, nullptr, "Use a Provisioning Profile for the current channel.")
+            .bound({.target = channelBit, .rule = Rule::bits(1), .handler = QStringLiteral("TWSwitch1_Action")}),
         // The stored copy, or none; the error text is not shown. The well
         // reads and checks the file again at every fill (a new reference),
         // and its events do nothing while the page is updating.

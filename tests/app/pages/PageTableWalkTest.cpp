@@ -6,40 +6,15 @@
 
 #include "app/controls/small/TWSwitch.h"
 #include "app/controls/wrappers/RadoCanvasDelegates.h"
-
-#include "app/pages/advanced/scriptingOptions401.h"
-#include "app/pages/appinfo/cGroupApplicationInfo4_5_alt2.h"
-#include "app/pages/appinfo/cGroupMacUpdater.h"
-#include "app/pages/appinfo/cGroupPublisher.h"
+#include "app/document/pagebuild/documentPageBuilder.h"
 #include "app/pages/base/controlTable.h"
 #include "app/pages/base/pageBinding.h"
-#include "app/pages/capabilities/cGroupAccessAppleScript.h"
-#include "app/pages/capabilities/cGroupAccessFiles.h"
-#include "app/pages/capabilities/cGroupAccessHardware.h"
-#include "app/pages/capabilities/cGroupAccessNetworking.h"
-#include "app/pages/capabilities/cGroupAccessPersonalData.h"
-#include "app/pages/capabilities/cGroupAppSandboxFiles.h"
-#include "app/pages/capabilities/cGroupAppleOnlineServices.h"
-#include "app/pages/capabilities/cGroupCapabilitiesNotifications.h"
-#include "app/pages/capabilities/cGroupHardenedRuntime.h"
-#include "app/pages/general/cGroupBundleIdentifier.h"
-#include "app/pages/general/cGroupCompatibility.h"
-#include "app/pages/general/cGroupDestination.h"
-#include "app/pages/general/cGroupSingleFileOptions1.h"
-#include "app/pages/general/cGroupURLTypes.h"
-#include "app/pages/packing/cGroupPackingAdditionalFiles.h"
-#include "app/pages/packing/cGroupPackingAppStoreEncryption.h"
-#include "app/pages/packing/cGroupPackingFormats_45.h"
-#include "app/pages/packing/cGroupPackingOnCompletion.h"
-#include "app/pages/packing/cGroupPackingSubmitToApple.h"
-#include "app/pages/provisioning/cGroupProvisioningAppStoreWarning.h"
-#include "app/pages/provisioning/cGroupProvisioningEntitlements.h"
-#include "app/pages/provisioning/cGroupProvisioningManage.h"
-#include "app/pages/provisioning/cGroupProvisioningProfile.h"
 
 #include "platform/core/Variant.h"
 #include "platform/ui/controls/SegmentedControl.h"
 #include "platform/ui/menus/PopupMenu.h"
+
+#include <QSet>
 
 #include <functional>
 #include <string>
@@ -193,19 +168,19 @@ protected:
         }
     }
 
-    // `customize`: what the page builder does to a page of that class before
-    // it fills it (a channel's pages are made for their channel).
-    template <typename Page>
-    void walkPage(const char* name, const std::function<void(Page&)>& customize = {})
+    // A page as the page builder makes it (a channel's pages are made for
+    // their channel), on a new document, filled.
+    void walkPage(const documentPageBuilder::stackPage& entry)
     {
-        SCOPED_TRACE(name);
-        auto* page = freshPage<Page>();
+        SCOPED_TRACE(entry.className.toStdString());
+        controlsHolder* page = freshPageMadeBy(entry.make);
         ASSERT_NE(page, nullptr);
-        if (customize) {
-            customize(*page);
-            fill(page);
-        }
-        const QImage picture = screenshot(page->widget(), QStringLiteral("table-walk-") + QString::fromLatin1(name));
+        // One picture of each class of page (the first made: a channel's
+        // page on the first channel).
+        const QString pictureName = QStringLiteral("table-walk-") + entry.className;
+        const bool keep = !pictured.contains(pictureName);
+        const QImage picture = keep ? screenshot(page->widget(), pictureName) : page->widget()->grab().toImage();
+        pictured.insert(pictureName);
         EXPECT_TRUE(hasContent(picture));
         for (const controlTable::BoundRow& row : page->table().boundRows()) {
             const std::string where = row.binding->target.describe().toStdString() + " " + row.binding->handler.toStdString()
@@ -217,40 +192,23 @@ protected:
     }
 
     int walked = 0;
+    QSet<QString> pictured;
 };
 
-// The bundle modifications page is left out: its rows are the chosen help
-// book's manifest, which needs a saved package in a document window (its
-// own tests walk them there).
+// Every page the page builder makes, from its own table, so a new page is
+// walked as soon as the window makes it. The bundle modifications page is
+// left out: its rows are the chosen help book's manifest, which needs a saved
+// package in a document window (its own tests walk them there).
 TEST_F(PageTableWalkTest, EveryBoundRowCarriesItsValueFromTheDocumentToTheControlAndBack)
 {
-    walkPage<cGroupApplicationInfo4_5_alt2>("cGroupApplicationInfo4_5_alt2");
-    walkPage<cGroupMacUpdater>("cGroupMacUpdater");
-    walkPage<cGroupPublisher>("cGroupPublisher");
-    walkPage<cGroupAccessAppleScript>("cGroupAccessAppleScript");
-    walkPage<cGroupAccessFiles>("cGroupAccessFiles");
-    walkPage<cGroupAccessHardware>("cGroupAccessHardware");
-    walkPage<cGroupAccessNetworking>("cGroupAccessNetworking");
-    walkPage<cGroupAccessPersonalData>("cGroupAccessPersonalData");
-    walkPage<cGroupAppSandboxFiles>("cGroupAppSandboxFiles");
-    walkPage<cGroupAppleOnlineServices>("cGroupAppleOnlineServices");
-    walkPage<cGroupCapabilitiesNotifications>("cGroupCapabilitiesNotifications");
-    walkPage<cGroupHardenedRuntime>("cGroupHardenedRuntime");
-    walkPage<cGroupBundleIdentifier>("cGroupBundleIdentifier");
-    walkPage<cGroupCompatibility>("cGroupCompatibility");
-    walkPage<cGroupDestination>("cGroupDestination");
-    walkPage<cGroupSingleFileOptions1>("cGroupSingleFileOptions1");
-    walkPage<cGroupURLTypes>("cGroupURLTypes");
-    walkPage<cGroupPackingAdditionalFiles>("cGroupPackingAdditionalFiles");
-    walkPage<cGroupPackingAppStoreEncryption>("cGroupPackingAppStoreEncryption");
-    walkPage<cGroupPackingFormats_45>("cGroupPackingFormats_45");
-    walkPage<cGroupPackingOnCompletion>("cGroupPackingOnCompletion");
-    walkPage<cGroupPackingSubmitToApple>("cGroupPackingSubmitToApple");
-    walkPage<cGroupProvisioningAppStoreWarning>("cGroupProvisioningAppStoreWarning");
-    walkPage<cGroupProvisioningEntitlements>("cGroupProvisioningEntitlements");
-    walkPage<cGroupProvisioningManage>("cGroupProvisioningManage");
-    walkPage<cGroupProvisioningProfile>("cGroupProvisioningProfile", [](cGroupProvisioningProfile& page) { page.customize(1); });
-    walkPage<scriptingOptions401>("scriptingOptions401");
+    int pages = 0;
+    for (const documentPageBuilder::stackPage& entry : documentPageBuilder::allPages()) {
+        if (entry.className == QLatin1String("cGroupBundleMods2"))
+            continue;
+        walkPage(entry);
+        ++pages;
+    }
+    EXPECT_GE(pages, 30);
     // A page whose rows stopped being declared would leave its controls out
     // of the walk.
     EXPECT_GE(walked, 91);
