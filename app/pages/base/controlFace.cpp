@@ -12,7 +12,11 @@
 
 using Face = controlTable::Face;
 
-Face controlFace<kx::ui::TextField>::of(kx::ui::TextField& control)
+namespace {
+
+// A text field and a combo box show, take and announce their text alike.
+template <class Field>
+Face textFace(Field& control)
 {
     Face face;
     face.kind = Face::Kind::Text;
@@ -25,17 +29,16 @@ Face controlFace<kx::ui::TextField>::of(kx::ui::TextField& control)
     return face;
 }
 
+} // namespace
+
+Face controlFace<kx::ui::TextField>::of(kx::ui::TextField& control)
+{
+    return textFace(control);
+}
+
 Face controlFace<kx::ui::ComboBox>::of(kx::ui::ComboBox& control)
 {
-    Face face;
-    face.kind = Face::Kind::Text;
-    face.control = &control;
-    face.get = [&control] { return kx::Variant(control.text()); };
-    face.set = [&control](const kx::Variant& value) { control.setText(value.toString()); };
-    face.onChange = [&control](std::function<void()> changed) {
-        control.TextChange.attach([changed](kx::ui::Control&) { changed(); });
-    };
-    return face;
+    return textFace(control);
 }
 
 Face controlFace<pathField>::of(pathField& control)
