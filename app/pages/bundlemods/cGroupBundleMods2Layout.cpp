@@ -49,6 +49,25 @@ constexpr int kNoticeWidth = 280;
 // The lists fill their tabs' width.
 constexpr int kBundleListLeft = 30;
 constexpr int kBundleListWidth = 518;
+// A notice over its list on the same tab lies centred across it, a third of
+// the free height down; updateLayout centres it again.
+constexpr int kNoticeLeft = kBundleListLeft + (kBundleListWidth - kNoticeWidth) / 2;
+
+constexpr int noticeTop(int listTop, int listHeight, int height)
+{
+    return listTop + (listHeight - height) / 3;
+}
+
+// A list of rows filling its tab: rows 44 points high that move into place,
+// a border over a clear ground.
+void rowList(TWStackView& made)
+{
+    made.animationShouldUse = true;
+    made.setScrollingLineStep(20);
+    made.defaultRowHeight = 44;
+    made.setDrawsBorder(true);
+    made.setTransparent(true);
+}
 
 kx::ns::Object* secondaryLabelColor()
 {
@@ -327,81 +346,72 @@ pageRows::Rows<cGroupBundleMods2> cGroupBundleMods2::listRows()
     using kx::ui::table::as;
     using kx::ui::table::make;
     using List = TWListboxAquaContentList;
-    // A list of rows filling its tab, and what the page attaches to it.
-    const auto list = [](int tab, const char* name, int top, int height, TWStackView* P::*member,
-                         std::function<void(P&, TWStackView&)> attach) {
-        return pageRows::Row<P>{
-            .control = {.name = name, .parent = panel, .page = tab, .left = kBundleListLeft, .top = top,
-                        .width = kBundleListWidth, .height = height, .lockRight = true, .lockBottom = true,
-                        .make = make<TWStackView>(),
-                        .handlers = [member, attach](P& p, Control& c) {
-                            TWStackView& made = as<TWStackView>(c);
-                            p.*member = &made;
-                            made.animationShouldUse = true;
-                            made.setScrollingLineStep(20);
-                            made.defaultRowHeight = 44;
-                            made.setDrawsBorder(true);
-                            made.setTransparent(true);
-                            attach(p, made);
-                        }}};
-    };
-    // A notice over its list on the same tab, a third of the free height
-    // down; updateLayout centres it again.
-    const auto notice = [](int tab, const char* name, int left, int top, int height, kx::ui::Label* P::*member,
-                           const char* text) {
-        return pageRows::Row<P>{
-            .control = {.name = name, .parent = panel, .page = tab, .left = left, .top = top, .width = kNoticeWidth,
-                        .height = height,
-                        .make = make<kx::ui::Label>(),
-                        .handlers = [member](P& p, Control& c) {
-                            kx::ui::Label& made = as<kx::ui::Label>(c);
-                            p.*member = &made;
-                            made.setMultiline(true);
-                            made.setTextAlign(kx::ui::TextAlign::Center);
-                            made.setBold(true);
-                            made.setFontSize(15);
-                            made.Open.attach([&made](Control&) { AppKit::setTextNSColor(made, secondaryLabelColor()); });
-                        }},
-            .label = text};
-    };
-    const auto overList = [&notice](int tab, const char* name, int listTop, int listHeight, int height,
-                                    kx::ui::Label* P::*member, const char* text) {
-        return notice(tab, name, kBundleListLeft + (kBundleListWidth - kNoticeWidth) / 2,
-                      listTop + (listHeight - height) / 3, height, member, text);
+    // A notice's words centred in a bold grey.
+    const kx::ui::table::Row<P>::Handlers noticeLook = [](P&, Control& c) {
+        kx::ui::Label& made = as<kx::ui::Label>(c);
+        made.setMultiline(true);
+        made.setTextAlign(kx::ui::TextAlign::Center);
+        made.setBold(true);
+        made.setFontSize(15);
+        made.Open.attach([&made](Control&) { AppKit::setTextNSColor(made, secondaryLabelColor()); });
     };
     return {
-        list(AddFiles, "bundleAdditions", 58, 428, &P::mbundleAdditions,
-             [](P& p, TWStackView& made) {
-                 made.Open.attach([&p](Control&) { p.bundleAdditions_Open(); });
-                 made.dragEnter.attach(
-                     [&p](TWStackView&, kx::ui::DragItem& drag, int action) { return p.bundleAdditions_dragEnter(drag, action); });
-                 made.dropObject.attach(
-                     [&p](TWStackView&, kx::ui::DragItem& drag, int action) { p.bundleAdditions_dropObject(drag, action); });
-                 made.itemCollapsedChanged.attach(
-                     [&p](TWStackView&, TWStackViewItem& row) { p.bundleAdditions_itemCollapsedChanged(row); });
-                 made.itemRemoved.attach([&p](TWStackView&, TWStackViewItem& row) { p.bundleAdditions_itemRemoved(row); });
-             }),
-        overList(AddFiles, "bundleAdditionsNotice", 58, 428, 61, &P::mbundleAdditionsNotice,
-                 "Drag files and folders here, to add them to the Application Bundle"),
-        list(ModifyFiles, "bundleModificationsList", 58, 428, &P::mbundleModificationsList,
-             [](P& p, TWStackView& made) {
-                 made.itemRemoved.attach(
-                     [&p](TWStackView&, TWStackViewItem& row) { p.bundleModificationsList_itemRemoved(row); });
-             }),
-        overList(ModifyFiles, "bundleModificationsListNotice", 58, 428, 60, &P::mbundleModificationsListNotice,
-                 "Click the \"+\" icon in the top right to select a file from the app to modify."),
-        list(BuildHelp, "manifestFolders", 267, 179, &P::mmanifestFolders,
-             [](P& p, TWStackView& made) {
-                 made.Open.attach([&p](Control&) { p.manifestFolders_Open(); });
-                 made.dragEnter.attach(
-                     [&p](TWStackView&, kx::ui::DragItem& drag, int action) { return p.manifestFolders_dragEnter(drag, action); });
-                 made.dropObject.attach(
-                     [&p](TWStackView&, kx::ui::DragItem& drag, int action) { p.manifestFolders_dropObject(drag, action); });
-                 made.itemAdded.attach([&p](TWStackView&, TWStackViewItem& row) { p.manifestFolders_itemAdded(row); });
-                 made.itemRemoved.attach([&p](TWStackView&, TWStackViewItem& row) { p.manifestFolders_itemRemoved(row); });
-             }),
-        overList(BuildHelp, "manifestFoldersNotice", 267, 179, 60, &P::mmanifestFoldersNotice,
-                 "Drag folders here to add them to the Help Book"),
+        pageRows::control({.name = "bundleAdditions", .parent = panel, .page = AddFiles, .left = kBundleListLeft, .top = 58,
+                           .width = kBundleListWidth, .height = 428, .lockRight = true, .lockBottom = true,
+                           .handlers = [](P& p, Control&) {
+                               TWStackView& made = *p.mbundleAdditions;
+                               rowList(made);
+                               made.Open.attach([&p](Control&) { p.bundleAdditions_Open(); });
+                               made.dragEnter.attach([&p](TWStackView&, kx::ui::DragItem& drag, int action) {
+                                   return p.bundleAdditions_dragEnter(drag, action);
+                               });
+                               made.dropObject.attach([&p](TWStackView&, kx::ui::DragItem& drag, int action) {
+                                   p.bundleAdditions_dropObject(drag, action);
+                               });
+                               made.itemCollapsedChanged.attach(
+                                   [&p](TWStackView&, TWStackViewItem& row) { p.bundleAdditions_itemCollapsedChanged(row); });
+                               made.itemRemoved.attach(
+                                   [&p](TWStackView&, TWStackViewItem& row) { p.bundleAdditions_itemRemoved(row); });
+                           }},
+                          &P::mbundleAdditions),
+        pageRows::control({.name = "bundleAdditionsNotice", .parent = panel, .page = AddFiles, .left = kNoticeLeft,
+                           .top = noticeTop(58, 428, 61), .width = kNoticeWidth, .height = 61, .handlers = noticeLook},
+                          &P::mbundleAdditionsNotice, "Drag files and folders here, to add them to the Application Bundle"),
+        pageRows::control({.name = "bundleModificationsList", .parent = panel, .page = ModifyFiles, .left = kBundleListLeft,
+                           .top = 58, .width = kBundleListWidth, .height = 428, .lockRight = true, .lockBottom = true,
+                           .handlers = [](P& p, Control&) {
+                               TWStackView& made = *p.mbundleModificationsList;
+                               rowList(made);
+                               made.itemRemoved.attach(
+                                   [&p](TWStackView&, TWStackViewItem& row) { p.bundleModificationsList_itemRemoved(row); });
+                           }},
+                          &P::mbundleModificationsList),
+        pageRows::control({.name = "bundleModificationsListNotice", .parent = panel, .page = ModifyFiles,
+                           .left = kNoticeLeft, .top = noticeTop(58, 428, 60), .width = kNoticeWidth, .height = 60,
+                           .handlers = noticeLook},
+                          &P::mbundleModificationsListNotice,
+                          "Click the \"+\" icon in the top right to select a file from the app to modify."),
+        pageRows::control({.name = "manifestFolders", .parent = panel, .page = BuildHelp, .left = kBundleListLeft, .top = 267,
+                           .width = kBundleListWidth, .height = 179, .lockRight = true, .lockBottom = true,
+                           .handlers = [](P& p, Control&) {
+                               TWStackView& made = *p.mmanifestFolders;
+                               rowList(made);
+                               made.Open.attach([&p](Control&) { p.manifestFolders_Open(); });
+                               made.dragEnter.attach([&p](TWStackView&, kx::ui::DragItem& drag, int action) {
+                                   return p.manifestFolders_dragEnter(drag, action);
+                               });
+                               made.dropObject.attach([&p](TWStackView&, kx::ui::DragItem& drag, int action) {
+                                   p.manifestFolders_dropObject(drag, action);
+                               });
+                               made.itemAdded.attach(
+                                   [&p](TWStackView&, TWStackViewItem& row) { p.manifestFolders_itemAdded(row); });
+                               made.itemRemoved.attach(
+                                   [&p](TWStackView&, TWStackViewItem& row) { p.manifestFolders_itemRemoved(row); });
+                           }},
+                          &P::mmanifestFolders),
+        pageRows::control({.name = "manifestFoldersNotice", .parent = panel, .page = BuildHelp, .left = kNoticeLeft,
+                           .top = noticeTop(267, 179, 60), .width = kNoticeWidth, .height = 60, .handlers = noticeLook},
+                          &P::mmanifestFoldersNotice, "Drag folders here to add them to the Help Book"),
 
         // ---- Translations: the languages ----
         {.control = {.name = "translationsList", .parent = panel, .page = Translations, .left = 30, .top = 166, .width = 518,
@@ -430,8 +440,10 @@ pageRows::Rows<cGroupBundleMods2> cGroupBundleMods2::listRows()
                              return p.translationsList_celltextPaint(g, row, column, x, y);
                          });
                      }}},
-        notice(Translations, "translationsListNotice", 149, 238, 60, &P::mtranslationsListNotice,
-               "Add an application to the left, to see which translations it contains."),
+        pageRows::control({.name = "translationsListNotice", .parent = panel, .page = Translations, .left = 149, .top = 238,
+                           .width = kNoticeWidth, .height = 60, .handlers = noticeLook},
+                          &P::mtranslationsListNotice,
+                          "Add an application to the left, to see which translations it contains."),
 
     };
 }

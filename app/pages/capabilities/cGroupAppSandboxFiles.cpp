@@ -30,6 +30,9 @@
 #include "platform/ui/menus/PopupMenu.h"
 #include "platform/ui/windows/Window.h"
 
+#include <algorithm>
+#include <stdexcept>
+
 namespace {
 
 constexpr int kWidth = 578;
@@ -76,6 +79,25 @@ std::shared_ptr<kestrixDocument> documentOf(const controlsHolder& page, const ch
 
 // Member index to slot in the label icon array.
 constexpr std::array<int, 8> kIconMembers{5, 6, 7, 8, 9, 11, 12, -1};
+
+constexpr std::size_t iconSlot(int member)
+{
+    for (std::size_t slot = 0; slot < kIconMembers.size(); ++slot) {
+        if (kIconMembers[slot] == member)
+            return slot;
+    }
+    throw std::logic_error("a label icon with no slot of its own");
+}
+
+// Two small segments, chosen independently.
+void twoSegments(darkSegmentedControl& made, const char* first, const char* second)
+{
+    made.controlSize = 1;
+    made.setSelectionStyle(kx::ui::SegmentedControl::Multiple);
+    made.AddSegment(QString::fromLatin1(first), kSegmentWidth);
+    made.AddSegment(QString::fromLatin1(second), kSegmentWidth);
+    made.SizeToFit();
+}
 
 } // namespace
 
@@ -156,93 +178,101 @@ void cGroupAppSandboxFiles::layOut()
     using kx::ui::Control;
     using kx::ui::table::as;
     using kx::ui::table::make;
-    // Controls lie in the page's coordinates.
-    const auto label = [](int index, const char* text, int left, int top) {
-        return pageRows::Row<P>{.control = {.name = "tLabel", .index = index, .parent = "appSandbox",
-                                            .left = left, .top = top, .width = 100, .height = 20,
-                                            .make = make<kx::ui::Label>(),
-                                            .handlers = [index](P& p, Control& c) {
-                                                auto& made = as<kx::ui::Label>(c);
-                                                made.setSelectable(false);
-                                                p.mtLabel[std::size_t(index - 11)] = &made;
-                                            }},
-                                .label = text};
+    const kx::ui::table::Row<P>::Handlers unselectable = [](P&, Control& c) { as<kx::ui::Label>(c).setSelectable(false); };
+    const kx::ui::table::Row<P>::Handlers iconOpen = [](P& p, Control& c) {
+        as<iconWell>(c).Open.attach([&p](iconWell& well) { p.tlabelIcon_Open(well); });
     };
-    const auto icon = [](int index, int left, int top) {
-        return pageRows::Row<P>{.control = {.name = "tlabelIcon", .index = index, .parent = "appSandbox",
-                                            .left = left, .top = top, .width = 16, .height = 20,
-                                            .make = make<iconWell>(),
-                                            .handlers = [index](P& p, Control& c) {
-                                                auto& made = as<iconWell>(c);
-                                                made.Open.attach([&p](iconWell& well) { p.tlabelIcon_Open(well); });
-                                                for (std::size_t slot = 0; slot < kIconMembers.size(); ++slot) {
-                                                    if (kIconMembers[slot] == index)
-                                                        p.mtlabelIcon[slot] = &made;
-                                                }
-                                            }}};
-    };
-    // Two small segments, chosen independently; `attach` keeps the control
-    // and gives it its keys and handlers.
-    const auto segments = [](const char* name, int left, int top, int height, const char* first, const char* second,
-                             std::function<void(P&, darkSegmentedControl&)> attach) {
-        return pageRows::Row<P>{.control = {.name = name, .parent = "appSandbox",
-                                            .left = left, .top = top, .width = 110, .height = height,
-                                            .make = make<darkSegmentedControl>(),
-                                            .handlers = [first, second, attach](P& p, Control& c) {
-                                                auto& made = as<darkSegmentedControl>(c);
-                                                made.controlSize = 1;
-                                                made.setSelectionStyle(kx::ui::SegmentedControl::Multiple);
-                                                made.AddSegment(QString::fromLatin1(first), kSegmentWidth);
-                                                made.AddSegment(QString::fromLatin1(second), kSegmentWidth);
-                                                made.SizeToFit();
-                                                attach(p, made);
-                                            }}};
-    };
-    const auto level = [&segments](std::size_t index, int left, int top, int height) {
-        const AccessLevel& access = accessLevels()[index];
-        return segments(access.control, left, top, height, "Read", "Write", [index, &access](P& p, darkSegmentedControl& made) {
-            p.mlevels[index] = &made;
-            made.Open.attach([&access](darkSegmentedControl& control) {
-                control.tag(0, kx::Variant(access.key0));
-                control.tag(1, kx::Variant(access.key1));
-                control.helpTag(0, access.help0);
-                control.helpTag(1, access.help1);
-            });
-            made.Action.attach([&p, &made](kx::ui::Control&, int segment) { p.accessLevel_Action(made, segment); });
+    // An access level's Read and Write segments carry its two keys and their
+    // help from their Open on; the level is the slot its row keeps them in.
+    const kx::ui::table::Row<P>::Handlers accessLevel = [](P& p, Control& c) {
+        auto& made = as<darkSegmentedControl>(c);
+        twoSegments(made, "Read", "Write");
+        const AccessLevel& access = accessLevels()[std::size_t(std::find(p.mlevels.begin(), p.mlevels.end(), &made)
+                                                               - p.mlevels.begin())];
+        made.Open.attach([&access](darkSegmentedControl& control) {
+            control.tag(0, kx::Variant(access.key0));
+            control.tag(1, kx::Variant(access.key1));
+            control.helpTag(0, access.help0);
+            control.helpTag(1, access.help1);
         });
+        made.Action.attach([&p, &made](kx::ui::Control&, int segment) { p.accessLevel_Action(made, segment); });
     };
 
+    // Controls lie in the page's coordinates.
     const pageRows::Rows<P> rows = {
-        label(11, "Open && Save", 52, 61),
-        label(12, "Downloads", 52, 85),
-        label(13, "Movies", 52, 110),
-        label(14, "Music", 312, 61),
-        label(15, "Pictures", 312, 86),
-        icon(9, 292, 85),
-        icon(8, 292, 61),
-        icon(7, 32, 110),
-        icon(6, 32, 85),
-        icon(5, 32, 60),
-        label(16, "Bookmarks", 312, 111),
-        icon(11, 292, 111),
-        level(0, 154, 60, 18),
-        level(1, 154, 85, 24),
-        level(2, 154, 110, 24),
-        level(3, 414, 61, 24),
-        level(4, 414, 86, 24),
-        segments("bookmarksAccess", 414, 111, 24, "App", "Doc", [](P& p, darkSegmentedControl& made) {
-            p.mbookmarksAccess = &made;
-            made.Open.attach([](darkSegmentedControl& control) {
-                control.tag(0, kx::Variant(QString::fromLatin1(kBookmarksAppKey)));
-                control.tag(1, kx::Variant(QString::fromLatin1(kBookmarksDocumentKey)));
-                control.helpTag(0, QStringLiteral("Creates Security-Scoped Bookmarks that can be used with this application only."));
-                control.helpTag(1, QStringLiteral("Creates Security-Scoped Bookmarks that can only be used from the document that "
-                                                  "they're stored in."));
-            });
-            made.Action.attach([&p](kx::ui::Control&, int segment) { p.bookmarksAccess_Action(segment); });
-        }),
-        icon(12, 32, 135),
-        label(17, "Executables", 52, 135),
+        pageRows::control({.name = "tLabel", .index = 11, .parent = "appSandbox", .left = 52, .top = 61, .width = 100,
+                           .height = 20, .handlers = unselectable},
+                          &P::mtLabel, 0, "Open && Save"),
+        pageRows::control({.name = "tLabel", .index = 12, .parent = "appSandbox", .left = 52, .top = 85, .width = 100,
+                           .height = 20, .handlers = unselectable},
+                          &P::mtLabel, 1, "Downloads"),
+        pageRows::control({.name = "tLabel", .index = 13, .parent = "appSandbox", .left = 52, .top = 110, .width = 100,
+                           .height = 20, .handlers = unselectable},
+                          &P::mtLabel, 2, "Movies"),
+        pageRows::control({.name = "tLabel", .index = 14, .parent = "appSandbox", .left = 312, .top = 61, .width = 100,
+                           .height = 20, .handlers = unselectable},
+                          &P::mtLabel, 3, "Music"),
+        pageRows::control({.name = "tLabel", .index = 15, .parent = "appSandbox", .left = 312, .top = 86, .width = 100,
+                           .height = 20, .handlers = unselectable},
+                          &P::mtLabel, 4, "Pictures"),
+        pageRows::icon({.name = "tlabelIcon", .index = 9, .parent = "appSandbox", .left = 292, .top = 85, .width = 16,
+                        .height = 20, .handlers = iconOpen},
+                       &P::mtlabelIcon, iconSlot(9)),
+        pageRows::icon({.name = "tlabelIcon", .index = 8, .parent = "appSandbox", .left = 292, .top = 61, .width = 16,
+                        .height = 20, .handlers = iconOpen},
+                       &P::mtlabelIcon, iconSlot(8)),
+        pageRows::icon({.name = "tlabelIcon", .index = 7, .parent = "appSandbox", .left = 32, .top = 110, .width = 16,
+                        .height = 20, .handlers = iconOpen},
+                       &P::mtlabelIcon, iconSlot(7)),
+        pageRows::icon({.name = "tlabelIcon", .index = 6, .parent = "appSandbox", .left = 32, .top = 85, .width = 16,
+                        .height = 20, .handlers = iconOpen},
+                       &P::mtlabelIcon, iconSlot(6)),
+        pageRows::icon({.name = "tlabelIcon", .index = 5, .parent = "appSandbox", .left = 32, .top = 60, .width = 16,
+                        .height = 20, .handlers = iconOpen},
+                       &P::mtlabelIcon, iconSlot(5)),
+        pageRows::control({.name = "tLabel", .index = 16, .parent = "appSandbox", .left = 312, .top = 111, .width = 100,
+                           .height = 20, .handlers = unselectable},
+                          &P::mtLabel, 5, "Bookmarks"),
+        pageRows::icon({.name = "tlabelIcon", .index = 11, .parent = "appSandbox", .left = 292, .top = 111, .width = 16,
+                        .height = 20, .handlers = iconOpen},
+                       &P::mtlabelIcon, iconSlot(11)),
+        pageRows::control({.name = accessLevels()[0].control, .parent = "appSandbox", .left = 154, .top = 60, .width = 110,
+                           .height = 18, .handlers = accessLevel},
+                          &P::mlevels, 0),
+        pageRows::control({.name = accessLevels()[1].control, .parent = "appSandbox", .left = 154, .top = 85, .width = 110,
+                           .height = 24, .handlers = accessLevel},
+                          &P::mlevels, 1),
+        pageRows::control({.name = accessLevels()[2].control, .parent = "appSandbox", .left = 154, .top = 110, .width = 110,
+                           .height = 24, .handlers = accessLevel},
+                          &P::mlevels, 2),
+        pageRows::control({.name = accessLevels()[3].control, .parent = "appSandbox", .left = 414, .top = 61, .width = 110,
+                           .height = 24, .handlers = accessLevel},
+                          &P::mlevels, 3),
+        pageRows::control({.name = accessLevels()[4].control, .parent = "appSandbox", .left = 414, .top = 86, .width = 110,
+                           .height = 24, .handlers = accessLevel},
+                          &P::mlevels, 4),
+        pageRows::control({.name = "bookmarksAccess", .parent = "appSandbox", .left = 414, .top = 111, .width = 110,
+                           .height = 24,
+                           .handlers = [](P& p, Control&) {
+                               darkSegmentedControl& made = *p.mbookmarksAccess;
+                               twoSegments(made, "App", "Doc");
+                               made.Open.attach([](darkSegmentedControl& control) {
+                                   control.tag(0, kx::Variant(QString::fromLatin1(kBookmarksAppKey)));
+                                   control.tag(1, kx::Variant(QString::fromLatin1(kBookmarksDocumentKey)));
+                                   control.helpTag(0, QStringLiteral("Creates Security-Scoped Bookmarks that can be used "
+                                                                     "with this application only."));
+                                   control.helpTag(1, QStringLiteral("Creates Security-Scoped Bookmarks that can only be "
+                                                                     "used from the document that they're stored in."));
+                               });
+                               made.Action.attach([&p](kx::ui::Control&, int segment) { p.bookmarksAccess_Action(segment); });
+                           }},
+                          &P::mbookmarksAccess),
+        pageRows::icon({.name = "tlabelIcon", .index = 12, .parent = "appSandbox", .left = 32, .top = 135, .width = 16,
+                        .height = 20, .handlers = iconOpen},
+                       &P::mtlabelIcon, iconSlot(12)),
+        pageRows::control({.name = "tLabel", .index = 17, .parent = "appSandbox", .left = 52, .top = 135, .width = 100,
+                           .height = 20, .handlers = unselectable},
+                          &P::mtLabel, 6, "Executables"),
         {.control = {.name = "createExecutables", .parent = "appSandbox", .left = 157, .top = 137, .width = 112, .height = 20,
                      .make = make<checkBoxWithTag>(),
                      .handlers = [](P& p, Control& c) {
