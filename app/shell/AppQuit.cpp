@@ -4,6 +4,8 @@
 // stored for the next start. It never cancels the quit.
 #include "app/shell/App.h"
 
+#include "app/core/kit/QuitLogWindow.h"
+#include "app/core/kit/WindowRegistry.h"
 #include "app/core/services/TWWindowRestoration.h"
 
 #include "platform/core/RuntimeException.h"
@@ -44,7 +46,8 @@ bool App::Event_CancelClose()
                 window->Close();
             continue;
         }
-        auto* logWindow = dynamic_cast<shell::QuitLogWindow*>(window);
+        const auto& quitLogOf = WindowRegistry::instance().document.quitLogOf;
+        shell::QuitLog* logWindow = quitLogOf ? quitLogOf(*window) : nullptr;
         if (!logWindow || !logWindow->lastLogNeedsSaving() || !logWindow->hasDocument())
             continue;
         const kx::FileItem target = logWindow->logFilePreviousSession();

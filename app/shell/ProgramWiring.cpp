@@ -221,6 +221,11 @@ void wireWindows(workplace::JobQueue& jobs)
         auto* editor = dynamic_cast<scriptEditorV4RG2*>(&window);
         return editor ? editor->progressPane().sharedLog() : nullptr;
     };
+    // The quit sequence keeps a document window's log through its progress pane.
+    windows.document.quitLogOf = [](kx::ui::Window& window) -> shell::QuitLog* {
+        auto* editor = dynamic_cast<scriptEditorV4RG2*>(&window);
+        return editor ? &editor->progressPane() : nullptr;
+    };
     windows.supportRequest.sheet = [](kx::ui::Window& window, std::shared_ptr<kestrixDocument> document) {
         documentSender::openOn(window, std::move(document));
     };

@@ -44,9 +44,9 @@ public:
     }
 };
 
-// A window with a log that the quit sequence keeps in its document's log
-// file: QuitLogWindow; and an editor window closed first at quit:
-// QuitEditorWindow. Both are declared below the windows (app/core/kit) so
+// A window's log that the quit sequence keeps in its document's log file:
+// QuitLog (reached through the window registry); and an editor window closed
+// first at quit: QuitEditorWindow. Both are declared below the windows (app/core/kit) so
 // that the windows can implement them.
 
 // The shell's services are slots of the program's one table (ShellSlots);

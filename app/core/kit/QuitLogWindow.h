@@ -1,8 +1,9 @@
-// Windows the quit sequence treats apart: one with a log that it keeps in
-// its document's log file, and an editor it closes first. The quit sequence
-// (app/shell) finds such windows among the open ones; the document window and
-// the property-list editor implement them. Declared here, below the windows, so
-// that they can. Main thread only.
+// What the quit sequence treats apart among the open windows: a window's log
+// that it keeps in its document's log file, and an editor it closes first.
+// The quit sequence (app/shell) reaches a window's log through the window
+// registry (a document window's progress pane holds it) and finds editors
+// among the open windows (the property-list editor is one). Declared here,
+// below the windows, so that they can implement them. Main thread only.
 #pragma once
 
 #include "platform/core/FileItem.h"
@@ -11,10 +12,10 @@
 
 namespace shell {
 
-// A window with a log that the quit sequence keeps in its document's log file.
-class QuitLogWindow {
+// A window's log that the quit sequence keeps in its document's log file.
+class QuitLog {
 public:
-    virtual ~QuitLogWindow() = default;
+    virtual ~QuitLog() = default;
     virtual bool lastLogNeedsSaving() const = 0;
     virtual void setLastLogNeedsSaving(bool needs) = 0;
     virtual bool hasDocument() const = 0;

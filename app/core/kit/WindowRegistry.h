@@ -42,6 +42,10 @@ class MenuItem;
 class Window;
 } // namespace kx::ui
 
+namespace shell {
+class QuitLog;
+}
+
 struct WindowRegistry {
     // The project document window: a new one, empty (the caller gives it its
     // document and shows it).
@@ -50,6 +54,9 @@ struct WindowRegistry {
         // A document window's own live log (the log viewer and the support
         // request read it); null for any other window.
         std::function<std::shared_ptr<windowLog>(kx::ui::Window& window)> logOf;
+        // The log the quit sequence keeps for a document window (its
+        // progress pane's); null for any other window.
+        std::function<shell::QuitLog*(kx::ui::Window& window)> quitLogOf;
     };
     // The log viewer: several may be open.
     struct Log {
@@ -190,6 +197,7 @@ struct WindowRegistry {
     {
         visit("document.make", [](auto& r) -> auto& { return r.document.make; });
         visit("document.logOf", [](auto& r) -> auto& { return r.document.logOf; });
+        visit("document.quitLogOf", [](auto& r) -> auto& { return r.document.quitLogOf; });
         visit("log.open", [](auto& r) -> auto& { return r.log.open; });
         visit("log.show", [](auto& r) -> auto& { return r.log.show; });
         visit("log.append", [](auto& r) -> auto& { return r.log.append; });

@@ -12,6 +12,8 @@
 #include "app/progress/rows/progressMessage.h"
 #include "app/progress/rows/progressRow.h"
 
+#include "shared/document/kestrixDocument.h"
+
 #include "platform/ui/controls/Label.h"
 
 #include <algorithm>
@@ -31,6 +33,20 @@ bool documentProgressPane::isBusy() const
 std::shared_ptr<kestrixDocument> documentProgressPane::document() const
 {
     return m_window.document();
+}
+
+kx::FileItem documentProgressPane::logFilePreviousSession()
+{
+    // A document that was never saved has no package to keep a log in.
+    const std::shared_ptr<kestrixDocument> owner = document();
+    if (!owner || owner->file().isNull())
+        return {};
+    return owner->logFilePreviousSession();
+}
+
+QString documentProgressPane::logAllData() const
+{
+    return m_log->allData();
 }
 
 workplace::JobQueue& documentProgressPane::jobs()

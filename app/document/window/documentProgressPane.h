@@ -2,11 +2,13 @@
 // message and caution rows, headers) and the window's log, which every row
 // added to the list is written to. It is the host the progress rows reach
 // through their framework window (their record's log, the busy state, the
-// document, the sharing delegate), so a job's window link is the pane. The
-// window owns one for its life; the list itself is a control of the window's
-// table. Main thread only.
+// document, the sharing delegate), so a job's window link is the pane, and
+// the log the quit sequence keeps in the document's log file. The window owns
+// one for its life; the list itself is a control of the window's table. Main
+// thread only.
 #pragma once
 
+#include "app/core/kit/QuitLogWindow.h"
 #include "app/progress/rows/progressRowWindow.h"
 
 #include "shared/kit/NotificationBus.h"
@@ -27,7 +29,7 @@ class Control;
 class Window;
 } // namespace kx::ui
 
-class documentProgressPane : public progressRowWindow {
+class documentProgressPane : public progressRowWindow, public shell::QuitLog {
 public:
     explicit documentProgressPane(scriptEditorV4RG2& window);
     ~documentProgressPane() override;
@@ -52,6 +54,16 @@ public:
     // A header row becomes a divider of the log, a message row a line.
     void rowAdded(TWStackViewItem& row);
 
+    // ---- the quit sequence's log (shell::QuitLog) ----
+    // Set when a close ended the window's work; cleared once the log is
+    // written to the document's log file.
+    bool lastLogNeedsSaving() const override { return m_lastLogNeedsSaving; }
+    void setLastLogNeedsSaving(bool needs) override { m_lastLogNeedsSaving = needs; }
+    bool hasDocument() const override { return document() != nullptr; }
+    // None for a document that was never saved.
+    kx::FileItem logFilePreviousSession() override;
+    QString logAllData() const override;
+
     // ---- the rows ----
     void deleteAll();
     // A job row at `index` (kept inside the list).
@@ -75,7 +87,7 @@ public:
     twNotificationCenter::ListenerReferencePtr listenerReference();
 
 private:
-
     scriptEditorV4RG2& m_window;
     std::shared_ptr<windowLog> m_log;
+    bool m_lastLogNeedsSaving = false;
 };

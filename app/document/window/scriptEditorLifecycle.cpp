@@ -265,7 +265,7 @@ bool scriptEditorV4RG2::Event_CancelClose(bool appQuitting)
 
     if (endWork)
         endWorkForClose();
-    if (mlastLogNeedsSaving && mdocument)
+    if (m_progress->lastLogNeedsSaving() && mdocument)
         writeSessionLog();
 
     // The fade closes the window again when it ends; that close finds the
@@ -287,7 +287,7 @@ void scriptEditorV4RG2::endWorkForClose()
     m_launcher->stopChecking();
     if (controls().halvaneLight1().isRunning())
         controls().halvaneLight1().terminate();
-    mlastLogNeedsSaving = true;
+    m_progress->setLastLogNeedsSaving(true);
     controls().busyIndicator().reset();
 }
 
@@ -311,16 +311,16 @@ bool scriptEditorV4RG2::deleteTransientDocument()
 
 void scriptEditorV4RG2::writeSessionLog()
 {
-    const kx::FileItem target = logFilePreviousSession();
+    const kx::FileItem target = m_progress->logFilePreviousSession();
     if (target.isNull()) {
         Tarnkit::log(QStringLiteral("scriptEditorV4RG2.CancelClose unable to write the log, because we couldn't get a log file."));
         return;
     }
     try {
         kx::TextOutputStream stream = kx::TextOutputStream::create(target);
-        stream.write(m_progress->log()->allData());
+        stream.write(m_progress->logAllData());
         stream.close();
-        mlastLogNeedsSaving = false;
+        m_progress->setLastLogNeedsSaving(false);
     } catch (const kx::IOException& failure) {
         Tarnkit::log(QStringLiteral("scriptEditorV4RG2.CancelClose unable to write the log to as there was an IOException: ")
                      + Tarnkit::IOExceptionMessageMake(failure, target));

@@ -190,19 +190,6 @@ void scriptEditorV4RG2::splashScreenShow()
 
 // ---- saving, the log, the source application ----
 
-kx::FileItem scriptEditorV4RG2::logFilePreviousSession()
-{
-    // A document that was never saved has no package to keep a log in.
-    if (!mdocument || mdocument->file().isNull())
-        return {};
-    return mdocument->logFilePreviousSession();
-}
-
-QString scriptEditorV4RG2::logAllData() const
-{
-    return m_progress->log()->allData();
-}
-
 void scriptEditorV4RG2::showLog()
 {
     // One log window per document window: asking again brings it forward.

@@ -26,7 +26,6 @@
 
 #include "app/controls/chrome/TWPartialToolbar.h"
 #include "app/controls/lists/TWSourceList.h"
-#include "app/core/kit/QuitLogWindow.h"
 #include "app/core/kit/ShellDocumentWindow.h"
 #include "app/core/services/TWRestorableWindow.h"
 #include "platform/ui/controls/ControlTable.h"
@@ -115,7 +114,6 @@ class NSDictionary;
 
 class scriptEditorV4RG2 : public kx::ui::Window,
                           public ShellDocumentWindow,
-                          public shell::QuitLogWindow,
                           public twNotificationListener,
                           public TWRestorableWindow {
 public:
@@ -271,14 +269,8 @@ public:
     documentNativeDelegates& nativeDelegates() { return *m_delegates; }
     void setNativeDelegates(std::unique_ptr<documentNativeDelegates> delegates);
 
-    // ---- the quit sequence's log ----
-    bool lastLogNeedsSaving() const override { return mlastLogNeedsSaving; }
-    void setLastLogNeedsSaving(bool needs) override { mlastLogNeedsSaving = needs; }
-    bool hasDocument() const override { return mdocument != nullptr; }
-    kx::FileItem logFilePreviousSession() override;
-    QString logAllData() const override;
-
-    // ---- the progress pane (documentProgressPane): the rows' host ----
+    // ---- the progress pane (documentProgressPane): the rows' host, the
+    // ---- log and the log the quit sequence keeps ----
     documentProgressPane& progressPane() { return *m_progress; }
     // The job queue its maker gave it; its progress pane hands it to the rows.
     workplace::JobQueue& jobs() { return m_jobs; }
@@ -329,7 +321,6 @@ private:
     std::unique_ptr<documentNativeDelegates> m_delegates;
     std::unique_ptr<documentStartView> m_startView;
     std::shared_ptr<kestrixDocument> mdocument;
-    bool mlastLogNeedsSaving = false;
     // The close's questions were answered and its fade has started: the
     // close at the end of the fade (or one asked meanwhile) goes through
     // without asking again.

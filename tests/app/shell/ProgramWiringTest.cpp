@@ -325,6 +325,9 @@ TEST_F(ProgramWiringTest, TheSeamsOutsideTheTablesAreFilledWithTheProgramsOwn)
     EXPECT_EQ(windows.document.logOf(*editor), editor->progressPane().sharedLog());
     kx::ui::Window other;
     EXPECT_EQ(windows.document.logOf(other), nullptr);
+    ASSERT_TRUE(windows.document.quitLogOf);
+    EXPECT_EQ(windows.document.quitLogOf(*editor), &editor->progressPane());
+    EXPECT_EQ(windows.document.quitLogOf(other), nullptr);
     made->window().Close();
 
     const auto restored = appKitWindowRestora::windowByClassIdentifier(QStringLiteral("scriptEditorv4rewrite2"));

@@ -3,6 +3,9 @@
 // on, the crash detector ends and the quit is never cancelled.
 #include "tests/app/shell/AppFixture.h"
 
+#include "app/core/kit/QuitLogWindow.h"
+#include "app/core/kit/WindowRegistry.h"
+
 #include "platform/ui/windows/Window.h"
 
 #include <QDir>
@@ -22,9 +25,10 @@ public:
     QStringList& m_calls;
 };
 
-class DocumentDouble : public kx::ui::Window, public shell::QuitLogWindow {
+// A document window's log as the quit sequence keeps it.
+class DocumentLog : public shell::QuitLog {
 public:
-    DocumentDouble(QStringList& calls, QString name, kx::FileItem logFile, QString log)
+    DocumentLog(QStringList& calls, QString name, kx::FileItem logFile, QString log)
         : m_calls(calls), m_name(std::move(name)), m_file(std::move(logFile)), m_log(std::move(log))
     {
     }
@@ -46,6 +50,25 @@ public:
     QString m_log;
 };
 
+// A document window: its log is a part, which the registry hands the quit
+// sequence.
+class DocumentDouble : public kx::ui::Window {
+public:
+    DocumentDouble(QStringList& calls, QString name, kx::FileItem logFile, QString log)
+        : quitLog(calls, std::move(name), std::move(logFile), std::move(log))
+    {
+    }
+    DocumentLog quitLog;
+};
+
+void registerDocumentLogs()
+{
+    WindowRegistry::instance().document.quitLogOf = [](kx::ui::Window& window) -> shell::QuitLog* {
+        auto* document = dynamic_cast<DocumentDouble*>(&window);
+        return document ? &document->quitLog : nullptr;
+    };
+}
+
 QString contents(const QString& path)
 {
     QFile file(path);
@@ -56,6 +79,7 @@ using QuitTest = AppShellTest;
 
 TEST_F(QuitTest, EditorsFirstThenLogsThenDetectorAndRestoration)
 {
+    registerDocumentLogs();
     makeApp();
     open();
     calls.clear();
@@ -67,10 +91,10 @@ TEST_F(QuitTest, EditorsFirstThenLogsThenDetectorAndRestoration)
     auto saved = std::make_shared<EditorDouble>(calls);
     auto a = std::make_shared<DocumentDouble>(calls, "a", kx::FileItem(oldLog), "1\tfirst\n2\tsecond");
     auto b = std::make_shared<DocumentDouble>(calls, "b", kx::FileItem(m_sandbox.path("b.log")), "b's log");
-    b->needs = false;
+    b->quitLog.needs = false;
     auto c = std::make_shared<DocumentDouble>(calls, "c", kx::FileItem(), "lost");
     auto d = std::make_shared<DocumentDouble>(calls, "d", kx::FileItem(m_sandbox.path("d.log")), "d's log");
-    d->document = false;
+    d->quitLog.document = false;
     auto e = std::make_shared<DocumentDouble>(calls, "e", kx::FileItem(m_sandbox.path("e.log")), "e's log");
     // The window list goes front to back: the last shown is first.
     for (kx::ui::Window* window : std::initializer_list<kx::ui::Window*>{e.get(), d.get(), c.get(), b.get(), a.get(),
@@ -84,9 +108,9 @@ TEST_F(QuitTest, EditorsFirstThenLogsThenDetectorAndRestoration)
     EXPECT_TRUE(unsaved->isClosed());
     EXPECT_FALSE(saved->isClosed());
     EXPECT_EQ(contents(oldLog), "1\tfirst\n2\tsecond");
-    EXPECT_FALSE(a->needs);
+    EXPECT_FALSE(a->quitLog.needs);
     EXPECT_EQ(contents(m_sandbox.path("b.log")), "<none>");
-    EXPECT_TRUE(c->needs);
+    EXPECT_TRUE(c->quitLog.needs);
     EXPECT_EQ(logLines("App.CancelClose unable to write the log, because we couldn't get a log file.").size(), 1);
     EXPECT_EQ(contents(m_sandbox.path("d.log")), "<none>");
     EXPECT_EQ(contents(m_sandbox.path("e.log")), "e's log");
@@ -94,7 +118,7 @@ TEST_F(QuitTest, EditorsFirstThenLogsThenDetectorAndRestoration)
 
     // A second quit in the same run writes only what needs it then.
     calls.clear();
-    a->needs = true;
+    a->quitLog.needs = true;
     EXPECT_FALSE(app->Event_CancelClose());
     EXPECT_EQ(calls, QStringList({"log file of a", "log file of c"}));
     for (auto* window : {static_cast<kx::ui::Window*>(saved.get()), static_cast<kx::ui::Window*>(a.get()),
@@ -105,6 +129,7 @@ TEST_F(QuitTest, EditorsFirstThenLogsThenDetectorAndRestoration)
 
 TEST_F(QuitTest, UnwritableLogIsLoggedAndTheFlagStays)
 {
+    registerDocumentLogs();
     makeApp();
     // A folder where the file should be: creating it fails.
     const QString folder = m_sandbox.path("taken.log");
@@ -112,7 +137,7 @@ TEST_F(QuitTest, UnwritableLogIsLoggedAndTheFlagStays)
     auto window = std::make_shared<DocumentDouble>(calls, "x", kx::FileItem(folder), "text");
     window->Show();
     EXPECT_FALSE(app->Event_CancelClose());
-    EXPECT_TRUE(window->needs);
+    EXPECT_TRUE(window->quitLog.needs);
     EXPECT_EQ(logLines("App.CancelClose unable to write log data due to IOException ").size(), 1);
     window->Close();
 }

@@ -383,7 +383,7 @@ TEST_F(LifecycleTest, ClosingAsksWhatItMustEndsTheWorkKeepsTheLogAndFades)
 
         if (!c.laterAnswers.isEmpty()) {
             // Nothing was ended by the close that was kept open, so no log waits.
-            EXPECT_FALSE(w.lastLogNeedsSaving());
+            EXPECT_FALSE(w.progressPane().lastLogNeedsSaving());
             EXPECT_FALSE(logFile.exists());
             interaction().clear();
             for (const QString& answer : c.laterAnswers)
@@ -401,9 +401,9 @@ TEST_F(LifecycleTest, ClosingAsksWhatItMustEndsTheWorkKeepsTheLogAndFades)
         if (c.logWritten) {
             QFile written(logFile.nativePath());
             ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-            EXPECT_EQ(QString::fromUtf8(written.readAll()), w.logAllData());
-            EXPECT_TRUE(w.logAllData().contains(QStringLiteral("Signing Sample.app")));
-            EXPECT_FALSE(w.lastLogNeedsSaving());
+            EXPECT_EQ(QString::fromUtf8(written.readAll()), w.progressPane().logAllData());
+            EXPECT_TRUE(w.progressPane().logAllData().contains(QStringLiteral("Signing Sample.app")));
+            EXPECT_FALSE(w.progressPane().lastLogNeedsSaving());
         } else if (logFile) {
             EXPECT_FALSE(logFile.exists());
         }
@@ -451,7 +451,7 @@ TEST_F(LifecycleTest, ACloseCancelledAtTheSaveQuestionLeavesTheWindowWorking)
     for (const kx::MessageDialog& dialog : interaction().dialogs())
         prompts << kindOf(dialog);
     EXPECT_EQ(prompts, (QStringList{"busy", "save"}));
-    EXPECT_FALSE(w.lastLogNeedsSaving());
+    EXPECT_FALSE(w.progressPane().lastLogNeedsSaving());
 
     finishInventory(inventory);
     EXPECT_NE(inventory.database(), nullptr) << "the listing under way was taken in";

@@ -140,7 +140,7 @@ TEST_F(RestorationTest, TheStoredStateHoldsItsKeysInOrderAndComesBackInAnotherWi
     EXPECT_FALSE(w.storeData().hasKey(QStringLiteral("isTransient")))
         << "the autosave first: a saved document is no longer transient";
     EXPECT_EQ(document->needsSaving(), 0);
-    EXPECT_TRUE(w.logAllData().contains(QStringLiteral("Autosave: ") + package));
+    EXPECT_TRUE(w.progressPane().logAllData().contains(QStringLiteral("Autosave: ") + package));
     document->isTransient = true;
     const kx::JSONItem state = w.storeData();
     const QString file = QDir::home().filePath(QStringLiteral("state.json"));
@@ -222,7 +222,7 @@ TEST_F(RestorationTest, EachStoredKeyComesBackAndAWindowWithoutADocumentMakesWay
         EXPECT_EQ(w.calls, calls);
         if (!c.logLine.isEmpty()) {
             const QString line = c.logLine.contains(QLatin1String("%1")) ? QString(c.logLine).arg(Tarnkit::shortpath(sample)) : c.logLine;
-            EXPECT_TRUE(w.logAllData().contains(line)) << w.logAllData().toStdString();
+            EXPECT_TRUE(w.progressPane().logAllData().contains(line)) << w.progressPane().logAllData().toStdString();
         }
         EXPECT_EQ(w.pageStack().mcurrentPage(), c.page);
         if (doc) {

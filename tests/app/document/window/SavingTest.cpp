@@ -426,8 +426,8 @@ TEST_F(SavingTest, AutosaveSavesOnlyAChangedDocumentWithAFileAndLogsEvenAFailure
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         }
         w.autoSave();
-        EXPECT_EQ(w.logAllData().contains(QStringLiteral("Autosave: ") + package), c.logged);
-        EXPECT_EQ(w.logAllData().contains(QStringLiteral("Autosave")), c.logged);
+        EXPECT_EQ(w.progressPane().logAllData().contains(QStringLiteral("Autosave: ") + package), c.logged);
+        EXPECT_EQ(w.progressPane().logAllData().contains(QStringLiteral("Autosave")), c.logged);
         EXPECT_EQ(int(interaction().dialogs().size()), c.boxes);
         EXPECT_EQ(panelsShown(), 0) << "autosave never asks where";
         EXPECT_EQ(doc->needsSaving(), c.logged && c.boxes == 0 ? 0 : c.needsSaving);
@@ -442,7 +442,7 @@ TEST_F(SavingTest, ALockedDocumentIsNotAutosaved)
     doc->markAsDirty(0);
     w.autoSave();
     EXPECT_EQ(panelsShown(), 0);
-    EXPECT_FALSE(w.logAllData().contains(QStringLiteral("Autosave")));
+    EXPECT_FALSE(w.progressPane().logAllData().contains(QStringLiteral("Autosave")));
     EXPECT_EQ(doc->needsSaving(), 1);
 }
 

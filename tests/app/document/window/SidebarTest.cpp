@@ -396,8 +396,7 @@ namespace {
 TEST_F(SidebarTest, TheQuitSequenceFindsTheWindowsLog)
 {
     auto& w = open();
-    auto* quitLog = dynamic_cast<shell::QuitLogWindow*>(static_cast<kx::ui::Window*>(&w));
-    ASSERT_NE(quitLog, nullptr);
+    shell::QuitLog* quitLog = &w.progressPane();
     EXPECT_TRUE(quitLog->hasDocument());
     EXPECT_TRUE(quitLog->logFilePreviousSession().isNull()) << "an unsaved document keeps no log";
     w.logAppend(QStringLiteral("Signing Sample.app"));

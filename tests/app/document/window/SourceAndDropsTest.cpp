@@ -292,7 +292,7 @@ TEST_F(SourceAndDropsTest, AUUIDThatIsNoNameOfItsOwnPlacesNoLinkAnywhere)
     EXPECT_FALSE(QFileInfo(data + QStringLiteral("/Escaped")).isSymLink());
     EXPECT_EQ(QDir(data + QStringLiteral("/Last-Sources")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System),
               QStringList{});
-    EXPECT_TRUE(w.logAllData().contains(QStringLiteral("The document's UUID \"../Escaped\" cannot name a file")));
+    EXPECT_TRUE(w.progressPane().logAllData().contains(QStringLiteral("The document's UUID \"../Escaped\" cannot name a file")));
     EXPECT_TRUE(doc->sourceApp) << "the source is set all the same";
 }
 

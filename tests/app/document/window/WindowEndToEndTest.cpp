@@ -109,7 +109,7 @@ protected:
         return row ? row->item() : nullptr;
     }
     QStringList rows() { return wholerun::rows(editor->controls().myProgressList()); }
-    std::string logText() { return editor->logAllData().toStdString(); }
+    std::string logText() { return editor->progressPane().logAllData().toStdString(); }
 
     std::optional<kx::ManualClock> m_now;
     QString m_app;
