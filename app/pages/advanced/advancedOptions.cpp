@@ -17,6 +17,7 @@
 #include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/art/Graphics.h"
 #include "platform/ui/controls/CheckBox.h"
+#include "platform/ui/controls/ControlRows.h"
 #include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/GroupBox.h"
 #include "platform/ui/controls/Label.h"
@@ -35,109 +36,13 @@ using kx::ui::Control;
 
 namespace {
 
-constexpr int kSheet = -1;   // on the sheet itself, outside the tab panel
 constexpr int kGeneral = 0;
 constexpr int kCodeSigning = 1;
 constexpr int kAssociations = 2;
 
 constexpr qint64 kExteriorFocusRing = 2;
 
-const QString kSmallFont = QStringLiteral("SmallSystem");
-
-enum class Kind { Label, Check, Field, Area, Group, Caution, Icon, Popup, List, Finder };
-
-// One control of the layout: where it lies, what it shows.
-struct Placement {
-    int tab;
-    Kind kind;
-    const char* name;
-    int index;
-    int left, top, width, height;
-    const char* text;
-    // Labels: bold, small, several lines, right or centred.
-    enum Look { Plain = 0, Bold = 1, Small = 2, Lines = 4, RightAligned = 8, Centred = 16, Checked = 32 };
-    int look = Plain;
-    const char* tooltip = nullptr;
-};
-
-using P = Placement;
-
-// The sheet's controls, back to front, in the places of the design (content
-// coordinates, also inside the tab panel).
-const Placement kLayout[] = {
-    {kSheet, Kind::Label, "tLabel", 2, 20, 20, 460, 20, "Advanced Options", P::Bold},
-    {kSheet, Kind::Label, "tLabel", 3, 20, 41, 500, 59,
-     "These options shouldn't be altered with unless you know what they're going to do, as they can easily cause "
-     "failures of various kinds, including the inability for the application to launch or function.",
-     P::Lines},
-
-    // "General"
-    {kGeneral, Kind::Group, "gBox", 2, 40, 160, 460, 104, ""},
-    {kGeneral, Kind::Check, "replaceMachOVersionShould", -1, 50, 143, 357, 20, "Executable minimum macOS && SDK"},
-    {kGeneral, Kind::Label, "tLabel", 0, 82, 172, 33, 20, "SDK", P::RightAligned},
-    {kGeneral, Kind::Field, "SDKValue", 0, 127, 171, 30, 22, "10", P::Plain,
-     "SDK Major version.\rFor macOS 10.14.0, this would be the first component \"10\"."},
-    {kGeneral, Kind::Label, "fieldSeperator", 0, 157, 172, 12, 20, "\u2022", P::Centred},
-    {kGeneral, Kind::Field, "SDKValue", 1, 169, 171, 30, 22, "14", P::Plain,
-     "SDK Minor version.\rFor macOS 10.14.0, this would be the second component \"14\"."},
-    {kGeneral, Kind::Label, "fieldSeperator", 1, 199, 172, 12, 20, "\u2022", P::Centred},
-    {kGeneral, Kind::Field, "SDKValue", 2, 211, 171, 30, 22, "0", P::Plain,
-     "SDK Bug version.\rFor macOS 10.14.0, this would be the last component \"0\"."},
-    {kGeneral, Kind::Label, "tLabel", 1, 253, 172, 80, 20, "Min macOS", P::RightAligned},
-    {kGeneral, Kind::Field, "minOSValue", 0, 345, 171, 30, 22, "10", P::Plain,
-     "Minimum macOS Version - Major.\rFor macOS 10.11.6, this would be the first component \"10\"."},
-    {kGeneral, Kind::Label, "fieldSeperator", 2, 375, 172, 12, 20, "\u2022", P::Centred},
-    {kGeneral, Kind::Field, "minOSValue", 1, 387, 171, 30, 22, "11", P::Plain,
-     "Minimum macOS Version - Minor Version.\rFor macOS 10.11.6, this would be the second component \"11\"."},
-    {kGeneral, Kind::Label, "fieldSeperator", 3, 417, 172, 12, 20, "\u2022", P::Centred},
-    {kGeneral, Kind::Field, "minOSValue", 2, 428, 171, 30, 22, "6", P::Plain,
-     "Minimum macOS Version - Bug Version.\rFor macOS 10.11.6, this would be the last component \"6\"."},
-    {kGeneral, Kind::Caution, "cautionIcon", 0, 49, 203, 18, 18, ""},
-    {kGeneral, Kind::Label, "tLabel", 4, 72, 201, 419, 20, "Application must be fully tested after altering this value",
-     P::Bold},
-    {kGeneral, Kind::Label, "tLabel", 5, 72, 223, 419, 33,
-     "Alters macOS compatibility behaviour, which may result in crashes, poor performance or unexpected behaviors. "
-     "If problems occur, unselect this option.",
-     P::Small | P::Lines},
-    {kGeneral, Kind::Check, "permissionsReset", -1, 50, 276, 450, 20, "Reset App's Permissions"},
-    {kGeneral, Kind::Group, "gBox", 3, 40, 308, 460, 84, "Additional Wrapping Commands"},
-    {kGeneral, Kind::Area, "addWrapping", -1, 50, 333, 440, 49, ""},
-    {kGeneral, Kind::Group, "gBox", 1, 40, 404, 460, 84, "Additional Notarization Commands"},
-    {kGeneral, Kind::Area, "addNotarization", -1, 50, 429, 440, 49, ""},
-
-    // "Code Signing"
-    {kCodeSigning, Kind::Label, "Label2", -1, 40, 143, 230, 20, "Additional Code Signing Commands"},
-    {kCodeSigning, Kind::Area, "addCodeSigning", -1, 40, 168, 460, 49, ""},
-    {kCodeSigning, Kind::Check, "signingUseCertName", -1, 40, 229, 460, 20, "Use certificate name with code signing API"},
-    {kCodeSigning, Kind::Label, "tLabel", 6, 63, 249, 447, 16,
-     "Lets codesign choose the certificate via name, instead of naming its identity explicitly.", P::Small},
-    {kCodeSigning, Kind::Check, "useAppleDeveloperChannelForDebugging", -1, 40, 277, 460, 20,
-     "Use Apple Developer channel for debugging App Store applications"},
-    {kCodeSigning, Kind::Label, "tLabel", 11, 61, 297, 447, 16,
-     "Disable option to debug with the App Store submission certificate", P::Small},
-    {kCodeSigning, Kind::Caution, "cautionIcon", 1, 40, 327, 18, 18, ""},
-    {kCodeSigning, Kind::Label, "tLabel", 7, 63, 327, 437, 20,
-     "Temporarily Force sign Non-Executable files in these locations"},
-    {kCodeSigning, Kind::Check, "forcesignMacOS", -1, 63, 352, 439, 20, "      MacOS subfolder"},
-    {kCodeSigning, Kind::Icon, "tlabelIcon", 0, 84, 352, 16, 20, ""},
-    {kCodeSigning, Kind::Label, "tLabel", 9, 40, 384, 201, 20, "Nested executables entitlements"},
-    {kCodeSigning, Kind::Popup, "nestedEntitlements", -1, 253, 386, 180, 20, ""},
-    {kCodeSigning, Kind::Label, "tLabel", 10, 40, 416, 201, 20, "Automatically added entitlements"},
-    {kCodeSigning, Kind::Icon, "tlabelIcon", 1, 64, 441, 16, 20, ""},
-    {kCodeSigning, Kind::Label, "Label1", -1, 88, 441, 40, 20, "Rado"},
-    {kCodeSigning, Kind::Check, "autoAddEntitlementsRadoScript", -1, 160, 441, 110, 20, "RadoScript", P::Checked},
-    {kCodeSigning, Kind::Check, "autoAddEntitlementsRadoHTMLViewer", -1, 282, 441, 110, 20, "HTMLViewer", P::Checked},
-    {kCodeSigning, Kind::Check, "autoAddEntitlementsElectron", -1, 63, 466, 118, 20, "Electron", P::Checked},
-
-    // "Associations"
-    {kAssociations, Kind::List, "associationsList", -1, 40, 143, 460, 313, ""},
-    {kAssociations, Kind::Finder, "showInFinder", -1, 40, 468, 16, 16, ""},
-};
-
-QString designText(const char* text)
-{
-    return QString::fromUtf8(text);
-}
+const char* const kPanel = "TabPanel1";
 
 } // namespace
 
@@ -164,264 +69,326 @@ advancedOptions::~advancedOptions()
 
 namespace {
 
-using Row = kx::ui::table::Row<advancedOptions>;
+using W = advancedOptions;
+using Row = kx::ui::table::Row<W>;
 using kx::ui::table::as;
+using kx::ui::table::button;
+using kx::ui::table::checkBox;
+using kx::ui::table::group;
+using kx::ui::table::keep;
+using kx::ui::table::label;
+using kx::ui::table::make;
+using kx::ui::table::popupMenu;
+using kx::ui::table::set;
+using kx::ui::TextAlign;
 
-// What a layout row's kind makes, and its design properties.
-std::function<std::unique_ptr<Control>()> makerOf(Kind kind)
+// A version component: at most two digits, centred, with its hint and help.
+// Anything but a digit typed is dropped before the sheet counts a change.
+Row versionField(Row at, const char* hint, const char* help)
 {
-    switch (kind) {
-    case Kind::Label: return kx::ui::table::make<kx::ui::Label>();
-    case Kind::Check: return kx::ui::table::make<kx::ui::CheckBox>();
-    case Kind::Field: return kx::ui::table::make<kx::ui::TextField>();
-    case Kind::Area: return kx::ui::table::make<kx::ui::TextArea>();
-    case Kind::Group: return kx::ui::table::make<kx::ui::GroupBox>();
-    case Kind::Caution:
-    case Kind::Icon: return kx::ui::table::make<iconWell>();
-    case Kind::Popup: return kx::ui::table::make<kx::ui::PopupMenu>();
-    case Kind::List: return kx::ui::table::make<TWListboxAquaContentList>();
-    case Kind::Finder: return kx::ui::table::make<TWPushButton>();
-    }
-    return nullptr;
+    at.make = make<kx::ui::TextField>();
+    at.settings = set<kx::ui::TextField>([hint = QString::fromUtf8(hint), help = QString::fromUtf8(help)](
+                                             kx::ui::TextField& field) {
+        field.setHint(hint);
+        field.setHelpTag(help);
+        field.setTextAlign(TextAlign::Center);
+        field.setHasBorder(true);
+        field.setMaximumCharactersAllowed(2);
+        field.setAllowSpellChecking(false);
+    });
+    at.handlers = [](W& w, Control& c) {
+        auto* raw = &as<kx::ui::TextField>(c);
+        raw->TextChange.attach([&w, raw](Control&) {
+            QString digits;
+            for (const QChar ch : raw->text())
+                if (ch.isDigit() && ch.unicode() < 128)
+                    digits += ch;
+            if (digits != raw->text()) {
+                raw->setText(digits);
+                return;
+            }
+            w.changed();
+        });
+    };
+    return at;
 }
 
-std::function<void(Control&)> settingsOf(const Placement& place)
+// A box of additional commands, with the exterior focus ring.
+Row commandsArea(Row at)
 {
-    const QString text = designText(place.text);
-    const int look = place.look;
-    switch (place.kind) {
-    case Kind::Label:
-        return kx::ui::table::set<kx::ui::Label>([text, look](kx::ui::Label& label) {
-            label.setText(text);
-            label.setBold(look & P::Bold);
-            label.setMultiline(look & P::Lines);
-            if (look & P::Small)
-                label.setFontName(kSmallFont);
-            if (look & P::RightAligned)
-                label.setTextAlign(kx::ui::TextAlign::Right);
-            if (look & P::Centred)
-                label.setTextAlign(kx::ui::TextAlign::Center);
-        });
-    case Kind::Check:
-        return kx::ui::table::set<kx::ui::CheckBox>([text, look](kx::ui::CheckBox& box) {
-            box.setCaption(text);
-            box.setValue(look & P::Checked);
-        });
-    case Kind::Field: {
-        const QString tooltip = designText(place.tooltip);
-        return kx::ui::table::set<kx::ui::TextField>([text, tooltip](kx::ui::TextField& field) {
-            field.setHint(text);
-            field.setHelpTag(tooltip);
-            field.setTextAlign(kx::ui::TextAlign::Center);
-            field.setHasBorder(true);
-            field.setMaximumCharactersAllowed(2);
-            field.setAllowSpellChecking(false);
-        });
-    }
-    case Kind::Area:
-        return kx::ui::table::set<kx::ui::TextArea>([](kx::ui::TextArea& textArea) {
-            textArea.setStyled(true);
-            textArea.setAllowSpellChecking(true);
-            textArea.setAllowTabs(false);
-            textArea.setScrollbarVertical(true);
-            textArea.setScrollbarHorizontal(false);
-            textArea.setHasBorder(true);
-        });
-    case Kind::Group:
-        return kx::ui::table::set<kx::ui::GroupBox>([text](kx::ui::GroupBox& box) { box.setCaption(text); });
-    case Kind::Popup:
-        return kx::ui::table::set<kx::ui::PopupMenu>([](kx::ui::PopupMenu& popup) {
-            popup.AddRow(QStringLiteral("Automatic"));
-            popup.AddRow(QStringLiteral("-"));
-            popup.AddRow(QStringLiteral("Inheritance Plus"));
-            popup.AddRow(QStringLiteral("Inheritance"));
-            popup.AddRow(QStringLiteral("Main Entitlements"));
-            popup.AddRow(QStringLiteral("None"));
-            popup.setSelectedRowIndex(0);
-        });
-    case Kind::List:
-        return kx::ui::table::set<TWListboxAquaContentList>([](TWListboxAquaContentList& list) {
-            list.setColumnCount(2);
-            list.setInitialValue(QStringLiteral("Bundle Identifier\t "));
-            list.setHasHeading(true);
-            list.setColumnWidths(QStringLiteral("*, 24"));
-            list.setRowHeight(20);
-            list.setSelectionType(kx::ui::ListBox::SelectionType::Multiple);
-            list.setBackgroundStyle(TWListboxForAqua::backgroundStyleValues(1));
-            list.setBorderStyle(TWListboxForAqua::borderStyleValues(0));
-            list.setRowStyle(TWListboxForAqua::rowStyleValues(2));
-            list.setScrollbarStyle(AppKit::NSScrollerStyleValue::system);
-            list.setRemoveColumnIndex(1);
-            list.setWallpaperTinting(TWListboxForAqua::wallpaperTintingValues(0));
-            list.setHighlightRowID(0);
-        });
-    case Kind::Finder:
-        return kx::ui::table::set<TWPushButton>([](TWPushButton& button) {
-            button.border = Tarnkit::borderless;
-            button.controlSize = 0;
-            button.destructive = false;
-        });
-    case Kind::Caution:
-    case Kind::Icon: return nullptr;
-    }
-    return nullptr;
+    at.make = make<kx::ui::TextArea>();
+    at.settings = set<kx::ui::TextArea>([](kx::ui::TextArea& textArea) {
+        textArea.setStyled(true);
+        textArea.setAllowSpellChecking(true);
+        textArea.setAllowTabs(false);
+        textArea.setScrollbarVertical(true);
+        textArea.setScrollbarHorizontal(false);
+        textArea.setHasBorder(true);
+    });
+    at.handlers = [](W& w, Control& c) {
+        auto& textArea = as<kx::ui::TextArea>(c);
+        textArea.TextChange.attach([&w](Control&) { w.changed(); });
+        textArea.Open.attach(
+            [](Control& opened) { kx::ns::sendMessage(opened.handle(), "setFocusRingType:", {kExteriorFocusRing}); });
+    };
+    return at;
+}
+
+// An icon well showing the image `image` gives once it opens.
+Row imageIcon(Row at, kx::ns::Object* (*image)())
+{
+    at.make = make<iconWell>();
+    at.handlers = [image](W&, Control& c) {
+        as<iconWell>(c).Open.attach([image](iconWell& opened) { opened.setNSImage(image()); });
+    };
+    return at;
+}
+
+kx::ns::Object* cautionImage()
+{
+    return AppKit::NSImage_withName(QStringLiteral("NSImageNameCaution"));
+}
+
+kx::ns::Object* folderImage()
+{
+    return AppKit::NSImage_withName(QStringLiteral("NSImageNameFolder"));
+}
+
+kx::ns::Object* radoImage()
+{
+    return AppKit::NSImageForBundleIdentifier(QStringLiteral("com.rado.rado"));
+}
+
+// A check box the user's change marks; `checked` at first when so drawn.
+Row changeBox(Row at, const char* caption, bool checked = false)
+{
+    if (checked)
+        at.settings = set<kx::ui::CheckBox>([](kx::ui::CheckBox& box) { box.setValue(true); });
+    return checkBox<W>(std::move(at), {.caption = caption}, &W::changed);
 }
 
 } // namespace
 
-// What the sheet attaches to a layout row's control (its members are the
-// sheet's own).
-struct advancedOptions::tableParts {
-    static Row::Handlers handlersOf(Kind kind, int index);
-};
-
-Row::Handlers advancedOptions::tableParts::handlersOf(Kind kind, int index)
-{
-    using W = advancedOptions;
-    switch (kind) {
-    case Kind::Label:
-    case Kind::Group: return nullptr;
-    case Kind::Check:
-        return [](W& w, Control& c) { as<kx::ui::CheckBox>(c).Action.attach([&w](Control&) { w.changed(); }); };
-    case Kind::Field:
-        return [](W& w, Control& c) {
-            auto* raw = &as<kx::ui::TextField>(c);
-            raw->TextChange.attach([&w, raw](Control&) {
-                // Two digit places: anything else typed is dropped.
-                QString digits;
-                for (const QChar ch : raw->text())
-                    if (ch.isDigit() && ch.unicode() < 128)
-                        digits += ch;
-                if (digits != raw->text()) {
-                    raw->setText(digits);
-                    return;
-                }
-                w.changed();
-            });
-        };
-    case Kind::Area:
-        return [](W& w, Control& c) {
-            auto& textArea = as<kx::ui::TextArea>(c);
-            textArea.TextChange.attach([&w](Control&) { w.changed(); });
-            textArea.Open.attach([](Control& opened) {
-                kx::ns::sendMessage(opened.handle(), "setFocusRingType:", {kExteriorFocusRing});
-            });
-        };
-    case Kind::Caution:
-        return [](W&, Control& c) {
-            as<iconWell>(c).Open.attach([](iconWell& opened) {
-                opened.setNSImage(AppKit::NSImage_withName(QStringLiteral("NSImageNameCaution")));
-            });
-        };
-    case Kind::Icon:
-        return [index](W&, Control& c) {
-            as<iconWell>(c).Open.attach([index](iconWell& opened) {
-                kx::ns::Object* image = nullptr;
-                if (index == 0)
-                    image = AppKit::NSImage_withName(QStringLiteral("NSImageNameFolder"));
-                else if (index == 1)
-                    image = AppKit::NSImageForBundleIdentifier(QStringLiteral("com.rado.rado"));
-                opened.setNSImage(image);
-            });
-        };
-    case Kind::Popup:
-        return [](W& w, Control& c) {
-            auto& popup = as<kx::ui::PopupMenu>(c);
-            w.mnestedEntitlements = &popup;
-            popup.Open.attach([&w](Control&) { w.nestedEntitlements_Open(); });
-            popup.Change.attach([&w](Control&) {
-                if (w.updating != 0)
-                    w.m_nestedChosen = true;
-                w.changed();
-            });
-        };
-    case Kind::List:
-        return [](W& w, Control& c) {
-            auto& list = as<TWListboxAquaContentList>(c);
-            w.massociationsList = &list;
-            list.Open.attach([&w](Control&) { w.associationsList_Open(); });
-            list.DropObject.attach([&w](Control&, kx::ui::DragItem& drag, int action) {
-                w.associationsList_DropObject(drag, action);
-            });
-            list.confirmDelete.attach([&w](TWListboxAquaContentList&) { w.associationsList_confirmDelete(); });
-            list.cancelRemove.attach([&w](TWListboxAquaContentList&, int row) { return w.associationsList_cancelRemove(row); });
-        };
-    case Kind::Finder:
-        return [](W& w, Control& c) {
-            auto& button = as<TWPushButton>(c);
-            w.mshowInFinder = &button;
-            button.Open.attach([](TWPushButton& opened) {
-                // The follow-link arrow, scaled down to the button, never up.
-                opened.setBordered(false);
-                kx::ns::Object* image =
-                    AppKit::NSImage_withName(QStringLiteral("NSImageNameFollowLinkFreestandingTemplate"));
-                const QImage picture = kx::ui::appkit::imageOfValue(kx::ns::handleValue(kx::ns::handleOf(image)));
-                if (!picture.isNull())
-                    opened.setImage(QIcon(QPixmap::fromImage(picture)));
-            });
-            button.Action.attach([&w](Control&) { w.showInFinder_Action(); });
-        };
-    }
-    return nullptr;
-}
-
-// The sheet's rows: its heading and explanation, the tab panel, the layout
-// rows on their tabs, then the buttons and the never-shown helpers.
+// The sheet's rows, back to front, in the places of the design (content
+// coordinates, also inside the tab panel): its heading and explanation, the
+// tab panel and its tabs' rows, then the buttons and the never-shown helpers.
 const kx::ui::table::Rows<advancedOptions>& advancedOptions::controlTable()
 {
-    static const kx::ui::table::Rows<advancedOptions> table = [] {
-        using W = advancedOptions;
-        kx::ui::table::Rows<W> t;
-        bool panelMade = false;
-        for (const Placement& place : kLayout) {
-            if (place.tab != kSheet && !panelMade) {
-                panelMade = true;
-                // The tab panel comes after the sheet's heading and explanation.
-                t.push_back({.name = "TabPanel1", .left = 20, .top = 105, .width = 500, .height = 397,
-                             .make = [] {
-                                 return std::make_unique<kx::ui::TabPanel>(QStringList{
-                                     QStringLiteral("General"), QStringLiteral("Code Signing"), QStringLiteral("Associations")});
-                             },
-                             .handlers = [](W& w, Control& c) {
-                                 w.mTabPanel1 = &as<kx::ui::TabPanel>(c);
-                                 w.mTabPanel1->setValue(0);
-                             }});
-            }
-            t.push_back({.name = place.name, .index = place.index,
-                         .parent = place.tab == kSheet ? nullptr : "TabPanel1", .page = place.tab == kSheet ? -1 : place.tab,
-                         .left = place.left, .top = place.top, .width = place.width, .height = place.height,
-                         .make = makerOf(place.kind),
-                         .settings = settingsOf(place),
-                         .handlers = tableParts::handlersOf(place.kind, place.index)});
-        }
-        const auto button = [](const char* name, int left, int top, int width, Row::Handlers handlers) {
-            return Row{.name = name, .left = left, .top = top, .width = width, .height = 20,
-                       .make = kx::ui::table::make<kx::ui::PushButton>(), .handlers = std::move(handlers)};
-        };
-        t.push_back(button("helpButton", 20, 522, 20, [](W& w, Control& c) {
-            w.mhelpButton = &as<kx::ui::PushButton>(c);
-            w.mhelpButton->setCaption(QString());
-            w.mhelpButton->setButtonStyle(kx::ui::PushButton::Style::Help);
-            w.mhelpButton->Action.attach([&w](Control&) { w.helpButton_Action(); });
-        }));
-        t.push_back(button("cancelButton", 348, 514, 80, [](W& w, Control& c) {
-            w.mcancelButton = &as<kx::ui::PushButton>(c);
-            w.mcancelButton->setCaption(QStringLiteral("Cancel"));
-            w.mcancelButton->setCancel(true);
-            w.mcancelButton->Action.attach([&w](Control&) { w.cancelButton_Action(); });
-        }));
-        t.push_back(button("saveButton", 440, 514, 80, [](W& w, Control& c) {
-            w.msaveButton = &as<kx::ui::PushButton>(c);
-            w.msaveButton->setCaption(QStringLiteral("Save"));
-            w.msaveButton->setDefault(true);
-            w.msaveButton->Action.attach([&w](Control&) { w.saveButton_Action(); });
-        }));
+    static const kx::ui::table::Rows<W> table = {
+        label<W>({.name = "tLabel", .index = 2, .left = 20, .top = 20, .width = 460, .height = 20},
+                 {.text = "Advanced Options", .bold = true}),
+        label<W>({.name = "tLabel", .index = 3, .left = 20, .top = 41, .width = 500, .height = 59},
+                 {.text = "These options shouldn't be altered with unless you know what they're going to do, as they can "
+                          "easily cause failures of various kinds, including the inability for the application to launch "
+                          "or function.",
+                  .multiline = true}),
+        {.name = kPanel, .left = 20, .top = 105, .width = 500, .height = 397,
+         .make = [] {
+             return std::make_unique<kx::ui::TabPanel>(
+                 QStringList{QStringLiteral("General"), QStringLiteral("Code Signing"), QStringLiteral("Associations")});
+         },
+         .handlers = [](W& w, Control& c) {
+             w.mTabPanel1 = &as<kx::ui::TabPanel>(c);
+             w.mTabPanel1->setValue(0);
+         }},
+
+        // "General"
+        group<W>({.name = "gBox", .index = 2, .parent = kPanel, .page = kGeneral, .left = 40, .top = 160, .width = 460,
+                  .height = 104},
+                 {}),
+        changeBox({.name = "replaceMachOVersionShould", .parent = kPanel, .page = kGeneral, .left = 50, .top = 143,
+                   .width = 357, .height = 20},
+                  "Executable minimum macOS && SDK"),
+        label<W>({.name = "tLabel", .index = 0, .parent = kPanel, .page = kGeneral, .left = 82, .top = 172, .width = 33,
+                  .height = 20},
+                 {.text = "SDK", .align = TextAlign::Right}),
+        versionField({.name = "SDKValue", .index = 0, .parent = kPanel, .page = kGeneral, .left = 127, .top = 171,
+                      .width = 30, .height = 22},
+                     "10", "SDK Major version.\rFor macOS 10.14.0, this would be the first component \"10\"."),
+        label<W>({.name = "fieldSeperator", .index = 0, .parent = kPanel, .page = kGeneral, .left = 157, .top = 172,
+                  .width = 12, .height = 20},
+                 {.text = "\u2022", .align = TextAlign::Center}),
+        versionField({.name = "SDKValue", .index = 1, .parent = kPanel, .page = kGeneral, .left = 169, .top = 171,
+                      .width = 30, .height = 22},
+                     "14", "SDK Minor version.\rFor macOS 10.14.0, this would be the second component \"14\"."),
+        label<W>({.name = "fieldSeperator", .index = 1, .parent = kPanel, .page = kGeneral, .left = 199, .top = 172,
+                  .width = 12, .height = 20},
+                 {.text = "\u2022", .align = TextAlign::Center}),
+        versionField({.name = "SDKValue", .index = 2, .parent = kPanel, .page = kGeneral, .left = 211, .top = 171,
+                      .width = 30, .height = 22},
+                     "0", "SDK Bug version.\rFor macOS 10.14.0, this would be the last component \"0\"."),
+        label<W>({.name = "tLabel", .index = 1, .parent = kPanel, .page = kGeneral, .left = 253, .top = 172, .width = 80,
+                  .height = 20},
+                 {.text = "Min macOS", .align = TextAlign::Right}),
+        versionField({.name = "minOSValue", .index = 0, .parent = kPanel, .page = kGeneral, .left = 345, .top = 171,
+                      .width = 30, .height = 22},
+                     "10", "Minimum macOS Version - Major.\rFor macOS 10.11.6, this would be the first component \"10\"."),
+        label<W>({.name = "fieldSeperator", .index = 2, .parent = kPanel, .page = kGeneral, .left = 375, .top = 172,
+                  .width = 12, .height = 20},
+                 {.text = "\u2022", .align = TextAlign::Center}),
+        versionField({.name = "minOSValue", .index = 1, .parent = kPanel, .page = kGeneral, .left = 387, .top = 171,
+                      .width = 30, .height = 22},
+                     "11",
+                     "Minimum macOS Version - Minor Version.\rFor macOS 10.11.6, this would be the second component \"11\"."),
+        label<W>({.name = "fieldSeperator", .index = 3, .parent = kPanel, .page = kGeneral, .left = 417, .top = 172,
+                  .width = 12, .height = 20},
+                 {.text = "\u2022", .align = TextAlign::Center}),
+        versionField({.name = "minOSValue", .index = 2, .parent = kPanel, .page = kGeneral, .left = 428, .top = 171,
+                      .width = 30, .height = 22},
+                     "6", "Minimum macOS Version - Bug Version.\rFor macOS 10.11.6, this would be the last component \"6\"."),
+        imageIcon({.name = "cautionIcon", .index = 0, .parent = kPanel, .page = kGeneral, .left = 49, .top = 203,
+                   .width = 18, .height = 18},
+                  cautionImage),
+        label<W>({.name = "tLabel", .index = 4, .parent = kPanel, .page = kGeneral, .left = 72, .top = 201, .width = 419,
+                  .height = 20},
+                 {.text = "Application must be fully tested after altering this value", .bold = true}),
+        label<W>({.name = "tLabel", .index = 5, .parent = kPanel, .page = kGeneral, .left = 72, .top = 223, .width = 419,
+                  .height = 33},
+                 {.text = "Alters macOS compatibility behaviour, which may result in crashes, poor performance or "
+                          "unexpected behaviors. If problems occur, unselect this option.",
+                  .font = "SmallSystem", .multiline = true}),
+        changeBox({.name = "permissionsReset", .parent = kPanel, .page = kGeneral, .left = 50, .top = 276, .width = 450,
+                   .height = 20},
+                  "Reset App's Permissions"),
+        group<W>({.name = "gBox", .index = 3, .parent = kPanel, .page = kGeneral, .left = 40, .top = 308, .width = 460,
+                  .height = 84},
+                 {.caption = "Additional Wrapping Commands"}),
+        commandsArea({.name = "addWrapping", .parent = kPanel, .page = kGeneral, .left = 50, .top = 333, .width = 440,
+                      .height = 49}),
+        group<W>({.name = "gBox", .index = 1, .parent = kPanel, .page = kGeneral, .left = 40, .top = 404, .width = 460,
+                  .height = 84},
+                 {.caption = "Additional Notarization Commands"}),
+        commandsArea({.name = "addNotarization", .parent = kPanel, .page = kGeneral, .left = 50, .top = 429, .width = 440,
+                      .height = 49}),
+
+        // "Code Signing"
+        label<W>({.name = "Label2", .parent = kPanel, .page = kCodeSigning, .left = 40, .top = 143, .width = 230,
+                  .height = 20},
+                 {.text = "Additional Code Signing Commands"}),
+        commandsArea({.name = "addCodeSigning", .parent = kPanel, .page = kCodeSigning, .left = 40, .top = 168,
+                      .width = 460, .height = 49}),
+        changeBox({.name = "signingUseCertName", .parent = kPanel, .page = kCodeSigning, .left = 40, .top = 229,
+                   .width = 460, .height = 20},
+                  "Use certificate name with code signing API"),
+        label<W>({.name = "tLabel", .index = 6, .parent = kPanel, .page = kCodeSigning, .left = 63, .top = 249,
+                  .width = 447, .height = 16},
+                 {.text = "Lets codesign choose the certificate via name, instead of naming its identity explicitly.",
+                  .font = "SmallSystem"}),
+        changeBox({.name = "useAppleDeveloperChannelForDebugging", .parent = kPanel, .page = kCodeSigning, .left = 40,
+                   .top = 277, .width = 460, .height = 20},
+                  "Use Apple Developer channel for debugging App Store applications"),
+        label<W>({.name = "tLabel", .index = 11, .parent = kPanel, .page = kCodeSigning, .left = 61, .top = 297,
+                  .width = 447, .height = 16},
+                 {.text = "Disable option to debug with the App Store submission certificate", .font = "SmallSystem"}),
+        imageIcon({.name = "cautionIcon", .index = 1, .parent = kPanel, .page = kCodeSigning, .left = 40, .top = 327,
+                   .width = 18, .height = 18},
+                  cautionImage),
+        label<W>({.name = "tLabel", .index = 7, .parent = kPanel, .page = kCodeSigning, .left = 63, .top = 327,
+                  .width = 437, .height = 20},
+                 {.text = "Temporarily Force sign Non-Executable files in these locations"}),
+        changeBox({.name = "forcesignMacOS", .parent = kPanel, .page = kCodeSigning, .left = 63, .top = 352, .width = 439,
+                   .height = 20},
+                  "      MacOS subfolder"),
+        imageIcon({.name = "tlabelIcon", .index = 0, .parent = kPanel, .page = kCodeSigning, .left = 84, .top = 352,
+                   .width = 16, .height = 20},
+                  folderImage),
+        label<W>({.name = "tLabel", .index = 9, .parent = kPanel, .page = kCodeSigning, .left = 40, .top = 384,
+                  .width = 201, .height = 20},
+                 {.text = "Nested executables entitlements"}),
+        popupMenu<W>({.name = "nestedEntitlements", .parent = kPanel, .page = kCodeSigning, .left = 253, .top = 386,
+                      .width = 180, .height = 20},
+                     {.rows = {QStringLiteral("Automatic"), QStringLiteral("-"), QStringLiteral("Inheritance Plus"),
+                               QStringLiteral("Inheritance"), QStringLiteral("Main Entitlements"), QStringLiteral("None")},
+                      .selected = 0},
+                     &W::nestedEntitlements_Change,
+                     [](W& w, kx::ui::PopupMenu& made) {
+                         w.mnestedEntitlements = &made;
+                         made.Open.attach([&w](Control&) { w.nestedEntitlements_Open(); });
+                     }),
+        label<W>({.name = "tLabel", .index = 10, .parent = kPanel, .page = kCodeSigning, .left = 40, .top = 416,
+                  .width = 201, .height = 20},
+                 {.text = "Automatically added entitlements"}),
+        imageIcon({.name = "tlabelIcon", .index = 1, .parent = kPanel, .page = kCodeSigning, .left = 64, .top = 441,
+                   .width = 16, .height = 20},
+                  radoImage),
+        label<W>({.name = "Label1", .parent = kPanel, .page = kCodeSigning, .left = 88, .top = 441, .width = 40,
+                  .height = 20},
+                 {.text = "Rado"}),
+        changeBox({.name = "autoAddEntitlementsRadoScript", .parent = kPanel, .page = kCodeSigning, .left = 160,
+                   .top = 441, .width = 110, .height = 20},
+                  "RadoScript", true),
+        changeBox({.name = "autoAddEntitlementsRadoHTMLViewer", .parent = kPanel, .page = kCodeSigning, .left = 282,
+                   .top = 441, .width = 110, .height = 20},
+                  "HTMLViewer", true),
+        changeBox({.name = "autoAddEntitlementsElectron", .parent = kPanel, .page = kCodeSigning, .left = 63, .top = 466,
+                   .width = 118, .height = 20},
+                  "Electron", true),
+
+        // "Associations"
+        {.name = "associationsList", .parent = kPanel, .page = kAssociations, .left = 40, .top = 143, .width = 460,
+         .height = 313,
+         .make = make<TWListboxAquaContentList>(),
+         .settings = set<TWListboxAquaContentList>([](TWListboxAquaContentList& list) {
+             list.setColumnCount(2);
+             list.setInitialValue(QStringLiteral("Bundle Identifier\t "));
+             list.setHasHeading(true);
+             list.setColumnWidths(QStringLiteral("*, 24"));
+             list.setRowHeight(20);
+             list.setSelectionType(kx::ui::ListBox::SelectionType::Multiple);
+             list.setBackgroundStyle(TWListboxForAqua::backgroundStyleValues(1));
+             list.setBorderStyle(TWListboxForAqua::borderStyleValues(0));
+             list.setRowStyle(TWListboxForAqua::rowStyleValues(2));
+             list.setScrollbarStyle(AppKit::NSScrollerStyleValue::system);
+             list.setRemoveColumnIndex(1);
+             list.setWallpaperTinting(TWListboxForAqua::wallpaperTintingValues(0));
+             list.setHighlightRowID(0);
+         }),
+         .handlers = [](W& w, Control& c) {
+             auto& list = as<TWListboxAquaContentList>(c);
+             w.massociationsList = &list;
+             list.Open.attach([&w](Control&) { w.associationsList_Open(); });
+             list.DropObject.attach(
+                 [&w](Control&, kx::ui::DragItem& drag, int action) { w.associationsList_DropObject(drag, action); });
+             list.confirmDelete.attach([&w](TWListboxAquaContentList&) { w.associationsList_confirmDelete(); });
+             list.cancelRemove.attach(
+                 [&w](TWListboxAquaContentList&, int row) { return w.associationsList_cancelRemove(row); });
+         }},
+        button<W, TWPushButton>(
+            {.name = "showInFinder", .parent = kPanel, .page = kAssociations, .left = 40, .top = 468, .width = 16,
+             .height = 16,
+             .settings = set<TWPushButton>([](TWPushButton& button) {
+                 button.border = Tarnkit::borderless;
+                 button.controlSize = 0;
+                 button.destructive = false;
+             })},
+            {}, &W::showInFinder_Action,
+            [](W& w, TWPushButton& button) {
+                w.mshowInFinder = &button;
+                button.Open.attach([](TWPushButton& opened) {
+                    // The follow-link arrow, scaled down to the button, never up.
+                    opened.setBordered(false);
+                    kx::ns::Object* image =
+                        AppKit::NSImage_withName(QStringLiteral("NSImageNameFollowLinkFreestandingTemplate"));
+                    const QImage picture = kx::ui::appkit::imageOfValue(kx::ns::handleValue(kx::ns::handleOf(image)));
+                    if (!picture.isNull())
+                        opened.setImage(QIcon(QPixmap::fromImage(picture)));
+                });
+            }),
+
+        button<W>({.name = "helpButton", .left = 20, .top = 522, .width = 20, .height = 20}, {}, &W::helpButton_Action,
+                  [](W& w, kx::ui::PushButton& button) {
+                      w.mhelpButton = &button;
+                      button.setButtonStyle(kx::ui::PushButton::Style::Help);
+                  }),
+        button<W>({.name = "cancelButton", .left = 348, .top = 514, .width = 80, .height = 20},
+                  {.caption = "Cancel", .isCancel = true}, &W::cancelButton_Action, keep(&W::mcancelButton)),
+        button<W>({.name = "saveButton", .left = 440, .top = 514, .width = 80, .height = 20},
+                  {.caption = "Save", .isDefault = true}, &W::saveButton_Action, keep(&W::msaveButton)),
         // Wholly above the content: never shows.
-        t.push_back({.name = "contentCacheCanvas1", .left = 0, .top = -133, .width = 100, .height = 100,
-                     .make = kx::ui::table::make<contentCacheCanvas>()});
-        t.push_back({.name = "TWWC", .hasFrame = false, .make = kx::ui::table::make<TWWallpaperConcealer>()});
-        return t;
-    }();
+        {.name = "contentCacheCanvas1", .left = 0, .top = -133, .width = 100, .height = 100,
+         .make = make<contentCacheCanvas>()},
+        {.name = "TWWC", .hasFrame = false, .make = make<TWWallpaperConcealer>()},
+    };
     return table;
 }
 

@@ -95,8 +95,9 @@ public:
     static QString helpPage() { return QStringLiteral("interface/documentAdvancedOptions.html"); }
 
 private:
-    struct tableParts;
     void buildControls();
+    // A row chosen once loaded counts as the user's choice.
+    void nestedEntitlements_Change();
     void readExecutableVersions(kestrixDocument& document);
     // Step 9's checks; false after the message.
     bool versionsAccepted(int sdkMajor, int minMajor);

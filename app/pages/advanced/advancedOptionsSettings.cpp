@@ -51,6 +51,13 @@ void advancedOptions::nestedEntitlements_Open()
             mnestedEntitlements->setRowTagAt(row, kx::Variant(tags[row]));
 }
 
+void advancedOptions::nestedEntitlements_Change()
+{
+    if (updating != 0)
+        m_nestedChosen = true;
+    changed();
+}
+
 void advancedOptions::setDocument(const std::shared_ptr<kestrixDocument>& document)
 {
     mdocument = document;

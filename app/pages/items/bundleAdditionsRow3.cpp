@@ -25,6 +25,7 @@
 #include "platform/ui/art/Picture.h"
 #include "platform/ui/art/Theme.h"
 #include "platform/ui/controls/CheckBox.h"
+#include "platform/ui/controls/ControlRows.h"
 #include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/TextArea.h"
@@ -56,43 +57,17 @@ bundleAdditionsRow3::bundleAdditionsRow3()
     using kx::ui::Control;
     using kx::ui::table::as;
     using kx::ui::table::make;
+    using kx::ui::table::checkBox;
+    using kx::ui::table::keep;
+    using kx::ui::table::label;
+    using kx::ui::table::popupMenu;
     using kx::ui::table::set;
-    // The small target and hardlink boxes on the right.
-    const auto box = [](const char* name, const char* caption, int left, int top, int width, bool visible, bool enabled,
-                        const char* help, auto member, void (R::*action)()) {
-        return kx::ui::table::Row<R>{.name = name, .left = left, .top = top, .width = width, .height = 20,
-                                     .lockLeft = false, .lockRight = true, .visible = visible, .enabled = enabled,
-                                     .make = make<TWCheckBox>(),
-                                     .settings = set<TWCheckBox>([caption, help](TWCheckBox& check) {
-                                         check.setCaption(QString::fromUtf8(caption));
-                                         check.controlSize = 1;
-                                         check.setHelpTag(QString::fromUtf8(help));
-                                     }),
-                                     .handlers = [member, action](R& r, Control& c) {
-                                         r.*member = &as<TWCheckBox>(c);
-                                         (r.*member)->Action.attach([&r, action](Control&) { (r.*action)(); });
-                                     }};
-    };
-    // The two folder and signing pull-downs.
-    const auto menu = [](const char* name, int top, QStringList captions, int selected, bool enabled, const char* help,
-                         TWPopupMenu* R::*member, void (R::*opened)(), void (R::*changed)()) {
-        return kx::ui::table::Row<R>{.name = name, .left = 353, .top = top, .width = 132, .height = 20,
-                                     .lockLeft = false, .lockRight = true, .enabled = enabled,
-                                     .make = make<TWPopupMenu>(),
-                                     .settings = set<TWPopupMenu>([captions, selected, help](TWPopupMenu& popup) {
-                                         popup.setFontName(QStringLiteral("SmallSystem"));
-                                         popup.controlStyle = 11;
-                                         popup.AddRows(captions);
-                                         popup.setSelectedRowIndex(selected);
-                                         if (help)
-                                             popup.setHelpTag(QString::fromUtf8(help));
-                                     }),
-                                     .handlers = [member, opened, changed](R& r, Control& c) {
-                                         r.*member = &as<TWPopupMenu>(c);
-                                         (r.*member)->Open.attach([&r, opened](TWPopupMenu&) { (r.*opened)(); });
-                                         (r.*member)->Change.attach([&r, changed](Control&) { (r.*changed)(); });
-                                     }};
-    };
+    // The boxes are drawn small, the folder and signing pull-downs small in the row's style.
+    const std::function<void(Control&)> smallBox = set<TWCheckBox>([](TWCheckBox& check) { check.controlSize = 1; });
+    const std::function<void(Control&)> smallMenu = set<TWPopupMenu>([](TWPopupMenu& popup) {
+        popup.setFontName(QStringLiteral("SmallSystem"));
+        popup.controlStyle = 11;
+    });
     // In keyboard order.
     const kx::ui::table::Rows<R> rows = {
         {.name = "fileIcon", .left = 28, .top = 6, .width = 20, .height = 20,
@@ -102,18 +77,20 @@ bundleAdditionsRow3::bundleAdditionsRow3()
              r.mfileIcon->Open.attach([&r](Control&) { r.fileIcon_Open(); });
              r.mfileIcon->MouseDown.attach([&r](Control&, int x, int y) { return r.fileIcon_MouseDown(x, y); });
          }},
-        {.name = "fileName", .left = 56, .top = 6, .width = 288, .height = 20, .lockRight = true,
-         .make = make<kx::ui::Label>(),
-         .settings = set<kx::ui::Label>([](kx::ui::Label& name) {
-             name.setSelectable(false);
-             name.setText(QStringLiteral("Untitled"));
-         }),
-         .handlers = [](R& r, Control& c) { r.mfileName = &as<kx::ui::Label>(c); }},
-        menu("destinationMenu", 53,
-             {QStringLiteral("Contents"), QStringLiteral("Frameworks"), QStringLiteral("Helpers"), QStringLiteral("MacOS"),
-              QStringLiteral("PlugIns"), QStringLiteral("Resources")},
-             5, true, "Destination folder, into which folder will this item be copied or hardlinked into.",
-             &R::mdestinationMenu, &R::destinationMenu_Open, &R::destinationMenu_Change),
+        label<R>({.name = "fileName", .left = 56, .top = 6, .width = 288, .height = 20, .lockRight = true},
+                 {.text = "Untitled"}, keep(&R::mfileName)),
+        popupMenu<R, TWPopupMenu>(
+            {.name = "destinationMenu", .left = 353, .top = 53, .width = 132, .height = 20, .lockLeft = false,
+             .lockRight = true, .settings = smallMenu},
+            {.rows = {QStringLiteral("Contents"), QStringLiteral("Frameworks"), QStringLiteral("Helpers"),
+                      QStringLiteral("MacOS"), QStringLiteral("PlugIns"), QStringLiteral("Resources")},
+             .selected = 5,
+             .help = "Destination folder, into which folder will this item be copied or hardlinked into."},
+            &R::destinationMenu_Change,
+            [](R& r, TWPopupMenu& made) {
+                r.mdestinationMenu = &made;
+                made.Open.attach([&r](TWPopupMenu&) { r.destinationMenu_Open(); });
+            }),
         {.name = "showInFinder", .left = 30, .top = 32, .width = 16, .height = 16, .visible = false,
          .make = make<TWPushButton>(),
          .settings = set<TWPushButton>([](TWPushButton& reveal) {
@@ -142,20 +119,40 @@ bundleAdditionsRow3::bundleAdditionsRow3()
                  [&r](Control&, int x, int y, int dx, int dy) { return r.fileInfo_MouseWheel(x, y, dx, dy); });
              r.mfileInfo->MouseDown.attach([&r](Control&, int x, int y) { return r.fileInfo_MouseDown(x, y); });
          }},
-        menu("signingMenu", 77,
-             {QStringLiteral("Auto code sign"), sharedStrings::kCaptionMainEntitlements(), QStringLiteral("-"),
-              QStringLiteral("Don't code sign")},
-             0, false, nullptr, &R::msigningMenu, &R::signingMenu_Open, &R::signingMenu_Change),
-        box("symlinkWhileDebuggin", "Hardlink", 418, 29, 80, false, false,
-            "When enabled Kestrix will hardlink external files into this application's bundle. This improves the launch "
-            "time of debug applications, but it does mean that items may get altered by code signing.",
-            &R::msymlinkWhileDebuggin, &R::symlinkWhileDebuggin_Action),
-        box("targetWebsite", "Web", 357, 6, 55, true, true, "Include this item when wrapping for the Internet distribution",
-            &R::mtargetWebsite, &R::targetWebsite_Action),
-        box("targetAppStore", "\uF8FF Store", 418, 6, 80, true, true, "Include this item when wrapping for the Mac App Store",
-            &R::mtargetAppStore, &R::targetAppStore_Action),
-        box("targetDebug", "\U0001F41E", 357, 29, 46, false, true,
-            "Include this item when debugging the application from the Rado IDE", &R::mtargetDebug, &R::targetDebug_Action),
+        popupMenu<R, TWPopupMenu>(
+            {.name = "signingMenu", .left = 353, .top = 77, .width = 132, .height = 20, .lockLeft = false,
+             .lockRight = true, .enabled = false, .settings = smallMenu},
+            {.rows = {QStringLiteral("Auto code sign"), sharedStrings::kCaptionMainEntitlements(), QStringLiteral("-"),
+                      QStringLiteral("Don't code sign")},
+             .selected = 0},
+            &R::signingMenu_Change,
+            [](R& r, TWPopupMenu& made) {
+                r.msigningMenu = &made;
+                made.Open.attach([&r](TWPopupMenu&) { r.signingMenu_Open(); });
+            }),
+        // The small target and hardlink boxes on the right.
+        checkBox<R, TWCheckBox>(
+            {.name = "symlinkWhileDebuggin", .left = 418, .top = 29, .width = 80, .height = 20, .lockLeft = false,
+             .lockRight = true, .visible = false, .enabled = false, .settings = smallBox},
+            {.caption = "Hardlink",
+             .help = "When enabled Kestrix will hardlink external files into this application's bundle. This improves "
+                     "the launch time of debug applications, but it does mean that items may get altered by code signing."},
+            &R::symlinkWhileDebuggin_Action, keep(&R::msymlinkWhileDebuggin)),
+        checkBox<R, TWCheckBox>(
+            {.name = "targetWebsite", .left = 357, .top = 6, .width = 55, .height = 20, .lockLeft = false,
+             .lockRight = true, .settings = smallBox},
+            {.caption = "Web", .help = "Include this item when wrapping for the Internet distribution"},
+            &R::targetWebsite_Action, keep(&R::mtargetWebsite)),
+        checkBox<R, TWCheckBox>(
+            {.name = "targetAppStore", .left = 418, .top = 6, .width = 80, .height = 20, .lockLeft = false,
+             .lockRight = true, .settings = smallBox},
+            {.caption = "\uF8FF Store", .help = "Include this item when wrapping for the Mac App Store"},
+            &R::targetAppStore_Action, keep(&R::mtargetAppStore)),
+        checkBox<R, TWCheckBox>(
+            {.name = "targetDebug", .left = 357, .top = 29, .width = 46, .height = 20, .lockLeft = false,
+             .lockRight = true, .visible = false, .settings = smallBox},
+            {.caption = "\U0001F41E", .help = "Include this item when debugging the application from the Rado IDE"},
+            &R::targetDebug_Action, keep(&R::mtargetDebug)),
         {.name = "DisclosureTriangle1", .left = 6, .top = 8, .width = 18, .height = 18,
          .make = make<TWDisclosureTriangle>(),
          .handlers = [](R& r, Control& c) {

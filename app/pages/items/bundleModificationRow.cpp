@@ -27,6 +27,7 @@
 #include "platform/foundation/Url.h"
 #include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/art/Theme.h"
+#include "platform/ui/controls/ControlRows.h"
 #include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/ImageWell.h"
 #include "platform/ui/controls/Label.h"
@@ -98,21 +99,10 @@ bundleModificationRow::bundleModificationRow()
     using R = bundleModificationRow;
     using kx::ui::Control;
     using kx::ui::table::as;
+    using kx::ui::table::keep;
+    using kx::ui::table::label;
     using kx::ui::table::make;
     using kx::ui::table::set;
-    // The file's name and where it lies in the bundle.
-    const auto line = [](const char* name, int top, int width, const char* font, const char* text,
-                         kx::ui::Label* R::*member) {
-        return kx::ui::table::Row<R>{.name = name, .left = 67, .top = top, .width = width, .height = 20, .lockRight = true,
-                                     .make = make<kx::ui::Label>(),
-                                     .settings = set<kx::ui::Label>([font, text](kx::ui::Label& label) {
-                                         label.setSelectable(false);
-                                         if (font)
-                                             label.setFontName(QString::fromLatin1(font));
-                                         label.setText(QString::fromLatin1(text));
-                                     }),
-                                     .handlers = [member](R& r, Control& c) { r.*member = &as<kx::ui::Label>(c); }};
-    };
     // Made in keyboard order: popup, button, icon, name, location.
     const kx::ui::table::Rows<R> rows = {
         {.name = "actionMenu", .left = 360, .top = 4, .width = 123, .height = 20, .lockLeft = false, .lockRight = true,
@@ -150,8 +140,11 @@ bundleModificationRow::bundleModificationRow()
              r.mfileIcon->Open.attach([&r](Control&) { r.fileIcon_Open(); });
              r.mfileIcon->MouseDown.attach([&r](Control&, int x, int y) { return r.fileIcon_MouseDown(x, y); });
          }},
-        line("fileName", 4, 281, nullptr, "Untitled", &R::mfileName),
-        line("filePath", 20, 416, "SmallSystem", "/Contents/", &R::mfilePath),
+        // The file's name and where it lies in the bundle.
+        label<R>({.name = "fileName", .left = 67, .top = 4, .width = 281, .height = 20, .lockRight = true},
+                 {.text = "Untitled"}, keep(&R::mfileName)),
+        label<R>({.name = "filePath", .left = 67, .top = 20, .width = 416, .height = 20, .lockRight = true},
+                 {.text = "/Contents/", .font = "SmallSystem"}, keep(&R::mfilePath)),
     };
     kx::ui::table::Builder<R>(*this, "bundleModificationRow").buildAll(rows);
 }

@@ -31,6 +31,7 @@
 #include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/appkit/NativeImageView.h"
 #include "platform/ui/art/Cursors.h"
+#include "platform/ui/controls/ControlRows.h"
 #include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/ImageWell.h"
 #include "platform/ui/controls/Label.h"
@@ -79,21 +80,10 @@ TWProvisionProfileWell::TWProvisionProfileWell()
     using W = TWProvisionProfileWell;
     using kx::ui::Control;
     using kx::ui::table::as;
+    using kx::ui::table::keep;
+    using kx::ui::table::label;
     using kx::ui::table::make;
     using kx::ui::table::set;
-    // The profile's lines, shown once a profile is in.
-    const auto line = [](const char* name, int top, int width, int height, const char* font, QString text,
-                         kx::ui::Label* W::*member) {
-        return kx::ui::table::Row<W>{.name = name, .left = 68, .top = top, .width = width, .height = height,
-                                     .lockRight = true, .visible = false,
-                                     .make = make<kx::ui::Label>(),
-                                     .settings = set<kx::ui::Label>([font, text](kx::ui::Label& label) {
-                                         if (font)
-                                             label.setFontName(QString::fromLatin1(font));
-                                         label.setText(text);
-                                     }),
-                                     .handlers = [member](W& w, Control& c) { w.*member = &as<kx::ui::Label>(c); }};
-    };
     const kx::ui::table::Rows<W> rows = {
         {.name = "backgroundWell", .left = 0, .top = 0, .width = 400, .height = 84, .lockRight = true, .lockBottom = true,
          .make = make<kx::ui::ImageWell>(),
@@ -112,11 +102,16 @@ TWProvisionProfileWell::TWProvisionProfileWell()
              w.mprofileIcon = &as<kx::ui::ImageWell>(c);
              w.mprofileIcon->Open.attach([&w](Control&) { w.profileIcon_Open(); });
          }},
-        line("profileName", 14, 279, 20, nullptr, QStringLiteral("Untitled"), &W::mprofileName),
-        line("profileExpiryDate", 33, 306, 17, "SmallSystem", QStringLiteral("Expires: At somepoint in the new future"),
-             &W::mprofileExpiryDate),
-        line("profileCertificateInformation", 50, 306, 17, "SmallSystem", QStringLiteral("Certificate"),
-             &W::mprofileCertificateInformation),
+        // The profile's lines, shown once a profile is in.
+        label<W>({.name = "profileName", .left = 68, .top = 14, .width = 279, .height = 20, .lockRight = true,
+                  .visible = false},
+                 {.text = "Untitled"}, keep(&W::mprofileName)),
+        label<W>({.name = "profileExpiryDate", .left = 68, .top = 33, .width = 306, .height = 17, .lockRight = true,
+                  .visible = false},
+                 {.text = "Expires: At somepoint in the new future", .font = "SmallSystem"}, keep(&W::mprofileExpiryDate)),
+        label<W>({.name = "profileCertificateInformation", .left = 68, .top = 50, .width = 306, .height = 17,
+                  .lockRight = true, .visible = false},
+                 {.text = "Certificate", .font = "SmallSystem"}, keep(&W::mprofileCertificateInformation)),
         {.name = "dragDropLabel", .left = 0, .top = 32, .width = 400, .height = 20, .lockRight = true,
          .make = make<kx::ui::Label>(),
          .settings = set<kx::ui::Label>([](kx::ui::Label& prompt) {

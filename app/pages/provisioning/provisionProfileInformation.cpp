@@ -23,6 +23,7 @@
 #include "shared/signing/SigningServices.h"
 
 #include "platform/core/MemoryBlock.h"
+#include "platform/ui/controls/ControlRows.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PagePanel.h"
 #include "platform/ui/controls/SegmentedControl.h"
@@ -118,28 +119,11 @@ void provisionProfileInformation::buildControls()
     using P = provisionProfileInformation;
     using kx::ui::Control;
     using kx::ui::table::as;
+    using kx::ui::table::keep;
+    using kx::ui::table::label;
     using kx::ui::table::make;
     using kx::ui::table::set;
     // Page panels keep window coordinates for their pages' controls.
-    const auto caption = [](int index, int top, const char* text) {
-        return Row{.name = "tLabel", .index = index, .parent = "TabPanel1", .page = 0,
-                   .left = 20, .top = top, .width = 120, .height = 20,
-                   .make = make<kx::ui::Label>(),
-                   .settings = set<kx::ui::Label>([text](kx::ui::Label& label) {
-                       label.setTextAlign(kx::ui::TextAlign::Right);
-                       label.setText(QString::fromLatin1(text));
-                   }),
-                   .handlers = [index](P& w, Control& c) {
-                       kx::ui::Label* member = w.mtLabel[index] = &as<kx::ui::Label>(c);
-                       member->Open.attach([&w, member](Control&) { w.tLabel_Open(*member); });
-                   }};
-    };
-    const auto value = [](const char* name, int top, kx::ui::Label* P::*member) {
-        return Row{.name = name, .parent = "TabPanel1", .page = 0,
-                   .left = 152, .top = top, .width = 428, .height = 20, .lockRight = true,
-                   .make = make<kx::ui::Label>(),
-                   .handlers = [member](P& w, Control& c) { w.*member = &as<kx::ui::Label>(c); }};
-    };
     const auto list = [](const char* name, int top, int height, bool lockBottom, std::function<void(TWListboxForAqua&)> settings,
                          TWListboxForAqua* P::*member) {
         return Row{.name = name, .parent = "TabPanel1", .page = 0,
@@ -169,12 +153,36 @@ void provisionProfileInformation::buildControls()
              panel.setValue(0);
          }),
          .handlers = [](P& w, Control& c) { w.mTabPanel1 = &as<kx::ui::PagePanel>(c); }},
-        caption(0, 45, "Application Name:"),
-        caption(1, 71, "Valid Through"),
-        caption(2, 98, "Platforms:"),
-        value("applicationName", 45, &P::mapplicationName),
-        value("profileCreated", 71, &P::mprofileCreated),
-        value("profilePlatorms", 98, &P::mprofilePlatorms),
+        label<P>({.name = "tLabel", .index = 0, .parent = "TabPanel1", .page = 0,
+                  .left = 20, .top = 45, .width = 120, .height = 20},
+                 {.text = "Application Name:", .align = kx::ui::TextAlign::Right},
+                 [](P& w, kx::ui::Label& made) {
+                     w.mtLabel[0] = &made;
+                     made.Open.attach([&w, &made](Control&) { w.tLabel_Open(made); });
+                 }),
+        label<P>({.name = "tLabel", .index = 1, .parent = "TabPanel1", .page = 0,
+                  .left = 20, .top = 71, .width = 120, .height = 20},
+                 {.text = "Valid Through", .align = kx::ui::TextAlign::Right},
+                 [](P& w, kx::ui::Label& made) {
+                     w.mtLabel[1] = &made;
+                     made.Open.attach([&w, &made](Control&) { w.tLabel_Open(made); });
+                 }),
+        label<P>({.name = "tLabel", .index = 2, .parent = "TabPanel1", .page = 0,
+                  .left = 20, .top = 98, .width = 120, .height = 20},
+                 {.text = "Platforms:", .align = kx::ui::TextAlign::Right},
+                 [](P& w, kx::ui::Label& made) {
+                     w.mtLabel[2] = &made;
+                     made.Open.attach([&w, &made](Control&) { w.tLabel_Open(made); });
+                 }),
+        label<P>({.name = "applicationName", .parent = "TabPanel1", .page = 0,
+                  .left = 152, .top = 45, .width = 428, .height = 20, .lockRight = true},
+                 {}, keep(&P::mapplicationName)),
+        label<P>({.name = "profileCreated", .parent = "TabPanel1", .page = 0,
+                  .left = 152, .top = 71, .width = 428, .height = 20, .lockRight = true},
+                 {}, keep(&P::mprofileCreated)),
+        label<P>({.name = "profilePlatorms", .parent = "TabPanel1", .page = 0,
+                  .left = 152, .top = 98, .width = 428, .height = 20, .lockRight = true},
+                 {}, keep(&P::mprofilePlatorms)),
         list("certificateList", 127, 86, false,
              [](TWListboxForAqua& certificates) {
                  certificates.setColumnCount(2);

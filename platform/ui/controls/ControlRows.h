@@ -1,5 +1,5 @@
 // Typed rows of a control table (see ControlTable.h): a label, a push
-// button, a check box and a group box, each made from its place (the row's
+// button, a check box, a group box and a popup menu, each made from its place (the row's
 // id, parent, frame and state), the words it shows with its help, and what
 // its owner attaches once it is placed. A window's table then says of each
 // control what it is and what it shows, and keeps only what is its own.
@@ -15,8 +15,10 @@
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PushButton.h"
 #include "platform/ui/controls/TextAlign.h"
+#include "platform/ui/menus/PopupMenu.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <type_traits>
@@ -52,6 +54,14 @@ struct ButtonWords {
 // A check box's or a group box's caption, and its help.
 struct CaptionWords {
     QString caption{};
+    QString help{};
+};
+
+// A popup menu's rows, the row chosen at first (-1 keeps the menu's own)
+// and its help.
+struct MenuWords {
+    QStringList rows{};
+    int selected = -1;
     QString help{};
 };
 
@@ -174,6 +184,28 @@ Row<Owner> group(Row<Owner> at, CaptionWords words, std::type_identity_t<Then<Ow
         detail::showHelp(box, words.help);
         if (then)
             then(owner, box);
+    };
+    return at;
+}
+
+// A popup menu of class T (a PopupMenu by default) whose Change calls the
+// owner's handler. Its rows and first choice are in before the handler is
+// attached, so filling it raises no change of the owner's.
+template <class Owner, class T = PopupMenu, class... Args>
+Row<Owner> popupMenu(std::type_identity_t<Row<Owner>> at, MenuWords words, void (Owner::*change)(Args...),
+                     std::type_identity_t<Then<Owner, T>> then = {})
+{
+    at.make = make<T>();
+    at.handlers = [words = std::move(words), change, then = std::move(then)](Owner& owner, Control& control) {
+        T& made = as<T>(control);
+        if (!words.rows.isEmpty())
+            made.AddRows(words.rows);
+        if (words.selected >= 0)
+            made.setSelectedRowIndex(words.selected);
+        detail::showHelp(made, words.help);
+        made.Change.attach(detail::handlerOf<Owner, T>(owner, change));
+        if (then)
+            then(owner, made);
     };
     return at;
 }

@@ -30,6 +30,16 @@ public:
     OwnButton() { setCaption(QStringLiteral("own caption")); }
 };
 
+// A popup menu class that fills itself.
+class OwnMenu : public kx::ui::PopupMenu {
+public:
+    OwnMenu()
+    {
+        AddRows({QStringLiteral("own first"), QStringLiteral("own second")});
+        setSelectedRowIndex(1);
+    }
+};
+
 class RowsWindow : public kx::ui::Window {
 public:
     QStringList calls;
@@ -38,6 +48,7 @@ public:
     void plain() { calls << QStringLiteral("plain"); }
     void withButton(kx::ui::PushButton& button) { pressed = &button; calls << button.caption(); }
     void withBox(kx::ui::CheckBox& box) { calls << (box.value() ? QStringLiteral("on") : QStringLiteral("off")); }
+    void withMenu(kx::ui::PopupMenu& menu) { calls << menu.selectedRowValue(); }
 
     template <class T>
     T& control(const char* name) const { return as<T>(named(*this, "RowsWindow", QString::fromLatin1(name))); }
@@ -130,6 +141,39 @@ TEST_F(ControlRowsTest, ButtonsAndBoxesCallTheOwnersHandlersAfterTheirWordsAreSh
     box.setValue(true);
     EXPECT_EQ(window->calls.last(), "on");
     EXPECT_EQ(window->control<kx::ui::GroupBox>("group").caption(), "Publisher");
+}
+
+TEST_F(ControlRowsTest, PopupMenusAreFilledBeforeTheOwnersHandlerHearsTheirChanges)
+{
+    QStringList seen;
+    const auto window = build({
+        popupMenu<W>({.name = "menu", .left = 10, .top = 10, .width = 120, .height = 20},
+                     {.rows = {"Automatic", "-", "Inheritance"}, .selected = 2, .help = "Which entitlements"},
+                     &W::withMenu,
+                     [&seen](W& w, kx::ui::PopupMenu& made) {
+                         seen << made.selectedRowValue() + QStringLiteral(" placed, calls ")
+                                     + QString::number(w.calls.size());
+                     }),
+        popupMenu<W, OwnMenu>({.name = "own", .left = 10, .top = 40, .width = 120, .height = 20}, {}, &W::plain),
+    });
+    // Filling and choosing the first row raised no change of the owner's.
+    EXPECT_TRUE(window->calls.isEmpty());
+    EXPECT_EQ(seen, QStringList{"Inheritance placed, calls 0"});
+
+    auto& menu = window->control<kx::ui::PopupMenu>("menu");
+    EXPECT_EQ(menu.RowCount(), 3);
+    EXPECT_EQ(menu.RowValueAt(0), "Automatic");
+    EXPECT_EQ(menu.helpTag(), "Which entitlements");
+    menu.setSelectedRowIndex(0);
+    EXPECT_EQ(window->calls, QStringList{"Automatic"});
+
+    // Nothing named: the menu's own rows and choice stay.
+    auto& own = window->control<OwnMenu>("own");
+    EXPECT_EQ(own.RowCount(), 2);
+    EXPECT_EQ(own.selectedRowIndex(), 1);
+    EXPECT_TRUE(own.helpTag().isEmpty());
+    own.setSelectedRowIndex(0);
+    EXPECT_EQ(window->calls, (QStringList{"Automatic", "plain"}));
 }
 
 } // namespace
