@@ -80,7 +80,7 @@ std::shared_ptr<kestrixDocument> documentOf(const controlsHolder& page, const ch
 // Member index to slot in the label icon array.
 constexpr std::array<int, 8> kIconMembers{5, 6, 7, 8, 9, 11, 12, -1};
 
-constexpr std::size_t iconSlot(int member)
+constexpr std::size_t labelIconSlot(int member)
 {
     for (std::size_t slot = 0; slot < kIconMembers.size(); ++slot) {
         if (kIconMembers[slot] == member)
@@ -217,25 +217,25 @@ void cGroupAppSandboxFiles::layOut()
                           &P::mtLabel, 4, "Pictures"),
         pageRows::icon({.name = "tlabelIcon", .index = 9, .parent = "appSandbox", .left = 292, .top = 85, .width = 16,
                         .height = 20, .handlers = iconOpen},
-                       &P::mtlabelIcon, iconSlot(9)),
+                       &P::mtlabelIcon, labelIconSlot(9)),
         pageRows::icon({.name = "tlabelIcon", .index = 8, .parent = "appSandbox", .left = 292, .top = 61, .width = 16,
                         .height = 20, .handlers = iconOpen},
-                       &P::mtlabelIcon, iconSlot(8)),
+                       &P::mtlabelIcon, labelIconSlot(8)),
         pageRows::icon({.name = "tlabelIcon", .index = 7, .parent = "appSandbox", .left = 32, .top = 110, .width = 16,
                         .height = 20, .handlers = iconOpen},
-                       &P::mtlabelIcon, iconSlot(7)),
+                       &P::mtlabelIcon, labelIconSlot(7)),
         pageRows::icon({.name = "tlabelIcon", .index = 6, .parent = "appSandbox", .left = 32, .top = 85, .width = 16,
                         .height = 20, .handlers = iconOpen},
-                       &P::mtlabelIcon, iconSlot(6)),
+                       &P::mtlabelIcon, labelIconSlot(6)),
         pageRows::icon({.name = "tlabelIcon", .index = 5, .parent = "appSandbox", .left = 32, .top = 60, .width = 16,
                         .height = 20, .handlers = iconOpen},
-                       &P::mtlabelIcon, iconSlot(5)),
+                       &P::mtlabelIcon, labelIconSlot(5)),
         pageRows::control({.name = "tLabel", .index = 16, .parent = "appSandbox", .left = 312, .top = 111, .width = 100,
                            .height = 20, .handlers = unselectable},
                           &P::mtLabel, 5, "Bookmarks"),
         pageRows::icon({.name = "tlabelIcon", .index = 11, .parent = "appSandbox", .left = 292, .top = 111, .width = 16,
                         .height = 20, .handlers = iconOpen},
-                       &P::mtlabelIcon, iconSlot(11)),
+                       &P::mtlabelIcon, labelIconSlot(11)),
         pageRows::control({.name = accessLevels()[0].control, .parent = "appSandbox", .left = 154, .top = 60, .width = 110,
                            .height = 18, .handlers = accessLevel},
                           &P::mlevels, 0),
@@ -269,7 +269,7 @@ void cGroupAppSandboxFiles::layOut()
                           &P::mbookmarksAccess),
         pageRows::icon({.name = "tlabelIcon", .index = 12, .parent = "appSandbox", .left = 32, .top = 135, .width = 16,
                         .height = 20, .handlers = iconOpen},
-                       &P::mtlabelIcon, iconSlot(12)),
+                       &P::mtlabelIcon, labelIconSlot(12)),
         pageRows::control({.name = "tLabel", .index = 17, .parent = "appSandbox", .left = 52, .top = 135, .width = 100,
                            .height = 20, .handlers = unselectable},
                           &P::mtLabel, 6, "Executables"),
