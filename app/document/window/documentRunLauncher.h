@@ -37,8 +37,6 @@ public:
     documentRuns& runs() { return *m_runs; }
     void setRuns(std::unique_ptr<documentRuns> runs);
 
-    // The checking thread of the latest check launch; none before the first.
-    std::shared_ptr<kx4CheckingThread> maChecka() const { return m_maChecka; }
     // Stops the latest check while it still runs.
     void stopChecking();
 
@@ -71,6 +69,7 @@ private:
     documentProgressPane& m_pane;
     documentPageStack& m_pages;
     std::unique_ptr<documentRuns> m_runs;
+    // The checking thread of the latest check launch; none before the first.
     std::shared_ptr<kx4CheckingThread> m_maChecka;
     runRecord m_runRecord;
 };

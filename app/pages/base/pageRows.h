@@ -71,12 +71,6 @@ struct Row {
         bindsSet = true;
         return std::move(*this).bound(std::move(with), at);
     }
-    // This row's step (or binding) at fill position `at`.
-    Row filledAt(int at) &&
-    {
-        fill = at;
-        return std::move(*this);
-    }
 };
 
 template <class Page>
