@@ -1,5 +1,7 @@
 #include "platform/tools/archive/PackagePayload.h"
 
+#include "platform/core/CLocale.h"
+
 #include <QFile>
 #include <QList>
 #include <QSet>
@@ -7,8 +9,11 @@
 #include <archive.h>
 #include <archive_entry.h>
 
+#include <cerrno>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 
@@ -20,9 +25,9 @@ struct ReadDeleter {
     void operator()(struct archive* a) const { archive_read_free(a); }
 };
 
-Unexpected<PayloadRefusal> refuse(const QString& entry, const QString& reason)
+Unexpected<PayloadRefusal> refuse(const QString& entry, const QString& reason, bool writeFailed = false)
 {
-    return Unexpected<PayloadRefusal>(PayloadRefusal{entry, reason});
+    return Unexpected<PayloadRefusal>(PayloadRefusal{entry, reason, writeFailed});
 }
 
 QString text(const char* utf8, const char* raw)
@@ -41,9 +46,17 @@ QString tidied(const QString& path)
     return (path.startsWith(u'/') ? QStringLiteral("/") : QString()) + parts.join(u'/');
 }
 
-// The entry's bytes into `file`, block by block at their offsets (holes stay holes).
-QString copyData(struct archive* reader, QFile& file, la_int64_t size)
+// The entry's bytes into `file`, block by block at their offsets (holes stay
+// holes). Writes go straight to the descriptor, so a failure names its cause
+// ("No space left on device"), which a buffered write loses.
+struct Copied {
+    QString failure;
+    bool writeFailed = false;
+};
+
+Copied copyData(struct archive* reader, QFile& file, la_int64_t size)
 {
+    const int fd = file.handle();
     const void* block = nullptr;
     size_t length = 0;
     la_int64_t offset = 0;
@@ -52,27 +65,47 @@ QString copyData(struct archive* reader, QFile& file, la_int64_t size)
         if (read == ARCHIVE_EOF)
             break;
         if (read != ARCHIVE_OK && read != ARCHIVE_WARN)
-            return QStringLiteral("the payload is damaged: %1").arg(QString::fromUtf8(archive_error_string(reader)));
-        if (!file.seek(offset) || file.write(static_cast<const char*>(block), qint64(length)) != qint64(length))
-            return file.errorString();
+            return {QStringLiteral("the payload is damaged: %1").arg(QString::fromUtf8(archive_error_string(reader)))};
+        // The reader never hands out more than the size the entry states.
+        if (offset < 0 || offset > size || la_int64_t(length) > size - offset)
+            return {QStringLiteral("the entry expands past the %1 bytes it states").arg(size)};
+        const auto* bytes = static_cast<const char*>(block);
+        for (size_t done = 0; done < length;) {
+            const ssize_t put = ::pwrite(fd, bytes + done, length - done, off_t(offset) + off_t(done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                return {systemErrorText(put < 0 ? errno : EIO), true};
+            done += size_t(put);
+        }
     }
-    if (size > file.size() && !file.resize(size))
-        return file.errorString();
-    if (!file.flush())
-        return file.errorString();
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || (size > status.st_size && ::ftruncate(fd, off_t(size)) != 0))
+        return {systemErrorText(errno), true};
     return {};
+}
+
+// Why taking `bytes` more would go past the limit, or empty.
+QString pastLimit(const PayloadLimit& limit, std::uint64_t written, la_int64_t bytes)
+{
+    if (bytes <= 0 || std::uint64_t(bytes) <= limit.bytes - std::min(written, limit.bytes))
+        return {};
+    return limit.stated ? QStringLiteral("the payload expands past the %1 bytes its package states").arg(limit.bytes)
+                        : QStringLiteral("the payload expands past the %1 bytes a package that states no size may install")
+                              .arg(limit.bytes);
 }
 
 } // namespace
 
-Expected<QStringList, PayloadRefusal> unpackPayload(QByteArrayView payload, BeneathRoot& folder, const PayloadRules& rules)
+Expected<UnpackedPayload, PayloadRefusal> unpackPayload(QByteArrayView payload, BeneathRoot& folder, const PayloadRules& rules)
 {
     std::unique_ptr<struct archive, ReadDeleter> reader(archive_read_new());
     archive_read_support_filter_all(reader.get());
     archive_read_support_format_cpio(reader.get());
     if (archive_read_open_memory(reader.get(), payload.data(), size_t(payload.size())) != ARCHIVE_OK)
         return refuse({}, QStringLiteral("the payload cannot be read: %1").arg(QString::fromUtf8(archive_error_string(reader.get()))));
-    QStringList top;
+    UnpackedPayload unpacked;
+    std::uint64_t entries = 0;
     QSet<QString> seen;
     QList<std::pair<QString, std::int64_t>> dates;
     archive_entry* header = nullptr;
@@ -99,16 +132,26 @@ Expected<QStringList, PayloadRefusal> unpackPayload(QByteArrayView payload, Bene
                 continue;
             return refuse(path, refusal);
         }
+        // Nothing of an entry past the limit is written, not even its name.
+        if (rules.limit.entries && ++entries > *rules.limit.entries)
+            return refuse(path, QStringLiteral("%1: the payload holds more than the %2 entries its package states")
+                                    .arg(path).arg(*rules.limit.entries));
+        const la_int64_t stated = archive_entry_size(header);
+        if (const QString past = pastLimit(rules.limit, unpacked.bytes, stated); !past.isEmpty())
+            return refuse(path, path + QStringLiteral(": ") + past);
         const QString name = tidied(path);
         const bool hardLink = !entry.hardLinkTarget.isEmpty();
         if (!hardLink && entry.type != AE_IFREG && entry.type != AE_IFDIR && entry.type != AE_IFLNK)
             continue;
         const mode_t mode = archive_entry_perm(header);
+        if (stated > 0 && (entry.type == AE_IFREG || hardLink))
+            unpacked.bytes += std::uint64_t(stated);
         // The primitive's reasons begin with the name it was given; the
         // refusal names the entry as the payload does.
-        const auto failed = [&path, &name](const QString& reason) {
+        const auto failed = [&path, &name](const QString& reason, bool writeFailed = false) {
             const QString given = name + QStringLiteral(": ");
-            return refuse(path, path + QStringLiteral(": ") + (reason.startsWith(given) ? reason.mid(given.size()) : reason));
+            return refuse(path, path + QStringLiteral(": ") + (reason.startsWith(given) ? reason.mid(given.size()) : reason),
+                          writeFailed);
         };
         if (entry.type != AE_IFDIR && rules.replaceExisting) {
             const BeneathRoot::Kind kind = folder.kindOf(name);
@@ -122,14 +165,14 @@ Expected<QStringList, PayloadRefusal> unpackPayload(QByteArrayView payload, Bene
                 return failed(linked.error());
             // The bytes of a hard-linked file may come with its last name; they
             // are the file's whole bytes, not written over the earlier ones.
-            if (archive_entry_size(header) > 0) {
+            if (stated > 0) {
                 auto file = folder.openFile(name);
                 if (!file)
                     return failed(file.error());
-                if (!(*file)->resize(0))
-                    return failed((*file)->errorString());
-                if (const QString copied = copyData(reader.get(), **file, archive_entry_size(header)); !copied.isEmpty())
-                    return failed(copied);
+                if (::ftruncate((*file)->handle(), 0) != 0)
+                    return failed(systemErrorText(errno), true);
+                if (const Copied copied = copyData(reader.get(), **file, stated); !copied.failure.isEmpty())
+                    return failed(copied.failure, copied.writeFailed);
             }
         } else if (entry.type == AE_IFDIR) {
             if (auto made = folder.makeFolder(name, mode | 0700); !made)
@@ -141,21 +184,21 @@ Expected<QStringList, PayloadRefusal> unpackPayload(QByteArrayView payload, Bene
             auto file = folder.createFile(name, mode);
             if (!file)
                 return failed(file.error());
-            if (const QString copied = copyData(reader.get(), **file, archive_entry_size(header)); !copied.isEmpty())
-                return failed(copied);
+            if (const Copied copied = copyData(reader.get(), **file, stated); !copied.failure.isEmpty())
+                return failed(copied.failure, copied.writeFailed);
         }
         if (rules.keepDates && archive_entry_mtime_is_set(header))
             dates.append({name, std::int64_t(archive_entry_mtime(header))});
         const QString first = name.section(u'/', 0, 0);
         if (!seen.contains(first)) {
             seen.insert(first);
-            top.append(first);
+            unpacked.top.append(first);
         }
     }
     // Last entries first, so a folder's date outlives the writing of its contents.
     for (auto it = dates.crbegin(); it != dates.crend(); ++it)
         folder.setModified(it->first, it->second);
-    return top;
+    return unpacked;
 }
 
 } // namespace kx::archive

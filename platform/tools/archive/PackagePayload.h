@@ -8,6 +8,11 @@
 // of the payload can still be filled, and later removed); set-user-ID and
 // set-group-ID bits never reach the disk; owners are not restored. Device
 // nodes, pipes and sockets are passed over unless the caller refuses them.
+//
+// A payload writes no more than its limit: what its package states it
+// installs, or else a cap. An entry whose bytes would take the payload past
+// it, or one entry more than the package states, is refused before anything
+// of it is written.
 #pragma once
 
 #include "platform/core/BeneathRoot.h"
@@ -21,6 +26,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace kx::archive {
 
@@ -31,6 +37,15 @@ struct PayloadEntry {
     QString hardLinkTarget; // the earlier entry this one is a second name of
 };
 
+// As much as ditto lets one archive write.
+inline constexpr std::uint64_t kMostUnstatedPayload = std::uint64_t(16) << 30;
+
+struct PayloadLimit {
+    std::uint64_t bytes = kMostUnstatedPayload; // the files' bytes together
+    std::optional<std::uint64_t> entries;       // entries below the payload's top
+    bool stated = false;                        // the package states `bytes` (else a cap)
+};
+
 struct PayloadRules {
     // The caller's own reason to refuse an entry, or empty.
     std::function<QString(const PayloadEntry&)> refusal;
@@ -39,14 +54,22 @@ struct PayloadRules {
     bool replaceExisting = false;
     // The entries' modification dates are set once everything is written.
     bool keepDates = false;
+    PayloadLimit limit;
 };
 
 struct PayloadRefusal {
     QString entry;   // as the payload names it; empty when the payload itself is unreadable
     QString reason;  // begins with the entry
+    // The entry's bytes could not be written (a full volume): the folder's
+    // fault, not the payload's.
+    bool writeFailed = false;
 };
 
-// The names at the payload's top, in the order they first appear.
-Expected<QStringList, PayloadRefusal> unpackPayload(QByteArrayView payload, BeneathRoot& folder, const PayloadRules& rules);
+struct UnpackedPayload {
+    QStringList top;          // the names at the payload's top, in the order they first appear
+    std::uint64_t bytes = 0;  // the files' bytes written
+};
+
+Expected<UnpackedPayload, PayloadRefusal> unpackPayload(QByteArrayView payload, BeneathRoot& folder, const PayloadRules& rules);
 
 } // namespace kx::archive

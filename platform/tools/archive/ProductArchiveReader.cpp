@@ -83,21 +83,47 @@ Expected<PackageInfoFacts> readPackageInfo(QByteArrayView text)
     if (text.size() > kMaxXmlBytes)
         return unexpected(QStringLiteral("PackageInfo: larger than %1 bytes").arg(kMaxXmlBytes));
     QXmlStreamReader xml(text.toByteArray());
+    std::optional<PackageInfoFacts> facts;
+    bool payloadRead = false;
     while (!xml.atEnd()) {
         xml.readNext();
         if (!xml.isStartElement())
             continue;
-        if (xml.name() != QLatin1String("pkg-info"))
-            return unexpected(QStringLiteral("PackageInfo: the root element is <%1>, not <pkg-info>").arg(xml.name().toString()));
         const QXmlStreamAttributes attributes = xml.attributes();
-        PackageInfoFacts facts;
-        facts.identifier = attributes.value(QStringLiteral("identifier")).toString();
-        facts.version = attributes.value(QStringLiteral("version")).toString();
-        facts.installLocation = attributes.value(QStringLiteral("install-location")).toString();
-        if (facts.installLocation.isEmpty())
-            facts.installLocation = QStringLiteral("/");
-        return facts;
+        if (!facts) {
+            if (xml.name() != QLatin1String("pkg-info"))
+                return unexpected(QStringLiteral("PackageInfo: the root element is <%1>, not <pkg-info>").arg(xml.name().toString()));
+            facts.emplace();
+            facts->identifier = attributes.value(QStringLiteral("identifier")).toString();
+            facts->version = attributes.value(QStringLiteral("version")).toString();
+            facts->installLocation = attributes.value(QStringLiteral("install-location")).toString();
+            if (facts->installLocation.isEmpty())
+                facts->installLocation = QStringLiteral("/");
+            continue;
+        }
+        // Only the <payload> right inside <pkg-info> speaks for the payload.
+        if (xml.name() != QLatin1String("payload") || payloadRead) {
+            xml.skipCurrentElement();
+            continue;
+        }
+        payloadRead = true;
+        for (const char* name : {"installKBytes", "numberOfFiles"}) {
+            const QString key = QLatin1String(name);
+            if (!attributes.hasAttribute(key))
+                continue;
+            bool number = false;
+            const QString value = attributes.value(key).toString();
+            const std::uint64_t count = value.trimmed().toULongLong(&number);
+            if (!number || value.trimmed().startsWith(u'-') || value.trimmed().startsWith(u'+'))
+                return unexpected(QStringLiteral("PackageInfo: the payload's %1 \"%2\" is not a whole number").arg(key, value));
+            (key == QLatin1String("installKBytes") ? facts->installKBytes : facts->numberOfFiles) = count;
+        }
+        xml.skipCurrentElement();
     }
+    // What follows the element's attributes has never been needed whole: a
+    // package damaged there still says where it installs.
+    if (facts)
+        return *facts;
     if (xml.hasError())
         return unexpected(QStringLiteral("PackageInfo: line %1: %2").arg(xml.lineNumber()).arg(xml.errorString()));
     return unexpected(QStringLiteral("PackageInfo: no <pkg-info> element"));

@@ -19,12 +19,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+#include <optional>
+
 namespace kx::archive {
 
 struct PackageInfoFacts {
     QString identifier;
     QString version;
     QString installLocation; // "/" when the PackageInfo names none
+    // What the <payload> element states the payload installs, where it does:
+    // its files' bytes in kilobytes (1,024 bytes) and its number of entries.
+    std::optional<std::uint64_t> installKBytes;
+    std::optional<std::uint64_t> numberOfFiles;
 };
 
 // The components' folder names in Distribution order, each once; "" for a bare
@@ -34,7 +41,8 @@ Expected<QStringList> componentPackages(const XarArchive& archive);
 // The file "<component>/<name>" (or "<name>" for ""), read whole.
 Expected<QByteArray> componentFile(const XarArchive& archive, const QString& component, const QString& name);
 
-// The attributes of the PackageInfo's <pkg-info> element.
+// The attributes of the PackageInfo's <pkg-info> element and of its <payload>.
+// A <payload> whose counts are not whole numbers is refused.
 Expected<PackageInfoFacts> readPackageInfo(QByteArrayView text);
 
 // The Distribution's references in order (exposed for the fuzz target).

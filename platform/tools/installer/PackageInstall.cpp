@@ -15,7 +15,11 @@
 
 #include <archive_entry.h>
 
+#include <sys/statvfs.h>
+
 #include <algorithm>
+#include <limits>
+#include <optional>
 
 namespace kx::tools::installer {
 
@@ -38,6 +42,21 @@ bool cleanBelowRoot(const QString& path, QString& cleaned)
     }
     cleaned = QLatin1Char('/') + parts.join(u'/');
     return true;
+}
+
+constexpr std::uint64_t kMostKilobytes = std::numeric_limits<std::uint64_t>::max() / 1024;
+
+// The bytes an ordinary user may still write on the volume of `folder`;
+// nothing when the system cannot tell.
+std::optional<std::uint64_t> freeBytes(const QString& folder)
+{
+    struct statvfs volume {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &volume) != 0)
+        return std::nullopt;
+    const std::uint64_t blocks = volume.f_bavail;
+    const std::uint64_t size = volume.f_frsize ? volume.f_frsize : volume.f_bsize;
+    return size && blocks > std::numeric_limits<std::uint64_t>::max() / size ? std::numeric_limits<std::uint64_t>::max()
+                                                                             : blocks * size;
 }
 
 QString distributionTitle(const archive::XarArchive& xar)
@@ -231,8 +250,15 @@ Expected<Installed> installPackage(const QString& packagePath, const QString& ta
     made.setAutoRemove(false);
     const QString staging = QFileInfo(made.path()).fileName();
     Staging removedAtTheEnd(*volume, staging);
-    QList<Staged> staged;
-    int index = 0;
+    // What every component states it installs is known, and checked against
+    // the volume's free space, before anything is written.
+    struct Component {
+        QString location;
+        QByteArray payload;
+        archive::PayloadLimit limit;
+    };
+    QList<Component> planned;
+    std::uint64_t statedBytes = 0;
     for (const QString& component : *components) {
         const auto info = archive::componentFile(*xar, component, QStringLiteral("PackageInfo"));
         if (!info)
@@ -243,9 +269,34 @@ Expected<Installed> installPackage(const QString& packagePath, const QString& ta
         QString location;
         if (!facts->installLocation.startsWith(u'/') || !cleanBelowRoot(facts->installLocation, location))
             return unexpected(QStringLiteral("The install location %1 leaves the target volume.").arg(facts->installLocation));
-        const auto payload = archive::componentFile(*xar, component, QStringLiteral("Payload"));
+        auto payload = archive::componentFile(*xar, component, QStringLiteral("Payload"));
         if (!payload)
             return unexpected(QStringLiteral("The package is damaged: %1").arg(payload.error()));
+        archive::PayloadLimit limit;
+        limit.entries = facts->numberOfFiles;
+        if (facts->installKBytes) {
+            limit.bytes = *facts->installKBytes > kMostKilobytes ? std::numeric_limits<std::uint64_t>::max()
+                                                                 : *facts->installKBytes * 1024;
+            limit.stated = true;
+            statedBytes = limit.bytes > std::numeric_limits<std::uint64_t>::max() - statedBytes
+                ? std::numeric_limits<std::uint64_t>::max()
+                : statedBytes + limit.bytes;
+        }
+        planned.append({location, std::move(*payload), limit});
+    }
+    if (const auto free = freeBytes(targetFolder); free && statedBytes > *free)
+        return unexpected(QStringLiteral("There is not enough space on the target volume %1: the package needs %2 KB, "
+                                         "and %3 KB are free.")
+                              .arg(targetFolder)
+                              .arg(statedBytes / 1024 + (statedBytes % 1024 != 0))
+                              .arg(*free / 1024));
+
+    QList<Staged> staged;
+    int index = 0;
+    // Components that state nothing share one cap.
+    std::uint64_t unstatedWritten = 0;
+    for (const Component& component : std::as_const(planned)) {
+        const QString& location = component.location;
         const QString stage = staging + QStringLiteral("/c") + QString::number(index++);
         if (!volume->makeFolder(stage, 0700))
             return unexpected(QStringLiteral("The installer cannot write to %1.").arg(targetFolder));
@@ -254,11 +305,18 @@ Expected<Installed> installPackage(const QString& packagePath, const QString& ta
             return unexpected(QStringLiteral("The installer cannot write to %1.").arg(targetFolder));
         archive::PayloadRules rules;
         rules.refusal = [&location](const archive::PayloadEntry& entry) { return installerRefusal(location, entry); };
-        const auto top = archive::unpackPayload(*payload, *stageFolder, rules);
-        if (!top)
-            return unexpected(QStringLiteral("The package is damaged: %1").arg(top.error().reason));
+        rules.limit = component.limit;
+        if (!rules.limit.stated)
+            rules.limit.bytes -= std::min(unstatedWritten, rules.limit.bytes);
+        const auto unpacked = archive::unpackPayload(component.payload, *stageFolder, rules);
+        if (!unpacked && unpacked.error().writeFailed)
+            return unexpected(QStringLiteral("The installer cannot write to %1: %2").arg(targetFolder, unpacked.error().reason));
+        if (!unpacked)
+            return unexpected(QStringLiteral("The package is damaged: %1").arg(unpacked.error().reason));
+        if (!rules.limit.stated)
+            unstatedWritten += unpacked->bytes;
         const QString destination = location.mid(1);
-        for (const QString& name : *top)
+        for (const QString& name : unpacked->top)
             staged.append({stage + QLatin1Char('/') + name, destination.isEmpty() ? name : destination + QLatin1Char('/') + name});
     }
 

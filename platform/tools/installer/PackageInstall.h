@@ -21,6 +21,11 @@
 // the target volume, hard links, device nodes, fifos and sockets, an
 // install-location that leaves the target, and one with a link on its way.
 // Set-user-ID and set-group-ID bits are dropped.
+//
+// A payload writes no more than its PackageInfo's <payload installKBytes
+// numberOfFiles> state (a package stating nothing: 16 GiB at most), and what
+// the package states must fit the volume's free space before anything is
+// written.
 #pragma once
 
 #include "platform/core/Expected.h"

@@ -3,12 +3,15 @@
 #include "platform/core/BeneathRoot.h"
 #include "platform/tools/archive/IsoImage.h"
 #include "platform/tools/archive/PackagePayload.h"
+#include "platform/tools/archive/ProductArchiveReader.h"
 #include "platform/tools/archive/Udif.h"
 #include "platform/tools/archive/Xar.h"
 #include "platform/tools/ditto/ZipArchive.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <algorithm>
 
 
 namespace kx::tools {
@@ -24,19 +27,19 @@ namespace kx::notary {
 
 namespace {
 
-constexpr std::uint64_t kMostExpandedImage = std::uint64_t(4) << 30;
+constexpr std::uint64_t kMostExpandedImage = kMostUnpacked;
 
 } // namespace
 
-bool unpackZip(const QString& archive, const QString& destination)
+bool unpackZip(const QString& archive, const QString& destination, std::uint64_t most)
 {
     tools::DittoOptions options;
     options.quarantine = false;
-    options.mostExtracted = kMostExpandedImage; // as much as a disk image may expand to
+    options.mostExtracted = most;
     return tools::extractZip(archive, destination, options);
 }
 
-bool unpackDiskImage(const QString& image, const QString& destination)
+bool unpackDiskImage(const QString& image, const QString& destination, std::uint64_t most)
 {
     QFile file(image);
     if (!file.open(QIODevice::ReadOnly))
@@ -48,10 +51,11 @@ bool unpackDiskImage(const QString& image, const QString& destination)
     auto disk = udif->expand(kMostExpandedImage);
     // The volume as it is stored, for judging: modes as the image keeps them.
     return disk && QDir().mkpath(destination)
-        && archive::extractIsoImage(*disk, destination, archive::VolumeModes::AsStored);
+        && archive::extractIsoImage(*disk, destination, archive::VolumeModes::AsStored, most);
 }
 
-bool unpackPackagePayloads(const archive::XarArchive& package, const QString& destination, QString* refusedEntry)
+bool unpackPackagePayloads(const archive::XarArchive& package, const QString& destination, QString* refusedEntry,
+                           std::uint64_t most)
 {
     if (!QDir().mkpath(destination))
         return false;
@@ -63,17 +67,37 @@ bool unpackPackagePayloads(const archive::XarArchive& package, const QString& de
     archive::PayloadRules rules;
     rules.replaceExisting = true;
     rules.keepDates = true;
+    std::uint64_t written = 0;
     for (const archive::XarEntry& entry : package.entries()) {
         if (entry.type != QStringLiteral("file") || !entry.path.endsWith(QStringLiteral(".pkg/Payload")))
             continue;
         auto payload = package.data(entry);
         if (!payload)
             return false;
-        if (const auto unpacked = archive::unpackPayload(*payload, *folder, rules); !unpacked) {
+        // The payload's own statement where its component has one, never
+        // more than what is left of the submission's share.
+        rules.limit = archive::PayloadLimit{most - std::min(written, most), std::nullopt, false};
+        const QString infoPath = entry.path.chopped(int(qstrlen("Payload"))) + QStringLiteral("PackageInfo");
+        if (const archive::XarEntry* info = package.find(infoPath)) {
+            const auto text = package.data(*info);
+            if (!text)
+                return false;
+            const auto facts = archive::readPackageInfo(*text);
+            if (!facts)
+                return false;
+            rules.limit.entries = facts->numberOfFiles;
+            if (facts->installKBytes && *facts->installKBytes <= rules.limit.bytes / 1024) {
+                rules.limit.bytes = *facts->installKBytes * 1024;
+                rules.limit.stated = true;
+            }
+        }
+        const auto unpacked = archive::unpackPayload(*payload, *folder, rules);
+        if (!unpacked) {
             if (refusedEntry)
                 *refusedEntry = unpacked.error().entry;
             return false;
         }
+        written += unpacked->bytes;
     }
     return true;
 }

@@ -7,9 +7,15 @@
 // Nothing is written outside the destination: absolute names, ".." and
 // writes through links are refused, and a refused entry fails the whole
 // archive rather than being left out of the judgement.
+//
+// What one submission writes is bounded: each call writes at most `most`
+// bytes of files, and a package's payload no more than its PackageInfo
+// states either.
 #pragma once
 
 #include <QString>
+
+#include <cstdint>
 
 namespace kx::archive {
 class XarArchive;
@@ -17,10 +23,14 @@ class XarArchive;
 
 namespace kx::notary {
 
-bool unpackZip(const QString& archive, const QString& destination);
-bool unpackDiskImage(const QString& image, const QString& destination);
+// As much as the service lets one submission expand to, all its archives together.
+inline constexpr std::uint64_t kMostUnpacked = std::uint64_t(4) << 30;
+
+bool unpackZip(const QString& archive, const QString& destination, std::uint64_t most = kMostUnpacked);
+bool unpackDiskImage(const QString& image, const QString& destination, std::uint64_t most = kMostUnpacked);
 // Every "<name>.pkg/Payload" of the package, each into the destination. When
 // an entry is refused, `refusedEntry` names it as its payload does.
-bool unpackPackagePayloads(const archive::XarArchive& package, const QString& destination, QString* refusedEntry = nullptr);
+bool unpackPackagePayloads(const archive::XarArchive& package, const QString& destination, QString* refusedEntry = nullptr,
+                           std::uint64_t most = kMostUnpacked);
 
 } // namespace kx::notary

@@ -404,6 +404,87 @@ TEST_F(InstallerTest, AFailingStepPutsBackWhatTheEarlierOnesChanged)
     }
 }
 
+// A payload is held to what its package states it installs: a payload of
+// 100 KB that expands to 79 GiB (ten files of zeros in concatenated bzip2
+// streams) stops before any of it is written, the files' bytes limited to
+// 4 MiB each to show it; one entry more than stated is refused; a package
+// stating more than the volume has free is refused before anything is
+// written; one stating exactly what it holds installs.
+TEST_F(InstallerTest, APayloadWritesNoMoreThanItsPackageStates)
+{
+    // As root and again as an ordinary user.
+    kxtest::ranAgainAsNobody();
+    const QString bombPayload = sandbox().path("bomb.cpio.bz2");
+    const auto made = kxtest::runProgram(
+        "python3", {kxtest::sourceDir() + "/tests/platform/tools/archive/payload-bomb.py", bombPayload, "10", "126"});
+    ASSERT_TRUE(made.ok()) << made;
+    ASSERT_LT(QFileInfo(bombPayload).size(), 128 * 1024);
+    writeFiles(sandbox().path("three"), {{"a.txt", QByteArray(1024, 'a')}, {"b.txt", QByteArray(1024, 'b')},
+                                         {"c.txt", QByteArray(1024, 'c')}});
+    const QByteArray three = kxtest::bsdtarPayload(sandbox().path("three"), {}, {"./a.txt", "./b.txt", "./c.txt"});
+    const QString root = sandbox().root();
+    struct Case {
+        const char* name;
+        QString package;
+        QString error;     // empty: installed
+    };
+    const auto package = [this](const QString& name, const QByteArray& payload, const QByteArray& statement) {
+        return kxtest::componentPackage(sandbox().path(name + ".pkg"), payload, "/Applications", statement);
+    };
+    const QList<Case> cases = {
+        {"a payload that expands past its statement",
+         package("Bomb", readFile(bombPayload), "<payload installKBytes=\"1024\" numberOfFiles=\"12\"/>"),
+         "The package is damaged: ./Bomb/z000: the payload expands past the 1048576 bytes its package states"},
+        {"one entry more than stated", package("Entries", three, "<payload installKBytes=\"3\" numberOfFiles=\"2\"/>"),
+         "The package is damaged: ./c.txt: the payload holds more than the 2 entries its package states"},
+        {"more than the volume has free",
+         package("Huge", three, "<payload installKBytes=\"1152921504606846976\" numberOfFiles=\"3\"/>"),
+         "There is not enough space on the target volume " + root + ": the package needs 18014398509481984 KB, and "},
+        {"a statement that is not a number", package("Words", three, "<payload installKBytes=\"lots\" numberOfFiles=\"3\"/>"),
+         "The package is damaged: PackageInfo: the payload's installKBytes \"lots\" is not a whole number"},
+        {"exactly what it states", package("Exact", three, "<payload installKBytes=\"3\" numberOfFiles=\"3\"/>"), {}},
+    };
+    const QString installer = sandbox().toolbox() + kInstaller;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList before = tree(root);
+        // No file may grow past 4 MiB: the shell's limit makes a longer write fail.
+        const auto result = kxtest::runProgram(
+            "bash", {"-c", "trap '' XFSZ; ulimit -f 4096; exec \"$0\" \"$@\"", installer, "-pkg", c.package, "-target", "/"});
+        EXPECT_EQ(QDir(root).entryList({".kx-installer-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+        if (c.error.isEmpty()) {
+            ASSERT_EQ(result.exitCode, 0) << result;
+            EXPECT_EQ(readFile(root + "/Applications/c.txt"), QByteArray(1024, 'c'));
+            continue;
+        }
+        EXPECT_EQ(result.exitCode, 1) << result;
+        EXPECT_TRUE(result.errText().startsWith("installer: Error - " + c.error)) << result;
+        EXPECT_EQ(tree(root), before);
+    }
+}
+
+// A volume that fills up while the payload is written says so; a volume of
+// 256 KiB is mounted in a namespace of the test's own over the emulated root.
+TEST_F(InstallerTest, AVolumeThatFillsUpSaysSo)
+{
+    kxtest::ranAgainAsNobody();
+    if (!kxtest::runProgram("unshare", {"-r", "-m", "true"}).ok())
+        GTEST_SKIP() << "this machine lets no user make a mount namespace of its own";
+    QByteArray noise(1 << 20, '\0');
+    for (qsizetype i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 2654435761u) >> 13);
+    writeFiles(sandbox().path("big"), {{"big.bin", noise}});
+    const QString package = kxtest::componentPackage(sandbox().path("Big.pkg"),
+                                                     kxtest::bsdtarPayload(sandbox().path("big"), {}, {"./big.bin"}), "/");
+    const QString root = sandbox().root();
+    const auto result = kxtest::runProgram(
+        "unshare", {"-r", "-m", "sh", "-c", "mount -t tmpfs -o size=256k none \"$1\" && exec \"$0\" -pkg \"$2\" -target /",
+                    sandbox().toolbox() + kInstaller, root, package});
+    EXPECT_EQ(result.exitCode, 1) << result;
+    EXPECT_EQ(result.errText(), "installer: Error - The installer cannot write to " + root +
+                                    ": ./big.bin: No space left on device\n");
+}
+
 // Without an emulated root the stand-ins' "/" is this machine's own: the
 // installer refuses, naming KX_ROOT, and writes nothing there. (The package
 // is installed at a folder of the sandbox, so an installer without the check

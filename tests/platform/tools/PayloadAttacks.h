@@ -41,9 +41,12 @@ inline QByteArray bsdtarPayload(const QString& folder, const QStringList& option
     return file.readAll();
 }
 
-// A product archive of one component "A.pkg" with this payload, written to `path`.
+// A product archive of one component "A.pkg" with this payload, written to
+// `path`; `statement` is what its PackageInfo says of the payload (a
+// <payload/> element), if anything.
 inline QString componentPackage(const QString& path, const QByteArray& payload,
-                                const QString& installLocation = QStringLiteral("/Applications"))
+                                const QString& installLocation = QStringLiteral("/Applications"),
+                                const QByteArray& statement = {})
 {
     const QDateTime now = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
     kx::archive::BomEntry top;
@@ -55,7 +58,7 @@ inline QString componentPackage(const QString& path, const QByteArray& payload,
     const QByteArray distribution = "<?xml version=\"1.0\"?><installer-gui-script minSpecVersion=\"2\">"
                                     "<pkg-ref id=\"x\">#A.pkg</pkg-ref></installer-gui-script>";
     const QByteArray info = "<?xml version=\"1.0\"?><pkg-info identifier=\"x\" install-location=\"" +
-                            installLocation.toUtf8() + "\"/>";
+                            installLocation.toUtf8() + "\">" + statement + "</pkg-info>";
     const auto xar = kx::archive::writeXar({{"Distribution", false, distribution, 0644, now},
                                             {"A.pkg", true, {}, 0755, now},
                                             {"A.pkg/PackageInfo", false, info, 0644, now},

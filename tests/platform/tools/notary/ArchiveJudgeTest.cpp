@@ -399,4 +399,25 @@ TEST_F(ArchiveJudgeTest, ADiskImageClaimingMoreThanItsChunksFillCostsNoMemory)
     EXPECT_LT(peakKib, 256 * 1024) << "notarytool submit held " << peakKib << " KiB";
 }
 
+// A package's payload is unpacked no further than its PackageInfo states,
+// nor, stating nothing, past the service's cap: a payload of 100 KB that
+// expands to 79 GiB is refused at its first file, before it is written.
+TEST_F(ArchiveJudgeTest, APackagePayloadIsUnpackedNoFurtherThanItsPackageStates)
+{
+    const QString bomb = sandbox().path("bomb.cpio.bz2");
+    const auto made = kxtest::runProgram(
+        "python3", {kxtest::sourceDir() + "/tests/platform/tools/archive/payload-bomb.py", bomb, "10", "126"});
+    ASSERT_TRUE(made.ok()) << made;
+    const QString scratch = sandbox().path("scratch");
+    QDir().mkpath(scratch);
+    sandbox().setEnv("TMPDIR", scratch.toUtf8());
+    for (const QByteArray& statement : {QByteArray("<payload installKBytes=\"1024\" numberOfFiles=\"12\"/>"), QByteArray()}) {
+        SCOPED_TRACE(statement.isEmpty() ? "states nothing" : "states 1024 KB");
+        const QString package = kxtest::componentPackage(sandbox().path("Bomb.pkg"), readFile(bomb), "/Applications", statement);
+        const kx::notary::Judgement judgement = judgeArchive(package, "Bomb.pkg");
+        EXPECT_TRUE(issuesOf(judgement).contains("Bomb.pkg/Bomb/z000: The archive could not be read.")) << listed(issuesOf(judgement));
+        EXPECT_EQ(QDir(scratch).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+    }
+}
+
 } // namespace
