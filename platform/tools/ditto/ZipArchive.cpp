@@ -3,11 +3,13 @@
 #include "platform/core/CLocale.h"
 #include "platform/core/ExtendedAttributes.h"
 #include "platform/tools/archive/StagedExtraction.h"
+#include "platform/tools/ditto/ZipLayout.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -268,7 +270,15 @@ private:
                 zip_fclose(file);
                 return false;
             }
-            if (got < 0 || (got > 0 && !sink(buffer, size_t(got)))) {
+            if (got < 0) {
+                // The reason is the entry's own ("CRC error"), not the archive's.
+                m_overrun = QString::fromUtf8(zip_file_strerror(file));
+                if (sized)
+                    m_overrun = QStringLiteral("%1 after %2 of the %3 bytes the entry states").arg(m_overrun).arg(total).arg(stat.size);
+                zip_fclose(file);
+                return false;
+            }
+            if (got > 0 && !sink(buffer, size_t(got))) {
                 zip_fclose(file);
                 return false;
             }
@@ -287,7 +297,7 @@ private:
     zip_t* m_archive;
     StagedExtraction& m_stage;
     std::optional<QByteArray> m_quarantine;
-    QString m_overrun; // why the last entry copied did not match its stated size
+    QString m_overrun; // why the last entry's bytes could not be read whole, as it states them
 };
 
 // The folders `mkpath` would make for `path`, deepest first.
@@ -384,7 +394,11 @@ bool extractZip(const QString& archivePath, const QString& destination, const Di
             reportDittoFailure(stage.error().entry, stage.error().reason);
         } else {
             Extractor extractor(archive, *stage, quarantine);
-            if (const auto tooMuch = extractor.exceeds(options.mostExtracted)) {
+            // Entries that share their bytes would write them more than once.
+            const auto overlap = overlappingZipEntries(archivePath, std::uint64_t(std::max<zip_int64_t>(zip_get_num_entries(archive, 0), 0)));
+            if (overlap) {
+                reportDittoFailure(overlap->entry.isEmpty() ? archivePath : overlap->entry, overlap->reason);
+            } else if (const auto tooMuch = extractor.exceeds(options.mostExtracted)) {
                 reportDittoFailure(archivePath, *tooMuch);
             } else if (extractor.run()) {
                 // Files of the archive replace files of the same name, as ditto does.

@@ -592,6 +592,37 @@ TEST_F(Ditto, StopsAnEntryAtItsStatedSizeAndRefusesAnArchiveThatStatesTooMuch)
     kxtest::ranAgainAsNobody();
 }
 
+// Central entries that share one local entry would write its bytes once for
+// each (a 52 KB archive, 1 GB of files): refused whole before anything is
+// written. An entry whose data does not match what its headers state says
+// why, with the bytes it got to.
+TEST_F(Ditto, RefusesEntriesThatShareTheirBytesAndSaysWhyAnEntryCannotBeRead)
+{
+    const QString destination = sandbox().path("dest");
+    writeFile("dest/mine.txt", "mine");
+    const QMap<QString, QString> before = describeTree(destination);
+    struct Case {
+        const char* kind;
+        const char* error;   // a pattern of the whole of standard error
+    };
+    const QList<Case> cases = {
+        {"overlapping", "ditto: z00001: its bytes overlap those of the entry z00000\n"},
+        {"crc", "ditto: z00000: CRC error after 10240 of the 10240 bytes the entry states\n"},
+        {"cut", "ditto: z00000: [A-Za-z ]+ after [0-9]+ of the 10240 bytes the entry states\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString archive = costly(c.kind);
+        const auto result = ditto({"-xk", archive, destination});
+        EXPECT_EQ(result.exitCode, 1) << result;
+        EXPECT_TRUE(QRegularExpression(QRegularExpression::anchoredPattern(c.error)).match(result.errText()).hasMatch())
+            << result;
+        EXPECT_EQ(describeTree(destination), before);
+    }
+    ASSERT_LT(QFileInfo(costly("overlapping")).size(), 64 * 1024);
+    kxtest::ranAgainAsNobody();
+}
+
 // A refused archive deeper than the open-file limit leaves no private folder
 // behind: the removal does not hold a descriptor per level.
 TEST_F(Ditto, ARefusedArchiveDeeperThanTheOpenFileLimitLeavesNothing)

@@ -11,6 +11,10 @@ KIND is one of:
   deep         one file 32,000 folders deep (a 128 KB archive)
   below        a file 8,000 folders deep and an entry beneath that file
   deep-refused a file 1,100 folders deep, then an entry named "../escape.txt"
+  overlapping  20 central entries z00000…z00019 that all point at one local
+               entry of 50 MiB of zeros (a 52 KB archive)
+  crc          one entry whose stored CRC does not match its bytes
+  cut          one entry whose compressed size (in both headers) is cut to 100
 
 The archives are written by python's zipfile; "understated" and "overstated"
 then have the uncompressed size of each entry changed in its local header and
@@ -44,6 +48,34 @@ def state_sizes(path, size):
     open(path, "wb").write(data)
 
 
+def patch_entries(path, central_at, local_at, value):
+    """Sets a 32-bit field of every entry, in the central directory and the local header."""
+    data = bytearray(open(path, "rb").read())
+    end = data.rfind(b"PK\x05\x06")
+    count, _, directory = struct.unpack_from("<HII", data, end + 10)
+    at = directory
+    for _ in range(count):
+        local = struct.unpack_from("<I", data, at + 42)[0]
+        struct.pack_into("<I", data, at + central_at, value)
+        struct.pack_into("<I", data, local + local_at, value)
+        name, extra, comment = struct.unpack_from("<HHH", data, at + 28)
+        at += 46 + name + extra + comment
+    open(path, "wb").write(data)
+
+
+def share_one_entry(path, count):
+    """Gives the archive `count` central entries, all for its one local entry."""
+    data = open(path, "rb").read()
+    end = data.rfind(b"PK\x05\x06")
+    size, directory = struct.unpack_from("<II", data, end + 12)
+    central = data[directory:directory + size]
+    name = struct.unpack_from("<H", central, 28)[0]
+    entries = b"".join(central[:46] + (b"z%05d" % i).ljust(name, b"_") + central[46 + name:] for i in range(count))
+    tail = bytearray(data[end:])
+    struct.pack_into("<HHI", tail, 8, count, count, len(entries))
+    open(path, "wb").write(data[:directory] + entries + bytes(tail))
+
+
 def unix_entry(name, mode, data):
     info = zipfile.ZipInfo(name, (2020, 1, 1, 0, 0, 0))
     info.create_system = 3
@@ -71,6 +103,15 @@ def main():
         write(out, [("a/" * 8000 + "f", "file"), ("a/" * 8000 + "f/x", "beneath a file")])
     elif kind == "deep-refused":
         write(out, [("d/" * 1100 + "f", "deep"), ("../escape.txt", "out")])
+    elif kind == "overlapping":
+        write(out, [("z00000", bytes(50 << 20))])
+        share_one_entry(out, 20)
+    elif kind == "crc":
+        write(out, [("z00000", bytes(range(256)) * 40)])
+        patch_entries(out, 16, 14, 0x12345678)
+    elif kind == "cut":
+        write(out, [("z00000", bytes(range(256)) * 40)])
+        patch_entries(out, 20, 18, 100)
     else:
         sys.exit(f"unknown kind {kind}")
 

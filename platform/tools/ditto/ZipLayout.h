@@ -1,0 +1,27 @@
+// Where the entries of a zip archive lie in its file, from its central
+// directory and each entry's local header. Two central entries that share one
+// local entry, or whose local data run into each other, let a small archive
+// write its largest entry many times over (55 KB of zip can fill 16 GiB); an
+// archive whose entries' ranges overlap, or run into the central directory,
+// is refused whole, as Info-ZIP's unzip refuses it.
+#pragma once
+
+#include <QString>
+
+#include <cstdint>
+#include <optional>
+
+namespace kx::tools {
+
+struct ZipOverlap {
+    QString entry;    // the entry refused, or empty for the archive itself
+    QString reason;
+};
+
+// Why the archive at `path`, which the zip library found to hold `entries`
+// entries, is refused, or nothing when every entry has bytes of its own. A
+// directory that cannot be read here, or that holds another number of
+// entries, is refused too: its ranges could not be checked.
+std::optional<ZipOverlap> overlappingZipEntries(const QString& path, std::uint64_t entries);
+
+} // namespace kx::tools
