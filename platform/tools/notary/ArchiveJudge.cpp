@@ -23,6 +23,7 @@
 #include <openssl/objects.h>
 #include <openssl/x509.h>
 
+#include <algorithm>
 #include <thread>
 
 namespace kx::notary {
@@ -41,6 +42,8 @@ constexpr std::uint32_t kLoadCommandBuildVersion = 0x32;
 constexpr std::uint32_t kLowestSdk = 0x000A0900;   // 10.9.0 in the load commands' nibbles
 // Our own wording: the service itself reads everything, so it has none.
 constexpr const char* kIssueUnreadableItem = "The item could not be read, so its code could not be checked.";
+// Archives inside archives inside the submission.
+constexpr int kMostNesting = 4;
 
 bool hasExtension(const security::Certificate& certificate, const char* oid)
 {
@@ -97,12 +100,91 @@ QString hex20(const QByteArray& hash)
     return QString::fromLatin1(hash.left(20).toHex());
 }
 
+// The unpacked tree goes when the judgement is made, whatever modes and
+// path lengths its archive gave it, and so does what a failed unpacking left.
+class ScratchFolder {
+public:
+    ScratchFolder() { m_folder.setAutoRemove(false); }
+    ~ScratchFolder()
+    {
+        if (!m_folder.isValid())
+            return;
+        if (const Expected<void> removed = removeUnpackedTree(m_folder.path()); !removed)
+            qWarning("The scratch folder could not be removed: %s", qUtf8Printable(removed.error()));
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    bool isValid() const { return m_folder.isValid(); }
+    QString filePath(const QString& name) const { return m_folder.filePath(name); }
+
+private:
+    QTemporaryDir m_folder;
+};
+
 class Judge {
 public:
     Judge(QString name, Judgement& judgement) : m_name(std::move(name)), m_judgement(judgement) {}
 
-    // Judges everything below `root`, naming it `prefix` inside the archive.
-    void judgeTree(const QString& root, const QString& prefix)
+    // Unpacks the archive at `path`, shown as `shown`, into a scratch folder
+    // of its own and judges what it holds, `depth` archives below the
+    // submission. The submission's own signature is judged too, where it
+    // has one; a nested archive is judged by its contents.
+    void judgeArchiveAt(const QString& path, const QString& shown, int depth)
+    {
+        const bool submitted = depth == 0;
+        ScratchFolder scratch;
+        if (!scratch.isValid()) {
+            issue(shown, believed::kIssueUnreadableArchive);
+            return;
+        }
+        const QString root = scratch.filePath(QStringLiteral("unpacked"));
+        switch (archiveKind(path)) {
+        case ArchiveKind::Zip:
+            if (!unpackZip(path, root, m_left)) {
+                issue(shown, believed::kIssueUnreadableArchive);
+                return;
+            }
+            break;
+        case ArchiveKind::DiskImage:
+            if (submitted)
+                judgeSignedImage(path);
+            if (!unpackDiskImage(path, root, m_left)) {
+                issue(shown, believed::kIssueUnreadableArchive);
+                return;
+            }
+            break;
+        case ArchiveKind::Package: {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly)) {
+                issue(shown, believed::kIssueUnreadableArchive);
+                return;
+            }
+            const QByteArray bytes = file.readAll();
+            auto xar = archive::XarArchive::read(NotarizationTicket::withoutTicket(bytes));
+            if (!xar) {
+                issue(shown, believed::kIssueUnreadableArchive);
+                return;
+            }
+            if (submitted)
+                judgePackageSignature(bytes, *xar);
+            if (QString refused; !unpackPackagePayloads(*xar, root, &refused, m_left)) {
+                while (refused.startsWith(QStringLiteral("./")))
+                    refused = refused.mid(2);
+                issue(refused.isEmpty() ? shown : shown + QLatin1Char('/') + refused, believed::kIssueUnreadableArchive);
+                return;
+            }
+            break;
+        }
+        case ArchiveKind::Unknown:
+            issue(shown, believed::kIssueUnreadableArchive);
+            return;
+        }
+        judgeTree(root, shown, depth);
+    }
+
+    // Judges everything below `root`, naming it `prefix` inside the archive,
+    // and then the archives found in it.
+    void judgeTree(const QString& root, const QString& prefix, int depth)
     {
         // The tree is opened up to its owner first, so what its archive made
         // unreadable is judged too; what still cannot be read is an issue.
@@ -132,6 +214,18 @@ public:
         found += validated;
         found += m_judgement.issues;
         m_judgement.issues = found;
+
+        // Archives inside are judged with what is left of the submission's
+        // share, and no deeper than a few levels (an archive may hold itself):
+        // what cannot be unpacked within that could not be checked.
+        m_left -= std::min(items.bytes, m_left);
+        for (const QString& path : items.archives) {
+            const QString shown = join(prefix, path);
+            if (depth >= kMostNesting || m_left == 0)
+                issue(shown, kIssueUnreadableItem);
+            else
+                judgeArchiveAt(root + QLatin1Char('/') + path, shown, depth + 1);
+        }
     }
 
     // The bundles that ship: top-level bundles, and those of plain folders.
@@ -348,27 +442,7 @@ private:
     Judgement& m_judgement;
     QStringList m_bundles;
     QHash<QByteArray, bool> m_chains;
-};
-
-// The unpacked tree goes when the judgement is made, whatever modes and
-// path lengths its archive gave it, and so does what a failed unpacking left.
-class ScratchFolder {
-public:
-    ScratchFolder() { m_folder.setAutoRemove(false); }
-    ~ScratchFolder()
-    {
-        if (!m_folder.isValid())
-            return;
-        if (const Expected<void> removed = removeUnpackedTree(m_folder.path()); !removed)
-            qWarning("The scratch folder could not be removed: %s", qUtf8Printable(removed.error()));
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    bool isValid() const { return m_folder.isValid(); }
-    QString filePath(const QString& name) const { return m_folder.filePath(name); }
-
-private:
-    QTemporaryDir m_folder;
+    std::uint64_t m_left = kMostUnpacked;   // what the submission may still expand to
 };
 
 } // namespace
@@ -392,55 +466,7 @@ Judgement judgeArchive(const QString& path, const QString& name)
 {
     Judgement judgement;
     Judge judge(name, judgement);
-    ScratchFolder scratch;
-    if (!scratch.isValid()) {
-        judge.issue(name, believed::kIssueUnreadableArchive);
-        return judgement;
-    }
-    const QString root = scratch.filePath(QStringLiteral("unpacked"));
-    switch (archiveKind(path)) {
-    case ArchiveKind::Zip:
-        if (!unpackZip(path, root)) {
-            judge.issue(name, believed::kIssueUnreadableArchive);
-            return judgement;
-        }
-        judge.judgeTree(root, name);
-        break;
-    case ArchiveKind::DiskImage: {
-        judge.judgeSignedImage(path);
-        if (!unpackDiskImage(path, root)) {
-            judge.issue(name, believed::kIssueUnreadableArchive);
-            return judgement;
-        }
-        judge.judgeTree(root, name);
-        break;
-    }
-    case ArchiveKind::Package: {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            judge.issue(name, believed::kIssueUnreadableArchive);
-            return judgement;
-        }
-        const QByteArray bytes = file.readAll();
-        auto xar = archive::XarArchive::read(NotarizationTicket::withoutTicket(bytes));
-        if (!xar) {
-            judge.issue(name, believed::kIssueUnreadableArchive);
-            return judgement;
-        }
-        judge.judgePackageSignature(bytes, *xar);
-        if (QString refused; !unpackPackagePayloads(*xar, root, &refused)) {
-            while (refused.startsWith(QStringLiteral("./")))
-                refused = refused.mid(2);
-            judge.issue(refused.isEmpty() ? name : name + QLatin1Char('/') + refused, believed::kIssueUnreadableArchive);
-            return judgement;
-        }
-        judge.judgeTree(root, name);
-        break;
-    }
-    case ArchiveKind::Unknown:
-        judge.issue(name, believed::kIssueUnreadableArchive);
-        return judgement;
-    }
+    judge.judgeArchiveAt(path, name, 0);
     if (judgement.issues.isEmpty() && judgement.tickets.isEmpty())
         judge.issue(name, believed::kIssueNoCode);
     if (!judgement.issues.isEmpty())

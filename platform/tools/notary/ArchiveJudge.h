@@ -6,6 +6,11 @@
 // executables, no get-task-allow entitlement, an SDK of 10.9 or later. A disk
 // image's and a package's own signatures are judged too.
 //
+// Archives found inside (zips, flat packages, disk images, known by their
+// bytes) are unpacked and judged the same way, a few levels deep at most and
+// all of them together within the one cap the submission has; one that lies
+// deeper, or past the cap, is an item that could not be checked.
+//
 // Paths in issues are "<archive name>/<path inside>", as the developer log
 // shows them.
 #pragma once

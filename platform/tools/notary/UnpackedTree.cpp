@@ -53,6 +53,18 @@ bool isMachO(const unsigned char* head, ssize_t length)
     }
 }
 
+// A zip archive or a flat package by its first bytes, a UDIF disk image by
+// its trailer.
+bool isArchive(int file, const unsigned char* head, ssize_t length, off_t size)
+{
+    if (length >= 4 && (std::memcmp(head, "PK\x03\x04", 4) == 0 || std::memcmp(head, "PK\x05\x06", 4) == 0
+                        || std::memcmp(head, "xar!", 4) == 0))
+        return true;
+    char trailer[4] = {};
+    return size >= 512 && ::pread(file, trailer, sizeof trailer, size - 512) == ssize_t(sizeof trailer)
+        && std::memcmp(trailer, "koly", 4) == 0;
+}
+
 // The folder `leaf` of `parent`, opened to its owner first: read, search and
 // write, so it can be listed and later emptied.
 Descriptor openFolder(int parent, const char* leaf, struct stat& status)
@@ -181,14 +193,16 @@ private:
             m_items.unreadable.append(path);
             return;
         }
-        if (!isMachO(head, length))
+        m_items.bytes += std::uint64_t(std::max<off_t>(status.st_size, 0));
+        const bool code = isMachO(head, length);
+        if (!code && !isArchive(file.get(), head, length, status.st_size))
             return;
         // Code is judged by its path; one the system cannot open by path
         // cannot be judged, and is no less a part of what was submitted.
         if (QFile::encodeName(m_root).size() + 1 + QFile::encodeName(path).size() >= PATH_MAX)
             m_items.unreadable.append(path);
         else
-            m_items.code.append(path);
+            (code ? m_items.code : m_items.archives).append(path);
     }
 
     // The folder above, reached through ".." and checked to be the one the

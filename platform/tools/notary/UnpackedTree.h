@@ -13,12 +13,19 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
 namespace kx::notary {
 
 struct UnpackedItems {
     // Mach-O files by path relative to the root, each short enough to be
     // opened by its whole path.
     QStringList code;
+    // Zip archives, flat packages and disk images (by their bytes, whatever
+    // their names), which may hold code of their own; as short as `code`.
+    QStringList archives;
+    // The bytes of the tree's files together.
+    std::uint64_t bytes = 0;
     // What the walk could not read, relative to the root ("" for the root):
     // folders it could not open or list, files it could not open, and code
     // whose whole path is longer than a path may be.

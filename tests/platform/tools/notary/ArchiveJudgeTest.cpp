@@ -420,4 +420,48 @@ TEST_F(ArchiveJudgeTest, APackagePayloadIsUnpackedNoFurtherThanItsPackageStates)
     }
 }
 
+// Code inside an archive that the submission holds (a zip, a package, a disk
+// image, whatever its name) is judged as the submission's own, named by its
+// path through the archives; an archive nested deeper than the service
+// unpacks could not be checked.
+TEST_F(ArchiveJudgeTest, CodeInsideArchivesOfTheSubmissionIsJudged)
+{
+    const QString unsignedTool = kxtest::fixture("macho/exe-x86_64-macos10.13");
+    const QString work = sandbox().path("nested");
+    QDir().mkpath(work);
+    const QString inner = work + "/inner.zip";
+    addEntries(inner, {"tool:100755:" + unsignedTool});
+    QDir().mkpath(work + "/payload");
+    ASSERT_TRUE(QFile::copy(unsignedTool, work + "/payload/tool"));
+    const QString package = kxtest::componentPackage(work + "/inner.pkg", kxtest::bsdtarPayload(work + "/payload", {}, {"./tool"}));
+    const QString iso = work + "/inner.iso";
+    const auto made = kxtest::runProgram("xorriso", {"-outdev", iso, "-volid", "INNER", "-map", work + "/payload", "/"});
+    ASSERT_TRUE(made.ok()) << made;
+    const auto udif = kx::archive::writeUdif(readFile(iso), kx::archive::DiskImageFormat::UDZO, "whole disk (ISO9660 : 0)");
+    ASSERT_TRUE(udif) << udif.error().toStdString();
+    const QString image = work + "/inner.dmg";
+    {
+        QFile file(image);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(*udif);
+    }
+    // Five zips, each inside the next.
+    QString chain = inner;
+    for (int level = 2; level <= 5; ++level) {
+        const QString outer = work + QString("/level%1.zip").arg(level);
+        addEntries(outer, {QFileInfo(chain).fileName() + ":100644:" + chain});
+        chain = outer;
+    }
+
+    const QString zip = zipped(signedApp("Sample.app"), "Sample.zip");
+    addEntries(zip, {"Extras/inner.zip:100644:" + inner, "Extras/inner.pkg:100644:" + package,
+                     "Extras/resources.dat:100644:" + image, "Extras/level5.zip:100644:" + chain});
+    const QSet<QString> issues = issuesOf(judgeArchive(zip, "Sample.zip"));
+    EXPECT_EQ(issues, (QSet<QString>{"Sample.zip/Extras/inner.zip/tool: " + kNotSigned + " [x86_64]",
+                                     "Sample.zip/Extras/inner.pkg/tool: " + kNotSigned + " [x86_64]",
+                                     "Sample.zip/Extras/resources.dat/tool: " + kNotSigned + " [x86_64]",
+                                     "Sample.zip/Extras/level5.zip/level4.zip/level3.zip/level2.zip/inner.zip: " + kUnreadable}))
+        << listed(issues);
+}
+
 } // namespace
