@@ -7,6 +7,7 @@
 // left as it was. Root may write into any folder, so the tests also run as an
 // ordinary user, where a read-only folder stops an installation half-way.
 #include "platform/tools/archive/Bom.h"
+#include "platform/tools/archive/ProductArchiveReader.h"
 #include "platform/tools/archive/Xar.h"
 #include "platform/tools/installer/PackageInstall.h"
 
@@ -139,6 +140,13 @@ TEST_F(InstallerTest, InstallsTheApplicationIntoTheRootAndLeavesOtherCopies)
     const QString package = sandbox().path("Out/My Sample.pkg");
     QDir().mkpath(sandbox().path("Out"));
     ASSERT_TRUE(tool("/usr/bin/productbuild", {"--component", app, "/Applications", package}).ok());
+    // The package states what its payload installs, which the installer holds it to.
+    const auto info = kxtest::runProgram("bsdtar", {"-xOf", package, "Sample.pkg/PackageInfo"});
+    ASSERT_TRUE(info.ok()) << info;
+    const auto facts = kx::archive::readPackageInfo(info.out);
+    ASSERT_TRUE(facts) << facts.error().toStdString();
+    ASSERT_TRUE(facts->installKBytes && facts->numberOfFiles) << info;
+    EXPECT_GT(*facts->installKBytes, 0u);
 
     const QString root = sandbox().root();
     writeFile("../root/Applications/Sample.app/Contents/Old.txt", "older copy");
