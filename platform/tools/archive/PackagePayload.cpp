@@ -46,13 +46,14 @@ QString tidied(const QString& path)
     return (path.startsWith(u'/') ? QStringLiteral("/") : QString()) + parts.join(u'/');
 }
 
+struct Copied {
+    QString failure;
+    bool writeFailed = false;   // the folder could not take the bytes
+};
+
 // The entry's bytes into `file`, block by block at their offsets (holes stay
 // holes). Writes go straight to the descriptor, so a failure names its cause
 // ("No space left on device"), which a buffered write loses.
-struct Copied {
-    QString failure;
-    bool writeFailed = false;
-};
 
 Copied copyData(struct archive* reader, QFile& file, la_int64_t size)
 {

@@ -55,8 +55,9 @@ std::optional<std::uint64_t> freeBytes(const QString& folder)
         return std::nullopt;
     const std::uint64_t blocks = volume.f_bavail;
     const std::uint64_t size = volume.f_frsize ? volume.f_frsize : volume.f_bsize;
-    return size && blocks > std::numeric_limits<std::uint64_t>::max() / size ? std::numeric_limits<std::uint64_t>::max()
-                                                                             : blocks * size;
+    if (size == 0)
+        return std::nullopt;
+    return blocks > std::numeric_limits<std::uint64_t>::max() / size ? std::numeric_limits<std::uint64_t>::max() : blocks * size;
 }
 
 QString distributionTitle(const archive::XarArchive& xar)
