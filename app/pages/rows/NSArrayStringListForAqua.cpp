@@ -204,9 +204,8 @@ void NSArrayStringListForAqua::Event_CellAction(int row, int column)
         return;
     kx::ns::Object* old = elementOfRow(row);
     const kx::ns::Ref<kx::ns::String> replacement = Foundation::NSString(cell(row, column));
-    if (mmaArray && mmaArray->nativeArray() && old) {
-        // The row's own element: of two equal texts, the one this row shows.
-        const std::uint64_t index = mmaArray->nativeArray()->indexOfObjectIdenticalTo(old);
+    if (mmaArray && old) {
+        const std::uint64_t index = mmaArray->indexOfObject(old);
         // An element no longer in the array: the row keeps its new text only.
         if (index != kx::ns::kNotFound)
             mmaArray->replaceObjectAtIndex(index, replacement.get());
@@ -249,9 +248,8 @@ void NSArrayStringListForAqua::deleteConfirmed(TWConfirmDeletePopover& popover, 
 bool NSArrayStringListForAqua::onCancelRemove(int row)
 {
     kx::ns::Object* element = row >= 0 && row < rowCount() ? elementOfRow(row) : nullptr;
-    if (mmaArray && mmaArray->nativeArray() && element) {
-        // The row's own element, never an equal text another row shows.
-        const std::uint64_t index = mmaArray->nativeArray()->indexOfObjectIdenticalTo(element);
+    if (mmaArray && element) {
+        const std::uint64_t index = mmaArray->indexOfObject(element);
         // An element no longer in the array: only the row goes.
         if (index != kx::ns::kNotFound)
             mmaArray->removeObjectAtIndex(index);
