@@ -19,6 +19,7 @@
 
 #include "platform/core/ManualClock.h"
 
+#include "BenchJobs.h"
 #include "KitBenchMain.h"
 
 #include <benchmark/benchmark.h>
@@ -87,12 +88,12 @@ void WindowDuplicate(benchmark::State& state)
     };
     std::vector<std::shared_ptr<ShellDocumentWindow>> made;
     WindowRegistry::instance().document.make = [&made]() -> std::shared_ptr<ShellDocumentWindow> {
-        made.push_back(std::make_shared<scriptEditorV4RG2>());
+        made.push_back(std::make_shared<scriptEditorV4RG2>(kxbench::jobQueue()));
         return made.back();
     };
     QString error;
     auto document = kestrixDocument::createWithFile(kx::FileItem(package()), error);
-    auto window = std::make_shared<scriptEditorV4RG2>();
+    auto window = std::make_shared<scriptEditorV4RG2>(kxbench::jobQueue());
     window->setDocument(document);
     window->Show();
     flush();

@@ -41,15 +41,16 @@ QByteArray helperOutput(int lines)
 void HelperLines(benchmark::State& state)
 {
     const QByteArray output = helperOutput(int(state.range(0)));
+    workplace::JobQueue queue;
     for (auto _ : state) {
         auto job = std::make_shared<kxdProgressItem>();
         job->setCurrentJob(kxdProgressItem::wrap);
-        auto employee = workplace::employeeBase::make<workplace::wrappingEmployee>();
+        auto employee = workplace::employeeBase::make<workplace::wrappingEmployee>(queue);
         employee->item = job;
         for (qsizetype at = 0; at < output.size(); at += 4096)
             employee->consumeOutput(output.mid(at, 4096));
         employee->finishOutput();
-        workplace::removeEmployee(employee.get());
+        queue.removeEmployee(employee.get());
     }
     state.counters["per_line"] = benchmark::Counter(double(state.range(0)) * double(state.iterations()),
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);

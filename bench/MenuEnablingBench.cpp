@@ -23,6 +23,7 @@
 #include "platform/ui/kernel/InputState.h"
 #include "platform/ui/menus/MenuBar.h"
 
+#include "BenchJobs.h"
 #include "KitBenchMain.h"
 
 #include <benchmark/benchmark.h>
@@ -52,7 +53,7 @@ void EnableMenuItems(benchmark::State& state)
 {
     kx::ManualClock clock;
     kx::Clock::install(&clock);
-    auto window = std::make_shared<scriptEditorV4RG2>();
+    auto window = std::make_shared<scriptEditorV4RG2>(kxbench::jobQueue());
     auto document = kestrixDocument::create();
     const QString package = QDir::home().filePath(QStringLiteral("Bench.kxproj"));
     QDir().mkpath(package);

@@ -20,6 +20,7 @@
 #include "platform/core/ManualClock.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 
+#include "BenchJobs.h"
 #include "KitBenchMain.h"
 
 #include <benchmark/benchmark.h>
@@ -53,7 +54,7 @@ void PullDownPress(benchmark::State& state)
     kx::ManualClock clock;
     kx::Clock::install(&clock);
     workplace::notaryToolStatus = 2;
-    auto window = std::make_shared<scriptEditorV4RG2>();
+    auto window = std::make_shared<scriptEditorV4RG2>(kxbench::jobQueue());
     auto document = kestrixDocument::create();
     document->sourceApp = std::make_shared<SignedSource>();
     window->setDocument(document);
