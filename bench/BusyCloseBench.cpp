@@ -21,6 +21,8 @@
 #include "BenchJobs.h"
 #include "KitBenchMain.h"
 
+#include "Smallest.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -91,7 +93,7 @@ void BusyClose(benchmark::State& state)
     kx::ui::Interaction::install(nullptr);
     kx::Clock::install(nullptr);
 }
-BENCHMARK(BusyClose)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BusyClose)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(10));
 
 } // namespace
 

@@ -22,6 +22,8 @@
 #include "BenchJobs.h"
 #include "KitBenchMain.h"
 
+#include "Smallest.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -37,7 +39,7 @@ namespace {
 using kxbench::flush;
 
 QString g_work;
-constexpr int kFiles = 2000;
+const int kFiles = kxbench::sized(2000, 20);
 constexpr int kFileBytes = 25 * 1024;
 
 QString package() { return g_work + QStringLiteral("/Source/Sample.kx4"); }
@@ -75,7 +77,7 @@ void CopyByCp(benchmark::State& state)
         QDir(destination).removeRecursively();
     }
 }
-BENCHMARK(CopyByCp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(CopyByCp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(5));
 
 void WindowDuplicate(benchmark::State& state)
 {
@@ -125,7 +127,7 @@ void WindowDuplicate(benchmark::State& state)
     WindowRegistry::reset();
     kx::Clock::install(nullptr);
 }
-BENCHMARK(WindowDuplicate)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(WindowDuplicate)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(5));
 
 } // namespace
 

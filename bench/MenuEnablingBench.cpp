@@ -26,6 +26,8 @@
 #include "BenchJobs.h"
 #include "KitBenchMain.h"
 
+#include "Smallest.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -91,7 +93,7 @@ void EnableMenuItems(benchmark::State& state)
     flush();
     kx::Clock::install(nullptr);
 }
-BENCHMARK(EnableMenuItems)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2000);
+BENCHMARK(EnableMenuItems)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(2000));
 
 } // namespace
 

@@ -23,6 +23,8 @@
 #include "BenchJobs.h"
 #include "KitBenchMain.h"
 
+#include "Smallest.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -77,7 +79,7 @@ void PullDownPress(benchmark::State& state)
     flush();
     kx::Clock::install(nullptr);
 }
-BENCHMARK(PullDownPress)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(PullDownPress)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(200));
 
 } // namespace
 
