@@ -28,6 +28,8 @@
 
 #include "KitBenchMain.h"
 
+#include "Smallest.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -40,9 +42,9 @@ namespace {
 
 using kxbench::flush;
 
-constexpr int kAliases = 5000;
-constexpr int kOwnAliases = 2000;
-constexpr int kInventoryRows = 20000;
+const int kAliases = kxbench::sized(5000, 50);
+const int kOwnAliases = kxbench::sized(2000, 20);
+const int kInventoryRows = kxbench::sized(20000, 200);
 
 struct AliasScene {
     AliasScene()
@@ -85,7 +87,7 @@ void FillAssociations(benchmark::State& state)
     if (rows != kOwnAliases)
         state.SkipWithError("the list does not hold the document's aliases");
 }
-BENCHMARK(FillAssociations)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(FillAssociations)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(5));
 
 // A window that is a document window to the row, with an inventory.
 class InventoryWindow : public kxtest::PageHostWindow {
@@ -125,7 +127,7 @@ void LanguageSuggestions(benchmark::State& state)
         state.SkipWithError("the suggestions are not the inventory's language folders");
     window->Close();
 }
-BENCHMARK(LanguageSuggestions)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(LanguageSuggestions)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(20));
 
 } // namespace
 

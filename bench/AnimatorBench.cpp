@@ -7,6 +7,8 @@
 
 #include <QTemporaryDir>
 
+#include "Smallest.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -51,7 +53,7 @@ void TickOfRunningAnimations(benchmark::State& state)
         state.SkipWithError("the animations did not run");
     TWAnimator::resetForTesting();
 }
-BENCHMARK(TickOfRunningAnimations)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(TickOfRunningAnimations)->Arg(kxbench::sized(1000, 100))->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

@@ -21,6 +21,8 @@
 
 #include "KitBenchMain.h"
 
+#include "Smallest.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -66,7 +68,7 @@ void ScrollSteps(benchmark::State& state)
     window->Close();
     QApplication::processEvents();
 }
-BENCHMARK(ScrollSteps)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(ScrollSteps)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(300));
 
 } // namespace
 

@@ -14,6 +14,7 @@
 //   archive_bench <work folder> <Sample.app> <Mach-O dylib> <build folder>
 #include "bench/BenchTree.h"
 #include "bench/KitBenchMain.h"
+#include "bench/Smallest.h"
 
 #include "app/core/services/FileTypes1.h"
 #include "app/submission/manual/archiveInfo.h"
@@ -69,7 +70,7 @@ void BM_InspectZip(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_InspectZip)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_InspectZip)->Unit(benchmark::kMillisecond)->Repetitions(kxbench::repetitions(3))->ReportAggregatesOnly(true);
 
 void BM_ZipinfoFloor(benchmark::State& state)
 {
@@ -81,7 +82,7 @@ void BM_ZipinfoFloor(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_ZipinfoFloor)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ZipinfoFloor)->Unit(benchmark::kMillisecond)->Repetitions(kxbench::repetitions(3))->ReportAggregatesOnly(true);
 
 void BM_InspectImage(benchmark::State& state)
 {
@@ -93,7 +94,7 @@ void BM_InspectImage(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_InspectImage)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_InspectImage)->Unit(benchmark::kMillisecond)->Repetitions(kxbench::repetitions(3))->ReportAggregatesOnly(true);
 
 void BM_ImageFloor(benchmark::State& state)
 {
@@ -110,7 +111,7 @@ void BM_ImageFloor(benchmark::State& state)
         }
     }
 }
-BENCHMARK(BM_ImageFloor)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ImageFloor)->Unit(benchmark::kMillisecond)->Repetitions(kxbench::repetitions(3))->ReportAggregatesOnly(true);
 
 } // namespace
 

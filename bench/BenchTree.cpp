@@ -1,4 +1,5 @@
 #include "bench/BenchTree.h"
+#include "bench/Smallest.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -6,6 +7,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -40,6 +42,8 @@ bool runProgram(const QString& program, const QStringList& arguments, QByteArray
 
 QString makeLinkedTree(const QString& work, const QString& machO, int files)
 {
+    // The smallest setting: a tree of at most 200 files.
+    files = std::min(files, kxbench::sized(files, 200));
     const QString root = work + QStringLiteral("/tree-%1/Bench.app").arg(files);
     if (QFile::exists(root))
         return root;
@@ -103,7 +107,7 @@ QString makeBenchTree(const QString& work, const QString& sample, const QString&
     for (int i = 0; i < 16 * unit; ++i)
         text.append(char('a' + (i * 7 + i / 26) % 26));
     QRandomGenerator random(20261217);
-    const int need = options.files - countFiles(root);
+    const int need = std::min(options.files, kxbench::sized(options.files, 200)) - countFiles(root);
     for (int i = 0; i < need; ++i) {
         if (i % 33 == 0) {
             QFile::copy(dylib, contents + QStringLiteral("/Frameworks/lib%1.dylib").arg(i));

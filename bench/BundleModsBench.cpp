@@ -35,6 +35,8 @@
 
 #include "KitBenchMain.h"
 
+#include "Smallest.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -116,13 +118,16 @@ struct Bench {
     }
 };
 
+// The files dropped and listed: 1,000 (50 in the smallest setting).
+const int kFiles = kxbench::sized(1000, 50);
+
 void AddFilesDrop(benchmark::State& state)
 {
     QStringList paths;
-    for (int index = 0; index < 1000; ++index)
+    for (int index = 0; index < kFiles; ++index)
         paths << g_work + QStringLiteral("/drop/file-%1.txt").arg(index);
     for (auto _ : state) {
-        Bench bench(1000);
+        Bench bench(kFiles);
         bench.page->thePanel()->setValue(cGroupBundleMods2::AddFiles);
         flush();
         kx::ui::DragItem drag;
@@ -136,15 +141,15 @@ void AddFilesDrop(benchmark::State& state)
         bench.page->bundleAdditions_dropObject(drag, kx::ui::DragItem::ActionCopy);
         flush();
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        if (bench.window->doc->bundleContents()->count() != 2000)
+        if (bench.window->doc->bundleContents()->count() != std::uint64_t(2 * kFiles))
             state.SkipWithError("not every file was added");
     }
 }
-BENCHMARK(AddFilesDrop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(AddFilesDrop)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(3));
 
 void AddFilesRefill(benchmark::State& state)
 {
-    Bench bench(1000);
+    Bench bench(kFiles);
     bench.page->thePanel()->setValue(cGroupBundleMods2::AddFiles);
     flush();
     for (auto _ : state) {
@@ -153,11 +158,11 @@ void AddFilesRefill(benchmark::State& state)
         bench.page->displayData(bench.window->doc);
         flush();
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        if (bench.page->bundleAdditions()->count != 1000)
+        if (bench.page->bundleAdditions()->count != kFiles)
             state.SkipWithError("the list is not full");
     }
 }
-BENCHMARK(AddFilesRefill)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(AddFilesRefill)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(5));
 
 // <work>/Lang.app: 300 language folders (100 in Resources, 200 in 20
 // frameworks) and about 20,000 files.
@@ -182,10 +187,10 @@ QString makeLanguageTree()
         }
     };
     for (int code = 0; code < 100; ++code)
-        fill(app + QStringLiteral("/Contents/Resources/l%1.lproj").arg(code), 60);
+        fill(app + QStringLiteral("/Contents/Resources/l%1.lproj").arg(code), kxbench::sized(60, 2));
     for (int framework = 0; framework < 20; ++framework)
         for (int code = 0; code < 10; ++code)
-            fill(app + QStringLiteral("/Contents/Frameworks/F%1.framework/Resources/p%2.lproj").arg(framework).arg(framework * 10 + code), 70);
+            fill(app + QStringLiteral("/Contents/Frameworks/F%1.framework/Resources/p%2.lproj").arg(framework).arg(framework * 10 + code), kxbench::sized(70, 2));
     return app;
 }
 
@@ -210,7 +215,7 @@ void TranslationsList(benchmark::State& state)
             state.SkipWithError("the list misses languages");
     }
 }
-BENCHMARK(TranslationsList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(TranslationsList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(10));
 
 } // namespace
 

@@ -18,7 +18,10 @@
 #include "platform/core/ManualClock.h"
 #include "platform/ui/interaction/Interaction.h"
 
+#include "BenchJobs.h"
 #include "KitBenchMain.h"
+
+#include "Smallest.h"
 
 #include <benchmark/benchmark.h>
 
@@ -68,7 +71,7 @@ void BusyClose(benchmark::State& state)
     qint64 written = 0;
 
     for (auto _ : state) {
-        auto window = std::make_shared<scriptEditorV4RG2>();
+        auto window = std::make_shared<scriptEditorV4RG2>(kxbench::jobQueue());
         auto document = kestrixDocument::create();
         document->setFile(kx::FileItem(package));
         window->setDocument(document);
@@ -81,7 +84,7 @@ void BusyClose(benchmark::State& state)
         timer.start();
         const bool closed = window->Close();
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        if (!closed || window->lastLogNeedsSaving())
+        if (!closed || window->progressPane().lastLogNeedsSaving())
             state.SkipWithError("the busy window did not close with its log written");
         written = QFileInfo(document->logFilePreviousSession().nativePath()).size();
         flush();
@@ -90,7 +93,7 @@ void BusyClose(benchmark::State& state)
     kx::ui::Interaction::install(nullptr);
     kx::Clock::install(nullptr);
 }
-BENCHMARK(BusyClose)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BusyClose)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(10));
 
 } // namespace
 

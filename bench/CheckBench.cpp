@@ -69,6 +69,8 @@
 #include "platform/foundation/String.h"
 #include "platform/core/SystemLog.h"
 
+#include "Smallest.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -393,8 +395,8 @@ void BM_CheckRows(benchmark::State& state)
             state.counters["total_over_10000"] = total / median(totals()[10000]);
     }
 }
-BENCHMARK(BM_CheckRows)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)
-    ->Repetitions(3);
+BENCHMARK(BM_CheckRows)->Arg(kxbench::sized(10000, 100))->Arg(kxbench::sized(50000, 500))->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kxbench::iterations(1))
+    ->Repetitions(kxbench::repetitions(3));
 
 // A Mac that signs, packs and submits: the kit's identities in the login
 // keychain, Xcode installed, the document's team, a profile for the
@@ -454,7 +456,7 @@ QString prepareSigning(kestrixDocument& document)
 // 10,000-item application; the whole report's total beside them.
 void BM_SigningRows(benchmark::State& state)
 {
-    Checked& one = checked(10000);
+    Checked& one = checked(kxbench::sized(10000, 100));
     static QString prepared = [&one] {
         const std::shared_ptr<kestrixDocument> document = one.thread->document();
         // The thread's copy is the document: prepare it, then let the thread
@@ -496,7 +498,7 @@ void BM_SigningRows(benchmark::State& state)
         state.counters["whole_report_ms"] = before + total;
     }
 }
-BENCHMARK(BM_SigningRows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(BM_SigningRows)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kxbench::iterations(1))->Repetitions(kxbench::repetitions(3));
 
 } // namespace
 

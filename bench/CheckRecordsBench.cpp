@@ -45,6 +45,8 @@
 
 #include "KitBenchMain.h"
 
+#include "Smallest.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -59,7 +61,7 @@ using kxbench::flush;
 
 // KX_BENCH_RECORDS changes the number of records, to see how the cost grows.
 const int kRecords =
-    qEnvironmentVariableIsSet("KX_BENCH_RECORDS") ? qEnvironmentVariableIntValue("KX_BENCH_RECORDS") : 2000;
+    qEnvironmentVariableIsSet("KX_BENCH_RECORDS") ? qEnvironmentVariableIntValue("KX_BENCH_RECORDS") : kxbench::sized(2000, 50);
 
 QString findingText(int i)
 {
@@ -166,7 +168,7 @@ void Display(benchmark::State& state)
         state.counters["row_height"] = double(scene.row->height());
     }
 }
-BENCHMARK(Display)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(Display)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(1))->Repetitions(kxbench::repetitions(5));
 
 void ThroughTheThread(benchmark::State& state)
 {
@@ -187,7 +189,7 @@ void ThroughTheThread(benchmark::State& state)
         state.counters["log_lines"] = double(scene.log->data.size());
     }
 }
-BENCHMARK(ThroughTheThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(ThroughTheThread)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(1))->Repetitions(kxbench::repetitions(5));
 
 } // namespace
 

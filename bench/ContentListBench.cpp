@@ -22,6 +22,8 @@
 
 #include "KitBenchMain.h"
 
+#include "Smallest.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -72,7 +74,7 @@ void RemoveSelectedRows(benchmark::State& state)
     window->Close();
     QApplication::processEvents();
 }
-BENCHMARK(RemoveSelectedRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(RemoveSelectedRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(5));
 
 } // namespace
 

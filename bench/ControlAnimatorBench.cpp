@@ -18,6 +18,8 @@
 
 #include "GuiBenchMain.h"
 
+#include "Smallest.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -107,7 +109,7 @@ void Transaction(benchmark::State& state)
     state.counters["start_ms"] = starting / n;
     perView(state, views);
 }
-BENCHMARK(Transaction)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(Transaction)->Arg(kxbench::sized(250, 25))->Arg(kxbench::sized(500, 50))->Arg(kxbench::sized(1000, 100))->Arg(kxbench::sized(2000, 200))->UseManualTime()->Unit(benchmark::kMillisecond);
 
 void Frame(benchmark::State& state)
 {
@@ -146,7 +148,7 @@ void Frame(benchmark::State& state)
     state.counters["paint_ms"] = painting / double(state.iterations());
     perView(state, views);
 }
-BENCHMARK(Frame)->Arg(250)->Arg(500)->Arg(1000)->Arg(2000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(Frame)->Arg(kxbench::sized(250, 25))->Arg(kxbench::sized(500, 50))->Arg(kxbench::sized(1000, 100))->Arg(kxbench::sized(2000, 200))->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(300));
 
 } // namespace
 

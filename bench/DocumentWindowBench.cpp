@@ -50,6 +50,7 @@
 #include "platform/ui/windows/Window.h"
 
 #include "GuiBenchMain.h"
+#include "Smallest.h"
 
 #include <benchmark/benchmark.h>
 
@@ -137,7 +138,7 @@ void OpenOnApplication(benchmark::State& state)
 BENCHMARK(OpenOnApplication)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(qEnvironmentVariableIsSet("KX_BENCH_OPENS") ? qEnvironmentVariableIntValue("KX_BENCH_OPENS") : 11);
+    ->Iterations(qEnvironmentVariableIsSet("KX_BENCH_OPENS") ? qEnvironmentVariableIntValue("KX_BENCH_OPENS") : kxbench::iterations(11));
 
 } // namespace
 

@@ -19,7 +19,10 @@
 
 #include "platform/core/ManualClock.h"
 
+#include "BenchJobs.h"
 #include "KitBenchMain.h"
+
+#include "Smallest.h"
 
 #include <benchmark/benchmark.h>
 
@@ -36,7 +39,7 @@ namespace {
 using kxbench::flush;
 
 QString g_work;
-constexpr int kFiles = 2000;
+const int kFiles = kxbench::sized(2000, 20);
 constexpr int kFileBytes = 25 * 1024;
 
 QString package() { return g_work + QStringLiteral("/Source/Sample.kx4"); }
@@ -74,7 +77,7 @@ void CopyByCp(benchmark::State& state)
         QDir(destination).removeRecursively();
     }
 }
-BENCHMARK(CopyByCp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(CopyByCp)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(5));
 
 void WindowDuplicate(benchmark::State& state)
 {
@@ -87,12 +90,12 @@ void WindowDuplicate(benchmark::State& state)
     };
     std::vector<std::shared_ptr<ShellDocumentWindow>> made;
     WindowRegistry::instance().document.make = [&made]() -> std::shared_ptr<ShellDocumentWindow> {
-        made.push_back(std::make_shared<scriptEditorV4RG2>());
+        made.push_back(std::make_shared<scriptEditorV4RG2>(kxbench::jobQueue()));
         return made.back();
     };
     QString error;
     auto document = kestrixDocument::createWithFile(kx::FileItem(package()), error);
-    auto window = std::make_shared<scriptEditorV4RG2>();
+    auto window = std::make_shared<scriptEditorV4RG2>(kxbench::jobQueue());
     window->setDocument(document);
     window->Show();
     flush();
@@ -124,7 +127,7 @@ void WindowDuplicate(benchmark::State& state)
     WindowRegistry::reset();
     kx::Clock::install(nullptr);
 }
-BENCHMARK(WindowDuplicate)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(WindowDuplicate)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(5));
 
 } // namespace
 

@@ -17,6 +17,8 @@
 
 #include "KitBenchMain.h"
 
+#include "Smallest.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -74,9 +76,9 @@ void OpenCredits(benchmark::State& state)
     }
 }
 
-BENCHMARK(OpenPropertyList)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(SavePropertyList)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(OpenCredits)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(OpenPropertyList)->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(5));
+BENCHMARK(SavePropertyList)->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(5));
+BENCHMARK(OpenCredits)->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(5));
 
 // A 1 MB RTF file of plain paragraphs with some bold and colour.
 bool writeCredits(const QString& path)
@@ -87,7 +89,7 @@ bool writeCredits(const QString& path)
     out.write("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 Helvetica;}}{\\colortbl;\\red200\\green0\\blue0;}\n");
     const QByteArray paragraph =
         "\\f0\\fs24 Thanks to {\\b everyone} who tested the {\\cf1 release} and sent their reports.\\par\n";
-    while (out.size() < 1024 * 1024)
+    while (out.size() < kxbench::sized(1024 * 1024, 16 * 1024))
         out.write(paragraph);
     out.write("}\n");
     return true;

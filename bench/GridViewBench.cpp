@@ -35,6 +35,8 @@
 
 #include "KitBenchMain.h"
 
+#include "Smallest.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -51,7 +53,7 @@ namespace {
 using kxbench::manualClock;
 using kxbench::flush;
 
-constexpr int kItems = 5000;
+const int kItems = kxbench::sized(5000, 100);
 constexpr int kSide = 90;
 
 struct Scene {
@@ -103,7 +105,7 @@ void Pass(benchmark::State& state)
     }
     state.counters["rows"] = double(scene.view->contentHeight()) / kSide;
 }
-BENCHMARK(Pass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(Pass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(100));
 
 void ItemMove(benchmark::State& state)
 {
@@ -123,7 +125,7 @@ void ItemMove(benchmark::State& state)
         flush();
     }
 }
-BENCHMARK(ItemMove)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(ItemMove)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(100));
 
 void ScrollStep(benchmark::State& state)
 {
@@ -136,7 +138,7 @@ void ScrollStep(benchmark::State& state)
         scene.view->content()->widget()->repaint();
     });
 }
-BENCHMARK(ScrollStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(ScrollStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(300));
 
 void BareWidgets(benchmark::State& state)
 {
@@ -175,7 +177,7 @@ void BareWidgets(benchmark::State& state)
     state.counters["move_median_ms"] = moves[moves.size() / 2];
     state.counters["scroll_median_ms"] = scrolls[scrolls.size() / 2];
 }
-BENCHMARK(BareWidgets)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BareWidgets)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(100));
 
 } // namespace
 

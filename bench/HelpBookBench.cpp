@@ -13,6 +13,8 @@
 
 #include "GuiBenchMain.h"
 
+#include "Smallest.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -26,7 +28,7 @@
 
 namespace {
 
-constexpr int kPages = 1000;
+const int kPages = kxbench::sized(1000, 10);
 QString g_work;
 
 void writePages(const QString& folder, const QString& language)
@@ -102,8 +104,8 @@ void BM_BuildWithoutViewerIndex(benchmark::State& state)
 {
     buildBook(state, false);
 }
-BENCHMARK(BM_BuildTwoLanguageBook)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_BuildWithoutViewerIndex)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_BuildTwoLanguageBook)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(3));
+BENCHMARK(BM_BuildWithoutViewerIndex)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(3));
 
 } // namespace
 

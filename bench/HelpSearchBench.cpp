@@ -13,6 +13,7 @@
 #include "app/tools/help/TWLexiconReader.h"
 
 #include <benchmark/benchmark.h>
+#include "Smallest.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -25,9 +26,9 @@
 
 namespace {
 
-constexpr int kPages = 2000;
-constexpr int kKeywords = 10000;
-constexpr int kOwnKeywords = kKeywords / kPages; // every keyword is on some page
+const int kPages = kxbench::sized(2000, 20);
+const int kKeywords = kxbench::sized(10000, 100);
+const int kOwnKeywords = kKeywords / kPages; // every keyword is on some page
 constexpr int kSharedKeywords = 10;
 QString g_work;
 std::unique_ptr<TWLexiconReader> g_reader;

@@ -15,6 +15,7 @@
 //
 //   history_bench <build folder>
 #include "bench/KitBenchMain.h"
+#include "bench/Smallest.h"
 
 #include "app/controls/lists/TWListboxForAqua.h"
 #include "app/controls/small/shellWithTag.h"
@@ -45,8 +46,8 @@
 
 namespace {
 
-constexpr int kRequests = 1000;
-constexpr int kReceipts = 10000;
+const int kRequests = kxbench::sized(1000, 20);
+const int kReceipts = kxbench::sized(10000, 100);
 const QString kAppleId = QStringLiteral("dev@example.com");
 const QByteArray kPassword = "abcd-efgh-ijkl-mnop";
 

@@ -18,6 +18,8 @@
 
 #include "KitBenchMain.h"
 
+#include "Smallest.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -98,9 +100,9 @@ void CompareTwenty(benchmark::State& state)
     kxbench::flush();
 }
 
-BENCHMARK(OpenGridPng)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(OpenGridJpeg2000)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(CompareTwenty)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(OpenGridPng)->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(5));
+BENCHMARK(OpenGridJpeg2000)->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(5));
+BENCHMARK(CompareTwenty)->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(5));
 
 } // namespace
 

@@ -29,6 +29,8 @@
 
 #include "KitBenchMain.h"
 
+#include "Smallest.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -64,8 +66,10 @@ QStringList makeLeaves(const QString& folder)
     int serial = 0x5000;
     // Team 0 holds 20 certificates (four of each kind); 84 teams hold 5 and
     // 15 hold 4: 500 in 100 teams.
-    for (int team = 0; team < 100; ++team) {
-        const int count = team == 0 ? 20 : team <= 84 ? 5 : 4;
+    // The smallest setting: three teams, five certificates in the first.
+    const int teams = kxbench::sized(100, 3);
+    for (int team = 0; team < teams; ++team) {
+        const int count = team == 0 ? kxbench::sized(20, 5) : team <= 84 ? 5 : 4;
         const QString id = QStringLiteral("T%1").arg(team, 9, 10, QLatin1Char('0'));
         const QString org = QStringLiteral("Bench Team %1").arg(team, 3, 10, QLatin1Char('0'));
         for (int i = 0; i < count; ++i) {
@@ -166,7 +170,7 @@ void Identity(benchmark::State& state)
     kx::Clock::install(nullptr);
 }
 
-BENCHMARK(Identity)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(Identity)->UseManualTime()->Iterations(kxbench::iterations(3))->Unit(benchmark::kMillisecond);
 
 } // namespace
 

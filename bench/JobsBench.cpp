@@ -19,6 +19,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "Smallest.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -41,28 +43,30 @@ QByteArray helperOutput(int lines)
 void HelperLines(benchmark::State& state)
 {
     const QByteArray output = helperOutput(int(state.range(0)));
+    workplace::JobQueue queue;
     for (auto _ : state) {
         auto job = std::make_shared<kxdProgressItem>();
         job->setCurrentJob(kxdProgressItem::wrap);
-        auto employee = workplace::employeeBase::make<workplace::wrappingEmployee>();
+        auto employee = workplace::employeeBase::make<workplace::wrappingEmployee>(queue);
         employee->item = job;
         for (qsizetype at = 0; at < output.size(); at += 4096)
             employee->consumeOutput(output.mid(at, 4096));
         employee->finishOutput();
-        workplace::removeEmployee(employee.get());
+        queue.removeEmployee(employee.get());
     }
     state.counters["per_line"] = benchmark::Counter(double(state.range(0)) * double(state.iterations()),
                                                     benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(HelperLines)->Arg(50000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
+BENCHMARK(HelperLines)->Arg(kxbench::sized(50000, 500))->Arg(kxbench::sized(100000, 1000))->Arg(kxbench::sized(200000, 2000))->Unit(benchmark::kMillisecond);
 
 void ToolOutput(benchmark::State& state)
 {
     const int lists = int(state.range(0));
     const QString plist = workplace::propertyListHeader()
                           + "\n<dict>\n\t<key>success-message</key>\n\t<string>No errors</string>\n</dict>\n</plist>\n";
-    // 10 MB of text in all, whatever the number of lists.
-    const qsizetype filler = (10'000'000 / lists) - plist.size();
+    // 10 MB of text in all, whatever the number of lists (100 KB in the
+    // smallest setting).
+    const qsizetype filler = (kxbench::sized(10'000'000, 100'000) / lists) - plist.size();
     const QString line = QStringLiteral("2024-01-01 12:00:00 progress: Uploading Archive... (Plist Version 1.0)\n");
     QString between;
     while (between.size() < filler)
@@ -78,7 +82,7 @@ void ToolOutput(benchmark::State& state)
     }
     state.counters["bytes"] = double(output.size());
 }
-BENCHMARK(ToolOutput)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond);
+BENCHMARK(ToolOutput)->Arg(kxbench::sized(500, 50))->Arg(kxbench::sized(1000, 100))->Arg(kxbench::sized(2000, 200))->Unit(benchmark::kMillisecond);
 
 QString makeBundle(const QString& root, int files)
 {
@@ -106,7 +110,7 @@ void HardLinkStaging(benchmark::State& state)
             state.SkipWithError(qPrintable(error));
     }
 }
-BENCHMARK(HardLinkStaging)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(HardLinkStaging)->Arg(kxbench::sized(10000, 100))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void CpAl(benchmark::State& state)
 {
@@ -119,7 +123,7 @@ void CpAl(benchmark::State& state)
             state.SkipWithError("cp -al failed");
     }
 }
-BENCHMARK(CpAl)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(CpAl)->Arg(kxbench::sized(10000, 100))->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

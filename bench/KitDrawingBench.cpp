@@ -15,6 +15,8 @@
 
 #include "GuiBenchMain.h"
 
+#include "Smallest.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -55,13 +57,13 @@ void HoneycombWithWash(benchmark::State& state)
     measure(state, [](kx::ui::Graphics& g) { Tarnkit::fillRectangleWithHoneyCombTexture(g, 0, 0, 0, 0); });
     state.counters["tile path builds"] = Tarnkit::detail::honeyCombPatternBuilds();
 }
-BENCHMARK(HoneycombWithWash)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(HoneycombWithWash)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(30));
 
 void Pinstripes(benchmark::State& state)
 {
     measure(state, [](kx::ui::Graphics& g) { Tarnkit::pinstripesForContentDraw(g, 0); });
 }
-BENCHMARK(Pinstripes)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(Pinstripes)->Arg(0)->Arg(1)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(30));
 
 } // namespace
 

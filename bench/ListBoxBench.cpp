@@ -13,6 +13,8 @@
 
 #include "GuiBenchMain.h"
 
+#include "Smallest.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -61,7 +63,7 @@ void AddRows(benchmark::State& state)
         QApplication::processEvents();
     }
 }
-BENCHMARK(AddRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(AddRows)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(5));
 
 void PaintScreen(benchmark::State& state)
 {
@@ -96,7 +98,7 @@ void PaintScreen(benchmark::State& state)
     shown.window->Close();
     QApplication::processEvents();
 }
-BENCHMARK(PaintScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(PaintScreen)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(50));
 
 void ExpandFolder(benchmark::State& state)
 {
@@ -127,7 +129,7 @@ void ExpandFolder(benchmark::State& state)
     shown.window->Close();
     QApplication::processEvents();
 }
-BENCHMARK(ExpandFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(ExpandFolder)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(20));
 
 } // namespace
 

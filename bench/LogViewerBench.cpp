@@ -25,6 +25,8 @@
 
 #include "KitBenchMain.h"
 
+#include "Smallest.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -76,7 +78,7 @@ void closeNow(logWindow* viewer)
 void OpenLargeFile(benchmark::State& state)
 {
     QByteArray text;
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < kxbench::sized(100000, 100); ++i)
         text += line(i);
     const kx::FileItem file = writeLog(QStringLiteral("large.log"), text);
     double fraction = 0;
@@ -103,7 +105,7 @@ void OpenLargeFile(benchmark::State& state)
     state.counters["show_ms"] = showMs;
     state.counters["scrollFraction"] = fraction;
 }
-BENCHMARK(OpenLargeFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(OpenLargeFile)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(5));
 
 // A document window as the viewer sees one: a window with a log.
 class DocWindow : public kx::ui::Window {
@@ -115,7 +117,7 @@ void LiveEntries(benchmark::State& state)
 {
     auto& clock = kxbench::manualClock();
     QStringList entries;
-    for (int i = 0; i < 10000; ++i)
+    for (int i = 0; i < kxbench::sized(10000, 100); ++i)
         entries << QString::fromUtf8(line(i)).trimmed();
     double fraction = 0;
     for (auto _ : state) {
@@ -147,7 +149,7 @@ void LiveEntries(benchmark::State& state)
     state.counters["entries"] = double(entries.size());
     state.counters["scrollFraction"] = fraction;
 }
-BENCHMARK(LiveEntries)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(LiveEntries)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(5));
 
 void ActivationRead(benchmark::State& state)
 {
@@ -178,7 +180,7 @@ void ActivationRead(benchmark::State& state)
     }
     state.counters["gainedBytes"] = double(gained.size());
 }
-BENCHMARK(ActivationRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(ActivationRead)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(10));
 
 } // namespace
 

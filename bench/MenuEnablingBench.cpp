@@ -23,7 +23,10 @@
 #include "platform/ui/kernel/InputState.h"
 #include "platform/ui/menus/MenuBar.h"
 
+#include "BenchJobs.h"
 #include "KitBenchMain.h"
+
+#include "Smallest.h"
 
 #include <benchmark/benchmark.h>
 
@@ -52,7 +55,7 @@ void EnableMenuItems(benchmark::State& state)
 {
     kx::ManualClock clock;
     kx::Clock::install(&clock);
-    auto window = std::make_shared<scriptEditorV4RG2>();
+    auto window = std::make_shared<scriptEditorV4RG2>(kxbench::jobQueue());
     auto document = kestrixDocument::create();
     const QString package = QDir::home().filePath(QStringLiteral("Bench.kxproj"));
     QDir().mkpath(package);
@@ -90,7 +93,7 @@ void EnableMenuItems(benchmark::State& state)
     flush();
     kx::Clock::install(nullptr);
 }
-BENCHMARK(EnableMenuItems)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2000);
+BENCHMARK(EnableMenuItems)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(2000));
 
 } // namespace
 

@@ -15,6 +15,8 @@
 #include "bench/BenchTree.h"
 #include "platform/tools/notary/ArchiveJudge.h"
 
+#include "Smallest.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -92,8 +94,8 @@ void BM_UnzipAndVerifyDeepStrict(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_JudgeZippedBundle)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_UnzipAndVerifyDeepStrict)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_JudgeZippedBundle)->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(3));
+BENCHMARK(BM_UnzipAndVerifyDeepStrict)->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(3));
 
 } // namespace
 

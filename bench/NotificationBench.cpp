@@ -6,6 +6,8 @@
 
 #include "platform/core/ManualClock.h"
 
+#include "Smallest.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -45,7 +47,7 @@ void PostsToTwentyListeners(benchmark::State& state)
         benchmark::Counter(double(posts) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     twNotificationCenter::setBus(nullptr);
 }
-BENCHMARK(PostsToTwentyListeners)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(PostsToTwentyListeners)->Arg(kxbench::sized(1000, 100))->Arg(kxbench::sized(10000, 100))->Arg(kxbench::sized(100000, 1000))->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -8,6 +8,8 @@
 //   pack_bench <work folder> <Sample.app> <Mach-O dylib> <build folder>
 #include "bench/BenchTree.h"
 
+#include "Smallest.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -90,12 +92,12 @@ void BM_ImageFloor(benchmark::State& state)
              gWork + QStringLiteral("/In"));
 }
 
-BENCHMARK(BM_ZipDitto)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ZipFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_PackageProductbuild)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_PackageFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ImageUDZO)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ImageFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ZipDitto)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kxbench::iterations(3));
+BENCHMARK(BM_ZipFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kxbench::iterations(3));
+BENCHMARK(BM_PackageProductbuild)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kxbench::iterations(3));
+BENCHMARK(BM_PackageFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kxbench::iterations(3));
+BENCHMARK(BM_ImageUDZO)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kxbench::iterations(3));
+BENCHMARK(BM_ImageFloor)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kxbench::iterations(3));
 
 } // namespace
 

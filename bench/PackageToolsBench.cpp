@@ -19,6 +19,8 @@
 
 #include "KitBenchMain.h"
 
+#include "Smallest.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -51,9 +53,9 @@ void makeBundle(const QString& app, const QString& macho)
               "<key>CFBundleExecutable</key><string>Big</string><key>CFBundleIdentifier</key><string>com.example.big</string>"
               "<key>CFBundleShortVersionString</key><string>1.0</string><key>CFBundleVersion</key><string>1</string>"
               "</dict></plist>\n");
-    for (int i = 0; i < 5000; ++i)
+    for (int i = 0; i < kxbench::sized(5000, 50); ++i)
         writeFile(app + QStringLiteral("/Contents/Resources/r%1.txt").arg(i), "r");
-    for (int f = 0; f < 50; ++f) {
+    for (int f = 0; f < kxbench::sized(50, 2); ++f) {
         const QString folder = app + QStringLiteral("/Contents/Data/d%1").arg(f);
         QDir().mkpath(folder);
         for (int i = 0; i < 100; ++i)
@@ -65,12 +67,12 @@ void makeBundle(const QString& app, const QString& macho)
 void makeRoot()
 {
     const QString root = kx::system::folders::systemRoot() + "/Users/Shared/Bench";
-    for (int f = 0; f < 500; ++f) {
+    for (int f = 0; f < kxbench::sized(500, 5); ++f) {
         const QString folder = root + QStringLiteral("/f%1").arg(f);
         QDir().mkpath(folder);
         for (int i = 0; i < 99; ++i)
             writeFile(folder + QStringLiteral("/i%1").arg(i), {});
-        if (f % 100 == 0)
+        if (f % kxbench::sized(100, 1) == 0)
             QDir().mkpath(folder + "/Sample.app/Contents");
     }
 }
@@ -83,14 +85,14 @@ void Inspect(benchmark::State& state)
         packageTools* window = packageTools::make();
         window->setInstallerPackage(kx::FileItem(gPackage));
         state.PauseTiming();
-        if (window->files().size() < 10000)
+        if (window->files().size() < kxbench::sized(10000, 250))
             state.SkipWithError("the listing is short");
         window->Close();
         kxbench::flush();
         state.ResumeTiming();
     }
 }
-BENCHMARK(Inspect)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(Inspect)->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(5));
 
 void ExpandFolder(benchmark::State& state)
 {
@@ -106,7 +108,7 @@ void ExpandFolder(benchmark::State& state)
     for (auto _ : state) {
         list.setExpanded(resources, true);
         state.PauseTiming();
-        if (list.rowCount() < 5000)
+        if (list.rowCount() < kxbench::sized(5000, 50))
             state.SkipWithError("the folder did not open");
         list.setExpanded(resources, false);
         state.ResumeTiming();
@@ -114,7 +116,7 @@ void ExpandFolder(benchmark::State& state)
     window->Close();
     kxbench::flush();
 }
-BENCHMARK(ExpandFolder)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(ExpandFolder)->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(10));
 
 void FirstGathering(benchmark::State& state)
 {
@@ -125,7 +127,7 @@ void FirstGathering(benchmark::State& state)
             state.SkipWithError("the walk found other copies");
     }
 }
-BENCHMARK(FirstGathering)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(FirstGathering)->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(10));
 
 void UpdateDiff(benchmark::State& state)
 {
@@ -139,7 +141,7 @@ void UpdateDiff(benchmark::State& state)
         query.updateNow();
     query.stop();
 }
-BENCHMARK(UpdateDiff)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(UpdateDiff)->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(10));
 
 } // namespace
 

@@ -22,12 +22,17 @@
 
 #include "KitBenchMain.h"
 
+#include "Smallest.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
 #include <QElapsedTimer>
 
 namespace {
+
+// The long list the run adds to: 10,000 rows (50 in the smallest setting).
+const int kRows = kxbench::sized(10000, 50);
 
 using kxbench::flush;
 
@@ -72,7 +77,7 @@ void PackingRunIntoALongList(benchmark::State& state)
     host.doc = doc;
     auto replacer = std::make_shared<UniversalReplacer>();
 
-    for (int i = 0; i < 10000; ++i) {
+    for (int i = 0; i < kRows; ++i) {
         auto* row = new TWStackViewItem();
         row->setFrame(0, 0, 578, 24);
         host.progressList->append(row, false);
@@ -91,9 +96,9 @@ void PackingRunIntoALongList(benchmark::State& state)
         timer.start();
         host.runs->addPackingItemsToProgressWithProgressItem(source, false, replacer, -1);
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        if (host.progressList->count != 10001 + 6)
+        if (host.progressList->count != kRows + 1 + 6)
             state.SkipWithError("the run did not make its rows");
-        while (host.progressList->count > 10001)
+        while (host.progressList->count > kRows + 1)
             host.progressList->remove(host.progressList->item(host.progressList->count - 1), true);
         source->nextJob.reset();
         flush();
@@ -102,7 +107,7 @@ void PackingRunIntoALongList(benchmark::State& state)
     flush();
     kx::Clock::install(nullptr);
 }
-BENCHMARK(PackingRunIntoALongList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(PackingRunIntoALongList)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(30));
 
 } // namespace
 

@@ -7,6 +7,7 @@
 //   page_build_bench [benchmark options]
 #include "tests/app/document/pagebuild/PageHostDouble.h"
 
+#include "app/controls/wrappers/RadoCanvasDelegates.h"
 #include "app/document/pagebuild/documentPageBuilder.h"
 #include "app/progress/jobs/NotaryToolStatus.h"
 #include "shared/kit/KitStartup.h"
@@ -16,6 +17,7 @@
 #include "platform/ui/appkit/AppKitRuntime.h"
 
 #include "KitBenchMain.h"
+#include "Smallest.h"
 
 #include <benchmark/benchmark.h>
 
@@ -56,11 +58,13 @@ void PageSwitch(benchmark::State& state)
     flush();
     kx::Clock::install(nullptr);
 }
-BENCHMARK(PageSwitch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(PageSwitch)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(100));
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    return kxbench::runKitBenchmarks(argc, argv, kxbench::FrameworkApplication::without);
+    // As the program does at start: the pages' confirmation popovers draw through it.
+    return kxbench::runKitBenchmarks(argc, argv, kxbench::FrameworkApplication::without,
+                                     [] { RadoCanvasDelegates::init(); });
 }

@@ -5,6 +5,8 @@
 // process may run on and the load average when the pairs began.
 #pragma once
 
+#include "Smallest.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -42,6 +44,7 @@ inline int usableCores()
 inline void runPairs(benchmark::State& state, int pairs, const std::string& name, const std::function<double()>& measured,
                      const std::string& peer, const std::function<double()>& reference)
 {
+    pairs = sized(pairs, 1);
     double load[1] = {0.0};
     getloadavg(load, 1);
     std::vector<double> ours;

@@ -32,6 +32,8 @@
 
 #include "KitBenchMain.h"
 
+#include "Smallest.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QAction>
@@ -179,14 +181,14 @@ void AddIntoBigArray(benchmark::State& state)
     state.counters["elements"] = double(host.editor->editor()->rowCount());
 }
 
-BENCHMARK(SetDictionary)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(XmlView)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(ApplyTypedXml)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(ExpandBigArray)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(PaintScreen)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(PasteBigDictionary)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(CopyOneRow)->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(AddIntoBigArray)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(SetDictionary)->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(5));
+BENCHMARK(XmlView)->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(5));
+BENCHMARK(ApplyTypedXml)->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(3));
+BENCHMARK(ExpandBigArray)->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(5));
+BENCHMARK(PaintScreen)->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(20));
+BENCHMARK(PasteBigDictionary)->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(3));
+BENCHMARK(CopyOneRow)->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(20));
+BENCHMARK(AddIntoBigArray)->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(20));
 
 } // namespace
 

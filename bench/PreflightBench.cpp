@@ -73,6 +73,8 @@
 #include "platform/foundation/Number.h"
 #include "platform/ui/windows/Window.h"
 
+#include "Smallest.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -88,7 +90,7 @@ namespace {
 
 QString gWork;
 QString gMachO;
-constexpr int kItems = 10000;
+const int kItems = kxbench::sized(10000, 200);
 
 QString makeApplicationTree(int files);
 
@@ -409,13 +411,13 @@ void BM_ToolsAndGatheringRun(benchmark::State& state)
     }
 }
 
-BENCHMARK(BM_BareListing)->Arg(kItems)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)
+BENCHMARK(BM_BareListing)->Arg(kItems)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kxbench::repetitions(5))
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_InventoryToCompletedRead)->Arg(kItems)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5)
+BENCHMARK(BM_InventoryToCompletedRead)->Arg(kItems)->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(kxbench::repetitions(5))
     ->ReportAggregatesOnly(true);
-BENCHMARK(BM_InventoryOverListing)->Arg(kItems)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_ToolsAndGatheringRun)->Arg(kItems)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)
-    ->Repetitions(3);
+BENCHMARK(BM_InventoryOverListing)->Arg(kItems)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kxbench::iterations(1));
+BENCHMARK(BM_ToolsAndGatheringRun)->Arg(kItems)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kxbench::iterations(1))
+    ->Repetitions(kxbench::repetitions(3));
 
 } // namespace
 

@@ -20,7 +20,10 @@
 #include "platform/core/ManualClock.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 
+#include "BenchJobs.h"
 #include "KitBenchMain.h"
+
+#include "Smallest.h"
 
 #include <benchmark/benchmark.h>
 
@@ -53,7 +56,7 @@ void PullDownPress(benchmark::State& state)
     kx::ManualClock clock;
     kx::Clock::install(&clock);
     workplace::notaryToolStatus = 2;
-    auto window = std::make_shared<scriptEditorV4RG2>();
+    auto window = std::make_shared<scriptEditorV4RG2>(kxbench::jobQueue());
     auto document = kestrixDocument::create();
     document->sourceApp = std::make_shared<SignedSource>();
     window->setDocument(document);
@@ -76,7 +79,7 @@ void PullDownPress(benchmark::State& state)
     flush();
     kx::Clock::install(nullptr);
 }
-BENCHMARK(PullDownPress)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(PullDownPress)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(200));
 
 } // namespace
 

@@ -26,6 +26,8 @@
 
 #include "KitBenchMain.h"
 
+#include "Smallest.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -41,8 +43,8 @@ using kxbench::manualClock;
 using kxbench::flush;
 
 // KX_BENCH_ROWS changes the number of rows, to see what depends on it.
-const int kRows = qEnvironmentVariableIsSet("KX_BENCH_ROWS") ? qEnvironmentVariableIntValue("KX_BENCH_ROWS") : 2000;
-constexpr int kUpdates = 20000;
+const int kRows = qEnvironmentVariableIsSet("KX_BENCH_ROWS") ? qEnvironmentVariableIntValue("KX_BENCH_ROWS") : kxbench::sized(2000, 50);
+const int kUpdates = kxbench::sized(20000, 200);
 
 struct Scene {
     Scene()
@@ -112,7 +114,7 @@ void WorkingUpdates(benchmark::State& state)
     if (scene.view->awaitingLayoutUpdate() > layouts + 1)
         state.SkipWithError("the list laid out more than once");
 }
-BENCHMARK(WorkingUpdates)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(WorkingUpdates)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(5));
 
 void PaintAfterBurst(benchmark::State& state)
 {
@@ -129,7 +131,7 @@ void PaintAfterBurst(benchmark::State& state)
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
 }
-BENCHMARK(PaintAfterBurst)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(PaintAfterBurst)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(20));
 
 } // namespace
 

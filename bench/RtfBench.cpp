@@ -6,6 +6,8 @@
 #include "platform/ui/text/RtfReader.h"
 #include "platform/ui/text/RtfWriter.h"
 
+#include "Smallest.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QColor>
@@ -83,6 +85,6 @@ void WriteRtf(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(ReadRtf)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
-BENCHMARK(WriteRtf)->Arg(256)->Arg(512)->Arg(1024)->Unit(benchmark::kMillisecond);
+BENCHMARK(ReadRtf)->Arg(kxbench::sized(256, 25))->Arg(kxbench::sized(512, 51))->Arg(kxbench::sized(1024, 102))->Unit(benchmark::kMillisecond);
+BENCHMARK(WriteRtf)->Arg(kxbench::sized(256, 25))->Arg(kxbench::sized(512, 51))->Arg(kxbench::sized(1024, 102))->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

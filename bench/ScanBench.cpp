@@ -19,6 +19,8 @@
 #include "helper/scan/halvaneProcessor.h"
 #include "shared/bundle/BundleListing.h"
 
+#include "Smallest.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -143,11 +145,11 @@ void BM_WholeScan(benchmark::State& state)
                                                                                    | benchmark::Counter::kInvert);
 }
 
-BENCHMARK(BM_StatAndReadFloor)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_BareListing)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ListingOverFloor)->Arg(10000)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
-BENCHMARK(BM_ParseAndStore)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_WholeScan)->Arg(1000)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_StatAndReadFloor)->Arg(kxbench::sized(1000, 100))->Arg(kxbench::sized(10000, 100))->Arg(kxbench::sized(50000, 500))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kxbench::iterations(3));
+BENCHMARK(BM_BareListing)->Arg(kxbench::sized(1000, 100))->Arg(kxbench::sized(10000, 100))->Arg(kxbench::sized(50000, 500))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kxbench::iterations(3));
+BENCHMARK(BM_ListingOverFloor)->Arg(kxbench::sized(10000, 100))->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kxbench::iterations(1));
+BENCHMARK(BM_ParseAndStore)->Arg(kxbench::sized(1000, 100))->Arg(kxbench::sized(10000, 100))->Arg(kxbench::sized(50000, 500))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kxbench::iterations(3));
+BENCHMARK(BM_WholeScan)->Arg(kxbench::sized(1000, 100))->Arg(kxbench::sized(10000, 100))->Arg(kxbench::sized(50000, 500))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kxbench::iterations(3));
 
 } // namespace
 

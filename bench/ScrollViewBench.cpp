@@ -20,6 +20,8 @@
 
 #include "KitBenchMain.h"
 
+#include "Smallest.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -86,7 +88,7 @@ void WheelSteps(benchmark::State& state)
     state.counters["median_ms"] = steps.empty() ? 0 : steps[steps.size() / 2];
     state.counters["max_ms"] = steps.empty() ? 0 : steps.back();
 }
-BENCHMARK(WheelSteps)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(WheelSteps)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(1));
 
 } // namespace
 

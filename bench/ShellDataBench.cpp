@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "Smallest.h"
+
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -39,7 +41,7 @@ void NameSearch(benchmark::State& state)
         benchmark::DoNotOptimize(found);
     }
 }
-BENCHMARK(NameSearch)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(NameSearch)->Arg(kxbench::sized(1000, 100))->Arg(kxbench::sized(10000, 100))->Unit(benchmark::kMillisecond);
 
 void Upgrade(benchmark::State& state)
 {
@@ -69,7 +71,7 @@ void Upgrade(benchmark::State& state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(Upgrade)->Arg(1000)->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(Upgrade)->Arg(kxbench::sized(1000, 100))->Iterations(kxbench::iterations(3))->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -20,6 +20,8 @@
 
 #include "KitBenchMain.h"
 
+#include "Smallest.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -88,7 +90,7 @@ void FillSidebar(benchmark::State& state)
     state.counters["resizes"] = resizes;
     state.counters["scrollBarUpdates"] = updates;
 }
-BENCHMARK(FillSidebar)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(FillSidebar)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(5));
 
 void PaintSidebar(benchmark::State& state)
 {
@@ -121,7 +123,7 @@ void PaintSidebar(benchmark::State& state)
     window->Close();
     QApplication::processEvents();
 }
-BENCHMARK(PaintSidebar)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(PaintSidebar)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(20));
 
 } // namespace
 

@@ -34,6 +34,8 @@
 
 #include "KitBenchMain.h"
 
+#include "Smallest.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
@@ -49,7 +51,7 @@ namespace {
 using kxbench::manualClock;
 using kxbench::flush;
 
-constexpr int kRows = 1000;
+const int kRows = kxbench::sized(1000, 50);
 
 int rowHeight(int index)
 {
@@ -112,7 +114,7 @@ void AppendAllAndPass(benchmark::State& state)
         flush();
     }
 }
-BENCHMARK(AppendAllAndPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(AppendAllAndPass)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(20));
 
 void PassAlone(benchmark::State& state)
 {
@@ -127,7 +129,7 @@ void PassAlone(benchmark::State& state)
     if (scene.view->contentHeight() < kRows * 36)
         state.SkipWithError("the rows were not laid out");
 }
-BENCHMARK(PassAlone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(200);
+BENCHMARK(PassAlone)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(200));
 
 void ScrollStep(benchmark::State& state)
 {
@@ -140,7 +142,7 @@ void ScrollStep(benchmark::State& state)
         scene.view->content()->widget()->repaint();
     });
 }
-BENCHMARK(ScrollStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(ScrollStep)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(300));
 
 void CollapseAll(benchmark::State& state)
 {
@@ -157,7 +159,7 @@ void CollapseAll(benchmark::State& state)
             state.SkipWithError("the rows did not change height");
     }
 }
-BENCHMARK(CollapseAll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(CollapseAll)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(20));
 
 } // namespace
 

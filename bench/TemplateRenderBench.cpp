@@ -37,6 +37,8 @@
 
 #include "KitBenchMain.h"
 
+#include "Smallest.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QDir>
@@ -139,7 +141,7 @@ void HundredRenders(benchmark::State& state)
     renderer.renderAsCGImage(512, 2);
     const long before = residentKilobytes();
     for (auto _ : state) {
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < kxbench::sized(100, 2); ++i) {
             auto image = renderer.renderAsCGImage(512, 2);
             benchmark::DoNotOptimize(image);
         }
@@ -174,7 +176,7 @@ BENCHMARK(AppTemplate)->Unit(benchmark::kMillisecond);
 BENCHMARK(LinearGradient)->Unit(benchmark::kMillisecond);
 BENCHMARK(ImageLayer)->Unit(benchmark::kMillisecond);
 BENCHMARK(MakeIcon)->Unit(benchmark::kMillisecond);
-BENCHMARK(HundredRenders)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(HundredRenders)->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(1));
 BENCHMARK(MakeIconButton)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "app/tools/update-window/UpdateReleaseNotes.h"
 
 #include "bench/GuiBenchMain.h"
+#include "bench/Smallest.h"
 
 #include "platform/ui/controls/StyledText.h"
 #include "platform/ui/controls/TextArea.h"
@@ -50,7 +51,7 @@ void BM_RenderNotes(benchmark::State& state)
         benchmark::DoNotOptimize(styled.document()->documentLayout()->documentSize());
     }
 }
-BENCHMARK(BM_RenderNotes)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_RenderNotes)->Unit(benchmark::kMillisecond)->Iterations(kxbench::iterations(5));
 
 } // namespace
 

@@ -21,6 +21,8 @@
 
 #include "shared/bridge/Foundation.h"
 
+#include "Smallest.h"
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -46,7 +48,7 @@ QString gWork;
 QString gBuild;
 QString gBundle;
 
-constexpr int kPairs = 7;
+const int kPairs = kxbench::sized(7, 1);
 constexpr int kMostProcessors = 6;
 
 bool runFloor()
@@ -132,7 +134,7 @@ void BM_WrapOverHashingFloor(benchmark::State& state)
     state.counters["files"] = kFiles;
 }
 
-BENCHMARK(BM_WrapOverHashingFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1);
+BENCHMARK(BM_WrapOverHashingFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kxbench::iterations(1));
 
 // The first kMostProcessors processors this process may use, for itself and
 // every program it starts.

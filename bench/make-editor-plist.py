@@ -2,16 +2,19 @@
 """Writes the property-list editor's benchmark dictionary with plistlib: 10,000
 top-level keys of every kind (strings, integers, reals, Booleans, dates, data,
 nested dictionaries and arrays), one of them "Big", an array of 10,000 strings.
-usage: make-editor-plist.py OUT.plist [xml|binary]"""
+usage: make-editor-plist.py OUT.plist [xml|binary]
+With KX_BENCH_SMALLEST=1 (the benchmarks' smallest setting) 100 of each."""
 import datetime
+import os
 import plistlib
 import sys
 
 def main():
     out = sys.argv[1]
     fmt = plistlib.FMT_BINARY if len(sys.argv) > 2 and sys.argv[2] == 'binary' else plistlib.FMT_XML
-    root = {'Big': ['element %05d' % i for i in range(10000)]}
-    for i in range(9999):
+    count = 100 if os.environ.get('KX_BENCH_SMALLEST') == '1' else 10000
+    root = {'Big': ['element %05d' % i for i in range(count)]}
+    for i in range(count - 1):
         kind = i % 8
         key = 'Key %05d' % i
         if kind == 0:

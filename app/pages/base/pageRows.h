@@ -33,6 +33,7 @@
 #include <functional>
 #include <optional>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -358,7 +359,8 @@ void build(Page& page, const char* pageClass, const Rows<Page>& rows)
         else if (row.bindAs)
             row.bindAs(page, *made[index], *row.binding);
         else
-            throw std::logic_error("a bound row not made by a typed row maker");
+            throw std::logic_error(std::string("a bound row not made by a typed row maker: ") + pageClass + "." +
+                                   (row.control.name ? row.control.name : "(unnamed)"));
     }
 }
 

@@ -524,9 +524,12 @@ void cGroupAccessAppleScript::deleteConfirmed(TWConfirmDeletePopover& popover, k
     auto* target = dynamic_cast<TWListboxAquaContentList*>(list.get());
     if (!target)
         return;
-    target->setHighlightRowID(-1);
+    // The rows go while the row the popover named is still highlighted:
+    // cleared first, the highlight would hand the removal to whichever rows
+    // happen to be selected (a Remove from the context menu of another row).
     if (&button == popover.deleteButton())
         target->removeSelectedRows();
+    target->setHighlightRowID(-1);
 }
 
 bool cGroupAccessAppleScript::appList_cancelRemove(int row)

@@ -134,7 +134,9 @@ void kxdAppleHelpManifest::remove(const kxdAppleHelpManifestFolder& folder)
     kx::ns::Array* list = folderList();
     if (!list || !list->isMutable() || !folder.Handle())
         return;
-    const std::uint64_t index = list->indexOfObject(folder.Handle());
+    // The folder's own entry: two rows may hold equal entries (the same
+    // folder added twice), and only the one the row shows goes.
+    const std::uint64_t index = list->indexOfObjectIdenticalTo(folder.Handle());
     if (index != kx::ns::kNotFound)
         list->removeObjectAtIndex(index);
 }

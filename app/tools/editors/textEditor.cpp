@@ -100,6 +100,9 @@ void textEditor::Layout()
     setMaximizeButton(true);
     setFullScreenButton(true);
     setMenuBarVisible(true);
+    // Over the window it was opened from (the credits of that document),
+    // else centred on the screen.
+    setPlacement(1);
 }
 
 void textEditor::CreateControls()

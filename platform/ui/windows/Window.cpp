@@ -499,6 +499,10 @@ void Window::Show()
             if (Window* parent = frontmost(); parent && parent != this) {
                 const QRectF over = parent->frameRect();
                 setBounds(over.x() + (over.width() - d->m_width) / 2, over.y() + (over.height() - d->m_height) / 3, d->m_width, d->m_height);
+            } else {
+                // No window to stand over: centred on its screen, not left in
+                // the corner its design frame names.
+                d->centerOn(Screens::at(Screens::indexFor(frameRect().toRect())).availableFrame);
             }
             break;
         case 2:
@@ -511,6 +515,9 @@ void Window::Show()
             Window* parent = frontmost();
             const QRectF over = parent && parent != this ? parent->frameRect() : frameRect();
             d->centerOn(Screens::at(Screens::indexFor(over.toRect())).availableFrame);
+            // A second window of a tool centred there would hide the first.
+            if (d->m_type == Type::Document)
+                d->cascadeFromOthers();
             break;
         }
         default:
@@ -728,7 +735,9 @@ void Window::Private::cascadeFromOthers()
 {
     // A document window centred where another open document window stands
     // would hide it exactly: it steps down and right until its corner is
-    // free, as long as it stays inside the available area.
+    // free. A step that would leave the available area starts again at the
+    // area's top-left corner, as the platform's cascade does (once: a window
+    // that cannot step from there either stays where it got to).
     constexpr double kStep = 20;
     const QRect area = Screens::at(Screens::indexFor(q.frameRect().toRect())).availableFrame;
     const auto taken = [this](const QPointF& corner) {
@@ -741,13 +750,24 @@ void Window::Private::cascadeFromOthers()
         }
         return false;
     };
+    const auto fits = [&area](const QRectF& frame) {
+        return frame.right() <= area.x() + area.width() && frame.bottom() <= area.y() + area.height();
+    };
     QRectF frame = q.frameRect();
+    bool wrapped = false;
     while (taken(frame.topLeft())) {
-        const QRectF next = frame.translated(kStep, kStep);
-        if (next.right() > area.x() + area.width() || next.bottom() > area.y() + area.height())
-            return;
-        frame = next;
-        q.setFrameRect(frame);
+        QRectF next = frame.translated(kStep, kStep);
+        if (!fits(next)) {
+            if (wrapped)
+                return;
+            wrapped = true;
+            next.moveTopLeft(QPointF(area.x(), area.y()));
+        }
+        // Where it will stand: fitted inside the area with its real frame,
+        // as it is when it shows, so that the next window sees its corner.
+        q.setFrameRect(next);
+        fitOnScreen();
+        frame = q.frameRect();
     }
 }
 

@@ -31,6 +31,8 @@
 #include <QTest>
 #include <QUrl>
 
+#include <cmath>
+
 namespace {
 
 using kx::ui::Canvas;
@@ -382,12 +384,65 @@ TEST_F(WindowTest, ANewDocumentWindowCentredOverAnotherCascades)
     second->Close();
     auto fourth = make(Window::Type::Document, 400, 300);
     EXPECT_EQ(fourth->frameRect().topLeft(), centred + QPointF(20, 20));
-    // As tall as the screen allows: no room to step down, it stays centred.
+    // As tall as the screen allows: no room to step down, it starts again at
+    // the top-left corner of the area.
     auto tall = make(Window::Type::Document, 400, 840);
     auto tallAgain = make(Window::Type::Document, 400, 840);
-    EXPECT_EQ(tallAgain->frameRect(), tall->frameRect());
+    EXPECT_EQ(tallAgain->frameRect().top(), 25);
+    EXPECT_LE(tallAgain->frameRect().left(), 2);
+    EXPECT_EQ(tallAgain->frameRect().size(), tall->frameRect().size());
     for (const auto& window : {first, third, dialog, fourth, tall, tallAgain})
         window->Close();
+    kx::ui::Screens::script(std::nullopt);
+}
+
+// On a short screen the cascade reaches the bottom edge at the third window:
+// it wraps to the top-left corner of the area, as the platform does, and goes
+// on stepping from there, so no window hides another exactly. Windows placed
+// on their parent's screen (a tool's) cascade too; one placed over a parent
+// with none to stand over is centred, not left in its design corner.
+TEST_F(WindowTest, TheCascadeWrapsToTheTopLeftOnAShortScreen)
+{
+    kx::ui::Screens::script(QList<kx::ui::ScreenInfo>{{QStringLiteral("main"), {0, 0, 1366, 768}, {0, 25, 1366, 743}, 1.0}});
+    for (const int placement : {2, 3}) {
+        SCOPED_TRACE(placement);
+        std::vector<std::shared_ptr<Window>> windows;
+        for (int i = 0; i < 4; ++i) {
+            auto window = std::make_shared<Window>(Window::Type::Document);
+            window->setBounds(0, 0, 800, 680);
+            window->setPlacement(placement);
+            window->Show();
+            windows.push_back(window);
+        }
+        const QPointF centred = windows[0]->frameRect().topLeft();
+        EXPECT_EQ(windows[1]->frameRect().topLeft(), centred + QPointF(20, 20));
+        // Wrapped to the area's top-left corner (the frame's border inside it).
+        const QRectF wrapped = windows[2]->frameRect();
+        EXPECT_EQ(wrapped.top(), 25) << "wrapped, not over the second";
+        EXPECT_LE(wrapped.left(), 2);
+        EXPECT_EQ(windows[3]->frameRect().topLeft(), wrapped.topLeft() + QPointF(20, 20)) << "stepped on from the corner";
+        for (std::size_t one = 0; one < windows.size(); ++one)
+            for (std::size_t other = one + 1; other < windows.size(); ++other)
+                EXPECT_NE(windows[one]->frameRect().topLeft(), windows[other]->frameRect().topLeft());
+        for (const auto& window : windows)
+            window->Close();
+    }
+
+    auto alone = std::make_shared<Window>(Window::Type::Document);
+    alone->setBounds(0, 0, 600, 400);
+    alone->setPlacement(1);
+    alone->Show();
+    const QRectF centredFrame = alone->frameRect();
+    EXPECT_EQ(centredFrame.left(), (1366 - 600) / 2) << "centred on the screen";
+    EXPECT_EQ(centredFrame.top(), 25 + std::floor((743 - centredFrame.height()) / 3));
+    auto over = std::make_shared<Window>(Window::Type::Document);
+    over->setBounds(0, 0, 300, 200);
+    over->setPlacement(1);
+    over->Show();
+    EXPECT_EQ(over->contentRect(), QRectF(centredFrame.left() + 150, centredFrame.top() + std::floor((centredFrame.height() - 200) / 3), 300, 200))
+        << "over the front window";
+    over->Close();
+    alone->Close();
     kx::ui::Screens::script(std::nullopt);
 }
 

@@ -598,6 +598,46 @@ TEST_F(AdvancedOptionsTest, RemovingAssociationsAsksAndDeletesTheirAliases)
     EXPECT_TRUE(QFileInfo::exists(package));
 }
 
+TEST_F(AdvancedOptionsTest, RemoveDeletesTheAliasOfTheHighlightedRowBesideASelectedOne)
+{
+    // A Remove from the context menu of a row that is not selected: the
+    // confirmation names that row, and only that row's alias file goes.
+    struct Case {
+        const char* name;
+        int selected;
+        int highlighted;
+    };
+    const Case cases[] = {{"the row below the selected one", 0, 1}, {"the row above the selected one", 1, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        alias("com.example.a", package);
+        alias("com.example.b", package);
+        advancedOptions& options = sheet();
+        options.Show();
+        settle();
+        options.TabPanel1()->setValue(2);
+        settle();
+        TWListboxAquaContentList* list = options.associationsList();
+        ASSERT_EQ(list->rowCount(), 2);
+        const QString named = list->cell(c.highlighted, 0);
+        const QString kept = list->cell(c.selected, 0);
+
+        list->setSelected(c.selected, true);
+        list->askToRemoveRow(c.highlighted);
+        ASSERT_NE(options.popover(), nullptr);
+        EXPECT_EQ(options.popover()->message(), "Are you sure you wish to remove the association to \"" + named + "\"?");
+        options.popover()->deleteButton()->Push();
+        settle();
+        ASSERT_EQ(list->rowCount(), 1);
+        EXPECT_EQ(list->cell(0, 0), kept);
+        EXPECT_FALSE(QFileInfo::exists(aliases + "/" + named));
+        EXPECT_TRUE(QFileInfo::exists(aliases + "/" + kept)) << "the selected row's alias stays on disk";
+        EXPECT_EQ(list->highlightRowID(), -1);
+        options.Close();
+        QFile::remove(aliases + "/" + kept);
+    }
+}
+
 TEST_F(AdvancedOptionsTest, AFailedDeletionKeepsItsRow)
 {
     alias("com.example.a", package);

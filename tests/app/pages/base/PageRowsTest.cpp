@@ -111,7 +111,14 @@ TEST_F(PageRowsTest, TheFillFollowsTheRowsFillPositionsAndEachControlIsBoundAsIt
 
 TEST_F(PageRowsTest, ABoundRowNoTypedMakerMadeIsRefused)
 {
-    EXPECT_THROW(UntypedPage page, std::logic_error);
+    // The message names the page and the row, so the row written by hand is
+    // found without a debugger.
+    try {
+        UntypedPage page;
+        FAIL() << "the untyped row was built";
+    } catch (const std::logic_error& refusal) {
+        EXPECT_STREQ(refusal.what(), "a bound row not made by a typed row maker: UntypedPage.field");
+    }
 }
 
 } // namespace

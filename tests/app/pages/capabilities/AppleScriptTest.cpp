@@ -531,6 +531,61 @@ TEST_F(AppleScriptTest, RemovingTheLastRowOfAFormRemovesItsKey)
     EXPECT_EQ(document->needsSaving(), 1);
 }
 
+TEST_F(AppleScriptTest, RemoveTakesTheHighlightedRowBesideASelectedOne)
+{
+    // A Remove from the context menu of a row that is not selected: the
+    // confirmation names that row, and that row goes, never the selected one.
+    struct Case {
+        const char* name;
+        QList<QPair<QString, QStringList>> targets;
+        QStringList exceptions;
+        int selected;
+        int highlighted;
+        QString asked;
+        QStringList targetsAfter;
+        QStringList exceptionsAfter;
+    };
+    const QList<Case> cases = {
+        {"two dictionary rows", {{"com.a", {"g"}}, {"com.b", {"g"}}}, {}, 0, 1, "com.b", {"com.a=g"}, {"<absent>"}},
+        {"two array rows", {}, {"com.a", "com.b"}, 0, 1, "com.b", {"<absent>"}, {"com.a"}},
+        {"a dictionary row selected, an array row highlighted", {{"com.a", {"g"}}}, {"com.b"}, 0, 1, "com.b",
+         {"com.a=g"}, {"<absent>"}},
+        {"an array row selected, a dictionary row highlighted", {{"com.a", {"g"}}}, {"com.b"}, 1, 0, "com.a",
+         {"<absent>"}, {"com.b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AppleScriptPage* p = page<AppleScriptPage>([&](kestrixDocument& doc) {
+            if (!c.targets.isEmpty())
+                storeTargets(doc, c.targets);
+            if (!c.exceptions.isEmpty())
+                storeArray(doc, kExceptions, c.exceptions);
+        });
+        TWListboxAquaContentList& list = *p->appList();
+        ASSERT_EQ(list.rowCount(), 2);
+        list.setSelected(c.selected, true);
+        list.askToRemoveRow(c.highlighted);
+        ASSERT_NE(p->confirmation(), nullptr);
+        EXPECT_EQ(p->confirmation()->message(), "Are you sure you wish to remove the Application ID \"" + c.asked + "\"?");
+
+        // Cancel keeps both rows.
+        p->confirmation()->cancelButton()->Push();
+        settle();
+        EXPECT_EQ(list.rowCount(), 2);
+        EXPECT_EQ(list.highlightRowID(), -1);
+
+        list.askToRemoveRow(c.highlighted);
+        ASSERT_NE(p->confirmation(), nullptr);
+        p->confirmation()->deleteButton()->Push();
+        settle();
+        ASSERT_EQ(list.rowCount(), 1);
+        EXPECT_NE(list.cell(0, 0), c.asked);
+        EXPECT_EQ(targets(), c.targetsAfter);
+        EXPECT_EQ(entry(kExceptions), c.exceptionsAfter);
+        EXPECT_EQ(list.highlightRowID(), -1);
+    }
+}
+
 TEST_F(AppleScriptTest, DropsAndDragsFollowTheTextForm)
 {
     AppleScriptPage* p = page<AppleScriptPage>([](kestrixDocument& doc) {

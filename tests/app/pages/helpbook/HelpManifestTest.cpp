@@ -276,7 +276,7 @@ TEST_F(HelpManifestTest, LastBuildDateIsStoredAtGMT)
     tzset();
 }
 
-TEST_F(HelpManifestTest, RemoveTakesTheFirstEqualEntry)
+TEST_F(HelpManifestTest, RemoveTakesTheRowsOwnEntryNotAnEqualOne)
 {
     auto manifest = std::make_shared<Manifest>();
     const auto add = [&](const QString& folderPath, const QString& code) {
@@ -288,22 +288,29 @@ TEST_F(HelpManifestTest, RemoveTakesTheFirstEqualEntry)
     };
     const auto first = add(QStringLiteral("/pages/en"), QStringLiteral("en"));
     add(QStringLiteral("/pages/de"), QStringLiteral("de"));
-    add(QStringLiteral("/pages/en"), QStringLiteral("en"));
+    const auto again = add(QStringLiteral("/pages/en"), QStringLiteral("en"));
 
-    // An equal dictionary that is in no manifest removes the first equal entry.
+    // The later of two equal entries goes; the first stays where it was.
+    manifest->remove(*again);
+    ASSERT_EQ(manifest->foldercount(), 2);
+    EXPECT_EQ(manifest->folder(0)->Handle(), first->Handle());
+    EXPECT_EQ(manifest->folder(1)->languageCode(), QStringLiteral("de"));
+    manifest->addFolder(again);
+
+    // An equal dictionary that is in no manifest removes nothing.
     Folder equal;
     equal.setPath(QStringLiteral("/pages/en"));
     equal.setLanguageCode(QStringLiteral("en"));
     manifest->remove(equal);
+    ASSERT_EQ(manifest->foldercount(), 3);
+    EXPECT_EQ(manifest->folder(0)->Handle(), first->Handle());
+    EXPECT_EQ(manifest->folder(2)->Handle(), again->Handle());
+
+    manifest->remove(*first);
     ASSERT_EQ(manifest->foldercount(), 2);
     EXPECT_EQ(manifest->folder(0)->languageCode(), QStringLiteral("de"));
-    EXPECT_EQ(manifest->folder(1)->languageCode(), QStringLiteral("en"));
+    EXPECT_EQ(manifest->folder(1)->Handle(), again->Handle());
     EXPECT_EQ(first->parent(), manifest) << "the removed folder keeps its parent";
-
-    Folder other;
-    other.setPath(QStringLiteral("/pages/en"));
-    manifest->remove(other);
-    EXPECT_EQ(manifest->foldercount(), 2) << "no equal entry: nothing removed";
 
     manifest->remove(*manifest->folder(1));
     manifest->remove(*manifest->folder(0));
