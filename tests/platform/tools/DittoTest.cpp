@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -564,6 +567,44 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
     EXPECT_EQ(modeOf(destination + "/bin"), 0777u);
     EXPECT_EQ(readFile(destination + "/bin/tool"), "#!/bin/sh\n");
     EXPECT_EQ(topOf(destination), QStringList({"bin", "new"}));
+}
+
+// Ctrl-C or SIGTERM in the middle of an extraction: the run stops, removes
+// its private folder and leaves the destination as it was, then ends by the
+// signal. The signal is sent as soon as the private folder appears, while a
+// 256 MiB entry is being written.
+TEST_F(Ditto, AnInterruptedExtractionLeavesTheDestinationAsItWasAndNothingBehind)
+{
+    const char* script = R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED, compresslevel=1) as z:
+    with z.open("big.bin", "w", force_zip64=True) as big:
+        block = bytes(1 << 20)
+        for _ in range(256):
+            big.write(block)
+    z.writestr("a.txt", "NEW")
+)";
+    const QString archive = sandbox().path("big.zip");
+    ASSERT_TRUE(kxtest::runProgram("python3", {"-c", script, archive}).ok());
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const QString destination = sandbox().path(QStringLiteral("dest-%1").arg(signal));
+        writeFile(QStringLiteral("dest-%1/a.txt").arg(signal), "OLD");
+        const QMap<QString, QString> before = describeTree(destination);
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(destination).constData(), IN_CREATE | IN_ONLYDIR), 0);
+        kxtest::RunningProgram run(sandbox().toolbox() + "/usr/bin/ditto", {"-xk", archive, destination});
+        ASSERT_TRUE(run.started());
+        pollfd ready{watch, POLLIN, 0};
+        ASSERT_EQ(::poll(&ready, 1, 30000), 1) << "no private folder was made";
+        ::close(watch);
+        ASSERT_EQ(::kill(pid_t(run.processId()), signal), 0);
+        const kxtest::ProgramResult result = run.finish();
+        EXPECT_TRUE(result.crashed) << result;
+        EXPECT_EQ(result.errText(), QString());
+        EXPECT_EQ(describeTree(destination), before) << "the private folder and half the archive stayed";
+    }
 }
 
 // Pipes, devices and sockets in an archive are passed over, not written as
