@@ -607,6 +607,51 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED, compresslevel=1) as
     }
 }
 
+// A step fails and putting back fails too (renames made to fail): the
+// words name every failure, the private folder keeps what was replaced with
+// a list of its names beside it, and the next extraction into the
+// destination finishes the putting back from the journal and removes the
+// folder.
+TEST_F(Ditto, ARollBackThatCannotPutEverythingBackNamesEachFailureAndTheNextRunFinishesIt)
+{
+    writeFile("work/aaa.txt", "NEW");
+    writeFile("work/zzz.txt", "zzz");
+    writeFile("later/other.txt", "other");
+    const QString archive = sandbox().path("two.zip");
+    const QString later = sandbox().path("later.zip");
+    kxtest::RunOptions inWork;
+    inWork.workingDirectory = sandbox().path("work");
+    ASSERT_TRUE(kxtest::runProgram("zip", {"-qD", archive, "aaa.txt", "zzz.txt"}, inWork).ok());
+    inWork.workingDirectory = sandbox().path("later");
+    ASSERT_TRUE(kxtest::runProgram("zip", {"-qD", later, "other.txt"}, inWork).ok());
+    const QString destination = sandbox().path("dest");
+    writeFile("dest/aaa.txt", "OLD");
+
+    kxtest::RunOptions failing;
+    // zzz.txt cannot be moved in, and aaa.txt, once in, neither out nor back.
+    failing.environment = {"LD_PRELOAD=" KXTEST_FAILING_RENAME, "KXTEST_FAIL_RENAMES=zzz.txt,aaa.txt@2"};
+    const QMap<QString, QString> before = describeTree(destination);
+    const auto refused = tool("/usr/bin/ditto", {"-xk", archive, destination}, failing);
+    EXPECT_EQ(refused.exitCode, 1) << refused;
+    const QStringList kept = QDir(destination).entryList({".unpacking-*"}, QDir::Dirs | QDir::Hidden);
+    ASSERT_EQ(kept.size(), 1) << refused;
+    const QString folder = destination + "/" + kept.first();
+    EXPECT_EQ(refused.errText(), "ditto: zzz.txt: Input/output error (not everything could be put back: "
+                                 "aaa.txt: it cannot be moved to aaa.txt: Input/output error; "
+                                 "replaced/0: it cannot be moved to aaa.txt: Input/output error; "
+                                 "what the archive replaced is kept in " + folder + "/replaced, its names in "
+                                 + folder + "/replaced/names.txt)\n");
+    EXPECT_EQ(readFile(folder + "/replaced/0"), "OLD");
+    EXPECT_EQ(readFile(folder + "/replaced/names.txt"), "0\taaa.txt\n");
+
+    const auto next = ditto({"-xk", later, destination});
+    ASSERT_TRUE(next.ok()) << next;
+    EXPECT_EQ(readFile(destination + "/aaa.txt"), "OLD");
+    QMap<QString, QString> after = describeTree(destination);
+    after.remove("other.txt");
+    EXPECT_EQ(after, before) << "put back, and the kept folder removed";
+}
+
 // Pipes, devices and sockets in an archive are passed over, not written as
 // plain files of their bytes.
 TEST_F(Ditto, PassesOverPipesDevicesAndSocketsInAnArchive)
