@@ -163,12 +163,16 @@ QString stagingCaches() { return folders::caches() + QStringLiteral("/TemporaryI
 QString stagingPlacesFile() { return stagingCaches() + QStringLiteral("/places"); }
 
 // The recorded places, read (and rewritten by `update`) under a lock on the
-// file, so that runs side by side lose no line.
-QStringList withStagingPlaces(const std::function<QStringList(QStringList)>& update)
+// file, so that runs side by side lose no line. Nothing is made where
+// nothing was recorded yet unless `make` holds.
+QStringList withStagingPlaces(const std::function<QStringList(QStringList)>& update, bool make)
 {
+    const QByteArray path = QFile::encodeName(stagingPlacesFile());
+    if (!make && ::access(path.constData(), F_OK) != 0)
+        return {};
     if (!preparePrivateFolder(stagingCaches()))
         return {};
-    const int fd = ::open(QFile::encodeName(stagingPlacesFile()).constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return {};
     QStringList places;
@@ -192,11 +196,13 @@ QStringList withStagingPlaces(const std::function<QStringList(QStringList)>& upd
 void recordStagingPlace(const QString& parent)
 {
     const QString place = QDir(parent).absolutePath();
-    withStagingPlaces([&place](QStringList places) {
-        if (!places.contains(place))
-            places << place;
-        return places;
-    });
+    withStagingPlaces(
+        [&place](QStringList places) {
+            if (!places.contains(place))
+                places << place;
+            return places;
+        },
+        true);
 }
 
 // The nearest existing folder at or above `path` that lies inside no bundle
@@ -441,16 +447,22 @@ int removeAbandonedStagingFolders()
     int removed = removeAbandonedStagingFoldersIn(QDir::tempPath());
     removed += removeAbandonedStagingFoldersIn(stagingCaches());
     // The places recorded beside destinations and on other volumes: each
-    // swept, and forgotten once nothing of this user's is left there.
-    withStagingPlaces([&removed](const QStringList& places) {
-        QStringList kept;
-        for (const QString& place : places) {
-            removed += removeAbandonedStagingFoldersIn(place);
-            if (holdsStagingFolders(place))
-                kept << place;
-        }
-        return kept;
-    });
+    // swept (the record is not held meanwhile, so saves go on), then
+    // forgotten once nothing of this user's is left there.
+    const QStringList places = withStagingPlaces([](const QStringList& recorded) { return recorded; }, false);
+    for (const QString& place : places)
+        removed += removeAbandonedStagingFoldersIn(place);
+    if (!places.isEmpty()) {
+        withStagingPlaces(
+            [&places](const QStringList& recorded) {
+                QStringList kept;
+                for (const QString& place : recorded)
+                    if (!places.contains(place) || holdsStagingFolders(place))
+                        kept << place;
+                return kept;
+            },
+            false);
+    }
     return removed;
 }
 
