@@ -369,11 +369,12 @@ Expected<QString> itemReplacementFolder(const QString& destination)
         // to all and sticky, each user's own folder in it safe from the others.
         if (candidate.parent.startsWith(volumeItems + u'/') && QDir().mkdir(volumeItems))
             ::chmod(QFile::encodeName(volumeItems).constData(), 01777);
-        if (auto folder = makeFolderIn(candidate.parent, device, candidate.isPrivate)) {
-            if (candidate.recorded)
-                recordStagingPlace(candidate.parent);
+        // Told before the folder is made, so that a run killed at once
+        // leaves nothing the clean-up does not know of.
+        if (candidate.recorded)
+            recordStagingPlace(candidate.parent);
+        if (auto folder = makeFolderIn(candidate.parent, device, candidate.isPrivate))
             return *folder;
-        }
     }
     return unexpected(QStringLiteral("You don't have permission to save a temporary item on the volume of \"%1\"")
                           .arg(destination));
@@ -429,13 +430,17 @@ int removeAbandonedStagingFoldersIn(const QString& place)
     return removed;
 }
 
-// Whether `place` holds a staging folder still (a live run's).
+// Whether `place` holds a staging folder of this user's still (a live run's).
 bool holdsStagingFolders(const QString& place)
 {
     const QDir folder(place);
-    for (const QString& name : folder.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot))
-        if (isStagingName(QFile::encodeName(name)))
+    for (const QString& name : folder.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        struct stat item {};
+        const QByteArray native = QFile::encodeName(name);
+        if (isStagingName(native) && ::lstat(QFile::encodeName(folder.filePath(name)).constData(), &item) == 0
+            && item.st_uid == ::geteuid())
             return true;
+    }
     return false;
 }
 
