@@ -164,7 +164,7 @@ int main(int argc, char** argv)
         options.interrupted = &gInterrupted;
         for (const QString& archive : paths) {
             const bool extracted = extractZip(archive, destination, options);
-            if (gInterrupted && (!extracted || &archive != &paths.last()))
+            if (gInterrupted && (!extracted || &archive != &paths.constLast()))
                 endByInterruption();
             if (!extracted)
                 return 1;
