@@ -78,8 +78,17 @@ public:
     }
     ~Staging()
     {
-        if (!m_kept && m_folder.removeContents())
-            m_volume.removeFolderIfItIs(m_name, m_identity);
+        if (m_kept || !m_folder.removeContents())
+            return;
+        // Moved away within the volume by someone else: removed where it went.
+        QString name = m_name;
+        if (!inPlace()) {
+            const QString now = QFileInfo(m_folder.heldPath()).symLinkTarget();
+            name = QFileInfo(m_volume.heldPath()).symLinkTarget() == QFileInfo(now).path() ? QFileInfo(now).fileName()
+                                                                                           : QString();
+        }
+        if (!name.isEmpty())
+            m_volume.removeFolderIfItIs(name, m_identity);
     }
     Staging(const Staging&) = delete;
     Staging& operator=(const Staging&) = delete;

@@ -512,7 +512,7 @@ TEST_F(InstallerTest, AStagingFolderSwappedForAnotherIsRefused)
         << result;
     EXPECT_EQ(tree(root + "/Applications"), before);
     EXPECT_EQ(tree(staging), planted) << "the planted folder is neither used nor filled";
-    EXPECT_EQ(tree(root + "/moved-away"), QStringList()) << "the real staging folder is emptied";
+    EXPECT_FALSE(QFileInfo::exists(root + "/moved-away")) << "the real staging folder is removed where it went";
     kxtest::ranAgainAsNobody();
 }
 
