@@ -9,6 +9,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -450,6 +451,7 @@ Expected<BeneathRoot::Status> BeneathRoot::statusOf(const QString& name) const
     found.mode = status.st_mode & 07777;
     found.modified = std::int64_t(status.st_mtim.tv_sec);
     found.modifiedNanoseconds = status.st_mtim.tv_nsec;
+    found.owner = status.st_uid;
     return found;
 }
 
@@ -511,10 +513,15 @@ Expected<void> BeneathRoot::setModified(const QString& name, std::int64_t second
 
 Expected<void> BeneathRoot::move(const QString& from, const QString& to)
 {
+    return moveTo(from, *this, to);
+}
+
+Expected<void> BeneathRoot::moveTo(const QString& from, const BeneathRoot& target, const QString& to) const
+{
     auto source = placeOf(m_descriptor, from, false);
     if (!source)
         return unexpected(source.error());
-    auto place = placeOf(m_descriptor, to, true);
+    auto place = placeOf(target.m_descriptor, to, true);
     if (!place)
         return unexpected(place.error());
     if (::renameat2(source->folder.get(), source->leaf.constData(), place->folder.get(), place->leaf.constData(),
@@ -545,6 +552,78 @@ BeneathRoot::Identity BeneathRoot::identity() const
     if (::fstat(m_descriptor, &status) != 0)
         return {};
     return {status.st_dev, status.st_ino};
+}
+
+Expected<BeneathRoot::Identity> BeneathRoot::identityOf(const QString& name) const
+{
+    bool missing = false;
+    auto place = placeOf(m_descriptor, name, false, &missing);
+    if (!place && missing)
+        return Identity{};
+    if (!place)
+        return unexpected(place.error());
+    struct stat status {};
+    if (::fstatat(place->folder.get(), place->leaf.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return Identity{};
+        return refused(name, systemReason(errno));
+    }
+    return Identity{status.st_dev, status.st_ino};
+}
+
+Expected<QStringList> BeneathRoot::entryNames() const
+{
+    Descriptor listed(::openat(m_descriptor, ".", kFolderFlags));
+    DIR* listing = listed.get() >= 0 ? ::fdopendir(listed.get()) : nullptr;
+    if (!listing)
+        return refused(m_path, systemReason(errno));
+    listed.release();
+    QStringList names;
+    while (const dirent* item = ::readdir(listing)) {
+        if (std::strcmp(item->d_name, ".") != 0 && std::strcmp(item->d_name, "..") != 0)
+            names << QFile::decodeName(item->d_name);
+    }
+    ::closedir(listing);
+    return names;
+}
+
+Expected<void> BeneathRoot::removeContents()
+{
+    auto names = entryNames();
+    if (!names)
+        return unexpected(names.error());
+    int error = 0;
+    for (const QString& name : std::as_const(*names))
+        removeEntry(m_descriptor, QFile::encodeName(name).constData(), error);
+    if (error != 0)
+        return refused(m_path, QStringLiteral("what it holds cannot be removed: %1").arg(systemReason(error)));
+    return {};
+}
+
+Expected<void> BeneathRoot::removeFolderIfItIs(const QString& name, const Identity& expected)
+{
+    auto place = placeOf(m_descriptor, name, false);
+    if (!place)
+        return unexpected(place.error());
+    bool exists = false;
+    const struct stat status = leafStatus(*place, exists);
+    if (!exists)
+        return {};
+    if (!S_ISDIR(status.st_mode) || status.st_dev != expected.device || status.st_ino != expected.inode)
+        return refused(name, QStringLiteral("another folder stands in its place"));
+    if (::unlinkat(place->folder.get(), place->leaf.constData(), AT_REMOVEDIR) != 0 && errno != ENOENT)
+        return refused(name, QStringLiteral("it cannot be removed: %1").arg(systemReason(errno)));
+    return {};
+}
+
+bool BeneathRoot::tryLock() const
+{
+    return ::flock(m_descriptor, LOCK_EX | LOCK_NB) == 0;
+}
+
+QString BeneathRoot::heldPath() const
+{
+    return QStringLiteral("/proc/self/fd/%1").arg(m_descriptor);
 }
 
 Expected<BeneathRoot> BeneathRoot::openParent(const Identity& expected) const

@@ -15,6 +15,7 @@
 #include <QByteArrayView>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 
 #include <sys/types.h>
 
@@ -73,6 +74,7 @@ public:
         mode_t mode = 0; // the permission bits
         std::int64_t modified = 0;
         long modifiedNanoseconds = 0;
+        uid_t owner = 0;
     };
     Expected<Status> statusOf(const QString& name) const;
     // The first folder on the way to `name` that is a link, found in one walk
@@ -84,6 +86,11 @@ public:
     Expected<void> setModified(const QString& name, std::int64_t secondsSince1970, long nanoseconds = 0);
     // Never replaces: a `to` that exists is refused.
     Expected<void> move(const QString& from, const QString& to);
+    // The same, to `to` beneath `target`, another root on the same volume:
+    // each side is reached from its own root's descriptor, so a folder held
+    // that someone renamed or swapped meanwhile is still the one moved from
+    // or into.
+    Expected<void> moveTo(const QString& from, const BeneathRoot& target, const QString& to) const;
     // The entry and, for a folder, everything in it; nothing for a name that
     // does not exist. Links are removed, never followed. However deep the
     // tree, the walk holds one descriptor of its own at a time; what cannot
@@ -98,6 +105,25 @@ public:
         bool operator==(const Identity&) const = default;
     };
     Identity identity() const;
+    // The device and inode of what stands at `name` itself (a link as the
+    // link); a zero identity when nothing stands there.
+    Expected<Identity> identityOf(const QString& name) const;
+    // Removes everything in the root's folder through its own descriptor,
+    // whatever its name is now; the folder itself stays.
+    Expected<void> removeContents();
+    // Removes the empty folder `name` when it is the folder `expected`, so
+    // that a folder put in place of one held is never taken for it.
+    Expected<void> removeFolderIfItIs(const QString& name, const Identity& expected);
+    // The names in the root's folder, "." and ".." left out.
+    Expected<QStringList> entryNames() const;
+    // Takes an exclusive lock (flock) on the root's own descriptor without
+    // waiting: held for as long as this object lives, and let go however the
+    // process ends. False when another descriptor holds it.
+    bool tryLock() const;
+    // A path that reaches the root's folder itself whatever its name is now,
+    // for calls that take a path (extended attributes): valid while the
+    // object lives.
+    QString heldPath() const;
     // The folder that holds this root, reached by "..", when it is the folder
     // `expected`: a walk down one folder at a time that comes back up this way
     // holds one descriptor, not one for each level. Anything else (the folder

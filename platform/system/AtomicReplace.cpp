@@ -4,10 +4,14 @@
 #include "platform/system/ExclusiveRename.h"
 
 #include "platform/system/ItemHandle.h"
+#include "platform/system/PrivateFiles.h"
+#include "platform/system/StandardFolders.h"
+#include "platform/system/UniformTypes.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -22,6 +26,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -100,10 +105,31 @@ Hold holdFolder(const QByteArray& path)
     return Hold::Held;
 }
 
-std::optional<QString> makeFolderIn(const QString& parent, const std::optional<dev_t>& device)
+// A new staging folder in `parent`, on `device` when one is given. A parent
+// that `privateParent` asks for must be this user's own and closed to
+// everyone else (made so when it is missing or merely open): anyone who could
+// write into it could rename the staging folder away while it is filled, and
+// read or swap what it holds. One that is not, or cannot be made so, is
+// passed over; the caller tries its next place.
+std::optional<QString> makeFolderIn(const QString& parent, const std::optional<dev_t>& device, bool privateParent)
 {
-    if (parent.isEmpty() || !QDir().mkpath(parent))
+    if (parent.isEmpty())
         return std::nullopt;
+    int held = -1;
+    if (privateParent) {
+        if (!preparePrivateFolder(parent))
+            return std::nullopt;
+        const Expected<int> opened = openPrivateFolder(parent, false);
+        if (!opened)
+            return std::nullopt;
+        held = *opened;
+    } else if (!QDir().mkpath(parent)) {
+        return std::nullopt;
+    }
+    const auto closeHeld = qScopeGuard([held] {
+        if (held >= 0)
+            ::close(held);
+    });
     letGoOfRemovedFolders();
     for (int attempt = 0; attempt < 8; ++attempt) {
         QByteArray pattern = QFile::encodeName(QDir(parent).absolutePath() + u'/') + kStagingPrefix
@@ -116,10 +142,89 @@ std::optional<QString> makeFolderIn(const QString& parent, const std::optional<d
             ::rmdir(pattern.constData());
             return std::nullopt;
         }
+        // The name made is in the very folder that was checked.
+        if (held >= 0) {
+            struct stat named {};
+            const QByteArray leaf = pattern.mid(pattern.lastIndexOf('/') + 1);
+            if (::lstat(pattern.constData(), &item) != 0 || ::fstatat(held, leaf.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0
+                || named.st_dev != item.st_dev || named.st_ino != item.st_ino)
+                return std::nullopt;
+        }
         if (holdFolder(pattern) == Hold::Held)
             return folder;
     }
     return std::nullopt;
+}
+
+// Where this user's staging folders were made outside the temporary folder,
+// one a line, kept in a private folder of the user's caches so that the
+// clean-up after killed runs finds them.
+QString stagingCaches() { return folders::caches() + QStringLiteral("/TemporaryItems"); }
+QString stagingPlacesFile() { return stagingCaches() + QStringLiteral("/places"); }
+
+// The recorded places, read (and rewritten by `update`) under a lock on the
+// file, so that runs side by side lose no line. Nothing is made where
+// nothing was recorded yet unless `make` holds.
+QStringList withStagingPlaces(const std::function<QStringList(QStringList)>& update, bool make)
+{
+    const QByteArray path = QFile::encodeName(stagingPlacesFile());
+    if (!make && ::access(path.constData(), F_OK) != 0)
+        return {};
+    if (!preparePrivateFolder(stagingCaches()))
+        return {};
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return {};
+    QStringList places;
+    if (::flock(fd, LOCK_EX) == 0) {
+        QFile file;
+        if (file.open(fd, QIODevice::ReadWrite, QFileDevice::DontCloseHandle)) {
+            places = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
+            const QStringList kept = update(places);
+            if (kept != places) {
+                file.resize(0);
+                file.seek(0);
+                file.write(kept.isEmpty() ? QByteArray() : (kept.join(u'\n') + u'\n').toUtf8());
+                file.flush();
+            }
+        }
+    }
+    ::close(fd);
+    return places;
+}
+
+void recordStagingPlace(const QString& parent)
+{
+    const QString place = QDir(parent).absolutePath();
+    withStagingPlaces(
+        [&place](QStringList places) {
+            if (!places.contains(place))
+                places << place;
+            return places;
+        },
+        true);
+}
+
+// The nearest existing folder at or above `path` that lies inside no bundle
+// or package: a staging folder made beside an item in a document package
+// would be inside the document, and copied with it.
+QString besideOutsidePackages(const QString& path)
+{
+    QString beside = QFileInfo(path).path();
+    while (!QFileInfo::exists(beside))
+        beside = QFileInfo(beside).path();
+    const QStringList parts = beside.split(u'/', Qt::SkipEmptyParts);
+    QString outside = QStringLiteral("/");
+    for (const QString& part : parts) {
+        const QString extension = QFileInfo(part).suffix();
+        if (!extension.isEmpty()) {
+            const QString type = uti::identifierForExtension(extension);
+            if (uti::conformsTo(type, QStringLiteral("com.apple.package")) || uti::conformsTo(type, QStringLiteral("com.apple.bundle")))
+                return outside;
+        }
+        outside = QDir::cleanPath(outside + u'/' + part);
+    }
+    return beside;
 }
 
 bool isStagingName(const QByteArray& name)
@@ -236,7 +341,6 @@ Expected<QString> itemReplacementFolder(const QString& destination)
     if (!device)
         return unexpected(QStringLiteral("No volume holds \"%1\"").arg(destination));
 
-    QStringList candidates{QDir::tempPath()};
     // The mount point of the destination's volume: climb while the device stays.
     QString top = QFileInfo(absolute).path();
     while (!QFileInfo::exists(top))
@@ -248,15 +352,28 @@ Expected<QString> itemReplacementFolder(const QString& destination)
             break;
         top = parent;
     }
-    candidates << (top == QLatin1String("/") ? QString() : top) + "/.TemporaryItems/folders." +
-                      QString::number(::getuid());
-    QString beside = QFileInfo(absolute).path();
-    while (!QFileInfo::exists(beside))
-        beside = QFileInfo(beside).path();
-    candidates << beside;
-
-    for (const QString& candidate : candidates) {
-        if (auto folder = makeFolderIn(candidate, device))
+    struct Candidate {
+        QString parent;
+        bool isPrivate;
+        bool recorded;   // outside the temporary folder: the clean-up is told of it
+    };
+    const QString volumeItems = (top == QLatin1String("/") ? QString() : top) + QStringLiteral("/.TemporaryItems");
+    const QList<Candidate> candidates = {
+        {QDir::tempPath(), false, false},
+        {volumeItems + QStringLiteral("/folders.") + QString::number(::geteuid()), true, true},
+        {stagingCaches(), true, false},
+        {besideOutsidePackages(absolute), false, true},
+    };
+    for (const Candidate& candidate : candidates) {
+        // Shared by every user of the volume as the temporary folder is: open
+        // to all and sticky, each user's own folder in it safe from the others.
+        if (candidate.parent.startsWith(volumeItems + u'/') && QDir().mkdir(volumeItems))
+            ::chmod(QFile::encodeName(volumeItems).constData(), 01777);
+        // Told before the folder is made, so that a run killed at once
+        // leaves nothing the clean-up does not know of.
+        if (candidate.recorded)
+            recordStagingPlace(candidate.parent);
+        if (auto folder = makeFolderIn(candidate.parent, device, candidate.isPrivate))
             return *folder;
     }
     return unexpected(QStringLiteral("You don't have permission to save a temporary item on the volume of \"%1\"")
@@ -265,16 +382,17 @@ Expected<QString> itemReplacementFolder(const QString& destination)
 
 Expected<QString> temporaryStagingFolder()
 {
-    if (auto folder = makeFolderIn(QDir::tempPath(), std::nullopt))
+    if (auto folder = makeFolderIn(QDir::tempPath(), std::nullopt, false))
         return *folder;
     return unexpected(QStringLiteral("You don't have permission to save a temporary item in \"%1\"").arg(QDir::tempPath()));
 }
 
-int removeAbandonedStagingFolders()
+namespace {
+
+// Removes the abandoned staging folders in `place`; how many.
+int removeAbandonedStagingFoldersIn(const QString& place)
 {
-    letGoOfRemovedFolders();
-    const QString temporary = QDir::tempPath();
-    const int folder = ::open(QFile::encodeName(temporary).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = ::open(QFile::encodeName(place).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0)
         return 0;
     std::vector<QByteArray> names;
@@ -312,6 +430,47 @@ int removeAbandonedStagingFolders()
     return removed;
 }
 
+// Whether `place` holds a staging folder of this user's still (a live run's).
+bool holdsStagingFolders(const QString& place)
+{
+    const QDir folder(place);
+    for (const QString& name : folder.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        struct stat item {};
+        const QByteArray native = QFile::encodeName(name);
+        if (isStagingName(native) && ::lstat(QFile::encodeName(folder.filePath(name)).constData(), &item) == 0
+            && item.st_uid == ::geteuid())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+int removeAbandonedStagingFolders()
+{
+    letGoOfRemovedFolders();
+    int removed = removeAbandonedStagingFoldersIn(QDir::tempPath());
+    removed += removeAbandonedStagingFoldersIn(stagingCaches());
+    // The places recorded beside destinations and on other volumes: each
+    // swept (the record is not held meanwhile, so saves go on), then
+    // forgotten once nothing of this user's is left there.
+    const QStringList places = withStagingPlaces([](const QStringList& recorded) { return recorded; }, false);
+    for (const QString& place : places)
+        removed += removeAbandonedStagingFoldersIn(place);
+    if (!places.isEmpty()) {
+        withStagingPlaces(
+            [&places](const QStringList& recorded) {
+                QStringList kept;
+                for (const QString& place : recorded)
+                    if (!places.contains(place) || holdsStagingFolders(place))
+                        kept << place;
+                return kept;
+            },
+            false);
+    }
+    return removed;
+}
+
 namespace {
 
 // replaceItem, with the replaced item either removed or left where the new
@@ -324,6 +483,19 @@ Expected<void> putInPlace(const QString& destination, const QString& newItem, co
     struct stat item {};
     if (::lstat(from.constData(), &item) != 0)
         return unexpected(QStringLiteral("\"%1\": %2").arg(newItem, replaceSystemError(errno)));
+    // The new file's data reaches the disk before its name replaces the old
+    // one: a crash right after the swap must not leave an empty or partial
+    // file where a whole one stood. (A new folder's files are the caller's
+    // to flush, all at once: syncVolumeOf.)
+    if (S_ISREG(item.st_mode)) {
+        const int fd = ::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        const int synced = fd < 0 ? -1 : ::fsync(fd);
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        if (synced != 0)
+            return unexpected(QStringLiteral("\"%1\" could not be written to disk: %2").arg(newItem, replaceSystemError(error)));
+    }
 
     if (::lstat(to.constData(), &item) != 0) {
         if (errno != ENOENT)

@@ -26,18 +26,25 @@ namespace kx::system {
 
 // A new empty folder on the same volume as `destination` (which need not
 // exist; its nearest existing folder decides the volume). Tried in order: the
-// temporary folder (TMPDIR) when it is on that volume, "<volume>/.TemporaryItems",
-// then a hidden folder beside the destination.
+// temporary folder (TMPDIR) when it is on that volume, this user's own
+// "<volume>/.TemporaryItems/folders.<uid>", the private
+// "~/Library/Caches/TemporaryItems", then the nearest folder beside the
+// destination that lies inside no bundle or package (never inside a
+// document). A folders.<uid> or cache folder that is not this user's own and
+// closed to everyone else is passed over: anyone who could write into it
+// could take the staging folder away while it is filled.
 Expected<QString> itemReplacementFolder(const QString& destination);
 
 // A new empty staging folder in the temporary folder (TMPDIR), held as those
 // of itemReplacementFolder are.
 Expected<QString> temporaryStagingFolder();
 
-// Removes the staging folders in the temporary folder that belong to this
-// user and that no live process holds, with everything in them: what runs
-// killed part-way left there. Links, other users' folders and names of other
-// forms are never touched. How many were removed.
+// Removes the staging folders that belong to this user and that no live
+// process holds, with everything in them: what runs killed part-way left.
+// Every place itemReplacementFolder uses is swept: the temporary folder, the
+// cache folder, and each volume's folder or folder beside a destination it
+// used (it records those in the cache folder). Links, other users' folders
+// and names of other forms are never touched. How many were removed.
 int removeAbandonedStagingFolders();
 
 // Puts `newItem` at `destination`. A missing destination is created; an existing
@@ -45,7 +52,8 @@ int removeAbandonedStagingFolders();
 // handles of the replaced item hold the new one afterwards. `backupName` is
 // the name used beside the destination by the fallback; empty gives
 // "<name>(backup).<extension>". On failure the destination is as it was and
-// `newItem` is still where it was.
+// `newItem` is still where it was. A new file is flushed to disk (fsync)
+// before it takes the destination's place.
 Expected<void> replaceItem(const QString& destination, const QString& newItem, const QString& backupName = {});
 
 // As replaceItem, except that the replaced item is not removed: it is left at

@@ -297,7 +297,7 @@ Expected<bool> extractIsoImage(QByteArrayView image, const QString& folder, Volu
         return unexpected(QStringLiteral("not an ISO 9660 image: ") + archiveError(reader.get()));
     // Every entry is written strictly beneath a private folder inside the
     // folder, and moved in only when the whole image was accepted.
-    auto stage = StagedExtraction::begin(folder);
+    auto stage = StagedExtraction::begin(folder, StagedExtraction::Modes::AsStored);
     if (!stage)
         return unexpected(stage.error().entry + QStringLiteral(": ") + stage.error().reason);
     // A private folder that cannot be removed is said with the reason.

@@ -1,5 +1,8 @@
 #include "platform/tools/archive/StagedExtraction.h"
 #include "platform/core/CLocale.h"
+#include "platform/tools/archive/ExtractionJournal.h"
+
+#include <QFile>
 
 #include <QHash>
 #include <QMap>
@@ -11,6 +14,11 @@
 #include <cstring>
 #include <utility>
 #include <vector>
+
+#include <pthread.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kx::archive {
 
@@ -28,6 +36,39 @@ QStringList componentsOf(const QString& name)
 QString canonical(const QString& name) { return componentsOf(name).join(u'/'); }
 
 QString systemText(int error) { return kx::systemErrorText(error); }
+
+// The process's umask, read without changing it.
+mode_t processUmask()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        while (!status.atEnd()) {
+            const QByteArray line = status.readLine();
+            if (line.startsWith("Umask:"))
+                return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8)) & 0777;
+        }
+    }
+    const mode_t mask = ::umask(022);
+    ::umask(mask);
+    return mask;
+}
+
+QString linkTarget(const QString& path)
+{
+    char target[4096];
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), target, sizeof target);
+    return length < 0 ? QString() : QFile::decodeName(QByteArray(target, int(length)));
+}
+
+bool isPrivateFolderName(const QString& name)
+{
+    const QString& prefix = StagedExtraction::privateFolderPrefix();
+    if (name.size() != prefix.size() + 6 || !name.startsWith(prefix))
+        return false;
+    return std::all_of(name.begin() + prefix.size(), name.end(), [](QChar c) {
+        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+    });
+}
 
 Unexpected<StagedExtraction::Refusal> refuseStaged(const QString& entry, const QString& reason)
 {
@@ -51,12 +92,15 @@ const QString kReplaced = QStringLiteral("replaced");
 
 } // namespace
 
-StagedExtraction::StagedExtraction(BeneathRoot destination, BeneathRoot staging)
+StagedExtraction::StagedExtraction(BeneathRoot destination, BeneathRoot holder, BeneathRoot staging, Modes modes)
     : m_destination(std::make_unique<BeneathRoot>(std::move(destination))),
+      m_holder(std::make_unique<BeneathRoot>(std::move(holder))),
       m_staging(std::make_unique<BeneathRoot>(std::move(staging)))
 {
-    m_stagingName = m_staging->path().section(u'/', -2, -2);
-    m_entriesName = m_stagingName + QLatin1Char('/') + kEntries;
+    m_holderIdentity = m_holder->identity();
+    m_stagingName = m_holder->path().section(u'/', -1);
+    if (modes == Modes::LessUmask)
+        m_umask = processUmask();
 }
 
 StagedExtraction::StagedExtraction(StagedExtraction&&) noexcept = default;
@@ -68,33 +112,103 @@ StagedExtraction::~StagedExtraction()
         discard();
 }
 
+const QString& StagedExtraction::privateFolderPrefix()
+{
+    static const QString prefix = QStringLiteral(".unpacking-");
+    return prefix;
+}
+
+mode_t StagedExtraction::made(mode_t mode) const { return mode & ~m_umask; }
+
+// The private folder is emptied through its own descriptor, and its name
+// removed only while it leads to that very folder: one that someone moved
+// away within the destination is found where it went, and one moved
+// elsewhere is left there empty.
 Expected<void, StagedExtraction::Refusal> StagedExtraction::discard()
 {
-    if (!m_staging || m_keep)
+    if (!m_holder || m_keep)
         return {};
     m_staging.reset();
-    if (auto removed = m_destination->removeAll(m_stagingName); !removed)
-        return refuseStaged(m_destination->path() + QLatin1Char('/') + m_stagingName,
-                            removed.error().mid(m_stagingName.size() + 2));
+    const QString shown = m_destination->path() + QLatin1Char('/') + m_stagingName;
+    auto emptied = m_holder->removeContents();
+    QString name = m_stagingName;
+    if (const auto there = m_destination->identityOf(name); !there || !(*there == m_holderIdentity)) {
+        const QString now = linkTarget(m_holder->heldPath());
+        name = linkTarget(m_destination->heldPath()) == now.section(u'/', 0, -2) ? now.section(u'/', -1) : QString();
+    }
+    m_holder.reset();
+    if (!emptied)
+        return refuseStaged(shown, emptied.error().mid(emptied.error().indexOf(QStringLiteral(": ")) + 2));
+    if (name.isEmpty())
+        return {};
+    if (auto removed = m_destination->removeFolderIfItIs(name, m_holderIdentity); !removed)
+        return refuseStaged(shown, removed.error().mid(name.size() + 2));
     return {};
 }
 
-Expected<StagedExtraction, StagedExtraction::Refusal> StagedExtraction::begin(const QString& destination)
+Expected<StagedExtraction, StagedExtraction::Refusal> StagedExtraction::begin(const QString& destination, Modes modes)
 {
     auto root = BeneathRoot::open(destination);
     if (!root)
         return refuseWith(destination, root.error());
-    auto holder = root->makeUniqueFolder(QStringLiteral(".unpacking-"));
-    if (!holder)
-        return refuseStaged(destination, holder.error());
-    const QString holderName = holder->path().section(u'/', -1);
-    const auto made = holder->makeFolder(kEntries, 0700);
-    auto entries = made ? holder->openFolder(kEntries) : Expected<BeneathRoot>(unexpected(made.error()));
-    if (!entries) {
-        root->removeAll(holderName);
-        return refuseStaged(destination, entries.error());
+    removeAbandoned(*root);
+    // Locked at once: a clean-up in another process that took the new folder
+    // for a dead run's first removes it, and another is made.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        auto holder = root->makeUniqueFolder(privateFolderPrefix());
+        if (!holder)
+            return refuseStaged(destination, holder.error());
+        const QString holderName = holder->path().section(u'/', -1);
+        const auto named = root->identityOf(holderName);
+        if (!holder->tryLock() || !named || !(*named == holder->identity()))
+            continue;
+        const auto made = holder->makeFolder(kEntries, 0700);
+        auto entries = made ? holder->openFolder(kEntries) : Expected<BeneathRoot>(unexpected(made.error()));
+        if (!entries) {
+            holder->removeContents();
+            root->removeFolderIfItIs(holderName, holder->identity());
+            return refuseStaged(destination, entries.error());
+        }
+        return StagedExtraction(std::move(*root), std::move(*holder), std::move(*entries), modes);
     }
-    return StagedExtraction(std::move(*root), std::move(*entries));
+    return refuseStaged(destination, QStringLiteral("no private folder could be kept for the extraction"));
+}
+
+// The private folders of this user that no live run holds: what runs killed
+// part-way left. What a journal in one records is undone first; a folder
+// whose undoing failed, or that holds what an earlier failure could not put
+// back and no journal, stays. Other users' folders and anything that is not
+// such a folder are never touched.
+void StagedExtraction::removeAbandoned(BeneathRoot& destination)
+{
+    const auto names = destination.entryNames();
+    if (!names)
+        return;
+    for (const QString& name : *names) {
+        if (!isPrivateFolderName(name))
+            continue;
+        const auto status = destination.statusOf(name);
+        if (!status || status->kind != Kind::Folder || status->owner != ::geteuid() || (status->mode & 077) != 0)
+            continue;
+        auto holder = destination.openFolder(name);
+        if (!holder || !holder->tryLock())
+            continue;
+        const auto named = destination.identityOf(name);
+        if (!named || !(*named == holder->identity()))
+            continue;
+        if (holder->kindOf(ExtractionJournal::fileName()) == Kind::None) {
+            if (holder->kindOf(kReplaced) != Kind::None)
+                continue;
+        } else {
+            if (holder->kindOf(kEntries) == Kind::None && !holder->makeFolder(kEntries, 0700))
+                continue;
+            auto entries = holder->openFolder(kEntries);
+            if (!entries || !ExtractionJournal::undo(destination, *holder, *entries).isEmpty())
+                continue;
+        }
+        if (holder->removeContents())
+            destination.removeFolderIfItIs(name, holder->identity());
+    }
 }
 
 void StagedExtraction::record(const QString& name, Kind kind)
@@ -117,9 +231,10 @@ QString StagedExtraction::entryAt(const QString& name) const
     return name;
 }
 
+// Through the entries folder's own descriptor, wherever its name went.
 QString StagedExtraction::stagedPath(const QString& name) const
 {
-    return m_staging->path() + QLatin1Char('/') + canonical(name);
+    return m_staging->heldPath() + QLatin1Char('/') + canonical(name);
 }
 
 // Names that climb or start at "/", and a link the archive made on the way,
@@ -172,17 +287,17 @@ Expected<void, StagedExtraction::Refusal> StagedExtraction::makeFolder(const QSt
     if (auto made = m_staging->makeFolder(name, 0755); !made)
         return explain(name, made.error());
     record(name, Kind::Folder);
-    m_folders.append({canonical(name), mode, modified});
+    m_folders.append({canonical(name), made(mode), modified});
     return {};
 }
 
 Expected<std::unique_ptr<QFile>, StagedExtraction::Refusal> StagedExtraction::createFile(const QString& name, mode_t mode)
 {
-    auto file = m_staging->createFile(name, mode);
+    auto file = m_staging->createFile(name, made(mode));
     if (!file) {
         if (auto cleared = clearLeaf(name, file.error()); !cleared)
             return Unexpected<Refusal>(cleared.error());
-        file = m_staging->createFile(name, mode);
+        file = m_staging->createFile(name, made(mode));
         if (!file)
             return explain(name, file.error());
     }
@@ -228,7 +343,7 @@ Expected<void, StagedExtraction::Refusal> StagedExtraction::setModified(const QS
 // down it one folder at a time, only where both hold a folder. The steps are
 // the highest names the destination does not hold as folders, parents before
 // children.
-Expected<QList<StagedExtraction::Step>, StagedExtraction::Refusal> StagedExtraction::judgePlaces(Existing existing) const
+Expected<StagedExtraction::Judged, StagedExtraction::Refusal> StagedExtraction::judgePlaces(Existing existing) const
 {
     struct Node {
         Kind kind = Kind::Folder; // a folder no entry named lies on an entry's way
@@ -263,7 +378,8 @@ Expected<QList<StagedExtraction::Step>, StagedExtraction::Refusal> StagedExtract
         QMap<QString, qsizetype>::const_iterator next;
     };
     std::vector<Visit> visits{{0, nodes.front().children.cbegin()}};
-    QList<Step> steps;
+    Judged judged;
+    QList<Step>& steps = judged.steps;
     while (!visits.empty()) {
         Visit& visit = visits.back();
         if (visit.next == nodes[size_t(visit.node)].children.cend()) {
@@ -301,6 +417,7 @@ Expected<QList<StagedExtraction::Step>, StagedExtraction::Refusal> StagedExtract
                 above.append(here.identity());
                 here = std::move(*inner);
                 path = name;
+                judged.existingFolders.insert(name);
                 visits.push_back({child, node.children.cbegin()});
                 continue;
             }
@@ -315,55 +432,108 @@ Expected<QList<StagedExtraction::Step>, StagedExtraction::Refusal> StagedExtract
         }
         steps.append({name, there != Kind::None});
     }
-    return steps;
+    return judged;
 }
 
 // Undoes the commit's changes, newest first: folder modes and dates, then
-// the moves. Empty when everything was put back, or why not.
-QString StagedExtraction::rollBack(const QList<Moved>& moved, const QList<FolderBefore>& folders)
+// the moves. Empty when everything was put back, or why not, each failure.
+QStringList StagedExtraction::rollBack(const QList<Moved>& moved, const QList<FolderBefore>& folders)
 {
-    QString failure;
+    QStringList failures;
     for (auto it = folders.crbegin(); it != folders.crend(); ++it) {
-        auto mode = m_destination->setMode(it->name, it->status.mode);
-        if (failure.isEmpty() && !mode)
-            failure = mode.error();
+        if (auto mode = m_destination->setMode(it->name, it->status.mode); !mode)
+            failures << mode.error();
         if (!it->dated)
             continue;
-        auto dated = m_destination->setModified(it->name, it->status.modified, it->status.modifiedNanoseconds);
-        if (failure.isEmpty() && !dated)
-            failure = dated.error();
+        if (auto dated = m_destination->setModified(it->name, it->status.modified, it->status.modifiedNanoseconds); !dated)
+            failures << dated.error();
     }
     for (auto it = moved.crbegin(); it != moved.crend(); ++it) {
-        if (auto back = m_destination->move(it->to, it->from); !back && failure.isEmpty())
-            failure = back.error();
+        const auto back = it->number < 0
+            ? m_destination->moveTo(it->name, *m_staging, it->name)
+            : m_holder->moveTo(kReplaced + QLatin1Char('/') + QString::number(it->number), *m_destination, it->name);
+        if (!back)
+            failures << back.error();
     }
-    return failure;
+    return failures;
 }
+
+// What the numbered items a failed commit keeps were called, beside them.
+void StagedExtraction::listReplaced(const QList<Moved>& moved)
+{
+    QByteArray list;
+    for (const Moved& step : moved) {
+        if (step.number >= 0)
+            list += QByteArray::number(step.number) + '\t' + step.name.toUtf8().replace('\n', "\\n") + '\n';
+    }
+    if (!list.isEmpty())
+        m_holder->writeFile(kReplaced + QStringLiteral("/names.txt"), list, 0600);
+}
+
+namespace {
+
+// A commit, once begun, ends (in place or put back) before an interruption
+// is acted on: a Ctrl-C or SIGTERM mid-commit waits for it.
+class InterruptionsHeld {
+public:
+    InterruptionsHeld()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        sigaddset(&held, SIGINT);
+        sigaddset(&held, SIGTERM);
+        sigaddset(&held, SIGHUP);
+        pthread_sigmask(SIG_BLOCK, &held, &m_before);
+    }
+    ~InterruptionsHeld() { pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }
+    InterruptionsHeld(const InterruptionsHeld&) = delete;
+    InterruptionsHeld& operator=(const InterruptionsHeld&) = delete;
+
+private:
+    sigset_t m_before;
+};
+
+} // namespace
 
 Expected<void, StagedExtraction::Refusal> StagedExtraction::commit(Existing existing)
 {
+    // Another folder put at the private folder's name (its own moved away)
+    // means someone else writes in the destination: nothing is moved.
+    const QString shown = m_destination->path() + QLatin1Char('/') + m_stagingName;
+    if (const auto named = m_destination->identityOf(m_stagingName); !named || !(*named == m_holderIdentity))
+        return refuseStaged(shown, QStringLiteral("the private folder was moved or replaced while the archive was unpacked"));
     auto judged = judgePlaces(existing);
     if (!judged)
         return Unexpected<Refusal>(judged.error());
 
+    const InterruptionsHeld held;
+    auto journal = ExtractionJournal::create(*m_holder);
+    if (!journal)
+        return refuseStaged(shown, journal.error().mid(journal.error().indexOf(QStringLiteral(": ")) + 2));
     QList<Moved> moved;
     QList<FolderBefore> folders;
     const auto failed = [&](const QString& entry, const QString& error) -> Unexpected<Refusal> {
         Refusal refusal = refuseWith(entry, error).error();
-        if (const QString left = rollBack(moved, folders); !left.isEmpty()) {
-            // What was replaced is in the private folder still: keep it.
+        if (const QStringList left = rollBack(moved, folders); !left.isEmpty()) {
+            // What was replaced is in the private folder still: keep it, and
+            // the journal, which the next extraction here undoes again.
             m_keep = true;
+            listReplaced(moved);
             refusal.reason += QStringLiteral(" (not everything could be put back: %1; what the archive replaced "
-                                             "is kept in %2)")
-                                  .arg(left, m_destination->path() + QLatin1Char('/') + m_stagingName + QLatin1Char('/') + kReplaced);
+                                             "is kept in %2, its names in %3)")
+                                  .arg(left.join(QStringLiteral("; ")), shown + QLatin1Char('/') + kReplaced,
+                                       shown + QLatin1Char('/') + kReplaced + QStringLiteral("/names.txt"));
+        } else {
+            journal->ended();
         }
         return Unexpected<Refusal>(std::move(refusal));
     };
 
     // A move's failure without the private folder's names, which say nothing
     // to the user: "ro/new.txt: Permission denied".
-    const auto move = [this](const QString& from, const QString& to, const QString& entry) -> Expected<void, QString> {
-        auto done = m_destination->move(from, to);
+    const auto move = [](const BeneathRoot& source, const QString& from, const BeneathRoot& target, const QString& to,
+                         const QString& entry) -> Expected<void, QString> {
+        auto done = source.moveTo(from, target, to);
         if (done)
             return {};
         const QString said = from + QStringLiteral(": it cannot be moved to ") + to + QStringLiteral(": ");
@@ -371,19 +541,30 @@ Expected<void, StagedExtraction::Refusal> StagedExtraction::commit(Existing exis
     };
     // What an entry replaces is moved aside, not deleted, until the end.
     qsizetype aside = 0;
-    for (const Step& step : std::as_const(*judged)) {
+    for (const Step& step : std::as_const(judged->steps)) {
         if (step.replaces) {
-            const QString kept = m_stagingName + QLatin1Char('/') + kReplaced + QLatin1Char('/') + QString::number(aside++);
-            if (auto away = move(step.name, kept, step.name); !away)
+            const qsizetype number = aside++;
+            if (auto noted = journal->aside(step.name, number); !noted)
+                return failed(step.name, noted.error());
+            if (auto away = move(*m_destination, step.name, *m_holder, kReplaced + QLatin1Char('/') + QString::number(number),
+                                 step.name);
+                !away)
                 return failed(step.name, away.error());
-            moved.append({step.name, kept});
+            moved.append({step.name, number});
         }
-        const QString staged = m_entriesName + QLatin1Char('/') + step.name;
-        if (auto in = move(staged, step.name, step.name); !in)
+        auto identity = m_staging->identityOf(step.name);
+        if (!identity)
+            return failed(step.name, identity.error());
+        if (auto noted = journal->in(step.name, *identity); !noted)
+            return failed(step.name, noted.error());
+        if (auto in = move(*m_staging, step.name, *m_destination, step.name, step.name); !in)
             return failed(step.name, in.error());
-        moved.append({staged, step.name});
+        moved.append({step.name, -1});
     }
-    // Deepest first, the last entry of a name winning; contents no longer change them.
+    // Deepest first, the last entry of a name winning; contents no longer
+    // change them. A folder the destination had keeps its mode, and takes
+    // the archive's date only when it is the user's own, as unpacking by
+    // hand does.
     QMap<QString, FolderTimes> last;
     for (const FolderTimes& folder : std::as_const(m_folders))
         last.insert(folder.name, folder);
@@ -392,13 +573,21 @@ Expected<void, StagedExtraction::Refusal> StagedExtraction::commit(Existing exis
         auto before = m_destination->statusOf(it->name);
         if (!before)
             return failed(it->name, before.error());
-        if (auto set = m_destination->setMode(it->name, it->mode); !set)
-            return failed(it->name, set.error());
+        const bool existed = judged->existingFolders.contains(it->name);
+        if (existed && before->owner != ::geteuid())
+            continue;
+        if (auto noted = journal->mode(it->name, *before); !noted)
+            return failed(it->name, noted.error());
+        if (!existed) {
+            if (auto set = m_destination->setMode(it->name, it->mode); !set)
+                return failed(it->name, set.error());
+        }
         folders.append({it->name, *before, false});
         if (auto set = m_destination->setModified(it->name, it->modified); !set)
             return failed(it->name, set.error());
         folders.last().dated = true;
     }
+    journal->ended();
     return discard();
 }
 

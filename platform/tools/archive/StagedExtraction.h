@@ -6,13 +6,27 @@
 // as it was, and what the destination held before is never touched by an
 // archive that is refused later on.
 //
-// Folders the destination has already are merged into; folder modes and
-// dates are set last, deepest first, once everything is in place, so that
-// read-only folders can be filled. The commit itself is all or nothing too:
-// what an entry replaces is moved aside into the private folder, not deleted,
-// until every move and every folder's mode has succeeded, and a step that
-// fails (a read-only folder, a folder of another user) puts back what the
-// steps before it changed. The private folder goes when the object does.
+// The private folder is held by its descriptor from its making to its end:
+// every move into or out of it starts from that descriptor, never from its
+// name, so someone who may write the destination (a shared folder without the
+// sticky bit) and renames it away or puts another folder in its place gets
+// neither what the archive holds nor what it replaces. The commit refuses when
+// the name no longer leads to the folder held.
+//
+// Folders the destination has already are merged into and keep their mode
+// (their date follows the archive's where they are the user's own, as with
+// unzip); only the folders the archive makes take its modes, set last, deepest
+// first, once everything is in place, so that read-only folders can be filled.
+// What is made gets its stored mode less the process's umask, as unpacking by
+// hand does, unless the caller keeps stored modes exactly. The commit itself
+// is all or nothing too: what an entry replaces is moved aside into the
+// private folder, not deleted, until every move and every folder's mode has
+// succeeded, and a step that fails (a read-only folder, a folder of another
+// user) puts back what the steps before it changed. Each step is written to a
+// journal in the private folder before it is made, and the private folder is
+// locked while its process lives: the next extraction into the destination
+// undoes what a run killed part-way did and removes what it left. The private
+// folder goes when the object does.
 //
 // Memory and time grow with the archive, not with the depth of its names:
 // the commit works on a tree of the names' components and walks the
@@ -24,6 +38,7 @@
 
 #include <QList>
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 #include <QString>
 
@@ -46,8 +61,13 @@ public:
         QString reason;
     };
 
-    // `destination` must be an existing folder.
-    static Expected<StagedExtraction, Refusal> begin(const QString& destination);
+    // The modes given to what is made: those stored less the umask, or those
+    // stored exactly (a disk image's files, which show as the image has them).
+    enum class Modes { LessUmask, AsStored };
+
+    // `destination` must be an existing folder. The private folders that runs
+    // killed part-way left in it are dealt with first.
+    static Expected<StagedExtraction, Refusal> begin(const QString& destination, Modes modes = Modes::LessUmask);
 
     StagedExtraction(StagedExtraction&&) noexcept;
     StagedExtraction& operator=(StagedExtraction&&) noexcept;
@@ -73,8 +93,12 @@ public:
 
     // Removes the private folder and what it holds now rather than when the
     // object goes, to report a removal that fails. A commit that could not
-    // put back what it replaced keeps the folder, which then holds it.
+    // put back what it replaced keeps the folder, which then holds it, with
+    // a list of the replaced items' names beside them.
     Expected<void, Refusal> discard();
+
+    // What the private folders' names begin with, before six letters or digits.
+    static const QString& privateFolderPrefix();
 
 private:
     struct FolderTimes {
@@ -87,10 +111,15 @@ private:
         QString name;
         bool replaces;
     };
-    // One rename done by the commit, undone by renaming `to` back to `from`.
+    struct Judged {
+        QList<Step> steps;
+        QSet<QString> existingFolders; // the destination's folders the archive merges into
+    };
+    // One rename done by the commit: the destination's item `name` set aside
+    // as replaced/`number`, or the staged item `name` moved in.
     struct Moved {
-        QString from;
-        QString to;
+        QString name;
+        qsizetype number; // -1 for a move in
     };
     // A folder whose mode (and date, when `dated`) the commit changed.
     struct FolderBefore {
@@ -99,9 +128,12 @@ private:
         bool dated;
     };
 
-    StagedExtraction(BeneathRoot destination, BeneathRoot staging);
-    Expected<QList<Step>, Refusal> judgePlaces(Existing existing) const;
-    QString rollBack(const QList<Moved>& moved, const QList<FolderBefore>& folders);
+    StagedExtraction(BeneathRoot destination, BeneathRoot holder, BeneathRoot staging, Modes modes);
+    static void removeAbandoned(BeneathRoot& destination);
+    Expected<Judged, Refusal> judgePlaces(Existing existing) const;
+    QStringList rollBack(const QList<Moved>& moved, const QList<FolderBefore>& folders);
+    void listReplaced(const QList<Moved>& moved);
+    mode_t made(mode_t mode) const;
     Unexpected<Refusal> explain(const QString& name, const QString& error) const;
     Expected<void, Refusal> clearLeaf(const QString& name, const QString& error);
     QString throughLink(const QString& way) const;
@@ -109,9 +141,11 @@ private:
     QString entryAt(const QString& name) const;
 
     std::unique_ptr<BeneathRoot> m_destination;
-    std::unique_ptr<BeneathRoot> m_staging;
+    std::unique_ptr<BeneathRoot> m_holder;  // the private folder, locked
+    std::unique_ptr<BeneathRoot> m_staging; // its entries folder, where the entries are made
+    BeneathRoot::Identity m_holderIdentity;
     QString m_stagingName;     // the private folder's name in the destination
-    QString m_entriesName;     // where the entries are made, from the destination
+    mode_t m_umask = 0;        // taken from the modes of what is made
     bool m_keep = false;       // it holds what a failed commit could not put back
     QHash<QString, BeneathRoot::Kind> m_made; // by the name as made, folders by their own entries
     QStringList m_order;                      // m_made's names in the order the entries came

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <csignal>
 #include <cstdint>
 
 namespace kx::tools {
@@ -21,6 +22,10 @@ struct DittoOptions {
     // written, and an entry is never written past the size it states. As
     // much as hdiutil lets a disk image expand to.
     std::uint64_t mostExtracted = std::uint64_t(16) << 30;
+    // Set (by a signal handler) when the run is to stop: an extraction under
+    // way stops at its next entry or block and leaves the destination as it
+    // was; a commit already begun ends first.
+    const volatile std::sig_atomic_t* interrupted = nullptr;
 };
 
 // One failure, in ditto's form "ditto: <path>: <reason>", written to stderr.

@@ -120,8 +120,9 @@ private:
 // destination unless the whole archive was accepted.
 class Extractor {
 public:
-    Extractor(zip_t* archive, StagedExtraction& stage, const std::optional<QByteArray>& quarantine)
-        : m_archive(archive), m_stage(stage), m_quarantine(quarantine)
+    Extractor(zip_t* archive, StagedExtraction& stage, const std::optional<QByteArray>& quarantine,
+              const volatile std::sig_atomic_t* interrupted)
+        : m_archive(archive), m_stage(stage), m_quarantine(quarantine), m_interrupted(interrupted)
     {
     }
 
@@ -149,11 +150,13 @@ public:
     {
         const zip_int64_t count = zip_get_num_entries(m_archive, 0);
         for (zip_int64_t i = 0; i < count; ++i) {
-            if (!extract(zip_uint64_t(i)))
+            if (interrupted() || !extract(zip_uint64_t(i)))
                 return false;
         }
-        return true;
+        return !interrupted();
     }
+
+    bool interrupted() const { return m_interrupted && *m_interrupted != 0; }
 
 private:
     bool refuse(const QString& name, const QString& reason)
@@ -240,7 +243,10 @@ private:
         const timespec times[2] = {{modified, 0}, {modified, 0}};
         ::futimens(fd, times);
         (*file)->close();
-        // A half-written file goes with the staging folder.
+        // A half-written file goes with the staging folder; an interruption
+        // is no fault of the archive's and says nothing.
+        if (!copied && interrupted())
+            return false;
         if (!copied)
             return refuse(name, writeError           ? systemError(writeError)
                                 : !m_overrun.isEmpty() ? m_overrun
@@ -264,6 +270,10 @@ private:
         zip_uint64_t total = 0;
         char buffer[1 << 16];
         for (;;) {
+            if (interrupted()) {
+                zip_fclose(file);
+                return false;
+            }
             const zip_int64_t got = zip_fread(file, buffer, sizeof buffer);
             if (got > 0 && sized && zip_uint64_t(got) > stat.size - total) {
                 m_overrun = QStringLiteral("the entry expands past the %1 bytes it states").arg(stat.size);
@@ -297,6 +307,7 @@ private:
     zip_t* m_archive;
     StagedExtraction& m_stage;
     std::optional<QByteArray> m_quarantine;
+    const volatile std::sig_atomic_t* m_interrupted;
     QString m_overrun; // why the last entry's bytes could not be read whole, as it states them
 };
 
@@ -393,7 +404,7 @@ bool extractZip(const QString& archivePath, const QString& destination, const Di
         if (!stage) {
             reportDittoFailure(stage.error().entry, stage.error().reason);
         } else {
-            Extractor extractor(archive, *stage, quarantine);
+            Extractor extractor(archive, *stage, quarantine, options.interrupted);
             // Entries that share their bytes would write them more than once.
             const auto overlap = overlappingZipEntries(archivePath, std::uint64_t(std::max<zip_int64_t>(zip_get_num_entries(archive, 0), 0)));
             if (overlap) {

@@ -15,6 +15,10 @@
 #include <QTemporaryDir>
 
 #include <malloc.h>
+#include <signal.h>
+
+#include <csignal>
+#include <cstdlib>
 
 namespace kx::tools {
 
@@ -46,6 +50,30 @@ constexpr const char* kUsage =
     "    --noqtn                    don't preserve quarantine information\n"
     "    --noacl                    don't preserve ACLs\n"
     "    --sequesterRsrc            copy resources via polite directory (PKZip only)\n";
+
+volatile std::sig_atomic_t gInterrupted = 0;
+
+void noteInterruption(int signal) { gInterrupted = signal; }
+
+// Ctrl-C, SIGTERM and a closed terminal stop an extraction where it stands,
+// its private folder removed and the destination as it was (a commit begun
+// ends first); the run then ends by that signal, as the caller expects.
+void stopExtractionsOnInterruption()
+{
+    struct sigaction action {};
+    action.sa_handler = noteInterruption;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+}
+
+[[noreturn]] void endByInterruption()
+{
+    const int signal = int(gInterrupted);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+    std::_Exit(128 + signal);
+}
 
 int usage(const QString& problem = {})
 {
@@ -132,8 +160,13 @@ int main(int argc, char** argv)
         return createZip(copy, destination, options) ? 0 : 1;
     }
     if (extract) {
+        stopExtractionsOnInterruption();
+        options.interrupted = &gInterrupted;
         for (const QString& archive : paths) {
-            if (!extractZip(archive, destination, options))
+            const bool extracted = extractZip(archive, destination, options);
+            if (gInterrupted && (!extracted || &archive != &paths.constLast()))
+                endByInterruption();
+            if (!extracted)
                 return 1;
         }
         return 0;

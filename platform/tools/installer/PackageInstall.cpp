@@ -10,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
 #include <QXmlStreamReader>
 
 #include <archive_entry.h>
@@ -87,24 +86,48 @@ QString installerRefusal(const QString& installLocation, const archive::PayloadE
     return refusalOf(installLocation, entry.path, entry.type == AE_IFLNK ? entry.linkTarget : QString());
 }
 
-// The staging folder goes when the install ends, its links removed, never
-// followed; unless it is kept because it holds what could not be put back.
+// The staging folder goes when the install ends, emptied through its own
+// descriptor (its links removed, never followed) and its name removed only
+// while it leads to that folder; unless it is kept because it holds what
+// could not be put back.
 class Staging {
 public:
-    Staging(BeneathRoot& volume, const QString& name) : m_volume(volume), m_name(name) {}
+    Staging(BeneathRoot& volume, BeneathRoot& folder, const QString& name)
+        : m_volume(volume), m_folder(folder), m_name(name), m_identity(folder.identity())
+    {
+    }
     ~Staging()
     {
-        if (!m_kept)
-            m_volume.removeAll(m_name);
+        if (m_kept || !m_folder.removeContents())
+            return;
+        // Moved away within the volume by someone else: removed where it went.
+        QString name = m_name;
+        if (!inPlace()) {
+            const QString now = QFileInfo(m_folder.heldPath()).symLinkTarget();
+            name = QFileInfo(m_volume.heldPath()).symLinkTarget() == QFileInfo(now).path() ? QFileInfo(now).fileName()
+                                                                                           : QString();
+        }
+        if (!name.isEmpty())
+            m_volume.removeFolderIfItIs(name, m_identity);
     }
     Staging(const Staging&) = delete;
     Staging& operator=(const Staging&) = delete;
 
     void keep() { m_kept = true; }
 
+    // Whether the staging folder's name still leads to the folder held:
+    // anyone else who may write the volume's top could have put another there.
+    bool inPlace() const
+    {
+        const auto named = m_volume.identityOf(m_name);
+        return named && *named == m_identity;
+    }
+
 private:
     BeneathRoot& m_volume;
+    BeneathRoot& m_folder;
     QString m_name;
+    BeneathRoot::Identity m_identity;
     bool m_kept = false;
 };
 
@@ -146,8 +169,8 @@ bool isBundle(const QString& name)
 // later step fails.
 class Merge {
 public:
-    Merge(BeneathRoot& volume, VolumeChanges& changes, const QString& targetFolder)
-        : m_volume(volume), m_changes(changes), m_targetFolder(targetFolder)
+    Merge(BeneathRoot& volume, const BeneathRoot& staging, VolumeChanges& changes, const QString& targetFolder)
+        : m_volume(volume), m_staging(staging), m_changes(changes), m_targetFolder(targetFolder)
     {
     }
 
@@ -156,7 +179,7 @@ public:
         if (const QString link = linkOnTheWay(m_volume, to); !link.isEmpty())
             return unexpected(QStringLiteral("%1 cannot be written: the link %2 lies on its way").arg(shown(to), shown(link)));
         const BeneathRoot::Kind standing = m_volume.kindOf(to);
-        const bool folder = m_volume.kindOf(from) == BeneathRoot::Kind::Folder;
+        const bool folder = m_staging.kindOf(from) == BeneathRoot::Kind::Folder;
         if (folder && !isBundle(to) && (standing == BeneathRoot::Kind::Folder || standing == BeneathRoot::Kind::Link)) {
             // Nothing is merged through a link: its items find it on their way.
             for (const QString& name : itemsOf(from)) {
@@ -184,23 +207,26 @@ private:
     QString shown(const QString& name) const { return QDir::cleanPath(m_targetFolder + QLatin1Char('/') + name); }
 
     // The names in a staged folder, in name order so that every run installs
-    // in the same order. The staging folder is the installer's own (mode
-    // 0700), and `from` was found to be a folder, not a link, by descriptor.
+    // in the same order; `from` was found to be a folder, not a link, and is
+    // listed through the staging folder's descriptor.
     QStringList itemsOf(const QString& from) const
     {
-        QStringList names = QDir(m_volume.path() + QLatin1Char('/') + from)
-                                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System);
-        std::sort(names.begin(), names.end());
-        return names;
+        auto folder = m_staging.openFolder(from);
+        auto names = folder ? folder->entryNames() : Expected<QStringList>(unexpected(folder.error()));
+        if (!names)
+            return {};
+        std::sort(names->begin(), names->end());
+        return *names;
     }
 
     BeneathRoot& m_volume;
+    const BeneathRoot& m_staging;
     VolumeChanges& m_changes;
     QString m_targetFolder;
 };
 
 struct Staged {
-    QString from;   // beneath the target volume, in the staging folder
+    QString from;   // beneath the staging folder
     QString to;
 };
 
@@ -244,13 +270,14 @@ Expected<Installed> installPackage(const QString& packagePath, const QString& ta
     auto volume = BeneathRoot::open(targetFolder);
     if (!volume)
         return unexpected(QStringLiteral("The installer cannot write to %1.").arg(targetFolder));
-    // Staged on the target volume, so that the final renames stay on it.
-    QTemporaryDir made(QDir(targetFolder).filePath(QStringLiteral(".kx-installer-XXXXXX")));
-    if (!made.isValid())
+    // Staged on the target volume, so that the final renames stay on it, in
+    // a folder held by its descriptor from its making: every write into it
+    // and every move out of it goes through that descriptor, never its name.
+    auto stagingFolder = volume->makeUniqueFolder(QStringLiteral(".kx-installer-"));
+    if (!stagingFolder)
         return unexpected(QStringLiteral("The installer cannot write to %1.").arg(targetFolder));
-    made.setAutoRemove(false);
-    const QString staging = QFileInfo(made.path()).fileName();
-    Staging removedAtTheEnd(*volume, staging);
+    const QString staging = stagingFolder->path().section(u'/', -1);
+    Staging removedAtTheEnd(*volume, *stagingFolder, staging);
     // What every component states it installs is known, and checked against
     // the volume's free space, before anything is written.
     struct Component {
@@ -298,10 +325,10 @@ Expected<Installed> installPackage(const QString& packagePath, const QString& ta
     std::uint64_t unstatedWritten = 0;
     for (const Component& component : std::as_const(planned)) {
         const QString& location = component.location;
-        const QString stage = staging + QStringLiteral("/c") + QString::number(index++);
-        if (!volume->makeFolder(stage, 0700))
+        const QString stage = QStringLiteral("c") + QString::number(index++);
+        if (!stagingFolder->makeFolder(stage, 0700))
             return unexpected(QStringLiteral("The installer cannot write to %1.").arg(targetFolder));
-        auto stageFolder = volume->openFolder(stage);
+        auto stageFolder = stagingFolder->openFolder(stage);
         if (!stageFolder)
             return unexpected(QStringLiteral("The installer cannot write to %1.").arg(targetFolder));
         archive::PayloadRules rules;
@@ -324,8 +351,11 @@ Expected<Installed> installPackage(const QString& packagePath, const QString& ta
     // Every payload is staged on the volume: now it is merged in, all or
     // nothing. What is replaced stays in the staging folder until every step
     // has succeeded; a step that fails puts back what the earlier ones changed.
-    VolumeChanges changes(*volume, staging);
-    Merge merge(*volume, changes, targetFolder);
+    if (!removedAtTheEnd.inPlace())
+        return unexpected(QStringLiteral("The installer's folder %1 was moved or replaced while the packages were unpacked.")
+                              .arg(QDir::cleanPath(targetFolder + QLatin1Char('/') + staging)));
+    VolumeChanges changes(*volume, *stagingFolder);
+    Merge merge(*volume, *stagingFolder, changes, targetFolder);
     for (const Staged& item : staged) {
         if (auto installed = merge.install(item.from, item.to); !installed) {
             const QStringList stuck = changes.undo();

@@ -4,8 +4,8 @@
 
 namespace kx::tools::installer {
 
-VolumeChanges::VolumeChanges(BeneathRoot& volume, QString asideFolder)
-    : m_volume(volume), m_asideFolder(std::move(asideFolder))
+VolumeChanges::VolumeChanges(BeneathRoot& volume, BeneathRoot& staging)
+    : m_volume(volume), m_staging(staging)
 {
 }
 
@@ -35,8 +35,8 @@ Expected<void> VolumeChanges::makeFoldersOnTheWay(const QString& name)
 
 Expected<void> VolumeChanges::setAside(const QString& name)
 {
-    const QString aside = m_asideFolder + QStringLiteral("/replaced-") + QString::number(m_setAside++);
-    if (auto moved = m_volume.move(name, aside); !moved)
+    const QString aside = QStringLiteral("replaced-") + QString::number(m_setAside++);
+    if (auto moved = m_volume.moveTo(name, m_staging, aside); !moved)
         return moved;
     m_changes.append({Kind::SetAside, name, aside});
     return {};
@@ -44,7 +44,7 @@ Expected<void> VolumeChanges::setAside(const QString& name)
 
 Expected<void> VolumeChanges::moveIn(const QString& from, const QString& to)
 {
-    if (auto moved = m_volume.move(from, to); !moved)
+    if (auto moved = m_staging.moveTo(from, m_volume, to); !moved)
         return moved;
     m_changes.append({Kind::MovedIn, to, from});
     return {};
@@ -62,10 +62,10 @@ QStringList VolumeChanges::undo()
             undone = m_volume.removeAll(change.name);
             break;
         case Kind::SetAside:
-            undone = m_volume.move(change.other, change.name);
+            undone = m_staging.moveTo(change.other, m_volume, change.name);
             break;
         case Kind::MovedIn:
-            undone = m_volume.move(change.name, change.other);
+            undone = m_volume.moveTo(change.name, m_staging, change.other);
             break;
         }
         if (!undone)

@@ -20,8 +20,10 @@ namespace kx::tools::installer {
 
 class VolumeChanges {
 public:
-    // `asideFolder` lies beneath the volume, in the installation's staging.
-    VolumeChanges(BeneathRoot& volume, QString asideFolder);
+    // `staging` is the installation's own folder on the volume, held by its
+    // descriptor: what is set aside goes into it and what is moved in comes
+    // from it through that descriptor, whatever its name in the volume is now.
+    VolumeChanges(BeneathRoot& volume, BeneathRoot& staging);
     VolumeChanges(const VolumeChanges&) = delete;
     VolumeChanges& operator=(const VolumeChanges&) = delete;
 
@@ -29,7 +31,8 @@ public:
     Expected<void> makeFoldersOnTheWay(const QString& name);
     // The item `name` moved into the aside folder.
     Expected<void> setAside(const QString& name);
-    // The staged item `from` moved to `to`, where nothing stands.
+    // The staged item `from` (beneath the staging folder) moved to `to`,
+    // where nothing stands.
     Expected<void> moveIn(const QString& from, const QString& to);
 
     // Undoes every change, the last first; what could not be undone, each
@@ -43,11 +46,11 @@ private:
     struct Change {
         Kind kind;
         QString name;    // in the volume
-        QString other;   // where it went (set aside) or came from (moved in)
+        QString other;   // where it went (set aside) or came from (moved in), beneath the staging folder
     };
 
     BeneathRoot& m_volume;
-    QString m_asideFolder;
+    BeneathRoot& m_staging;
     QList<Change> m_changes;
     int m_setAside = 0;
 };

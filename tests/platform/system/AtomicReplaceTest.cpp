@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <iostream>
 #include <signal.h>
 #include <stdlib.h>
@@ -192,6 +193,106 @@ TEST_F(AtomicReplace, ReplacementFoldersLieOnTheDestinationsVolume)
     QDir(*remote).removeRecursively();
 }
 
+// A second volume with a place of its own (/dev/shm, a tmpfs of its own),
+// or nothing.
+static std::unique_ptr<QTemporaryDir> secondVolume()
+{
+    auto other = std::make_unique<QTemporaryDir>("/dev/shm/kx-replace-XXXXXX");
+    struct stat there {};
+    struct stat temporary {};
+    if (!other->isValid() || ::stat("/dev/shm", &there) != 0
+        || ::stat(QFile::encodeName(QDir::tempPath()).constData(), &temporary) != 0 || there.st_dev == temporary.st_dev)
+        return nullptr;
+    ::chmod(QFile::encodeName(other->path()).constData(), 0755);
+    return other;
+}
+
+// On a volume that is not the temporary folder's, the staging folder goes
+// into the volume's folders.<uid> only when it is this user's own and closed
+// to others: one another user made first (here root, for the run as nobody)
+// is passed over. Never inside a document package either: for a user the
+// volume's folder refuses, it lies beside the package. As root and as an
+// ordinary user.
+TEST_F(AtomicReplace, AVolumesStagingPlaceOfAnotherUserIsPassedOverAndNoneLiesInADocument)
+{
+    const auto other = secondVolume();
+    if (!other)
+        GTEST_SKIP() << "no second volume at /dev/shm";
+    const QString items = "/dev/shm/.TemporaryItems";
+    const QString foreign = items + "/folders.65534";
+    bool planted = false;
+    if (::geteuid() == 0) {
+        QDir().mkpath(items);
+        planted = QDir().mkdir(foreign) && ::chmod(QFile::encodeName(foreign).constData(), 0777) == 0;
+    }
+    const QString document = other->path() + "/Doc.kx4";
+    ASSERT_TRUE(QDir().mkpath(document));
+    const auto folder = itemReplacementFolder(document + "/settings.plist");
+    ASSERT_TRUE(folder) << folder.error().toStdString();
+    EXPECT_EQ(device(*folder), device(other->path()));
+    EXPECT_FALSE(folder->startsWith(document + "/")) << folder->toStdString();
+    const QString parent = QFileInfo(*folder).path();
+    struct stat holder {};
+    ASSERT_EQ(::stat(QFile::encodeName(parent).constData(), &holder), 0);
+    if (parent.startsWith(items + "/")) {
+        EXPECT_EQ(holder.st_uid, ::geteuid()) << parent.toStdString();
+        EXPECT_EQ(holder.st_mode & 07777, 0700u) << parent.toStdString();
+    } else {
+        EXPECT_EQ(parent, other->path()) << "beside the document, outside it";
+    }
+    EXPECT_NE(parent, foreign);
+    QDir(*folder).removeRecursively();
+    if (::geteuid() == 0) {
+        kxtest::ranAgainAsNobody();
+        if (planted)
+            QDir().rmdir(foreign);
+    }
+}
+
+// Run by the test below under strace: replaces a file.
+TEST(AtomicReplaceChild, DISABLED_ReplacesAFile)
+{
+    const QString destination = qEnvironmentVariable("KXTEST_STAGING_DESTINATION");
+    const auto folder = itemReplacementFolder(destination);
+    ASSERT_TRUE(folder);
+    QFile file(*folder + "/new.txt");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("new");
+    file.close();
+    ASSERT_TRUE(replaceItem(destination, *folder + "/new.txt"));
+}
+
+// The new file's data is flushed before it takes the old one's place.
+TEST_F(AtomicReplace, TheNewFileIsFlushedBeforeTheSwap)
+{
+    const QString destination = sandbox().path("out/doc.txt");
+    write(destination, "old");
+    const QString trace = sandbox().path("trace.txt");
+    kxtest::RunOptions options;
+    options.environment = {"KXTEST_STAGING_DESTINATION=" + destination};
+    const auto result = kxtest::runProgram(
+        "strace", {"-f", "-o", trace, "-e", "trace=openat,fsync,fdatasync,renameat2", QCoreApplication::applicationFilePath(),
+                   "--gtest_also_run_disabled_tests", "--gtest_filter=AtomicReplaceChild.DISABLED_ReplacesAFile"},
+        options);
+    ASSERT_TRUE(result.ok()) << result;
+    EXPECT_EQ(read(destination), "new");
+    const QStringList lines = QString::fromUtf8(read(trace)).split('\n');
+    QString opened; // the descriptor the new file was opened with for reading
+    bool flushed = false;
+    bool swapped = false;
+    for (const QString& line : lines) {
+        if (line.contains("new.txt\", O_RDONLY") && line.contains(" = "))
+            opened = line.section(" = ", -1).trimmed();
+        else if (!opened.isEmpty() && (line.contains("fsync(" + opened + ")") || line.contains("fdatasync(" + opened + ")")))
+            flushed = true;
+        else if (line.contains("renameat2(") && line.contains("new.txt")) {
+            swapped = true;
+            EXPECT_TRUE(flushed) << "swapped before the new file was flushed:\n" << line.toStdString();
+        }
+    }
+    EXPECT_TRUE(swapped) << read(trace).toStdString();
+}
+
 TEST_F(AtomicReplace, AReaderInAnotherProcessNeverSeesTheFolderMissing)
 {
     // The reader opens <folder>/marker as fast as it can until told to stop and
@@ -253,6 +354,52 @@ TEST(AtomicReplaceChild, DISABLED_HoldsAStagingFolderUntilKilled)
     std::cout << "staging: " << folder->toStdString() << std::endl;
     std::string line;
     std::getline(std::cin, line);
+}
+
+// A run killed while its staging folder lay on the destination's volume
+// (the temporary folder being on another) leaves it there; the next run's
+// clean-up finds it, with the same lock test, and forgets the place once it
+// is empty. As root and as an ordinary user.
+TEST_F(AtomicReplace, StagingFoldersOnTheDestinationsVolumeAreRemovedToo)
+{
+    const auto other = secondVolume();
+    if (!other)
+        GTEST_SKIP() << "no second volume at /dev/shm";
+    const QString destination = other->path() + "/Out/Wrapped.app";
+    ASSERT_TRUE(QDir().mkpath(other->path() + "/Out"));
+    const auto ours = itemReplacementFolder(destination);
+    ASSERT_TRUE(ours) << ours.error().toStdString();
+    EXPECT_EQ(device(*ours), device(other->path()));
+
+    kxtest::RunOptions options;
+    options.environment = {"KXTEST_STAGING_DESTINATION=" + destination};
+    kxtest::RunningProgram child(QCoreApplication::applicationFilePath(),
+                                 {"--gtest_also_run_disabled_tests",
+                                  "--gtest_filter=AtomicReplaceChild.DISABLED_HoldsAStagingFolderUntilKilled"},
+                                 options);
+    ASSERT_TRUE(child.started());
+    QString held;
+    while (held.isEmpty()) {
+        const auto line = child.readLine(30000);
+        ASSERT_TRUE(line) << "the child never said where its folder is";
+        if (line->startsWith("staging: "))
+            held = QString::fromUtf8(line->mid(9));
+    }
+    EXPECT_EQ(device(held), device(other->path()));
+    removeAbandonedStagingFolders();
+    EXPECT_TRUE(QFileInfo::exists(held + "/Copy.app/Contents/MacOS/Copy")) << "a live process holds its own";
+    ASSERT_EQ(::kill(pid_t(child.processId()), SIGKILL), 0);
+    EXPECT_TRUE(child.finish(30000).crashed);
+    EXPECT_GE(removeAbandonedStagingFolders(), 1);
+    EXPECT_FALSE(QFileInfo::exists(held)) << "the killed run's copy on the destination's volume";
+    EXPECT_TRUE(QFileInfo(*ours).isDir()) << "this process holds its own";
+    ASSERT_TRUE(QDir(*ours).removeRecursively());
+    removeAbandonedStagingFolders();
+    if (QFileInfo(*ours).path().startsWith(other->path())) {
+        EXPECT_FALSE(read(sandbox().home() + "/Library/Caches/TemporaryItems/places").contains(other->path().toUtf8()))
+            << "a place with nothing left is forgotten";
+    }
+    kxtest::ranAgainAsNobody();
 }
 
 // A staging folder outlives a run killed part-way; the next run removes it,

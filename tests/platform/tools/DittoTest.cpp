@@ -11,6 +11,9 @@
 #include <QTemporaryDir>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -507,49 +510,146 @@ TEST_F(Ditto, AnExtractionThatFailsPartWayPutsBackWhatItReplaced)
     kxtest::ranAgainAsNobody();
 }
 
-// The folder modes come last: when one cannot be set (a folder another user
-// owns), the files already moved in go out again, what they replaced comes
-// back, and a folder mode set before it is set back. Only root can make
-// another user's folder for a run as nobody.
-TEST_F(Ditto, AFolderModeThatCannotBeSetPutsBackWhatWasMovedIn)
+// An archive's folder entry never widens a folder that was there: a zip's
+// "bin/" of mode 0777 unpacked into a home whose bin/ is 0700 leaves it 0700,
+// and what the archive makes gets its stored mode less the umask (022 here),
+// as unpacking by hand does. A folder of another user that the archive names
+// is merged into as it is, not refused for a mode that cannot be set.
+TEST_F(Ditto, ExtractingNeverWidensAFolderThatWasThereAndAppliesTheUmask)
 {
+    const char* script = R"(
+import sys, zipfile
+def add(z, name, mode, data=b""):
+    info = zipfile.ZipInfo(name, (2020, 1, 1, 0, 0, 0))
+    info.create_system = 3
+    info.external_attr = mode << 16
+    z.writestr(info, data)
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    add(z, "bin/", 0o040777)
+    add(z, "bin/tool", 0o100777, b"#!/bin/sh\n")
+    add(z, "new/", 0o040777)
+    add(z, "new/file", 0o100666, b"f")
+)";
+    const QString archive = sandbox().path("modes.zip");
+    ASSERT_TRUE(kxtest::runProgram("python3", {"-c", script, archive}).ok());
+    const auto modeOf = [](const QString& path) {
+        struct stat status {};
+        EXPECT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+        return status.st_mode & 07777;
+    };
+    const QString home = sandbox().path("victim");
+    ASSERT_TRUE(QDir().mkpath(home + "/bin"));
+    ASSERT_EQ(::chmod(QFile::encodeName(home + "/bin").constData(), 0700), 0);
+    const mode_t umask = ::umask(022);
+    const auto result = ditto({"-xk", archive, home});
+    ::umask(umask);
+    ASSERT_TRUE(result.ok()) << result;
+    EXPECT_EQ(modeOf(home + "/bin"), 0700u);
+    EXPECT_EQ(modeOf(home + "/bin/tool"), 0755u);
+    EXPECT_EQ(modeOf(home + "/new"), 0755u);
+    EXPECT_EQ(modeOf(home + "/new/file"), 0644u);
+
     if (::geteuid() != 0)
         GTEST_SKIP() << "making a folder of another user takes root";
     QTemporaryDir scene(QStringLiteral("/tmp/kx-ditto-other-XXXXXX"));
     ASSERT_TRUE(scene.isValid());
     ASSERT_EQ(::chmod(QFile::encodeName(scene.path()).constData(), 0755), 0);
-    const QString work = sandbox().path("work");
-    writeFile("work/aaa.txt", "NEW");
-    writeFile("work/shared/new.txt", "new");
-    writeFile("work/zmine/f.txt", "f");
-    ASSERT_EQ(::chmod(QFile::encodeName(work + "/zmine").constData(), 0700), 0);
-    const QString archive = scene.filePath("partway.zip");
-    kxtest::RunOptions inWork;
-    inWork.workingDirectory = work;
-    ASSERT_TRUE(kxtest::runProgram("zip", {"-qr", archive, "aaa.txt", "shared", "zmine"}, inWork).ok());
-
-    // Root's folders, which nobody may write into but not change, and one of nobody's own.
+    const QString shared = scene.filePath("archive.zip");
+    ASSERT_TRUE(QFile::copy(archive, shared));
     const QString destination = scene.filePath("dest");
-    ASSERT_TRUE(QDir().mkpath(destination + "/shared"));
-    ASSERT_TRUE(QDir().mkpath(destination + "/zmine"));
-    QFile old(destination + "/aaa.txt");
-    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
-    old.write("OLD");
-    old.close();
+    ASSERT_TRUE(QDir().mkpath(destination + "/bin"));
     ASSERT_EQ(::chmod(QFile::encodeName(destination).constData(), 0777), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(destination + "/shared").constData(), 0777), 0);
-    ASSERT_EQ(::chmod(QFile::encodeName(destination + "/zmine").constData(), 0755), 0);
-    ASSERT_EQ(::chown(QFile::encodeName(destination + "/zmine").constData(), 65534, 65534), 0);
-    const QMap<QString, QString> before = describeTree(destination);
-
+    ASSERT_EQ(::chmod(QFile::encodeName(destination + "/bin").constData(), 0777), 0);
     const QString dittoProgram = QFileInfo(sandbox().toolbox() + "/usr/bin/ditto").symLinkTarget();
-    const auto result = kxtest::runProgram(
-        "setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", dittoProgram, "-xk", archive, destination});
-    EXPECT_EQ(result.exitCode, 1) << result;
-    EXPECT_TRUE(result.errText().startsWith("ditto: shared: its permissions cannot be set: ")) << result;
+    const auto asNobody = kxtest::runProgram(
+        "setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", dittoProgram, "-xk", shared, destination});
+    EXPECT_TRUE(asNobody.ok()) << asNobody;
+    EXPECT_EQ(modeOf(destination + "/bin"), 0777u);
+    EXPECT_EQ(readFile(destination + "/bin/tool"), "#!/bin/sh\n");
+    EXPECT_EQ(topOf(destination), QStringList({"bin", "new"}));
+}
+
+// Ctrl-C or SIGTERM in the middle of an extraction: the run stops, removes
+// its private folder and leaves the destination as it was, then ends by the
+// signal. The signal is sent as soon as the private folder appears, while a
+// 256 MiB entry is being written.
+TEST_F(Ditto, AnInterruptedExtractionLeavesTheDestinationAsItWasAndNothingBehind)
+{
+    const char* script = R"(
+import sys, zipfile
+with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED, compresslevel=1) as z:
+    with z.open("big.bin", "w", force_zip64=True) as big:
+        block = bytes(1 << 20)
+        for _ in range(256):
+            big.write(block)
+    z.writestr("a.txt", "NEW")
+)";
+    const QString archive = sandbox().path("big.zip");
+    ASSERT_TRUE(kxtest::runProgram("python3", {"-c", script, archive}).ok());
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        const QString destination = sandbox().path(QStringLiteral("dest-%1").arg(signal));
+        writeFile(QStringLiteral("dest-%1/a.txt").arg(signal), "OLD");
+        const QMap<QString, QString> before = describeTree(destination);
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(destination).constData(), IN_CREATE | IN_ONLYDIR), 0);
+        kxtest::RunningProgram run(sandbox().toolbox() + "/usr/bin/ditto", {"-xk", archive, destination});
+        ASSERT_TRUE(run.started());
+        pollfd ready{watch, POLLIN, 0};
+        ASSERT_EQ(::poll(&ready, 1, 30000), 1) << "no private folder was made";
+        ::close(watch);
+        ASSERT_EQ(::kill(pid_t(run.processId()), signal), 0);
+        const kxtest::ProgramResult result = run.finish();
+        EXPECT_TRUE(result.crashed) << result;
+        EXPECT_EQ(result.errText(), QString());
+        EXPECT_EQ(describeTree(destination), before) << "the private folder and half the archive stayed";
+    }
+}
+
+// A step fails and putting back fails too (renames made to fail): the
+// words name every failure, the private folder keeps what was replaced with
+// a list of its names beside it, and the next extraction into the
+// destination finishes the putting back from the journal and removes the
+// folder.
+TEST_F(Ditto, ARollBackThatCannotPutEverythingBackNamesEachFailureAndTheNextRunFinishesIt)
+{
+    writeFile("work/aaa.txt", "NEW");
+    writeFile("work/zzz.txt", "zzz");
+    writeFile("later/other.txt", "other");
+    const QString archive = sandbox().path("two.zip");
+    const QString later = sandbox().path("later.zip");
+    kxtest::RunOptions inWork;
+    inWork.workingDirectory = sandbox().path("work");
+    ASSERT_TRUE(kxtest::runProgram("zip", {"-qD", archive, "aaa.txt", "zzz.txt"}, inWork).ok());
+    inWork.workingDirectory = sandbox().path("later");
+    ASSERT_TRUE(kxtest::runProgram("zip", {"-qD", later, "other.txt"}, inWork).ok());
+    const QString destination = sandbox().path("dest");
+    writeFile("dest/aaa.txt", "OLD");
+
+    kxtest::RunOptions failing;
+    // zzz.txt cannot be moved in, and aaa.txt, once in, neither out nor back.
+    failing.environment = {"LD_PRELOAD=" KXTEST_FAILING_RENAME, "KXTEST_FAIL_RENAMES=zzz.txt,aaa.txt@2"};
+    const QMap<QString, QString> before = describeTree(destination);
+    const auto refused = tool("/usr/bin/ditto", {"-xk", archive, destination}, failing);
+    EXPECT_EQ(refused.exitCode, 1) << refused;
+    const QStringList kept = QDir(destination).entryList({".unpacking-*"}, QDir::Dirs | QDir::Hidden);
+    ASSERT_EQ(kept.size(), 1) << refused;
+    const QString folder = destination + "/" + kept.first();
+    EXPECT_EQ(refused.errText(), "ditto: zzz.txt: Input/output error (not everything could be put back: "
+                                 "aaa.txt: it cannot be moved to aaa.txt: Input/output error; "
+                                 "replaced/0: it cannot be moved to aaa.txt: Input/output error; "
+                                 "what the archive replaced is kept in " + folder + "/replaced, its names in "
+                                 + folder + "/replaced/names.txt)\n");
+    EXPECT_EQ(readFile(folder + "/replaced/0"), "OLD");
+    EXPECT_EQ(readFile(folder + "/replaced/names.txt"), "0\taaa.txt\n");
+
+    const auto next = ditto({"-xk", later, destination});
+    ASSERT_TRUE(next.ok()) << next;
     EXPECT_EQ(readFile(destination + "/aaa.txt"), "OLD");
-    EXPECT_EQ(describeTree(destination), before);
-    EXPECT_EQ(topOf(destination), QStringList({"aaa.txt", "shared", "zmine"}));
+    QMap<QString, QString> after = describeTree(destination);
+    after.remove("other.txt");
+    EXPECT_EQ(after, before) << "put back, and the kept folder removed";
 }
 
 // Pipes, devices and sockets in an archive are passed over, not written as

@@ -17,6 +17,8 @@
 #include <QDateTime>
 #include <QDirIterator>
 
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -491,6 +493,116 @@ TEST_F(InstallerTest, AVolumeThatFillsUpSaysSo)
     EXPECT_EQ(result.exitCode, 1) << result;
     EXPECT_EQ(result.errText(), "installer: Error - The installer cannot write to " + root +
                                     ": ./big.bin: No space left on device\n");
+}
+
+// A package of two components, the first installed at a location that does
+// not exist yet, the second refused when it is merged: the folders made on
+// the first one's way go again, and the tree is as it was. As root and as an
+// ordinary user.
+TEST_F(InstallerTest, AFailingStepPutsBackTheFoldersAnEarlierComponentMade)
+{
+    writeFile("content-a/a.txt", "a");
+    writeFile("content-b/b.txt", "b");
+    const QString first = sandbox().path("A.payload");
+    const QString second = sandbox().path("B.payload");
+    const QByteArray payloadA = kxtest::bsdtarPayload(sandbox().path("content-a"), {}, {"./a.txt"});
+    const QByteArray payloadB = kxtest::bsdtarPayload(sandbox().path("content-b"), {}, {"./b.txt"});
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    kx::archive::BomEntry top;
+    top.path = ".";
+    top.kind = kx::archive::BomEntry::Kind::Folder;
+    top.mode = 0755;
+    const auto bom = kx::archive::writeBom({top});
+    ASSERT_TRUE(bom);
+    const QByteArray distribution = "<?xml version=\"1.0\"?><installer-gui-script minSpecVersion=\"2\">"
+                                    "<pkg-ref id=\"a\">#A.pkg</pkg-ref><pkg-ref id=\"b\">#B.pkg</pkg-ref>"
+                                    "</installer-gui-script>";
+    const auto info = [](const char* id, const char* location) {
+        return QByteArray("<?xml version=\"1.0\"?><pkg-info identifier=\"") + id + "\" install-location=\"" + location
+               + "\"/>";
+    };
+    // The second component's item stands where a file of the volume's
+    // read-only folder is, which an ordinary user cannot replace; root
+    // meets a file where the payload's folder goes.
+    const auto xar = kx::archive::writeXar({{"Distribution", false, distribution, 0644, now},
+                                            {"A.pkg", true, {}, 0755, now},
+                                            {"A.pkg/PackageInfo", false, info("a", "/Library/New/Deeper"), 0644, now},
+                                            {"A.pkg/Bom", false, *bom, 0644, now},
+                                            {"A.pkg/Payload", false, payloadA, 0644, now},
+                                            {"B.pkg", true, {}, 0755, now},
+                                            {"B.pkg/PackageInfo", false, info("b", "/Blocked/inner"), 0644, now},
+                                            {"B.pkg/Bom", false, *bom, 0644, now},
+                                            {"B.pkg/Payload", false, payloadB, 0644, now}},
+                                           std::nullopt, now);
+    ASSERT_TRUE(xar);
+    const QString package = writeFile("Two.pkg", *xar);
+    const QString root = sandbox().root();
+    writeFiles(root, {{"Library/Other/keep.txt", "kept"}, {"Blocked", "a file where a folder goes"}});
+    const QStringList before = tree(root);
+
+    const auto result = tool(kInstaller, {"-pkg", package, "-target", "/"});
+    EXPECT_EQ(result.exitCode, 1) << result;
+    EXPECT_TRUE(result.errText().startsWith("installer: Error - " + root + "/Blocked/inner/b.txt cannot be written: "))
+        << result;
+    EXPECT_EQ(tree(root), before);
+    EXPECT_FALSE(QFileInfo::exists(root + "/Library/New")) << "a folder made for the first component stayed";
+    kxtest::ranAgainAsNobody();
+}
+
+// Someone who may write the target volume's top renames the installer's
+// staging folder away while the payload is unpacked and puts a folder of
+// their own at its name: the installation is refused, nothing of the
+// planted folder is installed and nothing of the volume moves into it.
+TEST_F(InstallerTest, AStagingFolderSwappedForAnotherIsRefused)
+{
+    writeFile("content/Big.app/Contents/Info.plist", "big");
+    {
+        QFile big(sandbox().path("content/Big.app/Contents/big.bin"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 20, '\0');
+        for (int i = 0; i < 200; ++i)
+            big.write(block);
+    }
+    const QString package = kxtest::componentPackage(
+        sandbox().path("Big.pkg"), kxtest::bsdtarPayload(sandbox().path("content"), {}, {"./Big.app"}));
+    const QString root = sandbox().root();
+    writeFiles(root, {{"Applications/Big.app/Contents/Info.plist", "the volume's own"}});
+    const QStringList before = tree(root + "/Applications");
+
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(root).constData(), IN_CREATE | IN_ONLYDIR), 0);
+    kxtest::RunningProgram installer(sandbox().toolbox() + kInstaller, {"-pkg", package, "-target", "/"});
+    ASSERT_TRUE(installer.started());
+    QString staging;
+    while (staging.isEmpty()) {
+        pollfd ready{watch, POLLIN, 0};
+        ASSERT_EQ(::poll(&ready, 1, 30000), 1) << "the installer made no staging folder";
+        alignas(inotify_event) char events[4096];
+        const ssize_t got = ::read(watch, events, sizeof events);
+        ASSERT_GT(got, 0);
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+            if (event->len > 0 && QByteArray(event->name).startsWith(".kx-installer-"))
+                staging = root + "/" + QFile::decodeName(event->name);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+        }
+    }
+    ::close(watch);
+    ASSERT_TRUE(QDir().rename(staging, root + "/moved-away"));
+    ASSERT_TRUE(QDir().mkpath(staging + "/c0/Big.app/Contents"));
+    writeFile(QDir(sandbox().scratch()).relativeFilePath(staging + "/c0/Big.app/Contents/Info.plist"), "PLANTED");
+    const QStringList planted = tree(staging);
+
+    const kxtest::ProgramResult result = installer.finish();
+    EXPECT_EQ(result.exitCode, 1) << result;
+    EXPECT_EQ(result.errText(), "installer: Error - The installer's folder " + staging
+                                    + " was moved or replaced while the packages were unpacked.\n")
+        << result;
+    EXPECT_EQ(tree(root + "/Applications"), before);
+    EXPECT_EQ(tree(staging), planted) << "the planted folder is neither used nor filled";
+    EXPECT_FALSE(QFileInfo::exists(root + "/moved-away")) << "the real staging folder is removed where it went";
+    kxtest::ranAgainAsNobody();
 }
 
 // Without an emulated root the stand-ins' "/" is this machine's own: the

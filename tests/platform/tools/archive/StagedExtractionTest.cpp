@@ -1,4 +1,6 @@
 #include "platform/tools/archive/StagedExtraction.h"
+#include "platform/core/BeneathRoot.h"
+#include "platform/tools/archive/ExtractionJournal.h"
 
 #include "tests/platform/tools/ToolTest.h"
 
@@ -12,6 +14,33 @@ using kx::archive::StagedExtraction;
 
 class StagedExtractionTest : public kxtest::ToolTest {
 protected:
+    // The modes of what is made follow the umask: the same one on every machine.
+    void SetUp() override
+    {
+        ToolTest::SetUp();
+        m_umask = ::umask(022);
+    }
+    void TearDown() override
+    {
+        ::umask(m_umask);
+        ToolTest::TearDown();
+    }
+    mode_t m_umask = 022;
+
+    static mode_t modeOf(const QString& path)
+    {
+        struct stat status {};
+        EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &status), 0) << path.toStdString();
+        return status.st_mode & 07777;
+    }
+    // The private folder a stage made in `destination`.
+    static QString privateFolderIn(const QString& destination)
+    {
+        const QStringList found = QDir(destination).entryList({".unpacking-*"}, QDir::Dirs | QDir::Hidden);
+        EXPECT_EQ(found.size(), 1) << found.join(' ').toStdString();
+        return found.isEmpty() ? QString() : destination + "/" + found.first();
+    }
+
     static QStringList topOf(const QString& folder)
     {
         return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
@@ -28,9 +57,12 @@ protected:
 
 // The commit is all or nothing for any user: a step that fails part-way (a
 // folder the user may not write into, one they may not search) leaves the
-// destination as it was, the files replaced first and a folder's mode set
-// by the archive included. Root may write and search any folder, so there
-// every row goes in; the test runs again as nobody.
+// destination as it was, the files replaced first and a read-only folder the
+// archive made and moved in included. A folder the destination had keeps its
+// own mode whatever the archive says. (Folder modes are set last and only on
+// folders the commit made, which are the user's own, so no row reaches a mode
+// step that fails.) Root may write and search any folder, so there every row
+// goes in; the test runs again as nobody.
 TEST_F(StagedExtractionTest, ACommitThatFailsPartWayLeavesTheDestinationAsItWas)
 {
     struct Row {
@@ -61,8 +93,11 @@ TEST_F(StagedExtractionTest, ACommitThatFailsPartWayLeavesTheDestinationAsItWas)
             auto stage = StagedExtraction::begin(destination);
             ASSERT_TRUE(stage) << stage.error().reason.toStdString();
             write(*stage, "aaa.txt", "NEW");
-            // A folder the destination has, whose mode the archive changes.
+            // A folder the destination has, whose mode the archive would change.
             ASSERT_TRUE(stage->makeFolder("mine", 0700, 1500000000));
+            // A read-only folder the archive makes, moved in before the failing step.
+            ASSERT_TRUE(stage->makeFolder("made", 0555, 1500000000));
+            write(*stage, "made/inside.txt", "inside");
             write(*stage, row.entry, "new");
             const auto committed = stage->commit(row.existing);
             if (mayWrite && row.existing == StagedExtraction::Existing::Replace) {
@@ -71,7 +106,12 @@ TEST_F(StagedExtractionTest, ACommitThatFailsPartWayLeavesTheDestinationAsItWas)
                 EXPECT_EQ(readFile(destination + "/" + row.entry), "new");
                 struct stat mine {};
                 ASSERT_EQ(::stat(QFile::encodeName(destination + "/mine").constData(), &mine), 0);
-                EXPECT_EQ(mine.st_mode & 07777, 0700u);
+                EXPECT_EQ(mine.st_mode & 07777, 0755u) << "a folder that was there keeps its mode";
+                struct stat made {};
+                ASSERT_EQ(::stat(QFile::encodeName(destination + "/made").constData(), &made), 0);
+                EXPECT_EQ(made.st_mode & 07777, 0555u) << "a folder the archive made takes its mode";
+                EXPECT_EQ(readFile(destination + "/made/inside.txt"), "inside");
+                ::chmod(QFile::encodeName(destination + "/made").constData(), 0755);
             } else {
                 ASSERT_FALSE(committed);
                 EXPECT_EQ(committed.error().entry + ": " + committed.error().reason, row.refused);
@@ -83,6 +123,8 @@ TEST_F(StagedExtractionTest, ACommitThatFailsPartWayLeavesTheDestinationAsItWas)
             EXPECT_EQ(kxtest::describeTree(destination), before);
         }
         QStringList expected = {"aaa.txt", row.folder, "mine"};
+        if (mayWrite && row.existing == StagedExtraction::Existing::Replace)
+            expected << "made";
         expected.sort();
         EXPECT_EQ(topOf(destination), expected) << "no private folder is left";
         ::chmod(QFile::encodeName(folder).constData(), 0755);
@@ -119,6 +161,159 @@ TEST_F(StagedExtractionTest, ACommitMergesIntoDeepFoldersItWalksDownAndUp)
     for (const QString& name : names)
         EXPECT_EQ(readFile(destination + "/" + name), "second") << name.right(20).toStdString();
     EXPECT_EQ(topOf(destination), QStringList({"a", "b", "c"}));
+}
+
+// In a destination others may write into without the sticky bit, another
+// user can rename the private folder away and put a folder of their own at
+// its name. The commit refuses, nothing of the destination moves into their
+// folder and nothing of theirs comes in; the real private folder is removed
+// where it was moved to. As root and as an ordinary user.
+TEST_F(StagedExtractionTest, APrivateFolderSwappedForAnotherIsRefusedAndNothingMoves)
+{
+    const QString destination = sandbox().path("shared");
+    ASSERT_TRUE(QDir().mkpath(destination + "/private"));
+    ASSERT_EQ(::chmod(QFile::encodeName(destination).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(destination + "/private").constData(), 0700), 0);
+    writeFile("shared/private/app.txt", "MINE");
+    const QMap<QString, QString> before = kxtest::describeTree(destination + "/private");
+    {
+        auto stage = StagedExtraction::begin(destination);
+        ASSERT_TRUE(stage) << stage.error().reason.toStdString();
+        write(*stage, "private/big.bin", QByteArray(4096, 'b'));
+        write(*stage, "private/app.txt", "FROM THE ARCHIVE");
+        const QString held = privateFolderIn(destination);
+        ASSERT_TRUE(QDir().rename(held, destination + "/moved-away"));
+        ASSERT_TRUE(QDir().mkpath(held + "/entries/private"));
+        writeFile(QDir(sandbox().path("")).relativeFilePath(held) + "/entries/private/app.txt", "PLANTED");
+        const QMap<QString, QString> planted = kxtest::describeTree(held);
+
+        const auto committed = stage->commit(StagedExtraction::Existing::Replace);
+        ASSERT_FALSE(committed);
+        EXPECT_EQ(committed.error().entry, held);
+        EXPECT_EQ(committed.error().reason, "the private folder was moved or replaced while the archive was unpacked");
+        EXPECT_EQ(kxtest::describeTree(destination + "/private"), before);
+        EXPECT_TRUE(stage->discard());
+        EXPECT_EQ(kxtest::describeTree(held), planted) << "the other folder is neither used nor removed";
+        QDir(held).removeRecursively();
+    }
+    EXPECT_EQ(topOf(destination), QStringList{"private"}) << "the real private folder went where it was moved";
+    EXPECT_EQ(readFile(destination + "/private/app.txt"), "MINE");
+
+    // A stage that is only discarded empties its own folder, not one at its name.
+    {
+        auto stage = StagedExtraction::begin(destination);
+        ASSERT_TRUE(stage);
+        write(*stage, "private/app.txt", "x");
+        const QString held = privateFolderIn(destination);
+        ASSERT_TRUE(QDir().rename(held, destination + "/moved-away"));
+        ASSERT_TRUE(QDir().mkpath(held + "/theirs"));
+        EXPECT_TRUE(stage->discard());
+        EXPECT_TRUE(QFileInfo(held + "/theirs").isDir());
+        QDir(held).removeRecursively();
+    }
+    EXPECT_EQ(topOf(destination), QStringList{"private"});
+    kxtest::ranAgainAsNobody();
+}
+
+// What is made gets its stored mode less the umask, and a folder that was
+// there keeps its own: an archive's "bin/" of mode 0777 leaves a private
+// bin/ private. Kept exactly when the caller asks.
+TEST_F(StagedExtractionTest, ModesAreTheStoredOnesLessTheUmaskAndNeverWidenAFolderThatWasThere)
+{
+    for (const auto modes : {StagedExtraction::Modes::LessUmask, StagedExtraction::Modes::AsStored}) {
+        const bool less = modes == StagedExtraction::Modes::LessUmask;
+        SCOPED_TRACE(less ? "less the umask" : "as stored");
+        const QString home = sandbox().path(less ? "home-less" : "home-stored");
+        ASSERT_TRUE(QDir().mkpath(home + "/bin"));
+        ASSERT_EQ(::chmod(QFile::encodeName(home + "/bin").constData(), 0700), 0);
+        auto stage = StagedExtraction::begin(home, modes);
+        ASSERT_TRUE(stage);
+        ASSERT_TRUE(stage->makeFolder("bin", 0777, 1500000000));
+        auto tool = stage->createFile("bin/tool", 0777);
+        ASSERT_TRUE(tool);
+        (*tool)->close();
+        ASSERT_TRUE(stage->makeFolder("new", 0777, 1500000000));
+        auto file = stage->createFile("new/file", 0666);
+        ASSERT_TRUE(file);
+        (*file)->close();
+        ASSERT_TRUE(stage->commit(StagedExtraction::Existing::Replace));
+        EXPECT_EQ(modeOf(home + "/bin"), 0700u);
+        EXPECT_EQ(modeOf(home + "/bin/tool"), less ? 0755u : 0777u);
+        EXPECT_EQ(modeOf(home + "/new"), less ? 0755u : 0777u);
+        EXPECT_EQ(modeOf(home + "/new/file"), less ? 0644u : 0666u);
+    }
+}
+
+// A run killed in the middle of its commit leaves its private folder and the
+// journal of the renames it began. The next extraction into the destination
+// undoes them, newest first (a line the kill cut short was never acted on),
+// and removes the folder; a live run's folder and another form of name are
+// left alone.
+TEST_F(StagedExtractionTest, TheNextExtractionUndoesWhatAKilledCommitDid)
+{
+    const QString destination = sandbox().path("dest");
+    writeFile("dest/a.txt", "OLD A");
+    writeFile("dest/b.txt", "OLD B");
+    writeFile("dest/keep/k.txt", "k");
+    const QMap<QString, QString> before = kxtest::describeTree(destination);
+
+    // What the killed run had done: a.txt set aside and the new one moved in,
+    // b.txt set aside, folder "fresh" moved in and its mode begun.
+    const QString dead = destination + "/.unpacking-Dead01";
+    ASSERT_TRUE(QDir().mkpath(dead + "/entries"));
+    ASSERT_TRUE(QDir().mkpath(dead + "/replaced"));
+    ASSERT_EQ(::chmod(QFile::encodeName(dead).constData(), 0700), 0);
+    writeFile("dest/.unpacking-Dead01/entries/b.txt", "NEW B");
+    writeFile("dest/.unpacking-Dead01/entries/fresh/f.txt", "f");
+    {
+        auto holder = kx::BeneathRoot::open(dead);
+        ASSERT_TRUE(holder);
+        auto journal = kx::archive::ExtractionJournal::create(*holder);
+        ASSERT_TRUE(journal);
+        auto root = kx::BeneathRoot::open(destination);
+        ASSERT_TRUE(root);
+        auto entries = holder->openFolder("entries");
+        ASSERT_TRUE(entries);
+        const auto moveIn = [&](const QString& name) {
+            ASSERT_TRUE(journal->in(name, *entries->identityOf(name)));
+            ASSERT_TRUE(entries->moveTo(name, *root, name));
+        };
+        ASSERT_TRUE(journal->aside("a.txt", 0));
+        ASSERT_TRUE(root->moveTo("a.txt", *holder, "replaced/0"));
+        writeFile("dest/.unpacking-Dead01/entries/a.txt", "NEW A");
+        moveIn("a.txt");
+        ASSERT_TRUE(journal->aside("b.txt", 1));
+        ASSERT_TRUE(root->moveTo("b.txt", *holder, "replaced/1"));
+        moveIn("fresh");
+        ASSERT_TRUE(journal->mode("fresh", *root->statusOf("fresh")));
+        ASSERT_EQ(::chmod(QFile::encodeName(destination + "/fresh").constData(), 0555), 0);
+        {
+            QFile cut(dead + "/journal");
+            ASSERT_TRUE(cut.open(QIODevice::Append));
+            cut.write("in b.txt 1 2");   // the kill came while this line was written
+        }
+    }
+
+    // The next extraction undoes it and removes the folder.
+    auto live = StagedExtraction::begin(destination);
+    ASSERT_TRUE(live);
+    QStringList privateFolders = QDir(destination).entryList({".unpacking-*"}, QDir::Dirs | QDir::Hidden);
+    EXPECT_EQ(privateFolders.size(), 1) << privateFolders.join(' ').toStdString();
+    // A live run's folder, and a folder of another form, stay.
+    ASSERT_TRUE(QDir().mkpath(destination + "/.unpacking-other"));
+    EXPECT_EQ(readFile(destination + "/a.txt"), "OLD A");
+    EXPECT_EQ(readFile(destination + "/b.txt"), "OLD B");
+    EXPECT_FALSE(QFileInfo::exists(destination + "/fresh"));
+
+    auto next = StagedExtraction::begin(destination);
+    ASSERT_TRUE(next);
+    privateFolders = QDir(destination).entryList({".unpacking-*"}, QDir::Dirs | QDir::Hidden);
+    EXPECT_EQ(privateFolders.size(), 3) << "the live one, the new one and the other form";
+    live->discard();
+    next->discard();
+    QDir(destination + "/.unpacking-other").removeRecursively();
+    EXPECT_EQ(kxtest::describeTree(destination), before);
+    kxtest::ranAgainAsNobody();
 }
 
 } // namespace

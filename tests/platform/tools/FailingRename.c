@@ -1,0 +1,49 @@
+// Loaded into a tool under test with LD_PRELOAD: makes chosen renames fail,
+// to reach the steps that put back what a failed step changed.
+//
+// KXTEST_FAIL_RENAMES holds rules separated by commas, each "name" or
+// "name@n": a rename whose new name ends in the component `name` fails with
+// EIO from the n-th such rename on (the first when n is not given).
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <errno.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+enum { kMostRules = 16 };
+static int seen[kMostRules];
+
+static int shouldFail(const char* newPath)
+{
+    const char* rules = getenv("KXTEST_FAIL_RENAMES");
+    if (!rules)
+        return 0;
+    const char* slash = strrchr(newPath, '/');
+    const char* leaf = slash ? slash + 1 : newPath;
+    const size_t leafLength = strlen(leaf);
+    int rule = 0;
+    for (const char* at = rules; *at && rule < kMostRules; ++rule) {
+        const char* end = strchr(at, ',');
+        const size_t length = end ? (size_t)(end - at) : strlen(at);
+        const char* from = memchr(at, '@', length);
+        const size_t nameLength = from ? (size_t)(from - at) : length;
+        const int first = from ? atoi(from + 1) : 1;
+        if (nameLength == leafLength && memcmp(at, leaf, nameLength) == 0 && ++seen[rule] >= first)
+            return 1;
+        at += length + (end ? 1 : 0);
+    }
+    return 0;
+}
+
+int renameat2(int oldFolder, const char* oldPath, int newFolder, const char* newPath, unsigned int flags)
+{
+    static int (*real)(int, const char*, int, const char*, unsigned int);
+    if (!real)
+        real = (int (*)(int, const char*, int, const char*, unsigned int))dlsym(RTLD_NEXT, "renameat2");
+    if (shouldFail(newPath)) {
+        errno = EIO;
+        return -1;
+    }
+    return real(oldFolder, oldPath, newFolder, newPath, flags);
+}
