@@ -337,65 +337,74 @@ TEST_F(DiskTools, ConvertWritesACompressedCopyAndNeverOverwrites)
 // The registry is used only when nobody else could have reached into it:
 // another user who made it first could swap a disk under a mounted volume.
 // Every verb that uses it refuses with the reason, and nothing is made there.
-TEST_F(DiskTools, ARegistryOthersCouldReachIsRefused)
+struct RegistryRow {
+    const char* what;
+    std::function<void(const QString&)> make;
+    QString reason; // "%1" is the folder in quotes
+};
+
+class DiskRegistry : public DiskTools {
+protected:
+    void expectRefused(const QList<RegistryRow>& rows)
+    {
+        const QString source = sandbox().path("source");
+        QDir().mkpath(source);
+        put(source + "/readme.txt", "hello");
+        const QString iso = sandbox().path("plain.iso");
+        ASSERT_EQ(kxtest::runProgram("xorriso", {"-as", "mkisofs", "-quiet", "-R", "-J", "-V", "Plain", "-o", iso, source}).exitCode, 0);
+        int index = 0;
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.what);
+            const QString memory = m_memory.path() + QStringLiteral("/memory%1").arg(index++);
+            QDir().mkpath(memory);
+            sandbox().setEnv("XDG_RUNTIME_DIR", QFile::encodeName(memory));
+            const QString registry = memory + QStringLiteral("/kestrix-disks-%1").arg(::getuid());
+            row.make(registry);
+            const QByteArray refusal = row.reason.arg('"' + registry + '"').toUtf8() + '\n';
+            for (const QStringList& arguments : {QStringList{"attach", "-nomount", "ram://2048"}, QStringList{"attach", iso, "-readonly"},
+                                                 QStringList{"detach", "disk2"}}) {
+                const auto run = hdiutil(arguments);
+                EXPECT_EQ(run.exitCode, 1) << run;
+                EXPECT_EQ(run.err, refusal + "hdiutil: " + arguments.first().toUtf8() + " failed - Permission denied\n");
+                EXPECT_TRUE(run.out.isEmpty()) << run;
+            }
+            EXPECT_TRUE(QDir(registry).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty());
+            EXPECT_FALSE(QFileInfo::exists(volumes() + "/Plain"));
+        }
+    }
+};
+
+TEST_F(DiskRegistry, ARegistryOthersCouldReachIsRefused)
 {
-    const QString source = sandbox().path("source");
-    QDir().mkpath(source);
-    put(source + "/readme.txt", "hello");
-    const QString iso = sandbox().path("plain.iso");
-    ASSERT_EQ(kxtest::runProgram("xorriso", {"-as", "mkisofs", "-quiet", "-R", "-J", "-V", "Plain", "-o", iso, source}).exitCode, 0);
     const QString elsewhere = m_memory.path() + "/elsewhere";
     QDir().mkpath(elsewhere);
     ::chmod(QFile::encodeName(elsewhere).constData(), 0700);
     const auto chmodded = [](mode_t mode) {
         return [mode](const QString& p) { QDir().mkpath(p); ::chmod(QFile::encodeName(p).constData(), mode); };
     };
-    const struct {
-        const char* what;
-        std::function<void(const QString&)> make;
-        QString reason;   // "%1" is the folder in quotes
-        bool needsRoot = false;
-    } rows[] = {
-        {"another user's, open to all",
-         [](const QString& p) {
-             QDir().mkpath(p);
-             ::chmod(QFile::encodeName(p).constData(), 0777);
-             EXPECT_EQ(::chown(QFile::encodeName(p).constData(), 65534, 65534), 0);
-         },
-         "The folder %1 belongs to another user.", true},
-        {"another user's, private",
-         [](const QString& p) {
-             QDir().mkpath(p);
-             ::chmod(QFile::encodeName(p).constData(), 0700);
-             EXPECT_EQ(::chown(QFile::encodeName(p).constData(), 65534, 65534), 0);
-         },
-         "The folder %1 belongs to another user.", true},
+    expectRefused({
         {"this user's, open to all", chmodded(0777), "The folder %1 is open to other users (mode 0777)."},
         {"this user's, readable by others", chmodded(0755), "The folder %1 is open to other users (mode 0755)."},
         {"a link to a private folder", [&](const QString& p) { QFile::link(elsewhere, p); }, "%1 is a link, not a folder."},
-    };
-    int index = 0;
-    for (const auto& row : rows) {
-        if (row.needsRoot && ::geteuid() != 0)
-            continue;
-        SCOPED_TRACE(row.what);
-        const QString memory = m_memory.path() + QStringLiteral("/memory%1").arg(index++);
-        QDir().mkpath(memory);
-        sandbox().setEnv("XDG_RUNTIME_DIR", QFile::encodeName(memory));
-        const QString registry = memory + QStringLiteral("/kestrix-disks-%1").arg(::getuid());
-        row.make(registry);
-        const QByteArray refusal = row.reason.arg('"' + registry + '"').toUtf8() + '\n';
-        for (const QStringList& arguments : {QStringList{"attach", "-nomount", "ram://2048"}, QStringList{"attach", iso, "-readonly"},
-                                             QStringList{"detach", "disk2"}}) {
-            const auto run = hdiutil(arguments);
-            EXPECT_EQ(run.exitCode, 1) << run;
-            EXPECT_EQ(run.err, refusal + "hdiutil: " + arguments.first().toUtf8() + " failed - Permission denied\n");
-            EXPECT_TRUE(run.out.isEmpty()) << run;
-        }
-        EXPECT_TRUE(QDir(registry).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty());
-        EXPECT_FALSE(QFileInfo::exists(volumes() + "/Plain"));
-    }
+    });
     EXPECT_TRUE(QDir(elsewhere).isEmpty());
+}
+
+TEST_F(DiskRegistry, ARegistryAnotherUserMadeIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make a folder that belongs to another user";
+    const auto othersFolder = [](mode_t mode) {
+        return [mode](const QString& p) {
+            QDir().mkpath(p);
+            ::chmod(QFile::encodeName(p).constData(), mode);
+            EXPECT_EQ(::chown(QFile::encodeName(p).constData(), 65534, 65534), 0);
+        };
+    };
+    expectRefused({
+        {"another user's, open to all", othersFolder(0777), "The folder %1 belongs to another user."},
+        {"another user's, private", othersFolder(0700), "The folder %1 belongs to another user."},
+    });
 }
 
 // What root's rights hide: an ordinary user's image has read-only folders
