@@ -2,6 +2,7 @@
 
 #include "platform/core/CLocale.h"
 #include "platform/tools/archive/FolderTree.h"
+#include "platform/tools/archive/IsoFolders.h"
 #include "platform/tools/archive/StagedExtraction.h"
 
 #include <QDir>
@@ -179,6 +180,10 @@ Expected<bool> walkImage(QByteArrayView image, Visit visit, Container container 
         archive_read_support_format_cpio(reader.get());
         archive_read_support_filter_gzip(reader.get());
     }
+    if (container == Container::Iso) {
+        if (auto folders = checkIsoFolders(image); !folders)
+            return unexpected(folders.error());
+    }
     if (archive_read_open_memory(reader.get(), image.data(), size_t(image.size())) != ARCHIVE_OK)
         return unexpected((container == Container::Iso ? QStringLiteral("not an ISO 9660 image: ")
                                                         : QStringLiteral("not a cpio payload: "))
@@ -289,12 +294,45 @@ QString isoVolumeName(QByteArrayView image)
     return primary;
 }
 
-Expected<bool> extractIsoImage(QByteArrayView image, const QString& folder, VolumeModes modes, std::uint64_t mostExtracted)
+namespace {
+
+// The image libarchive reads: bytes in memory, or an open file read as it is
+// needed (a disk expanded into a sparse file is never held whole).
+struct IsoSource {
+    QByteArrayView bytes;
+    int fd = -1;
+};
+
+Expected<bool> extractFrom(const IsoSource& source, const QString& folder, VolumeModes modes, std::uint64_t mostExtracted)
 {
     ArchivePtr reader(archive_read_new());
     archive_read_support_format_iso9660(reader.get());
-    if (archive_read_open_memory(reader.get(), image.data(), size_t(image.size())) != ARCHIVE_OK)
-        return unexpected(QStringLiteral("not an ISO 9660 image: ") + archiveError(reader.get()));
+    if (source.fd >= 0) {
+        struct stat file {};
+        if (::fstat(source.fd, &file) != 0 || ::lseek(source.fd, 0, SEEK_SET) != 0)
+            return unexpected(QStringLiteral("the ISO image cannot be read: ") + kx::systemErrorText(errno));
+        const int fd = source.fd;
+        const auto read = [fd](std::uint64_t offset, char* into, std::size_t length) {
+            for (std::size_t done = 0; done < length;) {
+                const ssize_t got = ::pread(fd, into + done, length - done, off_t(offset + done));
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0)
+                    return false;
+                done += std::size_t(got);
+            }
+            return true;
+        };
+        if (auto folders = checkIsoFolders(read, std::uint64_t(file.st_size)); !folders)
+            return unexpected(folders.error());
+        if (archive_read_open_fd(reader.get(), source.fd, 64 * 1024) != ARCHIVE_OK)
+            return unexpected(QStringLiteral("not an ISO 9660 image: ") + archiveError(reader.get()));
+    } else {
+        if (auto folders = checkIsoFolders(source.bytes); !folders)
+            return unexpected(folders.error());
+        if (archive_read_open_memory(reader.get(), source.bytes.data(), size_t(source.bytes.size())) != ARCHIVE_OK)
+            return unexpected(QStringLiteral("not an ISO 9660 image: ") + archiveError(reader.get()));
+    }
     // Every entry is written strictly beneath a private folder inside the
     // folder, and moved in only when the whole image was accepted.
     auto stage = StagedExtraction::begin(folder);
@@ -388,6 +426,18 @@ Expected<bool> extractIsoImage(QByteArrayView image, const QString& folder, Volu
     if (auto committed = stage->commit(StagedExtraction::Existing::Refuse); !committed)
         return failed(committed.error());
     return true;
+}
+
+} // namespace
+
+Expected<bool> extractIsoImage(QByteArrayView image, const QString& folder, VolumeModes modes, std::uint64_t mostExtracted)
+{
+    return extractFrom(IsoSource{image, -1}, folder, modes, mostExtracted);
+}
+
+Expected<bool> extractIsoImage(int fd, const QString& folder, VolumeModes modes, std::uint64_t mostExtracted)
+{
+    return extractFrom(IsoSource{{}, fd}, folder, modes, mostExtracted);
 }
 
 } // namespace kx::archive
