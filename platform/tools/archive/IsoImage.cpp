@@ -303,8 +303,15 @@ struct IsoSource {
     int fd = -1;
 };
 
-Expected<bool> extractFrom(const IsoSource& source, const QString& folder, VolumeModes modes, std::uint64_t mostExtracted)
+Expected<bool> extractFrom(const IsoSource& source, const QString& folder, VolumeModes modes, std::uint64_t mostExtracted,
+                           IsoFailure* failure)
 {
+    // Until shown otherwise, a failure is the image's.
+    const auto blame = [failure](IsoFailure what) {
+        if (failure)
+            *failure = what;
+    };
+    blame(IsoFailure::Image);
     ArchivePtr reader(archive_read_new());
     archive_read_support_format_iso9660(reader.get());
     if (source.fd >= 0) {
@@ -336,8 +343,10 @@ Expected<bool> extractFrom(const IsoSource& source, const QString& folder, Volum
     // Every entry is written strictly beneath a private folder inside the
     // folder, and moved in only when the whole image was accepted.
     auto stage = StagedExtraction::begin(folder);
-    if (!stage)
+    if (!stage) {
+        blame(IsoFailure::Folder);
         return unexpected(stage.error().entry + QStringLiteral(": ") + stage.error().reason);
+    }
     // A private folder that cannot be removed is said with the reason.
     const auto refused = [&stage](const QString& reason) {
         const auto discarded = stage->discard();
@@ -411,33 +420,41 @@ Expected<bool> extractFrom(const IsoSource& source, const QString& folder, Volum
                 const ssize_t put = ::pwrite(fd, static_cast<const char*>(block) + done, size - done, off_t(offset) + off_t(done));
                 if (put < 0 && errno == EINTR)
                     continue;
-                if (put < 0)
+                if (put < 0) {
+                    blame(IsoFailure::Folder);
                     return refused(name + QStringLiteral(": ") + kx::systemErrorText(errno));
+                }
                 done += size_t(put);
             }
         }
-        if (archive_entry_size_is_set(entry) && ::ftruncate(fd, off_t(archive_entry_size(entry))) != 0)
+        if (archive_entry_size_is_set(entry) && ::ftruncate(fd, off_t(archive_entry_size(entry))) != 0) {
+            blame(IsoFailure::Folder);
             return refused(name + QStringLiteral(": ") + kx::systemErrorText(errno));
+        }
         const timespec times[2] = {{time_t(modified), 0}, {time_t(modified), 0}};
         ::futimens(fd, times);
         (*file)->close();
     }
     // An image never replaces what the folder holds.
-    if (auto committed = stage->commit(StagedExtraction::Existing::Refuse); !committed)
+    if (auto committed = stage->commit(StagedExtraction::Existing::Refuse); !committed) {
+        blame(IsoFailure::Folder);
         return failed(committed.error());
+    }
     return true;
 }
 
 } // namespace
 
-Expected<bool> extractIsoImage(QByteArrayView image, const QString& folder, VolumeModes modes, std::uint64_t mostExtracted)
+Expected<bool> extractIsoImage(QByteArrayView image, const QString& folder, VolumeModes modes, std::uint64_t mostExtracted,
+                               IsoFailure* failure)
 {
-    return extractFrom(IsoSource{image, -1}, folder, modes, mostExtracted);
+    return extractFrom(IsoSource{image, -1}, folder, modes, mostExtracted, failure);
 }
 
-Expected<bool> extractIsoImage(int fd, const QString& folder, VolumeModes modes, std::uint64_t mostExtracted)
+Expected<bool> extractIsoImage(int fd, const QString& folder, VolumeModes modes, std::uint64_t mostExtracted,
+                               IsoFailure* failure)
 {
-    return extractFrom(IsoSource{{}, fd}, folder, modes, mostExtracted);
+    return extractFrom(IsoSource{{}, fd}, folder, modes, mostExtracted, failure);
 }
 
 } // namespace kx::archive

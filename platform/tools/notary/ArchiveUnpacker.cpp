@@ -10,6 +10,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <new>
+
 
 namespace kx::tools {
 
@@ -38,17 +40,24 @@ bool unpackZip(const QString& archive, const QString& destination)
 
 bool unpackDiskImage(const QString& image, const QString& destination)
 {
-    QFile file(image);
-    if (!file.open(QIODevice::ReadOnly))
+    // The disk is expanded into a sparse scratch file and read from there, so
+    // its zero fill costs nothing; memory that runs out all the same makes
+    // the image one that could not be read, never the end of the service.
+    try {
+        QFile file(image);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray bytes = file.readAll();
+        auto udif = archive::UdifImage::read(bytes);
+        if (!udif)
+            return false;
+        auto disk = udif->expandIntoScratchFile(kMostExpandedImage);
+        // The volume as it is stored, for judging: modes as the image keeps them.
+        return disk && QDir().mkpath(destination)
+            && archive::extractIsoImage(disk->get(), destination, archive::VolumeModes::AsStored, kMostExpandedImage);
+    } catch (const std::bad_alloc&) {
         return false;
-    const QByteArray bytes = file.readAll();
-    auto udif = archive::UdifImage::read(bytes);
-    if (!udif)
-        return false;
-    auto disk = udif->expand(kMostExpandedImage);
-    // The volume as it is stored, for judging: modes as the image keeps them.
-    return disk && QDir().mkpath(destination)
-        && archive::extractIsoImage(*disk, destination, archive::VolumeModes::AsStored);
+    }
 }
 
 bool unpackPackagePayloads(const archive::XarArchive& package, const QString& destination, QString* refusedEntry)

@@ -407,6 +407,63 @@ TEST_F(DiskRegistry, ARegistryAnotherUserMadeIsRefused)
     });
 }
 
+// A disk image's zero fill costs nothing: a few kilobytes whose zero fill
+// makes a 1 GiB disk, and an image of a volume holding one file of 320 MiB of
+// zeros (its chunks of zeros are zero fill), attach in a few megabytes. The
+// file is on the volume whole.
+TEST_F(DiskTools, AttachingCostsTheImagesChunksNotTheDisksSize)
+{
+    // As root and again as an ordinary user.
+    kxtest::ranAgainAsNobody();
+    const QString makeUdif = kxtest::sourceDir() + "/tests/fixtures/dmg/make-udif.py";
+    const QString claim = sandbox().path("Zero1GiB.dmg");
+    ASSERT_TRUE(kxtest::runProgram("python3", {makeUdif, claim, "--zero-claim", "2097152"}).ok());
+    const QString source = sandbox().path("sparse");
+    QDir().mkpath(source);
+    QFile big(source + "/big.bin");
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(qint64(320) << 20));
+    big.close();
+    const QString sparse = sandbox().path("Sparse.dmg");
+    const auto made = kxtest::runProgram(
+        "bash", {"-c", "set -o pipefail; xorriso -as mkisofs -quiet -R -J -V Sparse -o - \"$1\" | python3 \"$2\" \"$3\" --iso -",
+                 "-", source, makeUdif, sparse});
+    ASSERT_TRUE(made.ok()) << made;
+    ASSERT_LT(QFileInfo(sparse).size(), 256 * 1024);
+
+    qint64 peakKib = -1;
+    const auto zeros = measuredTool("/usr/bin/hdiutil", {"attach", claim}, peakKib);
+    EXPECT_EQ(zeros.exitCode, 1) << zeros;
+    EXPECT_EQ(zeros.err, "hdiutil: attach failed - image not recognized\n");
+    EXPECT_GT(peakKib, 0);
+    EXPECT_LT(peakKib, 96 * 1024) << "hdiutil attach held " << peakKib << " KiB for a disk of zero fill";
+
+    const auto attached = measuredTool("/usr/bin/hdiutil", {"attach", sparse}, peakKib);
+    ASSERT_TRUE(attached.ok()) << attached;
+    EXPECT_GT(peakKib, 0);
+    EXPECT_LT(peakKib, 96 * 1024) << "hdiutil attach held " << peakKib << " KiB for a volume of 320 MiB";
+    const QFileInfo unpacked(volumes() + "/Sparse/big.bin");
+    EXPECT_EQ(unpacked.size(), qint64(320) << 20);
+    EXPECT_TRUE(hdiutil({"detach", "disk2"}).ok());
+}
+
+// A volume that cannot be written onto its disk is no fault of the image:
+// the cause is said as it is, and the disk goes.
+TEST_F(DiskTools, AVolumeThatCannotBeWrittenSaysWhy)
+{
+    const QString source = sandbox().path("source");
+    QDir().mkpath(source);
+    put(source + "/big.bin", QByteArray(2 << 20, 'x'));
+    const QString iso = sandbox().path("big.iso");
+    ASSERT_EQ(kxtest::runProgram("xorriso", {"-as", "mkisofs", "-quiet", "-R", "-J", "-V", "Big", "-o", iso, source}).exitCode, 0);
+    // Files of 1 MiB at most, the signal ignored: a write past it fails with EFBIG.
+    const auto run = kxtest::runProgram(
+        "bash", {"-c", "trap '' XFSZ; exec prlimit --fsize=1048576 \"$@\"", "-", sandbox().toolbox() + "/usr/bin/hdiutil", "attach", iso});
+    EXPECT_EQ(run.exitCode, 1) << run;
+    EXPECT_EQ(run.errText(), "hdiutil: attach failed - big.bin: File too large\n");
+    EXPECT_FALSE(QFileInfo::exists(diskFolder("disk2")));
+    EXPECT_FALSE(QFileInfo(volumes() + "/Big").isSymLink());
+}
+
 // What root's rights hide: an ordinary user's image has read-only folders
 // once attached, and detaching still removes all of it.
 TEST_F(DiskTools, AttachAndDetachAsAnOrdinaryUser)
