@@ -532,5 +532,7 @@ int parseAndRun(const QStringList& arguments)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // A volume link whose disk is gone is removed before anything meets it.
+    disks::removeStaleVolumeLinks();
     return parseAndRun(app.arguments().mid(1));
 }

@@ -54,6 +54,8 @@ bool within(const QString& path, const QString& folder)
 // target reaches a folder of this machine outside the emulated root.
 kx::Expected<QString> targetVolume(const QString& target)
 {
+    // A volume link whose disk is gone is removed, never followed.
+    kx::tools::disks::removeStaleVolumeLinks();
     const QString folder = resolved(kx::system::folders::systemPath(target));
     if (folder.isEmpty())
         return kx::unexpected(QStringLiteral("The target volume %1 does not exist.").arg(target));
