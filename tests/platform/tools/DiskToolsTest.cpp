@@ -389,6 +389,8 @@ protected:
 
 TEST_F(DiskRegistry, ARegistryOthersCouldReachIsPassedOver)
 {
+    // As root and again as an ordinary user.
+    kxtest::ranAgainAsNobody();
     const QString elsewhere = m_memory.path() + "/elsewhere";
     QDir().mkpath(elsewhere);
     ::chmod(QFile::encodeName(elsewhere).constData(), 0700);
@@ -481,6 +483,8 @@ TEST_F(DiskTools, AVolumeThatCannotBeWrittenSaysWhy)
 // reasons, and nothing is made anywhere.
 TEST_F(DiskRegistry, NoPlaceOthersCouldReachIsEverUsed)
 {
+    // As root and again as an ordinary user.
+    kxtest::ranAgainAsNobody();
     const QString registry = m_memory.path() + QStringLiteral("/kestrix-disks-%1").arg(::getuid());
     QDir().mkpath(registry);
     ::chmod(QFile::encodeName(registry).constData(), 0777);
