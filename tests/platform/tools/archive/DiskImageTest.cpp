@@ -408,6 +408,48 @@ TEST(DiskImageReader, ZeroFillBetweenChunksExpandsAsOtherReadersExpandIt)
     EXPECT_EQ(*disk, readAll(restored));
 }
 
+// A disk expanded into a file is the disk expanded in memory, and the one
+// dmg2img makes, for an image of every kind of chunk; its zero fill, gaps and
+// chunks of zeros stay holes, so 1 GiB of zero fill takes no room.
+TEST(DiskImageReader, ADiskExpandedIntoAFileIsTheSameDiskWithItsZerosAsHoles)
+{
+    kxtest::Sandbox box;
+    const QString makeUdif = kxtest::sourceDir() + "/tests/fixtures/dmg/make-udif.py";
+    QByteArray payload(3 * 1024 * 1024, '\0');
+    for (qsizetype i = 2 * 1024 * 1024; i < payload.size(); i += 4096)
+        payload[i] = char(i / 4096);
+    const auto udzo = writeUdif(payload, DiskImageFormat::UDZO, "whole disk");
+    ASSERT_TRUE(udzo);
+    writeAll(box.path("Zlib.dmg"), *udzo);
+    ASSERT_TRUE(kxtest::runProgram("python3", {makeUdif, box.path("Gap.dmg"), "--zero-fill"}).ok());
+    ASSERT_TRUE(kxtest::runProgram("python3", {makeUdif, box.path("Zero1GiB.dmg"), "--zero-claim", "2097152"}).ok());
+    struct Row {
+        const char* name;
+        qint64 size;
+        qint64 mostStored; // bytes the file may take on disk
+    };
+    for (const Row& row : {Row{"Zlib.dmg", 3 << 20, 1 << 20}, Row{"Gap.dmg", 32 * 1024, 32 * 1024}, Row{"Zero1GiB.dmg", qint64(1) << 30, 1 << 20}}) {
+        SCOPED_TRACE(row.name);
+        const QByteArray file = readAll(box.path(row.name));
+        const Expected<UdifImage> image = UdifImage::read(file);
+        ASSERT_TRUE(image) << image.error().toStdString();
+        const Expected<kx::FileDescriptor> expanded = image->expandIntoScratchFile();
+        ASSERT_TRUE(expanded) << expanded.error().toStdString();
+        struct stat info {};
+        ASSERT_EQ(::fstat(expanded->get(), &info), 0);
+        EXPECT_EQ(info.st_size, row.size);
+        EXPECT_LE(qint64(info.st_blocks) * 512, row.mostStored);
+        if (row.size > (64 << 20))
+            continue;
+        QByteArray bytes(row.size, '\1');
+        ASSERT_EQ(::pread(expanded->get(), bytes.data(), size_t(bytes.size()), 0), row.size);
+        EXPECT_EQ(bytes, *image->expand());
+        const QString restored = box.path(QString(row.name) + ".img");
+        ASSERT_TRUE(kxtest::runProgram("dmg2img", {"-s", box.path(row.name), restored}).ok());
+        EXPECT_EQ(bytes, readAll(restored));
+    }
+}
+
 // One field of a real image changed per row; the message names what is wrong.
 TEST(DiskImageReader, BrokenImagesNameTheirFault)
 {
@@ -458,6 +500,9 @@ TEST(DiskImageReader, BrokenImagesNameTheirFault)
         const Expected<QByteArray> disk = image->expand();
         ASSERT_FALSE(disk);
         EXPECT_EQ(disk.error(), row.message);
+        const Expected<kx::FileDescriptor> file = image->expandIntoScratchFile();
+        ASSERT_FALSE(file);
+        EXPECT_EQ(file.error(), row.message);
     }
     // A disk larger than the caller allows is not expanded.
     const Expected<QByteArray> limited = UdifImage::read(good)->expand(1024 * 1024);

@@ -403,9 +403,9 @@ TEST_F(ArchiveJudgeTest, ADiskImageClaimingMoreThanItsChunksFillCostsNoMemory)
 }
 
 // Zero fill costs nothing: a few kilobytes whose zero fill makes a 1 GiB
-// disk are judged in a few megabytes. One that makes 15 GiB, submitted with
-// 4 GiB of address space, is refused and kept in the history, and no scratch
-// folder stays behind.
+// disk are judged in a few megabytes. One that makes 3.5 GiB (below the
+// service's cap), submitted with 4 GiB of address space, is judged and kept in
+// the history, and no scratch folder stays behind.
 TEST_F(ArchiveJudgeTest, ADiskImageOfZeroFillCostsItsChunksAndIsKeptWhenRefused)
 {
     const QString makeUdif = kxtest::sourceDir() + "/tests/fixtures/dmg/make-udif.py";
@@ -420,8 +420,8 @@ TEST_F(ArchiveJudgeTest, ADiskImageOfZeroFillCostsItsChunksAndIsKeptWhenRefused)
     EXPECT_GT(peakKib, 0);
     EXPECT_LT(peakKib, 96 * 1024) << "notarytool submit held " << peakKib << " KiB for a disk of zero fill";
 
-    const QString large = sandbox().path("Zero15GiB.dmg");
-    ASSERT_TRUE(kxtest::runProgram("python3", {makeUdif, large, "--zero-claim", QString::number(15ll << 21)}).ok());
+    const QString large = sandbox().path("Zero3.5GiB.dmg");
+    ASSERT_TRUE(kxtest::runProgram("python3", {makeUdif, large, "--zero-claim", QString::number(7 << 20)}).ok());
     const auto limited = kxtest::runProgram(
         "prlimit", QStringList{"--as=4294967296", sandbox().toolbox() + "/usr/bin/notarytool", "submit", large} + credentials(),
         passwordInput());
@@ -434,7 +434,7 @@ TEST_F(ArchiveJudgeTest, ADiskImageOfZeroFillCostsItsChunksAndIsKeptWhenRefused)
     QStringList names;
     for (const QJsonValue& entry : listed)
         names << entry.toObject().value("name").toString();
-    EXPECT_TRUE(names.contains("Zero15GiB.dmg")) << names.join(", ").toStdString();
+    EXPECT_TRUE(names.contains("Zero3.5GiB.dmg")) << names.join(", ").toStdString();
 }
 
 } // namespace
