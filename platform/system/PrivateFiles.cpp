@@ -96,6 +96,35 @@ Expected<int> openPrivateFolder(const QString& path, bool make, uid_t owner)
     return fd;
 }
 
+Expected<ChosenFolder> choosePrivateFolder(const QStringList& folders, bool make, QStringList* passedOver,
+                                           const std::function<QString(const QString&)>& unusable)
+{
+    QStringList reasons;
+    const auto chosen = [&](const QString& folder, int descriptor) {
+        if (passedOver)
+            *passedOver = reasons;
+        return ChosenFolder{folder, descriptor};
+    };
+    for (const QString& folder : folders) {
+        if (unusable) {
+            if (const QString reason = unusable(folder); !reason.isEmpty()) {
+                reasons << reason;
+                continue;
+            }
+        }
+        struct stat there {};
+        if (!make && ::lstat(QFile::encodeName(folder).constData(), &there) != 0 && errno == ENOENT)
+            return chosen(folder, -1);
+        const Expected<int> opened = openPrivateFolder(folder, make);
+        if (opened)
+            return chosen(folder, *opened);
+        reasons << opened.error();
+    }
+    if (passedOver)
+        *passedOver = reasons;
+    return unexpected(reasons.join(u' '));
+}
+
 Expected<int> createFreshFile(const QString& path, mode_t mode)
 {
     const QByteArray native = QFile::encodeName(path);

@@ -7,6 +7,9 @@
 #include "platform/core/Expected.h"
 
 #include <QString>
+#include <QStringList>
+
+#include <functional>
 
 #include <sys/types.h>
 #include <unistd.h>
@@ -28,6 +31,23 @@ Expected<void> preparePrivateFolder(const QString& path, uid_t owner = ::geteuid
 // repaired: what others put in it meanwhile would stay. The reason
 // otherwise, naming the folder.
 Expected<int> openPrivateFolder(const QString& path, bool make = true, uid_t owner = ::geteuid());
+
+// The first of `folders` that is missing or this user's own folder that
+// nobody else may enter (as openPrivateFolder accepts it): for a place that
+// several programs must agree on without trusting a folder another user made
+// first at a shared place. Such a folder is passed over, never used, and the
+// next one taken, so every program taking the same rule meets at the same
+// one. With `make` the chosen folder is made (0700) when missing and opened;
+// without, a missing one is chosen as it is (no descriptor). `unusable`,
+// when given, says why a folder cannot serve whatever it holds (empty: it
+// can). `passedOver` receives why each folder before the chosen one was
+// passed over; every reason when none could be chosen (the error joins them).
+struct ChosenFolder {
+    QString path;
+    int descriptor = -1; // the caller closes it; -1 when missing and not made
+};
+Expected<ChosenFolder> choosePrivateFolder(const QStringList& folders, bool make, QStringList* passedOver = nullptr,
+                                           const std::function<QString(const QString&)>& unusable = {});
 
 // A new file at `path`, open for writing (the descriptor; the caller closes
 // it). What stood at that name before, a file or a link, is removed first,

@@ -1,6 +1,7 @@
 #include "platform/system/StandardFolders.h"
 
 #include <QDir>
+#include <QStringList>
 
 namespace kx::system::folders {
 
@@ -38,10 +39,24 @@ QString systemPath(const QString& macPath)
 {
     if (!macPath.startsWith('/'))
         return macPath;
+    // The Mac path is cleaned on its own first, as macOS resolves it: ".."
+    // at its top stays at "/", so no number of them climbs out of the root.
+    QStringList parts;
+    for (const QString& part : macPath.split(u'/', Qt::SkipEmptyParts)) {
+        if (part == QLatin1String("."))
+            continue;
+        if (part == QLatin1String("..")) {
+            if (!parts.isEmpty())
+                parts.removeLast();
+            continue;
+        }
+        parts << part;
+    }
+    const QString cleaned = QLatin1Char('/') + parts.join(u'/');
     const QString root = systemRoot();
     if (root == QLatin1String("/"))
-        return QDir::cleanPath(macPath);
-    return QDir::cleanPath(root + macPath);
+        return cleaned;
+    return cleaned == QLatin1String("/") ? root : root + cleaned;
 }
 
 QString macPath(const QString& path)

@@ -25,7 +25,10 @@ QString applications();         // <root>/Applications
 QString systemLibrary();        // <root>/Library
 
 // A macOS system path ("/Users/Shared/kxhelper") as it lies on this machine
-// (<root>/Users/Shared/kxhelper). Relative paths are returned unchanged.
+// (<root>/Users/Shared/kxhelper). The Mac path is cleaned as macOS cleans it
+// before it is joined to the root ("/.." is "/"), so the result never lies
+// above the root by name (links are not resolved). Relative paths are
+// returned unchanged.
 QString systemPath(const QString& macPath);
 // The inverse: a path on this machine in its macOS form. Paths in the home
 // folder stay as they are (the home folder is where HOME says); paths under

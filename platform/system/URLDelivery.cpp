@@ -144,31 +144,18 @@ QString socketName()
 // it is: nobody listens there, so nothing is delivered.
 Expected<QString> chooseSocketPath(bool make, QStringList* passedOver)
 {
-    QStringList reasons;
-    for (const QString& folder : socketFolders()) {
+    const auto tooLong = [](const QString& folder) {
         const QString path = folder + u'/' + socketName();
-        if (size_t(QFile::encodeName(path).size()) >= sizeof(sockaddr_un::sun_path)) {
-            reasons << QStringLiteral("\"%1\" is too long for a socket's address.").arg(path);
-            continue;
-        }
-        struct stat there {};
-        if (!make && ::lstat(QFile::encodeName(folder).constData(), &there) != 0 && errno == ENOENT) {
-            if (passedOver)
-                *passedOver = reasons;
-            return path;
-        }
-        const Expected<int> opened = openPrivateFolder(folder, make);
-        if (opened) {
-            ::close(*opened);
-            if (passedOver)
-                *passedOver = reasons;
-            return path;
-        }
-        reasons << opened.error();
-    }
-    if (passedOver)
-        *passedOver = reasons;
-    return unexpected(reasons.join(u' '));
+        return size_t(QFile::encodeName(path).size()) >= sizeof(sockaddr_un::sun_path)
+                   ? QStringLiteral("\"%1\" is too long for a socket's address.").arg(path)
+                   : QString();
+    };
+    const Expected<ChosenFolder> chosen = choosePrivateFolder(socketFolders(), make, passedOver, tooLong);
+    if (!chosen)
+        return unexpected(chosen.error());
+    if (chosen->descriptor >= 0)
+        ::close(chosen->descriptor);
+    return chosen->path + u'/' + socketName();
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "platform/core/CLocale.h"
 #include "platform/tools/archive/FolderTree.h"
+#include "platform/tools/archive/IsoFolders.h"
 #include "platform/tools/archive/StagedExtraction.h"
 
 #include <QDir>
@@ -179,6 +180,10 @@ Expected<bool> walkImage(QByteArrayView image, Visit visit, Container container 
         archive_read_support_format_cpio(reader.get());
         archive_read_support_filter_gzip(reader.get());
     }
+    if (container == Container::Iso) {
+        if (auto folders = checkIsoFolders(image); !folders)
+            return unexpected(folders.error());
+    }
     if (archive_read_open_memory(reader.get(), image.data(), size_t(image.size())) != ARCHIVE_OK)
         return unexpected((container == Container::Iso ? QStringLiteral("not an ISO 9660 image: ")
                                                         : QStringLiteral("not a cpio payload: "))
@@ -289,17 +294,59 @@ QString isoVolumeName(QByteArrayView image)
     return primary;
 }
 
-Expected<bool> extractIsoImage(QByteArrayView image, const QString& folder, VolumeModes modes, std::uint64_t mostExtracted)
+namespace {
+
+// The image libarchive reads: bytes in memory, or an open file read as it is
+// needed (a disk expanded into a sparse file is never held whole).
+struct IsoSource {
+    QByteArrayView bytes;
+    int fd = -1;
+};
+
+Expected<bool> extractFrom(const IsoSource& source, const QString& folder, VolumeModes modes, std::uint64_t mostExtracted,
+                           IsoFailure* failure)
 {
+    // Until shown otherwise, a failure is the image's.
+    const auto blame = [failure](IsoFailure what) {
+        if (failure)
+            *failure = what;
+    };
+    blame(IsoFailure::Image);
     ArchivePtr reader(archive_read_new());
     archive_read_support_format_iso9660(reader.get());
-    if (archive_read_open_memory(reader.get(), image.data(), size_t(image.size())) != ARCHIVE_OK)
-        return unexpected(QStringLiteral("not an ISO 9660 image: ") + archiveError(reader.get()));
+    if (source.fd >= 0) {
+        struct stat file {};
+        if (::fstat(source.fd, &file) != 0 || ::lseek(source.fd, 0, SEEK_SET) != 0)
+            return unexpected(QStringLiteral("the ISO image cannot be read: ") + kx::systemErrorText(errno));
+        const int fd = source.fd;
+        const auto read = [fd](std::uint64_t offset, char* into, std::size_t length) {
+            for (std::size_t done = 0; done < length;) {
+                const ssize_t got = ::pread(fd, into + done, length - done, off_t(offset + done));
+                if (got < 0 && errno == EINTR)
+                    continue;
+                if (got <= 0)
+                    return false;
+                done += std::size_t(got);
+            }
+            return true;
+        };
+        if (auto folders = checkIsoFolders(read, std::uint64_t(file.st_size)); !folders)
+            return unexpected(folders.error());
+        if (archive_read_open_fd(reader.get(), source.fd, 64 * 1024) != ARCHIVE_OK)
+            return unexpected(QStringLiteral("not an ISO 9660 image: ") + archiveError(reader.get()));
+    } else {
+        if (auto folders = checkIsoFolders(source.bytes); !folders)
+            return unexpected(folders.error());
+        if (archive_read_open_memory(reader.get(), source.bytes.data(), size_t(source.bytes.size())) != ARCHIVE_OK)
+            return unexpected(QStringLiteral("not an ISO 9660 image: ") + archiveError(reader.get()));
+    }
     // Every entry is written strictly beneath a private folder inside the
     // folder, and moved in only when the whole image was accepted.
     auto stage = StagedExtraction::begin(folder, StagedExtraction::Modes::AsStored);
-    if (!stage)
+    if (!stage) {
+        blame(IsoFailure::Folder);
         return unexpected(stage.error().entry + QStringLiteral(": ") + stage.error().reason);
+    }
     // A private folder that cannot be removed is said with the reason.
     const auto refused = [&stage](const QString& reason) {
         const auto discarded = stage->discard();
@@ -373,21 +420,41 @@ Expected<bool> extractIsoImage(QByteArrayView image, const QString& folder, Volu
                 const ssize_t put = ::pwrite(fd, static_cast<const char*>(block) + done, size - done, off_t(offset) + off_t(done));
                 if (put < 0 && errno == EINTR)
                     continue;
-                if (put < 0)
+                if (put < 0) {
+                    blame(IsoFailure::Folder);
                     return refused(name + QStringLiteral(": ") + kx::systemErrorText(errno));
+                }
                 done += size_t(put);
             }
         }
-        if (archive_entry_size_is_set(entry) && ::ftruncate(fd, off_t(archive_entry_size(entry))) != 0)
+        if (archive_entry_size_is_set(entry) && ::ftruncate(fd, off_t(archive_entry_size(entry))) != 0) {
+            blame(IsoFailure::Folder);
             return refused(name + QStringLiteral(": ") + kx::systemErrorText(errno));
+        }
         const timespec times[2] = {{time_t(modified), 0}, {time_t(modified), 0}};
         ::futimens(fd, times);
         (*file)->close();
     }
     // An image never replaces what the folder holds.
-    if (auto committed = stage->commit(StagedExtraction::Existing::Refuse); !committed)
+    if (auto committed = stage->commit(StagedExtraction::Existing::Refuse); !committed) {
+        blame(IsoFailure::Folder);
         return failed(committed.error());
+    }
     return true;
+}
+
+} // namespace
+
+Expected<bool> extractIsoImage(QByteArrayView image, const QString& folder, VolumeModes modes, std::uint64_t mostExtracted,
+                               IsoFailure* failure)
+{
+    return extractFrom(IsoSource{image, -1}, folder, modes, mostExtracted, failure);
+}
+
+Expected<bool> extractIsoImage(int fd, const QString& folder, VolumeModes modes, std::uint64_t mostExtracted,
+                               IsoFailure* failure)
+{
+    return extractFrom(IsoSource{{}, fd}, folder, modes, mostExtracted, failure);
 }
 
 } // namespace kx::archive

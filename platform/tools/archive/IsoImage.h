@@ -53,11 +53,20 @@ enum class VolumeModes { ReadOnly, AsStored };
 // folder (no link on the way, no "..", no absolute name). All or nothing: an
 // image with an entry refused, or one that stands where the folder has
 // something already, leaves the folder as it was; the reason begins with the
-// entry's name. The files' bytes together may come to `mostExtracted` at
-// most (files of an image can share their bytes, so an image can state more
-// than it holds).
+// entry's name. A folder whose record states more than the image holds is
+// refused before libarchive reads it (IsoFolders.h). The files' bytes
+// together may come to `mostExtracted` at most (files of an image can share
+// their bytes, so an image can state more than it holds).
+// `failure`, when given, receives whose fault a failure is: the image's
+// (refused or unreadable), or the folder's (the staging could not be made, a
+// write or the final move into the folder failed).
+enum class IsoFailure { Image, Folder };
 Expected<bool> extractIsoImage(QByteArrayView image, const QString& folder, VolumeModes modes = VolumeModes::ReadOnly,
-                               std::uint64_t mostExtracted = std::uint64_t(16) << 30);
+                               std::uint64_t mostExtracted = std::uint64_t(16) << 30, IsoFailure* failure = nullptr);
+// The same from the open file `fd` (read from its start, as it is needed, so
+// a disk expanded into a sparse file is never held in memory whole).
+Expected<bool> extractIsoImage(int fd, const QString& folder, VolumeModes modes = VolumeModes::ReadOnly,
+                               std::uint64_t mostExtracted = std::uint64_t(16) << 30, IsoFailure* failure = nullptr);
 // The bytes of the file at `path`.
 Expected<QByteArray> readIsoFile(QByteArrayView image, const QString& path);
 

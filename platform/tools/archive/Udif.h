@@ -17,6 +17,7 @@
 #pragma once
 
 #include "platform/core/Expected.h"
+#include "platform/core/FileDescriptor.h"
 #include "platform/tools/archive/DiskImageFormat.h"
 
 #include <QByteArray>
@@ -26,6 +27,8 @@
 #include <cstdint>
 
 namespace kx::archive {
+
+class UdifDiskSink;
 
 inline constexpr std::uint64_t kSectorSize = 512;
 inline constexpr std::uint64_t kSectorsPerChunk = 2048;
@@ -75,9 +78,22 @@ public:
 
     // The disk's bytes, every partition at its sectors, checked against the
     // chunk lengths and all the CRC32s; refused when the disk is larger than `limit`.
+    // The whole disk is held in memory: for small disks only.
     Expected<QByteArray> expand(std::uint64_t limit = kDefaultExpandLimit) const;
+    // The same disk written into the file `fd` (emptied first), checked the
+    // same way. Zero fill, the gaps between chunks and every all-zero stretch
+    // stay holes of a sparse file, and chunks are expanded a window at a
+    // time, so memory and room on disk go with the chunks' real data, never
+    // with the size the disk claims.
+    Expected<void> expandInto(int fd, std::uint64_t limit = kDefaultExpandLimit) const;
+    // The same into a new file of the temporary folder that has no name
+    // (made without one where the file system allows, else removed at once),
+    // so it goes when the descriptor is closed.
+    Expected<kx::FileDescriptor> expandIntoScratchFile(std::uint64_t limit = kDefaultExpandLimit) const;
 
 private:
+    Expected<void> expandWith(UdifDiskSink& sink, std::uint64_t limit, bool holes) const;
+
     QByteArrayView m_file;
     std::uint64_t m_dataForkOffset = 0;
     std::uint64_t m_dataForkLength = 0;

@@ -2,6 +2,7 @@
 
 #include "platform/core/BeneathRoot.h"
 #include "platform/core/FileDescriptor.h"
+#include "platform/core/SystemLog.h"
 #include "platform/system/PrivateFiles.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/tools/common/HostRoot.h"
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 
 #include <algorithm>
 #include <cerrno>
@@ -39,9 +41,63 @@ constexpr qint64 kLongestRecord = 64 * 1024;
 
 using Descriptor = kx::FileDescriptor;
 
+// The places this user's disks may be kept, in the order they are tried: the
+// user's runtime folder (a memory file system that only the user and root may
+// write in), then a private folder of the user's own caches. /dev/shm is never
+// one: after a reboot empties it any user could make the folder a volume's
+// link still leads into.
+QString runtimeRegistry()
+{
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    return runtime.isEmpty() ? QString() : runtime + QStringLiteral("/kestrix-disks-") + QString::number(::getuid());
+}
+
+QString cachesRegistry()
+{
+    return kx::system::folders::caches() + QStringLiteral("/kestrix-disks");
+}
+
+QStringList registryCandidates()
+{
+    QStringList folders;
+    if (const QString runtime = runtimeRegistry(); !runtime.isEmpty())
+        folders << runtime;
+    folders << cachesRegistry();
+    return folders;
+}
+
+// Why each place before the chosen one was passed over, said once a run.
+void logPassedOver(const QStringList& reasons)
+{
+    static QSet<QString> said;
+    for (const QString& reason : reasons) {
+        if (said.contains(reason))
+            continue;
+        said.insert(reason);
+        kx::SystemLog::write(QStringLiteral("The disks' folder was passed over: ") + reason);
+    }
+}
+
+// The first of the places that is missing or this user's own folder that
+// nobody else may enter, chosen as the URL delivery chooses its socket's
+// folder: a folder another user made first is passed over, never used, so it
+// can neither reach into this user's disks nor keep them from being made.
+Expected<kx::system::ChosenFolder> chooseRegistry(bool make)
+{
+    QStringList passedOver;
+    const auto chosen = kx::system::choosePrivateFolder(registryCandidates(), make, &passedOver);
+    logPassedOver(passedOver);
+    return chosen;
+}
+
 QString registryFolder()
 {
-    return memoryFolder() + QStringLiteral("/kestrix-disks-") + QString::number(::getuid());
+    const auto chosen = chooseRegistry(false);
+    if (!chosen)
+        return cachesRegistry();
+    if (chosen->descriptor >= 0)
+        ::close(chosen->descriptor);
+    return chosen->path;
 }
 
 QByteArray diskName(int number)
@@ -53,12 +109,10 @@ QByteArray diskName(int number)
 // that descriptor. Missing and not `make`: nothing (no disks yet).
 Expected<Descriptor> openRegistry(bool make)
 {
-    if (!make && ::access(QFile::encodeName(registryFolder()).constData(), F_OK) != 0 && errno == ENOENT)
-        return Descriptor();
-    const Expected<int> opened = kx::system::openPrivateFolder(registryFolder(), make);
-    if (!opened)
-        return unexpected(opened.error());
-    return Descriptor(*opened);
+    const auto chosen = chooseRegistry(make);
+    if (!chosen)
+        return unexpected(chosen.error());
+    return Descriptor(chosen->descriptor);
 }
 
 Descriptor openDisk(int registry, int number)
@@ -160,12 +214,6 @@ bool mountedHere(const RamDisk& disk)
 
 } // namespace
 
-QString memoryFolder()
-{
-    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
-    return runtime.isEmpty() ? QStringLiteral("/dev/shm") : runtime;
-}
-
 Expected<void> checkRegistry()
 {
     if (const auto registry = openRegistry(true); !registry)
@@ -178,6 +226,42 @@ QString volumesFolder()
     return kx::system::folders::systemPath(QStringLiteral("/Volumes"));
 }
 
+int removeStaleVolumeLinks()
+{
+    // Without an emulated root /Volumes is this machine's own: not ours to tidy.
+    if (kx::tools::emulatedRootIsHostRoot())
+        return 0;
+    const QString volumes = volumesFolder();
+    const QString uidName = QStringLiteral("kestrix-disks-") + QString::number(::getuid());
+    const QStringList places = registryCandidates();
+    QSet<QString> live;
+    for (const RamDisk& disk : allDisks())
+        if (!disk.mountPoint.isEmpty())
+            live.insert(disk.mountPoint.section(u'/', -1) + u'\n' + QFileInfo(disk.contents()).absoluteFilePath());
+    int removed = 0;
+    const QFileInfoList entries = QDir(volumes).entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (!entry.isSymLink())
+            continue;
+        // One of this user's volume links: "<a place of this user's disks>/disk<N>/volume".
+        const QString target = entry.symLinkTarget();
+        const QFileInfo contents(target);
+        const QString diskFolder = contents.path();
+        const QString registry = QFileInfo(diskFolder).path();
+        const QString disk = QFileInfo(diskFolder).fileName();
+        bool numbered = false;
+        disk.mid(4).toInt(&numbered);
+        const bool ours = contents.fileName() == QString::fromLatin1(kContents) && disk.startsWith(QLatin1String("disk")) && numbered
+                          && (QFileInfo(registry).fileName() == uidName || places.contains(registry));
+        if (!ours || live.contains(entry.fileName() + u'\n' + target))
+            continue;
+        // The link itself goes, never what it leads to.
+        if (::unlink(QFile::encodeName(entry.filePath()).constData()) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
 bool isSinglePathComponent(const QString& name)
 {
     return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") && !name.contains(u'/')
@@ -188,14 +272,21 @@ Expected<RamDisk, Failure> attach(qint64 sectors, bool browsable)
 {
     if (sectors < 1)
         return failure(EINVAL);
-    const QByteArray memory = QFile::encodeName(memoryFolder());
-    struct statfs kind {};
-    if (::statfs(memory.constData(), &kind) != 0)
-        return failure(errno);
-    if (kind.f_type != TMPFS_MAGIC)
-        return failure(ENOTSUP);
+    // The runtime folder holds disks in memory, as RAM disks are; the caches
+    // hold them when it is not set or not usable.
+    const QString chosen = registryFolder();
+    const QByteArray where = QFile::encodeName(QFileInfo(chosen).path());
+    if (chosen == runtimeRegistry()) {
+        struct statfs kind {};
+        if (::statfs(where.constData(), &kind) != 0)
+            return failure(errno);
+        if (kind.f_type != TMPFS_MAGIC)
+            return failure(ENOTSUP);
+    } else if (!QDir().mkpath(QFileInfo(chosen).path())) {
+        return failure(EACCES);
+    }
     struct statvfs room {};
-    if (::statvfs(memory.constData(), &room) != 0)
+    if (::statvfs(where.constData(), &room) != 0)
         return failure(errno);
     const unsigned long long available = static_cast<unsigned long long>(room.f_bavail) * room.f_frsize;
     if (static_cast<unsigned long long>(sectors) > available / 512)

@@ -1,21 +1,26 @@
 // The RAM disks of the emulated Mac, shared by the hdiutil and diskutil
 // stand-ins.
 //
-// A RAM disk is a folder on a memory file system (tmpfs): $XDG_RUNTIME_DIR,
-// else /dev/shm. Each disk is "<that>/kestrix-disks-<uid>/disk<N>", holding a
-// small record ("record.json": size, browsability, format, volume name, mount
-// point) and the volume's contents ("volume"). /dev/disk<N> is only a name:
-// the tools map it to that folder. A volume is mounted by a symbolic link
+// A disk is a folder "<registry>/disk<N>", holding a small record
+// ("record.json": size, browsability, format, volume name, mount point) and
+// the volume's contents ("volume"). /dev/disk<N> is only a name: the tools
+// map it to that folder. A volume is mounted by a symbolic link
 // "<KX_ROOT>/Volumes/<name>" to the contents, so no root rights are needed.
 //
-// /dev/shm is shared by every user: the registry folder is used only when it
-// is this user's own and nobody else may enter it (checked on its descriptor),
-// since whoever could write there could swap a disk's contents under a mounted
-// volume. The tools work in it by descriptor, never through a link.
+// The registry is the first of "$XDG_RUNTIME_DIR/kestrix-disks-<uid>" (a
+// memory file system, tmpfs, as RAM disks are) and
+// "~/Library/Caches/kestrix-disks" that is missing or this user's own folder
+// that nobody else may enter (checked on its descriptor): a folder another
+// user made first is passed over with a line in the log, never used, since
+// whoever could write there could swap a disk's contents under a mounted
+// volume. /dev/shm, which every user may write in, is never used: a volume
+// link into it would, after a reboot empties it, lead into whatever another
+// user makes there. The tools work in the registry by descriptor, never
+// through a link.
 //
 // What this is not: the folder is not an HFS+ volume (names are case
-// sensitive, extended attributes are what the tmpfs allows), the size is
-// checked when the disk is made but not enforced, and browsability is only
+// sensitive, extended attributes are what the file system allows), the size
+// is checked when the disk is made but not enforced, and browsability is only
 // recorded.
 #pragma once
 
@@ -46,18 +51,15 @@ struct RamDisk {
 // A failure as the system reports it: an errno value.
 using Failure = int;
 
-// The memory file system the disks are made on.
-QString memoryFolder();
-
-// The folder of this user's disks ("<memory folder>/kestrix-disks-<uid>"),
-// made when missing; the reason it is refused when it is a link, not this
-// user's own, or open to other users. Every call below fails (EACCES, or
-// finds nothing) while it is refused.
+// The folder of this user's disks (above), made when missing; the reasons
+// every place was refused when none could be used (a link, not this user's
+// own, or open to other users). Every call below fails (EACCES, or finds
+// nothing) while none can.
 Expected<void> checkRegistry();
 
-// A new disk of `sectors` sectors. ENOTSUP when the memory folder is not a
-// tmpfs, ENOMEM when it has less room than asked for, EINVAL for a count
-// below 1.
+// A new disk of `sectors` sectors. ENOTSUP when the registry is the runtime
+// folder's and that is not a tmpfs, ENOMEM when it has less room than asked
+// for, EINVAL for a count below 1.
 Expected<RamDisk, Failure> attach(qint64 sectors, bool browsable);
 
 // The disk of "/dev/diskN" or "diskN".
@@ -83,5 +85,12 @@ Expected<void, Failure> detach(RamDisk& disk);
 
 // "<KX_ROOT>/Volumes", where volumes are mounted.
 QString volumesFolder();
+
+// Removes every link under /Volumes that leads to one of this user's disks
+// (at any place this user's disks were ever kept, by shape) that is gone or
+// no longer mounted there: a disk folder that vanished (a reboot empties the
+// memory file system) may since have been made by someone else, so the link
+// is removed, never followed. The emulated root's /Volumes only. The count.
+int removeStaleVolumeLinks();
 
 } // namespace kx::tools::disks

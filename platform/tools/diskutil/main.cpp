@@ -240,6 +240,8 @@ int unmount(const QStringList& arguments)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // A volume link whose disk is gone is removed before anything meets it.
+    disks::removeStaleVolumeLinks();
     QStringList arguments = app.arguments().mid(1);
     if (!arguments.isEmpty() && arguments.first() == QLatin1String("quiet"))
         arguments.removeFirst();

@@ -43,7 +43,10 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cerrno>
+#include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <functional>
@@ -176,6 +179,64 @@ kx::Expected<QByteArray> volumeOf(const QString& path, int& error, QByteArray* l
     return bytes;
 }
 
+// The volume of an image file, to attach: an open file read as it is
+// needed, never held in memory whole. A UDIF image is expanded into a sparse
+// scratch file (its zero fill costs nothing), an ISO image is the file itself.
+struct VolumeFile {
+    kx::FileDescriptor file;
+    qint64 size = 0;
+    QByteArray head; // the sectors that hold its volume descriptors
+};
+
+kx::Expected<VolumeFile> volumeFileOf(const QString& path, int& error)
+{
+    QFile file(path);
+    if (!file.exists()) {
+        error = ENOENT;
+        return kx::unexpected(QString());
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = EACCES;
+        return kx::unexpected(QString());
+    }
+    VolumeFile volume;
+    if (file.size() >= 512 && file.seek(file.size() - 512) && file.read(4) == "koly" && file.seek(0)) {
+        const QByteArray bytes = file.readAll();
+        if (const auto udif = kx::archive::UdifImage::read(QByteArrayView(bytes))) {
+            auto expanded = udif->expandIntoScratchFile();
+            if (!expanded) {
+                error = EINVAL;
+                return kx::unexpected(expanded.error());
+            }
+            volume.file = std::move(*expanded);
+        }
+    }
+    if (!volume.file.valid()) {
+        volume.file = kx::FileDescriptor(::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC));
+        if (!volume.file.valid()) {
+            error = errno;
+            return kx::unexpected(QString());
+        }
+    }
+    struct stat info {};
+    if (::fstat(volume.file.get(), &info) != 0) {
+        error = errno;
+        return kx::unexpected(QString());
+    }
+    volume.size = qint64(info.st_size);
+    // Volume descriptors lie in sectors 16 to 63.
+    volume.head.resize(qsizetype(std::min<qint64>(volume.size, 64 * 2048)));
+    if (::pread(volume.file.get(), volume.head.data(), size_t(volume.head.size()), 0) != volume.head.size()) {
+        error = EIO;
+        return kx::unexpected(QString());
+    }
+    if (kx::archive::isoVolumeName(QByteArrayView(volume.head)).isNull()) {
+        error = 0;
+        return kx::unexpected(QString());
+    }
+    return volume;
+}
+
 // The registry of disks, refused with its reason when another user could
 // reach into it.
 bool registryUsable(const QString& verb)
@@ -199,14 +260,23 @@ int attachImage(const Parsed& request, const QString& image)
     if (!registryUsable(request.verb))
         return 1;
     int error = 0;
-    const auto volume = volumeOf(image, error);
-    if (!volume)
+    kx::Expected<VolumeFile> volume = kx::unexpected(QString());
+    try {
+        volume = volumeFileOf(image, error);
+    } catch (const std::bad_alloc&) {
+        writeErr(QByteArray("There is not enough memory to expand the image.\n"));
+        return fail(request.verb, ENOMEM);
+    }
+    if (!volume) {
+        if (!volume.error().isEmpty())
+            writeErr(volume.error() + QLatin1Char('\n'));
         return error ? fail(request.verb, error) : fail(request.verb, words::kImageNotRecognized);
-    QString label = kx::safePathComponent(kx::archive::isoVolumeName(QByteArrayView(*volume)), QStringLiteral(":"));
+    }
+    QString label = kx::safePathComponent(kx::archive::isoVolumeName(QByteArrayView(volume->head)), QStringLiteral(":"));
     if (label.isEmpty())
         label = QFileInfo(image).completeBaseName();
     label = kx::safePathComponent(label, QStringLiteral(":"));
-    auto disk = disks::attach(qMax<qint64>(1, volume->size() / 512 + 1), !request.flags.contains(QStringLiteral("-nobrowse")));
+    auto disk = disks::attach(qMax<qint64>(1, volume->size / 512 + 1), !request.flags.contains(QStringLiteral("-nobrowse")));
     if (!disk)
         return fail(request.verb, disk.error());
     if (auto erased = disks::erase(*disk, QStringLiteral("HFS+"), label); !erased) {
@@ -214,9 +284,17 @@ int attachImage(const Parsed& request, const QString& image)
         return fail(request.verb, erased.error());
     }
     ::chmod(QFile::encodeName(disk->contents()).constData(), 0700);
-    if (const auto unpacked = kx::archive::extractIsoImage(QByteArrayView(*volume), disk->contents()); !unpacked) {
-        writeErr(unpacked.error() + QLatin1Char('\n'));
+    kx::archive::IsoFailure failure = kx::archive::IsoFailure::Image;
+    if (const auto unpacked = kx::archive::extractIsoImage(volume->file.get(), disk->contents(), kx::archive::VolumeModes::ReadOnly,
+                                                           std::uint64_t(16) << 30, &failure);
+        !unpacked) {
         disks::detach(*disk);
+        // A volume that could not be written on the disk is no fault of the image: the cause is said as it is.
+        if (failure == kx::archive::IsoFailure::Folder) {
+            writeErr(QString::fromLatin1(words::kFailed).arg(request.verb, unpacked.error()));
+            return 1;
+        }
+        writeErr(unpacked.error() + QLatin1Char('\n'));
         return fail(request.verb, words::kImageNotRecognized);
     }
     if (!request.flags.contains(QStringLiteral("-quiet"))) {
@@ -367,7 +445,12 @@ int convert(const Parsed& request)
         return fail(request.verb, EEXIST);
     int error = 0;
     QByteArray licence;
-    const auto volume = volumeOf(request.operands.first(), error, &licence);
+    kx::Expected<QByteArray> volume = kx::unexpected(QString());
+    try {
+        volume = volumeOf(request.operands.first(), error, &licence);
+    } catch (const std::bad_alloc&) {
+        return fail(request.verb, ENOMEM);
+    }
     if (!volume)
         return error ? fail(request.verb, error) : fail(request.verb, words::kImageNotRecognized);
     // The copy keeps the source's licence agreement.
@@ -449,5 +532,7 @@ int parseAndRun(const QStringList& arguments)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // A volume link whose disk is gone is removed before anything meets it.
+    disks::removeStaleVolumeLinks();
     return parseAndRun(app.arguments().mid(1));
 }

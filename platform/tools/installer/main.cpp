@@ -9,13 +9,17 @@
 // (BelievedTexts.h).
 #include "platform/system/StandardFolders.h"
 #include "platform/tools/common/HostRoot.h"
+#include "platform/tools/disks/RamDisks.h"
 #include "platform/tools/common/BelievedTexts.h"
 #include "platform/tools/common/SystemTool.h"
 #include "platform/tools/installer/PackageInstall.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QStringList>
+
+#include <cstdlib>
 
 using namespace kx::tools;
 namespace believed = kx::tools::believed;
@@ -26,6 +30,46 @@ int failed(const QString& reason)
 {
     writeErr(QString::fromLatin1(believed::kInstallerError).arg(reason));
     return 1;
+}
+
+// A path with every link resolved; empty when it cannot be.
+QString resolved(const QString& path)
+{
+    char* real = ::realpath(QFile::encodeName(path).constData(), nullptr);
+    if (!real)
+        return {};
+    const QString result = QFile::decodeName(real);
+    ::free(real);
+    return result;
+}
+
+bool within(const QString& path, const QString& folder)
+{
+    return path == folder || path.startsWith(folder.endsWith(u'/') ? folder : folder + u'/');
+}
+
+// The folder the installer writes into for the Mac volume `target`, with its
+// links resolved: it must lie in the emulated Mac, or on one of this user's
+// disks mounted there. A link that leads anywhere else is refused, so no
+// target reaches a folder of this machine outside the emulated root.
+kx::Expected<QString> targetVolume(const QString& target)
+{
+    // A volume link whose disk is gone is removed, never followed.
+    kx::tools::disks::removeStaleVolumeLinks();
+    const QString folder = resolved(kx::system::folders::systemPath(target));
+    if (folder.isEmpty())
+        return kx::unexpected(QStringLiteral("The target volume %1 does not exist.").arg(target));
+    const QString root = resolved(kx::system::folders::systemRoot());
+    if (!root.isEmpty() && within(folder, root))
+        return folder;
+    if (const auto disk = kx::tools::disks::find(target)) {
+        const QString contents = resolved(disk->contents());
+        if (!contents.isEmpty() && within(folder, contents))
+            return folder;
+    }
+    return kx::unexpected(QStringLiteral("The target volume %1 lies outside the emulated Mac (KX_ROOT): it leads to "
+                                         "%2, and the installer installs only inside it.")
+                              .arg(target, folder));
 }
 
 } // namespace
@@ -62,7 +106,10 @@ int main(int argc, char** argv)
         return failed(QStringLiteral("No emulated Mac is set: KX_ROOT names no folder other than this machine's own "
                                      "root, and the installer never installs there. Set KX_ROOT to the emulated "
                                      "Mac's root folder."));
-    const auto installed = installer::installPackage(package, kx::system::folders::systemPath(target));
+    const auto volume = targetVolume(target);
+    if (!volume)
+        return failed(volume.error());
+    const auto installed = installer::installPackage(package, *volume);
     if (!installed)
         return failed(installed.error());
     QString text = QString::fromLatin1(believed::kInstallerPackageName).arg(installed->title);

@@ -12,6 +12,7 @@
 #include <QFile>
 
 #include <algorithm>
+#include <new>
 
 
 namespace kx::tools {
@@ -41,17 +42,24 @@ bool unpackZip(const QString& archive, const QString& destination, std::uint64_t
 
 bool unpackDiskImage(const QString& image, const QString& destination, std::uint64_t most)
 {
-    QFile file(image);
-    if (!file.open(QIODevice::ReadOnly))
+    // The disk is expanded into a sparse scratch file and read from there, so
+    // its zero fill costs nothing; memory that runs out all the same makes
+    // the image one that could not be read, never the end of the service.
+    try {
+        QFile file(image);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray bytes = file.readAll();
+        auto udif = archive::UdifImage::read(bytes);
+        if (!udif)
+            return false;
+        auto disk = udif->expandIntoScratchFile(kMostExpandedImage);
+        // The volume as it is stored, for judging: modes as the image keeps them.
+        return disk && QDir().mkpath(destination)
+            && archive::extractIsoImage(disk->get(), destination, archive::VolumeModes::AsStored, most);
+    } catch (const std::bad_alloc&) {
         return false;
-    const QByteArray bytes = file.readAll();
-    auto udif = archive::UdifImage::read(bytes);
-    if (!udif)
-        return false;
-    auto disk = udif->expand(kMostExpandedImage);
-    // The volume as it is stored, for judging: modes as the image keeps them.
-    return disk && QDir().mkpath(destination)
-        && archive::extractIsoImage(*disk, destination, archive::VolumeModes::AsStored, most);
+    }
 }
 
 bool unpackPackagePayloads(const archive::XarArchive& package, const QString& destination, QString* refusedEntry,

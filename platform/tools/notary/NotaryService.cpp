@@ -23,6 +23,8 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <new>
+
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -447,7 +449,15 @@ Expected<Submission> NotaryService::submit(const QString& archivePath, const QSt
     submission.teamId = teamId;
     submission.created = QDateTime::currentDateTimeUtc();
     // Judging takes the time; the lock is held only to record the outcome.
-    Judgement judgement = judgeArchive(archivePath, submission.name);
+    Judgement judgement;
+    try {
+        judgement = judgeArchive(archivePath, submission.name);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out while judging: the archive is refused, its scratch
+        // folder gone with the stack, and the submission still recorded.
+        judgement = Judgement();
+        judgement.issues.append({submission.name, QString::fromLatin1(believed::kIssueUnreadableArchive), {}});
+    }
     // An archive the service could not ticket is never accepted: stapling
     // would find nothing, and the log says why.
     if (judgement.accepted())

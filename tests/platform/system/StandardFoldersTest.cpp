@@ -8,6 +8,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <initializer_list>
+#include <utility>
 
 namespace kx::system {
 namespace {
@@ -29,6 +31,11 @@ TEST_F(StandardFolders, UserFoldersFollowHomeAndSystemFoldersFollowTheRoot)
     EXPECT_EQ(folders::applications(), root + "/Applications");
     EXPECT_EQ(folders::systemPath("/Users/Shared/kxhelper"), root + "/Users/Shared/kxhelper");
     EXPECT_EQ(folders::systemPath("relative/x"), "relative/x");
+    // The Mac path is cleaned on its own, as macOS does: nothing climbs out of the root.
+    for (const auto& [mac, below] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"/", ""}, {"/..", ""}, {"/../outside", "/outside"}, {"/a/../../x", "/x"}, {"//..//x", "/x"},
+             {"/./Applications/./", "/Applications"}, {"/Library/../../../../etc", "/etc"}})
+        EXPECT_EQ(folders::systemPath(mac), root + below) << mac;
 
     // An unset or empty root is the real one.
     for (const std::optional<QByteArray>& unset : {std::optional<QByteArray>(), std::optional<QByteArray>("")}) {

@@ -1,6 +1,7 @@
 // hdiutil and diskutil: RAM disks made, erased, described, unmounted and
 // detached on a tmpfs folder of the test's own, with the tools' wording and
 // exit codes.
+#include "tests/platform/tools/PayloadAttacks.h"
 #include "tests/platform/tools/ToolTest.h"
 
 #include "platform/tools/common/HostRoot.h"
@@ -336,66 +337,225 @@ TEST_F(DiskTools, ConvertWritesACompressedCopyAndNeverOverwrites)
 
 // The registry is used only when nobody else could have reached into it:
 // another user who made it first could swap a disk under a mounted volume.
-// Every verb that uses it refuses with the reason, and nothing is made there.
-TEST_F(DiskTools, ARegistryOthersCouldReachIsRefused)
+// Such a place is passed over with a line in the log, and the disks are kept
+// in the user's own caches instead: nobody can keep another user's disks
+// from being made, and nothing is made in the place passed over.
+struct RegistryRow {
+    const char* what;
+    std::function<void(const QString&)> make;
+    QString reason; // "%1" is the folder in quotes
+};
+
+class DiskRegistry : public DiskTools {
+protected:
+    QString cachesRegistry() { return sandbox().home() + "/Library/Caches/kestrix-disks"; }
+
+    void expectPassedOver(const QList<RegistryRow>& rows)
+    {
+        const QString source = sandbox().path("source");
+        QDir().mkpath(source);
+        put(source + "/readme.txt", "hello");
+        const QString iso = sandbox().path("plain.iso");
+        ASSERT_EQ(kxtest::runProgram("xorriso", {"-as", "mkisofs", "-quiet", "-R", "-J", "-V", "Plain", "-o", iso, source}).exitCode, 0);
+        int index = 0;
+        for (const auto& row : rows) {
+            SCOPED_TRACE(row.what);
+            const QString memory = m_memory.path() + QStringLiteral("/memory%1").arg(index++);
+            QDir().mkpath(memory);
+            sandbox().setEnv("XDG_RUNTIME_DIR", QFile::encodeName(memory));
+            const QString registry = memory + QStringLiteral("/kestrix-disks-%1").arg(::getuid());
+            row.make(registry);
+            const QByteArray logged = "hdiutil: The disks' folder was passed over: " + row.reason.arg('"' + registry + '"').toUtf8() + '\n';
+
+            const auto ram = hdiutil({"attach", "-nomount", "ram://2048"});
+            EXPECT_TRUE(ram.ok()) << ram;
+            EXPECT_EQ(ram.err, logged);
+            EXPECT_TRUE(ram.outText().startsWith("/dev/disk2 ")) << ram;
+            EXPECT_TRUE(QFileInfo::exists(cachesRegistry() + "/disk2/record.json"));
+            const auto image = hdiutil({"attach", iso, "-readonly"});
+            EXPECT_TRUE(image.ok()) << image;
+            EXPECT_EQ(QFileInfo(volumes() + "/Plain").symLinkTarget(), cachesRegistry() + "/disk3/volume");
+            EXPECT_EQ(readFile(volumes() + "/Plain/readme.txt"), QByteArray("hello"));
+            for (const char* disk : {"disk2", "disk3"}) {
+                const auto detached = hdiutil({"detach", disk});
+                EXPECT_TRUE(detached.ok()) << detached;
+                EXPECT_EQ(detached.err, logged);
+            }
+            EXPECT_FALSE(QFileInfo(volumes() + "/Plain").isSymLink());
+            EXPECT_TRUE(QDir(registry).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty());
+        }
+    }
+};
+
+TEST_F(DiskRegistry, ARegistryOthersCouldReachIsPassedOver)
 {
-    const QString source = sandbox().path("source");
-    QDir().mkpath(source);
-    put(source + "/readme.txt", "hello");
-    const QString iso = sandbox().path("plain.iso");
-    ASSERT_EQ(kxtest::runProgram("xorriso", {"-as", "mkisofs", "-quiet", "-R", "-J", "-V", "Plain", "-o", iso, source}).exitCode, 0);
+    // As root and again as an ordinary user.
+    kxtest::ranAgainAsNobody();
     const QString elsewhere = m_memory.path() + "/elsewhere";
     QDir().mkpath(elsewhere);
     ::chmod(QFile::encodeName(elsewhere).constData(), 0700);
     const auto chmodded = [](mode_t mode) {
         return [mode](const QString& p) { QDir().mkpath(p); ::chmod(QFile::encodeName(p).constData(), mode); };
     };
-    const struct {
-        const char* what;
-        std::function<void(const QString&)> make;
-        QString reason;   // "%1" is the folder in quotes
-        bool needsRoot = false;
-    } rows[] = {
-        {"another user's, open to all",
-         [](const QString& p) {
-             QDir().mkpath(p);
-             ::chmod(QFile::encodeName(p).constData(), 0777);
-             EXPECT_EQ(::chown(QFile::encodeName(p).constData(), 65534, 65534), 0);
-         },
-         "The folder %1 belongs to another user.", true},
-        {"another user's, private",
-         [](const QString& p) {
-             QDir().mkpath(p);
-             ::chmod(QFile::encodeName(p).constData(), 0700);
-             EXPECT_EQ(::chown(QFile::encodeName(p).constData(), 65534, 65534), 0);
-         },
-         "The folder %1 belongs to another user.", true},
+    expectPassedOver({
         {"this user's, open to all", chmodded(0777), "The folder %1 is open to other users (mode 0777)."},
         {"this user's, readable by others", chmodded(0755), "The folder %1 is open to other users (mode 0755)."},
         {"a link to a private folder", [&](const QString& p) { QFile::link(elsewhere, p); }, "%1 is a link, not a folder."},
-    };
-    int index = 0;
-    for (const auto& row : rows) {
-        if (row.needsRoot && ::geteuid() != 0)
-            continue;
-        SCOPED_TRACE(row.what);
-        const QString memory = m_memory.path() + QStringLiteral("/memory%1").arg(index++);
-        QDir().mkpath(memory);
-        sandbox().setEnv("XDG_RUNTIME_DIR", QFile::encodeName(memory));
-        const QString registry = memory + QStringLiteral("/kestrix-disks-%1").arg(::getuid());
-        row.make(registry);
-        const QByteArray refusal = row.reason.arg('"' + registry + '"').toUtf8() + '\n';
-        for (const QStringList& arguments : {QStringList{"attach", "-nomount", "ram://2048"}, QStringList{"attach", iso, "-readonly"},
-                                             QStringList{"detach", "disk2"}}) {
-            const auto run = hdiutil(arguments);
-            EXPECT_EQ(run.exitCode, 1) << run;
-            EXPECT_EQ(run.err, refusal + "hdiutil: " + arguments.first().toUtf8() + " failed - Permission denied\n");
-            EXPECT_TRUE(run.out.isEmpty()) << run;
-        }
-        EXPECT_TRUE(QDir(registry).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System).isEmpty());
-        EXPECT_FALSE(QFileInfo::exists(volumes() + "/Plain"));
-    }
+    });
     EXPECT_TRUE(QDir(elsewhere).isEmpty());
+}
+
+TEST_F(DiskRegistry, ARegistryAnotherUserMadeIsPassedOver)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can make a folder that belongs to another user";
+    const auto othersFolder = [](mode_t mode) {
+        return [mode](const QString& p) {
+            QDir().mkpath(p);
+            ::chmod(QFile::encodeName(p).constData(), mode);
+            EXPECT_EQ(::chown(QFile::encodeName(p).constData(), 65534, 65534), 0);
+        };
+    };
+    expectPassedOver({
+        {"another user's, open to all", othersFolder(0777), "The folder %1 belongs to another user."},
+        {"another user's, private", othersFolder(0700), "The folder %1 belongs to another user."},
+    });
+}
+
+// A disk image's zero fill costs nothing: a few kilobytes whose zero fill
+// makes a 1 GiB disk, and an image of a volume holding one file of 320 MiB of
+// zeros (its chunks of zeros are zero fill), attach in a few megabytes. The
+// file is on the volume whole.
+TEST_F(DiskTools, AttachingCostsTheImagesChunksNotTheDisksSize)
+{
+    // As root and again as an ordinary user.
+    kxtest::ranAgainAsNobody();
+    const QString makeUdif = kxtest::sourceDir() + "/tests/fixtures/dmg/make-udif.py";
+    const QString claim = sandbox().path("Zero1GiB.dmg");
+    ASSERT_TRUE(kxtest::runProgram("python3", {makeUdif, claim, "--zero-claim", "2097152"}).ok());
+    const QString source = sandbox().path("sparse");
+    QDir().mkpath(source);
+    QFile big(source + "/big.bin");
+    ASSERT_TRUE(big.open(QIODevice::WriteOnly) && big.resize(qint64(320) << 20));
+    big.close();
+    const QString sparse = sandbox().path("Sparse.dmg");
+    const auto made = kxtest::runProgram(
+        "bash", {"-c", "set -o pipefail; xorriso -as mkisofs -quiet -R -J -V Sparse -o - \"$1\" | python3 \"$2\" \"$3\" --iso -",
+                 "-", source, makeUdif, sparse});
+    ASSERT_TRUE(made.ok()) << made;
+    ASSERT_LT(QFileInfo(sparse).size(), 256 * 1024);
+
+    qint64 peakKib = -1;
+    const auto zeros = measuredTool("/usr/bin/hdiutil", {"attach", claim}, peakKib);
+    EXPECT_EQ(zeros.exitCode, 1) << zeros;
+    EXPECT_EQ(zeros.err, "hdiutil: attach failed - image not recognized\n");
+    EXPECT_GT(peakKib, 0);
+    EXPECT_LT(peakKib, 96 * 1024) << "hdiutil attach held " << peakKib << " KiB for a disk of zero fill";
+
+    const auto attached = measuredTool("/usr/bin/hdiutil", {"attach", sparse}, peakKib);
+    ASSERT_TRUE(attached.ok()) << attached;
+    EXPECT_GT(peakKib, 0);
+    EXPECT_LT(peakKib, 96 * 1024) << "hdiutil attach held " << peakKib << " KiB for a volume of 320 MiB";
+    const QFileInfo unpacked(volumes() + "/Sparse/big.bin");
+    EXPECT_EQ(unpacked.size(), qint64(320) << 20);
+    EXPECT_TRUE(hdiutil({"detach", "disk2"}).ok());
+}
+
+// A volume that cannot be written onto its disk is no fault of the image:
+// the cause is said as it is, and the disk goes.
+TEST_F(DiskTools, AVolumeThatCannotBeWrittenSaysWhy)
+{
+    const QString source = sandbox().path("source");
+    QDir().mkpath(source);
+    put(source + "/big.bin", QByteArray(2 << 20, 'x'));
+    const QString iso = sandbox().path("big.iso");
+    ASSERT_EQ(kxtest::runProgram("xorriso", {"-as", "mkisofs", "-quiet", "-R", "-J", "-V", "Big", "-o", iso, source}).exitCode, 0);
+    // Files of 1 MiB at most, the signal ignored: a write past it fails with EFBIG.
+    const auto run = kxtest::runProgram(
+        "bash", {"-c", "trap '' XFSZ; exec prlimit --fsize=1048576 \"$@\"", "-", sandbox().toolbox() + "/usr/bin/hdiutil", "attach", iso});
+    EXPECT_EQ(run.exitCode, 1) << run;
+    EXPECT_EQ(run.errText(), "hdiutil: attach failed - big.bin: File too large\n");
+    EXPECT_FALSE(QFileInfo::exists(diskFolder("disk2")));
+    EXPECT_FALSE(QFileInfo(volumes() + "/Big").isSymLink());
+}
+
+// When every place is one others could reach, every verb refuses with the
+// reasons, and nothing is made anywhere.
+TEST_F(DiskRegistry, NoPlaceOthersCouldReachIsEverUsed)
+{
+    // As root and again as an ordinary user.
+    kxtest::ranAgainAsNobody();
+    const QString registry = m_memory.path() + QStringLiteral("/kestrix-disks-%1").arg(::getuid());
+    QDir().mkpath(registry);
+    ::chmod(QFile::encodeName(registry).constData(), 0777);
+    QDir().mkpath(cachesRegistry());
+    ::chmod(QFile::encodeName(cachesRegistry()).constData(), 0755);
+    const QByteArray reasons = "The folder \"" + registry.toUtf8() + "\" is open to other users (mode 0777). The folder \""
+                               + cachesRegistry().toUtf8() + "\" is open to other users (mode 0755).\n";
+    for (const QStringList& arguments : {QStringList{"attach", "-nomount", "ram://2048"}, QStringList{"detach", "disk2"}}) {
+        const auto run = hdiutil(arguments);
+        EXPECT_EQ(run.exitCode, 1) << run;
+        EXPECT_TRUE(run.err.endsWith(reasons + "hdiutil: " + arguments.first().toUtf8() + " failed - Permission denied\n")) << run;
+        EXPECT_TRUE(run.out.isEmpty()) << run;
+    }
+    EXPECT_TRUE(QDir(registry).isEmpty());
+    EXPECT_TRUE(QDir(cachesRegistry()).isEmpty());
+}
+
+// Without a runtime folder the disks are kept in the user's own caches, never
+// in /dev/shm, which a reboot empties and any user may write in. A volume
+// link left from a disk that is gone (here one into a memory folder someone
+// else has since filled) is removed by the next stand-in that meets it, never
+// followed: hdiutil mounts the new volume under its own name, the installer
+// finds no such volume, and links that are not a disk's stay.
+TEST_F(DiskTools, VolumeLinksNeverLeadWhereOthersCouldWrite)
+{
+    // As root and again as an ordinary user.
+    kxtest::ranAgainAsNobody();
+    sandbox().setEnv("XDG_RUNTIME_DIR", std::nullopt);
+    const QString source = sandbox().path("source");
+    QDir().mkpath(source + "/Own.app");
+    const QString iso = sandbox().path("vol.iso");
+    ASSERT_EQ(kxtest::runProgram("xorriso", {"-as", "mkisofs", "-quiet", "-R", "-J", "-V", "VOL", "-o", iso, source}).exitCode, 0);
+    // What an attach left before a reboot: links into a memory folder whose disks are gone, now holding someone else's.
+    const QString stale = m_memory.path() + QStringLiteral("/kestrix-disks-%1").arg(::getuid());
+    QDir().mkpath(stale + "/disk2/volume/Evil.app");
+    QDir().mkpath(stale + "/disk3/volume");
+    QDir().mkpath(volumes());
+    ASSERT_TRUE(QFile::link(stale + "/disk2/volume", volumes() + "/VOL"));
+    ASSERT_TRUE(QFile::link(stale + "/disk3/volume", volumes() + "/Old"));
+    ASSERT_TRUE(QFile::link(source, volumes() + "/Mine"));
+
+    writeFile("content/Foo.app/Contents/Info.plist", "foo");
+    const QString package = kxtest::componentPackage(
+        sandbox().path("Foo.pkg"), kxtest::bsdtarPayload(sandbox().path("content"), {}, {"."}), "/Applications");
+    const auto installed = tool("/usr/sbin/installer", {"-pkg", package, "-target", "/Volumes/Old"});
+    EXPECT_EQ(installed.exitCode, 1) << installed;
+    EXPECT_EQ(installed.errText(), "installer: Error - The target volume /Volumes/Old does not exist.\n");
+    EXPECT_FALSE(QFileInfo(volumes() + "/Old").isSymLink());
+    EXPECT_FALSE(QFileInfo::exists(stale + "/disk3/volume/Applications"));
+
+    const auto attached = hdiutil({"attach", iso});
+    ASSERT_TRUE(attached.ok()) << attached;
+    EXPECT_TRUE(attached.outText().contains("\t/Volumes/VOL\n")) << attached;
+    const QString registry = sandbox().home() + "/Library/Caches/kestrix-disks";
+    EXPECT_EQ(QFileInfo(volumes() + "/VOL").symLinkTarget(), registry + "/disk2/volume");
+    EXPECT_TRUE(QFileInfo::exists(volumes() + "/VOL/Own.app"));
+    EXPECT_FALSE(QFileInfo::exists(volumes() + "/VOL/Evil.app"));
+    struct stat folder {};
+    ASSERT_EQ(::lstat(QFile::encodeName(registry).constData(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 07777, 0700u);
+    EXPECT_EQ(folder.st_uid, ::geteuid());
+    EXPECT_EQ(QFileInfo(volumes() + "/Mine").symLinkTarget(), source);
+    EXPECT_TRUE(QFileInfo::exists(stale + "/disk2/volume/Evil.app")) << "what a stale link led to is not touched";
+
+    // The live volume's link stays; once its disk is gone too, diskutil removes it.
+    EXPECT_TRUE(diskutil({"info", "/Volumes/VOL"}).ok());
+    EXPECT_TRUE(QFileInfo(volumes() + "/VOL").isSymLink());
+    QDir(registry + "/disk2").removeRecursively();
+    EXPECT_EQ(diskutil({"info", "/Volumes/VOL"}).exitCode, 1);
+    EXPECT_FALSE(QFileInfo(volumes() + "/VOL").isSymLink());
+    EXPECT_EQ(QFileInfo(volumes() + "/Mine").symLinkTarget(), source);
 }
 
 // What root's rights hide: an ordinary user's image has read-only folders

@@ -228,6 +228,54 @@ TEST_F(InstallerTest, RefusesWhatWouldWriteOutsideTheVolumeAndChangesNothing)
     EXPECT_FALSE(QFile::exists(root + "/Applications/Sample.app/Contents/Info.plist"));
 }
 
+// A target is a Mac path: ".." at its top stays at "/", as macOS resolves
+// it, and a link that leads out of the emulated root is refused. The host's
+// folders beside the root, where a climbing target would land, stay empty.
+TEST_F(InstallerTest, TargetsNeverClimbOutOfTheEmulatedRoot)
+{
+    // As root and again as an ordinary user.
+    kxtest::ranAgainAsNobody();
+    writeFile("content/Foo.app/Contents/Info.plist", "foo");
+    const QString package = kxtest::componentPackage(
+        sandbox().path("Foo.pkg"), kxtest::bsdtarPayload(sandbox().path("content"), {}, {"."}), "/Applications");
+    const QString root = sandbox().root();
+    const QString beside = sandboxFolder();
+    for (const QString& folder : {root + "/outside", root + "/x", beside + "/outside", beside + "/x"})
+        ASSERT_TRUE(QDir().mkpath(folder)) << folder.toStdString();
+    ASSERT_TRUE(QDir().mkpath(root + "/Volumes"));
+    ASSERT_TRUE(QFile::link(beside + "/outside", root + "/Volumes/Out"));
+    ASSERT_TRUE(QFile::link("../../outside", root + "/Volumes/Up"));
+
+    struct Case {
+        const char* target;
+        const char* installedAt; // below the root; null when refused
+    };
+    const Case cases[] = {
+        {"/../outside", "/outside"},
+        {"/a/../../x", "/x"},
+        {"//..//x", "/x"},
+        {"/../../../../../../../../x", "/x"},
+        {"/Volumes/Out", nullptr},
+        {"/Volumes/Up", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.target);
+        const auto result = tool(kInstaller, {"-pkg", package, "-target", c.target});
+        if (c.installedAt) {
+            EXPECT_EQ(result.exitCode, 0) << result;
+            EXPECT_TRUE(QFile::exists(root + c.installedAt + "/Applications/Foo.app/Contents/Info.plist")) << result;
+            QDir(root + c.installedAt + "/Applications").removeRecursively();
+        } else {
+            EXPECT_EQ(result.exitCode, 1) << result;
+            EXPECT_TRUE(result.errText().startsWith(QString("installer: Error - The target volume ") + c.target +
+                                                    " lies outside the emulated Mac"))
+                << result;
+        }
+        EXPECT_EQ(tree(beside + "/outside"), QStringList());
+        EXPECT_EQ(tree(beside + "/x"), QStringList());
+    }
+}
+
 TEST_F(InstallerTest, WrongCallsAndDamagedPackagesFail)
 {
     const auto usage = tool(kInstaller, {"-pkg"});

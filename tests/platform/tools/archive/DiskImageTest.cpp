@@ -153,6 +153,77 @@ TEST_F(DiskImage, ARefusedImageLeavesTheFolderAsItWasAndNamesTheEntry)
     kxtest::ranAgainAsNobody();
 }
 
+// libarchive reads a folder whole into one buffer of the size its record
+// states: a record stating gigabytes is refused before libarchive sees it,
+// from memory, from a file and when listed, naming the folder.
+TEST_F(DiskImage, AFolderStatingMoreThanTheImageHoldsIsRefusedUnread)
+{
+    const QString source = sandbox().path("folders");
+    QDir().mkpath(source + "/sub");
+    writeAll(source + "/sub/file.txt", "file");
+    const QString iso = sandbox().path("folders.iso");
+    ASSERT_EQ(kxtest::runProgram("xorriso", {"-as", "mkisofs", "-quiet", "-R", "-J", "-o", iso, source}).exitCode, 0);
+    const QByteArray made = readAll(iso);
+    QDir().mkpath(sandbox().path("sound"));
+    ASSERT_TRUE(extractIsoImage(made, sandbox().path("sound"))) << "the image as made is sound";
+
+    // The size of a directory record at `at`, both of its byte orders.
+    const auto stating = [](QByteArray bytes, qsizetype at, quint32 size) {
+        for (int i = 0; i < 4; ++i) {
+            bytes[at + 10 + i] = char(size >> (8 * i));
+            bytes[at + 14 + i] = char(size >> (8 * (3 - i)));
+        }
+        return bytes;
+    };
+    const qsizetype primaryRoot = 16 * 2048 + 156;
+    const auto le32 = [&made](qsizetype at) {
+        return quint32(quint8(made[at])) | quint32(quint8(made[at + 1])) << 8 | quint32(quint8(made[at + 2])) << 16 |
+               quint32(quint8(made[at + 3])) << 24;
+    };
+    const qsizetype rootFolder = qsizetype(le32(primaryRoot + 2)) * 2048;
+    const qsizetype subRecord = made.indexOf("SUB", rootFolder) - 33;
+    ASSERT_GT(subRecord, rootFolder);
+    QByteArray large = stating(made, subRecord, 34u << 20);
+    large.resize(40 << 20); // the folder lies inside the image, but no folder is that large
+
+    struct Row {
+        const char* what;
+        QByteArray image;
+        QString reason;
+    };
+    const QList<Row> rows = {
+        {"the fuzzing finding", readAll(kxtest::sourceDir() + "/tests/fuzz/iso-extract-crashes/root-folder-stating-4-gib"),
+         "the ISO image's folder \"/\" states 4261414912 bytes, more than the 33554432 a folder may hold"},
+        {"a root past the end", stating(made, primaryRoot, 0x7fff0000),
+         "the ISO image's folder \"/\" states 2147418112 bytes, more than the 33554432 a folder may hold"},
+        {"a folder past the end", stating(made, subRecord, 1 << 20),
+         QStringLiteral("the ISO image's folder \"/SUB\" states 1048576 bytes at block %1, beyond the image's %2 bytes")
+             .arg(le32(subRecord + 2))
+             .arg(made.size())},
+        {"a folder larger than any", large,
+         "the ISO image's folder \"/SUB\" states 35651584 bytes, more than the 33554432 a folder may hold"},
+    };
+    const QString folder = sandbox().path("dest");
+    QDir().mkpath(folder);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Expected<bool> fromMemory = extractIsoImage(row.image, folder);
+        ASSERT_FALSE(fromMemory);
+        EXPECT_EQ(fromMemory.error(), row.reason);
+        writeAll(sandbox().path("patched.iso"), row.image);
+        const int fd = ::open(QFile::encodeName(sandbox().path("patched.iso")).constData(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        const Expected<bool> fromFile = extractIsoImage(fd, folder);
+        ::close(fd);
+        ASSERT_FALSE(fromFile);
+        EXPECT_EQ(fromFile.error(), row.reason);
+        const auto listed = listIsoImage(row.image);
+        ASSERT_FALSE(listed);
+        EXPECT_EQ(listed.error(), row.reason);
+        EXPECT_TRUE(QDir(folder).isEmpty());
+    }
+}
+
 // A move into a folder the user may not write into fails part-way: what went
 // in before it goes out again. Root may write there, so the image goes in;
 // the test runs again as nobody. The files' bytes together are capped.
@@ -337,6 +408,48 @@ TEST(DiskImageReader, ZeroFillBetweenChunksExpandsAsOtherReadersExpandIt)
     EXPECT_EQ(*disk, readAll(restored));
 }
 
+// A disk expanded into a file is the disk expanded in memory, and the one
+// dmg2img makes, for an image of every kind of chunk; its zero fill, gaps and
+// chunks of zeros stay holes, so 1 GiB of zero fill takes no room.
+TEST(DiskImageReader, ADiskExpandedIntoAFileIsTheSameDiskWithItsZerosAsHoles)
+{
+    kxtest::Sandbox box;
+    const QString makeUdif = kxtest::sourceDir() + "/tests/fixtures/dmg/make-udif.py";
+    QByteArray payload(3 * 1024 * 1024, '\0');
+    for (qsizetype i = 2 * 1024 * 1024; i < payload.size(); i += 4096)
+        payload[i] = char(i / 4096);
+    const auto udzo = writeUdif(payload, DiskImageFormat::UDZO, "whole disk");
+    ASSERT_TRUE(udzo);
+    writeAll(box.path("Zlib.dmg"), *udzo);
+    ASSERT_TRUE(kxtest::runProgram("python3", {makeUdif, box.path("Gap.dmg"), "--zero-fill"}).ok());
+    ASSERT_TRUE(kxtest::runProgram("python3", {makeUdif, box.path("Zero1GiB.dmg"), "--zero-claim", "2097152"}).ok());
+    struct Row {
+        const char* name;
+        qint64 size;
+        qint64 mostStored; // bytes the file may take on disk
+    };
+    for (const Row& row : {Row{"Zlib.dmg", 3 << 20, 1 << 20}, Row{"Gap.dmg", 32 * 1024, 32 * 1024}, Row{"Zero1GiB.dmg", qint64(1) << 30, 1 << 20}}) {
+        SCOPED_TRACE(row.name);
+        const QByteArray file = readAll(box.path(row.name));
+        const Expected<UdifImage> image = UdifImage::read(file);
+        ASSERT_TRUE(image) << image.error().toStdString();
+        const Expected<kx::FileDescriptor> expanded = image->expandIntoScratchFile();
+        ASSERT_TRUE(expanded) << expanded.error().toStdString();
+        struct stat info {};
+        ASSERT_EQ(::fstat(expanded->get(), &info), 0);
+        EXPECT_EQ(info.st_size, row.size);
+        EXPECT_LE(qint64(info.st_blocks) * 512, row.mostStored);
+        if (row.size > (64 << 20))
+            continue;
+        QByteArray bytes(row.size, '\1');
+        ASSERT_EQ(::pread(expanded->get(), bytes.data(), size_t(bytes.size()), 0), row.size);
+        EXPECT_EQ(bytes, *image->expand());
+        const QString restored = box.path(QString(row.name) + ".img");
+        ASSERT_TRUE(kxtest::runProgram("dmg2img", {"-s", box.path(row.name), restored}).ok());
+        EXPECT_EQ(bytes, readAll(restored));
+    }
+}
+
 // One field of a real image changed per row; the message names what is wrong.
 TEST(DiskImageReader, BrokenImagesNameTheirFault)
 {
@@ -387,6 +500,9 @@ TEST(DiskImageReader, BrokenImagesNameTheirFault)
         const Expected<QByteArray> disk = image->expand();
         ASSERT_FALSE(disk);
         EXPECT_EQ(disk.error(), row.message);
+        const Expected<kx::FileDescriptor> file = image->expandIntoScratchFile();
+        ASSERT_FALSE(file);
+        EXPECT_EQ(file.error(), row.message);
     }
     // A disk larger than the caller allows is not expanded.
     const Expected<QByteArray> limited = UdifImage::read(good)->expand(1024 * 1024);

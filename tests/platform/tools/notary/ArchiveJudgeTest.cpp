@@ -10,6 +10,9 @@
 #include "platform/tools/notary/ArchiveJudge.h"
 
 #include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QMap>
 #include <QRegularExpression>
 #include <QSet>
@@ -462,6 +465,41 @@ TEST_F(ArchiveJudgeTest, CodeInsideArchivesOfTheSubmissionIsJudged)
                                      "Sample.zip/Extras/resources.dat/tool: " + kNotSigned + " [x86_64]",
                                      "Sample.zip/Extras/level5.zip/level4.zip/level3.zip/level2.zip/inner.zip: " + kUnreadable}))
         << listed(issues);
+}
+
+// Zero fill costs nothing: a few kilobytes whose zero fill makes a 1 GiB
+// disk are judged in a few megabytes. One that makes 3.5 GiB (below the
+// service's cap), submitted with 4 GiB of address space, is judged and kept in
+// the history, and no scratch folder stays behind.
+TEST_F(ArchiveJudgeTest, ADiskImageOfZeroFillCostsItsChunksAndIsKeptWhenRefused)
+{
+    const QString makeUdif = kxtest::sourceDir() + "/tests/fixtures/dmg/make-udif.py";
+    const QString image = sandbox().path("Zero1GiB.dmg");
+    ASSERT_TRUE(kxtest::runProgram("python3", {makeUdif, image, "--zero-claim", "2097152"}).ok());
+    const QString scratch = sandbox().path("scratch");
+    QDir().mkpath(scratch);
+    sandbox().setEnv("TMPDIR", scratch.toUtf8());
+    qint64 peakKib = -1;
+    const auto submitted = measuredTool("/usr/bin/notarytool", QStringList{"submit", image} + credentials(), peakKib, passwordInput());
+    EXPECT_TRUE(submitted.ok()) << submitted;
+    EXPECT_GT(peakKib, 0);
+    EXPECT_LT(peakKib, 96 * 1024) << "notarytool submit held " << peakKib << " KiB for a disk of zero fill";
+
+    const QString large = sandbox().path("Zero3.5GiB.dmg");
+    ASSERT_TRUE(kxtest::runProgram("python3", {makeUdif, large, "--zero-claim", QString::number(7 << 20)}).ok());
+    const auto limited = kxtest::runProgram(
+        "prlimit", QStringList{"--as=4294967296", sandbox().toolbox() + "/usr/bin/notarytool", "submit", large} + credentials(),
+        passwordInput());
+    EXPECT_TRUE(limited.ok()) << limited;
+    EXPECT_EQ(QDir(scratch).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+    const auto history = xcrun(QStringList{"notarytool", "history"} + credentials() + QStringList{"--output-format", "json"},
+                               passwordInput());
+    ASSERT_TRUE(history.ok()) << history;
+    const QJsonArray listed = QJsonDocument::fromJson(history.out).object().value("history").toArray();
+    QStringList names;
+    for (const QJsonValue& entry : listed)
+        names << entry.toObject().value("name").toString();
+    EXPECT_TRUE(names.contains("Zero3.5GiB.dmg")) << names.join(", ").toStdString();
 }
 
 } // namespace
