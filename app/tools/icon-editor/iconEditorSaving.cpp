@@ -131,8 +131,9 @@ void iconEditor::Event_Deactivate()
 
 bool iconEditor::Event_CancelClose(bool appQuitting)
 {
-    // A failed save keeps the window open.
-    if (contentsChanged()
+    // A failed save keeps the window open. An editor with nothing made (an
+    // image chosen, Make Icon never pressed) has nothing to offer a save of.
+    if (contentsChanged() && hasSomethingToSave()
         && Tarnkit::askToSaveChangesBeforeClose(*this, kx::system::uti::description(kManifestType), false, [this] {
                return performSave(false, QStringLiteral("iconEditor.CancelClose"));
            }))
@@ -140,11 +141,25 @@ bool iconEditor::Event_CancelClose(bool appQuitting)
     return Tarnkit::fadeOutBeforeClose(*this, closeAnimation(), appQuitting);
 }
 
+bool iconEditor::isManifestDestination(const kx::FileItem& destination)
+{
+    const FileTypes1::FileType* manifestType = FileTypes1::iconManifest();
+    return manifestType && !destination.isNull() && Tarnkit::UTTypeConformsTo(Tarnkit::UTI(destination), {manifestType->UTI});
+}
+
+bool iconEditor::hasSomethingToSave()
+{
+    if (isManifestDestination(file()))
+        return hasManifest();
+    return micns && !micns->elements.isEmpty();
+}
+
 bool iconEditor::performSave(bool saveAs, const QString& caller)
 {
     kx::FileItem destination = file();
+    const bool noElements = !micns || micns->elements.isEmpty();
     if (destination.isNull() || saveAs) {
-        if (!micns || micns->elements.isEmpty()) {
+        if (noElements) {
             Tarnkit::msgBoxError(QStringLiteral("There are currently no icon elements to save"),
                                  QStringLiteral("Please click on \"Make Icon\" to create an icon"), kLocation);
             return true;
@@ -167,8 +182,14 @@ bool iconEditor::performSave(bool saveAs, const QString& caller)
     QString error;
     bool manifestSaved = true;
     QString manifestError;
-    const FileTypes1::FileType* manifestType = FileTypes1::iconManifest();
-    if (manifestType && Tarnkit::UTTypeConformsTo(Tarnkit::UTI(destination), {manifestType->UTI})) {
+    if (!isManifestDestination(destination) && noElements) {
+        // An icon without elements would replace the one on disk (and empty
+        // its manifest): the file stays as it is.
+        Tarnkit::msgBoxError(QStringLiteral("There are currently no icon elements to save"),
+                             QStringLiteral("Please click on \"Make Icon\" to create an icon"), kLocation);
+        return false;
+    }
+    if (isManifestDestination(destination)) {
         if (!saveManifest(destination, error)) {
             Tarnkit::msgBoxError(QStringLiteral("Unable to save to file ") + quoted(destination.displayName()), error, kLocation);
             return false;

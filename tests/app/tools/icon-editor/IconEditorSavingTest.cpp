@@ -183,13 +183,68 @@ TEST_F(IconEditorSavingTest, AnIconWithoutElementsIsNotOfferedASheet)
     for (const auto& question : interaction().questions())
         EXPECT_NE(question.kind, kxtest::ScriptedInteraction::Question::Kind::SavePanel);
 
-    // With a file bound, Save writes it without asking, elements or not.
+    // With a file bound, an empty icon is not written either: it would
+    // replace the icon there with one that has no images.
     const kx::FileItem bound(m_dir.filePath(QStringLiteral("bound.icns")));
     window->setFile(bound);
     interaction().clear();
-    EXPECT_TRUE(window->performSave(false, QStringLiteral("iconEditor.FileSave")));
-    EXPECT_TRUE(interaction().questions().isEmpty());
-    EXPECT_TRUE(bound.exists());
+    EXPECT_FALSE(window->performSave(false, QStringLiteral("iconEditor.FileSave")));
+    ASSERT_EQ(interaction().dialogs().size(), 1);
+    EXPECT_EQ(interaction().dialogs().first().message, QStringLiteral("There are currently no icon elements to save"));
+    EXPECT_FALSE(bound.exists());
+}
+
+// The template icon maker's editor on the application's icon and manifest:
+// an image chosen but Make Icon never pressed leaves both files as they are,
+// whether the window is closed or saved.
+TEST_F(IconEditorSavingTest, AnEditorWithNothingMadeLeavesTheIconAndManifestAlone)
+{
+    const QString iconPath = m_dir.filePath(QStringLiteral("applicationIcon.icns"));
+    const QString manifestPath = m_dir.filePath(QStringLiteral("applicationIcon.lumiMini"));
+    {
+        auto first = shown(icon({{QStringLiteral("ic07"), 128}, {QStringLiteral("ic08"), 256}}));
+        first->makePreview().item.push_back(std::make_shared<LRLCGImage>());
+        first->setManifestFile(kx::FileItem(manifestPath));
+        first->setFile(kx::FileItem(iconPath));
+        ASSERT_TRUE(first->performSave(false, QStringLiteral("iconEditor.FileSave")));
+        first->Close();
+    }
+    const auto bytes = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray iconBefore = bytes(iconPath);
+    const QByteArray manifestBefore = bytes(manifestPath);
+    ASSERT_GT(iconBefore.size(), 100);
+    ASSERT_FALSE(manifestBefore.isEmpty());
+
+    QImage picture(1024, 1024, QImage::Format_ARGB32);
+    picture.fill(Qt::darkCyan);
+    const QString source = m_dir.filePath(QStringLiteral("source.png"));
+    ASSERT_TRUE(picture.save(source, "PNG"));
+    for (const bool closing : {true, false}) {
+        SCOPED_TRACE(closing ? "closed" : "saved");
+        interaction().clear();
+        auto window = iconEditor::make();
+        window->setFile(kx::FileItem(iconPath));
+        window->setManifestFile(kx::FileItem(manifestPath));
+        ASSERT_TRUE(window->create(kx::FileItem(source), QString(), 1.0));
+        window->Show();
+        ASSERT_TRUE(window->contentsChanged());
+        if (closing) {
+            setReduceMotion(true);
+            EXPECT_FALSE(window->Event_CancelClose(false));
+            EXPECT_TRUE(interaction().dialogs().isEmpty()) << "nothing made, nothing to ask about";
+        } else {
+            EXPECT_FALSE(window->performSave(false, QStringLiteral("iconEditor.FileSave")));
+            ASSERT_EQ(interaction().dialogs().size(), 1);
+            EXPECT_EQ(interaction().dialogs().first().message, QStringLiteral("There are currently no icon elements to save"));
+        }
+        EXPECT_EQ(bytes(iconPath), iconBefore);
+        EXPECT_EQ(bytes(manifestPath), manifestBefore);
+        window->setContentsChanged(false);
+        window->Close();
+    }
 }
 
 TEST_F(IconEditorSavingTest, AFailingWriteKeepsTheOldIconAndTheEdits)
