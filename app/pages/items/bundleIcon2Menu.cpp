@@ -183,6 +183,7 @@ void bundleIcon2::viewOrEditIcon()
     else
         editor->hideMakeButton();
     editor->showWhenReady();
+    icnsObject::warnOfDamage(file, reason, QStringLiteral("bundleIcon2.actionMenu.action"));
 }
 
 void bundleIcon2::confirmRemoval()

@@ -163,13 +163,17 @@ std::shared_ptr<iconEditor> iconEditor::make()
 
 std::shared_ptr<iconEditor> iconEditor::open(const kx::FileItem& file, QString& errorText)
 {
-    std::shared_ptr<icnsObject> icon = icnsObject::openICNSFile(file, errorText);
-    if (!icon)
+    QString damage;
+    std::shared_ptr<icnsObject> icon = icnsObject::openICNSFile(file, damage);
+    if (!icon) {
+        errorText = damage;
         return nullptr;
+    }
     auto window = make();
     window->setIcns(icon);
     window->setFile(file);
     window->hideMakeButton();
+    icnsObject::warnOfDamage(file, damage, QStringLiteral("iconEditor.open"));
     return window;
 }
 

@@ -39,6 +39,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <cerrno>
 #include <optional>
@@ -325,6 +326,81 @@ TEST_F(IconEditorSavingTest, AFailingManifestWriteIsReportedAndKeepsTheOldFile)
         old.close();
         EXPECT_TRUE(window->contentsChanged());
         EXPECT_EQ(QFileInfo::exists(iconPath), c.besideIcon) << "the icon file itself was written";
+        window->setContentsChanged(false);
+        window->Close();
+    }
+}
+
+// A damaged icon file (made by png2icns, then cut or given a bad length in
+// its last block) opens with a word naming the block, and Save As writes
+// only the elements that were read whole.
+TEST_F(IconEditorSavingTest, ADamagedIconOpensWithAWordAndSavesOnlyWholeElements)
+{
+    QStringList args{m_dir.filePath(QStringLiteral("whole.icns"))};
+    for (int size : {128, 256, 512}) {
+        QImage picture(size, size, QImage::Format_ARGB32);
+        picture.fill(QColor(10, 200, 90));
+        args << m_dir.filePath(QStringLiteral("p%1.png").arg(size));
+        ASSERT_TRUE(picture.save(args.last(), "PNG"));
+    }
+    QProcess tool;
+    tool.start(QStringLiteral("png2icns"), args);
+    ASSERT_TRUE(tool.waitForFinished());
+    ASSERT_EQ(tool.exitCode(), 0);
+    QFile wholeFile(args.first());
+    ASSERT_TRUE(wholeFile.open(QIODevice::ReadOnly));
+    const QByteArray whole = wholeFile.readAll();
+    // The last block's offset and type.
+    qsizetype last = 8;
+    for (qsizetype pos = 8; pos + 8 <= whole.size(); pos += qFromBigEndian<quint32>(whole.constData() + pos + 4))
+        last = pos;
+    const QString lastType = QString::fromLatin1(whole.mid(last, 4));
+    const auto withLength = [&](quint32 length) {
+        QByteArray bytes = whole;
+        qToBigEndian(length, bytes.data() + last + 4);
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString explanation;
+    } cases[] = {
+        {"cut", whole.left(whole.size() - 40), QStringLiteral("Block \"%1\" is cut short: ").arg(lastType)},
+        {"length 0", withLength(0), QStringLiteral("Block \"%1\" is corrupted.").arg(lastType)},
+        {"length 0x7ffffff0", withLength(0x7ffffff0u), QStringLiteral("Block \"%1\" is corrupted.").arg(lastType)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        interaction().clear();
+        const QString path = m_dir.filePath(QStringLiteral("damaged.icns"));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(c.bytes);
+        out.close();
+        QString error;
+        auto window = iconEditor::open(kx::FileItem(path), error);
+        ASSERT_TRUE(window) << error.toStdString();
+        ASSERT_EQ(interaction().dialogs().size(), 1);
+        EXPECT_EQ(interaction().dialogs().first().message, QStringLiteral("The icon file \"damaged.icns\" is damaged."));
+        EXPECT_TRUE(interaction().dialogs().first().explanation.startsWith(c.explanation))
+            << interaction().dialogs().first().explanation.toStdString();
+        ASSERT_EQ(window->icns()->elements.size(), 2);
+        for (const auto& element : window->icns()->elements)
+            EXPECT_NE(element->identifier(), lastType);
+
+        const QString copy = m_dir.filePath(QStringLiteral("copy.icns"));
+        QFile::remove(copy);
+        interaction().answerPanel(chosen(copy));
+        window->Show();
+        ASSERT_TRUE(window->performSave(true, QStringLiteral("iconEditor.FileSaveAs")));
+        QString reread;
+        const auto saved = icnsObject::openICNSFile(kx::FileItem(copy), reread);
+        ASSERT_TRUE(saved);
+        EXPECT_TRUE(reread.isEmpty()) << reread.toStdString();
+        EXPECT_EQ(saved->elements.size(), 2);
+        const QString listed = icns2png(copy);
+        EXPECT_TRUE(listed.contains(QStringLiteral(" elements total found"))) << listed.toStdString();
+        EXPECT_FALSE(listed.contains(QLatin1Char('\'') + lastType + QLatin1Char('\''))) << listed.toStdString();
         window->setContentsChanged(false);
         window->Close();
     }
