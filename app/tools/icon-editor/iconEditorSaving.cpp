@@ -32,6 +32,7 @@
 #include <QFile>
 
 #include <exception>
+#include <vector>
 
 namespace {
 
@@ -254,6 +255,14 @@ std::shared_ptr<icnsObject> iconEditor::makeICNS()
 void iconEditor::shrinkIcon()
 {
     if (micns) {
+        // The bytes each re-encoded element had: one whose new encoding is no
+        // smaller (a JPEG 2000 element, an already shrunk PNG) keeps them.
+        struct kept {
+            std::shared_ptr<icnsElement> element;
+            kx::MemoryBlock data;
+            kx::MemoryBlock maskData;
+        };
+        std::vector<kept> before;
         for (const std::shared_ptr<icnsElement>& element : micns->elements) {
             if (!element || element->dataFormat() != icnsElement::formatValues::png)
                 continue;
@@ -266,10 +275,21 @@ void iconEditor::shrinkIcon()
             }
             if (!element->image || element->qimage().isNull())
                 continue;
+            before.push_back({element, element->data, element->maskData});
             element->data = nullptr;
             element->maskData = nullptr;
         }
         micns->createICNSData();
+        for (const kept& old : before) {
+            const qsizetype oldSize = (old.data ? old.data.size() : 0) + (old.maskData ? old.maskData.size() : 0);
+            const kx::MemoryBlock& data = old.element->data;
+            const kx::MemoryBlock& mask = old.element->maskData;
+            const qsizetype newSize = (data ? data.size() : 0) + (mask ? mask.size() : 0);
+            if (old.data && (!data || newSize >= oldSize)) {
+                old.element->data = old.data;
+                old.element->maskData = old.maskData;
+            }
+        }
     }
     setContentsChanged(true);
 }

@@ -6,6 +6,7 @@
 
 #include "tests/app/controls/chrome/ChromeFixture.h"
 #include "tests/app/tools/icon-editor/IconEditorFixture.h"
+#include "tests/support/Fixtures.h"
 
 #include "app/controls/chrome/NSWindowCloseAnimation.h"
 #include "app/controls/wrappers/NSColorWell.h"
@@ -523,6 +524,30 @@ TEST_F(IconEditorSavingTest, ShrinkReencodesThePNGElementsAndKeepsWhatCannotBeDe
     const auto shrunk = made->elementViaIdentifier(QStringLiteral("ic07"));
     ASSERT_FALSE(shrunk->data.isNull());
     EXPECT_TRUE(shrunk->data.toByteArray().startsWith("\x89PNG"));
+}
+
+// png2icns writes its 256 px element as JPEG 2000, far smaller than any PNG
+// of it: Shrink keeps such an element's bytes, and the file never grows.
+TEST_F(IconEditorSavingTest, ShrinkKeepsAnElementThatIsAlreadySmaller)
+{
+    QString error;
+    const kx::FileItem source(kxtest::fixture(QStringLiteral("icons/Sample.icns")));
+    const auto read = icnsObject::openICNSFile(source, error);
+    ASSERT_TRUE(read) << error.toStdString();
+    const auto jp2 = read->elementViaIdentifier(QStringLiteral("ic08"));
+    ASSERT_TRUE(jp2);
+    const QByteArray original = jp2->data.toByteArray();
+    ASSERT_FALSE(original.startsWith("\x89PNG")) << "the fixture's ic08 is JPEG 2000";
+    QList<qsizetype> sizes;
+    for (const auto& element : read->elements)
+        sizes << element->data.size() + (element->maskData ? element->maskData.size() : 0);
+    auto window = shown(read);
+    window->shrinkIcon();
+    EXPECT_EQ(jp2->data.toByteArray(), original);
+    for (int i = 0; i < read->elements.size(); ++i) {
+        const auto& element = read->elements[i];
+        EXPECT_LE(element->data.size() + (element->maskData ? element->maskData.size() : 0), sizes[i]) << element->identifier().toStdString();
+    }
 }
 
 TEST_F(IconEditorSavingTest, AManifestThatCannotBeRestoredIsReported)
