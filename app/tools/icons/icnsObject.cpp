@@ -212,32 +212,17 @@ bool icnsObject::writeToICNSFile(const kx::FileItem& file, QString& error, const
 {
     Q_UNUSED(location);
     const bool hidden = file.exists() && file.extensionHidden();
-    // The new icon is written beside the old one and swapped in whole, so a
-    // failed write (a full disk) leaves the icon the user had.
-    QString reason;
-    const kx::FileItem folder = Tarnkit::atomicSaveLocation(file, true, reason);
-    if (folder.isNull()) {
-        error = Tarnkit::IOExceptionMessageMake(kx::IOException(reason, int(QFileDevice::OpenError)), file);
-        return false;
-    }
-    const kx::FileItem temporary = folder.child(file.name());
+    QByteArray bytes;
     try {
-        const QByteArray bytes = createICNSData().toByteArray();
-        QFile out(temporary.nativePath());
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw kx::IOException(out.errorString(), int(out.error()));
-        if (out.write(bytes) != bytes.size() || !out.flush())
-            throw kx::IOException(out.errorString(), int(out.error()));
-        out.close();
+        bytes = createICNSData().toByteArray();
     } catch (const kx::IOException& failure) {
         error = Tarnkit::IOExceptionMessageMake(failure, file);
-        Tarnkit::atomicSaveDiscard(temporary);
         return false;
     }
-    if (!Tarnkit::atomicSaveReplace(file, temporary, reason, true)) {
-        error = Tarnkit::IOExceptionMessageMake(kx::IOException(reason, int(QFileDevice::WriteError)), file);
+    // Written beside the old icon and swapped in whole, so a failed write
+    // (a full volume) leaves the icon the user had, and nothing of the new.
+    if (!Tarnkit::atomicSaveBytes(file, bytes, error))
         return false;
-    }
     if (hidden) {
         kx::FileItem written = file;
         written.setExtensionHidden(true);

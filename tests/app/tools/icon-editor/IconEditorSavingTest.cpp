@@ -6,6 +6,7 @@
 
 #include "tests/app/controls/chrome/ChromeFixture.h"
 #include "tests/app/tools/icon-editor/IconEditorFixture.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/Fixtures.h"
 
 #include "app/controls/chrome/NSWindowCloseAnimation.h"
@@ -24,6 +25,7 @@
 #include "shared/bridge/Foundation.h"
 #include "shared/kit/gui/InteractionDialogs.h"
 
+#include "platform/core/CLocale.h"
 #include "platform/core/ManualClock.h"
 #include "platform/ui/controls/Canvas.h"
 #include "platform/ui/controls/GroupBox.h"
@@ -277,6 +279,57 @@ TEST_F(IconEditorSavingTest, AFailingWriteKeepsTheOldIconAndTheEdits)
     EXPECT_TRUE(window->contentsChanged());
     deliver();
     EXPECT_TRUE(m_listener->files.isEmpty());
+}
+
+// A volume that fills up during the write: the explanation is the system's
+// reason, the old icon is whole and nothing of the new one is left behind.
+TEST_F(IconEditorSavingTest, AFullVolumeNamesTheCauseAndLeavesNothingBehind)
+{
+    const QString path = m_dir.filePath(QStringLiteral("full.icns"));
+    auto window = shown(icon({{QStringLiteral("ic07"), 128}}));
+    window->setFile(kx::FileItem(path));
+    ASSERT_TRUE(window->performSave(false, QStringLiteral("iconEditor.FileSave")));
+    QFile before(path);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray old = before.readAll();
+    before.close();
+
+    // Noise does not compress: its PNG is far past the limit below.
+    QImage noise(256, 256, QImage::Format_ARGB32);
+    quint32 seed = 7;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            noise.setPixel(x, y, qRgba(int(seed >> 24), int(seed >> 16) & 255, int(seed >> 8) & 255, 255));
+        }
+    auto made = icon({});
+    auto element = std::make_shared<icnsElement>();
+    element->setIdentifier(QStringLiteral("ic08"));
+    element->setImage(noise);
+    element->data = element->imageToPNGData();
+    ASSERT_GT(element->data.size(), 16384);
+    made->elements.append(element);
+    window->setIcns(made);
+    window->setContentsChanged(true);
+    const QStringList staged = QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    interaction().clear();
+    bool saved = true;
+    {
+        const kxtest::FileSizeLimit full(4096);
+        saved = window->performSave(false, QStringLiteral("iconEditor.FileSave"));
+    }
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(interaction().dialogs().size(), 1);
+    EXPECT_EQ(interaction().dialogs().first().message, QStringLiteral("There was an error saving the ICNS file \"full.icns\"."));
+    EXPECT_TRUE(interaction().dialogs().first().explanation.startsWith(kx::systemErrorText(EFBIG) + QLatin1Char('\n')))
+        << interaction().dialogs().first().explanation.toStdString();
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), old);
+    EXPECT_EQ(QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), staged)
+        << "the half-written copy is gone";
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"full.icns"});
+    EXPECT_TRUE(window->contentsChanged());
 }
 
 // A manifest that cannot be written, saved as the window's file or beside

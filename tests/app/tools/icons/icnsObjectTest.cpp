@@ -211,7 +211,7 @@ TEST_F(icnsObjectFileTest, WriteKeepsHiddenExtensionAndReadsBack)
     EXPECT_EQ(types(*back), QStringList({"ic07"}));
 
     EXPECT_FALSE(icon.writeToICNSFile(kx::FileItem(sandbox().path("no/such/dir/Icon.icns")), error, "x"));
-    EXPECT_TRUE(error.contains("errorCode: ")) << error.toStdString();
+    EXPECT_EQ(error, "No such file or directory");
 }
 
 TEST(icnsObjectLookup, ElementViaIdentifierAndClone)
