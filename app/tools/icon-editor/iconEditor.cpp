@@ -150,7 +150,11 @@ iconEditor::iconEditor() : kx::ui::Window(Type::Document)
     AddMenuHandlers();
 }
 
-iconEditor::~iconEditor() = default;
+iconEditor::~iconEditor()
+{
+    if (s_fileItemsOwner == this)
+        s_fileItemsOwner = nullptr;
+}
 
 std::shared_ptr<iconEditor> iconEditor::make()
 {

@@ -331,6 +331,11 @@ private:
     void addListRow(const std::shared_ptr<icnsElement>& element);
     void rebuildCompare();
 
+    // The editor whose activation set the shared menu bar's File items. With
+    // two editors the new one may be activated before the old one hears of
+    // its deactivation; only the one that set the items puts them back.
+    static const iconEditor* s_fileItemsOwner;
+
     std::shared_ptr<icnsObject> micns;
     std::unique_ptr<folderitemReference> mfile;
     std::optional<backdrop> mbgNSColor;

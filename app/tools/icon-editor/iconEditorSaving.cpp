@@ -106,8 +106,11 @@ void iconEditor::Event_EnableMenuItems()
     kx::ui::Window::Event_EnableMenuItems();
 }
 
+const iconEditor* iconEditor::s_fileItemsOwner = nullptr;
+
 void iconEditor::Event_Activate()
 {
+    s_fileItemsOwner = this;
     if (kx::ui::MenuBar* bar = menuBar()) {
         if (kx::ui::MenuItem* duplicate = bar->findByName(QStringLiteral("FileDuplicate")))
             duplicate->setVisible(false);
@@ -120,6 +123,11 @@ void iconEditor::Event_Activate()
 
 void iconEditor::Event_Deactivate()
 {
+    if (s_fileItemsOwner != this) {
+        kx::ui::Window::Event_Deactivate();
+        return;
+    }
+    s_fileItemsOwner = nullptr;
     if (kx::ui::MenuBar* bar = menuBar()) {
         if (kx::ui::MenuItem* duplicate = bar->findByName(QStringLiteral("FileDuplicate")))
             duplicate->setVisible(true);

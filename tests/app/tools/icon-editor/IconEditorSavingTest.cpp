@@ -542,6 +542,19 @@ TEST_F(IconEditorSavingTest, TheMenuStatesFollowActivation)
     window->Event_Deactivate();
     EXPECT_TRUE(duplicate->Visible());
     EXPECT_TRUE(saveAs->isAlternate());
+
+    // A second editor that comes to the front before the first hears of its
+    // deactivation keeps Save As in the shared bar.
+    auto second = shown(icon({}));
+    ASSERT_EQ(second->menuBar(), bar);
+    window->Event_Activate();
+    second->Event_Activate();
+    window->Event_Deactivate();
+    EXPECT_FALSE(saveAs->isAlternate());
+    EXPECT_FALSE(duplicate->Visible());
+    second->Event_Deactivate();
+    EXPECT_TRUE(saveAs->isAlternate());
+    EXPECT_TRUE(duplicate->Visible());
 }
 
 TEST_F(IconEditorSavingTest, TheMakeViewRendersTheTickedSizes)
