@@ -335,6 +335,9 @@ private:
     // two editors the new one may be activated before the old one hears of
     // its deactivation; only the one that set the items puts them back.
     static const iconEditor* s_fileItemsOwner;
+    // Set by discard: the close asks nothing and does not fade, so the file
+    // is free for another editor at once.
+    bool mdiscarding = false;
 
     std::shared_ptr<icnsObject> micns;
     std::unique_ptr<folderitemReference> mfile;

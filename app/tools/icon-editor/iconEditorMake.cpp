@@ -233,6 +233,7 @@ bool iconEditor::create(const kx::FileItem& source, const QString& templatePath,
 
 void iconEditor::discard()
 {
+    mdiscarding = true;
     setContentsChanged(false);
     Close();
 }

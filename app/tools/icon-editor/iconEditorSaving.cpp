@@ -140,6 +140,8 @@ void iconEditor::Event_Deactivate()
 
 bool iconEditor::Event_CancelClose(bool appQuitting)
 {
+    if (mdiscarding)
+        return false;
     // A failed save keeps the window open. An editor with nothing made (an
     // image chosen, Make Icon never pressed) has nothing to offer a save of.
     if (contentsChanged() && hasSomethingToSave()

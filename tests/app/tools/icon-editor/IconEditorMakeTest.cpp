@@ -397,6 +397,13 @@ TEST_F(IconEditorMakeTest, CreateStartsOverFromAnImageAndATemplate)
     EXPECT_TRUE(interaction().dialogs().first().explanation.startsWith(QStringLiteral("It needs to be at least 1024 x 1024.")))
         << interaction().dialogs().first().explanation.toStdString();
     EXPECT_TRUE(window->create(kx::FileItem(imageFile(QStringLiteral("big.png"), Qt::red)), QString(), 1.0));
+
+    // The opener's discard closes at once, asking nothing, changed or not.
+    interaction().clear();
+    ASSERT_TRUE(window->contentsChanged());
+    window->discard();
+    EXPECT_TRUE(window->isClosed());
+    EXPECT_TRUE(interaction().dialogs().isEmpty());
 }
 
 TEST_F(IconEditorMakeTest, TheSliderBlendsTheStagesAndTruncates)
