@@ -202,7 +202,7 @@ kx::ui::Window* sideToolWindow(Row row, const kx::FileItem& item, QString& error
         if (item.locked() || !item.isReadable())
             dictionary = Foundation::NSDictionary::createWithFile(item, errorText);
         else
-            dictionary = Foundation::NSMutableDictionary::createWithFile(item);
+            dictionary = Foundation::NSMutableDictionary::createWithFile(item, errorText);
         if (!dictionary) {
             Tarnkit::msgBoxError(QStringLiteral("There was a problem opening ") + quoted(item.name()) + QStringLiteral("."),
                                  errorText, kOpenDocument);

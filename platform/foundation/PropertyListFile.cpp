@@ -47,7 +47,7 @@ Expected<Ref<Dictionary>, Ref<Error>> PropertyListFile::readDictionary(const QSt
     if (auto dictionary = refCast<Dictionary>(*root))
         return dictionary;
     return Unexpected(Error::make(Error::kCocoaErrorDomain, Error::kPropertyListReadCorruptError,
-        QStringLiteral("The file \u201c%1\u201d holds a property list of class %2, not a dictionary.")
+        QStringLiteral("The file \u201c%1\u201d holds a property list of class %2, not a dictionary: the root must be a dictionary.")
             .arg(QFileInfo(path).fileName(), (*root)->className())));
 }
 

@@ -25,7 +25,9 @@
 namespace Tarnkit {
 
 // A new, empty folder on the volume of `destination` (which need not exist),
-// or none with `error` set ("Destination: …" or "Temp: …"). Without a
+// or none with `error` set ("Destination: …" or "Temp: …"; "Destination: "
+// with the system's reason when the destination's existing folder refuses
+// new names, as a read-only volume or folder does). Without a
 // destination the folder is for the volume of the user's Desktop. The folder
 // is always made: the platform has no way to reserve one without making it,
 // so `create` changes nothing (every caller passes true).
@@ -37,6 +39,14 @@ kx::FileItem atomicSaveLocation(const kx::FileItem& destination, bool create, QS
 // destination is then unchanged and `newItem` stays where it was. A none
 // item raises kx::NilObjectException. `error` is untouched on success.
 bool atomicSaveReplace(const kx::FileItem& destination, const kx::FileItem& newItem, QString& error, bool removeFolder);
+
+// The whole save of a file whose new content is in memory: staged, written
+// (every byte, flushed to the disk) and swapped in. False with `error` set to
+// the system's reason ("No space left on device", "Read-only file system",
+// "Permission denied"); whatever the failed save made is removed, since the
+// caller still holds the bytes, and the destination is as it was. The
+// "write" fault is asked for the temporary file's path as well.
+bool atomicSaveBytes(const kx::FileItem& destination, const QByteArray& bytes, QString& error);
 
 // Removes a save that was abandoned before its swap: the partly written
 // `temporary` item and the folder that held it (when empty). A partly written

@@ -89,12 +89,20 @@ std::shared_ptr<NSMutableDictionary> NSMutableDictionary::createWithCapacity(std
 
 std::shared_ptr<NSMutableDictionary> NSMutableDictionary::createWithFile(const kx::FileItem& file)
 {
+    QString ignored;
+    return createWithFile(file, ignored);
+}
+
+std::shared_ptr<NSMutableDictionary> NSMutableDictionary::createWithFile(const kx::FileItem& file, QString& error)
+{
     Tarnkit::requireItem(file, "NSMutableDictionary.createWithFile");
     kx::ns::Ref<kx::ns::Error> failure;
     const kx::ns::Ref<kx::ns::Dictionary> dictionary =
         NSDictionaryWithURL(kx::ns::Class::NSMutableDictionary(), Tarnkit::NSURL(file).get(), failure);
-    if (!dictionary)
+    if (!dictionary) {
+        error = failure ? failure->localizedDescription() : QStringLiteral("No error given, but no dictionary either!");
         return nullptr;
+    }
     return std::make_shared<NSMutableDictionary>(dictionary.get(), true);
 }
 

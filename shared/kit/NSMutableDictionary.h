@@ -37,6 +37,8 @@ public:
     // A dictionary read from a property-list file, mutable at every depth, or
     // null (no reason is given). A none file raises kx::NilObjectException.
     static std::shared_ptr<NSMutableDictionary> createWithFile(const kx::FileItem& file);
+    // The same with the reader's reason in `error` when it gives null.
+    static std::shared_ptr<NSMutableDictionary> createWithFile(const kx::FileItem& file, QString& error);
 
     // A native object as a value for reading: dictionaries and arrays become
     // wrappers of the very same objects (mutable wrappers for mutable ones),

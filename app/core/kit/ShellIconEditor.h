@@ -28,7 +28,11 @@ public:
     virtual void setFile(const kx::FileItem& file) = 0;
     // Read and applied when it exists; nothing otherwise.
     virtual void setManifestFile(const kx::FileItem& file) = 0;
-    virtual void create(const kx::FileItem& source, const QString& templateName, double scale) = 0;
+    // False when the source image was refused (the editor told the user
+    // why): the caller discards the editor rather than show an empty one.
+    virtual bool create(const kx::FileItem& source, const QString& templateName, double scale) = 0;
+    // Closes an editor that was never shown, asking nothing.
+    virtual void discard() = 0;
     virtual void hideMakeButton() = 0;
     virtual void showWhenReady() = 0;
     virtual void setVisible(bool visible) = 0;

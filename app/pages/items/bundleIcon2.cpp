@@ -8,6 +8,7 @@
 #include "app/core/appkit/AppKitImages.h"
 #include "app/core/appkit/iconWell.h"
 #include "app/core/appkit/macOSThemeColors.h"
+#include "app/core/kit/DocumentWindows.h"
 #include "app/core/kit/ShellDocumentWindow.h"
 #include "app/core/kit/ShellIconEditor.h"
 #include "app/core/kit/WindowRegistry.h"
@@ -280,18 +281,30 @@ void bundleIcon2::openEditorForNewIcon(const kx::FileItem& source, const QString
         Tarnkit::log(QStringLiteral("bundleIcon2.openEditorForNewIcon: no icon editor is registered"));
         return;
     }
+    const std::shared_ptr<kestrixDocument> owner = document();
+    const kx::FileItem package = owner ? owner->file() : kx::FileItem();
+    const QString base = iconBaseName();
+    const kx::FileItem target = package.isNull() ? kx::FileItem() : package.child(base + QStringLiteral(".icns"));
+    // One editor per icon file: a second one would open behind the first and
+    // the last save would win.
+    if (kx::ui::Window* open = target.isNull() ? nullptr : Tarnkit::findWindowForFile(target)) {
+        open->Show();
+        return;
+    }
     const std::shared_ptr<ShellIconEditor> editor = make();
     if (!editor)
         return;
     editor->setVisible(false);
-    const std::shared_ptr<kestrixDocument> owner = document();
-    const kx::FileItem package = owner ? owner->file() : kx::FileItem();
-    const QString base = iconBaseName();
     if (!package.isNull()) {
-        editor->setFile(package.child(base + QStringLiteral(".icns")));
+        editor->setFile(target);
         editor->setManifestFile(package.child(base + QStringLiteral(".lumiMini")));
     }
-    editor->create(source, templateName, scale);
+    if (!editor->create(source, templateName, scale)) {
+        // The editor said why the image was refused; an empty editor marked
+        // changed would only offer to write an empty icon over this one.
+        editor->discard();
+        return;
+    }
     editor->tag = kx::Variant::fromObject(std::make_shared<EditorClaim>(EditorClaim{guard(), owner, iconFileName}));
     editor->showWhenReady();
 }

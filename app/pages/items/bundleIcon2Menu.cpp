@@ -9,6 +9,7 @@
 #include "app/core/appkit/AppKitImages.h"
 #include "app/core/appkit/iconWell.h"
 #include "app/core/kit/AnimationPreferences.h"
+#include "app/core/kit/DocumentWindows.h"
 #include "app/core/kit/PopupMenuHelpers.h"
 #include "app/core/kit/ShellIconEditor.h"
 #include "app/core/kit/WindowRegistry.h"
@@ -156,6 +157,10 @@ void bundleIcon2::viewOrEditIcon()
     const kx::FileItem file = item ? item->file() : kx::FileItem();
     if (file.isNull())
         return;
+    if (kx::ui::Window* open = Tarnkit::findWindowForFile(file)) {
+        open->Show();
+        return;
+    }
     QString reason;
     const std::shared_ptr<icnsObject> icon = icnsObject::openICNSFile(file, reason);
     if (!icon) {
@@ -178,6 +183,7 @@ void bundleIcon2::viewOrEditIcon()
     else
         editor->hideMakeButton();
     editor->showWhenReady();
+    icnsObject::warnOfDamage(file, reason, QStringLiteral("bundleIcon2.actionMenu.action"));
 }
 
 void bundleIcon2::confirmRemoval()

@@ -266,6 +266,8 @@ void NSDictionaryEditorWindow::setFile(const kx::FileItem& file)
     const QString subtitle = formatSubtitle(file);
     if (!subtitle.isEmpty())
         setSubtitle(subtitle);
+    // Saved in the format it came in, as the subtitle says.
+    m_fileFormat = subtitle == QLatin1String("Binary Property List") ? kBinaryFormat : kXMLFormat;
 }
 
 void NSDictionaryEditorWindow::setSourceDictionary(std::shared_ptr<Foundation::NSDictionary> dictionary)
@@ -308,7 +310,7 @@ bool NSDictionaryEditorWindow::performSave(bool saveAs)
     // a new file under the link's name.
     if (const QFileInfo info(target.nativePath()); info.isSymLink() && info.exists())
         target = kx::FileItem(info.canonicalFilePath());
-    if (!dictionary || !dictionary->writeToFile(target, 100, error)) {
+    if (!dictionary || !dictionary->writeToFile(target, m_fileFormat, error)) {
         Tarnkit::msgBoxError(QStringLiteral("There was a problem saving to the file ") + quotedFileName(target.name()) + QLatin1Char('.'),
                              error, QStringLiteral("NSDictionaryEditorWindow.performSave"));
         return false;

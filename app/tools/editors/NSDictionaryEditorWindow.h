@@ -129,6 +129,10 @@ private:
     std::unique_ptr<folderitemReference> mfile;
     std::shared_ptr<Foundation::NSDictionary> msourceDictionary;
     std::int64_t m_animationBehavior = 0;
+    // The writer's format of the bound file: 100 XML, 200 binary.
+    static constexpr std::int64_t kXMLFormat = 100;
+    static constexpr std::int64_t kBinaryFormat = 200;
+    std::int64_t m_fileFormat = kXMLFormat;
     std::vector<std::unique_ptr<NSSearchToolbarItem>> m_searchItems;
     std::unique_ptr<DictionaryEditorToolBar2> m_toolbar;
     embedableDictionaryEditor* m_editor = nullptr;

@@ -221,10 +221,15 @@ bool textEditor::performSave(bool saveAs)
         file = kx::FileItem(path);
     }
     kx::ui::StyledText* styled = m_text->styledText();
-    if (!styled || !styled->writeRTFDToFile(file.nativePath())) {
+    const kx::Expected<void> written =
+        styled ? styled->writeRTFDToFile(file.nativePath()) : kx::Expected<void>(kx::unexpected(QString()));
+    if (!written) {
+        // The writer's reason (a full volume, a read-only folder) closes the message.
+        const QString reason = written.error().isEmpty() ? QString() : QStringLiteral("\n\n") + written.error();
         showPlainMessage(*this, QStringLiteral("There was a problem and your file ") + quoted(file.displayName())
                                     + QStringLiteral(" wasn't saved.\n\nPlease use \"Save As\" to choose a different "
-                                                     "location to save to."));
+                                                     "location to save to.")
+                                    + reason);
         return false;
     }
     setContentsChanged(false);

@@ -150,7 +150,11 @@ iconEditor::iconEditor() : kx::ui::Window(Type::Document)
     AddMenuHandlers();
 }
 
-iconEditor::~iconEditor() = default;
+iconEditor::~iconEditor()
+{
+    if (s_fileItemsOwner == this)
+        s_fileItemsOwner = nullptr;
+}
 
 std::shared_ptr<iconEditor> iconEditor::make()
 {
@@ -163,13 +167,17 @@ std::shared_ptr<iconEditor> iconEditor::make()
 
 std::shared_ptr<iconEditor> iconEditor::open(const kx::FileItem& file, QString& errorText)
 {
-    std::shared_ptr<icnsObject> icon = icnsObject::openICNSFile(file, errorText);
-    if (!icon)
+    QString damage;
+    std::shared_ptr<icnsObject> icon = icnsObject::openICNSFile(file, damage);
+    if (!icon) {
+        errorText = damage;
         return nullptr;
+    }
     auto window = make();
     window->setIcns(icon);
     window->setFile(file);
     window->hideMakeButton();
+    icnsObject::warnOfDamage(file, damage, QStringLiteral("iconEditor.open"));
     return window;
 }
 

@@ -147,7 +147,8 @@ public:
     void setManifestFile(const kx::FileItem& file) override;
 
     // ---- what the openers ask ----
-    void create(const kx::FileItem& source, const QString& templateName, double scale) override;
+    bool create(const kx::FileItem& source, const QString& templateName, double scale) override;
+    void discard() override;
     void hideMakeButton() override;
     // Shows or hides the application-icon options under the template list.
     void showAppOptions(bool show, bool animate);
@@ -178,6 +179,10 @@ public:
     // Saves the icon (asking for a place with saveAs or without a file);
     // true when saved or when there was nothing to save.
     bool performSave(bool saveAs, const QString& caller);
+    // Whether a save would write anything: an icon file needs elements (an
+    // empty icon is never written over one), a manifest needs layers.
+    bool hasSomethingToSave();
+    static bool isManifestDestination(const kx::FileItem& destination);
     std::shared_ptr<icnsObject> makeICNS();
     // Empties the PNG elements' data and encodes them afresh, compressed.
     void shrinkIcon();
@@ -325,6 +330,14 @@ private:
     void showElementsOfType(const QString& type);
     void addListRow(const std::shared_ptr<icnsElement>& element);
     void rebuildCompare();
+
+    // The editor whose activation set the shared menu bar's File items. With
+    // two editors the new one may be activated before the old one hears of
+    // its deactivation; only the one that set the items puts them back.
+    static const iconEditor* s_fileItemsOwner;
+    // Set by discard: the close asks nothing and does not fade, so the file
+    // is free for another editor at once.
+    bool mdiscarding = false;
 
     std::shared_ptr<icnsObject> micns;
     std::unique_ptr<folderitemReference> mfile;

@@ -212,13 +212,15 @@ void iconEditor::templateApply(const QString& path, const QString& name)
     setContentsChanged(true);
 }
 
-void iconEditor::create(const kx::FileItem& source, const QString& templatePath, double scale)
+bool iconEditor::create(const kx::FileItem& source, const QString& templatePath, double scale)
 {
     layerRenderer& renderer = makePreview();
     renderer.deleteAllLayers();
+    bool accepted = true;
     if (!source.isNull()) {
         QString error;
-        if (!makeIconWell().createFromFile(source, error))
+        accepted = makeIconWell().createFromFile(source, error);
+        if (!accepted)
             Tarnkit::msgBoxError(QStringLiteral("Unable to use the image file \"") + source.displayName() + QStringLiteral("\""), error,
                                  QStringLiteral("iconEditor.create"));
         // An image that did not load leaves no top layer to scale.
@@ -226,6 +228,14 @@ void iconEditor::create(const kx::FileItem& source, const QString& templatePath,
             renderer.item.back()->scale = scale;
     }
     templateApply(templatePath, templatePath);
+    return accepted;
+}
+
+void iconEditor::discard()
+{
+    mdiscarding = true;
+    setContentsChanged(false);
+    Close();
 }
 
 // ---- making the icon ----

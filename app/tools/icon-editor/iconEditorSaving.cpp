@@ -32,6 +32,7 @@
 #include <QFile>
 
 #include <exception>
+#include <vector>
 
 namespace {
 
@@ -105,8 +106,11 @@ void iconEditor::Event_EnableMenuItems()
     kx::ui::Window::Event_EnableMenuItems();
 }
 
+const iconEditor* iconEditor::s_fileItemsOwner = nullptr;
+
 void iconEditor::Event_Activate()
 {
+    s_fileItemsOwner = this;
     if (kx::ui::MenuBar* bar = menuBar()) {
         if (kx::ui::MenuItem* duplicate = bar->findByName(QStringLiteral("FileDuplicate")))
             duplicate->setVisible(false);
@@ -119,6 +123,11 @@ void iconEditor::Event_Activate()
 
 void iconEditor::Event_Deactivate()
 {
+    if (s_fileItemsOwner != this) {
+        kx::ui::Window::Event_Deactivate();
+        return;
+    }
+    s_fileItemsOwner = nullptr;
     if (kx::ui::MenuBar* bar = menuBar()) {
         if (kx::ui::MenuItem* duplicate = bar->findByName(QStringLiteral("FileDuplicate")))
             duplicate->setVisible(true);
@@ -131,8 +140,11 @@ void iconEditor::Event_Deactivate()
 
 bool iconEditor::Event_CancelClose(bool appQuitting)
 {
-    // A failed save keeps the window open.
-    if (contentsChanged()
+    if (mdiscarding)
+        return false;
+    // A failed save keeps the window open. An editor with nothing made (an
+    // image chosen, Make Icon never pressed) has nothing to offer a save of.
+    if (contentsChanged() && hasSomethingToSave()
         && Tarnkit::askToSaveChangesBeforeClose(*this, kx::system::uti::description(kManifestType), false, [this] {
                return performSave(false, QStringLiteral("iconEditor.CancelClose"));
            }))
@@ -140,11 +152,25 @@ bool iconEditor::Event_CancelClose(bool appQuitting)
     return Tarnkit::fadeOutBeforeClose(*this, closeAnimation(), appQuitting);
 }
 
+bool iconEditor::isManifestDestination(const kx::FileItem& destination)
+{
+    const FileTypes1::FileType* manifestType = FileTypes1::iconManifest();
+    return manifestType && !destination.isNull() && Tarnkit::UTTypeConformsTo(Tarnkit::UTI(destination), {manifestType->UTI});
+}
+
+bool iconEditor::hasSomethingToSave()
+{
+    if (isManifestDestination(file()))
+        return hasManifest();
+    return micns && !micns->elements.isEmpty();
+}
+
 bool iconEditor::performSave(bool saveAs, const QString& caller)
 {
     kx::FileItem destination = file();
+    const bool noElements = !micns || micns->elements.isEmpty();
     if (destination.isNull() || saveAs) {
-        if (!micns || micns->elements.isEmpty()) {
+        if (noElements) {
             Tarnkit::msgBoxError(QStringLiteral("There are currently no icon elements to save"),
                                  QStringLiteral("Please click on \"Make Icon\" to create an icon"), kLocation);
             return true;
@@ -167,8 +193,14 @@ bool iconEditor::performSave(bool saveAs, const QString& caller)
     QString error;
     bool manifestSaved = true;
     QString manifestError;
-    const FileTypes1::FileType* manifestType = FileTypes1::iconManifest();
-    if (manifestType && Tarnkit::UTTypeConformsTo(Tarnkit::UTI(destination), {manifestType->UTI})) {
+    if (!isManifestDestination(destination) && noElements) {
+        // An icon without elements would replace the one on disk (and empty
+        // its manifest): the file stays as it is.
+        Tarnkit::msgBoxError(QStringLiteral("There are currently no icon elements to save"),
+                             QStringLiteral("Please click on \"Make Icon\" to create an icon"), kLocation);
+        return false;
+    }
+    if (isManifestDestination(destination)) {
         if (!saveManifest(destination, error)) {
             Tarnkit::msgBoxError(QStringLiteral("Unable to save to file ") + quoted(destination.displayName()), error, kLocation);
             return false;
@@ -233,6 +265,14 @@ std::shared_ptr<icnsObject> iconEditor::makeICNS()
 void iconEditor::shrinkIcon()
 {
     if (micns) {
+        // The bytes each re-encoded element had: one whose new encoding is no
+        // smaller (a JPEG 2000 element, an already shrunk PNG) keeps them.
+        struct kept {
+            std::shared_ptr<icnsElement> element;
+            kx::MemoryBlock data;
+            kx::MemoryBlock maskData;
+        };
+        std::vector<kept> before;
         for (const std::shared_ptr<icnsElement>& element : micns->elements) {
             if (!element || element->dataFormat() != icnsElement::formatValues::png)
                 continue;
@@ -245,10 +285,21 @@ void iconEditor::shrinkIcon()
             }
             if (!element->image || element->qimage().isNull())
                 continue;
+            before.push_back({element, element->data, element->maskData});
             element->data = nullptr;
             element->maskData = nullptr;
         }
         micns->createICNSData();
+        for (const kept& old : before) {
+            const qsizetype oldSize = (old.data ? old.data.size() : 0) + (old.maskData ? old.maskData.size() : 0);
+            const kx::MemoryBlock& data = old.element->data;
+            const kx::MemoryBlock& mask = old.element->maskData;
+            const qsizetype newSize = (data ? data.size() : 0) + (mask ? mask.size() : 0);
+            if (old.data && (!data || newSize >= oldSize)) {
+                old.element->data = old.data;
+                old.element->maskData = old.maskData;
+            }
+        }
     }
     setContentsChanged(true);
 }

@@ -3,6 +3,7 @@
 #include "shared/kit/AtomicSave.h"
 #include "shared/kit/IOExceptionMessage.h"
 #include "shared/kit/Log.h"
+#include "shared/kit/MessageBoxError.h"
 
 #include "platform/core/RuntimeException.h"
 
@@ -53,13 +54,19 @@ std::shared_ptr<icnsObject> icnsObject::readBytes(const QByteArray& bytes, QStri
         note(caller + QStringLiteral(" file lengths do not match, procedding with caution."));
 
     QHash<QByteArray, QByteArray> masks;
+    // The first damage is the one named.
+    auto damaged = [&error, named = false](const QString& text) mutable {
+        if (!named)
+            error = text;
+        named = true;
+    };
     // Positions are 64-bit so that a length near 2 GB cannot wrap; every pass
     // moves at least 8 bytes forward, so the walk ends.
     qint64 pos = 8;
     do {
         if (pos + 8 > size) {
             const QByteArray partial = pos < size ? bytes.mid(pos, std::min<qint64>(4, size - pos)) : QByteArray();
-            error = QStringLiteral("Block \"%1\" is corrupted.").arg(QString::fromLatin1(partial));
+            damaged(QStringLiteral("Block \"%1\" is corrupted.").arg(QString::fromLatin1(partial)));
             break;
         }
         const QByteArray type = bytes.mid(pos, 4);
@@ -68,11 +75,25 @@ std::shared_ptr<icnsObject> icnsObject::readBytes(const QByteArray& bytes, QStri
         const qint64 p = pos + 8;
         pos = p;
         if (length <= 8 || p + n > qint64(total)) {
-            error = QStringLiteral("Block \"%1\" is corrupted.").arg(QString::fromLatin1(type));
-            continue;
+            damaged(QStringLiteral("Block \"%1\" is corrupted.").arg(QString::fromLatin1(type)));
+            // An empty block (length 8) is followed by the next header. Any
+            // other bad length leaves the next block's place unknown: what
+            // follows is this block's data, and read as headers it would make
+            // elements out of noise that a save then writes as if real.
+            if (length == 8)
+                continue;
+            break;
         }
-        // Data that runs past the real end keeps the bytes that are there.
-        const QByteArray body = bytes.mid(p, std::min<qint64>(n, size - p));
+        if (p + n > qint64(size)) {
+            // A cut file: the block's bytes that are there would decode to
+            // garbage and be written back as if whole, so it is left out.
+            damaged(QStringLiteral("Block \"%1\" is cut short: %2 of its %3 data bytes are in the file.")
+                        .arg(QString::fromLatin1(type))
+                        .arg(qint64(size) - p)
+                        .arg(n));
+            break;
+        }
+        const QByteArray body = bytes.mid(p, n);
         pos = p + n;
         if (isSkippedBlock(type))
             continue;
@@ -114,6 +135,15 @@ std::shared_ptr<icnsObject> icnsObject::openICNSFile(const kx::FileItem& file, Q
         return nullptr;
     }
     return openICNSBytes(bytes, error);
+}
+
+void icnsObject::warnOfDamage(const kx::FileItem& file, const QString& error, const QString& location)
+{
+    if (error.isEmpty())
+        return;
+    Tarnkit::msgBoxError(QStringLiteral("The icon file \"%1\" is damaged.").arg(file.displayName()),
+                         error + QStringLiteral(" Only the elements that could be read are shown, and only they will be saved."),
+                         location);
 }
 
 std::shared_ptr<icnsObject> icnsObject::openICNSBytes(const QByteArray& bytes, QString& error, QStringList* logged)
@@ -182,32 +212,17 @@ bool icnsObject::writeToICNSFile(const kx::FileItem& file, QString& error, const
 {
     Q_UNUSED(location);
     const bool hidden = file.exists() && file.extensionHidden();
-    // The new icon is written beside the old one and swapped in whole, so a
-    // failed write (a full disk) leaves the icon the user had.
-    QString reason;
-    const kx::FileItem folder = Tarnkit::atomicSaveLocation(file, true, reason);
-    if (folder.isNull()) {
-        error = Tarnkit::IOExceptionMessageMake(kx::IOException(reason, int(QFileDevice::OpenError)), file);
-        return false;
-    }
-    const kx::FileItem temporary = folder.child(file.name());
+    QByteArray bytes;
     try {
-        const QByteArray bytes = createICNSData().toByteArray();
-        QFile out(temporary.nativePath());
-        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-            throw kx::IOException(out.errorString(), int(out.error()));
-        if (out.write(bytes) != bytes.size() || !out.flush())
-            throw kx::IOException(out.errorString(), int(out.error()));
-        out.close();
+        bytes = createICNSData().toByteArray();
     } catch (const kx::IOException& failure) {
         error = Tarnkit::IOExceptionMessageMake(failure, file);
-        Tarnkit::atomicSaveDiscard(temporary);
         return false;
     }
-    if (!Tarnkit::atomicSaveReplace(file, temporary, reason, true)) {
-        error = Tarnkit::IOExceptionMessageMake(kx::IOException(reason, int(QFileDevice::WriteError)), file);
+    // Written beside the old icon and swapped in whole, so a failed write
+    // (a full volume) leaves the icon the user had, and nothing of the new.
+    if (!Tarnkit::atomicSaveBytes(file, bytes, error))
         return false;
-    }
     if (hidden) {
         kx::FileItem written = file;
         written.setExtensionHidden(true);

@@ -33,12 +33,17 @@ public:
     virtual std::shared_ptr<icnsObject> clone() const;
 
     // Nil on failure with the reason in `error`; a returned object may still
-    // have set `error` (a corrupted block), in which case it holds every
-    // element read.
+    // have set `error` (a corrupted block, named by the first one; a block
+    // cut short by the end of the data is left out), in which case it holds
+    // every element read.
     static std::shared_ptr<icnsObject> openICNSFile(const kx::FileItem& file, QString& error);
     static std::shared_ptr<icnsObject> createFromData(const kx::MemoryBlock& data, QString& error);
     // The bytes of an icns file, read as openICNSFile reads the file's (with
     // the same log lines); `logged`, when given, gets a copy of each line logged.
+    // Tells the user that the icon opened for editing was read with damage
+    // (`error` as openICNSFile set it beside a returned icon): a save writes
+    // only the elements that were read. Nothing when `error` is empty.
+    static void warnOfDamage(const kx::FileItem& file, const QString& error, const QString& location);
     static std::shared_ptr<icnsObject> openICNSBytes(const QByteArray& bytes, QString& error,
                                                      QStringList* logged = nullptr);
 

@@ -68,6 +68,22 @@ kx::ShellResult runTool(const QString& tool, const QStringList& arguments)
     return shell.run(tool, arguments);
 }
 
+// The text of pkgutil's "Status:" line; empty without one.
+QString statusLine(const QString& output)
+{
+    for (const QString& line : output.split(u'\n')) {
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(QLatin1String("Status: ")))
+            return trimmed.mid(8);
+    }
+    return {};
+}
+
+QString firstLine(const QString& text)
+{
+    return text.trimmed().section(u'\n', 0, 0).trimmed();
+}
+
 } // namespace
 
 packageTools::packageTools() : kx::ui::Window(Type::Document)
@@ -361,10 +377,15 @@ void packageTools::installerPackage(const kx::FileItem& package)
         signatureText += QLatin1Char('\n') + line.trimmed();
         break;
     }
-    // The hash warning is about a signature: a package without one is told so.
+    // The hash warning is about a signature: a package without one is told so,
+    // and one pkgutil finds invalid or cannot open gets pkgutil's own words.
     if (!found) {
         if (signature.output.contains(QLatin1String("Status: no signature")))
             signatureText = QStringLiteral("Not signed");
+        else if (const QString status = statusLine(signature.output); !status.isEmpty())
+            signatureText = status;
+        else if (signature.exitCode != 0)
+            signatureText = firstLine(signature.errorOutput);
     } else if (!signature.output.contains(QLatin1String("SHA1 Fingerprint"), Qt::CaseSensitive)) {
         signatureText += QStringLiteral("\n⚠️ Missing SHA1 hash, may fail on macOS 10.11 or below.");
     }
@@ -377,6 +398,13 @@ void packageTools::installerPackage(const kx::FileItem& package)
     }
 
     const kx::ShellResult listing = runTool(QStringLiteral("pkgutil"), {QStringLiteral("--payload-files"), path});
+    // A package whose contents cannot be listed says so where the user looks,
+    // not only in the detailed log.
+    if (listing.exitCode != 0) {
+        const QString why = firstLine(listing.errorOutput);
+        if (!why.isEmpty() && !fileInfo(3).text().contains(why))
+            fileInfo(3).setText(fileInfo(3).text().isEmpty() ? why : fileInfo(3).text() + QLatin1Char('\n') + why);
+    }
     QSet<QString> folders;
     const qsizetype firstNew = mfiles.size();
     for (const QString& line : listing.output.split(u'\n')) {

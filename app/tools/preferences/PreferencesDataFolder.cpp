@@ -15,6 +15,7 @@
 #include "shared/kit/SameFile.h"
 
 #include "platform/core/MessageDialog.h"
+#include "platform/system/AtomicReplace.h"
 #include "platform/system/ExclusiveRename.h"
 #include "platform/system/Volume.h"
 #include "platform/ui/art/ImageCatalogue.h"
@@ -23,6 +24,8 @@
 #include "platform/ui/interaction/Interaction.h"
 #include "platform/ui/interaction/OpenPanel.h"
 #include "platform/ui/interaction/SavePanel.h"
+
+#include <QDir>
 
 namespace {
 
@@ -206,10 +209,22 @@ void Preferences::dataFolderMove_Action()
 
     Tarnkit::log(QStringLiteral("Preferences.dataFolderMove.Action not the same volume"));
     kx::FileItem target = destination.child(current.name());
-    if (!target.exists())
+    const bool madeTarget = !target.exists();
+    const QDir::Filters everything = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+    const QStringList there = madeTarget ? QStringList() : QDir(target.nativePath()).entryList(everything);
+    if (madeTarget)
         target.createFolder();
     QString output;
     if (!Tarnkit::copyFolderitemTo(current, target, QString(), output)) {
+        // The half-made copy goes (a full volume stops it part-way): the folder
+        // this move made, or what the copy added to one that was there.
+        if (madeTarget) {
+            kx::system::removeTree(target.nativePath());
+        } else {
+            for (const QString& name : QDir(target.nativePath()).entryList(everything))
+                if (!there.contains(name))
+                    kx::system::removeTree(target.child(name).nativePath());
+        }
         Tarnkit::msgBoxError(kMoveFailed, output, kMoveLocation);
         return;
     }

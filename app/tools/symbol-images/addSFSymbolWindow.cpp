@@ -202,6 +202,7 @@ addSFSymbolWindow* addSFSymbolWindow::sheetFor(kx::ui::Window& parent, symbolIma
     auto window = std::make_shared<addSFSymbolWindow>();
     window->setBundleMods(std::move(link));
     window->ShowWithin(parent);
+    window->installSaveKey();
     return window.get();
 }
 

@@ -151,6 +151,9 @@ public:
     void sizeCheckbox_Action(TWCheckBox& box);
     void customSize_TextChange();
     bool _fileSave_Action();
+    // A sheet has no menu bar of its own, so the File menu's Save key never
+    // reaches it: on the sheet that key presses its Save button.
+    void installSaveKey();
 
     void Event_Open() override;
     void Event_Close() override;

@@ -22,6 +22,10 @@
 #include "platform/ui/interaction/Interaction.h"
 #include "platform/ui/interaction/SavePanel.h"
 
+#include <QKeySequence>
+#include <QShortcut>
+#include <QWidget>
+
 namespace {
 
 const QString kLocation = QStringLiteral("addSFSymbolWindow.saveButton_Action");
@@ -125,6 +129,20 @@ void addSFSymbolWindow::saveButton_Action()
     if (!listed && mbundleMods.addFileIntoBundle)
         mbundleMods.addFileIntoBundle(target);
     Close();
+}
+
+void addSFSymbolWindow::installSaveKey()
+{
+    QWidget* host = widget();
+    if (!host)
+        return;
+    auto* key = new QShortcut(QKeySequence(QStringLiteral("Ctrl+S")), host);
+    key->setContext(Qt::WindowShortcut);
+    const std::weak_ptr<kx::ui::Window> alive = guard();
+    QObject::connect(key, &QShortcut::activated, host, [this, alive] {
+        if (!alive.expired() && !isClosed() && saveButton().enabled())
+            saveButton().Push();
+    });
 }
 
 bool addSFSymbolWindow::_fileSave_Action()

@@ -137,6 +137,7 @@ inline constexpr const char* kPkgutilUsage = "Usage: pkgutil --check-signature <
 inline constexpr const char* kPkgutilCannotOpen = "Error: Could not open package: %1\n";
 inline constexpr const char* kPkgutilPackage = "Package \"%1\":\n";
 inline constexpr const char* kPkgutilNoSignature = "   Status: no signature\n";
+inline constexpr const char* kPkgutilInvalid = "   Status: package is invalid (checksum did not verify)\n";
 inline constexpr const char* kPkgutilSignedDeveloperID =
     "   Status: signed by a developer certificate issued by Apple for distribution\n";
 inline constexpr const char* kPkgutilSignedTrusted = "   Status: signed by a certificate trusted by macOS\n";

@@ -7,7 +7,9 @@
 // (leaf first) is listed with each certificate's expiry and its SHA-256 and
 // SHA-1 fingerprints. The payload listing gives each component's bill of
 // materials, components in the Distribution's order, "." first; a package
-// that cannot be read gives a line on standard error and status 1. Nothing
+// that cannot be read gives a line on standard error and status 1, and one
+// whose table or files fail their checksums (a cut package) the status
+// "package is invalid" and status 1. Nothing
 // else of the real tool is here. The signature itself is
 // not verified against the table of contents: the chain is what the callers
 // read. The wordings are believed (BelievedTexts.h).
@@ -60,11 +62,22 @@ int checkSignature(const QString& path)
     if (!bytes)
         return 1;
     const auto archive = kx::archive::XarArchive::read(QByteArrayView(*bytes));
+    QString text = QString::fromLatin1(believed::kPkgutilPackage).arg(QFileInfo(path).fileName());
+    // A container whose table or files do not match their checksums (a cut
+    // file among them) is invalid; what is no container cannot be opened.
+    const auto invalid = [&] {
+        writeOut((text + QString::fromLatin1(believed::kPkgutilInvalid)).toUtf8());
+        return 1;
+    };
     if (!archive) {
+        if (archive.error().contains(QLatin1String("checksum")) || archive.error().contains(QLatin1String("past the end")))
+            return invalid();
         writeErr(QString::fromLatin1(believed::kPkgutilCannotOpen).arg(path));
         return 1;
     }
-    QString text = QString::fromLatin1(believed::kPkgutilPackage).arg(QFileInfo(path).fileName());
+    for (const kx::archive::XarEntry& entry : archive->entries())
+        if (entry.type == QLatin1String("file") && !archive->data(entry))
+            return invalid();
     if (!archive->isSigned() || archive->certificates().isEmpty()) {
         text += QString::fromLatin1(believed::kPkgutilNoSignature);
         writeOut(text.toUtf8());

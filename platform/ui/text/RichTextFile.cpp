@@ -1,5 +1,6 @@
 #include "platform/ui/text/RichTextFile.h"
 
+#include "platform/core/CLocale.h"
 #include "platform/system/AtomicReplace.h"
 #include "platform/ui/text/RtfWriter.h"
 
@@ -7,6 +8,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTextDocument>
+
+#include <cerrno>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace kx::ui::text {
 
@@ -45,14 +51,32 @@ QByteArray readAttachment(const QString& package, const QString& name)
     return file.readAll();
 }
 
+// Every byte written, or the system's reason: a volume that fills up cuts a
+// write short without an error of its own, and the next write tells why.
 Expected<void> writeFile(const QString& path, const QByteArray& bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return unexpected(QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.flush())
-        return unexpected(QStringLiteral("cannot write \"%1\": %2").arg(path, file.errorString()));
-    file.close();
+    const auto failed = [&path](int error) {
+        return unexpected(QStringLiteral("cannot write \"%1\": %2").arg(QFileInfo(path).fileName(), kx::systemErrorText(error)));
+    };
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return failed(errno);
+    const char* data = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t written = ::write(fd, data, size_t(left));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0) {
+            const int error = written < 0 ? errno : ENOSPC;
+            ::close(fd);
+            return failed(error);
+        }
+        data += written;
+        left -= written;
+    }
+    if (::close(fd) != 0)
+        return failed(errno);
     return {};
 }
 
@@ -139,7 +163,9 @@ Expected<void> RichTextFile::writeRTFD(const QString& path, const QTextDocument&
     if (path.endsWith(QLatin1String(".rtf"), Qt::CaseInsensitive))
         return writeRTF(path, document);
     RtfOutput output = RtfWriter::write(document, RtfPictures::Attachments);
-    return replaceWith(path, output, !output.attachments.isEmpty());
+    // A name ending in ".rtfd" is read as a package, pictures or not.
+    const bool package = !output.attachments.isEmpty() || path.endsWith(QLatin1String(".rtfd"), Qt::CaseInsensitive);
+    return replaceWith(path, output, package);
 }
 
 Expected<void> RichTextFile::writeRTF(const QString& path, const QTextDocument& document)

@@ -4,7 +4,8 @@
 //
 // Reading takes either form at any path. Writing with `writeRTFD` leaves the
 // form to the text: a package when the text has pictures, a flat RTF file at
-// the path otherwise; a path ending in ".rtf" is always a flat file with its
+// the path otherwise; a path ending in ".rtfd" is always a package (that name
+// is read as one), and a path ending in ".rtf" is always a flat file with its
 // pictures as \pict, because an application that reads "Credits.rtf" can read
 // no package under that name. Writing is atomic: the new file or package is
 // made beside the old one and then swapped into place.

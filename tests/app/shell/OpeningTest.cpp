@@ -288,6 +288,15 @@ TEST_F(OpeningTest, FileTypeDispatch)
         {"rich text with attachments", [&] { QDir().mkpath(m_sandbox.path("Notes.rtfd")); return m_sandbox.path("Notes.rtfd"); }(),
          "rtfd Notes.rtfd", {}},
         {"a property list", file("Info.plist", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>"), "plist Info.plist", {}},
+        // A property list the reader refuses: its reason, where it found the fault.
+        {"a cut property list", file("half.plist", "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<dict><key>A</key>"), {},
+         "There was a problem opening \"half.plist\". | The data couldn\u2019t be read because it isn\u2019t in the correct format: "
+         "XML property list line 3, column 18: "},
+        {"an empty property list", file("empty.plist", ""), {},
+         "There was a problem opening \"empty.plist\". | The data couldn\u2019t be read because it isn\u2019t in the correct format: it is empty."},
+        {"a property list of an array", file("list.plist", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>"), {},
+         "There was a problem opening \"list.plist\". | The file \u201clist.plist\u201d holds a property list of class NSMutableArray, not a "
+         "dictionary: the root must be a dictionary."},
         {"an unreadable icon", file("Broken.icns", "ic"), {}, "Unable to open the file \"Broken.icns\", because we hit an error. | Not an icon file."},
         {"an icon", file("Good.icns", "icns 0123456789"), "icns Good.icns", {}},
         {"plain RTF", file("Read Me.rtf"), {}, {}},

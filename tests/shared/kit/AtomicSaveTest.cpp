@@ -169,6 +169,42 @@ TEST_F(AtomicSave, NoFolderGivesTheTempErrorAndNoneItemsRaise)
     EXPECT_THROW(atomicSaveReplace({}, destination, error, true), kx::NilObjectException);
 }
 
+// A folder that refuses new names (as a read-only mount or folder does) is
+// the reason given, before anything is staged elsewhere; a write cut short
+// by a full volume is named and leaves nothing behind.
+TEST_F(AtomicSave, BytesSavesNameTheCauseAndLeaveNothingBehind)
+{
+    if (kxtest::ranAgainAsNobody())
+        return;
+    const QString locked = sandbox().path("locked");
+    ASSERT_TRUE(QDir().mkpath(locked));
+    const kx::FileItem inside(locked + "/settings.plist");
+    ASSERT_EQ(::chmod(QFile::encodeName(locked).constData(), 0555), 0);
+    QString error;
+    EXPECT_TRUE(atomicSaveLocation(inside, true, error).isNull());
+    EXPECT_EQ(error, "Destination: Permission denied");
+    error.clear();
+    EXPECT_FALSE(atomicSaveBytes(inside, "new", error));
+    EXPECT_EQ(error, "Permission denied");
+    EXPECT_EQ(leftovers(), QStringList());
+    EXPECT_FALSE(inside.exists());
+    ::chmod(QFile::encodeName(locked).constData(), 0755);
+
+    const kx::FileItem file(sandbox().path(kHostileName));
+    writeFile(file.nativePath(), "old");
+    kx::FileItem::setFaultHook([&](const QString& operation, const QString& path) {
+        return operation == "write" && path.startsWith(temporary) ? ENOSPC : 0;
+    });
+    EXPECT_FALSE(atomicSaveBytes(file, "new", error));
+    EXPECT_EQ(error, "No space left on device");
+    EXPECT_EQ(readAll(file.nativePath()), "old");
+    EXPECT_EQ(leftovers(), QStringList());
+    kx::FileItem::setFaultHook({});
+    ASSERT_TRUE(atomicSaveBytes(file, "new", error));
+    EXPECT_EQ(readAll(file.nativePath()), "new");
+    EXPECT_EQ(leftovers(), QStringList());
+}
+
 // JSON files
 
 class JSONFiles : public AtomicSave {};

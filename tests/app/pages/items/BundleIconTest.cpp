@@ -42,10 +42,12 @@ public:
     void setIcns(std::shared_ptr<icnsObject> icon) override { calls << QStringLiteral("icns:") + (icon ? "yes" : "no"); }
     void setFile(const kx::FileItem& file) override { calls << QStringLiteral("file:") + file.name(); this->file = file; }
     void setManifestFile(const kx::FileItem& file) override { calls << QStringLiteral("manifest:") + file.name(); }
-    void create(const kx::FileItem& source, const QString& templateName, double scale) override
+    bool create(const kx::FileItem& source, const QString& templateName, double scale) override
     {
         calls << QStringLiteral("create:%1:%2:%3").arg(source.name(), templateName).arg(scale);
+        return !source.name().startsWith(QStringLiteral("refused"));
     }
+    void discard() override { calls << QStringLiteral("discard"); }
     void hideMakeButton() override { calls << QStringLiteral("hideMakeButton"); }
     void showWhenReady() override { calls << QStringLiteral("show"); }
     void setVisible(bool visible) override { calls << QStringLiteral("visible:%1").arg(visible); }
@@ -306,6 +308,26 @@ TEST_F(BundleIconTest, APngOpensTheEditorAndItsSaveIsTaken)
     drop(*climbing, png(), 1);
     EXPECT_EQ(editors.back()->file.nativePath(), package() + QStringLiteral("/.._x.icns"));
     screenshot(host->widget(), QStringLiteral("bundleIcon2"));
+}
+
+// A refused image opens no editor, and an icon file with an editor open gets
+// no second one: the open one comes to the front.
+TEST_F(BundleIconTest, ARefusedImageOrAnOpenEditorMakesNoNewEditor)
+{
+    bundleIcon2* main = mainTile();
+    drop(*main, png(QStringLiteral("refused.png")), 1);
+    ASSERT_EQ(editors.size(), 1u);
+    EXPECT_EQ(editors[0]->calls.mid(3), (QStringList{"create:refused.png::1", "discard"}));
+
+    kx::ui::Window open;
+    open.setRepresentedFile(package() + QStringLiteral("/applicationIcon.icns"));
+    open.openWithoutShowing();
+    drop(*main, png(), 1);
+    EXPECT_EQ(editors.size(), 1u) << "no second editor for applicationIcon.icns";
+    EXPECT_TRUE(open.visible());
+    open.Close();
+    drop(*main, png(), 1);
+    EXPECT_EQ(editors.size(), 2u) << "once it is closed, a new one opens";
 }
 
 TEST_F(BundleIconTest, ASaveAfterTheGridWasRebuiltGoesToTheNewTile)

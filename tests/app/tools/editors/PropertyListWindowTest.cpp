@@ -13,6 +13,7 @@
 #include "app/tools/plisteditor/embedableDictionaryEditor.h"
 
 #include "tests/app/tools/editors/EditorWindowFixture.h"
+#include "tests/support/Program.h"
 #include "tests/support/Plistlib.h"
 
 #include "shared/bridge/Foundation.h"
@@ -95,18 +96,22 @@ protected:
     std::shared_ptr<Listener> m_listener = std::make_shared<Listener>();
 };
 
-TEST_F(PropertyListWindowTest, AFileOpensWithItsFormatAndIsSavedAsXml)
+// Saved in the format it came in (a binary file stays binary, as its
+// subtitle says), by Save and by Save As.
+TEST_F(PropertyListWindowTest, AFileOpensWithItsFormatAndIsSavedInIt)
 {
     const struct {
         const char* name;
         plistlib::Format format;
         const char* subtitle;
+        const char* kind;
     } cases[] = {
-        {"binary.plist", plistlib::Format::Binary, "Binary Property List"},
-        {"text.plist", plistlib::Format::Xml, "XML Property List"},
+        {"binary.plist", plistlib::Format::Binary, "Binary Property List", "Apple binary property list"},
+        {"text.plist", plistlib::Format::Xml, "XML Property List", "XML"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        interaction().clear();
         const kx::FileItem file = fixture(QString::fromLatin1(c.name), QStringLiteral("{'Name': 'Sample'}"), c.format);
         NSDictionaryEditorWindow* window = opened(file);
         EXPECT_EQ(window->title(), QString::fromLatin1(c.name));
@@ -119,16 +124,49 @@ TEST_F(PropertyListWindowTest, AFileOpensWithItsFormatAndIsSavedAsXml)
         EXPECT_TRUE(command(*window, QStringLiteral("FileSave")));
         EXPECT_TRUE(interaction().questions().isEmpty()) << "the bound file needs no panel";
         EXPECT_FALSE(window->contentsChanged());
-        EXPECT_TRUE(fileKind(file).contains(QStringLiteral("XML"))) << fileKind(file).toStdString();
+        EXPECT_TRUE(fileKind(file).contains(QString::fromLatin1(c.kind))) << fileKind(file).toStdString();
         const QJsonObject read = plistlib::readWithTypes(file.nativePath());
         EXPECT_EQ(read.value(QStringLiteral("Name")).toString(), QStringLiteral("Sample"));
         EXPECT_EQ(read.value(QStringLiteral("Untitled # 1")).toInt(), 127);
-        // Still the same file, so the subtitle stays until it is opened again.
+        EXPECT_EQ(window->subtitle(), QString::fromLatin1(c.subtitle));
+        const kx::FileItem copy(m_sandbox.path(QStringLiteral("copy-") + QString::fromLatin1(c.name)));
+        interaction().answerPanel(chosen(copy.nativePath()));
+        EXPECT_TRUE(command(*window, QStringLiteral("FileSaveAs")));
+        EXPECT_TRUE(fileKind(copy).contains(QString::fromLatin1(c.kind))) << fileKind(copy).toStdString();
         EXPECT_EQ(window->subtitle(), QString::fromLatin1(c.subtitle));
         window->Close();
     }
     deliver();
-    EXPECT_EQ(m_listener->values.size(), 2);
+    EXPECT_EQ(m_listener->values.size(), 4);
+}
+
+// Save As into a folder that takes no new file: the reason is named and
+// nothing of the failed save is left anywhere.
+TEST_F(PropertyListWindowTest, SaveAsIntoAFolderThatRefusesNamesTheCauseAndLeavesNothing)
+{
+    if (kxtest::ranAgainAsNobody())
+        return;
+    const kx::FileItem file = fixture(QStringLiteral("Settings.plist"), QStringLiteral("{'Name': 'Sample'}"));
+    NSDictionaryEditorWindow* window = opened(file);
+    add(*window, 2);
+    const QString locked = m_sandbox.path(QStringLiteral("locked"));
+    ASSERT_TRUE(QDir().mkpath(locked));
+    ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::ExeOwner | QFileDevice::ReadOther
+                                                  | QFileDevice::ExeOther));
+    const QStringList temporary = QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    interaction().answerPanel(chosen(locked + QStringLiteral("/Copy.plist")));
+    EXPECT_TRUE(command(*window, QStringLiteral("FileSaveAs")));
+    ASSERT_FALSE(interaction().dialogs().isEmpty());
+    EXPECT_EQ(interaction().dialogs().last().message, QStringLiteral("There was a problem saving to the file \"Copy.plist\"."));
+    EXPECT_TRUE(interaction().dialogs().last().explanation.startsWith(QStringLiteral("Destination: Permission denied")))
+        << interaction().dialogs().last().explanation.toStdString();
+    EXPECT_EQ(QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), temporary);
+    EXPECT_TRUE(QDir(locked).isEmpty());
+    EXPECT_EQ(window->file().nativePath(), file.nativePath()) << "still bound to its file";
+    EXPECT_TRUE(window->contentsChanged());
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    window->setContentsChanged(false);
+    window->Close();
 }
 
 // File > Save as the user chooses it: the item of the window's own bar,

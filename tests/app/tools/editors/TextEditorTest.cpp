@@ -10,6 +10,9 @@
 #include "shared/bridge/Foundation.h"
 
 #include "tests/app/tools/editors/EditorWindowFixture.h"
+#include "tests/support/FileSizeLimit.h"
+
+#include "platform/core/CLocale.h"
 
 #include "shared/bridge/ProcessInfo.h"
 
@@ -166,6 +169,9 @@ TEST_F(TextEditorTest, SaveAsSuggestsAnRtfdNameAndMovesTheBinding)
     EXPECT_TRUE(command(*window, QStringLiteral("FileSaveAs")));
     const kx::FileItem other = m_folder.child(QStringLiteral("Other.rtfd"));
     EXPECT_TRUE(other.exists());
+    // Text without pictures, and still the package the name says.
+    EXPECT_TRUE(other.isFolder());
+    EXPECT_TRUE(unrtf(other.child(QStringLiteral("TXT.rtf"))).contains(QStringLiteral("moved")));
     EXPECT_EQ(window->fileOnDisk().nativePath(), other.nativePath());
     EXPECT_EQ(window->title(), other.displayName());
     EXPECT_FALSE(m_folder.child(QStringLiteral("Credits.rtf")).exists());
@@ -182,9 +188,10 @@ TEST_F(TextEditorTest, AFailedWriteSaysSoAndKeepsTheWindowModified)
     type(*window, QStringLiteral("text"));
     EXPECT_FALSE(window->performSave(false));
     ASSERT_EQ(interaction().dialogs().size(), 1);
-    EXPECT_EQ(interaction().dialogs().first().message,
-              QStringLiteral("There was a problem and your file \"Credits.rtfd\" wasn't saved.\n\nPlease use \"Save As\" to "
-                             "choose a different location to save to."));
+    EXPECT_TRUE(interaction().dialogs().first().message.startsWith(
+        QStringLiteral("There was a problem and your file \"Credits.rtfd\" wasn't saved.\n\nPlease use \"Save As\" to "
+                       "choose a different location to save to.\n\n")))
+        << interaction().dialogs().first().message.toStdString();
     EXPECT_TRUE(window->contentsChanged());
     // A close that answers Save keeps the window when the write fails.
     interaction().press(Button::Action);
@@ -194,6 +201,41 @@ TEST_F(TextEditorTest, AFailedWriteSaysSoAndKeepsTheWindowModified)
     EXPECT_FALSE(window->isClosed());
     deliver();
     EXPECT_TRUE(m_listener->files.isEmpty());
+}
+
+// A volume that fills up during the write: the message ends in the system's
+// reason, the old file is whole and nothing of the new one is left.
+TEST_F(TextEditorTest, AFullVolumeNamesTheCauseAndLeavesNothingBehind)
+{
+    const kx::FileItem credits = m_folder.child(QStringLiteral("Credits.rtf"));
+    auto window = shown(credits);
+    type(*window, QStringLiteral("Old words"));
+    ASSERT_TRUE(window->performSave(false));
+    QFile before(credits.nativePath());
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray old = before.readAll();
+    before.close();
+    const auto listing = [] { return QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); };
+    const QStringList temporary = listing();
+
+    type(*window, QString(40000, QLatin1Char('w')));
+    bool saved = true;
+    {
+        const kxtest::FileSizeLimit full(4096);
+        saved = window->performSave(false);
+    }
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(interaction().dialogs().size(), 1);
+    EXPECT_TRUE(interaction().dialogs().first().message.endsWith(kx::systemErrorText(EFBIG)))
+        << interaction().dialogs().first().message.toStdString();
+    QFile after(credits.nativePath());
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), old);
+    EXPECT_EQ(listing(), temporary);
+    EXPECT_EQ(QDir(m_folder.nativePath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{QStringLiteral("Credits.rtf")});
+    EXPECT_TRUE(window->contentsChanged());
+    window->setContentsChanged(false);
 }
 
 TEST_F(TextEditorTest, AnUnreadableFileIsNamedAndNotOverwrittenByTheNextSave)

@@ -369,7 +369,7 @@ TEST_F(IconEditorMakeTest, CreateStartsOverFromAnImageAndATemplate)
 {
     auto window = shown();
     mainImage(*window);
-    window->create(kx::FileItem(), QStringLiteral("docu"), 0.5);
+    EXPECT_TRUE(window->create(kx::FileItem(), QStringLiteral("docu"), 0.5));
     ASSERT_EQ(window->makePreview().count(), 1) << "the old layers are gone";
     EXPECT_EQ(window->makePreview().item[0]->displayName, QStringLiteral("docu"));
     EXPECT_TRUE(interaction().dialogs().isEmpty());
@@ -379,11 +379,31 @@ TEST_F(IconEditorMakeTest, CreateStartsOverFromAnImageAndATemplate)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write("not an image");
     file.close();
-    window->create(kx::FileItem(broken), QStringLiteral("macOSBS/applicationIcon.icns"), 0.5);
+    EXPECT_FALSE(window->create(kx::FileItem(broken), QStringLiteral("macOSBS/applicationIcon.icns"), 0.5))
+        << "the opener is told the image was refused";
     ASSERT_EQ(interaction().dialogs().size(), 1);
     EXPECT_EQ(interaction().dialogs().first().message, QStringLiteral("Unable to use the image file \"broken.png\""));
     ASSERT_EQ(window->makePreview().count(), 1) << "the template is applied all the same";
     EXPECT_NE(std::dynamic_pointer_cast<LRLBigSurApplication2>(window->makePreview().item[0]), nullptr);
+
+    // Too small for an icon: refused with the size it needs.
+    QImage small(256, 256, QImage::Format_ARGB32);
+    small.fill(Qt::green);
+    const QString smallPath = m_bundle.filePath(QStringLiteral("small.png"));
+    ASSERT_TRUE(small.save(smallPath, "PNG"));
+    interaction().clear();
+    EXPECT_FALSE(window->create(kx::FileItem(smallPath), QString(), 1.0));
+    ASSERT_EQ(interaction().dialogs().size(), 1);
+    EXPECT_TRUE(interaction().dialogs().first().explanation.startsWith(QStringLiteral("It needs to be at least 1024 x 1024.")))
+        << interaction().dialogs().first().explanation.toStdString();
+    EXPECT_TRUE(window->create(kx::FileItem(imageFile(QStringLiteral("big.png"), Qt::red)), QString(), 1.0));
+
+    // The opener's discard closes at once, asking nothing, changed or not.
+    interaction().clear();
+    ASSERT_TRUE(window->contentsChanged());
+    window->discard();
+    EXPECT_TRUE(window->isClosed());
+    EXPECT_TRUE(interaction().dialogs().isEmpty());
 }
 
 TEST_F(IconEditorMakeTest, TheSliderBlendsTheStagesAndTruncates)

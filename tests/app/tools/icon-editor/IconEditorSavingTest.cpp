@@ -6,6 +6,8 @@
 
 #include "tests/app/controls/chrome/ChromeFixture.h"
 #include "tests/app/tools/icon-editor/IconEditorFixture.h"
+#include "tests/support/FileSizeLimit.h"
+#include "tests/support/Fixtures.h"
 
 #include "app/controls/chrome/NSWindowCloseAnimation.h"
 #include "app/controls/wrappers/NSColorWell.h"
@@ -23,6 +25,7 @@
 #include "shared/bridge/Foundation.h"
 #include "shared/kit/gui/InteractionDialogs.h"
 
+#include "platform/core/CLocale.h"
 #include "platform/core/ManualClock.h"
 #include "platform/ui/controls/Canvas.h"
 #include "platform/ui/controls/GroupBox.h"
@@ -39,6 +42,7 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <cerrno>
 #include <optional>
@@ -183,13 +187,68 @@ TEST_F(IconEditorSavingTest, AnIconWithoutElementsIsNotOfferedASheet)
     for (const auto& question : interaction().questions())
         EXPECT_NE(question.kind, kxtest::ScriptedInteraction::Question::Kind::SavePanel);
 
-    // With a file bound, Save writes it without asking, elements or not.
+    // With a file bound, an empty icon is not written either: it would
+    // replace the icon there with one that has no images.
     const kx::FileItem bound(m_dir.filePath(QStringLiteral("bound.icns")));
     window->setFile(bound);
     interaction().clear();
-    EXPECT_TRUE(window->performSave(false, QStringLiteral("iconEditor.FileSave")));
-    EXPECT_TRUE(interaction().questions().isEmpty());
-    EXPECT_TRUE(bound.exists());
+    EXPECT_FALSE(window->performSave(false, QStringLiteral("iconEditor.FileSave")));
+    ASSERT_EQ(interaction().dialogs().size(), 1);
+    EXPECT_EQ(interaction().dialogs().first().message, QStringLiteral("There are currently no icon elements to save"));
+    EXPECT_FALSE(bound.exists());
+}
+
+// The template icon maker's editor on the application's icon and manifest:
+// an image chosen but Make Icon never pressed leaves both files as they are,
+// whether the window is closed or saved.
+TEST_F(IconEditorSavingTest, AnEditorWithNothingMadeLeavesTheIconAndManifestAlone)
+{
+    const QString iconPath = m_dir.filePath(QStringLiteral("applicationIcon.icns"));
+    const QString manifestPath = m_dir.filePath(QStringLiteral("applicationIcon.lumiMini"));
+    {
+        auto first = shown(icon({{QStringLiteral("ic07"), 128}, {QStringLiteral("ic08"), 256}}));
+        first->makePreview().item.push_back(std::make_shared<LRLCGImage>());
+        first->setManifestFile(kx::FileItem(manifestPath));
+        first->setFile(kx::FileItem(iconPath));
+        ASSERT_TRUE(first->performSave(false, QStringLiteral("iconEditor.FileSave")));
+        first->Close();
+    }
+    const auto bytes = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray iconBefore = bytes(iconPath);
+    const QByteArray manifestBefore = bytes(manifestPath);
+    ASSERT_GT(iconBefore.size(), 100);
+    ASSERT_FALSE(manifestBefore.isEmpty());
+
+    QImage picture(1024, 1024, QImage::Format_ARGB32);
+    picture.fill(Qt::darkCyan);
+    const QString source = m_dir.filePath(QStringLiteral("source.png"));
+    ASSERT_TRUE(picture.save(source, "PNG"));
+    for (const bool closing : {true, false}) {
+        SCOPED_TRACE(closing ? "closed" : "saved");
+        interaction().clear();
+        auto window = iconEditor::make();
+        window->setFile(kx::FileItem(iconPath));
+        window->setManifestFile(kx::FileItem(manifestPath));
+        ASSERT_TRUE(window->create(kx::FileItem(source), QString(), 1.0));
+        window->Show();
+        ASSERT_TRUE(window->contentsChanged());
+        if (closing) {
+            setReduceMotion(true);
+            EXPECT_FALSE(window->Event_CancelClose(false));
+            EXPECT_TRUE(interaction().dialogs().isEmpty()) << "nothing made, nothing to ask about";
+        } else {
+            EXPECT_FALSE(window->performSave(false, QStringLiteral("iconEditor.FileSave")));
+            ASSERT_EQ(interaction().dialogs().size(), 1);
+            EXPECT_EQ(interaction().dialogs().first().message, QStringLiteral("There are currently no icon elements to save"));
+        }
+        EXPECT_EQ(bytes(iconPath), iconBefore);
+        EXPECT_EQ(bytes(manifestPath), manifestBefore);
+        window->setContentsChanged(false);
+        window->Close();
+    }
 }
 
 TEST_F(IconEditorSavingTest, AFailingWriteKeepsTheOldIconAndTheEdits)
@@ -220,6 +279,57 @@ TEST_F(IconEditorSavingTest, AFailingWriteKeepsTheOldIconAndTheEdits)
     EXPECT_TRUE(window->contentsChanged());
     deliver();
     EXPECT_TRUE(m_listener->files.isEmpty());
+}
+
+// A volume that fills up during the write: the explanation is the system's
+// reason, the old icon is whole and nothing of the new one is left behind.
+TEST_F(IconEditorSavingTest, AFullVolumeNamesTheCauseAndLeavesNothingBehind)
+{
+    const QString path = m_dir.filePath(QStringLiteral("full.icns"));
+    auto window = shown(icon({{QStringLiteral("ic07"), 128}}));
+    window->setFile(kx::FileItem(path));
+    ASSERT_TRUE(window->performSave(false, QStringLiteral("iconEditor.FileSave")));
+    QFile before(path);
+    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+    const QByteArray old = before.readAll();
+    before.close();
+
+    // Noise does not compress: its PNG is far past the limit below.
+    QImage noise(256, 256, QImage::Format_ARGB32);
+    quint32 seed = 7;
+    for (int y = 0; y < 256; ++y)
+        for (int x = 0; x < 256; ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            noise.setPixel(x, y, qRgba(int(seed >> 24), int(seed >> 16) & 255, int(seed >> 8) & 255, 255));
+        }
+    auto made = icon({});
+    auto element = std::make_shared<icnsElement>();
+    element->setIdentifier(QStringLiteral("ic08"));
+    element->setImage(noise);
+    element->data = element->imageToPNGData();
+    ASSERT_GT(element->data.size(), 16384);
+    made->elements.append(element);
+    window->setIcns(made);
+    window->setContentsChanged(true);
+    const QStringList staged = QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    interaction().clear();
+    bool saved = true;
+    {
+        const kxtest::FileSizeLimit full(4096);
+        saved = window->performSave(false, QStringLiteral("iconEditor.FileSave"));
+    }
+    EXPECT_FALSE(saved);
+    ASSERT_EQ(interaction().dialogs().size(), 1);
+    EXPECT_EQ(interaction().dialogs().first().message, QStringLiteral("There was an error saving the ICNS file \"full.icns\"."));
+    EXPECT_TRUE(interaction().dialogs().first().explanation.startsWith(kx::systemErrorText(EFBIG) + QLatin1Char('\n')))
+        << interaction().dialogs().first().explanation.toStdString();
+    QFile after(path);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), old);
+    EXPECT_EQ(QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), staged)
+        << "the half-written copy is gone";
+    EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"full.icns"});
+    EXPECT_TRUE(window->contentsChanged());
 }
 
 // A manifest that cannot be written, saved as the window's file or beside
@@ -270,6 +380,81 @@ TEST_F(IconEditorSavingTest, AFailingManifestWriteIsReportedAndKeepsTheOldFile)
         old.close();
         EXPECT_TRUE(window->contentsChanged());
         EXPECT_EQ(QFileInfo::exists(iconPath), c.besideIcon) << "the icon file itself was written";
+        window->setContentsChanged(false);
+        window->Close();
+    }
+}
+
+// A damaged icon file (made by png2icns, then cut or given a bad length in
+// its last block) opens with a word naming the block, and Save As writes
+// only the elements that were read whole.
+TEST_F(IconEditorSavingTest, ADamagedIconOpensWithAWordAndSavesOnlyWholeElements)
+{
+    QStringList args{m_dir.filePath(QStringLiteral("whole.icns"))};
+    for (int size : {128, 256, 512}) {
+        QImage picture(size, size, QImage::Format_ARGB32);
+        picture.fill(QColor(10, 200, 90));
+        args << m_dir.filePath(QStringLiteral("p%1.png").arg(size));
+        ASSERT_TRUE(picture.save(args.last(), "PNG"));
+    }
+    QProcess tool;
+    tool.start(QStringLiteral("png2icns"), args);
+    ASSERT_TRUE(tool.waitForFinished());
+    ASSERT_EQ(tool.exitCode(), 0);
+    QFile wholeFile(args.first());
+    ASSERT_TRUE(wholeFile.open(QIODevice::ReadOnly));
+    const QByteArray whole = wholeFile.readAll();
+    // The last block's offset and type.
+    qsizetype last = 8;
+    for (qsizetype pos = 8; pos + 8 <= whole.size(); pos += qFromBigEndian<quint32>(whole.constData() + pos + 4))
+        last = pos;
+    const QString lastType = QString::fromLatin1(whole.mid(last, 4));
+    const auto withLength = [&](quint32 length) {
+        QByteArray bytes = whole;
+        qToBigEndian(length, bytes.data() + last + 4);
+        return bytes;
+    };
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString explanation;
+    } cases[] = {
+        {"cut", whole.left(whole.size() - 40), QStringLiteral("Block \"%1\" is cut short: ").arg(lastType)},
+        {"length 0", withLength(0), QStringLiteral("Block \"%1\" is corrupted.").arg(lastType)},
+        {"length 0x7ffffff0", withLength(0x7ffffff0u), QStringLiteral("Block \"%1\" is corrupted.").arg(lastType)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        interaction().clear();
+        const QString path = m_dir.filePath(QStringLiteral("damaged.icns"));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(c.bytes);
+        out.close();
+        QString error;
+        auto window = iconEditor::open(kx::FileItem(path), error);
+        ASSERT_TRUE(window) << error.toStdString();
+        ASSERT_EQ(interaction().dialogs().size(), 1);
+        EXPECT_EQ(interaction().dialogs().first().message, QStringLiteral("The icon file \"damaged.icns\" is damaged."));
+        EXPECT_TRUE(interaction().dialogs().first().explanation.startsWith(c.explanation))
+            << interaction().dialogs().first().explanation.toStdString();
+        ASSERT_EQ(window->icns()->elements.size(), 2);
+        for (const auto& element : window->icns()->elements)
+            EXPECT_NE(element->identifier(), lastType);
+
+        const QString copy = m_dir.filePath(QStringLiteral("copy.icns"));
+        QFile::remove(copy);
+        interaction().answerPanel(chosen(copy));
+        window->Show();
+        ASSERT_TRUE(window->performSave(true, QStringLiteral("iconEditor.FileSaveAs")));
+        QString reread;
+        const auto saved = icnsObject::openICNSFile(kx::FileItem(copy), reread);
+        ASSERT_TRUE(saved);
+        EXPECT_TRUE(reread.isEmpty()) << reread.toStdString();
+        EXPECT_EQ(saved->elements.size(), 2);
+        const QString listed = icns2png(copy);
+        EXPECT_TRUE(listed.contains(QStringLiteral(" elements total found"))) << listed.toStdString();
+        EXPECT_FALSE(listed.contains(QLatin1Char('\'') + lastType + QLatin1Char('\''))) << listed.toStdString();
         window->setContentsChanged(false);
         window->Close();
     }
@@ -357,6 +542,19 @@ TEST_F(IconEditorSavingTest, TheMenuStatesFollowActivation)
     window->Event_Deactivate();
     EXPECT_TRUE(duplicate->Visible());
     EXPECT_TRUE(saveAs->isAlternate());
+
+    // A second editor that comes to the front before the first hears of its
+    // deactivation keeps Save As in the shared bar.
+    auto second = shown(icon({}));
+    ASSERT_EQ(second->menuBar(), bar);
+    window->Event_Activate();
+    second->Event_Activate();
+    window->Event_Deactivate();
+    EXPECT_FALSE(saveAs->isAlternate());
+    EXPECT_FALSE(duplicate->Visible());
+    second->Event_Deactivate();
+    EXPECT_TRUE(saveAs->isAlternate());
+    EXPECT_TRUE(duplicate->Visible());
 }
 
 TEST_F(IconEditorSavingTest, TheMakeViewRendersTheTickedSizes)
@@ -392,6 +590,30 @@ TEST_F(IconEditorSavingTest, ShrinkReencodesThePNGElementsAndKeepsWhatCannotBeDe
     const auto shrunk = made->elementViaIdentifier(QStringLiteral("ic07"));
     ASSERT_FALSE(shrunk->data.isNull());
     EXPECT_TRUE(shrunk->data.toByteArray().startsWith("\x89PNG"));
+}
+
+// png2icns writes its 256 px element as JPEG 2000, far smaller than any PNG
+// of it: Shrink keeps such an element's bytes, and the file never grows.
+TEST_F(IconEditorSavingTest, ShrinkKeepsAnElementThatIsAlreadySmaller)
+{
+    QString error;
+    const kx::FileItem source(kxtest::fixture(QStringLiteral("icons/Sample.icns")));
+    const auto read = icnsObject::openICNSFile(source, error);
+    ASSERT_TRUE(read) << error.toStdString();
+    const auto jp2 = read->elementViaIdentifier(QStringLiteral("ic08"));
+    ASSERT_TRUE(jp2);
+    const QByteArray original = jp2->data.toByteArray();
+    ASSERT_FALSE(original.startsWith("\x89PNG")) << "the fixture's ic08 is JPEG 2000";
+    QList<qsizetype> sizes;
+    for (const auto& element : read->elements)
+        sizes << element->data.size() + (element->maskData ? element->maskData.size() : 0);
+    auto window = shown(read);
+    window->shrinkIcon();
+    EXPECT_EQ(jp2->data.toByteArray(), original);
+    for (int i = 0; i < read->elements.size(); ++i) {
+        const auto& element = read->elements[i];
+        EXPECT_LE(element->data.size() + (element->maskData ? element->maskData.size() : 0), sizes[i]) << element->identifier().toStdString();
+    }
 }
 
 TEST_F(IconEditorSavingTest, AManifestThatCannotBeRestoredIsReported)

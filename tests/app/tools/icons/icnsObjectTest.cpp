@@ -79,12 +79,16 @@ TEST(icnsObjectRead, CorruptedBlocks)
     } const cases[] = {
         {"header only", icns({}), {}, "Block \"\" is corrupted."},
         {"length 8", icns("abcd" + be32(8) + good), {"ic07"}, "Block \"abcd\" is corrupted."},
-        {"negative length", icns("neg1" + be32(0x80000000u) + good), {"ic07"}, "Block \"neg1\" is corrupted."},
-        // Past the total: the next header is read just after this one's.
-        {"past the total", icns("long" + be32(400) + good), {"ic07"}, "Block \"long\" is corrupted."},
-        {"last one named", icns("bad1" + be32(3) + good + "bad2" + be32(0)), {"ic07"}, "Block \"bad2\" is corrupted."},
+        {"negative length", icns("neg1" + be32(0x80000000u) + good), {}, "Block \"neg1\" is corrupted."},
+        // A bad length ends the walk: what follows is that block's data, not a header.
+        {"past the total", icns("long" + be32(400) + good), {}, "Block \"long\" is corrupted."},
+        {"first one named", icns("bad1" + be32(8) + good + "bad2" + be32(0)), {"ic07"}, "Block \"bad1\" is corrupted."},
+        {"length 0 in a real file", icns(good + "ic08" + be32(0) + blockBytes("abcd", "xyz")), {"ic07"},
+         "Block \"ic08\" is corrupted."},
+        {"length 0x7ffffff0", icns(good + "ic08" + be32(0x7ffffff0u) + good), {"ic07"}, "Block \"ic08\" is corrupted."},
         {"truncated header", icns(good + "ic0", 200), {"ic07"}, "Block \"ic0\" is corrupted."},
-        {"truncated data", icns(good + "it32" + be32(100) + "abc", 200), {"ic07", "it32"}, "Block \"\" is corrupted."},
+        {"truncated data", icns(good + "it32" + be32(100) + "abc", 200), {"ic07"},
+         "Block \"it32\" is cut short: 3 of its 92 data bytes are in the file."},
         {"stored total ignores the rest", icns(good + good, 8 + good.size()), {"ic07"}, ""},
         {"our empty icon", icns("TOC " + be32(8)), {}, "Block \"TOC \" is corrupted."},
         {"skipped blocks", icns(blockBytes("TOC ", "12345678") + blockBytes("icnV", "abcd") + blockBytes("name", "n")
@@ -99,9 +103,6 @@ TEST(icnsObjectRead, CorruptedBlocks)
         EXPECT_EQ(types(*icon), c.types);
         EXPECT_EQ(error, c.error);
     }
-    QString error;
-    const auto truncated = read(icns(good + "it32" + be32(100) + "abc", 200), error);
-    EXPECT_EQ(truncated->elements[1]->data.toByteArray(), "abc");
 }
 
 TEST(icnsObjectRead, MasksAttachWhereverTheyStand)
@@ -210,7 +211,7 @@ TEST_F(icnsObjectFileTest, WriteKeepsHiddenExtensionAndReadsBack)
     EXPECT_EQ(types(*back), QStringList({"ic07"}));
 
     EXPECT_FALSE(icon.writeToICNSFile(kx::FileItem(sandbox().path("no/such/dir/Icon.icns")), error, "x"));
-    EXPECT_TRUE(error.contains("errorCode: ")) << error.toStdString();
+    EXPECT_EQ(error, "No such file or directory");
 }
 
 TEST(icnsObjectLookup, ElementViaIdentifierAndClone)

@@ -62,7 +62,8 @@ TEST_F(PackageToolsTest, SigningLinesAndTicketCheckFollowThePackagesFirstCertifi
     };
     const QList<Case> cases = {
         {"unsigned", "Package \"Sample.pkg\":\n   Status: no signature\n", 0, "Not signed", {}},
-        {"unreadable", "Package \"Sample.pkg\":\n   Status: package is invalid (checksum did not verify)\n", 0, "", {}},
+        {"unreadable", "Package \"Sample.pkg\":\n   Status: package is invalid (checksum did not verify)\n", 0,
+         "package is invalid (checksum did not verify)", {}},
         {"developer id, stapled", signedBy("Developer ID Installer: Sample Dev Ltd (A1B2C3D4E5)"), 0,
          "Developer ID Installer: Sample Dev Ltd (A1B2C3D4E5)\nExpires: 2031-01-01 00:00:00 +0000", "Yes"},
         {"developer id, no ticket", signedBy("developer id installer: Sample Dev Ltd (A1B2C3D4E5)"), 65,
@@ -197,6 +198,41 @@ TEST_F(PackageToolsTest, ARealPackageShowsItsPayload)
     list.setExpanded(1, true);
     EXPECT_NE(rowNamed(list, "Info.plist"), -1);
     EXPECT_NE(rowNamed(list, "MacOS"), -1);
+}
+
+// Packages the real pkgutil stand-in refuses: the window says what pkgutil
+// said, where the signing line stands, instead of an empty inspector.
+TEST_F(PackageToolsTest, ADamagedOrForeignFileSaysWhatPkgutilSaid)
+{
+    const QString app = m_sandbox.path("Build/Sample.app");
+    kxtest::makeSampleApp(app);
+    const QString whole = m_sandbox.path("Out/Whole.pkg");
+    QDir().mkpath(QFileInfo(whole).absolutePath());
+    const auto made = kxtest::runProgram(kx::tools::resolve("productbuild"), {"--component", app, "/Applications", whole});
+    ASSERT_EQ(made.exitCode, 0) << made;
+    QFile wholeFile(whole);
+    ASSERT_TRUE(wholeFile.open(QIODevice::ReadOnly));
+    const QByteArray bytes = wholeFile.readAll();
+    QByteArray noise(4096, '\0');
+    for (int i = 0; i < noise.size(); ++i)
+        noise[i] = char((i * 7919 + 13) & 0xff);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString signing; // the start of the signing line
+    } cases[] = {
+        {"Cut.pkg", bytes.left(bytes.size() - 200), "package is invalid (checksum did not verify)"},
+        {"Empty.pkg", QByteArray(), "Error: Could not open package: "},
+        {"Text.pkg", QByteArray("just some words\n"), "Error: Could not open package: "},
+        {"Noise.pkg", noise, "Error: Could not open package: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = write(QStringLiteral("In/") + QString::fromLatin1(c.name), c.bytes);
+        packageTools* window = open(path);
+        EXPECT_TRUE(window->fileInfo(3).text().startsWith(c.signing)) << window->fileInfo(3).text().toStdString();
+        window->Close();
+    }
 }
 
 } // namespace

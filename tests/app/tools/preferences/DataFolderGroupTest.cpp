@@ -257,14 +257,32 @@ TEST_F(DataFolderGroupTest, AFailingCopyLeavesTheLocationStored)
     const QString other = otherVolume(m_data, reason);
     if (other.isEmpty())
         GTEST_SKIP() << reason.toStdString();
-    m_sandbox.replaceTool(QStringLiteral("/usr/bin/ditto"), "#!/bin/sh\necho 'ditto: No space left on device'\nexit 1\n");
-    answerMove(other);
-    m_window->dataFolderMove_Action();
-    const kx::MessageDialog& box = interaction().dialogs().last();
-    EXPECT_EQ(box.message, kMoveFailed);
-    EXPECT_TRUE(box.explanation.contains(QStringLiteral("No space left on device")));
-    EXPECT_EQ(stored(), m_data);
-    EXPECT_TRUE(QFile::exists(m_data + QStringLiteral("/Aliases/marker")));
+    // The copy stops part-way, as on a volume that fills up: what it made goes.
+    m_sandbox.replaceTool(QStringLiteral("/usr/bin/ditto"),
+                          "#!/bin/sh\nmkdir -p \"$2/Aliases\" && echo half > \"$2/Aliases/half\"\n"
+                          "echo 'ditto: No space left on device'\nexit 1\n");
+    for (const bool folderThere : {false, true}) {
+        SCOPED_TRACE(folderThere ? "a folder of that name there" : "no folder there");
+        interaction().clear();
+        const QString target = other + QStringLiteral("/Kestrix 4 Data");
+        if (folderThere) {
+            QDir().mkpath(target);
+            QFile kept(target + QStringLiteral("/kept.txt"));
+            ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+        }
+        answerMove(other);
+        m_window->dataFolderMove_Action();
+        ASSERT_FALSE(interaction().dialogs().isEmpty());
+        const kx::MessageDialog& box = interaction().dialogs().last();
+        EXPECT_EQ(box.message, kMoveFailed);
+        EXPECT_TRUE(box.explanation.contains(QStringLiteral("No space left on device")));
+        EXPECT_EQ(stored(), m_data);
+        EXPECT_TRUE(QFile::exists(m_data + QStringLiteral("/Aliases/marker")));
+        if (folderThere)
+            EXPECT_EQ(QDir(target).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"kept.txt"});
+        else
+            EXPECT_FALSE(QFileInfo::exists(target)) << "the half-made copy is gone";
+    }
     QDir(other).removeRecursively();
 }
 

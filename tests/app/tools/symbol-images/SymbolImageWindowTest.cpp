@@ -691,6 +691,30 @@ TEST_F(SymbolImageWindowTest, FileSaveSuggestsTheNameAndLeavesTheDocumentAlone)
     EXPECT_FALSE(w.isClosed());
 }
 
+// The sheet has no menu bar: its Save key presses its Save button, and does
+// nothing while there is nothing to save.
+TEST_F(SymbolImageWindowTest, TheSaveKeyOnTheSheetPressesSave)
+{
+    addSFSymbolWindow& w = open();
+    w.symbolName().setText(QStringLiteral("star"));
+    for (int index = 0; index < 7; ++index)
+        w.sizeCheckbox(index).setValue(false);
+    run();
+    ASSERT_FALSE(w.saveButton().enabled());
+    QTest::keyClick(w.symbolName().widget(), Qt::Key_S, Qt::ControlModifier);
+    run();
+    EXPECT_FALSE(w.isClosed());
+    EXPECT_TRUE(bundlePaths().isEmpty());
+
+    w.sizeCheckbox(1).setValue(true);
+    run();
+    ASSERT_TRUE(w.saveButton().enabled());
+    QTest::keyClick(w.symbolName().widget(), Qt::Key_S, Qt::ControlModifier);
+    run();
+    EXPECT_TRUE(w.isClosed());
+    EXPECT_EQ(bundlePaths().size(), 1);
+}
+
 TEST_F(SymbolImageWindowTest, HelpShowsTheSymbolPage)
 {
     QStringList pages;

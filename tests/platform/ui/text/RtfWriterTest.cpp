@@ -221,12 +221,18 @@ TEST(RichTextFile, PackageWithAPictureRoundTrips)
     ASSERT_TRUE(RichTextFile::writeRTFD(package, read));
     EXPECT_EQ(QDir(package).entryList(QDir::Files, QDir::Name), (QStringList{"Pasted Graphic.png", "TXT.rtf"}));
 
-    // Text without pictures replaces the package with a flat file.
+    // Text without pictures at a ".rtfd" name is still the package the name
+    // says, its text alone inside; without that name it is a flat file.
     QTextDocument plain;
     plain.setPlainText("only text");
     ASSERT_TRUE(RichTextFile::writeRTFD(package, plain));
-    EXPECT_TRUE(QFileInfo(package).isFile());
-    EXPECT_TRUE(readFile(package).startsWith("{\\rtf1"));
+    ASSERT_TRUE(QFileInfo(package).isDir());
+    EXPECT_EQ(QDir(package).entryList(QDir::Files, QDir::Name), (QStringList{"TXT.rtf"}));
+    EXPECT_TRUE(readFile(package + "/TXT.rtf").startsWith("{\\rtf1"));
+    const QString bare = sandbox.path("Notes");
+    ASSERT_TRUE(RichTextFile::writeRTFD(bare, plain));
+    EXPECT_TRUE(QFileInfo(bare).isFile());
+    EXPECT_TRUE(readFile(bare).startsWith("{\\rtf1"));
 }
 
 // An application reads "Credits.rtf" as a flat file: writing over it keeps a
