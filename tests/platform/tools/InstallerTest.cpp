@@ -636,6 +636,16 @@ TEST_F(InstallerTest, AStagingFolderSwappedForAnotherIsRefused)
             at += ssize_t(sizeof(inotify_event) + event->len);
         }
     }
+    // The swap comes once the installer holds its folder, when it makes its
+    // first component's folder in it: in the instant between making the
+    // folder and opening it only another user's folder would be refused.
+    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(staging).constData(), IN_CREATE | IN_ONLYDIR), 0);
+    while (!QFileInfo::exists(staging + "/c0")) {
+        pollfd ready{watch, POLLIN, 0};
+        ASSERT_EQ(::poll(&ready, 1, 30000), 1) << "the installer made no component folder";
+        alignas(inotify_event) char events[4096];
+        ASSERT_GT(::read(watch, events, sizeof events), 0);
+    }
     ::close(watch);
     ASSERT_TRUE(QDir().rename(staging, root + "/moved-away"));
     ASSERT_TRUE(QDir().mkpath(staging + "/c0/Big.app/Contents"));
