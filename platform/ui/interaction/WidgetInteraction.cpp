@@ -18,6 +18,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 #include <utility>
 
@@ -174,7 +175,23 @@ MessageDialog::Button WidgetInteraction::showMessageDialog(const MessageDialog& 
         box.setDefaultButton(action);
     if (cancel)
         box.setEscapeButton(cancel);
+    // A question that no longer applies (what it asked about has ended) is
+    // taken down rather than left waiting for an answer that means nothing.
+    QTimer withdrawal;
+    bool withdrawn = false;
+    if (dialog.withdrawnWhen) {
+        QObject::connect(&withdrawal, &QTimer::timeout, &box, [&box, &dialog, &withdrawn] {
+            if (!withdrawn && dialog.withdrawnWhen()) {
+                withdrawn = true;
+                box.done(QDialog::Rejected);
+            }
+        });
+        withdrawal.start(250);
+    }
     box.exec();
+    withdrawal.stop();
+    if (withdrawn)
+        return MessageDialog::Button::None;
     QAbstractButton* clicked = box.clickedButton();
     if (clicked && clicked == action)
         return MessageDialog::Button::Action;
