@@ -45,6 +45,15 @@ public:
 
     // Writes the state file from the open windows (an error box on failure).
     static void AutoSave();
+    // The state of the open windows as the state file holds it, taken now
+    // (each window's storeData is asked).
+    static kx::JSONItem openWindowsState();
+    // Writes that state to the state file (an error box on failure).
+    static void writeState(const kx::JSONItem& state);
+    // At the end of a quit that closed every window: writes the state taken
+    // before the windows closed when the system keeps windows over a quit,
+    // else deletes the state file.
+    static void storeWindowsAtQuit(const kx::JSONItem& state);
     // At quit: stores and asks the application to terminate when the system
     // keeps windows over a quit, else deletes the state file.
     static void storeOpenWindows(bool argument);
