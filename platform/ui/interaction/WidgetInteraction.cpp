@@ -1,10 +1,13 @@
 #include "platform/ui/interaction/WidgetInteraction.h"
 
+#include "platform/core/RecordLine.h"
+
 #include "platform/ui/interaction/AlertBox.h"
 #include "platform/ui/interaction/PanelDialog.h"
 #include "platform/ui/windows/Window.h"
 
 #include <QDialog>
+#include <QJsonObject>
 #include <QDialogButtonBox>
 #include <QDrag>
 #include <QFormLayout>
@@ -142,6 +145,11 @@ private:
 
 MessageDialog::Button WidgetInteraction::showMessageDialog(const MessageDialog& dialog, QWidget* parent)
 {
+    // Whoever started the program with a window record (its end-to-end
+    // tests) can tell one question from another, which the title cannot.
+    kx::appendRecordLine("KX_WINDOW_RECORD", QJsonObject{{QStringLiteral("event"), QStringLiteral("dialog")},
+                                                         {QStringLiteral("title"), dialog.title},
+                                                         {QStringLiteral("message"), dialog.message}});
     QMessageBox box;
     box.setObjectName(QStringLiteral("kxMessageDialog"));
     makeModal(&box, parent);
@@ -204,6 +212,8 @@ MessageDialog::Button WidgetInteraction::showMessageDialog(const MessageDialog& 
 
 AlertResult WidgetInteraction::runAlert(const Alert& alert, QWidget* parent)
 {
+    kx::appendRecordLine("KX_WINDOW_RECORD", QJsonObject{{QStringLiteral("event"), QStringLiteral("dialog")},
+                                                         {QStringLiteral("message"), alert.messageText}});
     AlertBox box(alert, nullptr);
     makeModal(&box, parent);
     box.exec();
@@ -212,6 +222,8 @@ AlertResult WidgetInteraction::runAlert(const Alert& alert, QWidget* parent)
 
 void WidgetInteraction::beginAlert(const Alert& alert, QWidget* parent, AlertCompletion completion)
 {
+    kx::appendRecordLine("KX_WINDOW_RECORD", QJsonObject{{QStringLiteral("event"), QStringLiteral("dialog")},
+                                                         {QStringLiteral("message"), alert.messageText}});
     auto* box = new AlertBox(alert, nullptr);
     makeModal(box, parent);
     AlertResult gone;
