@@ -110,5 +110,6 @@ private:
     // The windows as the quit sequence found them, before they closed;
     // stored only once the quit has closed them all.
     std::optional<kx::JSONItem> m_quitWindows;
+    QList<std::weak_ptr<kx::ui::Window>> m_quitWindowList;
     std::unique_ptr<workplace::JobQueue> m_jobs;
 };

@@ -72,7 +72,8 @@ bool App::Event_CancelClose()
 
     // The windows are taken as they are now, before their own closing takes
     // them away; they are stored when the quit has closed them all.
-    m_quitWindows = TWWindowRestoration::openWindowsState();
+    m_quitWindowList.clear();
+    m_quitWindows = TWWindowRestoration::openWindowsState(&m_quitWindowList);
     kx::ui::Application::Event_CancelClose();
     return false;
 }
@@ -83,14 +84,19 @@ void App::Event_QuitFinished()
     if (m_quitWindows)
         TWWindowRestoration::storeWindowsAtQuit(*m_quitWindows);
     m_quitWindows.reset();
+    m_quitWindowList.clear();
     kx::ui::Application::Event_QuitFinished();
 }
 
 void App::Event_QuitStopped()
 {
     // A stopped quit stores nothing of its own: the windows it closed before
-    // it stopped stay closed at the next start, the others come back.
+    // it stopped stay closed at the next start, the others come back. The
+    // state taken at its start serves, so no document is saved (or fails to
+    // save) a second time.
+    if (m_quitWindows)
+        TWWindowRestoration::writeState(TWWindowRestoration::stillOpen(*m_quitWindows, m_quitWindowList));
     m_quitWindows.reset();
-    TWWindowRestoration::AutoSave();
+    m_quitWindowList.clear();
     kx::ui::Application::Event_QuitStopped();
 }

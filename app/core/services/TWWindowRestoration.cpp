@@ -363,7 +363,7 @@ kx::FileItem TWWindowRestoration::windowDataFile(QString& errorText)
     return followed ? followed : kx::FileItem(path);
 }
 
-kx::JSONItem TWWindowRestoration::openWindowsState()
+kx::JSONItem TWWindowRestoration::openWindowsState(QList<std::weak_ptr<Window>>* taken)
 {
     kx::JSONItem root;
     for (Window* window : Window::windowsFrontToBack()) {
@@ -379,6 +379,21 @@ kx::JSONItem TWWindowRestoration::openWindowsState()
         const kx::JSONItem contents = restorable->storeData();
         entry.setValue(kContents, contents ? kx::Variant(contents) : kx::Variant());
         root.setValue(QString::number(root.count()), kx::Variant(entry));
+        if (taken)
+            taken->append(window->guard());
+    }
+    return root;
+}
+
+kx::JSONItem TWWindowRestoration::stillOpen(const kx::JSONItem& state, const QList<std::weak_ptr<Window>>& taken)
+{
+    kx::JSONItem root;
+    for (int i = 0; i < taken.size(); ++i) {
+        const std::shared_ptr<Window> window = taken.at(i).lock();
+        const QString name = QString::number(i);
+        if (!window || window->isClosed() || !state.hasKey(name))
+            continue;
+        root.setValue(QString::number(root.count()), kx::Variant(state.child(name)));
     }
     return root;
 }
