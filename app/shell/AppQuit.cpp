@@ -23,6 +23,8 @@
 
 bool App::Event_CancelClose()
 {
+    // A quit asked for from inside this handler (by a window's own close)
+    // does not start the sequence a second time inside the first.
     if (m_inCancelClose)
         return true;
     m_inCancelClose = true;
