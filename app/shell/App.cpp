@@ -70,9 +70,9 @@ void App::setURLScheme(std::unique_ptr<AppURLScheme> scheme)
 bool App::listenForDeliveries(const QStringList& arguments)
 {
     m_delivery = std::make_unique<URLDeliveryServer>([this](const QStringList& delivered) {
-        // A second launch without arguments only meant to reach this one.
-        if (!delivered.isEmpty())
-            kx::ui::Application::atBoundary([&] { handleArguments(delivered); });
+        // A second launch without arguments brings up the start window, as a
+        // first launch does: the user asked for the program and sees it.
+        kx::ui::Application::atBoundary([&] { handleArguments(delivered); });
     });
     if (m_delivery->listen()) {
         // Where `open` finds this program for a kx4: URL when it is not running.

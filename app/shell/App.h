@@ -12,11 +12,13 @@
 #include "app/shell/quickToolCheck.h"
 
 #include "platform/core/FileItem.h"
+#include "platform/core/JSONItem.h"
 #include "platform/ui/kernel/Application.h"
 
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 namespace kx::ui {
 class Graphics;
@@ -85,6 +87,8 @@ public:
     void Event_NewDocument() override;
     void Event_OpenDocument(const kx::FileItem& file) override;
     bool Event_CancelClose() override;
+    void Event_QuitFinished() override;
+    void Event_QuitStopped() override;
     void Event_Deactivate() override;
     bool Event_UnhandledException(const kx::RuntimeException& error) override;
     void Event_EnableMenuItems() override;
@@ -103,5 +107,9 @@ private:
     std::unique_ptr<AppURLScheme> m_urlScheme;
     std::unique_ptr<URLDeliveryServer> m_delivery;
     bool m_inCancelClose = false;
+    // The windows as the quit sequence found them, before they closed;
+    // stored only once the quit has closed them all.
+    std::optional<kx::JSONItem> m_quitWindows;
+    QList<std::weak_ptr<kx::ui::Window>> m_quitWindowList;
     std::unique_ptr<workplace::JobQueue> m_jobs;
 };

@@ -1,7 +1,10 @@
 // The quit sequence, run once per quit request before any window closes:
-// unsaved property-list editors ask their question first, document windows
-// keep their logs, the crash detector ends its run record and the windows are
-// stored for the next start. It never cancels the quit.
+// unsaved property-list editors ask their question first, and one the user
+// keeps open stops the quit; document windows keep their logs, and the open
+// windows are taken down as they are. Only a quit that closed every window
+// ends the crash detector's run record and stores those windows for the next
+// start; a stopped quit is over, and the state file then holds the windows
+// still open.
 #include "app/shell/App.h"
 
 #include "app/core/kit/QuitLogWindow.h"
@@ -20,13 +23,13 @@
 
 bool App::Event_CancelClose()
 {
-    // Storing the windows asks the application to terminate, which would
-    // start the quit (and this handler) again: that request is already
-    // being served, so the inner quit is called off.
+    // A quit asked for from inside this handler (by a window's own close)
+    // does not start the sequence a second time inside the first.
     if (m_inCancelClose)
         return true;
     m_inCancelClose = true;
     const auto done = qScopeGuard([this] { m_inCancelClose = false; });
+    m_quitWindows.reset();
 
     // A snapshot: closing an editor takes it out of the live list, and no
     // window may be examined twice or passed over.
@@ -42,8 +45,11 @@ bool App::Event_CancelClose()
         if (window->isClosed())
             continue;
         if (dynamic_cast<shell::QuitEditorWindow*>(window)) {
-            if (window->contentsChanged())
-                window->Close();
+            // An editor the user kept open (Cancel, or a save that failed)
+            // stops the quit here: asking it again with the other windows
+            // would put the same question a second time.
+            if (window->contentsChanged() && !window->Close())
+                return true;
             continue;
         }
         const auto& quitLogOf = WindowRegistry::instance().document.quitLogOf;
@@ -66,8 +72,33 @@ bool App::Event_CancelClose()
         }
     }
 
-    diagnostics.reset();
-    TWWindowRestoration::storeOpenWindows(false);
+    // The windows are taken as they are now, before their own closing takes
+    // them away; they are stored when the quit has closed them all.
+    m_quitWindowList.clear();
+    m_quitWindows = TWWindowRestoration::openWindowsState(&m_quitWindowList);
     kx::ui::Application::Event_CancelClose();
     return false;
+}
+
+void App::Event_QuitFinished()
+{
+    diagnostics.reset();
+    if (m_quitWindows)
+        TWWindowRestoration::storeWindowsAtQuit(*m_quitWindows);
+    m_quitWindows.reset();
+    m_quitWindowList.clear();
+    kx::ui::Application::Event_QuitFinished();
+}
+
+void App::Event_QuitStopped()
+{
+    // A stopped quit stores nothing of its own: the windows it closed before
+    // it stopped stay closed at the next start, the others come back. The
+    // state taken at its start serves, so no document is saved (or fails to
+    // save) a second time.
+    if (m_quitWindows)
+        TWWindowRestoration::writeState(TWWindowRestoration::stillOpen(*m_quitWindows, m_quitWindowList));
+    m_quitWindows.reset();
+    m_quitWindowList.clear();
+    kx::ui::Application::Event_QuitStopped();
 }

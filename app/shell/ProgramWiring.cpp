@@ -261,8 +261,9 @@ void wireWindows(workplace::JobQueue& jobs)
                                          const kx::FileItem& file) -> kx::ui::Window* {
         return NSDictionaryEditorWindow::open(std::move(dictionary), file);
     };
-    windows.propertyListEditor.edit = [](std::shared_ptr<Foundation::NSDictionary> dictionary) -> kx::ui::Window* {
-        return NSDictionaryEditorWindow::edit(std::move(dictionary));
+    windows.propertyListEditor.edit = [](std::shared_ptr<Foundation::NSDictionary> dictionary,
+                                         std::function<void()> editTaken) -> kx::ui::Window* {
+        return NSDictionaryEditorWindow::edit(std::move(dictionary), std::move(editTaken));
     };
     windows.log.show = [](const QString& title, const QString& text) { logWindow::showText(title, text); };
     windows.log.append = [](const QString& title, const QString& text) { logWindow::appendTo(title, text); };

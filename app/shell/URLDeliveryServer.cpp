@@ -86,7 +86,9 @@ void URLDeliveryServer::acceptConnection()
             socket->write("1");
             socket->flush();
             socket->disconnectFromServer();
-            if (m_receiver && !arguments.isEmpty())
+            // No arguments is a message too: a launch that only meant to
+            // reach this program.
+            if (m_receiver)
                 m_receiver(arguments);
         });
         connect(socket, &QLocalSocket::disconnected, socket, [socket, buffer] {

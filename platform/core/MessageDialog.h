@@ -6,6 +6,8 @@
 
 #include <QString>
 
+#include <functional>
+
 namespace kx {
 
 struct MessageDialog {
@@ -26,6 +28,9 @@ struct MessageDialog {
     ButtonFace actionButton{QStringLiteral("OK"), true};
     ButtonFace alternateButton{QStringLiteral("Don't Save"), false};
     ButtonFace cancelButton{QStringLiteral("Cancel"), false};
+    // Asked while the dialog shows (may be empty): once it answers true the
+    // question no longer applies, and the dialog goes away answering None.
+    std::function<bool()> withdrawnWhen;
 
     // The face of a button kind; nullptr for None.
     const ButtonFace* face(Button button) const

@@ -7,7 +7,12 @@ and quits; each later start restores those windows and is quit again, in
 turn with Ctrl+Q and with Quit chosen in the menu bar (in the application
 menu, beside File). Every quit must end
 the process with status 0 within a bounded time: windows that close and a
-process that stays is the fault this guards against.
+process that stays is the fault this guards against. The only question a
+quit may put is the busy one (a document still reading its application right
+after the start); the window record names every question shown, and any
+other fails the test. Then a bare second start must bring up the start window
+of the running program, and closing its windows one by one by their title
+bars must end it through its quit, as Quit does.
 
 Screenshots of every start are kept in <build>/e2e-screenshots/<case>/.
 KX_SOURCE_DIR and KX_BUILD_DIR name the trees.
@@ -33,6 +38,8 @@ MAC_TIMEOUT = 180
 QUIT_TIMEOUT = 30
 # Starts after the first one: each restores the windows and is quit again.
 RESTARTS = 4
+# The question a busy document window asks before it closes.
+BUSY_QUESTION = 'Are you sure you want to close "'
 
 
 class QuitSteps:
@@ -87,13 +94,17 @@ class QuitSteps:
             cls.program_log.close()
             cls.program_log = None
 
-    def start(self, run):
-        cls = type(self)
+    def environment(self):
         environment = {name: value for name, value in os.environ.items()
                        if not name.startswith(('KX_', 'QT_', 'QTWEBENGINE_')) and name not in ('WAYLAND_DISPLAY',)}
         environment.update(DISPLAY=self.display.name, HOME=os.path.join(self.user_folder, 'home'),
                            XDG_RUNTIME_DIR=os.path.join(self.user_folder, 'runtime'), KX_PREBUILT=self.build,
                            KX_MAC=self.mac, KX_WINDOW_RECORD=self.window_record, KX_WORKSPACE_LAUNCH='0')
+        return environment
+
+    def start(self, run):
+        cls = type(self)
+        environment = self.environment()
         open(self.window_record, 'w').close()
         os.chmod(self.window_record, 0o666)
         cls.log_path = os.path.join(self.shots, f'program-{run}.log')
@@ -187,7 +198,8 @@ class QuitSteps:
                 return
             previous = current
 
-    def quit(self, run, how):
+    def quit(self, run, how, answer_busy=False):
+        asked_before = len(self.questions())
         # From the document window, as a user would; keys meant for the menu
         # never reach another window's content.
         window = self.window(self.KINDS['document'], 'the document window')
@@ -216,19 +228,38 @@ class QuitSteps:
             self.settled(window, box)
             self.shoot(run + '-menu')
             self.display.key('q')
-        # A document still reading its application right after the start
-        # asks whether to close it while busy; the user says Close (the
-        # default button), and the quit goes on.
+        self.until_the_end(run, how, answer_busy, asked_before)
+
+    def questions(self):
+        """The messages of the questions the program showed since its start, in order."""
+        return [line.get('message', '') for line in read_jsonl(self.window_record) if line.get('event') == 'dialog']
+
+    def until_the_end(self, run, how, answer_busy, asked_before=None):
+        """Waits for the program to end with status 0, watching its questions.
+
+        The busy question is the only one allowed: where answer_busy is set
+        the user says Close (the default button); otherwise nobody answers,
+        and it has to go away by itself when the work it asked about ends.
+        Any other question fails the run."""
+        seen = len(self.questions()) if asked_before is None else asked_before
         deadline = time.monotonic() + QUIT_TIMEOUT
         answered = False
         while self.program.poll() is None and time.monotonic() < deadline:
+            asked = self.questions()
+            for message in asked[seen:]:
+                if not message.startswith(BUSY_QUESTION):
+                    self.fail_with_scene(run, f'a question during {how}: {message!r}')
+            seen = len(asked)
             # The alert is the active window (a search for visible windows
             # passes over it).
             active = self.display.run('xdotool', 'getactivewindow').strip()
-            if active and not answered and self.display.title(active) == 'Kestrix':
-                self.shoot(run + '-busy')
-                self.display.key('Return')
-                answered = True
+            if active and self.display.title(active) == 'Kestrix':
+                if not asked or not asked[-1].startswith(BUSY_QUESTION):
+                    self.fail_with_scene(run, f'an alert the program did not record during {how}')
+                if answer_busy and not answered:
+                    self.shoot(run + '-busy')
+                    self.display.key('Return')
+                    answered = True
             time.sleep(0.25)
         if self.program.poll() is None:
             self.fail_with_scene(run, f'the program to end within {QUIT_TIMEOUT} s of {how}')
@@ -255,7 +286,47 @@ class QuitSteps:
             except Step as problem:
                 self.fail_with_scene(run, problem)
             self.shoot(run)
-            self.quit(run, how)
+            # A busy question is answered in the menu quits and left alone in
+            # the others, where it must go once the reading is done.
+            self.quit(run, how, answer_busy=how == 'menu quit')
+
+    def test_the_last_window_closed_ends_the_program(self):
+        run = 'last-window'
+        self.start(run)
+        try:
+            poll('the emulated Mac to be made', lambda: os.path.isfile(os.path.join(self.mac, '.kestrix-mac'))
+                 or self.program.poll() is not None, MAC_TIMEOUT)
+            self.program_window()
+            # A second start without arguments reaches this program, which
+            # brings up its start window; the second one ends at once.
+            starts = len(self.display.windows('^Untitled'))
+            second = subprocess.run([*self.prefix, SCRIPT], env=self.environment(), cwd=self.user_folder,
+                                    capture_output=True, text=True, timeout=MAC_TIMEOUT, start_new_session=True)
+            self.assertEqual(second.returncode, 0, second.stderr)
+            poll('the start window of a bare second start',
+                 lambda: len(self.display.windows('^Untitled')) > starts, WINDOW_TIMEOUT)
+        except Step as problem:
+            self.fail_with_scene(run, problem)
+        self.shoot(run + '-second-start')
+        asked_before = len(self.questions())
+        # Every window closed by its title bar (the window manager's close),
+        # the last one too: the program then quits through its quit.
+        for turn in range(20):
+            if self.program.poll() is not None:
+                break
+            windows = [w for w in self.display.windows() if self.display.title(w) not in ('', 'Kestrix')]
+            if not windows:
+                time.sleep(0.25)
+                continue
+            self.display.activate(windows[0])
+            self.display.key('alt+F4')
+            try:
+                poll('the window to close', lambda: windows[0] not in self.display.windows()
+                     or self.program.poll() is not None, WINDOW_TIMEOUT)
+            except Step as problem:
+                self.fail_with_scene(run, problem)
+        self.until_the_end(run, 'closing the last window by its title bar', answer_busy=False,
+                           asked_before=asked_before)
 
 
 class QuitAsStarter(QuitSteps, unittest.TestCase):

@@ -157,6 +157,11 @@ void ScriptedInteraction::drop(Qt::DropAction action)
     m_drops.push_back(action);
 }
 
+void ScriptedInteraction::whileAsked(std::function<void()> happening)
+{
+    m_whileAsked.push_back(std::move(happening));
+}
+
 void ScriptedInteraction::whenModal(ModalScript script)
 {
     m_scripts.push_back(std::move(script));
@@ -194,6 +199,13 @@ ScriptedInteraction::Button ScriptedInteraction::showMessageDialog(const kx::Mes
     m_questions.append(question);
     m_dialogs.append(dialog);
     m_dialogParents.append(parent);
+    if (!m_whileAsked.empty()) {
+        const std::function<void()> happening = std::move(m_whileAsked.front());
+        m_whileAsked.pop_front();
+        happening();
+        if (dialog.withdrawnWhen && dialog.withdrawnWhen())
+            return Button::None;
+    }
     if (m_buttons.empty())
         return Button::Action;
     const ButtonAnswer next = m_buttons.front();

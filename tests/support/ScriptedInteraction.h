@@ -72,6 +72,10 @@ public:
     void dismissMenu();
     // Drags: what the drop target does.
     void drop(Qt::DropAction action);
+    // What happens while the next message dialog is up (a run ends, say):
+    // it runs when the dialog is shown, and a dialog whose withdrawnWhen then
+    // answers true goes away answering None, taking no queued answer.
+    void whileAsked(std::function<void()> happening);
     // Modal windows.
     void whenModal(ModalScript script);
     // Administrator prompts: granted with this name, or cancelled.
@@ -127,6 +131,7 @@ private:
     std::deque<MenuAnswer> m_menus;
     std::deque<Qt::DropAction> m_drops;
     std::deque<ModalScript> m_scripts;
+    std::deque<std::function<void()>> m_whileAsked;
     std::deque<std::optional<QString>> m_authorizations;
     std::unique_ptr<QObject> m_context;   // owns the deferred completions
 };

@@ -81,7 +81,9 @@ struct WindowRegistry {
     struct PropertyListEditor {
         std::function<kx::ui::Window*(std::shared_ptr<Foundation::NSDictionary> dictionary, const kx::FileItem& file)> open;
         // A new editor working on `dictionary` itself (not a copy); not shown.
-        std::function<kx::ui::Window*(std::shared_ptr<Foundation::NSDictionary> dictionary)> edit;
+        // `editTaken` (may be empty) is called when the editor closes with
+        // edits it was not told to save: its owner takes them as a change.
+        std::function<kx::ui::Window*(std::shared_ptr<Foundation::NSDictionary> dictionary, std::function<void()> editTaken)> edit;
     };
     // The rich-text credits editor (the text editor) on an RTF or RTFD file.
     struct CreditsEditor {

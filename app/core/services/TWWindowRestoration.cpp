@@ -363,7 +363,7 @@ kx::FileItem TWWindowRestoration::windowDataFile(QString& errorText)
     return followed ? followed : kx::FileItem(path);
 }
 
-void TWWindowRestoration::AutoSave()
+kx::JSONItem TWWindowRestoration::openWindowsState(QList<std::weak_ptr<Window>>* taken)
 {
     kx::JSONItem root;
     for (Window* window : Window::windowsFrontToBack()) {
@@ -379,18 +379,54 @@ void TWWindowRestoration::AutoSave()
         const kx::JSONItem contents = restorable->storeData();
         entry.setValue(kContents, contents ? kx::Variant(contents) : kx::Variant());
         root.setValue(QString::number(root.count()), kx::Variant(entry));
+        if (taken)
+            taken->append(window->guard());
     }
+    return root;
+}
 
+kx::JSONItem TWWindowRestoration::stillOpen(const kx::JSONItem& state, const QList<std::weak_ptr<Window>>& taken)
+{
+    kx::JSONItem root;
+    for (int i = 0; i < taken.size(); ++i) {
+        const std::shared_ptr<Window> window = taken.at(i).lock();
+        const QString name = QString::number(i);
+        if (!window || window->isClosed() || !state.hasKey(name))
+            continue;
+        root.setValue(QString::number(root.count()), kx::Variant(state.child(name)));
+    }
+    return root;
+}
+
+void TWWindowRestoration::writeState(const kx::JSONItem& state)
+{
     QString errorText;
     const kx::FileItem file = windowDataFile(errorText);
     if (file) {
         QString writeError;
-        if (!Tarnkit::writeToFile(root, file, writeError, true))
+        if (!Tarnkit::writeToFile(state, file, writeError, true))
             errorText = QStringLiteral("Failed to write the data to the file: ") + file.nativePath() + u'\n' + writeError;
     }
     if (!errorText.isEmpty())
         Tarnkit::msgBoxError(QStringLiteral("Unable to store window restoration data"), errorText,
                              QStringLiteral("TWWindowRestoration.AutoSave"));
+}
+
+void TWWindowRestoration::AutoSave()
+{
+    writeState(openWindowsState());
+}
+
+void TWWindowRestoration::storeWindowsAtQuit(const kx::JSONItem& state)
+{
+    if (quitAlwaysKeepsWindows()) {
+        writeState(state);
+        return;
+    }
+    QString errorText;
+    kx::FileItem file = windowDataFile(errorText);
+    if (file && file.exists())
+        file.remove();
 }
 
 void TWWindowRestoration::storeOpenWindows(bool)

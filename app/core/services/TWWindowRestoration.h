@@ -15,6 +15,7 @@
 #include "platform/core/JSONItem.h"
 
 #include <QHash>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -45,6 +46,19 @@ public:
 
     // Writes the state file from the open windows (an error box on failure).
     static void AutoSave();
+    // The state of the open windows as the state file holds it, taken now
+    // (each window's storeData is asked); `taken`, when given, receives the
+    // window of each entry in the entries' order.
+    static kx::JSONItem openWindowsState(QList<std::weak_ptr<kx::ui::Window>>* taken = nullptr);
+    // That state without the entries whose window has closed since (or is
+    // gone), numbered again from "0"; no window is asked anything.
+    static kx::JSONItem stillOpen(const kx::JSONItem& state, const QList<std::weak_ptr<kx::ui::Window>>& taken);
+    // Writes that state to the state file (an error box on failure).
+    static void writeState(const kx::JSONItem& state);
+    // At the end of a quit that closed every window: writes the state taken
+    // before the windows closed when the system keeps windows over a quit,
+    // else deletes the state file.
+    static void storeWindowsAtQuit(const kx::JSONItem& state);
     // At quit: stores and asks the application to terminate when the system
     // keeps windows over a quit, else deletes the state file.
     static void storeOpenWindows(bool argument);

@@ -257,8 +257,13 @@ void documentMenus::editDictionary(const char* handler, std::shared_ptr<Foundati
         return;
     }
     // The editor works on the document's own dictionary, so its edits are
-    // the document's.
-    kx::ui::Window* editor = edit(std::move(dictionary));
+    // the document's, also those it closes with unsaved.
+    const std::weak_ptr<kx::ui::Window> guarded = m_window.guard();
+    scriptEditorV4RG2* owner = &m_window;
+    kx::ui::Window* editor = edit(std::move(dictionary), [guarded, owner] {
+        if (const std::shared_ptr<kx::ui::Window> window = guarded.lock(); window && !window->isClosed())
+            owner->takeDictionaryEdit();
+    });
     if (!editor)
         return;
     Tarnkit::title(*editor, title, subtitle);

@@ -227,9 +227,15 @@ bool scriptEditorV4RG2::Event_CancelClose(bool appQuitting)
                 "restarted from the begining. You can't undo this action.");
             busy.actionButton = {templateStrings::kCaptionClose(), true};
             busy.cancelButton.visible = true;
-            if (kx::ui::Interaction::current()->showMessageDialog(busy, widget()) != kx::MessageDialog::Button::Action)
+            // The work may end while the question is up: the question then
+            // no longer applies and goes away, and the close goes on with
+            // nothing left to end.
+            busy.withdrawnWhen = [this] { return !controls().busyIndicator().isBusy(); };
+            const kx::MessageDialog::Button answer = kx::ui::Interaction::current()->showMessageDialog(busy, widget());
+            if (answer == kx::MessageDialog::Button::Action)
+                endWork = true;
+            else if (answer != kx::MessageDialog::Button::None || controls().busyIndicator().isBusy())
                 return true;
-            endWork = true;
         }
 
         // Keep (or delete) a document the user never kept; save changes.

@@ -28,6 +28,22 @@ bool isDictionary(const std::shared_ptr<DocumentDictionary>& dictionary, kx::ns:
 
 } // namespace
 
+void scriptEditorV4RG2::displayDocumentAgain()
+{
+    TWStackView& pages = controls().mainArea();
+    for (std::int64_t i = 0; i < pages.count; ++i)
+        if (auto* page = dynamic_cast<controlsHolder*>(pages.item(i)))
+            page->displayData(mdocument);
+}
+
+void scriptEditorV4RG2::takeDictionaryEdit()
+{
+    if (!mdocument)
+        return;
+    displayDocumentAgain();
+    mdocument->markAsDirty(0);
+}
+
 void scriptEditorV4RG2::notificationReceived(const QString& name, const kx::Variant& value, const kx::Variant& sender)
 {
     if (countBusyWork(name, value, sender))
@@ -38,10 +54,7 @@ void scriptEditorV4RG2::notificationReceived(const QString& name, const kx::Vari
         // window, which would otherwise save (or ask where to) as well.
         kx::ns::Object* saved = DocumentDictionary::nativeDictionaryOf(value);
         if (mdocument && (isDictionary(mdocument->infoPlist(), saved) || isDictionary(mdocument->entitlements(), saved))) {
-            TWStackView& pages = controls().mainArea();
-            for (std::int64_t i = 0; i < pages.count; ++i)
-                if (auto* page = dynamic_cast<controlsHolder*>(pages.item(i)))
-                    page->displayData(mdocument);
+            displayDocumentAgain();
             performSave(false);
         }
         return;

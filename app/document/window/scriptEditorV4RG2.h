@@ -214,6 +214,10 @@ public:
     // Builds the page (a pageID) with the page stack's builder.
     void buildPage(int page) override;
     void notificationReceived(const QString& name, const kx::Variant& value, const kx::Variant& sender) override;
+    // A property-list editor on one of the document's dictionaries closed
+    // with edits not saved: the pages show them and the document is changed
+    // (it asks to be saved when it closes, as after any edit).
+    void takeDictionaryEdit();
     void setSourceApp(std::shared_ptr<TWSourceApplication> app, bool verifyLink, bool saveFirst) override;
     void updateWindowTitle() override;
     virtual void autoSave();
@@ -284,6 +288,8 @@ private:
     // ---- saving's own ----
     // A text file the editor saved into the package becomes a bundle item.
     void textFileSaved(const kx::Variant& value);
+    // Every settings page shows the document again.
+    void displayDocumentAgain();
 
     // ---- lifecycle and restoration's own ----
     // The busy close's end of the window's work: jobs, check, inventory, busy count.

@@ -237,10 +237,12 @@ NSDictionaryEditorWindow* NSDictionaryEditorWindow::open(std::shared_ptr<Foundat
     return window.get();
 }
 
-NSDictionaryEditorWindow* NSDictionaryEditorWindow::edit(std::shared_ptr<Foundation::NSDictionary> dictionary)
+NSDictionaryEditorWindow* NSDictionaryEditorWindow::edit(std::shared_ptr<Foundation::NSDictionary> dictionary,
+                                                         std::function<void()> editTaken)
 {
     auto window = std::make_shared<NSDictionaryEditorWindow>();
     window->setSourceDictionary(std::move(dictionary));
+    window->m_editTaken = std::move(editTaken);
     window->openWithoutShowing();
     return window.get();
 }
@@ -278,17 +280,34 @@ void NSDictionaryEditorWindow::setSourceDictionary(std::shared_ptr<Foundation::N
 
 // ---- saving ----
 
+bool NSDictionaryEditorWindow::applyPendingText()
+{
+    QString error;
+    if (m_editor->updateDictionaryFromText(error))
+        return true;
+    QApplication::beep();
+    kx::MessageDialog box;
+    box.message = QStringLiteral("There was a error processing the XML values.\n\n") + error;
+    if (const auto service = interaction())
+        service->showMessageDialog(box, widget());
+    return false;
+}
+
+bool NSDictionaryEditorWindow::handEditToDocument()
+{
+    if (!applyPendingText())
+        return false;
+    if (m_editTaken)
+        m_editTaken();
+    setContentsChanged(false);
+    return true;
+}
+
 bool NSDictionaryEditorWindow::performSave(bool saveAs)
 {
     QString error;
-    if (!m_editor->updateDictionaryFromText(error)) {
-        QApplication::beep();
-        kx::MessageDialog box;
-        box.message = QStringLiteral("There was a error processing the XML values.\n\n") + error;
-        if (const auto service = interaction())
-            service->showMessageDialog(box, widget());
+    if (!applyPendingText())
         return false;
-    }
     const std::shared_ptr<Foundation::NSDictionary> dictionary = m_editor->dictionary();
     if (isDocumentMode()) {
         twNotificationCenter::send(kSavedNotification, kx::Variant::fromObject(msourceDictionary),
@@ -353,6 +372,11 @@ void NSDictionaryEditorWindow::arrangeToolbar()
 
 bool NSDictionaryEditorWindow::Event_CancelClose(bool appQuitting)
 {
+    // Edits of a document's dictionary are the document's: they go to it
+    // now, whether the window closes alone or with the quit, and the
+    // document asks about saving them when it closes.
+    if (contentsChanged() && isDocumentMode() && !handEditToDocument())
+        return true;
     if (contentsChanged() && !isDocumentMode()
         && Tarnkit::askToSaveChangesBeforeClose(*this, kx::system::uti::description(kPropertyListType), file().isNull(),
                                                 [this] { return performSave(false); }))

@@ -3,7 +3,9 @@
 // modes. File mode shows a property-list file, binds it to a platform
 // document, asks about unsaved changes on close and writes XML back. Document
 // mode edits a project document's own dictionary object in place; Save only
-// tells the program, over the bus, that the dictionary was saved.
+// tells the program, over the bus, that the dictionary was saved, and a close
+// with edits not saved hands them to the document as a change of its own
+// (which the document then asks to save, as any change), never dropping them.
 //
 // The window also keeps the editor's column widths in the defaults, fades
 // out when it closes, imports and exports property lists, and takes part in
@@ -21,6 +23,7 @@
 #include "platform/ui/menus/Toolbar.h"
 #include "platform/ui/windows/Window.h"
 
+#include <functional>
 #include <memory>
 
 class embedableDictionaryEditor;
@@ -64,7 +67,10 @@ public:
     // file, then the file), and a window on a document's own dictionary.
     // Neither is shown.
     static NSDictionaryEditorWindow* open(std::shared_ptr<Foundation::NSDictionary> dictionary, const kx::FileItem& file);
-    static NSDictionaryEditorWindow* edit(std::shared_ptr<Foundation::NSDictionary> dictionary);
+    // `editTaken` is called, at once, when a document-mode window closes with
+    // edits that Save did not hand over.
+    static NSDictionaryEditorWindow* edit(std::shared_ptr<Foundation::NSDictionary> dictionary,
+                                          std::function<void()> editTaken = {});
 
     embedableDictionaryEditor& editor() const { return *m_editor; }
     TWPopupMenu& addMenu() const { return *m_addMenu; }
@@ -125,9 +131,16 @@ private:
     void CreateControls();
     void AddMenuHandlers();
     void arrangeToolbar();
+    // The pending XML applied to the dictionary; false (the reason shown)
+    // when it cannot be read.
+    bool applyPendingText();
+    // Document mode's close: the edits go to the document; false when the
+    // pending XML cannot be read (the window stays open).
+    bool handEditToDocument();
 
     std::unique_ptr<folderitemReference> mfile;
     std::shared_ptr<Foundation::NSDictionary> msourceDictionary;
+    std::function<void()> m_editTaken;
     std::int64_t m_animationBehavior = 0;
     // The writer's format of the bound file: 100 XML, 200 binary.
     static constexpr std::int64_t kXMLFormat = 100;

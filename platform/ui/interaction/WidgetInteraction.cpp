@@ -1,10 +1,13 @@
 #include "platform/ui/interaction/WidgetInteraction.h"
 
+#include "platform/core/RecordLine.h"
+
 #include "platform/ui/interaction/AlertBox.h"
 #include "platform/ui/interaction/PanelDialog.h"
 #include "platform/ui/windows/Window.h"
 
 #include <QDialog>
+#include <QJsonObject>
 #include <QDialogButtonBox>
 #include <QDrag>
 #include <QFormLayout>
@@ -18,6 +21,7 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 
 #include <utility>
 
@@ -141,6 +145,11 @@ private:
 
 MessageDialog::Button WidgetInteraction::showMessageDialog(const MessageDialog& dialog, QWidget* parent)
 {
+    // Whoever started the program with a window record (its end-to-end
+    // tests) can tell one question from another, which the title cannot.
+    kx::appendRecordLine("KX_WINDOW_RECORD", QJsonObject{{QStringLiteral("event"), QStringLiteral("dialog")},
+                                                         {QStringLiteral("title"), dialog.title},
+                                                         {QStringLiteral("message"), dialog.message}});
     QMessageBox box;
     box.setObjectName(QStringLiteral("kxMessageDialog"));
     makeModal(&box, parent);
@@ -174,7 +183,23 @@ MessageDialog::Button WidgetInteraction::showMessageDialog(const MessageDialog& 
         box.setDefaultButton(action);
     if (cancel)
         box.setEscapeButton(cancel);
+    // A question that no longer applies (what it asked about has ended) is
+    // taken down rather than left waiting for an answer that means nothing.
+    QTimer withdrawal;
+    bool withdrawn = false;
+    if (dialog.withdrawnWhen) {
+        QObject::connect(&withdrawal, &QTimer::timeout, &box, [&box, &dialog, &withdrawn] {
+            if (!withdrawn && dialog.withdrawnWhen()) {
+                withdrawn = true;
+                box.done(QDialog::Rejected);
+            }
+        });
+        withdrawal.start(250);
+    }
     box.exec();
+    withdrawal.stop();
+    if (withdrawn)
+        return MessageDialog::Button::None;
     QAbstractButton* clicked = box.clickedButton();
     if (clicked && clicked == action)
         return MessageDialog::Button::Action;
@@ -187,6 +212,8 @@ MessageDialog::Button WidgetInteraction::showMessageDialog(const MessageDialog& 
 
 AlertResult WidgetInteraction::runAlert(const Alert& alert, QWidget* parent)
 {
+    kx::appendRecordLine("KX_WINDOW_RECORD", QJsonObject{{QStringLiteral("event"), QStringLiteral("dialog")},
+                                                         {QStringLiteral("message"), alert.messageText}});
     AlertBox box(alert, nullptr);
     makeModal(&box, parent);
     box.exec();
@@ -195,6 +222,8 @@ AlertResult WidgetInteraction::runAlert(const Alert& alert, QWidget* parent)
 
 void WidgetInteraction::beginAlert(const Alert& alert, QWidget* parent, AlertCompletion completion)
 {
+    kx::appendRecordLine("KX_WINDOW_RECORD", QJsonObject{{QStringLiteral("event"), QStringLiteral("dialog")},
+                                                         {QStringLiteral("message"), alert.messageText}});
     auto* box = new AlertBox(alert, nullptr);
     makeModal(box, parent);
     AlertResult gone;

@@ -122,8 +122,13 @@ Application::Application()
 {
     s_instance = this;
     native::registerClasses();
-    if (auto* widgets = qobject_cast<QApplication*>(QCoreApplication::instance()))
+    if (auto* widgets = qobject_cast<QApplication*>(QCoreApplication::instance())) {
         installLook(*widgets);
+        // The last window's close goes through the program's quit, by any
+        // road (its title bar, a menu command, code); the toolkit's own quit
+        // would end the loop without it.
+        widgets->setQuitOnLastWindowClosed(false);
+    }
     InputState::install();
     MenuResponderChain::setApplicationResponder(this);
     kx::setEventBoundary([](const std::function<void()>& call) { Application::atBoundary(call); });
@@ -227,22 +232,69 @@ bool Application::quit()
 {
     if (m_quitting)
         return true;
-    if (Event_CancelClose())
-        return false;
+    // Every way out of here leaves the flag as the quit's outcome says: a
+    // quit that a window, the application or a failure stopped is over, and
+    // the next one starts afresh.
+    bool finished = false;
+    // Quitting from the first question on: a window the application's
+    // CancelClose closes is told so, as the windows closed after it are.
     m_quitting = true;
-    // Front to back; a window that cancels stops the quit there.
-    for (Window* window : Window::windowsFrontToBack()) {
-        if (window->isClosed())
-            continue;
-        if (window->Event_CancelClose(true)) {
+    try {
+        if (Event_CancelClose()) {
             m_quitting = false;
+            Event_QuitStopped();
             return false;
         }
-        Window::Private::of(*window).closeNow();
+        // Front to back; a window that cancels stops the quit there.
+        for (Window* window : Window::windowsFrontToBack()) {
+            if (window->isClosed())
+                continue;
+            if (window->Event_CancelClose(true)) {
+                m_quitting = false;
+                Event_QuitStopped();
+                return false;
+            }
+            Window::Private::of(*window).closeNow();
+        }
+        Event_QuitFinished();
+        finished = true;
+    } catch (...) {
+        const std::exception_ptr failure = std::current_exception();
+        m_quitting = false;
+        // The stop is announced even when the failure came from there: the
+        // program is told the quit is over, then the failure is reported.
+        try {
+            Event_QuitStopped();
+        } catch (...) {
+        }
+        handleException(failure);
+        return false;
     }
-    if (s_running)
+    if (finished && s_running)
         QCoreApplication::exit(0);
-    return true;
+    return finished;
+}
+
+void Application::windowClosed()
+{
+    Application* app = s_instance;
+    if (!app || !s_running || app->m_quitting || app->m_lastWindowCheck)
+        return;
+    // Looked at once the close and whatever it set off (a window that gives
+    // way to another) are done.
+    app->m_lastWindowCheck = true;
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] {
+        Application* current = s_instance;
+        if (!current)
+            return;
+        current->m_lastWindowCheck = false;
+        if (!s_running || current->m_quitting)
+            return;
+        for (Window* window : Window::windowsFrontToBack())
+            if (!window->isClosed())
+                return;
+        atBoundary([current] { current->Event_LastWindowClosed(); });
+    }, Qt::QueuedConnection);
 }
 
 void Application::setMenuBar(std::shared_ptr<MenuBar> bar)

@@ -47,9 +47,15 @@ public:
     // Hands the program arguments on after Open (a subclass adds other kinds).
     virtual void handleArguments(const QStringList& arguments);
     // Asks the application's CancelClose, then closes every window with
-    // appQuitting true; false when one of them cancelled.
+    // appQuitting true, then raises QuitFinished and ends the loop; false when
+    // one of them cancelled, or a failure stopped the quit (it is reported
+    // through UnhandledException). A stopped quit raises QuitStopped and is
+    // over: the next one starts from the beginning.
     bool quit();
     bool isQuitting() const { return m_quitting; }
+    // A window has closed (the window calls it): while the loop runs, once
+    // the close is done and no window is left, LastWindowClosed is raised.
+    static void windowClosed();
 
     // The appearance changed (the theme calls it): raises AppearanceChanged and
     // tells the canvases of windows that follow the application's appearance.
@@ -100,6 +106,12 @@ public:
     Event<void(Application&, const kx::FileItem& file)> OpenDocument{this, "OpenDocument"};
     // True cancels the quit.
     Event<bool(Application&)> CancelClose{this, "CancelClose"};
+    // The quit closed every window; the loop ends after it.
+    Event<void(Application&)> QuitFinished{this, "QuitFinished"};
+    // A quit was stopped (by the application, a window or a failure).
+    Event<void(Application&)> QuitStopped{this, "QuitStopped"};
+    // No window is left open while the loop runs.
+    Event<void(Application&)> LastWindowClosed{this, "LastWindowClosed"};
     Event<void(Application&)> Activate{this, "Activate"};
     Event<void(Application&)> Deactivate{this, "Deactivate"};
     Event<void(Application&)> AppearanceChanged{this, "AppearanceChanged"};
@@ -113,6 +125,16 @@ public:
     virtual void Event_NewDocument() { NewDocument.raise(*this); }
     virtual void Event_OpenDocument(const kx::FileItem& file) { OpenDocument.raise(*this, file); }
     virtual bool Event_CancelClose() { return CancelClose.raise(*this); }
+    virtual void Event_QuitFinished() { QuitFinished.raise(*this); }
+    virtual void Event_QuitStopped() { QuitStopped.raise(*this); }
+    // Quits, unless a handler is attached (which then decides).
+    virtual void Event_LastWindowClosed()
+    {
+        if (LastWindowClosed.isAttached())
+            LastWindowClosed.raise(*this);
+        else
+            quit();
+    }
     virtual void Event_Activate() { Activate.raise(*this); }
     virtual void Event_Deactivate() { Deactivate.raise(*this); }
     virtual void Event_AppearanceChanged() { AppearanceChanged.raise(*this); }
@@ -129,6 +151,7 @@ private:
     MenuHandlers m_menuHandlers;
     std::shared_ptr<MenuBar> m_menuBar;
     bool m_quitting = false;
+    bool m_lastWindowCheck = false;
     bool m_active = false;
     QMetaObject::Connection m_stateConnection;
     QMetaObject::Connection m_themeConnection;

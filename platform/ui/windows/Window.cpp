@@ -615,7 +615,10 @@ bool Window::Close()
     if (d->m_closed || d->m_closing)
         return true;
     // A window that never opened has nothing to keep: it is not asked.
-    if (d->m_opened && Event_CancelClose(false))
+    // While the application quits, a window closed by code is told so too
+    // (no fade, no question that only a single close asks).
+    const Application* application = Application::instance();
+    if (d->m_opened && Event_CancelClose(application && application->isQuitting()))
         return false;
     d->closeNow();
     return true;
@@ -671,6 +674,7 @@ void Window::Private::closeNow()
         closedWindows().emplace(ticket, std::move(m_keepAlive));
         QMetaObject::invokeMethod(QCoreApplication::instance(), [ticket] { releaseClosed(ticket); }, Qt::QueuedConnection);
     }
+    Application::windowClosed();
     if (failure)
         std::rethrow_exception(failure);
 }

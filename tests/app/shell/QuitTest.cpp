@@ -1,15 +1,21 @@
-// The quit sequence on window doubles: unsaved editors close first, logs are
-// written once and only when needed, failures are logged and the walk goes
-// on, the crash detector ends and the quit is never cancelled.
+// The quit sequence on window doubles: unsaved editors close first (one the
+// user keeps open stops the quit, asked once), logs are written once and
+// only when needed, failures are logged and the walk goes on; only a quit
+// that closed every window ends the crash detector and stores the windows.
 #include "tests/app/shell/AppFixture.h"
 
 #include "app/core/kit/QuitLogWindow.h"
 #include "app/core/kit/WindowRegistry.h"
+#include "app/core/services/TWRestorableWindow.h"
+#include "app/core/services/TWWindowRestoration.h"
 
 #include "platform/ui/windows/Window.h"
+#include "shared/bridge/Bundle.h"
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace kxtest {
 namespace {
@@ -20,10 +26,25 @@ public:
     bool Event_CancelClose(bool) override
     {
         m_calls << "editor asks";
-        return false;
+        return keepOpen;
     }
     QStringList& m_calls;
+    // The user's Cancel.
+    bool keepOpen = false;
 };
+
+// A window that takes part in restoration and answers its close as told.
+class RestorableDouble : public kx::ui::Window, public TWRestorableWindow {
+public:
+    explicit RestorableDouble(const QString& name) { setTitle(name); }
+    kx::JSONItem storeData() override { return kx::JSONItem(nullptr); }
+    QString classIdentifier() override { return QStringLiteral("double"); }
+    void restoreData(const kx::JSONItem&, bool&) override {}
+    bool doNotRestore() override { return false; }
+    bool Event_CancelClose(bool) override { return keepOpen; }
+    bool keepOpen = false;
+};
+
 
 // A document window's log as the quit sequence keeps it.
 class DocumentLog : public shell::QuitLog {
@@ -75,6 +96,19 @@ QString contents(const QString& path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QStringLiteral("<none>");
 }
 
+// The titles the state file holds, front to back.
+QStringList storedTitles()
+{
+    QString error;
+    const kx::FileItem file = TWWindowRestoration::windowDataFile(error);
+    EXPECT_TRUE(file.exists()) << error.toStdString();
+    const QJsonObject root = QJsonDocument::fromJson(contents(file.nativePath()).toUtf8()).object();
+    QStringList titles;
+    for (int i = 0; i < root.size(); ++i)
+        titles << root.value(QString::number(i)).toObject().value(QStringLiteral("title")).toString();
+    return titles;
+}
+
 using QuitTest = AppShellTest;
 
 TEST_F(QuitTest, EditorsFirstThenLogsThenDetectorAndRestoration)
@@ -114,7 +148,7 @@ TEST_F(QuitTest, EditorsFirstThenLogsThenDetectorAndRestoration)
     EXPECT_EQ(logLines("App.CancelClose unable to write the log, because we couldn't get a log file.").size(), 1);
     EXPECT_EQ(contents(m_sandbox.path("d.log")), "<none>");
     EXPECT_EQ(contents(m_sandbox.path("e.log")), "e's log");
-    EXPECT_FALSE(app->diagnostics);
+    EXPECT_TRUE(app->diagnostics) << "the run record ends only with a quit that closed every window";
 
     // A second quit in the same run writes only what needs it then.
     calls.clear();
@@ -147,12 +181,58 @@ TEST_F(QuitTest, NoWindowsStillEndsTheDetector)
     makeApp();
     open();
     ASSERT_TRUE(app->diagnostics);
-    EXPECT_FALSE(app->Event_CancelClose());
-    EXPECT_FALSE(app->diagnostics);
-    // Through the framework's quit: storing the windows asks to terminate,
-    // which must not start the quit a second time inside the first.
     EXPECT_TRUE(app->quit());
+    EXPECT_FALSE(app->diagnostics);
     EXPECT_TRUE(app->isQuitting());
+}
+
+// A quit the user stops is over: the run record goes on, and the state file
+// holds the windows still open, not one the stopped quit closed (which would
+// come back at the next start). A quit that closes every window ends the
+// record and stores the windows as they were before they closed.
+TEST_F(QuitTest, OnlyAQuitThatClosedEveryWindowEndsTheRecordAndStoresThem)
+{
+    // The state file's folder is named after the bundle identifier.
+    writeFile(bundle() + "/Contents/Info.plist",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+              "<key>CFBundleIdentifier</key><string>com.example.quit</string></dict></plist>\n");
+    Foundation::Bundle::setMainExecutablePath(bundle() + "/Contents/MacOS/Kestrix");
+    QDir().mkpath(m_sandbox.home() + "/Library/Application Support");
+    makeApp();
+    open();
+    ASSERT_TRUE(app->diagnostics);
+    auto stopping = std::make_shared<RestorableDouble>("Stopping");
+    auto dropped = std::make_shared<RestorableDouble>("Dropped");
+    auto editor = std::make_shared<EditorDouble>(calls);
+    stopping->Show();
+    dropped->Show();
+    editor->Show();
+    editor->setContentsChanged(true);
+    calls.clear();
+
+    // The editor's Cancel: asked once, and nothing else happens.
+    editor->keepOpen = true;
+    EXPECT_FALSE(app->quit());
+    EXPECT_EQ(calls, QStringList{"editor asks"}) << "a kept editor is not asked a second time";
+    EXPECT_FALSE(app->isQuitting());
+    EXPECT_TRUE(app->diagnostics);
+    EXPECT_TRUE(dropped->isOpen());
+
+    // The editor closes, "Dropped" closes (Don't Save), "Stopping" stops it.
+    editor->keepOpen = false;
+    stopping->keepOpen = true;
+    EXPECT_FALSE(app->quit());
+    EXPECT_TRUE(editor->isClosed());
+    EXPECT_TRUE(dropped->isClosed());
+    EXPECT_FALSE(app->isQuitting());
+    EXPECT_TRUE(app->diagnostics) << "a stopped quit keeps crash detection";
+    EXPECT_EQ(storedTitles(), QStringList{"Stopping"}) << "what the stopped quit closed stays closed";
+
+    stopping->keepOpen = false;
+    EXPECT_TRUE(app->quit());
+    EXPECT_TRUE(stopping->isClosed());
+    EXPECT_FALSE(app->diagnostics);
+    EXPECT_EQ(storedTitles(), QStringList{"Stopping"}) << "the windows as they were before the quit closed them";
 }
 
 } // namespace

@@ -284,6 +284,8 @@ TEST_F(StartupTest, RunningProgramTakesDeliveredArguments)
               "<key>CFBundleIdentifier</key><string>com.tarnwell.kestrix4RG2</string>"
               "<key>CFBundleURLTypes</key><array><dict><key>CFBundleURLSchemes</key><array><string>kx4</string>"
               "</array></dict></array></dict></plist>\n");
+    int startWindows = 0;
+    shell::services().newDocument = [&startWindows] { ++startWindows; };
     makeApp();
     ASSERT_TRUE(app->listenForDeliveries({}));
     EXPECT_EQ(kx::system::delivery::handlerForScheme("kx4"), bundle());
@@ -297,6 +299,18 @@ TEST_F(StartupTest, RunningProgramTakesDeliveredArguments)
     while (calls.isEmpty() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(calls, QStringList{"log:Later|hello"});
+
+    // A later launch without arguments brings up the start window, so the
+    // user who asked for the program sees it.
+    startWindows = 0;
+    auto bare = std::async(std::launch::async, [] { return kx::system::delivery::deliver({}); });
+    while (bare.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(bare.get());
+    QDeadlineTimer later(10000);
+    while (startWindows == 0 && !later.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(startWindows, 1);
 }
 
 // A second launch finds the first listening, hands its arguments over and

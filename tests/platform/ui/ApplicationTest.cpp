@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -322,6 +323,95 @@ TEST_F(ApplicationTest, QuitAsksTheApplicationThenEveryWindow)
                                 QStringLiteral("close back")}));
     EXPECT_EQ(Window::windowCount(), 0);
 }
+
+// A failure while quitting is reported and ends that quit: the program is not
+// left believing it quits, and the next Quit starts afresh. (A finished quit
+// stays finished, so each case has an application of its own.)
+class FailedQuitTest : public ApplicationTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(FailedQuitTest, IsReportedAndOver)
+{
+    const bool inTheApplication = GetParam();
+    bool fail = true;
+    int stopped = 0;
+    int finished = 0;
+    m_app.CancelClose.attach([&](Application&) {
+        if (inTheApplication && fail)
+            throw kx::RuntimeException(QStringLiteral("the quit failed"));
+        return false;
+    });
+    m_app.QuitStopped.attach([&](Application&) { ++stopped; });
+    m_app.QuitFinished.attach([&](Application&) { ++finished; });
+    auto window = std::make_shared<Window>();
+    window->CancelClose.attach([&](Window&, bool) -> bool {
+        if (!inTheApplication && fail)
+            throw kx::RuntimeException(QStringLiteral("the quit failed"));
+        return false;
+    });
+    window->Show();
+
+    EXPECT_FALSE(m_app.quit());
+    EXPECT_EQ(unhandled, QStringList{QStringLiteral("the quit failed")});
+    EXPECT_FALSE(m_app.isQuitting());
+    EXPECT_EQ(stopped, 1);
+    EXPECT_EQ(finished, 0);
+    EXPECT_TRUE(window->isOpen());
+
+    fail = false;
+    EXPECT_TRUE(m_app.quit()) << "a later Quit is not swallowed";
+    EXPECT_TRUE(window->isClosed());
+    EXPECT_EQ(stopped, 1);
+    EXPECT_EQ(finished, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(InTheApplicationOrAWindow, FailedQuitTest, ::testing::Bool());
+
+// The last window's close, by its title bar or by a command, goes through the
+// program's quit; a window that gives way to another in the same step does
+// not end the program.
+class LastWindowTest : public ApplicationTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(LastWindowTest, ClosingItQuitsThroughTheQuit)
+{
+    const bool byTitleBar = GetParam();
+    const auto close = [byTitleBar](Window& window) {
+        if (byTitleBar)
+            window.widget()->close();
+        else
+            window.Close();
+    };
+    QStringList log;
+    m_app.CancelClose.attach([&](Application&) {
+        log << QStringLiteral("quit sequence");
+        return false;
+    });
+    m_app.QuitFinished.attach([&](Application&) { log << QStringLiteral("quit finished"); });
+    std::shared_ptr<Window> second;
+    m_app.NewDocument.attach([&](Application&) {
+        auto first = std::make_shared<Window>();
+        first->Show();
+        kx::callLater(0, [&, first] {
+            // Gives way to a second window: the program goes on.
+            second = std::make_shared<Window>();
+            close(*first);
+            second->Show();
+            kx::callLater(0, [&] {
+                log << QStringLiteral("still running");
+                close(*second);
+            });
+        });
+    });
+    // A loop nothing ends fails the test rather than hanging it.
+    QTimer::singleShot(30000, [] { QCoreApplication::exit(2); });
+    EXPECT_EQ(m_app.run({}), 0);
+    EXPECT_EQ(log, (QStringList{QStringLiteral("still running"), QStringLiteral("quit sequence"),
+                                QStringLiteral("quit finished")}));
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->isClosed());
+    EXPECT_FALSE(QApplication::quitOnLastWindowClosed()) << "the toolkit's own quit would pass the program's by";
+}
+
+INSTANTIATE_TEST_SUITE_P(ByTitleBarOrCommand, LastWindowTest, ::testing::Bool());
 
 TEST_F(ApplicationTest, RunOpensThenHandsOnTheDocuments)
 {

@@ -211,7 +211,8 @@ TEST_F(CommandsTest, EditorsWorkOnTheDocumentsOwnDictionariesInTitleOrder)
         kx::ui::Window* window;
     };
     std::vector<Opened> opened;
-    WindowRegistry::instance().propertyListEditor.edit = [&](std::shared_ptr<Foundation::NSDictionary> dictionary) {
+    WindowRegistry::instance().propertyListEditor.edit = [&](std::shared_ptr<Foundation::NSDictionary> dictionary,
+                                                             std::function<void()>) {
         opened.push_back({dictionary.get(), keep()});
         return opened.back().window;
     };
@@ -253,8 +254,9 @@ TEST_F(CommandsTest, EditorsWorkOnTheDocumentsOwnDictionariesInTitleOrder)
 
 TEST_F(CommandsTest, TheRealEditorsSaveReachesTheDocumentAndItsSettingsFile)
 {
-    WindowRegistry::instance().propertyListEditor.edit = [](std::shared_ptr<Foundation::NSDictionary> dictionary) {
-        return static_cast<kx::ui::Window*>(NSDictionaryEditorWindow::edit(std::move(dictionary)));
+    WindowRegistry::instance().propertyListEditor.edit = [](std::shared_ptr<Foundation::NSDictionary> dictionary,
+                                                            std::function<void()> editTaken) {
+        return static_cast<kx::ui::Window*>(NSDictionaryEditorWindow::edit(std::move(dictionary), std::move(editTaken)));
     };
     std::shared_ptr<kestrixDocument> document = saved();
     open(document);
@@ -283,6 +285,44 @@ TEST_F(CommandsTest, TheRealEditorsSaveReachesTheDocumentAndItsSettingsFile)
         << QJsonDocument(settings).toJson().toStdString();
     plist->setContentsChanged(false);
     plist->Close();
+}
+
+// An editor closed (alone or by the quit) with edits it was not told to save
+// hands them to the document, which then asks about them as about any change.
+TEST_F(CommandsTest, TheRealEditorsUnsavedEditsBecomeTheDocumentsChange)
+{
+    WindowRegistry::instance().propertyListEditor.edit = [](std::shared_ptr<Foundation::NSDictionary> dictionary,
+                                                            std::function<void()> editTaken) {
+        return static_cast<kx::ui::Window*>(NSDictionaryEditorWindow::edit(std::move(dictionary), std::move(editTaken)));
+    };
+    std::shared_ptr<kestrixDocument> document = saved();
+    open(document);
+    QString error;
+    ASSERT_TRUE(document->save(error)) << error.toStdString();
+    ASSERT_EQ(document->needsSaving(), 0);
+    EXPECT_TRUE(choose("EditEditInfoplist"));
+    run(20);
+    NSDictionaryEditorWindow* plist = nullptr;
+    for (kx::ui::Window* window : kx::ui::Window::windowsFrontToBack())
+        if (auto* found = dynamic_cast<NSDictionaryEditorWindow*>(window))
+            plist = found;
+    ASSERT_NE(plist, nullptr);
+    // Typed in the XML view and never applied: only the close can keep it.
+    plist->editor().setView(1);
+    plist->editor().xmlEditor()->setText(QStringLiteral(
+        "<plist version=\"1.0\"><dict><key>TypedKey</key><string>typed</string></dict></plist>"));
+    plist->editor().xmlEditor()->Event_TextChange();
+    plist->setContentsChanged(true);
+    plist->Close();
+    EXPECT_TRUE(document->infoPlist()->hasKey(QStringLiteral("TypedKey")));
+    EXPECT_EQ(document->needsSaving(), 1) << "the edit is the document's change";
+    EXPECT_TRUE(interaction().dialogs().isEmpty()) << "the editor asks nothing: the document will";
+    // The document's close asks about it.
+    interaction().press(kxtest::ScriptedInteraction::Button::Cancel);
+    EXPECT_TRUE(editor->Event_CancelClose(true));
+    ASSERT_EQ(interaction().dialogs().size(), 1);
+    EXPECT_TRUE(interaction().dialogs().first().message.startsWith(QStringLiteral("Do you want to save changes")))
+        << interaction().dialogs().first().message.toStdString();
 }
 
 TEST_F(CommandsTest, ShowInFinderRevealsTheSavedDocument)

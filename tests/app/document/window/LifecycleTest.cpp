@@ -237,6 +237,8 @@ struct CloseCase {
     bool saveSucceeds = true;
     bool quitting = false;
     bool animations = true;
+    // The window's work ends while the busy question is up.
+    bool workEndsWhileAsked = false;
     QStringList answers = {};   // captions pressed, in turn
     // What was asked, in order: "busy", "keep" (Save/Delete), "save"
     // (Save/Don't Save), "trash error".
@@ -290,6 +292,12 @@ const CloseCase kCloseCases[] = {
      .prompts = {"save"}, .outcome = Outcome::closedAtOnce},
     {.name = "busy, Close, quitting: log kept, no fade", .busy = true, .quitting = true, .answers = {"Close"},
      .prompts = {"busy"}, .outcome = Outcome::closedAtOnce, .workEnded = true, .logWritten = true},
+    {.name = "busy, the work ends while asked: the question goes, the close goes on", .busy = true,
+     .workEndsWhileAsked = true, .prompts = {"busy"}},
+    {.name = "busy, the work ends while asked, changed: the save question follows", .busy = true, .needsSaving = 1,
+     .workEndsWhileAsked = true, .answers = {"Save"}, .prompts = {"busy", "save"}, .saved = true},
+    {.name = "busy, the work ends while asked, quitting: no fade", .busy = true, .quitting = true,
+     .workEndsWhileAsked = true, .prompts = {"busy"}, .outcome = Outcome::closedAtOnce},
     {.name = "busy, Close, animations off: closes at once", .busy = true, .animations = false, .answers = {"Close"},
      .prompts = {"busy"}, .outcome = Outcome::closedAtOnce, .workEnded = true, .logWritten = true},
 };
@@ -350,6 +358,8 @@ TEST_F(LifecycleTest, ClosingAsksWhatItMustEndsTheWorkKeepsTheLogAndFades)
             QFile::remove(logFile.nativePath());
         for (const QString& answer : c.answers)
             interaction().pressCaption(answer);
+        if (c.workEndsWhileAsked)
+            interaction().whileAsked([&w] { w.controls().busyIndicator().reset(); });
 
         Outcome outcome;
         if (c.quitting) {
@@ -370,7 +380,7 @@ TEST_F(LifecycleTest, ClosingAsksWhatItMustEndsTheWorkKeepsTheLogAndFades)
         EXPECT_EQ(prompts, c.prompts);
         EXPECT_EQ(interaction().unanswered(), 0);
         if (c.busy) {
-            EXPECT_EQ(w.controls().busyIndicator().isBusy(), !c.workEnded);
+            EXPECT_EQ(w.controls().busyIndicator().isBusy(), !c.workEnded && !c.workEndsWhileAsked);
             EXPECT_EQ(w.controls().halvaneLight1().isTerminated(), c.workEnded);
         }
         EXPECT_EQ(w.calls.contains(QStringLiteral("performSave 0")), c.saved);

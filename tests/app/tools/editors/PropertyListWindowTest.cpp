@@ -285,6 +285,46 @@ TEST_F(PropertyListWindowTest, DocumentModeEditsTheDocumentsObjectAndSavesOverTh
     EXPECT_EQ(m_listener->values.size(), 2);
 }
 
+// Edits a document-mode window closes with, alone or at quit, go to the
+// document at once (typed XML applied first), never dropped; XML that cannot
+// be read keeps the window open with the reason.
+TEST_F(PropertyListWindowTest, DocumentModeHandsUnsavedEditsToTheDocumentAtClose)
+{
+    setReduceMotion(true);
+    for (const bool quitting : {false, true}) {
+        SCOPED_TRACE(quitting ? "at quit" : "closed alone");
+        interaction().clear();
+        const std::shared_ptr<Foundation::NSMutableDictionary> documents =
+            Foundation::NSMutableDictionary::createWithCapacity(1);
+        int taken = 0;
+        NSDictionaryEditorWindow* window = NSDictionaryEditorWindow::edit(documents, [&] { ++taken; });
+        window->Show();
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(window->Event_CancelClose(quitting)) << "unchanged";
+        EXPECT_EQ(taken, 0) << "nothing to hand over";
+
+        window->editor().setView(1);
+        kx::ui::TextArea& xml = *window->editor().xmlEditor();
+        xml.setText(QStringLiteral("<plist><dict><key>broken"));
+        xml.Event_TextChange();
+        window->setContentsChanged(true);
+        EXPECT_TRUE(window->Event_CancelClose(quitting)) << "kept open";
+        EXPECT_EQ(taken, 0);
+        ASSERT_EQ(interaction().dialogs().size(), 1);
+        EXPECT_TRUE(interaction().dialogs().first().message.startsWith(
+            QStringLiteral("There was a error processing the XML values.\n\n")));
+
+        xml.setText(QStringLiteral("<plist version=\"1.0\"><dict><key>Typed</key><string>yes</string></dict></plist>"));
+        xml.Event_TextChange();
+        EXPECT_FALSE(window->Event_CancelClose(quitting));
+        EXPECT_EQ(taken, 1);
+        EXPECT_TRUE(documents->hasKey(QStringLiteral("Typed"))) << "the typed XML is the document's";
+        EXPECT_FALSE(window->contentsChanged());
+        EXPECT_EQ(interaction().dialogs().size(), 1) << "the editor asks nothing more: the document will";
+        window->Close();
+    }
+}
+
 TEST_F(PropertyListWindowTest, ClosingAsksInFileModeAndStoresTheColumnWidths)
 {
     const struct {
