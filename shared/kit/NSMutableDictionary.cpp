@@ -89,12 +89,20 @@ std::shared_ptr<NSMutableDictionary> NSMutableDictionary::createWithCapacity(std
 
 std::shared_ptr<NSMutableDictionary> NSMutableDictionary::createWithFile(const kx::FileItem& file)
 {
+    QString reason;
+    return createWithFile(file, reason);
+}
+
+std::shared_ptr<NSMutableDictionary> NSMutableDictionary::createWithFile(const kx::FileItem& file, QString& reason)
+{
     Tarnkit::requireItem(file, "NSMutableDictionary.createWithFile");
     kx::ns::Ref<kx::ns::Error> failure;
     const kx::ns::Ref<kx::ns::Dictionary> dictionary =
         NSDictionaryWithURL(kx::ns::Class::NSMutableDictionary(), Tarnkit::NSURL(file).get(), failure);
-    if (!dictionary)
+    if (!dictionary) {
+        reason = failure ? failure->localizedDescription() : QString();
         return nullptr;
+    }
     return std::make_shared<NSMutableDictionary>(dictionary.get(), true);
 }
 
