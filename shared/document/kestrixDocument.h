@@ -185,6 +185,10 @@ public:
     // last read or wrote it (its modification time moved): a save in place
     // would write over that change.
     bool settingsChangedOnDisk() const;
+    // Takes the settings file's modification time as the one this document
+    // last saw: after reading or writing it, and after moving the package
+    // (a copy to another volume may carry another time).
+    void noteSettingsFileTime();
     // A settings file whose mode lets no one write it (locked by its owner).
     static bool isReadOnlyOnDisk(const kx::FileItem& settingsFile);
     std::shared_ptr<Foundation::NSMutableDictionary> entitlementsInherited;
@@ -221,8 +225,6 @@ protected:
     bool updating = false;
 
 private:
-    // The settings file's modification time as this document last saw it.
-    void noteSettingsFileTime();
     QDateTime msettingsFileTime;
     void hook(DocumentDictionary& container, const QString& containerKey);
     static void unhook(DocumentDictionary& container);

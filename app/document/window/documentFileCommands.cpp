@@ -142,6 +142,7 @@ bool documentFileCommands::FileMovefileto()
         }
     }
     document()->setFile(destination);
+    document()->noteSettingsFileTime();
     bindToDocumentFile();
     return true;
 }
