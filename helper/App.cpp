@@ -391,15 +391,9 @@ bool App::openDocument(const kx::FileItem& file)
 {
     QString reason;
     const QString refusal = QStringLiteral("Unable to open the document \"") + file.displayName() + QStringLiteral("\".");
-    try {
-        document = kxhelper::documentWithFile(file, reason);
-    } catch (const kx::TypeMismatchException& exception) {
-        // A section of the wrong kind in the settings file is a document that
-        // cannot be read, not a fault of the helper.
-        printError(refusal, exception.message());
-        document.reset();
-        return false;
-    }
+    // A value of the wrong kind in the settings file comes back as a reason
+    // naming the file and the value, with no document.
+    document = kxhelper::documentWithFile(file, reason);
     // A document that comes back with a reason holds defaults only (its
     // settings could not be read): working with it would sign and ship the
     // application with settings nobody chose.

@@ -323,7 +323,9 @@ bool upgradeDocumentStructure(QString& errorText)
         for (const kx::FileItem& item : items)
             moveItem(item, documentForApplicationName(Tarnkit::nameWithoutExtension(item.name())));
 
-        if (!Tarnkit::deleteViaNSWorkspace(folder, errorText))
+        // What stays is what the move left out (hidden items the user may
+        // still want): the folder goes to the Trash, not away for good.
+        if (Tarnkit::moveToTrash(folder, errorText).isNull())
             return false;
     }
     return true;

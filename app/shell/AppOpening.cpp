@@ -15,6 +15,8 @@
 #include "shared/document/kestrixDocument.h"
 #include "shared/kit/ApplicationInfo.h"
 #include "shared/kit/FileLinks.h"
+#include "shared/kit/FileNames.h"
+#include "shared/kit/LetterCase.h"
 #include "shared/kit/MessageBoxError.h"
 #include "shared/kit/NSDictionary.h"
 #include "shared/kit/NSMutableDictionary.h"
@@ -26,6 +28,7 @@
 #include "platform/ui/interaction/ModalResponse.h"
 #include "platform/ui/windows/Window.h"
 
+#include <QDir>
 #include <QFileInfo>
 
 #include <optional>
@@ -122,6 +125,29 @@ FoundWindow findOrMakeForApplication(const kx::FileItem& item, QString& errorTex
     } else {
         document = kestrixDocument::create();
         documentFile = AppDataFolder::documentForApplicationName(application->name());
+        document->setFile(documentFile);
+        // The previous generation's settings are taken first: a folder that
+        // cannot be imported leaves neither a package nor an index entry, so
+        // the next opening tries the import again instead of showing defaults.
+        QString previousError;
+        const kx::FileItem previous = AppDataFolder::kestrix3Datafile(identifier, previousError);
+        bool imported = false;
+        if (!previous.isNull()) {
+            QString importError;
+            QString report;
+            if (!document->importKX3Document(previous, importError, report, application)) {
+                // The import may have begun the package with a side file.
+                if (documentFile.exists())
+                    QDir(documentFile.nativePath()).removeRecursively();
+                Tarnkit::msgBoxError(QStringLiteral("There was an error importing the data for ")
+                                         + quoted(previous.name()) + QStringLiteral("."),
+                                     importError, kScriptEditor);
+                // Told: the caller has nothing more to say.
+                errorText.clear();
+                return {};
+            }
+            imported = true;
+        }
         kx::FileItem(documentFile).createFolder();
         documentFile.setExtensionHidden(true);
         // A failed registration is worth telling: without it the helper and
@@ -131,26 +157,14 @@ FoundWindow findOrMakeForApplication(const kx::FileItem& item, QString& errorTex
             errorText = registration;
         else
             errorText.clear();
-        document->setFile(documentFile);
-        QString previousError;
-        const kx::FileItem previous = AppDataFolder::kestrix3Datafile(identifier, previousError);
         if (!previousError.isEmpty())
             errorText += (errorText.isEmpty() ? QString() : QStringLiteral("\n")) + previousError;
-        if (!previous.isNull()) {
-            QString importError;
-            QString report;
-            if (document->importKX3Document(previous, importError, report, application)) {
-                document->markAsDirty(0);
-                QString saveError;
-                document->save(saveError);
-                if (!saveError.isEmpty())
-                    errorText += (errorText.isEmpty() ? QString() : QStringLiteral("\n")) + saveError;
-            } else {
-                // Shown once, under its own message.
-                Tarnkit::msgBoxError(QStringLiteral("There was an error importing the data for ")
-                                         + quoted(previous.name()) + QStringLiteral("."),
-                                     importError, kScriptEditor);
-            }
+        if (imported) {
+            document->markAsDirty(0);
+            QString saveError;
+            document->save(saveError);
+            if (!saveError.isEmpty())
+                errorText += (errorText.isEmpty() ? QString() : QStringLiteral("\n")) + saveError;
         }
         // The new package is written at once: an untouched document is never
         // saved later (nothing changed), and a package without its settings
@@ -164,6 +178,8 @@ FoundWindow findOrMakeForApplication(const kx::FileItem& item, QString& errorTex
 
     if (!document) {
         unableToOpen(item, errorText, kScriptEditor);
+        // Told: the caller has nothing more to say.
+        errorText.clear();
         return {};
     }
     if (!errorText.isEmpty())
@@ -302,7 +318,11 @@ void Event_OpenDocument(const kx::FileItem& item)
     if (kx::ui::Window* frontWindow = Tarnkit::firstDocumentWindow())
         front = QPoint(frontWindow->left(), frontWindow->top());
 
-    const Row row = rowFor(Tarnkit::UTI(item));
+    Row row = rowFor(Tarnkit::UTI(item));
+    // A document's name on something that is no package (a plain file) is
+    // still the user's attempt to open a document: the reader says why not.
+    if (row == Row::None && Tarnkit::sameText(Tarnkit::nameExtension(item), DocumentSettingsKeys::kPackageExtension))
+        row = Row::Document;
     kx::ui::Window* window = nullptr;
     switch (row) {
     case Row::None:

@@ -234,10 +234,9 @@ void App::startupSteps10to19()
         applicationHelp->Close();
     }
 
-    // 13. Save As stands in for Duplicate while Option is down.
-    step(QStringLiteral("saveAsAlternate"));
-    if (kx::ui::MenuItem* saveAs = barItem(QStringLiteral("FileSaveAs")))
-        saveAs->setAlternate(true);
+    // 13. Save As stays an item of its own beside Duplicate, not an
+    // alternate shown only while Option is down: no one finds it there, and
+    // a window manager may keep Option for itself while a menu is open.
 
     // 14. Software update.
     step(QStringLiteral("softwareUpdate"));

@@ -4,6 +4,7 @@
 // differs from its document property where noted.
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -67,6 +68,106 @@ inline const QStringList kAllKeys = {
 inline const QString kDestinationOptions = QStringLiteral("options");
 inline const QString kDestinationPath = QStringLiteral("path");
 inline const QString kDestinationSubFolderName = QStringLiteral("subFolderName");
+
+// The kind each stored value must have. Both programs read a value only
+// through its accessor, which turns another kind into 0 or empty; opening
+// checks every listed value against this table first, so a document whose
+// values are of another kind is refused by name rather than read as defaults
+// (an options text read as 0 would wrap the source application in place).
+enum class StoredKind {
+    Number,     // any number; a true/false value counts as one
+    Switch,     // true/false, or a number read as one
+    Text,
+    Dictionary,
+    List,
+    TeamText,   // the signing team as its JSON object text
+};
+
+// A path names a top-level key ("channel"), a key inside a dictionary
+// ("codesigning.team"), the items of a list ("bundleContents[]", each a
+// dictionary) or a key inside each item ("bundleContents[].path"). A
+// container's own row comes before its keys' rows. Values not listed
+// (Info.plist and entitlement dictionaries, keys of newer programs) may hold
+// anything.
+struct StoredValue {
+    QString path;
+    StoredKind kind;
+};
+
+inline const QList<StoredValue> kStoredValues = {
+    {kAppInfo, StoredKind::Dictionary},
+    {kInfoPlist, StoredKind::Dictionary},
+    {kCodesigning, StoredKind::Dictionary},
+    {QStringLiteral("codesigning.appSandbox"), StoredKind::Number},
+    {QStringLiteral("codesigning.hardenRuntime"), StoredKind::Number},
+    {QStringLiteral("codesigning.additional"), StoredKind::Text},
+    {QStringLiteral("codesigning.iCloud"), StoredKind::Number},
+    {QStringLiteral("codesigning.generalOptions"), StoredKind::Number},
+    {QStringLiteral("codesigning.inheritedEntitlements"), StoredKind::Number},
+    {QStringLiteral("codesigning.team"), StoredKind::TeamText},
+    {kEntitlements, StoredKind::Dictionary},
+    {kEntitlementsInherited, StoredKind::Dictionary},
+    {kCleaning, StoredKind::Dictionary},
+    {QStringLiteral("cleaning.allowedArchitecturesAppStore"), StoredKind::Text},
+    {QStringLiteral("cleaning.allowedArchitecturesWeb"), StoredKind::Text},
+    {QStringLiteral("cleaning.languagePacksRemoveByCode"), StoredKind::Text},
+    {QStringLiteral("cleaning.languagePacksProtectAppleHelpBooks"), StoredKind::Switch},
+    {QStringLiteral("cleaning.languagePacksRemovePartials"), StoredKind::Switch},
+    {kChannel, StoredKind::Number},
+    {kPacking, StoredKind::Dictionary},
+    {QStringLiteral("packing.autoPackDisabled"), StoredKind::Switch},
+    {QStringLiteral("packing.DMGCanvasOptions"), StoredKind::Number},
+    {QStringLiteral("packing.DMGGenerator"), StoredKind::Number},
+    {QStringLiteral("packing.additionalFilesIncludeForFormat"), StoredKind::Number},
+    {QStringLiteral("packing.destinationOptions"), StoredKind::Number},
+    {QStringLiteral("packing.formats"), StoredKind::Number},
+    {QStringLiteral("packing.internalAppStoreFormats"), StoredKind::Number},
+    {QStringLiteral("packing.nameCleaning"), StoredKind::Number},
+    {QStringLiteral("packing.universalBinarySplittingFormats"), StoredKind::Number},
+    {QStringLiteral("packing.DMGCanvasTemplate"), StoredKind::Text},
+    {QStringLiteral("packing.DROPDMGConfiguration"), StoredKind::Text},
+    {QStringLiteral("packing.destinationPath"), StoredKind::Text},
+    {QStringLiteral("packing.nameCleaningReplacementChar"), StoredKind::Text},
+    {QStringLiteral("packing.packageName"), StoredKind::Text},
+    {kSubmission, StoredKind::Dictionary},
+    {QStringLiteral("submission.autoSubmit"), StoredKind::Number},
+    {QStringLiteral("submission.options"), StoredKind::Number},
+    {QStringLiteral("submission.appleSubmissionAccountID"), StoredKind::Text},
+    {QStringLiteral("submission.completionShellScriptPath"), StoredKind::Text},
+    {QStringLiteral("submission.notarizationAdditional"), StoredKind::Text},
+    {kBundleContents, StoredKind::List},
+    {QStringLiteral("bundleContents[]"), StoredKind::Dictionary},
+    {QStringLiteral("bundleContents[].path"), StoredKind::Text},
+    {QStringLiteral("bundleContents[].rename"), StoredKind::Text},
+    {QStringLiteral("bundleContents[].iconLabel"), StoredKind::Text},
+    {QStringLiteral("bundleContents[].channel"), StoredKind::Number},
+    {QStringLiteral("bundleContents[].destination"), StoredKind::Number},
+    {QStringLiteral("bundleContents[].options"), StoredKind::Number},
+    {QStringLiteral("bundleContents[].entitlements"), StoredKind::Dictionary},
+    {kVersionNumberFormat, StoredKind::Number},
+    {kEntitlementsDebugging, StoredKind::Dictionary},
+    {kUUID, StoredKind::Text},
+    {kDestination, StoredKind::Dictionary},
+    {QStringLiteral("destination.options"), StoredKind::Number},
+    {QStringLiteral("destination.path"), StoredKind::Text},
+    {QStringLiteral("destination.subFolderName"), StoredKind::Text},
+    {kWrappingAdditional, StoredKind::Text},
+    {kContentOptions, StoredKind::Number},
+    {kSingleFileOptions, StoredKind::Dictionary},
+    {QStringLiteral("singleFileOptions.shouldShow"), StoredKind::Switch},
+    {QStringLiteral("singleFileOptions.identifierPrefix"), StoredKind::Text},
+    {kProfiles, StoredKind::Dictionary},
+    {kBundleContentsCollapsed, StoredKind::Text},
+    {kDebuggingOptions, StoredKind::Dictionary},
+    {kReplaceSDK, StoredKind::Text},
+    {kScriptGeneratorSettings, StoredKind::Dictionary},
+    {kBundleModifications, StoredKind::List},
+    {QStringLiteral("bundleModifications[]"), StoredKind::Dictionary},
+    {QStringLiteral("bundleModifications[].path"), StoredKind::Text},
+    {QStringLiteral("bundleModifications[].options"), StoredKind::Number},
+    {kVersionNumberIncludeStage, StoredKind::Switch},
+    {kVersionNumberCustomFormat, StoredKind::Text},
+};
 
 // Notifications the document posts on the bus, with itself as sender.
 inline const QString kSaveStateChanged = QStringLiteral("com.tarnwell.kestrix4.document.saveState-changed");

@@ -29,6 +29,7 @@
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Ref.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 
@@ -70,8 +71,9 @@ public:
 
     // The document of a package, or null with the reason in `error` (set on
     // failure, never cleared); a document that comes back with a reason is
-    // locked. A value of the wrong kind under a dictionary or array key
-    // raises kx::TypeMismatchException.
+    // locked. A stored value of another kind than its setting's (see
+    // DocumentSettingsKeys::kStoredValues) gives null and a reason that names
+    // the file and the value.
     static std::shared_ptr<kestrixDocument> createWithFile(const kx::FileItem& file, QString& error,
                                                            Build build = Build::Application);
     // A copy for a worker thread, made on the main thread: the settings read
@@ -165,6 +167,9 @@ public:
     virtual kx::FileItem additionalItemsCodeSignature();
 
     // --- Import of a previous-generation folder ----------------------------
+    // False with the reason in `error` when the old settings cannot be read
+    // or one of their sections is of the wrong kind (the reason names the
+    // file and the section); the caller then drops the document.
     virtual bool importKX3Document(const kx::FileItem& folder, QString& error, QString& logText,
                                    const std::shared_ptr<DocumentSourceApplication>& sourceApplication);
 
@@ -176,6 +181,16 @@ public:
 
     // --- Stored fields -----------------------------------------------------
     bool locked = false;
+    // Whether another program changed the settings file since this document
+    // last read or wrote it (its modification time moved): a save in place
+    // would write over that change.
+    bool settingsChangedOnDisk() const;
+    // Takes the settings file's modification time as the one this document
+    // last saw: after reading or writing it, and after moving the package
+    // (a copy to another volume may carry another time).
+    void noteSettingsFileTime();
+    // A settings file whose mode lets no one write it (locked by its owner).
+    static bool isReadOnlyOnDisk(const kx::FileItem& settingsFile);
     std::shared_ptr<Foundation::NSMutableDictionary> entitlementsInherited;
     std::shared_ptr<DocumentSourceApplication> sourceApp;
     std::shared_ptr<dynamicTextReplacement> textReplacer;
@@ -210,6 +225,7 @@ protected:
     bool updating = false;
 
 private:
+    QDateTime msettingsFileTime;
     void hook(DocumentDictionary& container, const QString& containerKey);
     static void unhook(DocumentDictionary& container);
     template <typename T>
@@ -223,6 +239,7 @@ private:
     void makePackageFolder();
     // The table of settings stores the channel without announcing it.
     friend const std::vector<DocumentSetting>& documentSettings();
+    void importSettings(const Foundation::NSDictionary& oldSettings, QString& error, QStringList& lines);
     void importFileIntoPackage(const kx::FileItem& folder, const QString& name, bool isIcon,
                                const std::shared_ptr<DocumentSourceApplication>& sourceApplication, QString& error,
                                QStringList& lines);

@@ -6,6 +6,7 @@
 #include "shared/document/BookmarkData.h"
 #include "shared/document/DocumentDictionary.h"
 #include "shared/document/DocumentSigningServices.h"
+#include "shared/document/StoredSettings.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdBundleContents.h"
 
@@ -35,8 +36,8 @@ std::shared_ptr<Foundation::NSDictionary> nested(const Foundation::NSDictionary&
     if (!object)
         return nullptr;
     if (!object->isKindOfClass(kx::ns::Class::NSDictionary()))
-        throw kx::TypeMismatchException(QStringLiteral("kestrixDocument.importKX3Document: \"%1\" holds a %2, not a dictionary")
-                                            .arg(key, object->className()));
+        throw kx::TypeMismatchException(QStringLiteral("\"%1\" holds %2, where a dictionary belongs")
+                                            .arg(key, storedSettings::kindOf(object)));
     return std::make_shared<Foundation::NSDictionary>(object, true);
 }
 
@@ -90,6 +91,49 @@ bool kestrixDocument::importKX3Document(const kx::FileItem& folder, QString& err
     QStringList lines;
     lines << QStringLiteral("Opened the file \"%1\".").arg(Tarnkit::shortpath(settingsFile.nativePath()));
 
+    try {
+        importSettings(*settings, error, lines);
+    } catch (const kx::TypeMismatchException& exception) {
+        // The old file is no supported input then: the caller drops the
+        // document, so nothing of it is kept.
+        error = QStringLiteral("The settings file \"%1\" cannot be imported: %2.")
+                    .arg(Tarnkit::shortpath(settingsFile.nativePath()), exception.message());
+        return false;
+    }
+
+    const kx::FileItem mainEntitlements = resolvedChild(folder, QStringLiteral("mainApplication.entitlements"));
+    const std::shared_ptr<Foundation::NSDictionary> mainRead =
+        mainEntitlements.isNull() ? nullptr : Foundation::NSDictionary::createWithFile(mainEntitlements, error);
+    if (mainRead) {
+        mentitlements->mergeIn(mutableTree(*mainRead).get());
+        lines << QStringLiteral("Imported \"%1\".").arg(mainEntitlements.nativePath());
+    } else {
+        lines << QStringLiteral("Failed to import \"mainApplication.entitlements\".");
+    }
+
+    const kx::FileItem inherited = folder.child(QStringLiteral("inheritedEntitlements.entitlements"));
+    const kx::FileItem inheritedResolved = kx::FileItem::resolvingAlias(inherited.nativePath());
+    const std::shared_ptr<Foundation::NSDictionary> inheritedRead =
+        inheritedResolved.isNull() ? nullptr : Foundation::NSDictionary::createWithFile(inheritedResolved, error);
+    if (inheritedRead) {
+        entitlementsInherited->mergeIn(mutableTree(*inheritedRead).get());
+        lines << QStringLiteral("Imported \"%1\".").arg(inheritedResolved.nativePath());
+    } else {
+        lines << QStringLiteral("Failed to import \"%1\".").arg(inherited.nativePath());
+    }
+
+    importFileIntoPackage(folder, QStringLiteral("Credits.rtf"), false, sourceApplication, error, lines);
+    importFileIntoPackage(folder, QStringLiteral("applicationIcon.icns"), true, sourceApplication, error, lines);
+
+    logText = lines.join(QLatin1Char('\n'));
+    return true;
+}
+
+// The old settings file's sections, each into its place in the document; a
+// section of the wrong kind raises kx::TypeMismatchException.
+void kestrixDocument::importSettings(const Foundation::NSDictionary& oldSettings, QString& error, QStringList& lines)
+{
+    const Foundation::NSDictionary* settings = &oldSettings;
     if (const auto versionNumber = nested(*settings, QStringLiteral("versionNumber"))) {
         const qint64 format = versionNumber->value(QStringLiteral("format")).toInt64();
         if (format == 1)
@@ -218,32 +262,6 @@ bool kestrixDocument::importKX3Document(const kx::FileItem& folder, QString& err
         lines << QStringLiteral("Failed to import Info.plist entries");
     }
 
-    const kx::FileItem mainEntitlements = resolvedChild(folder, QStringLiteral("mainApplication.entitlements"));
-    const std::shared_ptr<Foundation::NSDictionary> mainRead =
-        mainEntitlements.isNull() ? nullptr : Foundation::NSDictionary::createWithFile(mainEntitlements, error);
-    if (mainRead) {
-        mentitlements->mergeIn(mutableTree(*mainRead).get());
-        lines << QStringLiteral("Imported \"%1\".").arg(mainEntitlements.nativePath());
-    } else {
-        lines << QStringLiteral("Failed to import \"mainApplication.entitlements\".");
-    }
-
-    const kx::FileItem inherited = folder.child(QStringLiteral("inheritedEntitlements.entitlements"));
-    const kx::FileItem inheritedResolved = kx::FileItem::resolvingAlias(inherited.nativePath());
-    const std::shared_ptr<Foundation::NSDictionary> inheritedRead =
-        inheritedResolved.isNull() ? nullptr : Foundation::NSDictionary::createWithFile(inheritedResolved, error);
-    if (inheritedRead) {
-        entitlementsInherited->mergeIn(mutableTree(*inheritedRead).get());
-        lines << QStringLiteral("Imported \"%1\".").arg(inheritedResolved.nativePath());
-    } else {
-        lines << QStringLiteral("Failed to import \"%1\".").arg(inherited.nativePath());
-    }
-
-    importFileIntoPackage(folder, QStringLiteral("Credits.rtf"), false, sourceApplication, error, lines);
-    importFileIntoPackage(folder, QStringLiteral("applicationIcon.icns"), true, sourceApplication, error, lines);
-
-    logText = lines.join(QLatin1Char('\n'));
-    return true;
 }
 
 // Copies a side file of the old folder into the package and adds it as a

@@ -17,10 +17,43 @@
 
 #include "platform/foundation/Dictionary.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include <cerrno>
+#include <cstring>
+
+#include <sys/stat.h>
 
 using namespace DocumentSettingsKeys;
 using namespace storedSettings;
+
+namespace {
+
+// The system's reason when `item` is a symbolic link that stat cannot follow
+// for another cause than a missing target (a loop); empty otherwise.
+QString unfollowableLink(const kx::FileItem& item)
+{
+    if (!QFileInfo(item.nativePath()).isSymLink())
+        return {};
+    struct stat info {};
+    if (::stat(QFile::encodeName(item.nativePath()).constData(), &info) == 0 || errno == ENOENT)
+        return {};
+    if (errno == ELOOP)
+        return QStringLiteral("it leads back to itself");
+    return QString::fromLocal8Bit(std::strerror(errno));
+}
+
+// The reader's reason as one sentence: its own full stop, not two.
+QString sentence(QString reason)
+{
+    reason = reason.trimmed();
+    while (reason.endsWith(QStringLiteral("..")))
+        reason.chop(1);
+    return reason.endsWith(QLatin1Char('.')) ? reason : reason + QLatin1Char('.');
+}
+
+} // namespace
 
 std::shared_ptr<kestrixDocument> kestrixDocument::createWithFile(const kx::FileItem& given, QString& error, Build build)
 {
@@ -39,6 +72,10 @@ std::shared_ptr<kestrixDocument> kestrixDocument::createWithFile(const kx::FileI
     document->locked = given.locked() || !given.isWriteable();
     document->setFile(given);
 
+    if (const QString broken = unfollowableLink(given); !broken.isEmpty()) {
+        error = QStringLiteral("The file is a link that cannot be followed: ") + broken + QLatin1Char('.');
+        return nullptr;
+    }
     if (!given.exists()) {
         error = QStringLiteral("The file can no longer be found at \"%1\".").arg(Tarnkit::shortpath(given.nativePath()));
         return nullptr;
@@ -70,10 +107,19 @@ std::shared_ptr<kestrixDocument> kestrixDocument::createWithFile(const kx::FileI
     }
 
     const kx::FileItem child = package.child(kSettingsFile);
+    // A link that cannot be followed (one that leads back to itself) is
+    // told as what it is, not as a missing file or a permissions problem.
+    if (const QString broken = unfollowableLink(child); !broken.isEmpty()) {
+        error = QStringLiteral("Unable to read mainData as its link cannot be followed: ") + broken + QLatin1Char('.');
+        document->locked = true;
+        document->updating = false;
+        return document;
+    }
     const kx::FileItem settingsFile =
         build == Build::Application ? kx::FileItem::resolvingAlias(child.nativePath()) : child;
+    QString readReason;
     const std::shared_ptr<Foundation::NSMutableDictionary> settings =
-        settingsFile.isNull() ? nullptr : Foundation::NSMutableDictionary::createWithFile(settingsFile);
+        settingsFile.isNull() ? nullptr : Foundation::NSMutableDictionary::createWithFile(settingsFile, readReason);
     if (!settings) {
         if (settingsFile.isNull())
             error = QStringLiteral("Unable to read mainData as it is NIL, check file permissions.");
@@ -82,10 +128,34 @@ std::shared_ptr<kestrixDocument> kestrixDocument::createWithFile(const kx::FileI
         else if (!settingsFile.isReadable())
             error = QStringLiteral("Unable to read mainData as it's permissions prevent reading, Please use "
                                    "\"Accessmend\" from the Tarnwell website on this file.");
+        else if (!readReason.isEmpty())
+            error = QStringLiteral("Unable to read the main data in this file: ") + sentence(readReason);
         else
             error = QStringLiteral("Unable to read the main data in this file, the cause is unknown at this time.");
     } else {
-        document->readSettings(*settings, package, error, build);
+        // A value of another kind than its setting's would be read as 0 or
+        // empty and change what a wrap does: such a file is refused whole,
+        // by both programs, naming the file and the value.
+        QString wrong = storedSettings::wrongKind(*settings->nativeDictionary());
+        if (wrong.isEmpty()) {
+            try {
+                document->readSettings(*settings, package, error, build);
+            } catch (const kx::TypeMismatchException& exception) {
+                wrong = exception.message();
+            }
+        } else {
+            wrong = QStringLiteral("The settings file \"") + Tarnkit::shortpath(settingsFile.nativePath())
+                    + QStringLiteral("\" ") + wrong;
+        }
+        if (!wrong.isEmpty()) {
+            error = wrong;
+            return nullptr;
+        }
+        document->noteSettingsFileTime();
+        // A read-only settings file is a locked document: it is saved
+        // elsewhere, never written over.
+        if (isReadOnlyOnDisk(settingsFile))
+            document->locked = true;
     }
 
     if (!error.isEmpty())
@@ -103,9 +173,9 @@ void kestrixDocument::readSettings(Foundation::NSMutableDictionary& settings, co
     }
     if (build == Build::Helper)
         return;
-    // A document without an identifier keeps the one made for it, to be saved.
-    if (!settings.hasKey(kUUID))
-        markAsDirty(0);
+    // A document without an identifier keeps the one made for it; it is
+    // written with the next save of a change. Opening alone changes nothing
+    // the user made, so the document does not ask to be saved for it.
 
     kx::ns::Object* appInfo = storedOfKind(settings, kAppInfo, kx::ns::Class::NSDictionary());
     if (!appInfo)

@@ -20,6 +20,8 @@
 
 #include "platform/core/RuntimeException.h"
 
+#include <QFileInfo>
+
 using namespace DocumentSettingsKeys;
 
 bool kestrixDocument::save(QString& error)
@@ -28,6 +30,16 @@ bool kestrixDocument::save(QString& error)
     if (package.isNull())
         throw kx::NilObjectException(QStringLiteral("kestrixDocument.save has no file"));
 
+    // A settings file nobody may write is locked on disk: it is not replaced
+    // behind that (the swap would leave a writable file in its place).
+    const kx::FileItem settingsFile = package.child(kSettingsFile);
+    if (isReadOnlyOnDisk(settingsFile)) {
+        error = QStringLiteral("The file \"%1\" of \"%2\" is read-only (its permissions let no one write it), so it is "
+                               "not written over")
+                    .arg(kSettingsFile, package.displayName());
+        return false;
+    }
+
     makePackageFolder();
 
     const std::shared_ptr<Foundation::NSMutableDictionary> root =
@@ -35,14 +47,41 @@ bool kestrixDocument::save(QString& error)
     for (const QString& key : kAllKeys)
         root->value(key, documentSetting(key)->write(*this).get());
 
-    if (!root->writeToFile(package.child(kSettingsFile), std::int64_t(Foundation::NSPropertyListXMLFormat_v1_0), error))
+    if (!root->writeToFile(settingsFile, std::int64_t(Foundation::NSPropertyListXMLFormat_v1_0), error))
         return false;
+    noteSettingsFileTime();
 
     writeDocumentIcon(error);
     if (helpManifest && helpManifest->changed())
         helpManifest->save(error);
     setNeedsSaving(0);
     return true;
+}
+
+bool kestrixDocument::isReadOnlyOnDisk(const kx::FileItem& settingsFile)
+{
+    const QFileInfo info(settingsFile.nativePath());
+    if (!info.exists())
+        return false;
+    // By its mode, not by access(): root may write anything, yet a file
+    // nobody may write is one its owner locked.
+    return !(info.permissions() & (QFileDevice::WriteOwner | QFileDevice::WriteGroup | QFileDevice::WriteOther));
+}
+
+void kestrixDocument::noteSettingsFileTime()
+{
+    const kx::FileItem package = file();
+    msettingsFileTime = package.isNull() ? QDateTime()
+                                         : QFileInfo(package.child(kSettingsFile).nativePath()).fileTime(QFileDevice::FileModificationTime);
+}
+
+bool kestrixDocument::settingsChangedOnDisk() const
+{
+    const kx::FileItem package = file();
+    if (package.isNull() || !msettingsFileTime.isValid())
+        return false;
+    const QFileInfo info(package.child(kSettingsFile).nativePath());
+    return info.exists() && info.fileTime(QFileDevice::FileModificationTime) != msettingsFileTime;
 }
 
 void kestrixDocument::makePackageFolder()

@@ -89,18 +89,18 @@ std::shared_ptr<NSMutableDictionary> NSMutableDictionary::createWithCapacity(std
 
 std::shared_ptr<NSMutableDictionary> NSMutableDictionary::createWithFile(const kx::FileItem& file)
 {
-    QString ignored;
-    return createWithFile(file, ignored);
+    QString reason;
+    return createWithFile(file, reason);
 }
 
-std::shared_ptr<NSMutableDictionary> NSMutableDictionary::createWithFile(const kx::FileItem& file, QString& error)
+std::shared_ptr<NSMutableDictionary> NSMutableDictionary::createWithFile(const kx::FileItem& file, QString& reason)
 {
     Tarnkit::requireItem(file, "NSMutableDictionary.createWithFile");
     kx::ns::Ref<kx::ns::Error> failure;
     const kx::ns::Ref<kx::ns::Dictionary> dictionary =
         NSDictionaryWithURL(kx::ns::Class::NSMutableDictionary(), Tarnkit::NSURL(file).get(), failure);
     if (!dictionary) {
-        error = failure ? failure->localizedDescription() : QStringLiteral("No error given, but no dictionary either!");
+        reason = failure ? failure->localizedDescription() : QStringLiteral("No error given, but no dictionary either!");
         return nullptr;
     }
     return std::make_shared<NSMutableDictionary>(dictionary.get(), true);

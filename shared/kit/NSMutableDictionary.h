@@ -37,8 +37,9 @@ public:
     // A dictionary read from a property-list file, mutable at every depth, or
     // null (no reason is given). A none file raises kx::NilObjectException.
     static std::shared_ptr<NSMutableDictionary> createWithFile(const kx::FileItem& file);
-    // The same with the reader's reason in `error` when it gives null.
-    static std::shared_ptr<NSMutableDictionary> createWithFile(const kx::FileItem& file, QString& error);
+    // As above; on failure `reason` holds the reader's reason (the parse
+    // error with its place, or the system's word on the file).
+    static std::shared_ptr<NSMutableDictionary> createWithFile(const kx::FileItem& file, QString& reason);
 
     // A native object as a value for reading: dictionaries and arrays become
     // wrappers of the very same objects (mutable wrappers for mutable ones),

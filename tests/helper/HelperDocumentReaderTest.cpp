@@ -23,7 +23,8 @@ TEST_F(HelperDocumentTest, ChannelRule)
         quint64 channel;
     };
     const QList<Case> cases = {{"", 1}, {"'channel': 0,", 1}, {"'channel': -3,", 1}, {"'channel': 2.9,", 2},
-                               {"'channel': 8,", 8}, {"'channel': 5,", 5}, {"'channel': 'x',", 1}};
+                               {"'channel': 8,", 8}, {"'channel': 5,", 5}};
+    // A channel that is no number is refused (see the table of bad documents).
     // Every row's settings file in one python run.
     QList<plistlib::FileToWrite> files;
     for (const Case& c : cases)
@@ -97,10 +98,14 @@ TEST_F(HelperDocumentTest, FailuresAndReasons)
     ASSERT_TRUE(good);
     EXPECT_TRUE(good->locked);
 
-    // A section of the wrong kind fails the reading.
+    // A section of the wrong kind fails the reading with the reason, and no
+    // document.
     writeSettings(sandbox().path("Cast.kx4"), QStringLiteral("{'cleaning': 'not a dictionary'}"));
     message.clear();
-    EXPECT_THROW(open(sandbox().path("Cast.kx4"), message), kx::TypeMismatchException);
+    EXPECT_FALSE(open(sandbox().path("Cast.kx4"), message));
+    EXPECT_TRUE(message.endsWith(QStringLiteral("/Cast.kx4/mainData.plist\" holds a text under \"cleaning\", where a "
+                                                "dictionary belongs.")))
+        << message.toStdString();
 }
 
 TEST_F(HelperDocumentTest, ReadThroughALinkTheDocumentKeepsTheLink)

@@ -16,6 +16,7 @@
 #include "platform/foundation/String.h"
 #include "platform/system/AtomicReplace.h"
 
+#include "tests/support/BadDocuments.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Plistlib.h"
 #include "tests/support/Program.h"
@@ -283,27 +284,31 @@ TEST_F(HelperProgramTest, OptionsInAnyLetterCaseUnderTheGUIsOptions)
     EXPECT_EQ(out.last(), kHelp);
 }
 
+// Every document of the table of bad documents ends the run before it
+// starts, with the reader's reason beside the document's name.
 TEST_F(HelperProgramTest, DocumentsThatCannotBeUsedEndTheRun)
 {
+    const QString folder = sandbox().path("Bad");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(badDocuments::make(folder));
     QDir().mkpath(sandbox().path("Broken.kx4"));
-    QDir().mkpath(sandbox().path("Cast.kx4"));
-    ASSERT_TRUE(plistlib::write(sandbox().path("Cast.kx4/mainData.plist"), "{'cleaning': 'text'}"));
-
+    const QString missing = QStringLiteral("Unable to read mainData as it doesn't exist, possible file corruption.");
     struct Case {
-        const char* package;
-        QString line;
+        QString package;
+        QString reason;
     };
-    const QList<Case> cases = {
-        {"Broken.kx4", "!E:\tUnable to open the document \"Broken.kx4\".\tUnable to read mainData as it doesn't "
-                       "exist, possible file corruption."},
-        {"Cast.kx4", "!E:\tUnable to open the document \"Cast.kx4\".\tThe settings file holds a "},
-    };
+    QList<Case> cases = {{sandbox().path("Broken.kx4"), missing}};
+    for (const badDocuments::Row& row : badDocuments::rows())
+        cases.append({folder + "/" + row.package, badDocuments::reason(row, folder, [](const QString& path) { return path; })});
     for (const Case& c : cases) {
-        const ProgramResult result = run({m_app, "-doc", sandbox().path(c.package), "-s", "x"});
-        EXPECT_EQ(result.exitCode, 255) << c.package << ": " << result;
-        ASSERT_EQ(result.outLines().size(), 1) << result;
-        EXPECT_TRUE(result.outLines().first().startsWith(c.line)) << result;
+        SCOPED_TRACE(c.package.toStdString());
+        const ProgramResult result = run({m_app, "-doc", c.package, "-s", "x"});
+        EXPECT_EQ(result.exitCode, 255) << result;
+        EXPECT_EQ(result.outLines(), QStringList{"!E:\tUnable to open the document \"" + QFileInfo(c.package).fileName()
+                                                 + "\".\t" + c.reason})
+            << result;
     }
+    EXPECT_TRUE(QDir(sandbox().path("Sample.app")).exists());
 }
 
 TEST_F(HelperProgramTest, DocumentFoundInTheDataFolder)

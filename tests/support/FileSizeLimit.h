@@ -1,9 +1,7 @@
-// A full volume without one: while an instance lives, this process (and what
-// it starts) can write no file past `bytes` (RLIMIT_FSIZE). A write that
-// crosses the limit is cut short and the next one fails with EFBIG, as
-// writes on a volume that fills up are cut short and then fail with ENOSPC.
-// The signal the kernel sends with it is ignored meanwhile. Keep the span
-// short: every file the process writes is held to the limit.
+// A full volume without one: while an instance lives, no file of this
+// process or of the programs it starts may grow past `bytes` (writes past it
+// fail with EFBIG, as they fail with ENOSPC on a full volume), whatever the
+// machine's disks hold.
 #pragma once
 
 #include <csignal>
@@ -17,22 +15,24 @@ public:
     explicit FileSizeLimit(rlim_t bytes)
     {
         ::getrlimit(RLIMIT_FSIZE, &m_before);
-        m_handler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_before;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
+        // Ignored, the signal becomes the write's error; started programs
+        // keep it ignored across exec.
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limited = m_before;
+        limited.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limited);
     }
     ~FileSizeLimit()
     {
         ::setrlimit(RLIMIT_FSIZE, &m_before);
-        std::signal(SIGXFSZ, m_handler);
+        std::signal(SIGXFSZ, m_signal);
     }
     FileSizeLimit(const FileSizeLimit&) = delete;
     FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
 private:
     rlimit m_before{};
-    void (*m_handler)(int) = SIG_DFL;
+    void (*m_signal)(int) = nullptr;
 };
 
 } // namespace kxtest

@@ -11,6 +11,7 @@
 #include "platform/core/CLocale.h"
 
 #include "shared/document/kestrixDocument.h"
+#include "shared/kit/FileNames.h"
 #include "shared/kit/FileOperations.h"
 #include "shared/kit/Identifiers.h"
 #include "shared/kit/LetterCase.h"
@@ -110,7 +111,15 @@ bool documentFileCommands::FileMovefileto()
     const kx::FileItem destination(chosen.paths.first());
 
     if (destination.nativePath() != current.nativePath()) {
-        // What is at the destination stays: the move fails instead.
+        // What is at the destination stays: the move fails instead. A move
+        // that fails leaves the original whole, so it is told as a plain
+        // error and the window stays on the document where it was.
+        const auto tell = [&](const QString& reason) {
+            Tarnkit::msgBoxError(QStringLiteral("Unable to move the document \"") + current.displayName() + QStringLiteral("\"."),
+                                 QStringLiteral("Unable to move \"") + current.nativePath() + QStringLiteral("\" to \"")
+                                     + destination.nativePath() + QStringLiteral("\": ") + reason,
+                                 QStringLiteral("scriptEditorV4RG2.FileMovefileto"));
+        };
         int failed = kx::system::renameWithoutReplacing(current.nativePath(), destination.nativePath());
         if (failed == EXDEV) {
             // Another volume: a copy, then the original goes.
@@ -118,21 +127,22 @@ bool documentFileCommands::FileMovefileto()
             if (destination.exists()) {
                 failed = EEXIST;
             } else if (!Tarnkit::copyFolderitemTo(current, destination, {}, error)) {
-                Tarnkit::deleteViaNSWorkspace(destination, error);
-                throw kx::IOException(QStringLiteral("Unable to move \"") + current.nativePath() + QStringLiteral("\" to \"")
-                                          + destination.nativePath() + QStringLiteral("\": ") + error,
-                                      EXDEV);
+                QString cleanupError;
+                Tarnkit::deleteViaNSWorkspace(destination, cleanupError);
+                tell(error.trimmed());
+                return true;
             } else {
                 Tarnkit::deleteViaNSWorkspace(current, error);
                 failed = 0;
             }
         }
-        if (failed != 0)
-            throw kx::IOException(QStringLiteral("Unable to move \"") + current.nativePath() + QStringLiteral("\" to \"")
-                                      + destination.nativePath() + QStringLiteral("\": ") + systemReason(failed),
-                                  failed);
+        if (failed != 0) {
+            tell(systemReason(failed));
+            return true;
+        }
     }
     document()->setFile(destination);
+    document()->noteSettingsFileTime();
     bindToDocumentFile();
     return true;
 }
@@ -203,7 +213,10 @@ bool documentFileCommands::fileDuplicate()
         Tarnkit::log(QStringLiteral("scriptEditorV4RG2.fileDuplicate: no data folder to duplicate into"));
         return true;
     }
-    const kx::FileItem destination = destinationFor(m_window.title() + QStringLiteral(" (Copy)"));
+    // The name with its extension, so that the name's own end (the
+    // document's extension, or a dot in the title) is not taken for one.
+    const kx::FileItem destination =
+        destinationFor(Tarnkit::nameWithoutExtension(document()->file().name()) + QStringLiteral(" (Copy)") + documentExtension());
     if (destination.isNull()) {
         Tarnkit::msgBoxError(kDuplicateFailed, QStringLiteral("The data folder's \"Documents\" folder cannot be found."),
                              QStringLiteral("scriptEditorV4RG2.fileDuplicate"));

@@ -15,6 +15,9 @@
 
 #include "platform/ui/interaction/Interaction.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace {
 
 // Why a locked document asks where to save: the document reader locked it
@@ -55,6 +58,20 @@ bool scriptEditorV4RG2::performSave(bool saveAs)
         newLocation = true;
     }
 
+    // Another program changed the settings file since it was read or last
+    // saved here: writing over it would lose that change without a word.
+    if (!newLocation && mdocument->settingsChangedOnDisk()) {
+        kx::ui::Alert alert;
+        alert.messageText = QStringLiteral("The document \"") + mdocument->file().displayName()
+                            + QStringLiteral("\" was changed by another application.");
+        alert.informativeText = QStringLiteral("Saving it now writes over the changes made there. Close the window "
+                                               "without saving and open the document again to see them.");
+        alert.buttons = {{QStringLiteral("Save Anyway")}, {QStringLiteral("Cancel")}};
+        const auto interaction = kx::ui::Interaction::current();
+        if (!interaction || interaction->runAlert(alert, widget()).response != kx::ui::ModalResponse::FirstButton)
+            return false;
+    }
+
     // A package made by this save (a first save, another place, or one gone
     // from disk) holds no notes until they are written into it.
     const bool newPackage = newLocation || !mdocument->file().exists();
@@ -67,10 +84,18 @@ bool scriptEditorV4RG2::performSave(bool saveAs)
     // package: a later Save must not write its settings into the new one
     // that lacks them.
     const kx::FileItem target = mdocument->file();
+    const bool targetExisted = target.exists() || QFileInfo(target.nativePath()).isSymLink();
     const bool itemsTaken = !newLocation || mdocument->takePackageItemsFrom(previousPackage, error);
-    if (!itemsTaken)
-        mdocument->setFile(previousPackage);
-    if (!itemsTaken || !mdocument->save(error)) {
+    const bool saved = itemsTaken && mdocument->save(error);
+    if (!saved) {
+        // A failed save at another place (a full volume, say) keeps the
+        // window on the document it had, and takes away the package it
+        // began there: the next Save writes where the user thinks it does.
+        if (newLocation) {
+            mdocument->setFile(previousPackage);
+            if (!targetExisted && QFileInfo(target.nativePath()).isDir())
+                QDir(target.nativePath()).removeRecursively();
+        }
         Tarnkit::msgBoxError(QStringLiteral("Unable to save the file \"") + target.name() + QStringLiteral("\"."),
                              error + QStringLiteral(". Please try saving to a different location."),
                              QStringLiteral("scriptEditorV4RG2.performSave"));

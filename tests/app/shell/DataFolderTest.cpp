@@ -20,6 +20,7 @@
 #include "tests/support/Program.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 
@@ -340,6 +341,14 @@ TEST_F(DataFolderTest, UpgradingTheOlderLayout)
     EXPECT_EQ(top, (QStringList{QStringLiteral("Aliases"), QStringLiteral("Documents"), QStringLiteral("Projects"),
                                 QStringLiteral("notes.txt")}));
     EXPECT_TRUE(QFileInfo::exists(data + QStringLiteral("/Projects/Keep.kx4")));
+    // The invisible item is not deleted for good: its old folder went to the
+    // Trash with it.
+    QStringList trashed;
+    for (QDirIterator it(m_sandbox.home() + QStringLiteral("/.Trash"), QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                         QDirIterator::Subdirectories);
+         it.hasNext();)
+        trashed << it.next().section(QStringLiteral("/.Trash/"), 1);
+    EXPECT_TRUE(trashed.contains(QStringLiteral("com.example.b/.hidden"))) << trashed.join(' ').toStdString();
 
     // Once "Aliases" exists nothing more happens, even beside an old folder.
     alias(data + QStringLiteral("/com.example.e/document alias"), targetB);

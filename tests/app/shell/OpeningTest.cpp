@@ -11,12 +11,14 @@
 
 #include "shared/bridge/Foundation.h"
 #include "shared/kit/FileLinks.h"
+#include "shared/kit/PathTexts.h"
 #include "app/core/kit/DocumentWindows.h"
 #include "app/core/kit/WindowRegistry.h"
 #include "app/core/kit/packageToolsWindowAccess.h"
 
 #include "platform/core/ManualClock.h"
 
+#include "tests/support/BadDocuments.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Plistlib.h"
 #include "tests/app/shell/ShellFixture.h"
@@ -332,6 +334,69 @@ TEST_F(OpeningTest, FileTypeDispatch)
     Tarnkit::NSDocument(logWindow, Tarnkit::NSDocumentCreateFromFolderItem(&logItem));
     AppOpening::Event_OpenDocument(kx::FileItem(log));
     EXPECT_TRUE(m_opened.isEmpty());
+}
+
+// The table of bad documents opened as the user opens them: a refused
+// document opens no window and tells the reader's reason under its name; one
+// that cannot be read opens locked with defaults, and tells the reason too.
+TEST_F(OpeningTest, BadDocumentsTellTheReadersReason)
+{
+    const QString folder = m_sandbox.path("Bad");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(badDocuments::make(folder));
+    for (const badDocuments::Row& row : badDocuments::rows()) {
+        SCOPED_TRACE(row.package);
+        const qsizetype windowsBefore = m_windows.size();
+        const qsizetype boxesBefore = boxes().size();
+        AppOpening::Event_OpenDocument(kx::FileItem(folder + "/" + row.package));
+        const QString reason = badDocuments::reason(row, folder, [](const QString& path) { return Tarnkit::shortpath(path); });
+        const QStringList shown = boxes().mid(boxesBefore);
+        ASSERT_EQ(shown.size(), 1) << shown.join('\n').toStdString();
+        if (row.refused) {
+            EXPECT_EQ(m_windows.size(), windowsBefore);
+            EXPECT_TRUE(shown.first().startsWith(QStringLiteral("Unable to open the file \"") + row.package
+                                                 + QStringLiteral("\", because we hit an error. | ") + reason + "\n"))
+                << shown.first().toStdString();
+        } else {
+            ASSERT_EQ(m_windows.size(), windowsBefore + 1);
+            EXPECT_TRUE(m_windows.last()->document()->locked);
+            EXPECT_TRUE(shown.first().contains(reason + "\n")) << shown.first().toStdString();
+        }
+    }
+}
+
+// A previous-generation folder whose settings hold a section of the wrong
+// kind is refused naming the file and the section: no package, no index
+// entry, so the next opening tries the import again.
+TEST_F(OpeningTest, AnOldFolderThatCannotBeImportedRegistersNothing)
+{
+    const QString app = m_sandbox.path("Sample.app");
+    makeSampleApp(app);
+    const QString old = m_sandbox.home() + QStringLiteral("/Library/Application Support/com.tarnwell.kestrix3/com.example.sample");
+    ASSERT_TRUE(QDir().mkpath(old));
+    ASSERT_TRUE(kxtest::plistlib::write(old + QStringLiteral("/mainDataFile.plist"), "{'codesigning': [1]}"));
+    QFile credits(old + QStringLiteral("/Credits.rtf"));
+    ASSERT_TRUE(credits.open(QIODevice::WriteOnly));
+    credits.write("{\\rtf1 x}");
+    credits.close();
+
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        const qsizetype boxesBefore = boxes().size();
+        AppOpening::Event_OpenDocument(kx::FileItem(app));
+        EXPECT_TRUE(m_windows.isEmpty());
+        const QStringList shown = boxes().mid(boxesBefore);
+        ASSERT_EQ(shown.size(), 1) << shown.join('\n').toStdString();
+        EXPECT_TRUE(shown.first().startsWith(
+            QStringLiteral("There was an error importing the data for \"com.example.sample\". | The settings file \"")
+            + Tarnkit::shortpath(old + QStringLiteral("/mainDataFile.plist"))
+            + QStringLiteral("\" cannot be imported: \"codesigning\" holds a list, where a dictionary belongs.\n")))
+            << shown.first().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(documents() + QStringLiteral("/Sample.kx4")));
+        EXPECT_FALSE(QFileInfo(m_sandbox.home() + QStringLiteral("/Library/Application Support/com.tarnwell.kestrix4RG2/Kestrix 4 Data/Aliases/com.example.sample"))
+                         .exists());
+    }
+    EXPECT_TRUE(QFileInfo::exists(old + QStringLiteral("/mainDataFile.plist")));
 }
 
 // An application the reader refuses: its reason is shown, nothing opens.

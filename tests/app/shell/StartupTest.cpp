@@ -47,7 +47,7 @@ TEST_F(StartupTest, StepsRunInOrderAndCallWhatEachStepOwns)
     EXPECT_EQ(app->startupSteps(),
               QStringList({"debugOptions", "initWithArguments", "crashDetection", "interfacePatches",
                            "interfaceDefaults", "upgradeDocumentStructure", "dataFolders", "helperLocation",
-                           "helperLink", "menus", "helpMenuIcons", "helpBook", "saveAsAlternate", "softwareUpdate",
+                           "helperLink", "menus", "helpMenuIcons", "helpBook", "softwareUpdate",
                            "osNotification", "notarytoolProbe", "windowRestoration", "toolsCheck", "mailingList"}));
     EXPECT_EQ(calls, QStringList({"makeCrashDetector", "logMessages:0", "quickLookHack", "upgradeDocumentStructure",
                                   "aboutBoxMenuItem", "helpAvailable", "helpHeader:kx4://showHelp=", "helpMenuItem",
@@ -60,7 +60,8 @@ TEST_F(StartupTest, StepsRunInOrderAndCallWhatEachStepOwns)
     // xcrun cannot find notarytool here: it counts as missing.
     EXPECT_EQ(quickToolCheck::notaryToolStatus, quickToolCheck::missing);
     ASSERT_TRUE(app->quickCheck);
-    EXPECT_TRUE(app->menuBar()->findByName("FileSaveAs")->isAlternate());
+    // Save As shows in the File menu without Option, beside Duplicate.
+    EXPECT_FALSE(app->menuBar()->findByName("FileSaveAs")->isAlternate());
 }
 
 TEST_F(StartupTest, NotarytoolFoundAndLaunchSettingsSkipTheirSteps)

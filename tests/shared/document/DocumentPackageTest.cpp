@@ -3,6 +3,9 @@
 // opening with their messages, the version gate and aliases.
 
 #include "tests/shared/document/DocumentTestSupport.h"
+#include "tests/support/BadDocuments.h"
+
+#include "shared/kit/PathTexts.h"
 
 #include "shared/document/DocumentDictionary.h"
 #include "shared/document/DocumentSettings.h"
@@ -194,20 +197,18 @@ TEST_F(PackageTest, EverySettingIsStoredAndReadBackAlikeByBothBuilds)
     }
 }
 
-// What only the GUI's build does with a settings file: check the kind of
-// "appInfo" and gate newer files, and mark a file without "UUID" as changed.
+// What only the GUI's build does with a settings file: gate newer files.
+// Neither build marks an untouched file without "UUID" as changed.
 TEST_F(PackageTest, TheHelpersBuildSkipsTheGateAndTheChangeMark)
 {
     struct Case {
         QString settings;
-        bool guiThrows;
         QString guiError;
     };
     const QList<Case> cases = {
-        {"{'appInfo': [1], 'UUID': 'U'}", true, ""},
-        {"{'appInfo': {'formatIdentifier': 4, 'version': '5.0'}, 'UUID': 'U'}", false,
-         "Gated1.kx4 was made with a version 5.0 of Kestrix, saving the file with this version will lose data."},
-        {"{'channel': 2}", false, ""},
+        {"{'appInfo': {'formatIdentifier': 4, 'version': '5.0'}, 'UUID': 'U'}",
+         "Gated0.kx4 was made with a version 5.0 of Kestrix, saving the file with this version will lose data."},
+        {"{'channel': 2}", ""},
     };
     QList<std::pair<QString, QString>> packages;
     for (const Case& c : cases)
@@ -218,15 +219,11 @@ TEST_F(PackageTest, TheHelpersBuildSkipsTheGateAndTheChangeMark)
         const QString& path = packages[row].first;
         SCOPED_TRACE(c.settings.toStdString());
         QString error;
-        if (c.guiThrows) {
-            EXPECT_THROW(open(path, error), kx::TypeMismatchException);
-        } else {
-            const auto gui = open(path, error);
-            ASSERT_TRUE(gui);
-            EXPECT_EQ(error, c.guiError);
-            EXPECT_EQ(gui->locked, !c.guiError.isEmpty());
-            EXPECT_EQ(gui->needsSaving(), c.settings.contains("UUID") ? 0 : 1);
-        }
+        const auto gui = open(path, error);
+        ASSERT_TRUE(gui);
+        EXPECT_EQ(error, c.guiError);
+        EXPECT_EQ(gui->locked, !c.guiError.isEmpty());
+        EXPECT_EQ(gui->needsSaving(), 0) << "a document without a UUID that nobody touched asks nothing";
         error.clear();
         const auto helper = kestrixDocument::createWithFile(kx::FileItem(path), error, kestrixDocument::Build::Helper);
         ASSERT_TRUE(helper);
@@ -260,7 +257,7 @@ TEST_F(PackageTest, PlistlibWrittenSettingsOpenAndKeepUnknownSectionKeys)
     writeSettings(package(), QStringLiteral(R"({
         'codesigning': {'appSandbox': 2, 'futureSetting': {'nested': [1, 2, 3]}, 'when': __import__('datetime').datetime(2020, 1, 2)},
         'info.plist': {'CFBundleName': 'Tëst \u00e9', 'LSMinimumSystemVersion': '10.13'},
-        'bundleContents': [{'path': 'Credits.rtf', 'options': 68}, 'not a dictionary'],
+        'bundleContents': [{'path': 'Credits.rtf', 'options': 68, 'futureItemKey': 'kept'}],
         'channel': 0,
         'versionNumberCustomFormat': 'only one',
         'bundleContentsCollapsed': '{not json',
@@ -272,7 +269,7 @@ TEST_F(PackageTest, PlistlibWrittenSettingsOpenAndKeepUnknownSectionKeys)
     ASSERT_TRUE(document);
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
     EXPECT_EQ(document->channel(), 1u);
-    EXPECT_EQ(document->needsSaving(), 1); // no UUID: a fresh one, to be saved
+    EXPECT_EQ(document->needsSaving(), 0); // no UUID: a fresh one, written with the next save of a change
     EXPECT_EQ(document->UUID.size(), 36);
     EXPECT_EQ(document->codesigning()->appSandbox(), 2u);
     EXPECT_EQ(document->codesigning()->hardenRuntime(), 0u); // absent keys read empty, not as new-section defaults
@@ -280,8 +277,7 @@ TEST_F(PackageTest, PlistlibWrittenSettingsOpenAndKeepUnknownSectionKeys)
     EXPECT_EQ(document->versionNumberCustomFormat, std::make_pair(QString("only one"), QString()));
     EXPECT_EQ(document->bundleContentsCollapsed.count(), 0);
     EXPECT_EQ(document->replaceSDK, "1\t10.14");
-    EXPECT_EQ(document->bundleContents()->count(), 2u);
-    EXPECT_EQ(document->bundleContents()->item(1)->path(), ""); // a stray element is viewed, never crashed on
+    EXPECT_EQ(document->bundleContents()->count(), 1u);
     EXPECT_EQ(document->bundleContents()->itemViaDisplayName("Credits.rtf"), nullptr); // a bare name never matches the path test
 
     ASSERT_TRUE(document->save(error)) << error.toStdString();
@@ -378,25 +374,26 @@ TEST_F(PackageTest, OpeningChecksAndTheirMessages)
     EXPECT_EQ(error, "Unable to read mainData as it doesn't exist, possible file corruption.");
     EXPECT_EQ(empty->codesigning()->appSandbox(), 10u); // new-document settings
 
-    writeFile(package("Garbage.kx4") + "/mainData.plist", "<?xml version=\"1.0\"?><plist><dict><key>");
-    error.clear();
-    const auto garbage = open(package("Garbage.kx4"), error);
-    ASSERT_TRUE(garbage);
-    EXPECT_TRUE(garbage->locked);
-    EXPECT_EQ(error, "Unable to read the main data in this file, the cause is unknown at this time.");
 }
 
-TEST_F(PackageTest, AWrongKindUnderADictionaryKeyFailsTheOpen)
+// The table of bad documents, read by both builds: a value of the wrong
+// kind gives no document and a reason naming the file and the value; a file
+// that cannot be read gives the reader's reason and a locked document.
+TEST_F(PackageTest, BadDocumentsGiveTheReadersReason)
 {
-    QList<std::pair<QString, QString>> packages;
-    for (const QString& settings : {QStringLiteral("{'info.plist': 'text'}"), QStringLiteral("{'appInfo': [1]}"),
-                                    QStringLiteral("{'codesigning': 5}"), QStringLiteral("{'bundleContents': {'a': 1}}"),
-                                    QStringLiteral("{'bundleModifications': 'x'}")})
-        packages.append({package(QStringLiteral("Wrong%1.kx4").arg(packages.size())), settings});
-    ASSERT_NO_FATAL_FAILURE(writeSettings(packages));
-    for (const auto& [path, settings] : packages) {
-        QString error;
-        EXPECT_THROW(open(path, error), kx::TypeMismatchException) << settings.toStdString();
+    const QString folder = sandbox().path("Bad");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(badDocuments::make(folder));
+    for (const badDocuments::Row& row : badDocuments::rows()) {
+        SCOPED_TRACE(row.package);
+        const QString expected = badDocuments::reason(row, folder, [](const QString& path) { return Tarnkit::shortpath(path); });
+        for (const auto build : {kestrixDocument::Build::Application, kestrixDocument::Build::Helper}) {
+            QString error;
+            const auto document = kestrixDocument::createWithFile(kx::FileItem(folder + "/" + row.package), error, build);
+            EXPECT_EQ(error, expected);
+            EXPECT_EQ(!document, row.refused);
+            EXPECT_TRUE(!document || document->locked);
+        }
     }
 }
 

@@ -5,6 +5,8 @@
 #include "tests/shared/document/BookmarkBuilder.h"
 #include "tests/shared/document/DocumentTestSupport.h"
 
+#include "shared/kit/PathTexts.h"
+
 #include "shared/document/DocumentDictionary.h"
 #include "shared/document/kxdBundleContents.h"
 
@@ -196,14 +198,34 @@ TEST_F(ImportTest, ASideFileThatCannotBeCopiedAddsNoItem)
     EXPECT_TRUE(error.startsWith("Failed to import \"Credits.rtf\": "));
 }
 
-TEST_F(ImportTest, AWrongKindStopsTheImportWithATypeError)
+// A section of the wrong kind, at the top or nested, ends the import with a
+// reason that names the old file and the section, and copies no side file.
+TEST_F(ImportTest, AWrongKindEndsTheImportNamingTheFileAndTheSection)
 {
-    writeOldSettings("{'versionNumber': {'includeStage': True}, 'codesigning': 'text'}");
-    auto document = newDocument();
-    QString error, log = "untouched";
-    EXPECT_THROW(document->importKX3Document(kx::FileItem(folder()), error, log, nullptr), kx::TypeMismatchException);
-    EXPECT_EQ(log, "untouched");
-    EXPECT_TRUE(document->versionNumberIncludeStage); // earlier steps stay
+    struct Case {
+        QString settings;
+        QString section;
+    };
+    const QList<Case> cases = {
+        {"{'versionNumber': {'includeStage': True}, 'codesigning': 'text'}", "\"codesigning\" holds a text"},
+        {"{'others': {'cleaning': [1]}}", "\"cleaning\" holds a list"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.settings.toStdString());
+        writeOldSettings(c.settings);
+        QFile credits(folder() + "/Credits.rtf");
+        ASSERT_TRUE(credits.open(QIODevice::WriteOnly));
+        credits.write("{\\rtf1 credits}");
+        credits.close();
+        auto document = newDocument();
+        QString error, log = "untouched";
+        EXPECT_FALSE(document->importKX3Document(kx::FileItem(folder()), error, log, nullptr));
+        EXPECT_EQ(error, QStringLiteral("The settings file \"%1/mainDataFile.plist\" cannot be imported: %2, where a "
+                                        "dictionary belongs.")
+                             .arg(Tarnkit::shortpath(folder()), c.section));
+        EXPECT_EQ(log, "untouched");
+        EXPECT_FALSE(QFileInfo::exists(document->file().nativePath() + "/Credits.rtf"));
+    }
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 // Move To, Rename and Duplicate of the document package: the panel and the
 // question sheet, the names an answer gives (extension shown or hidden,
 // found anywhere, letter case ignored, spaces kept), answers refused (blank,
-// not one name, a taken name), a move that would replace an item, documents
+// not one name, a taken name), a move that would replace an item or fills
+// another volume, documents
 // that were never saved, the duplicate read back by python3's plistlib (a new
 // upper-case UUID, unsaved changes left out), its window and a copy that
 // cannot be read.
 #include "tests/app/document/window/SavedDocumentFixture.h"
+#include "tests/support/FileSizeLimit.h"
 
 #include "shared/kit/FileNames.h"
 
@@ -15,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 
 namespace {
 
@@ -135,7 +138,10 @@ TEST_F(FileCommandsTest, MoveToMovesThePackageAsOnDiskAndKeepsTheEditedMark)
     EXPECT_FALSE(settingsOf(to).contains(QStringLiteral("wrappingAdditionalCommands")));
 }
 
-TEST_F(FileCommandsTest, MoveToNeverReplacesAnItemAndReportsTheFailure)
+// A move that fails (an item in the way, another volume that fills up)
+// leaves the original whole and says why in a plain error box; the window
+// stays on the document where it was.
+TEST_F(FileCommandsTest, AFailedMoveToIsAPlainErrorAndKeepsTheDocument)
 {
     const QString from = sandboxPath(QStringLiteral("Here/Sample.kx4"));
     RecordingWindow& w = open(savedDocument(from));
@@ -144,13 +150,37 @@ TEST_F(FileCommandsTest, MoveToNeverReplacesAnItemAndReportsTheFailure)
     const QString takenUUID = settingsOf(taken).value(QStringLiteral("UUID")).toString();
     w.setTitle(QStringLiteral("Sample.kx4"));
     interaction().choose({taken});
-    // The unexpected-error handler of menu commands gets it.
-    EXPECT_THROW(w.menus().fileCommands().FileMovefileto(), kx::IOException);
+    EXPECT_TRUE(w.menus().fileCommands().FileMovefileto());
+    ASSERT_EQ(errorBoxes().size(), 1);
+    EXPECT_TRUE(errorBoxes().first().startsWith(QStringLiteral("Unable to move the document \"Sample.kx4\". | Unable to move \"")
+                                                + from + QStringLiteral("\" to \"") + taken + QStringLiteral("\": File exists")))
+        << errorBoxes().first().toStdString();
     EXPECT_EQ(doc->file().nativePath(), from);
     EXPECT_TRUE(QFileInfo::exists(from + QStringLiteral("/mainData.plist")));
     EXPECT_EQ(settingsOf(taken).value(QStringLiteral("UUID")).toString(), takenUUID);
     EXPECT_EQ(w.title(), QStringLiteral("Sample.kx4"));
     EXPECT_EQ(timesRecent(taken), 0);
+
+    // Another volume (the shared-memory one) that cannot take the copy: a
+    // file-size limit makes ditto's writes fail as on a full volume.
+    const QString volume = QStringLiteral("/dev/shm");
+    if (!QFileInfo(volume).isDir() || !QFileInfo(volume).isWritable())
+        GTEST_SKIP() << "no second volume to move to";
+    QTemporaryDir other(volume + QStringLiteral("/kx-move-XXXXXX"));
+    ASSERT_TRUE(other.isValid());
+    const QString moved = other.path() + QStringLiteral("/Moved.kx4");
+    interaction().choose({moved});
+    {
+        const kxtest::FileSizeLimit full(64);
+        EXPECT_TRUE(w.menus().fileCommands().FileMovefileto());
+    }
+    ASSERT_EQ(errorBoxes().size(), 2);
+    EXPECT_TRUE(errorBoxes().last().startsWith(QStringLiteral("Unable to move the document \"Sample.kx4\". | Unable to move \"")
+                                               + from + QStringLiteral("\" to \"") + moved + QStringLiteral("\": ")))
+        << errorBoxes().last().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(moved)) << "the half-made copy is taken away";
+    EXPECT_TRUE(QFileInfo::exists(from + QStringLiteral("/mainData.plist")));
+    EXPECT_EQ(doc->file().nativePath(), from);
 }
 
 TEST_F(FileCommandsTest, WithoutAFileMoveToAndRenameSaveInsteadAndDuplicateStopsOnCancel)
@@ -173,8 +203,9 @@ TEST_F(FileCommandsTest, WithoutAFileMoveToAndRenameSaveInsteadAndDuplicateStops
     QDir().mkpath(QFileInfo(package).path());
     interaction().choose({package});
     EXPECT_TRUE(w.menus().fileCommands().fileDuplicate());
-    EXPECT_EQ(askedNames, QStringList{QStringLiteral("First.kx4 (Copy)")});
-    EXPECT_TRUE(QFileInfo::exists(documents + QStringLiteral("/First.kx4")));
+    // The title shows the extension here; the copy's name keeps " (Copy)".
+    EXPECT_EQ(askedNames, QStringList{QStringLiteral("First (Copy).kx4")});
+    EXPECT_TRUE(QFileInfo::exists(documents + QStringLiteral("/First (Copy).kx4")));
 }
 
 // ---- Rename ----
@@ -268,7 +299,7 @@ TEST_F(FileCommandsTest, DuplicateCopiesThePackageAsOnDiskWithANewIdentifierInto
 
     ASSERT_TRUE(w.menus().fileCommands().fileDuplicate());
     ASSERT_EQ(madeWindows.size(), 1u);
-    EXPECT_EQ(askedNames, QStringList{QStringLiteral("Sample (Copy)")});
+    EXPECT_EQ(askedNames, QStringList{QStringLiteral("Sample (Copy).kx4")});
     const QString copy = documents + QStringLiteral("/Sample (Copy).kx4");
     const QJsonObject settings = settingsOf(copy);
     const QString newUUID = settings.value(QStringLiteral("UUID")).toString();

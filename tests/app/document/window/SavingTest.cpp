@@ -23,6 +23,8 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <sys/stat.h>
+
 namespace {
 
 using kxtest::RecordingWindow;
@@ -137,11 +139,115 @@ TEST_F(SavingTest, AFailedWriteShowsTheBoxAndKeepsTheChosenFileUnbound)
     EXPECT_TRUE(errorBoxes().first().endsWith(QStringLiteral(". Please try saving to a different location.\n"
                                                              "scriptEditorV4RG2.performSave")))
         << errorBoxes().first().toStdString();
-    EXPECT_EQ(doc->file().nativePath(), package) << "the next save goes there again";
+    EXPECT_TRUE(doc->file().isNull()) << "the next save asks where again";
     EXPECT_TRUE(doc->isTransient);
     EXPECT_EQ(boundPath(w), QString());
     EXPECT_EQ(w.title(), QStringLiteral("Untitled"));
     EXPECT_EQ(timesRecent(package), 0);
+}
+
+// A Save As whose destination fills up keeps the window on the document it
+// had and takes away the package it began there: the next Save writes to
+// the document the user still has.
+TEST_F(SavingTest, AFailedSaveAsKeepsTheDocumentAndTakesAwayWhatItBegan)
+{
+    const QString here = sandboxPath(QStringLiteral("Here/Sample.kx4"));
+    RecordingWindow& w = open(savedDocument(here));
+    const kx::FileItem hereItem(here);
+    Tarnkit::NSDocument(w, Tarnkit::NSDocumentCreateFromFolderItem(&hereItem));
+    const QString full = sandboxPath(QStringLiteral("Full"));
+    QDir().mkpath(full);
+    kx::FileItem::setFaultHook([full](const QString& operation, const QString& path) {
+        return operation == QStringLiteral("write") && path.startsWith(full + QLatin1Char('/')) ? ENOSPC : 0;
+    });
+    const QString there = full + QStringLiteral("/Elsewhere.kx4");
+    interaction().choose({there});
+    EXPECT_FALSE(w.performSave(true));
+    ASSERT_EQ(errorBoxes().size(), 1);
+    EXPECT_TRUE(errorBoxes().first().startsWith(QStringLiteral("Unable to save the file \"Elsewhere.kx4\". | ")))
+        << errorBoxes().first().toStdString();
+    EXPECT_TRUE(errorBoxes().first().contains(QStringLiteral("No space left on device"))) << errorBoxes().first().toStdString();
+    EXPECT_EQ(doc->file().nativePath(), here);
+    EXPECT_EQ(boundPath(w), here);
+    EXPECT_FALSE(QFileInfo::exists(there)) << "the half-made package is taken away";
+
+    kx::FileItem::setFaultHook(nullptr);
+    const int panels = panelsShown();
+    doc->wrappingAdditionalCommands = QStringLiteral("-kept");
+    doc->markAsDirty(0);
+    ASSERT_TRUE(w.performSave(false));
+    EXPECT_EQ(panelsShown(), panels);
+    EXPECT_EQ(kxtest::plistlib::read(here + QStringLiteral("/mainData.plist")).toObject().value("wrappingAdditional").toString(),
+              QStringLiteral("-kept"));
+}
+
+// A settings file nobody may write (0444) is a locked document: it is never
+// written over (which would leave a 0644 file in its place), and saving it
+// asks for another place; the document model refuses with the reason.
+TEST_F(SavingTest, AReadOnlySettingsFileIsLockedAndKeepsItsMode)
+{
+    const QString package = sandboxPath(QStringLiteral("Locked/ReadOnly.kx4"));
+    savedDocument(package);
+    const QString settings = package + QStringLiteral("/mainData.plist");
+    ASSERT_TRUE(QFile::setPermissions(settings, QFileDevice::ReadOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther));
+    const QByteArray before = [&] { QFile f(settings); f.open(QIODevice::ReadOnly); return f.readAll(); }();
+
+    QString error;
+    const auto read = kestrixDocument::createWithFile(kx::FileItem(package), error);
+    ASSERT_TRUE(read) << error.toStdString();
+    EXPECT_TRUE(read->locked);
+    RecordingWindow& w = open(read);
+    doc->markAsDirty(0);
+    interaction().cancelPanel();
+    EXPECT_FALSE(w.performSave(false));
+    EXPECT_TRUE(lastPanel().message.startsWith(QStringLiteral("Please choose another location to save \"ReadOnly.kx4\"")));
+
+    EXPECT_FALSE(doc->save(error));
+    EXPECT_EQ(error, QStringLiteral("The file \"mainData.plist\" of \"ReadOnly.kx4\" is read-only (its permissions let no "
+                                    "one write it), so it is not written over"));
+    struct stat mode {};
+    ASSERT_EQ(::stat(QFile::encodeName(settings).constData(), &mode), 0);
+    EXPECT_EQ(mode.st_mode & 07777, 0444u);
+    QFile after(settings);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
+}
+
+// A change another program made to the settings file since it was read is
+// noticed by its modification time: the save asks, Cancel keeps the other
+// program's file, Save Anyway writes the document.
+TEST_F(SavingTest, AChangeMadeByAnotherProgramIsNoticedBeforeItIsWrittenOver)
+{
+    const QString package = sandboxPath(QStringLiteral("Shared/Sample.kx4"));
+    savedDocument(package);
+    QString error;
+    RecordingWindow& w = open(kestrixDocument::createWithFile(kx::FileItem(package), error));
+    ASSERT_TRUE(doc);
+    const QString settings = package + QStringLiteral("/mainData.plist");
+    const QDateTime read = QFileInfo(settings).fileTime(QFileDevice::FileModificationTime);
+    ASSERT_TRUE(kxtest::plistlib::write(settings, QStringLiteral("{'UUID': 'OTHER', 'wrappingAdditional': 'theirs'}")));
+    QFile touched(settings);
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(touched.setFileTime(read.addSecs(7), QFileDevice::FileModificationTime));
+    touched.close();
+
+    doc->wrappingAdditionalCommands = QStringLiteral("mine");
+    doc->markAsDirty(0);
+    interaction().respond(kx::ui::ModalResponse::SecondButton);
+    EXPECT_FALSE(w.performSave(false));
+    ASSERT_FALSE(interaction().questions().isEmpty());
+    EXPECT_EQ(interaction().questions().last().alert.messageText,
+              QStringLiteral("The document \"Sample.kx4\" was changed by another application."));
+    EXPECT_EQ(kxtest::plistlib::read(settings).toObject().value("wrappingAdditional").toString(), QStringLiteral("theirs"));
+
+    interaction().respond(kx::ui::ModalResponse::FirstButton);
+    ASSERT_TRUE(w.performSave(false));
+    EXPECT_EQ(kxtest::plistlib::read(settings).toObject().value("wrappingAdditional").toString(), QStringLiteral("mine"));
+    // Its own save is no change of another program's.
+    const int questions = int(interaction().questions().size());
+    doc->markAsDirty(0);
+    ASSERT_TRUE(w.performSave(false));
+    EXPECT_EQ(interaction().questions().size(), questions);
 }
 
 // The notes as the real save writes them, read back by unrtf from the
