@@ -12,8 +12,6 @@ QByteArray encoded(const QString& name) { return name.toUtf8().toPercentEncoding
 
 QString decoded(const QByteArray& field) { return QString::fromUtf8(QByteArray::fromPercentEncoding(field)); }
 
-const QString kReplaced = QStringLiteral("replaced");
-
 } // namespace
 
 const QString& ExtractionJournal::fileName()
@@ -97,7 +95,7 @@ QStringList ExtractionJournal::undo(BeneathRoot& destination, BeneathRoot& holde
             if (auto back = destination.moveTo(name, entries, name); !back)
                 failures << back.error();
         } else if (step[0] == "aside") {
-            const QString kept = kReplaced + QLatin1Char('/') + QString::fromLatin1(step[2]);
+            const QString kept = kReplacedFolder + QLatin1Char('/') + QString::fromLatin1(step[2]);
             if (holder.kindOf(kept) == BeneathRoot::Kind::None)
                 continue;
             if (auto back = holder.moveTo(kept, destination, name); !back)

@@ -23,6 +23,9 @@
 
 namespace kx::archive {
 
+// The folder, in the private folder, that keeps what a commit replaced.
+inline const QString kReplacedFolder = QStringLiteral("replaced");
+
 class ExtractionJournal {
 public:
     // The journal's name in the private folder.

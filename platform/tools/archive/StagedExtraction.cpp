@@ -88,7 +88,6 @@ constexpr const char* kThroughLink = "Refusing to extract through the symbolic l
 // The private folder holds the entries as they are made, and what the commit
 // moves aside until it has succeeded.
 const QString kEntries = QStringLiteral("entries");
-const QString kReplaced = QStringLiteral("replaced");
 
 } // namespace
 
@@ -197,7 +196,7 @@ void StagedExtraction::removeAbandoned(BeneathRoot& destination)
         if (!named || !(*named == holder->identity()))
             continue;
         if (holder->kindOf(ExtractionJournal::fileName()) == Kind::None) {
-            if (holder->kindOf(kReplaced) != Kind::None)
+            if (holder->kindOf(kReplacedFolder) != Kind::None)
                 continue;
         } else {
             if (holder->kindOf(kEntries) == Kind::None && !holder->makeFolder(kEntries, 0700))
@@ -451,7 +450,7 @@ QStringList StagedExtraction::rollBack(const QList<Moved>& moved, const QList<Fo
     for (auto it = moved.crbegin(); it != moved.crend(); ++it) {
         const auto back = it->number < 0
             ? m_destination->moveTo(it->name, *m_staging, it->name)
-            : m_holder->moveTo(kReplaced + QLatin1Char('/') + QString::number(it->number), *m_destination, it->name);
+            : m_holder->moveTo(kReplacedFolder + QLatin1Char('/') + QString::number(it->number), *m_destination, it->name);
         if (!back)
             failures << back.error();
     }
@@ -467,7 +466,7 @@ void StagedExtraction::listReplaced(const QList<Moved>& moved)
             list += QByteArray::number(step.number) + '\t' + step.name.toUtf8().replace('\n', "\\n") + '\n';
     }
     if (!list.isEmpty())
-        m_holder->writeFile(kReplaced + QStringLiteral("/names.txt"), list, 0600);
+        m_holder->writeFile(kReplacedFolder + QStringLiteral("/names.txt"), list, 0600);
 }
 
 namespace {
@@ -521,8 +520,8 @@ Expected<void, StagedExtraction::Refusal> StagedExtraction::commit(Existing exis
             listReplaced(moved);
             refusal.reason += QStringLiteral(" (not everything could be put back: %1; what the archive replaced "
                                              "is kept in %2, its names in %3)")
-                                  .arg(left.join(QStringLiteral("; ")), shown + QLatin1Char('/') + kReplaced,
-                                       shown + QLatin1Char('/') + kReplaced + QStringLiteral("/names.txt"));
+                                  .arg(left.join(QStringLiteral("; ")), shown + QLatin1Char('/') + kReplacedFolder,
+                                       shown + QLatin1Char('/') + kReplacedFolder + QStringLiteral("/names.txt"));
         } else {
             journal->ended();
         }
@@ -546,7 +545,7 @@ Expected<void, StagedExtraction::Refusal> StagedExtraction::commit(Existing exis
             const qsizetype number = aside++;
             if (auto noted = journal->aside(step.name, number); !noted)
                 return failed(step.name, noted.error());
-            if (auto away = move(*m_destination, step.name, *m_holder, kReplaced + QLatin1Char('/') + QString::number(number),
+            if (auto away = move(*m_destination, step.name, *m_holder, kReplacedFolder + QLatin1Char('/') + QString::number(number),
                                  step.name);
                 !away)
                 return failed(step.name, away.error());

@@ -22,7 +22,6 @@ namespace {
 constexpr qsizetype kTrailerSize = 512;
 constexpr qsizetype kTableHeaderSize = 204;
 constexpr qsizetype kChunkSize = 40;
-constexpr std::uint32_t kChecksumCrc32 = 2;
 
 std::uint32_t crc32Of(QByteArrayView bytes)
 {
@@ -37,7 +36,7 @@ std::uint32_t crc32Of(QByteArrayView bytes)
 
 void putChecksum(QByteArray& out, std::uint32_t crc)
 {
-    putU32(out, kChecksumCrc32);
+    putU32(out, kUdifChecksumCrc32);
     putU32(out, 32);
     putU32(out, crc);
     out.append(QByteArray(124, '\0'));

@@ -28,6 +28,9 @@
 
 namespace kx::archive {
 
+// The checksum type of a CRC-32, in the trailer and in each partition.
+inline constexpr std::uint32_t kUdifChecksumCrc32 = 2;
+
 class UdifDiskSink;
 
 inline constexpr std::uint64_t kSectorSize = 512;

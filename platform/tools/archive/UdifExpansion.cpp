@@ -25,7 +25,6 @@ namespace kx::archive {
 
 namespace {
 
-constexpr std::uint32_t kChecksumCrc32 = 2;
 // Chunks are expanded through a window of this size, never whole.
 constexpr std::size_t kWindow = std::size_t(1) << 20;
 // What an xz chunk's decoder may use (its dictionary).
@@ -286,7 +285,7 @@ Expected<void> UdifImage::expandWith(UdifDiskSink& sink, std::uint64_t limit, bo
     if (total > limit)
         return unexpected(QStringLiteral("the disk's %1 bytes are more than the %2 allowed").arg(total).arg(limit));
     const QByteArrayView dataFork = m_file.sliced(qsizetype(m_dataForkOffset), qsizetype(m_dataForkLength));
-    if (m_dataForkChecksumType == kChecksumCrc32 && crcOf(crc32(0, nullptr, 0), dataFork.data(), std::size_t(dataFork.size())) != m_dataForkChecksum)
+    if (m_dataForkChecksumType == kUdifChecksumCrc32 && crcOf(crc32(0, nullptr, 0), dataFork.data(), std::size_t(dataFork.size())) != m_dataForkChecksum)
         return unexpected(QStringLiteral("the data fork does not match its CRC32"));
     std::vector<char> window(kWindow);
     // Everything at and past this offset of the disk is still unwritten (zeros).
@@ -334,7 +333,7 @@ Expected<void> UdifImage::expandWith(UdifDiskSink& sink, std::uint64_t limit, bo
                 crcReached = at + length;
             }
         }
-        if (partition.checksumType == kChecksumCrc32) {
+        if (partition.checksumType == kUdifChecksumCrc32) {
             if (inOrder) {
                 crc = crcWithZeros(crc, partitionEnd - crcReached);
             } else {
@@ -354,7 +353,7 @@ Expected<void> UdifImage::expandWith(UdifDiskSink& sink, std::uint64_t limit, bo
         }
         fresh = std::max(fresh, partitionEnd);
     }
-    if (m_masterChecksumType == kChecksumCrc32
+    if (m_masterChecksumType == kUdifChecksumCrc32
         && crcOf(crc32(0, nullptr, 0), tableChecksums.constData(), std::size_t(tableChecksums.size())) != m_masterChecksum)
         return unexpected(QStringLiteral("the master checksum does not match the partitions' CRC32s"));
     return sink.finish(total);
