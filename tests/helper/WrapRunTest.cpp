@@ -56,6 +56,7 @@ namespace {
 struct Destination {
     qint64 options = 0;
     QString path;
+    QString subFolder = {};
 };
 
 struct DocumentSetup {
@@ -147,6 +148,7 @@ protected:
         document->cleaning()->setAllowedArchitecturesWeb(QStringLiteral("x86_64"));
         document->destination->value("options", kx::ns::Number::withInteger(setup.destination.options).get());
         document->destination->value("path", kx::ns::String::make(setup.destination.path).get());
+        document->destination->value("subFolderName", kx::ns::String::make(setup.destination.subFolder).get());
         document->codesigning()->setHardenRuntime(setup.hardenRuntime);
         if (!setup.signedWithExecutable.isEmpty()) {
             QList<kx::ns::Ref<kx::ns::Object>> entries;
@@ -494,6 +496,66 @@ TEST_F(WrapRunTest, SignedDeployElsewhere)
     EXPECT_EQ(verified.exitCode, 0) << verified;
     EXPECT_TRUE(QFileInfo::exists(out + "/Sample.app/Contents/_CodeSignature/CodeResources"));
     EXPECT_FALSE(QFileInfo::exists(m_app + "/Contents/_CodeSignature")) << "the original stays unsigned";
+}
+
+// The GUI's road to a release folder: a wrap whose copy cannot be signed
+// leaves the last release as it was and keeps its copy in its temporary
+// folder, named in the log; the next good wrap renews the folder, the earlier
+// result going to the Trash.
+TEST_F(WrapRunTest, AFailedWrapKeepsTheLastRelease)
+{
+    sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
+    ASSERT_EQ(wrapkit::installSigningKeychain(fixture("certs"), {"developer-id-application"}), QString());
+    const QString out = sandbox().path("Out");
+    QDir().mkpath(out);
+    const QString release = out + "/Sample - Builds";
+    const QString document = saveDocument({1, {1 | 2, out, "$(bundleName) - Builds"}, true, 1});
+    const auto verifies = [this](const QString& app) {
+        return runProgram(sandbox().toolbox() + "/usr/bin/codesign", {"--verify", "--deep", "--strict", app}).exitCode == 0;
+    };
+
+    ProgramResult result = run({"-IDE", "-v", "-doc", document, m_app});
+    ASSERT_EQ(result.exitCode, 0) << result;
+    ASSERT_TRUE(verifies(release + "/Sample.app")) << result;
+    QFile archive(release + "/Sample.zip");   // what the packing made of the release
+    ASSERT_TRUE(archive.open(QIODevice::WriteOnly));
+    archive.write("zip of the release");
+    archive.close();
+    const QStringList before = treeState(out);
+
+    // The same application with its executable cut short cannot be signed.
+    {
+        QFile executable(m_app + "/Contents/MacOS/Sample");
+        ASSERT_TRUE(executable.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(executable.resize(100));
+    }
+    result = run({"-IDE", "-v", "-doc", document, m_app});
+    EXPECT_EQ(result.exitCode, 0) << result;
+    EXPECT_FALSE(result.outLines().filter(QRegularExpression("^!KXEO\t")).isEmpty()) << result;
+    EXPECT_EQ(treeState(out).join('\n').toStdString(), before.join('\n').toStdString());
+    const QRegularExpressionMatch kept =
+        QRegularExpression("move: +\"Sample\\.app\" is not signed or did not pass its check: it stays in \"([^\"]+)\", and \"([^\"]+)\" "
+                           "keeps the last release as it was\\.")
+            .match(result.outText());
+    ASSERT_TRUE(kept.hasMatch()) << result;
+    QString temporary = kept.captured(1);
+    if (temporary.startsWith("~/"))
+        temporary = sandbox().home() + temporary.mid(1);
+    EXPECT_FALSE(temporary.startsWith(release)) << temporary.toStdString();
+    EXPECT_TRUE(QFileInfo(temporary + "/Sample.app/Contents/Info.plist").isFile()) << temporary.toStdString();
+    EXPECT_FALSE(verifies(temporary + "/Sample.app"));
+    EXPECT_FALSE(result.outText().contains(QRegularExpression("\tRemove: "))) << result;
+
+    // A good wrap again: the folder holds the new application alone.
+    QDir(m_app).removeRecursively();
+    makeSampleApp(m_app);
+    result = run({"-IDE", "-v", "-doc", document, m_app});
+    EXPECT_EQ(result.exitCode, 0) << result;
+    EXPECT_TRUE(result.outLines().filter(QRegularExpression("^!KXEO\t")).isEmpty()) << result;
+    EXPECT_TRUE(verifies(release + "/Sample.app")) << result;
+    EXPECT_FALSE(QFileInfo::exists(release + "/Sample.zip"));
+    EXPECT_TRUE(QFileInfo(kx::system::folders::userTrash() + "/Sample - Builds/Sample.zip").isFile())
+        << QDir(kx::system::folders::userTrash()).entryList().join('|').toStdString();
 }
 
 // A build script's run whose application could not be signed is not handed
