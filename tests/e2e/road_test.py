@@ -553,6 +553,9 @@ class RoadSteps:
     def check(self):
         def run_check():
             run = self.checked(self.document, 'check')
+            # Kept with the screenshots for a look after the run.
+            with open(os.path.join(self.shots, 'check-run.txt'), 'w') as f:
+                f.writelines(f'{label}: {text}\n' for label, text in run)
             # Each of its rows had its say, about this application and the
             # identity chosen for it.
             labels = {label for label, text in run}
@@ -560,10 +563,11 @@ class RoadSteps:
                     'Executables', 'Symlinks', 'Submission'}
             if not rows <= labels:
                 raise Step(f'Check to report on {sorted(rows)}, its log has {sorted(labels)}')
+            # Each row said its good word about the sample: a row that found
+            # a fault says something else, so this also holds Check's errors
+            # to none.
             said = {(label, text) for label, text in run}
-            for entry in (('CertProxy', f'"{APPLICATION_IDENTITY}" - '),
-                          ('Executables', "Main executable's architectures: arm64 x86_64"),
-                          ('BundleStructure', 'Bundle Structure seems okay')):
+            for entry in CHECK_OK:
                 if not any(label == entry[0] and text.startswith(entry[1]) for label, text in said):
                     raise Step(f'Check to say {entry}, its log has:\n' + '\n'.join(f'{l}: {t}' for l, t in run))
             if self.program.poll() is not None:
