@@ -192,6 +192,8 @@ TEST_F(RunsEndToEndTest, AFailedWrapLeavesTheLastReleaseInTheOutputFolder)
     EXPECT_TRUE(QFileInfo(temporary + "/Broken.app/Contents/Info.plist").isFile()) << temporary.toStdString();
     for (auto job = second->nextJob; job; job = job->nextJob)
         EXPECT_EQ(job->currentTask(), kxdProgressItem::notStarted) << job->identifier.toStdString();
+    // Nor does Pack take the copy afterwards.
+    EXPECT_EQ(host->runs->wrappedApplication(), nullptr);
 }
 
 } // namespace
