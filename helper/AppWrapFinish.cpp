@@ -25,6 +25,7 @@
 #include "platform/system/StandardFolders.h"
 
 #include <QDateTime>
+#include <QDir>
 
 namespace {
 
@@ -54,6 +55,22 @@ QString quotedShortPath(const QString& path)
 bool isInside(const QString& path, const QString& folder)
 {
     return path.startsWith(folder + QLatin1Char('/'));
+}
+
+// A copy that stays in its temporary folder is the user's to look at: the
+// folder is renamed out of the staging folders' form, which the next run of
+// either program clears away once no process holds it. The copy's new place;
+// its old one when the rename fails.
+kx::FileItem keptForTheUser(const kx::FileItem& copy)
+{
+    const kx::FileItem folder = copy.parent();
+    const QString name = folder.name();
+    const qsizetype dash = name.lastIndexOf(QLatin1Char('-'));
+    const QString kept = copy.name() + QStringLiteral(" (kept by Kestrix)") + (dash >= 0 ? name.mid(dash) : QString());
+    const QString target = folder.parent().child(kept).nativePath();
+    if (!QDir().rename(folder.nativePath(), target))
+        return copy;
+    return kx::FileItem(target).child(copy.name());
 }
 
 // The earlier result in the destination sub-folder goes to the Trash, as one
@@ -120,7 +137,11 @@ int App::finishWrapRun(WrapRun& run)
     // 4–6. Move into place, when the run worked on a copy that is signed and
     // verified (or was not to be signed at all).
     if (!finalDestination.isNull() && kxErrorObject::reportedNotSignedOrNotVerified) {
-        const kx::FileItem copy = appToProcess->file();
+        copyFlush.wait();
+        const kx::FileItem copy = keptForTheUser(appToProcess->file());
+        appToProcess->setFile(copy);
+        if (run.progress)
+            run.progress->setPath(copy.nativePath());
         printMessage(QStringLiteral("move"),
                      QStringLiteral("\"") + copy.name()
                          + QStringLiteral("\" is not signed or did not pass its check: it stays in ")
@@ -152,11 +173,8 @@ int App::finishWrapRun(WrapRun& run)
                                               + stayed.nativePath() + QStringLiteral("\""),
                                           QString(), stayed.nativePath());
         }
-        if (!synced || !Tarnkit::atomicSaveReplace(finalDestination, copy, error, false)) {
-            kxErrorObject::printError(-5, kFinishHelpType, QStringLiteral("Failed to move the application to the final destination"),
-                                      error, copy.nativePath());
-            Tarnkit::showInFinder(copy);
-        } else {
+        const bool moved = synced && Tarnkit::atomicSaveReplace(finalDestination, copy, error, false);
+        if (moved) {
             if (run.progress)
                 run.progress->setPath(finalDestination.nativePath());
             appToProcess->setFile(finalDestination);
@@ -173,6 +191,17 @@ int App::finishWrapRun(WrapRun& run)
         printMessage(QStringLiteral("Remove"), temporaryFolder.nativePath());
         if (temporaryFolder.exists() && temporaryFolder.count() == 0)
             kx::FileItem(temporaryFolder).remove();
+
+        // The copy that could not be moved stays, and is shown where it stays.
+        if (!moved) {
+            const kx::FileItem kept = keptForTheUser(copy);
+            appToProcess->setFile(kept);
+            if (run.progress)
+                run.progress->setPath(kept.nativePath());
+            kxErrorObject::printError(-5, kFinishHelpType, QStringLiteral("Failed to move the application to the final destination"),
+                                      error, kept.nativePath());
+            Tarnkit::showInFinder(kept);
+        }
     }
 
     // 7. The progress's end line.

@@ -864,10 +864,25 @@ class RoadSteps:
             return False
 
         def wrap():
-            self.display.activate(self.document)
-            self.display.key('ctrl+b')
+            # A window that reads the application it was just given is busy
+            # and takes no wrap: the key is pressed again until the results
+            # show the new run.
+            for attempt in range(12):
+                self.display.activate(self.document)
+                self.settled(self.document, RESULTS_AREA)
+                before = self.display.grab_window(self.document, RESULTS_AREA)
+                self.display.key('ctrl+b')
+                try:
+                    self.changed(self.document, RESULTS_AREA, before, 'the wrap of the damaged copy to show', 5)
+                    break
+                except Step:
+                    if attempt == 11:
+                        raise
             # The menus are those of an idle window again once the engine is done.
-            poll('the wrap of the damaged copy to start', helper_runs, JOB_TIMEOUT, 0.1)
+            try:
+                poll('the wrap of the damaged copy to start', helper_runs, 30, 0.05)
+            except Step:
+                pass  # it may have come and gone between two looks; the log tells
             poll('the wrap of the damaged copy to end', lambda: not helper_runs(), JOB_TIMEOUT)
             marker = '"Broken.app" is not signed or did not pass its check: it stays in "'
             deadline = time.monotonic() + JOB_TIMEOUT

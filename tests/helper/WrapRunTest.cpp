@@ -30,6 +30,7 @@
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
+#include "platform/system/AtomicReplace.h"
 #include "platform/system/StandardFolders.h"
 
 #include "tests/helper/WrapKit.h"
@@ -556,6 +557,9 @@ TEST_F(WrapRunTest, AFailedWrapKeepsTheLastRelease)
     EXPECT_FALSE(QFileInfo::exists(release + "/Sample.zip"));
     EXPECT_TRUE(QFileInfo(kx::system::folders::userTrash() + "/Sample - Builds/Sample.zip").isFile())
         << QDir(kx::system::folders::userTrash()).entryList().join('|').toStdString();
+    // The failed copy outlives the next run, which clears abandoned staging folders.
+    EXPECT_TRUE(QFileInfo(temporary + "/Sample.app/Contents/Info.plist").isFile()) << temporary.toStdString();
+    EXPECT_TRUE(QFileInfo(temporary).fileName().startsWith("Sample.app (kept by Kestrix)-")) << temporary.toStdString();
 }
 
 // A build script's run whose application could not be signed is not handed
@@ -698,22 +702,28 @@ TEST_F(WrapFinishTest, AFailedMoveKeepsTheResultInItsTemporaryFolder)
     for (const QString& line : records)
         if (line.startsWith("!KXEO\t"))
             record = QJsonDocument::fromJson(line.mid(6).toUtf8()).object();
+    // Kept beside its staging folder's place, under a name the next run's
+    // clean-up of abandoned staging folders leaves alone.
+    const QString staging = QFileInfo(copy).path();
+    const QString kept = QFileInfo(staging).path() + "/Sample.app (kept by Kestrix)"
+                         + QFileInfo(staging).fileName().mid(QFileInfo(staging).fileName().lastIndexOf('-')) + "/Sample.app";
     EXPECT_EQ(record.value("code").toInt(), -5);
     EXPECT_EQ(record.value("type").toString(), "troubleshooting/issuesModifyingBundle.html");
     EXPECT_EQ(record.value("message").toString(), "Failed to move the application to the final destination");
     EXPECT_FALSE(record.value("resolution").toString().isEmpty());
-    EXPECT_EQ(record.value("filePath").toString(), copy);
+    EXPECT_EQ(record.value("filePath").toString(), kept);
 
     EXPECT_FALSE(QFileInfo::exists(destination));
-    EXPECT_TRUE(QFileInfo(copy + "/Contents/Info.plist").isFile()) << "the finished copy is kept";
-    EXPECT_EQ(app.appToProcess->file().nativePath(), copy);
-    EXPECT_TRUE(app.log->allData().contains(logLine("Remove", QFileInfo(copy).path())));
+    kx::system::removeAbandonedStagingFolders();
+    EXPECT_TRUE(QFileInfo(kept + "/Contents/Info.plist").isFile()) << "the finished copy is kept";
+    EXPECT_EQ(app.appToProcess->file().nativePath(), kept);
+    EXPECT_TRUE(app.log->allData().contains(logLine("Remove", staging)));
     const QString requests = workspace();
     EXPECT_TRUE(requests.contains("\"reveal\"")) << requests.toStdString();
     const QRegularExpressionMatch url = QRegularExpression("\"(kx4://[^\"]+)\"").match(requests);
     ASSERT_TRUE(url.hasMatch()) << requests.toStdString();
     const QMap<QString, QString> pairs = urlPairs(url.captured(1));
-    EXPECT_EQ(pairs["continue"], copy);
+    EXPECT_EQ(pairs["continue"], kept);
     EXPECT_EQ(pairs["originalApp"], source);
 }
 
