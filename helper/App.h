@@ -134,8 +134,9 @@ public:
     // when it is not the application's own folder, copies the application with
     // ditto into a temporary folder on the destination's volume, sets
     // finalDestination and makes the copy appToProcess (additional items are
-    // copied beside it). False after an error record: the run ends with
-    // kExitCopyFailed and the source is untouched.
+    // copied beside it). A sub-folder that holds an earlier result is kept as
+    // it is (releaseFolder) until the move into place. False after an error
+    // record: the run ends with kExitCopyFailed and the source is untouched.
     bool copyApplication();
     // Lets the framework checker repair every framework the scan found; false
     // at the first one with problems left (reported, later ones not examined).
@@ -177,6 +178,9 @@ public:
     std::shared_ptr<kxhelper::localizedLogging> log;
     kx::FileItem logFile;
     kx::FileItem finalDestination;
+    // The destination sub-folder when it already held an earlier result: it
+    // is renewed only once the new application is signed and verified.
+    kx::FileItem releaseFolder;
     std::shared_ptr<Foundation::NSMutableDictionary> additionalPlistEntries;
     bool disableOverrides = false;
     // Info.plist values from the command line keyed by the option's name

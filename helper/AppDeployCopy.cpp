@@ -77,7 +77,10 @@ bool App::copyApplication()
             printMessage(QStringLiteral("copy"), QStringLiteral("destination subfolder name is invalid \"\""));
         } else {
             kx::FileItem sub = folder.child(name);
-            if (sub.exists()) {
+            // An earlier result stays where it is until this run's copy is
+            // signed and verified (the move into place renews the folder);
+            // only something that is no folder is in the way now.
+            if (sub.exists() && !sub.isFolder()) {
                 QString error;
                 Tarnkit::moveToTrash(sub, error);
                 if (sub.exists()) {
@@ -88,7 +91,9 @@ bool App::copyApplication()
                     return false;
                 }
             }
-            if (!sub.createFolder()) {
+            if (sub.isFolder() && sub.count() > 0)
+                releaseFolder = sub;
+            if (!sub.isFolder() && !sub.createFolder()) {
                 kxErrorObject::printError(-1, kHelpType,
                                           QStringLiteral("Failed to create the destination sub-folder \"")
                                               + sub.nativePath() + QStringLiteral("\""),

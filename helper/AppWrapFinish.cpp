@@ -1,7 +1,9 @@
 // The end of a wrap run: database dump, the end of a debug run, verification,
 // the move into place and the hand-back to the GUI. Nothing reported here
 // stops the run: a failed move leaves the finished copy in its temporary
-// folder, shows it, and hands that path back.
+// folder, shows it, and hands that path back. A copy that is not signed or
+// did not pass its check is never moved into place: the last release in the
+// destination stays as it is, and the copy stays in its temporary folder.
 
 #include "helper/App.h"
 #include "helper/helperProgress.h"
@@ -12,6 +14,7 @@
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxErrorObject.h"
 #include "shared/kit/AtomicSave.h"
+#include "shared/kit/FileOperations.h"
 #include "shared/kit/FinderActions.h"
 #include "shared/kit/LetterCase.h"
 #include "shared/kit/PathTexts.h"
@@ -22,6 +25,7 @@
 #include "platform/system/StandardFolders.h"
 
 #include <QDateTime>
+#include <QDir>
 
 namespace {
 
@@ -40,6 +44,62 @@ QString dumpTimeStamp()
 QString movedMessage(const QString& name, const QString& place)
 {
     return QStringLiteral("\"") + name + QStringLiteral("\" to ") + Tarnkit::shortpath(place);
+}
+
+QString quotedShortPath(const QString& path)
+{
+    return QStringLiteral("\"") + Tarnkit::shortpath(path) + QStringLiteral("\"");
+}
+
+// Whether `path` lies inside `folder`.
+bool isInside(const QString& path, const QString& folder)
+{
+    return path.startsWith(folder + QLatin1Char('/'));
+}
+
+// A copy that stays in its temporary folder is the user's to look at: the
+// folder is renamed out of the staging folders' form, which the next run of
+// either program clears away once no process holds it. The copy's new place;
+// its old one when the rename fails.
+kx::FileItem keptForTheUser(const kx::FileItem& copy)
+{
+    const kx::FileItem folder = copy.parent();
+    const QString name = folder.name();
+    const qsizetype dash = name.lastIndexOf(QLatin1Char('-'));
+    const QString kept = copy.name() + QStringLiteral(" (kept by Kestrix)") + (dash >= 0 ? name.mid(dash) : QString());
+    const QString target = folder.parent().child(kept).nativePath();
+    if (!QDir().rename(folder.nativePath(), target))
+        return copy;
+    return kx::FileItem(target).child(copy.name());
+}
+
+// The earlier result in the destination sub-folder goes to the Trash, as one
+// folder that is made again; when the run's temporary folder lies inside it
+// (no other place on its volume was writable), its other items go one by one.
+// False with the item that stayed.
+bool renewReleaseFolder(const kx::FileItem& folder, const kx::FileItem& temporaryFolder, kx::FileItem& stayed)
+{
+    QString error;
+    if (!isInside(temporaryFolder.nativePath(), folder.nativePath())) {
+        Tarnkit::moveToTrash(folder, error);
+        if (folder.exists()) {
+            stayed = folder;
+            return false;
+        }
+        // A folder that cannot be made again shows as the failed move.
+        kx::FileItem(folder).createFolder();
+        return true;
+    }
+    for (const kx::FileItem& item : folder.children()) {
+        if (item.nativePath() == temporaryFolder.nativePath() || isInside(temporaryFolder.nativePath(), item.nativePath()))
+            continue;
+        Tarnkit::moveToTrash(item, error);
+        if (item.exists()) {
+            stayed = item;
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -74,8 +134,21 @@ int App::finishWrapRun(WrapRun& run)
     if (run.identity)
         verifyApp();
 
-    // 4–6. Move into place, when the run worked on a copy.
-    if (!finalDestination.isNull()) {
+    // 4–6. Move into place, when the run worked on a copy that is signed and
+    // verified (or was not to be signed at all).
+    if (!finalDestination.isNull() && kxErrorObject::reportedNotSignedOrNotVerified) {
+        copyFlush.wait();
+        const kx::FileItem copy = keptForTheUser(appToProcess->file());
+        appToProcess->setFile(copy);
+        if (run.progress)
+            run.progress->setPath(copy.nativePath());
+        printMessage(QStringLiteral("move"),
+                     QStringLiteral("\"") + copy.name()
+                         + QStringLiteral("\" is not signed or did not pass its check: it stays in ")
+                         + quotedShortPath(copy.parent().nativePath()) + QStringLiteral(", and ")
+                         + quotedShortPath(finalDestination.parent().nativePath())
+                         + QStringLiteral(" keeps the last release as it was."));
+    } else if (!finalDestination.isNull()) {
         const kx::FileItem destinationFolder = finalDestination.parent();
         const kx::FileItem copy = appToProcess->file();
         printMessage(QStringLiteral("move"), movedMessage(copy.name(), destinationFolder.nativePath()));
@@ -88,11 +161,20 @@ int App::finishWrapRun(WrapRun& run)
         const kx::Expected<void> synced = kx::system::syncVolumeOf(copy.nativePath());
         if (!synced)
             error = synced.error();
-        if (!synced || !Tarnkit::atomicSaveReplace(finalDestination, copy, error, false)) {
-            kxErrorObject::printError(-5, kFinishHelpType, QStringLiteral("Failed to move the application to the final destination"),
-                                      error, copy.nativePath());
-            Tarnkit::showInFinder(copy);
-        } else {
+        // The earlier result goes only now that its successor is ready.
+        if (synced && !releaseFolder.isNull() && releaseFolder.exists()) {
+            printMessage(QStringLiteral("move"), QStringLiteral("The earlier result in ")
+                                                     + quotedShortPath(releaseFolder.nativePath())
+                                                     + QStringLiteral(" goes to the Trash."));
+            kx::FileItem stayed;
+            if (!renewReleaseFolder(releaseFolder, temporaryFolder, stayed))
+                kxErrorObject::printError(-1, kFinishHelpType,
+                                          QStringLiteral("Failed to move the old destination sub-folder to the Trash \"")
+                                              + stayed.nativePath() + QStringLiteral("\""),
+                                          QString(), stayed.nativePath());
+        }
+        const bool moved = synced && Tarnkit::atomicSaveReplace(finalDestination, copy, error, false);
+        if (moved) {
             if (run.progress)
                 run.progress->setPath(finalDestination.nativePath());
             appToProcess->setFile(finalDestination);
@@ -109,6 +191,17 @@ int App::finishWrapRun(WrapRun& run)
         printMessage(QStringLiteral("Remove"), temporaryFolder.nativePath());
         if (temporaryFolder.exists() && temporaryFolder.count() == 0)
             kx::FileItem(temporaryFolder).remove();
+
+        // The copy that could not be moved stays, and is shown where it stays.
+        if (!moved) {
+            const kx::FileItem kept = keptForTheUser(copy);
+            appToProcess->setFile(kept);
+            if (run.progress)
+                run.progress->setPath(kept.nativePath());
+            kxErrorObject::printError(-5, kFinishHelpType, QStringLiteral("Failed to move the application to the final destination"),
+                                      error, kept.nativePath());
+            Tarnkit::showInFinder(kept);
+        }
     }
 
     // 7. The progress's end line.

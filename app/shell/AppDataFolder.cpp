@@ -273,6 +273,21 @@ kx::FileItem documentForApplication(DocumentSourceApplication& application, QStr
     return documentNamed(application.name());
 }
 
+QStringList identifiersForDocument(const kx::FileItem& document)
+{
+    QStringList found;
+    const kx::FileItem aliases = followed(dataFolder().child(kAliases));
+    if (document.isNull() || !aliases.isFolder())
+        return found;
+    const QString wanted = QFileInfo(document.nativePath()).canonicalFilePath();
+    for (const kx::FileItem& entry : aliases.children()) {
+        const kx::FileItem target = followed(entry);
+        if (!target.isNull() && !wanted.isEmpty() && QFileInfo(target.nativePath()).canonicalFilePath() == wanted)
+            found << entry.name();
+    }
+    return found;
+}
+
 kx::FileItem documentForApplicationName(const QString& name)
 {
     // The name comes from outside (an application's bundle name, a window

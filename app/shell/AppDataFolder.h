@@ -58,6 +58,8 @@ bool setDocumentForIdentifier(const kx::FileItem& document, const QString& ident
 // `aliasOnly`, the first document in "Documents" whose name, without ".debug"
 // and its extension, equals the application's. None when nothing matches.
 kx::FileItem documentForApplication(DocumentSourceApplication& application, QString& errorText, bool aliasOnly);
+// The bundle identifiers whose index entry leads to `document`, in name order.
+QStringList identifiersForDocument(const kx::FileItem& document);
 // The search by name alone, over the name an application would have, for callers
 // that have no application object (and the benchmark).
 kx::FileItem documentNamed(const QString& applicationName);

@@ -105,6 +105,40 @@ std::shared_ptr<ShellDocumentWindow> newDocumentWindow()
     return window;
 }
 
+// The identifiers the document was made for that are not the application's,
+// when the document was found by the application's name rather than by its
+// identifier; none otherwise.
+QStringList otherIdentifiers(DocumentSourceApplication& application, const kx::FileItem& document)
+{
+    QString ignored;
+    if (!AppDataFolder::documentForApplication(application, ignored, true).isNull())
+        return {};
+    QStringList others;
+    for (const QString& registered : AppDataFolder::identifiersForDocument(document))
+        if (!Tarnkit::sameText(registered, application.identifier()))
+            others << registered;
+    return others;
+}
+
+// Said in the window (a line on its Results page) and its log, so that the
+// settings of a document made for another application never apply unnoticed.
+void tellFoundByName(ShellDocumentWindow& window, TWSourceApplication& application, const kx::FileItem& document,
+                     const QStringList& others)
+{
+    QStringList quotedOthers;
+    for (const QString& other : others)
+        quotedOthers << quoted(other);
+    const QString text = QStringLiteral("The application ") + quoted(application.file().name()) + QStringLiteral(" (")
+                         + application.identifier() + QStringLiteral(") opened the document ")
+                         + quoted(Tarnkit::nameWithoutExtension(document.name()))
+                         + QStringLiteral(" because it has the same name; that document was made for ")
+                         + quotedOthers.join(QStringLiteral(", "))
+                         + QStringLiteral(". Its settings now apply to this application.");
+    window.logAppend(kScriptEditor, text, -1);
+    window.addProgressMessage(text);
+    window.buildPage(5);
+}
+
 struct FoundWindow {
     std::shared_ptr<ShellDocumentWindow> window;
     bool wasOpen = false;
@@ -119,7 +153,10 @@ FoundWindow findOrMakeForApplication(const kx::FileItem& item, QString& errorTex
 
     kx::FileItem documentFile = AppDataFolder::documentForApplication(*application, errorText, false);
     std::shared_ptr<kestrixDocument> document;
+    QStringList others;
     if (!documentFile.isNull() && documentFile.exists()) {
+        if (bindSource)
+            others = otherIdentifiers(*application, documentFile);
         errorText.clear();
         document = kestrixDocument::createWithFile(documentFile, errorText);
     } else {
@@ -193,6 +230,8 @@ FoundWindow findOrMakeForApplication(const kx::FileItem& item, QString& errorTex
         if (auto window = ShellWindows::documentWindowFor(open)) {
             if (bindSource)
                 window->setSourceApp(application, false, true);
+            if (!others.isEmpty())
+                tellFoundByName(*window, *application, documentFile, others);
             return {window, true};
         }
     }
@@ -204,6 +243,8 @@ FoundWindow findOrMakeForApplication(const kx::FileItem& item, QString& errorTex
     Tarnkit::NSDocumentAddToRecentItems(bindToFile(*window, documentFile));
     if (bindSource)
         window->setSourceApp(application, false, true);
+    if (!others.isEmpty())
+        tellFoundByName(*window, *application, documentFile, others);
     Tarnkit::showWhenReady(window->window());
     return {window, false};
 }

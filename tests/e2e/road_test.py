@@ -6,7 +6,8 @@ keys and clicks (xdotool), taking the README's road step by step: File > Open...
 of Sample.app through the panel, the signing identity, Process > Check and its
 log, a signed wrap, zip and installer package, the notary account and
 Auto-Submit, Wrap & Pack notarizing and stapling through the local service, and
-`spctl --assess` on the wrapped app. Then the side roads: Check's verdict on a
+`spctl --assess` on the wrapped app, and a wrap of a damaged copy that leaves
+that release as it was. Then the side roads: Check's verdict on a
 damaged copy, the property-list editor's File > Save, Help > Kestrix Help, and
 Kestrix > Quit, after which the program has to exit with status 0.
 
@@ -75,6 +76,21 @@ ACCOUNT_SHEET = {
     'name': (343, 107), 'e-mail': (379, 172), 'password': (344, 204), 'team': (334, 258), 'save': (539, 354),
 }
 PLIST_EDITOR = {'first value': (320, 97), 'file menu': (73, 9), 'file save': (103, 125)}
+# What each of Check's rows says of the sample when it finds nothing wrong
+# (the start of one of its lines; the Info.plist row's only word is that the
+# sample opens no documents).
+CHECK_OK = (
+    ('ToolsCompleted', 'Xcode version: '),
+    ('DestFolder', '"Desktop" exists, is readable, writeable, unlocked and not in iCloud.'),
+    ('InfoPlist', 'There are no documents associated with this application.'),
+    ('Codesigning', 'Hardened Runtime is enabled'),
+    ('CertProxy', f'"{APPLICATION_IDENTITY}" - '),
+    ('BundleStructure', 'Bundle Structure seems okay'),
+    ('Icon', 'Application Icon "Sample.icns"'),
+    ('Executables', "Main executable's architectures: arm64 x86_64"),
+    ('Symlinks', '\u2713 "Sample.app/Contents/Frameworks/Demo.framework/Versions/Current" -> "A"'),
+    ('Submission', 'Application code signing appears to be okay'),
+)
 # The Process pull-down's rows below its face, as it lists them; the keys skip
 # separators and rows it does not offer (Pack before anything was wrapped).
 PROCESS_ROWS = ('Choose Application...', 'Check', 'Wrap', 'Pack', 'Show Process Log...')
@@ -457,6 +473,9 @@ class RoadSteps:
         self.gone(panel, 'the Save panel')
         poll(f'File > Save of the log window to write {path}', lambda: os.path.isfile(path), WINDOW_TIMEOUT)
         with open(path, errors='replace') as f:
+            # The helper's lines keep their own columns: the whole text too.
+            cls.log_text = f.read()
+            f.seek(0)
             # An entry is its time, its label (padded, with a colon) and its text, between tabs.
             entries = []
             for line in f:
@@ -553,6 +572,9 @@ class RoadSteps:
     def check(self):
         def run_check():
             run = self.checked(self.document, 'check')
+            # Kept with the screenshots for a look after the run.
+            with open(os.path.join(self.shots, 'check-run.txt'), 'w') as f:
+                f.writelines(f'{label}: {text}\n' for label, text in run)
             # Each of its rows had its say, about this application and the
             # identity chosen for it.
             labels = {label for label, text in run}
@@ -560,10 +582,11 @@ class RoadSteps:
                     'Executables', 'Symlinks', 'Submission'}
             if not rows <= labels:
                 raise Step(f'Check to report on {sorted(rows)}, its log has {sorted(labels)}')
+            # Each row said its good word about the sample: a row that found
+            # a fault says something else, so this also holds Check's errors
+            # to none.
             said = {(label, text) for label, text in run}
-            for entry in (('CertProxy', f'"{APPLICATION_IDENTITY}" - '),
-                          ('Executables', "Main executable's architectures: arm64 x86_64"),
-                          ('BundleStructure', 'Bundle Structure seems okay')):
+            for entry in CHECK_OK:
                 if not any(label == entry[0] and text.startswith(entry[1]) for label, text in said):
                     raise Step(f'Check to say {entry}, its log has:\n' + '\n'.join(f'{l}: {t}' for l, t in run))
             if self.program.poll() is not None:
@@ -787,6 +810,120 @@ class RoadSteps:
 
         self.step('notarize', service_account, program_account, notarized, package_notarized, app_on_disk)
 
+    def failed_wrap_keeps_release(self):
+        """A wrap of a damaged copy after the notarized release: the release stays."""
+        folder = os.path.dirname(self.wrapped())
+        # Beside Sample.app, so that its result goes to the same folder.
+        broken = os.path.join(self.desktop, 'Broken.app')
+        seen = {}
+
+        def listing():
+            entries = []
+            for top, folders, files in os.walk(folder):
+                for name in sorted(folders + files):
+                    path = os.path.join(top, name)
+                    state = os.lstat(path)
+                    entries.append((os.path.relpath(path, folder), state.st_size, state.st_mtime_ns))
+            return sorted(entries)
+
+        def release_settled():
+            # The release's last archive may still be written after the
+            # ticket was stapled: two looks a second apart agree.
+            def still():
+                first = listing()
+                time.sleep(1)
+                return first == listing() and first
+            seen['before'] = poll(f'the release in {folder} to hold still', still, JOB_TIMEOUT)
+            names = {entry[0] for entry in seen['before']}
+            if not {'Sample.app'} <= names or not any(n.endswith('.zip') for n in names) \
+                    or not any(n.endswith('.pkg') for n in names):
+                raise Step(f'the release to hold Sample.app, its zip and its pkg, it has {sorted(names)}')
+
+        def damage_and_open():
+            subprocess.run([*self.prefix, 'cp', '-R', self.sample, broken], check=True)
+            os.truncate(os.path.join(broken, 'Contents', 'MacOS', 'Sample'), 100)
+            self.display.activate(self.document)
+            self.display.key('ctrl+o')
+            panel = self.window('Open')
+            self.display.type(broken)
+            self.display.key('Return')
+            self.gone(panel, 'the Open panel')
+            # The same identifier: the "Sample" document, in its window.
+            self.window('Sample')
+
+        def helper_runs():
+            # The engine's process for the damaged copy, as the system lists it.
+            for pid in filter(str.isdigit, os.listdir('/proc')):
+                try:
+                    with open(f'/proc/{pid}/cmdline', 'rb') as f:
+                        words = f.read().split(b'\0')
+                except OSError:
+                    continue
+                if any(w.endswith(b'/kxhelper') for w in words) and broken.encode() in words:
+                    return True
+            return False
+
+        def wrap():
+            # A window that reads the application it was just given is busy
+            # and takes no wrap: the key is pressed again until the results
+            # show the new run.
+            for attempt in range(12):
+                self.display.activate(self.document)
+                self.settled(self.document, RESULTS_AREA)
+                before = self.display.grab_window(self.document, RESULTS_AREA)
+                self.display.key('ctrl+b')
+                try:
+                    self.changed(self.document, RESULTS_AREA, before, 'the wrap of the damaged copy to show', 5)
+                    break
+                except Step:
+                    if attempt == 11:
+                        raise
+            # The menus are those of an idle window again once the engine is done.
+            try:
+                poll('the wrap of the damaged copy to start', helper_runs, 30, 0.05)
+            except Step:
+                pass  # it may have come and gone between two looks; the log tells
+            poll('the wrap of the damaged copy to end', lambda: not helper_runs(), JOB_TIMEOUT)
+            marker = '"Broken.app" is not signed or did not pass its check: it stays in "'
+            deadline = time.monotonic() + JOB_TIMEOUT
+            while True:
+                self.save_log(self.document, 'failed-wrap')
+                kept = [line for line in self.log_text.splitlines() if marker in line]
+                if kept:
+                    seen['place'] = kept[-1].split(marker, 1)[1].split('"', 1)[0]
+                    break
+                if time.monotonic() >= deadline:
+                    raise Step('the log to say the damaged copy stays where it was made, it ends:\n'
+                               + '\n'.join(self.log_text.splitlines()[-30:]))
+                time.sleep(2)
+
+        def release_kept():
+            after = listing()
+            if after != seen['before']:
+                raise Step(f'the release in {folder} to stay as it was:\n  before {seen["before"]}\n  after  {after}')
+            said = self.in_mac('spctl', '--assess', '-vvv', '--type', 'exec', os.path.join(folder, 'Sample.app')).stderr
+            if NOTARIZED not in said:
+                raise Step(f'spctl --assess to say "{NOTARIZED}" of the kept release, it says: {said.strip()}')
+            # The failed copy is where the log says, not in the release.
+            place = seen['place']
+            if place.startswith('~/'):
+                place = os.path.join(self.mac, 'home', place[2:])
+            if not os.path.isdir(os.path.join(place, 'Broken.app')):
+                raise Step(f'the damaged copy in {place}, as the log says')
+
+        def back_to_sample():
+            # The document's source is the sample again for the roads after this one.
+            self.display.activate(self.document)
+            self.display.key('ctrl+o')
+            panel = self.window('Open')
+            self.display.type(self.sample)
+            self.display.key('Return')
+            self.gone(panel, 'the Open panel')
+            # The next road makes a damaged copy of its own there.
+            shutil.rmtree(broken)
+
+        self.step('failed-wrap', release_settled, damage_and_open, wrap, release_kept, back_to_sample)
+
     def plist_save(self):
         path = os.path.join(self.desktop, 'Settings.plist')
         self.write_file(path, plistlib.dumps({'Greeting': 'hello'}))
@@ -904,6 +1041,7 @@ class RoadSteps:
             self.signed_wrap()
             self.pack()
             self.notarize()
+            self.failed_wrap_keeps_release()
         finally:
             self.dismiss_panels()
 

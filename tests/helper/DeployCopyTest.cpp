@@ -100,7 +100,9 @@ TEST_F(DeployCopyTest, CopiesIntoATemporaryFolderAndLeavesTheSource)
     ASSERT_TRUE(app.copyApplication()) << records.join("\n").toStdString();
 
     EXPECT_EQ(app.finalDestination.nativePath(), out + "/Sample Builds/Sample.app");
-    EXPECT_TRUE(QDir(out + "/Sample Builds").isEmpty()) << "the old sub-folder goes to the Trash";
+    // The earlier result stays until the new copy is signed and verified.
+    EXPECT_TRUE(QFileInfo(out + "/Sample Builds/old").isDir());
+    EXPECT_EQ(app.releaseFolder.nativePath(), out + "/Sample Builds");
     const QString copy = app.appToProcess->file().nativePath();
     EXPECT_NE(copy, source);
     EXPECT_TRUE(copy.endsWith("/Sample.app"));
@@ -110,12 +112,15 @@ TEST_F(DeployCopyTest, CopiesIntoATemporaryFolderAndLeavesTheSource)
     EXPECT_TRUE(errorMessages().isEmpty());
 }
 
-TEST_F(DeployCopyTest, AnOldSubFolderThatCannotGoEndsTheRunBeforeCopying)
+TEST_F(DeployCopyTest, AFileInTheSubFoldersPlaceThatCannotGoEndsTheRunBeforeCopying)
 {
     App& app = App::instance();
     const QString out = sandbox().path("Out");
     const QString old = out + "/Builds";
-    QDir().mkpath(old + "/inner");
+    QDir().mkpath(out);
+    QFile inTheWay(old);
+    ASSERT_TRUE(inTheWay.open(QIODevice::WriteOnly));
+    inTheWay.close();
     // A file where the Trash should be: nothing can be moved there.
     QFile blocker(kx::system::folders::userTrash());
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -124,7 +129,7 @@ TEST_F(DeployCopyTest, AnOldSubFolderThatCannotGoEndsTheRunBeforeCopying)
     const bool copied = app.copyApplication();
     EXPECT_FALSE(copied);
     EXPECT_EQ(errorMessages(), QStringList{"Failed to move the old destination sub-folder to the Trash \"" + old + "\""});
-    EXPECT_TRUE(QFileInfo::exists(old + "/inner"));
+    EXPECT_TRUE(QFileInfo(old).isFile());
     EXPECT_TRUE(app.finalDestination.nativePath().isEmpty());
     EXPECT_EQ(app.appToProcess->file().nativePath(), source);
 }

@@ -73,6 +73,20 @@ protected:
     }
 
     QString result() const { return m_out + "/Sample.app"; }
+    // The copy a run that could not sign it left in its temporary folder, as
+    // its log names it; empty when the log names none.
+    QString keptCopy(const ProgramResult& run)
+    {
+        const QRegularExpressionMatch kept =
+            QRegularExpression("\"Sample\\.app\" is not signed or did not pass its check: it stays in \"([^\"]+)\"")
+                .match(run.outText());
+        if (!kept.hasMatch())
+            return {};
+        QString folder = kept.captured(1);
+        if (folder.startsWith("~/"))
+            folder = sandbox().home() + folder.mid(1);
+        return folder + "/Sample.app";
+    }
 
     static QList<QJsonObject> records(const ProgramResult& run)
     {
@@ -377,9 +391,10 @@ TEST_F(WrapEndToEndTest, IdentityNotInstalledFailsTheSigning)
     EXPECT_EQ(found.first().value("type").toString(), kSigningHelp) << run;
     EXPECT_NE(found.first().value("code").toInt(), 0) << run;
     EXPECT_TRUE(hasLine(run, "Not Installed")) << run;
-    // The unsigned result still goes into place.
-    ASSERT_TRUE(QFileInfo(result()).isDir()) << run;
-    EXPECT_FALSE(tool("/usr/bin/codesign", {"--verify", result()}).ok());
+    // The unsigned result does not go into place: it stays in its temporary folder.
+    EXPECT_FALSE(QFileInfo::exists(result())) << run;
+    ASSERT_TRUE(QFileInfo(keptCopy(run)).isDir()) << run;
+    EXPECT_FALSE(tool("/usr/bin/codesign", {"--verify", keptCopy(run)}).ok());
 
     // Run by the GUI, the same failures leave the status alone.
     QDir(m_out).removeRecursively();
@@ -431,8 +446,10 @@ TEST_F(WrapEndToEndTest, FrameworkChecks)
     EXPECT_TRUE(issues.contains("FFE Unable to find a valid version of \"Demo\".\t")) << run;
     // The run goes on; its status is 2 only when the signing then failed.
     EXPECT_EQ(run.exitCode, records(run).isEmpty() ? 0 : 2) << run;
-    ASSERT_TRUE(QFileInfo(result()).isDir()) << run;
-    const ProgramResult tool = this->tool("/usr/bin/codesign", {"--verify", "--strict", result() + "/Contents/Helpers/sample-tool"});
+    // A copy that could not be signed stays in its temporary folder.
+    const QString processed = records(run).isEmpty() ? result() : keptCopy(run);
+    ASSERT_TRUE(QFileInfo(processed).isDir()) << run;
+    const ProgramResult tool = this->tool("/usr/bin/codesign", {"--verify", "--strict", processed + "/Contents/Helpers/sample-tool"});
     EXPECT_TRUE(tool.ok()) << "the rest is still signed: " << tool;
 }
 

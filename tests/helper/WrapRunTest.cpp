@@ -30,6 +30,7 @@
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
+#include "platform/system/AtomicReplace.h"
 #include "platform/system/StandardFolders.h"
 
 #include "tests/helper/WrapKit.h"
@@ -56,6 +57,7 @@ namespace {
 struct Destination {
     qint64 options = 0;
     QString path;
+    QString subFolder = {};
 };
 
 struct DocumentSetup {
@@ -147,6 +149,7 @@ protected:
         document->cleaning()->setAllowedArchitecturesWeb(QStringLiteral("x86_64"));
         document->destination->value("options", kx::ns::Number::withInteger(setup.destination.options).get());
         document->destination->value("path", kx::ns::String::make(setup.destination.path).get());
+        document->destination->value("subFolderName", kx::ns::String::make(setup.destination.subFolder).get());
         document->codesigning()->setHardenRuntime(setup.hardenRuntime);
         if (!setup.signedWithExecutable.isEmpty()) {
             QList<kx::ns::Ref<kx::ns::Object>> entries;
@@ -496,6 +499,69 @@ TEST_F(WrapRunTest, SignedDeployElsewhere)
     EXPECT_FALSE(QFileInfo::exists(m_app + "/Contents/_CodeSignature")) << "the original stays unsigned";
 }
 
+// The GUI's road to a release folder: a wrap whose copy cannot be signed
+// leaves the last release as it was and keeps its copy in its temporary
+// folder, named in the log; the next good wrap renews the folder, the earlier
+// result going to the Trash.
+TEST_F(WrapRunTest, AFailedWrapKeepsTheLastRelease)
+{
+    sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
+    ASSERT_EQ(wrapkit::installSigningKeychain(fixture("certs"), {"developer-id-application"}), QString());
+    const QString out = sandbox().path("Out");
+    QDir().mkpath(out);
+    const QString release = out + "/Sample - Builds";
+    const QString document = saveDocument({1, {1 | 2, out, "$(bundleName) - Builds"}, true, 1});
+    const auto verifies = [this](const QString& app) {
+        return runProgram(sandbox().toolbox() + "/usr/bin/codesign", {"--verify", "--deep", "--strict", app}).exitCode == 0;
+    };
+
+    ProgramResult result = run({"-IDE", "-v", "-doc", document, m_app});
+    ASSERT_EQ(result.exitCode, 0) << result;
+    ASSERT_TRUE(verifies(release + "/Sample.app")) << result;
+    QFile archive(release + "/Sample.zip");   // what the packing made of the release
+    ASSERT_TRUE(archive.open(QIODevice::WriteOnly));
+    archive.write("zip of the release");
+    archive.close();
+    const QStringList before = treeState(out);
+
+    // The same application with its executable cut short cannot be signed.
+    {
+        QFile executable(m_app + "/Contents/MacOS/Sample");
+        ASSERT_TRUE(executable.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(executable.resize(100));
+    }
+    result = run({"-IDE", "-v", "-doc", document, m_app});
+    EXPECT_EQ(result.exitCode, 0) << result;
+    EXPECT_FALSE(result.outLines().filter(QRegularExpression("^!KXEO\t")).isEmpty()) << result;
+    EXPECT_EQ(treeState(out).join('\n').toStdString(), before.join('\n').toStdString());
+    const QRegularExpressionMatch kept =
+        QRegularExpression("move: +\"Sample\\.app\" is not signed or did not pass its check: it stays in \"([^\"]+)\", and \"([^\"]+)\" "
+                           "keeps the last release as it was\\.")
+            .match(result.outText());
+    ASSERT_TRUE(kept.hasMatch()) << result;
+    QString temporary = kept.captured(1);
+    if (temporary.startsWith("~/"))
+        temporary = sandbox().home() + temporary.mid(1);
+    EXPECT_FALSE(temporary.startsWith(release)) << temporary.toStdString();
+    EXPECT_TRUE(QFileInfo(temporary + "/Sample.app/Contents/Info.plist").isFile()) << temporary.toStdString();
+    EXPECT_FALSE(verifies(temporary + "/Sample.app"));
+    EXPECT_FALSE(result.outText().contains(QRegularExpression("\tRemove: "))) << result;
+
+    // A good wrap again: the folder holds the new application alone.
+    QDir(m_app).removeRecursively();
+    makeSampleApp(m_app);
+    result = run({"-IDE", "-v", "-doc", document, m_app});
+    EXPECT_EQ(result.exitCode, 0) << result;
+    EXPECT_TRUE(result.outLines().filter(QRegularExpression("^!KXEO\t")).isEmpty()) << result;
+    EXPECT_TRUE(verifies(release + "/Sample.app")) << result;
+    EXPECT_FALSE(QFileInfo::exists(release + "/Sample.zip"));
+    EXPECT_TRUE(QFileInfo(kx::system::folders::userTrash() + "/Sample - Builds/Sample.zip").isFile())
+        << QDir(kx::system::folders::userTrash()).entryList().join('|').toStdString();
+    // The failed copy outlives the next run, which clears abandoned staging folders.
+    EXPECT_TRUE(QFileInfo(temporary + "/Sample.app/Contents/Info.plist").isFile()) << temporary.toStdString();
+    EXPECT_TRUE(QFileInfo(temporary).fileName().startsWith("Sample.app (kept by Kestrix)-")) << temporary.toStdString();
+}
+
 // A build script's run whose application could not be signed is not handed
 // back: the GUI would pack and submit it. The records say why, and the exit
 // status says that records were printed.
@@ -636,22 +702,28 @@ TEST_F(WrapFinishTest, AFailedMoveKeepsTheResultInItsTemporaryFolder)
     for (const QString& line : records)
         if (line.startsWith("!KXEO\t"))
             record = QJsonDocument::fromJson(line.mid(6).toUtf8()).object();
+    // Kept beside its staging folder's place, under a name the next run's
+    // clean-up of abandoned staging folders leaves alone.
+    const QString staging = QFileInfo(copy).path();
+    const QString kept = QFileInfo(staging).path() + "/Sample.app (kept by Kestrix)"
+                         + QFileInfo(staging).fileName().mid(QFileInfo(staging).fileName().lastIndexOf('-')) + "/Sample.app";
     EXPECT_EQ(record.value("code").toInt(), -5);
     EXPECT_EQ(record.value("type").toString(), "troubleshooting/issuesModifyingBundle.html");
     EXPECT_EQ(record.value("message").toString(), "Failed to move the application to the final destination");
     EXPECT_FALSE(record.value("resolution").toString().isEmpty());
-    EXPECT_EQ(record.value("filePath").toString(), copy);
+    EXPECT_EQ(record.value("filePath").toString(), kept);
 
     EXPECT_FALSE(QFileInfo::exists(destination));
-    EXPECT_TRUE(QFileInfo(copy + "/Contents/Info.plist").isFile()) << "the finished copy is kept";
-    EXPECT_EQ(app.appToProcess->file().nativePath(), copy);
-    EXPECT_TRUE(app.log->allData().contains(logLine("Remove", QFileInfo(copy).path())));
+    kx::system::removeAbandonedStagingFolders();
+    EXPECT_TRUE(QFileInfo(kept + "/Contents/Info.plist").isFile()) << "the finished copy is kept";
+    EXPECT_EQ(app.appToProcess->file().nativePath(), kept);
+    EXPECT_TRUE(app.log->allData().contains(logLine("Remove", staging)));
     const QString requests = workspace();
     EXPECT_TRUE(requests.contains("\"reveal\"")) << requests.toStdString();
     const QRegularExpressionMatch url = QRegularExpression("\"(kx4://[^\"]+)\"").match(requests);
     ASSERT_TRUE(url.hasMatch()) << requests.toStdString();
     const QMap<QString, QString> pairs = urlPairs(url.captured(1));
-    EXPECT_EQ(pairs["continue"], copy);
+    EXPECT_EQ(pairs["continue"], kept);
     EXPECT_EQ(pairs["originalApp"], source);
 }
 

@@ -15,6 +15,10 @@
 #include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/Label.h"
 
+#include <QFontMetrics>
+#include <QWidget>
+
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -126,7 +130,7 @@ void identitySelectorv13Row::update()
         macOSThemeColors::updateColors();
     if (!midentity) {
         mrowStatus->setVisible(false);
-        mrowLabel->setText(defaultLabel);
+        mfullLabel = defaultLabel;
     } else {
         mrowStatus->setVisible(true);
         QString label = defaultLabel;
@@ -138,7 +142,7 @@ void identitySelectorv13Row::update()
                 label.remove(at, team.size());
             label = label.trimmed();
         }
-        mrowLabel->setText(label);
+        mfullLabel = label;
 
         const qint64 status = midentity->status();
         const bool passes = status == certificateProxy::statusValid || status == certificateProxy::statusExpiring;
@@ -163,6 +167,13 @@ void identitySelectorv13Row::update()
     mrowStatus->setWidth(std::trunc(measured + 12));
     mrowStatus->setLeft(right - mrowStatus->width());
     mrowLabel->setWidth(mrowStatus->left() - mrowLabel->left() - 8);
+    // A name longer than the room beside the badge loses its middle, not its
+    // end under the badge; the whole name is the label's help tag.
+    QString shown = mfullLabel;
+    if (const QWidget* drawn = mrowLabel->widget())
+        shown = QFontMetrics(drawn->font()).elidedText(mfullLabel, Qt::ElideMiddle, std::max(0, mrowLabel->width()));
+    mrowLabel->setText(shown);
+    mrowLabel->setHelpTag(shown == mfullLabel ? QString() : mfullLabel);
     Tarnkit::NSView_invalidate(handle());
 }
 
@@ -194,6 +205,13 @@ void identitySelectorv13Row::Event_Open()
         {kAccessibilityChanged});
     kx::ui::ContainerControl::Event_Open();
     Opened.raise(*this);
+}
+
+void identitySelectorv13Row::Event_Resized()
+{
+    if (mrowLabel && mrowStatus && !mfullLabel.isEmpty())
+        update();
+    kx::ui::ContainerControl::Event_Resized();
 }
 
 void identitySelectorv13Row::Event_Close()

@@ -39,6 +39,9 @@ public:
     void setShrinkStatus(bool shrink);
 
     virtual kx::ui::Label& rowLabel() const { return *mrowLabel; }
+    // The label's whole text; rowLabel() shows it shortened in the middle
+    // when it does not fit beside the badge.
+    QString labelText() const { return mfullLabel; }
     virtual kx::ui::Label& rowStatus() const { return *mrowStatus; }
     // The badge's background and the label's text colour as last chosen.
     kx::Color badgeColour() const { return mbadgeColour; }
@@ -53,6 +56,8 @@ public:
 
     void Event_Open() override;
     void Event_Close() override;
+    // The label is fitted again to its new room.
+    void Event_Resized() override;
     void Event_Paint(kx::ui::PaintContext& g, const QList<QRect>& areas) override;
 
 protected:
@@ -69,6 +74,7 @@ private:
     std::shared_ptr<certificateProxy> midentity;
     kx::ui::Label* mrowLabel = nullptr;
     kx::ui::Label* mrowStatus = nullptr;
+    QString mfullLabel;   // the label's whole text, before it is fitted beside the badge
     kx::Color mbadgeColour;
     kx::Color mlabelColour;
 };

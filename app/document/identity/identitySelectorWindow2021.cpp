@@ -46,7 +46,9 @@ QString identitySelectorWindow2021::dontCodeSignText()
 
 identitySelectorWindow2021::identitySelectorWindow2021() : kx::ui::Window(Type::Sheet)
 {
-    setTitle(QStringLiteral("Untitled"));
+    // Where a sheet shows its title (a window manager's frame), it says what
+    // the sheet is for.
+    setTitle(kSheetTitle());
     setBounds(left(), top(), 700, 450);
     setMinimumSize(700, 400);
     setMaximumSize(32000, 32000);
@@ -82,7 +84,10 @@ void identitySelectorWindow2021::buildControls()
         {.name = "dontCodeSignTitle", .parent = "PagePanel1", .page = 0,
          .left = 242, .top = 40, .width = 438, .height = 104, .lockRight = true,
          .make = make<ncdTitleRow>(),
-         .settings = set<ncdTitleRow>([](ncdTitleRow& title) { title.setTitle(sharedStrings::kCaptionDoNotCodeSign()); }),
+         .settings = set<ncdTitleRow>([](ncdTitleRow& title) {
+             title.setTitle(sharedStrings::kCaptionDoNotCodeSign());
+             title.setSubTitle(QString());   // no team, so no team identifier below
+         }),
          .handlers = [](W& w, Control& c) {
              w.mdontCodeSignTitle = &as<ncdTitleRow>(c);
              w.mdontCodeSignTitle->Open.attach([&w](Control&) { w.dontCodeSignTitle_Open(); });

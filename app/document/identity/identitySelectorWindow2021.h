@@ -109,6 +109,7 @@ public:
     static constexpr const char* kAuthoritySubtitle = "Certs required for Apple code signing certs";
     static constexpr const char* kDuplicateInstallers = "Duplicate installer certs causes problems";
     static QString dontCodeSignText();
+    static QString kSheetTitle() { return QStringLiteral("Select Signing Identity"); }
 
 protected:
     void dontCodeSignTitle_Open();

@@ -34,7 +34,7 @@ constexpr kx::LocalizedText kCorrectAppSpecificPassword{
     "button next to \"<account/>\" and enter in the App-Specific password."};
 constexpr kx::LocalizedText kPasswordNotAppSpecific{
     "kx4CheckingThread.kCaptionEnteredPasswordDoesNotAppearToAnAppSpecificPassword",
-    "The entered password does not appear to an \"App-Specific password\""};
+    "The entered password does not appear to be an \"App-Specific password\""};
 constexpr kx::LocalizedText kPasswordBlank{"kx4CheckingThread.kCaptionTheAccountPasswordIsBlank",
                                            "The account password is blank"};
 

@@ -48,6 +48,8 @@ public:
     // True when the user stopped the run over the destination folder.
     virtual bool cancelWrap();
     // The topmost job row's record whose file is an application; null when none.
+    // A wrap whose copy is not signed or did not pass its check is none: its
+    // copy is not packed or submitted, from the chain or from Pack.
     virtual std::shared_ptr<kxdProgressItem> wrappedApplication();
 
     // ---- the packing chain ----

@@ -17,6 +17,7 @@
 
 #include "shared/document/dynamicTextReplacement.h"
 #include "shared/document/kestrixDocument.h"
+#include "shared/document/kxErrorObject.h"
 #include "shared/kit/ApplicationInfo.h"
 #include "shared/kit/BitMasks.h"
 #include "shared/kit/FileNames.h"
@@ -31,6 +32,8 @@
 
 #include <QDateTime>
 #include <QLocale>
+
+#include <algorithm>
 
 namespace {
 
@@ -168,8 +171,13 @@ std::shared_ptr<kxdProgressItem> documentRuns::wrappedApplication()
         const auto* row = dynamic_cast<const progressRow*>(list.item(index));
         if (!row || !row->item() || row->item()->file.isNull())
             continue;
-        if (Tarnkit::sameText(Tarnkit::nameExtension(row->item()->file), QStringLiteral("app")))
-            return row->item();
+        if (!Tarnkit::sameText(Tarnkit::nameExtension(row->item()->file), QStringLiteral("app")))
+            continue;
+        const auto& errors = row->item()->errors;
+        if (std::any_of(errors.begin(), errors.end(),
+                        [](const std::shared_ptr<kxErrorObject>& error) { return error && error->saysNotSignedOrNotVerified(); }))
+            continue;
+        return row->item();
     }
     return nullptr;
 }

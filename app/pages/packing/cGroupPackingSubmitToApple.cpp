@@ -114,7 +114,8 @@ void cGroupPackingSubmitToApple::layOut()
                          p.mtLabel[3] = &as<kx::ui::Label>(c);
                          p.mtLabel[3]->setFontName(QStringLiteral("SmallSystem"));
                      }},
-         .label = "Internal Releases do not need to be submitted to Apple."},
+         .label = "Internal Releases do not need to be submitted to Apple.",
+         .step = [this](kestrixDocument& document) { showInternalReleaseNote(document); }},
     };
     pageRows::build(*this, "cGroupPackingSubmitToApple", rows);
 }
@@ -138,9 +139,27 @@ kx::ui::Label* cGroupPackingSubmitToApple::tLabel(int index) const
     return nullptr;
 }
 
+void cGroupPackingSubmitToApple::showInternalReleaseNote(const kestrixDocument& document)
+{
+    // The note speaks of the internal-release channel only.
+    mtLabel[3]->setVisible(document.channel() == kInternalReleaseChannel);
+}
+
 void cGroupPackingSubmitToApple::Event_pageOpen()
 {
     identifier = QStringLiteral("cGroupPackingSubmitToApple");
+    twNotificationCenter::listen(this, {kChannelChanged});
+}
+
+void cGroupPackingSubmitToApple::notificationReceived(const QString& name, const kx::Variant& value, const kx::Variant& sender)
+{
+    controlsHolder::notificationReceived(name, value, sender);
+    if (name != kChannelChanged || !scriptEditor())
+        return;
+    // Only this page's own document, compared by identity.
+    const std::shared_ptr<kestrixDocument> owner = document();
+    if (owner && value.toObject<kestrixDocument>() == owner)
+        showInternalReleaseNote(*owner);
 }
 
 void cGroupPackingSubmitToApple::sectionIcon_Open()

@@ -53,10 +53,16 @@ public:
     virtual void accountEditButton_Action();
 
     void Event_pageOpen() override;
+    // The internal-release note follows the document's channel.
+    void notificationReceived(const QString& name, const kx::Variant& value, const kx::Variant& sender) override;
+
+    static constexpr quint64 kInternalReleaseChannel = 8;
+    static inline const QString kChannelChanged = QStringLiteral("com.tarnwell.kestrix4.scriptEditor.channelChanged");
 
 private:
     void layOut();
     void showAccount(kestrixDocument& document);
+    void showInternalReleaseNote(const kestrixDocument& document);
 
     kx::ui::Label* msectionTitle = nullptr;
     iconWell* msectionIcon = nullptr;

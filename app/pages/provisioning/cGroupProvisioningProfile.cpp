@@ -209,10 +209,19 @@ void cGroupProvisioningProfile::TWProvisionProfileWell1_changed()
     const std::shared_ptr<kestrixDocument> owner = document();
     QString error;
     if (!owner || !owner->profiles || !owner->profiles->setProfileForChannel(file, mchannel, error)) {
-        // The well keeps showing the file although it was not stored.
         Tarnkit::msgBoxError(QStringLiteral("Unable to use the profile \"") + Tarnkit::nameWithoutExtension(file) +
                                  QStringLiteral("\"."),
                              error, QStringLiteral("cGroupProvisioningProfile.TWProvisionProfileWell1.changed"), file);
+        // The well shows what the channel uses: the profile it had before,
+        // or none, never the one that was refused. Nothing is asked or
+        // stored again on the way back.
+        QString ignored;
+        const kx::FileItem stored =
+            owner && owner->profiles ? owner->profiles->profileForChannel(mchannel, ignored) : kx::FileItem();
+        const bool wasUpdating = updating;
+        updating = true;
+        mTWProvisionProfileWell1->profileFileFromNewReference(stored);
+        updating = wasUpdating;
     }
 }
 

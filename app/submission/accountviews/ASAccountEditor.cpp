@@ -394,6 +394,7 @@ void ASAccountEditor::accountTeamIdentifier_Open()
 void ASAccountEditor::createAccount(kx::ui::Window& parent)
 {
     mdialogTitle->setText(kTitleCreate());
+    setTitle(QStringLiteral("Add Developer Account Info"));
     mgroupProvider->setEnabled(false);
     // Nothing is stored yet: there is no account to delete.
     mDeleteAccountButton->setVisible(false);
@@ -425,6 +426,8 @@ void ASAccountEditor::editAccount(const std::shared_ptr<ASAccount>& account, kx:
     if (at >= 0)
         title.replace(at, 7, account->name);
     mdialogTitle->setText(title);
+    // The frame's title, where a window manager shows a sheet's, says the same.
+    setTitle(QStringLiteral("Edit Developer Account Info"));
     existingAccountNames.remove(account->name.toLower());
     ShowModalWithin(parent);
 }

@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QDateTime>
@@ -461,6 +462,8 @@ void PanelDialog::returnAccessory()
 
 void PanelDialog::accept()
 {
+    if (m_save && acceptQuotedName())
+        return;
     if (!m_save && fileMode() == QFileDialog::Directory) {
         // A folder chooser takes no package, unless it was opened to choose
         // the folder shown.
@@ -499,6 +502,36 @@ void PanelDialog::accept()
         }
     }
     QFileDialog::accept();
+}
+
+bool PanelDialog::acceptQuotedName()
+{
+    // Qt reads quotation marks in the name field as a list of quoted names
+    // and keeps only what stands between them; a save panel names one file,
+    // its quotation marks included.
+    auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const QString typed = field ? field->text() : QString();
+    if (!typed.contains(u'"'))
+        return false;
+    QString path = QDir::isAbsolutePath(typed) ? typed : directory().absoluteFilePath(typed);
+    if (!defaultSuffix().isEmpty() && QFileInfo(path).suffix().isEmpty())
+        path += u'.' + defaultSuffix();
+    const QFileInfo info(path);
+    if (info.isDir()) {
+        setDirectory(info.absoluteFilePath());
+        field->clear();
+        return true;
+    }
+    if (info.exists() && !testOption(QFileDialog::DontConfirmOverwrite)) {
+        const QString question =
+            QCoreApplication::translate("QFileDialog", "%1 already exists.\nDo you want to replace it?").arg(info.fileName());
+        if (QMessageBox::warning(this, windowTitle(), question, QMessageBox::Yes | QMessageBox::No, QMessageBox::No)
+            != QMessageBox::Yes)
+            return true;
+    }
+    m_chosen = {path};
+    QDialog::accept();
+    return true;
 }
 
 PanelResult PanelDialog::answer() const

@@ -67,13 +67,16 @@ private:
     void applyCommon(const FilePanel& panel, bool save);
     void addBelow(QWidget* widget);
     void returnAccessory();
+    // A save panel's name with quotation marks, taken as typed; false for
+    // any other name, which Qt's own accept() takes.
+    bool acceptQuotedName();
 
     bool m_save = false;
     OpenPanel m_open;
     bool m_chooseFiles = true;
     bool m_chooseDirectories = false;
     PanelTypes m_types;
-    QStringList m_chosen;   // set when a folder or package was accepted directly
+    QStringList m_chosen;   // set when a folder, a package or a quoted save name was accepted directly
     QLabel* m_message = nullptr;
     QCheckBox* m_hideExtension = nullptr;
     QLineEdit* m_tags = nullptr;

@@ -248,6 +248,45 @@ TEST_F(OpeningTest, ANewApplicationsDocumentIsWrittenAtOnce)
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
 }
 
+// An application of another identifier but the same name is given the
+// document of that name, as before, and the window and its log say so,
+// naming both identifiers; a copy with the same identifier is found by it
+// and nothing is said.
+TEST_F(OpeningTest, ADocumentFoundByNameForAnotherIdentifierIsToldAbout)
+{
+    const QString app = m_sandbox.path("Sample.app");
+    makeSampleApp(app);
+    AppOpening::Event_OpenDocument(kx::FileItem(app));
+    ASSERT_EQ(m_windows.size(), 1) << boxes().join('\n').toStdString();
+    ShellWindowDouble& window = *m_windows.first();
+    const QString told = QStringLiteral("The application \"Broken.app\" (com.example.broken) opened the document \"Sample\" "
+                                        "because it has the same name; that document was made for \"com.example.sample\". "
+                                        "Its settings now apply to this application.");
+
+    const QString copy = m_sandbox.path("Copy/Sample.app");
+    makeSampleApp(copy);
+    window.calls.clear();
+    AppOpening::Event_OpenDocument(kx::FileItem(copy));
+    EXPECT_EQ(window.calls, QStringList{"setSourceApp Sample.app 0 1"});
+    EXPECT_TRUE(window.rows.isEmpty()) << window.rows.join('\n').toStdString();
+
+    const QString broken = m_sandbox.path("Broken.app");
+    makeSampleApp(broken);
+    const ProgramResult renamed = plistlib::run(
+        "import plistlib, sys\np = sys.argv[1]\nd = plistlib.load(open(p, 'rb'))\n"
+        "d['CFBundleIdentifier'] = 'com.example.broken'\nplistlib.dump(d, open(p, 'wb'))",
+        {broken + "/Contents/Info.plist"});
+    ASSERT_TRUE(renamed.ok()) << renamed;
+    window.calls.clear();
+    AppOpening::Event_OpenDocument(kx::FileItem(broken));
+    ASSERT_EQ(m_windows.size(), 1) << "the document of that name, in its window";
+    EXPECT_EQ(window.calls, (QStringList{"setSourceApp Broken.app 0 1", "page 5"}));
+    EXPECT_EQ(window.rows, QStringList{"message " + told});
+    EXPECT_TRUE(window.log.contains(QStringLiteral("App.scriptEditorForApplication: ") + told + " (-1)"))
+        << window.log.join('\n').toStdString();
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
+}
+
 // A document finds its last source through the link named by its UUID; a
 // UUID that is not a name of its own reaches no link outside the folder.
 TEST_F(OpeningTest, TheLastSourceComesBackOnlyThroughALinkInsideItsFolder)

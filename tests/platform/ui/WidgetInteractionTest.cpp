@@ -476,6 +476,37 @@ TEST_F(WidgetInteractionTest, ASaveNameWithoutExtensionGetsTheAllowedOne)
     EXPECT_EQ(answer.paths, QStringList{folder + "/picture.png"});
 }
 
+// Quotation marks in a save name are part of the name, as the panel offers
+// it or as the user types it, with its extension or given the panel's.
+TEST_F(WidgetInteractionTest, ASaveNameWithQuotationMarksIsTakenAsItIs)
+{
+    struct Case {
+        const char* typed;
+        QString written;
+    };
+    const QList<Case> cases = {
+        {"\"Sample\" - Wrapping Log.log", folder + "/\"Sample\" - Wrapping Log.log"},
+        {"\"Sample\" - Wrapping Log", folder + "/\"Sample\" - Wrapping Log.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        SavePanel panel;
+        panel.directory = folder;
+        panel.allowedFileTypes = {"Pictures"};
+        panel.nameFieldStringValue = "\"Sample\" - Wrapping Log.log";
+        whenShown<PanelDialog>([&](PanelDialog* dialog) {
+            auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+            ASSERT_NE(field, nullptr);
+            EXPECT_EQ(field->text(), "\"Sample\" - Wrapping Log.log") << "the name offered";
+            field->setText(QString::fromUtf8(c.typed));
+            dialog->accept();
+        });
+        const PanelResult answer = service.runSavePanel(panel, &window);
+        EXPECT_EQ(answer.response, ModalResponse::OK);
+        EXPECT_EQ(answer.paths, QStringList{c.written});
+    }
+}
+
 TEST_F(WidgetInteractionTest, ASheetWhoseWindowGoesFirstStillCompletesAsCancelled)
 {
     auto* doomed = new QWidget;

@@ -17,6 +17,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/art/Graphics.h"
 #include "platform/ui/art/Picture.h"
+
+#include <QFontMetrics>
 #include "platform/ui/art/Theme.h"
 #include "platform/ui/controls/Label.h"
 
@@ -93,8 +95,8 @@ TEST_F(CertificateRowTest, CaptionGlyphAndColourByStatusAndSwitches)
                 EXPECT_EQ(row.badgeColour(), systemColour(status == 0   ? "systemGreenColor"
                                                           : status == 1 ? "systemOrangeColor"
                                                                         : "systemRedColor"));
-                EXPECT_EQ(row.rowLabel().text(), full ? QStringLiteral("3rd Party Mac Developer Installer: Sample Dev Ltd")
-                                                      : QStringLiteral("Installer signing identity"));
+                EXPECT_EQ(row.labelText(), full ? QStringLiteral("3rd Party Mac Developer Installer: Sample Dev Ltd")
+                                                : QStringLiteral("Installer signing identity"));
                 EXPECT_EQ(row.helpTag(), QStringLiteral("The installer certificate"));
                 row.Close();
             }
@@ -154,6 +156,32 @@ TEST_F(CertificateRowTest, TheBadgeKeepsTheRightEdgeAndTheLabelTheRest)
     EXPECT_EQ(row.rowStatus().left() + row.rowStatus().width(), right + 100) << "the badge follows the right edge";
     row.update();
     EXPECT_EQ(row.rowLabel().width(), row.rowStatus().left() - 10 - 8);
+}
+
+// A whole certificate name that does not fit beside a date badge loses its
+// middle, never its end under the badge, and the help tag holds it whole; with
+// room enough it is shown as it is.
+TEST_F(CertificateRowTest, ALongNameBesideTheBadgeIsShortenedInTheMiddle)
+{
+    auto& row = makeRow(true, false);
+    row.setWidth(204);
+    row.setIdentity(certificate(0, QStringLiteral("Developer ID Installer: Sample Dev Ltd (A1B2C3D4E5)")));
+    const QString whole = QStringLiteral("Developer ID Installer: Sample Dev Ltd");
+    const QFontMetrics metrics(row.rowLabel().widget()->font());
+    ASSERT_GT(metrics.horizontalAdvance(whole), row.rowLabel().width()) << "the case needs a name too long for its room";
+    const QString shown = row.rowLabel().text();
+    EXPECT_EQ(row.labelText(), whole);
+    EXPECT_TRUE(shown.contains(QChar(0x2026))) << shown.toStdString();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("Dev"))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(QStringLiteral("Ltd"))) << shown.toStdString();
+    EXPECT_LE(metrics.horizontalAdvance(shown), row.rowLabel().width());
+    EXPECT_EQ(row.rowLabel().helpTag(), whole);
+    screenshot(window->widget(), QStringLiteral("certificate-row-long-name"));
+
+    row.setWidth(604);
+    QApplication::processEvents();
+    EXPECT_EQ(row.rowLabel().text(), whole) << "room enough after a resize";
+    EXPECT_TRUE(row.rowLabel().helpTag().isEmpty());
 }
 
 TEST_F(CertificateRowTest, TheLabelColourFollowsActivityAndSelection)

@@ -6,6 +6,7 @@
 
 #include "app/document/identity/authorityCertCheck.h"
 #include "app/document/identity/identitySelectorWindow2021.h"
+#include "app/document/identity/ncdTitleRow.h"
 
 #include "app/controls/lists/TWSourceList.h"
 #include "app/core/kit/WindowRegistry.h"
@@ -253,6 +254,20 @@ TEST_F(IdentityWindowTest, SelectAndCancelHandBackTheChoice)
             EXPECT_NE(held, given);
         }
     }
+}
+
+// A window manager shows a sheet's title: it names the sheet's purpose, and
+// nothing reads "Untitled" on the "Do not code sign" page.
+TEST_F(IdentityWindowTest, TheSheetAndItsDoNotCodeSignPageSayWhatTheyAre)
+{
+    keychain({"developer-id-application"});
+    std::shared_ptr<codesigningTeam> held;
+    choose(held, [&](OpenSheet& sheet) {
+        EXPECT_EQ(sheet.title(), QStringLiteral("Select Signing Identity"));
+        EXPECT_EQ(sheet.dontCodeSignTitle().Title(), QStringLiteral("Do not code sign"));
+        EXPECT_EQ(sheet.dontCodeSignTitle().subTitle(), QString());
+        sheet.cancelButton().Push();
+    });
 }
 
 TEST_F(IdentityWindowTest, TheSizeIsKeptBetweenUses)

@@ -226,7 +226,7 @@ TEST_F(SubmissionCheck, PasswordForms)
                             "password.";
     const QString spaces = "This password contains extra spaces at the end or begining";
     const QString blank = "The account password is blank";
-    const QString form = "The entered password does not appear to an \"App-Specific password\"";
+    const QString form = "The entered password does not appear to be an \"App-Specific password\"";
     struct Case {
         QString password;
         QString problem;   // empty: accepted
@@ -293,7 +293,7 @@ TEST_F(SubmissionCheck, AccountProblemsSkipTheToolButNotTheNote)
          "\"Packing\" from the sidebar, scroll down to \"Submit to Apple\", then click on the \"Edit\" button next to "
          "\"sample dev\" and enter in the App-Specific password. @5 [checkSubmissionPassword]"},
         {"18 characters", QString(), "abcd-efgh-ijkl-mno",
-         "error: Submission Account Warning; The entered password does not appear to an \"App-Specific password\", "
+         "error: Submission Account Warning; The entered password does not appear to be an \"App-Specific password\", "
          "please select \"Packing\" from the sidebar, scroll down to \"Submit to Apple\", then click on the \"Edit\" "
          "button next to \"sample dev\" and enter in the App-Specific password. @4 [checkSubmissionPassword]"},
     };
@@ -394,7 +394,7 @@ TEST_F(SubmissionCheck, TheRunKeepsItsOwnCopyOfTheAccount)
     ASAccount::allAccounts.clear();
     runCheck();
     EXPECT_EQ(posted().value(2),
-              "error: Submission Account Warning; The entered password does not appear to an \"App-Specific "
+              "error: Submission Account Warning; The entered password does not appear to be an \"App-Specific "
               "password\", please select \"Packing\" from the sidebar, scroll down to \"Submit to Apple\", then click "
               "on the \"Edit\" button next to \"sample dev\" and enter in the App-Specific password. @4 "
               "[checkSubmissionPassword]");

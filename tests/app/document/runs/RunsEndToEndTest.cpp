@@ -4,12 +4,19 @@
 // with the stand-in tools and builders; each archive is read by tools made
 // elsewhere (unzip, bsdtar, dmg2img). A repack of the wrapped application
 // follows. An additional-commands text with an open quote fails the wrap and
-// leaves its chain unstarted.
+// leaves its chain unstarted. A wrap of a damaged copy leaves the release in
+// the output folder as it was.
 #include "tests/app/document/runs/RunsFixture.h"
 #include "tests/app/progress/jobs/JobDoubles.h"
 
+#include "shared/document/DocumentSettingsKeys.h"
+
+#include "platform/foundation/Number.h"
+#include "platform/foundation/String.h"
+
 #include <QDateTime>
 #include <QDeadlineTimer>
+#include <QDirIterator>
 #include <QFileInfo>
 
 #include <optional>
@@ -118,6 +125,75 @@ TEST_F(RunsEndToEndTest, OpenQuoteInTheAdditionalCommandsFailsTheWrapChainUnstar
     }
     wholerun::expectWrapFailedChainUnstarted(jobs(), wrap);
     EXPECT_FALSE(QFileInfo::exists(m_sandbox.path("Out/Sample.app")));
+}
+
+// Every item below `root` with its size and time of change: equal listings
+// mean nothing there was replaced.
+QStringList listing(const QString& root)
+{
+    QStringList items;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        items << QDir(root).relativeFilePath(info.filePath()) + u' ' + QString::number(info.size()) + u' '
+                     + QString::number(info.lastModified().toMSecsSinceEpoch());
+    }
+    items.sort();
+    return items;
+}
+
+TEST_F(RunsEndToEndTest, AFailedWrapLeavesTheLastReleaseInTheOutputFolder)
+{
+    auto doc = openDocument();
+    // The output folder of a new document: a sub-folder named after the application.
+    doc->destination->value(DocumentSettingsKeys::kDestinationOptions, kx::ns::Number::withInteger(1 | 2).get());
+    doc->destination->value(DocumentSettingsKeys::kDestinationSubFolderName,
+                            kx::ns::String::make(QStringLiteral("$(bundleName) - Release")).get());
+    setFormats(*doc, 1);
+    QString error;
+    ASSERT_TRUE(doc->save(error)) << error.toStdString();
+    const QString release = m_sandbox.path("Out/Sample - Release");
+
+    host->runs->performWrap(false);
+    ASSERT_EQ(host->queued.size(), 1);
+    const auto first = host->queued.first().job;
+    ASSERT_TRUE(first->nextJob);
+    runUntilEnded(first->nextJob);
+    ASSERT_TRUE(first->errors.isEmpty()) << logText().toStdString();
+    ASSERT_TRUE(QFileInfo(release + "/Sample.app").isDir()) << logText().toStdString();
+    ASSERT_TRUE(QFileInfo(first->nextJob->filePath()).isFile()) << logText().toStdString();
+    const QStringList before = listing(release);
+
+    // A copy of the application, its executable cut short, picked up by the same document.
+    const QString broken = m_sandbox.path("Broken.app");
+    ASSERT_TRUE(runProgram("cp", {"-R", m_app, broken}).ok());
+    {
+        QFile executable(broken + "/Contents/MacOS/Sample");
+        ASSERT_TRUE(executable.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(executable.resize(100));
+    }
+    doc->sourceApp = TWSourceApplication::createWithFile(kx::FileItem(broken), error);
+    ASSERT_TRUE(doc->sourceApp) << error.toStdString();
+    host->queued.clear();
+    host->runs->performWrap(false);
+    ASSERT_EQ(host->queued.size(), 1);
+    const auto second = host->queued.first().job;
+    runUntilEnded(second);
+
+    EXPECT_FALSE(second->errors.isEmpty()) << logText().toStdString();
+    EXPECT_EQ(listing(release).join('\n').toStdString(), before.join('\n').toStdString());
+    const QRegularExpressionMatch kept =
+        QRegularExpression("\"Broken\\.app\" is not signed or did not pass its check: it stays in \"([^\"]+)\"")
+            .match(logText());
+    ASSERT_TRUE(kept.hasMatch()) << logText().toStdString();
+    QString temporary = kept.captured(1);
+    if (temporary.startsWith("~/"))
+        temporary = m_sandbox.home() + temporary.mid(1);
+    EXPECT_TRUE(QFileInfo(temporary + "/Broken.app/Contents/Info.plist").isFile()) << temporary.toStdString();
+    for (auto job = second->nextJob; job; job = job->nextJob)
+        EXPECT_EQ(job->currentTask(), kxdProgressItem::notStarted) << job->identifier.toStdString();
+    // Nor does Pack take the copy afterwards.
+    EXPECT_EQ(host->runs->wrappedApplication(), nullptr);
 }
 
 } // namespace

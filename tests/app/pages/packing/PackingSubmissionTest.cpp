@@ -154,6 +154,34 @@ TEST_F(PackingSubmissionTest, FillShowsTheStoredValues)
     }
 }
 
+// The note about internal releases shows for that channel only, and follows
+// a change of this page's own document's channel.
+TEST_F(PackingSubmissionTest, TheInternalReleaseNoteShowsForInternalReleasesOnly)
+{
+    const QString note = QStringLiteral("Internal Releases do not need to be submitted to Apple.");
+    for (const quint64 channel : {quint64(1), quint64(2), quint64(8)}) {
+        SCOPED_TRACE(channel);
+        PackingSubmissionPage* p = freshPage<PackingSubmissionPage>([&](kestrixDocument& d) { d.setChannel(channel); });
+        ASSERT_EQ(p->tLabel(10)->text(), note);
+        EXPECT_EQ(p->tLabel(10)->visible(), channel == 8);
+    }
+
+    PackingSubmissionPage* p = freshPage<PackingSubmissionPage>([](kestrixDocument& d) { d.setChannel(1); });
+    const QString channelChanged = QStringLiteral("com.tarnwell.kestrix4.scriptEditor.channelChanged");
+    auto other = kestrixDocument::create();
+    document->setChannel(8);
+    twNotificationCenter::send(channelChanged, kx::Variant::fromObject(other));
+    run(20); // the bus delivers from a deferred call
+    EXPECT_FALSE(p->tLabel(10)->visible()) << "another document's change is not this page's";
+    twNotificationCenter::send(channelChanged, kx::Variant::fromObject(document));
+    run(20);
+    EXPECT_TRUE(p->tLabel(10)->visible());
+    document->setChannel(1);
+    twNotificationCenter::send(channelChanged, kx::Variant::fromObject(document));
+    run(20);
+    EXPECT_FALSE(p->tLabel(10)->visible());
+}
+
 TEST_F(PackingSubmissionTest, ThePopupListsTheAccountsAndStoresTheChoice)
 {
     PackingSubmissionPage* p = page(std::nullopt, std::nullopt, QStringLiteral("ID-GONE"));

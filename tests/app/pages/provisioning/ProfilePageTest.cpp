@@ -268,7 +268,7 @@ TEST_F(ProfilePageTest, CancelKeepsTheWellAndTheStoreAsTheyWereAndTryAnywayStore
     EXPECT_EQ(interaction().dialogs().size(), 2);
 }
 
-TEST_F(ProfilePageTest, AFailedStoreIsToldAndTheWellKeepsShowingTheFile)
+TEST_F(ProfilePageTest, AFailedStoreIsToldAndTheWellShowsNoRefusedProfile)
 {
     keychain({"developer-id-application"});
     team(*document, kTeam);
@@ -286,8 +286,9 @@ TEST_F(ProfilePageTest, AFailedStoreIsToldAndTheWellKeepsShowingTheFile)
     EXPECT_EQ(interaction().dialogs().first().message, QStringLiteral("Unable to use the profile \"Sample\"."));
     EXPECT_TRUE(interaction().dialogs().first().explanation.contains(
         QStringLiteral("cGroupProvisioningProfile.TWProvisionProfileWell1.changed")));
-    EXPECT_EQ(page->TWProvisionProfileWell1()->profileFile().nativePath(), path);
+    EXPECT_TRUE(page->TWProvisionProfileWell1()->profileFile().isNull()) << "the refused profile is not shown";
     EXPECT_EQ(storedName(1), QString());
+    EXPECT_EQ(interaction().dialogs().size(), 1) << "nothing more is asked on the way back";
 }
 
 TEST_F(ProfilePageTest, RemovalClearsTheChannelsCopyAndTheWellButNotTheSwitch)

@@ -52,6 +52,7 @@ TEST_F(EditorTest, ClosedAndOpenHeightsFadesAndPictures)
                 EXPECT_EQ(c->top(), 345) << c->name().toStdString();
             EXPECT_EQ(e.helpButton()->top(), 354);
             EXPECT_EQ(e.dialogTitle()->text(), "Edit \"Work Team\" Apple submission account");
+            EXPECT_EQ(e.title(), "Edit Developer Account Info") << "where a window manager shows it";
             EXPECT_TRUE(e.saveButton()->enabled()) << "name, Apple ID and password are there";
             EXPECT_TRUE(e.providerLookupButton()->enabled());
             EXPECT_EQ(e.providerInfo()->text(), Editor::kProviderInfoLookup);
