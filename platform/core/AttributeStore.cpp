@@ -1,6 +1,7 @@
 #include "platform/core/AttributeStore.h"
 
 #include "platform/core/CLocale.h"
+#include "platform/core/WriteFully.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -53,21 +54,6 @@ QString blobPath(const QByteArray& hash)
     return location() + '/' + QString::fromLatin1(hash);
 }
 
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += put;
-    }
-    return true;
-}
-
 } // namespace
 
 QString location()
@@ -92,7 +78,7 @@ Expected<QByteArray, Failure> put(const QByteArray& value)
     const int fd = ::mkstemp(temporary.data());
     if (fd < 0)
         return failure(errno);
-    const bool written = writeAll(fd, value) && ::fsync(fd) == 0;
+    const bool written = writeFully(fd, value) == 0 && ::fsync(fd) == 0;
     const int writeError = errno;
     ::close(fd);
     if (!written) {

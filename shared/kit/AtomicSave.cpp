@@ -1,6 +1,7 @@
 #include "shared/kit/AtomicSave.h"
 
 #include "platform/core/CLocale.h"
+#include "platform/core/WriteFully.h"
 #include "shared/bridge/FileManager.h"
 #include "shared/kit/FileNames.h"
 #include "shared/kit/KitStartup.h"
@@ -48,19 +49,9 @@ int writeNewFile(const QString& path, const QByteArray& bytes)
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return errno;
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            const int error = written < 0 ? errno : ENOSPC;
-            ::close(fd);
-            return error;
-        }
-        data += written;
-        left -= written;
+    if (const int error = kx::writeFully(fd, bytes)) {
+        ::close(fd);
+        return error;
     }
     if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
         const int error = errno;

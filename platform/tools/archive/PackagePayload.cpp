@@ -1,6 +1,7 @@
 #include "platform/tools/archive/PackagePayload.h"
 
 #include "platform/core/CLocale.h"
+#include "platform/core/WriteFully.h"
 
 #include <QFile>
 #include <QList>
@@ -70,15 +71,9 @@ Copied copyData(struct archive* reader, QFile& file, la_int64_t size)
         // The reader never hands out more than the size the entry states.
         if (offset < 0 || offset > size || la_int64_t(length) > size - offset)
             return {QStringLiteral("the entry expands past the %1 bytes it states").arg(size)};
-        const auto* bytes = static_cast<const char*>(block);
-        for (size_t done = 0; done < length;) {
-            const ssize_t put = ::pwrite(fd, bytes + done, length - done, off_t(offset) + off_t(done));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0)
-                return {systemErrorText(put < 0 ? errno : EIO), true};
-            done += size_t(put);
-        }
+        const QByteArrayView bytes(static_cast<const char*>(block), qsizetype(length));
+        if (const int error = writeFullyAt(fd, bytes, off_t(offset)))
+            return {systemErrorText(error), true};
     }
     struct stat status {};
     if (::fstat(fd, &status) != 0 || (size > status.st_size && ::ftruncate(fd, off_t(size)) != 0))

@@ -2,6 +2,7 @@
 
 #include "platform/core/CLocale.h"
 #include "platform/core/ExtendedAttributes.h"
+#include "platform/core/WriteFully.h"
 #include "platform/tools/common/Slicing.h"
 #include "platform/tools/common/UniversalFile.h"
 
@@ -438,15 +439,9 @@ bool Copier::copyBytes(int in, int out, const QString& source, const QString& de
             fail(source, systemError());
             return false;
         }
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(out, buffer + done, size_t(got - done));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put < 0) {
-                fail(destination, systemError());
-                return false;
-            }
-            done += put;
+        if (const int error = writeFully(out, QByteArrayView(buffer, got))) {
+            fail(destination, systemError(error));
+            return false;
         }
     }
 }

@@ -1,6 +1,7 @@
 #include "platform/tools/ditto/ZipArchive.h"
 
 #include "platform/core/CLocale.h"
+#include "platform/core/WriteFully.h"
 #include "platform/core/ExtendedAttributes.h"
 #include "platform/tools/archive/StagedExtraction.h"
 #include "platform/tools/ditto/ZipLayout.h"
@@ -228,17 +229,8 @@ private:
         const int fd = (*file)->handle();
         int writeError = 0;
         const bool copied = copyEntry(index, stat, [&](const char* bytes, size_t size) {
-            for (size_t done = 0; done < size;) {
-                const ssize_t put = ::write(fd, bytes + done, size - done);
-                if (put < 0 && errno == EINTR)
-                    continue;
-                if (put < 0) {
-                    writeError = errno;
-                    return false;
-                }
-                done += size_t(put);
-            }
-            return true;
+            writeError = writeFully(fd, QByteArrayView(bytes, qsizetype(size)));
+            return writeError == 0;
         });
         const timespec times[2] = {{modified, 0}, {modified, 0}};
         ::futimens(fd, times);

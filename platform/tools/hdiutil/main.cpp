@@ -146,6 +146,21 @@ int fail(const QString& verb, const char* reason)
     return 1;
 }
 
+// Opens the image file to read: false with ENOENT when it is not there,
+// EACCES when it cannot be read.
+bool openImage(QFile& file, int& error)
+{
+    if (!file.exists()) {
+        error = ENOENT;
+        return false;
+    }
+    if (!file.open(QIODevice::ReadOnly)) {
+        error = EACCES;
+        return false;
+    }
+    return true;
+}
+
 // The volume of an image file: the ISO bytes a UDIF image holds, or the
 // file itself when it is an ISO image.
 // The volume's bytes; `licence`, when given, receives the image's licence
@@ -153,14 +168,8 @@ int fail(const QString& verb, const char* reason)
 kx::Expected<QByteArray> volumeOf(const QString& path, int& error, QByteArray* licence = nullptr)
 {
     QFile file(path);
-    if (!file.exists()) {
-        error = ENOENT;
+    if (!openImage(file, error))
         return kx::unexpected(QString());
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = EACCES;
-        return kx::unexpected(QString());
-    }
     const QByteArray bytes = file.readAll();
     if (const auto udif = kx::archive::UdifImage::read(QByteArrayView(bytes))) {
         auto expanded = udif->expand();
@@ -191,14 +200,8 @@ struct VolumeFile {
 kx::Expected<VolumeFile> volumeFileOf(const QString& path, int& error)
 {
     QFile file(path);
-    if (!file.exists()) {
-        error = ENOENT;
+    if (!openImage(file, error))
         return kx::unexpected(QString());
-    }
-    if (!file.open(QIODevice::ReadOnly)) {
-        error = EACCES;
-        return kx::unexpected(QString());
-    }
     VolumeFile volume;
     if (file.size() >= 512 && file.seek(file.size() - 512) && file.read(4) == "koly" && file.seek(0)) {
         const QByteArray bytes = file.readAll();

@@ -1,6 +1,7 @@
 #include "platform/ui/text/RichTextFile.h"
 
 #include "platform/core/CLocale.h"
+#include "platform/core/WriteFully.h"
 #include "platform/system/AtomicReplace.h"
 #include "platform/ui/text/RtfWriter.h"
 
@@ -61,19 +62,9 @@ Expected<void> writeFile(const QString& path, const QByteArray& bytes)
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (fd < 0)
         return failed(errno);
-    const char* data = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t written = ::write(fd, data, size_t(left));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0) {
-            const int error = written < 0 ? errno : ENOSPC;
-            ::close(fd);
-            return failed(error);
-        }
-        data += written;
-        left -= written;
+    if (const int error = kx::writeFully(fd, bytes)) {
+        ::close(fd);
+        return failed(error);
     }
     if (::close(fd) != 0)
         return failed(errno);

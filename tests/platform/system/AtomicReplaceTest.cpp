@@ -356,6 +356,29 @@ TEST(AtomicReplaceChild, DISABLED_HoldsAStagingFolderUntilKilled)
     std::getline(std::cin, line);
 }
 
+// Starts a run of this program that makes a staging folder for
+// `destination` and holds it until it is killed.
+std::unique_ptr<kxtest::RunningProgram> startStagingHolder(const QString& destination)
+{
+    kxtest::RunOptions options;
+    options.environment = {"KXTEST_STAGING_DESTINATION=" + destination};
+    return std::make_unique<kxtest::RunningProgram>(
+        QCoreApplication::applicationFilePath(),
+        QStringList{"--gtest_also_run_disabled_tests",
+                    "--gtest_filter=AtomicReplaceChild.DISABLED_HoldsAStagingFolderUntilKilled"},
+        options);
+}
+
+// The folder the holder says it holds; empty when it never says.
+QString heldStagingFolder(kxtest::RunningProgram& holder)
+{
+    while (const auto line = holder.readLine(30000)) {
+        if (line->startsWith("staging: "))
+            return QString::fromUtf8(line->mid(9));
+    }
+    return {};
+}
+
 // A run killed while its staging folder lay on the destination's volume
 // (the temporary folder being on another) leaves it there; the next run's
 // clean-up finds it, with the same lock test, and forgets the place once it
@@ -371,25 +394,15 @@ TEST_F(AtomicReplace, StagingFoldersOnTheDestinationsVolumeAreRemovedToo)
     ASSERT_TRUE(ours) << ours.error().toStdString();
     EXPECT_EQ(device(*ours), device(other->path()));
 
-    kxtest::RunOptions options;
-    options.environment = {"KXTEST_STAGING_DESTINATION=" + destination};
-    kxtest::RunningProgram child(QCoreApplication::applicationFilePath(),
-                                 {"--gtest_also_run_disabled_tests",
-                                  "--gtest_filter=AtomicReplaceChild.DISABLED_HoldsAStagingFolderUntilKilled"},
-                                 options);
-    ASSERT_TRUE(child.started());
-    QString held;
-    while (held.isEmpty()) {
-        const auto line = child.readLine(30000);
-        ASSERT_TRUE(line) << "the child never said where its folder is";
-        if (line->startsWith("staging: "))
-            held = QString::fromUtf8(line->mid(9));
-    }
+    const auto child = startStagingHolder(destination);
+    ASSERT_TRUE(child->started());
+    const QString held = heldStagingFolder(*child);
+    ASSERT_FALSE(held.isEmpty()) << "the child never said where its folder is";
     EXPECT_EQ(device(held), device(other->path()));
     removeAbandonedStagingFolders();
     EXPECT_TRUE(QFileInfo::exists(held + "/Copy.app/Contents/MacOS/Copy")) << "a live process holds its own";
-    ASSERT_EQ(::kill(pid_t(child.processId()), SIGKILL), 0);
-    EXPECT_TRUE(child.finish(30000).crashed);
+    ASSERT_EQ(::kill(pid_t(child->processId()), SIGKILL), 0);
+    EXPECT_TRUE(child->finish(30000).crashed);
     EXPECT_GE(removeAbandonedStagingFolders(), 1);
     EXPECT_FALSE(QFileInfo::exists(held)) << "the killed run's copy on the destination's volume";
     EXPECT_TRUE(QFileInfo(*ours).isDir()) << "this process holds its own";
@@ -435,20 +448,10 @@ void checkStagingCleanUp(kxtest::Sandbox& sandbox)
     ASSERT_TRUE(ours) << ours.error().toStdString();
     ASSERT_EQ(QFileInfo(*ours).path(), temporary);
 
-    kxtest::RunOptions options;
-    options.environment = {"KXTEST_STAGING_DESTINATION=" + destination};
-    kxtest::RunningProgram child(QCoreApplication::applicationFilePath(),
-                                 {"--gtest_also_run_disabled_tests",
-                                  "--gtest_filter=AtomicReplaceChild.DISABLED_HoldsAStagingFolderUntilKilled"},
-                                 options);
-    ASSERT_TRUE(child.started());
-    QString held;
-    while (held.isEmpty()) {
-        const auto line = child.readLine(30000);
-        ASSERT_TRUE(line) << "the child never said where its folder is";
-        if (line->startsWith("staging: "))
-            held = QString::fromUtf8(line->mid(9));
-    }
+    const auto child = startStagingHolder(destination);
+    ASSERT_TRUE(child->started());
+    const QString held = heldStagingFolder(*child);
+    ASSERT_FALSE(held.isEmpty()) << "the child never said where its folder is";
     ASSERT_TRUE(QFileInfo::exists(held + "/Copy.app/Contents/MacOS/Copy"));
 
     // Left alone: what must never be taken for a killed run's folder.
@@ -488,8 +491,8 @@ void checkStagingCleanUp(kxtest::Sandbox& sandbox)
     EXPECT_TRUE(QFileInfo(*ours).isDir()) << "this process holds its own";
     EXPECT_TRUE(QFileInfo::exists(held + "/Copy.app/Contents/MacOS/Copy")) << "a live process holds its own";
 
-    ASSERT_EQ(::kill(pid_t(child.processId()), SIGKILL), 0);
-    const kxtest::ProgramResult killed = child.finish(30000);
+    ASSERT_EQ(::kill(pid_t(child->processId()), SIGKILL), 0);
+    const kxtest::ProgramResult killed = child->finish(30000);
     EXPECT_TRUE(killed.crashed) << killed;
     EXPECT_EQ(removeAbandonedStagingFolders(), 1);
     EXPECT_FALSE(QFileInfo::exists(held)) << "the killed run's copy, read-only folders and all";

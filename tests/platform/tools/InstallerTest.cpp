@@ -58,29 +58,8 @@ protected:
     QString craftedPackage(const QString& name, const QString& folder, const QStringList& bsdtarOptions,
                            const QString& installLocation = "/Applications")
     {
-        const QString payload = sandbox().path(name + ".payload");
-        const auto made = kxtest::runProgram("bsdtar", QStringList{"-c", "-z", "--format", "odc", "-f", payload} +
-                                                           bsdtarOptions + QStringList{"-C", folder, "."});
-        EXPECT_EQ(made.exitCode, 0) << made;
-        const QDateTime now = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
-        kx::archive::BomEntry top;
-        top.path = ".";
-        top.kind = kx::archive::BomEntry::Kind::Folder;
-        top.mode = 0755;
-        const auto bom = kx::archive::writeBom({top});
-        EXPECT_TRUE(bom);
-        const QByteArray distribution = "<?xml version=\"1.0\"?><installer-gui-script minSpecVersion=\"2\">"
-                                        "<pkg-ref id=\"x\">#A.pkg</pkg-ref></installer-gui-script>";
-        const QByteArray info = "<?xml version=\"1.0\"?><pkg-info identifier=\"x\" install-location=\"" +
-                                installLocation.toUtf8() + "\"/>";
-        const auto xar = kx::archive::writeXar({{"Distribution", false, distribution, 0644, now},
-                                                {"A.pkg", true, {}, 0755, now},
-                                                {"A.pkg/PackageInfo", false, info, 0644, now},
-                                                {"A.pkg/Bom", false, *bom, 0644, now},
-                                                {"A.pkg/Payload", false, readFile(payload), 0644, now}},
-                                               std::nullopt, now);
-        EXPECT_TRUE(xar);
-        return writeFile(name + ".pkg", *xar);
+        return kxtest::componentPackage(sandbox().path(name + ".pkg"), kxtest::bsdtarPayload(folder, bsdtarOptions, {"."}),
+                                        installLocation);
     }
 
     // Files below `base`, each "relative path" -> bytes.
@@ -556,12 +535,7 @@ TEST_F(InstallerTest, AFailingStepPutsBackTheFoldersAnEarlierComponentMade)
     const QByteArray payloadA = kxtest::bsdtarPayload(sandbox().path("content-a"), {}, {"./a.txt"});
     const QByteArray payloadB = kxtest::bsdtarPayload(sandbox().path("content-b"), {}, {"./b.txt"});
     const QDateTime now = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
-    kx::archive::BomEntry top;
-    top.path = ".";
-    top.kind = kx::archive::BomEntry::Kind::Folder;
-    top.mode = 0755;
-    const auto bom = kx::archive::writeBom({top});
-    ASSERT_TRUE(bom);
+    const QByteArray bom = kxtest::topFolderBom();
     const QByteArray distribution = "<?xml version=\"1.0\"?><installer-gui-script minSpecVersion=\"2\">"
                                     "<pkg-ref id=\"a\">#A.pkg</pkg-ref><pkg-ref id=\"b\">#B.pkg</pkg-ref>"
                                     "</installer-gui-script>";
@@ -575,11 +549,11 @@ TEST_F(InstallerTest, AFailingStepPutsBackTheFoldersAnEarlierComponentMade)
     const auto xar = kx::archive::writeXar({{"Distribution", false, distribution, 0644, now},
                                             {"A.pkg", true, {}, 0755, now},
                                             {"A.pkg/PackageInfo", false, info("a", "/Library/New/Deeper"), 0644, now},
-                                            {"A.pkg/Bom", false, *bom, 0644, now},
+                                            {"A.pkg/Bom", false, bom, 0644, now},
                                             {"A.pkg/Payload", false, payloadA, 0644, now},
                                             {"B.pkg", true, {}, 0755, now},
                                             {"B.pkg/PackageInfo", false, info("b", "/Blocked/inner"), 0644, now},
-                                            {"B.pkg/Bom", false, *bom, 0644, now},
+                                            {"B.pkg/Bom", false, bom, 0644, now},
                                             {"B.pkg/Payload", false, payloadB, 0644, now}},
                                            std::nullopt, now);
     ASSERT_TRUE(xar);

@@ -41,6 +41,18 @@ inline QByteArray bsdtarPayload(const QString& folder, const QStringList& option
     return file.readAll();
 }
 
+// The bill of materials of a component that lists nothing but its top folder.
+inline QByteArray topFolderBom()
+{
+    kx::archive::BomEntry top;
+    top.path = ".";
+    top.kind = kx::archive::BomEntry::Kind::Folder;
+    top.mode = 0755;
+    const auto bom = kx::archive::writeBom({top});
+    EXPECT_TRUE(bom);
+    return bom ? *bom : QByteArray();
+}
+
 // A product archive of one component "A.pkg" with this payload, written to
 // `path`; `statement` is what its PackageInfo says of the payload (a
 // <payload/> element), if anything.
@@ -49,12 +61,7 @@ inline QString componentPackage(const QString& path, const QByteArray& payload,
                                 const QByteArray& statement = {})
 {
     const QDateTime now = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
-    kx::archive::BomEntry top;
-    top.path = ".";
-    top.kind = kx::archive::BomEntry::Kind::Folder;
-    top.mode = 0755;
-    const auto bom = kx::archive::writeBom({top});
-    EXPECT_TRUE(bom);
+    const QByteArray bom = topFolderBom();
     const QByteArray distribution = "<?xml version=\"1.0\"?><installer-gui-script minSpecVersion=\"2\">"
                                     "<pkg-ref id=\"x\">#A.pkg</pkg-ref></installer-gui-script>";
     const QByteArray info = "<?xml version=\"1.0\"?><pkg-info identifier=\"x\" install-location=\"" +
@@ -62,7 +69,7 @@ inline QString componentPackage(const QString& path, const QByteArray& payload,
     const auto xar = kx::archive::writeXar({{"Distribution", false, distribution, 0644, now},
                                             {"A.pkg", true, {}, 0755, now},
                                             {"A.pkg/PackageInfo", false, info, 0644, now},
-                                            {"A.pkg/Bom", false, bom ? *bom : QByteArray(), 0644, now},
+                                            {"A.pkg/Bom", false, bom, 0644, now},
                                             {"A.pkg/Payload", false, payload, 0644, now}},
                                            std::nullopt, now);
     EXPECT_TRUE(xar);

@@ -91,6 +91,24 @@ protected:
         kept.push_back(std::make_shared<kx::ui::Window>());
         return kept.back().get();
     }
+    // The property-list editor the program registers, in place of none.
+    static void useTheRealPropertyListEditor()
+    {
+        WindowRegistry::instance().propertyListEditor.edit = [](std::shared_ptr<Foundation::NSDictionary> dictionary,
+                                                                std::function<void()> editTaken) {
+            return static_cast<kx::ui::Window*>(NSDictionaryEditorWindow::edit(std::move(dictionary), std::move(editTaken)));
+        };
+    }
+    // The property-list editor's window that is open (the backmost of
+    // several); none when none is.
+    static NSDictionaryEditorWindow* openPropertyListEditor()
+    {
+        NSDictionaryEditorWindow* plist = nullptr;
+        for (kx::ui::Window* window : kx::ui::Window::windowsFrontToBack())
+            if (auto* found = dynamic_cast<NSDictionaryEditorWindow*>(window))
+                plist = found;
+        return plist;
+    }
     std::shared_ptr<kestrixDocument> saved()
     {
         auto document = kestrixDocument::create();
@@ -254,20 +272,14 @@ TEST_F(CommandsTest, EditorsWorkOnTheDocumentsOwnDictionariesInTitleOrder)
 
 TEST_F(CommandsTest, TheRealEditorsSaveReachesTheDocumentAndItsSettingsFile)
 {
-    WindowRegistry::instance().propertyListEditor.edit = [](std::shared_ptr<Foundation::NSDictionary> dictionary,
-                                                            std::function<void()> editTaken) {
-        return static_cast<kx::ui::Window*>(NSDictionaryEditorWindow::edit(std::move(dictionary), std::move(editTaken)));
-    };
+    useTheRealPropertyListEditor();
     std::shared_ptr<kestrixDocument> document = saved();
     open(document);
     QString error;
     ASSERT_TRUE(document->save(error)) << error.toStdString();
     EXPECT_TRUE(choose("EditEditEntitlements"));
     run(20);
-    NSDictionaryEditorWindow* plist = nullptr;
-    for (kx::ui::Window* window : kx::ui::Window::windowsFrontToBack())
-        if (auto* found = dynamic_cast<NSDictionaryEditorWindow*>(window))
-            plist = found;
+    NSDictionaryEditorWindow* plist = openPropertyListEditor();
     ASSERT_NE(plist, nullptr);
     EXPECT_TRUE(plist->isDocumentMode());
     EXPECT_EQ(plist->editor().dictionary().get(), document->entitlements().get());
@@ -291,10 +303,7 @@ TEST_F(CommandsTest, TheRealEditorsSaveReachesTheDocumentAndItsSettingsFile)
 // hands them to the document, which then asks about them as about any change.
 TEST_F(CommandsTest, TheRealEditorsUnsavedEditsBecomeTheDocumentsChange)
 {
-    WindowRegistry::instance().propertyListEditor.edit = [](std::shared_ptr<Foundation::NSDictionary> dictionary,
-                                                            std::function<void()> editTaken) {
-        return static_cast<kx::ui::Window*>(NSDictionaryEditorWindow::edit(std::move(dictionary), std::move(editTaken)));
-    };
+    useTheRealPropertyListEditor();
     std::shared_ptr<kestrixDocument> document = saved();
     open(document);
     QString error;
@@ -302,10 +311,7 @@ TEST_F(CommandsTest, TheRealEditorsUnsavedEditsBecomeTheDocumentsChange)
     ASSERT_EQ(document->needsSaving(), 0);
     EXPECT_TRUE(choose("EditEditInfoplist"));
     run(20);
-    NSDictionaryEditorWindow* plist = nullptr;
-    for (kx::ui::Window* window : kx::ui::Window::windowsFrontToBack())
-        if (auto* found = dynamic_cast<NSDictionaryEditorWindow*>(window))
-            plist = found;
+    NSDictionaryEditorWindow* plist = openPropertyListEditor();
     ASSERT_NE(plist, nullptr);
     // Typed in the XML view and never applied: only the close can keep it.
     plist->editor().setView(1);

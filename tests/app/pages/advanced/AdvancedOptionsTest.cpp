@@ -90,6 +90,16 @@ protected:
         return *made;
     }
 
+    // The sheet shown on its associations tab, with the list of them.
+    TWListboxAquaContentList* associationsShown(advancedOptions& options)
+    {
+        options.Show();
+        settle();
+        options.TabPanel1()->setValue(2);
+        settle();
+        return options.associationsList();
+    }
+
     // An executable made by clang and ld64.lld with that minimum and SDK.
     QString executable(const QString& minimum, const QString& sdk)
     {
@@ -562,11 +572,7 @@ TEST_F(AdvancedOptionsTest, RemovingAssociationsAsksAndDeletesTheirAliases)
     alias("com.example.b", package);
     alias("com.example.c", package);
     advancedOptions& options = sheet();
-    options.Show();
-    settle();
-    options.TabPanel1()->setValue(2);
-    settle();
-    TWListboxAquaContentList* list = options.associationsList();
+    TWListboxAquaContentList* list = associationsShown(options);
     ASSERT_EQ(list->rowCount(), 3);
 
     // Nothing selected: nothing asked.
@@ -613,11 +619,7 @@ TEST_F(AdvancedOptionsTest, RemoveDeletesTheAliasOfTheHighlightedRowBesideASelec
         alias("com.example.a", package);
         alias("com.example.b", package);
         advancedOptions& options = sheet();
-        options.Show();
-        settle();
-        options.TabPanel1()->setValue(2);
-        settle();
-        TWListboxAquaContentList* list = options.associationsList();
+        TWListboxAquaContentList* list = associationsShown(options);
         ASSERT_EQ(list->rowCount(), 2);
         const QString named = list->cell(c.highlighted, 0);
         const QString kept = list->cell(c.selected, 0);

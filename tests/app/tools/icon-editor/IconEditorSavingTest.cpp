@@ -85,6 +85,20 @@ protected:
         window->setIcns(std::move(icns));
         return window;
     }
+    // An editor on an icon of one element, saved once as the file at `path`.
+    std::shared_ptr<iconEditor> savedAs(const QString& path)
+    {
+        auto window = shown(icon({{QStringLiteral("ic07"), 128}}));
+        window->setFile(kx::FileItem(path));
+        EXPECT_TRUE(window->performSave(false, QStringLiteral("iconEditor.FileSave")));
+        return window;
+    }
+    // The file's bytes; none when it cannot be read.
+    static QByteArray bytes(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
     static kx::ui::PanelResult chosen(const QString& path)
     {
         kx::ui::PanelResult answer;
@@ -213,10 +227,6 @@ TEST_F(IconEditorSavingTest, AnEditorWithNothingMadeLeavesTheIconAndManifestAlon
         ASSERT_TRUE(first->performSave(false, QStringLiteral("iconEditor.FileSave")));
         first->Close();
     }
-    const auto bytes = [](const QString& path) {
-        QFile file(path);
-        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-    };
     const QByteArray iconBefore = bytes(iconPath);
     const QByteArray manifestBefore = bytes(manifestPath);
     ASSERT_GT(iconBefore.size(), 100);
@@ -254,13 +264,9 @@ TEST_F(IconEditorSavingTest, AnEditorWithNothingMadeLeavesTheIconAndManifestAlon
 TEST_F(IconEditorSavingTest, AFailingWriteKeepsTheOldIconAndTheEdits)
 {
     const QString path = m_dir.filePath(QStringLiteral("kept.icns"));
-    auto window = shown(icon({{QStringLiteral("ic07"), 128}}));
-    window->setFile(kx::FileItem(path));
-    ASSERT_TRUE(window->performSave(false, QStringLiteral("iconEditor.FileSave")));
-    QFile before(path);
-    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
-    const QByteArray old = before.readAll();
-    before.close();
+    auto window = savedAs(path);
+    const QByteArray old = bytes(path);
+    ASSERT_FALSE(old.isEmpty());
 
     window->setIcns(icon({{QStringLiteral("ic08"), 256}}));
     window->setContentsChanged(true);
@@ -273,9 +279,7 @@ TEST_F(IconEditorSavingTest, AFailingWriteKeepsTheOldIconAndTheEdits)
     kx::FileItem::setFaultHook(nullptr);
     ASSERT_FALSE(interaction().dialogs().isEmpty());
     EXPECT_EQ(interaction().dialogs().last().message, QStringLiteral("There was an error saving the ICNS file \"kept.icns\"."));
-    QFile after(path);
-    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
-    EXPECT_EQ(after.readAll(), old) << "the icon the user had is whole";
+    EXPECT_EQ(bytes(path), old) << "the icon the user had is whole";
     EXPECT_TRUE(window->contentsChanged());
     deliver();
     EXPECT_TRUE(m_listener->files.isEmpty());
@@ -286,13 +290,9 @@ TEST_F(IconEditorSavingTest, AFailingWriteKeepsTheOldIconAndTheEdits)
 TEST_F(IconEditorSavingTest, AFullVolumeNamesTheCauseAndLeavesNothingBehind)
 {
     const QString path = m_dir.filePath(QStringLiteral("full.icns"));
-    auto window = shown(icon({{QStringLiteral("ic07"), 128}}));
-    window->setFile(kx::FileItem(path));
-    ASSERT_TRUE(window->performSave(false, QStringLiteral("iconEditor.FileSave")));
-    QFile before(path);
-    ASSERT_TRUE(before.open(QIODevice::ReadOnly));
-    const QByteArray old = before.readAll();
-    before.close();
+    auto window = savedAs(path);
+    const QByteArray old = bytes(path);
+    ASSERT_FALSE(old.isEmpty());
 
     // Noise does not compress: its PNG is far past the limit below.
     QImage noise(256, 256, QImage::Format_ARGB32);
@@ -323,9 +323,7 @@ TEST_F(IconEditorSavingTest, AFullVolumeNamesTheCauseAndLeavesNothingBehind)
     EXPECT_EQ(interaction().dialogs().first().message, QStringLiteral("There was an error saving the ICNS file \"full.icns\"."));
     EXPECT_TRUE(interaction().dialogs().first().explanation.startsWith(kx::systemErrorText(EFBIG) + QLatin1Char('\n')))
         << interaction().dialogs().first().explanation.toStdString();
-    QFile after(path);
-    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
-    EXPECT_EQ(after.readAll(), old);
+    EXPECT_EQ(bytes(path), old);
     EXPECT_EQ(QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), staged)
         << "the half-written copy is gone";
     EXPECT_EQ(QDir(m_dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"full.icns"});
