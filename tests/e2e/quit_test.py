@@ -117,6 +117,8 @@ class QuitSteps:
 
     def fail_with_scene(self, run, problem):
         self.shoot(f'{run}-failed')
+        # Read while the program still runs: its windows go with it.
+        titles = self.display.titles()
         state = 'running' if self.program.poll() is None else f'exited with status {self.program.returncode}'
         stack = ''
         if self.program.poll() is None:
@@ -126,7 +128,7 @@ class QuitSteps:
         with open(self.log_path, errors='replace') as f:
             tail = ''.join(f.readlines()[-15:])
         self.stop_program()
-        self.fail(f'{run}: {problem}\n  windows: {self.display.titles()}\n  program: {state} {stack}\n'
+        self.fail(f'{run}: {problem}\n  windows: {titles}\n  program: {state} {stack}\n'
                   f'  program log (end):\n{tail}')
 
     def write_file(self, path, data):
@@ -230,6 +232,11 @@ class QuitSteps:
             self.display.key('q')
         self.until_the_end(run, how, answer_busy, asked_before)
 
+    def active(self):
+        """The active window (the one keys go to), or None."""
+        active = self.display.run('xdotool', 'getactivewindow').strip()
+        return int(active) if active.isdigit() else None
+
     def questions(self):
         """The messages of the questions the program showed since its start, in order."""
         return [line.get('message', '') for line in read_jsonl(self.window_record) if line.get('event') == 'dialog']
@@ -299,12 +306,18 @@ class QuitSteps:
             self.program_window()
             # A second start without arguments reaches this program, which
             # brings up its start window; the second one ends at once.
-            starts = len(self.display.windows('^Untitled'))
+            starts = set(self.display.windows('^Untitled'))
             second = subprocess.run([*self.prefix, SCRIPT], env=self.environment(), cwd=self.user_folder,
                                     capture_output=True, text=True, timeout=MAC_TIMEOUT, start_new_session=True)
             self.assertEqual(second.returncode, 0, second.stderr)
-            poll('the start window of a bare second start',
-                 lambda: len(self.display.windows('^Untitled')) > starts, WINDOW_TIMEOUT)
+            brought_up = poll('the start window of a bare second start',
+                              lambda: set(self.display.windows('^Untitled')) - starts, WINDOW_TIMEOUT)
+            # It is shown first and made the active window later (by the
+            # window manager, when it gets to it): a window the test
+            # activates before then loses the focus to it, and the close
+            # meant for that one would reach the start window.
+            poll('the start window of a bare second start to be the active window',
+                 lambda: self.active() in brought_up, WINDOW_TIMEOUT)
         except Step as problem:
             self.fail_with_scene(run, problem)
         self.shoot(run + '-second-start')
@@ -318,10 +331,13 @@ class QuitSteps:
             if not windows:
                 time.sleep(0.25)
                 continue
-            self.display.activate(windows[0])
-            self.display.key('alt+F4')
+            target = windows[0]
             try:
-                poll('the window to close', lambda: windows[0] not in self.display.windows()
+                self.display.activate(target)
+                poll(f'{self.display.title(target)!r} to be the active window',
+                     lambda: self.active() == target, WINDOW_TIMEOUT)
+                self.display.key('alt+F4')
+                poll(f'{self.display.title(target)!r} to close', lambda: target not in self.display.windows()
                      or self.program.poll() is not None, WINDOW_TIMEOUT)
             except Step as problem:
                 self.fail_with_scene(run, problem)
