@@ -426,6 +426,15 @@ class RoadSteps:
         poll(what, differs, timeout)
         self.settled(window, box)
 
+    def open_through_panel(self, path):
+        """File ▸ Open... (Ctrl+O) from the document window, the path typed into the panel."""
+        self.display.activate(self.document)
+        self.display.key('ctrl+o')
+        panel = self.window('Open')
+        self.display.type(path)
+        self.display.key('Return')
+        self.gone(panel, 'the Open panel')
+
     def settled(self, window, box, timeout=10):
         """Waits (at most timeout, without failing) until two grabs of the box in a row are alike."""
         previous = self.display.grab_window(window, box)
@@ -610,12 +619,7 @@ class RoadSteps:
             os.truncate(os.path.join(broken, 'Contents', 'MacOS', 'Sample'), 100)
 
         def open_copy():
-            self.display.activate(self.document)
-            self.display.key('ctrl+o')
-            panel = self.window('Open')
-            self.display.type(broken)
-            self.display.key('Return')
-            self.gone(panel, 'the Open panel')
+            self.open_through_panel(broken)
             window['document'] = self.window('Broken')
             self.settled(window['document'], RESULTS_AREA)
 
@@ -842,12 +846,7 @@ class RoadSteps:
         def damage_and_open():
             subprocess.run([*self.prefix, 'cp', '-R', self.sample, broken], check=True)
             os.truncate(os.path.join(broken, 'Contents', 'MacOS', 'Sample'), 100)
-            self.display.activate(self.document)
-            self.display.key('ctrl+o')
-            panel = self.window('Open')
-            self.display.type(broken)
-            self.display.key('Return')
-            self.gone(panel, 'the Open panel')
+            self.open_through_panel(broken)
             # The same identifier: the "Sample" document, in its window.
             self.window('Sample')
 
