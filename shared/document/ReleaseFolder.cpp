@@ -88,17 +88,23 @@ Plan plan(kestrixDocument& document, const kx::FileItem& source)
         if (!stored.trimmed().isEmpty())
             folder = kx::FileItem(stored);
     }
+    bool subFolder = false;
     if (Tarnkit::hasBitSet(options, 2)) {
         const QString stored = destination->value(DocumentSettingsKeys::kDestinationSubFolderName).toString();
         QString name;
         if (!stored.trimmed().isEmpty() && document.textReplacer)
             name = document.textReplacer->replace(stored, QString());
         name = kx::safePathComponent(name, QStringLiteral("_"));
-        if (!name.trimmed().isEmpty())
+        if (!name.trimmed().isEmpty()) {
             folder = folder.child(name);
+            subFolder = true;
+        }
     }
     result.folder = folder;
-    result.inPlace = !folder.isNull() && Tarnkit::sameText(folder.nativePath(), source.parent().nativePath());
+    // A sub-folder that happens to be the application's folder is no choice
+    // of working in place: the release folder then holds the application.
+    result.inPlace =
+        !subFolder && !folder.isNull() && Tarnkit::sameText(folder.nativePath(), source.parent().nativePath());
     return result;
 }
 

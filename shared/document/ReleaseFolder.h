@@ -26,7 +26,8 @@ struct Plan {
     // Where the result goes; none when the document names no place the run
     // could use (the run reports that itself).
     kx::FileItem folder;
-    // The application's own folder with no sub-folder: no copy is made.
+    // The application's own folder named without a sub-folder: no copy is
+    // made.
     bool inPlace = false;
 };
 

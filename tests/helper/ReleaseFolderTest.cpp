@@ -122,6 +122,8 @@ TEST_F(ReleaseFolderTest, AFolderThatHoldsOrLiesInTheSourceIsRefusedBeforeTheCop
         {"a parent folder with the project's folder as its sub-folder", 3, root, "In",
          "The release folder \"" + root + "/In" + holdsApp},
         {"the work folder's parent and its name", 3, parent, "Work", "The release folder \"" + root + holdsApp},
+        {"a sub-folder that is the application's own folder", 3, root + "/In", "build",
+         "The release folder \"" + root + "/In/build" + holdsApp},
         {"a link to the project's folder", 3, root + "/Link", "build",
          "The release folder \"" + root + "/Link/build" + holdsApp},
         {"the application itself as the sub-folder", 3, root + "/In/build", "Sample.app",
