@@ -164,6 +164,7 @@ TEST_F(ReleaseFolderTest, AFolderThatHoldsOrLiesInTheSourceIsRefusedBeforeTheCop
 // writes nothing there, so its seal stays whole.
 TEST_F(ReleaseFolderTest, ADestinationInsideASignedSourceLeavesItsSealWhole)
 {
+    kxtest::ranAgainAsNobody();
     ASSERT_EQ(wrapkit::installSigningKeychain(fixturesDir() + "/certs", wrapkit::kAllIdentities), QString());
     const QString built = sandbox().path("Build/Sample.app");
     makeSampleApp(built);
@@ -198,6 +199,7 @@ TEST_F(ReleaseFolderTest, ADestinationInsideASignedSourceLeavesItsSealWhole)
 // and the log says so in one line; a run elsewhere does not say it.
 TEST_F(ReleaseFolderTest, ARunInPlaceSaysThatItChangesTheSource)
 {
+    kxtest::ranAgainAsNobody();
     const QString app = sandbox().path("In/Sample.app");
     const QString document = sandbox().path("Sample.kx4");
     const QString out = sandbox().path("Out");
