@@ -333,6 +333,7 @@ TEST_F(DestinationCheckTest, AReleaseFolderThatTakesInTheSourceOrTheDocumentIsNa
     QDir().mkpath(packageFolder);
     document->setFile(kx::FileItem(packageFolder + "/Sample.kx4"));
     ASSERT_TRUE(QFile::link(x, m_sandbox.path("Link")));
+    QDir().mkpath(app + " Builds");
     const QString advice = "; A wrap writes its result into the release folder and moves what the folder held before "
                            "to the Trash. Please choose a destination that neither lies inside the application nor "
                            "holds it or the project document. @5" + kFolder;
@@ -354,6 +355,7 @@ TEST_F(DestinationCheckTest, AReleaseFolderThatTakesInTheSourceOrTheDocumentIsNa
          "The release folder \"" + packageFolder + "\" holds the project document \"" + packageFolder
              + "/Sample.kx4\"."},
         {"a sub-folder beside the application", 3, x, "Release", {}},
+        {"a folder beside it whose name begins with the application's", 1, app + " Builds", "", {}},
         {"the application's own folder", 1, x, "", {}},
     };
     for (const Case& c : cases) {
