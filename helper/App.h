@@ -138,6 +138,14 @@ public:
     // it is (releaseFolder) until the move into place. False after an error
     // record: the run ends with kExitCopyFailed and the source is untouched.
     bool copyApplication();
+    // Before the deploy copy: false after an error record when the release
+    // folder is the application, lies inside it, or holds it or the project
+    // document; a run in place says in one line that the source is changed.
+    bool releaseFolderAllowed();
+    // The scan's findings on what code signing refuses whose message starts
+    // with one of `messageStarts`, each as a record of `type` naming its item:
+    // a failed signing or check shows its cause.
+    void reportScanFindings(const QString& type, const QStringList& messageStarts);
     // Lets the framework checker repair every framework the scan found; false
     // at the first one with problems left (reported, later ones not examined).
     bool checkFrameworks();

@@ -193,6 +193,9 @@ void App::signApplication(WrapRun& run)
     printMessage(QStringLiteral("hv.codesign"), reader.summary(actionTimer));
     if (reader.errorCode != 0) {
         printMessage(QStringLiteral("hv.codesign"), options.codesigningCommand);
+        // A bundle the scan found without its parts: codesign only calls its
+        // format unrecognized.
+        reportScanFindings(kCodesigningHelp, {QStringLiteral("Missing key "), QStringLiteral("Missing \"Contents\" folder")});
         kxErrorObject::printError(reader.errorCode, kCodesigningHelp, signingFailureHeadline(*appToProcess, reader),
                                   QString(), QString());
         printMessage(QStringLiteral("file count"), Tarnkit::formatGroupedCount(hv->itemCount));

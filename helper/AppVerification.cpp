@@ -125,6 +125,9 @@ void App::verifyApp()
         printMessage(kKey, QStringLiteral("no codesignature object"));
         return;
     }
+    // The check names no link; the scan knows which ones leave the bundle.
+    if (validity == kx::codesign::errSecCSInvalidSymlink)
+        reportScanFindings(kRecordType, {QStringLiteral("Links outside bundle")});
     const qint64 recordCode = validity == 0 ? qint64(exitStatus) : qint64(validity);
     const QString message = validity == 0 ? report : validityMessage(validity, file);
     kxErrorObject::printError(recordCode, kRecordType, message, QString(), path);

@@ -114,7 +114,7 @@ int App::wrapApplication()
     // Deploy copy: the given application is never edited by a deploy run.
     if (action == kRunDeploy) {
         run.sourcePath = appToProcess->file().nativePath();
-        if (!copyApplication())
+        if (!releaseFolderAllowed() || !copyApplication())
             return kExitCopyFailed;
     }
 

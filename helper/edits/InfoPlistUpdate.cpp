@@ -194,6 +194,12 @@ void propertyListUpdate(const EditRun& run)
                                    + QLatin1Char('.'));
     }
 
+    // The document's version pair is written after the values passed on the
+    // command line, so it wins over a passed version of its own.
+    const auto versions = document.textReplacer->versionStrings();
+    const QString shortVersion = versions.first;
+    const QString bundleVersion = versions.second;
+
     if (run.passedPlistValues) {
         for (const kx::Variant& keyValue : run.passedPlistValues.keys()) {
             const QString key = keyValue.toString();
@@ -202,14 +208,18 @@ void propertyListUpdate(const EditRun& run)
             const QString value = run.passedPlistValues.value(keyValue).toString();
             if (value.trimmed().isEmpty())
                 continue;
-            run.printMessage(kPlistKey, key + QStringLiteral(" added with the value ") + quoted(value) + QLatin1Char('.'));
+            // A build script must not read the passed value as the one that stays.
+            const QString documentValue = key == QStringLiteral("CFBundleShortVersionString") ? shortVersion
+                                          : key == QStringLiteral("CFBundleVersion")          ? bundleVersion
+                                                                                             : QString();
+            QString line = key + QStringLiteral(" added with the value ") + quoted(value);
+            if (!documentValue.trimmed().isEmpty() && !Tarnkit::sameText(documentValue, value))
+                line += QStringLiteral(", which the document's version ") + quoted(documentValue)
+                        + QStringLiteral(" then replaces");
+            run.printMessage(kPlistKey, line + QLatin1Char('.'));
             setText(*plist, key, value);
         }
     }
-
-    const auto versions = document.textReplacer->versionStrings();
-    const QString shortVersion = versions.first;
-    const QString bundleVersion = versions.second;
     for (const auto& [key, value] : {std::pair{QStringLiteral("CFBundleShortVersionString"), shortVersion},
                                      std::pair{QStringLiteral("CFBundleVersion"), bundleVersion}}) {
         const QString old = text(*plist, key);

@@ -30,6 +30,10 @@ struct WrapDocument {
     bool team = true;
     // Empty: the application's own folder (the run works in place).
     QString destination;
+    // The destination's bits when set (1: the path above, 2: the sub-folder
+    // below); else 1 with a destination and 0 without.
+    std::optional<quint64> destinationOptions;
+    QString subFolderName;
     QString architecturesWeb = QStringLiteral("x86_64 arm64");
     QString architecturesAppStore = QStringLiteral("x86_64 arm64");
     // Language codes between single blanks, " de  fr ".

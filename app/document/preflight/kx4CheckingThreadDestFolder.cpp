@@ -1,8 +1,11 @@
 // The row "destinationFolder": whether the destination folder exists, can be
-// read and written, and lies neither in the Trash nor in a synchronised folder.
+// read and written, and lies neither in the Trash nor in a synchronised folder;
+// first, whether the release folder (with its sub-folder) keeps clear of the
+// source application and the document, in the words the wrap refuses it with.
 #include "app/document/preflight/kx4CheckingThread.h"
 
 #include "app/core/services/sharedStrings.h"
+#include "shared/document/ReleaseFolder.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/kit/FileNames.h"
 #include "shared/kit/PathTexts.h"
@@ -26,6 +29,14 @@ void kx4CheckingThread::checkDestFolder()
         return;
     }
     log(function, QStringLiteral("Checking ") + Tarnkit::shortpath(folder.nativePath()));
+
+    const kx::FileItem source = checked->sourceApp ? checked->sourceApp->file() : kx::FileItem();
+    const releaseFolder::Refusal refusal =
+        releaseFolder::check(releaseFolder::plan(*checked, source), source, checked->file());
+    if (refusal.refused()) {
+        addError(refusal.message, refusal.advice, 5, function);
+        return;
+    }
 
     problem = signingTools::destinationFolderProblem(folder, sharedStrings::kCaptionTrash());
 

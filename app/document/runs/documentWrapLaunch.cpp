@@ -1,5 +1,5 @@
 // The wrap launch: the wrap job of the source application with its header and
-// start line, the destination check before it, the notices about packing and
+// start line, the release-folder rule and the destination check before it, the notices about packing and
 // the packing chain behind it; and the look-up of the latest wrapped
 // application in the progress list.
 #include "app/document/runs/documentRuns.h"
@@ -15,6 +15,7 @@
 #include "app/progress/rows/progressMessage.h"
 #include "app/progress/rows/progressRow.h"
 
+#include "shared/document/ReleaseFolder.h"
 #include "shared/document/dynamicTextReplacement.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxErrorObject.h"
@@ -44,6 +45,24 @@ const QString kWrapLogHeading = QStringLiteral("scriptEditor");
 bool usablePath(const QString& path)
 {
     return path.startsWith(QLatin1Char('/')) && !path.contains(QChar(u'\0'));
+}
+
+// The rule the helper holds as well, checked before any job starts: a release
+// folder that is the application, lies inside it, or holds it or the document
+// is refused in the words of the pre-flight check, with no way to go on.
+bool refuseReleaseFolder(kestrixDocument& document, QWidget* parent)
+{
+    const kx::FileItem source = document.sourceApp->file();
+    const releaseFolder::Refusal refusal =
+        releaseFolder::check(releaseFolder::plan(document, source), source, document.file());
+    if (!refusal.refused())
+        return false;
+    kx::MessageDialog dialog;
+    dialog.message = QStringLiteral("Unable to wrap the application");
+    dialog.explanation = refusal.message + QLatin1Char(' ') + refusal.advice;
+    dialog.icon = kx::MessageDialog::Icon::Stop;
+    kx::ui::Interaction::current()->showMessageDialog(dialog, parent);
+    return true;
 }
 
 } // namespace
@@ -81,7 +100,7 @@ void documentRuns::performWrap(bool wrapOnly)
                      QStringLiteral("Wrap application for ") + channelName + QStringLiteral(" with version ")
                          + Tarnkit::infoVersionString() + QStringLiteral(" on macOS ") + Tarnkit::infoOSVersion(),
                      -1);
-    if (cancelWrap())
+    if (refuseReleaseFolder(*doc, m_host.window().widget()) || cancelWrap())
         return;
 
     auto job = std::make_shared<kxdProgressItem>();

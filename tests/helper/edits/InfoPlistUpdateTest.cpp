@@ -98,7 +98,11 @@ TEST_F(InfoPlistUpdate, TemplateCommandLineAndDefaults)
     EXPECT_EQ(withoutVersionLines(logged("plist")),
               QStringList({"Removed \"CFBundleDisplayName\" from the Kestrix plist for having a null entry.",
                            "LSMinimumSystemVersion Not modified \"10.13\".",
-                           "CFBundleVersion added with the value \"42\".",
+                           "CFBundleVersion added with the value \"42\""
+                               + (versions.second.isEmpty() ? QString()
+                                                            : ", which the document's version \"" + versions.second
+                                                                  + "\" then replaces")
+                               + ".",
                            "CFBundleSupportedPlatforms (MacOSX)", "CFBundleSignature = ????",
                            "CFBundleInfoDictionaryVersion = 6.0", "CFBundleIconFile = App.icns",
                            "CFBundlePackageType = APPL",
@@ -138,8 +142,12 @@ TEST_F(InfoPlistUpdate, TheDocumentsVersionPair)
          {"CFBundleShortVersionString \"\" -> \"2.0\".", "CFBundleVersion \"\" -> \"200\"."}},
         {"over the command line", both, {{"CFBundleShortVersionString", "9.9"}, {"CFBundleVersion", "999"}}, {"2.0", "200"},
          "2.0", "200",
-         {"CFBundleShortVersionString added with the value \"9.9\".", "CFBundleVersion added with the value \"999\".",
+         {"CFBundleShortVersionString added with the value \"9.9\", which the document's version \"2.0\" then replaces.",
+          "CFBundleVersion added with the value \"999\", which the document's version \"200\" then replaces.",
           "CFBundleShortVersionString \"9.9\" -> \"2.0\".", "CFBundleVersion \"999\" -> \"200\"."}},
+        {"the command line with the document's own values", both,
+         {{"CFBundleShortVersionString", "2.0"}, {"CFBundleVersion", "200"}}, {"2.0", "200"}, "2.0", "200",
+         {"CFBundleShortVersionString added with the value \"2.0\".", "CFBundleVersion added with the value \"200\"."}},
         {"the command line without a pair", both, {{"CFBundleShortVersionString", "9.9"}}, {"", " "}, "9.9", "100a",
          {"CFBundleShortVersionString added with the value \"9.9\"."}},
     };

@@ -319,6 +319,59 @@ TEST_F(DestinationCheckTest, FolderProblemsFirstFoundAndICloudLast)
     kx::FileItem(out).setLocked(false);
 }
 
+// The release folder (the destination with its sub-folder, links followed)
+// may not take in the source application or the document: the row names the
+// fault in the words a wrap refuses it with, before the folder's own checks.
+// The application's own folder chosen as the destination passes: the wrap
+// then changes the source in place, as the document asks.
+TEST_F(DestinationCheckTest, AReleaseFolderThatTakesInTheSourceOrTheDocumentIsNamed)
+{
+    const QString app = sampleApp();
+    setSource(app);
+    const QString x = m_sandbox.path("x");
+    const QString packageFolder = m_sandbox.path("Docs");
+    QDir().mkpath(packageFolder);
+    document->setFile(kx::FileItem(packageFolder + "/Sample.kx4"));
+    ASSERT_TRUE(QFile::link(x, m_sandbox.path("Link")));
+    QDir().mkpath(app + " Builds");
+    const QString advice = "; A wrap writes its result into the release folder and moves what the folder held before "
+                           "to the Trash. Please choose a destination that neither lies inside the application nor "
+                           "holds it or the project document. @5" + kFolder;
+    struct Case {
+        const char* name;
+        qint64 options;
+        QString path;
+        QString subFolder;
+        QString error;   // empty: the row passes
+    };
+    const QList<Case> cases{
+        {"its sub-folder is the application's folder", 3, m_sandbox.path(""), "x",
+         "The release folder \"" + m_sandbox.path("x") + "\" holds the application \"" + app + "\"."},
+        {"a link to the application's folder", 1, m_sandbox.path("Link"), "",
+         "The release folder \"" + m_sandbox.path("Link") + "\" holds the application \"" + app + "\"."},
+        {"inside the bundle", 1, app + "/Contents/Resources", "",
+         "The release folder \"" + app + "/Contents/Resources\" lies inside the application \"" + app + "\"."},
+        {"the document's folder", 3, m_sandbox.path(""), "Docs",
+         "The release folder \"" + packageFolder + "\" holds the project document \"" + packageFolder
+             + "/Sample.kx4\"."},
+        {"a sub-folder beside the application", 3, x, "Release", {}},
+        {"a folder beside it whose name begins with the application's", 1, app + " Builds", "", {}},
+        {"the application's own folder", 1, x, "", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        document->destination->value("options", kx::ns::Number::withInteger(c.options).get());
+        document->destination->value("path", kx::ns::String::make(c.path).get());
+        document->destination->value("subFolderName", kx::ns::String::make(c.subFolder).get());
+        const QStringList found = checkFolder();
+        ASSERT_EQ(found.size(), 2);
+        if (c.error.isEmpty())
+            EXPECT_TRUE(found.last().startsWith("updateTitle: ")) << found.last().toStdString();
+        else
+            EXPECT_EQ(found.last(), "error: " + c.error + advice);
+    }
+}
+
 TEST_F(DestinationCheckTest, TrashIsNamedInTheUsersLanguage)
 {
     kx::LocalizedText::addTranslations("de", {{"sharedStrings.kCaptionTrash", "Papierkorb"}});

@@ -186,6 +186,29 @@ INSTANTIATE_TEST_SUITE_P(
                       DestinationCase{"ToAFileCancelled", 1, "<sandbox>a file", "isAFile", true}),
     [](const ::testing::TestParamInfo<DestinationCase>& info) { return std::string(info.param.name); });
 
+// A release folder that holds the source application is refused before any
+// job starts, in the words of the pre-flight check, with nothing to override.
+TEST_F(RunsTest, AReleaseFolderThatHoldsTheSourceIsRefusedBeforeAnyJob)
+{
+    auto doc = makeDocument();
+    setDestination(*doc, 1, m_sandbox.path("In/.."));
+    interaction().press(kx::MessageDialog::Button::Action);
+
+    host->runs->performWrap(false);
+
+    ASSERT_EQ(interaction().dialogs().size(), 1);
+    const kx::MessageDialog& dialog = interaction().dialogs().first();
+    EXPECT_EQ(dialog.message, "Unable to wrap the application");
+    EXPECT_EQ(dialog.explanation,
+              "The release folder \"" + QDir::cleanPath(m_sandbox.path("In/..")) + "\" holds the application \"" + m_app
+                  + "\". A wrap writes its result into the release folder and moves what the folder held before to the "
+                    "Trash. Please choose a destination that neither lies inside the application nor holds it or the "
+                    "project document.");
+    EXPECT_EQ(ScriptedInteraction::visibleCaptions(dialog), QStringList{"OK"});
+    EXPECT_TRUE(host->queued.isEmpty());
+    EXPECT_EQ(rows(), QStringList{"header " + kestrixDocument::channelDisplayName(1)});
+}
+
 TEST_F(RunsTest, KeptRunsStayBelowAndTheNewestWrappedApplicationIsFound)
 {
     setDefault("dontClearProgress", true);

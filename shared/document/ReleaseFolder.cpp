@@ -1,0 +1,146 @@
+#include "shared/document/ReleaseFolder.h"
+
+#include "shared/document/DocumentSettingsKeys.h"
+#include "shared/document/dynamicTextReplacement.h"
+#include "shared/document/kestrixDocument.h"
+#include "shared/kit/BitMasks.h"
+#include "shared/kit/LetterCase.h"
+#include "shared/kit/NSMutableDictionary.h"
+#include "shared/kit/SameFile.h"
+
+#include "platform/core/SafePathComponent.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStringList>
+
+namespace releaseFolder {
+
+namespace {
+
+const QString kAdvice = QStringLiteral("A wrap writes its result into the release folder and moves what the folder held "
+                                       "before to the Trash. Please choose a destination that neither lies inside the "
+                                       "application nor holds it or the project document.");
+
+QString quoted(const QString& path)
+{
+    return QLatin1Char('"') + path + QLatin1Char('"');
+}
+
+// How many folders up from `path` the item `folder` is: 0 when they are the
+// same item, -1 when `folder` holds no part of `path`. Both are resolved
+// paths; items are compared as files, so a folder that is reached under two
+// spellings (letter case on a volume that ignores it) is still one.
+int levelsBelow(const QString& path, const QString& folder)
+{
+    const kx::FileItem target(folder);
+    QString current = path;
+    for (int level = 0; !current.isEmpty(); ++level) {
+        if (Tarnkit::sameFile(kx::FileItem(current), target))
+            return level;
+        if (current == QStringLiteral("/"))
+            break;
+        const qsizetype slash = current.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0)
+            break;
+        current = slash == 0 ? QStringLiteral("/") : current.left(slash);
+    }
+    return -1;
+}
+
+} // namespace
+
+QString resolved(const QString& path)
+{
+    QString head = path;
+    while (head.size() > 1 && head.endsWith(QLatin1Char('/')))
+        head.chop(1);
+    QStringList tail;
+    while (!head.isEmpty()) {
+        const QString real = QFileInfo(head).canonicalFilePath();
+        if (!real.isEmpty()) {
+            if (tail.isEmpty())
+                return real;
+            return QDir::cleanPath(real + QLatin1Char('/') + tail.join(QLatin1Char('/')));
+        }
+        const qsizetype slash = head.lastIndexOf(QLatin1Char('/'));
+        if (slash < 0)
+            break;
+        tail.prepend(head.mid(slash + 1));
+        head = slash == 0 ? QStringLiteral("/") : head.left(slash);
+    }
+    return QDir::cleanPath(path);
+}
+
+Plan plan(kestrixDocument& document, const kx::FileItem& source)
+{
+    Plan result;
+    if (source.isNull())
+        return result;
+    kx::FileItem folder = source.parent();
+    const auto& destination = document.destination;
+    const quint64 options =
+        destination ? quint64(destination->value(DocumentSettingsKeys::kDestinationOptions).toInt64()) : 0;
+
+    if (Tarnkit::hasBitSet(options, 1)) {
+        const QString stored = destination->value(DocumentSettingsKeys::kDestinationPath).toString();
+        // A blank path leaves the application's folder (the run says so).
+        if (!stored.trimmed().isEmpty())
+            folder = kx::FileItem(stored);
+    }
+    bool subFolder = false;
+    if (Tarnkit::hasBitSet(options, 2)) {
+        const QString stored = destination->value(DocumentSettingsKeys::kDestinationSubFolderName).toString();
+        QString name;
+        if (!stored.trimmed().isEmpty() && document.textReplacer)
+            name = document.textReplacer->replace(stored, QString());
+        name = kx::safePathComponent(name, QStringLiteral("_"));
+        if (!name.trimmed().isEmpty()) {
+            folder = folder.child(name);
+            subFolder = true;
+        }
+    }
+    result.folder = folder;
+    // A sub-folder that happens to be the application's folder is no choice
+    // of working in place: the release folder then holds the application.
+    result.inPlace =
+        !subFolder && !folder.isNull() && Tarnkit::sameText(folder.nativePath(), source.parent().nativePath());
+    return result;
+}
+
+Refusal check(const Plan& plan, const kx::FileItem& source, const kx::FileItem& document)
+{
+    Refusal refusal;
+    if (plan.folder.isNull() || plan.inPlace || source.isNull())
+        return refusal;
+    const QString folder = resolved(plan.folder.nativePath());
+    const QString application = resolved(source.nativePath());
+    const QString release = QStringLiteral("The release folder ") + quoted(plan.folder.nativePath());
+
+    if (const int level = levelsBelow(folder, application); level >= 0) {
+        refusal.fault = level == 0 ? Fault::IsTheApplication : Fault::InsideTheApplication;
+        refusal.message = release
+                          + (level == 0 ? QStringLiteral(" is the application ") + quoted(source.nativePath())
+                                              + QStringLiteral(" itself.")
+                                        : QStringLiteral(" lies inside the application ") + quoted(source.nativePath())
+                                              + QLatin1Char('.'));
+    } else if (levelsBelow(application, folder) >= 0) {
+        refusal.fault = Fault::HoldsTheApplication;
+        refusal.message = release + QStringLiteral(" holds the application ") + quoted(source.nativePath()) + QLatin1Char('.');
+    } else if (!document.isNull() && levelsBelow(resolved(document.nativePath()), folder) >= 0) {
+        refusal.fault = Fault::HoldsTheDocument;
+        refusal.message =
+            release + QStringLiteral(" holds the project document ") + quoted(document.nativePath()) + QLatin1Char('.');
+    }
+    if (refusal.refused())
+        refusal.advice = kAdvice;
+    return refusal;
+}
+
+QString inPlaceLine(const kx::FileItem& source)
+{
+    return QStringLiteral("The destination is the application's own folder: ") + quoted(source.nativePath())
+           + QStringLiteral(" itself is changed and signed, no copy is made.");
+}
+
+} // namespace releaseFolder

@@ -1,0 +1,240 @@
+// The release folder of a deploy run, through the built kxhelper with the
+// stand-in tools: a release folder that is the application, lies inside it,
+// or holds the application or the project document is refused before
+// anything is copied (renewing it would move them to the Trash, writing into
+// the bundle would break its seal), and a run in place says that it changes
+// the source.
+
+#include "tests/helper/WrapKit.h"
+
+#include "shared/bridge/Foundation.h"
+
+#include "tests/support/Fixtures.h"
+#include "tests/support/Program.h"
+#include "tests/support/Sandbox.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace kxtest {
+namespace {
+
+using wrapkit::WrapDocument;
+
+const QString kAdvice = QStringLiteral("A wrap writes its result into the release folder and moves what the folder held "
+                                       "before to the Trash. Please choose a destination that neither lies inside the "
+                                       "application nor holds it or the project document.");
+
+class ReleaseFolderTest : public SandboxTest {
+protected:
+    void SetUp() override
+    {
+        SandboxTest::SetUp();
+        Foundation::init();
+        sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
+        sandbox().setEnv("KX_WORKSPACE_RECORD", sandbox().path("workspace.jsonl").toUtf8());
+        m_toolbox = sandbox().toolbox();
+    }
+
+    ProgramResult wrap(const QString& app, const QString& document, const QStringList& extra = {})
+    {
+        return runProgram(builtProgram("kxhelper"), QStringList{app, "-doc", document, "-v", "-deploy"} + extra);
+    }
+
+    ProgramResult tool(const QString& macPath, const QStringList& arguments) const
+    {
+        return runProgram(m_toolbox + macPath, arguments);
+    }
+
+    static QList<QJsonObject> records(const ProgramResult& run)
+    {
+        QList<QJsonObject> found;
+        for (const QString& line : run.outLines())
+            if (line.startsWith("!KXEO\t"))
+                found.append(QJsonDocument::fromJson(line.mid(6).toUtf8()).object());
+        return found;
+    }
+
+    // Every item below `root` with its kind, link target and content digest.
+    static QStringList tree(const QString& root)
+    {
+        QStringList items;
+        QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            it.next();
+            const QFileInfo info = it.fileInfo();
+            QString entry = QDir(root).relativeFilePath(info.filePath());
+            if (info.isSymLink()) {
+                entry += " -> " + info.symLinkTarget();
+            } else if (info.isFile()) {
+                QFile file(info.filePath());
+                if (file.open(QIODevice::ReadOnly))
+                    entry += " " + QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+            } else {
+                entry += "/";
+            }
+            items.append(entry);
+        }
+        items.sort();
+        return items;
+    }
+
+    // What the user's Trash holds.
+    QStringList trashed()
+    {
+        return QDir(sandbox().home() + "/.Trash").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    }
+
+    QString m_toolbox;
+};
+
+// Each way a release folder can take in the source or the document: the run
+// ends with the deploy copy's status and one record naming both paths, and
+// nothing in the sandbox has changed or gone to the Trash. The sub-folder is
+// taken after its tokens are filled and links are followed, as the run would
+// make it.
+TEST_F(ReleaseFolderTest, AFolderThatHoldsOrLiesInTheSourceIsRefusedBeforeTheCopy)
+{
+    kxtest::ranAgainAsNobody();
+    const QString parent = sandbox().path("Parent");
+    const QString root = parent + "/Work";
+    const QString app = root + "/In/build/Sample.app";
+    makeSampleApp(app);
+    const QString document = root + "/Docs/Sample.kx4";
+    QDir().mkpath(root + "/Docs");
+    QDir().mkpath(root + "/Out");
+    ASSERT_TRUE(QFile::link(root + "/In", root + "/Link"));
+    const QString holdsApp = "\" holds the application \"" + app + "\".";
+
+    struct Case {
+        const char* name;
+        quint64 options;
+        QString path;
+        QString subFolder;
+        QString message;
+    };
+    const QList<Case> cases = {
+        {"a parent folder with the project's folder as its sub-folder", 3, root, "In",
+         "The release folder \"" + root + "/In" + holdsApp},
+        {"the work folder's parent and its name", 3, parent, "Work", "The release folder \"" + root + holdsApp},
+        {"a sub-folder that is the application's own folder", 3, root + "/In", "build",
+         "The release folder \"" + root + "/In/build" + holdsApp},
+        {"a link to the project's folder", 3, root + "/Link", "build",
+         "The release folder \"" + root + "/Link/build" + holdsApp},
+        {"the application itself as the sub-folder", 3, root + "/In/build", "Sample.app",
+         "The release folder \"" + app + "\" is the application \"" + app + "\" itself."},
+        {"the application itself, named by a token", 3, root + "/In/build", "$(bundleName).app",
+         "The release folder \"" + app + "\" is the application \"" + app + "\" itself."},
+        {"a folder inside the bundle", 1, app + "/Contents/Resources", "",
+         "The release folder \"" + app + "/Contents/Resources\" lies inside the application \"" + app + "\"."},
+        {"a new sub-folder inside the bundle", 3, app + "/Contents", "Release",
+         "The release folder \"" + app + "/Contents/Release\" lies inside the application \"" + app + "\"."},
+        {"the folder of the project document", 3, root, "Docs",
+         "The release folder \"" + root + "/Docs\" holds the project document \"" + document + "\"."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WrapDocument spec;
+        spec.team = false;
+        spec.destination = c.path;
+        spec.destinationOptions = c.options;
+        spec.subFolderName = c.subFolder;
+        QDir(document).removeRecursively();
+        ASSERT_EQ(wrapkit::saveWrapDocument(document, spec), QString());
+        const QStringList before = tree(parent);
+
+        const ProgramResult run = wrap(app, document);
+        EXPECT_EQ(run.exitCode, 1) << run;
+        const QList<QJsonObject> found = records(run);
+        ASSERT_EQ(found.size(), 1) << run;
+        EXPECT_EQ(found.first().value("message").toString(), c.message) << run;
+        EXPECT_EQ(found.first().value("resolution").toString(), kAdvice);
+        EXPECT_FALSE(run.outText().contains("App to temporary location")) << "nothing is copied: " << run;
+        EXPECT_EQ(tree(parent), before) << "nothing is made, moved or changed";
+        EXPECT_EQ(trashed(), QStringList{});
+    }
+}
+
+// A signed application with a destination inside its own bundle: the run
+// writes nothing there, so its seal stays whole.
+TEST_F(ReleaseFolderTest, ADestinationInsideASignedSourceLeavesItsSealWhole)
+{
+    kxtest::ranAgainAsNobody();
+    ASSERT_EQ(wrapkit::installSigningKeychain(fixturesDir() + "/certs", wrapkit::kAllIdentities), QString());
+    const QString built = sandbox().path("Build/Sample.app");
+    makeSampleApp(built);
+    const QString in = sandbox().path("In");
+    QDir().mkpath(in);
+    const QString document = sandbox().path("Sample.kx4");
+    WrapDocument spec;
+    spec.destination = in;
+    ASSERT_EQ(wrapkit::saveWrapDocument(document, spec), QString());
+    const ProgramResult signing = wrap(built, document);
+    ASSERT_EQ(signing.exitCode, 0) << signing;
+    const QString app = in + "/Sample.app";
+    ASSERT_TRUE(tool("/usr/bin/codesign", {"--verify", "--strict", app}).ok());
+
+    QDir(document).removeRecursively();
+    spec.destination = app + "/Contents/Resources";
+    ASSERT_EQ(wrapkit::saveWrapDocument(document, spec), QString());
+    const QStringList before = tree(app);
+    const ProgramResult run = wrap(app, document);
+    EXPECT_EQ(run.exitCode, 1) << run;
+    const QList<QJsonObject> found = records(run);
+    ASSERT_EQ(found.size(), 1) << run;
+    EXPECT_EQ(found.first().value("message").toString(),
+              "The release folder \"" + app + "/Contents/Resources\" lies inside the application \"" + app + "\".");
+    EXPECT_EQ(tree(app), before);
+    const ProgramResult verify = tool("/usr/bin/codesign", {"--verify", "--deep", "--strict", app});
+    EXPECT_TRUE(verify.ok()) << verify;
+}
+
+// The document's explicit choice of the application's own folder (no
+// destination, or that folder as its path) still signs the source in place,
+// and the log says so in one line; a run elsewhere does not say it.
+TEST_F(ReleaseFolderTest, ARunInPlaceSaysThatItChangesTheSource)
+{
+    kxtest::ranAgainAsNobody();
+    const QString app = sandbox().path("In/Sample.app");
+    const QString document = sandbox().path("Sample.kx4");
+    const QString out = sandbox().path("Out");
+    QDir().mkpath(out);
+    const QString line = "copy:                The destination is the application's own folder: \"" + app
+                         + "\" itself is changed and signed, no copy is made.";
+    struct Case {
+        const char* name;
+        quint64 options;
+        QString path;
+        bool inPlace;
+    };
+    const QList<Case> cases = {
+        {"no destination", 0, {}, true},
+        {"the application's own folder", 1, sandbox().path("In"), true},
+        {"another folder", 1, out, false},
+        {"a sub-folder of the application's folder", 2, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(sandbox().path("In")).removeRecursively();
+        makeSampleApp(app);
+        WrapDocument spec;
+        spec.team = false;
+        spec.destination = c.path;
+        spec.destinationOptions = c.options;
+        spec.subFolderName = "Release";
+        QDir(document).removeRecursively();
+        ASSERT_EQ(wrapkit::saveWrapDocument(document, spec), QString());
+        const ProgramResult run = wrap(app, document);
+        EXPECT_EQ(run.exitCode, 0) << run;
+        EXPECT_EQ(run.outLines().count(line), c.inPlace ? 1 : 0) << run;
+        EXPECT_EQ(run.outText().contains("App to temporary location"), !c.inPlace) << run;
+    }
+}
+
+} // namespace
+} // namespace kxtest

@@ -1,0 +1,130 @@
+// What a whole wrap run of the built kxhelper tells about the application it
+// wraps, with the stand-in tools and a keychain of the certificate kit: a
+// passed value that the document's own replaces, a link that leaves the
+// bundle, an Info.plist that names no executable.
+
+#include "tests/helper/WrapKit.h"
+
+#include "shared/bridge/Foundation.h"
+
+#include "tests/support/Fixtures.h"
+#include "tests/support/Plistlib.h"
+#include "tests/support/Program.h"
+#include "tests/support/Sandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <functional>
+
+namespace kxtest {
+namespace {
+
+using wrapkit::WrapDocument;
+
+class WrapReportTest : public SandboxTest {
+protected:
+    void SetUp() override
+    {
+        SandboxTest::SetUp();
+        Foundation::init();
+        sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
+        sandbox().setEnv("KX_WORKSPACE_RECORD", sandbox().path("workspace.jsonl").toUtf8());
+        m_app = sandbox().path("In/Sample.app");
+        makeSampleApp(m_app);
+        m_out = sandbox().path("Out");
+        QDir().mkpath(m_out);
+        m_document = sandbox().path("Sample.kx4");
+        ASSERT_EQ(wrapkit::installSigningKeychain(fixturesDir() + "/certs", wrapkit::kAllIdentities), QString());
+    }
+
+    void saveDocument(WrapDocument spec)
+    {
+        spec.destination = m_out;
+        QDir(m_document).removeRecursively();
+        ASSERT_EQ(wrapkit::saveWrapDocument(m_document, spec), QString());
+    }
+
+    ProgramResult wrap(const QStringList& extra = {})
+    {
+        return runProgram(builtProgram("kxhelper"), QStringList{m_app, "-doc", m_document, "-v", "-IDE", "-deploy"} + extra);
+    }
+
+    QString m_app;
+    QString m_out;
+    QString m_document;
+};
+
+// A version passed on the command line that the document's version pair
+// replaces: the line that adds it says so, and the document's value is the
+// one in the result.
+TEST_F(WrapReportTest, APassedVersionSaysThatTheDocumentsValueFollows)
+{
+    kxtest::ranAgainAsNobody();
+    WrapDocument spec;
+    spec.team = false;
+    spec.infoPlist = {{"CFBundleVersion", "123"}};
+    saveDocument(spec);
+    const ProgramResult run = wrap({"-CFBundleVersion", "4321"});
+    EXPECT_EQ(run.exitCode, 0) << run;
+    const QStringList lines = run.outLines();
+    const qsizetype added = lines.indexOf(
+        "plist:               CFBundleVersion added with the value \"4321\", which the document's version \"123\" then "
+        "replaces.");
+    const qsizetype replaced = lines.indexOf("plist:               CFBundleVersion \"4321\" -> \"123\".");
+    EXPECT_GE(added, 0) << run;
+    EXPECT_GT(replaced, added) << run;
+    EXPECT_EQ(plistlib::read(m_out + "/Sample.app/Contents/Info.plist").toObject().value("CFBundleVersion").toString(),
+              "123");
+}
+
+// What code signing refuses in a bundle, with the scan's own finding named
+// first: the item and the cause, before the records of codesign and of the
+// check that only say what failed.
+TEST_F(WrapReportTest, TheScansFindingNamesWhatCodeSigningRefuses)
+{
+    kxtest::ranAgainAsNobody();
+    const QString plistEdit = "import plistlib,sys\np=sys.argv[1]\nd=plistlib.load(open(p,'rb'))\n"
+                              "del d['CFBundleExecutable']\nplistlib.dump(d,open(p,'wb'))\n";
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        QString finding;    // the first record
+        QString next;       // the record after it
+    };
+    const QList<Case> cases = {
+        {"a symbolic link that leaves the bundle",
+         [&] { ASSERT_TRUE(QFile::link("/etc/passwd", m_app + "/Contents/Resources/outside.txt")); },
+         "Sample.app/Contents/Resources/outside.txt: Links outside bundle /etc/passwd",
+         "invalid or unsupported symbolic link"},
+        {"an Info.plist without CFBundleExecutable",
+         [&] {
+             const ProgramResult edit = runProgram("python3", {"-c", plistEdit, m_app + "/Contents/Info.plist"});
+             ASSERT_TRUE(edit.ok()) << edit;
+         },
+         "Sample.app/Contents/Info.plist: Missing key \"CFBundleExecutable\".",
+         "Unable to code sign \"Sample.app\": codesign ended with status 1."},
+    };
+    saveDocument({});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(m_app).removeRecursively();
+        makeSampleApp(m_app);
+        c.damage();
+        const ProgramResult run = wrap();
+        EXPECT_EQ(run.exitCode, 0) << "-IDE: the GUI reads the records: " << run;
+        QStringList messages;
+        for (const QString& line : run.outLines())
+            if (line.startsWith("!KXEO\t"))
+                messages << QJsonDocument::fromJson(line.mid(6).toUtf8()).object().value("message").toString();
+        ASSERT_GE(messages.size(), 2) << run;
+        EXPECT_EQ(messages[0], c.finding) << run;
+        EXPECT_EQ(messages[1], c.next) << run;
+        EXPECT_EQ(messages.count(c.finding), 1) << "each finding once: " << run;
+    }
+}
+
+} // namespace
+} // namespace kxtest
