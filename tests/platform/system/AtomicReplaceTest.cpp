@@ -559,7 +559,7 @@ TEST(AtomicReplaceChild, DISABLED_SweepsOnce)
 // staging form. The user's next clean-up removes the killed run's own
 // folder, wherever it lay, and nothing of the private folder. Root against
 // nobody, and nobody against root.
-TEST_F(AtomicReplace, DISABLED_ALinkAtAStagingPlaceLeadsTheCleanUpNowhere)
+TEST_F(AtomicReplace, DISABLED_InAVolumeOfItsOwnALinkAtAStagingPlaceLeadsTheCleanUpNowhere)
 {
     ASSERT_EQ(::geteuid(), 0u);
     const auto as = [](uid_t user, const QStringList& command) {
@@ -637,7 +637,7 @@ TEST_F(AtomicReplace, ALinkAtAStagingPlaceLeadsTheCleanUpNowhere)
         "unshare", {"--mount", "--propagation", "private", "sh", "-c",
                     "mount -t tmpfs -o mode=1777 kx-volume /dev/shm || exit 77; exec \"$@\"", "sh",
                     QCoreApplication::applicationFilePath(), "--gtest_also_run_disabled_tests",
-                    "--gtest_filter=AtomicReplace.DISABLED_ALinkAtAStagingPlaceLeadsTheCleanUpNowhere"});
+                    "--gtest_filter=AtomicReplace.DISABLED_InAVolumeOfItsOwnALinkAtAStagingPlaceLeadsTheCleanUpNowhere"});
     if (result.exitCode == 77 || (!result.ok() && result.errText().contains("unshare")))
         GTEST_SKIP() << "no mount namespace for a volume of the test's own: " << result.errText().toStdString();
     EXPECT_TRUE(result.ok()) << result;
