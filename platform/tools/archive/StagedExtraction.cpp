@@ -172,6 +172,8 @@ Expected<StagedExtraction, StagedExtraction::Refusal> StagedExtraction::begin(co
     if (!root)
         return refuseWith(destination, root.error());
     const QStringList recovered = ExtractionJournal::recover(*root);
+    // Locked at once and for as long as the run lives: a later run's
+    // recovery knows a live run's folder by it.
     for (int attempt = 0; attempt < 8; ++attempt) {
         auto holder = root->makeUniqueFolder(privateFolderPrefix());
         if (!holder)
