@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 
 #include <dirent.h>
@@ -19,6 +20,7 @@
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -77,32 +79,115 @@ void letGoOfRemovedFolders()
     });
 }
 
-enum class Hold { Held, Lost };
-
-// Locks the new folder at `path` for as long as this process lives. Lost: a
-// clean-up in another process took it between its making and this lock (it
-// removes it); the caller makes another. A file system without locks cannot
-// tell either side, so the folder is used unlocked and no clean-up removes it.
-Hold holdFolder(const QByteArray& path)
+// Locks the new folder at `path` for as long as this process lives; its
+// descriptor, or -1 when it was lost: a clean-up in another process took it
+// between its making and this lock (it removes it), and the caller makes
+// another. A file system without locks cannot tell either side, so the folder
+// is used unlocked.
+int holdFolder(const QByteArray& path)
 {
     const int fd = ::open(path.constData(), kFolderFlags);
     if (fd < 0)
-        return Hold::Lost;
+        return -1;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
-        ::close(fd);
-        return error == EWOULDBLOCK || error == EINTR ? Hold::Lost : Hold::Held;
+        if (error == EWOULDBLOCK || error == EINTR) {
+            ::close(fd);
+            return -1;
+        }
     }
     struct stat held {};
     struct stat named {};
     if (::fstat(fd, &held) != 0 || held.st_nlink == 0 || ::lstat(path.constData(), &named) != 0
         || named.st_dev != held.st_dev || named.st_ino != held.st_ino) {
         ::close(fd);
-        return Hold::Lost;
+        return -1;
     }
     std::lock_guard lock(gHeldMutex);
     gHeld.push_back(fd);
-    return Hold::Held;
+    return fd;
+}
+
+// Where this user's staging folders are recorded: in the user's private
+// caches, one record a process, named by a random token and locked for as
+// long as the process lives, one line for each folder it made:
+//   folder <device> <inode> <token> <path>
+// with the path percent-encoded and the token the one written into the
+// folder itself ("-" where its file system keeps no extended attributes).
+QString stagingCaches() { return folders::caches() + QStringLiteral("/TemporaryItems"); }
+QString stagingRecords() { return stagingCaches() + QStringLiteral("/Runs"); }
+
+constexpr const char* kTokenAttribute = "user.kx-staging-token";
+
+QByteArray newToken()
+{
+    quint32 words[4];
+    QRandomGenerator::system()->fillRange(words);
+    return QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex();
+}
+
+// This process's records, one for each caches folder it made staging
+// folders under (HOME decides, and may change).
+struct OwnRecord {
+    QString records;
+    int fd;
+};
+std::vector<OwnRecord> gOwnRecords; // guarded by gHeldMutex
+
+// The record of this process under the current caches folder, made and
+// locked at its first use; -1 when the user has no private caches.
+int ownRecord()
+{
+    const QString records = stagingRecords();
+    for (const OwnRecord& own : gOwnRecords)
+        if (own.records == records)
+            return own.fd;
+    if (!preparePrivateFolder(stagingCaches()))
+        return -1;
+    const Expected<int> folder = openPrivateFolder(records, true);
+    if (!folder)
+        return -1;
+    const int fd = ::openat(*folder, newToken().constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_APPEND, 0600);
+    ::close(*folder);
+    if (fd < 0)
+        return -1;
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        ::close(fd);
+        return -1;
+    }
+    gOwnRecords.push_back({records, fd});
+    return fd;
+}
+
+// Writes a token into the staging folder held by `fd` at `path` and records
+// both with its identity, so that the clean-up after a killed run removes this
+// folder and no other that came to stand at its name.
+void recordStagingFolder(const QByteArray& path, int fd)
+{
+    struct stat held {};
+    if (::fstat(fd, &held) != 0)
+        return;
+    QByteArray token = newToken();
+    if (::fsetxattr(fd, kTokenAttribute, token.constData(), size_t(token.size()), XATTR_CREATE) != 0)
+        token = "-";
+    std::lock_guard lock(gHeldMutex);
+    const int record = ownRecord();
+    if (record < 0)
+        return;
+    const QByteArray line = "folder " + QByteArray::number(quint64(held.st_dev)) + ' ' + QByteArray::number(quint64(held.st_ino))
+        + ' ' + token + ' ' + path.toPercentEncoding() + '\n';
+    if (::write(record, line.constData(), size_t(line.size())) != line.size())
+        return;
+}
+
+// A ".TemporaryItems" at a volume's top is shared by every user of the
+// volume, as the temporary folder is: only one that is root's or this
+// user's own, open to all and sticky, keeps each user's folders.<uid> safe
+// from the others. Any other (another user's, one without the sticky bit,
+// a link) is passed over.
+bool isSharedItemsFolder(const struct stat& status)
+{
+    return S_ISDIR(status.st_mode) && (status.st_uid == 0 || status.st_uid == ::geteuid()) && (status.st_mode & 07777) == 01777;
 }
 
 // A new staging folder in `parent`, on `device` when one is given. A parent
@@ -150,59 +235,12 @@ std::optional<QString> makeFolderIn(const QString& parent, const std::optional<d
                 || named.st_dev != item.st_dev || named.st_ino != item.st_ino)
                 return std::nullopt;
         }
-        if (holdFolder(pattern) == Hold::Held)
+        if (const int fd = holdFolder(pattern); fd >= 0) {
+            recordStagingFolder(pattern, fd);
             return folder;
-    }
-    return std::nullopt;
-}
-
-// Where this user's staging folders were made outside the temporary folder,
-// one a line, kept in a private folder of the user's caches so that the
-// clean-up after killed runs finds them.
-QString stagingCaches() { return folders::caches() + QStringLiteral("/TemporaryItems"); }
-QString stagingPlacesFile() { return stagingCaches() + QStringLiteral("/places"); }
-
-// The recorded places, read (and rewritten by `update`) under a lock on the
-// file, so that runs side by side lose no line. Nothing is made where
-// nothing was recorded yet unless `make` holds.
-QStringList withStagingPlaces(const std::function<QStringList(QStringList)>& update, bool make)
-{
-    const QByteArray path = QFile::encodeName(stagingPlacesFile());
-    if (!make && ::access(path.constData(), F_OK) != 0)
-        return {};
-    if (!preparePrivateFolder(stagingCaches()))
-        return {};
-    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return {};
-    QStringList places;
-    if (::flock(fd, LOCK_EX) == 0) {
-        QFile file;
-        if (file.open(fd, QIODevice::ReadWrite, QFileDevice::DontCloseHandle)) {
-            places = QString::fromUtf8(file.readAll()).split(u'\n', Qt::SkipEmptyParts);
-            const QStringList kept = update(places);
-            if (kept != places) {
-                file.resize(0);
-                file.seek(0);
-                file.write(kept.isEmpty() ? QByteArray() : (kept.join(u'\n') + u'\n').toUtf8());
-                file.flush();
-            }
         }
     }
-    ::close(fd);
-    return places;
-}
-
-void recordStagingPlace(const QString& parent)
-{
-    const QString place = QDir(parent).absolutePath();
-    withStagingPlaces(
-        [&place](QStringList places) {
-            if (!places.contains(place))
-                places << place;
-            return places;
-        },
-        true);
+    return std::nullopt;
 }
 
 // The nearest existing folder at or above `path` that lies inside no bundle
@@ -355,24 +393,23 @@ Expected<QString> itemReplacementFolder(const QString& destination)
     struct Candidate {
         QString parent;
         bool isPrivate;
-        bool recorded;   // outside the temporary folder: the clean-up is told of it
     };
     const QString volumeItems = (top == QLatin1String("/") ? QString() : top) + QStringLiteral("/.TemporaryItems");
     const QList<Candidate> candidates = {
-        {QDir::tempPath(), false, false},
-        {volumeItems + QStringLiteral("/folders.") + QString::number(::geteuid()), true, true},
-        {stagingCaches(), true, false},
-        {besideOutsidePackages(absolute), false, true},
+        {QDir::tempPath(), false},
+        {volumeItems + QStringLiteral("/folders.") + QString::number(::geteuid()), true},
+        {stagingCaches(), true},
+        {besideOutsidePackages(absolute), false},
     };
     for (const Candidate& candidate : candidates) {
-        // Shared by every user of the volume as the temporary folder is: open
-        // to all and sticky, each user's own folder in it safe from the others.
-        if (candidate.parent.startsWith(volumeItems + u'/') && QDir().mkdir(volumeItems))
-            ::chmod(QFile::encodeName(volumeItems).constData(), 01777);
-        // Told before the folder is made, so that a run killed at once
-        // leaves nothing the clean-up does not know of.
-        if (candidate.recorded)
-            recordStagingPlace(candidate.parent);
+        if (candidate.parent.startsWith(volumeItems + u'/')) {
+            const QByteArray items = QFile::encodeName(volumeItems);
+            if (QDir().mkdir(volumeItems))
+                ::chmod(items.constData(), 01777);
+            struct stat status {};
+            if (::lstat(items.constData(), &status) != 0 || !isSharedItemsFolder(status))
+                continue;
+        }
         if (auto folder = makeFolderIn(candidate.parent, device, candidate.isPrivate))
             return *folder;
     }
@@ -389,85 +426,136 @@ Expected<QString> temporaryStagingFolder()
 
 namespace {
 
-// Removes the abandoned staging folders in `place`; how many.
-int removeAbandonedStagingFoldersIn(const QString& place)
+// Whether the clean-up may act in the place `placeFolder` (opened without
+// following a link) that lies in `parentFolder`: the place is root's or this
+// user's, and nobody else can rename anything into it or it away: only its
+// owner writes in it, or it is sticky (no one renames another's entries);
+// its parent is likewise closed to others or sticky. A ".TemporaryItems"
+// above must be the shared folder itemReplacementFolder accepts.
+bool isSafePlace(int parentFolder, int placeFolder, const QByteArray& parentName)
 {
-    const int folder = ::open(QFile::encodeName(place).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (folder < 0)
+    struct stat parent {};
+    struct stat place {};
+    if (::fstat(parentFolder, &parent) != 0 || ::fstat(placeFolder, &place) != 0)
+        return false;
+    if (place.st_uid != ::geteuid() && place.st_uid != 0)
+        return false;
+    const bool placeClosed = (place.st_mode & 022) == 0 || (place.st_mode & S_ISVTX);
+    const bool parentClosed = (parent.st_mode & 022) == 0 || (parent.st_mode & S_ISVTX);
+    if (parentName == ".TemporaryItems" && !isSharedItemsFolder(parent))
+        return false;
+    return placeClosed && parentClosed;
+}
+
+// Removes the staging folder a dead run recorded at `path`, only while it is
+// the very folder recorded: the same device and inode, the token the run
+// wrote into it, this user's own, and nobody holds it. Whether it went.
+bool removeRecordedFolder(const QByteArray& path, dev_t device, ino_t inode, const QByteArray& token)
+{
+    const QByteArray leaf = path.mid(path.lastIndexOf('/') + 1);
+    const QByteArray place = path.left(path.lastIndexOf('/'));
+    const qsizetype cut = place.lastIndexOf('/');
+    if (!isStagingName(leaf) || cut < 0)
+        return false;
+    const QByteArray placeName = place.mid(cut + 1);
+    const QByteArray above = place.left(cut).isEmpty() ? QByteArray("/") : place.left(cut);
+    // The way down to the place's parent is the one the run took (the
+    // temporary folder may lie behind a link); the place itself and all in
+    // it are reached without one.
+    const int parentFolder = ::open(above.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parentFolder < 0)
+        return false;
+    const int placeFolder = placeName.isEmpty() ? -1 : ::openat(parentFolder, placeName.constData(), kFolderFlags);
+    const QByteArray parentName = above.mid(above.lastIndexOf('/') + 1);
+    const bool safe = placeFolder >= 0 && isSafePlace(parentFolder, placeFolder, parentName);
+    ::close(parentFolder);
+    if (!safe) {
+        if (placeFolder >= 0)
+            ::close(placeFolder);
+        return false;
+    }
+    bool removed = false;
+    const int fd = ::openat(placeFolder, leaf.constData(), kFolderFlags);
+    struct stat held {};
+    struct stat named {};
+    char written[64] = {};
+    const ssize_t length = fd < 0 ? -1 : ::fgetxattr(fd, kTokenAttribute, written, sizeof written - 1);
+    // The lock is kept while it goes, so no one can take the folder meanwhile.
+    if (fd >= 0 && ::fstat(fd, &held) == 0 && S_ISDIR(held.st_mode) && held.st_uid == ::geteuid() && held.st_dev == device
+        && held.st_ino == inode && (token == "-" || (length > 0 && QByteArray(written, int(length)) == token))
+        && ::flock(fd, LOCK_EX | LOCK_NB) == 0
+        && ::fstatat(placeFolder, leaf.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev
+        && named.st_ino == held.st_ino) {
+        auto beneath = kx::BeneathRoot::open(QStringLiteral("/proc/self/fd/%1").arg(placeFolder));
+        removed = beneath && beneath->removeAll(QFile::decodeName(leaf));
+    }
+    if (fd >= 0)
+        ::close(fd);
+    ::close(placeFolder);
+    return removed;
+}
+
+} // namespace
+
+// The clean-up keeps the rule every recovery step here keeps: it acts only
+// on what a run of this user recorded, in a place only this user can write
+// (the user's caches), naming each folder by its device and inode and a
+// random token the run wrote into it, and only while it is still that
+// folder. A folder's name, owner, mode or free lock prove nothing: another
+// user who may write a place can rename one of the user's own folders into
+// the staging form, or put a link where a recorded place was. What cannot be
+// proven is left where it is.
+int removeAbandonedStagingFolders()
+{
+    letGoOfRemovedFolders();
+    if (!QFileInfo::exists(stagingRecords()))
+        return 0;
+    const Expected<int> records = openPrivateFolder(stagingRecords(), false);
+    if (!records)
         return 0;
     std::vector<QByteArray> names;
-    if (const int listed = ::fcntl(folder, F_DUPFD_CLOEXEC, 0); listed >= 0) {
+    if (const int listed = ::fcntl(*records, F_DUPFD_CLOEXEC, 0); listed >= 0) {
         if (DIR* listing = ::fdopendir(listed)) {
-            while (const dirent* entry = ::readdir(listing))
-                if (isStagingName(QByteArray(entry->d_name)))
-                    names.emplace_back(entry->d_name);
+            while (const dirent* entry = ::readdir(listing)) {
+                const QByteArray name(entry->d_name);
+                if (name.size() == 32 && !name.contains('.'))
+                    names.push_back(name);
+            }
             ::closedir(listing);
         } else {
             ::close(listed);
         }
     }
-    // Removed beneath the very folder listed, by descriptor and never through
-    // a link, read-only folders of a copied bundle included.
-    auto beneath = kx::BeneathRoot::open(QStringLiteral("/proc/self/fd/%1").arg(folder));
     int removed = 0;
     for (const QByteArray& name : names) {
-        const int fd = ::openat(folder, name.constData(), kFolderFlags);
-        if (fd < 0)
+        // A live process holds its record locked, this one's own included
+        // (a lock taken through another descriptor is refused here too).
+        const int fd = ::openat(*records, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat status {};
+        if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()
+            || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (fd >= 0)
+                ::close(fd);
             continue;
-        struct stat held {};
-        struct stat named {};
-        // Ours, and nobody holds it (this process's own live folders included:
-        // a lock taken through another descriptor is refused here too). The
-        // lock is kept while it goes, so no one can take the folder meanwhile.
-        if (beneath && ::fstat(fd, &held) == 0 && S_ISDIR(held.st_mode) && held.st_uid == ::geteuid()
-            && ::flock(fd, LOCK_EX | LOCK_NB) == 0
-            && ::fstatat(folder, name.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev
-            && named.st_ino == held.st_ino && beneath->removeAll(QFile::decodeName(name)))
-            ++removed;
+        }
+        QFile file;
+        QByteArray text;
+        if (file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+            text = file.read(16 << 20);
+        QList<QByteArray> lines = text.split('\n');
+        lines.removeLast(); // empty, or a line the kill cut short
+        for (const QByteArray& line : std::as_const(lines)) {
+            const QList<QByteArray> fields = line.split(' ');
+            if (fields.size() == 5 && fields[0] == "folder"
+                && removeRecordedFolder(QByteArray::fromPercentEncoding(fields[4]), dev_t(fields[1].toULongLong()),
+                                        ino_t(fields[2].toULongLong()), fields[3]))
+                ++removed;
+        }
+        // Dealt with: what could not be proven stays, and is not looked at again.
+        ::unlinkat(*records, name.constData(), 0);
         ::close(fd);
     }
-    ::close(folder);
-    return removed;
-}
-
-// Whether `place` holds a staging folder of this user's still (a live run's).
-bool holdsStagingFolders(const QString& place)
-{
-    const QDir folder(place);
-    for (const QString& name : folder.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot)) {
-        struct stat item {};
-        const QByteArray native = QFile::encodeName(name);
-        if (isStagingName(native) && ::lstat(QFile::encodeName(folder.filePath(name)).constData(), &item) == 0
-            && item.st_uid == ::geteuid())
-            return true;
-    }
-    return false;
-}
-
-} // namespace
-
-int removeAbandonedStagingFolders()
-{
-    letGoOfRemovedFolders();
-    int removed = removeAbandonedStagingFoldersIn(QDir::tempPath());
-    removed += removeAbandonedStagingFoldersIn(stagingCaches());
-    // The places recorded beside destinations and on other volumes: each
-    // swept (the record is not held meanwhile, so saves go on), then
-    // forgotten once nothing of this user's is left there.
-    const QStringList places = withStagingPlaces([](const QStringList& recorded) { return recorded; }, false);
-    for (const QString& place : places)
-        removed += removeAbandonedStagingFoldersIn(place);
-    if (!places.isEmpty()) {
-        withStagingPlaces(
-            [&places](const QStringList& recorded) {
-                QStringList kept;
-                for (const QString& place : recorded)
-                    if (!places.contains(place) || holdsStagingFolders(place))
-                        kept << place;
-                return kept;
-            },
-            false);
-    }
+    ::close(*records);
     return removed;
 }
 

@@ -12,10 +12,19 @@
 //
 // A staging folder lives as long as its process may still use it: the process
 // holds a lock (flock) on the folder's own descriptor until the folder is
-// gone or the process ends, however it ends. A folder nobody holds is what a
-// process killed part-way left behind, and a later run removes it
-// (`removeAbandonedStagingFolders`); a lock, unlike a process id, cannot be
-// taken over by an unrelated process that reuses the number.
+// gone or the process ends, however it ends, and records the folder (its
+// device, inode and a random token written into it) in a record of its own in
+// the user's private caches, locked as long as it lives. A folder that a dead
+// process recorded and nobody holds is what a process killed part-way left
+// behind, and a later run removes it (`removeAbandonedStagingFolders`); a
+// lock, unlike a process id, cannot be taken over by an unrelated process
+// that reuses the number.
+//
+// Recovery acts only on what a run of this user recorded, and only while it
+// is still what the run left: a folder is never taken for a staging folder
+// on its name, owner, mode or free lock, which another user who may write a
+// place can give one of the user's own folders. What cannot be proven is left
+// where it is.
 #pragma once
 
 #include "platform/core/Expected.h"
@@ -32,19 +41,22 @@ namespace kx::system {
 // destination that lies inside no bundle or package (never inside a
 // document). A folders.<uid> or cache folder that is not this user's own and
 // closed to everyone else is passed over: anyone who could write into it
-// could take the staging folder away while it is filled.
+// could take the staging folder away while it is filled. So is a volume's
+// ".TemporaryItems" that is not root's or this user's own folder of mode
+// 01777: whoever else made it could rename folders.<uid> away.
 Expected<QString> itemReplacementFolder(const QString& destination);
 
 // A new empty staging folder in the temporary folder (TMPDIR), held as those
 // of itemReplacementFolder are.
 Expected<QString> temporaryStagingFolder();
 
-// Removes the staging folders that belong to this user and that no live
-// process holds, with everything in them: what runs killed part-way left.
-// Every place itemReplacementFolder uses is swept: the temporary folder, the
-// cache folder, and each volume's folder or folder beside a destination it
-// used (it records those in the cache folder). Links, other users' folders
-// and names of other forms are never touched. How many were removed.
+// Removes the staging folders that dead runs of this user recorded and that
+// no live process holds, with everything in them: what runs killed part-way
+// left, wherever itemReplacementFolder made them. Each is removed only while
+// it is the very folder recorded (device, inode and the token written into
+// it), in a place reached without a link that nobody else may rename
+// anything into or away; a folder nobody recorded is never touched, whatever
+// its name. How many were removed.
 int removeAbandonedStagingFolders();
 
 // Puts `newItem` at `destination`. A missing destination is created; an existing

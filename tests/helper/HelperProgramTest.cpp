@@ -22,6 +22,7 @@
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 
+#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
@@ -33,8 +34,11 @@
 #include <QUrl>
 
 #include <functional>
+#include <iostream>
 #include <optional>
+#include <string>
 
+#include <signal.h>
 #include <sys/stat.h>
 
 namespace kxtest {
@@ -97,13 +101,44 @@ protected:
     QString m_record;
 };
 
+// Run by the test below in a process of its own, which it kills: makes a
+// staging folder as a wrap does, with a read-only copy in it, says where and
+// waits.
+TEST(HelperProgramChild, DISABLED_HoldsAStagingCopyUntilKilled)
+{
+    const auto folder = kx::system::itemReplacementFolder(qEnvironmentVariable("KXTEST_STAGING_DESTINATION"));
+    ASSERT_TRUE(folder) << folder.error().toStdString();
+    ASSERT_TRUE(QDir().mkpath(*folder + QStringLiteral("/Sample.app/Contents")));
+    ::chmod(QFile::encodeName(*folder + QStringLiteral("/Sample.app/Contents")).constData(), 0555);
+    std::cout << "staging: " << folder->toStdString() << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+}
+
 // A run killed part-way leaves its staging copy in the temporary folder; the
-// next start removes it, and leaves what a live process holds.
+// next start removes it, and leaves what a live process holds and a folder of
+// the same form that no run recorded.
 TEST_F(HelperProgramTest, AStartRemovesStagingCopiesThatKilledRunsLeft)
 {
-    const QString left = QDir::tempPath() + QStringLiteral("/(A Document Being Saved)-Killed");
-    ASSERT_TRUE(QDir().mkpath(left + QStringLiteral("/Sample.app/Contents")));
-    ::chmod(QFile::encodeName(left + QStringLiteral("/Sample.app/Contents")).constData(), 0555);
+    kxtest::RunOptions options;
+    options.environment = {QStringLiteral("KXTEST_STAGING_DESTINATION=") + sandbox().path(QStringLiteral("Out/Sample.app"))};
+    kxtest::RunningProgram killed(QCoreApplication::applicationFilePath(),
+                                  {QStringLiteral("--gtest_also_run_disabled_tests"),
+                                   QStringLiteral("--gtest_filter=HelperProgramChild.DISABLED_HoldsAStagingCopyUntilKilled")},
+                                  options);
+    ASSERT_TRUE(killed.started());
+    QString left;
+    while (const auto line = killed.readLine(30000)) {
+        if (line->startsWith("staging: ")) {
+            left = QString::fromUtf8(line->mid(9));
+            break;
+        }
+    }
+    ASSERT_FALSE(left.isEmpty()) << "the child never said where its folder is";
+    ASSERT_EQ(::kill(pid_t(killed.processId()), SIGKILL), 0);
+    EXPECT_TRUE(killed.finish(30000).crashed);
+    const QString byHand = QDir::tempPath() + QStringLiteral("/(A Document Being Saved)-ByHand");
+    ASSERT_TRUE(QDir().mkpath(byHand + QStringLiteral("/inner")));
     const auto live = kx::system::itemReplacementFolder(sandbox().path(QStringLiteral("Out/Sample.app")));
     ASSERT_TRUE(live) << live.error().toStdString();
 
@@ -111,6 +146,7 @@ TEST_F(HelperProgramTest, AStartRemovesStagingCopiesThatKilledRunsLeft)
     EXPECT_EQ(result.exitCode, 255) << result;
     EXPECT_FALSE(QFileInfo::exists(left));
     EXPECT_TRUE(QFileInfo(*live).isDir());
+    EXPECT_TRUE(QFileInfo(byHand + QStringLiteral("/inner")).isDir());
 }
 
 // Start failures and option errors, each with its whole standard output.

@@ -1,108 +1,319 @@
 #include "platform/tools/archive/ExtractionJournal.h"
 
+#include <QCryptographicHash>
+#include <QFile>
+#include <QHash>
 #include <QList>
 
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace kx::archive {
 
 namespace {
 
+const QString kKind = QStringLiteral("extractions");
+const QString kEntriesFolder = QStringLiteral("entries");
+
 QByteArray encoded(const QString& name) { return name.toUtf8().toPercentEncoding(); }
 
 QString decoded(const QByteArray& field) { return QString::fromUtf8(QByteArray::fromPercentEncoding(field)); }
 
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+class Descriptor {
+public:
+    explicit Descriptor(int fd = -1) : m_fd(fd) {}
+    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
+    Descriptor& operator=(Descriptor&& other) noexcept
+    {
+        std::swap(m_fd, other.m_fd);
+        return *this;
+    }
+    ~Descriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// What a journal knows an item by.
+struct ItemState {
+    struct stat status {};
+    QByteArray tree; // a folder's: what it holds, as treeOf tells it
+};
+
+std::vector<QByteArray> namesIn(int folder)
+{
+    std::vector<QByteArray> names;
+    const int listed = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (listed < 0)
+        return names;
+    DIR* listing = ::fdopendir(listed);
+    if (!listing) {
+        ::close(listed);
+        return names;
+    }
+    ::rewinddir(listing);
+    while (const dirent* entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    ::closedir(listing);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A digest of everything a folder holds, however deep: each item's place
+// within it, kind and inode, and for all but folders its size and change
+// time. A folder that gained, lost or renamed anything, or a file written to
+// or whose mode changed, gives another. Folders' own times are left out: the
+// commit sets them last. The walk holds one descriptor of its own at a time,
+// coming back up through "..", checked by identity.
+QByteArray treeOf(int top)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    struct Level {
+        std::vector<QByteArray> names;
+        size_t next = 0;
+        dev_t device = 0;
+        ino_t inode = 0;
+    };
+    Descriptor here(::fcntl(top, F_DUPFD_CLOEXEC, 0));
+    struct stat topStatus {};
+    if (here.get() < 0 || ::fstat(here.get(), &topStatus) != 0)
+        return "?";
+    std::vector<Level> levels;
+    levels.push_back({namesIn(here.get()), 0, topStatus.st_dev, topStatus.st_ino});
+    while (!levels.empty()) {
+        Level& level = levels.back();
+        if (level.next == level.names.size()) {
+            levels.pop_back();
+            if (levels.empty())
+                break;
+            Descriptor up(::openat(here.get(), "..", kFolderFlags));
+            struct stat status {};
+            if (up.get() < 0 || ::fstat(up.get(), &status) != 0 || status.st_dev != levels.back().device
+                || status.st_ino != levels.back().inode)
+                return "?";
+            here = std::move(up);
+            continue;
+        }
+        // Each item by its depth and name: walked in order, these tell the
+        // tree's shape without a path that grows with the depth.
+        const QByteArray name = level.names[level.next++];
+        const QByteArray path = QByteArray::number(qulonglong(levels.size())) + ' ' + name.toPercentEncoding();
+        struct stat status {};
+        if (::fstatat(here.get(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+            hash.addData(path + " ?\n");
+            continue;
+        }
+        QByteArray line = path + ' ' + QByteArray::number(uint(status.st_mode & S_IFMT), 8) + ' '
+            + QByteArray::number(quint64(status.st_ino));
+        if (!S_ISDIR(status.st_mode)) {
+            line += ' ' + QByteArray::number(qint64(status.st_size)) + ' ' + QByteArray::number(qint64(status.st_ctim.tv_sec))
+                + '.' + QByteArray::number(qint64(status.st_ctim.tv_nsec));
+        }
+        hash.addData(line + '\n');
+        if (!S_ISDIR(status.st_mode))
+            continue;
+        Descriptor down(::openat(here.get(), name.constData(), kFolderFlags));
+        if (down.get() < 0) {
+            hash.addData(path + " unreadable\n");
+            continue;
+        }
+        std::vector<QByteArray> inner = namesIn(down.get());
+        here = std::move(down);
+        levels.push_back({std::move(inner), 0, status.st_dev, status.st_ino});
+    }
+    return hash.result().toHex();
+}
+
+// The state of `name` beneath `root`, reached without links; with `tree`,
+// a folder's tree too.
+std::optional<ItemState> stateOf(const BeneathRoot& root, const QString& name, bool tree)
+{
+    const QString parentName = name.contains(u'/') ? name.section(u'/', 0, -2) : QStringLiteral(".");
+    const QByteArray leaf = QFile::encodeName(name.section(u'/', -1));
+    auto parent = root.openFolder(parentName);
+    if (!parent)
+        return std::nullopt;
+    const Descriptor folder(::open(QFile::encodeName(parent->heldPath()).constData(), kFolderFlags & ~O_NOFOLLOW));
+    ItemState state;
+    if (folder.get() < 0 || ::fstatat(folder.get(), leaf.constData(), &state.status, AT_SYMLINK_NOFOLLOW) != 0)
+        return std::nullopt;
+    if (tree && S_ISDIR(state.status.st_mode)) {
+        const Descriptor item(::openat(folder.get(), leaf.constData(), kFolderFlags));
+        state.tree = item.get() < 0 ? QByteArray("?") : treeOf(item.get());
+    }
+    return state;
+}
+
+QByteArray changeTime(const struct stat& status)
+{
+    return QByteArray::number(qint64(status.st_ctim.tv_sec)) + ' ' + QByteArray::number(qint64(status.st_ctim.tv_nsec));
+}
+
+// The parent folders of `name` beneath `root`, made as the private folder's
+// own are (0700).
+Expected<void> makeParents(BeneathRoot& root, const QString& name)
+{
+    if (!name.contains(u'/'))
+        return {};
+    return root.makeFolder(name.section(u'/', 0, -2), 0700);
+}
+
 } // namespace
 
-const QString& ExtractionJournal::fileName()
+Expected<ExtractionJournal> ExtractionJournal::begin(const BeneathRoot& destination, BeneathRoot& holder, const QString& name)
 {
-    static const QString name = QStringLiteral("journal");
-    return name;
-}
-
-Expected<ExtractionJournal> ExtractionJournal::create(BeneathRoot& holder)
-{
-    auto file = holder.createFile(fileName(), 0600);
-    if (!file)
-        return unexpected(file.error());
-    return ExtractionJournal(std::move(*file));
-}
-
-// Each line reaches the kernel before the step it records is made: a process
-// killed at any point leaves a journal that holds every step it began.
-Expected<void> ExtractionJournal::write(const QByteArray& line)
-{
-    if (m_file->write(line + '\n') != line.size() + 1 || !m_file->flush())
-        return unexpected(QStringLiteral("the record of the extraction cannot be written: %1").arg(m_file->errorString()));
-    return {};
+    auto record = RunRecord::begin(kKind, destination, holder, name);
+    if (!record)
+        return unexpected(record.error());
+    return ExtractionJournal(std::move(*record));
 }
 
 Expected<void> ExtractionJournal::aside(const QString& name, qsizetype number)
 {
-    return write("aside " + encoded(name) + ' ' + QByteArray::number(number));
+    return m_record.write("aside " + encoded(name) + ' ' + QByteArray::number(number));
 }
 
-Expected<void> ExtractionJournal::in(const QString& name, const BeneathRoot::Identity& identity)
+Expected<void> ExtractionJournal::in(const QString& name, const BeneathRoot& staging)
 {
-    return write("in " + encoded(name) + ' ' + QByteArray::number(quint64(identity.device)) + ' '
-                 + QByteArray::number(quint64(identity.inode)));
+    const auto state = stateOf(staging, name, true);
+    if (!state)
+        return unexpected(QStringLiteral("%1: the staged item cannot be looked at").arg(name));
+    const bool folder = S_ISDIR(state->status.st_mode);
+    return m_record.write("in " + encoded(name) + ' ' + QByteArray::number(quint64(state->status.st_dev)) + ' '
+                          + QByteArray::number(quint64(state->status.st_ino)) + ' '
+                          + QByteArray::number(folder ? 0 : qint64(state->status.st_size)) + ' '
+                          + (folder ? state->tree : QByteArray("-")));
 }
 
-Expected<void> ExtractionJournal::mode(const QString& name, const BeneathRoot::Status& before)
+Expected<void> ExtractionJournal::movedIn(const QString& name, const BeneathRoot& destination)
 {
-    return write("mode " + encoded(name) + ' ' + QByteArray::number(uint(before.mode), 8) + ' '
-                 + QByteArray::number(qint64(before.modified)) + ' ' + QByteArray::number(qint64(before.modifiedNanoseconds)));
-}
-
-Expected<void> ExtractionJournal::ended() { return write("ended"); }
-
-QStringList ExtractionJournal::undo(BeneathRoot& destination, BeneathRoot& holder, BeneathRoot& entries)
-{
-    QFile file(holder.heldPath() + QLatin1Char('/') + fileName());
-    if (!file.open(QIODevice::ReadOnly))
+    const auto state = stateOf(destination, name, false);
+    if (!state)
+        return unexpected(QStringLiteral("%1: the item moved in cannot be looked at").arg(name));
+    // A folder is known by its tree, which the move does not change.
+    if (S_ISDIR(state->status.st_mode))
         return {};
-    QList<QList<QByteArray>> steps;
-    while (!file.atEnd()) {
-        const QByteArray line = file.readLine();
-        // A line cut short by the kill was never acted on.
-        if (!line.endsWith('\n'))
-            break;
-        QList<QByteArray> fields = line.trimmed().split(' ');
-        if (fields.first() == "ended")
-            return {};
-        steps.append(std::move(fields));
-    }
-    QStringList failures;
-    for (auto it = steps.crbegin(); it != steps.crend(); ++it) {
-        const QList<QByteArray>& step = *it;
-        if (step.size() < 3)
+    return m_record.write("at " + encoded(name) + ' ' + changeTime(state->status));
+}
+
+Expected<void> ExtractionJournal::ended() { return m_record.write("ended"); }
+
+void ExtractionJournal::end() { m_record.end(); }
+
+QStringList ExtractionJournal::recover(BeneathRoot& destination)
+{
+    std::vector<RunRecord::Dead> dead = RunRecord::deadRunsInto(kKind, destination);
+    if (dead.empty())
+        return {};
+    const QString shown = destination.path();
+    // Where others may write, a folder or item at a name may be one of the
+    // user's that someone moved there: nothing is proven, nothing is done,
+    // and the records stay for a later look.
+    if (RunRecord::othersMayWrite(destination))
+        return {shown + QStringLiteral(": what an interrupted extraction left in this folder is passed over: others may "
+                                       "write in it")};
+    QStringList notes;
+    for (RunRecord::Dead& run : dead) {
+        auto holder = run.openFolder(destination, {kEntriesFolder, kReplacedFolder});
+        if (!holder) {
+            // Nothing of the run's can be told from what stands there now.
+            if (!holder.error().endsWith(QStringLiteral(": it is gone")))
+                notes << shown + QLatin1Char('/') + holder.error() + QStringLiteral("; left as it is");
+            run.forget();
             continue;
-        const QString name = decoded(step[1]);
-        if (step[0] == "mode" && step.size() == 5) {
-            if (destination.kindOf(name) != BeneathRoot::Kind::Folder)
-                continue;
-            auto set = destination.setMode(name, mode_t(step[2].toUInt(nullptr, 8)));
-            if (set)
-                set = destination.setModified(name, step[3].toLongLong(), long(step[4].toLongLong()));
-            if (!set)
-                failures << set.error();
-        } else if (step[0] == "in" && step.size() == 4) {
-            const auto there = destination.identityOf(name);
-            const BeneathRoot::Identity movedIn{dev_t(step[2].toULongLong()), ino_t(step[3].toULongLong())};
-            // Not moved in yet, or replaced by something else since: not ours to take.
-            if (!there || !(*there == movedIn))
-                continue;
-            if (auto back = destination.moveTo(name, entries, name); !back)
-                failures << back.error();
-        } else if (step[0] == "aside") {
-            const QString kept = kReplacedFolder + QLatin1Char('/') + QString::fromLatin1(step[2]);
-            if (holder.kindOf(kept) == BeneathRoot::Kind::None)
-                continue;
-            if (auto back = holder.moveTo(kept, destination, name); !back)
-                failures << back.error();
         }
+        const QString kept = shown + QLatin1Char('/') + run.folderName();
+        QList<QList<QByteArray>> steps;
+        bool ended = false;
+        for (const QByteArray& line : run.lines()) {
+            if (line == "ended")
+                ended = true;
+            steps.append(line.split(' '));
+        }
+        // What a file moved in looked like once in place.
+        QHash<QString, QByteArray> placed;
+        for (const QList<QByteArray>& step : std::as_const(steps)) {
+            if (step.size() == 4 && step[0] == "at")
+                placed.insert(decoded(step[1]), step[2] + ' ' + step[3]);
+        }
+        QStringList keptAside; // "n\tname" of what stays in replaced/
+        for (auto it = steps.crbegin(); !ended && it != steps.crend(); ++it) {
+            const QList<QByteArray>& step = *it;
+            if (step.size() == 6 && step[0] == "in") {
+                const QString name = decoded(step[1]);
+                const auto there = stateOf(destination, name, true);
+                // Not moved in yet, or replaced by something else since: not the run's.
+                if (!there || quint64(there->status.st_dev) != step[2].toULongLong()
+                    || quint64(there->status.st_ino) != step[3].toULongLong())
+                    continue;
+                const bool folder = S_ISDIR(there->status.st_mode);
+                const bool unchanged = folder ? there->tree == step[5]
+                                              : qint64(there->status.st_size) == step[4].toLongLong()
+                                                    && placed.value(name) == changeTime(there->status);
+                const QString item = shown + QLatin1Char('/') + name;
+                if (!unchanged) {
+                    notes << item + QStringLiteral(": left as it is: it changed after an interrupted extraction moved it in");
+                    continue;
+                }
+                const QString out = kTakenOutFolder + QLatin1Char('/') + name;
+                auto made = makeParents(*holder, out);
+                if (made)
+                    made = destination.moveTo(name, *holder, out);
+                if (!made) {
+                    notes << item + QStringLiteral(": left as it is: an interrupted extraction moved it in, and it cannot "
+                                                   "be taken out: ") + made.error();
+                    continue;
+                }
+                notes << item + QStringLiteral(": taken out again, as an interrupted extraction moved it in; kept in ") + kept
+                        + QLatin1Char('/') + out;
+            } else if (step.size() == 3 && step[0] == "aside") {
+                const QString name = decoded(step[1]);
+                const QString aside = kReplacedFolder + QLatin1Char('/') + QString::fromLatin1(step[2]);
+                if (holder->kindOf(aside) == BeneathRoot::Kind::None)
+                    continue;
+                if (destination.kindOf(name) == BeneathRoot::Kind::None && destination.statusOf(name)
+                    && holder->moveTo(aside, destination, name))
+                    continue;
+                keptAside << QString::fromLatin1(step[2]) + QLatin1Char('\t') + name;
+                notes << shown + QLatin1Char('/') + name + QStringLiteral(": what an interrupted extraction replaced here "
+                                                                          "cannot be put back, its name being taken; kept in ")
+                        + kept + QLatin1Char('/') + aside;
+            }
+        }
+        // What the run staged and never moved in is the archive's, made by
+        // the run in its own folder: it goes, with the token. What the
+        // commit replaced goes only when the commit had ended, as the run
+        // would have removed it; anything kept stays, with its names.
+        holder->removeAll(kEntriesFolder);
+        holder->removeAll(RunRecord::tokenFileName());
+        if (ended || keptAside.isEmpty())
+            holder->removeAll(kReplacedFolder);
+        if (holder->kindOf(kTakenOutFolder) == BeneathRoot::Kind::None && keptAside.isEmpty()) {
+            destination.removeFolderIfItIs(run.folderName(), holder->identity());
+        } else if (!keptAside.isEmpty()) {
+            holder->removeAll(kReplacedFolder + QStringLiteral("/names.txt"));
+            holder->writeFile(kReplacedFolder + QStringLiteral("/names.txt"), (keptAside.join(u'\n') + u'\n').toUtf8(), 0600);
+        }
+        run.forget();
     }
-    return failures;
+    return notes;
 }
 
 } // namespace kx::archive

@@ -1,57 +1,71 @@
-// The record a staged extraction keeps of its commit, in its private folder:
-// each rename is written down before it is made, and the end once everything
-// is in place or put back. A run killed part-way (SIGKILL, a crash, a power
-// cut after the write reached the disk) leaves it behind, and the next
-// extraction into that destination reads it to undo what the dead run did,
-// newest first, so that the destination is never left half old and half new.
+// The record a staged extraction keeps of its commit: each rename is written
+// down before it is made, and the end once everything is in place or put
+// back. A run killed part-way (SIGKILL, a crash, a power cut after the write
+// reached the disk) leaves it behind, and the next extraction into that
+// destination reads it to put back what the dead run set aside and to take
+// out again what it moved in, newest first.
 //
-// One line per step, names percent-encoded so that any byte of a name fits:
-//   aside <name> <n>          the destination's <name> goes to replaced/<n>
-//   in <name> <device> <inode> the staged <name> goes into the destination
-//   mode <name> <mode> <seconds> <nanoseconds>  a folder's mode and date before they change
-//   ended                     nothing is left to undo
+// Recovery acts only on what a run of this user recorded, and only while it
+// is still what the run left (RunRecord.h states the rule in full). So the
+// journal is kept as the run's record in the user's own caches, never in the
+// destination, where an archive or another user could plant one; the private
+// folder it names is known by its identity and the token the run wrote into
+// it, never by its name; and an item moved in is taken out again only while
+// it is the very item moved in and unchanged since: the same device and
+// inode, and for a file or link the same size and change time, for a folder
+// the same tree (the same names, inodes, sizes and change times of what it
+// holds). What changed stays and is named; what is taken out is kept in the
+// dead run's folder, never removed, and named with where it lies. Folder
+// modes and dates are never set back from a journal: only a folder the run
+// made could be, and such a folder is taken out whole.
+//
+// One line per step after the record's first, names percent-encoded so that
+// any byte of a name fits:
+//   aside <name> <n>                        the destination's <name> goes to replaced/<n>
+//   in <name> <device> <inode> <size> <tree> the staged <name> goes into the destination
+//   at <name> <seconds> <nanoseconds>       a file or link moved in, and its change time there
+//   ended                                   nothing is left to undo
 #pragma once
 
 #include "platform/core/BeneathRoot.h"
 #include "platform/core/Expected.h"
+#include "platform/tools/archive/RunRecord.h"
 
-#include <QFile>
 #include <QString>
 #include <QStringList>
 
-#include <memory>
-
 namespace kx::archive {
 
-// The folder, in the private folder, that keeps what a commit replaced.
+// The folders, in the private folder, that keep what a commit replaced and
+// what an undo took out again.
 inline const QString kReplacedFolder = QStringLiteral("replaced");
+inline const QString kTakenOutFolder = QStringLiteral("taken-out");
 
 class ExtractionJournal {
 public:
-    // The journal's name in the private folder.
-    static const QString& fileName();
-
-    // A new, empty journal in the private folder `holder`.
-    static Expected<ExtractionJournal> create(BeneathRoot& holder);
+    // A new journal for the extraction whose private folder `holder` is
+    // named `name` in `destination`. Refused when the user has no private
+    // place for it.
+    static Expected<ExtractionJournal> begin(const BeneathRoot& destination, BeneathRoot& holder, const QString& name);
 
     Expected<void> aside(const QString& name, qsizetype number);
-    Expected<void> in(const QString& name, const BeneathRoot::Identity& identity);
-    Expected<void> mode(const QString& name, const BeneathRoot::Status& before);
+    // Before the staged item `name` of `staging` is moved in.
+    Expected<void> in(const QString& name, const BeneathRoot& staging);
+    // After it was moved into `destination`.
+    Expected<void> movedIn(const QString& name, const BeneathRoot& destination);
     Expected<void> ended();
+    // The private folder went: the journal goes too.
+    void end();
 
-    // Undoes what the journal in `holder` records and did not end: folder
-    // modes and dates set back, items moved in taken out again (into
-    // `entries`, only when the destination still holds the very item moved
-    // in), items set aside put back (only where the name is free again). What
-    // could not be undone, each with its reason; empty when nothing was left
-    // to undo or everything was put back.
-    static QStringList undo(BeneathRoot& destination, BeneathRoot& holder, BeneathRoot& entries);
+    // Deals with what this user's extractions into `destination` that were
+    // killed part-way left, by the rule above; what the user is told, each
+    // one line (empty when nothing was left).
+    static QStringList recover(BeneathRoot& destination);
 
 private:
-    explicit ExtractionJournal(std::unique_ptr<QFile> file) : m_file(std::move(file)) {}
-    Expected<void> write(const QByteArray& line);
+    explicit ExtractionJournal(RunRecord record) : m_record(std::move(record)) {}
 
-    std::unique_ptr<QFile> m_file;
+    RunRecord m_record;
 };
 
 } // namespace kx::archive

@@ -2,6 +2,7 @@
 #include "platform/core/CLocale.h"
 #include "platform/tools/archive/ExtractionJournal.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <QHash>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include <pthread.h>
+#include <stdio.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -122,7 +124,7 @@ mode_t StagedExtraction::made(mode_t mode) const { return mode & ~m_umask; }
 // The private folder is emptied through its own descriptor, and its name
 // removed only while it leads to that very folder: one that someone moved
 // away within the destination is found where it went, and one moved
-// elsewhere is left there empty.
+// elsewhere is left there empty, which the user is told.
 Expected<void, StagedExtraction::Refusal> StagedExtraction::discard()
 {
     if (!m_holder || m_keep)
@@ -131,18 +133,37 @@ Expected<void, StagedExtraction::Refusal> StagedExtraction::discard()
     const QString shown = m_destination->path() + QLatin1Char('/') + m_stagingName;
     auto emptied = m_holder->removeContents();
     QString name = m_stagingName;
+    QString elsewhere;
     if (const auto there = m_destination->identityOf(name); !there || !(*there == m_holderIdentity)) {
         const QString now = linkTarget(m_holder->heldPath());
         name = linkTarget(m_destination->heldPath()) == now.section(u'/', 0, -2) ? now.section(u'/', -1) : QString();
+        if (name.isEmpty())
+            elsewhere = now;
     }
     m_holder.reset();
     if (!emptied)
         return refuseStaged(shown, emptied.error().mid(emptied.error().indexOf(QStringLiteral(": ")) + 2));
-    if (name.isEmpty())
+    if (m_journal) {
+        m_journal->end();
+        m_journal.reset();
+    }
+    if (name.isEmpty()) {
+        note(shown + QStringLiteral(": the private folder was moved to %1 by someone else while the archive was unpacked; "
+                                    "it is left there, empty")
+                         .arg(elsewhere));
         return {};
+    }
     if (auto removed = m_destination->removeFolderIfItIs(name, m_holderIdentity); !removed)
         return refuseStaged(shown, removed.error().mid(name.size() + 2));
     return {};
+}
+
+void StagedExtraction::note(const QString& text)
+{
+    m_notes << text;
+    const QByteArray line = (QCoreApplication::applicationName() + QStringLiteral(": ") + text + QLatin1Char('\n')).toUtf8();
+    ::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    ::fflush(stderr);
 }
 
 Expected<StagedExtraction, StagedExtraction::Refusal> StagedExtraction::begin(const QString& destination, Modes modes)
@@ -150,9 +171,9 @@ Expected<StagedExtraction, StagedExtraction::Refusal> StagedExtraction::begin(co
     auto root = BeneathRoot::open(destination);
     if (!root)
         return refuseWith(destination, root.error());
-    removeAbandoned(*root);
-    // Locked at once: a clean-up in another process that took the new folder
-    // for a dead run's first removes it, and another is made.
+    const QStringList recovered = ExtractionJournal::recover(*root);
+    // Locked at once and for as long as the run lives: a later run's
+    // recovery knows a live run's folder by it.
     for (int attempt = 0; attempt < 8; ++attempt) {
         auto holder = root->makeUniqueFolder(privateFolderPrefix());
         if (!holder)
@@ -168,46 +189,28 @@ Expected<StagedExtraction, StagedExtraction::Refusal> StagedExtraction::begin(co
             root->removeFolderIfItIs(holderName, holder->identity());
             return refuseStaged(destination, entries.error());
         }
-        return StagedExtraction(std::move(*root), std::move(*holder), std::move(*entries), modes);
+        // Without a private place for the journal (no home of the user's
+        // own), a run killed part-way leaves its folder for the user, never
+        // for a later run to take on its name.
+        auto journal = ExtractionJournal::begin(*root, *holder, holderName);
+        StagedExtraction stage(std::move(*root), std::move(*holder), std::move(*entries), modes);
+        if (journal)
+            stage.m_journal = std::make_unique<ExtractionJournal>(std::move(*journal));
+        for (const QString& text : recovered)
+            stage.note(text);
+        return stage;
     }
     return refuseStaged(destination, QStringLiteral("no private folder could be kept for the extraction"));
 }
 
-// The private folders of this user that no live run holds: what runs killed
-// part-way left. What a journal in one records is undone first; a folder
-// whose undoing failed, or that holds what an earlier failure could not put
-// back and no journal, stays. Other users' folders and anything that is not
-// such a folder are never touched.
-void StagedExtraction::removeAbandoned(BeneathRoot& destination)
+// A name whose first component has the private folders' form would meet a
+// private folder, or be taken for one: refused whatever it is.
+Expected<void, StagedExtraction::Refusal> StagedExtraction::refusePrivateForm(const QString& name) const
 {
-    const auto names = destination.entryNames();
-    if (!names)
-        return;
-    for (const QString& name : *names) {
-        if (!isPrivateFolderName(name))
-            continue;
-        const auto status = destination.statusOf(name);
-        if (!status || status->kind != Kind::Folder || status->owner != ::geteuid() || (status->mode & 077) != 0)
-            continue;
-        auto holder = destination.openFolder(name);
-        if (!holder || !holder->tryLock())
-            continue;
-        const auto named = destination.identityOf(name);
-        if (!named || !(*named == holder->identity()))
-            continue;
-        if (holder->kindOf(ExtractionJournal::fileName()) == Kind::None) {
-            if (holder->kindOf(kReplacedFolder) != Kind::None)
-                continue;
-        } else {
-            if (holder->kindOf(kEntries) == Kind::None && !holder->makeFolder(kEntries, 0700))
-                continue;
-            auto entries = holder->openFolder(kEntries);
-            if (!entries || !ExtractionJournal::undo(destination, *holder, *entries).isEmpty())
-                continue;
-        }
-        if (holder->removeContents())
-            destination.removeFolderIfItIs(name, holder->identity());
-    }
+    const QStringList parts = componentsOf(name);
+    if (!parts.isEmpty() && isPrivateFolderName(parts.first()))
+        return refuseStaged(name, QStringLiteral("the name has the form of the extractor's own private folders"));
+    return {};
 }
 
 void StagedExtraction::record(const QString& name, Kind kind)
@@ -273,6 +276,8 @@ Expected<void, StagedExtraction::Refusal> StagedExtraction::clearLeaf(const QStr
 
 Expected<void, StagedExtraction::Refusal> StagedExtraction::makeFolder(const QString& name, mode_t mode, std::int64_t modified)
 {
+    if (auto refused = refusePrivateForm(name); !refused)
+        return refused;
     switch (m_staging->kindOf(name)) {
     case Kind::Link:
         return refuseStaged(name, throughLink(canonical(name)));
@@ -292,6 +297,8 @@ Expected<void, StagedExtraction::Refusal> StagedExtraction::makeFolder(const QSt
 
 Expected<std::unique_ptr<QFile>, StagedExtraction::Refusal> StagedExtraction::createFile(const QString& name, mode_t mode)
 {
+    if (auto refused = refusePrivateForm(name); !refused)
+        return Unexpected<Refusal>(refused.error());
     auto file = m_staging->createFile(name, made(mode));
     if (!file) {
         if (auto cleared = clearLeaf(name, file.error()); !cleared)
@@ -306,6 +313,8 @@ Expected<std::unique_ptr<QFile>, StagedExtraction::Refusal> StagedExtraction::cr
 
 Expected<void, StagedExtraction::Refusal> StagedExtraction::makeLink(const QString& name, const QString& target)
 {
+    if (auto refused = refusePrivateForm(name); !refused)
+        return refused;
     auto made = m_staging->makeLink(name, target);
     if (!made) {
         if (auto cleared = clearLeaf(name, made.error()); !cleared)
@@ -319,6 +328,8 @@ Expected<void, StagedExtraction::Refusal> StagedExtraction::makeLink(const QStri
 
 Expected<void, StagedExtraction::Refusal> StagedExtraction::makeHardLink(const QString& name, const QString& existing)
 {
+    if (auto refused = refusePrivateForm(name); !refused)
+        return refused;
     auto made = m_staging->makeHardLink(name, existing);
     if (!made) {
         if (auto cleared = clearLeaf(name, made.error()); !cleared)
@@ -506,9 +517,13 @@ Expected<void, StagedExtraction::Refusal> StagedExtraction::commit(Existing exis
         return Unexpected<Refusal>(judged.error());
 
     const InterruptionsHeld held;
-    auto journal = ExtractionJournal::create(*m_holder);
-    if (!journal)
-        return refuseStaged(shown, journal.error().mid(journal.error().indexOf(QStringLiteral(": ")) + 2));
+    // Without a journal the steps are still made and put back on a failure;
+    // only a kill leaves them for the user.
+    ExtractionJournal* const journal = m_journal.get();
+    const auto noted = [journal](Expected<void> (ExtractionJournal::*step)(const QString&, const BeneathRoot&),
+                                 const QString& name, const BeneathRoot& root) -> Expected<void> {
+        return journal ? (journal->*step)(name, root) : Expected<void>();
+    };
     QList<Moved> moved;
     QList<FolderBefore> folders;
     const auto failed = [&](const QString& entry, const QString& error) -> Unexpected<Refusal> {
@@ -522,7 +537,7 @@ Expected<void, StagedExtraction::Refusal> StagedExtraction::commit(Existing exis
                                              "is kept in %2, its names in %3)")
                                   .arg(left.join(QStringLiteral("; ")), shown + QLatin1Char('/') + kReplacedFolder,
                                        shown + QLatin1Char('/') + kReplacedFolder + QStringLiteral("/names.txt"));
-        } else {
+        } else if (journal) {
             journal->ended();
         }
         return Unexpected<Refusal>(std::move(refusal));
@@ -543,22 +558,21 @@ Expected<void, StagedExtraction::Refusal> StagedExtraction::commit(Existing exis
     for (const Step& step : std::as_const(judged->steps)) {
         if (step.replaces) {
             const qsizetype number = aside++;
-            if (auto noted = journal->aside(step.name, number); !noted)
-                return failed(step.name, noted.error());
+            if (auto written = journal ? journal->aside(step.name, number) : Expected<void>(); !written)
+                return failed(step.name, written.error());
             if (auto away = move(*m_destination, step.name, *m_holder, kReplacedFolder + QLatin1Char('/') + QString::number(number),
                                  step.name);
                 !away)
                 return failed(step.name, away.error());
             moved.append({step.name, number});
         }
-        auto identity = m_staging->identityOf(step.name);
-        if (!identity)
-            return failed(step.name, identity.error());
-        if (auto noted = journal->in(step.name, *identity); !noted)
-            return failed(step.name, noted.error());
+        if (auto written = noted(&ExtractionJournal::in, step.name, *m_staging); !written)
+            return failed(step.name, written.error());
         if (auto in = move(*m_staging, step.name, *m_destination, step.name, step.name); !in)
             return failed(step.name, in.error());
         moved.append({step.name, -1});
+        if (auto written = noted(&ExtractionJournal::movedIn, step.name, *m_destination); !written)
+            return failed(step.name, written.error());
     }
     // Deepest first, the last entry of a name winning; contents no longer
     // change them. A folder the destination had keeps its mode, and takes
@@ -575,8 +589,6 @@ Expected<void, StagedExtraction::Refusal> StagedExtraction::commit(Existing exis
         const bool existed = judged->existingFolders.contains(it->name);
         if (existed && before->owner != ::geteuid())
             continue;
-        if (auto noted = journal->mode(it->name, *before); !noted)
-            return failed(it->name, noted.error());
         if (!existed) {
             if (auto set = m_destination->setMode(it->name, it->mode); !set)
                 return failed(it->name, set.error());
@@ -586,7 +598,8 @@ Expected<void, StagedExtraction::Refusal> StagedExtraction::commit(Existing exis
             return failed(it->name, set.error());
         folders.last().dated = true;
     }
-    journal->ended();
+    if (journal)
+        journal->ended();
     return discard();
 }
 

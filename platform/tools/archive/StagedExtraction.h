@@ -23,10 +23,14 @@
 // private folder, not deleted, until every move and every folder's mode has
 // succeeded, and a step that fails (a read-only folder, a folder of another
 // user) puts back what the steps before it changed. Each step is written to a
-// journal in the private folder before it is made, and the private folder is
-// locked while its process lives: the next extraction into the destination
-// undoes what a run killed part-way did and removes what it left. The private
-// folder goes when the object does.
+// journal before it is made (ExtractionJournal: kept as the run's record in
+// the user's own caches, never in the destination), and the private folder
+// is locked while its process lives: the next extraction into the
+// destination deals with what a run killed part-way left, by the rule
+// RunRecord.h states: only what this user's run recorded, only while it is
+// unchanged, and nothing it takes out is removed. A private folder no run of
+// this user recorded is never touched, and no entry may take the private
+// folders' form. The private folder goes when the object does.
 //
 // Memory and time grow with the archive, not with the depth of its names:
 // the commit works on a tree of the names' components and walks the
@@ -49,6 +53,8 @@
 
 namespace kx::archive {
 
+class ExtractionJournal;
+
 class StagedExtraction {
 public:
     // What an entry does to a file or link that stands at its name in the
@@ -65,9 +71,14 @@ public:
     // stored exactly (a disk image's files, which show as the image has them).
     enum class Modes { LessUmask, AsStored };
 
-    // `destination` must be an existing folder. The private folders that runs
-    // killed part-way left in it are dealt with first.
+    // `destination` must be an existing folder. What this user's runs killed
+    // part-way left in it is dealt with first; what the user is told of that
+    // is written to standard error, each line after the program's name, and
+    // kept in notes().
     static Expected<StagedExtraction, Refusal> begin(const QString& destination, Modes modes = Modes::LessUmask);
+
+    // What begin and discard told the user.
+    const QStringList& notes() const { return m_notes; }
 
     StagedExtraction(StagedExtraction&&) noexcept;
     StagedExtraction& operator=(StagedExtraction&&) noexcept;
@@ -129,7 +140,8 @@ private:
     };
 
     StagedExtraction(BeneathRoot destination, BeneathRoot holder, BeneathRoot staging, Modes modes);
-    static void removeAbandoned(BeneathRoot& destination);
+    void note(const QString& text);
+    Expected<void, Refusal> refusePrivateForm(const QString& name) const;
     Expected<Judged, Refusal> judgePlaces(Existing existing) const;
     QStringList rollBack(const QList<Moved>& moved, const QList<FolderBefore>& folders);
     void listReplaced(const QList<Moved>& moved);
@@ -143,6 +155,8 @@ private:
     std::unique_ptr<BeneathRoot> m_destination;
     std::unique_ptr<BeneathRoot> m_holder;  // the private folder, locked
     std::unique_ptr<BeneathRoot> m_staging; // its entries folder, where the entries are made
+    std::unique_ptr<ExtractionJournal> m_journal; // none when the user has no private place for it
+    QStringList m_notes;
     BeneathRoot::Identity m_holderIdentity;
     QString m_stagingName;     // the private folder's name in the destination
     mode_t m_umask = 0;        // taken from the modes of what is made

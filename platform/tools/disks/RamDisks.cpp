@@ -255,6 +255,12 @@ int removeStaleVolumeLinks()
                           && (QFileInfo(registry).fileName() == uidName || places.contains(registry));
         if (!ours || live.contains(entry.fileName() + u'\n' + target))
             continue;
+        // Only a link this user made: another user's link of the same shape
+        // is theirs to tidy.
+        struct stat link {};
+        if (::lstat(QFile::encodeName(entry.filePath()).constData(), &link) != 0 || !S_ISLNK(link.st_mode)
+            || link.st_uid != ::geteuid())
+            continue;
         // The link itself goes, never what it leads to.
         if (::unlink(QFile::encodeName(entry.filePath()).constData()) == 0)
             ++removed;

@@ -86,11 +86,12 @@ Expected<void, Failure> detach(RamDisk& disk);
 // "<KX_ROOT>/Volumes", where volumes are mounted.
 QString volumesFolder();
 
-// Removes every link under /Volumes that leads to one of this user's disks
-// (at any place this user's disks were ever kept, by shape) that is gone or
-// no longer mounted there: a disk folder that vanished (a reboot empties the
-// memory file system) may since have been made by someone else, so the link
-// is removed, never followed. The emulated root's /Volumes only. The count.
+// Removes every link this user made under /Volumes that leads to one of this
+// user's disks (at any place this user's disks were ever kept, by shape) that
+// is gone or no longer mounted there: a disk folder that vanished (a reboot
+// empties the memory file system) may since have been made by someone else,
+// so the link is removed, never followed. The emulated root's /Volumes only.
+// The count.
 int removeStaleVolumeLinks();
 
 } // namespace kx::tools::disks

@@ -47,6 +47,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <new>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <functional>
@@ -252,6 +253,41 @@ bool registryUsable(const QString& verb)
     return true;
 }
 
+// From the making of an image's disk to the run's end, Ctrl-C, SIGTERM and a
+// closed terminal wait: the attach ends whole, or the disk is detached again
+// (its /Volumes link with it), before the run ends by the signal, as the
+// caller expects. A signal that comes once the attach has ended is dropped
+// with the run's own end.
+class AttachHeld {
+public:
+    AttachHeld()
+    {
+        sigemptyset(&m_held);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+            sigaddset(&m_held, signal);
+        sigprocmask(SIG_BLOCK, &m_held, nullptr);
+    }
+    AttachHeld(const AttachHeld&) = delete;
+    AttachHeld& operator=(const AttachHeld&) = delete;
+
+    // Whether one came meanwhile.
+    bool interrupted() const
+    {
+        sigset_t pending;
+        sigemptyset(&pending);
+        sigpending(&pending);
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+            if (sigismember(&pending, signal) == 1)
+                return true;
+        return false;
+    }
+    // Lets the signal that came act: the run ends by it.
+    void endByIt() const { sigprocmask(SIG_UNBLOCK, &m_held, nullptr); }
+
+private:
+    sigset_t m_held;
+};
+
 int attachImage(const Parsed& request, const QString& image)
 {
     // Mounting links the volume into /Volumes, which without an emulated
@@ -279,9 +315,15 @@ int attachImage(const Parsed& request, const QString& image)
     if (label.isEmpty())
         label = QFileInfo(image).completeBaseName();
     label = kx::safePathComponent(label, QStringLiteral(":"));
+    const AttachHeld held;
     auto disk = disks::attach(qMax<qint64>(1, volume->size / 512 + 1), !request.flags.contains(QStringLiteral("-nobrowse")));
     if (!disk)
         return fail(request.verb, disk.error());
+    const auto stopHere = [&] {
+        disks::detach(*disk);
+        held.endByIt();
+        return fail(request.verb, EINTR);
+    };
     if (auto erased = disks::erase(*disk, QStringLiteral("HFS+"), label); !erased) {
         disks::detach(*disk);
         return fail(request.verb, erased.error());
@@ -300,6 +342,8 @@ int attachImage(const Parsed& request, const QString& image)
         writeErr(unpacked.error() + QLatin1Char('\n'));
         return fail(request.verb, words::kImageNotRecognized);
     }
+    if (held.interrupted())
+        return stopHere();
     if (!request.flags.contains(QStringLiteral("-quiet"))) {
         writeOut(QString::fromLatin1(words::kImageDiskLine).arg(disk->deviceNode(), -20).arg(QStringLiteral("GUID_partition_scheme"), -32).toUtf8());
         writeOut(QString::fromLatin1(words::kImagePartitionLine)

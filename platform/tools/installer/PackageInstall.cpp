@@ -4,21 +4,27 @@
 #include "platform/system/UniformTypes.h"
 #include "platform/tools/archive/PackagePayload.h"
 #include "platform/tools/archive/ProductArchiveReader.h"
+#include "platform/tools/archive/RunRecord.h"
 #include "platform/tools/archive/Xar.h"
 #include "platform/tools/installer/VolumeChanges.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QXmlStreamReader>
 
 #include <archive_entry.h>
 
+#include <pthread.h>
+#include <signal.h>
+#include <stdio.h>
 #include <sys/statvfs.h>
 
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace kx::tools::installer {
 
@@ -86,6 +92,8 @@ QString installerRefusal(const QString& installLocation, const archive::PayloadE
     return refusalOf(installLocation, entry.path, entry.type == AE_IFLNK ? entry.linkTarget : QString());
 }
 
+const QString kRecordKind = QStringLiteral("installs");
+
 // The staging folder goes when the install ends, emptied through its own
 // descriptor (its links removed, never followed) and its name removed only
 // while it leads to that folder; unless it is kept because it holds what
@@ -95,9 +103,19 @@ public:
     Staging(BeneathRoot& volume, BeneathRoot& folder, const QString& name)
         : m_volume(volume), m_folder(folder), m_name(name), m_identity(folder.identity())
     {
+        // Without a private place for the record (no home of the user's
+        // own), a run killed outright leaves its folder for the user.
+        if (auto record = archive::RunRecord::begin(kRecordKind, volume, folder, name))
+            m_record = std::move(*record);
     }
     ~Staging()
     {
+        // Once the folder is gone, or kept and said so: no later run looks
+        // at it again.
+        const auto ended = qScopeGuard([this] {
+            if (m_record)
+                m_record->end();
+        });
         if (m_kept || !m_folder.removeContents())
             return;
         // Moved away within the volume by someone else: removed where it went.
@@ -115,6 +133,14 @@ public:
 
     void keep() { m_kept = true; }
 
+    // Written before the merge begins: from then on the folder may hold what
+    // the merge replaced.
+    void merging()
+    {
+        if (m_record)
+            m_record->write("merging");
+    }
+
     // Whether the staging folder's name still leads to the folder held:
     // anyone else who may write the volume's top could have put another there.
     bool inPlace() const
@@ -129,6 +155,73 @@ private:
     QString m_name;
     BeneathRoot::Identity m_identity;
     bool m_kept = false;
+    std::optional<archive::RunRecord> m_record;
+};
+
+// What a killed installation left on the volume, dealt with by the rule of
+// RunRecord.h: the staging folder a dead run of this user recorded, and only
+// while it is that very folder holding only its components' folders, goes;
+// one whose run had begun to merge may hold what it replaced and stays. Each
+// one said in a line on standard error.
+void removeWhatKilledInstallsLeft(BeneathRoot& volume, const QString& shown)
+{
+    std::vector<archive::RunRecord::Dead> dead = archive::RunRecord::deadRunsInto(kRecordKind, volume);
+    const auto say = [](const QString& text) {
+        const QByteArray line = (QStringLiteral("installer: ") + text + QLatin1Char('\n')).toUtf8();
+        ::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    };
+    if (dead.empty())
+        return;
+    if (archive::RunRecord::othersMayWrite(volume)) {
+        say(shown + QStringLiteral(": what an interrupted installation left on this volume is passed over: others may "
+                                   "write in it"));
+        return;
+    }
+    for (archive::RunRecord::Dead& run : dead) {
+        const QString folder = QDir::cleanPath(shown + QLatin1Char('/') + run.folderName());
+        if (run.lines().contains("merging")) {
+            if (volume.kindOf(run.folderName()) != BeneathRoot::Kind::None)
+                say(folder + QStringLiteral(": an interrupted installation may keep what it replaced here; left as it is"));
+            run.forget();
+            continue;
+        }
+        QStringList names;
+        if (const auto there = volume.openFolder(run.folderName()))
+            names = there->entryNames().value_or(QStringList());
+        QStringList components;
+        for (const QString& name : std::as_const(names))
+            if (name.size() > 1 && name.startsWith(u'c') && std::all_of(name.begin() + 1, name.end(), [](QChar c) { return c.isDigit(); }))
+                components << name;
+        auto held = run.openFolder(volume, components);
+        if (!held) {
+            if (!held.error().endsWith(QStringLiteral(": it is gone")))
+                say(QDir::cleanPath(shown + QLatin1Char('/') + held.error()) + QStringLiteral("; left as it is"));
+        } else if (held->removeContents()) {
+            volume.removeFolderIfItIs(run.folderName(), held->identity());
+        }
+        run.forget();
+    }
+}
+
+// A merge, once begun, ends (in place or put back) before an interruption
+// is acted on.
+class InterruptionsHeld {
+public:
+    InterruptionsHeld()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        sigaddset(&held, SIGINT);
+        sigaddset(&held, SIGTERM);
+        sigaddset(&held, SIGHUP);
+        pthread_sigmask(SIG_BLOCK, &held, &m_before);
+    }
+    ~InterruptionsHeld() { pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }
+    InterruptionsHeld(const InterruptionsHeld&) = delete;
+    InterruptionsHeld& operator=(const InterruptionsHeld&) = delete;
+
+private:
+    sigset_t m_before;
 };
 
 // The link standing in the volume on the way to `to`, or empty. The moves
@@ -249,8 +342,11 @@ QString refusalOf(const QString& installLocation, const QString& entryPath, cons
     return {};
 }
 
-Expected<Installed> installPackage(const QString& packagePath, const QString& targetFolder)
+Expected<Installed> installPackage(const QString& packagePath, const QString& targetFolder,
+                                   const volatile std::sig_atomic_t* interrupted)
 {
+    const auto stopped = [interrupted] { return interrupted && *interrupted != 0; };
+    const QString kInterrupted = QStringLiteral("The installation was interrupted.");
     QFile file(packagePath);
     if (!file.open(QIODevice::ReadOnly))
         return unexpected(QStringLiteral("The package %1 cannot be opened.").arg(packagePath));
@@ -270,6 +366,7 @@ Expected<Installed> installPackage(const QString& packagePath, const QString& ta
     auto volume = BeneathRoot::open(targetFolder);
     if (!volume)
         return unexpected(QStringLiteral("The installer cannot write to %1.").arg(targetFolder));
+    removeWhatKilledInstallsLeft(*volume, targetFolder);
     // Staged on the target volume, so that the final renames stay on it, in
     // a folder held by its descriptor from its making: every write into it
     // and every move out of it goes through that descriptor, never its name.
@@ -332,11 +429,15 @@ Expected<Installed> installPackage(const QString& packagePath, const QString& ta
         if (!stageFolder)
             return unexpected(QStringLiteral("The installer cannot write to %1.").arg(targetFolder));
         archive::PayloadRules rules;
-        rules.refusal = [&location](const archive::PayloadEntry& entry) { return installerRefusal(location, entry); };
+        rules.refusal = [&location, &stopped, &kInterrupted](const archive::PayloadEntry& entry) {
+            return stopped() ? kInterrupted : installerRefusal(location, entry);
+        };
         rules.limit = component.limit;
         if (!rules.limit.stated)
             rules.limit.bytes -= std::min(unstatedWritten, rules.limit.bytes);
         const auto unpacked = archive::unpackPayload(component.payload, *stageFolder, rules);
+        if (stopped())
+            return unexpected(kInterrupted);
         if (!unpacked && unpacked.error().writeFailed)
             return unexpected(QStringLiteral("The installer cannot write to %1: %2").arg(targetFolder, unpacked.error().reason));
         if (!unpacked)
@@ -354,6 +455,10 @@ Expected<Installed> installPackage(const QString& packagePath, const QString& ta
     if (!removedAtTheEnd.inPlace())
         return unexpected(QStringLiteral("The installer's folder %1 was moved or replaced while the packages were unpacked.")
                               .arg(QDir::cleanPath(targetFolder + QLatin1Char('/') + staging)));
+    const InterruptionsHeld held;
+    if (stopped())
+        return unexpected(kInterrupted);
+    removedAtTheEnd.merging();
     VolumeChanges changes(*volume, *stagingFolder);
     Merge merge(*volume, *stagingFolder, changes, targetFolder);
     for (const Staged& item : staged) {

@@ -26,12 +26,22 @@
 // numberOfFiles> state (a package stating nothing: 16 GiB at most), and what
 // the package states must fit the volume's free space before anything is
 // written.
+//
+// An installation stops where it stands when `interrupted` becomes non-zero
+// (Ctrl-C, SIGTERM, a closed terminal), before the merge or once it has
+// ended, its staging folder removed and the volume as it was. A run killed
+// outright leaves its staging folder; the next installation onto the volume
+// removes it, by the rule of RunRecord.h: only what this user's run recorded
+// there, and only before that run began to merge (after, the folder may hold
+// what the merge replaced, and it is left and named).
 #pragma once
 
 #include "platform/core/Expected.h"
 
 #include <QByteArray>
 #include <QString>
+
+#include <csignal>
 
 namespace kx::tools::installer {
 
@@ -41,7 +51,8 @@ struct Installed {
 };
 
 // `targetFolder` is the target volume as it lies on this machine.
-Expected<Installed> installPackage(const QString& packagePath, const QString& targetFolder);
+Expected<Installed> installPackage(const QString& packagePath, const QString& targetFolder,
+                                   const volatile std::sig_atomic_t* interrupted = nullptr);
 
 // The check of one payload entry's path and, for a link, its target, in macOS
 // terms below the volume: `installLocation` is absolute ("/Applications").

@@ -19,12 +19,39 @@
 #include <QFileInfo>
 #include <QStringList>
 
+#include <signal.h>
+
+#include <csignal>
 #include <cstdlib>
 
 using namespace kx::tools;
 namespace believed = kx::tools::believed;
 
 namespace {
+
+volatile std::sig_atomic_t gInterrupted = 0;
+
+void noteInterruption(int signal) { gInterrupted = signal; }
+
+// Ctrl-C, SIGTERM and a closed terminal stop an installation where it
+// stands, its staging folder removed and the volume as it was (a merge begun
+// ends first); the run then ends by that signal, as the caller expects.
+void stopOnInterruption()
+{
+    struct sigaction action {};
+    action.sa_handler = noteInterruption;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
+}
+
+[[noreturn]] void endByInterruption()
+{
+    const int signal = int(gInterrupted);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);
+    std::_Exit(128 + signal);
+}
 
 int failed(const QString& reason)
 {
@@ -109,7 +136,10 @@ int main(int argc, char** argv)
     const auto volume = targetVolume(target);
     if (!volume)
         return failed(volume.error());
-    const auto installed = installer::installPackage(package, *volume);
+    stopOnInterruption();
+    const auto installed = installer::installPackage(package, *volume, &gInterrupted);
+    if (!installed && gInterrupted)
+        endByInterruption();
     if (!installed)
         return failed(installed.error());
     QString text = QString::fromLatin1(believed::kInstallerPackageName).arg(installed->title);

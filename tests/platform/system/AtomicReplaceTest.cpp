@@ -22,8 +22,31 @@
 namespace kx::system {
 namespace {
 
+// What itemReplacementFolder makes at the top of a second volume: a test
+// removes what it made there (the folders only, once empty), so that no
+// folder of root's stays to stand in ordinary users' way.
+const QString kVolumeItems = QStringLiteral("/dev/shm/.TemporaryItems");
+QString ownVolumeFolder() { return kVolumeItems + "/folders." + QString::number(::geteuid()); }
+
 class AtomicReplace : public kxtest::SandboxTest {
 protected:
+    void SetUp() override
+    {
+        SandboxTest::SetUp();
+        m_itemsExisted = QFileInfo::exists(kVolumeItems);
+        m_ownExisted = QFileInfo::exists(ownVolumeFolder());
+    }
+    void TearDown() override
+    {
+        if (!m_ownExisted)
+            ::rmdir(QFile::encodeName(ownVolumeFolder()).constData());
+        if (!m_itemsExisted)
+            ::rmdir(QFile::encodeName(kVolumeItems).constData());
+        SandboxTest::TearDown();
+    }
+    bool m_itemsExisted = true;
+    bool m_ownExisted = true;
+
     static void write(const QString& path, const QByteArray& content)
     {
         QDir().mkpath(QFileInfo(path).path());
@@ -212,19 +235,26 @@ static std::unique_ptr<QTemporaryDir> secondVolume()
 // to others: one another user made first (here root, for the run as nobody)
 // is passed over. Never inside a document package either: for a user the
 // volume's folder refuses, it lies beside the package. As root and as an
-// ordinary user.
+// ordinary user; only root can plant another user's folder, so a run as an
+// ordinary user alone says it did not test that.
 TEST_F(AtomicReplace, AVolumesStagingPlaceOfAnotherUserIsPassedOverAndNoneLiesInADocument)
 {
     const auto other = secondVolume();
     if (!other)
         GTEST_SKIP() << "no second volume at /dev/shm";
-    const QString items = "/dev/shm/.TemporaryItems";
+    const QString items = kVolumeItems;
     const QString foreign = items + "/folders.65534";
     bool planted = false;
     if (::geteuid() == 0) {
-        QDir().mkpath(items);
+        // Made as itemReplacementFolder makes it, never in a form that would
+        // stand in other users' way.
+        if (QDir().mkdir(items))
+            ::chmod(QFile::encodeName(items).constData(), 01777);
         planted = QDir().mkdir(foreign) && ::chmod(QFile::encodeName(foreign).constData(), 0777) == 0;
     }
+    struct stat foreignStatus {};
+    const bool othersFolder = ::lstat(QFile::encodeName(foreign).constData(), &foreignStatus) == 0
+        && foreignStatus.st_uid != ::geteuid();
     const QString document = other->path() + "/Doc.kx4";
     ASSERT_TRUE(QDir().mkpath(document));
     const auto folder = itemReplacementFolder(document + "/settings.plist");
@@ -240,13 +270,18 @@ TEST_F(AtomicReplace, AVolumesStagingPlaceOfAnotherUserIsPassedOverAndNoneLiesIn
     } else {
         EXPECT_EQ(parent, other->path()) << "beside the document, outside it";
     }
-    EXPECT_NE(parent, foreign);
+    if (othersFolder) {
+        EXPECT_NE(parent, foreign);
+    }
     QDir(*folder).removeRecursively();
     if (::geteuid() == 0) {
         kxtest::ranAgainAsNobody();
         if (planted)
             QDir().rmdir(foreign);
+        return;
     }
+    if (!othersFolder)
+        GTEST_SKIP() << "another user's folders.<uid> can only be planted by root: that part was not tested";
 }
 
 // Run by the test below under strace: replaces a file.
@@ -381,8 +416,8 @@ QString heldStagingFolder(kxtest::RunningProgram& holder)
 
 // A run killed while its staging folder lay on the destination's volume
 // (the temporary folder being on another) leaves it there; the next run's
-// clean-up finds it, with the same lock test, and forgets the place once it
-// is empty. As root and as an ordinary user.
+// clean-up finds it by the dead run's record, with the same lock test, and
+// forgets the record. As root and as an ordinary user.
 TEST_F(AtomicReplace, StagingFoldersOnTheDestinationsVolumeAreRemovedToo)
 {
     const auto other = secondVolume();
@@ -408,16 +443,15 @@ TEST_F(AtomicReplace, StagingFoldersOnTheDestinationsVolumeAreRemovedToo)
     EXPECT_TRUE(QFileInfo(*ours).isDir()) << "this process holds its own";
     ASSERT_TRUE(QDir(*ours).removeRecursively());
     removeAbandonedStagingFolders();
-    if (QFileInfo(*ours).path().startsWith(other->path())) {
-        EXPECT_FALSE(read(sandbox().home() + "/Library/Caches/TemporaryItems/places").contains(other->path().toUtf8()))
-            << "a place with nothing left is forgotten";
-    }
+    EXPECT_EQ(QDir(sandbox().home() + "/Library/Caches/TemporaryItems/Runs").entryList(QDir::Files).size(), 1)
+        << "the dead run's record is forgotten, this one's kept";
     kxtest::ranAgainAsNobody();
 }
 
 // A staging folder outlives a run killed part-way; the next run removes it,
 // and only it: folders that live processes hold (another's or this one's),
-// other users' folders, links and other names stay.
+// a folder of the staging form that no run recorded, other users' folders,
+// links and other names stay.
 void checkStagingCleanUp(kxtest::Sandbox& sandbox);
 
 TEST_F(AtomicReplace, StagingFoldersThatNoLiveProcessHoldsAreRemoved)
@@ -455,8 +489,6 @@ void checkStagingCleanUp(kxtest::Sandbox& sandbox)
     ASSERT_TRUE(QFileInfo::exists(held + "/Copy.app/Contents/MacOS/Copy"));
 
     // Left alone: what must never be taken for a killed run's folder.
-    const QString unlocked = temporary + "/(A Document Being Saved)-Byhand";
-    QDir().mkpath(unlocked + "/inner");
     const QString target = sandbox.path("linked");
     QDir().mkpath(target + "/inside");
     const struct {
@@ -465,6 +497,8 @@ void checkStagingCleanUp(kxtest::Sandbox& sandbox)
         std::function<void(const QString&)> make;
         bool needsRoot = false;   // only root can make a folder another user owns
     } rows[] = {
+        {"a folder of the staging form no run recorded", "(A Document Being Saved)-Byhand",
+         [](const QString& p) { QDir().mkpath(p + "/inner"); }},
         {"a link with a staging folder's name", "(A Document Being Saved)-Link01",
          [&](const QString& p) { QFile::link(target, p); }},
         {"a file with a staging folder's name", "(A Document Being Saved)-File01",
@@ -486,8 +520,7 @@ void checkStagingCleanUp(kxtest::Sandbox& sandbox)
         kept << row.name;
     }
 
-    EXPECT_EQ(removeAbandonedStagingFolders(), 1) << "only the folder that nobody holds";
-    EXPECT_FALSE(QFileInfo::exists(unlocked));
+    EXPECT_EQ(removeAbandonedStagingFolders(), 0) << "no run that recorded a folder is dead";
     EXPECT_TRUE(QFileInfo(*ours).isDir()) << "this process holds its own";
     EXPECT_TRUE(QFileInfo::exists(held + "/Copy.app/Contents/MacOS/Copy")) << "a live process holds its own";
 
@@ -509,6 +542,106 @@ void checkStagingCleanUp(kxtest::Sandbox& sandbox)
     ASSERT_TRUE(next);
     EXPECT_EQ(removeAbandonedStagingFolders(), 0);
     EXPECT_TRUE(QFileInfo(*next).isDir());
+}
+
+// Run by the test below: one clean-up, as a program's start makes it.
+TEST(AtomicReplaceChild, DISABLED_SweepsOnce)
+{
+    std::cout << "removed " << removeAbandonedStagingFolders() << std::endl;
+}
+
+// Run by the test below in a mount namespace of its own, where /dev/shm is a
+// fresh volume open to all and sticky, as a removable volume's top may be.
+// Another user makes its ".TemporaryItems" open to all without the sticky
+// bit; the user's run stages for a destination there and is killed; the other
+// user then moves the user's folders.<uid> away, puts a link to a shared
+// folder in its place, and renames the user's private folder there into the
+// staging form. The user's next clean-up removes the killed run's own
+// folder, wherever it lay, and nothing of the private folder. Root against
+// nobody, and nobody against root.
+TEST_F(AtomicReplace, DISABLED_InAVolumeOfItsOwnALinkAtAStagingPlaceLeadsTheCleanUpNowhere)
+{
+    ASSERT_EQ(::geteuid(), 0u);
+    const auto as = [](uid_t user, const QStringList& command) {
+        return user == 0 ? kxtest::runProgram(command.first(), command.mid(1))
+                         : kxtest::runProgram("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups"} + command);
+    };
+    QTemporaryDir nobodyHome(QStringLiteral("/tmp/kx-staging-home-XXXXXX"));
+    ASSERT_TRUE(nobodyHome.isValid());
+    ASSERT_EQ(::chown(QFile::encodeName(nobodyHome.path()).constData(), 65534, 65534), 0);
+    struct Row {
+        uid_t user;
+        uid_t other;
+        QString home;
+        QString temporary;
+    };
+    const Row rows[] = {{0, 65534, sandbox().home(), QDir::tempPath()}, {65534, 0, nobodyHome.path(), "/tmp"}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.user);
+        ASSERT_TRUE(removeTree(kVolumeItems) || !QFileInfo::exists(kVolumeItems));
+        const QString tag = QString::number(row.user);
+        const QString shared = "/dev/shm/shared-" + tag;
+        const QString work = "/dev/shm/work-" + tag;
+        ASSERT_TRUE(QDir().mkpath(shared + "/private") && QDir().mkpath(work + "/Out"));
+        write(shared + "/private/secret.txt", "mine alone");
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(shared + "/private").constData(), 0700), 0);
+        for (const QString& path : {shared + "/private", shared + "/private/secret.txt", work, work + "/Out"})
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), row.user, row.user), 0);
+        const auto made = as(row.other, {"sh", "-c", "mkdir \"$0\" && chmod 0777 \"$0\"", kVolumeItems});
+        ASSERT_TRUE(made.ok()) << made;
+
+        kxtest::RunOptions options;
+        options.environment = {"HOME=" + row.home, "TMPDIR=" + row.temporary,
+                               "KXTEST_STAGING_DESTINATION=" + work + "/Out/Wrapped.app"};
+        QStringList holder = {QCoreApplication::applicationFilePath(), "--gtest_also_run_disabled_tests",
+                              "--gtest_filter=AtomicReplaceChild.DISABLED_HoldsAStagingFolderUntilKilled"};
+        if (row.user != 0)
+            holder = QStringList{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"} + holder;
+        const QString holderProgram = holder.takeFirst();
+        kxtest::RunningProgram child(holderProgram, holder, options);
+        ASSERT_TRUE(child.started());
+        const QString held = heldStagingFolder(child);
+        ASSERT_FALSE(held.isEmpty()) << "the child never said where its folder is";
+        ASSERT_EQ(::kill(pid_t(child.processId()), SIGKILL), 0);
+        EXPECT_TRUE(child.finish(30000).crashed);
+
+        const QString place = kVolumeItems + "/folders." + tag;
+        const QString planted = shared + "/(A Document Being Saved)-Qq11Ww";
+        const auto swapped = as(row.other, {"sh", "-c", "{ ! [ -e \"$0\" ] || mv \"$0\" \"$0-gone\"; } && ln -s \"$1\" \"$0\" && "
+                                                        "mv \"$1/private\" \"$2\"",
+                                            place, shared, planted});
+        ASSERT_TRUE(swapped.ok()) << swapped;
+
+        QStringList sweep = {QCoreApplication::applicationFilePath(), "--gtest_also_run_disabled_tests",
+                             "--gtest_filter=AtomicReplaceChild.DISABLED_SweepsOnce"};
+        if (row.user != 0)
+            sweep = QStringList{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"} + sweep;
+        kxtest::RunOptions sweepOptions;
+        sweepOptions.environment = {"HOME=" + row.home, "TMPDIR=" + row.temporary};
+        const QString sweepProgram = sweep.takeFirst();
+        const auto swept = kxtest::runProgram(sweepProgram, sweep, sweepOptions);
+        ASSERT_TRUE(swept.ok()) << swept;
+        EXPECT_EQ(read(planted + "/secret.txt"), "mine alone") << swept;
+        EXPECT_FALSE(QFileInfo::exists(held) && !held.startsWith(kVolumeItems)) << "the killed run's own folder";
+        EXPECT_TRUE(swept.outText().contains("removed 1\n")) << swept;
+    }
+}
+
+// The test above, in a volume of its own that no other program sees.
+TEST_F(AtomicReplace, ALinkAtAStagingPlaceLeadsTheCleanUpNowhere)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a volume of the test's own and a second user take root";
+    const auto result = kxtest::runProgram(
+        "unshare", {"--mount", "--propagation", "private", "sh", "-c",
+                    "mount -t tmpfs -o mode=1777 kx-volume /dev/shm || exit 77; exec \"$@\"", "sh",
+                    QCoreApplication::applicationFilePath(), "--gtest_also_run_disabled_tests",
+                    "--gtest_filter=AtomicReplace.DISABLED_InAVolumeOfItsOwnALinkAtAStagingPlaceLeadsTheCleanUpNowhere"});
+    if (result.exitCode == 77 || (!result.ok() && result.errText().contains("unshare")))
+        GTEST_SKIP() << "no mount namespace for a volume of the test's own: " << result.errText().toStdString();
+    EXPECT_TRUE(result.ok()) << result;
+    EXPECT_TRUE(result.outText().contains("[  PASSED  ] 1 test.")) << result;
 }
 
 } // namespace

@@ -15,6 +15,9 @@
 
 #include <functional>
 #include <linux/magic.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -289,6 +292,46 @@ TEST_F(DiskTools, AnImageIsAttachedReadOnlyWithItsLinksUntouchedAndLetGo)
     EXPECT_EQ(gone.err.split('\n').first(), QByteArray("hdiutil: detach failed - No such file or directory"));
     EXPECT_TRUE(hdiutil({"detach", second, "-force"}).ok());
     EXPECT_TRUE(QDir(volumes()).isEmpty());
+}
+
+// Ctrl-C, SIGTERM or a closed terminal while an image's volume is being
+// filled: the disk is detached again, its /Volumes link with it, and the run
+// ends by the signal. The signal is sent as soon as the link appears.
+TEST_F(DiskTools, AnInterruptedAttachDetachesItsDiskAndEndsByTheSignal)
+{
+    const QString source = sandbox().path("source");
+    QDir().mkpath(source + "/many");
+    for (int i = 0; i < 2000; ++i)
+        put(source + QStringLiteral("/many/%1.txt").arg(i), QByteArray::number(i));
+    {
+        QFile big(source + "/big.bin");
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        for (int i = 0; i < 32; ++i)
+            big.write(QByteArray(1 << 20, '\0'));
+    }
+    const QString iso = sandbox().path("big.iso");
+    ASSERT_EQ(kxtest::runProgram("xorriso", {"-as", "mkisofs", "-quiet", "-R", "-V", "Big", "-o", iso, source}).exitCode, 0);
+    QDir().mkpath(volumes());
+    const QString disks = m_memory.path() + QStringLiteral("/kestrix-disks-%1").arg(::getuid());
+    const auto attachedDisks = [&disks] { return QDir(disks).entryList({"disk*"}, QDir::Dirs); };
+    const QStringList before = attachedDisks();
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(volumes()).constData(), IN_CREATE), 0);
+        kxtest::RunningProgram run(sandbox().toolbox() + "/usr/bin/hdiutil", {"attach", iso, "-readonly"});
+        ASSERT_TRUE(run.started());
+        pollfd ready{watch, POLLIN, 0};
+        ASSERT_EQ(::poll(&ready, 1, 30000), 1) << "no volume link was made";
+        ::close(watch);
+        ASSERT_EQ(::kill(pid_t(run.processId()), signal), 0);
+        const kxtest::ProgramResult result = run.finish();
+        EXPECT_TRUE(result.crashed) << result;
+        EXPECT_EQ(result.outText(), QString());
+        EXPECT_TRUE(QDir(volumes()).isEmpty()) << QDir(volumes()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).join(' ').toStdString();
+        EXPECT_EQ(attachedDisks(), before);
+    }
 }
 
 TEST_F(DiskTools, AHostileImageIsRefusedWithItsEntryAndLeavesNothingBehind)

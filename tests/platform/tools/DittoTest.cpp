@@ -610,8 +610,8 @@ with zipfile.ZipFile(sys.argv[1], "w", zipfile.ZIP_DEFLATED, compresslevel=1) as
 // A step fails and putting back fails too (renames made to fail): the
 // words name every failure, the private folder keeps what was replaced with
 // a list of its names beside it, and the next extraction into the
-// destination finishes the putting back from the journal and removes the
-// folder.
+// destination finishes the putting back from the journal, keeping what it
+// takes out.
 TEST_F(Ditto, ARollBackThatCannotPutEverythingBackNamesEachFailureAndTheNextRunFinishesIt)
 {
     writeFile("work/aaa.txt", "NEW");
@@ -644,12 +644,205 @@ TEST_F(Ditto, ARollBackThatCannotPutEverythingBackNamesEachFailureAndTheNextRunF
     EXPECT_EQ(readFile(folder + "/replaced/0"), "OLD");
     EXPECT_EQ(readFile(folder + "/replaced/names.txt"), "0\taaa.txt\n");
 
+    // The new aaa.txt, unchanged since, is taken out and kept where the
+    // words say; the old one goes back.
     const auto next = ditto({"-xk", later, destination});
     ASSERT_TRUE(next.ok()) << next;
     EXPECT_EQ(readFile(destination + "/aaa.txt"), "OLD");
+    EXPECT_EQ(next.errText(), "ditto: " + destination + "/aaa.txt: taken out again, as an interrupted extraction moved "
+                              "it in; kept in " + folder + "/taken-out/aaa.txt\n");
+    EXPECT_EQ(readFile(folder + "/taken-out/aaa.txt"), "NEW");
+    EXPECT_EQ(topOf(folder), QStringList{"taken-out"});
     QMap<QString, QString> after = describeTree(destination);
     after.remove("other.txt");
-    EXPECT_EQ(after, before) << "put back, and the kept folder removed";
+    for (const QString& kept : after.keys())
+        if (kept.startsWith(".unpacking-"))
+            after.remove(kept);
+    EXPECT_EQ(after, before) << "put back";
+}
+
+// A private folder's name is the extractor's own: an archive whose entry
+// begins with one is refused in that entry's name before anything moves, and
+// such a folder put in the destination by other means (with a journal that
+// would widen the user's private folders and take their documents away) is
+// never taken for a dead run's: the next extraction leaves it and all else
+// alone. As root and as an ordinary user.
+TEST_F(Ditto, AnArchiveCanNeitherPlantAPrivateFolderNorHaveTheNextRunCarryOutItsJournal)
+{
+    const QString downloads = sandbox().path("Downloads");
+    writeFile("Downloads/Documents/thesis.txt", "four years");
+    for (const char* folder : {"bin", ".ssh"}) {
+        ASSERT_TRUE(QDir().mkpath(downloads + "/" + folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(downloads + "/" + folder).constData(), 0700), 0);
+    }
+    struct stat documents {};
+    ASSERT_EQ(::stat(QFile::encodeName(downloads + "/Documents").constData(), &documents), 0);
+    const QByteArray journal = "mode bin 777 0 0\nmode .ssh 777 0 0\nin Documents " + QByteArray::number(quint64(documents.st_dev))
+        + ' ' + QByteArray::number(quint64(documents.st_ino)) + '\n';
+    const char* script = R"(
+import sys, zipfile
+def add(z, name, mode, data=b""):
+    info = zipfile.ZipInfo(name, (2020, 1, 1, 0, 0, 0))
+    info.create_system = 3
+    info.external_attr = mode << 16
+    z.writestr(info, data)
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    add(z, "readme.txt", 0o100644, b"read me")
+    add(z, ".unpacking-Ab12Cd/", 0o040700)
+    add(z, ".unpacking-Ab12Cd/journal", 0o100600, sys.argv[2].encode())
+with zipfile.ZipFile(sys.argv[3], "w") as z:
+    add(z, "any.txt", 0o100644, b"any")
+)";
+    const QString planting = sandbox().path("J1.zip");
+    const QString any = sandbox().path("any.zip");
+    ASSERT_TRUE(kxtest::runProgram("python3", {"-c", script, planting, QString::fromUtf8(journal), any}).ok());
+    const QMap<QString, QString> before = describeTree(downloads);
+
+    const auto refused = ditto({"-xk", planting, downloads});
+    EXPECT_EQ(refused.exitCode, 1) << refused;
+    EXPECT_EQ(refused.errText(), "ditto: .unpacking-Ab12Cd/: the name has the form of the extractor's own private "
+                                 "folders\n");
+    EXPECT_EQ(describeTree(downloads), before);
+
+    // The same folder and journal, made by another unpacker.
+    const QString planted = downloads + "/.unpacking-Ab12Cd";
+    ASSERT_TRUE(QDir().mkpath(planted));
+    ASSERT_EQ(::chmod(QFile::encodeName(planted).constData(), 0700), 0);
+    writeFile("Downloads/.unpacking-Ab12Cd/journal", journal);
+    const QMap<QString, QString> plantedBefore = describeTree(downloads);
+    const auto next = ditto({"-xk", any, downloads});
+    ASSERT_TRUE(next.ok()) << next;
+    QMap<QString, QString> after = describeTree(downloads);
+    after.remove("any.txt");
+    EXPECT_EQ(after, plantedBefore) << "modes, documents and the planted folder as they were";
+    EXPECT_EQ(readFile(downloads + "/Documents/thesis.txt"), "four years");
+    kxtest::ranAgainAsNobody();
+}
+
+// In a folder others may write without the sticky bit, another user may
+// rename the user's private folder into the private form: the user's next
+// extraction there leaves it and what it holds. A dead run's own folder there
+// is passed over too, and said so in one line: what others may rename in
+// cannot be proven to be what the run left. As root (the rename done as
+// nobody) and as an ordinary user.
+TEST_F(Ditto, FoldersInADestinationOthersMayWriteAreNeverSwept)
+{
+    // Another user reaches the folder only in a scene open to all.
+    QTemporaryDir scene(QStringLiteral("/tmp/kx-ditto-share-XXXXXX"));
+    ASSERT_TRUE(scene.isValid());
+    ASSERT_EQ(::chmod(QFile::encodeName(scene.path()).constData(), 0755), 0);
+    const QString share = scene.filePath("share");
+    ASSERT_TRUE(QDir().mkpath(share + "/private"));
+    {
+        QFile secret(share + "/private/secret.txt");
+        ASSERT_TRUE(secret.open(QIODevice::WriteOnly));
+        secret.write("mine alone");
+    }
+    ASSERT_EQ(::chmod(QFile::encodeName(share).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(share + "/private").constData(), 0700), 0);
+    const QString renamed = share + "/.unpacking-Zz99Yy";
+    const QStringList move = {"mv", share + "/private", renamed};
+    const auto moved = ::geteuid() == 0
+        ? kxtest::runProgram("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups"} + move)
+        : kxtest::runProgram(move.first(), move.mid(1));
+    ASSERT_TRUE(moved.ok()) << moved;
+    writeFile("work/any.txt", "any");
+    writeFile("work/b.txt", "b");
+    const QString any = sandbox().path("any.zip");
+    const QString two = sandbox().path("two.zip");
+    kxtest::RunOptions inWork;
+    inWork.workingDirectory = sandbox().path("work");
+    ASSERT_TRUE(kxtest::runProgram("zip", {"-qD", any, "any.txt"}, inWork).ok());
+    ASSERT_TRUE(kxtest::runProgram("zip", {"-qD", two, "any.txt", "b.txt"}, inWork).ok());
+
+    const auto first = ditto({"-xk", any, share});
+    ASSERT_TRUE(first.ok()) << first;
+    EXPECT_EQ(readFile(renamed + "/secret.txt"), "mine alone");
+
+    // A run killed in its commit here leaves its folder; the next one says it
+    // passes over it.
+    kxtest::RunOptions killed;
+    killed.environment = {"LD_PRELOAD=" KXTEST_FAILING_RENAME, "KXTEST_KILL_RENAMES=b.txt"};
+    const auto dead = tool("/usr/bin/ditto", {"-xk", two, share}, killed);
+    ASSERT_TRUE(dead.crashed) << dead;
+    QStringList left = QDir(share).entryList({".unpacking-*"}, QDir::Dirs | QDir::Hidden);
+    left.removeAll(".unpacking-Zz99Yy");
+    ASSERT_EQ(left.size(), 1) << dead;
+    const auto next = ditto({"-xk", any, share});
+    ASSERT_TRUE(next.ok()) << next;
+    EXPECT_EQ(next.errText(), "ditto: " + share + ": what an interrupted extraction left in this folder is passed over: "
+                                  "others may write in it\n");
+    EXPECT_TRUE(QFileInfo(share + "/" + left.first()).isDir());
+    EXPECT_EQ(readFile(renamed + "/secret.txt"), "mine alone");
+    kxtest::ranAgainAsNobody();
+}
+
+// A run killed at a real rename of its commit (SIGKILL, as the OOM killer or
+// a power cut leave it) and a user who goes on working: the next extraction
+// puts back what the dead run set aside where its name is free, takes out
+// again only what is still exactly as the dead run moved it in, and keeps
+// that, saying where; an item changed since (a file written to, a folder
+// that gained a file) stays as it is and is named. As root and as an
+// ordinary user.
+TEST_F(Ditto, AKilledCommitIsUndoneOnlyWhereNothingChangedSince)
+{
+    writeFile("work/a.txt", "NEW A\n");
+    writeFile("work/b.txt", "NEW B\n");
+    writeFile("work/src/main.c", "int main;\n");
+    writeFile("work/z.txt", "NEW Z\n");
+    writeFile("later/unrelated.txt", "unrelated");
+    const QString archive = sandbox().path("J3.zip");
+    const QString unrelated = sandbox().path("unrelated.zip");
+    kxtest::RunOptions inWork;
+    inWork.workingDirectory = sandbox().path("work");
+    ASSERT_TRUE(kxtest::runProgram("zip", {"-qrD", archive, "a.txt", "b.txt", "src", "z.txt"}, inWork).ok());
+    inWork.workingDirectory = sandbox().path("later");
+    ASSERT_TRUE(kxtest::runProgram("zip", {"-qD", unrelated, "unrelated.txt"}, inWork).ok());
+    const QString project = sandbox().path("proj");
+    writeFile("proj/z.txt", "OLD Z\n");
+
+    // Killed as it moves the new z.txt in, the old one set aside.
+    kxtest::RunOptions killed;
+    killed.environment = {"LD_PRELOAD=" KXTEST_FAILING_RENAME, "KXTEST_KILL_RENAMES=z.txt"};
+    const auto dead = tool("/usr/bin/ditto", {"-xk", archive, project}, killed);
+    ASSERT_TRUE(dead.crashed) << dead;
+    ASSERT_EQ(readFile(project + "/a.txt"), "NEW A\n");
+    ASSERT_FALSE(QFileInfo::exists(project + "/z.txt"));
+
+    {
+        QFile edited(project + "/a.txt");
+        ASSERT_TRUE(edited.open(QIODevice::Append));
+        edited.write("my edits\n");
+    }
+    writeFile("proj/src/mywork.c", "mine");
+
+    const auto next = ditto({"-xk", unrelated, project});
+    ASSERT_TRUE(next.ok()) << next;
+    EXPECT_EQ(readFile(project + "/a.txt"), "NEW A\nmy edits\n");
+    EXPECT_EQ(readFile(project + "/src/mywork.c"), "mine");
+    EXPECT_EQ(readFile(project + "/src/main.c"), "int main;\n");
+    EXPECT_EQ(readFile(project + "/z.txt"), "OLD Z\n") << "put back where its name was free";
+    EXPECT_EQ(readFile(project + "/unrelated.txt"), "unrelated");
+    EXPECT_FALSE(QFileInfo::exists(project + "/b.txt")) << "unchanged since it was moved in: taken out";
+    const QStringList kept = QDir(project).entryList({".unpacking-*"}, QDir::Dirs | QDir::Hidden);
+    ASSERT_EQ(kept.size(), 1) << next;
+    const QString holder = project + "/" + kept.first();
+    EXPECT_EQ(readFile(holder + "/taken-out/b.txt"), "NEW B\n");
+    const QStringList said = next.errText().split('\n', Qt::SkipEmptyParts);
+    EXPECT_EQ(said, QStringList({
+                        "ditto: " + project + "/src: left as it is: it changed after an interrupted extraction moved it in",
+                        "ditto: " + project + "/b.txt: taken out again, as an interrupted extraction moved it in; kept in "
+                            + holder + "/taken-out/b.txt",
+                        "ditto: " + project + "/a.txt: left as it is: it changed after an interrupted extraction moved it in",
+                    }))
+        << next;
+
+    // Said once: the kept folder is no longer taken for a dead run's.
+    const auto again = ditto({"-xk", unrelated, project});
+    ASSERT_TRUE(again.ok()) << again;
+    EXPECT_EQ(again.errText(), QString());
+    EXPECT_EQ(readFile(holder + "/taken-out/b.txt"), "NEW B\n");
+    kxtest::ranAgainAsNobody();
 }
 
 // Pipes, devices and sockets in an archive are passed over, not written as

@@ -1,22 +1,26 @@
 // Loaded into a tool under test with LD_PRELOAD: makes chosen renames fail,
-// to reach the steps that put back what a failed step changed.
+// to reach the steps that put back what a failed step changed, or kills the
+// tool at a chosen rename, to leave what a run stopped part-way leaves.
 //
-// KXTEST_FAIL_RENAMES holds rules separated by commas, each "name" or
-// "name@n": a rename whose new name ends in the component `name` fails with
-// EIO from the n-th such rename on (the first when n is not given).
+// KXTEST_FAIL_RENAMES and KXTEST_KILL_RENAMES hold rules separated by commas,
+// each "name" or "name@n": a rename whose new name ends in the component
+// `name` fails with EIO (or the process is killed with SIGKILL before it) from
+// the n-th such rename on (the first when n is not given).
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
+#include <signal.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 
 enum { kMostRules = 16 };
-static int seen[kMostRules];
+static int failSeen[kMostRules];
+static int killSeen[kMostRules];
 
-static int shouldFail(const char* newPath)
+static int matches(const char* variable, int* seen, const char* newPath)
 {
-    const char* rules = getenv("KXTEST_FAIL_RENAMES");
+    const char* rules = getenv(variable);
     if (!rules)
         return 0;
     const char* slash = strrchr(newPath, '/');
@@ -41,7 +45,9 @@ int renameat2(int oldFolder, const char* oldPath, int newFolder, const char* new
     static int (*real)(int, const char*, int, const char*, unsigned int);
     if (!real)
         real = (int (*)(int, const char*, int, const char*, unsigned int))dlsym(RTLD_NEXT, "renameat2");
-    if (shouldFail(newPath)) {
+    if (matches("KXTEST_KILL_RENAMES", killSeen, newPath))
+        raise(SIGKILL);
+    if (matches("KXTEST_FAIL_RENAMES", failSeen, newPath)) {
         errno = EIO;
         return -1;
     }

@@ -18,6 +18,7 @@
 #include <QDirIterator>
 
 #include <poll.h>
+#include <signal.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,6 +52,14 @@ protected:
                                                                              : " " + readFile(path).toHex().left(32));
         }
         lines.sort();
+        return lines;
+    }
+    // The sandbox's tree but for the user's caches, where the installer
+    // keeps the record of its run.
+    QStringList sandboxTree()
+    {
+        QStringList lines = tree(sandboxFolder());
+        lines.removeIf([](const QString& line) { return line.startsWith("home/Library/Caches/"); });
         return lines;
     }
     // A package of one component whose payload bsdtar makes from `folder`
@@ -280,7 +289,7 @@ TEST_F(InstallerTest, RefusesEveryPayloadAttackNamingTheEntryAndChangesNothing)
         packages << kxtest::componentPackage(sandbox().path(QString("attack-%1.pkg").arg(i)), attacks[i].payload,
                                              kxtest::kAttackInstallLocation);
     writeFile("../root/Library/Kestrix/Tests/kept.txt", "kept");
-    const QStringList before = tree(sandboxFolder());
+    const QStringList before = sandboxTree();
     for (qsizetype i = 0; i < attacks.size(); ++i) {
         const kxtest::PayloadAttack& attack = attacks[i];
         SCOPED_TRACE(attack.name.toStdString());
@@ -291,7 +300,7 @@ TEST_F(InstallerTest, RefusesEveryPayloadAttackNamingTheEntryAndChangesNothing)
         // Links to absolute paths are refused when they are met.
         const QString refused = attack.absoluteLink ? attack.link : attack.refused;
         EXPECT_TRUE(result.errText().contains("damaged: " + refused + ": ")) << result;
-        EXPECT_EQ(tree(sandboxFolder()), before);
+        EXPECT_EQ(sandboxTree(), before);
     }
 }
 
@@ -327,12 +336,12 @@ TEST_F(InstallerTest, LinksStandingInTheTargetVolumeAreNotFollowed)
         const QString standing = root + "/" + c.link;
         ASSERT_TRUE(QDir(standing).removeRecursively());
         ASSERT_TRUE(QFile::link(elsewhere, standing));
-        const QStringList before = tree(sandboxFolder());
+        const QStringList before = sandboxTree();
         const auto result = tool(kInstaller, {"-pkg", c.package, "-target", "/"});
         EXPECT_EQ(result.exitCode, 1) << result;
         EXPECT_EQ(result.errText(), "installer: Error - " + root + "/" + c.item + " cannot be written: the link " + standing +
                                         " lies on its way\n");
-        EXPECT_EQ(tree(sandboxFolder()), before);
+        EXPECT_EQ(sandboxTree(), before);
         ASSERT_TRUE(QFile::remove(standing));
         ASSERT_TRUE(QDir().mkpath(standing));
     }
@@ -634,6 +643,78 @@ TEST_F(InstallerTest, AStagingFolderSwappedForAnotherIsRefused)
     EXPECT_EQ(tree(root + "/Applications"), before);
     EXPECT_EQ(tree(staging), planted) << "the planted folder is neither used nor filled";
     EXPECT_FALSE(QFileInfo::exists(root + "/moved-away")) << "the real staging folder is removed where it went";
+    kxtest::ranAgainAsNobody();
+}
+
+// Ctrl-C, SIGTERM or a closed terminal while a payload is unpacked: the
+// installer stops, removes its staging folder, leaves the volume as it was and
+// ends by the signal. A run killed outright leaves its staging folder, which
+// the next installation onto the volume removes (it was recorded as that
+// run's own, and the run had not begun to merge). As root and as an ordinary
+// user.
+TEST_F(InstallerTest, AnInterruptedInstallationLeavesNothingAndTheNextOneRemovesAKilledOnesFolder)
+{
+    writeFile("content/Big.app/Contents/Info.plist", "big");
+    {
+        QFile big(sandbox().path("content/Big.app/Contents/big.bin"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 20, '\0');
+        for (int i = 0; i < 64; ++i)
+            big.write(block);
+    }
+    const QString package = kxtest::componentPackage(
+        sandbox().path("Big.pkg"), kxtest::bsdtarPayload(sandbox().path("content"), {}, {"./Big.app"}));
+    writeFile("small/Small.app/Contents/Info.plist", "small");
+    const QString small = craftedPackage("Small", sandbox().path("small"), {});
+    const QString root = sandbox().root();
+    writeFiles(root, {{"Applications/Big.app/Contents/Info.plist", "the volume's own"}});
+    const QStringList before = tree(root + "/Applications");
+    const auto stagingFolders = [&root] {
+        return QDir(root).entryList({".kx-installer-*"}, QDir::AllEntries | QDir::Hidden);
+    };
+
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        const int watch = ::inotify_init1(IN_CLOEXEC);
+        ASSERT_GE(watch, 0);
+        ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(root).constData(), IN_CREATE | IN_ONLYDIR), 0);
+        kxtest::RunningProgram installer(sandbox().toolbox() + kInstaller, {"-pkg", package, "-target", "/"});
+        ASSERT_TRUE(installer.started());
+        // The signal comes once the first component's folder is made in the
+        // staging folder: the payload is being unpacked.
+        QString staging;
+        while (staging.isEmpty() || !QFileInfo::exists(staging + "/c0")) {
+            pollfd ready{watch, POLLIN, 0};
+            ASSERT_EQ(::poll(&ready, 1, 30000), 1) << "the installer made no staging folder";
+            alignas(inotify_event) char events[4096];
+            const ssize_t got = ::read(watch, events, sizeof events);
+            ASSERT_GT(got, 0);
+            for (ssize_t at = 0; at < got;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+                if (staging.isEmpty() && event->len > 0 && QByteArray(event->name).startsWith(".kx-installer-")) {
+                    staging = root + "/" + QFile::decodeName(event->name);
+                    ASSERT_GE(::inotify_add_watch(watch, QFile::encodeName(staging).constData(), IN_CREATE | IN_ONLYDIR), 0);
+                }
+                at += ssize_t(sizeof(inotify_event) + event->len);
+            }
+        }
+        ::close(watch);
+        ASSERT_EQ(::kill(pid_t(installer.processId()), signal), 0);
+        const kxtest::ProgramResult result = installer.finish();
+        EXPECT_TRUE(result.crashed) << result;
+        EXPECT_EQ(tree(root + "/Applications"), before);
+        if (signal != SIGKILL) {
+            EXPECT_EQ(result.errText(), QString());
+            EXPECT_EQ(stagingFolders(), QStringList()) << "the interrupted run's staging folder stayed";
+            continue;
+        }
+        EXPECT_EQ(stagingFolders(), QStringList{QFileInfo(staging).fileName()});
+        const auto next = tool(kInstaller, {"-pkg", small, "-target", "/"});
+        EXPECT_TRUE(next.ok()) << next;
+        EXPECT_EQ(next.errText(), QString());
+        EXPECT_EQ(stagingFolders(), QStringList()) << "the killed run's staging folder stayed";
+        EXPECT_EQ(readFile(root + "/Applications/Small.app/Contents/Info.plist"), "small");
+    }
     kxtest::ranAgainAsNobody();
 }
 

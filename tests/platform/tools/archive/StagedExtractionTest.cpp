@@ -4,6 +4,8 @@
 
 #include "tests/platform/tools/ToolTest.h"
 
+#include <QCoreApplication>
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -167,7 +169,8 @@ TEST_F(StagedExtractionTest, ACommitMergesIntoDeepFoldersItWalksDownAndUp)
 // user can rename the private folder away and put a folder of their own at
 // its name. The commit refuses, nothing of the destination moves into their
 // folder and nothing of theirs comes in; the real private folder is removed
-// where it was moved to. As root and as an ordinary user.
+// where it was moved to, or, moved where it cannot be removed, emptied and
+// named. As root and as an ordinary user.
 TEST_F(StagedExtractionTest, APrivateFolderSwappedForAnotherIsRefusedAndNothingMoves)
 {
     const QString destination = sandbox().path("shared");
@@ -212,6 +215,24 @@ TEST_F(StagedExtractionTest, APrivateFolderSwappedForAnotherIsRefusedAndNothingM
         QDir(held).removeRecursively();
     }
     EXPECT_EQ(topOf(destination), QStringList{"private"});
+
+    // One taken into a folder of the other user's, under a name of theirs,
+    // cannot be removed there: it is emptied, token and all, and said so.
+    {
+        auto stage = StagedExtraction::begin(destination);
+        ASSERT_TRUE(stage);
+        write(*stage, "private/app.txt", "x");
+        const QString held = privateFolderIn(destination);
+        ASSERT_TRUE(QDir().mkpath(destination + "/theirs"));
+        const QString taken = destination + "/theirs/taken-0001";
+        ASSERT_TRUE(QDir().rename(held, taken));
+        EXPECT_TRUE(stage->discard());
+        EXPECT_EQ(stage->notes(), QStringList{held + ": the private folder was moved to " + taken
+                                              + " by someone else while the archive was unpacked; it is left there, empty"});
+        EXPECT_EQ(topOf(taken), QStringList());
+        QDir(destination + "/theirs").removeRecursively();
+    }
+    EXPECT_EQ(readFile(destination + "/private/app.txt"), "MINE");
     kxtest::ranAgainAsNobody();
 }
 
@@ -244,76 +265,108 @@ TEST_F(StagedExtractionTest, ModesAreTheStoredOnesLessTheUmaskAndNeverWidenAFold
     }
 }
 
-// A run killed in the middle of its commit leaves its private folder and the
-// journal of the renames it began. The next extraction into the destination
-// undoes them, newest first (a line the kill cut short was never acted on),
-// and removes the folder; a live run's folder and another form of name are
-// left alone.
+// Run by the test below with renames that kill it: stages new a.txt and
+// b.txt and a folder "fresh" into KXTEST_STAGING_DESTINATION and commits.
+TEST(StagedExtractionChild, DISABLED_CommitsUntilKilled)
+{
+    auto stage = StagedExtraction::begin(qEnvironmentVariable("KXTEST_STAGING_DESTINATION"));
+    ASSERT_TRUE(stage);
+    for (const QString& name : {QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("fresh/f.txt")}) {
+        auto file = stage->createFile(name, 0644);
+        ASSERT_TRUE(file);
+        (*file)->write("NEW " + name.toUtf8());
+    }
+    ASSERT_TRUE(stage->commit(StagedExtraction::Existing::Replace));
+}
+
+// A run killed at a rename of its commit leaves its private folder and its
+// journal (kept in the user's own caches). The next extraction into the
+// destination puts back what the dead run set aside and takes out again what
+// it moved in and nobody changed since, keeping that in the dead run's folder
+// and saying where; then it no longer takes that folder for a dead run's. A
+// live run's folder and a folder of the private form that no run of this
+// user's recorded are left alone. The kill comes before each rename of the
+// commit in turn. As root and as an ordinary user.
 TEST_F(StagedExtractionTest, TheNextExtractionUndoesWhatAKilledCommitDid)
 {
-    const QString destination = sandbox().path("dest");
-    writeFile("dest/a.txt", "OLD A");
-    writeFile("dest/b.txt", "OLD B");
-    writeFile("dest/keep/k.txt", "k");
-    const QMap<QString, QString> before = kxtest::describeTree(destination);
+    // The commit's renames: a.txt aside ("0") and in, b.txt aside ("1") and in, "fresh" in.
+    const QStringList killedAt = {"0", "a.txt", "1", "b.txt", "fresh"};
+    for (const QString& at : killedAt) {
+        SCOPED_TRACE(at.toStdString());
+        const QString destination = sandbox().path("dest-" + at);
+        const QString relative = QDir(sandbox().path("")).relativeFilePath(destination);
+        writeFile(relative + "/a.txt", "OLD A");
+        writeFile(relative + "/b.txt", "OLD B");
+        writeFile(relative + "/keep/k.txt", "k");
+        const QMap<QString, QString> before = kxtest::describeTree(destination);
 
-    // What the killed run had done: a.txt set aside and the new one moved in,
-    // b.txt set aside, folder "fresh" moved in and its mode begun.
-    const QString dead = destination + "/.unpacking-Dead01";
-    ASSERT_TRUE(QDir().mkpath(dead + "/entries"));
-    ASSERT_TRUE(QDir().mkpath(dead + "/replaced"));
-    ASSERT_EQ(::chmod(QFile::encodeName(dead).constData(), 0700), 0);
-    writeFile("dest/.unpacking-Dead01/entries/b.txt", "NEW B");
-    writeFile("dest/.unpacking-Dead01/entries/fresh/f.txt", "f");
-    {
-        auto holder = kx::BeneathRoot::open(dead);
-        ASSERT_TRUE(holder);
-        auto journal = kx::archive::ExtractionJournal::create(*holder);
-        ASSERT_TRUE(journal);
-        auto root = kx::BeneathRoot::open(destination);
-        ASSERT_TRUE(root);
-        auto entries = holder->openFolder("entries");
-        ASSERT_TRUE(entries);
-        const auto moveIn = [&](const QString& name) {
-            ASSERT_TRUE(journal->in(name, *entries->identityOf(name)));
-            ASSERT_TRUE(entries->moveTo(name, *root, name));
-        };
-        ASSERT_TRUE(journal->aside("a.txt", 0));
-        ASSERT_TRUE(root->moveTo("a.txt", *holder, "replaced/0"));
-        writeFile("dest/.unpacking-Dead01/entries/a.txt", "NEW A");
-        moveIn("a.txt");
-        ASSERT_TRUE(journal->aside("b.txt", 1));
-        ASSERT_TRUE(root->moveTo("b.txt", *holder, "replaced/1"));
-        moveIn("fresh");
-        ASSERT_TRUE(journal->mode("fresh", *root->statusOf("fresh")));
-        ASSERT_EQ(::chmod(QFile::encodeName(destination + "/fresh").constData(), 0555), 0);
-        {
-            QFile cut(dead + "/journal");
-            ASSERT_TRUE(cut.open(QIODevice::Append));
-            cut.write("in b.txt 1 2");   // the kill came while this line was written
+        kxtest::RunOptions options;
+        options.environment = {"LD_PRELOAD=" KXTEST_FAILING_RENAME, "KXTEST_KILL_RENAMES=" + at,
+                               "KXTEST_STAGING_DESTINATION=" + destination};
+        const auto dead = kxtest::runProgram(QCoreApplication::applicationFilePath(),
+                                             {"--gtest_also_run_disabled_tests",
+                                              "--gtest_filter=StagedExtractionChild.DISABLED_CommitsUntilKilled"},
+                                             options);
+        ASSERT_TRUE(dead.crashed) << dead;
+        const QString deadFolder = privateFolderIn(destination);
+
+        // Another form, and one of the private form no run recorded.
+        ASSERT_TRUE(QDir().mkpath(destination + "/.unpacking-other"));
+        ASSERT_TRUE(QDir().mkpath(destination + "/.unpacking-Hand01"));
+        ASSERT_EQ(::chmod(QFile::encodeName(destination + "/.unpacking-Hand01").constData(), 0700), 0);
+
+        auto live = StagedExtraction::begin(destination);
+        ASSERT_TRUE(live);
+        EXPECT_EQ(readFile(destination + "/a.txt"), "OLD A");
+        EXPECT_EQ(readFile(destination + "/b.txt"), "OLD B");
+        EXPECT_FALSE(QFileInfo::exists(destination + "/fresh"));
+        QStringList takenOut;
+        for (const QString& name : {QStringLiteral("a.txt"), QStringLiteral("b.txt")}) {
+            if (QFileInfo::exists(deadFolder + "/taken-out/" + name)) {
+                EXPECT_EQ(readFile(deadFolder + "/taken-out/" + name), "NEW " + name.toUtf8());
+                takenOut.prepend(destination + "/" + name + ": taken out again, as an interrupted extraction moved it in; "
+                                 "kept in " + deadFolder + "/taken-out/" + name);
+            }
         }
+        EXPECT_EQ(live->notes(), takenOut);
+        EXPECT_EQ(takenOut.size(), killedAt.indexOf(at) / 2);
+
+        auto next = StagedExtraction::begin(destination);
+        ASSERT_TRUE(next);
+        EXPECT_EQ(next->notes(), QStringList()) << "the dead run's folder is dealt with once";
+        const QStringList privateFolders = QDir(destination).entryList({".unpacking-*"}, QDir::Dirs | QDir::Hidden);
+        EXPECT_EQ(privateFolders.size(), takenOut.isEmpty() ? 4 : 5)
+            << "the live one, the new one, the other two and the one that keeps what was taken out";
+        EXPECT_TRUE(live->discard());
+        EXPECT_TRUE(next->discard());
+        QDir(destination + "/.unpacking-other").removeRecursively();
+        QDir(destination + "/.unpacking-Hand01").removeRecursively();
+        QDir(deadFolder).removeRecursively();
+        EXPECT_EQ(kxtest::describeTree(destination), before);
     }
-
-    // The next extraction undoes it and removes the folder.
-    auto live = StagedExtraction::begin(destination);
-    ASSERT_TRUE(live);
-    QStringList privateFolders = QDir(destination).entryList({".unpacking-*"}, QDir::Dirs | QDir::Hidden);
-    EXPECT_EQ(privateFolders.size(), 1) << privateFolders.join(' ').toStdString();
-    // A live run's folder, and a folder of another form, stay.
-    ASSERT_TRUE(QDir().mkpath(destination + "/.unpacking-other"));
-    EXPECT_EQ(readFile(destination + "/a.txt"), "OLD A");
-    EXPECT_EQ(readFile(destination + "/b.txt"), "OLD B");
-    EXPECT_FALSE(QFileInfo::exists(destination + "/fresh"));
-
-    auto next = StagedExtraction::begin(destination);
-    ASSERT_TRUE(next);
-    privateFolders = QDir(destination).entryList({".unpacking-*"}, QDir::Dirs | QDir::Hidden);
-    EXPECT_EQ(privateFolders.size(), 3) << "the live one, the new one and the other form";
-    live->discard();
-    next->discard();
-    QDir(destination + "/.unpacking-other").removeRecursively();
-    EXPECT_EQ(kxtest::describeTree(destination), before);
     kxtest::ranAgainAsNobody();
+}
+
+// An entry whose first component has the private folders' form is refused in
+// its own name, whatever it is; deeper down the name is an ordinary one.
+TEST_F(StagedExtractionTest, EntriesInThePrivateFoldersFormAreRefused)
+{
+    const QString destination = sandbox().path("dest");
+    ASSERT_TRUE(QDir().mkpath(destination));
+    auto stage = StagedExtraction::begin(destination);
+    ASSERT_TRUE(stage);
+    const QString reason = "the name has the form of the extractor's own private folders";
+    const auto folder = stage->makeFolder(".unpacking-Ab12Cd/", 0700, 0);
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.error().entry + ": " + folder.error().reason, ".unpacking-Ab12Cd/: " + reason);
+    const auto file = stage->createFile("./.unpacking-Ab12Cd/journal", 0600);
+    ASSERT_FALSE(file);
+    EXPECT_EQ(file.error().entry + ": " + file.error().reason, "./.unpacking-Ab12Cd/journal: " + reason);
+    EXPECT_FALSE(stage->makeLink(".unpacking-Zz99Yy", "elsewhere"));
+    write(*stage, "a/.unpacking-Ab12Cd/inside.txt", "fine");
+    write(*stage, ".unpacking-long-name", "fine");
+    ASSERT_TRUE(stage->commit(StagedExtraction::Existing::Replace));
+    EXPECT_EQ(readFile(destination + "/a/.unpacking-Ab12Cd/inside.txt"), "fine");
 }
 
 } // namespace
