@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <optional>
 
 namespace kx::tools::installer {
@@ -249,7 +250,9 @@ QString refusalOf(const QString& installLocation, const QString& entryPath, cons
     return {};
 }
 
-Expected<Installed> installPackage(const QString& packagePath, const QString& targetFolder)
+namespace {
+
+Expected<Installed> installOrThrow(const QString& packagePath, const QString& targetFolder)
 {
     QFile file(packagePath);
     if (!file.open(QIODevice::ReadOnly))
@@ -282,7 +285,7 @@ Expected<Installed> installPackage(const QString& packagePath, const QString& ta
     // the volume's free space, before anything is written.
     struct Component {
         QString location;
-        QByteArray payload;
+        const archive::XarEntry* payload;
         archive::PayloadLimit limit;
     };
     QList<Component> planned;
@@ -297,7 +300,8 @@ Expected<Installed> installPackage(const QString& packagePath, const QString& ta
         QString location;
         if (!facts->installLocation.startsWith(u'/') || !cleanBelowRoot(facts->installLocation, location))
             return unexpected(QStringLiteral("The install location %1 leaves the target volume.").arg(facts->installLocation));
-        auto payload = archive::componentFile(*xar, component, QStringLiteral("Payload"));
+        // Each payload is read as it is unpacked, one component at a time.
+        const auto payload = archive::componentEntry(*xar, component, QStringLiteral("Payload"));
         if (!payload)
             return unexpected(QStringLiteral("The package is damaged: %1").arg(payload.error()));
         archive::PayloadLimit limit;
@@ -310,7 +314,7 @@ Expected<Installed> installPackage(const QString& packagePath, const QString& ta
                 ? std::numeric_limits<std::uint64_t>::max()
                 : statedBytes + limit.bytes;
         }
-        planned.append({location, std::move(*payload), limit});
+        planned.append({location, *payload, limit});
     }
     if (const auto free = freeBytes(targetFolder); free && statedBytes > *free)
         return unexpected(QStringLiteral("There is not enough space on the target volume %1: the package needs %2 KB, "
@@ -336,11 +340,18 @@ Expected<Installed> installPackage(const QString& packagePath, const QString& ta
         rules.limit = component.limit;
         if (!rules.limit.stated)
             rules.limit.bytes -= std::min(unstatedWritten, rules.limit.bytes);
-        const auto unpacked = archive::unpackPayload(component.payload, *stageFolder, rules);
+        auto payload = xar->open(*component.payload);
+        if (!payload)
+            return unexpected(QStringLiteral("The package is damaged: %1").arg(payload.error()));
+        const auto unpacked = archive::unpackPayload([&payload] { return payload->next(); }, *stageFolder, rules);
         if (!unpacked && unpacked.error().writeFailed)
             return unexpected(QStringLiteral("The installer cannot write to %1: %2").arg(targetFolder, unpacked.error().reason));
         if (!unpacked)
             return unexpected(QStringLiteral("The package is damaged: %1").arg(unpacked.error().reason));
+        // What the unpacking left unread is checked too: the payload's size
+        // and checksum hold for all of it, and nothing staged is merged before.
+        if (const auto finished = payload->finish(); !finished)
+            return unexpected(QStringLiteral("The package is damaged: %1").arg(finished.error()));
         if (!rules.limit.stated)
             unstatedWritten += unpacked->bytes;
         const QString destination = location.mid(1);
@@ -373,6 +384,19 @@ Expected<Installed> installPackage(const QString& packagePath, const QString& ta
         installed.title = QFileInfo(packagePath).completeBaseName();
     installed.components = int(components->size());
     return installed;
+}
+
+} // namespace
+
+Expected<Installed> installPackage(const QString& packagePath, const QString& targetFolder)
+{
+    // Memory that runs out is the package's refusal, not the installer's end;
+    // what was staged goes as the stack unwinds.
+    try {
+        return installOrThrow(packagePath, targetFolder);
+    } catch (const std::bad_alloc&) {
+        return unexpected(QStringLiteral("The package %1 cannot be installed: there is not enough memory to read it.").arg(packagePath));
+    }
 }
 
 } // namespace kx::tools::installer

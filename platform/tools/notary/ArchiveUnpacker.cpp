@@ -75,37 +75,45 @@ bool unpackPackagePayloads(const archive::XarArchive& package, const QString& de
     archive::PayloadRules rules;
     rules.replaceExisting = true;
     rules.keepDates = true;
-    std::uint64_t written = 0;
-    for (const archive::XarEntry& entry : package.entries()) {
-        if (entry.type != QStringLiteral("file") || !entry.path.endsWith(QStringLiteral(".pkg/Payload")))
-            continue;
-        auto payload = package.data(entry);
-        if (!payload)
-            return false;
-        // The payload's own statement where its component has one, never
-        // more than what is left of the submission's share.
-        rules.limit = archive::PayloadLimit{most - std::min(written, most), std::nullopt, false};
-        const QString infoPath = entry.path.chopped(int(qstrlen("Payload"))) + QStringLiteral("PackageInfo");
-        if (const archive::XarEntry* info = package.find(infoPath)) {
-            const auto text = package.data(*info);
-            if (!text)
+    // Memory that runs out makes the package one that could not be read.
+    try {
+        std::uint64_t written = 0;
+        for (const archive::XarEntry& entry : package.entries()) {
+            if (entry.type != QStringLiteral("file") || !entry.path.endsWith(QStringLiteral(".pkg/Payload")))
+                continue;
+            // Read as it is unpacked: an encoded payload is never held whole.
+            auto payload = package.open(entry);
+            if (!payload)
                 return false;
-            const auto facts = archive::readPackageInfo(*text);
-            if (!facts)
-                return false;
-            rules.limit.entries = facts->numberOfFiles;
-            if (facts->installKBytes && *facts->installKBytes <= rules.limit.bytes / 1024) {
-                rules.limit.bytes = *facts->installKBytes * 1024;
-                rules.limit.stated = true;
+            // The payload's own statement where its component has one, never
+            // more than what is left of the submission's share.
+            rules.limit = archive::PayloadLimit{most - std::min(written, most), std::nullopt, false};
+            const QString infoPath = entry.path.chopped(int(qstrlen("Payload"))) + QStringLiteral("PackageInfo");
+            if (const archive::XarEntry* info = package.find(infoPath)) {
+                const auto text = package.data(*info);
+                if (!text)
+                    return false;
+                const auto facts = archive::readPackageInfo(*text);
+                if (!facts)
+                    return false;
+                rules.limit.entries = facts->numberOfFiles;
+                if (facts->installKBytes && *facts->installKBytes <= rules.limit.bytes / 1024) {
+                    rules.limit.bytes = *facts->installKBytes * 1024;
+                    rules.limit.stated = true;
+                }
             }
+            const auto unpacked = archive::unpackPayload([&payload] { return payload->next(); }, *folder, rules);
+            if (!unpacked) {
+                if (refusedEntry)
+                    *refusedEntry = unpacked.error().entry;
+                return false;
+            }
+            if (!payload->finish())
+                return false;
+            written += unpacked->bytes;
         }
-        const auto unpacked = archive::unpackPayload(*payload, *folder, rules);
-        if (!unpacked) {
-            if (refusedEntry)
-                *refusedEntry = unpacked.error().entry;
-            return false;
-        }
-        written += unpacked->bytes;
+    } catch (const std::bad_alloc&) {
+        return false;
     }
     return true;
 }
