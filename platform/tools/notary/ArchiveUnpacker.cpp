@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <new>
 
+#include <sys/stat.h>
+
 
 namespace kx::tools {
 
@@ -40,8 +42,10 @@ bool unpackZip(const QString& archive, const QString& destination, std::uint64_t
     return tools::extractZip(archive, destination, options);
 }
 
-bool unpackDiskImage(const QString& image, const QString& destination, std::uint64_t most)
+bool unpackDiskImage(const QString& image, const QString& destination, std::uint64_t most, std::uint64_t* expanded)
 {
+    if (expanded)
+        *expanded = 0;
     // The disk is expanded into a sparse scratch file and read from there, so
     // its zero fill costs nothing; memory that runs out all the same makes
     // the image one that could not be read, never the end of the service.
@@ -53,10 +57,22 @@ bool unpackDiskImage(const QString& image, const QString& destination, std::uint
         auto udif = archive::UdifImage::read(bytes);
         if (!udif)
             return false;
+        // What the disk's data would write must fit what is left before
+        // anything is written; what it took is then charged.
+        if (udif->dataBytes() > most)
+            return false;
         auto disk = udif->expandIntoScratchFile(kMostExpandedImage);
+        if (!disk)
+            return false;
+        struct stat scratch {};
+        const std::uint64_t written = ::fstat(disk->get(), &scratch) == 0 ? std::uint64_t(scratch.st_blocks) * 512 : udif->dataBytes();
+        if (expanded)
+            *expanded = written;
+        if (written >= most)
+            return false;
         // The volume as it is stored, for judging: modes as the image keeps them.
-        return disk && QDir().mkpath(destination)
-            && archive::extractIsoImage(disk->get(), destination, archive::VolumeModes::AsStored, most);
+        return QDir().mkpath(destination)
+            && archive::extractIsoImage(disk->get(), destination, archive::VolumeModes::AsStored, most - written);
     } catch (const std::bad_alloc&) {
         return false;
     }
