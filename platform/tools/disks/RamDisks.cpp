@@ -57,11 +57,27 @@ QString cachesRegistry()
     return kx::system::folders::caches() + QStringLiteral("/kestrix-disks");
 }
 
-QStringList registryCandidates()
+// Why the runtime folder cannot hold disks, or empty when it can: disks are
+// kept in memory there, so a runtime folder on a disk is passed over as one
+// that is unset is.
+QString runtimeUnusable(const QString& runtime)
+{
+    struct statfs kind {};
+    const QByteArray folder = QFile::encodeName(QFileInfo(runtime).path());
+    if (::statfs(folder.constData(), &kind) != 0 || kind.f_type == TMPFS_MAGIC)
+        return {};
+    return QStringLiteral("%1 is not a memory file system; the disks are kept in %2").arg(QFileInfo(runtime).path(), cachesRegistry());
+}
+
+QStringList registryCandidates(QStringList* passedOver = nullptr)
 {
     QStringList folders;
-    if (const QString runtime = runtimeRegistry(); !runtime.isEmpty())
-        folders << runtime;
+    if (const QString runtime = runtimeRegistry(); !runtime.isEmpty()) {
+        if (const QString unusable = runtimeUnusable(runtime); unusable.isEmpty())
+            folders << runtime;
+        else if (passedOver)
+            passedOver->append(unusable);
+    }
     folders << cachesRegistry();
     return folders;
 }
@@ -84,9 +100,11 @@ void logPassedOver(const QStringList& reasons)
 // can neither reach into this user's disks nor keep them from being made.
 Expected<kx::system::ChosenFolder> chooseRegistry(bool make)
 {
+    QStringList unusable;
+    const QStringList candidates = registryCandidates(&unusable);
     QStringList passedOver;
-    const auto chosen = kx::system::choosePrivateFolder(registryCandidates(), make, &passedOver);
-    logPassedOver(passedOver);
+    const auto chosen = kx::system::choosePrivateFolder(candidates, make, &passedOver);
+    logPassedOver(unusable + passedOver);
     return chosen;
 }
 
