@@ -265,6 +265,40 @@ TEST_F(DiskImage, AFolderStatingMoreThanTheImageHoldsIsRefusedUnread)
     }
 }
 
+// A volume descriptor whose root directory record is longer than the usual
+// 34 bytes (68: system use bytes after them) is read by its record's stated
+// start, from memory, from a file and when listed.
+TEST_F(DiskImage, ARootRecordLongerThanUsualIsReadByItsStart)
+{
+    const QString source = sandbox().path("long-root");
+    QDir().mkpath(source + "/sub");
+    writeAll(source + "/sub/file.txt", "file");
+    const QString iso = sandbox().path("long-root.iso");
+    ASSERT_EQ(kxtest::runProgram("xorriso", {"-as", "mkisofs", "-quiet", "-R", "-J", "-o", iso, source}).exitCode, 0);
+    QByteArray image = readAll(iso);
+    ASSERT_EQ(quint8(image[16 * 2048 + 156]), 34);
+    image[16 * 2048 + 156] = char(68);
+    writeAll(iso, image);
+
+    const auto listed = listIsoImage(image);
+    ASSERT_TRUE(listed) << listed.error().toStdString();
+    QStringList paths;
+    for (const IsoEntry& entry : *listed)
+        paths << entry.path;
+    EXPECT_TRUE(paths.contains("sub/file.txt")) << paths.join(", ").toStdString();
+    for (const bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "from a file" : "from memory");
+        const QString folder = sandbox().path(fromFile ? "from-file" : "from-memory");
+        QDir().mkpath(folder);
+        const int fd = fromFile ? ::open(QFile::encodeName(iso).constData(), O_RDONLY | O_CLOEXEC) : -1;
+        const Expected<bool> extracted = fromFile ? extractIsoImage(fd, folder) : extractIsoImage(image, folder);
+        if (fd >= 0)
+            ::close(fd);
+        ASSERT_TRUE(extracted) << extracted.error().toStdString();
+        EXPECT_EQ(readAll(folder + "/sub/file.txt"), "file");
+    }
+}
+
 // The walk before libarchive reads each byte of the image once at most: 63
 // volume descriptors that all lead to one root of 16 folders of 32 MiB (on
 // zeros: a small disk image expands to it) cost what the 512 MiB image
