@@ -501,6 +501,8 @@ TEST_F(DiskTools, ADiskThatWouldNotFitIsRefusedBeforeItIsWritten)
         << converted;
     EXPECT_LT(clock.elapsed(), 10000);
     EXPECT_FALSE(QFileInfo::exists(sandbox().path("copy.dmg")));
+    // As root and again as an ordinary user.
+    kxtest::ranAgainAsNobody();
 
     if (!kxtest::runProgram("unshare", {"-r", "-m", "true"}).ok())
         GTEST_SKIP() << "this machine lets no user make a mount namespace of its own";

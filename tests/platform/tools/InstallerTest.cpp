@@ -576,6 +576,7 @@ TEST_F(InstallerTest, AnEncodedPayloadIsInflatedAsItIsUnpackedNeverHeldWhole)
         EXPECT_TRUE(result.errText().startsWith("installer: Error - " + c.error)) << result;
         EXPECT_EQ(tree(root), before);
     }
+    kxtest::ranAgainAsNobody();
 }
 
 // A volume that fills up while the payload is written says so; a volume of

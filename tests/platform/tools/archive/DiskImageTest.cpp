@@ -297,6 +297,7 @@ TEST_F(DiskImage, ARootRecordLongerThanUsualIsReadByItsStart)
         ASSERT_TRUE(extracted) << extracted.error().toStdString();
         EXPECT_EQ(readAll(folder + "/sub/file.txt"), "file");
     }
+    kxtest::ranAgainAsNobody();
 }
 
 // The walk before libarchive reads each byte of the image once at most: 63

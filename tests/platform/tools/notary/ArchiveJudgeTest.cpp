@@ -434,6 +434,7 @@ TEST_F(ArchiveJudgeTest, ADiskImagesExpansionCountsTowardsTheSubmissionsShare)
         EXPECT_LE(expanded, c.mostCharged);
         EXPECT_EQ(QDir(scratch).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
     }
+    kxtest::ranAgainAsNobody();
 }
 
 // A package's payload is unpacked no further than its PackageInfo states,
