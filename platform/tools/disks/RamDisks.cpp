@@ -252,11 +252,9 @@ int removeStaleVolumeLinks()
     const QString volumes = volumesFolder();
     const QString uidName = QStringLiteral("kestrix-disks-") + QString::number(::getuid());
     const QStringList places = registryCandidates();
-    QSet<QString> live;
-    for (const RamDisk& disk : allDisks())
-        if (!disk.mountPoint.isEmpty())
-            live.insert(disk.mountPoint.section(u'/', -1) + u'\n' + QFileInfo(disk.contents()).absoluteFilePath());
-    int removed = 0;
+    // This user's volume links first, by their shape: every stand-in asks,
+    // so one with none reads no registry and says nothing.
+    QList<std::pair<QString, QString>> ours; // the link, where it leads
     const QFileInfoList entries = QDir(volumes).entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
         if (!entry.isSymLink())
@@ -269,12 +267,22 @@ int removeStaleVolumeLinks()
         const QString disk = QFileInfo(diskFolder).fileName();
         bool numbered = false;
         disk.mid(4).toInt(&numbered);
-        const bool ours = contents.fileName() == QString::fromLatin1(kContents) && disk.startsWith(QLatin1String("disk")) && numbered
-                          && (QFileInfo(registry).fileName() == uidName || places.contains(registry));
-        if (!ours || live.contains(entry.fileName() + u'\n' + target))
+        if (contents.fileName() == QString::fromLatin1(kContents) && disk.startsWith(QLatin1String("disk")) && numbered
+            && (QFileInfo(registry).fileName() == uidName || places.contains(registry)))
+            ours.append({entry.fileName(), target});
+    }
+    if (ours.isEmpty())
+        return 0;
+    QSet<QString> live;
+    for (const RamDisk& disk : allDisks())
+        if (!disk.mountPoint.isEmpty())
+            live.insert(disk.mountPoint.section(u'/', -1) + u'\n' + QFileInfo(disk.contents()).absoluteFilePath());
+    int removed = 0;
+    for (const auto& [name, target] : ours) {
+        if (live.contains(name + u'\n' + target))
             continue;
         // The link itself goes, never what it leads to.
-        if (::unlink(QFile::encodeName(entry.filePath()).constData()) == 0)
+        if (::unlink(QFile::encodeName(volumes + u'/' + name).constData()) == 0)
             ++removed;
     }
     return removed;

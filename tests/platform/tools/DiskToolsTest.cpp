@@ -590,6 +590,14 @@ TEST_F(DiskTools, VolumeLinksNeverLeadWhereOthersCouldWrite)
     EXPECT_EQ(installed.errText(), "installer: Error - The target volume /Volumes/Old does not exist.\n");
     EXPECT_FALSE(QFileInfo(volumes() + "/Old").isSymLink());
     EXPECT_FALSE(QFileInfo::exists(stale + "/disk3/volume/Applications"));
+    // ditto copying onto the volume by its link writes a folder of its own there.
+    ASSERT_TRUE(QFile::link(stale + "/disk3/volume", volumes() + "/Old"));
+    const auto copied = tool("/usr/bin/ditto", {source, volumes() + "/Old/Copy"});
+    EXPECT_TRUE(copied.ok()) << copied;
+    EXPECT_FALSE(QFileInfo(volumes() + "/Old").isSymLink());
+    EXPECT_TRUE(QFileInfo(volumes() + "/Old/Copy/Own.app").isDir());
+    EXPECT_FALSE(QFileInfo::exists(stale + "/disk3/volume/Copy"));
+    QDir(volumes() + "/Old").removeRecursively();
 
     const auto attached = hdiutil({"attach", iso});
     ASSERT_TRUE(attached.ok()) << attached;
