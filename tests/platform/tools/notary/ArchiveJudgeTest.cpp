@@ -437,6 +437,28 @@ TEST_F(ArchiveJudgeTest, ADiskImagesExpansionCountsTowardsTheSubmissionsShare)
     kxtest::ranAgainAsNobody();
 }
 
+// A payload stored zlib-encoded in its package is inflated as it is
+// unpacked: one of 512 MiB of zeros from half a megabyte is an archive that
+// cannot be read, judged in a few megabytes, not in the payload's size.
+TEST_F(ArchiveJudgeTest, AnEncodedPayloadIsJudgedWithoutBeingHeldWhole)
+{
+    QDir().mkpath(sandbox().path("payload"));
+    writeFile("payload/readme.txt", "read me");
+    const QString plain = kxtest::componentPackage(sandbox().path("Plain.pkg"),
+                                                   kxtest::bsdtarPayload(sandbox().path("payload"), {}, {"./readme.txt"}));
+    const QString package = sandbox().path("Zeros.pkg");
+    const auto made = kxtest::runProgram(
+        "python3", {kxtest::sourceDir() + "/tests/platform/tools/encoded-package.py", plain, package, QString::number(512 << 20)});
+    ASSERT_TRUE(made.ok()) << made;
+    ASSERT_LT(QFileInfo(package).size(), 1 << 20);
+    EXPECT_TRUE(issuesOf(judgeArchive(package, "Zeros.pkg")).contains("Zeros.pkg: The archive could not be read."));
+    qint64 peakKib = -1;
+    const auto submitted = measuredTool("/usr/bin/notarytool", QStringList{"submit", package} + credentials(), peakKib, passwordInput());
+    EXPECT_TRUE(submitted.ok()) << submitted;
+    EXPECT_GT(peakKib, 0);
+    EXPECT_LT(peakKib, 96 * 1024) << "notarytool submit held " << peakKib << " KiB";
+}
+
 // A package's payload is unpacked no further than its PackageInfo states,
 // nor, stating nothing, past the service's cap: a payload of 100 KB that
 // expands to 79 GiB is refused at its first file, before it is written.
