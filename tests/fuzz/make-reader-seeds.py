@@ -268,6 +268,7 @@ def extraction(out, kit):
         subprocess.run(["xorriso", "-as", "mkisofs", "-quiet", "-R", "-J", "-V", "Example", "-o", plain, folder],
                        check=True, env=FIXED_ENV, stderr=subprocess.DEVNULL)
         isos.append(plain)
+        write(os.path.join(out, "iso-extract"), "continuation-loop.iso", continuation_loop(read(plain)))
         for path in zips_made:
             name = os.path.basename(path)
             write(os.path.join(out, "ditto-extract"), name, read(path))
@@ -286,6 +287,87 @@ def extraction(out, kit):
         write(os.path.join(out, "installer-payload"), name, b"/Applications\n" + data)
         write(os.path.join(out, "notary-unpack"), "payload-" + name, bytes([2]) + data)
     write(os.path.join(out, "installer-payload"), "location-out", b"/Applications/../..\n" + good)
+
+
+ENCODED_PACKAGE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "platform", "tools", "encoded-package.py")
+
+
+def both_orders(value):
+    return value.to_bytes(4, "little") + value.to_bytes(4, "big")
+
+
+def continuation_loop(image):
+    """The image with the Rock Ridge entries of the first folder below its
+    root continued in the volume's last block, which continues there again."""
+    data = bytearray(image)
+    root = int.from_bytes(data[16 * 2048 + 158:16 * 2048 + 162], "little")
+    at = root * 2048 + data[root * 2048]                  # past "."
+    at += data[at]                                          # past ".."
+    while data[at] and not data[at + 25] & 2:
+        at += data[at]
+    name = data[at + 32]
+    entries = at + 33 + name + (1 - name % 2)
+    last = int.from_bytes(data[16 * 2048 + 80:16 * 2048 + 84], "little") - 1
+    continuation = b"CE\x1c\x01" + both_orders(last) + both_orders(0) + both_orders(28)
+    length = data[entries + 2]                              # its first entry ("PX") becomes the continuation and padding
+    assert length >= 32
+    data[entries:entries + length] = continuation + b"PD" + bytes([length - 28, 1]) + bytes(length - 32)
+    data[last * 2048:last * 2048 + 28] = continuation
+    return bytes(data)
+
+
+def many_descriptors():
+    """An image of 63 volume descriptors that all lead to one root of 16
+    folders of zeros: a walk per descriptor would read it 63 times."""
+    block, root, folders = 2048, 100, 16
+
+    def record(name, extent, size):
+        return bytes([34, 0]) + both_orders(extent) + both_orders(size) + bytes(7) + b"\x02" + bytes(6) + b"\x01" + name
+
+    listing = record(b"\0", root, block) + record(b"\1", root, block)
+    listing += b"".join(record(bytes([65 + i]), root + 1 + i, block) for i in range(folders))
+    image = bytearray((root + 1 + folders) * block)
+    image[root * block:root * block + len(listing)] = listing
+    for sector in range(16, 79):
+        descriptor = bytes([1 if sector == 16 else 2]) + b"CD001" + bytes(122) + block.to_bytes(2, "little")
+        image[sector * block:sector * block + 130] = descriptor
+        image[sector * block + 156:sector * block + 190] = record(b"\0", root, block)
+    image[79 * block:79 * block + 6] = b"\xffCD001"
+    return bytes(image)
+
+
+def travelled_zips():
+    """Zips as mail, downloads and self-extracting stubs leave them: bytes
+    after a long comment, junk after a short one, a stub before the first entry."""
+    with tempfile.TemporaryDirectory() as work:
+        made = {}
+        for comment in (b"c" * 1125, b"a comment"):
+            path = os.path.join(work, "z.zip")
+            with zipfile.ZipFile(path, "w", zipfile.ZIP_DEFLATED) as archive:
+                info = zipfile.ZipInfo("f.txt", (2023, 11, 14, 22, 13, 20))
+                archive.writestr(info, b"hello")
+                archive.comment = comment
+            made[len(comment)] = read(path)
+    stub = b"#!/bin/sh\necho a self-extracting stub\nexit 0\n" + bytes(1000)
+    return {"line-end-after-comment.zip": made[1125] + b"\n", "junk-after-comment.zip": made[9] + b"J" * 40,
+            "stub-before-entries.zip": stub + made[9]}
+
+
+def reader_shapes(out):
+    """Shapes the readers were once slow or wrong on: a package whose payload
+    is stored zlib-encoded (and one that inflates to far more than it holds),
+    an image whose descriptors all lead to one tree, zips that travelled."""
+    product = os.path.join(out, "product-archive", "product.pkg")
+    with tempfile.TemporaryDirectory() as work:
+        for name, change in (("encoded-payload", []), ("encoded-zeros", [str(1 << 20)])):
+            made = os.path.join(work, name + ".pkg")
+            subprocess.run(["python3", ENCODED_PACKAGE, product, made] + change, check=True)
+            write(os.path.join(out, "product-archive"), name + ".pkg", read(made))
+            write(os.path.join(out, "xar"), name + ".xar", read(made))
+    write(os.path.join(out, "iso-extract"), "many-descriptors.iso", many_descriptors())
+    for name, data in travelled_zips().items():
+        write(os.path.join(out, "ditto-extract"), name, data)
+        write(os.path.join(out, "notary-unpack"), name, bytes([0]) + data)
 
 
 def subject_name(kit, name):
@@ -407,6 +489,7 @@ def main():
     rtfd_texts(os.path.join(args.out, "rtfd-package"))
     profiles(os.path.join(args.out, "provisioning-profile"), args.kit)
     extraction(args.out, args.kit)
+    reader_shapes(args.out)
     archive_info(os.path.join(args.out, "archive-info"), args.kit)
     xcode_tools(os.path.join(args.out, "xcode-tools"), args.kit)
     file_listings(os.path.join(args.out, "file-listing"), args.kit)

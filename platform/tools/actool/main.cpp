@@ -14,6 +14,7 @@
 // listed on standard output as a property list, and the status is 0; a
 // catalogue that cannot be compiled gives 1, a wrong command line 2.
 #include "platform/tools/common/SystemTool.h"
+#include "platform/tools/disks/RamDisks.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -89,6 +90,8 @@ bool writeFile(const QString& path, const QByteArray& bytes)
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
+    // A volume link whose disk is gone is removed before anything is written through it.
+    kx::tools::disks::removeStaleVolumeLinks();
     Request request;
     if (!parse(application.arguments().mid(1), request)) {
         writeErr(QByteArray("Usage: actool --compile <output folder> <catalogue> --platform macosx "

@@ -7,6 +7,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <map>
+#include <optional>
+#include <utility>
 
 namespace kx::archive {
 
@@ -65,23 +69,90 @@ Expected<void> checkFolder(const Folder& folder, std::uint64_t blockSize, std::u
     return {};
 }
 
+// What the walk of every tree has met so far, shared by all volume
+// descriptors: a tree that another descriptor walked already is not walked
+// again, and no two folders may share bytes, so the walk reads each byte of
+// the image once at most, whatever the descriptors and folders state.
+struct Walked {
+    std::map<std::uint64_t, std::pair<std::uint64_t, QString>> folders; // start -> end, path
+    std::uint64_t folderBytes = 0;
+    std::uint64_t continuationBytes = 0;
+};
+
+// A Rock Ridge record's system use entries may continue elsewhere (a "CE"
+// entry: block, offset and length of the next area, both byte orders).
+// libarchive follows them without end when they lead back to an area met
+// before, so each record's chain is followed here first: an area met twice
+// is a loop, and all continuations together lie within what the image holds.
+Expected<void> checkContinuations(const IsoImageReader& read, std::uint64_t imageSize, std::uint64_t blockSize,
+                                  QByteArrayView area, const QString& path, Walked& walked)
+{
+    QSet<std::pair<std::uint64_t, std::uint64_t>> met;
+    QByteArray next;
+    for (int step = 0;; ++step) {
+        std::optional<std::pair<std::uint64_t, std::uint64_t>> continued; // where, length
+        for (qsizetype at = 0; at + 4 <= area.size();) {
+            const auto length = std::uint8_t(area[at + 2]);
+            if (length < 4 || at + length > area.size())
+                break;
+            if (area[at] == 'S' && area[at + 1] == 'T')
+                break;
+            if (area[at] == 'C' && area[at + 1] == 'E' && length >= 28) {
+                const char* entry = area.data() + at;
+                continued = std::make_pair(std::uint64_t(le32(entry + 4)) * blockSize + le32(entry + 12), std::uint64_t(le32(entry + 20)));
+            }
+            at += length;
+        }
+        if (!continued || continued->second == 0)
+            return {};
+        if (met.contains(*continued))
+            return unexpected(QStringLiteral("the ISO image's entry \"%1\" continues its Rock Ridge entries in a loop").arg(path));
+        met.insert(*continued);
+        walked.continuationBytes += continued->second;
+        if (continued->first > imageSize || continued->second > imageSize - continued->first || walked.continuationBytes > imageSize)
+            return unexpected(QStringLiteral("the ISO image's entry \"%1\" continues its Rock Ridge entries past what the image holds")
+                                  .arg(path));
+        next.resize(qsizetype(continued->second));
+        if (!read(continued->first, next.data(), std::size_t(next.size())))
+            return {};
+        area = next;
+    }
+}
+
 // Walks the tree of one volume descriptor from its root folder.
-Expected<void> checkTree(const IsoImageReader& read, std::uint64_t imageSize, const char* descriptor, bool joliet)
+Expected<void> checkTree(const IsoImageReader& read, std::uint64_t imageSize, const char* descriptor, bool joliet, Walked& walked)
 {
     const std::uint64_t blockSize = le16(descriptor + 128);
     if (blockSize == 0)
         return {};
     const char* root = descriptor + 156;
     QList<Folder> pending{{le32(root + 2), le32(root + 10), QStringLiteral("/")}};
-    QSet<std::uint64_t> seen;
+    // The bytes at the start of each record's system use area that come
+    // before its entries, as the root's "SP" entry states them.
+    std::optional<std::uint64_t> skip;
     QByteArray bytes;
-    while (!pending.isEmpty() && seen.size() < kMostFolders) {
+    while (!pending.isEmpty() && walked.folders.size() < std::size_t(kMostFolders)) {
         const Folder folder = pending.takeLast();
-        if (seen.contains(folder.extent))
-            continue;
-        seen.insert(folder.extent);
         if (auto checked = checkFolder(folder, blockSize, imageSize); !checked)
             return checked;
+        // A folder met again (its own record, a tree another descriptor
+        // shares) is walked once; one whose bytes overlap another's is no
+        // tree at all.
+        const std::uint64_t start = folder.extent * blockSize;
+        const std::uint64_t end = start + std::max<std::uint64_t>((folder.size + blockSize - 1) / blockSize * blockSize, 1);
+        const auto after = walked.folders.lower_bound(start);
+        if (after != walked.folders.end() && after->first == start)
+            continue;
+        const auto clash = after != walked.folders.end() && after->first < end ? after
+                         : after != walked.folders.begin() && std::prev(after)->second.first > start ? std::prev(after)
+                                                                                                   : walked.folders.end();
+        if (clash != walked.folders.end())
+            return unexpected(QStringLiteral("the ISO image's folders \"%1\" and \"%2\" share their bytes")
+                                  .arg(clash->second.second, folder.path));
+        walked.folders.emplace(start, std::make_pair(end, folder.path));
+        walked.folderBytes += folder.size;
+        if (walked.folderBytes > imageSize)
+            return unexpected(QStringLiteral("the ISO image's folders state more than the image's %1 bytes").arg(imageSize));
         // Read a logical block at a time: records never cross one, and a
         // zero length ends the block's records.
         for (std::uint64_t blockStart = 0; blockStart < folder.size; blockStart += blockSize) {
@@ -99,11 +170,30 @@ Expected<void> checkTree(const IsoImageReader& read, std::uint64_t imageSize, co
                 const int nameLength = std::uint8_t(record[32]);
                 const bool isFolder = (std::uint8_t(record[25]) & 0x02) != 0;
                 const bool self = nameLength == 1 && (record[33] == 0 || record[33] == 1);
-                if (isFolder && !self && 33 + nameLength <= length) {
-                    const QString name = nameOf(record + 33, nameLength, joliet);
-                    pending.append({le32(record + 2), le32(record + 10),
-                                    (folder.path == QLatin1String("/") ? QString() : folder.path) + u'/' + name});
+                const QString name = 33 + nameLength <= length ? nameOf(record + 33, nameLength, joliet) : QString();
+                const QString path = (folder.path == QLatin1String("/") ? QString() : folder.path) + u'/' + name;
+                // The system use area follows the name and its padding byte.
+                const int used = 33 + nameLength + (nameLength % 2 == 0 ? 1 : 0);
+                if (used < length) {
+                    QByteArrayView area(record + used, length - used);
+                    if (!skip) {
+                        // The first record of the root is its own ".": an "SP" entry there states the skip.
+                        skip = area.size() >= 7 && area[0] == 'S' && area[1] == 'P' && std::uint8_t(area[4]) == 0xbe
+                                && std::uint8_t(area[5]) == 0xef
+                            ? std::uint64_t(std::uint8_t(area[6]))
+                            : 0;
+                    }
+                    if (*skip < std::uint64_t(area.size())) {
+                        if (auto continued = checkContinuations(read, imageSize, blockSize, area.sliced(qsizetype(*skip)),
+                                                                self ? folder.path : path, walked);
+                            !continued)
+                            return continued;
+                    }
+                } else if (!skip) {
+                    skip = 0;
                 }
+                if (isFolder && !self && 33 + nameLength <= length)
+                    pending.append({le32(record + 2), le32(record + 10), path});
                 at += length;
             }
         }
@@ -116,6 +206,7 @@ Expected<void> checkTree(const IsoImageReader& read, std::uint64_t imageSize, co
 Expected<void> checkIsoFolders(const IsoImageReader& read, std::uint64_t imageSize)
 {
     char descriptor[kSector];
+    Walked walked;
     for (std::uint64_t sector = kFirstDescriptor; sector < kFirstDescriptor + kMostDescriptors; ++sector) {
         if ((sector + 1) * kSector > imageSize || !read(sector * kSector, descriptor, kSector))
             break;
@@ -128,7 +219,7 @@ Expected<void> checkIsoFolders(const IsoImageReader& read, std::uint64_t imageSi
             continue;
         // A supplementary descriptor with a UCS-2 escape sequence is Joliet's.
         const bool joliet = type == 2 && descriptor[88] == '%' && descriptor[89] == '/';
-        if (auto checked = checkTree(read, imageSize, descriptor, joliet); !checked)
+        if (auto checked = checkTree(read, imageSize, descriptor, joliet, walked); !checked)
             return checked;
     }
     return {};

@@ -25,7 +25,10 @@ inline constexpr std::uint64_t kLargestIsoFolder = std::uint64_t(32) << 20;
 using IsoImageReader = std::function<bool(std::uint64_t offset, char* into, std::size_t length)>;
 
 // The reason, naming the folder, when a folder lies outside the image or is
-// larger than kLargestIsoFolder. An image without volume descriptors passes:
+// larger than kLargestIsoFolder, when two folders share their bytes, or when
+// an entry's Rock Ridge continuations lead in a loop or past what the image
+// holds. The walk reads each byte of the image once at most, whatever its
+// volume descriptors state. An image without volume descriptors passes:
 // libarchive refuses it itself.
 Expected<void> checkIsoFolders(const IsoImageReader& read, std::uint64_t imageSize);
 Expected<void> checkIsoFolders(QByteArrayView image);

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -168,11 +169,119 @@ Expected<QByteArray> makeIsoImage(const QList<VolumeItem>& volumeItems, const QS
 
 namespace {
 
+// The image as libarchive reads it, from memory or an open file, a block at
+// a time. libarchive takes a volume descriptor only when its root's
+// directory record is the usual 34 bytes long; a longer one (system use
+// bytes after the 34, which other readers pass over) is shown to it as 34
+// bytes, its extent and size being where they always are.
+class IsoFeed {
+public:
+    explicit IsoFeed(QByteArrayView bytes) : m_bytes(bytes), m_size(std::uint64_t(bytes.size())) { findLongRoots(); }
+    IsoFeed(int fd, std::uint64_t size) : m_fd(fd), m_size(size) { findLongRoots(); }
+
+    int open(struct archive* reader)
+    {
+        archive_read_set_callback_data(reader, this);
+        archive_read_set_read_callback(reader, &IsoFeed::read);
+        archive_read_set_skip_callback(reader, &IsoFeed::skip);
+        archive_read_set_seek_callback(reader, &IsoFeed::seek);
+        return archive_read_open1(reader);
+    }
+
+private:
+    static constexpr std::uint64_t kBlock = 64 * 1024;
+    static constexpr std::uint64_t kSector = 2048;
+    static constexpr std::uint64_t kRootRecord = 156;
+
+    bool fetch(std::uint64_t at, char* into, std::size_t length) const
+    {
+        if (at > m_size || length > m_size - at)
+            return false;
+        if (m_fd < 0) {
+            std::memcpy(into, m_bytes.data() + at, length);
+            return true;
+        }
+        for (std::size_t done = 0; done < length;) {
+            const ssize_t got = ::pread(m_fd, into + done, length - done, off_t(at + done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                return false;
+            done += std::size_t(got);
+        }
+        return true;
+    }
+
+    void findLongRoots()
+    {
+        char descriptor[kSector];
+        for (std::uint64_t sector = 16; sector < 80 && fetch(sector * kSector, descriptor, kSector); ++sector) {
+            const auto type = std::uint8_t(descriptor[0]);
+            if (std::memcmp(descriptor + 1, "CD001", 5) != 0 || type == 255)
+                break;
+            if ((type == 1 || type == 2) && std::uint8_t(descriptor[kRootRecord]) > 34)
+                m_longRoots.append(sector * kSector + kRootRecord);
+        }
+    }
+
+    static la_ssize_t read(struct archive* reader, void* client, const void** buffer)
+    {
+        auto& feed = *static_cast<IsoFeed*>(client);
+        if (feed.m_position >= feed.m_size)
+            return 0;
+        const std::uint64_t start = feed.m_position;
+        const std::size_t length = std::size_t(std::min(kBlock, feed.m_size - start));
+        const auto inside = [&](std::uint64_t at) { return at >= start && at < start + length; };
+        if (feed.m_fd < 0 && std::none_of(feed.m_longRoots.cbegin(), feed.m_longRoots.cend(), inside)) {
+            *buffer = feed.m_bytes.data() + start;
+        } else {
+            feed.m_buffer.resize(qsizetype(length));
+            if (!feed.fetch(start, feed.m_buffer.data(), length)) {
+                archive_set_error(reader, EIO, "the image cannot be read at %llu", static_cast<unsigned long long>(start));
+                return -1;
+            }
+            for (const std::uint64_t at : feed.m_longRoots) {
+                if (inside(at))
+                    feed.m_buffer[qsizetype(at - start)] = 34;
+            }
+            *buffer = feed.m_buffer.constData();
+        }
+        feed.m_position += length;
+        return la_ssize_t(length);
+    }
+
+    static la_int64_t skip(struct archive*, void* client, la_int64_t request)
+    {
+        auto& feed = *static_cast<IsoFeed*>(client);
+        const std::uint64_t skipped =
+            std::min<std::uint64_t>(std::uint64_t(std::max<la_int64_t>(request, 0)), feed.m_size - feed.m_position);
+        feed.m_position += skipped;
+        return la_int64_t(skipped);
+    }
+
+    static la_int64_t seek(struct archive*, void* client, la_int64_t offset, int whence)
+    {
+        auto& feed = *static_cast<IsoFeed*>(client);
+        const la_int64_t base = whence == SEEK_CUR ? la_int64_t(feed.m_position) : whence == SEEK_END ? la_int64_t(feed.m_size) : 0;
+        const la_int64_t to = std::clamp<la_int64_t>(base + offset, 0, la_int64_t(feed.m_size));
+        feed.m_position = std::uint64_t(to);
+        return to;
+    }
+
+    QByteArrayView m_bytes;
+    int m_fd = -1;
+    std::uint64_t m_size = 0;
+    std::uint64_t m_position = 0;
+    QList<std::uint64_t> m_longRoots; // where a root record's length byte says more than 34
+    QByteArray m_buffer;
+};
+
 enum class Container { Iso, Payload };
 
 template <typename Visit>
 Expected<bool> walkImage(QByteArrayView image, Visit visit, Container container = Container::Iso)
 {
+    IsoFeed feed(image); // made before the reader, so it outlives it
     ArchivePtr reader(archive_read_new());
     if (container == Container::Iso) {
         archive_read_support_format_iso9660(reader.get());
@@ -184,7 +293,9 @@ Expected<bool> walkImage(QByteArrayView image, Visit visit, Container container 
         if (auto folders = checkIsoFolders(image); !folders)
             return unexpected(folders.error());
     }
-    if (archive_read_open_memory(reader.get(), image.data(), size_t(image.size())) != ARCHIVE_OK)
+    if ((container == Container::Iso ? feed.open(reader.get())
+                                      : archive_read_open_memory(reader.get(), image.data(), size_t(image.size())))
+        != ARCHIVE_OK)
         return unexpected((container == Container::Iso ? QStringLiteral("not an ISO 9660 image: ")
                                                         : QStringLiteral("not a cpio payload: "))
                           + archiveError(reader.get()));
@@ -312,6 +423,7 @@ Expected<bool> extractFrom(const IsoSource& source, const QString& folder, Volum
             *failure = what;
     };
     blame(IsoFailure::Image);
+    std::optional<IsoFeed> feed; // made before the reader, so it outlives it
     ArchivePtr reader(archive_read_new());
     archive_read_support_format_iso9660(reader.get());
     if (source.fd >= 0) {
@@ -332,14 +444,14 @@ Expected<bool> extractFrom(const IsoSource& source, const QString& folder, Volum
         };
         if (auto folders = checkIsoFolders(read, std::uint64_t(file.st_size)); !folders)
             return unexpected(folders.error());
-        if (archive_read_open_fd(reader.get(), source.fd, 64 * 1024) != ARCHIVE_OK)
-            return unexpected(QStringLiteral("not an ISO 9660 image: ") + archiveError(reader.get()));
+        feed.emplace(source.fd, std::uint64_t(file.st_size));
     } else {
         if (auto folders = checkIsoFolders(source.bytes); !folders)
             return unexpected(folders.error());
-        if (archive_read_open_memory(reader.get(), source.bytes.data(), size_t(source.bytes.size())) != ARCHIVE_OK)
-            return unexpected(QStringLiteral("not an ISO 9660 image: ") + archiveError(reader.get()));
+        feed.emplace(source.bytes);
     }
+    if (feed->open(reader.get()) != ARCHIVE_OK)
+        return unexpected(QStringLiteral("not an ISO 9660 image: ") + archiveError(reader.get()));
     // Every entry is written strictly beneath a private folder inside the
     // folder, and moved in only when the whole image was accepted.
     auto stage = StagedExtraction::begin(folder, StagedExtraction::Modes::AsStored);

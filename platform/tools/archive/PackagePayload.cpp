@@ -91,14 +91,41 @@ QString pastLimit(const PayloadLimit& limit, std::uint64_t written, la_int64_t b
                               .arg(limit.bytes);
 }
 
+// libarchive's reader of the pieces: a piece that cannot be read ends the
+// reading with its reason as libarchive's error.
+la_ssize_t readPiece(struct archive* reader, void* client, const void** buffer)
+{
+    const auto& pieces = *static_cast<const PayloadPieces*>(client);
+    const Expected<QByteArrayView> piece = pieces();
+    if (!piece) {
+        archive_set_error(reader, EIO, "%s", piece.error().toUtf8().constData());
+        return -1;
+    }
+    *buffer = piece->data();
+    return la_ssize_t(piece->size());
+}
+
 } // namespace
 
 Expected<UnpackedPayload, PayloadRefusal> unpackPayload(QByteArrayView payload, BeneathRoot& folder, const PayloadRules& rules)
 {
+    bool given = false;
+    return unpackPayload(
+        [payload, &given]() -> Expected<QByteArrayView> {
+            if (given)
+                return QByteArrayView();
+            given = true;
+            return payload;
+        },
+        folder, rules);
+}
+
+Expected<UnpackedPayload, PayloadRefusal> unpackPayload(const PayloadPieces& pieces, BeneathRoot& folder, const PayloadRules& rules)
+{
     std::unique_ptr<struct archive, ReadDeleter> reader(archive_read_new());
     archive_read_support_filter_all(reader.get());
     archive_read_support_format_cpio(reader.get());
-    if (archive_read_open_memory(reader.get(), payload.data(), size_t(payload.size())) != ARCHIVE_OK)
+    if (archive_read_open(reader.get(), const_cast<PayloadPieces*>(&pieces), nullptr, readPiece, nullptr) != ARCHIVE_OK)
         return refuse({}, QStringLiteral("the payload cannot be read: %1").arg(QString::fromUtf8(archive_error_string(reader.get()))));
     UnpackedPayload unpacked;
     std::uint64_t entries = 0;

@@ -70,6 +70,12 @@ struct UnpackedPayload {
     std::uint64_t bytes = 0;  // the files' bytes written
 };
 
+// The payload a piece at a time: the next bytes (valid until the next call),
+// empty at its end, or why it cannot be read. A payload stored encoded in
+// its package is inflated as it is unpacked, never held whole.
+using PayloadPieces = std::function<Expected<QByteArrayView>()>;
+
 Expected<UnpackedPayload, PayloadRefusal> unpackPayload(QByteArrayView payload, BeneathRoot& folder, const PayloadRules& rules);
+Expected<UnpackedPayload, PayloadRefusal> unpackPayload(const PayloadPieces& pieces, BeneathRoot& folder, const PayloadRules& rules);
 
 } // namespace kx::archive

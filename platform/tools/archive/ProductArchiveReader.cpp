@@ -66,13 +66,22 @@ Expected<QStringList> componentPackages(const XarArchive& archive)
     return references;
 }
 
-Expected<QByteArray> componentFile(const XarArchive& archive, const QString& component, const QString& name)
+Expected<const XarEntry*> componentEntry(const XarArchive& archive, const QString& component, const QString& name)
 {
     const QString path = joined(component, name);
     const XarEntry* entry = archive.find(path);
     if (!entry)
         return unexpected(QStringLiteral("%1: not in the package").arg(path));
-    Expected<QByteArray> bytes = archive.data(*entry);
+    return entry;
+}
+
+Expected<QByteArray> componentFile(const XarArchive& archive, const QString& component, const QString& name)
+{
+    const auto entry = componentEntry(archive, component, name);
+    if (!entry)
+        return unexpected(entry.error());
+    const QString path = joined(component, name);
+    Expected<QByteArray> bytes = archive.data(**entry);
     if (!bytes)
         return unexpected(path + QStringLiteral(": ") + bytes.error());
     return bytes;

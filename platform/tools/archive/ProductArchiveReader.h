@@ -40,6 +40,8 @@ Expected<QStringList> componentPackages(const XarArchive& archive);
 
 // The file "<component>/<name>" (or "<name>" for ""), read whole.
 Expected<QByteArray> componentFile(const XarArchive& archive, const QString& component, const QString& name);
+// The same file's entry, to be read a piece at a time (XarArchive::open).
+Expected<const XarEntry*> componentEntry(const XarArchive& archive, const QString& component, const QString& name);
 
 // The attributes of the PackageInfo's <pkg-info> element and of its <payload>.
 // A <payload> whose counts are not whole numbers is refused.

@@ -79,6 +79,11 @@ public:
     // The agreement's bytes (the first "LPic" resource's data).
     const QByteArray& licence() const { return m_licence; }
 
+    // The most bytes expanding the disk can write: what its chunks of data
+    // expand to (zero fill writes nothing, and all-zero stretches of data
+    // may stay holes). Known before anything is expanded.
+    std::uint64_t dataBytes() const;
+
     // The disk's bytes, every partition at its sectors, checked against the
     // chunk lengths and all the CRC32s; refused when the disk is larger than `limit`.
     // The whole disk is held in memory: for small disks only.

@@ -359,6 +359,23 @@ Expected<void> UdifImage::expandWith(UdifDiskSink& sink, std::uint64_t limit, bo
     return sink.finish(total);
 }
 
+std::uint64_t UdifImage::dataBytes() const
+{
+    std::uint64_t total = 0;
+    for (const UdifPartition& partition : m_partitions) {
+        for (const UdifChunk& chunk : partition.chunks) {
+            if (chunk.type == chunk::kZeroFill || chunk.type == chunk::kIgnore || chunk.type == chunk::kComment
+                || chunk.type == chunk::kEnd)
+                continue;
+            const std::uint64_t bytes = chunk.sectorCount > std::numeric_limits<std::uint64_t>::max() / kSectorSize
+                ? std::numeric_limits<std::uint64_t>::max()
+                : chunk.sectorCount * kSectorSize;
+            total = bytes > std::numeric_limits<std::uint64_t>::max() - total ? std::numeric_limits<std::uint64_t>::max() : total + bytes;
+        }
+    }
+    return total;
+}
+
 Expected<QByteArray> UdifImage::expand(std::uint64_t limit) const
 {
     if (m_sectorCount * kSectorSize > std::uint64_t(std::numeric_limits<qsizetype>::max()))

@@ -6,7 +6,9 @@
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 
+#include <algorithm>
 #include <map>
+#include <new>
 #include <zlib.h>
 
 namespace kx::archive {
@@ -431,31 +433,151 @@ const XarEntry* XarArchive::find(const QString& path) const
     return nullptr;
 }
 
-Expected<QByteArray> XarArchive::data(const XarEntry& entry) const
+struct XarReader::State {
+    QString path;
+    QByteArrayView stored;
+    std::uint64_t size = 0;
+    QByteArray expectedSha1;
+    bool encoded = false;
+    bool done = false;
+    std::uint64_t given = 0;
+    qsizetype storedAt = 0;
+    z_stream zlib {};
+    bool zlibOpen = false;
+    QByteArray buffer;
+    QCryptographicHash digest{QCryptographicHash::Sha1};
+
+    ~State()
+    {
+        if (zlibOpen)
+            inflateEnd(&zlib);
+    }
+
+    Unexpected<QString> wrongSize() const
+    {
+        return unexpected(QStringLiteral("\"%1\" does not inflate to %2 bytes").arg(path).arg(size));
+    }
+
+    // The end of the file: it must be whole and match its checksum.
+    Expected<QByteArrayView> ended()
+    {
+        if (given != size)
+            return wrongSize();
+        if (!expectedSha1.isEmpty() && digest.result() != expectedSha1)
+            return unexpected(QStringLiteral("\"%1\" does not match its checksum").arg(path));
+        done = true;
+        return QByteArrayView();
+    }
+
+    Expected<QByteArrayView> next()
+    {
+        if (done)
+            return QByteArrayView();
+        constexpr qsizetype kPiece = 256 * 1024;
+        QByteArrayView piece;
+        if (!encoded) {
+            if (storedAt == stored.size())
+                return ended();
+            piece = stored.sliced(storedAt, std::min(kPiece, stored.size() - storedAt));
+            storedAt += piece.size();
+        } else {
+            if (buffer.isEmpty())
+                buffer.resize(kPiece);
+            zlib.next_out = reinterpret_cast<Bytef*>(buffer.data());
+            zlib.avail_out = uInt(buffer.size());
+            int status = Z_OK;
+            // Inflates until some bytes come out or the stream ends.
+            while (zlib.avail_out == uInt(buffer.size())) {
+                if (zlib.avail_in == 0 && storedAt < stored.size()) {
+                    const qsizetype take = std::min(kPiece, stored.size() - storedAt);
+                    zlib.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(stored.data() + storedAt));
+                    zlib.avail_in = uInt(take);
+                    storedAt += take;
+                }
+                status = inflate(&zlib, Z_NO_FLUSH);
+                if (status == Z_STREAM_END)
+                    break;
+                if (status != Z_OK || (zlib.avail_in == 0 && storedAt == stored.size() && zlib.avail_out != 0))
+                    return wrongSize();
+            }
+            piece = QByteArrayView(buffer.constData(), buffer.size() - qsizetype(zlib.avail_out));
+            if (piece.isEmpty())
+                return ended();
+            if (status == Z_STREAM_END)
+                storedAt = stored.size();
+        }
+        // Nothing past the stated size is handed on.
+        if (std::uint64_t(piece.size()) > size - given)
+            return wrongSize();
+        given += std::uint64_t(piece.size());
+        digest.addData(piece);
+        return piece;
+    }
+};
+
+XarReader::XarReader(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+XarReader::XarReader(XarReader&&) noexcept = default;
+XarReader& XarReader::operator=(XarReader&&) noexcept = default;
+XarReader::~XarReader() = default;
+
+Expected<QByteArrayView> XarReader::next() { return m_state->next(); }
+
+Expected<void> XarReader::finish()
+{
+    for (;;) {
+        const auto piece = next();
+        if (!piece)
+            return unexpected(piece.error());
+        if (piece->isEmpty())
+            return {};
+    }
+}
+
+Expected<XarReader> XarArchive::open(const XarEntry& entry) const
 {
     const std::uint64_t heapSize = std::uint64_t(m_bytes.size()) - m_heapStart;
     if (!fits(entry.offset, entry.length, heapSize))
         return unexpected(QStringLiteral("the data of \"%1\" lies outside the heap").arg(entry.path));
-    const QByteArrayView stored = m_bytes.sliced(qsizetype(m_heapStart + entry.offset), qsizetype(entry.length));
-    QByteArray plain;
+    auto state = std::make_unique<XarReader::State>();
+    state->path = entry.path;
+    state->stored = m_bytes.sliced(qsizetype(m_heapStart + entry.offset), qsizetype(entry.length));
+    state->size = entry.size;
+    state->expectedSha1 = entry.extractedSha1;
     if (entry.encoding.isEmpty() || entry.encoding == QLatin1String("application/octet-stream")) {
         if (entry.size != entry.length)
             return unexpected(QStringLiteral("\"%1\" is stored with %2 bytes for %3").arg(entry.path).arg(entry.length).arg(entry.size));
-        plain = stored.toByteArray();
     } else if (entry.encoding == QLatin1String("application/x-gzip")) {
-        // The extracted size bounds what is inflated: at most 1,032 times the stored bytes.
+        // zlib inflates 1,032 times its input at most.
         if (entry.size > entry.length * 1032 + 64)
             return unexpected(QStringLiteral("\"%1\" claims %2 bytes from %3").arg(entry.path).arg(entry.size).arg(entry.length));
-        const auto inflated = inflateExactly(stored, entry.size);
-        if (!inflated)
-            return unexpected(QStringLiteral("\"%1\" does not inflate to %2 bytes").arg(entry.path).arg(entry.size));
-        plain = *inflated;
+        if (inflateInit(&state->zlib) != Z_OK)
+            return unexpected(QStringLiteral("\"%1\" cannot be inflated").arg(entry.path));
+        state->zlibOpen = true;
+        state->encoded = true;
     } else {
         return unexpected(QStringLiteral("\"%1\" has the encoding %2").arg(entry.path, entry.encoding));
     }
-    if (!entry.extractedSha1.isEmpty() && sha1(plain) != entry.extractedSha1)
-        return unexpected(QStringLiteral("\"%1\" does not match its checksum").arg(entry.path));
-    return plain;
+    return XarReader(std::move(state));
+}
+
+Expected<QByteArray> XarArchive::data(const XarEntry& entry) const
+{
+    auto reader = open(entry);
+    if (!reader)
+        return unexpected(reader.error());
+    QByteArray plain;
+    try {
+        for (;;) {
+            const auto piece = reader->next();
+            if (!piece)
+                return unexpected(piece.error());
+            if (piece->isEmpty())
+                return plain;
+            plain.append(*piece);
+        }
+    } catch (const std::bad_alloc&) {
+        return unexpected(QStringLiteral("\"%1\" needs more memory than there is: %2 bytes").arg(entry.path).arg(entry.size));
+    }
 }
 
 } // namespace kx::archive

@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace kx::archive {
@@ -57,6 +58,30 @@ struct XarEntry {
     std::uint32_t mode = 0;
 };
 
+// A file's extracted bytes a piece at a time, inflated as they are asked
+// for: an encoded file costs a buffer, never its whole size in memory. What
+// comes out is checked against the size the table states as it comes, and
+// against the checksum at the end, so a damaged file is refused only when it
+// has been read through (the caller stages what it writes meanwhile).
+class XarReader {
+public:
+    XarReader(XarReader&&) noexcept;
+    XarReader& operator=(XarReader&&) noexcept;
+    ~XarReader();
+
+    // The next bytes, valid until the next call; empty once the file has been
+    // read whole and found as the table states it.
+    Expected<QByteArrayView> next();
+    // Reads what is left and checks it.
+    Expected<void> finish();
+
+private:
+    friend class XarArchive;
+    struct State;
+    explicit XarReader(std::unique_ptr<State> state);
+    std::unique_ptr<State> m_state;
+};
+
 class XarArchive {
 public:
     static constexpr std::uint64_t kMaxTableBytes = 64u << 20;
@@ -78,7 +103,10 @@ public:
     const std::optional<QDateTime>& signatureTime() const { return m_signatureTime; }
 
     // A file's extracted bytes, checked against its length, size and checksum.
+    // Memory that runs out is a refusal with its reason.
     Expected<QByteArray> data(const XarEntry& entry) const;
+    // The same a piece at a time; the archive's bytes must outlive the reader.
+    Expected<XarReader> open(const XarEntry& entry) const;
 
 private:
     QByteArrayView m_bytes;

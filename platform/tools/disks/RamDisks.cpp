@@ -57,11 +57,27 @@ QString cachesRegistry()
     return kx::system::folders::caches() + QStringLiteral("/kestrix-disks");
 }
 
-QStringList registryCandidates()
+// Why the runtime folder cannot hold disks, or empty when it can: disks are
+// kept in memory there, so a runtime folder on a disk is passed over as one
+// that is unset is.
+QString runtimeUnusable(const QString& runtime)
+{
+    struct statfs kind {};
+    const QByteArray folder = QFile::encodeName(QFileInfo(runtime).path());
+    if (::statfs(folder.constData(), &kind) != 0 || kind.f_type == TMPFS_MAGIC)
+        return {};
+    return QStringLiteral("%1 is not a memory file system; the disks are kept in %2").arg(QFileInfo(runtime).path(), cachesRegistry());
+}
+
+QStringList registryCandidates(QStringList* passedOver = nullptr)
 {
     QStringList folders;
-    if (const QString runtime = runtimeRegistry(); !runtime.isEmpty())
-        folders << runtime;
+    if (const QString runtime = runtimeRegistry(); !runtime.isEmpty()) {
+        if (const QString unusable = runtimeUnusable(runtime); unusable.isEmpty())
+            folders << runtime;
+        else if (passedOver)
+            passedOver->append(unusable);
+    }
     folders << cachesRegistry();
     return folders;
 }
@@ -84,9 +100,11 @@ void logPassedOver(const QStringList& reasons)
 // can neither reach into this user's disks nor keep them from being made.
 Expected<kx::system::ChosenFolder> chooseRegistry(bool make)
 {
+    QStringList unusable;
+    const QStringList candidates = registryCandidates(&unusable);
     QStringList passedOver;
-    const auto chosen = kx::system::choosePrivateFolder(registryCandidates(), make, &passedOver);
-    logPassedOver(passedOver);
+    const auto chosen = kx::system::choosePrivateFolder(candidates, make, &passedOver);
+    logPassedOver(unusable + passedOver);
     return chosen;
 }
 
@@ -234,11 +252,9 @@ int removeStaleVolumeLinks()
     const QString volumes = volumesFolder();
     const QString uidName = QStringLiteral("kestrix-disks-") + QString::number(::getuid());
     const QStringList places = registryCandidates();
-    QSet<QString> live;
-    for (const RamDisk& disk : allDisks())
-        if (!disk.mountPoint.isEmpty())
-            live.insert(disk.mountPoint.section(u'/', -1) + u'\n' + QFileInfo(disk.contents()).absoluteFilePath());
-    int removed = 0;
+    // This user's volume links first, by their shape: every stand-in asks,
+    // so one with none reads no registry and says nothing.
+    QList<std::pair<QString, QString>> ours; // the link, where it leads
     const QFileInfoList entries = QDir(volumes).entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
     for (const QFileInfo& entry : entries) {
         if (!entry.isSymLink())
@@ -251,18 +267,28 @@ int removeStaleVolumeLinks()
         const QString disk = QFileInfo(diskFolder).fileName();
         bool numbered = false;
         disk.mid(4).toInt(&numbered);
-        const bool ours = contents.fileName() == QString::fromLatin1(kContents) && disk.startsWith(QLatin1String("disk")) && numbered
-                          && (QFileInfo(registry).fileName() == uidName || places.contains(registry));
-        if (!ours || live.contains(entry.fileName() + u'\n' + target))
+        if (contents.fileName() == QString::fromLatin1(kContents) && disk.startsWith(QLatin1String("disk")) && numbered
+            && (QFileInfo(registry).fileName() == uidName || places.contains(registry)))
+            ours.append({entry.fileName(), target});
+    }
+    if (ours.isEmpty())
+        return 0;
+    QSet<QString> live;
+    for (const RamDisk& disk : allDisks())
+        if (!disk.mountPoint.isEmpty())
+            live.insert(disk.mountPoint.section(u'/', -1) + u'\n' + QFileInfo(disk.contents()).absoluteFilePath());
+    int removed = 0;
+    for (const auto& [name, target] : ours) {
+        if (live.contains(name + u'\n' + target))
             continue;
         // Only a link this user made: another user's link of the same shape
         // is theirs to tidy.
+        const QByteArray linkPath = QFile::encodeName(volumes + u'/' + name);
         struct stat link {};
-        if (::lstat(QFile::encodeName(entry.filePath()).constData(), &link) != 0 || !S_ISLNK(link.st_mode)
-            || link.st_uid != ::geteuid())
+        if (::lstat(linkPath.constData(), &link) != 0 || !S_ISLNK(link.st_mode) || link.st_uid != ::geteuid())
             continue;
         // The link itself goes, never what it leads to.
-        if (::unlink(QFile::encodeName(entry.filePath()).constData()) == 0)
+        if (::unlink(linkPath.constData()) == 0)
             ++removed;
     }
     return removed;

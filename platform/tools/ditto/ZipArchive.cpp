@@ -181,7 +181,14 @@ private:
         zip_stat_init(&stat);
         if (zip_stat_index(m_archive, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME))
             return refuse(QStringLiteral("entry %1").arg(index), QString::fromUtf8(zip_strerror(m_archive)));
-        const QString name = QString::fromUtf8(stat.name);
+        zip_uint8_t system = 0;
+        zip_uint32_t attributes = 0;
+        zip_file_get_external_attributes(m_archive, index, 0, &system, &attributes);
+        QString name = QString::fromUtf8(stat.name);
+        // MS-DOS and Windows writers separate folders with backslashes, as
+        // unzip reads them; the name is checked as any other below.
+        if (system == ZIP_OPSYS_DOS)
+            name.replace(QLatin1Char('\\'), QLatin1Char('/'));
         if (name.startsWith(QLatin1String("__MACOSX/")))
             return true;
         // "./" and the like name the destination itself.
@@ -190,10 +197,9 @@ private:
         if (components.isEmpty() && !name.startsWith('/'))
             return true;
 
-        zip_uint8_t system = 0;
-        zip_uint32_t attributes = 0;
-        zip_file_get_external_attributes(m_archive, index, 0, &system, &attributes);
-        mode_t mode = system == ZIP_OPSYS_UNIX ? mode_t(attributes >> 16) : 0;
+        // A Unix entry states its mode, 0000 too; others take the usual ones.
+        const bool stated = system == ZIP_OPSYS_UNIX && (attributes >> 16) != 0;
+        mode_t mode = stated ? mode_t(attributes >> 16) : 0;
         mode_t type = mode & S_IFMT;
         if (type == 0)
             type = name.endsWith('/') ? S_IFDIR : S_IFREG;
@@ -201,7 +207,7 @@ private:
         const time_t modified = (stat.valid & ZIP_STAT_MTIME) ? stat.mtime : ::time(nullptr);
 
         if (type == S_IFDIR) {
-            if (auto made = m_stage.makeFolder(name, mode ? mode : 0755, modified); !made)
+            if (auto made = m_stage.makeFolder(name, stated ? mode : 0755, modified); !made)
                 return refuse(made.error());
             markQuarantine(name);
             return true;
@@ -223,7 +229,7 @@ private:
         // package readers do: their bytes would make them plain files.
         if (type != S_IFREG)
             return true;
-        auto file = m_stage.createFile(name, mode ? mode : 0644);
+        auto file = m_stage.createFile(name, stated ? mode : 0644);
         if (!file)
             return refuse(file.error());
         const int fd = (*file)->handle();
@@ -364,8 +370,29 @@ bool extractZip(const QString& archivePath, const QString& destination, const Di
         reportDittoFailure(archivePath, systemError(ENOENT));
         return false;
     }
+    // Bytes before the archive's first entry are passed over, as unzip does:
+    // the zip library then reads the archive from where it starts.
+    const ZipStart start = zipStart(archivePath);
+    if (start.refusal) {
+        reportDittoFailure(archivePath, start.refusal->reason);
+        return false;
+    }
+    const std::uint64_t prefix = start.prefix.value_or(0);
     int error = 0;
-    zip_t* archive = zip_open(native(archivePath).constData(), ZIP_RDONLY, &error);
+    zip_t* archive = nullptr;
+    if (prefix == 0) {
+        archive = zip_open(native(archivePath).constData(), ZIP_RDONLY, &error);
+    } else {
+        zip_error_t reason;
+        zip_error_init(&reason);
+        if (zip_source_t* source = zip_source_file_create(native(archivePath).constData(), prefix, -1, &reason)) {
+            archive = zip_open_from_source(source, ZIP_RDONLY, &reason);
+            if (!archive)
+                zip_source_free(source);
+        }
+        error = zip_error_code_zip(&reason);
+        zip_error_fini(&reason);
+    }
     if (!archive) {
         if (error == ZIP_ER_NOZIP || error == ZIP_ER_INCONS) {
             writeDittoMessage(QStringLiteral("ditto: Couldn't read PKZip signature\n"));
@@ -398,7 +425,8 @@ bool extractZip(const QString& archivePath, const QString& destination, const Di
         } else {
             Extractor extractor(archive, *stage, quarantine, options.interrupted);
             // Entries that share their bytes would write them more than once.
-            const auto overlap = overlappingZipEntries(archivePath, std::uint64_t(std::max<zip_int64_t>(zip_get_num_entries(archive, 0), 0)));
+            const auto overlap = overlappingZipEntries(archivePath, prefix,
+                                                       std::uint64_t(std::max<zip_int64_t>(zip_get_num_entries(archive, 0), 0)));
             if (overlap) {
                 reportDittoFailure(overlap->entry.isEmpty() ? archivePath : overlap->entry, overlap->reason);
             } else if (const auto tooMuch = extractor.exceeds(options.mostExtracted)) {

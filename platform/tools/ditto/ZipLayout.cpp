@@ -38,16 +38,25 @@ class Layout {
 public:
     explicit Layout(QFile& file) : m_file(file), m_size(file.size()) {}
 
-    std::optional<ZipOverlap> check(std::uint64_t expected)
+    ZipStart start()
     {
         if (!findDirectory())
+            return {};
+        if (!placeDirectory())
+            return {std::nullopt, ZipOverlap{{}, QStringLiteral("the archive's central directory does not lie where its end record places it")}};
+        return {m_prefix, std::nullopt};
+    }
+
+    std::optional<ZipOverlap> check(std::uint64_t prefix, std::uint64_t expected)
+    {
+        if (!findDirectory() || !placeDirectory() || m_prefix != prefix)
             return ZipOverlap{{}, QStringLiteral("the archive's central directory cannot be read")};
         if (m_entries != expected)
             return ZipOverlap{{}, QStringLiteral("the archive's central directory does not hold the %1 entries it states")
                                        .arg(expected)};
         // Every central entry is read before any byte of the archive is
         // trusted; the directory lies inside the file, so this is bounded by it.
-        const QByteArray directory = read(qint64(m_directoryOffset), qint64(m_directorySize));
+        const QByteArray directory = read(qint64(m_prefix + m_directoryOffset), qint64(m_directorySize));
         if (directory.size() != qint64(m_directorySize))
             return ZipOverlap{{}, QStringLiteral("the archive's central directory cannot be read")};
         QList<Range> ranges;
@@ -84,6 +93,8 @@ public:
                 }
                 extra += 4 + length;
             }
+            // Offsets count from the archive's start, past any bytes before it.
+            offset = offset > std::uint64_t(m_size) - m_prefix ? std::uint64_t(m_size) + 1 : offset + m_prefix;
             const QByteArray local = read(qint64(std::min<std::uint64_t>(offset, std::uint64_t(m_size))), kLocalSize);
             if (offset > std::uint64_t(m_size) || local.size() != kLocalSize || field(local, 0, 4) != kLocalSignature)
                 return ZipOverlap{name, QStringLiteral("its local header cannot be read")};
@@ -93,7 +104,7 @@ public:
             ranges.append(Range{offset, offset + header + compressed, name});
             at = next;
         }
-        ranges.append(Range{m_directoryOffset, m_directoryOffset + m_directorySize, QString()});
+        ranges.append(Range{m_prefix + m_directoryOffset, m_prefix + m_directoryOffset + m_directorySize, QString()});
         // In directory order where they start together: the later entry is the one refused.
         std::stable_sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) { return a.start < b.start; });
         for (qsizetype i = 1; i < ranges.size(); ++i) {
@@ -124,8 +135,10 @@ private:
         return m_file.read(length);
     }
 
-    // The end record nearest the file's end whose comment ends the file, as
-    // the zip library takes it, and the zip64 record it points to.
+    // The end record nearest the file's end whose comment fits inside the
+    // file, as unzip takes it (a mail or a download may add bytes after the
+    // comment), and the zip64 record it points to. Where the directory ends
+    // is where the record that describes it begins.
     bool findDirectory()
     {
         const qint64 tail = std::min(m_size, kEndSize + kMostComment);
@@ -134,7 +147,7 @@ private:
             return false;
         qint64 end = -1;
         for (qint64 at = tail - kEndSize; at >= 0; --at) {
-            if (field(bytes, at, 4) == kEndSignature && at + kEndSize + qint64(field(bytes, at + 20, 2)) == tail) {
+            if (field(bytes, at, 4) == kEndSignature && at + kEndSize + qint64(field(bytes, at + 20, 2)) <= tail) {
                 end = at;
                 break;
             }
@@ -145,21 +158,59 @@ private:
         m_directorySize = field(bytes, end + 12, 4);
         m_directoryOffset = field(bytes, end + 16, 4);
         const qint64 endOffset = m_size - tail + end;
+        m_directoryEnd = std::uint64_t(endOffset);
+        m_zip64At.reset();
         if (m_entries == 0xffff || m_directorySize == 0xffffffff || m_directoryOffset == 0xffffffff) {
             const QByteArray locator = read(endOffset - kLocatorSize, kLocatorSize);
             if (locator.size() != kLocatorSize || field(locator, 0, 4) != kZip64LocatorSignature)
                 return false;
-            const std::uint64_t at = field(locator, 8, 8);
-            const QByteArray record = read(qint64(std::min<std::uint64_t>(at, std::uint64_t(m_size))), kZip64EndSize);
+            // The locator's offset is stated from the archive's start too:
+            // the record is taken where it stands, just before the locator,
+            // and else where the offset says.
+            const std::uint64_t stated = field(locator, 8, 8);
+            std::uint64_t at = std::uint64_t(endOffset - kLocatorSize - kZip64EndSize);
+            QByteArray record = read(qint64(std::min<std::uint64_t>(at, std::uint64_t(m_size))), kZip64EndSize);
+            if (endOffset < kLocatorSize + kZip64EndSize || record.size() != kZip64EndSize
+                || field(record, 0, 4) != kZip64EndSignature) {
+                at = stated;
+                record = read(qint64(std::min<std::uint64_t>(at, std::uint64_t(m_size))), kZip64EndSize);
+            }
             if (at > std::uint64_t(m_size) || record.size() != kZip64EndSize || field(record, 0, 4) != kZip64EndSignature)
                 return false;
             m_entries = field(record, 32, 8);
             m_directorySize = field(record, 40, 8);
             m_directoryOffset = field(record, 48, 8);
+            m_directoryEnd = at;
+            m_zip64At = stated;
         }
+        return true;
+    }
+
+    // The bytes before the archive's first entry, as unzip finds them: the
+    // distance between where the directory stands (just before the record
+    // describing it) and where its offset places it. A directory found where
+    // its offset places it is taken there, whatever lies after it.
+    bool placeDirectory()
+    {
+        m_prefix = 0;
+        if (m_directorySize > m_directoryEnd)
+            return false;
+        const std::uint64_t standing = m_directoryEnd - m_directorySize;
+        if (standing > m_directoryOffset && !centralAt(m_directoryOffset))
+            m_prefix = standing - m_directoryOffset;
+        if (m_zip64At && *m_zip64At + m_prefix != m_directoryEnd && m_prefix != 0)
+            return false;
         // Each central entry takes 46 bytes at least.
-        return m_directoryOffset <= std::uint64_t(m_size) && m_directorySize <= std::uint64_t(m_size) - m_directoryOffset
-            && m_entries <= m_directorySize / std::uint64_t(kCentralSize);
+        return m_directoryOffset <= std::uint64_t(m_size) - m_prefix
+            && m_directorySize <= std::uint64_t(m_size) - m_prefix - m_directoryOffset
+            && m_entries <= m_directorySize / std::uint64_t(kCentralSize)
+            && (m_entries == 0 || centralAt(m_prefix + m_directoryOffset));
+    }
+
+    bool centralAt(std::uint64_t at)
+    {
+        const QByteArray signature = read(qint64(std::min<std::uint64_t>(at, std::uint64_t(m_size))), 4);
+        return at <= std::uint64_t(m_size) && field(signature, 0, 4) == kCentralSignature;
     }
 
     QFile& m_file;
@@ -167,16 +218,27 @@ private:
     std::uint64_t m_entries = 0;
     std::uint64_t m_directorySize = 0;
     std::uint64_t m_directoryOffset = 0;
+    std::uint64_t m_directoryEnd = 0;          // where the record describing the directory begins
+    std::optional<std::uint64_t> m_zip64At;    // the zip64 record's offset, as the locator states it
+    std::uint64_t m_prefix = 0;
 };
 
 } // namespace
 
-std::optional<ZipOverlap> overlappingZipEntries(const QString& path, std::uint64_t entries)
+ZipStart zipStart(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return Layout(file).start();
+}
+
+std::optional<ZipOverlap> overlappingZipEntries(const QString& path, std::uint64_t prefix, std::uint64_t entries)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return ZipOverlap{{}, file.errorString()};
-    return Layout(file).check(entries);
+    return Layout(file).check(prefix, entries);
 }
 
 } // namespace kx::tools

@@ -18,10 +18,22 @@ struct ZipOverlap {
     QString reason;
 };
 
-// Why the archive at `path`, which the zip library found to hold `entries`
-// entries, is refused, or nothing when every entry has bytes of its own. A
-// directory that cannot be read here, or that holds another number of
-// entries, is refused too: its ranges could not be checked.
-std::optional<ZipOverlap> overlappingZipEntries(const QString& path, std::uint64_t entries);
+// How many bytes come before the archive's first entry (a self-extracting
+// stub, a writer's padding): the central directory states its offsets from
+// where the archive starts, and the directory lies where the end record says
+// it ends. Nothing when no end record can be found; a refusal when the
+// directory's offsets cannot be placed in the file.
+struct ZipStart {
+    std::optional<std::uint64_t> prefix;
+    std::optional<ZipOverlap> refusal;
+};
+ZipStart zipStart(const QString& path);
+
+// Why the archive at `path`, which starts `prefix` bytes in and which the zip
+// library found to hold `entries` entries, is refused, or nothing when every
+// entry has bytes of its own. A directory that cannot be read here, or that
+// holds another number of entries, is refused too: its ranges could not be
+// checked.
+std::optional<ZipOverlap> overlappingZipEntries(const QString& path, std::uint64_t prefix, std::uint64_t entries);
 
 } // namespace kx::tools

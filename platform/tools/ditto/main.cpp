@@ -8,6 +8,7 @@
 #include "platform/tools/common/UniversalFile.h"
 #include "platform/tools/ditto/Copier.h"
 #include "platform/tools/ditto/ZipArchive.h"
+#include "platform/tools/disks/RamDisks.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -92,6 +93,9 @@ int main(int argc, char** argv)
     // for the next, which took a third of the time of zipping a large bundle.
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
     QCoreApplication application(argc, argv);
+    // A volume link whose disk is gone is removed before a copy or an
+    // extraction could write through it.
+    kx::tools::disks::removeStaleVolumeLinks();
     const QStringList arguments = application.arguments().mid(1);
     DittoOptions options;
     bool create = false;

@@ -46,9 +46,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
+#include <limits>
 #include <new>
+#include <optional>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <functional>
 
@@ -147,6 +151,41 @@ int fail(const QString& verb, const char* reason)
     return 1;
 }
 
+// The bytes an ordinary user may still write in `folder`'s volume; nothing
+// when the system cannot tell.
+std::optional<std::uint64_t> freeBytesIn(const QString& folder)
+{
+    struct statvfs volume {};
+    if (::statvfs(QFile::encodeName(folder).constData(), &volume) != 0)
+        return std::nullopt;
+    const std::uint64_t block = volume.f_frsize ? volume.f_frsize : volume.f_bsize;
+    return block && std::uint64_t(volume.f_bavail) <= std::numeric_limits<std::uint64_t>::max() / block
+        ? std::optional<std::uint64_t>(std::uint64_t(volume.f_bavail) * block)
+        : std::nullopt;
+}
+
+// The memory this process may still take: what the system has available,
+// and no more than its address space limit allows.
+std::optional<std::uint64_t> availableMemory()
+{
+    std::optional<std::uint64_t> most;
+    QFile info(QStringLiteral("/proc/meminfo"));
+    if (info.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : info.readAll().split('\n')) {
+            if (!line.startsWith("MemAvailable:"))
+                continue;
+            bool ok = false;
+            const std::uint64_t kib = line.mid(13).trimmed().split(' ').value(0).toULongLong(&ok);
+            if (ok)
+                most = kib * 1024;
+        }
+    }
+    struct rlimit limit {};
+    if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        most = std::min<std::uint64_t>(most.value_or(std::numeric_limits<std::uint64_t>::max()), std::uint64_t(limit.rlim_cur));
+    return most;
+}
+
 // Opens the image file to read: false with ENOENT when it is not there,
 // EACCES when it cannot be read.
 bool openImage(QFile& file, int& error)
@@ -173,6 +212,14 @@ kx::Expected<QByteArray> volumeOf(const QString& path, int& error, QByteArray* l
         return kx::unexpected(QString());
     const QByteArray bytes = file.readAll();
     if (const auto udif = kx::archive::UdifImage::read(QByteArrayView(bytes))) {
+        // The whole disk is held in memory: refused before, when it cannot be.
+        const std::uint64_t disk = udif->sectorCount() * kx::archive::kSectorSize;
+        if (const auto memory = availableMemory(); memory && disk > *memory) {
+            error = ENOMEM;
+            return kx::unexpected(QStringLiteral("the disk's %1 bytes are more than the %2 bytes of memory available")
+                                      .arg(disk)
+                                      .arg(*memory));
+        }
         auto expanded = udif->expand();
         if (!expanded) {
             error = EINVAL;
@@ -207,6 +254,16 @@ kx::Expected<VolumeFile> volumeFileOf(const QString& path, int& error)
     if (file.size() >= 512 && file.seek(file.size() - 512) && file.read(4) == "koly" && file.seek(0)) {
         const QByteArray bytes = file.readAll();
         if (const auto udif = kx::archive::UdifImage::read(QByteArrayView(bytes))) {
+            // What the disk's data writes must fit the scratch folder's
+            // volume: refused before anything is written.
+            const QString scratch = QDir::tempPath();
+            if (const auto free = freeBytesIn(scratch); free && udif->dataBytes() > *free) {
+                error = ENOSPC;
+                return kx::unexpected(QStringLiteral("the disk's %1 bytes of data are more than the %2 bytes free in %3")
+                                          .arg(udif->dataBytes())
+                                          .arg(*free)
+                                          .arg(scratch));
+            }
             auto expanded = udif->expandIntoScratchFile();
             if (!expanded) {
                 error = EINVAL;
@@ -307,8 +364,11 @@ int attachImage(const Parsed& request, const QString& image)
         return fail(request.verb, ENOMEM);
     }
     if (!volume) {
-        if (!volume.error().isEmpty())
-            writeErr(volume.error() + QLatin1Char('\n'));
+        // A reason is said once, in place of the system's text for it.
+        if (!volume.error().isEmpty()) {
+            writeErr(QString::fromLatin1(words::kFailed).arg(request.verb, volume.error()));
+            return 1;
+        }
         return error ? fail(request.verb, error) : fail(request.verb, words::kImageNotRecognized);
     }
     QString label = kx::safePathComponent(kx::archive::isoVolumeName(QByteArrayView(volume->head)), QStringLiteral(":"));
@@ -498,8 +558,13 @@ int convert(const Parsed& request)
     } catch (const std::bad_alloc&) {
         return fail(request.verb, ENOMEM);
     }
-    if (!volume)
+    if (!volume) {
+        if (!volume.error().isEmpty()) {
+            writeErr(QString::fromLatin1(words::kFailed).arg(request.verb, volume.error()));
+            return 1;
+        }
         return error ? fail(request.verb, error) : fail(request.verb, words::kImageNotRecognized);
+    }
     // The copy keeps the source's licence agreement.
     const auto image = kx::archive::writeUdif(*volume, *target, QStringLiteral("whole disk (ISO9660 : 0)"), licence);
     if (!image)

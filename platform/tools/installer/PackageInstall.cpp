@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -342,7 +343,9 @@ QString refusalOf(const QString& installLocation, const QString& entryPath, cons
     return {};
 }
 
-Expected<Installed> installPackage(const QString& packagePath, const QString& targetFolder,
+namespace {
+
+Expected<Installed> installOrThrow(const QString& packagePath, const QString& targetFolder,
                                    const volatile std::sig_atomic_t* interrupted)
 {
     const auto stopped = [interrupted] { return interrupted && *interrupted != 0; };
@@ -379,7 +382,7 @@ Expected<Installed> installPackage(const QString& packagePath, const QString& ta
     // the volume's free space, before anything is written.
     struct Component {
         QString location;
-        QByteArray payload;
+        const archive::XarEntry* payload;
         archive::PayloadLimit limit;
     };
     QList<Component> planned;
@@ -394,7 +397,8 @@ Expected<Installed> installPackage(const QString& packagePath, const QString& ta
         QString location;
         if (!facts->installLocation.startsWith(u'/') || !cleanBelowRoot(facts->installLocation, location))
             return unexpected(QStringLiteral("The install location %1 leaves the target volume.").arg(facts->installLocation));
-        auto payload = archive::componentFile(*xar, component, QStringLiteral("Payload"));
+        // Each payload is read as it is unpacked, one component at a time.
+        const auto payload = archive::componentEntry(*xar, component, QStringLiteral("Payload"));
         if (!payload)
             return unexpected(QStringLiteral("The package is damaged: %1").arg(payload.error()));
         archive::PayloadLimit limit;
@@ -407,7 +411,7 @@ Expected<Installed> installPackage(const QString& packagePath, const QString& ta
                 ? std::numeric_limits<std::uint64_t>::max()
                 : statedBytes + limit.bytes;
         }
-        planned.append({location, std::move(*payload), limit});
+        planned.append({location, *payload, limit});
     }
     if (const auto free = freeBytes(targetFolder); free && statedBytes > *free)
         return unexpected(QStringLiteral("There is not enough space on the target volume %1: the package needs %2 KB, "
@@ -435,13 +439,20 @@ Expected<Installed> installPackage(const QString& packagePath, const QString& ta
         rules.limit = component.limit;
         if (!rules.limit.stated)
             rules.limit.bytes -= std::min(unstatedWritten, rules.limit.bytes);
-        const auto unpacked = archive::unpackPayload(component.payload, *stageFolder, rules);
+        auto payload = xar->open(*component.payload);
+        if (!payload)
+            return unexpected(QStringLiteral("The package is damaged: %1").arg(payload.error()));
+        const auto unpacked = archive::unpackPayload([&payload] { return payload->next(); }, *stageFolder, rules);
         if (stopped())
             return unexpected(kInterrupted);
         if (!unpacked && unpacked.error().writeFailed)
             return unexpected(QStringLiteral("The installer cannot write to %1: %2").arg(targetFolder, unpacked.error().reason));
         if (!unpacked)
             return unexpected(QStringLiteral("The package is damaged: %1").arg(unpacked.error().reason));
+        // What the unpacking left unread is checked too: the payload's size
+        // and checksum hold for all of it, and nothing staged is merged before.
+        if (const auto finished = payload->finish(); !finished)
+            return unexpected(QStringLiteral("The package is damaged: %1").arg(finished.error()));
         if (!rules.limit.stated)
             unstatedWritten += unpacked->bytes;
         const QString destination = location.mid(1);
@@ -478,6 +489,20 @@ Expected<Installed> installPackage(const QString& packagePath, const QString& ta
         installed.title = QFileInfo(packagePath).completeBaseName();
     installed.components = int(components->size());
     return installed;
+}
+
+} // namespace
+
+Expected<Installed> installPackage(const QString& packagePath, const QString& targetFolder,
+                                   const volatile std::sig_atomic_t* interrupted)
+{
+    // Memory that runs out is the package's refusal, not the installer's end;
+    // what was staged goes as the stack unwinds.
+    try {
+        return installOrThrow(packagePath, targetFolder, interrupted);
+    } catch (const std::bad_alloc&) {
+        return unexpected(QStringLiteral("The package %1 cannot be installed: there is not enough memory to read it.").arg(packagePath));
+    }
 }
 
 } // namespace kx::tools::installer

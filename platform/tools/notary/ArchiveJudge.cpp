@@ -148,9 +148,13 @@ public:
         case ArchiveKind::DiskImage:
             if (submitted)
                 judgeSignedImage(path);
-            if (!unpackDiskImage(path, root, m_left)) {
+            // The disk's expansion is written too: it counts towards the share.
+            if (std::uint64_t expanded = 0; !unpackDiskImage(path, root, m_left, &expanded)) {
+                m_left -= std::min(expanded, m_left);
                 issue(shown, believed::kIssueUnreadableArchive);
                 return;
+            } else {
+                m_left -= std::min(expanded, m_left);
             }
             break;
         case ArchiveKind::Package: {

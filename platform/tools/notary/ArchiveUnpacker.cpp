@@ -14,6 +14,8 @@
 #include <algorithm>
 #include <new>
 
+#include <sys/stat.h>
+
 
 namespace kx::tools {
 
@@ -40,8 +42,10 @@ bool unpackZip(const QString& archive, const QString& destination, std::uint64_t
     return tools::extractZip(archive, destination, options);
 }
 
-bool unpackDiskImage(const QString& image, const QString& destination, std::uint64_t most)
+bool unpackDiskImage(const QString& image, const QString& destination, std::uint64_t most, std::uint64_t* expanded)
 {
+    if (expanded)
+        *expanded = 0;
     // The disk is expanded into a sparse scratch file and read from there, so
     // its zero fill costs nothing; memory that runs out all the same makes
     // the image one that could not be read, never the end of the service.
@@ -53,10 +57,22 @@ bool unpackDiskImage(const QString& image, const QString& destination, std::uint
         auto udif = archive::UdifImage::read(bytes);
         if (!udif)
             return false;
+        // What the disk's data would write must fit what is left before
+        // anything is written; what it took is then charged.
+        if (udif->dataBytes() > most)
+            return false;
         auto disk = udif->expandIntoScratchFile(kMostExpandedImage);
+        if (!disk)
+            return false;
+        struct stat scratch {};
+        const std::uint64_t written = ::fstat(disk->get(), &scratch) == 0 ? std::uint64_t(scratch.st_blocks) * 512 : udif->dataBytes();
+        if (expanded)
+            *expanded = written;
+        if (written >= most)
+            return false;
         // The volume as it is stored, for judging: modes as the image keeps them.
-        return disk && QDir().mkpath(destination)
-            && archive::extractIsoImage(disk->get(), destination, archive::VolumeModes::AsStored, most);
+        return QDir().mkpath(destination)
+            && archive::extractIsoImage(disk->get(), destination, archive::VolumeModes::AsStored, most - written);
     } catch (const std::bad_alloc&) {
         return false;
     }
@@ -75,37 +91,45 @@ bool unpackPackagePayloads(const archive::XarArchive& package, const QString& de
     archive::PayloadRules rules;
     rules.replaceExisting = true;
     rules.keepDates = true;
-    std::uint64_t written = 0;
-    for (const archive::XarEntry& entry : package.entries()) {
-        if (entry.type != QStringLiteral("file") || !entry.path.endsWith(QStringLiteral(".pkg/Payload")))
-            continue;
-        auto payload = package.data(entry);
-        if (!payload)
-            return false;
-        // The payload's own statement where its component has one, never
-        // more than what is left of the submission's share.
-        rules.limit = archive::PayloadLimit{most - std::min(written, most), std::nullopt, false};
-        const QString infoPath = entry.path.chopped(int(qstrlen("Payload"))) + QStringLiteral("PackageInfo");
-        if (const archive::XarEntry* info = package.find(infoPath)) {
-            const auto text = package.data(*info);
-            if (!text)
+    // Memory that runs out makes the package one that could not be read.
+    try {
+        std::uint64_t written = 0;
+        for (const archive::XarEntry& entry : package.entries()) {
+            if (entry.type != QStringLiteral("file") || !entry.path.endsWith(QStringLiteral(".pkg/Payload")))
+                continue;
+            // Read as it is unpacked: an encoded payload is never held whole.
+            auto payload = package.open(entry);
+            if (!payload)
                 return false;
-            const auto facts = archive::readPackageInfo(*text);
-            if (!facts)
-                return false;
-            rules.limit.entries = facts->numberOfFiles;
-            if (facts->installKBytes && *facts->installKBytes <= rules.limit.bytes / 1024) {
-                rules.limit.bytes = *facts->installKBytes * 1024;
-                rules.limit.stated = true;
+            // The payload's own statement where its component has one, never
+            // more than what is left of the submission's share.
+            rules.limit = archive::PayloadLimit{most - std::min(written, most), std::nullopt, false};
+            const QString infoPath = entry.path.chopped(int(qstrlen("Payload"))) + QStringLiteral("PackageInfo");
+            if (const archive::XarEntry* info = package.find(infoPath)) {
+                const auto text = package.data(*info);
+                if (!text)
+                    return false;
+                const auto facts = archive::readPackageInfo(*text);
+                if (!facts)
+                    return false;
+                rules.limit.entries = facts->numberOfFiles;
+                if (facts->installKBytes && *facts->installKBytes <= rules.limit.bytes / 1024) {
+                    rules.limit.bytes = *facts->installKBytes * 1024;
+                    rules.limit.stated = true;
+                }
             }
+            const auto unpacked = archive::unpackPayload([&payload] { return payload->next(); }, *folder, rules);
+            if (!unpacked) {
+                if (refusedEntry)
+                    *refusedEntry = unpacked.error().entry;
+                return false;
+            }
+            if (!payload->finish())
+                return false;
+            written += unpacked->bytes;
         }
-        const auto unpacked = archive::unpackPayload(*payload, *folder, rules);
-        if (!unpacked) {
-            if (refusedEntry)
-                *refusedEntry = unpacked.error().entry;
-            return false;
-        }
-        written += unpacked->bytes;
+    } catch (const std::bad_alloc&) {
+        return false;
     }
     return true;
 }

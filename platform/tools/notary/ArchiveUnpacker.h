@@ -9,8 +9,8 @@
 // archive rather than being left out of the judgement.
 //
 // What one submission writes is bounded: each call writes at most `most`
-// bytes of files, and a package's payload no more than its PackageInfo
-// states either.
+// bytes of files and expanded disks, and a package's payload no more than
+// its PackageInfo states either.
 #pragma once
 
 #include <QString>
@@ -27,7 +27,11 @@ namespace kx::notary {
 inline constexpr std::uint64_t kMostUnpacked = std::uint64_t(4) << 30;
 
 bool unpackZip(const QString& archive, const QString& destination, std::uint64_t most = kMostUnpacked);
-bool unpackDiskImage(const QString& image, const QString& destination, std::uint64_t most = kMostUnpacked);
+// What expanding the image's disk writes counts towards `most` as its files
+// do; `expanded`, when given, receives it (what the disk's scratch file
+// takes on disk), also when the volume is then refused.
+bool unpackDiskImage(const QString& image, const QString& destination, std::uint64_t most = kMostUnpacked,
+                     std::uint64_t* expanded = nullptr);
 // Every "<name>.pkg/Payload" of the package, each into the destination. When
 // an entry is refused, `refusedEntry` names it as its payload does.
 bool unpackPackagePayloads(const archive::XarArchive& package, const QString& destination, QString* refusedEntry = nullptr,

@@ -18,6 +18,7 @@
 #include "platform/tools/archive/Xar.h"
 #include "platform/tools/common/BelievedTexts.h"
 #include "platform/tools/common/SystemTool.h"
+#include "platform/tools/disks/RamDisks.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -142,6 +143,8 @@ int payloadFiles(const QString& path)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // A volume link whose disk is gone is removed before anything is written through it.
+    kx::tools::disks::removeStaleVolumeLinks();
     const QStringList arguments = app.arguments().mid(1);
     if (arguments.size() == 2 && arguments.first() == QLatin1String("--check-signature"))
         return checkSignature(arguments.at(1));

@@ -12,6 +12,7 @@
 #include "platform/tools/codesign/IdentityLookup.h"
 #include "platform/tools/common/SystemTool.h"
 #include "platform/tools/productbuild/ProductArchive.h"
+#include "platform/tools/disks/RamDisks.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -101,6 +102,8 @@ Expected<QByteArray> signDigest(EVP_PKEY* key, const QByteArray& digest)
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
+    // A volume link whose disk is gone is removed before anything is written through it.
+    kx::tools::disks::removeStaleVolumeLinks();
     const QStringList arguments = application.arguments().mid(1);
     QString component;
     QString location;

@@ -10,6 +10,7 @@
 #include "platform/tools/common/BelievedTexts.h"
 #include "platform/tools/common/SystemTool.h"
 #include "platform/tools/notary/NotaryService.h"
+#include "platform/tools/disks/RamDisks.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -64,6 +65,8 @@ int failed(int status)
 int main(int argc, char** argv)
 {
     QCoreApplication application(argc, argv);
+    // A volume link whose disk is gone is removed before anything is written through it.
+    kx::tools::disks::removeStaleVolumeLinks();
     QStringList arguments = application.arguments().mid(1);
     if (arguments.isEmpty())
         return usage();

@@ -10,8 +10,27 @@
 
 #include <cerrno>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
+
+namespace {
+// The descriptor whose writes take nothing, as a write that makes no
+// progress does; -1 for none. Every other write goes through.
+int g_stalled = -1;
+} // namespace
+
+extern "C" ssize_t write(int fd, const void* data, size_t size)
+{
+    static const auto next = reinterpret_cast<ssize_t (*)(int, const void*, size_t)>(::dlsym(RTLD_NEXT, "write"));
+    return fd == g_stalled && size > 0 ? 0 : next(fd, data, size);
+}
+
+extern "C" ssize_t pwrite(int fd, const void* data, size_t size, off_t offset)
+{
+    static const auto next = reinterpret_cast<ssize_t (*)(int, const void*, size_t, off_t)>(::dlsym(RTLD_NEXT, "pwrite"));
+    return fd == g_stalled && size > 0 ? 0 : next(fd, data, size, offset);
+}
 
 namespace kx {
 namespace {
@@ -74,6 +93,25 @@ TEST_F(WriteFullyTest, AWriteCutShortGivesTheSystemsReason)
     EXPECT_EQ(writeFully(readOnly, "z"), EBADF);
     EXPECT_EQ(writeFullyAt(readOnly, "z", 0), EBADF);
     ::close(readOnly);
+}
+
+// A write that takes nothing and says nothing would be tried for ever: it is
+// the volume's running out of room, said as such, for either form.
+TEST_F(WriteFullyTest, AWriteThatTakesNothingIsNoSpaceLeft)
+{
+    ASSERT_TRUE(m_dir.isValid());
+    const int fd = open("stalled", O_WRONLY | O_CREAT | O_TRUNC);
+    ASSERT_GE(fd, 0);
+    g_stalled = fd;
+    const int inOrder = writeFully(fd, "abc");
+    const int atOffset = writeFullyAt(fd, "abc", 0);
+    const int nothing = writeFully(fd, QByteArrayView());
+    g_stalled = -1;
+    ::close(fd);
+    EXPECT_EQ(inOrder, ENOSPC);
+    EXPECT_EQ(atOffset, ENOSPC);
+    EXPECT_EQ(nothing, 0);
+    EXPECT_EQ(contents(), QByteArray());
 }
 
 } // namespace

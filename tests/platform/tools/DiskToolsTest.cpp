@@ -4,6 +4,8 @@
 #include "tests/platform/tools/PayloadAttacks.h"
 #include "tests/platform/tools/ToolTest.h"
 
+#include <QElapsedTimer>
+
 #include "platform/tools/common/HostRoot.h"
 
 #include <QDir>
@@ -114,16 +116,26 @@ TEST_F(DiskTools, RefusalsSpeakTheToolsWords)
     EXPECT_FALSE(QFileInfo::exists(diskFolder("disk2")));
 }
 
-TEST_F(DiskTools, AttachNeedsATmpfs)
+// RAM disks are kept in memory: a runtime folder on a disk is passed over as
+// an unset one is, for the user's own caches, and the log says which.
+TEST_F(DiskTools, ARuntimeFolderThatIsNoTmpfsIsPassedOverForTheCaches)
 {
     struct statfs scratch {};
     ASSERT_EQ(::statfs(QFile::encodeName(sandbox().scratch()).constData(), &scratch), 0);
     if (scratch.f_type == TMPFS_MAGIC)
         GTEST_SKIP() << "the scratch folder is on a tmpfs, so it cannot stand for another file system";
     sandbox().setEnv("XDG_RUNTIME_DIR", QFile::encodeName(sandbox().scratch()));
+    const QString caches = sandbox().home() + "/Library/Caches/kestrix-disks";
+    const QByteArray logged = "hdiutil: The disks' folder was passed over: " + sandbox().scratch().toUtf8()
+                              + " is not a memory file system; the disks are kept in " + caches.toUtf8() + "\n";
     const auto run = hdiutil({"attach", "-nomount", "ram://2048"});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err, "hdiutil: attach failed - Operation not supported by device\n");
+    EXPECT_TRUE(run.ok()) << run;
+    EXPECT_EQ(run.err, logged);
+    EXPECT_TRUE(QFileInfo::exists(caches + "/disk2/record.json"));
+    const auto detached = hdiutil({"detach", "disk2"});
+    EXPECT_TRUE(detached.ok()) << detached;
+    EXPECT_EQ(detached.err, logged);
+    EXPECT_FALSE(QFileInfo::exists(caches + "/disk2"));
 }
 
 TEST_F(DiskTools, EraseVolumeMountsUnderVolumesAndWipesTheDisk)
@@ -504,6 +516,50 @@ TEST_F(DiskTools, AttachingCostsTheImagesChunksNotTheDisksSize)
     EXPECT_TRUE(hdiutil({"detach", "disk2"}).ok());
 }
 
+// A disk whose data would not fit is refused before anything large is
+// written, with the reason said once: attach expands no more than the scratch
+// folder's volume has free (a 4 KB image of 64 MiB of data, a tmpfs of
+// 32 MiB mounted in a namespace of the test's own), and convert, which holds
+// the disk in memory, no more than the memory it may take (2 GiB of data
+// with 1 GiB of address space).
+TEST_F(DiskTools, ADiskThatWouldNotFitIsRefusedBeforeItIsWritten)
+{
+    const QString makeUdif = kxtest::sourceDir() + "/tests/fixtures/dmg/make-udif.py";
+    const QString data = sandbox().path("Data64MiB.dmg");
+    ASSERT_TRUE(kxtest::runProgram("python3", {makeUdif, data, "--data", "131072"}).ok());
+    const QString large = sandbox().path("Data2GiB.dmg");
+    ASSERT_TRUE(kxtest::runProgram("python3", {makeUdif, large, "--data", "4194304"}).ok());
+    ASSERT_LT(QFileInfo(large).size(), 128 * 1024);
+
+    QElapsedTimer clock;
+    clock.start();
+    const auto converted = kxtest::runProgram(
+        "prlimit", {"--as=1073741824", sandbox().toolbox() + "/usr/bin/hdiutil", "convert", large, "-format", "UDZO", "-o",
+                    sandbox().path("copy.dmg")});
+    EXPECT_EQ(converted.exitCode, 1) << converted;
+    EXPECT_TRUE(QRegularExpression("^hdiutil: convert failed - the disk's 2147483648 bytes are more than the [0-9]+ bytes "
+                                   "of memory available\n$")
+                    .match(converted.errText())
+                    .hasMatch())
+        << converted;
+    EXPECT_LT(clock.elapsed(), 10000);
+    EXPECT_FALSE(QFileInfo::exists(sandbox().path("copy.dmg")));
+    // As root and again as an ordinary user.
+    kxtest::ranAgainAsNobody();
+
+    if (!kxtest::runProgram("unshare", {"-r", "-m", "true"}).ok())
+        GTEST_SKIP() << "this machine lets no user make a mount namespace of its own";
+    const QString scratch = sandbox().path("small-scratch");
+    QDir().mkpath(scratch);
+    const auto attached = kxtest::runProgram(
+        "unshare", {"-r", "-m", "sh", "-c", "mount -t tmpfs -o size=32m none \"$1\" && TMPDIR=\"$1\" exec \"$0\" attach \"$2\"",
+                    sandbox().toolbox() + "/usr/bin/hdiutil", scratch, data});
+    EXPECT_EQ(attached.exitCode, 1) << attached;
+    EXPECT_EQ(attached.errText(), "hdiutil: attach failed - the disk's 67108864 bytes of data are more than the 33554432 bytes free in "
+                                      + scratch + "\n");
+    EXPECT_FALSE(QFileInfo::exists(diskFolder("disk2")));
+}
+
 // A volume that cannot be written onto its disk is no fault of the image:
 // the cause is said as it is, and the disk goes.
 TEST_F(DiskTools, AVolumeThatCannotBeWrittenSaysWhy)
@@ -577,6 +633,14 @@ TEST_F(DiskTools, VolumeLinksNeverLeadWhereOthersCouldWrite)
     EXPECT_EQ(installed.errText(), "installer: Error - The target volume /Volumes/Old does not exist.\n");
     EXPECT_FALSE(QFileInfo(volumes() + "/Old").isSymLink());
     EXPECT_FALSE(QFileInfo::exists(stale + "/disk3/volume/Applications"));
+    // ditto copying onto the volume by its link writes a folder of its own there.
+    ASSERT_TRUE(QFile::link(stale + "/disk3/volume", volumes() + "/Old"));
+    const auto copied = tool("/usr/bin/ditto", {source, volumes() + "/Old/Copy"});
+    EXPECT_TRUE(copied.ok()) << copied;
+    EXPECT_FALSE(QFileInfo(volumes() + "/Old").isSymLink());
+    EXPECT_TRUE(QFileInfo(volumes() + "/Old/Copy/Own.app").isDir());
+    EXPECT_FALSE(QFileInfo::exists(stale + "/disk3/volume/Copy"));
+    QDir(volumes() + "/Old").removeRecursively();
 
     const auto attached = hdiutil({"attach", iso});
     ASSERT_TRUE(attached.ok()) << attached;

@@ -52,6 +52,30 @@ protected:
         return archive;
     }
 
+    // An archive of foreign-zips.py's kind.
+    QString foreign(const QString& kind)
+    {
+        const QString archive = sandbox().path("foreign/" + kind + ".zip");
+        QDir().mkpath(sandbox().path("foreign"));
+        const auto made = kxtest::runProgram(
+            "python3", {kxtest::sourceDir() + "/tests/platform/tools/foreign-zips.py", kind, archive});
+        EXPECT_TRUE(made.ok()) << made;
+        return archive;
+    }
+
+    // The files of a tree by relative path, with their bytes.
+    static QMap<QString, QByteArray> filesOf(const QString& root)
+    {
+        QMap<QString, QByteArray> files;
+        QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            files.insert(QDir(root).relativeFilePath(path), file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("?"));
+        }
+        return files;
+    }
+
     // What a folder holds at its top, hidden names too.
     static QStringList topOf(const QString& folder)
     {
@@ -529,6 +553,7 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
     add(z, "bin/tool", 0o100777, b"#!/bin/sh\n")
     add(z, "new/", 0o040777)
     add(z, "new/file", 0o100666, b"f")
+    add(z, "locked/", 0o040000)
 )";
     const QString archive = sandbox().path("modes.zip");
     ASSERT_TRUE(kxtest::runProgram("python3", {"-c", script, archive}).ok());
@@ -548,6 +573,8 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
     EXPECT_EQ(modeOf(home + "/bin/tool"), 0755u);
     EXPECT_EQ(modeOf(home + "/new"), 0755u);
     EXPECT_EQ(modeOf(home + "/new/file"), 0644u);
+    // A stated mode of 0000 is a mode, not the lack of one.
+    EXPECT_EQ(modeOf(home + "/locked"), 0u);
 
     if (::geteuid() != 0)
         GTEST_SKIP() << "making a folder of another user takes root";
@@ -566,7 +593,7 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
     EXPECT_TRUE(asNobody.ok()) << asNobody;
     EXPECT_EQ(modeOf(destination + "/bin"), 0777u);
     EXPECT_EQ(readFile(destination + "/bin/tool"), "#!/bin/sh\n");
-    EXPECT_EQ(topOf(destination), QStringList({"bin", "new"}));
+    EXPECT_EQ(topOf(destination), QStringList({"bin", "locked", "new"}));
 }
 
 // Ctrl-C or SIGTERM in the middle of an extraction: the run stops, removes
@@ -902,6 +929,7 @@ TEST_F(Ditto, RefusesEntriesThatShareTheirBytesAndSaysWhyAnEntryCannotBeRead)
         {"overlapping", "ditto: z00001: its bytes overlap those of the entry z00000\n"},
         {"crc", "ditto: z00000: CRC error after 10240 of the 10240 bytes the entry states\n"},
         {"cut", "ditto: z00000: [A-Za-z ]+ after [0-9]+ of the 10240 bytes the entry states\n"},
+        {"into-directory", "ditto: z00000: its bytes overlap the archive's central directory\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.kind);
@@ -955,6 +983,83 @@ TEST_F(Ditto, DeepNamesCostInProportionToTheArchive)
     EXPECT_EQ(below.exitCode, 1) << below.exitCode << (below.timedOut ? " (timed out)" : "");
     EXPECT_EQ(below.errText(), "ditto: " + way + "/x: " + way + " is not a folder\n");
     EXPECT_EQ(topOf(destination), QStringList());
+}
+
+// Zips as they arrive from elsewhere, made by zip: a line end after a long
+// comment, bytes after a short one (a mail, a download), a stub before the
+// first entry with the directory's offsets left as they were or adjusted
+// (zip -A). unzip reads each; so does ditto, and writes what the zip holds.
+TEST_F(Ditto, ReadsZipsWithBytesBeforeOrAfterThemAsUnzipDoes)
+{
+    writeFile("work/f.txt", "hello");
+    kxtest::RunOptions inWork;
+    inWork.workingDirectory = sandbox().path("work");
+    const QString longComment = sandbox().path("long.zip");
+    inWork.input = QByteArray(1125, 'c');
+    ASSERT_TRUE(kxtest::runProgram("zip", {"-qz", longComment, "f.txt"}, inWork).ok());
+    const QString shortComment = sandbox().path("short.zip");
+    inWork.input = "a comment";
+    ASSERT_TRUE(kxtest::runProgram("zip", {"-qz", shortComment, "f.txt"}, inWork).ok());
+    const QByteArray stub = "#!/bin/sh\necho a self-extracting stub\nexit 0\n" + QByteArray(1000, '\0');
+    struct Case {
+        const char* name;
+        QByteArray bytes;
+        bool adjust;   // zip -A: the offsets count from the file's start
+    };
+    const QList<Case> cases = {
+        {"line end after the comment", readFile(longComment) + "\n", false},
+        {"junk after the comment", readFile(shortComment) + QByteArray(40, 'J'), false},
+        {"a stub before the first entry", stub + readFile(shortComment), false},
+        {"an adjusted stub", stub + readFile(shortComment), true},
+        {"a stub and junk", stub + readFile(longComment) + "\r\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString archive = sandbox().path(QStringLiteral("arrived/%1.zip").arg(c.name));
+        writeFile(QStringLiteral("arrived/%1.zip").arg(c.name), c.bytes);
+        if (c.adjust) {
+            ASSERT_TRUE(kxtest::runProgram("zip", {"-qA", archive}).ok());
+        }
+        // unzip warns of the bytes before the archive (its status 1) and reads it.
+        const auto unzipped = kxtest::runProgram("unzip", {"-p", archive, "f.txt"});
+        ASSERT_LE(unzipped.exitCode, 1) << unzipped;
+        ASSERT_EQ(unzipped.out, "hello");
+        const QString destination = sandbox().path(QStringLiteral("out/%1").arg(c.name));
+        const auto result = ditto({"-xk", archive, destination});
+        EXPECT_TRUE(result.ok()) << result;
+        EXPECT_EQ(filesOf(destination), (QMap<QString, QByteArray>{{"f.txt", "hello"}}));
+    }
+    kxtest::ranAgainAsNobody();
+}
+
+// Names as other writers store them: an MS-DOS or Windows writer's
+// backslashes separate folders (within the destination, as for any name),
+// and a Unicode path field is taken only where its CRC-32 matches the header
+// name, as unzip and bsdtar take it. A directory that does not lie where its
+// end record places it is refused with that reason.
+TEST_F(Ditto, ReadsNamesAsOtherWritersStoreThemAndRefusesADirectoryItCannotPlace)
+{
+    struct Case {
+        const char* kind;
+        QMap<QString, QByteArray> files;
+        const char* error;   // standard error, %1 the archive's path
+    };
+    const QList<Case> cases = {
+        {"dos", {{"arc/test", "test"}, {"arc/sub/deeper", "deeper"}}, ""},
+        {"unicode-path", {{"unicode-\u00e9.txt", "good"}, {"header.txt", "header"}}, ""},
+        {"dos-escape", {}, "ditto: ../escape.txt: Entry would be written outside the destination\n"},
+        {"misplaced", {}, "ditto: %1: the archive's central directory does not lie where its end record places it\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const QString archive = foreign(c.kind);
+        const QString destination = sandbox().path(QStringLiteral("out/%1").arg(c.kind));
+        const auto result = ditto({"-xk", archive, destination});
+        EXPECT_EQ(result.exitCode, c.files.isEmpty() ? 1 : 0) << result;
+        EXPECT_EQ(result.errText(), QString::fromUtf8(c.error).replace("%1", archive));
+        EXPECT_EQ(filesOf(destination), c.files);
+    }
+    kxtest::ranAgainAsNobody();
 }
 
 } // namespace

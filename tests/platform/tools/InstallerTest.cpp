@@ -16,6 +16,7 @@
 
 #include <QDateTime>
 #include <QDirIterator>
+#include <QElapsedTimer>
 
 #include <poll.h>
 #include <signal.h>
@@ -507,6 +508,84 @@ TEST_F(InstallerTest, APayloadWritesNoMoreThanItsPackageStates)
         EXPECT_TRUE(result.errText().startsWith("installer: Error - " + c.error)) << result;
         EXPECT_EQ(tree(root), before);
     }
+}
+
+// A payload stored zlib-encoded in the package, as other writers store it,
+// is inflated as it is unpacked: it installs as a plain one does, one that
+// inflates to 1 GiB of zeros (a package of 1 MB) is refused for what it is in
+// a few MiB of memory and a moment, four of them as well, and one whose
+// bytes do not match their checksum is refused with nothing installed.
+TEST_F(InstallerTest, AnEncodedPayloadIsInflatedAsItIsUnpackedNeverHeldWhole)
+{
+    writeFiles(sandbox().path("three"), {{"a.txt", QByteArray(1024, 'a')}, {"b.txt", QByteArray(1024, 'b')}});
+    const QString plain = kxtest::componentPackage(sandbox().path("Plain.pkg"),
+                                                   kxtest::bsdtarPayload(sandbox().path("three"), {}, {"./a.txt", "./b.txt"}));
+    const auto encoded = [this, &plain](const QString& name, const QString& change, const QString& from = {}) {
+        const QString out = sandbox().path(name + ".pkg");
+        QStringList arguments{kxtest::sourceDir() + "/tests/platform/tools/encoded-package.py", from.isEmpty() ? plain : from, out};
+        if (!change.isEmpty())
+            arguments << change;
+        const auto made = kxtest::runProgram("python3", arguments);
+        EXPECT_TRUE(made.ok()) << made;
+        return out;
+    };
+    // Four components, each with a payload of 1 GiB of zeros once inflated.
+    const QDateTime now = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    const QByteArray bom = kxtest::topFolderBom();
+    QList<kx::archive::XarFile> files{{"Distribution", false,
+                                       "<?xml version=\"1.0\"?><installer-gui-script minSpecVersion=\"2\"><pkg-ref id=\"a\">#A.pkg"
+                                       "</pkg-ref><pkg-ref id=\"b\">#B.pkg</pkg-ref><pkg-ref id=\"c\">#C.pkg</pkg-ref>"
+                                       "<pkg-ref id=\"d\">#D.pkg</pkg-ref></installer-gui-script>",
+                                       0644, now}};
+    for (const char* component : {"A.pkg", "B.pkg", "C.pkg", "D.pkg"}) {
+        const QString name = QString::fromLatin1(component);
+        files.append({name, true, {}, 0755, now});
+        files.append({name + "/PackageInfo", false, "<pkg-info identifier=\"x\" install-location=\"/Applications\"/>", 0644, now});
+        files.append({name + "/Bom", false, bom, 0644, now});
+        files.append({name + "/Payload", false, "placeholder", 0644, now});
+    }
+    const auto four = kx::archive::writeXar(files, std::nullopt, now);
+    ASSERT_TRUE(four);
+    const QString fourPlain = writeFile("FourPlain.pkg", *four);
+
+    const QString root = sandbox().root();
+    struct Case {
+        const char* name;
+        QString package;
+        QString error;   // empty: installed
+    };
+    const QList<Case> cases = {
+        {"encoded", encoded("Encoded", {}), {}},
+        {"1 GiB of zeros", encoded("Zeros", QString::number(1 << 30)),
+         "The package is damaged: the payload cannot be read: Unrecognized archive format\n"},
+        {"four components of 1 GiB", encoded("Four", QString::number(1 << 30), fourPlain),
+         "The package is damaged: the payload cannot be read: Unrecognized archive format\n"},
+        {"a wrong checksum", encoded("Spoiled", "wrong-checksum"),
+         "The package is damaged: \"A.pkg/Payload\" does not match its checksum"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(QFileInfo(c.package).size(), 5 << 20);
+        const QStringList before = tree(root);
+        qint64 peakKib = -1;
+        QElapsedTimer clock;
+        clock.start();
+        const auto result = measuredTool(kInstaller, {"-pkg", c.package, "-target", "/"}, peakKib);
+        const qint64 took = clock.elapsed();
+        EXPECT_GT(peakKib, 0);
+        EXPECT_LT(peakKib, 96 * 1024) << "the installer held " << peakKib << " KiB";
+        EXPECT_LT(took, 20000) << "the installer took " << took << " ms";
+        EXPECT_EQ(QDir(root).entryList({".kx-installer-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+        if (c.error.isEmpty()) {
+            ASSERT_EQ(result.exitCode, 0) << result;
+            EXPECT_EQ(readFile(root + "/Applications/b.txt"), QByteArray(1024, 'b'));
+            continue;
+        }
+        EXPECT_EQ(result.exitCode, 1) << result;
+        EXPECT_TRUE(result.errText().startsWith("installer: Error - " + c.error)) << result;
+        EXPECT_EQ(tree(root), before);
+    }
+    kxtest::ranAgainAsNobody();
 }
 
 // A volume that fills up while the payload is written says so; a volume of

@@ -15,6 +15,8 @@ KIND is one of:
                entry of 50 MiB of zeros (a 52 KB archive)
   crc          one entry whose stored CRC does not match its bytes
   cut          one entry whose compressed size (in both headers) is cut to 100
+  into-directory  one entry whose compressed size (in both headers) is raised
+               so that its bytes run into the central directory
 
 The archives are written by python's zipfile; "understated" and "overstated"
 then have the uncompressed size of each entry changed in its local header and
@@ -112,6 +114,11 @@ def main():
     elif kind == "cut":
         write(out, [("z00000", bytes(range(256)) * 40)])
         patch_entries(out, 20, 18, 100)
+    elif kind == "into-directory":
+        write(out, [("z00000", bytes(range(256)) * 40)])
+        data = open(out, "rb").read()
+        directory = struct.unpack_from("<I", data, data.rfind(b"PK\x05\x06") + 16)[0]
+        patch_entries(out, 20, 18, directory - 30 - len("z00000") + 10)
     else:
         sys.exit(f"unknown kind {kind}")
 

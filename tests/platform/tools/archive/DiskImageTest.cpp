@@ -1,4 +1,5 @@
 #include "platform/tools/archive/BigEndian.h"
+#include "platform/tools/archive/IsoFolders.h"
 #include "platform/tools/archive/IsoImage.h"
 #include "platform/tools/archive/Udif.h"
 
@@ -9,6 +10,8 @@
 #include <QRegularExpression>
 
 #include <zlib.h>
+
+#include <cstring>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -155,7 +158,9 @@ TEST_F(DiskImage, ARefusedImageLeavesTheFolderAsItWasAndNamesTheEntry)
 
 // libarchive reads a folder whole into one buffer of the size its record
 // states: a record stating gigabytes is refused before libarchive sees it,
-// from memory, from a file and when listed, naming the folder.
+// from memory, from a file and when listed, naming the folder, in either
+// tree. So are Rock Ridge entries that continue in a loop, which libarchive
+// would follow for good.
 TEST_F(DiskImage, AFolderStatingMoreThanTheImageHoldsIsRefusedUnread)
 {
     const QString source = sandbox().path("folders");
@@ -185,6 +190,38 @@ TEST_F(DiskImage, AFolderStatingMoreThanTheImageHoldsIsRefusedUnread)
     ASSERT_GT(subRecord, rootFolder);
     QByteArray large = stating(made, subRecord, 34u << 20);
     large.resize(40 << 20); // the folder lies inside the image, but no folder is that large
+    // The same in the Joliet tree, whose names are UCS-2.
+    qsizetype jolietRoot = -1;
+    for (qsizetype sector = 17; sector < 32 && jolietRoot < 0; ++sector) {
+        const qsizetype at = sector * 2048;
+        if (quint8(made[at]) == 2 && made[at + 88] == '%' && made[at + 89] == '/')
+            jolietRoot = qsizetype(le32(at + 156 + 2)) * 2048;
+    }
+    ASSERT_GT(jolietRoot, 0);
+    const qsizetype jolietSub = made.indexOf(QByteArray("\0s\0u\0b", 6), jolietRoot) - 33;
+    ASSERT_GT(jolietSub, jolietRoot);
+    QByteArray largeJoliet = stating(made, jolietSub, 34u << 20);
+    largeJoliet.resize(40 << 20);
+    // SUB's Rock Ridge entries continue in the volume's last block (zeros
+    // xorriso pads it with), whose one entry continues there again: its 36
+    // bytes of "PX" become a continuation entry ("CE", 28 bytes) and padding.
+    QByteArray looping = made;
+    const qsizetype px = subRecord + 33 + 3;
+    ASSERT_EQ(made.mid(px, 3), QByteArray("PX\x24", 3));
+    const quint32 last = le32(16 * 2048 + 80) - 1;
+    ASSERT_EQ(made.mid(qsizetype(last) * 2048), QByteArray(2048, '\0'));
+    const auto continuation = [&looping](qsizetype at, quint32 block) {
+        looping.replace(at, 4, QByteArray("CE\x1c\x01", 4));
+        for (const auto& [field, value] : {std::pair{4, block}, {12, 0u}, {20, 28u}}) {
+            for (int i = 0; i < 4; ++i) {
+                looping[at + field + i] = char(value >> (8 * i));
+                looping[at + field + 4 + i] = char(value >> (8 * (3 - i)));
+            }
+        }
+    };
+    continuation(px, last);
+    looping.replace(px + 28, 4, QByteArray("PD\x08\x01", 4));
+    continuation(qsizetype(last) * 2048, last);
 
     struct Row {
         const char* what;
@@ -202,6 +239,10 @@ TEST_F(DiskImage, AFolderStatingMoreThanTheImageHoldsIsRefusedUnread)
              .arg(made.size())},
         {"a folder larger than any", large,
          "the ISO image's folder \"/SUB\" states 35651584 bytes, more than the 33554432 a folder may hold"},
+        {"a Joliet folder larger than any", largeJoliet,
+         "the ISO image's folder \"/sub\" states 35651584 bytes, more than the 33554432 a folder may hold"},
+        {"Rock Ridge continuations in a loop", looping,
+         "the ISO image's entry \"/SUB\" continues its Rock Ridge entries in a loop"},
     };
     const QString folder = sandbox().path("dest");
     QDir().mkpath(folder);
@@ -221,6 +262,117 @@ TEST_F(DiskImage, AFolderStatingMoreThanTheImageHoldsIsRefusedUnread)
         ASSERT_FALSE(listed);
         EXPECT_EQ(listed.error(), row.reason);
         EXPECT_TRUE(QDir(folder).isEmpty());
+    }
+}
+
+// A volume descriptor whose root directory record is longer than the usual
+// 34 bytes (68: system use bytes after them) is read by its record's stated
+// start, from memory, from a file and when listed.
+TEST_F(DiskImage, ARootRecordLongerThanUsualIsReadByItsStart)
+{
+    const QString source = sandbox().path("long-root");
+    QDir().mkpath(source + "/sub");
+    writeAll(source + "/sub/file.txt", "file");
+    const QString iso = sandbox().path("long-root.iso");
+    ASSERT_EQ(kxtest::runProgram("xorriso", {"-as", "mkisofs", "-quiet", "-R", "-J", "-o", iso, source}).exitCode, 0);
+    QByteArray image = readAll(iso);
+    ASSERT_EQ(quint8(image[16 * 2048 + 156]), 34);
+    image[16 * 2048 + 156] = char(68);
+    writeAll(iso, image);
+
+    const auto listed = listIsoImage(image);
+    ASSERT_TRUE(listed) << listed.error().toStdString();
+    QStringList paths;
+    for (const IsoEntry& entry : *listed)
+        paths << entry.path;
+    EXPECT_TRUE(paths.contains("sub/file.txt")) << paths.join(", ").toStdString();
+    for (const bool fromFile : {false, true}) {
+        SCOPED_TRACE(fromFile ? "from a file" : "from memory");
+        const QString folder = sandbox().path(fromFile ? "from-file" : "from-memory");
+        QDir().mkpath(folder);
+        const int fd = fromFile ? ::open(QFile::encodeName(iso).constData(), O_RDONLY | O_CLOEXEC) : -1;
+        const Expected<bool> extracted = fromFile ? extractIsoImage(fd, folder) : extractIsoImage(image, folder);
+        if (fd >= 0)
+            ::close(fd);
+        ASSERT_TRUE(extracted) << extracted.error().toStdString();
+        EXPECT_EQ(readAll(folder + "/sub/file.txt"), "file");
+    }
+    kxtest::ranAgainAsNobody();
+}
+
+// The walk before libarchive reads each byte of the image once at most: 63
+// volume descriptors that all lead to one root of 16 folders of 32 MiB (on
+// zeros: a small disk image expands to it) cost what the 512 MiB image
+// holds, not 63 times that. The bytes asked of the reader are counted.
+TEST(IsoFolderWalk, ReadsEachByteOfTheImageOnceWhateverItsDescriptorsState)
+{
+    constexpr quint32 kBlock = 2048;
+    constexpr quint32 kRoot = 100;
+    constexpr quint32 kFolderBlocks = (32u << 20) / kBlock;
+    const auto put32 = [](QByteArray& bytes, qsizetype at, quint32 value) {
+        for (int i = 0; i < 4; ++i) {
+            bytes[at + i] = char(value >> (8 * i));
+            bytes[at + 4 + i] = char(value >> (8 * (3 - i)));
+        }
+    };
+    // A directory record of a folder (one-byte names; "\0" and "\1" are "." and "..").
+    const auto record = [&put32](char name, quint32 extent, quint32 size) {
+        QByteArray bytes(34, '\0');
+        bytes[0] = 34;
+        put32(bytes, 2, extent);
+        put32(bytes, 10, size);
+        bytes[25] = 0x02;
+        bytes[32] = 1;
+        bytes[33] = name;
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        quint32 secondFolder;   // where the second folder starts, past the first
+        const char* reason;     // empty: walked
+    };
+    const QList<Case> cases = {
+        {"folders of their own", kFolderBlocks, ""},
+        {"folders that overlap", 1, "the ISO image's folders \"/B\" and \"/A\" share their bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QByteArray head((kRoot + 1) * kBlock, '\0');
+        QByteArray folder = record('\0', kRoot, kBlock) + record('\1', kRoot, kBlock);
+        quint32 next = kRoot + 1;
+        for (int i = 0; i < 16; ++i) {
+            folder += record(char('A' + i), next, kFolderBlocks * kBlock);
+            next += i == 0 ? c.secondFolder : kFolderBlocks;
+        }
+        ASSERT_LE(folder.size(), qsizetype(kBlock));
+        head.replace(kRoot * kBlock, folder.size(), folder);
+        for (quint32 sector = 16; sector < 79; ++sector) {
+            const qsizetype at = qsizetype(sector) * kBlock;
+            head[at] = char(sector == 16 ? 1 : 2);
+            head.replace(at + 1, 5, "CD001");
+            head[at + 128] = char(kBlock & 0xff);
+            head[at + 129] = char(kBlock >> 8);
+            head.replace(at + 156, 34, record('\0', kRoot, kBlock));
+        }
+        head[79 * kBlock] = char(255);
+        head.replace(79 * kBlock + 1, 5, "CD001");
+        const std::uint64_t imageSize = std::uint64_t(next + kFolderBlocks) * kBlock;
+        std::uint64_t asked = 0;
+        const auto reader = [&head, &asked](std::uint64_t offset, char* into, std::size_t length) {
+            asked += length;
+            std::memset(into, 0, length);
+            if (offset < std::uint64_t(head.size()))
+                std::memcpy(into, head.constData() + offset, std::min<std::size_t>(length, std::size_t(head.size() - offset)));
+            return true;
+        };
+        const auto walked = checkIsoFolders(reader, imageSize);
+        if (*c.reason) {
+            ASSERT_FALSE(walked);
+            EXPECT_EQ(walked.error(), c.reason);
+        } else {
+            EXPECT_TRUE(walked) << walked.error().toStdString();
+        }
+        EXPECT_LE(asked, imageSize) << "the walk asked for " << asked << " bytes of an image of " << imageSize;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "platform/tools/archive/DiskImageFile.h"
 #include "platform/tools/archive/Udif.h"
 #include "platform/tools/notary/ArchiveJudge.h"
+#include "platform/tools/notary/ArchiveUnpacker.h"
 
 #include <QDirIterator>
 #include <QJsonArray>
@@ -400,6 +401,62 @@ TEST_F(ArchiveJudgeTest, ADiskImageClaimingMoreThanItsChunksFillCostsNoMemory)
     EXPECT_TRUE(submitted.ok()) << submitted;
     EXPECT_GT(peakKib, 0);
     EXPECT_LT(peakKib, 256 * 1024) << "notarytool submit held " << peakKib << " KiB";
+}
+
+// What expanding a nested disk image writes counts towards the submission's
+// share as its files do: a 4 KB image of 32 MiB of data is refused unwritten
+// where less is left, and where more is left what its expansion took on disk
+// is given back, to be charged, also when its volume is then unreadable.
+TEST_F(ArchiveJudgeTest, ADiskImagesExpansionCountsTowardsTheSubmissionsShare)
+{
+    const QString image = sandbox().path("Data32MiB.dmg");
+    ASSERT_TRUE(
+        kxtest::runProgram("python3", {kxtest::sourceDir() + "/tests/fixtures/dmg/make-udif.py", image, "--data", "65536"}).ok());
+    ASSERT_LT(QFileInfo(image).size(), 16 * 1024);
+    const QString scratch = sandbox().path("scratch");
+    QDir().mkpath(scratch);
+    sandbox().setEnv("TMPDIR", scratch.toUtf8());
+    struct Case {
+        const char* what;
+        std::uint64_t left;
+        std::uint64_t leastCharged;
+        std::uint64_t mostCharged;
+    };
+    const QList<Case> cases = {
+        {"less left than its data", std::uint64_t(16) << 20, 0, 0},
+        {"more left than its data", std::uint64_t(64) << 20, std::uint64_t(32) << 20, std::uint64_t(33) << 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::uint64_t expanded = ~std::uint64_t(0);
+        EXPECT_FALSE(kx::notary::unpackDiskImage(image, sandbox().path("unpacked"), c.left, &expanded));
+        EXPECT_GE(expanded, c.leastCharged);
+        EXPECT_LE(expanded, c.mostCharged);
+        EXPECT_EQ(QDir(scratch).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+    }
+    kxtest::ranAgainAsNobody();
+}
+
+// A payload stored zlib-encoded in its package is inflated as it is
+// unpacked: one of 512 MiB of zeros from half a megabyte is an archive that
+// cannot be read, judged in a few megabytes, not in the payload's size.
+TEST_F(ArchiveJudgeTest, AnEncodedPayloadIsJudgedWithoutBeingHeldWhole)
+{
+    QDir().mkpath(sandbox().path("payload"));
+    writeFile("payload/readme.txt", "read me");
+    const QString plain = kxtest::componentPackage(sandbox().path("Plain.pkg"),
+                                                   kxtest::bsdtarPayload(sandbox().path("payload"), {}, {"./readme.txt"}));
+    const QString package = sandbox().path("Zeros.pkg");
+    const auto made = kxtest::runProgram(
+        "python3", {kxtest::sourceDir() + "/tests/platform/tools/encoded-package.py", plain, package, QString::number(512 << 20)});
+    ASSERT_TRUE(made.ok()) << made;
+    ASSERT_LT(QFileInfo(package).size(), 1 << 20);
+    EXPECT_TRUE(issuesOf(judgeArchive(package, "Zeros.pkg")).contains("Zeros.pkg: The archive could not be read."));
+    qint64 peakKib = -1;
+    const auto submitted = measuredTool("/usr/bin/notarytool", QStringList{"submit", package} + credentials(), peakKib, passwordInput());
+    EXPECT_TRUE(submitted.ok()) << submitted;
+    EXPECT_GT(peakKib, 0);
+    EXPECT_LT(peakKib, 96 * 1024) << "notarytool submit held " << peakKib << " KiB";
 }
 
 // A package's payload is unpacked no further than its PackageInfo states,
