@@ -58,6 +58,38 @@ QString stringOf(plist_t node)
     return text ? textOf(text, static_cast<qsizetype>(length)) : QString();
 }
 
+constexpr std::uint64_t kMaxSigned = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+
+// libplist 2.2 keeps an integer as its 64 bits and, beside them, whether it
+// was read as an unsigned value beyond the signed range (digits above
+// 2^63 - 1, or the binary 16-byte form). Its API gives only the bits; the
+// flag shows in the form its binary writer chooses, a 16-byte integer
+// (marker 0x14) after the 8-byte header, which is asked only for a value
+// whose top bit is set.
+bool isUnsignedWide(plist_t node)
+{
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(node, &bytes, &length);
+    const bool wide = bytes && length > 8 && static_cast<std::uint8_t>(bytes[8]) == 0x14;
+    if (bytes)
+        plist_to_bin_free(bytes);
+    return wide;
+}
+
+// libplist 2.2 makes every new integer a signed one; its XML reader is the one
+// way to an unsigned integer above 2^63 - 1, which its binary writer then
+// gives the 16-byte form every reader takes as unsigned.
+PlistPtr unsignedNode(std::uint64_t value)
+{
+    if (value <= kMaxSigned)
+        return PlistPtr(plist_new_uint(value));
+    const QByteArray xml = "<plist version=\"1.0\"><integer>" + QByteArray::number(value) + "</integer></plist>";
+    plist_t node = nullptr;
+    plist_from_xml(xml.constData(), static_cast<uint32_t>(xml.size()), &node);
+    return PlistPtr(node);
+}
+
 // The checks before parsing bound the depth, so this recursion is bounded too.
 Expected<Ref<Object>> fromPlist(plist_t node, PropertyListMutability options)
 {
@@ -72,6 +104,8 @@ Expected<Ref<Object>> fromPlist(plist_t node, PropertyListMutability options)
     case PLIST_UINT: {
         uint64_t value = 0;
         plist_get_uint_val(node, &value);
+        if (value > kMaxSigned && isUnsignedWide(node))
+            return Ref<Object>(Number::withUnsignedLongLong(value));
         return Ref<Object>(Number::withLongLong(static_cast<std::int64_t>(value)));
     }
     case PLIST_REAL: {
@@ -170,6 +204,12 @@ Expected<PlistPtr> toPlist(const Object& object, int depth)
             return PlistPtr(plist_new_bool(number->boolValue()));
         if (number->isFloatingPoint())
             return PlistPtr(plist_new_real(number->doubleValue()));
+        if (number->isUnsigned()) {
+            PlistPtr node = unsignedNode(number->unsignedLongLongValue());
+            if (!node)
+                return unexpected(QStringLiteral("the integer %1 could not be made").arg(number->description()));
+            return node;
+        }
         return PlistPtr(plist_new_uint(number->unsignedLongLongValue()));
     }
     if (const auto* data = dynamic_cast<const Data*>(&object))

@@ -3,9 +3,9 @@
 // gives XML from our own writer, deterministic and in each dictionary's
 // insertion order, or binary through libplist.
 //
-// libplist 2.2 keeps integers as unsigned 64-bit values without their sign
-// flag, so integers read back as signed 64-bit ("q"); a value above 2^63 - 1
-// therefore reads as negative, as it does in other 64-bit signed readers.
+// Integers read back as signed 64-bit ("q") unless they lie above 2^63 - 1,
+// which read as unsigned ("Q") and are written back so, in either format.
+// An integer beyond both ranges is refused with its place, never cut to fit.
 #pragma once
 
 #include "platform/core/Expected.h"

@@ -303,6 +303,38 @@ open(sys.argv[1], 'wb').write(data.replace(b'1.ab', b'1.\xe2\x82'))
               QStringLiteral("1.\uFFFD\uFFFD"));
 }
 
+// Integers above 2^63 - 1 are unsigned in both formats: read from plistlib's
+// files and written back, they stay the values they were, beside the signed
+// extremes, in XML and binary alike.
+TEST_F(PropertyListTest, IntegersAboveTheSignedRangeStayUnsignedThroughReadAndWrite)
+{
+    const QString values = QStringLiteral("[2**63, 2**64 - 1, 2**63 - 1, -2**63, -1, 0]");
+    const QString expected = QStringLiteral("[9223372036854775808, 18446744073709551615, 9223372036854775807, "
+                                            "-9223372036854775808, -1, 0]");
+    ASSERT_TRUE(kxtest::plistlib::write({{sandbox().path("xml.plist"), values, kxtest::plistlib::Format::Xml},
+                                         {sandbox().path("binary.plist"), values, kxtest::plistlib::Format::Binary}}));
+    for (const char* name : {"xml.plist", "binary.plist"}) {
+        SCOPED_TRACE(name);
+        auto read = PropertyListFile::readArray(sandbox().path(name));
+        ASSERT_TRUE(read) << read.error()->localizedDescription().toStdString();
+        QStringList seen;
+        for (const auto& element : (*read)->objects())
+            seen << refCast<Number>(element)->description();
+        EXPECT_EQ(QLatin1Char('[') + seen.join(QStringLiteral(", ")) + QLatin1Char(']'), expected);
+        EXPECT_TRUE(refCast<Number>((*read)->objectAtIndex(1))->isUnsigned());
+        EXPECT_EQ(refCast<Number>((*read)->objectAtIndex(1))->unsignedLongLongValue(), ~std::uint64_t(0));
+        EXPECT_FALSE(refCast<Number>((*read)->objectAtIndex(4))->isUnsigned());
+        for (const PropertyListFormat format : {PropertyListFormat::XML, PropertyListFormat::Binary}) {
+            const QString out = sandbox().path(QStringLiteral("out-%1").arg(int(format)));
+            ASSERT_TRUE(PropertyListFile::write(**read, out, true, format));
+            EXPECT_EQ(python(QStringLiteral("print(plistlib.load(open(sys.argv[1], 'rb')))"), {out}), expected + "\n");
+            auto again = PropertyListFile::readArray(out);
+            ASSERT_TRUE(again);
+            EXPECT_TRUE((*again)->isEqual(read->get()));
+        }
+    }
+}
+
 TEST_F(PropertyListTest, ReadingRefusesBrokenAndHostileInput)
 {
     const QString dir = sandbox().scratch();
@@ -338,6 +370,13 @@ put('bomb', body)
 body = b'bplist00' + bytes([0xA1, 0])
 put('cycle', body + bytes([8]) + bytes(6) + bytes([1, 1]) + (1).to_bytes(8, 'big') + (0).to_bytes(8, 'big') + (10).to_bytes(8, 'big'))
 put('notxml', b'<plist><dict><key>a</dict></plist>')
+# integers beyond 64 bits: libplist alone would read the largest value or the low half
+put('2^64.xml', b'<plist version="1.0"><array><integer>18446744073709551616</integer></array></plist>')
+put('below.xml', b'<plist version="1.0"><array>\n<integer> -9223372036854775809 </integer></array></plist>')
+put('hex.xml', b'<plist version="1.0"><integer>0x10000000000000000</integer></plist>')
+wide = plistlib.dumps([2**64 - 1], fmt=plistlib.FMT_BINARY)
+at = wide.index(b'\x14' + bytes(8))
+put('2^64.bin', wide[:at + 8] + b'\x01' + wide[at + 9:])
 put('empty', b'')
 )PY", {dir});
     struct Case { const char* file; const char* reason; };
@@ -349,6 +388,10 @@ put('empty', b'')
         {"bomb", "expand to more than 8000000 objects"},
         {"cycle", "object 0: contains itself"},
         {"notxml", "XML property list line 1"},
+        {"2^64.xml", "line 1: the integer 18446744073709551616 is beyond every range a property list integer has"},
+        {"below.xml", "line 2: the integer -9223372036854775809 is beyond every range"},
+        {"hex.xml", "the integer 0x10000000000000000 is beyond every range"},
+        {"2^64.bin", "object 1: the integer is beyond every range a property list integer has, -9223372036854775808 to 18446744073709551615"},
         {"empty", "it is empty"},
     };
     for (const Case& c : cases) {
