@@ -480,7 +480,7 @@ TEST_F(IconEditorTest, The128SlotShowsTheClassicIt32OfAnIconWithoutIc07)
     window->setContentsChanged(false);
 }
 
-TEST_F(IconEditorTest, ADamagedElementIsListedByItsTypeAlone)
+TEST_F(IconEditorTest, ADamagedElementIsListedByItsTypeAndMarked)
 {
     auto made = icon({{QStringLiteral("ic08"), 256}});
     auto broken = std::make_shared<icnsElement>();
@@ -489,7 +489,8 @@ TEST_F(IconEditorTest, ADamagedElementIsListedByItsTypeAlone)
     made->elements.prepend(broken);
     auto window = shown();
     window->setIcns(made);
-    EXPECT_EQ(rows(window->Listbox1()), (QStringList{QStringLiteral("ic07|||"), QStringLiteral("ic08|256|256|@1x")}));
+    EXPECT_EQ(rows(window->Listbox1()), (QStringList{QStringLiteral("ic07 \u2014 ") + iconEditor::kUndecodedMark + QStringLiteral("|||"),
+                                                     QStringLiteral("ic08|256|256|@1x")}));
     EXPECT_FALSE(window->iWell(4).image());
     EXPECT_TRUE(window->iWell(5).image());
     EXPECT_EQ(made->elements.size(), 2) << "nothing lost";
