@@ -258,6 +258,8 @@ public:
     // The source well's image as the "mainImage" layer, and the preview size.
     void makeIconWell_changed();
     void makeIconWell_updatedFromFile(const kx::FileItem& file);
+    // Empties the source well and tells why the file's image cannot be used.
+    void refuseSourceImage(const kx::FileItem& file, const QString& reason);
     // The preview's side for a slider value: stages blended, truncated.
     static std::int64_t previewSizeForSlider(int value);
     void Slider1_ValueChanged();

@@ -55,6 +55,25 @@ constexpr madeElement kMade[] = {
     {"ic11", 32, 1}, {"ic12", 32, 2}, {"ic13", 128, 2}, {"ic14", 256, 2}, {"ic10", 512, 2},
 };
 
+// Whether every element has a picture and every picture is fully
+// transparent: the icon made from an empty canvas. An element without a
+// picture (one that could not be decoded) holds bytes, so it is not blank.
+bool everyElementIsBlank(const icnsObject& icon)
+{
+    for (const std::shared_ptr<icnsElement>& element : icon.elements) {
+        if (!element || !element->image)
+            return false;
+        const QImage picture = element->qimage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < picture.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+            for (int x = 0; x < picture.width(); ++x)
+                if (qAlpha(line[x]) != 0)
+                    return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 void iconEditor::AddMenuHandlers()
@@ -162,7 +181,7 @@ bool iconEditor::hasSomethingToSave()
 {
     if (isManifestDestination(file()))
         return hasManifest();
-    return micns && !micns->elements.isEmpty();
+    return micns && !micns->elements.isEmpty() && !everyElementIsBlank(*micns);
 }
 
 bool iconEditor::performSave(bool saveAs, const QString& caller)
@@ -198,6 +217,19 @@ bool iconEditor::performSave(bool saveAs, const QString& caller)
         // its manifest): the file stays as it is.
         Tarnkit::msgBoxError(QStringLiteral("There are currently no icon elements to save"),
                              QStringLiteral("Please click on \"Make Icon\" to create an icon"), kLocation);
+        return false;
+    }
+    if (!isManifestDestination(destination) && everyElementIsBlank(*micns)) {
+        // Made from a canvas with nothing drawn: written, it would replace
+        // the icon there with an empty picture.
+        if (const auto service = kx::ui::Interaction::current()) {
+            kx::MessageDialog box;
+            box.message = QStringLiteral("The icon is blank: none of its elements shows anything.");
+            box.explanation = QStringLiteral("It was not saved, and \"%1\" was not changed. Please choose an image that "
+                                             "can be drawn, then click \"Make Icon\" again.")
+                                  .arg(destination.displayName());
+            service->showMessageDialog(box, widget());
+        }
         return false;
     }
     if (isManifestDestination(destination)) {

@@ -215,6 +215,40 @@ TEST_F(IconEditorSavingTest, AnIconWithoutElementsIsNotOfferedASheet)
     EXPECT_FALSE(bound.exists());
 }
 
+// Make Icon over an empty canvas makes an icon whose every element is blank:
+// neither Save nor the close writes it over the icon on disk.
+TEST_F(IconEditorSavingTest, AMadeIconWhoseEveryElementIsBlankIsNotWritten)
+{
+    const QString path = m_dir.filePath(QStringLiteral("application.icns"));
+    auto window = savedAs(path);
+    const QByteArray before = bytes(path);
+    ASSERT_GT(before.size(), 100);
+    window->makeIconButton_Action();
+    ASSERT_FALSE(window->icns()->elements.isEmpty());
+    ASSERT_TRUE(window->contentsChanged());
+    interaction().clear();
+    EXPECT_FALSE(window->performSave(false, QStringLiteral("iconEditor.FileSave")));
+    ASSERT_EQ(interaction().dialogs().size(), 1);
+    EXPECT_EQ(interaction().dialogs().first().message, QStringLiteral("The icon is blank: none of its elements shows anything."));
+    EXPECT_TRUE(interaction().dialogs().first().explanation.startsWith(
+        QStringLiteral("It was not saved, and \"application.icns\" was not changed.")));
+    EXPECT_EQ(bytes(path), before);
+    EXPECT_FALSE(window->hasSomethingToSave());
+    interaction().clear();
+    setReduceMotion(true);
+    EXPECT_FALSE(window->Event_CancelClose(false));
+    EXPECT_TRUE(interaction().dialogs().isEmpty()) << "nothing to offer a save of";
+    EXPECT_TRUE(interaction().questions().isEmpty());
+    EXPECT_EQ(bytes(path), before);
+
+    // One element with a single drawn pixel is an icon like any other.
+    QImage picture = window->icns()->elements.first()->qimage().convertToFormat(QImage::Format_ARGB32);
+    picture.setPixel(0, 0, qRgba(255, 0, 0, 255));
+    window->icns()->elements.first()->setImage(picture);
+    window->icns()->elements.first()->data = nullptr;
+    EXPECT_TRUE(window->hasSomethingToSave());
+}
+
 // The template icon maker's editor on the application's icon and manifest:
 // an image chosen but Make Icon never pressed leaves both files as they are,
 // whether the window is closed or saved.
