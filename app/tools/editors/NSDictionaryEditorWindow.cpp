@@ -11,6 +11,7 @@
 #include "app/core/appkit/AppKitModule.h"
 #include "app/core/kit/AnimationPreferences.h"
 #include "app/core/kit/DocumentWindows.h"
+#include "app/core/kit/OutsideChange.h"
 #include "app/core/kit/PopupMenuHelpers.h"
 #include "app/core/kit/RecentDocuments.h"
 #include "app/core/kit/SaveChangesPrompt.h"
@@ -261,6 +262,7 @@ void NSDictionaryEditorWindow::setFile(const kx::FileItem& file)
         return;
     }
     mfile = std::make_unique<folderitemReference>(file, false);
+    m_diskStamp.note(file);
     const kx::ns::Handle document = Tarnkit::NSDocumentCreateFromFolderItem(&file);
     Tarnkit::NSDocument(*this, document);
     Tarnkit::NSDocumentAddToRecentItems(document);
@@ -325,6 +327,11 @@ bool NSDictionaryEditorWindow::performSave(bool saveAs)
             return false;
         target = kx::FileItem(*chosen);
     }
+    // Another program changed the bound file since it was read or saved
+    // here: writing over it would lose that change without a word.
+    if (!saveAs && !file().isNull() && Tarnkit::sameFile(file(), target) && m_diskStamp.changedSince(file())
+        && !Tarnkit::confirmSaveOverOutsideChange(*this, QStringLiteral("property list"), file()))
+        return false;
     // A link is saved through: the file it names is written, not replaced by
     // a new file under the link's name.
     if (const QFileInfo info(target.nativePath()); info.isSymLink() && info.exists())
@@ -340,6 +347,7 @@ bool NSDictionaryEditorWindow::performSave(bool saveAs)
     const kx::FileItem bound = file();
     if (bound.isNull() || !Tarnkit::sameFile(bound, target))
         setFile(target);
+    m_diskStamp.note(file());
     return true;
 }
 

@@ -234,6 +234,7 @@ void iconEditor::setFile(const kx::FileItem& file)
     if (file.isNull())
         return;
     mfile = std::make_unique<folderitemReference>(file, false);
+    m_diskStamp.note(file);
     const kx::ns::Handle document = Tarnkit::NSDocumentCreateFromFolderItem(&file);
     Tarnkit::NSDocument(*this, document);
     Tarnkit::NSDocumentAddToRecentItems(document);

@@ -10,6 +10,7 @@
 
 #include "app/controls/wrappers/RadoCanvasDelegate.h"
 #include "app/core/appkit/NSWindowDelegates.h"
+#include "app/core/kit/OutsideChange.h"
 #include "app/core/kit/ShellIconEditor.h"
 #include "app/core/services/TWRestorableWindow.h"
 
@@ -347,6 +348,8 @@ private:
 
     std::shared_ptr<icnsObject> micns;
     std::unique_ptr<folderitemReference> mfile;
+    // The bound file as this window read or last wrote it.
+    Tarnkit::FileOnDiskStamp m_diskStamp;
     std::optional<backdrop> mbgNSColor;
     kx::FileItem mmanifestFile;
     std::unique_ptr<iconEditorToolbar> m_toolbar;

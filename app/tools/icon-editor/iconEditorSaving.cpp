@@ -6,6 +6,7 @@
 
 #include "app/controls/chrome/NSWindowCloseAnimation.h"
 #include "app/controls/wrappers/TWCheckBox.h"
+#include "app/core/kit/OutsideChange.h"
 #include "app/core/kit/SaveChangesPrompt.h"
 #include "app/core/services/FileTypes1.h"
 #include "app/core/services/NotificationCenter.h"
@@ -232,6 +233,14 @@ bool iconEditor::performSave(bool saveAs, const QString& caller)
         }
         return false;
     }
+    // Another program changed the bound file since it was read or saved
+    // here: writing over it would lose that change without a word.
+    const kx::FileItem bound = file();
+    if (!bound.isNull() && destination.nativePath() == bound.nativePath() && m_diskStamp.changedSince(bound)
+        && !Tarnkit::confirmSaveOverOutsideChange(*this, isManifestDestination(bound) ? QStringLiteral("icon manifest")
+                                                                                        : QStringLiteral("icon file"),
+                                                  bound))
+        return false;
     if (isManifestDestination(destination)) {
         if (!saveManifest(destination, error)) {
             Tarnkit::msgBoxError(QStringLiteral("Unable to save to file ") + quoted(destination.displayName()), error, kLocation);

@@ -33,6 +33,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QProcess>
 
@@ -138,6 +139,61 @@ TEST_F(PropertyListWindowTest, AFileOpensWithItsFormatAndIsSavedInIt)
     }
     deliver();
     EXPECT_EQ(m_listener->values.size(), 4);
+}
+
+// A change another program made to the open file since it was read is
+// noticed before Save writes over it: Cancel keeps the other program's file
+// and the edit, Save Anyway writes the window's; its own save is no change of
+// another program's.
+TEST_F(PropertyListWindowTest, AChangeMadeByAnotherProgramIsNoticedBeforeSaveWritesOverIt)
+{
+    const kx::FileItem file = fixture(QStringLiteral("changed.plist"), QStringLiteral("{'Name': 'Sample'}"));
+    NSDictionaryEditorWindow* window = opened(file);
+    const QDateTime read = QFileInfo(file.nativePath()).fileTime(QFileDevice::FileModificationTime);
+    ASSERT_TRUE(plistlib::write(file.nativePath(), QStringLiteral("{'Name': 'Theirs'}")));
+    QFile touched(file.nativePath());
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(touched.setFileTime(read.addSecs(7), QFileDevice::FileModificationTime));
+    touched.close();
+
+    add(*window, 2);
+    interaction().respond(kx::ui::ModalResponse::SecondButton);
+    EXPECT_FALSE(window->performSave(false));
+    ASSERT_EQ(interaction().questions().size(), 1);
+    EXPECT_EQ(interaction().questions().last().alert.messageText,
+              QStringLiteral("The property list \"changed.plist\" was changed by another application."));
+    EXPECT_EQ(interaction().questions().last().alert.buttons.first().title, QStringLiteral("Save Anyway"));
+    EXPECT_EQ(plistlib::read(file.nativePath()).toObject().value(QStringLiteral("Name")).toString(), QStringLiteral("Theirs"));
+    EXPECT_TRUE(window->contentsChanged());
+
+    interaction().respond(kx::ui::ModalResponse::FirstButton);
+    EXPECT_TRUE(window->performSave(false));
+    const QJsonObject written = plistlib::read(file.nativePath()).toObject();
+    EXPECT_EQ(written.value(QStringLiteral("Name")).toString(), QStringLiteral("Sample"));
+    EXPECT_EQ(written.value(QStringLiteral("Untitled # 1")).toInt(), 127);
+    add(*window, 2);
+    EXPECT_TRUE(window->performSave(false));
+    EXPECT_EQ(interaction().questions().size(), 2) << "its own save asks nothing the next time";
+    window->Close();
+}
+
+// Integers above 2^63 - 1 (plistlib's file) come back from a Save with no
+// edit as the same unsigned values, in XML and in binary.
+TEST_F(PropertyListWindowTest, UnsignedIntegersSurviveASaveUnchanged)
+{
+    for (const plistlib::Format format : {plistlib::Format::Xml, plistlib::Format::Binary}) {
+        SCOPED_TRACE(format == plistlib::Format::Xml ? "XML" : "binary");
+        const kx::FileItem file = fixture(QStringLiteral("wide.plist"),
+                                          QStringLiteral("{'top': 2**63, 'max': 2**64 - 1, 'min': -2**63}"), format);
+        NSDictionaryEditorWindow* window = opened(file);
+        window->setContentsChanged(true);
+        ASSERT_TRUE(window->performSave(false));
+        EXPECT_EQ(kxtest::plistlib::run(QStringLiteral("print(sorted(plistlib.load(open(sys.argv[1], 'rb')).items()))"),
+                                        {file.nativePath()})
+                      .outText(),
+                  QStringLiteral("[('max', 18446744073709551615), ('min', -9223372036854775808), ('top', 9223372036854775808)]\n"));
+        window->Close();
+    }
 }
 
 // Save As into a folder that takes no new file: the reason is named and

@@ -580,6 +580,42 @@ TEST_F(IconEditorSavingTest, ElementsThatCannotBeDecodedAreMarkedNamedAndSavedBy
     window->Close();
 }
 
+// A change another program made to the open icon file since it was read or
+// saved here is noticed before Save writes over it: Cancel keeps their file,
+// Save Anyway writes the editor's icon; its own save is no change of another's.
+TEST_F(IconEditorSavingTest, AChangeMadeByAnotherProgramIsNoticedBeforeSaveWritesOverIt)
+{
+    const QString path = m_dir.filePath(QStringLiteral("watched.icns"));
+    auto window = savedAs(path);
+    const QDateTime written = QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
+    const QByteArray theirs = icon({{QStringLiteral("ic08"), 256}})->createICNSData().toByteArray();
+    QFile other(path);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly | QIODevice::Truncate) && other.write(theirs) == theirs.size());
+    ASSERT_TRUE(other.setFileTime(written.addSecs(7), QFileDevice::FileModificationTime));
+    other.close();
+
+    window->setIcns(icon({{QStringLiteral("ic07"), 128}, {QStringLiteral("ic09"), 512}}));
+    window->setContentsChanged(true);
+    interaction().clear();
+    interaction().respond(kx::ui::ModalResponse::SecondButton);
+    EXPECT_FALSE(window->performSave(false, QStringLiteral("iconEditor.FileSave")));
+    ASSERT_EQ(interaction().questions().size(), 1);
+    EXPECT_EQ(interaction().questions().first().alert.messageText,
+              QStringLiteral("The icon file \"watched.icns\" was changed by another application."));
+    EXPECT_EQ(bytes(path), theirs);
+    EXPECT_TRUE(window->contentsChanged());
+
+    interaction().respond(kx::ui::ModalResponse::FirstButton);
+    EXPECT_TRUE(window->performSave(false, QStringLiteral("iconEditor.FileSave")));
+    QString error;
+    const auto saved = icnsObject::openICNSFile(kx::FileItem(path), error);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->elements.size(), 2);
+    window->setContentsChanged(true);
+    EXPECT_TRUE(window->performSave(false, QStringLiteral("iconEditor.FileSave")));
+    EXPECT_EQ(interaction().questions().size(), 2) << "its own save asks nothing the next time";
+}
+
 TEST_F(IconEditorSavingTest, TheSavedNotificationCarriesTheFileAndTheWindow)
 {
     auto window = shown(icon({{QStringLiteral("ic07"), 128}}));
