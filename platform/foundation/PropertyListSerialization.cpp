@@ -12,7 +12,9 @@
 
 #include <plist/plist.h>
 
+#include <QHash>
 #include <QStringDecoder>
+#include <QXmlStreamReader>
 
 #include <cmath>
 #include <cstring>
@@ -252,7 +254,130 @@ Expected<PlistPtr> toPlist(const Object& object, int depth)
     return unexpected(QStringLiteral("property lists cannot contain objects of class %1").arg(object.className()));
 }
 
+QString duplicateLine(const QString& key, int count, const QString& place, qint64 line)
+{
+    QString text = QStringLiteral("The key \"%1\" appears %2 times in the dictionary at %3").arg(key).arg(count).arg(place);
+    if (line > 0)
+        text += QStringLiteral(" (the last on line %1)").arg(line);
+    return text + QStringLiteral("; only its last value is kept.");
+}
+
+QString placeText(const QString& path)
+{
+    return path.isEmpty() ? QStringLiteral("the top level") : QLatin1Char('"') + path + QLatin1Char('"');
+}
+
+// libplist keeps every entry of a binary dictionary, duplicates too, in
+// file order. The checks before parsing bound the depth of this recursion.
+void binaryDuplicates(plist_t node, const QString& path, QStringList& found)
+{
+    if (plist_get_node_type(node) == PLIST_ARRAY) {
+        const uint32_t size = plist_array_get_size(node);
+        for (uint32_t i = 0; i < size; ++i)
+            binaryDuplicates(plist_array_get_item(node, i), path + QLatin1Char('/') + QString::number(i), found);
+        return;
+    }
+    if (plist_get_node_type(node) != PLIST_DICT)
+        return;
+    QList<QString> order;
+    QHash<QString, int> counts;
+    plist_dict_iter iterator = nullptr;
+    plist_dict_new_iter(node, &iterator);
+    for (;;) {
+        char* key = nullptr;
+        plist_t value = nullptr;
+        plist_dict_next_item(node, iterator, &key, &value);
+        if (!value) {
+            free(key);
+            break;
+        }
+        const QString keyText = key ? textOf(key, qsizetype(std::strlen(key))) : QString();
+        free(key);
+        if (counts[keyText]++ == 0)
+            order.append(keyText);
+        binaryDuplicates(value, path + QLatin1Char('/') + keyText, found);
+    }
+    free(iterator);
+    for (const QString& key : std::as_const(order))
+        if (counts.value(key) > 1)
+            found.append(duplicateLine(key, counts.value(key), placeText(path), 0));
+}
+
+// libplist's XML reader keeps only the last of equal keys, so XML is walked
+// here: each open dictionary or array with its place and what it has seen.
+QStringList xmlDuplicates(QByteArrayView data)
+{
+    struct Frame {
+        bool dictionary = false;
+        QString path;
+        QString key;
+        int index = 0;
+        QHash<QString, int> counts;
+        QHash<QString, qint64> lastLine;
+        QList<QString> order;
+    };
+    QStringList found;
+    QList<Frame> stack;
+    QXmlStreamReader reader(QByteArray::fromRawData(data.data(), data.size()));
+    const auto childPath = [&stack]() {
+        if (stack.isEmpty())
+            return QString();
+        Frame& parent = stack.last();
+        return parent.path + QLatin1Char('/') + (parent.dictionary ? parent.key : QString::number(parent.index++));
+    };
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            const auto name = reader.name();
+            if (name == QLatin1String("plist"))
+                continue;
+            if (name == QLatin1String("key") && !stack.isEmpty() && stack.last().dictionary) {
+                Frame& frame = stack.last();
+                const qint64 line = reader.lineNumber();
+                frame.key = reader.readElementText();
+                if (frame.counts[frame.key]++ == 0)
+                    frame.order.append(frame.key);
+                frame.lastLine[frame.key] = line;
+                continue;
+            }
+            const QString path = childPath();
+            if (name == QLatin1String("dict") || name == QLatin1String("array")) {
+                Frame frame;
+                frame.dictionary = name == QLatin1String("dict");
+                frame.path = path;
+                stack.append(frame);
+            } else {
+                reader.skipCurrentElement();
+            }
+        } else if (token == QXmlStreamReader::EndElement
+                   && (reader.name() == QLatin1String("dict") || reader.name() == QLatin1String("array")) && !stack.isEmpty()) {
+            const Frame frame = stack.takeLast();
+            for (const QString& key : frame.order)
+                if (frame.counts.value(key) > 1)
+                    found.append(duplicateLine(key, frame.counts.value(key), placeText(frame.path), frame.lastLine.value(key)));
+        }
+    }
+    return reader.hasError() ? QStringList() : found;
+}
+
 } // namespace
+
+QStringList PropertyListSerialization::duplicateKeys(QByteArrayView data)
+{
+    if (data.isEmpty() || !plistcheck::checkSize(data))
+        return {};
+    if (!plistcheck::isBinary(data))
+        return plistcheck::checkXml(data) ? xmlDuplicates(data) : QStringList();
+    if (!plistcheck::checkBinary(data))
+        return {};
+    plist_t parsed = nullptr;
+    plist_from_bin(data.data(), static_cast<uint32_t>(data.size()), &parsed);
+    PlistPtr root(parsed);
+    QStringList found;
+    if (root)
+        binaryDuplicates(root.get(), QString(), found);
+    return found;
+}
 
 Expected<Ref<Object>, Ref<Error>> PropertyListSerialization::propertyListWithData(QByteArrayView data,
     PropertyListMutability options, PropertyListFormat* format)

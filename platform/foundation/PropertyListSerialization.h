@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QStringList>
 
 namespace kx::ns {
 
@@ -36,6 +37,12 @@ public:
     static Expected<QByteArray, Ref<Error>> dataWithPropertyList(const Object* plist, PropertyListFormat format);
 
     static bool isValidPropertyList(const Object* plist);
+
+    // A dictionary may hold one key more than once in the file; the reader
+    // keeps the last value of each and a save writes only that one. One line
+    // for each such key: the key, how often, the dictionary's place (and, in
+    // XML, the line of the last one). Empty for data that does not read.
+    static QStringList duplicateKeys(QByteArrayView data);
 };
 
 } // namespace kx::ns

@@ -30,6 +30,8 @@
 #include "platform/core/MessageDialog.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/PropertyListCheck.h"
+#include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/Url.h"
@@ -86,6 +88,24 @@ QString formatSubtitle(const kx::FileItem& file)
     if (in.error() != QFileDevice::NoError)
         return QStringLiteral("Error dtermining file format");
     return head == QByteArrayLiteral("bplist") ? QStringLiteral("Binary Property List") : QStringLiteral("XML Property List");
+}
+
+// Tells the user which keys the file holds more than once: the editor shows
+// the last value of each, and a save writes only that one.
+void warnOfDuplicateKeys(const kx::FileItem& file, QWidget* parent)
+{
+    QFile in(file.nativePath());
+    if (!in.open(QIODevice::ReadOnly))
+        return;
+    const QStringList lines = kx::ns::PropertyListSerialization::duplicateKeys(in.read(kx::ns::plistcheck::kMaxBytes + 1));
+    const auto service = interaction();
+    if (lines.isEmpty() || !service)
+        return;
+    kx::MessageDialog box;
+    box.message = QStringLiteral("The property list \"%1\" holds a key more than once.").arg(file.displayName());
+    box.explanation = lines.join(QLatin1Char('\n'))
+                      + QStringLiteral("\n\nThe editor shows the last value of each such key; a save writes only that one.");
+    service->showMessageDialog(box, parent);
 }
 
 // Puts the toolbar on the window as the controls open, first among them, so
@@ -235,6 +255,8 @@ NSDictionaryEditorWindow* NSDictionaryEditorWindow::open(std::shared_ptr<Foundat
     window->editor().setDictionary(std::move(dictionary));
     window->setFile(file);
     window->openWithoutShowing();
+    if (!file.isNull())
+        warnOfDuplicateKeys(file, window->widget());
     return window.get();
 }
 

@@ -335,6 +335,55 @@ TEST_F(PropertyListTest, IntegersAboveTheSignedRangeStayUnsignedThroughReadAndWr
     }
 }
 
+// A key given more than once in one dictionary: the reader keeps the last
+// value, and each such key is named with its dictionary's place, in XML
+// (written by hand, as no writer makes it) and in binary (plistlib's file
+// with two keys bent into others).
+TEST_F(PropertyListTest, KeysGivenMoreThanOnceAreNamedWithTheirPlace)
+{
+    const QByteArray xml = "<plist version=\"1.0\"><dict>\n"
+                           "<key>name</key><string>one</string>\n"
+                           "<key>inner</key><dict><key>x</key><integer>1</integer><key>x</key><integer>2</integer><key>x</key><integer>3</integer></dict>\n"
+                           "<key>list</key><array><dict><key>k</key><true/><key>k</key><false/></dict></array>\n"
+                           "<key>name</key><string>two</string>\n"
+                           "</dict></plist>\n";
+    EXPECT_EQ(PropertyListSerialization::duplicateKeys(xml),
+              (QStringList{
+                  "The key \"x\" appears 3 times in the dictionary at \"/inner\" (the last on line 3); only its last value is kept.",
+                  "The key \"k\" appears 2 times in the dictionary at \"/list/0\" (the last on line 4); only its last value is kept.",
+                  "The key \"name\" appears 2 times in the dictionary at the top level (the last on line 5); only its last value is kept.",
+              }));
+    auto fromXml = PropertyListSerialization::propertyListWithData(xml);
+    ASSERT_TRUE(fromXml);
+    EXPECT_EQ(refCast<Dictionary>(*fromXml)->stringValueForKey("name"), QStringLiteral("two"));
+
+    const QString binary = sandbox().path("duplicates.bplist");
+    python(R"PY(
+data = plistlib.dumps({'a': 1, 'b': {'c': 1, 'd': 2}, 'e': 3}, fmt=plistlib.FMT_BINARY, sort_keys=False)
+for old, new in ((b'\x51d', b'\x51c'), (b'\x51e', b'\x51a')):
+    assert data.count(old) == 1
+    data = data.replace(old, new)
+open(sys.argv[1], 'wb').write(data)
+)PY", {binary});
+    QFile file(binary);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(PropertyListSerialization::duplicateKeys(bytes),
+              (QStringList{"The key \"c\" appears 2 times in the dictionary at \"/b\"; only its last value is kept.",
+                           "The key \"a\" appears 2 times in the dictionary at the top level; only its last value is kept."}));
+    auto fromBinary = PropertyListSerialization::propertyListWithData(bytes);
+    ASSERT_TRUE(fromBinary);
+    auto top = refCast<Dictionary>(*fromBinary);
+    EXPECT_EQ(refCast<Number>(top->objectForKey("a"))->longLongValue(), 3);
+    EXPECT_EQ(refCast<Number>(refCast<Dictionary>(top->objectForKey("b"))->objectForKey("c"))->longLongValue(), 2);
+
+    // Nothing to say of a file without them, nor of one that does not read.
+    auto plain = PropertyListSerialization::dataWithPropertyList(sampleTree().get(), PropertyListFormat::Binary);
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(PropertyListSerialization::duplicateKeys(*plain).isEmpty());
+    EXPECT_TRUE(PropertyListSerialization::duplicateKeys("<plist><dict><key>a</dict></plist>").isEmpty());
+}
+
 TEST_F(PropertyListTest, ReadingRefusesBrokenAndHostileInput)
 {
     const QString dir = sandbox().scratch();

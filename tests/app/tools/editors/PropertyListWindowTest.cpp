@@ -177,6 +177,29 @@ TEST_F(PropertyListWindowTest, AChangeMadeByAnotherProgramIsNoticedBeforeSaveWri
     window->Close();
 }
 
+// A file that gives a key twice opens with a word naming the key.
+TEST_F(PropertyListWindowTest, AKeyGivenTwiceIsNamedOnOpening)
+{
+    const QString path = m_sandbox.path(QStringLiteral("twice.plist"));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>\n"
+              "<key>CFBundleName</key><string>First</string>\n<key>CFBundleName</key><string>Second</string>\n"
+              "</dict></plist>\n");
+    out.close();
+    NSDictionaryEditorWindow* window = opened(kx::FileItem(path));
+    ASSERT_EQ(interaction().dialogs().size(), 1);
+    EXPECT_EQ(interaction().dialogs().first().message, QStringLiteral("The property list \"twice.plist\" holds a key more than once."));
+    EXPECT_TRUE(interaction().dialogs().first().explanation.startsWith(
+        QStringLiteral("The key \"CFBundleName\" appears 2 times in the dictionary at the top level (the last on line 4)")))
+        << interaction().dialogs().first().explanation.toStdString();
+    window->Close();
+
+    interaction().clear();
+    opened(fixture(QStringLiteral("once.plist"), QStringLiteral("{'CFBundleName': 'Only'}")))->Close();
+    EXPECT_TRUE(interaction().dialogs().isEmpty());
+}
+
 // Integers above 2^63 - 1 (plistlib's file) come back from a Save with no
 // edit as the same unsigned values, in XML and in binary.
 TEST_F(PropertyListWindowTest, UnsignedIntegersSurviveASaveUnchanged)
