@@ -256,6 +256,22 @@ Expected<void> checkXml(QByteArrayView bytes)
         case QXmlStreamReader::EndElement:
             --depth;
             break;
+        case QXmlStreamReader::DTD:
+            // libplist knows only the predefined entities and character
+            // references: an entity the document type declares, once used,
+            // would leave only "not a valid XML property list". It is named
+            // with its line instead.
+            for (const QXmlStreamEntityDeclaration& entity : reader.entityDeclarations()) {
+                const QByteArray use = '&' + entity.name().toUtf8() + ';';
+                const qsizetype at = QByteArrayView(bytes).indexOf(use, reader.characterOffset());
+                if (at >= 0)
+                    return unexpected(QStringLiteral("XML property list line %1: it uses the entity \"%2\" that its document "
+                                                     "type declares; a property list can hold only the predefined entities "
+                                                     "and character references")
+                                          .arg(QByteArrayView(bytes).first(at).count('\n') + 1)
+                                          .arg(QString::fromUtf8(use)));
+            }
+            break;
         default:
             break;
         }

@@ -32,8 +32,13 @@ using PlistPtr = std::unique_ptr<void, PlistFree>;
 
 Ref<Error> readError(const QString& reason)
 {
+    // The reason may be a sentence of its own (the XML reader's are): one
+    // full stop ends the whole.
+    QString text = reason;
+    while (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
     return Error::make(Error::kCocoaErrorDomain, Error::kPropertyListReadCorruptError,
-                       QStringLiteral("The data couldn\u2019t be read because it isn\u2019t in the correct format: %1.").arg(reason));
+                       QStringLiteral("The data couldn\u2019t be read because it isn\u2019t in the correct format: %1.").arg(text));
 }
 
 Ref<Error> writeError(const QString& reason)
@@ -361,6 +366,28 @@ QStringList xmlDuplicates(QByteArrayView data)
 }
 
 } // namespace
+
+QString PropertyListSerialization::kindName(const Object& value)
+{
+    if (dynamic_cast<const Dictionary*>(&value))
+        return QStringLiteral("a dictionary");
+    if (dynamic_cast<const Array*>(&value))
+        return QStringLiteral("a list");
+    if (dynamic_cast<const String*>(&value))
+        return QStringLiteral("a text");
+    if (const auto* number = dynamic_cast<const Number*>(&value))
+        return number->isBoolean() ? QStringLiteral("a Boolean") : QStringLiteral("a number");
+    if (dynamic_cast<const Data*>(&value))
+        return QStringLiteral("data");
+    if (dynamic_cast<const Date*>(&value))
+        return QStringLiteral("a date");
+    return QStringLiteral("a value of class %1").arg(value.className());
+}
+
+Ref<Error> PropertyListSerialization::unreadableDataError(const QString& reason)
+{
+    return readError(reason);
+}
 
 QStringList PropertyListSerialization::duplicateKeys(QByteArrayView data)
 {

@@ -37,6 +37,10 @@ public:
     static Expected<QByteArray, Ref<Error>> dataWithPropertyList(const Object* plist, PropertyListFormat format);
 
     static bool isValidPropertyList(const Object* plist);
+    // A value's kind as the user knows it: "a dictionary", "a list", "a text"…
+    static QString kindName(const Object& value);
+    // The reader's error for data it refuses for `reason`, as its own refusals read.
+    static Ref<Error> unreadableDataError(const QString& reason);
 
     // A dictionary may hold one key more than once in the file; the reader
     // keeps the last value of each and a save writes only that one. One line

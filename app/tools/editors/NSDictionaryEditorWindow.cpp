@@ -359,8 +359,12 @@ bool NSDictionaryEditorWindow::performSave(bool saveAs)
     if (const QFileInfo info(target.nativePath()); info.isSymLink() && info.exists())
         target = kx::FileItem(info.canonicalFilePath());
     if (!dictionary || !dictionary->writeToFile(target, m_fileFormat, error)) {
+        // A failed write leaves the file as it was (or makes none): say so
+        // first, the reason after.
+        const QString kept = QFileInfo::exists(target.nativePath()) ? QStringLiteral(" was not changed: ")
+                                                                    : QStringLiteral(" was not made: ");
         Tarnkit::msgBoxError(QStringLiteral("There was a problem saving to the file ") + quotedFileName(target.name()) + QLatin1Char('.'),
-                             error, QStringLiteral("NSDictionaryEditorWindow.performSave"));
+                             quotedFileName(target.name()) + kept + error, QStringLiteral("NSDictionaryEditorWindow.performSave"));
         return false;
     }
     twNotificationCenter::send(kSavedNotification, kx::Variant::fromObject(dictionary), kx::Variant::fromGuardedObject(guard()));

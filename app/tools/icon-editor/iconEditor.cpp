@@ -201,6 +201,8 @@ std::shared_ptr<iconEditor> iconEditor::make()
 
 std::shared_ptr<iconEditor> iconEditor::open(const kx::FileItem& file, QString& errorText)
 {
+    if (file.isFolder())
+        return openIconSet(file, errorText);
     QString damage;
     std::shared_ptr<icnsObject> icon = icnsObject::openICNSFile(file, damage);
     if (!icon) {
@@ -213,6 +215,32 @@ std::shared_ptr<iconEditor> iconEditor::open(const kx::FileItem& file, QString& 
     window->hideMakeButton();
     icnsObject::warnOfDamage(file, damage, QStringLiteral("iconEditor.open"));
     warnOfUndecodedElements(file, *icon, window->widget());
+    return window;
+}
+
+std::shared_ptr<iconEditor> iconEditor::openIconSet(const kx::FileItem& folder, QString& errorText)
+{
+    QString ignored;
+    std::shared_ptr<icnsObject> icon = icnsObject::openIconSet(folder, ignored);
+    const QStringList missing = icnsObject::iconSetFilesMissing(folder);
+    if (!icon || icon->elements.isEmpty()) {
+        errorText = QStringLiteral("The icon set holds none of the files an icon is made of (%1).").arg(missing.join(QStringLiteral(", ")));
+        return nullptr;
+    }
+    auto window = make();
+    window->setIcns(icon);
+    window->setFile(folder);
+    window->hideMakeButton();
+    const auto service = kx::ui::Interaction::current();
+    if (!missing.isEmpty() && service) {
+        kx::MessageDialog box;
+        box.message = QStringLiteral("The icon set \"%1\" lacks some sizes.").arg(folder.displayName());
+        box.explanation = QStringLiteral("These files are not in it: %1. The icon opens with the sizes it has; a save writes "
+                                         "only those.")
+                              .arg(missing.join(QStringLiteral(", ")));
+        service->showMessageDialog(box, window->widget());
+    }
+    warnOfUndecodedElements(folder, *icon, window->widget());
     return window;
 }
 

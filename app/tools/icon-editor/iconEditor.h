@@ -101,6 +101,9 @@ public:
     // A new, hidden editor of the icon file; nullptr (and the reader's
     // message) when it cannot be read.
     static std::shared_ptr<iconEditor> open(const kx::FileItem& file, QString& errorText);
+    // The same for an icon-set folder: the sizes it has, and a word naming
+    // the files it lacks; nullptr when it holds none of them.
+    static std::shared_ptr<iconEditor> openIconSet(const kx::FileItem& folder, QString& errorText);
 
     // ---- control accessors ----
     kx::ui::Canvas& iconGrid() const;

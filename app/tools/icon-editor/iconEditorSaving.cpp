@@ -164,8 +164,14 @@ bool iconEditor::Event_CancelClose(bool appQuitting)
         return false;
     // A failed save keeps the window open. An editor with nothing made (an
     // image chosen, Make Icon never pressed) has nothing to offer a save of.
+    // The prompt names the kind of the file the window holds (an icon file
+    // or a manifest); a window bound to none holds a manifest's making.
+    const kx::FileItem bound = file();
+    QString kind = bound.isNull() ? QString() : Tarnkit::UTIDescription(bound);
+    if (kind.trimmed().isEmpty())
+        kind = kx::system::uti::description(kManifestType);
     if (contentsChanged() && hasSomethingToSave()
-        && Tarnkit::askToSaveChangesBeforeClose(*this, kx::system::uti::description(kManifestType), false, [this] {
+        && Tarnkit::askToSaveChangesBeforeClose(*this, kind, false, [this] {
                return performSave(false, QStringLiteral("iconEditor.CancelClose"));
            }))
         return true;

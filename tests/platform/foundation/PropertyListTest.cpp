@@ -419,6 +419,8 @@ put('bomb', body)
 body = b'bplist00' + bytes([0xA1, 0])
 put('cycle', body + bytes([8]) + bytes(6) + bytes([1, 1]) + (1).to_bytes(8, 'big') + (0).to_bytes(8, 'big') + (10).to_bytes(8, 'big'))
 put('notxml', b'<plist><dict><key>a</dict></plist>')
+put('cut.xml', b'<?xml version="1.0"?>\n<plist version="1.0">\n<dict><key>A</key>')
+put('entity.xml', b'<?xml version="1.0"?>\n<!DOCTYPE plist [<!ENTITY name "Sample">]>\n<plist version="1.0"><dict>\n<key>a</key><string>&name;</string></dict></plist>')
 # integers beyond 64 bits: libplist alone would read the largest value or the low half
 put('2^64.xml', b'<plist version="1.0"><array><integer>18446744073709551616</integer></array></plist>')
 put('below.xml', b'<plist version="1.0"><array>\n<integer> -9223372036854775809 </integer></array></plist>')
@@ -437,6 +439,8 @@ put('empty', b'')
         {"bomb", "expand to more than 8000000 objects"},
         {"cycle", "object 0: contains itself"},
         {"notxml", "XML property list line 1"},
+        {"cut.xml", "XML property list line 3, column 18: Premature end of document."},
+        {"entity.xml", "XML property list line 4: it uses the entity \"&name;\" that its document type declares"},
         {"2^64.xml", "line 1: the integer 18446744073709551616 is beyond every range a property list integer has"},
         {"below.xml", "line 2: the integer -9223372036854775809 is beyond every range"},
         {"hex.xml", "the integer 0x10000000000000000 is beyond every range"},
@@ -449,6 +453,7 @@ put('empty', b'')
         ASSERT_FALSE(root);
         EXPECT_EQ(root.error()->code(), Error::kPropertyListReadCorruptError);
         EXPECT_TRUE(root.error()->localizedDescription().contains(c.reason)) << root.error()->localizedDescription().toStdString();
+        EXPECT_FALSE(root.error()->localizedDescription().endsWith("..")) << root.error()->localizedDescription().toStdString();
     }
 
     // Oversize input is refused before parsing.
@@ -462,6 +467,14 @@ put('empty', b'')
     auto tooBigFile = PropertyListFile::read(dir + "/huge.plist");
     ASSERT_FALSE(tooBigFile);
     EXPECT_TRUE(tooBigFile.error()->localizedDescription().contains("larger than the 67108864 bytes allowed"));
+    // Named by its own size, not by the one byte more read to find it too large.
+    ASSERT_TRUE(hugeFile.open(QIODevice::ReadWrite) && hugeFile.resize(104857715));
+    hugeFile.close();
+    auto farTooBig = PropertyListFile::read(dir + "/huge.plist");
+    ASSERT_FALSE(farTooBig);
+    EXPECT_TRUE(farTooBig.error()->localizedDescription().endsWith(
+        "property list of 104857715 bytes is larger than the 67108864 bytes allowed."))
+        << farTooBig.error()->localizedDescription().toStdString();
 
     auto missing = PropertyListFile::read(dir + "/absent.plist");
     ASSERT_FALSE(missing);
@@ -471,7 +484,12 @@ put('empty', b'')
     ASSERT_TRUE(PropertyListFile::write(*Array::make(), dir + "/array.plist"));
     auto notDictionary = PropertyListFile::readDictionary(dir + "/array.plist");
     ASSERT_FALSE(notDictionary);
-    EXPECT_TRUE(notDictionary.error()->localizedDescription().contains("not a dictionary"));
+    EXPECT_EQ(notDictionary.error()->localizedDescription(),
+              QStringLiteral("The file \u201carray.plist\u201d holds a list, not a dictionary: the root must be a dictionary."));
+    ASSERT_TRUE(PropertyListFile::write(*String::make("text"), dir + "/text.plist"));
+    auto notArray = PropertyListFile::readArray(dir + "/text.plist");
+    ASSERT_FALSE(notArray);
+    EXPECT_EQ(notArray.error()->localizedDescription(), QStringLiteral("The file \u201ctext.plist\u201d holds a text, not a list."));
 }
 
 TEST_F(PropertyListTest, ReportsTheFormatThatWasRead)

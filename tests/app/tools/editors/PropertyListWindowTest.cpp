@@ -37,6 +37,8 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include <cerrno>
+
 namespace {
 
 namespace plistlib = kxtest::plistlib;
@@ -177,6 +179,33 @@ TEST_F(PropertyListWindowTest, AChangeMadeByAnotherProgramIsNoticedBeforeSaveWri
     window->Close();
 }
 
+// A full volume: the box names the file and says it was not changed, not
+// where the new content was being staged; the file keeps its bytes.
+TEST_F(PropertyListWindowTest, AFullVolumeLeavesTheFileAsItWasAndSaysSo)
+{
+    const kx::FileItem file = fixture(QStringLiteral("Full.plist"), QStringLiteral("{'Name': 'Sample'}"));
+    QFile in(file.nativePath());
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray before = in.readAll();
+    in.close();
+    NSDictionaryEditorWindow* window = opened(file);
+    add(*window, 2);
+    kx::FileItem::setFaultHook([](const QString& operation, const QString&) { return operation == QLatin1String("write") ? ENOSPC : 0; });
+    EXPECT_FALSE(window->performSave(false));
+    kx::FileItem::setFaultHook(nullptr);
+    ASSERT_EQ(interaction().dialogs().size(), 1);
+    EXPECT_EQ(interaction().dialogs().first().message, QStringLiteral("There was a problem saving to the file \"Full.plist\"."));
+    const QString explanation = interaction().dialogs().first().explanation;
+    EXPECT_TRUE(explanation.startsWith(QStringLiteral("\"Full.plist\" was not changed: "))) << explanation.toStdString();
+    EXPECT_FALSE(explanation.contains(QDir::tempPath())) << explanation.toStdString();
+    EXPECT_FALSE(explanation.contains(QStringLiteral("(A Document Being Saved)"))) << explanation.toStdString();
+    EXPECT_TRUE(explanation.contains(QStringLiteral("No space left on device: ") + file.nativePath())) << explanation.toStdString();
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), before);
+    EXPECT_TRUE(window->contentsChanged());
+    window->Close();
+}
+
 // A file that gives a key twice opens with a word naming the key.
 TEST_F(PropertyListWindowTest, AKeyGivenTwiceIsNamedOnOpening)
 {
@@ -237,7 +266,8 @@ TEST_F(PropertyListWindowTest, SaveAsIntoAFolderThatRefusesNamesTheCauseAndLeave
     EXPECT_TRUE(command(*window, QStringLiteral("FileSaveAs")));
     ASSERT_FALSE(interaction().dialogs().isEmpty());
     EXPECT_EQ(interaction().dialogs().last().message, QStringLiteral("There was a problem saving to the file \"Copy.plist\"."));
-    EXPECT_TRUE(interaction().dialogs().last().explanation.startsWith(QStringLiteral("Destination: Permission denied")))
+    EXPECT_TRUE(interaction().dialogs().last().explanation.startsWith(
+        QStringLiteral("\"Copy.plist\" was not made: Destination: Permission denied")))
         << interaction().dialogs().last().explanation.toStdString();
     EXPECT_EQ(QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), temporary);
     EXPECT_TRUE(QDir(locked).isEmpty());

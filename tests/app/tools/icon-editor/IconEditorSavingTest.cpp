@@ -667,7 +667,7 @@ TEST_F(IconEditorSavingTest, ClosingAsksAboutChangesAndFadesUnlessQuitting)
         if (c.modified) {
             ASSERT_FALSE(interaction().dialogs().isEmpty());
             EXPECT_EQ(interaction().dialogs().first().message,
-                      QStringLiteral("Do you want to save changes made to the Lumivar Mini Icon Manifest \"closing.icns\"?"));
+                      QStringLiteral("Do you want to save changes made to the Apple Icon Image \"closing.icns\"?"));
         } else {
             EXPECT_TRUE(interaction().dialogs().isEmpty());
         }
