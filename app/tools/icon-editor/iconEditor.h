@@ -91,7 +91,7 @@ public:
 
     // The List view's mark after the type of an element that could not be
     // decoded (its bytes are kept and saved back as they are).
-    static inline const QString kUndecodedMark = QStringLiteral("not shown, kept as it is");
+    static inline const QString kUndecodedMark = QStringLiteral("not shown");
 
     iconEditor();
     ~iconEditor() override;

@@ -569,6 +569,9 @@ TEST_F(IconEditorSavingTest, ElementsThatCannotBeDecodedAreMarkedNamedAndSavedBy
     EXPECT_EQ(rows, (QStringList{QStringLiteral("it32"), QStringLiteral("ic08") + mark, QStringLiteral("ic09") + mark}));
 
     window->Show();
+    window->content().setValue(2);
+    window->Listbox1().setListIndex(1);
+    EXPECT_TRUE(hasContent(screenshot(window->widget(), QStringLiteral("icon-editor-list-undecoded"))));
     ASSERT_TRUE(window->performSave(false, QStringLiteral("iconEditor.FileSave")));
     auto after = blocks(bytes(path));
     const auto byType = [](QList<QPair<QByteArray, QByteArray>> list) {
