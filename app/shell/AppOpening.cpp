@@ -49,7 +49,7 @@ QString identifierOf(const FileTypes1::FileType* type, const char* fallback)
     return type && !type->UTI.isEmpty() ? type->UTI : QString::fromLatin1(fallback);
 }
 
-enum class Row { None, Application, Document, PropertyList, Log, Package, Icon, RichTextWithAttachments };
+enum class Row { None, Application, Document, PropertyList, Log, Package, Icon, IconSet, RichTextWithAttachments };
 
 Row rowFor(const QString& uti)
 {
@@ -66,6 +66,10 @@ Row rowFor(const QString& uti)
         return Row::Package;
     if (Tarnkit::UTTypeConformsTo(uti, {identifierOf(FileTypes1::icns(), "com.apple.icns")}))
         return Row::Icon;
+    // File > Open offers icon-set folders (the icon editor writes them): they
+    // open in the icon editor too, rather than come to nothing.
+    if (Tarnkit::UTTypeConformsTo(uti, {QStringLiteral("com.apple.iconset")}))
+        return Row::IconSet;
     if (Tarnkit::UTTypeConformsTo(uti, {QStringLiteral("com.apple.rtfd")}))
         return Row::RichTextWithAttachments;
     return Row::None;
@@ -277,7 +281,8 @@ kx::ui::Window* sideToolWindow(Row row, const kx::FileItem& item, QString& error
         tools->setInstallerPackage(item);
         return &tools->window();
     }
-    case Row::Icon: {
+    case Row::Icon:
+    case Row::IconSet: {
         if (!windows.iconEditor.open)
             return nullptr;
         kx::ui::Window* window = windows.iconEditor.open(item, errorText);

@@ -33,6 +33,8 @@ public:
     char typeCode() const { return m_code[0]; }
     bool isBoolean() const { return isKindOfClass(Class::Boolean()); }
     bool isFloatingPoint() const { return m_kind == Kind::Double; }
+    // Made from an unsigned value: above 2^63 - 1 it is that value, not a negative one.
+    bool isUnsigned() const { return m_kind == Kind::Unsigned; }
 
     bool boolValue() const;
     std::int8_t charValue() const { return static_cast<std::int8_t>(longLongValue()); }

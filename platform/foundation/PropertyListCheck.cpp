@@ -2,6 +2,8 @@
 
 #include <QXmlStreamReader>
 
+#include <algorithm>
+
 #include <vector>
 
 namespace kx::ns::plistcheck {
@@ -9,6 +11,31 @@ namespace kx::ns::plistcheck {
 namespace {
 
 constexpr qsizetype kTrailerSize = 32;
+const auto kOutOfRange = QStringLiteral("beyond every range a property list integer has, -9223372036854775808 to 18446744073709551615");
+
+// Whether the text of an XML <integer> fits 64 bits, signed or unsigned.
+// libplist reads the digits with strtoull, which gives its largest value for
+// anything beyond it; text that is no number at all is left to libplist.
+bool integerTextFits(QStringView text)
+{
+    QStringView digits = text.trimmed();
+    const bool negative = digits.startsWith(u'-');
+    if (negative || digits.startsWith(u'+'))
+        digits = digits.mid(1);
+    int base = 10;
+    if (digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        digits = digits.mid(2);
+        base = 16;
+    }
+    const auto isDigit = [base](QChar c) {
+        return (c >= u'0' && c <= u'9') || (base == 16 && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')));
+    };
+    if (digits.isEmpty() || !std::all_of(digits.begin(), digits.end(), isDigit))
+        return true;
+    bool ok = false;
+    const qulonglong value = digits.toULongLong(&ok, base);
+    return ok && (!negative || value <= (qulonglong(1) << 63));
+}
 constexpr qsizetype kHeaderSize = 8;
 
 // Big-endian unsigned integer of `width` bytes at `offset`; the caller has
@@ -86,6 +113,16 @@ Expected<std::vector<std::uint64_t>> childrenOf(QByteArrayView bytes, const Trai
     qsizetype position = static_cast<qsizetype>(offset);
     const std::uint8_t marker = static_cast<std::uint8_t>(bytes[position++]);
     const int kind = marker >> 4;
+    // The 16-byte form holds unsigned values above 2^63 - 1; libplist keeps
+    // only its low half, so a value that needs the high half is refused
+    // rather than read as another number.
+    if (marker == 0x14) {
+        if (!fits(position, 16, trailer.offsetTable))
+            return unexpected(QStringLiteral("binary property list object %1: integer extends past the object area").arg(index));
+        if (readBigEndian(bytes, position, 8) != 0)
+            return unexpected(QStringLiteral("binary property list object %1: the integer is %2").arg(index).arg(kOutOfRange));
+        return std::vector<std::uint64_t>{};
+    }
     const bool isString = kind == 0x5 || kind == 0x6;
     if (!isString && kind != 0xA && kind != 0xC && kind != 0xD)
         return std::vector<std::uint64_t>{};
@@ -207,9 +244,33 @@ Expected<void> checkXml(QByteArrayView bytes)
             if (++depth > kMaxDepth + 2)
                 return unexpected(QStringLiteral("XML property list line %1: elements nest deeper than %2 levels")
                                       .arg(reader.lineNumber()).arg(kMaxDepth));
+            if (reader.name() == QLatin1String("integer")) {
+                const qint64 line = reader.lineNumber();
+                const QString text = reader.readElementText();
+                --depth;
+                if (!reader.hasError() && !integerTextFits(text))
+                    return unexpected(QStringLiteral("XML property list line %1: the integer %2 is %3")
+                                          .arg(line).arg(text.trimmed(), kOutOfRange));
+            }
             break;
         case QXmlStreamReader::EndElement:
             --depth;
+            break;
+        case QXmlStreamReader::DTD:
+            // libplist knows only the predefined entities and character
+            // references: an entity the document type declares, once used,
+            // would leave only "not a valid XML property list". It is named
+            // with its line instead.
+            for (const QXmlStreamEntityDeclaration& entity : reader.entityDeclarations()) {
+                const QByteArray use = '&' + entity.name().toUtf8() + ';';
+                const qsizetype at = QByteArrayView(bytes).indexOf(use, reader.characterOffset());
+                if (at >= 0)
+                    return unexpected(QStringLiteral("XML property list line %1: it uses the entity \"%2\" that its document "
+                                                     "type declares; a property list can hold only the predefined entities "
+                                                     "and character references")
+                                          .arg(QByteArrayView(bytes).first(at).count('\n') + 1)
+                                          .arg(QString::fromUtf8(use)));
+            }
             break;
         default:
             break;

@@ -36,6 +36,12 @@ Expected<Ref<Object>, Ref<Error>> PropertyListFile::read(const QString& path, Pr
         bytes += file.read(limit - bytes.size());
     if (file.error() != QFileDevice::NoError)
         return Unexpected(fileError(Error::kFileReadUnknownError, path, QStringLiteral("read: %1").arg(file.errorString())));
+    // Named by the file's own size, not by the bytes read to find it too large.
+    if (bytes.size() > plistcheck::kMaxBytes) {
+        const QString size = stated > plistcheck::kMaxBytes ? QString::number(stated) : QStringLiteral("more than %1").arg(plistcheck::kMaxBytes);
+        return Unexpected(PropertyListSerialization::unreadableDataError(
+            QStringLiteral("property list of %1 bytes is larger than the %2 bytes allowed").arg(size).arg(plistcheck::kMaxBytes)));
+    }
     return PropertyListSerialization::propertyListWithData(bytes, options);
 }
 
@@ -47,8 +53,8 @@ Expected<Ref<Dictionary>, Ref<Error>> PropertyListFile::readDictionary(const QSt
     if (auto dictionary = refCast<Dictionary>(*root))
         return dictionary;
     return Unexpected(Error::make(Error::kCocoaErrorDomain, Error::kPropertyListReadCorruptError,
-        QStringLiteral("The file \u201c%1\u201d holds a property list of class %2, not a dictionary: the root must be a dictionary.")
-            .arg(QFileInfo(path).fileName(), (*root)->className())));
+        QStringLiteral("The file \u201c%1\u201d holds %2, not a dictionary: the root must be a dictionary.")
+            .arg(QFileInfo(path).fileName(), PropertyListSerialization::kindName(**root))));
 }
 
 Expected<Ref<Array>, Ref<Error>> PropertyListFile::readArray(const QString& path, PropertyListMutability options)
@@ -59,8 +65,8 @@ Expected<Ref<Array>, Ref<Error>> PropertyListFile::readArray(const QString& path
     if (auto array = refCast<Array>(*root))
         return array;
     return Unexpected(Error::make(Error::kCocoaErrorDomain, Error::kPropertyListReadCorruptError,
-        QStringLiteral("The file \u201c%1\u201d holds a property list of class %2, not an array.")
-            .arg(QFileInfo(path).fileName(), (*root)->className())));
+        QStringLiteral("The file \u201c%1\u201d holds %2, not a list.")
+            .arg(QFileInfo(path).fileName(), PropertyListSerialization::kindName(**root))));
 }
 
 Expected<void, Ref<Error>> PropertyListFile::write(const Object& plist, const QString& path, bool atomically, PropertyListFormat format)

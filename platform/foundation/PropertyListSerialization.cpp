@@ -12,7 +12,9 @@
 
 #include <plist/plist.h>
 
+#include <QHash>
 #include <QStringDecoder>
+#include <QXmlStreamReader>
 
 #include <cmath>
 #include <cstring>
@@ -30,8 +32,13 @@ using PlistPtr = std::unique_ptr<void, PlistFree>;
 
 Ref<Error> readError(const QString& reason)
 {
+    // The reason may be a sentence of its own (the XML reader's are): one
+    // full stop ends the whole.
+    QString text = reason;
+    while (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
     return Error::make(Error::kCocoaErrorDomain, Error::kPropertyListReadCorruptError,
-                       QStringLiteral("The data couldn\u2019t be read because it isn\u2019t in the correct format: %1.").arg(reason));
+                       QStringLiteral("The data couldn\u2019t be read because it isn\u2019t in the correct format: %1.").arg(text));
 }
 
 Ref<Error> writeError(const QString& reason)
@@ -58,6 +65,38 @@ QString stringOf(plist_t node)
     return text ? textOf(text, static_cast<qsizetype>(length)) : QString();
 }
 
+constexpr std::uint64_t kMaxSigned = static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max());
+
+// libplist 2.2 keeps an integer as its 64 bits and, beside them, whether it
+// was read as an unsigned value beyond the signed range (digits above
+// 2^63 - 1, or the binary 16-byte form). Its API gives only the bits; the
+// flag shows in the form its binary writer chooses, a 16-byte integer
+// (marker 0x14) after the 8-byte header, which is asked only for a value
+// whose top bit is set.
+bool isUnsignedWide(plist_t node)
+{
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(node, &bytes, &length);
+    const bool wide = bytes && length > 8 && static_cast<std::uint8_t>(bytes[8]) == 0x14;
+    if (bytes)
+        plist_to_bin_free(bytes);
+    return wide;
+}
+
+// libplist 2.2 makes every new integer a signed one; its XML reader is the one
+// way to an unsigned integer above 2^63 - 1, which its binary writer then
+// gives the 16-byte form every reader takes as unsigned.
+PlistPtr unsignedNode(std::uint64_t value)
+{
+    if (value <= kMaxSigned)
+        return PlistPtr(plist_new_uint(value));
+    const QByteArray xml = "<plist version=\"1.0\"><integer>" + QByteArray::number(value) + "</integer></plist>";
+    plist_t node = nullptr;
+    plist_from_xml(xml.constData(), static_cast<uint32_t>(xml.size()), &node);
+    return PlistPtr(node);
+}
+
 // The checks before parsing bound the depth, so this recursion is bounded too.
 Expected<Ref<Object>> fromPlist(plist_t node, PropertyListMutability options)
 {
@@ -72,6 +111,8 @@ Expected<Ref<Object>> fromPlist(plist_t node, PropertyListMutability options)
     case PLIST_UINT: {
         uint64_t value = 0;
         plist_get_uint_val(node, &value);
+        if (value > kMaxSigned && isUnsignedWide(node))
+            return Ref<Object>(Number::withUnsignedLongLong(value));
         return Ref<Object>(Number::withLongLong(static_cast<std::int64_t>(value)));
     }
     case PLIST_REAL: {
@@ -170,6 +211,12 @@ Expected<PlistPtr> toPlist(const Object& object, int depth)
             return PlistPtr(plist_new_bool(number->boolValue()));
         if (number->isFloatingPoint())
             return PlistPtr(plist_new_real(number->doubleValue()));
+        if (number->isUnsigned()) {
+            PlistPtr node = unsignedNode(number->unsignedLongLongValue());
+            if (!node)
+                return unexpected(QStringLiteral("the integer %1 could not be made").arg(number->description()));
+            return node;
+        }
         return PlistPtr(plist_new_uint(number->unsignedLongLongValue()));
     }
     if (const auto* data = dynamic_cast<const Data*>(&object))
@@ -212,7 +259,152 @@ Expected<PlistPtr> toPlist(const Object& object, int depth)
     return unexpected(QStringLiteral("property lists cannot contain objects of class %1").arg(object.className()));
 }
 
+QString duplicateLine(const QString& key, int count, const QString& place, qint64 line)
+{
+    QString text = QStringLiteral("The key \"%1\" appears %2 times in the dictionary at %3").arg(key).arg(count).arg(place);
+    if (line > 0)
+        text += QStringLiteral(" (the last on line %1)").arg(line);
+    return text + QStringLiteral("; only its last value is kept.");
+}
+
+QString placeText(const QString& path)
+{
+    return path.isEmpty() ? QStringLiteral("the top level") : QLatin1Char('"') + path + QLatin1Char('"');
+}
+
+// libplist keeps every entry of a binary dictionary, duplicates too, in
+// file order. The checks before parsing bound the depth of this recursion.
+void binaryDuplicates(plist_t node, const QString& path, QStringList& found)
+{
+    if (plist_get_node_type(node) == PLIST_ARRAY) {
+        const uint32_t size = plist_array_get_size(node);
+        for (uint32_t i = 0; i < size; ++i)
+            binaryDuplicates(plist_array_get_item(node, i), path + QLatin1Char('/') + QString::number(i), found);
+        return;
+    }
+    if (plist_get_node_type(node) != PLIST_DICT)
+        return;
+    QList<QString> order;
+    QHash<QString, int> counts;
+    plist_dict_iter iterator = nullptr;
+    plist_dict_new_iter(node, &iterator);
+    for (;;) {
+        char* key = nullptr;
+        plist_t value = nullptr;
+        plist_dict_next_item(node, iterator, &key, &value);
+        if (!value) {
+            free(key);
+            break;
+        }
+        const QString keyText = key ? textOf(key, qsizetype(std::strlen(key))) : QString();
+        free(key);
+        if (counts[keyText]++ == 0)
+            order.append(keyText);
+        binaryDuplicates(value, path + QLatin1Char('/') + keyText, found);
+    }
+    free(iterator);
+    for (const QString& key : std::as_const(order))
+        if (counts.value(key) > 1)
+            found.append(duplicateLine(key, counts.value(key), placeText(path), 0));
+}
+
+// libplist's XML reader keeps only the last of equal keys, so XML is walked
+// here: each open dictionary or array with its place and what it has seen.
+QStringList xmlDuplicates(QByteArrayView data)
+{
+    struct Frame {
+        bool dictionary = false;
+        QString path;
+        QString key;
+        int index = 0;
+        QHash<QString, int> counts;
+        QHash<QString, qint64> lastLine;
+        QList<QString> order;
+    };
+    QStringList found;
+    QList<Frame> stack;
+    QXmlStreamReader reader(QByteArray::fromRawData(data.data(), data.size()));
+    const auto childPath = [&stack]() {
+        if (stack.isEmpty())
+            return QString();
+        Frame& parent = stack.last();
+        return parent.path + QLatin1Char('/') + (parent.dictionary ? parent.key : QString::number(parent.index++));
+    };
+    while (!reader.atEnd()) {
+        const auto token = reader.readNext();
+        if (token == QXmlStreamReader::StartElement) {
+            const auto name = reader.name();
+            if (name == QLatin1String("plist"))
+                continue;
+            if (name == QLatin1String("key") && !stack.isEmpty() && stack.last().dictionary) {
+                Frame& frame = stack.last();
+                const qint64 line = reader.lineNumber();
+                frame.key = reader.readElementText();
+                if (frame.counts[frame.key]++ == 0)
+                    frame.order.append(frame.key);
+                frame.lastLine[frame.key] = line;
+                continue;
+            }
+            const QString path = childPath();
+            if (name == QLatin1String("dict") || name == QLatin1String("array")) {
+                Frame frame;
+                frame.dictionary = name == QLatin1String("dict");
+                frame.path = path;
+                stack.append(frame);
+            } else {
+                reader.skipCurrentElement();
+            }
+        } else if (token == QXmlStreamReader::EndElement
+                   && (reader.name() == QLatin1String("dict") || reader.name() == QLatin1String("array")) && !stack.isEmpty()) {
+            const Frame frame = stack.takeLast();
+            for (const QString& key : frame.order)
+                if (frame.counts.value(key) > 1)
+                    found.append(duplicateLine(key, frame.counts.value(key), placeText(frame.path), frame.lastLine.value(key)));
+        }
+    }
+    return reader.hasError() ? QStringList() : found;
+}
+
 } // namespace
+
+QString PropertyListSerialization::kindName(const Object& value)
+{
+    if (dynamic_cast<const Dictionary*>(&value))
+        return QStringLiteral("a dictionary");
+    if (dynamic_cast<const Array*>(&value))
+        return QStringLiteral("a list");
+    if (dynamic_cast<const String*>(&value))
+        return QStringLiteral("a text");
+    if (const auto* number = dynamic_cast<const Number*>(&value))
+        return number->isBoolean() ? QStringLiteral("a Boolean") : QStringLiteral("a number");
+    if (dynamic_cast<const Data*>(&value))
+        return QStringLiteral("data");
+    if (dynamic_cast<const Date*>(&value))
+        return QStringLiteral("a date");
+    return QStringLiteral("a value of class %1").arg(value.className());
+}
+
+Ref<Error> PropertyListSerialization::unreadableDataError(const QString& reason)
+{
+    return readError(reason);
+}
+
+QStringList PropertyListSerialization::duplicateKeys(QByteArrayView data)
+{
+    if (data.isEmpty() || !plistcheck::checkSize(data))
+        return {};
+    if (!plistcheck::isBinary(data))
+        return plistcheck::checkXml(data) ? xmlDuplicates(data) : QStringList();
+    if (!plistcheck::checkBinary(data))
+        return {};
+    plist_t parsed = nullptr;
+    plist_from_bin(data.data(), static_cast<uint32_t>(data.size()), &parsed);
+    PlistPtr root(parsed);
+    QStringList found;
+    if (root)
+        binaryDuplicates(root.get(), QString(), found);
+    return found;
+}
 
 Expected<Ref<Object>, Ref<Error>> PropertyListSerialization::propertyListWithData(QByteArrayView data,
     PropertyListMutability options, PropertyListFormat* format)

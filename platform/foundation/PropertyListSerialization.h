@@ -3,9 +3,9 @@
 // gives XML from our own writer, deterministic and in each dictionary's
 // insertion order, or binary through libplist.
 //
-// libplist 2.2 keeps integers as unsigned 64-bit values without their sign
-// flag, so integers read back as signed 64-bit ("q"); a value above 2^63 - 1
-// therefore reads as negative, as it does in other 64-bit signed readers.
+// Integers read back as signed 64-bit ("q") unless they lie above 2^63 - 1,
+// which read as unsigned ("Q") and are written back so, in either format.
+// An integer beyond both ranges is refused with its place, never cut to fit.
 #pragma once
 
 #include "platform/core/Expected.h"
@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QStringList>
 
 namespace kx::ns {
 
@@ -36,6 +37,16 @@ public:
     static Expected<QByteArray, Ref<Error>> dataWithPropertyList(const Object* plist, PropertyListFormat format);
 
     static bool isValidPropertyList(const Object* plist);
+    // A value's kind as the user knows it: "a dictionary", "a list", "a text"…
+    static QString kindName(const Object& value);
+    // The reader's error for data it refuses for `reason`, as its own refusals read.
+    static Ref<Error> unreadableDataError(const QString& reason);
+
+    // A dictionary may hold one key more than once in the file; the reader
+    // keeps the last value of each and a save writes only that one. One line
+    // for each such key: the key, how often, the dictionary's place (and, in
+    // XML, the line of the last one). Empty for data that does not read.
+    static QStringList duplicateKeys(QByteArrayView data);
 };
 
 } // namespace kx::ns

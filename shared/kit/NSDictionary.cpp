@@ -115,7 +115,11 @@ bool NSDictionary::atomicWrite(const NSDictionary& dictionary, const kx::FileIte
         out.write(data.toByteArray());
         out.close();
     } catch (const kx::IOException& failure) {
-        error = Tarnkit::IOExceptionMessageMake(failure, temporary);
+        // Told of the user's file: the staging place is ours, gone with the
+        // failed write, and the file itself keeps its old content.
+        QString message = failure.message();
+        message.replace(temporary.nativePath(), file.nativePath());
+        error = Tarnkit::IOExceptionMessageMake(kx::IOException(message, failure.errorNumber()), file);
         Tarnkit::atomicSaveDiscard(temporary);
         return fail(SaveStep::IOFailure);
     }

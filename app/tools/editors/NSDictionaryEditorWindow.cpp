@@ -11,6 +11,7 @@
 #include "app/core/appkit/AppKitModule.h"
 #include "app/core/kit/AnimationPreferences.h"
 #include "app/core/kit/DocumentWindows.h"
+#include "app/core/kit/OutsideChange.h"
 #include "app/core/kit/PopupMenuHelpers.h"
 #include "app/core/kit/RecentDocuments.h"
 #include "app/core/kit/SaveChangesPrompt.h"
@@ -29,6 +30,8 @@
 #include "platform/core/MessageDialog.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Error.h"
+#include "platform/foundation/PropertyListCheck.h"
+#include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/Url.h"
@@ -85,6 +88,24 @@ QString formatSubtitle(const kx::FileItem& file)
     if (in.error() != QFileDevice::NoError)
         return QStringLiteral("Error dtermining file format");
     return head == QByteArrayLiteral("bplist") ? QStringLiteral("Binary Property List") : QStringLiteral("XML Property List");
+}
+
+// Tells the user which keys the file holds more than once: the editor shows
+// the last value of each, and a save writes only that one.
+void warnOfDuplicateKeys(const kx::FileItem& file, QWidget* parent)
+{
+    QFile in(file.nativePath());
+    if (!in.open(QIODevice::ReadOnly))
+        return;
+    const QStringList lines = kx::ns::PropertyListSerialization::duplicateKeys(in.read(kx::ns::plistcheck::kMaxBytes + 1));
+    const auto service = interaction();
+    if (lines.isEmpty() || !service)
+        return;
+    kx::MessageDialog box;
+    box.message = QStringLiteral("The property list \"%1\" holds a key more than once.").arg(file.displayName());
+    box.explanation = lines.join(QLatin1Char('\n'))
+                      + QStringLiteral("\n\nThe editor shows the last value of each such key; a save writes only that one.");
+    service->showMessageDialog(box, parent);
 }
 
 // Puts the toolbar on the window as the controls open, first among them, so
@@ -234,6 +255,8 @@ NSDictionaryEditorWindow* NSDictionaryEditorWindow::open(std::shared_ptr<Foundat
     window->editor().setDictionary(std::move(dictionary));
     window->setFile(file);
     window->openWithoutShowing();
+    if (!file.isNull())
+        warnOfDuplicateKeys(file, window->widget());
     return window.get();
 }
 
@@ -261,6 +284,7 @@ void NSDictionaryEditorWindow::setFile(const kx::FileItem& file)
         return;
     }
     mfile = std::make_unique<folderitemReference>(file, false);
+    m_diskStamp.note(file);
     const kx::ns::Handle document = Tarnkit::NSDocumentCreateFromFolderItem(&file);
     Tarnkit::NSDocument(*this, document);
     Tarnkit::NSDocumentAddToRecentItems(document);
@@ -325,13 +349,22 @@ bool NSDictionaryEditorWindow::performSave(bool saveAs)
             return false;
         target = kx::FileItem(*chosen);
     }
+    // Another program changed the bound file since it was read or saved
+    // here: writing over it would lose that change without a word.
+    if (!saveAs && !file().isNull() && Tarnkit::sameFile(file(), target) && m_diskStamp.changedSince(file())
+        && !Tarnkit::confirmSaveOverOutsideChange(*this, QStringLiteral("property list"), file()))
+        return false;
     // A link is saved through: the file it names is written, not replaced by
     // a new file under the link's name.
     if (const QFileInfo info(target.nativePath()); info.isSymLink() && info.exists())
         target = kx::FileItem(info.canonicalFilePath());
     if (!dictionary || !dictionary->writeToFile(target, m_fileFormat, error)) {
+        // A failed write leaves the file as it was (or makes none): say so
+        // first, the reason after.
+        const QString kept = QFileInfo::exists(target.nativePath()) ? QStringLiteral(" was not changed: ")
+                                                                    : QStringLiteral(" was not made: ");
         Tarnkit::msgBoxError(QStringLiteral("There was a problem saving to the file ") + quotedFileName(target.name()) + QLatin1Char('.'),
-                             error, QStringLiteral("NSDictionaryEditorWindow.performSave"));
+                             quotedFileName(target.name()) + kept + error, QStringLiteral("NSDictionaryEditorWindow.performSave"));
         return false;
     }
     twNotificationCenter::send(kSavedNotification, kx::Variant::fromObject(dictionary), kx::Variant::fromGuardedObject(guard()));
@@ -340,6 +373,7 @@ bool NSDictionaryEditorWindow::performSave(bool saveAs)
     const kx::FileItem bound = file();
     if (bound.isNull() || !Tarnkit::sameFile(bound, target))
         setFile(target);
+    m_diskStamp.note(file());
     return true;
 }
 

@@ -13,6 +13,7 @@
 // Main thread only.
 #pragma once
 
+#include "app/core/kit/OutsideChange.h"
 #include "app/core/kit/QuitLogWindow.h"
 #include "app/core/services/TWRestorableWindow.h"
 
@@ -139,6 +140,8 @@ private:
     bool handEditToDocument();
 
     std::unique_ptr<folderitemReference> mfile;
+    // The bound file as this window read or last wrote it.
+    Tarnkit::FileOnDiskStamp m_diskStamp;
     std::shared_ptr<Foundation::NSDictionary> msourceDictionary;
     std::function<void()> m_editTaken;
     std::int64_t m_animationBehavior = 0;

@@ -26,6 +26,7 @@
 #include "app/tools/icon-views/iconEditorToolbar.h"
 #include "app/tools/icon-views/iconPreviewCanvas.h"
 #include "app/tools/icons/icnsElement.h"
+#include "app/tools/icons/Jpeg2000Decoder.h"
 #include "app/tools/icons/icnsObject.h"
 #include "app/tools/template-icons/appIconSettings.h"
 #include "app/tools/template-icons/layerRenderer.h"
@@ -36,6 +37,7 @@
 #include "shared/kit/UniformTypeIdentifiers.h"
 #include "shared/kit/folderitemReference.h"
 
+#include "platform/core/MessageDialog.h"
 #include "platform/foundation/Class.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/appkit/NSImage.h"
@@ -50,6 +52,7 @@
 #include "platform/ui/controls/PagePanel.h"
 #include "platform/ui/controls/SegmentedButton.h"
 #include "platform/ui/controls/Slider.h"
+#include "platform/ui/interaction/Interaction.h"
 #include "platform/ui/listbox/ListBox.h"
 #include "platform/ui/menus/PopupMenu.h"
 #include "platform/ui/menus/NativeToolbar.h"
@@ -134,6 +137,37 @@ QImage named(const char* name)
 }
 
 // The part of a path after its last "/" (all of it without one).
+// What an element that could not be decoded holds, for the word on opening.
+QString undecodedKind(const icnsElement& element)
+{
+    const QByteArray head = element.data ? element.data.toByteArray().left(12) : QByteArray();
+    if (element.dataIsPNG())
+        return QStringLiteral("PNG");
+    if (Jpeg2000Decoder::isJpeg2000(head))
+        return QStringLiteral("JPEG 2000");
+    return QStringLiteral("%1 bytes").arg(element.data ? element.data.size() : 0);
+}
+
+// Tells the user which elements of the icon just opened have no picture
+// here; they stay in the icon and a save writes them back unchanged.
+void warnOfUndecodedElements(const kx::FileItem& file, const icnsObject& icon, QWidget* parent)
+{
+    QStringList unshown;
+    for (const std::shared_ptr<icnsElement>& element : icon.elements) {
+        if (element && !element->image && element->data)
+            unshown << QStringLiteral("\"%1\" (%2)").arg(element->identifier(), undecodedKind(*element));
+    }
+    const auto service = kx::ui::Interaction::current();
+    if (unshown.isEmpty() || !service)
+        return;
+    kx::MessageDialog box;
+    box.message = QStringLiteral("Some elements of the icon file \"%1\" cannot be shown.").arg(file.displayName());
+    box.explanation = QStringLiteral("These elements could not be decoded: %1. They are listed without a picture "
+                                     "and are kept as they are: a save writes them back byte for byte.")
+                          .arg(unshown.join(QStringLiteral(", ")));
+    service->showMessageDialog(box, parent);
+}
+
 QString lastComponent(const QString& path)
 {
     const int slash = path.lastIndexOf(QLatin1Char('/'));
@@ -167,6 +201,8 @@ std::shared_ptr<iconEditor> iconEditor::make()
 
 std::shared_ptr<iconEditor> iconEditor::open(const kx::FileItem& file, QString& errorText)
 {
+    if (file.isFolder())
+        return openIconSet(file, errorText);
     QString damage;
     std::shared_ptr<icnsObject> icon = icnsObject::openICNSFile(file, damage);
     if (!icon) {
@@ -178,6 +214,33 @@ std::shared_ptr<iconEditor> iconEditor::open(const kx::FileItem& file, QString& 
     window->setFile(file);
     window->hideMakeButton();
     icnsObject::warnOfDamage(file, damage, QStringLiteral("iconEditor.open"));
+    warnOfUndecodedElements(file, *icon, window->widget());
+    return window;
+}
+
+std::shared_ptr<iconEditor> iconEditor::openIconSet(const kx::FileItem& folder, QString& errorText)
+{
+    QString ignored;
+    std::shared_ptr<icnsObject> icon = icnsObject::openIconSet(folder, ignored);
+    const QStringList missing = icnsObject::iconSetFilesMissing(folder);
+    if (!icon || icon->elements.isEmpty()) {
+        errorText = QStringLiteral("The icon set holds none of the files an icon is made of (%1).").arg(missing.join(QStringLiteral(", ")));
+        return nullptr;
+    }
+    auto window = make();
+    window->setIcns(icon);
+    window->setFile(folder);
+    window->hideMakeButton();
+    const auto service = kx::ui::Interaction::current();
+    if (!missing.isEmpty() && service) {
+        kx::MessageDialog box;
+        box.message = QStringLiteral("The icon set \"%1\" lacks some sizes.").arg(folder.displayName());
+        box.explanation = QStringLiteral("These files are not in it: %1. The icon opens with the sizes it has; a save writes "
+                                         "only those.")
+                              .arg(missing.join(QStringLiteral(", ")));
+        service->showMessageDialog(box, window->widget());
+    }
+    warnOfUndecodedElements(folder, *icon, window->widget());
     return window;
 }
 
@@ -199,6 +262,7 @@ void iconEditor::setFile(const kx::FileItem& file)
     if (file.isNull())
         return;
     mfile = std::make_unique<folderitemReference>(file, false);
+    m_diskStamp.note(file);
     const kx::ns::Handle document = Tarnkit::NSDocumentCreateFromFolderItem(&file);
     Tarnkit::NSDocument(*this, document);
     Tarnkit::NSDocumentAddToRecentItems(document);
@@ -702,7 +766,8 @@ void iconEditor::addListRow(const std::shared_ptr<icnsElement>& element)
         list.AddRow(QStringList{element->identifier(), QString::number(w / scale), QString::number(h / scale),
                                 QStringLiteral("@") + QString::number(scale) + QStringLiteral("x")});
     } else {
-        list.AddRow(QStringList{element->identifier()});
+        // No picture: an element that could not be decoded, kept as it came.
+        list.AddRow(QStringList{element->identifier() + QStringLiteral(" \u2014 ") + kUndecodedMark});
     }
     list.setRowTag(list.lastIndex(), kx::Variant::fromObject(element));
 }

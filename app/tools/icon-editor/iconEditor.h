@@ -10,6 +10,7 @@
 
 #include "app/controls/wrappers/RadoCanvasDelegate.h"
 #include "app/core/appkit/NSWindowDelegates.h"
+#include "app/core/kit/OutsideChange.h"
 #include "app/core/kit/ShellIconEditor.h"
 #include "app/core/services/TWRestorableWindow.h"
 
@@ -88,6 +89,10 @@ public:
         kx::Color color;
     };
 
+    // The List view's mark after the type of an element that could not be
+    // decoded (its bytes are kept and saved back as they are).
+    static inline const QString kUndecodedMark = QStringLiteral("not shown");
+
     iconEditor();
     ~iconEditor() override;
 
@@ -96,6 +101,9 @@ public:
     // A new, hidden editor of the icon file; nullptr (and the reader's
     // message) when it cannot be read.
     static std::shared_ptr<iconEditor> open(const kx::FileItem& file, QString& errorText);
+    // The same for an icon-set folder: the sizes it has, and a word naming
+    // the files it lacks; nullptr when it holds none of them.
+    static std::shared_ptr<iconEditor> openIconSet(const kx::FileItem& folder, QString& errorText);
 
     // ---- control accessors ----
     kx::ui::Canvas& iconGrid() const;
@@ -254,6 +262,8 @@ public:
     // The source well's image as the "mainImage" layer, and the preview size.
     void makeIconWell_changed();
     void makeIconWell_updatedFromFile(const kx::FileItem& file);
+    // Empties the source well and tells why the file's image cannot be used.
+    void refuseSourceImage(const kx::FileItem& file, const QString& reason);
     // The preview's side for a slider value: stages blended, truncated.
     static std::int64_t previewSizeForSlider(int value);
     void Slider1_ValueChanged();
@@ -341,6 +351,8 @@ private:
 
     std::shared_ptr<icnsObject> micns;
     std::unique_ptr<folderitemReference> mfile;
+    // The bound file as this window read or last wrote it.
+    Tarnkit::FileOnDiskStamp m_diskStamp;
     std::optional<backdrop> mbgNSColor;
     kx::FileItem mmanifestFile;
     std::unique_ptr<iconEditorToolbar> m_toolbar;

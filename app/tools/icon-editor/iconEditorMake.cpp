@@ -223,6 +223,10 @@ bool iconEditor::create(const kx::FileItem& source, const QString& templatePath,
         if (!accepted)
             Tarnkit::msgBoxError(QStringLiteral("Unable to use the image file \"") + source.displayName() + QStringLiteral("\""), error,
                                  QStringLiteral("iconEditor.create"));
+        // A file the renderer cannot draw was refused, with its reason, as
+        // the well took it in.
+        else if (!makeIconWell().image())
+            accepted = false;
         // An image that did not load leaves no top layer to scale.
         if (scale != 1.0 && !renderer.item.empty())
             renderer.item.back()->scale = scale;

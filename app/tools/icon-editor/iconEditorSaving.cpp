@@ -6,6 +6,7 @@
 
 #include "app/controls/chrome/NSWindowCloseAnimation.h"
 #include "app/controls/wrappers/TWCheckBox.h"
+#include "app/core/kit/OutsideChange.h"
 #include "app/core/kit/SaveChangesPrompt.h"
 #include "app/core/services/FileTypes1.h"
 #include "app/core/services/NotificationCenter.h"
@@ -54,6 +55,25 @@ constexpr madeElement kMade[] = {
     {"is32", 16, 1}, {"il32", 32, 1}, {"ic07", 128, 1}, {"ic08", 256, 1}, {"ic09", 512, 1},
     {"ic11", 32, 1}, {"ic12", 32, 2}, {"ic13", 128, 2}, {"ic14", 256, 2}, {"ic10", 512, 2},
 };
+
+// Whether every element has a picture and every picture is fully
+// transparent: the icon made from an empty canvas. An element without a
+// picture (one that could not be decoded) holds bytes, so it is not blank.
+bool everyElementIsBlank(const icnsObject& icon)
+{
+    for (const std::shared_ptr<icnsElement>& element : icon.elements) {
+        if (!element || !element->image)
+            return false;
+        const QImage picture = element->qimage().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < picture.height(); ++y) {
+            const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+            for (int x = 0; x < picture.width(); ++x)
+                if (qAlpha(line[x]) != 0)
+                    return false;
+        }
+    }
+    return true;
+}
 
 } // namespace
 
@@ -144,8 +164,14 @@ bool iconEditor::Event_CancelClose(bool appQuitting)
         return false;
     // A failed save keeps the window open. An editor with nothing made (an
     // image chosen, Make Icon never pressed) has nothing to offer a save of.
+    // The prompt names the kind of the file the window holds (an icon file
+    // or a manifest); a window bound to none holds a manifest's making.
+    const kx::FileItem bound = file();
+    QString kind = bound.isNull() ? QString() : Tarnkit::UTIDescription(bound);
+    if (kind.trimmed().isEmpty())
+        kind = kx::system::uti::description(kManifestType);
     if (contentsChanged() && hasSomethingToSave()
-        && Tarnkit::askToSaveChangesBeforeClose(*this, kx::system::uti::description(kManifestType), false, [this] {
+        && Tarnkit::askToSaveChangesBeforeClose(*this, kind, false, [this] {
                return performSave(false, QStringLiteral("iconEditor.CancelClose"));
            }))
         return true;
@@ -162,7 +188,7 @@ bool iconEditor::hasSomethingToSave()
 {
     if (isManifestDestination(file()))
         return hasManifest();
-    return micns && !micns->elements.isEmpty();
+    return micns && !micns->elements.isEmpty() && !everyElementIsBlank(*micns);
 }
 
 bool iconEditor::performSave(bool saveAs, const QString& caller)
@@ -200,6 +226,27 @@ bool iconEditor::performSave(bool saveAs, const QString& caller)
                              QStringLiteral("Please click on \"Make Icon\" to create an icon"), kLocation);
         return false;
     }
+    if (!isManifestDestination(destination) && everyElementIsBlank(*micns)) {
+        // Made from a canvas with nothing drawn: written, it would replace
+        // the icon there with an empty picture.
+        if (const auto service = kx::ui::Interaction::current()) {
+            kx::MessageDialog box;
+            box.message = QStringLiteral("The icon is blank: none of its elements shows anything.");
+            box.explanation = QStringLiteral("It was not saved, and \"%1\" was not changed. Please choose an image that "
+                                             "can be drawn, then click \"Make Icon\" again.")
+                                  .arg(destination.displayName());
+            service->showMessageDialog(box, widget());
+        }
+        return false;
+    }
+    // Another program changed the bound file since it was read or saved
+    // here: writing over it would lose that change without a word.
+    const kx::FileItem bound = file();
+    if (!bound.isNull() && destination.nativePath() == bound.nativePath() && m_diskStamp.changedSince(bound)
+        && !Tarnkit::confirmSaveOverOutsideChange(*this, isManifestDestination(bound) ? QStringLiteral("icon manifest")
+                                                                                        : QStringLiteral("icon file"),
+                                                  bound))
+        return false;
     if (isManifestDestination(destination)) {
         if (!saveManifest(destination, error)) {
             Tarnkit::msgBoxError(QStringLiteral("Unable to save to file ") + quoted(destination.displayName()), error, kLocation);

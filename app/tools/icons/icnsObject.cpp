@@ -167,8 +167,18 @@ kx::MemoryBlock icnsObject::createICNSData()
     };
     QList<Entry> entries;
     for (const auto& element : std::as_const(elements)) {
-        if (!element->image)
+        if (!element->image) {
+            // An element without a picture is one this program could not
+            // decode (a PNG or JPEG 2000 it cannot read, a type it does not
+            // know): it goes back byte for byte, as it came, with its mask.
+            if (!element->data)
+                continue;
+            const qint64 key = 1024 - qint64(icnsElement::decodeSize(element->identifier()));
+            entries.append({element->identifier().toLatin1(), element->data.toByteArray(), key});
+            if (element->maskData)
+                entries.append({element->maskIdentifier.toLatin1(), element->maskData.toByteArray(), key});
             continue;
+        }
         if (!element->data) {
             element->imageToData();
             if (element->dataFormat() == icnsElement::formatValues::png)

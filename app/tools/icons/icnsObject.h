@@ -65,6 +65,8 @@ public:
     // The ten icon_WxH[@2x].png files of an icon-set folder, as elements holding
     // the files' bytes. `error` is never written.
     static std::shared_ptr<icnsObject> openIconSet(const kx::FileItem& folder, QString& error);
+    // Which of those ten files the folder lacks, by name, in size order.
+    static QStringList iconSetFilesMissing(const kx::FileItem& folder);
 
 private:
     // The shrinking tool's output for freshly encoded PNG bytes; the bytes

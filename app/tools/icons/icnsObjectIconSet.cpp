@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -197,6 +198,21 @@ std::shared_ptr<icnsObject> icnsObject::openIconSet(const kx::FileItem& folder, 
         icon->elements.append(element);
     }
     return icon;
+}
+
+QStringList icnsObject::iconSetFilesMissing(const kx::FileItem& folder)
+{
+    QStringList present;
+    for (int index = 0; index < folder.count(); ++index)
+        present << folder.childAt(index).name();
+    QStringList missing;
+    for (const SetFile& file : kSetFiles) {
+        const bool there = std::any_of(present.cbegin(), present.cend(),
+                                       [&file](const QString& name) { return Tarnkit::sameText(name, QLatin1String(file.name)); });
+        if (!there)
+            missing << QString::fromLatin1(file.name);
+    }
+    return missing;
 }
 
 bool icnsObject::createAssestsCar(const kx::FileItem& folder, QString& error)

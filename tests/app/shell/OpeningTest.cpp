@@ -71,7 +71,7 @@ protected:
         };
         windows.creditsEditor.open = [this](const kx::FileItem& file) { return sideWindow(QStringLiteral("rtfd ") + file.name()); };
         windows.iconEditor.open = [this](const kx::FileItem& file, QString& errorText) -> kx::ui::Window* {
-            if (file.length() < 8) {
+            if (!file.isFolder() && file.length() < 8) {
                 errorText = QStringLiteral("Not an icon file.");
                 return nullptr;
             }
@@ -336,10 +336,12 @@ TEST_F(OpeningTest, FileTypeDispatch)
         {"an empty property list", file("empty.plist", ""), {},
          "There was a problem opening \"empty.plist\". | The data couldn\u2019t be read because it isn\u2019t in the correct format: it is empty."},
         {"a property list of an array", file("list.plist", "<?xml version=\"1.0\"?><plist version=\"1.0\"><array/></plist>"), {},
-         "There was a problem opening \"list.plist\". | The file \u201clist.plist\u201d holds a property list of class NSMutableArray, not a "
+         "There was a problem opening \"list.plist\". | The file \u201clist.plist\u201d holds a list, not a "
          "dictionary: the root must be a dictionary."},
         {"an unreadable icon", file("Broken.icns", "ic"), {}, "Unable to open the file \"Broken.icns\", because we hit an error. | Not an icon file."},
         {"an icon", file("Good.icns", "icns 0123456789"), "icns Good.icns", {}},
+        {"an icon set", [&] { QDir().mkpath(m_sandbox.path("Icons.iconset")); return m_sandbox.path("Icons.iconset"); }(),
+         "icns Icons.iconset", {}},
         {"plain RTF", file("Read Me.rtf"), {}, {}},
         {"a zip archive", file("Archive.zip"), {}, {}},
         {"a disk image", file("Image.dmg"), {}, {}},

@@ -303,6 +303,87 @@ open(sys.argv[1], 'wb').write(data.replace(b'1.ab', b'1.\xe2\x82'))
               QStringLiteral("1.\uFFFD\uFFFD"));
 }
 
+// Integers above 2^63 - 1 are unsigned in both formats: read from plistlib's
+// files and written back, they stay the values they were, beside the signed
+// extremes, in XML and binary alike.
+TEST_F(PropertyListTest, IntegersAboveTheSignedRangeStayUnsignedThroughReadAndWrite)
+{
+    const QString values = QStringLiteral("[2**63, 2**64 - 1, 2**63 - 1, -2**63, -1, 0]");
+    const QString expected = QStringLiteral("[9223372036854775808, 18446744073709551615, 9223372036854775807, "
+                                            "-9223372036854775808, -1, 0]");
+    ASSERT_TRUE(kxtest::plistlib::write({{sandbox().path("xml.plist"), values, kxtest::plistlib::Format::Xml},
+                                         {sandbox().path("binary.plist"), values, kxtest::plistlib::Format::Binary}}));
+    for (const char* name : {"xml.plist", "binary.plist"}) {
+        SCOPED_TRACE(name);
+        auto read = PropertyListFile::readArray(sandbox().path(name));
+        ASSERT_TRUE(read) << read.error()->localizedDescription().toStdString();
+        QStringList seen;
+        for (const auto& element : (*read)->objects())
+            seen << refCast<Number>(element)->description();
+        EXPECT_EQ(QLatin1Char('[') + seen.join(QStringLiteral(", ")) + QLatin1Char(']'), expected);
+        EXPECT_TRUE(refCast<Number>((*read)->objectAtIndex(1))->isUnsigned());
+        EXPECT_EQ(refCast<Number>((*read)->objectAtIndex(1))->unsignedLongLongValue(), ~std::uint64_t(0));
+        EXPECT_FALSE(refCast<Number>((*read)->objectAtIndex(4))->isUnsigned());
+        for (const PropertyListFormat format : {PropertyListFormat::XML, PropertyListFormat::Binary}) {
+            const QString out = sandbox().path(QStringLiteral("out-%1").arg(int(format)));
+            ASSERT_TRUE(PropertyListFile::write(**read, out, true, format));
+            EXPECT_EQ(python(QStringLiteral("print(plistlib.load(open(sys.argv[1], 'rb')))"), {out}), expected + "\n");
+            auto again = PropertyListFile::readArray(out);
+            ASSERT_TRUE(again);
+            EXPECT_TRUE((*again)->isEqual(read->get()));
+        }
+    }
+}
+
+// A key given more than once in one dictionary: the reader keeps the last
+// value, and each such key is named with its dictionary's place, in XML
+// (written by hand, as no writer makes it) and in binary (plistlib's file
+// with two keys bent into others).
+TEST_F(PropertyListTest, KeysGivenMoreThanOnceAreNamedWithTheirPlace)
+{
+    const QByteArray xml = "<plist version=\"1.0\"><dict>\n"
+                           "<key>name</key><string>one</string>\n"
+                           "<key>inner</key><dict><key>x</key><integer>1</integer><key>x</key><integer>2</integer><key>x</key><integer>3</integer></dict>\n"
+                           "<key>list</key><array><dict><key>k</key><true/><key>k</key><false/></dict></array>\n"
+                           "<key>name</key><string>two</string>\n"
+                           "</dict></plist>\n";
+    EXPECT_EQ(PropertyListSerialization::duplicateKeys(xml),
+              (QStringList{
+                  "The key \"x\" appears 3 times in the dictionary at \"/inner\" (the last on line 3); only its last value is kept.",
+                  "The key \"k\" appears 2 times in the dictionary at \"/list/0\" (the last on line 4); only its last value is kept.",
+                  "The key \"name\" appears 2 times in the dictionary at the top level (the last on line 5); only its last value is kept.",
+              }));
+    auto fromXml = PropertyListSerialization::propertyListWithData(xml);
+    ASSERT_TRUE(fromXml);
+    EXPECT_EQ(refCast<Dictionary>(*fromXml)->stringValueForKey("name"), QStringLiteral("two"));
+
+    const QString binary = sandbox().path("duplicates.bplist");
+    python(R"PY(
+data = plistlib.dumps({'a': 1, 'b': {'c': 1, 'd': 2}, 'e': 3}, fmt=plistlib.FMT_BINARY, sort_keys=False)
+for old, new in ((b'\x51d', b'\x51c'), (b'\x51e', b'\x51a')):
+    assert data.count(old) == 1
+    data = data.replace(old, new)
+open(sys.argv[1], 'wb').write(data)
+)PY", {binary});
+    QFile file(binary);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    EXPECT_EQ(PropertyListSerialization::duplicateKeys(bytes),
+              (QStringList{"The key \"c\" appears 2 times in the dictionary at \"/b\"; only its last value is kept.",
+                           "The key \"a\" appears 2 times in the dictionary at the top level; only its last value is kept."}));
+    auto fromBinary = PropertyListSerialization::propertyListWithData(bytes);
+    ASSERT_TRUE(fromBinary);
+    auto top = refCast<Dictionary>(*fromBinary);
+    EXPECT_EQ(refCast<Number>(top->objectForKey("a"))->longLongValue(), 3);
+    EXPECT_EQ(refCast<Number>(refCast<Dictionary>(top->objectForKey("b"))->objectForKey("c"))->longLongValue(), 2);
+
+    // Nothing to say of a file without them, nor of one that does not read.
+    auto plain = PropertyListSerialization::dataWithPropertyList(sampleTree().get(), PropertyListFormat::Binary);
+    ASSERT_TRUE(plain);
+    EXPECT_TRUE(PropertyListSerialization::duplicateKeys(*plain).isEmpty());
+    EXPECT_TRUE(PropertyListSerialization::duplicateKeys("<plist><dict><key>a</dict></plist>").isEmpty());
+}
+
 TEST_F(PropertyListTest, ReadingRefusesBrokenAndHostileInput)
 {
     const QString dir = sandbox().scratch();
@@ -338,6 +419,15 @@ put('bomb', body)
 body = b'bplist00' + bytes([0xA1, 0])
 put('cycle', body + bytes([8]) + bytes(6) + bytes([1, 1]) + (1).to_bytes(8, 'big') + (0).to_bytes(8, 'big') + (10).to_bytes(8, 'big'))
 put('notxml', b'<plist><dict><key>a</dict></plist>')
+put('cut.xml', b'<?xml version="1.0"?>\n<plist version="1.0">\n<dict><key>A</key>')
+put('entity.xml', b'<?xml version="1.0"?>\n<!DOCTYPE plist [<!ENTITY name "Sample">]>\n<plist version="1.0"><dict>\n<key>a</key><string>&name;</string></dict></plist>')
+# integers beyond 64 bits: libplist alone would read the largest value or the low half
+put('2^64.xml', b'<plist version="1.0"><array><integer>18446744073709551616</integer></array></plist>')
+put('below.xml', b'<plist version="1.0"><array>\n<integer> -9223372036854775809 </integer></array></plist>')
+put('hex.xml', b'<plist version="1.0"><integer>0x10000000000000000</integer></plist>')
+wide = plistlib.dumps([2**64 - 1], fmt=plistlib.FMT_BINARY)
+at = wide.index(b'\x14' + bytes(8))
+put('2^64.bin', wide[:at + 8] + b'\x01' + wide[at + 9:])
 put('empty', b'')
 )PY", {dir});
     struct Case { const char* file; const char* reason; };
@@ -349,6 +439,12 @@ put('empty', b'')
         {"bomb", "expand to more than 8000000 objects"},
         {"cycle", "object 0: contains itself"},
         {"notxml", "XML property list line 1"},
+        {"cut.xml", "XML property list line 3, column 18: Premature end of document."},
+        {"entity.xml", "XML property list line 4: it uses the entity \"&name;\" that its document type declares"},
+        {"2^64.xml", "line 1: the integer 18446744073709551616 is beyond every range a property list integer has"},
+        {"below.xml", "line 2: the integer -9223372036854775809 is beyond every range"},
+        {"hex.xml", "the integer 0x10000000000000000 is beyond every range"},
+        {"2^64.bin", "object 1: the integer is beyond every range a property list integer has, -9223372036854775808 to 18446744073709551615"},
         {"empty", "it is empty"},
     };
     for (const Case& c : cases) {
@@ -357,6 +453,7 @@ put('empty', b'')
         ASSERT_FALSE(root);
         EXPECT_EQ(root.error()->code(), Error::kPropertyListReadCorruptError);
         EXPECT_TRUE(root.error()->localizedDescription().contains(c.reason)) << root.error()->localizedDescription().toStdString();
+        EXPECT_FALSE(root.error()->localizedDescription().endsWith("..")) << root.error()->localizedDescription().toStdString();
     }
 
     // Oversize input is refused before parsing.
@@ -370,6 +467,14 @@ put('empty', b'')
     auto tooBigFile = PropertyListFile::read(dir + "/huge.plist");
     ASSERT_FALSE(tooBigFile);
     EXPECT_TRUE(tooBigFile.error()->localizedDescription().contains("larger than the 67108864 bytes allowed"));
+    // Named by its own size, not by the one byte more read to find it too large.
+    ASSERT_TRUE(hugeFile.open(QIODevice::ReadWrite) && hugeFile.resize(104857715));
+    hugeFile.close();
+    auto farTooBig = PropertyListFile::read(dir + "/huge.plist");
+    ASSERT_FALSE(farTooBig);
+    EXPECT_TRUE(farTooBig.error()->localizedDescription().endsWith(
+        "property list of 104857715 bytes is larger than the 67108864 bytes allowed."))
+        << farTooBig.error()->localizedDescription().toStdString();
 
     auto missing = PropertyListFile::read(dir + "/absent.plist");
     ASSERT_FALSE(missing);
@@ -379,7 +484,12 @@ put('empty', b'')
     ASSERT_TRUE(PropertyListFile::write(*Array::make(), dir + "/array.plist"));
     auto notDictionary = PropertyListFile::readDictionary(dir + "/array.plist");
     ASSERT_FALSE(notDictionary);
-    EXPECT_TRUE(notDictionary.error()->localizedDescription().contains("not a dictionary"));
+    EXPECT_EQ(notDictionary.error()->localizedDescription(),
+              QStringLiteral("The file \u201carray.plist\u201d holds a list, not a dictionary: the root must be a dictionary."));
+    ASSERT_TRUE(PropertyListFile::write(*String::make("text"), dir + "/text.plist"));
+    auto notArray = PropertyListFile::readArray(dir + "/text.plist");
+    ASSERT_FALSE(notArray);
+    EXPECT_EQ(notArray.error()->localizedDescription(), QStringLiteral("The file \u201ctext.plist\u201d holds a text, not a list."));
 }
 
 TEST_F(PropertyListTest, ReportsTheFormatThatWasRead)

@@ -33,8 +33,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonObject>
 #include <QProcess>
+
+#include <cerrno>
 
 namespace {
 
@@ -140,6 +143,111 @@ TEST_F(PropertyListWindowTest, AFileOpensWithItsFormatAndIsSavedInIt)
     EXPECT_EQ(m_listener->values.size(), 4);
 }
 
+// A change another program made to the open file since it was read is
+// noticed before Save writes over it: Cancel keeps the other program's file
+// and the edit, Save Anyway writes the window's; its own save is no change of
+// another program's.
+TEST_F(PropertyListWindowTest, AChangeMadeByAnotherProgramIsNoticedBeforeSaveWritesOverIt)
+{
+    const kx::FileItem file = fixture(QStringLiteral("changed.plist"), QStringLiteral("{'Name': 'Sample'}"));
+    NSDictionaryEditorWindow* window = opened(file);
+    const QDateTime read = QFileInfo(file.nativePath()).fileTime(QFileDevice::FileModificationTime);
+    ASSERT_TRUE(plistlib::write(file.nativePath(), QStringLiteral("{'Name': 'Theirs'}")));
+    QFile touched(file.nativePath());
+    ASSERT_TRUE(touched.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(touched.setFileTime(read.addSecs(7), QFileDevice::FileModificationTime));
+    touched.close();
+
+    add(*window, 2);
+    interaction().respond(kx::ui::ModalResponse::SecondButton);
+    EXPECT_FALSE(window->performSave(false));
+    ASSERT_EQ(interaction().questions().size(), 1);
+    EXPECT_EQ(interaction().questions().last().alert.messageText,
+              QStringLiteral("The property list \"changed.plist\" was changed by another application."));
+    EXPECT_EQ(interaction().questions().last().alert.buttons.first().title, QStringLiteral("Save Anyway"));
+    EXPECT_EQ(plistlib::read(file.nativePath()).toObject().value(QStringLiteral("Name")).toString(), QStringLiteral("Theirs"));
+    EXPECT_TRUE(window->contentsChanged());
+
+    interaction().respond(kx::ui::ModalResponse::FirstButton);
+    EXPECT_TRUE(window->performSave(false));
+    const QJsonObject written = plistlib::read(file.nativePath()).toObject();
+    EXPECT_EQ(written.value(QStringLiteral("Name")).toString(), QStringLiteral("Sample"));
+    EXPECT_EQ(written.value(QStringLiteral("Untitled # 1")).toInt(), 127);
+    add(*window, 2);
+    EXPECT_TRUE(window->performSave(false));
+    EXPECT_EQ(interaction().questions().size(), 2) << "its own save asks nothing the next time";
+    window->Close();
+}
+
+// A full volume: the box names the file and says it was not changed, not
+// where the new content was being staged; the file keeps its bytes.
+TEST_F(PropertyListWindowTest, AFullVolumeLeavesTheFileAsItWasAndSaysSo)
+{
+    const kx::FileItem file = fixture(QStringLiteral("Full.plist"), QStringLiteral("{'Name': 'Sample'}"));
+    QFile in(file.nativePath());
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray before = in.readAll();
+    in.close();
+    NSDictionaryEditorWindow* window = opened(file);
+    add(*window, 2);
+    kx::FileItem::setFaultHook([](const QString& operation, const QString&) { return operation == QLatin1String("write") ? ENOSPC : 0; });
+    EXPECT_FALSE(window->performSave(false));
+    kx::FileItem::setFaultHook(nullptr);
+    ASSERT_EQ(interaction().dialogs().size(), 1);
+    EXPECT_EQ(interaction().dialogs().first().message, QStringLiteral("There was a problem saving to the file \"Full.plist\"."));
+    const QString explanation = interaction().dialogs().first().explanation;
+    EXPECT_TRUE(explanation.startsWith(QStringLiteral("\"Full.plist\" was not changed: "))) << explanation.toStdString();
+    EXPECT_FALSE(explanation.contains(QDir::tempPath())) << explanation.toStdString();
+    EXPECT_FALSE(explanation.contains(QStringLiteral("(A Document Being Saved)"))) << explanation.toStdString();
+    EXPECT_TRUE(explanation.contains(QStringLiteral("No space left on device: ") + file.nativePath())) << explanation.toStdString();
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_EQ(in.readAll(), before);
+    EXPECT_TRUE(window->contentsChanged());
+    window->Close();
+}
+
+// A file that gives a key twice opens with a word naming the key.
+TEST_F(PropertyListWindowTest, AKeyGivenTwiceIsNamedOnOpening)
+{
+    const QString path = m_sandbox.path(QStringLiteral("twice.plist"));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>\n"
+              "<key>CFBundleName</key><string>First</string>\n<key>CFBundleName</key><string>Second</string>\n"
+              "</dict></plist>\n");
+    out.close();
+    NSDictionaryEditorWindow* window = opened(kx::FileItem(path));
+    ASSERT_EQ(interaction().dialogs().size(), 1);
+    EXPECT_EQ(interaction().dialogs().first().message, QStringLiteral("The property list \"twice.plist\" holds a key more than once."));
+    EXPECT_TRUE(interaction().dialogs().first().explanation.startsWith(
+        QStringLiteral("The key \"CFBundleName\" appears 2 times in the dictionary at the top level (the last on line 4)")))
+        << interaction().dialogs().first().explanation.toStdString();
+    window->Close();
+
+    interaction().clear();
+    opened(fixture(QStringLiteral("once.plist"), QStringLiteral("{'CFBundleName': 'Only'}")))->Close();
+    EXPECT_TRUE(interaction().dialogs().isEmpty());
+}
+
+// Integers above 2^63 - 1 (plistlib's file) come back from a Save with no
+// edit as the same unsigned values, in XML and in binary.
+TEST_F(PropertyListWindowTest, UnsignedIntegersSurviveASaveUnchanged)
+{
+    for (const plistlib::Format format : {plistlib::Format::Xml, plistlib::Format::Binary}) {
+        SCOPED_TRACE(format == plistlib::Format::Xml ? "XML" : "binary");
+        const kx::FileItem file = fixture(QStringLiteral("wide.plist"),
+                                          QStringLiteral("{'top': 2**63, 'max': 2**64 - 1, 'min': -2**63}"), format);
+        NSDictionaryEditorWindow* window = opened(file);
+        window->setContentsChanged(true);
+        ASSERT_TRUE(window->performSave(false));
+        EXPECT_EQ(kxtest::plistlib::run(QStringLiteral("print(sorted(plistlib.load(open(sys.argv[1], 'rb')).items()))"),
+                                        {file.nativePath()})
+                      .outText(),
+                  QStringLiteral("[('max', 18446744073709551615), ('min', -9223372036854775808), ('top', 9223372036854775808)]\n"));
+        window->Close();
+    }
+}
+
 // Save As into a folder that takes no new file: the reason is named and
 // nothing of the failed save is left anywhere.
 TEST_F(PropertyListWindowTest, SaveAsIntoAFolderThatRefusesNamesTheCauseAndLeavesNothing)
@@ -158,7 +266,8 @@ TEST_F(PropertyListWindowTest, SaveAsIntoAFolderThatRefusesNamesTheCauseAndLeave
     EXPECT_TRUE(command(*window, QStringLiteral("FileSaveAs")));
     ASSERT_FALSE(interaction().dialogs().isEmpty());
     EXPECT_EQ(interaction().dialogs().last().message, QStringLiteral("There was a problem saving to the file \"Copy.plist\"."));
-    EXPECT_TRUE(interaction().dialogs().last().explanation.startsWith(QStringLiteral("Destination: Permission denied")))
+    EXPECT_TRUE(interaction().dialogs().last().explanation.startsWith(
+        QStringLiteral("\"Copy.plist\" was not made: Destination: Permission denied")))
         << interaction().dialogs().last().explanation.toStdString();
     EXPECT_EQ(QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), temporary);
     EXPECT_TRUE(QDir(locked).isEmpty());

@@ -49,7 +49,9 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QImageReader>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace {
@@ -404,6 +406,40 @@ TEST_F(IconEditorMakeTest, CreateStartsOverFromAnImageAndATemplate)
     window->discard();
     EXPECT_TRUE(window->isClosed());
     EXPECT_TRUE(interaction().dialogs().isEmpty());
+}
+
+// The well shows a thumbnail of any image it can read scaled; the renderer
+// draws the file at its full size. One too large for the memory that takes
+// (here beyond an allocation limit lowered to 8 MB, so a 2048-pixel square
+// stands for the 20000-pixel one) is refused with its reason, by the opener
+// and by the well, and leaves nothing to make an icon from.
+TEST_F(IconEditorMakeTest, AnImageTheRendererCannotDrawIsRefusedBeforeAnythingIsMade)
+{
+    QImage picture(2048, 2048, QImage::Format_ARGB32);
+    picture.fill(Qt::darkMagenta);
+    const QString path = m_bundle.filePath(QStringLiteral("huge.png"));
+    ASSERT_TRUE(picture.save(path, "PNG"));
+    const int limit = QImageReader::allocationLimit();
+    QImageReader::setAllocationLimit(8);
+    const auto restore = qScopeGuard([limit] { QImageReader::setAllocationLimit(limit); });
+
+    auto window = shown();
+    EXPECT_FALSE(window->create(kx::FileItem(path), QString(), 1.0)) << "the opener is told the image was refused";
+    QString error;
+    EXPECT_TRUE(window->makeIconWell().createFromFile(kx::FileItem(path), error)) << "the well reads its thumbnail";
+    ASSERT_EQ(interaction().dialogs().size(), 2);
+    for (const auto& box : interaction().dialogs()) {
+        EXPECT_EQ(box.message, QStringLiteral("Unable to use the image file \"huge.png\""));
+        EXPECT_TRUE(box.explanation.startsWith(QStringLiteral("The image is 2048 x 2048 pixels: drawing it would take 16777216 "
+                                                              "bytes of memory, more than the 8388608 bytes an image may take.")))
+            << box.explanation.toStdString();
+    }
+    EXPECT_FALSE(window->makeIconWell().image());
+    EXPECT_FALSE(window->makePreview().findViaIdentifier(QStringLiteral("mainImage")));
+    EXPECT_TRUE(window->makeFileName().text().isEmpty());
+    window->updateMakeButton();
+    EXPECT_FALSE(window->makeIconButton().enabled());
+    window->setContentsChanged(false);
 }
 
 TEST_F(IconEditorMakeTest, TheSliderBlendsTheStagesAndTruncates)

@@ -31,10 +31,12 @@
 #include "platform/ui/controls/GroupBox.h"
 #include "platform/ui/controls/PagePanel.h"
 #include "platform/ui/controls/Slider.h"
+#include "platform/ui/listbox/ListBox.h"
 #include "platform/ui/menus/MenuBar.h"
 #include "platform/ui/menus/MenuItem.h"
 #include "platform/ui/menus/MenuResponder.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -44,6 +46,7 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 
@@ -210,6 +213,40 @@ TEST_F(IconEditorSavingTest, AnIconWithoutElementsIsNotOfferedASheet)
     ASSERT_EQ(interaction().dialogs().size(), 1);
     EXPECT_EQ(interaction().dialogs().first().message, QStringLiteral("There are currently no icon elements to save"));
     EXPECT_FALSE(bound.exists());
+}
+
+// Make Icon over an empty canvas makes an icon whose every element is blank:
+// neither Save nor the close writes it over the icon on disk.
+TEST_F(IconEditorSavingTest, AMadeIconWhoseEveryElementIsBlankIsNotWritten)
+{
+    const QString path = m_dir.filePath(QStringLiteral("application.icns"));
+    auto window = savedAs(path);
+    const QByteArray before = bytes(path);
+    ASSERT_GT(before.size(), 100);
+    window->makeIconButton_Action();
+    ASSERT_FALSE(window->icns()->elements.isEmpty());
+    ASSERT_TRUE(window->contentsChanged());
+    interaction().clear();
+    EXPECT_FALSE(window->performSave(false, QStringLiteral("iconEditor.FileSave")));
+    ASSERT_EQ(interaction().dialogs().size(), 1);
+    EXPECT_EQ(interaction().dialogs().first().message, QStringLiteral("The icon is blank: none of its elements shows anything."));
+    EXPECT_TRUE(interaction().dialogs().first().explanation.startsWith(
+        QStringLiteral("It was not saved, and \"application.icns\" was not changed.")));
+    EXPECT_EQ(bytes(path), before);
+    EXPECT_FALSE(window->hasSomethingToSave());
+    interaction().clear();
+    setReduceMotion(true);
+    EXPECT_FALSE(window->Event_CancelClose(false));
+    EXPECT_TRUE(interaction().dialogs().isEmpty()) << "nothing to offer a save of";
+    EXPECT_TRUE(interaction().questions().isEmpty());
+    EXPECT_EQ(bytes(path), before);
+
+    // One element with a single drawn pixel is an icon like any other.
+    QImage picture = window->icns()->elements.first()->qimage().convertToFormat(QImage::Format_ARGB32);
+    picture.setPixel(0, 0, qRgba(255, 0, 0, 255));
+    window->icns()->elements.first()->setImage(picture);
+    window->icns()->elements.first()->data = nullptr;
+    EXPECT_TRUE(window->hasSomethingToSave());
 }
 
 // The template icon maker's editor on the application's icon and manifest:
@@ -458,6 +495,130 @@ TEST_F(IconEditorSavingTest, ADamagedIconOpensWithAWordAndSavesOnlyWholeElements
     }
 }
 
+// An icon whose JPEG 2000 and PNG elements cannot be decoded (png2icns's
+// file with its JPEG 2000 element bent, and a bent PNG element added) opens
+// with a word naming both, lists them marked, and a plain Save
+// with no edit writes every element back byte for byte.
+TEST_F(IconEditorSavingTest, ElementsThatCannotBeDecodedAreMarkedNamedAndSavedByteForByte)
+{
+    QStringList args{m_dir.filePath(QStringLiteral("made.icns"))};
+    for (int size : {128, 256}) {
+        QImage picture(size, size, QImage::Format_ARGB32);
+        picture.fill(QColor(200, 40, 40));
+        args << m_dir.filePath(QStringLiteral("in%1.png").arg(size));
+        ASSERT_TRUE(picture.save(args.last(), "PNG"));
+    }
+    QProcess tool;
+    tool.start(QStringLiteral("png2icns"), args);
+    ASSERT_TRUE(tool.waitForFinished());
+    ASSERT_EQ(tool.exitCode(), 0);
+    QByteArray file = bytes(args.first());
+    const auto blocks = [](const QByteArray& icns) {
+        QList<QPair<QByteArray, QByteArray>> found;
+        for (qsizetype pos = 8; pos + 8 <= icns.size();) {
+            const quint32 length = qFromBigEndian<quint32>(icns.constData() + pos + 4);
+            if (length < 8)
+                break;
+            if (icns.mid(pos, 4) != "TOC ")
+                found.append({icns.mid(pos, 4), icns.mid(pos + 8, length - 8)});
+            pos += length;
+        }
+        return found;
+    };
+    // png2icns stores the 256-pixel picture as JPEG 2000: it keeps its
+    // signature box, and the boxes after it are bent.
+    const qsizetype jpeg2000 = file.indexOf("ic08");
+    ASSERT_GT(jpeg2000, 0);
+    ASSERT_TRUE(file.mid(jpeg2000 + 8, 12) == QByteArray::fromHex("0000000c6a5020200d0a870a"));
+    std::fill(file.begin() + jpeg2000 + 8 + 16, file.begin() + jpeg2000 + 8 + 24, '\0');
+    // A 512-pixel PNG whose header chunk says 0 x 0.
+    QByteArray png;
+    QBuffer buffer(&png);
+    ASSERT_TRUE(buffer.open(QIODevice::WriteOnly));
+    QImage large(512, 512, QImage::Format_ARGB32);
+    large.fill(QColor(10, 200, 90));
+    ASSERT_TRUE(large.save(&buffer, "PNG"));
+    std::fill(png.begin() + 16, png.begin() + 24, '\0');
+    file.append("ic09");
+    char length[4];
+    qToBigEndian(quint32(png.size() + 8), length);
+    file.append(length, 4);
+    file.append(png);
+    qToBigEndian(quint32(file.size()), file.data() + 4);
+    const QString path = m_dir.filePath(QStringLiteral("undecoded.icns"));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
+    out.close();
+    // png2icns writes the 128-pixel picture as a classic element and its mask.
+    const auto before = blocks(file);
+    ASSERT_EQ(before.size(), 4);
+
+    QString error;
+    auto window = iconEditor::open(kx::FileItem(path), error);
+    ASSERT_TRUE(window) << error.toStdString();
+    ASSERT_EQ(interaction().dialogs().size(), 1);
+    EXPECT_EQ(interaction().dialogs().first().message,
+              QStringLiteral("Some elements of the icon file \"undecoded.icns\" cannot be shown."));
+    const QString explanation = interaction().dialogs().first().explanation;
+    EXPECT_TRUE(explanation.contains(QStringLiteral("\"ic08\" (JPEG 2000), \"ic09\" (PNG)"))) << explanation.toStdString();
+    EXPECT_TRUE(explanation.contains(QStringLiteral("byte for byte"))) << explanation.toStdString();
+    QStringList rows;
+    for (int row = 0; row < window->Listbox1().rowCount(); ++row)
+        rows << window->Listbox1().cell(row, 0);
+    const QString mark = QStringLiteral(" \u2014 ") + iconEditor::kUndecodedMark;
+    EXPECT_EQ(rows, (QStringList{QStringLiteral("it32"), QStringLiteral("ic08") + mark, QStringLiteral("ic09") + mark}));
+
+    window->Show();
+    window->content().setValue(2);
+    window->Listbox1().setListIndex(1);
+    EXPECT_TRUE(hasContent(screenshot(window->widget(), QStringLiteral("icon-editor-list-undecoded"))));
+    ASSERT_TRUE(window->performSave(false, QStringLiteral("iconEditor.FileSave")));
+    auto after = blocks(bytes(path));
+    const auto byType = [](QList<QPair<QByteArray, QByteArray>> list) {
+        std::sort(list.begin(), list.end());
+        return list;
+    };
+    EXPECT_EQ(byType(after), byType(before));
+    EXPECT_TRUE(icns2png(path).contains(QStringLiteral("'ic09'"))) << icns2png(path).toStdString();
+    window->Close();
+}
+
+// A change another program made to the open icon file since it was read or
+// saved here is noticed before Save writes over it: Cancel keeps their file,
+// Save Anyway writes the editor's icon; its own save is no change of another's.
+TEST_F(IconEditorSavingTest, AChangeMadeByAnotherProgramIsNoticedBeforeSaveWritesOverIt)
+{
+    const QString path = m_dir.filePath(QStringLiteral("watched.icns"));
+    auto window = savedAs(path);
+    const QDateTime written = QFileInfo(path).fileTime(QFileDevice::FileModificationTime);
+    const QByteArray theirs = icon({{QStringLiteral("ic08"), 256}})->createICNSData().toByteArray();
+    QFile other(path);
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly | QIODevice::Truncate) && other.write(theirs) == theirs.size());
+    ASSERT_TRUE(other.setFileTime(written.addSecs(7), QFileDevice::FileModificationTime));
+    other.close();
+
+    window->setIcns(icon({{QStringLiteral("ic07"), 128}, {QStringLiteral("ic09"), 512}}));
+    window->setContentsChanged(true);
+    interaction().clear();
+    interaction().respond(kx::ui::ModalResponse::SecondButton);
+    EXPECT_FALSE(window->performSave(false, QStringLiteral("iconEditor.FileSave")));
+    ASSERT_EQ(interaction().questions().size(), 1);
+    EXPECT_EQ(interaction().questions().first().alert.messageText,
+              QStringLiteral("The icon file \"watched.icns\" was changed by another application."));
+    EXPECT_EQ(bytes(path), theirs);
+    EXPECT_TRUE(window->contentsChanged());
+
+    interaction().respond(kx::ui::ModalResponse::FirstButton);
+    EXPECT_TRUE(window->performSave(false, QStringLiteral("iconEditor.FileSave")));
+    QString error;
+    const auto saved = icnsObject::openICNSFile(kx::FileItem(path), error);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->elements.size(), 2);
+    window->setContentsChanged(true);
+    EXPECT_TRUE(window->performSave(false, QStringLiteral("iconEditor.FileSave")));
+    EXPECT_EQ(interaction().questions().size(), 2) << "its own save asks nothing the next time";
+}
+
 TEST_F(IconEditorSavingTest, TheSavedNotificationCarriesTheFileAndTheWindow)
 {
     auto window = shown(icon({{QStringLiteral("ic07"), 128}}));
@@ -509,7 +670,7 @@ TEST_F(IconEditorSavingTest, ClosingAsksAboutChangesAndFadesUnlessQuitting)
         if (c.modified) {
             ASSERT_FALSE(interaction().dialogs().isEmpty());
             EXPECT_EQ(interaction().dialogs().first().message,
-                      QStringLiteral("Do you want to save changes made to the Lumivar Mini Icon Manifest \"closing.icns\"?"));
+                      QStringLiteral("Do you want to save changes made to the Apple Icon Image \"closing.icns\"?"));
         } else {
             EXPECT_TRUE(interaction().dialogs().isEmpty());
         }

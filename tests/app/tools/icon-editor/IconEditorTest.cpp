@@ -480,7 +480,7 @@ TEST_F(IconEditorTest, The128SlotShowsTheClassicIt32OfAnIconWithoutIc07)
     window->setContentsChanged(false);
 }
 
-TEST_F(IconEditorTest, ADamagedElementIsListedByItsTypeAlone)
+TEST_F(IconEditorTest, ADamagedElementIsListedByItsTypeAndMarked)
 {
     auto made = icon({{QStringLiteral("ic08"), 256}});
     auto broken = std::make_shared<icnsElement>();
@@ -489,10 +489,45 @@ TEST_F(IconEditorTest, ADamagedElementIsListedByItsTypeAlone)
     made->elements.prepend(broken);
     auto window = shown();
     window->setIcns(made);
-    EXPECT_EQ(rows(window->Listbox1()), (QStringList{QStringLiteral("ic07|||"), QStringLiteral("ic08|256|256|@1x")}));
+    EXPECT_EQ(rows(window->Listbox1()), (QStringList{QStringLiteral("ic07 \u2014 ") + iconEditor::kUndecodedMark + QStringLiteral("|||"),
+                                                     QStringLiteral("ic08|256|256|@1x")}));
     EXPECT_FALSE(window->iWell(4).image());
     EXPECT_TRUE(window->iWell(5).image());
     EXPECT_EQ(made->elements.size(), 2) << "nothing lost";
+}
+
+// An icon-set folder opens with the sizes it has and a word naming the files
+// it lacks; one that holds none of them is refused with that reason.
+TEST_F(IconEditorTest, AnIconSetOpensWithTheSizesItHasAndNamesThoseItLacks)
+{
+    const QString folder = m_dir.filePath(QStringLiteral("Partial.iconset"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const auto& [name, pixels] : {std::pair{"icon_16x16.png", 16}, {"icon_32x32.png", 32}, {"icon_128x128.png", 128}}) {
+        QImage picture(pixels, pixels, QImage::Format_ARGB32);
+        picture.fill(QColor(30, 120, 200));
+        ASSERT_TRUE(picture.save(folder + QLatin1Char('/') + QLatin1String(name), "PNG"));
+    }
+    QString error;
+    auto window = iconEditor::open(kx::FileItem(folder), error);
+    ASSERT_TRUE(window) << error.toStdString();
+    EXPECT_EQ(window->icns()->elements.size(), 3);
+    EXPECT_EQ(window->file().nativePath(), folder);
+    ASSERT_EQ(interaction().dialogs().size(), 1);
+    EXPECT_EQ(interaction().dialogs().first().message, QStringLiteral("The icon set \"Partial.iconset\" lacks some sizes."));
+    EXPECT_TRUE(interaction().dialogs().first().explanation.startsWith(
+        QStringLiteral("These files are not in it: icon_16x16@2x.png, icon_32x32@2x.png, icon_128x128@2x.png, icon_256x256.png, "
+                       "icon_256x256@2x.png, icon_512x512.png, icon_512x512@2x.png.")))
+        << interaction().dialogs().first().explanation.toStdString();
+    for (const auto& element : window->icns()->elements)
+        EXPECT_TRUE(element->image) << element->identifier().toStdString();
+    window->Close();
+
+    const QString empty = m_dir.filePath(QStringLiteral("Empty.iconset"));
+    ASSERT_TRUE(QDir().mkpath(empty));
+    error.clear();
+    EXPECT_FALSE(iconEditor::open(kx::FileItem(empty), error));
+    EXPECT_TRUE(error.startsWith(QStringLiteral("The icon set holds none of the files an icon is made of (icon_16x16.png, ")))
+        << error.toStdString();
 }
 
 TEST_F(IconEditorTest, AnIconFileOpensIntoTheGridAndTheList)

@@ -1,0 +1,33 @@
+// A file a window shows may be changed by another program while the window
+// is open. The window notes the file as it read or last wrote it (its
+// modification time and size); before a save writes over a file changed
+// since, it asks, as the document window does, whether to write over it.
+#pragma once
+
+#include "platform/core/FileItem.h"
+#include "platform/ui/windows/Window.h"
+
+#include <QDateTime>
+#include <QString>
+
+namespace Tarnkit {
+
+class FileOnDiskStamp {
+public:
+    // The file as it is now, after this window read or wrote it.
+    void note(const kx::FileItem& file);
+    // True when `file` is the one noted, it is there, and its time or size
+    // differ from the note (a file gone holds no change to lose).
+    bool changedSince(const kx::FileItem& file) const;
+
+private:
+    QString m_path;
+    QDateTime m_modified;
+    qint64 m_size = -1;
+};
+
+// "The <kind> "<name>" was changed by another application." with Save
+// Anyway and Cancel over the window; true only for Save Anyway.
+bool confirmSaveOverOutsideChange(kx::ui::Window& window, const QString& kind, const kx::FileItem& file);
+
+} // namespace Tarnkit
