@@ -255,6 +255,8 @@ void PelarLight::refuse(QNetworkReply* socket, qint64 number, const QString& mes
     Error(socket, record, number, message);
     if (m_table && m_table->contains(socket))
         destroySocket(socket);
+    else
+        socket->deleteLater();   // the error's handler forgot the request
 }
 
 void PelarLight::handleProgress(QNetworkReply* socket, qint64 received, qint64 total)

@@ -162,7 +162,8 @@ void TarnkitAppDiagnostics::offerReportInAlert(const QString& title, const QStri
     alert.messageText = title;
     alert.informativeText = text;
     alert.style = kx::ui::Alert::Style::Warning;
-    alert.buttons = {{QStringLiteral("Report")}, {QStringLiteral("Not Now")}};
+    // Escape answers Not Now, as closing the notification would.
+    alert.buttons = {{QStringLiteral("Report")}, {QStringLiteral("Not Now"), false, QStringLiteral("Escape")}};
     // Not waited for: start-up goes on while the offer stands.
     interaction->beginAlert(alert, nullptr, [weak = weak_from_this(), record](const kx::ui::AlertResult& answer) {
         const std::shared_ptr<TarnkitAppDiagnostics> self = weak.lock();

@@ -268,6 +268,7 @@ TEST_F(CrashReportsTest, WithoutNotificationsOnScreenTheCrashOfferIsAnAlert)
         ASSERT_EQ(alert.buttons.size(), 2);
         EXPECT_EQ(alert.buttons.at(0).title, QStringLiteral("Report"));
         EXPECT_EQ(alert.buttons.at(1).title, QStringLiteral("Not Now"));
+        EXPECT_EQ(alert.buttons.at(1).keyEquivalent, QStringLiteral("Escape"));
         const QStringList opened = diagnostics::openedAddresses(m_record);
         ASSERT_EQ(opened.size(), report ? 1 : 0);
         if (report) {
