@@ -68,10 +68,15 @@ QString tableName(void* frame)
     const QString raw = FrameSymbols::nameAt(frame, path, info.dli_fbase);
     if (raw.isEmpty())
         return {};
+    // The parts an optimised build cuts out of a function ("….cold",
+    // "….constprop.0", "….isra.0") are reported as the function they came from.
+    QByteArray mangled = raw.toLatin1();
+    if (const qsizetype dot = mangled.indexOf('.'); dot > 0)
+        mangled.truncate(dot);
     int status = 0;
-    char* demangled = abi::__cxa_demangle(raw.toLatin1().constData(), nullptr, nullptr, &status);
+    char* demangled = abi::__cxa_demangle(mangled.constData(), nullptr, nullptr, &status);
     if (status != 0 || !demangled)
-        return raw;
+        return QString::fromLatin1(mangled);
     const QString name = QString::fromLocal8Bit(demangled);
     std::free(demangled);
     return name;
