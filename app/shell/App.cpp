@@ -140,14 +140,22 @@ void App::handleArguments(const QStringList& arguments)
 {
     QStringList files;
     QStringList urls;
+    bool namesAFile = false;
     for (const QString& argument : arguments) {
-        if (argument.startsWith(QStringLiteral("kx4:"), Qt::CaseInsensitive))
+        if (argument.startsWith(QStringLiteral("kx4:"), Qt::CaseInsensitive)) {
             urls.append(argument);
-        else
+        } else {
             files.append(argument);
+            // Options (a process serial number) are passed on but name nothing.
+            namesAFile = namesAFile || (!argument.isEmpty() && !argument.startsWith(QLatin1Char('-')));
+        }
     }
-    // Files first (none: the new-document event), then the addresses.
-    kx::ui::Application::handleArguments(files);
+    // Files first, then the addresses. The new-document event comes only
+    // when nothing at all was asked for: a URL (a hand-back, a help link, a
+    // log line) brings up its own window, and an empty document beside it
+    // would come back with every restoration.
+    if (urls.isEmpty() || namesAFile)
+        kx::ui::Application::handleArguments(files);
     for (const QString& url : urls) {
         kx::ui::Application::atBoundary([&] {
             if (m_urlScheme)

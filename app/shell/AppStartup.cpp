@@ -43,6 +43,8 @@
 
 namespace {
 
+const QString kNoUpdateFeed = QStringLiteral("No update feed is set in this build, so it cannot check for updates.");
+
 kx::ui::MenuItem* barItem(const QString& name)
 {
     auto bar = kx::ui::Application::instance() ? kx::ui::Application::instance()->menuBar() : nullptr;
@@ -248,14 +250,20 @@ void App::startupSteps10to19()
         updates->setAutoEnable(false);
         updates->Action.detach();
         updates->Action.attach([](kx::ui::MenuItem&) { return TLUpdateEngineV9::menuItemAction(); });
+        // A build without a feed address has nothing to check: the item
+        // stays off and says why, rather than ending in an error each time.
+        if (TLUpdateEngineV9::updateFileURLDefault.isEmpty())
+            updates->setToolTip(kNoUpdateFeed);
         // The wiring's enabler reaches the item now that it is there.
         TLUpdateEngineV9::setDisable(TLUpdateEngineV9::disable());
         // The enabling rule disables every item without automatic enabling
         // before each menu shows: the item is enabled again at every
-        // refresh, and choosing it while the checker is off does nothing
-        // (checkNow looks at disable).
+        // refresh while there is a feed, and choosing it while the checker
+        // is off does nothing (checkNow looks at disable).
         updates->EnableMenu.detach();
-        updates->EnableMenu.attach([](kx::ui::MenuItem& item) { item.setEnabled(true); });
+        updates->EnableMenu.attach([](kx::ui::MenuItem& item) {
+            item.setEnabled(!TLUpdateEngineV9::updateFileURLDefault.isEmpty());
+        });
     }
     TLUpdateEngineV9::checkAtLaunch();
 

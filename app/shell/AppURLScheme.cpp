@@ -30,22 +30,31 @@ bool AppURLScheme::isHelpBookPage(const QString& page)
     return !path.contains(QChar(0));
 }
 
-bool AppURLScheme::handBackAllowed(const QByteArray& url, const URLValueTable& values)
+AppURLScheme::HandBack AppURLScheme::handBackAllowed(const QByteArray& url, const URLValueTable& values)
 {
     const kx::Clock& clock = m_clock ? *m_clock : kx::Clock::current();
     if (HandBackTokens::redeem(url, clock))
-        return true;
+        return HandBack::fromHelperRun;
     // Any local program can open a kx4:// URL; without the helper's token the
-    // user decides whether this run is theirs.
+    // user decides whether this run is theirs. The prompt names the whole
+    // path (a file name alone looks like the user's own app wherever it lies)
+    // and the document the run would go to, and Return answers Cancel.
     const QString path = values.value(QStringLiteral("continue"));
-    const QString name = QFileInfo(path).fileName().isEmpty() ? path : QFileInfo(path).fileName();
+    const QString document = m_services ? m_services->handBackDocument(values) : QString();
     kx::ui::Alert alert;
-    alert.messageText = QStringLiteral("Continue processing \"") + name + QStringLiteral("\"?");
-    alert.informativeText = QStringLiteral("This request did not come from a Kestrix helper run on this Mac. "
-                                           "Continue only if you started it.");
-    alert.buttons = {{QStringLiteral("Continue")}, {QStringLiteral("Cancel")}};
+    alert.messageText = QStringLiteral("Continue processing \"") + path + QStringLiteral("\"?");
+    const QString destination =
+        document.isEmpty()
+            ? QStringLiteral("It would make a new document for this application.")
+            : QStringLiteral("It would show this run in the document \"") + QFileInfo(document).completeBaseName()
+                  + QStringLiteral("\" (") + document + QStringLiteral("); the document's source application stays as it is.");
+    alert.informativeText = QStringLiteral("This request did not come from a Kestrix helper run on this Mac. ") + destination
+                            + QStringLiteral(" Continue only if you started it.");
+    alert.buttons = {{QStringLiteral("Cancel")}, {QStringLiteral("Continue")}};
     const auto interaction = kx::ui::Interaction::current();
-    return interaction && interaction->runAlert(alert, nullptr).response == kx::ui::ModalResponse::FirstButton;
+    const bool allowed =
+        interaction && interaction->runAlert(alert, nullptr).response == kx::ui::ModalResponse::SecondButton;
+    return allowed ? HandBack::allowedByUser : HandBack::refused;
 }
 
 bool AppURLScheme::Event_HandleAppleEvent(const QString& eventClass, const QString& eventID, const QByteArray& url)
@@ -72,10 +81,11 @@ bool AppURLScheme::Event_HandleAppleEvent(const QString& eventClass, const QStri
     }
 
     if (Tarnkit::sameText(values.find(QStringLiteral("action")).value_or(QStringLiteral("none")), QStringLiteral("continue"))) {
-        if (!handBackAllowed(url, values) || !m_services)
+        const HandBack allowed = handBackAllowed(url, values);
+        if (allowed == HandBack::refused || !m_services)
             return false;
         QString errorText;
-        if (!m_services->continueProcessingFromHelper(values, errorText))
+        if (!m_services->continueProcessingFromHelper(values, errorText, allowed == HandBack::fromHelperRun))
             Tarnkit::msgBoxError(kContinueFailed, errorText, QStringLiteral("app.continueProcessingFromHelper"));
         return false;
     }

@@ -33,7 +33,12 @@ public:
     // made and shown when there is none.
     virtual void appendToLogWindow(const QString& title, const QString& text) = 0;
     // The hand-back: false with the reason in `errorText` when it cannot run.
-    virtual bool continueProcessingFromHelper(const URLValueTable& values, QString& errorText) = 0;
+    // `fromHelperRun`: the helper's token came with it; otherwise only the
+    // user vouched for it, and it must not change a document for good.
+    virtual bool continueProcessingFromHelper(const URLValueTable& values, QString& errorText, bool fromHelperRun) = 0;
+    // The path of the document a hand-back would change, for the prompt; empty
+    // when a new document would be made for it.
+    virtual QString handBackDocument(const URLValueTable& values) = 0;
 };
 
 class AppURLScheme {
@@ -59,8 +64,9 @@ public:
     static inline const QString kContinueFailed = QStringLiteral("Unable to continue wrapping the application");
 
 private:
-    // Whether the user (or a valid token) allows the hand-back of `url`.
-    bool handBackAllowed(const QByteArray& url, const URLValueTable& values);
+    enum class HandBack { refused, fromHelperRun, allowedByUser };
+    // Whether a valid token or the user allows the hand-back of `url`.
+    HandBack handBackAllowed(const QByteArray& url, const URLValueTable& values);
 
     std::shared_ptr<AppURLSchemeServices> m_services;
     const kx::Clock* m_clock;

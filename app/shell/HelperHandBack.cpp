@@ -1,6 +1,7 @@
 // Taking over a helper run that a build script started.
 #include "app/shell/HelperHandBack.h"
 
+#include "app/shell/AppDataFolder.h"
 #include "app/shell/AppOpening.h"
 #include "app/shell/ShellWindows.h"
 
@@ -46,7 +47,23 @@ bool readsAsTrue(const QString& text)
            || Tarnkit::sameText(value, QStringLiteral("true"));
 }
 
-bool continueProcessingFromHelper(const URLValueTable& values, QString& errorText)
+kx::FileItem documentForHandBack(const URLValueTable& values)
+{
+    const QString documentPath = values.value(QStringLiteral("useDocument"));
+    if (!documentPath.isEmpty())
+        return itemForPath(documentPath);
+    const kx::FileItem item = itemForPath(values.value(QStringLiteral("continue")));
+    if (item.isNull() || !item.exists())
+        return {};
+    QString ignored;
+    const std::shared_ptr<TWSourceApplication> application = TWSourceApplication::createWithFile(item, ignored);
+    if (!application || application->identifier().isEmpty())
+        return {};
+    const kx::FileItem document = AppDataFolder::documentForApplication(*application, ignored, false);
+    return !document.isNull() && document.exists() ? document : kx::FileItem();
+}
+
+bool continueProcessingFromHelper(const URLValueTable& values, QString& errorText, Origin origin)
 {
     const QString continuePath = values.value(QStringLiteral("continue"));
     const QString documentPath = values.value(QStringLiteral("useDocument"));
@@ -127,7 +144,10 @@ bool continueProcessingFromHelper(const URLValueTable& values, QString& errorTex
     record->updateFileInfo();
     window->insertProgressRow(1, record);
 
-    if (!originalPath.isEmpty()) {
+    if (origin == Origin::unvouched) {
+        window->logAppend(QStringLiteral("The source application stays as it was: this run was not handed back by a "
+                                         "Kestrix helper run."));
+    } else if (!originalPath.isEmpty()) {
         QString sourceError;
         const kx::FileItem original = itemForPath(originalPath);
         std::shared_ptr<TWSourceApplication> source;

@@ -6,14 +6,29 @@
 
 #include "app/shell/URLValueTable.h"
 
+#include "platform/core/FileItem.h"
+
 #include <QString>
 
 namespace HelperHandBack {
 
+// Who stands behind a hand-back: a helper run (its one-time token came with
+// the URL), or only the user's answer to a prompt about a URL that any local
+// program could have sent. The latter shows the run in the document's window
+// but never makes its application the document's source: that would stay for
+// good, and the next wrap would sign whatever the sender named.
+enum class Origin { helperRun, unvouched };
+
 // False (window untouched) with the reason in `errorText` when the run cannot
 // be taken over. "continue", "useDocument" and "originalApp" must be absolute
 // paths; a relative one counts as not found.
-bool continueProcessingFromHelper(const URLValueTable& values, QString& errorText);
+bool continueProcessingFromHelper(const URLValueTable& values, QString& errorText, Origin origin);
+
+// The document the hand-back would go to: "useDocument" when given, else the
+// project document the data folder has for the application at "continue".
+// None when there is none yet (one would be made) or the application cannot
+// be read (the hand-back will say why). Looks only; nothing is made.
+kx::FileItem documentForHandBack(const URLValueTable& values);
 
 // Whether "test" reads as true: "1", "yes", "true" (letter case ignored).
 bool readsAsTrue(const QString& text);

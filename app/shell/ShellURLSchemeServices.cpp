@@ -31,7 +31,15 @@ void ShellURLSchemeServices::appendToLogWindow(const QString& title, const QStri
         Tarnkit::log(QStringLiteral("App.HandleAppleEvent no log window for \"") + title + QStringLiteral("\""));
 }
 
-bool ShellURLSchemeServices::continueProcessingFromHelper(const URLValueTable& values, QString& errorText)
+bool ShellURLSchemeServices::continueProcessingFromHelper(const URLValueTable& values, QString& errorText,
+                                                          bool fromHelperRun)
 {
-    return HelperHandBack::continueProcessingFromHelper(values, errorText);
+    return HelperHandBack::continueProcessingFromHelper(
+        values, errorText, fromHelperRun ? HelperHandBack::Origin::helperRun : HelperHandBack::Origin::unvouched);
+}
+
+QString ShellURLSchemeServices::handBackDocument(const URLValueTable& values)
+{
+    const kx::FileItem document = HelperHandBack::documentForHandBack(values);
+    return document.isNull() ? QString() : document.nativePath();
 }

@@ -11,5 +11,6 @@ public:
     void showHelpPage(const QString& page) override;
     void openSupportRequest() override;
     void appendToLogWindow(const QString& title, const QString& text) override;
-    bool continueProcessingFromHelper(const URLValueTable& values, QString& errorText) override;
+    bool continueProcessingFromHelper(const URLValueTable& values, QString& errorText, bool fromHelperRun) override;
+    QString handBackDocument(const URLValueTable& values) override;
 };

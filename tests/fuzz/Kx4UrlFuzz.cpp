@@ -30,13 +30,16 @@ public:
     void showHelpPage(const QString& page) override { helpPages << page; }
     void openSupportRequest() override {}
     void appendToLogWindow(const QString&, const QString&) override {}
-    bool continueProcessingFromHelper(const URLValueTable&, QString&) override
+    bool continueProcessingFromHelper(const URLValueTable&, QString&, bool fromHelperRun) override
     {
         ++handBacks;
+        vouched = fromHelperRun;
         return true;
     }
+    QString handBackDocument(const URLValueTable&) override { return {}; }
     QStringList helpPages;
     int handBacks = 0;
+    bool vouched = false;
 };
 
 // Whether the page, as the viewer joins it to its content folder, stays inside.
@@ -98,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     checkTable(URLValueTable::parse(url));
 
     const auto interaction = kxfuzz::FuzzInteraction::install();
-    interaction->alertResponse = userContinues ? kx::ui::ModalResponse::FirstButton : kx::ui::ModalResponse::Cancel;
+    interaction->alertResponse = userContinues ? kx::ui::ModalResponse::SecondButton : kx::ui::ModalResponse::Cancel;
     const auto recorder = std::make_shared<Recorder>();
     AppURLScheme scheme(recorder);
     if (scheme.Event_HandleAppleEvent(QStringLiteral("GURL"), QStringLiteral("GURL"), url))
@@ -113,6 +116,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const bool validToken = tokenMode && suffix.isEmpty();
         // Asked and answered Continue, or let through by its token without asking.
         if (interaction->alertsAsked == 0 ? !validToken : !userContinues)
+            std::abort();
+        // Only a token lets a run change a document for good.
+        if (recorder->vouched != (interaction->alertsAsked == 0))
             std::abort();
     }
     if (tokenMode && suffix.isEmpty() && interaction->alertsAsked != 0)

@@ -11,6 +11,7 @@
 #include <QSslKey>
 #include <QSslSocket>
 #include <QTemporaryFile>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -119,6 +120,12 @@ void TestHttpsServer::serve(QTcpSocket* socket)
         QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
         for (const auto& [name, value] : response.headers)
             out += name + ": " + value + "\r\n";
+        if (response.endless && method != "HEAD") {
+            out += "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
+            socket->write(out);
+            streamForever(socket, response);
+            return;
+        }
         if (response.sendContentLength)
             out += "Content-Length: " + QByteArray::number(response.body.size()) + "\r\n";
         out += "Connection: close\r\n\r\n";
@@ -130,6 +137,32 @@ void TestHttpsServer::serve(QTcpSocket* socket)
     connect(socket, &QTcpSocket::readyRead, this, onData);
     if (socket->bytesAvailable() > 0)
         onData();
+}
+
+void TestHttpsServer::streamForever(QTcpSocket* socket, const Response& response)
+{
+    const QByteArray chunk = QByteArray::number(response.body.size(), 16) + "\r\n" + response.body + "\r\n";
+    auto* ssl = qobject_cast<QSslSocket*>(socket);
+    // Topped up while little is waiting to go, so the test process never
+    // holds more than a few chunks of it.
+    auto topUp = [socket, ssl, chunk] {
+        while (socket->state() == QAbstractSocket::ConnectedState
+               && socket->bytesToWrite() + (ssl ? ssl->encryptedBytesToWrite() : 0) < 256 * 1024)
+            socket->write(chunk);
+    };
+    if (response.chunkIntervalMs > 0) {
+        auto* timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, socket, [socket, chunk] {
+            if (socket->state() == QAbstractSocket::ConnectedState)
+                socket->write(chunk);
+        });
+        timer->start(response.chunkIntervalMs);
+        return;
+    }
+    connect(socket, &QIODevice::bytesWritten, socket, topUp);
+    if (ssl)
+        connect(ssl, &QSslSocket::encryptedBytesWritten, socket, topUp);
+    topUp();
 }
 
 } // namespace updatetest

@@ -33,6 +33,11 @@ struct Response {
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     bool sendContentLength = true;
+    // A body that never ends: `body` sent again and again as chunks, as fast
+    // as the client takes them (0) or one every that many milliseconds,
+    // until the client goes away.
+    bool endless = false;
+    int chunkIntervalMs = 0;
 };
 
 struct Hit {
@@ -61,6 +66,7 @@ public:
 
 private:
     void serve(QTcpSocket* socket);
+    void streamForever(QTcpSocket* socket, const Response& response);
 
     QSslServer m_server;
     QHash<QByteArray, Response> m_routes;

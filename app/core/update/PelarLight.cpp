@@ -3,6 +3,8 @@
 #include "app/core/network/HttpsNetwork.h"
 #include "app/core/update/PelarSignature.h"
 
+#include "platform/core/Timer.h"
+
 #include <QFile>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -12,10 +14,15 @@
 struct PelarLight::Request {
     kx::Dictionary record;
     std::unique_ptr<QFile> file;   // the destination of a download into a file
+    QByteArray content;            // the body of a download into memory, so far
+    qint64 received = 0;
+    qint64 maximumSize = 0;
+    std::unique_ptr<kx::Timer> deadline;
     bool headersSeen = false;
     bool fileFailed = false;
     QString fileError;
 };
+
 
 PelarLight::PelarLight(QObject* parent)
     : QObject(parent), m_manager(HttpsNetwork::newManager(this))
@@ -113,6 +120,20 @@ void PelarLight::createNewSocket(const QString& command, const kx::FileItem& des
     QNetworkRequest httpRequest{QUrl(URL)};
     QNetworkReply* socket = command == QLatin1String("HEAD") ? m_manager->head(httpRequest)
                                                              : m_manager->get(httpRequest);
+    request->maximumSize = maximumContentSize;
+    if (deadlineMilliseconds > 0) {
+        const int limit = deadlineMilliseconds;
+        const QString address = URL;
+        request->deadline = std::make_unique<kx::Timer>();
+        request->deadline->setPeriod(limit);
+        request->deadline->setAction([this, socket, limit, address] {
+            refuse(socket, kErrorTooSlow,
+                   QStringLiteral("The answer from %1 did not arrive within %2 seconds; the transfer was stopped.")
+                       .arg(address)
+                       .arg(limit / 1000.0));
+        });
+        request->deadline->setMode(kx::Timer::Mode::Single);
+    }
     connect(socket, &QNetworkReply::metaDataChanged, this, [this, socket] { handleHeaders(socket); });
     connect(socket, &QNetworkReply::readyRead, this, [this, socket] { handleData(socket); });
     connect(socket, &QNetworkReply::downloadProgress, this,
@@ -136,6 +157,8 @@ void PelarLight::destroySocket(QNetworkReply* socket)
     socket->deleteLater();
     if (request && request->file)
         request->file->close();
+    if (request && request->deadline)
+        request->deadline->setMode(kx::Timer::Mode::Off);
     if (m_table && m_table->isEmpty())
         Q_EMIT connectionChanged();
     m_currentSocket = nullptr;
@@ -167,6 +190,12 @@ void PelarLight::handleHeaders(QNetworkReply* socket)
     remoteModificationDate = QString::fromUtf8(socket->rawHeader("Last-Modified"));
     remoteContentSize = QString::fromUtf8(socket->rawHeader("Content-Length"));
     const kx::Dictionary record = request->record;
+    // An announced size past the bound is refused before a byte of it is read.
+    bool announced = false;
+    const qint64 length = remoteContentSize.trimmed().toLongLong(&announced);
+    if (announced && record.value(QStringLiteral("command")).toString() != QLatin1String("HEAD")
+        && !fitsTheBound(socket, *request, length))
+        return;
     receivedHeaders(socket, record, socket->url().toString(), status.toInt());
     if (record.value(QStringLiteral("command")).toString() == QLatin1String("HEAD") && m_table
         && m_table->contains(socket))
@@ -176,13 +205,58 @@ void PelarLight::handleHeaders(QNetworkReply* socket)
 void PelarLight::handleData(QNetworkReply* socket)
 {
     const auto request = requestFor(socket);
-    if (!request || !request->file)
+    if (!request)
         return;
     const QByteArray chunk = socket->readAll();
+    if (chunk.isEmpty())
+        return;
+    if (!fitsTheBound(socket, *request, request->received + chunk.size()))
+        return;
+    request->received += chunk.size();
+    if (!request->file) {
+        request->content += chunk;
+        return;
+    }
     if (!request->fileFailed && request->file->write(chunk) != chunk.size()) {
         request->fileFailed = true;
         request->fileError = request->file->errorString();
     }
+}
+
+bool PelarLight::isOpen(QNetworkReply* socket) const
+{
+    return m_table && m_table->contains(socket);
+}
+
+bool PelarLight::fitsTheBound(QNetworkReply* socket, Request& request, qint64 size)
+{
+    if (request.maximumSize <= 0 || size <= request.maximumSize)
+        return true;
+    refuse(socket, kErrorTooLarge,
+           QStringLiteral("The answer from %1 is larger than the %2 bytes allowed; it was not read further.")
+               .arg(socket->url().toString()).arg(request.maximumSize));
+    return false;
+}
+
+void PelarLight::refuse(QNetworkReply* socket, qint64 number, const QString& message)
+{
+    const auto request = requestFor(socket);
+    if (!request)
+        return;
+    const kx::Dictionary record = request->record;
+    // Stopped first: the error's handler may start the next request.
+    QObject::disconnect(socket, nullptr, this, nullptr);
+    if (!socket->isFinished())
+        socket->abort();
+    if (request->file)
+        request->file->close();
+    if (request->deadline)
+        request->deadline->setMode(kx::Timer::Mode::Off);
+    Error(socket, record, number, message);
+    if (m_table && m_table->contains(socket))
+        destroySocket(socket);
+    else
+        socket->deleteLater();   // the error's handler forgot the request
 }
 
 void PelarLight::handleProgress(QNetworkReply* socket, qint64 received, qint64 total)
@@ -201,9 +275,8 @@ void PelarLight::handleFinished(QNetworkReply* socket)
     const QVariant status = socket->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && !request->headersSeen) {
         handleHeaders(socket);
-        request = requestFor(socket);
-        if (!request)
-            return;   // a "HEAD" ended with its headers
+        if (!isOpen(socket))
+            return;   // a "HEAD" ended with its headers, or they were refused
     }
     const kx::Dictionary record = request->record;
     const QString address = socket->url().toString();
@@ -217,6 +290,8 @@ void PelarLight::handleFinished(QNetworkReply* socket)
         Error(socket, record, status.toInt(), address);
     } else if (request->file) {
         handleData(socket);
+        if (!isOpen(socket))
+            return;   // the last bytes went past the bound
         request->file->close();
         if (request->fileFailed)
             Error(socket, record, qint64(QNetworkReply::UnknownContentError),
@@ -225,7 +300,12 @@ void PelarLight::handleFinished(QNetworkReply* socket)
             receivedFile(socket, record, address, status.toInt(),
                          record.value(QStringLiteral("folderItem")).toFileItem());
     } else {
-        receivedContent(socket, record, address, status.toInt(), kx::MemoryBlock::fromBytes(socket->readAll()));
+        // A body into memory is taken as it comes (readyRead), so the bound
+        // holds for it too: left in the reply it would grow there unread.
+        handleData(socket);
+        if (!isOpen(socket))
+            return;   // the last bytes went past the bound
+        receivedContent(socket, record, address, status.toInt(), kx::MemoryBlock::fromBytes(request->content));
     }
     if (m_table && m_table->contains(socket))
         destroySocket(socket);

@@ -43,6 +43,15 @@ public:
     QString remoteContentSize;
     // The public key as the bytes of its hexadecimal text.
     kx::MemoryBlock signingPublicKey;
+    // Read when a request starts; 0: no bound. A body that grows past
+    // maximumContentSize (announced or as it arrives) and a request that has
+    // not ended within deadlineMilliseconds of its start end in Error with
+    // kErrorTooLarge or kErrorTooSlow; nothing more of them is read. The
+    // deadline runs on the installed clock.
+    qint64 maximumContentSize = 0;
+    int deadlineMilliseconds = 0;
+    static constexpr qint64 kErrorTooLarge = -4;
+    static constexpr qint64 kErrorTooSlow = -5;
 
     bool isConnected() const { return m_table && !m_table->isEmpty(); }
     QNetworkReply* currentSocket() const { return m_currentSocket; }
@@ -87,6 +96,12 @@ private:
     void handleData(QNetworkReply* socket);
     void handleFinished(QNetworkReply* socket);
     void handleProgress(QNetworkReply* socket, qint64 received, qint64 total);
+    // Whether the socket's request is still under way.
+    bool isOpen(QNetworkReply* socket) const;
+    // Ends the request with the error; the socket is gone afterwards.
+    void refuse(QNetworkReply* socket, qint64 number, const QString& message);
+    // Whether `more` bytes fit under the size bound; refuses the request when not.
+    bool fitsTheBound(QNetworkReply* socket, Request& request, qint64 more);
     // The request of a socket still in the table; a socket that is no longer
     // there (the table was replaced) is closed and gives none.
     std::shared_ptr<Request> requestFor(QNetworkReply* socket);

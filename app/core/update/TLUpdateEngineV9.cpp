@@ -80,9 +80,9 @@ TLUpdateEngineV9::TLUpdateEngineV9(QObject* parent)
         Q_EMIT closeRequested();
     });
 
-    // The feed's signature is checked when it is processed, so the sync
-    // accepts every download.
-    m_fileSync->setValidateFileHandler([](const kx::FileItem&) { return true; });
+    // Only a feed that verifies replaces the kept copy: a refused one would
+    // otherwise stand in for the last good feed (and stay in Caches).
+    m_fileSync->setValidateFileHandler([this](const kx::FileItem& file) { return feedDownloadIsSigned(file); });
     connect(m_fileSync, &PelarFileSync::complete, this, &TLUpdateEngineV9::fileSync_complete);
     connect(m_fileSync, &PelarFileSync::syncError, this, &TLUpdateEngineV9::fileSync_Error);
     connect(m_fileSync, &PelarFileSync::connectionChanged, this, [this] {
@@ -99,14 +99,19 @@ void TLUpdateEngineV9::setDisable(bool value)
 {
     mdisable = value;
     if (gMenuItemEnabler)
-        gMenuItemEnabler(!value);
+        gMenuItemEnabler(canCheck());
+}
+
+bool TLUpdateEngineV9::canCheck()
+{
+    return !mdisable && !updateFileURLDefault.isEmpty();
 }
 
 void TLUpdateEngineV9::setMenuItemEnabler(std::function<void(bool)> enabler)
 {
     gMenuItemEnabler = std::move(enabler);
     if (gMenuItemEnabler)
-        gMenuItemEnabler(!mdisable);
+        gMenuItemEnabler(canCheck());
 }
 
 bool TLUpdateEngineV9::hasMenuItemEnabler()
@@ -325,6 +330,10 @@ void TLUpdateEngineV9::run()
     }
     m_fileSync->flushCache();
     m_fileSync->URL = updateFileURL;
+    m_fileSync->maximumContentSize = kFeedSizeLimit;
+    m_fileSync->deadlineMilliseconds = kFeedDeadlineMilliseconds;
+    m_feedRefusal.clear();
+    m_refusedFeed.clear();
     const QString name = updateFileURL.section(QLatin1Char('/'), -1);
     QString error;
     const kx::FileItem caches = Tarnkit::folderCaches(error);
@@ -360,19 +369,79 @@ void TLUpdateEngineV9::displayError(const QString& message, const QString& expla
 void TLUpdateEngineV9::fileSync_complete()
 {
     addToLog(QStringLiteral("TLUpdateEngineV9.fileSync.complete"));
+    if (m_fileSync->connectionStatus == PelarFileSync::failed) {
+        // The first reason stays on the page: the sync's own error is shown
+        // already. A refused feed is held (never kept in Caches): processing
+        // it shows why, and Check Again shows it again without a request.
+        if (!m_refusedFeed.isEmpty()) {
+            updateData = m_refusedFeed;
+            m_refusedFeed.clear();
+            processUpdateData();
+        } else if (!m_feedRefusal.isEmpty()) {
+            displayError(QStringLiteral("Failed to validate update data"), m_feedRefusal);
+        }
+        return;
+    }
     const kx::FileItem local = m_fileSync->localFile;
     if (!local || !local.exists()) {
         displayError(QStringLiteral("Failed to receive update data"), QStringLiteral("Local file doesn't exist"));
         return;
     }
-    QFile file(local.nativePath());
-    if (!file.open(QIODevice::ReadOnly)) {
-        displayError(QStringLiteral("Failed to read update data file"),
-                     QString::number(int(file.error())) + QLatin1Char(' ') + file.errorString());
+    const std::optional<QString> text = readFeedFile(local);
+    if (!text)
         return;
-    }
-    updateData = QString::fromUtf8(file.readAll());
+    updateData = *text;
     processUpdateData();
+}
+
+std::optional<QString> TLUpdateEngineV9::readFeedFile(const kx::FileItem& file)
+{
+    QFile in(file.nativePath());
+    if (!in.open(QIODevice::ReadOnly)) {
+        displayError(QStringLiteral("Failed to read update data file"),
+                     QString::number(int(in.error())) + QLatin1Char(' ') + in.errorString());
+        return std::nullopt;
+    }
+    // One byte past the bound tells a feed that is too large, without
+    // reading the rest of it.
+    const QByteArray bytes = in.read(kFeedSizeLimit + 1);
+    if (in.error() != QFileDevice::NoError) {
+        displayError(QStringLiteral("Failed to read update data file"),
+                     QString::number(int(in.error())) + QLatin1Char(' ') + in.errorString());
+        return std::nullopt;
+    }
+    if (bytes.size() > kFeedSizeLimit) {
+        displayError(QStringLiteral("Failed to read update data file"),
+                     QStringLiteral("The update data is larger than the %1 bytes allowed.")
+                         .arg(kFeedSizeLimit));
+        return std::nullopt;
+    }
+    return QString::fromUtf8(bytes);
+}
+
+bool TLUpdateEngineV9::feedDownloadIsSigned(const kx::FileItem& file)
+{
+    QFile in(file.nativePath());
+    if (!in.open(QIODevice::ReadOnly)) {
+        m_feedRefusal = QString::number(int(in.error())) + QLatin1Char(' ') + in.errorString();
+        return false;
+    }
+    const QByteArray bytes = in.read(kFeedSizeLimit + 1);
+    if (bytes.size() > kFeedSizeLimit) {
+        m_feedRefusal = QStringLiteral("The update data is larger than the %1 bytes allowed.")
+                            .arg(kFeedSizeLimit);
+        return false;
+    }
+    kx::MemoryBlock payload;
+    QString reason;
+    m_fileSync->signingPublicKey = kx::MemoryBlock::fromBytes(signingPublicKey.toUtf8());
+    if (!m_fileSync->validateSignedData(kx::MemoryBlock::fromBytes(bytes), payload, reason)) {
+        m_feedRefusal = reason;
+        m_refusedFeed = QString::fromUtf8(bytes);
+        addToLog(QStringLiteral("TLUpdateEngineV9.fileSync.validateFile refused: ") + reason);
+        return false;
+    }
+    return true;
 }
 
 void TLUpdateEngineV9::fileSync_Error(qint64 number, const QString& message)

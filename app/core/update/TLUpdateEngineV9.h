@@ -51,6 +51,10 @@ public:
                                                                   "Checking for updates..."};
     static constexpr kx::LocalizedText kMenuCaptionCheckForUpdates{"TLUpdateEngineV9.kMenuCaptionCheckForUpdates",
                                                                    "Check for Updates..."};
+    // The feed's bounds: a feed lists a few items, so anything near the size
+    // is no feed, and a check that has not ended in the time is not waited for.
+    static constexpr qint64 kFeedSizeLimit = 4 * 1024 * 1024;
+    static constexpr int kFeedDeadlineMilliseconds = 60 * 1000;
     static constexpr const char* kPreferencesKey = "TLUpdateEngineV9";
     static constexpr const char* kUpdateAvailableNotification = "TLUpdateEngineV9.updateAvailable";
 
@@ -69,7 +73,11 @@ public:
     static bool disable() { return mdisable; }
     // Also enables (or disables) the menu item through the hook below.
     static void setDisable(bool value);
-    // The GUI's check-for-updates item: called with its new enabled state.
+    // Whether a check can be asked for: the checker is on and the build has
+    // a feed address (updateFileURLDefault).
+    static bool canCheck();
+    // The GUI's check-for-updates item: called with its new enabled state
+    // (canCheck).
     static void setMenuItemEnabler(std::function<void(bool enabled)> enabler);
     // Whether an enabler is set (the program's wiring checks it).
     static bool hasMenuItemEnabler();
@@ -214,7 +222,16 @@ private:
     // the cache folder's "Install" folder: what the system is asked to open.
     static kx::Expected<kx::FileItem> stagePrivateCopy(const QString& name, const CheckedArchive& archive);
 
+    // The sync's check of a downloaded feed before it replaces the kept
+    // copy: read within the size bound and signed with the feed key. The
+    // reason for a refusal is kept for the window.
+    bool feedDownloadIsSigned(const kx::FileItem& file);
+    // The feed file's text, read within the size bound; none with the
+    // reason shown when it cannot be.
+    std::optional<QString> readFeedFile(const kx::FileItem& file);
+
     void downloader_HeadersReceived(QNetworkReply* reply);
+    void downloader_DataReceived(QNetworkReply* reply);
     void downloader_ReceivingProgressed(qint64 received, qint64 total);
     void downloader_FileReceived(QNetworkReply* reply);
     void downloader_Error(qint64 number, const QString& message);
@@ -240,4 +257,6 @@ private:
     QString m_progressTitle;
     QString m_progressMessage;
     int m_errorsDisplayed = 0;
+    QString m_feedRefusal;
+    QString m_refusedFeed;
 };

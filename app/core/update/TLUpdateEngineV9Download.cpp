@@ -42,6 +42,7 @@ struct TLUpdateEngineV9::Download {
     QPointer<QNetworkReply> reply;
     std::unique_ptr<QFile> file;
     kx::FileItem target;
+    quint64 received = 0;
     bool headersSeen = false;
 };
 
@@ -284,10 +285,7 @@ void TLUpdateEngineV9::downloadRemoteArchive(const kx::FileItem& target)
             return;
         downloader_HeadersReceived(reply);
     });
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
-        if (m_download && m_download->reply == reply && m_download->file)
-            m_download->file->write(reply->readAll());
-    });
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { downloader_DataReceived(reply); });
     connect(reply, &QNetworkReply::downloadProgress, this,
             [this](qint64 received, qint64 total) { downloader_ReceivingProgressed(received, total); });
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
@@ -346,6 +344,27 @@ void TLUpdateEngineV9::downloader_HeadersReceived(QNetworkReply* reply)
     }
     if (refused)
         endDownload(true);
+}
+
+void TLUpdateEngineV9::downloader_DataReceived(QNetworkReply* reply)
+{
+    if (!m_download || m_download->reply != reply || !m_download->file)
+        return;
+    const QByteArray chunk = reply->readAll();
+    // The item states the archive's exact size: a byte more and it is not
+    // the archive, whatever the server says (or leaves unsaid) of its length.
+    const quint64 expected = quint64(currentUpdate.lookup(QStringLiteral("c"), 0).toInt64());
+    m_download->received += quint64(chunk.size());
+    if (m_download->received > expected) {
+        const QString address = reply->url().toString();
+        endDownload(true);
+        displayError(QStringLiteral("The file size doesn't match"),
+                     QStringLiteral("The download went past the %1 bytes this update states and was stopped. ")
+                             .arg(expected)
+                         + QStringLiteral("Please contact Tarnwell as there may be a configuration error: ") + address);
+        return;
+    }
+    m_download->file->write(chunk);
 }
 
 void TLUpdateEngineV9::endDownload(bool removePartialFile)
@@ -414,7 +433,9 @@ void TLUpdateEngineV9::downloader_FileReceived(QNetworkReply* reply)
 {
     const kx::FileItem file = m_download->target;
     const QString address = reply->url().toString();
-    m_download->file->write(reply->readAll());
+    downloader_DataReceived(reply);
+    if (!m_download)
+        return;   // the last bytes went past the stated size
     m_download->file->close();
     m_download.reset();
     reply->deleteLater();

@@ -20,6 +20,8 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/system/PowerManagement.h"
 #include "platform/system/StandardFolders.h"
+#include "platform/ui/interaction/Interaction.h"
+#include "platform/ui/interaction/ModalResponse.h"
 
 #include <QCryptographicHash>
 
@@ -130,6 +132,8 @@ void TarnkitAppDiagnostics::launchCheck()
         notification.setUserInfoNSDictionary(info.get());
         notification.setActionButtonTitle(QStringLiteral("Report"));
         notification.deliverNotification();
+        if (!userNotifications::notificationsReachTheScreen)
+            offerReportInAlert(notification.title(), notification.informativeText(), info);
         // Its Report button mails the crash report of that run.
         userNotifications::setActivationHandler([weak = weak_from_this()](kx::ns::Object* activated) {
             const std::shared_ptr<TarnkitAppDiagnostics> self = weak.lock();
@@ -147,6 +151,25 @@ void TarnkitAppDiagnostics::launchCheck()
         record->setObject(bootSession, kBootSession);
     record->setObject(kx::ns::Number::withDouble(kx::DateTime::now().totalSeconds()), kLastUpdate);
     defaults().setObject(record, kRecordKey);
+}
+
+void TarnkitAppDiagnostics::offerReportInAlert(const QString& title, const QString& text, Ref<Dictionary> record)
+{
+    const auto interaction = kx::ui::Interaction::current();
+    if (!interaction)
+        return;
+    kx::ui::Alert alert;
+    alert.messageText = title;
+    alert.informativeText = text;
+    alert.style = kx::ui::Alert::Style::Warning;
+    // Escape answers Not Now, as closing the notification would.
+    alert.buttons = {{QStringLiteral("Report")}, {QStringLiteral("Not Now"), false, QStringLiteral("Escape")}};
+    // Not waited for: start-up goes on while the offer stands.
+    interaction->beginAlert(alert, nullptr, [weak = weak_from_this(), record](const kx::ui::AlertResult& answer) {
+        const std::shared_ptr<TarnkitAppDiagnostics> self = weak.lock();
+        if (self && record && answer.response == kx::ui::ModalResponse::FirstButton)
+            self->reportCrashes(*record);
+    });
 }
 
 TarnkitAppDiagnostics::~TarnkitAppDiagnostics()

@@ -87,6 +87,9 @@ protected:
 private:
     friend class TarnkitMethodTracker;
     void launchCheck();
+    // The crash offer as an alert, where notifications never reach the
+    // screen: Report mails the record's crash report.
+    void offerReportInAlert(const QString& title, const QString& text, kx::ns::Ref<kx::ns::Dictionary> record);
     // Reads, copies and stores the record; nothing when none is stored.
     template <class Change>
     void changeRecord(Change&& change);

@@ -129,6 +129,11 @@ bool TarnkitExceptionReporter::hiddenLine(const QString& line)
         if (line.startsWith(prefix, Qt::CaseInsensitive))
             return true;
     }
+    // A function template of the C++ library, named with its result type first
+    // ("void std::__invoke_impl<…>(…)").
+    static const QRegularExpression libraryTemplate(QStringLiteral("^[^\\s(]+ std::"));
+    if (libraryTemplate.match(line).hasMatch())
+        return true;
     if (line.startsWith(QLatin1Char('_')) || line.startsWith(QLatin1Char('-')))
         return true;
     static const QStringList outer = {QStringLiteral("main"), QStringLiteral("_start"),

@@ -126,21 +126,33 @@ QString TWHelpViewer::searchPageText(TWLexiconReader& lexicon, const QString& se
         qint64 count = 0;
     };
     QMap<QString, Tallied> tally;
-    for (const QString& word : searchText.split(QLatin1Char(' '))) {
-        if (word.trimmed().isEmpty())
-            continue;
-        const QString value = lexicon.value(word);
-        if (value.trimmed().isEmpty())
-            continue;
-        const QJsonDocument document = QJsonDocument::fromJson(value.toUtf8());
-        if (!document.isArray())
-            continue;
-        const QJsonArray listing = document.array();
-        for (const QJsonValue& element : listing) {
-            const QJsonObject record = element.toObject();
-            Tallied& entry = tally[record.value(QStringLiteral("rPth")).toString()];
-            if (entry.count++ == 0)
-                entry.record = record;
+    QStringList words;
+    for (const QString& word : searchText.split(QLatin1Char(' ')))
+        if (!word.trimmed().isEmpty())
+            words << word;
+    // The index files keywords whole, and many have a blank ("code signing",
+    // "hardened runtime"): every run of adjacent words is looked up too,
+    // longest first. A run of n words found counts n × n, so a page filed
+    // under the phrase ranks above one filed under its words apart.
+    // Runs longer than any keyword are not tried (a pasted paragraph would
+    // make thousands of lookups).
+    constexpr qsizetype kLongestRun = 8;
+    for (qsizetype length = std::min(words.size(), kLongestRun); length >= 1; --length) {
+        for (qsizetype start = 0; start + length <= words.size(); ++start) {
+            const QString value = lexicon.value(words.mid(start, length).join(QLatin1Char(' ')));
+            if (value.trimmed().isEmpty())
+                continue;
+            const QJsonDocument document = QJsonDocument::fromJson(value.toUtf8());
+            if (!document.isArray())
+                continue;
+            const QJsonArray listing = document.array();
+            for (const QJsonValue& element : listing) {
+                const QJsonObject record = element.toObject();
+                Tallied& entry = tally[record.value(QStringLiteral("rPth")).toString()];
+                if (entry.count == 0)
+                    entry.record = record;
+                entry.count += length * length;
+            }
         }
     }
 

@@ -12,6 +12,7 @@
 #include "platform/core/RuntimeException.h"
 #include "platform/ui/appkit/NSFont.h"
 #include "platform/ui/controls/TextArea.h"
+#include "platform/ui/interaction/Clipboard.h"
 #include "platform/ui/interaction/Interaction.h"
 #include "platform/ui/interaction/SavePanel.h"
 #include "platform/ui/menus/MenuBar.h"
@@ -269,8 +270,14 @@ bool logWindow::Event_CancelClose(bool appQuitting)
 void logWindow::Event_EnableMenuItems()
 {
     if (kx::ui::MenuBar* bar = menuBar()) {
-        if (kx::ui::MenuItem* save = bar->findByName(QStringLiteral("FileSave")))
-            save->setEnabled(true);
+        const auto enable = [bar](const char* name, bool on) {
+            if (kx::ui::MenuItem* item = bar->findByName(QString::fromLatin1(name)))
+                item->setEnabled(on);
+        };
+        enable("FileSave", true);
+        // As the text allows: Copy with a selection, Select All with text.
+        enable("EditCopy", m_logViewer->selectionLength() > 0);
+        enable("EditSelectAll", !m_logViewer->text().isEmpty());
     }
     kx::ui::Window::Event_EnableMenuItems();
 }
@@ -282,6 +289,28 @@ void logWindow::AddMenuHandlers()
         return true;
     });
     menuHandlers().add(QStringLiteral("fileSave"), [this](kx::ui::MenuItem&) { return _fileSave_Action(); });
+    menuHandlers().add(QStringLiteral("EditCopy"), [this](kx::ui::MenuItem&) {
+        const QString selected = m_logViewer->selectedText();
+        if (!selected.isEmpty()) {
+            kx::ui::Clipboard clipboard;
+            clipboard.setText(selected);
+            clipboard.close();
+        }
+        return true;
+    });
+    menuHandlers().add(QStringLiteral("EditSelectAll"), [this](kx::ui::MenuItem&) {
+        m_logViewer->SelectAll();
+        return true;
+    });
+    // The text's own find bar: Find shows it, Find Next steps to the next match.
+    menuHandlers().add(QStringLiteral("EditFind"), [this](kx::ui::MenuItem&) {
+        m_logViewer->performTextFinderAction(1);
+        return true;
+    });
+    menuHandlers().add(QStringLiteral("EditFindNext"), [this](kx::ui::MenuItem&) {
+        m_logViewer->performTextFinderAction(2);
+        return true;
+    });
 }
 
 bool logWindow::_fileSave_Action()

@@ -13,7 +13,14 @@
 
 namespace kx::ui {
 
-FindBar::FindBar(StyledText* text) : m_text(text)
+FindBar::FindBar(StyledText* text)
+    : FindBar(Target{[text] { return text->document(); },
+                     [text](const QString& searched, bool backwards) { return text->find(searched, backwards); },
+                     [text] { text->performTextFinderAction(11); }})
+{
+}
+
+FindBar::FindBar(Target target, QWidget* parent) : QWidget(parent), m_target(std::move(target))
 {
     setObjectName(QStringLiteral("findBar"));
     setAutoFillBackground(true);
@@ -44,7 +51,10 @@ FindBar::FindBar(StyledText* text) : m_text(text)
     connect(m_field, &QLineEdit::returnPressed, this, [this] { step(false); });
     connect(m_previous, &QToolButton::clicked, this, [this] { step(true); });
     connect(m_next, &QToolButton::clicked, this, [this] { step(false); });
-    connect(m_done, &QToolButton::clicked, this, [this] { m_text->performTextFinderAction(11); });
+    connect(m_done, &QToolButton::clicked, this, [this] {
+        if (m_target.done)
+            m_target.done();
+    });
 }
 
 QString FindBar::searchText() const
@@ -65,7 +75,7 @@ void FindBar::focusField()
 
 bool FindBar::step(bool backwards)
 {
-    return m_text->find(m_field->text(), backwards);
+    return m_target.find && m_target.find(m_field->text(), backwards);
 }
 
 QString FindBar::status() const
@@ -81,7 +91,9 @@ void FindBar::updateCount()
         return;
     }
     int count = 0;
-    QTextDocument* document = m_text->document();
+    QTextDocument* document = m_target.document ? m_target.document() : nullptr;
+    if (!document)
+        return;
     for (QTextCursor found = document->find(text, 0); !found.isNull() && count < 10000; found = document->find(text, found))
         ++count;
     if (count == 0)

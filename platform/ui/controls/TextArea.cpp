@@ -1,14 +1,17 @@
 #include "platform/ui/controls/TextArea.h"
 
 #include "platform/ui/kernel/NativeClasses.h"
+#include "platform/ui/controls/FindBar.h"
 #include "platform/ui/controls/NativeScroller.h"
 #include "platform/ui/controls/StyledText.h"
 #include "platform/ui/controls/TextView.h"
 
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTextEdit>
 
 #include <algorithm>
@@ -64,6 +67,67 @@ void withPaintingHeld(QAbstractScrollArea* area, Change&& change)
 class PlainTextView : public QPlainTextEdit {
 public:
     using QPlainTextEdit::QPlainTextEdit;
+
+    FindBar* findBar() const { return m_findBar; }
+    FindBar* makeFindBar()
+    {
+        if (!m_findBar) {
+            FindBar::Target target;
+            target.document = [this] { return document(); };
+            target.find = [this](const QString& text, bool backwards) { return findWrapping(text, backwards); };
+            target.done = [this] { showFindBar(false); };
+            m_findBar = new FindBar(std::move(target), this);
+        }
+        return m_findBar;
+    }
+    // The bar above the text, which moves down under it.
+    void showFindBar(bool shown)
+    {
+        if (!m_findBar)
+            return;
+        m_findBar->setVisible(shown);
+        placeFindBar();
+        if (!shown)
+            setFocus();
+    }
+    // From the insertion point on, then around from the other end.
+    bool findWrapping(const QString& text, bool backwards)
+    {
+        if (text.isEmpty())
+            return false;
+        const QTextDocument::FindFlags flags = backwards ? QTextDocument::FindBackward : QTextDocument::FindFlags();
+        QTextCursor found = document()->find(text, textCursor(), flags);
+        if (found.isNull()) {
+            QTextCursor from(document());
+            if (backwards)
+                from.movePosition(QTextCursor::End);
+            found = document()->find(text, from, flags);
+        }
+        if (found.isNull())
+            return false;
+        setTextCursor(found);
+        ensureCursorVisible();
+        return true;
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QPlainTextEdit::resizeEvent(event);
+        placeFindBar();
+    }
+
+private:
+    void placeFindBar()
+    {
+        const int height = m_findBar && !m_findBar->isHidden() ? m_findBar->sizeHint().height() : 0;
+        const int frame = frameWidth();
+        if (m_findBar)
+            m_findBar->setGeometry(frame, frame, width() - 2 * frame, height);
+        setViewportMargins(0, height, 0, 0);
+    }
+
+    QPointer<FindBar> m_findBar;
 };
 
 // The scroll view answers for its document view, the text view inside it.
@@ -140,6 +204,46 @@ void TextArea::wireEditor(Edit* edit)
 void TextArea::setPlainLayout(bool plain)
 {
     m_plainLayout = plain;
+}
+
+FindBar* TextArea::findBar() const
+{
+    auto* view = dynamic_cast<PlainTextView*>(widget());
+    return view ? view->findBar() : nullptr;
+}
+
+bool TextArea::performTextFinderAction(int action)
+{
+    auto* view = dynamic_cast<PlainTextView*>(widget());
+    if (!view)
+        return m_styledText && m_styledText->performTextFinderAction(action);
+    FindBar* bar = view->findBar();
+    switch (action) {
+    case 1:
+        bar = view->makeFindBar();
+        view->showFindBar(true);
+        bar->focusField();
+        return true;
+    case 2:
+    case 3:
+        return bar && !bar->searchText().isEmpty() && bar->step(action == 3);
+    case 7: {
+        const QString selected = view->textCursor().selectedText();
+        if (selected.isEmpty())
+            return false;
+        bar = view->makeFindBar();
+        view->showFindBar(true);
+        bar->setSearchText(selected);
+        return true;
+    }
+    case 11:
+        if (!bar || bar->isHidden())
+            return false;
+        view->showFindBar(false);
+        return true;
+    default:
+        return false;
+    }
 }
 
 QString TextArea::nativeClassName() const

@@ -12,6 +12,7 @@
 
 namespace kx::ui {
 
+class FindBar;
 class NativeScroller;
 class StyledText;
 
@@ -52,6 +53,15 @@ public:
     // before the control is placed.
     bool plainLayout() const { return m_plainLayout; }
     void setPlainLayout(bool plain);
+    // The text finder's actions on either layout, numbered as the styled
+    // text's: 1 shows the find bar above the text with the focus in it, 2
+    // and 3 select the next and previous match, 7 searches for the
+    // selection, 11 hides the bar. The styled layout answers through its
+    // styled text (which must use a find bar). False when the action does
+    // not apply (nothing to find, no bar).
+    bool performTextFinderAction(int action);
+    // The plain layout's find bar; null until first shown.
+    FindBar* findBar() const;
 
     // The document view's handle ("RDOTextView"), 0 until placed.
     kx::ns::Handle textViewHandle() const { return m_textViewHandle; }

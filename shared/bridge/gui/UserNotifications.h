@@ -30,6 +30,11 @@ enum NSUserNotificationActivationType {
 // Nothing sets it: notifications always go through the user-notification centre.
 inline bool useUNUserNotifications = false;
 
+// Whether a delivered notification reaches the user's screen, and its
+// buttons can be pressed: never here, where the centre only keeps and
+// records them. What the user must see or answer needs another way.
+inline constexpr bool notificationsReachTheScreen = false;
+
 // The shared centre (not retained; it lives for the run).
 kx::ns::Object* defaultUserNotificationCenter();
 

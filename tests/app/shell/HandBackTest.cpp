@@ -5,6 +5,8 @@
 
 #include "tests/app/shell/ShellWindowDouble.h"
 
+#include "app/shell/AppDataFolder.h"
+
 #include "app/core/kit/WindowRegistry.h"
 #include "app/core/services/FileTypes1.h"
 
@@ -60,9 +62,10 @@ protected:
         EXPECT_TRUE(document->save(error)) << error.toStdString();
         return path;
     }
-    bool handBack(const QByteArray& url, QString& error)
+    bool handBack(const QByteArray& url, QString& error,
+                  HelperHandBack::Origin origin = HelperHandBack::Origin::helperRun)
     {
-        return HelperHandBack::continueProcessingFromHelper(URLValueTable::parse(url), error);
+        return HelperHandBack::continueProcessingFromHelper(URLValueTable::parse(url), error, origin);
     }
     QByteArray encoded(const QString& path) const { return QUrl::toPercentEncoding(path); }
 
@@ -199,6 +202,64 @@ TEST_F(HandBackTest, TheDocumentThroughTheIndexAndTheOriginalApplication)
     EXPECT_EQ(window.source->file().nativePath(), original);
 }
 
+// A hand-back that only the user vouched for (any program can send the URL)
+// shows the run where a helper's would, but leaves the document's source
+// application alone, whether the document came from the URL or the index.
+TEST_F(HandBackTest, AnUnvouchedRunNeverBindsItsApplication)
+{
+    const QString document = saveDocument("Docs/Sample.kx4", true);
+    const QString original = m_sandbox.path("Source/Sample.app");
+    makeSampleApp(original);
+    const QString evil = m_sandbox.path("tmp/Evil.app");
+    makeSampleApp(evil);
+    struct Case {
+        const char* name;
+        QByteArray url;
+    };
+    const QList<Case> cases = {
+        {"the named document", "kx4://continue=" + encoded(evil) + "&useDocument=" + encoded(document) + "&channel=1"},
+        {"the document through the index", "kx4://continue=" + encoded(evil) + "&channel=1"},
+        {"with an original application", "kx4://continue=" + encoded(evil) + "&originalApp=" + encoded(original)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_windows.clear();
+        ShellWindows::reset();
+        QString error;
+        ASSERT_TRUE(handBack(c.url, error, HelperHandBack::Origin::unvouched)) << error.toStdString();
+        ASSERT_EQ(m_windows.size(), 1);
+        const ShellWindowDouble& window = *m_windows.first();
+        EXPECT_FALSE(window.source);
+        EXPECT_FALSE(window.calls.join('\n').contains(QStringLiteral("setSourceApp")));
+        EXPECT_FALSE(window.log.join('\n').contains(QStringLiteral("Set source application")));
+        EXPECT_TRUE(window.log.contains(QStringLiteral("The source application stays as it was: this run was not "
+                                                       "handed back by a Kestrix helper run.")));
+        EXPECT_TRUE(window.rows.contains(QStringLiteral("row Evil.app"))) << window.rows.join('\n').toStdString();
+    }
+}
+
+// What the prompt names: the document given, else the index's one, else none
+// (one would be made); looking makes nothing.
+TEST_F(HandBackTest, TheDocumentAHandBackWouldChange)
+{
+    const QString document = saveDocument("Docs/Sample.kx4", false);
+    const auto lookUp = [this](const QByteArray& url) {
+        return HelperHandBack::documentForHandBack(URLValueTable::parse(url)).nativePath();
+    };
+    const QString documents = AppDataFolder::dataDocumentsFolder().nativePath();
+    EXPECT_EQ(lookUp("kx4://continue=" + encoded(m_app)), QString());
+    EXPECT_FALSE(QFileInfo::exists(documents)) << "looking made a document";
+    EXPECT_EQ(lookUp("kx4://continue=" + encoded(m_app) + "&useDocument=" + encoded(document)), document);
+    EXPECT_EQ(lookUp("kx4://continue=%2Fgone%2FA.app"), QString());
+
+    QString error;
+    ASSERT_TRUE(QDir().mkpath(AppDataFolder::dataAliasesFolder().nativePath()));
+    ASSERT_TRUE(AppDataFolder::setDocumentForIdentifier(kx::FileItem(document), QStringLiteral("com.example.sample"),
+                                                        error))
+        << error.toStdString();
+    EXPECT_EQ(lookUp("kx4://continue=" + encoded(m_app)), document);
+}
+
 } // namespace
 } // namespace kxtest
 
@@ -209,6 +270,7 @@ TEST_F(HandBackTest, TheDocumentThroughTheIndexAndTheOriginalApplication)
 #include "app/controls/small/windowLog.h"
 #include "app/controls/views/TWStackView.h"
 #include "app/document/header/cGroupAppInfoShort.h"
+#include "app/core/kit/DocumentShellServices.h"
 
 namespace kxtest {
 namespace {
@@ -257,6 +319,43 @@ TEST_F(HandBackTest, TheHandBackReachesTheDocumentWindow)
     EXPECT_TRUE(made->progressPane().log()->allData().contains(QStringLiteral("line 2")));
     EXPECT_EQ(made->controls().appInfo().dropHighlightRing(), false);
     made->Close();
+}
+
+// On the program's document window: the run a helper handed back points the
+// document's Last-Sources link at its application; the same URL without the
+// helper's token shows the run but leaves the link and the source as they were.
+TEST_F(HandBackTest, OnlyAHelperRunRepointsTheLastSource)
+{
+    DocumentShellServices::instance().dataLastSourcesFolder = [] { return AppDataFolder::dataLastSourcesFolder(); };
+    workplace::JobQueue jobs;
+    std::shared_ptr<scriptEditorV4RG2> made;
+    QStringList packed;
+    WindowRegistry::instance().document.make = [&made, &packed, &jobs] {
+        made = std::make_shared<scriptEditorV4RG2>(jobs);
+        made->runLauncher().setRuns(std::make_unique<PackRecordingRuns>(made->runLauncher(), jobs, packed));
+        return made;
+    };
+    const QString document = saveDocument("Docs/Sample.kx4", false);
+    const QString evil = m_sandbox.path("tmp/Evil.app");
+    makeSampleApp(evil);
+    QString error;
+    ASSERT_TRUE(handBack("kx4://continue=" + encoded(m_app) + "&useDocument=" + encoded(document), error))
+        << error.toStdString();
+    ASSERT_TRUE(made);
+    const QString link = AppDataFolder::dataLastSourcesFolder().child(made->document()->UUID).nativePath();
+    ASSERT_EQ(QFileInfo(link).symLinkTarget(), m_app);
+    ASSERT_TRUE(made->document()->sourceApp);
+    EXPECT_EQ(made->document()->sourceApp->file().nativePath(), m_app);
+
+    const int rows = made->progressRowCount();
+    ASSERT_TRUE(handBack("kx4://continue=" + encoded(evil) + "&useDocument=" + encoded(document), error,
+                         HelperHandBack::Origin::unvouched))
+        << error.toStdString();
+    EXPECT_EQ(QFileInfo(link).symLinkTarget(), m_app);
+    EXPECT_EQ(made->document()->sourceApp->file().nativePath(), m_app);
+    EXPECT_GE(made->progressRowCount(), rows) << "the run itself is shown";
+    made->Close();
+    DocumentShellServices::reset();
 }
 
 } // namespace

@@ -116,7 +116,9 @@ TEST_F(MainMenuBarTest, StartupTakesItemsOverAndEnablingWithNoWindow)
                           Case{"EditPreferences", true}, Case{"EditFind", true}, Case{"EditFindNext", true},
                           Case{"HelpCodesigningDiagnostics", true}, Case{"HelpWriteareviewofKestrix", true},
                           Case{"HelpContactTarnwellforsupportorFeedback", true},
-                          Case{"HelpSpreadthewordaboutKestrix", true}, Case{"HelpCheckforUpdates", true},
+                          Case{"HelpSpreadthewordaboutKestrix", true},
+                          // This build has no feed address: nothing to check.
+                          Case{"HelpCheckforUpdates", false},
                           Case{"FileQuit", true}, Case{"FileNew", true}, Case{"FileOpen", true},
                           Case{"ViewZoomIn", false}, Case{"ViewZoomOut", false}, Case{"ViewZoomto100", false},
                           Case{"viewIntheDock", false}, Case{"editcopyAsIcon", false},
@@ -126,6 +128,8 @@ TEST_F(MainMenuBarTest, StartupTakesItemsOverAndEnablingWithNoWindow)
         ASSERT_TRUE(item);
         EXPECT_EQ(item->Enabled(), c.enabled);
     }
+    EXPECT_EQ(bar->findByName("HelpCheckforUpdates")->toolTip(),
+              "No update feed is set in this build, so it cannot check for updates.");
     EXPECT_TRUE(kx::ui::dispatchMenuCommand(*bar->findByName("FileQuit")));
     EXPECT_TRUE(app->isQuitting());
     EXPECT_FALSE(app->diagnostics) << "the quit sequence ran";

@@ -253,9 +253,22 @@ TEST_F(StartupTest, ArgumentsOpenFilesFirstThenAddresses)
     calls.clear();
     app->handleArguments({"kx4://showHelp=index.html", m_sandbox.path("a.kx4")});
     EXPECT_EQ(calls, QStringList({"open:a.kx4", "url:kx4://showHelp=index.html"}));
-    calls.clear();
-    app->handleArguments({"KX4://log=1"});
-    EXPECT_EQ(calls, QStringList({"new", "url:KX4://log=1"}));
+    // Only a delivery that asks for nothing raises the new document: a URL
+    // brings up its own window.
+    const struct {
+        QStringList arguments;
+        QStringList calls;
+    } cases[] = {
+        {{"KX4://log=1"}, {"url:KX4://log=1"}},
+        {{"-psn_0_1", "kx4://getHelp"}, {"url:kx4://getHelp"}},
+        {{"-psn_0_1"}, {"new"}},
+        {{}, {"new"}},
+    };
+    for (const auto& c : cases) {
+        calls.clear();
+        app->handleArguments(c.arguments);
+        EXPECT_EQ(calls, c.calls) << c.arguments.join(' ').toStdString();
+    }
 }
 
 // kx4: arguments reach the URL scheme after the files, the program's own
@@ -300,6 +313,8 @@ TEST_F(StartupTest, RunningProgramTakesDeliveredArguments)
     while (calls.isEmpty() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     EXPECT_EQ(calls, QStringList{"log:Later|hello"});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(startWindows, 0) << "a URL brought up an empty document beside its own window";
 
     // A later launch without arguments brings up the start window, so the
     // user who asked for the program sees it.

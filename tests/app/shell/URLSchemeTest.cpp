@@ -32,14 +32,18 @@ public:
     {
         calls << QStringLiteral("log ") + title + QStringLiteral(": ") + text;
     }
-    bool continueProcessingFromHelper(const URLValueTable& values, QString& errorText) override
+    bool continueProcessingFromHelper(const URLValueTable& values, QString& errorText, bool fromHelperRun) override
     {
         calls << QStringLiteral("continue ") + values.value(QStringLiteral("continue"));
         handedBack = values;
+        vouched = fromHelperRun;
         errorText = failure;
         return failure.isEmpty();
     }
+    QString handBackDocument(const URLValueTable&) override { return document; }
     QStringList calls;
+    QString document;
+    bool vouched = false;
     URLValueTable handedBack;
     QString failure;
 };
@@ -148,13 +152,13 @@ TEST_F(URLSchemeTest, WhatEachURLDoes)
     for (const Case& c : cases) {
         // Untokened hand-backs ask; Continue lets them through.
         if (!c.calls.isEmpty() && c.calls.first().startsWith(QStringLiteral("continue")))
-            interaction().respond(1000);
+            interaction().respond(1001);
         EXPECT_EQ(handle(c.url), c.calls) << c.name;
     }
     EXPECT_TRUE(handle("kx4://getHelp", QStringLiteral("odoc")).isEmpty());
     EXPECT_EQ(handle("kx4://getHelp", QStringLiteral("gurl"), QStringLiteral("WWW!")), QStringList{"support"});
     // The table handed over holds the marker and every key.
-    interaction().respond(1000);
+    interaction().respond(1001);
     handle("kx4://continue=%2Fa.app&channel=2&Test=yes");
     EXPECT_EQ(m_services->handedBack.value(QStringLiteral("action")), QStringLiteral("continue"));
     EXPECT_EQ(m_services->handedBack.value(QStringLiteral("test")), QStringLiteral("yes"));
@@ -163,7 +167,7 @@ TEST_F(URLSchemeTest, WhatEachURLDoes)
 TEST_F(URLSchemeTest, AFailedHandBackIsShown)
 {
     m_services->failure = QStringLiteral("Can not find a file at /gone.app");
-    interaction().respond(1000);   // Continue
+    interaction().respond(1001);   // Continue
     handle("kx4://continue=%2Fgone.app");
     const auto& questions = interaction().questions();
     ASSERT_EQ(questions.size(), 2);
@@ -240,8 +244,9 @@ TEST_F(URLSchemeTest, HandBackTokens)
     }
 }
 
-// Through the URL handler: a tokened URL is handed back unasked; without a
-// token the user is asked, and Cancel stops it.
+// Through the URL handler: a tokened URL is handed back unasked and may bind
+// its application; without a token the user is asked, Return (the first
+// button) answers Cancel, and what Continue lets through is only this run.
 TEST_F(URLSchemeTest, HandBackAsksWithoutAToken)
 {
     kx::ManualClock clock(QDateTime::currentMSecsSinceEpoch());
@@ -250,20 +255,38 @@ TEST_F(URLSchemeTest, HandBackAsksWithoutAToken)
     const QByteArray tokened = HandBackTokens::addToken(QStringLiteral("kx4://continue=%2FApps%2FMy%20App.app"), error).toUtf8();
     EXPECT_EQ(handle(tokened), QStringList{"continue /Apps/My App.app"});
     EXPECT_TRUE(interaction().questions().isEmpty());
+    EXPECT_TRUE(m_services->vouched);
 
-    interaction().respond(1001);   // Cancel
-    EXPECT_TRUE(handle(tokened).isEmpty());   // replayed
-    ASSERT_EQ(interaction().questions().size(), 1);
-    const kx::ui::Alert& alert = interaction().questions().first().alert;
-    EXPECT_EQ(alert.messageText, QStringLiteral("Continue processing \"My App.app\"?"));
-    EXPECT_EQ(alert.informativeText, QStringLiteral("This request did not come from a Kestrix helper run on this Mac. "
-                                                    "Continue only if you started it."));
-    ASSERT_EQ(alert.buttons.size(), 2);
-    EXPECT_EQ(alert.buttons.at(0).title, QStringLiteral("Continue"));
-    EXPECT_EQ(alert.buttons.at(1).title, QStringLiteral("Cancel"));
+    struct Case {
+        const char* name;
+        QString document;
+        QString destination;
+    };
+    const QList<Case> cases = {
+        {"an existing document", "/Users/me/Docs/Sample.kx4",
+         "It would show this run in the document \"Sample\" (/Users/me/Docs/Sample.kx4); the document's source "
+         "application stays as it is."},
+        {"a document to be made", {}, "It would make a new document for this application."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_services->document = c.document;
+        interaction().clear();
+        interaction().respond(1000);   // the first button: Return
+        EXPECT_TRUE(handle(tokened).isEmpty());   // replayed: no token any more
+        ASSERT_EQ(interaction().questions().size(), 1);
+        const kx::ui::Alert& alert = interaction().questions().first().alert;
+        EXPECT_EQ(alert.messageText, QStringLiteral("Continue processing \"/Apps/My App.app\"?"));
+        EXPECT_EQ(alert.informativeText, QStringLiteral("This request did not come from a Kestrix helper run on this Mac. ")
+                                             + c.destination + QStringLiteral(" Continue only if you started it."));
+        ASSERT_EQ(alert.buttons.size(), 2);
+        EXPECT_EQ(alert.buttons.at(0).title, QStringLiteral("Cancel"));
+        EXPECT_EQ(alert.buttons.at(1).title, QStringLiteral("Continue"));
+    }
 
-    interaction().respond(1000);   // Continue
+    interaction().respond(1001);   // Continue
     EXPECT_EQ(handle("kx4://continue=%2FApps%2FMy%20App.app"), QStringList{"continue /Apps/My App.app"});
+    EXPECT_FALSE(m_services->vouched);
 }
 
 } // namespace

@@ -75,6 +75,54 @@ TEST_F(PelarLightTest, ContentArrivesBetweenTheConnectionChanges)
     EXPECT_EQ(light.currentSocket(), nullptr);
 }
 
+// A body into memory or into a file ends at the size bound, whether the
+// server announces its size or sends it without end; one exactly at the
+// bound still arrives whole.
+TEST_F(PelarLightTest, BodiesEndAtTheSizeBound)
+{
+    const QByteArray bound(1000, 'b');
+    struct Case {
+        const char* name;
+        Response response;
+        bool intoFile;
+        QString outcome;
+    };
+    const QList<Case> cases = {
+        {"exactly the bound", {200, {}, bound, true}, false, "content 200"},
+        {"exactly the bound, into a file", {200, {}, bound, false}, true, "file 200"},
+        {"announced past it", {200, {}, bound + "b", true}, false, QStringLiteral("error %1").arg(PelarLight::kErrorTooLarge)},
+        {"without end", {200, {}, QByteArray(300, 'b'), false, true}, false,
+         QStringLiteral("error %1").arg(PelarLight::kErrorTooLarge)},
+        {"without end, into a file", {200, {}, QByteArray(300, 'b'), false, true}, true,
+         QStringLiteral("error %1").arg(PelarLight::kErrorTooLarge)},
+    };
+    QTemporaryDir folder;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHttpsServer server;
+        server.route("/feed.tluf", c.response);
+        PelarLight light;
+        light.maximumContentSize = bound.size();
+        Recorder recorder(light);
+        light.URL = server.url(QStringLiteral("/feed.tluf"));
+        if (c.intoFile)
+            light.getFile(kx::FileItem(folder.filePath("feed.tluf")));
+        else
+            light.getContent();
+        ASSERT_TRUE(waitUntil([&] { return recorder.idle(); }));
+        EXPECT_EQ(recorder.events.value(recorder.events.size() - 2), c.outcome) << recorder.events.join(", ").toStdString();
+        if (c.outcome == "content 200") {
+            EXPECT_EQ(recorder.body, bound);
+        }
+        if (!c.outcome.startsWith("error"))
+            continue;
+        EXPECT_EQ(recorder.lastMessage, QStringLiteral("The answer from %1 is larger than the 1000 bytes allowed; it was "
+                                                       "not read further.")
+                                            .arg(light.URL));
+        EXPECT_FALSE(recorder.events.contains("content 200"));
+    }
+}
+
 TEST_F(PelarLightTest, StatusesOtherThan200)
 {
     TestHttpsServer server;

@@ -128,6 +128,8 @@ TEST_F(UpdateDownloadTest, ArchiveWithAnotherFingerprintGoesToTheTrash)
 TEST_F(UpdateDownloadTest, RefusedAnswersEndTheDownload)
 {
     const QByteArray archive(4000, 'k');
+    const QString pastTheSize = "The file size doesn't match | The download went past the 4000 bytes this update states "
+                                "and was stopped. Please contact Tarnwell as there may be a configuration error: ";
     struct Case {
         const char* name;
         Response response;
@@ -140,6 +142,10 @@ TEST_F(UpdateDownloadTest, RefusedAnswersEndTheDownload)
         {"shorter than the item", Response{200, {}, archive, true}, archive.size() + 1,
          "The file size doesn't match | Please contact Tarnwell as there may be a configuration error: "},
         {"not found", Response{404, {}, "gone", true}, archive.size(), "Error accessing URL: 404 | "},
+        // Without a length the bytes themselves are counted: one past the
+        // stated size ends the download, an endless answer included.
+        {"one byte more, without a length", Response{200, {}, archive + "m", false}, archive.size(), pastTheSize},
+        {"chunked without end", Response{200, {}, QByteArray(1000, 'k'), false, true}, archive.size(), pastTheSize},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

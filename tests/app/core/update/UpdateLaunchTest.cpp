@@ -227,6 +227,7 @@ TEST_F(UpdateLaunchTest, Schedule)
 TEST_F(UpdateLaunchTest, DisabledOrWithoutAddress)
 {
     QList<bool> enabled;
+    TLUpdateEngineV9::updateFileURLDefault = "https://example.invalid/kestrix4.tluf";
     TLUpdateEngineV9::setMenuItemEnabler([&](bool on) { enabled << on; });
     TLUpdateEngineV9::setDisable(true);
     TLUpdateEngineV9::checkAtLaunch();
@@ -254,7 +255,12 @@ TEST_F(UpdateLaunchTest, DisabledOrWithoutAddress)
     delete window;
     window = nullptr;
 
-    // No address: the scheduled check moves the date on and runs nothing.
+    // No address (a build without a feed): the item stays off, and the
+    // scheduled check moves the date on and runs nothing.
+    TLUpdateEngineV9::updateFileURLDefault.clear();
+    TLUpdateEngineV9::setDisable(false);
+    EXPECT_EQ(enabled.last(), false);
+    EXPECT_FALSE(TLUpdateEngineV9::canCheck());
     TLUpdateEngineV9::checkAtLaunch();
     EXPECT_EQ(window, nullptr);
     EXPECT_TRUE(entry("lastUpdateCheck"));

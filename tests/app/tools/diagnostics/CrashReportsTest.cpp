@@ -17,6 +17,7 @@
 
 #include "tests/support/GuiFixture.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -223,7 +224,9 @@ TEST_F(CrashReportsTest, TheNotificationsReportButtonMailsTheCrashReport)
     Ref<Dictionary> record = Dictionary::makeMutable();
     record->setObject(kx::ns::String::make(QStringLiteral("Doc.build")), QStringLiteral("functionName"));
     ASSERT_TRUE(kx::ns::UserDefaults::standard().setObject(record, TarnkitAppDiagnostics::kRecordKey));
+    interaction().respond(1001);   // the alert that stands in for it: Not Now
     m_detector = TarnkitAppDiagnostics::make<NodwellCrashDetector>();
+    QCoreApplication::processEvents();
     const QList<kx::ns::Object*> delivered = userNotifications::deliveredNotifications();
     ASSERT_FALSE(delivered.isEmpty());
 
@@ -236,6 +239,45 @@ TEST_F(CrashReportsTest, TheNotificationsReportButtonMailsTheCrashReport)
     const QString text = body(diagnostics::decodedAddress(opened[0]));
     EXPECT_TRUE(text.contains(QStringLiteral("ReferencePoint: Doc.build\n"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("CrashInformation: Thread 0 Crashed")));
+}
+
+// Notifications never reach the screen here, so the offer after a crash is
+// an alert at start as well: Report mails the crash report of that run, Not
+// Now (or closing it) sends nothing.
+TEST_F(CrashReportsTest, WithoutNotificationsOnScreenTheCrashOfferIsAnAlert)
+{
+    ASSERT_FALSE(userNotifications::notificationsReachTheScreen);
+    write(userFolder(QStringLiteral("DiagnosticReports/Kestrix_1.crash")), "Thread 0 Crashed\n");
+    m_detector.reset();
+    for (const bool report : {true, false}) {
+        SCOPED_TRACE(report ? "Report" : "Not Now");
+        QFile::remove(m_record);
+        interaction().clear();
+        Ref<Dictionary> record = Dictionary::makeMutable();
+        record->setObject(kx::ns::String::make(QStringLiteral("Doc.build")), QStringLiteral("functionName"));
+        ASSERT_TRUE(kx::ns::UserDefaults::standard().setObject(record, TarnkitAppDiagnostics::kRecordKey));
+        interaction().respond(report ? 1000 : 1001);
+        m_detector = TarnkitAppDiagnostics::make<NodwellCrashDetector>();
+        QCoreApplication::processEvents();
+        ASSERT_EQ(interaction().questions().size(), 1);
+        const kx::ui::Alert& alert = interaction().questions().first().alert;
+        const QString name = Tarnkit::infoLocalizedAppName();
+        EXPECT_EQ(alert.messageText, QStringLiteral("Possible ") + name + QStringLiteral(" crash"));
+        EXPECT_EQ(alert.informativeText,
+                  name + QStringLiteral(" unexpectedly quit. Please report this to Tarnwell. Ref: Doc.build"));
+        ASSERT_EQ(alert.buttons.size(), 2);
+        EXPECT_EQ(alert.buttons.at(0).title, QStringLiteral("Report"));
+        EXPECT_EQ(alert.buttons.at(1).title, QStringLiteral("Not Now"));
+        EXPECT_EQ(alert.buttons.at(1).keyEquivalent, QStringLiteral("Escape"));
+        const QStringList opened = diagnostics::openedAddresses(m_record);
+        ASSERT_EQ(opened.size(), report ? 1 : 0);
+        if (report) {
+            const QString text = body(diagnostics::decodedAddress(opened[0]));
+            EXPECT_TRUE(text.contains(QStringLiteral("ReferencePoint: Doc.build\n"))) << text.toStdString();
+            EXPECT_TRUE(text.contains(QStringLiteral("CrashInformation: Thread 0 Crashed")));
+        }
+        m_detector.reset();
+    }
 }
 
 } // namespace

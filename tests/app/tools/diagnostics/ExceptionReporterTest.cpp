@@ -28,20 +28,35 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QScreen>
 
 // Named frames of the program's own, for the stack (exported: the test links
-// with its names, as the program does).
+// with its names, as the program does). The work after the inner call keeps
+// it from being a tail call, which an optimised build would turn into a loop
+// of one frame.
 __attribute__((noinline)) void kxReporterTestSaveDocument(int depth)
 {
-    if (depth > 0)
-        return kxReporterTestSaveDocument(depth - 1);
+    if (depth > 0) {
+        kxReporterTestSaveDocument(depth - 1);
+        asm volatile("" ::: "memory");
+        return;
+    }
     throw kx::IOException(QStringLiteral("disk gone"), 5);
 }
 
 namespace kxtest {
 namespace {
+
+// A frame the program does not export (its name has internal linkage), as
+// static functions, lambdas and an optimised build's clones are.
+__attribute__((noinline)) void unexportedSaveStep()
+{
+    kxReporterTestSaveDocument(0);
+    asm volatile("" ::: "memory");
+}
 
 // An application whose unhandled exceptions go to the reporter, as the shell's does.
 class ReportingApplication : public kx::ui::Application {
@@ -157,13 +172,29 @@ TEST_F(ExceptionReporterTest, AnExceptionInAHandlerIsWrittenAndShown)
     EXPECT_TRUE(text.contains(QStringLiteral("kxReporterTestSaveDocument(int)")));
     EXPECT_FALSE(text.contains(QStringLiteral("kx::ui::Application::atBoundary")));
     EXPECT_FALSE(text.contains(QStringLiteral("\nmain\n")));
-    EXPECT_FALSE(text.contains(QStringLiteral("std::")));
+    EXPECT_FALSE(text.contains(QStringLiteral("std::"))) << text.toStdString();
     EXPECT_TRUE(text.endsWith(QStringLiteral(" - macOS ") + Tarnkit::infoOSVersion().remove(QStringLiteral("Version "), Qt::CaseInsensitive)))
         << text.right(80).toStdString();
     // The window grew with its text; the buttons keep 20 points to the bottom.
     EXPECT_EQ(window->height(), window->explanation()->top() + window->explanation()->height() + 73);
     EXPECT_EQ(window->actionButton()->top() + window->actionButton()->height() + 20, window->height());
     EXPECT_TRUE(hasContent(screenshot(window->widget(), QStringLiteral("exception-report"))));
+}
+
+// A frame with no exported name is named from the program's own symbol
+// table, not left as the module and an offset.
+TEST_F(ExceptionReporterTest, FramesThatAreNotExportedAreNamedToo)
+{
+    const qsizetype before = TarnkitExceptionReporter::openReporters().size();
+    kx::ui::Application::atBoundary([] { unexportedSaveStep(); });
+    const auto open = TarnkitExceptionReporter::openReporters();
+    ASSERT_EQ(open.size(), before + 1);
+    const QStringList lines = open.last()->errorReport.split(QLatin1Char('\n'));
+    EXPECT_TRUE(lines.contains(QStringLiteral("kxtest::(anonymous namespace)::unexportedSaveStep()")))
+        << open.last()->errorReport.toStdString();
+    const QString program = QFileInfo(QCoreApplication::applicationFilePath()).fileName();
+    EXPECT_FALSE(std::any_of(lines.begin(), lines.end(), [&](const QString& line) { return line.startsWith(program + "+"); }))
+        << open.last()->errorReport.toStdString();
 }
 
 TEST_F(ExceptionReporterTest, TwoReportsInOneSecondShareTheirFile)
@@ -245,6 +276,8 @@ TEST_F(ExceptionReporterTest, TheWindowHidesTheFrameworksLines)
         {"QApplicationPrivate::notify_helper(QObject*, QEvent*)", true},
         {"libQt6Core.so.6+0x1234", true},
         {"std::function<void ()>::operator()() const", true},
+        {"void std::__invoke_impl<void, Doc::save()::{lambda()#1}&>(std::__invoke_other, Doc::save()::{lambda()#1}&)", true},
+        {"void Doc::keep(std::vector<int> const&)", false},
         {"libc.so.6+0x29d90", true},
         {"_ZN2kx3fooEv", true},
         {"-[NSApplication run]", true},

@@ -232,6 +232,7 @@ protected:
         writeFile(folder + QStringLiteral("/a.html"), page(QStringLiteral("Alpha <b>"), QStringLiteral("signing, notary")));
         writeFile(folder + QStringLiteral("/b.html"), page(QStringLiteral("Beta"), QStringLiteral("signing")));
         writeFile(folder + QStringLiteral("/c.html"), page(QStringLiteral("Gamma"), QStringLiteral("signing, stapler")));
+        writeFile(folder + QStringLiteral("/d.html"), page(QStringLiteral("Delta"), QStringLiteral("code signing")));
         indexFolder(folder);
         QString error;
         reader = TWLexiconReader::createReaderWithFile(kx::FileItem(folder + QStringLiteral("/TWHelpViewer.tlex")), error);
@@ -271,6 +272,11 @@ TEST_F(HelpSearchTest, CountsListingsAndBadgesOnlyWhenCountsDiffer)
         {"notary nothing", {"Alpha <b>"}},
         {"   ", {"none"}},
         {"nothing", {"none"}},
+        // A keyword with a blank is found whole, and a run found counts
+        // the square of its words, so its page leads.
+        {"code signing", {"Delta:4", "Alpha <b>:1", "Beta:1", "Gamma:1"}},
+        {"Code  SIGNING notary", {"Delta:4", "Alpha <b>:2", "Beta:1", "Gamma:1"}},
+        {"code", {"none"}},
     };
     // The highest count first; the order among equal counts is not compared.
     auto ranked = [](QStringList entries) {

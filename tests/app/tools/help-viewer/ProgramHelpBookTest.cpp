@@ -33,6 +33,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
@@ -185,6 +186,49 @@ TEST_F(ProgramHelpBookTest, EveryPageCarriesItsMetadataAndIsInTheIndex)
             found = found || record.toObject().value(QStringLiteral("rPth")).toString() == path;
         EXPECT_TRUE(found) << page.keywords.first().toStdString();
     }
+}
+
+// Searching for any keyword the book files (a third of them have a blank)
+// lists every page filed under it, and the pages filed under a phrase come
+// before those that hold only one of its words.
+TEST_F(ProgramHelpBookTest, SearchingForAKeywordFindsItsPages)
+{
+    QString error;
+    auto reader = TWLexiconReader::createReaderWithFile(kx::FileItem(m_language + QStringLiteral("/TWHelpViewer.tlex")), error);
+    ASSERT_NE(reader, nullptr) << error.toStdString();
+    QMap<QString, QStringList> titlesByKeyword;
+    QDirIterator it(m_language, {QStringLiteral("*.html")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        HTMLPage page(kx::FileItem(it.next()));
+        ASSERT_TRUE(page.decomposeHTML(error)) << error.toStdString();
+        for (const QString& keyword : page.keywords)
+            titlesByKeyword[keyword.trimmed().toLower()] << page.title;
+    }
+    int phrases = 0;
+    static const QRegularExpression entry(QStringLiteral("<h4>(.*?)</h4>"));
+    const auto listed = [&](const QString& search) {
+        QStringList titles;
+        for (auto match = entry.globalMatch(TWHelpViewer::searchPageText(*reader, search)); match.hasNext();)
+            titles << match.next().captured(1);
+        return titles;
+    };
+    for (auto keyword = titlesByKeyword.cbegin(); keyword != titlesByKeyword.cend(); ++keyword) {
+        SCOPED_TRACE(keyword.key().toStdString());
+        phrases += keyword.key().contains(QLatin1Char(' '));
+        const QStringList titles = listed(keyword.key());
+        for (const QString& title : keyword.value())
+            EXPECT_TRUE(titles.contains(title)) << titles.join(" / ").toStdString();
+        // Filed under the whole phrase: ahead of any page found by one word.
+        QStringList first = titles.mid(0, keyword.value().size());
+        QStringList expected = keyword.value();
+        first.sort();
+        expected.sort();
+        EXPECT_EQ(first, expected);
+    }
+    EXPECT_GE(phrases, 20) << "the book's keywords with a blank";
+    EXPECT_EQ(listed(QStringLiteral("Code  Signing")).value(0), QStringLiteral("Problems with code signing"));
+    EXPECT_TRUE(listed(QStringLiteral("hardened runtime")).contains(QStringLiteral("Problems with entitlements")))
+        << listed(QStringLiteral("hardened runtime")).join(" / ").toStdString();
 }
 
 TEST_F(ProgramHelpBookTest, AHelpAnchorOpensThePageThatHoldsIt)

@@ -13,6 +13,7 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/core/ManualClock.h"
+#include "platform/ui/controls/FindBar.h"
 #include "platform/ui/controls/NativeScroller.h"
 #include "platform/ui/controls/TextArea.h"
 #include "platform/ui/kernel/Application.h"
@@ -20,7 +21,10 @@
 #include "platform/ui/menus/MenuItem.h"
 #include "platform/ui/windows/Screens.h"
 
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QClipboard>
+#include <QLineEdit>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -358,6 +362,74 @@ TEST_F(LogWindowTest, AViewerShownForItsDocumentWindowHasTheMenuBarAndCloses)
     EXPECT_TRUE(viewer->menuAction(close));
     EXPECT_TRUE(viewer->isClosed());
     doc->Close();
+    app.setMenuBar(nullptr);
+}
+
+// Edit ▸ Find shows the text's find bar above the log, Find Next steps
+// through the matches (round from the end), Done hides it again; Copy and
+// Select All are enabled as the text allows and do what they say.
+TEST_F(LogWindowTest, FindCopyAndSelectAllWorkOnTheLog)
+{
+    kx::ui::Application app;
+    auto bar = kx::ui::MenuBar::create();
+    kx::ui::MenuItem* edit = bar->append(QStringLiteral("&Edit"));
+    for (const char* name : {"EditCopy", "EditSelectAll", "EditFind", "EditFindNext"}) {
+        kx::ui::MenuItem* item = edit->append(QString::fromLatin1(name));
+        item->setName(QString::fromLatin1(name));
+    }
+    app.setMenuBar(bar);
+    setReduceMotion(true);
+    logWindow* viewer = logWindow::showText(QStringLiteral("Build"), QStringLiteral("alpha\nbeta\nalpha gamma\n"));
+    const auto invoke = [&](const char* name) {
+        kx::ui::MenuItem item(QString::fromLatin1(name));
+        item.setName(QString::fromLatin1(name));
+        return viewer->menuAction(item);
+    };
+    const auto enabled = [&](const char* name) {
+        viewer->Event_EnableMenuItems();
+        return bar->findByName(QString::fromLatin1(name))->Enabled();
+    };
+    for (const char* name : {"EditCopy", "EditSelectAll", "EditFind", "EditFindNext"})
+        EXPECT_TRUE(viewer->menuHandlers().handles(QString::fromLatin1(name))) << name;
+
+    kx::ui::TextArea& text = viewer->logViewer();
+    text.setSelectionStart(0);
+    EXPECT_FALSE(enabled("EditCopy")) << "nothing selected";
+    EXPECT_TRUE(enabled("EditSelectAll"));
+    ASSERT_TRUE(invoke("EditSelectAll"));
+    EXPECT_EQ(text.selectionLength(), int(text.text().size()));
+    EXPECT_TRUE(enabled("EditCopy"));
+    ASSERT_TRUE(invoke("EditCopy"));
+    EXPECT_EQ(QApplication::clipboard()->text(), text.text());
+
+    EXPECT_FALSE(text.findBar());
+    ASSERT_TRUE(invoke("EditFind"));
+    kx::ui::FindBar* find = text.findBar();
+    ASSERT_TRUE(find);
+    EXPECT_TRUE(find->isVisible());
+    EXPECT_EQ(find->window()->focusWidget(), find->field());
+    find->setSearchText(QStringLiteral("alpha"));
+    EXPECT_EQ(find->status(), QStringLiteral("2 matches"));
+    // The text lies under the bar, not behind it.
+    auto* area = qobject_cast<QAbstractScrollArea*>(text.widget());
+    ASSERT_TRUE(area);
+    EXPECT_GE(area->viewport()->geometry().top(), find->geometry().bottom());
+
+    text.setSelectionStart(0);
+    const QList<int> starts = {0, 11, 0};
+    for (const int start : starts) {
+        ASSERT_TRUE(invoke("EditFindNext"));
+        EXPECT_EQ(text.selectionStart(), start);
+        EXPECT_EQ(text.selectedText(), QStringLiteral("alpha"));
+    }
+    find->setSearchText(QStringLiteral("delta"));
+    EXPECT_EQ(find->status(), QStringLiteral("Not found"));
+    EXPECT_FALSE(text.performTextFinderAction(2));
+
+    ASSERT_TRUE(text.performTextFinderAction(11));
+    EXPECT_FALSE(find->isVisible());
+    EXPECT_EQ(area->viewport()->geometry().top(), area->frameWidth());
+    viewer->Close();
     app.setMenuBar(nullptr);
 }
 

@@ -18,6 +18,8 @@
 #include "platform/ui/menus/MenuItem.h"
 
 #include <QAbstractScrollArea>
+#include <QCoreApplication>
+#include <QNetworkReply>
 #include <QScrollBar>
 #include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
@@ -139,14 +141,19 @@ TEST_F(UpdateWindowTest, AFlippedByteShowsTheValidationErrorAndCheckAgainReproce
     EXPECT_TRUE(logLines().contains(QStringLiteral("run processing passed update data.")));
 }
 
-TEST_F(UpdateWindowTest, OfflineTheFirstTimeShowsThatNoDataCame)
+// The reason the check failed stays on the page: no "Local file doesn't
+// exist" replaces it when there is no earlier copy.
+TEST_F(UpdateWindowTest, OfflineTheFirstTimeShowsWhyNoDataCame)
 {
     TLUpdateEngineV9::updateFileURLDefault = QStringLiteral("https://127.0.0.1:1/kestrix/kestrix4.tluf");
     TLUpdateEngineV9Window& w = makeWindow();
     w.engine().run();
-    ASSERT_TRUE(waitUntil([&] { return w.progressTitle().text() == QStringLiteral("Failed to receive update data"); }));
-    EXPECT_EQ(w.progressMessage().text(), QStringLiteral("Local file doesn't exist"));
-    EXPECT_TRUE(logLines().join(QLatin1Char('\n')).contains(QStringLiteral("displayError Unable to check for new version; ")));
+    ASSERT_TRUE(waitUntil([&] { return !w.engine().fileSync().isConnected() && w.alertIcon().visible(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(w.progressTitle().text(), QStringLiteral("Unable to check for new version"));
+    EXPECT_TRUE(w.progressMessage().text().startsWith(QString::number(int(QNetworkReply::ConnectionRefusedError)) + " "))
+        << w.progressMessage().text().toStdString();
+    EXPECT_FALSE(logLines().join(QLatin1Char('\n')).contains(QStringLiteral("Local file doesn't exist")));
 }
 
 TEST_F(UpdateWindowTest, ASilentCheckWithNothingClosesTheHiddenWindow)
