@@ -379,6 +379,13 @@ void TLUpdateEngineV9::fileSync_complete()
             processUpdateData();
         } else if (!m_feedRefusal.isEmpty()) {
             displayError(QStringLiteral("Failed to validate update data"), m_feedRefusal);
+        } else if (const kx::FileItem kept = m_fileSync->localFile; kept && kept.exists()) {
+            // Offline, the copy an earlier check verified answers instead;
+            // with none, the sync's own reason stays on the page.
+            if (const std::optional<QString> text = readFeedFile(kept)) {
+                updateData = *text;
+                processUpdateData();
+            }
         }
         return;
     }

@@ -152,7 +152,9 @@ TEST_F(UpdateCheckTest, OnlyAVerifiedFeedReplacesTheKeptCopy)
         errors.removeDuplicates();
         ASSERT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
         EXPECT_EQ(errors.first(), c.error);
-        EXPECT_FALSE(engine.currentUpdate);
+        // Offline, the copy an earlier check verified answers after the
+        // reason; a refused feed never does.
+        EXPECT_EQ(bool(engine.currentUpdate), c.error.startsWith("Unable to check")) << "the kept copy's offer";
         QFile kept(cachedFeed());
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
         EXPECT_EQ(kept.readAll(), good);
