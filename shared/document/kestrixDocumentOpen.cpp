@@ -181,9 +181,12 @@ void kestrixDocument::readSettings(Foundation::NSMutableDictionary& settings, co
     if (!appInfo)
         return;
     const Foundation::NSDictionary info(appInfo, true);
-    const qint64 format = info.value(kAppInfoFormatIdentifier).toInt64();
+    // Read as a real, so that a generation beyond the signed range (2^64 - 1)
+    // is not taken for -1; the table lets only whole numbers through. Any
+    // generation this program did not write locks, a negative one too.
+    const double format = info.value(kAppInfoFormatIdentifier).toDouble();
     const QString storedVersion = info.value(kAppInfoVersion).toString();
-    if (format > qint64(kFormatIdentifier)) {
+    if (!(format >= 0 && format <= double(kFormatIdentifier))) {
         error = package.displayName() + QStringLiteral(" was made with a version ") + storedVersion
             + QStringLiteral(" of Kestrix, saving the file with this version will lose data.");
         return;

@@ -209,6 +209,14 @@ TEST_F(PackageTest, TheHelpersBuildSkipsTheGateAndTheChangeMark)
         {"{'appInfo': {'formatIdentifier': 4, 'version': '5.0'}, 'UUID': 'U'}",
          "Gated0.kx4 was made with a version 5.0 of Kestrix, saving the file with this version will lose data."},
         {"{'channel': 2}", ""},
+        // A generation no reader of ours wrote, however large or negative.
+        {"{'appInfo': {'formatIdentifier': 2**64 - 1, 'version': '9'}, 'UUID': 'U'}",
+         "Gated2.kx4 was made with a version 9 of Kestrix, saving the file with this version will lose data."},
+        {"{'appInfo': {'formatIdentifier': 2**63, 'version': '9'}, 'UUID': 'U'}",
+         "Gated3.kx4 was made with a version 9 of Kestrix, saving the file with this version will lose data."},
+        {"{'appInfo': {'formatIdentifier': -1, 'version': '9'}, 'UUID': 'U'}",
+         "Gated4.kx4 was made with a version 9 of Kestrix, saving the file with this version will lose data."},
+        {"{'appInfo': {'formatIdentifier': 3.0, 'version': '4'}, 'UUID': 'U'}", ""},
     };
     QList<std::pair<QString, QString>> packages;
     for (const Case& c : cases)
@@ -291,8 +299,10 @@ TEST_F(PackageTest, PlistlibWrittenSettingsOpenAndKeepUnknownSectionKeys)
 TEST_F(PackageTest, ChannelAndIdentifierAsStored)
 {
     struct Case { QString channel; quint64 expected; };
+    // Any other number is refused (see the table of bad documents); a whole
+    // number stored as a real means the same.
     const QList<Case> cases = {Case{"", 1}, Case{"'channel': 0,", 1}, Case{"'channel': 2,", 2}, Case{"'channel': 8,", 8},
-                               Case{"'channel': 2.9,", 2}, Case{"'channel': -5,", 1}, Case{"'channel': 1e300,", ~0ull}};
+                               Case{"'channel': 8.0,", 8}, Case{"'channel': True,", 1}};
     QList<std::pair<QString, QString>> packages;
     for (const Case& c : cases)
         packages.append({package(QStringLiteral("C%1.kx4").arg(packages.size())), "{" + c.channel + "'UUID': ''}"});
