@@ -12,6 +12,8 @@
 #include <QList>
 #include <QString>
 
+#include <sys/stat.h>
+
 namespace kxtest::badDocuments {
 
 enum class Make {
@@ -20,6 +22,8 @@ enum class Make {
     LoopInside,     // mainData.plist a link to itself
     PlainFile,      // the package a plain file
     LinkToItself,   // the package a link to itself
+    PipeInside,     // mainData.plist a named pipe nothing writes to
+    PipePackage,    // the package a named pipe
 };
 
 struct Row {
@@ -121,6 +125,14 @@ inline const QList<Row>& rows()
          "Don't recognize this file type, sorry. Maybe it's from a newer version, or simply has the wrong file "
          "extension?"},
         {"LinkToItself.kx4", Make::LinkToItself, {}, "The file is a link that cannot be followed: it leads back to itself."},
+        // Opening a pipe to read waits for a writer: the reader must not.
+        {"PipeInside.kx4", Make::PipeInside, {},
+         "Unable to read the main data in this file: The file \u201cmainData.plist\u201d couldn\u2019t be opened: it is a "
+         "named pipe, not a regular file.",
+         false},
+        {"PipePackage.kx4", Make::PipePackage, {},
+         "Don't recognize this file type, sorry. Maybe it's from a newer version, or simply has the wrong file "
+         "extension?"},
     };
     return table;
 }
@@ -157,6 +169,15 @@ inline bool make(const QString& folder)
         }
         case Make::LinkToItself:
             if (!QFile::link(package, package))
+                return false;
+            break;
+        case Make::PipeInside:
+            QDir().mkpath(package);
+            if (::mkfifo(QFile::encodeName(file).constData(), 0644) != 0)
+                return false;
+            break;
+        case Make::PipePackage:
+            if (::mkfifo(QFile::encodeName(package).constData(), 0644) != 0)
                 return false;
             break;
         }
