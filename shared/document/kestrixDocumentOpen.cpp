@@ -171,6 +171,13 @@ void kestrixDocument::readSettings(Foundation::NSMutableDictionary& settings, co
         if (setting.read && (build == Build::Application || setting.readByHelper))
             setting.read(*this, settings);
     }
+    unknownSettings.clear();
+    if (const kx::ns::Dictionary* stored = settings.nativeDictionary()) {
+        for (const QString& key : stored->keys()) {
+            if (!kAllKeys.contains(key))
+                unknownSettings.append({key, kx::ns::Ref<kx::ns::Object>(stored->borrowObjectForKey(key))});
+        }
+    }
     if (build == Build::Helper)
         return;
     // A document without an identifier keeps the one made for it; it is

@@ -260,7 +260,7 @@ TEST_F(PackageTest, ConditionalKeysOfANewDocument)
     EXPECT_FALSE(QFileInfo::exists(package() + "/documentIcon.icns"));
 }
 
-TEST_F(PackageTest, PlistlibWrittenSettingsOpenAndKeepUnknownSectionKeys)
+TEST_F(PackageTest, PlistlibWrittenSettingsOpenAndKeepUnknownKeys)
 {
     writeSettings(package(), QStringLiteral(R"({
         'codesigning': {'appSandbox': 2, 'futureSetting': {'nested': [1, 2, 3]}, 'when': __import__('datetime').datetime(2020, 1, 2)},
@@ -271,6 +271,7 @@ TEST_F(PackageTest, PlistlibWrittenSettingsOpenAndKeepUnknownSectionKeys)
         'bundleContentsCollapsed': '{not json',
         'someFutureTopLevelKey': b'\x00\x01',
         'replaceSDK': '1\t10.14',
+        'anotherFutureKey': {'nested': [1, 2.5, 'x']},
     })"));
     QString error;
     const auto document = open(package(), error);
@@ -290,7 +291,9 @@ TEST_F(PackageTest, PlistlibWrittenSettingsOpenAndKeepUnknownSectionKeys)
 
     ASSERT_TRUE(document->save(error)) << error.toStdString();
     const QJsonObject stored = readSettingsWithPlistlib(package());
-    EXPECT_FALSE(stored.contains("someFutureTopLevelKey"));
+    // A newer program's top-level keys are written back as read.
+    EXPECT_EQ(stored["someFutureTopLevelKey"].toString(), "b'\\x00\\x01'");
+    EXPECT_EQ(stored["anotherFutureKey"].toObject()["nested"].toArray(), QJsonArray({1, 2.5, "x"}));
     EXPECT_EQ(stored["codesigning"].toObject()["futureSetting"].toObject()["nested"].toArray().size(), 3);
     EXPECT_TRUE(stored["codesigning"].toObject().contains("when"));
     EXPECT_EQ(stored["channel"].toInt(), 1);
