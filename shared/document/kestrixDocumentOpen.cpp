@@ -15,7 +15,9 @@
 #include "shared/kit/FileLinks.h"
 #include "shared/kit/PathTexts.h"
 
+#include "platform/core/RegularFileOpen.h"
 #include "platform/foundation/Dictionary.h"
+#include "platform/foundation/PropertyListDuplicateKeys.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -51,6 +53,27 @@ QString sentence(QString reason)
     while (reason.endsWith(QStringLiteral("..")))
         reason.chop(1);
     return reason.endsWith(QLatin1Char('.')) ? reason : reason + QLatin1Char('.');
+}
+
+QStringList keysStoredTwice(const kx::FileItem& settingsFile)
+{
+    QFile file;
+    QString reason;
+    if (!kx::openRegularFile(settingsFile.nativePath(), file, reason))
+        return {};
+    return kx::ns::duplicateKeys(file.readAll());
+}
+
+QString quotedKeys(const QStringList& keys)
+{
+    QStringList quoted;
+    for (const QString& key : keys)
+        quoted.append(QLatin1Char('"') + key + QLatin1Char('"'));
+    const QString prefix = keys.size() == 1 ? QStringLiteral("the key ") : QStringLiteral("the keys ");
+    if (quoted.size() < 2)
+        return prefix + quoted.join(QString());
+    const QString last = quoted.takeLast();
+    return prefix + quoted.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
 }
 
 } // namespace
@@ -152,6 +175,13 @@ std::shared_ptr<kestrixDocument> kestrixDocument::createWithFile(const kx::FileI
             return nullptr;
         }
         document->noteSettingsFileTime();
+        // The reader keeps the last value of a key stored twice; the next
+        // save would drop the others unseen, so the document says so and
+        // opens locked.
+        if (const QStringList twice = keysStoredTwice(settingsFile); !twice.isEmpty() && error.isEmpty())
+            error = QStringLiteral("The settings file \"%1\" holds %2 more than once in one dictionary: only the last "
+                                   "value is read, and saving would lose the others.")
+                        .arg(Tarnkit::shortpath(settingsFile.nativePath()), quotedKeys(twice));
         // A read-only settings file is a locked document: it is saved
         // elsewhere, never written over.
         if (isReadOnlyOnDisk(settingsFile))

@@ -119,6 +119,16 @@ inline const QList<Row>& rows()
          "Unable to read the main data in this file: The data couldn\u2019t be read because it isn\u2019t in the "
          "correct format: XML property list line 1, column 39: Premature end of document.",
          false},
+        // The reader keeps a key's last value; saving would drop the others.
+        {"TwiceKeyed.kx4", Make::RawSettings,
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+         "<key>UUID</key><string>U</string>"
+         "<key>codesigning</key><dict><key>appSandbox</key><integer>2</integer>"
+         "<key>appSandbox</key><integer>0</integer></dict>"
+         "<key>UUID</key><string>V</string></dict></plist>",
+         "The settings file \"<file>\" holds the keys \"codesigning.appSandbox\" and \"UUID\" more than once in one "
+         "dictionary: only the last value is read, and saving would lose the others.",
+         false},
         {"LoopInside.kx4", Make::LoopInside, {},
          "Unable to read mainData as its link cannot be followed: it leads back to itself.", false},
         {"PlainFile.kx4", Make::PlainFile, {},
