@@ -4,6 +4,7 @@
 
 #include "tests/shared/document/DocumentTestSupport.h"
 #include "tests/support/BadDocuments.h"
+#include "tests/support/Program.h"
 
 #include "shared/kit/PathTexts.h"
 
@@ -408,6 +409,8 @@ TEST_F(PackageTest, BadDocumentsGiveTheReadersReason)
             EXPECT_TRUE(!document || document->locked);
         }
     }
+    // What a user without root's rights meets, too.
+    kxtest::ranAgainAsNobody();
 }
 
 TEST_F(PackageTest, AnAliasedPackageIsSavedWhereItWasRead)
