@@ -42,6 +42,7 @@ bool openRegularFile(const QString& path, QFile& file, QString& reason)
     struct stat info {};
     if (::stat(native.constData(), &info) == 0 && !S_ISREG(info.st_mode)) {
         reason = notRegular(kindOf(info.st_mode));
+        errno = EINVAL;
         return false;
     }
     int fd = -1;
@@ -56,12 +57,14 @@ bool openRegularFile(const QString& path, QFile& file, QString& reason)
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         reason = notRegular(kindOf(info.st_mode));
         ::close(fd);
+        errno = EINVAL;
         return false;
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         reason = file.errorString();
         ::close(fd);
+        errno = EIO;
         return false;
     }
     return true;

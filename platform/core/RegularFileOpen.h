@@ -12,7 +12,8 @@ namespace kx {
 
 // Opens `path` (links followed) into `file` for reading. False with the
 // reason ("it is a named pipe, not a regular file", or the system's text)
-// when it cannot be opened or is no regular file; `file` stays closed then.
+// when it cannot be opened or is no regular file; `file` stays closed then,
+// and errno holds the system's error (EINVAL for an item of another kind).
 bool openRegularFile(const QString& path, QFile& file, QString& reason);
 
 } // namespace kx
