@@ -89,7 +89,7 @@ std::optional<WholeNumber> wholeNumber(const kx::ns::Number& number)
         const double value = number.doubleValue();
         if (!std::isfinite(value) || std::trunc(value) != value)
             return std::nullopt;
-        // 2^64 and -2^63 are the first sizes out of each side's range.
+        // From 2^64 up, and below -2^63, no 64-bit whole number holds it.
         if (value >= 18446744073709551616.0 || value < -9223372036854775808.0)
             return std::nullopt;
         return value < 0 ? WholeNumber{true, quint64(-(value + 1)) + 1} : WholeNumber{false, quint64(value)};
