@@ -42,7 +42,9 @@ bool App::copyApplication()
     const kx::FileItem application = appToProcess->file();
     kx::FileItem folder = application.parent();
     const auto destination = document->destination;
-    const quint64 options = destination ? quint64(destination->value(QStringLiteral("options")).toInt64()) : 0;
+    // An unsigned bit set of 1 and 2: opening refuses any other number, so
+    // neither bit can be lost to a sign or a fraction here.
+    const quint64 options = destination ? destination->value(QStringLiteral("options")).toUInt64() : 0;
 
     if (Tarnkit::hasBitSet(options, 1)) {
         const QString stored = destination->value(QStringLiteral("path")).toString();

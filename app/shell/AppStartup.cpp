@@ -35,6 +35,7 @@
 #include "shared/kit/KitStartup.h"
 #include "shared/kit/Log.h"
 #include "shared/kit/MessageBoxError.h"
+#include "shared/kit/PackageCopyJournal.h"
 #include "shared/kit/gui/DebugOptions.h"
 
 #include <QFileInfo>
@@ -136,6 +137,11 @@ void App::startupSteps1to9()
         if (item && !item.exists())
             item.createFolder();
     }
+    // A Save As or Move To that the end of the last run cut short: what it
+    // left is told once, and an original it had set aside is back in place.
+    if (const QStringList left = PackageCopyJournal::sweep(PackageCopyJournal::defaultFolder()); !left.isEmpty())
+        Tarnkit::msgBoxError(QStringLiteral("A copy of a document did not finish when Kestrix last ended."),
+                             left.join(QLatin1Char(' ')), QStringLiteral("App.Open"));
 
     // 8. The helper the job queue runs, whether it is there or not.
     step(QStringLiteral("helperLocation"));

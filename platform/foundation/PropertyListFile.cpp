@@ -2,6 +2,8 @@
 
 #include "platform/foundation/PropertyListCheck.h"
 
+#include "platform/core/RegularFileOpen.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -20,12 +22,13 @@ Ref<Error> fileError(std::int64_t code, const QString& path, const QString& why)
 
 Expected<Ref<Object>, Ref<Error>> PropertyListFile::read(const QString& path, PropertyListMutability options)
 {
-    QFile file(path);
-    if (!file.exists())
+    QFile file;
+    if (!QFile::exists(path))
         return Unexpected(Error::make(Error::kCocoaErrorDomain, Error::kFileNoSuchFileError,
                                       Error::noSuchFileDescription(QFileInfo(path).fileName())));
-    if (!file.open(QIODevice::ReadOnly))
-        return Unexpected(fileError(Error::kFileReadUnknownError, path, QStringLiteral("opened: %1").arg(file.errorString())));
+    // A named pipe or a device would hold the reader (and its program) forever.
+    if (QString reason; !openRegularFile(path, file, reason))
+        return Unexpected(fileError(Error::kFileReadUnknownError, path, QStringLiteral("opened: %1").arg(reason)));
     // Read one byte more than allowed, so an oversize file is refused without
     // reading all of it; what the file's size says first, so a small file
     // takes no buffer of the largest size allowed.

@@ -23,9 +23,10 @@ class Dictionary;
 namespace storedSettings {
 
 // The first stored value whose kind differs from its row in
-// DocumentSettingsKeys::kStoredValues, as the end of a sentence that begins
-// with the file ("holds a text under "destination.options", where a number
-// belongs."); empty when every listed value fits.
+// DocumentSettingsKeys::kStoredValues, or a number outside the row's domain,
+// as the end of a sentence that begins with the file ("holds a text under
+// "destination.options", where a number belongs."); empty when every listed
+// value fits.
 QString wrongKind(const kx::ns::Dictionary& settings);
 // The kind of a stored value in words: "a text", "a list", …
 QString kindOf(const kx::ns::Object* object);

@@ -212,6 +212,10 @@ public:
     qint64 contentOptions = 0;
     std::shared_ptr<kxdProvisionProfiles> profiles;
     std::pair<QString, QString> versionNumberCustomFormat;
+    // Top-level keys this program does not know (a newer one's), in the
+    // file's order, kept as read: a save writes them back after its own, as
+    // the sections keep the unknown keys inside them.
+    QList<std::pair<QString, kx::ns::Ref<kx::ns::Object>>> unknownSettings;
 
     // A bookmark text of the previous generation (a 9-byte prefix, then the
     // bookmark data in hexadecimal) as the item it names, or none.

@@ -15,7 +15,9 @@
 #include "shared/kit/FileLinks.h"
 #include "shared/kit/PathTexts.h"
 
+#include "platform/core/RegularFileOpen.h"
 #include "platform/foundation/Dictionary.h"
+#include "platform/foundation/PropertyListDuplicateKeys.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -51,6 +53,27 @@ QString sentence(QString reason)
     while (reason.endsWith(QStringLiteral("..")))
         reason.chop(1);
     return reason.endsWith(QLatin1Char('.')) ? reason : reason + QLatin1Char('.');
+}
+
+QStringList keysStoredTwice(const kx::FileItem& settingsFile)
+{
+    QFile file;
+    QString reason;
+    if (!kx::openRegularFile(settingsFile.nativePath(), file, reason))
+        return {};
+    return kx::ns::duplicateKeys(file.readAll());
+}
+
+QString quotedKeys(const QStringList& keys)
+{
+    QStringList quoted;
+    for (const QString& key : keys)
+        quoted.append(QLatin1Char('"') + key + QLatin1Char('"'));
+    const QString prefix = keys.size() == 1 ? QStringLiteral("the key ") : QStringLiteral("the keys ");
+    if (quoted.size() < 2)
+        return prefix + quoted.join(QString());
+    const QString last = quoted.takeLast();
+    return prefix + quoted.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
 }
 
 } // namespace
@@ -152,6 +175,13 @@ std::shared_ptr<kestrixDocument> kestrixDocument::createWithFile(const kx::FileI
             return nullptr;
         }
         document->noteSettingsFileTime();
+        // The reader keeps the last value of a key stored twice; the next
+        // save would drop the others unseen, so the document says so and
+        // opens locked.
+        if (const QStringList twice = keysStoredTwice(settingsFile); !twice.isEmpty() && error.isEmpty())
+            error = QStringLiteral("The settings file \"%1\" holds %2 more than once in one dictionary: only the last "
+                                   "value is read, and saving would lose the others.")
+                        .arg(Tarnkit::shortpath(settingsFile.nativePath()), quotedKeys(twice));
         // A read-only settings file is a locked document: it is saved
         // elsewhere, never written over.
         if (isReadOnlyOnDisk(settingsFile))
@@ -171,6 +201,13 @@ void kestrixDocument::readSettings(Foundation::NSMutableDictionary& settings, co
         if (setting.read && (build == Build::Application || setting.readByHelper))
             setting.read(*this, settings);
     }
+    unknownSettings.clear();
+    if (const kx::ns::Dictionary* stored = settings.nativeDictionary()) {
+        for (const QString& key : stored->keys()) {
+            if (!kAllKeys.contains(key))
+                unknownSettings.append({key, kx::ns::Ref<kx::ns::Object>(stored->borrowObjectForKey(key))});
+        }
+    }
     if (build == Build::Helper)
         return;
     // A document without an identifier keeps the one made for it; it is
@@ -181,9 +218,12 @@ void kestrixDocument::readSettings(Foundation::NSMutableDictionary& settings, co
     if (!appInfo)
         return;
     const Foundation::NSDictionary info(appInfo, true);
-    const qint64 format = info.value(kAppInfoFormatIdentifier).toInt64();
+    // Read as a real, so that a generation beyond the signed range (2^64 - 1)
+    // is not taken for -1; the table lets only whole numbers through. Any
+    // generation this program did not write locks, a negative one too.
+    const double format = info.value(kAppInfoFormatIdentifier).toDouble();
     const QString storedVersion = info.value(kAppInfoVersion).toString();
-    if (format > qint64(kFormatIdentifier)) {
+    if (!(format >= 0 && format <= double(kFormatIdentifier))) {
         error = package.displayName() + QStringLiteral(" was made with a version ") + storedVersion
             + QStringLiteral(" of Kestrix, saving the file with this version will lose data.");
         return;

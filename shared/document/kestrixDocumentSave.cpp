@@ -46,6 +46,8 @@ bool kestrixDocument::save(QString& error)
         Foundation::NSMutableDictionary::createWithCapacity(quint64(kAllKeys.size()));
     for (const QString& key : kAllKeys)
         root->value(key, documentSetting(key)->write(*this).get());
+    for (const auto& [key, value] : unknownSettings)
+        root->value(key, value.get());
 
     if (!root->writeToFile(settingsFile, std::int64_t(Foundation::NSPropertyListXMLFormat_v1_0), error))
         return false;

@@ -14,6 +14,7 @@
 #include "shared/kit/Log.h"
 #include "shared/kit/PathTexts.h"
 
+#include "platform/core/RegularFileOpen.h"
 #include "platform/core/LocalizedText.h"
 
 #include <QFile>
@@ -53,9 +54,10 @@ void copyFile(const kx::FileItem& source, const kx::FileItem& destination)
         throw kx::IOException(QString(), fault);
     if (const int fault = kx::FileItem::injectedFault(QStringLiteral("write"), destination.nativePath()))
         throw kx::IOException(QString(), fault);
-    QFile input(source.nativePath());
-    if (!input.open(QIODevice::ReadOnly))
-        throw kx::IOException(QString(), errno ? errno : EIO);
+    // A named pipe or a device chosen as the profile would hold the copy forever.
+    QFile input;
+    if (QString reason; !kx::openRegularFile(source.nativePath(), input, reason))
+        throw kx::IOException(reason, errno ? errno : EIO);
     QFile output(destination.nativePath());
     if (!output.open(QIODevice::WriteOnly | QIODevice::NewOnly))
         throw kx::IOException(QString(), errno ? errno : EIO);

@@ -22,9 +22,9 @@ TEST_F(HelperDocumentTest, ChannelRule)
         const char* stored;
         quint64 channel;
     };
-    const QList<Case> cases = {{"", 1}, {"'channel': 0,", 1}, {"'channel': -3,", 1}, {"'channel': 2.9,", 2},
-                               {"'channel': 8,", 8}, {"'channel': 5,", 5}};
-    // A channel that is no number is refused (see the table of bad documents).
+    const QList<Case> cases = {{"", 1}, {"'channel': 0,", 1}, {"'channel': 2.0,", 2}, {"'channel': 8,", 8}};
+    // A channel that is no number, or a number that is no channel, is
+    // refused (see the table of bad documents).
     // Every row's settings file in one python run.
     QList<plistlib::FileToWrite> files;
     for (const Case& c : cases)

@@ -345,6 +345,8 @@ TEST_F(HelperProgramTest, DocumentsThatCannotBeUsedEndTheRun)
             << result;
     }
     EXPECT_TRUE(QDir(sandbox().path("Sample.app")).exists());
+    // What a user without root's rights meets, too.
+    kxtest::ranAgainAsNobody();
 }
 
 TEST_F(HelperProgramTest, DocumentFoundInTheDataFolder)

@@ -12,6 +12,8 @@
 #include <QList>
 #include <QString>
 
+#include <sys/stat.h>
+
 namespace kxtest::badDocuments {
 
 enum class Make {
@@ -20,6 +22,8 @@ enum class Make {
     LoopInside,     // mainData.plist a link to itself
     PlainFile,      // the package a plain file
     LinkToItself,   // the package a link to itself
+    PipeInside,     // mainData.plist a named pipe nothing writes to
+    PipePackage,    // the package a named pipe
 };
 
 struct Row {
@@ -35,6 +39,13 @@ struct Row {
 inline QString wrong(const QString& held, const QString& key, const QString& belongs)
 {
     return QStringLiteral("The settings file \"<file>\" holds %1 under \"%2\", where %3 belongs.").arg(held, key, belongs);
+}
+
+// A number that is not one its key can mean.
+inline QString outOfRange(const QString& key, const QString& belongs)
+{
+    return QStringLiteral("The settings file \"<file>\" holds a number out of range under \"%1\", where %2 belongs.")
+        .arg(key, belongs);
 }
 
 inline const QList<Row>& rows()
@@ -59,9 +70,64 @@ inline const QList<Row>& rows()
          wrong("a number", "bundleContents[0].path", "a text")},
         {"SwitchText.kx4", Make::Settings, "{'cleaning': {'languagePacksRemovePartials': 'yes'}, 'UUID': 'U'}",
          wrong("a text", "cleaning.languagePacksRemovePartials", "a true/false value")},
+        // Numbers that a reader would turn into some whole number: a wrap
+        // with such options would work on the source application itself.
+        {"OptionsHalf.kx4", Make::Settings, "{'destination': {'options': 0.5, 'path': '/tmp'}, 'UUID': 'U'}",
+         outOfRange("destination.options", "a whole number made of the bits 1 and 2")},
+        {"OptionsNaN.kx4", Make::Settings, "{'destination': {'options': float('nan')}, 'UUID': 'U'}",
+         outOfRange("destination.options", "a whole number made of the bits 1 and 2")},
+        {"OptionsHuge.kx4", Make::Settings, "{'destination': {'options': 1e300}, 'UUID': 'U'}",
+         outOfRange("destination.options", "a whole number made of the bits 1 and 2")},
+        {"OptionsTop.kx4", Make::Settings, "{'destination': {'options': 2**63}, 'UUID': 'U'}",
+         outOfRange("destination.options", "a whole number made of the bits 1 and 2")},
+        {"OptionsUnknownBit.kx4", Make::Settings, "{'destination': {'options': 6}, 'UUID': 'U'}",
+         outOfRange("destination.options", "a whole number made of the bits 1 and 2")},
+        {"ChannelNaN.kx4", Make::Settings, "{'channel': float('nan'), 'UUID': 'U'}",
+         outOfRange("channel", "one of the numbers 0, 1, 2 and 8")},
+        {"ChannelNegative.kx4", Make::Settings, "{'channel': -1, 'UUID': 'U'}",
+         outOfRange("channel", "one of the numbers 0, 1, 2 and 8")},
+        {"ChannelTop.kx4", Make::Settings, "{'channel': 2**63, 'UUID': 'U'}",
+         outOfRange("channel", "one of the numbers 0, 1, 2 and 8")},
+        {"ChannelFraction.kx4", Make::Settings, "{'channel': 2.9, 'UUID': 'U'}",
+         outOfRange("channel", "one of the numbers 0, 1, 2 and 8")},
+        {"ChannelUnknown.kx4", Make::Settings, "{'channel': 5, 'UUID': 'U'}",
+         outOfRange("channel", "one of the numbers 0, 1, 2 and 8")},
+        {"HardenNaN.kx4", Make::Settings, "{'codesigning': {'hardenRuntime': float('nan')}, 'UUID': 'U'}",
+         outOfRange("codesigning.hardenRuntime", "a whole number made of the bits 1, 2, 4, 8 and 16")},
+        {"FormatFraction.kx4", Make::Settings, "{'appInfo': {'formatIdentifier': 3.5}, 'UUID': 'U'}",
+         outOfRange("appInfo.formatIdentifier", "a whole number")},
+        {"SwitchTwo.kx4", Make::Settings, "{'cleaning': {'languagePacksRemovePartials': 2}, 'UUID': 'U'}",
+         outOfRange("cleaning.languagePacksRemovePartials", "a true/false value")},
+        {"ItemChannel.kx4", Make::Settings, "{'bundleContents': [{'path': 'a', 'channel': 8}], 'UUID': 'U'}",
+         outOfRange("bundleContents[0].channel", "a whole number made of the bits 1 and 2")},
+        {"ModificationOptions.kx4", Make::Settings, "{'bundleModifications': [{'path': 'a', 'options': -8}], 'UUID': 'U'}",
+         outOfRange("bundleModifications[0].options",
+                    "a whole number made of the bits 8, 32, 128, 256, 512, 1024 and 2048")},
+        // Values inside sections that were read as empty without a word.
+        {"SignItemsDictionary.kx4", Make::Settings, "{'singleFileOptions': {'includeWithCodesign': {'a': 1}}, 'UUID': 'U'}",
+         wrong("a dictionary", "singleFileOptions.includeWithCodesign", "a list")},
+        {"SignItemPath.kx4", Make::Settings,
+         "{'singleFileOptions': {'includeWithCodesign': [{'relativePath': 'a'}, {'relativePath': 3}]}, 'UUID': 'U'}",
+         wrong("a number", "singleFileOptions.includeWithCodesign[1].relativePath", "a text")},
+        {"LibraryPathNumber.kx4", Make::Settings, "{'singleFileOptions': {'relativeLibraryPaths': ['a', 3]}, 'UUID': 'U'}",
+         wrong("a number", "singleFileOptions.relativeLibraryPaths[1]", "a text")},
+        {"ProfileChannelsText.kx4", Make::Settings, "{'profiles': {'channels': '11'}, 'UUID': 'U'}",
+         wrong("a text", "profiles.channels", "a number")},
+        {"ProfileNameDictionary.kx4", Make::Settings, "{'profiles': {'profileNameDeveloperID': {'a': 1}}, 'UUID': 'U'}",
+         wrong("a dictionary", "profiles.profileNameDeveloperID", "a text")},
         {"Truncated.kx4", Make::RawSettings, "<?xml version=\"1.0\"?><plist><dict><key>",
          "Unable to read the main data in this file: The data couldn\u2019t be read because it isn\u2019t in the "
          "correct format: XML property list line 1, column 39: Premature end of document.",
+         false},
+        // The reader keeps a key's last value; saving would drop the others.
+        {"TwiceKeyed.kx4", Make::RawSettings,
+         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+         "<key>UUID</key><string>U</string>"
+         "<key>codesigning</key><dict><key>appSandbox</key><integer>2</integer>"
+         "<key>appSandbox</key><integer>0</integer></dict>"
+         "<key>UUID</key><string>V</string></dict></plist>",
+         "The settings file \"<file>\" holds the keys \"codesigning.appSandbox\" and \"UUID\" more than once in one "
+         "dictionary: only the last value is read, and saving would lose the others.",
          false},
         {"LoopInside.kx4", Make::LoopInside, {},
          "Unable to read mainData as its link cannot be followed: it leads back to itself.", false},
@@ -69,6 +135,14 @@ inline const QList<Row>& rows()
          "Don't recognize this file type, sorry. Maybe it's from a newer version, or simply has the wrong file "
          "extension?"},
         {"LinkToItself.kx4", Make::LinkToItself, {}, "The file is a link that cannot be followed: it leads back to itself."},
+        // Opening a pipe to read waits for a writer: the reader must not.
+        {"PipeInside.kx4", Make::PipeInside, {},
+         "Unable to read the main data in this file: The file \u201cmainData.plist\u201d couldn\u2019t be opened: it is a "
+         "named pipe, not a regular file.",
+         false},
+        {"PipePackage.kx4", Make::PipePackage, {},
+         "Don't recognize this file type, sorry. Maybe it's from a newer version, or simply has the wrong file "
+         "extension?"},
     };
     return table;
 }
@@ -105,6 +179,15 @@ inline bool make(const QString& folder)
         }
         case Make::LinkToItself:
             if (!QFile::link(package, package))
+                return false;
+            break;
+        case Make::PipeInside:
+            QDir().mkpath(package);
+            if (::mkfifo(QFile::encodeName(file).constData(), 0644) != 0)
+                return false;
+            break;
+        case Make::PipePackage:
+            if (::mkfifo(QFile::encodeName(package).constData(), 0644) != 0)
                 return false;
             break;
         }

@@ -17,6 +17,7 @@
 #include "shared/kit/LetterCase.h"
 #include "shared/kit/Log.h"
 #include "shared/kit/MessageBoxError.h"
+#include "shared/kit/PackageCopyJournal.h"
 
 #include "platform/system/ExclusiveRename.h"
 #include "platform/core/RuntimeException.h"
@@ -25,6 +26,7 @@
 #include "platform/ui/interaction/Interaction.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cerrno>
 #include <cstdio>
@@ -60,6 +62,55 @@ QString documentExtension()
     if (const qsizetype dot = extension.indexOf(QLatin1Char('.')); dot >= 0)
         extension.remove(dot, 1);
     return QLatin1Char('.') + extension;
+}
+
+// Another volume: the copy is made under a hidden name beside the new place,
+// the original is set aside under a hidden name beside itself, the copy gets
+// its name, and only then the original goes. A kill at any moment leaves one
+// package with the document's name and identifier, never two, and the step's
+// record lets the next start tell what else is left (and put back an
+// original set aside). False with the reason when the move was undone.
+bool moveToAnotherVolume(const kx::FileItem& current, const kx::FileItem& destination, QString& reason)
+{
+    PackageCopyJournal::Record record;
+    record.step = PackageCopyJournal::Step::MoveTo;
+    record.from = current.nativePath();
+    record.to = destination.nativePath();
+    record.copying = PackageCopyJournal::copyingNameFor(record.to);
+    record.setAside = PackageCopyJournal::setAsideNameFor(record.from);
+    const kx::FileItem copying(record.copying);
+    if (copying.exists() || QFileInfo(record.setAside).exists() || QFileInfo(record.setAside).isSymLink()) {
+        reason = QStringLiteral("An unfinished copy of an earlier move is in the way at \"%1\".")
+                     .arg(copying.exists() ? record.copying : record.setAside);
+        return false;
+    }
+    const QString journal = PackageCopyJournal::begin(PackageCopyJournal::defaultFolder(), record, reason);
+    if (journal.isEmpty())
+        return false;
+    const auto undo = [&](const QString& why) {
+        QString cleanupError;
+        if (copying.exists())
+            Tarnkit::deleteViaNSWorkspace(copying, cleanupError);
+        PackageCopyJournal::end(journal);
+        reason = why;
+        return false;
+    };
+    QString error;
+    if (!Tarnkit::copyFolderitemTo(current, copying, {}, error))
+        return undo(error.trimmed());
+    if (const int failed = kx::system::renameWithoutReplacing(record.from, record.setAside); failed != 0)
+        return undo(systemReason(failed));
+    if (const int failed = kx::system::renameWithoutReplacing(record.copying, record.to); failed != 0) {
+        if (kx::system::renameWithoutReplacing(record.setAside, record.from) != 0) {
+            // The record stays: the next start puts the original back.
+            reason = systemReason(failed) + QStringLiteral("; the original is set aside at \"%1\"").arg(record.setAside);
+            return false;
+        }
+        return undo(systemReason(failed));
+    }
+    Tarnkit::deleteViaNSWorkspace(kx::FileItem(record.setAside), error);
+    PackageCopyJournal::end(journal);
+    return true;
 }
 
 } // namespace
@@ -122,17 +173,14 @@ bool documentFileCommands::FileMovefileto()
         };
         int failed = kx::system::renameWithoutReplacing(current.nativePath(), destination.nativePath());
         if (failed == EXDEV) {
-            // Another volume: a copy, then the original goes.
-            QString error;
             if (destination.exists()) {
                 failed = EEXIST;
-            } else if (!Tarnkit::copyFolderitemTo(current, destination, {}, error)) {
-                QString cleanupError;
-                Tarnkit::deleteViaNSWorkspace(destination, cleanupError);
-                tell(error.trimmed());
-                return true;
             } else {
-                Tarnkit::deleteViaNSWorkspace(current, error);
+                QString reason;
+                if (!moveToAnotherVolume(current, destination, reason)) {
+                    tell(reason);
+                    return true;
+                }
                 failed = 0;
             }
         }

@@ -5,6 +5,7 @@
 #include "shared/kit/MessageBoxError.h"
 #include "shared/kit/SameFile.h"
 
+#include "platform/core/RegularFileOpen.h"
 #include "platform/ui/controls/StyledText.h"
 #include "platform/ui/controls/TextView.h"
 #include "platform/ui/controls/TextArea.h"
@@ -97,11 +98,11 @@ bool documentNotes::saveToNewPackage(kx::ui::TextArea& field, const std::shared_
     const kx::FileItem source = previousPackage.child(DocumentSettingsKeys::kNotesFile);
     if (!source.exists() || Tarnkit::sameFile(source, target))
         return true;
-    QFile in(source.nativePath());
+    QFile in;
     QSaveFile out(target.nativePath());
     QString failure;
-    if (!in.open(QIODevice::ReadOnly))
-        failure = in.errorString();
+    if (QString reason; !kx::openRegularFile(source.nativePath(), in, reason))
+        failure = QStringLiteral("\"%1\" cannot be read: %2").arg(source.nativePath(), reason);
     else if (!out.open(QIODevice::WriteOnly))
         failure = out.errorString();
     else if (out.write(in.readAll()) < 0 || in.error() != QFileDevice::NoError || !out.commit())

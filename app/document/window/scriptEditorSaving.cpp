@@ -11,7 +11,9 @@
 #include "shared/document/kestrixDocument.h"
 #include "shared/kit/NSMutableDictionary.h"
 #include "shared/kit/FileNames.h"
+#include "shared/kit/Log.h"
 #include "shared/kit/MessageBoxError.h"
+#include "shared/kit/PackageCopyJournal.h"
 
 #include "platform/ui/interaction/Interaction.h"
 
@@ -85,6 +87,18 @@ bool scriptEditorV4RG2::performSave(bool saveAs)
     // that lacks them.
     const kx::FileItem target = mdocument->file();
     const bool targetExisted = target.exists() || QFileInfo(target.nativePath()).isSymLink();
+    // A package this save makes is a folder before it holds its settings: a
+    // kill in between leaves one without them, which the next start names.
+    QString journal;
+    if (newLocation && !targetExisted) {
+        PackageCopyJournal::Record record;
+        record.from = previousPackage.isNull() ? QString() : previousPackage.nativePath();
+        record.to = target.nativePath();
+        QString journalError;
+        journal = PackageCopyJournal::begin(PackageCopyJournal::defaultFolder(), record, journalError);
+        if (journal.isEmpty())
+            Tarnkit::log(QStringLiteral("scriptEditorV4RG2.performSave ") + journalError);
+    }
     const bool itemsTaken = !newLocation || mdocument->takePackageItemsFrom(previousPackage, error);
     const bool saved = itemsTaken && mdocument->save(error);
     if (!saved) {
@@ -96,11 +110,14 @@ bool scriptEditorV4RG2::performSave(bool saveAs)
             if (!targetExisted && QFileInfo(target.nativePath()).isDir())
                 QDir(target.nativePath()).removeRecursively();
         }
+        PackageCopyJournal::end(journal);
         Tarnkit::msgBoxError(QStringLiteral("Unable to save the file \"") + target.name() + QStringLiteral("\"."),
                              error + QStringLiteral(". Please try saving to a different location."),
                              QStringLiteral("scriptEditorV4RG2.performSave"));
         return false;
     }
+
+    PackageCopyJournal::end(journal);
 
     // The notes go into the package once it exists: a first save, Save As and
     // a locked document saved elsewhere make or choose it only now. A failed

@@ -26,6 +26,7 @@
 #include "shared/kit/UniformTypeIdentifiers.h"
 #include "shared/kit/gui/IOExceptionDialog.h"
 
+#include "platform/core/RegularFileOpen.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/core/SafePathComponent.h"
 #include "platform/foundation/Array.h"
@@ -197,9 +198,10 @@ void bundleIcon2::dropRing_DropObject(kx::ui::DragItem& drag, int action)
 {
     if (qualifies(drag)) {
         const kx::FileItem dropped = drag.FolderItem();
-        QFile file(dropped.nativePath());
+        // Only a regular file is looked into: a dropped named pipe would wait.
+        QFile file;
         QByteArray magic;
-        if (file.open(QIODevice::ReadOnly))
+        if (QString reason; kx::openRegularFile(dropped.nativePath(), file, reason))
             magic = file.read(4);
         file.close();
         if (magic == "icns") {

@@ -1,5 +1,7 @@
 #include "platform/ui/art/IcnsReader.h"
 
+#include "platform/core/RegularFileOpen.h"
+
 #include <QFile>
 
 namespace kx::ui {
@@ -26,8 +28,9 @@ bool hasIcnsReader()
 
 bool isIcnsFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    QString reason;
+    if (!openRegularFile(path, file, reason))
         return false;
     return file.read(4) == "icns";
 }

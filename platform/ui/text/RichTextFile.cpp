@@ -1,6 +1,7 @@
 #include "platform/ui/text/RichTextFile.h"
 
 #include "platform/core/CLocale.h"
+#include "platform/core/RegularFileOpen.h"
 #include "platform/core/WriteFully.h"
 #include "platform/system/AtomicReplace.h"
 #include "platform/ui/text/RtfWriter.h"
@@ -23,9 +24,9 @@ const QString packageText = QStringLiteral("TXT.rtf");
 
 Expected<QByteArray> readWholeFile(const QString& path, qint64 limit)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return unexpected(QStringLiteral("cannot read \"%1\": %2").arg(path, file.errorString()));
+    QFile file;
+    if (QString reason; !openRegularFile(path, file, reason))
+        return unexpected(QStringLiteral("cannot read \"%1\": %2").arg(path, reason));
     if (file.size() > limit)
         return unexpected(QStringLiteral("\"%1\" is larger than %2 bytes").arg(path).arg(limit));
     QByteArray bytes = file.readAll();
@@ -46,8 +47,8 @@ QByteArray readAttachment(const QString& package, const QString& name)
         return {};
     if (info.size() > RichTextFile::maxAttachmentSize)
         return {};
-    QFile file(info.filePath());
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (QString reason; !openRegularFile(info.filePath(), file, reason))
         return {};
     return file.readAll();
 }

@@ -404,6 +404,8 @@ TEST_F(OpeningTest, BadDocumentsTellTheReadersReason)
             EXPECT_TRUE(shown.first().contains(reason + "\n")) << shown.first().toStdString();
         }
     }
+    // What a user without root's rights meets, too.
+    kxtest::ranAgainAsNobody();
 }
 
 // A previous-generation folder whose settings hold a section of the wrong

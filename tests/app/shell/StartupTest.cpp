@@ -24,10 +24,12 @@
 #include "platform/ui/windows/Window.h"
 #include "shared/kit/KitStartup.h"
 #include "shared/kit/NotificationBus.h"
+#include "shared/kit/PackageCopyJournal.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QDeadlineTimer>
 
 #include <QImage>
@@ -143,6 +145,29 @@ TEST_F(StartupTest, RefusedUpgradeIsShownAndStartupGoesOn)
     EXPECT_EQ(interaction().dialogs().first().message, "There was a problem upgrading the document structure");
     EXPECT_TRUE(interaction().dialogs().first().explanation.startsWith("the old folder is busy\nApp.Open"));
     EXPECT_EQ(app->startupSteps().last(), "mailingList");
+}
+
+// A Save As that the end of the last run cut short is named at the next
+// start, once; what it left stays where it is.
+TEST_F(StartupTest, WhatACutShortSaveAsLeftIsToldOnce)
+{
+    const QString left = m_sandbox.path("Elsewhere/Sample.kx4");
+    ASSERT_TRUE(QDir().mkpath(left + "/profiles"));
+    PackageCopyJournal::Record record;
+    record.from = m_sandbox.path("Here/Sample.kx4");
+    record.to = left;
+    QString error;
+    ASSERT_FALSE(PackageCopyJournal::begin(PackageCopyJournal::defaultFolder(), record, error).isEmpty()) << error.toStdString();
+    makeApp();
+    open();
+    ASSERT_EQ(interaction().dialogs().size(), 1);
+    EXPECT_EQ(interaction().dialogs().first().message, "A copy of a document did not finish when Kestrix last ended.");
+    EXPECT_TRUE(interaction().dialogs().first().explanation.startsWith(
+        "A Save As that did not finish left \"" + left + "\" without its settings: it is no document. The document is "
+        "still at \"" + record.from + "\".\nApp.Open"))
+        << interaction().dialogs().first().explanation.toStdString();
+    EXPECT_TRUE(QFileInfo(left).isDir());
+    EXPECT_TRUE(PackageCopyJournal::sweep(PackageCopyJournal::defaultFolder()).isEmpty());
 }
 
 TEST_F(StartupTest, AnExceptionEndsStartupAtItsStepAndIsReported)

@@ -234,6 +234,15 @@ TEST_F(ProfileSectionTest, SettingRefusals)
     EXPECT_EQ(storedNames(), QStringList{QStringLiteral("Tool.provisionprofile")});
     EXPECT_TRUE(trashed().isEmpty());
 
+    // A named pipe is refused before anything is copied, not waited on.
+    kx::FileItem::setFaultHook({});
+    reports.clear();
+    const QString pipe = sandbox().path(QStringLiteral("Downloads/Pipe.provisionprofile"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    EXPECT_FALSE(profiles->setProfileForChannel(kx::FileItem(pipe), 1, error));
+    EXPECT_EQ(reports, QStringList{QStringLiteral("Copy kxdProvisionProfiles.setProfileForChannel Pipe.provisionprofile %1").arg(EINVAL)});
+    EXPECT_EQ(storedNames(), QStringList{QStringLiteral("Tool.provisionprofile")});
+
     // No package folder can be made: reported as a "Create" failure.
     kx::FileItem::setFaultHook({});
     reports.clear();

@@ -4,6 +4,7 @@
 
 #include "tests/shared/document/DocumentTestSupport.h"
 #include "tests/support/BadDocuments.h"
+#include "tests/support/Program.h"
 
 #include "shared/kit/PathTexts.h"
 
@@ -209,6 +210,14 @@ TEST_F(PackageTest, TheHelpersBuildSkipsTheGateAndTheChangeMark)
         {"{'appInfo': {'formatIdentifier': 4, 'version': '5.0'}, 'UUID': 'U'}",
          "Gated0.kx4 was made with a version 5.0 of Kestrix, saving the file with this version will lose data."},
         {"{'channel': 2}", ""},
+        // A generation no reader of ours wrote, however large or negative.
+        {"{'appInfo': {'formatIdentifier': 2**64 - 1, 'version': '9'}, 'UUID': 'U'}",
+         "Gated2.kx4 was made with a version 9 of Kestrix, saving the file with this version will lose data."},
+        {"{'appInfo': {'formatIdentifier': 2**63, 'version': '9'}, 'UUID': 'U'}",
+         "Gated3.kx4 was made with a version 9 of Kestrix, saving the file with this version will lose data."},
+        {"{'appInfo': {'formatIdentifier': -1, 'version': '9'}, 'UUID': 'U'}",
+         "Gated4.kx4 was made with a version 9 of Kestrix, saving the file with this version will lose data."},
+        {"{'appInfo': {'formatIdentifier': 3.0, 'version': '4'}, 'UUID': 'U'}", ""},
     };
     QList<std::pair<QString, QString>> packages;
     for (const Case& c : cases)
@@ -252,7 +261,7 @@ TEST_F(PackageTest, ConditionalKeysOfANewDocument)
     EXPECT_FALSE(QFileInfo::exists(package() + "/documentIcon.icns"));
 }
 
-TEST_F(PackageTest, PlistlibWrittenSettingsOpenAndKeepUnknownSectionKeys)
+TEST_F(PackageTest, PlistlibWrittenSettingsOpenAndKeepUnknownKeys)
 {
     writeSettings(package(), QStringLiteral(R"({
         'codesigning': {'appSandbox': 2, 'futureSetting': {'nested': [1, 2, 3]}, 'when': __import__('datetime').datetime(2020, 1, 2)},
@@ -263,6 +272,7 @@ TEST_F(PackageTest, PlistlibWrittenSettingsOpenAndKeepUnknownSectionKeys)
         'bundleContentsCollapsed': '{not json',
         'someFutureTopLevelKey': b'\x00\x01',
         'replaceSDK': '1\t10.14',
+        'anotherFutureKey': {'nested': [1, 2.5, 'x']},
     })"));
     QString error;
     const auto document = open(package(), error);
@@ -282,7 +292,9 @@ TEST_F(PackageTest, PlistlibWrittenSettingsOpenAndKeepUnknownSectionKeys)
 
     ASSERT_TRUE(document->save(error)) << error.toStdString();
     const QJsonObject stored = readSettingsWithPlistlib(package());
-    EXPECT_FALSE(stored.contains("someFutureTopLevelKey"));
+    // A newer program's top-level keys are written back as read.
+    EXPECT_EQ(stored["someFutureTopLevelKey"].toString(), "b'\\x00\\x01'");
+    EXPECT_EQ(stored["anotherFutureKey"].toObject()["nested"].toArray(), QJsonArray({1, 2.5, "x"}));
     EXPECT_EQ(stored["codesigning"].toObject()["futureSetting"].toObject()["nested"].toArray().size(), 3);
     EXPECT_TRUE(stored["codesigning"].toObject().contains("when"));
     EXPECT_EQ(stored["channel"].toInt(), 1);
@@ -291,8 +303,10 @@ TEST_F(PackageTest, PlistlibWrittenSettingsOpenAndKeepUnknownSectionKeys)
 TEST_F(PackageTest, ChannelAndIdentifierAsStored)
 {
     struct Case { QString channel; quint64 expected; };
+    // Any other number is refused (see the table of bad documents); a whole
+    // number stored as a real means the same.
     const QList<Case> cases = {Case{"", 1}, Case{"'channel': 0,", 1}, Case{"'channel': 2,", 2}, Case{"'channel': 8,", 8},
-                               Case{"'channel': 2.9,", 2}, Case{"'channel': -5,", 1}, Case{"'channel': 1e300,", ~0ull}};
+                               Case{"'channel': 8.0,", 8}, Case{"'channel': True,", 1}};
     QList<std::pair<QString, QString>> packages;
     for (const Case& c : cases)
         packages.append({package(QStringLiteral("C%1.kx4").arg(packages.size())), "{" + c.channel + "'UUID': ''}"});
@@ -395,6 +409,8 @@ TEST_F(PackageTest, BadDocumentsGiveTheReadersReason)
             EXPECT_TRUE(!document || document->locked);
         }
     }
+    // What a user without root's rights meets, too.
+    kxtest::ranAgainAsNobody();
 }
 
 TEST_F(PackageTest, AnAliasedPackageIsSavedWhereItWasRead)

@@ -10,6 +10,7 @@
 #include "tests/support/FileSizeLimit.h"
 
 #include "shared/kit/FileNames.h"
+#include "shared/kit/PackageCopyJournal.h"
 
 #include "platform/core/RuntimeException.h"
 
@@ -136,6 +137,33 @@ TEST_F(FileCommandsTest, MoveToMovesThePackageAsOnDiskAndKeepsTheEditedMark)
     EXPECT_EQ(doc->needsSaving(), 1) << "not saved first";
     EXPECT_TRUE(w.contentsChanged());
     EXPECT_FALSE(settingsOf(to).contains(QStringLiteral("wrappingAdditionalCommands")));
+}
+
+// To another volume the package is copied under a hidden name and the
+// original set aside before the copy gets its name: once done, one package
+// is left, with nothing hidden beside either place and no record of the step.
+TEST_F(FileCommandsTest, AMoveToAnotherVolumeLeavesOnePackageAndNothingBeside)
+{
+    const QString volume = QStringLiteral("/dev/shm");
+    if (!QFileInfo(volume).isDir() || !QFileInfo(volume).isWritable())
+        GTEST_SKIP() << "no second volume to move to";
+    const QString from = sandboxPath(QStringLiteral("Here/Sample.kx4"));
+    RecordingWindow& w = open(savedDocument(from));
+    const QString uuid = settingsOf(from).value(QStringLiteral("UUID")).toString();
+    QTemporaryDir other(volume + QStringLiteral("/kx-move-XXXXXX"));
+    ASSERT_TRUE(other.isValid());
+    const QString moved = other.path() + QStringLiteral("/Moved.kx4");
+    interaction().choose({moved});
+    EXPECT_TRUE(w.menus().fileCommands().FileMovefileto());
+    EXPECT_TRUE(errorBoxes().isEmpty()) << errorBoxes().join('\n').toStdString();
+    EXPECT_EQ(doc->file().nativePath(), moved);
+    EXPECT_EQ(settingsOf(moved).value(QStringLiteral("UUID")).toString(), uuid);
+    EXPECT_FALSE(QFileInfo::exists(from));
+    const auto hidden = QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot;
+    EXPECT_EQ(QDir(other.path()).entryList(hidden), QStringList{QStringLiteral("Moved.kx4")});
+    EXPECT_TRUE(QDir(QFileInfo(from).path()).entryList(hidden).isEmpty());
+    EXPECT_TRUE(PackageCopyJournal::sweep(PackageCopyJournal::defaultFolder()).isEmpty());
+    EXPECT_TRUE(QDir(PackageCopyJournal::defaultFolder()).entryList(QDir::Files).isEmpty());
 }
 
 // A move that fails (an item in the way, another volume that fills up)

@@ -11,6 +11,7 @@
 #include "app/controls/chrome/TWFakeWindowTitle.h"
 
 #include "shared/document/DocumentHelpManifest.h"
+#include "shared/kit/PackageCopyJournal.h"
 
 #include "platform/ui/controls/StyledText.h"
 #include "platform/ui/controls/TextArea.h"
@@ -157,12 +158,21 @@ TEST_F(SavingTest, AFailedSaveAsKeepsTheDocumentAndTakesAwayWhatItBegan)
     Tarnkit::NSDocument(w, Tarnkit::NSDocumentCreateFromFolderItem(&hereItem));
     const QString full = sandboxPath(QStringLiteral("Full"));
     QDir().mkpath(full);
-    kx::FileItem::setFaultHook([full](const QString& operation, const QString& path) {
-        return operation == QStringLiteral("write") && path.startsWith(full + QLatin1Char('/')) ? ENOSPC : 0;
+    // While the package is being made, a record of the step lets the next
+    // start name what a kill would leave.
+    const QString journal = PackageCopyJournal::defaultFolder();
+    qsizetype recordsWhileWriting = 0;
+    kx::FileItem::setFaultHook([full, journal, &recordsWhileWriting](const QString& operation, const QString& path) {
+        if (!path.startsWith(full + QLatin1Char('/')))
+            return 0;
+        recordsWhileWriting = std::max(recordsWhileWriting, QDir(journal).entryList(QDir::Files).size());
+        return operation == QStringLiteral("write") ? ENOSPC : 0;
     });
     const QString there = full + QStringLiteral("/Elsewhere.kx4");
     interaction().choose({there});
     EXPECT_FALSE(w.performSave(true));
+    EXPECT_EQ(recordsWhileWriting, 1);
+    EXPECT_TRUE(QDir(journal).entryList(QDir::Files).isEmpty()) << "the step ended, undone";
     ASSERT_EQ(errorBoxes().size(), 1);
     EXPECT_TRUE(errorBoxes().first().startsWith(QStringLiteral("Unable to save the file \"Elsewhere.kx4\". | ")))
         << errorBoxes().first().toStdString();
