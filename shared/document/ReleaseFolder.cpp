@@ -80,7 +80,7 @@ Plan plan(kestrixDocument& document, const kx::FileItem& source)
     kx::FileItem folder = source.parent();
     const auto& destination = document.destination;
     const quint64 options =
-        destination ? quint64(destination->value(DocumentSettingsKeys::kDestinationOptions).toInt64()) : 0;
+        destination ? destination->value(DocumentSettingsKeys::kDestinationOptions).toUInt64() : 0;
 
     if (Tarnkit::hasBitSet(options, 1)) {
         const QString stored = destination->value(DocumentSettingsKeys::kDestinationPath).toString();
