@@ -116,6 +116,8 @@ void packingEmployee::checkingComplete()
         record->printMessage(QStringLiteral("workplace.packingEmployee.checkingComplete ") + output);
 
     std::shared_ptr<kxErrorObject> error;
+    // The record stays queued while it waits for the next poll, and while
+    // the stapler works on it: its window is busy until its ticket is on.
     bool inProgress = false;
     const auto unreadable = [] { return errorRecord(0, kErrorUnableToProcessResult()); };
     const auto accept = [&](const QString& message) {
@@ -133,6 +135,7 @@ void packingEmployee::checkingComplete()
         if (record->currentTask() == kxdProgressItem::completed)
             removeFromQueue(record);
         else if (record->currentTask() == kxdProgressItem::stapling) {
+            inProgress = true;
             auto stapler = makePackingEmployee();
             stapler->item = record;
             stapler->stapleStart();

@@ -10,6 +10,7 @@
 #include "app/progress/jobs/workplace.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace kxtest {
 namespace {
@@ -162,6 +163,31 @@ TEST_F(NotaryCheckTest, AcceptedWithStapleIgnoredCompletesWithoutStapling)
     EXPECT_EQ(job->currentTask(), kxdProgressItem::completed);
     EXPECT_TRUE(log().contains("Staple ignored as staple only works on application bundles."));
     EXPECT_EQ(calls().size(), 1);
+}
+
+// An accepted archive is still the queue's (and its window busy) while its
+// ticket is stapled: a close or a quit that waits for the work to end waits
+// for the staple too.
+TEST_F(NotaryCheckTest, AnAcceptedArchiveStaysQueuedWhileItIsStapled)
+{
+    answer("notarytool-info", info("Accepted"));
+    hold("stapler-staple");
+    QFile package(m_sandbox.path("Sample.pkg"));
+    ASSERT_TRUE(package.open(QIODevice::WriteOnly));
+    package.write("xar!");
+    package.close();
+    auto job = archiveJob(package.fileName());
+    job->setCurrentJob(kxdProgressItem::checkStatus);
+    job->tasks = {10, 11};
+    job->submissionReceipt = kCheckId;
+    job->submittedViaNotaryTool = true;
+    jobs().addItem(job);
+    ASSERT_TRUE(heldRunning("stapler-staple"));
+    EXPECT_EQ(job->currentTask(), kxdProgressItem::stapling);
+    EXPECT_TRUE(jobs().items().contains(job));
+    EXPECT_EQ(m_row->host->busyNews, QStringList{"busy:" + job->identifier}) << "not announced as done";
+    jobs().killItem(job);
+    EXPECT_FALSE(jobs().items().contains(job));
 }
 
 TEST_F(NotaryCheckTest, PollAsksEveryThirtySecondsUntilTheVerdict)
