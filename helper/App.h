@@ -172,6 +172,9 @@ public:
     std::shared_ptr<halvaneProcessor> hv;
     bool stripOnCopy = true;
     bool fromIDE = false;
+    // The GUI goes on to pack and submit (-holdRelease): the finished copy is
+    // not moved into place; the GUI renews the release once its run passed.
+    bool holdRelease = false;
     bool listCodeSigning = false;
     QString sessionCopyArguments;
     QList<std::pair<QString, std::shared_ptr<halvaneOverride>>> hvCustomOverrides;
