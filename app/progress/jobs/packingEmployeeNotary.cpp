@@ -142,6 +142,10 @@ void packingEmployee::checkingComplete()
         }
     };
 
+    // A check that brought no verdict (the tool failed, the service was not
+    // reached or answered with an error) says nothing of the archive, which
+    // the service may well accept: it is asked again at the next poll.
+    const bool checkFailed = answer.dictionaries.isEmpty() || status != 0;
     if (answer.dictionaries.isEmpty())
         error = unreadableAnswerError(answer, output, status, kAppleSubmissionHelp);
     else if (status != 0 && answer.productErrors.isEmpty())
@@ -212,12 +216,24 @@ void packingEmployee::checkingComplete()
     if (error) {
         if (!record->submissionLogCompleteAppleResponse)
             record->printMessage(QStringLiteral("workplace.packingEmployee.checkingComplete ") + output);
+        if (checkFailed && ++record->failedChecks < kxdProgressArchive::kFailedChecksBeforeError) {
+            record->printMessage(QStringLiteral("The status check failed: ") + error->message
+                                 + QStringLiteral(" It is asked again at the next check."));
+            finishedAllJobs(false);
+            return;
+        }
+        // Several checks in a row failed: an error, whose row offers to
+        // check again; a verdict is an error at once.
+        record->checkFailedForGood = checkFailed;
+        record->failedChecks = 0;
         record->setError(error, QStringLiteral("workplace.packingEmployee.checkingComplete"));
         removeFromQueue(record);
         removeEmployee(this);
     }
-    else
+    else {
+        record->failedChecks = 0;
         finishedAllJobs(!inProgress);
+    }
 }
 
 std::shared_ptr<kxErrorObject> packingEmployee::collectNotaryLog(const QString& verdict, const QString& message)
