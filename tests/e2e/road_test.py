@@ -6,8 +6,9 @@ keys and clicks (xdotool), taking the README's road step by step: File > Open...
 of Sample.app through the panel, the signing identity, Process > Check and its
 log, a signed wrap, zip and installer package, the notary account and
 Auto-Submit, Wrap & Pack notarizing and stapling through the local service, and
-`spctl --assess` on the wrapped app, and a wrap of a damaged copy that leaves
-that release as it was. Then the side roads: Check's verdict on a
+`spctl --assess` on the wrapped app, a wrap of a damaged copy and a wrap
+whose notarization the service refuses, each of which leaves that release as
+it was. Then the side roads: Check's verdict on a
 damaged copy, the property-list editor's File > Save, Help > Kestrix Help, and
 Kestrix > Quit, after which the program has to exit with status 0.
 
@@ -923,6 +924,82 @@ class RoadSteps:
 
         self.step('failed-wrap', release_settled, damage_and_open, wrap, release_kept, back_to_sample)
 
+    def failed_notarization_keeps_release(self):
+        """A wrap whose notarization fails after the notarized release: the release stays."""
+        folder = os.path.dirname(self.wrapped())
+        seen = {}
+        notary = os.path.join(BUILD, 'bin', 'kx-notary')
+
+        def listing():
+            entries = []
+            for top, folders, files in os.walk(folder):
+                for name in sorted(folders + files):
+                    path = os.path.join(top, name)
+                    state = os.lstat(path)
+                    entries.append((os.path.relpath(path, folder), state.st_size, state.st_mtime_ns))
+            return sorted(entries)
+
+        def refused():
+            # The service refuses every request as an account that has not
+            # agreed to the latest terms (HTTP 403).
+            done = self.in_mac(notary, 'set', 'fault', 'agreement')
+            if done.returncode:
+                raise Step(f'kx-notary set fault agreement to succeed: {done.stdout}{done.stderr}')
+            seen['before'] = listing()
+
+        def wrap():
+            # The window may still read the sample it was given back: the key
+            # is pressed again until the results show the new run.
+            for attempt in range(12):
+                self.display.activate(self.document)
+                self.settled(self.document, RESULTS_AREA)
+                before = self.display.grab_window(self.document, RESULTS_AREA)
+                self.display.key('ctrl+b')
+                try:
+                    self.changed(self.document, RESULTS_AREA, before, 'the wrap to show', 5)
+                    break
+                except Step:
+                    if attempt == 11:
+                        raise
+            marker = 'The run did not pass every step: "'
+            deadline = time.monotonic() + NOTARY_TIMEOUT
+            while True:
+                time.sleep(5)
+                self.save_log(self.document, 'failed-notarization')
+                said = [line for line in self.log_text.splitlines() if marker in line]
+                if len(said) > seen.get('said', 0):
+                    seen['line'] = said[-1]
+                    break
+                if time.monotonic() >= deadline:
+                    raise Step('the log to say the run did not pass every step, it ends:\n'
+                               + '\n'.join(self.log_text.splitlines()[-30:]))
+
+        def release_kept():
+            after = listing()
+            if after != seen['before']:
+                raise Step(f'the release in {folder} to stay as it was:\n  before {seen["before"]}\n  after  {after}')
+            said = self.in_mac('spctl', '--assess', '-vvv', '--type', 'exec', os.path.join(folder, 'Sample.app')).stderr
+            if NOTARIZED not in said:
+                raise Step(f'spctl --assess to say "{NOTARIZED}" of the kept release, it says: {said.strip()}')
+            # The new application and its archives are where the log says.
+            place = seen['line'].split('and its archives stay in "', 1)[1].split('"', 1)[0]
+            if place.startswith('~/'):
+                place = os.path.join(self.mac, 'home', place[2:])
+            names = set(os.listdir(place)) if os.path.isdir(place) else set()
+            if 'Sample.app' not in names or not any(n.endswith('.zip') for n in names) \
+                    or not any(n.endswith('.pkg') for n in names):
+                raise Step(f'the new Sample.app, its zip and its pkg in {place}, as the log says, it has {sorted(names)}')
+
+        def service_back():
+            done = self.in_mac(notary, 'set', 'fault', 'none')
+            if done.returncode:
+                raise Step(f'kx-notary set fault none to succeed: {done.stdout}{done.stderr}')
+
+        try:
+            self.step('failed-notarization', refused, wrap, release_kept)
+        finally:
+            service_back()
+
     def plist_save(self):
         path = os.path.join(self.desktop, 'Settings.plist')
         self.write_file(path, plistlib.dumps({'Greeting': 'hello'}))
@@ -1041,6 +1118,7 @@ class RoadSteps:
             self.pack()
             self.notarize()
             self.failed_wrap_keeps_release()
+            self.failed_notarization_keeps_release()
         finally:
             self.dismiss_panels()
 
