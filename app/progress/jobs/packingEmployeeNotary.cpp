@@ -508,10 +508,10 @@ bool packingEmployee::moveRezippedArchiveIntoPlace(QString& error)
         error = QStringLiteral("The new archive could not be moved into place.");
         return false;
     }
-    if (hadOld && made.exists()) {
-        QString trashError;
-        Tarnkit::moveToTrash(made, trashError);
-    }
+    // What was swapped out is the same archive without its ticket, now in
+    // the program's staging folder: deleted with it, not left in the Trash.
+    if (hadOld && made.exists())
+        kx::system::removeTree(made.nativePath());
     return true;
 }
 
