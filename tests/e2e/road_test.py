@@ -727,35 +727,36 @@ class RoadSteps:
         listing = subprocess.run(['bsdtar', '-tf', path], capture_output=True, text=True)
         return listing.returncode == 0 and any(line.endswith('Payload') for line in listing.stdout.splitlines())
 
+    def service_account(self):
+        added = self.in_mac(os.path.join(BUILD, 'bin', 'kx-notary'), 'add-account', APPLE_ID, TEAM_ID,
+                            stdin=PASSWORD + '\n')
+        if added.returncode:
+            raise Step(f'kx-notary add-account to succeed: {added.stdout}{added.stderr}')
+
+    def program_account(self):
+        """Packing > Submit To Apple: a new developer account, then Auto-Submit's Notarization ticked."""
+        self.display.activate(self.document)
+        self.show_page('packing page')
+        before = self.display.windows()
+        box = (0, 0, *self.size(self.document))
+        picture = self.display.grab_window(self.document, box)
+        self.display.click(self.document, DOCUMENT['account'])
+        self.changed(self.document, box, picture, 'the Developer Account pop-up to open')
+        self.display.click(self.document, DOCUMENT['add account'])
+        sheet = self.window('Add Developer Account Info')
+        self.assertNotIn(sheet, before)
+        self.settled(sheet, (0, 0, *self.size(sheet)))
+        for field, text in (('name', 'Notary'), ('e-mail', APPLE_ID), ('password', PASSWORD), ('team', TEAM_ID)):
+            self.display.click(sheet, ACCOUNT_SHEET[field])
+            self.display.key('ctrl+a')
+            self.display.type(text)
+        self.shoot('account-sheet')
+        self.display.click(sheet, ACCOUNT_SHEET['save'])
+        self.gone(sheet, 'the account sheet')
+        self.display.activate(self.document)
+        self.display.click(self.document, DOCUMENT['auto-submit'])
+
     def notarize(self):
-        def service_account():
-            added = self.in_mac(os.path.join(BUILD, 'bin', 'kx-notary'), 'add-account', APPLE_ID, TEAM_ID,
-                                stdin=PASSWORD + '\n')
-            if added.returncode:
-                raise Step(f'kx-notary add-account to succeed: {added.stdout}{added.stderr}')
-
-        def program_account():
-            self.display.activate(self.document)
-            self.show_page('packing page')
-            before = self.display.windows()
-            box = (0, 0, *self.size(self.document))
-            picture = self.display.grab_window(self.document, box)
-            self.display.click(self.document, DOCUMENT['account'])
-            self.changed(self.document, box, picture, 'the Developer Account pop-up to open')
-            self.display.click(self.document, DOCUMENT['add account'])
-            sheet = self.window('Add Developer Account Info')
-            self.assertNotIn(sheet, before)
-            self.settled(sheet, (0, 0, *self.size(sheet)))
-            for field, text in (('name', 'Notary'), ('e-mail', APPLE_ID), ('password', PASSWORD), ('team', TEAM_ID)):
-                self.display.click(sheet, ACCOUNT_SHEET[field])
-                self.display.key('ctrl+a')
-                self.display.type(text)
-            self.shoot('account-sheet')
-            self.display.click(sheet, ACCOUNT_SHEET['save'])
-            self.gone(sheet, 'the account sheet')
-            self.display.activate(self.document)
-            self.display.click(self.document, DOCUMENT['auto-submit'])
-
         def notarized():
             # Now it wraps, packs and submits; the ticket is stapled to the
             # application in the zip, which is made again around it.
@@ -813,7 +814,7 @@ class RoadSteps:
                 said = self.in_mac('spctl', '--assess', '-vvv', '--type', 'exec', app).stderr
                 raise Step(f'{problem}; spctl says: {said.strip()}')
 
-        self.step('notarize', service_account, program_account, notarized, package_notarized, app_on_disk)
+        self.step('notarize', self.service_account, self.program_account, notarized, package_notarized, app_on_disk)
 
     def failed_wrap_keeps_release(self):
         """A wrap of a damaged copy after the notarized release: the release stays."""
