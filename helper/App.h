@@ -184,6 +184,9 @@ public:
     // The destination sub-folder when it already held an earlier result: it
     // is renewed only once the new application is signed and verified.
     kx::FileItem releaseFolder;
+    // The run made the destination sub-folder: a wrap that fails takes it
+    // away again while it is empty.
+    bool madeReleaseFolder = false;
     std::shared_ptr<Foundation::NSMutableDictionary> additionalPlistEntries;
     bool disableOverrides = false;
     // Info.plist values from the command line keyed by the option's name

@@ -111,12 +111,19 @@ int App::finishWrapRun(WrapRun& run)
         appToProcess->setFile(copy);
         if (run.progress)
             run.progress->setPath(copy.nativePath());
+        // A folder this run made for its release holds nothing then: it goes,
+        // and the log claims no release kept where there was none.
+        const kx::FileItem destinationFolder = finalDestination.parent();
+        const bool hadRelease = !releaseFolder.isNull() || finalDestination.exists();
+        if (madeReleaseFolder && destinationFolder.exists() && destinationFolder.count() == 0)
+            kx::FileItem(destinationFolder).remove();
         printMessage(QStringLiteral("move"),
                      QStringLiteral("\"") + copy.name()
                          + QStringLiteral("\" is not signed or did not pass its check: it stays in ")
                          + quotedShortPath(copy.parent().nativePath()) + QStringLiteral(", and ")
-                         + quotedShortPath(finalDestination.parent().nativePath())
-                         + QStringLiteral(" keeps the last release as it was."));
+                         + quotedShortPath(destinationFolder.nativePath())
+                         + (hadRelease ? QStringLiteral(" keeps the last release as it was.")
+                                       : QStringLiteral(" gets nothing of this run.")));
     } else if (!finalDestination.isNull() && holdRelease && fromIDE) {
         // The GUI packs and submits this copy next: the last release stays
         // until the whole run has passed, and the GUI then renews the

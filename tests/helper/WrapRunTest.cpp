@@ -562,6 +562,31 @@ TEST_F(WrapRunTest, AFailedWrapKeepsTheLastRelease)
     EXPECT_TRUE(QFileInfo(temporary).fileName().startsWith("Sample.app (kept by Kestrix)-")) << temporary.toStdString();
 }
 
+// A first wrap that fails has no release to keep: the sub-folder it made for
+// one goes again, and the log says the folder gets nothing of the run.
+TEST_F(WrapRunTest, AFirstFailedWrapLeavesNoFolderAndClaimsNoRelease)
+{
+    sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
+    ASSERT_EQ(wrapkit::installSigningKeychain(fixture("certs"), {"developer-id-application"}), QString());
+    const QString out = sandbox().path("Out");
+    QDir().mkpath(out);
+    const QString document = saveDocument({1, {1 | 2, out, "$(bundleName) - Builds"}, true, 1});
+    {
+        QFile executable(m_app + "/Contents/MacOS/Sample");
+        ASSERT_TRUE(executable.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(executable.resize(100));
+    }
+    const ProgramResult result = run({"-IDE", "-v", "-doc", document, m_app});
+    EXPECT_EQ(result.exitCode, 0) << result;
+    EXPECT_FALSE(QFileInfo::exists(out + "/Sample - Builds")) << result;
+    EXPECT_TRUE(QDir(out).isEmpty());
+    EXPECT_TRUE(result.outText().contains(QRegularExpression(
+        "move: +\"Sample\\.app\" is not signed or did not pass its check: it stays in \"[^\"]+\", and \"[^\"]+\" gets "
+        "nothing of this run\\.")))
+        << result;
+    EXPECT_FALSE(result.outText().contains("keeps the last release")) << result;
+}
+
 // A good wrap that the GUI goes on to pack and submit (-holdRelease) leaves
 // the last release as it is: the signed copy waits in a folder of its own,
 // named in the log and as the processed file, and the held-release line tells
