@@ -464,11 +464,12 @@ class RoadSteps:
         self.display.activate(window)
         self.choose_in_popup(window, DOCUMENT['process'], offered.index(row) + 1, f'the Process pull-down of {row}')
 
-    def save_log(self, document, name):
+    def save_log(self, document, name, pack_offered=False):
         """Process > Show Process Log..., then the log window's File > Save into the user's folder;
-        the log's lines as (label, text) pairs. The log window is left open."""
+        the log's lines as (label, text) pairs. The log window is left open. The Process pull-down
+        offers Pack once the window holds a signed wrap."""
         title = f'"{self.display.title(document)}" - Wrapping Log'
-        self.process(document, 'Show Process Log...')
+        self.process(document, 'Show Process Log...', pack_offered)
         window = self.window(title)
         self.settled(window, (0, 0, *self.size(window)))
         cls = type(self)
@@ -816,6 +817,19 @@ class RoadSteps:
 
         self.step('notarize', self.service_account, self.program_account, notarized, package_notarized, app_on_disk)
 
+    @staticmethod
+    def helper_runs(app):
+        """Whether the engine's process for `app` runs, as the system lists it."""
+        for pid in filter(str.isdigit, os.listdir('/proc')):
+            try:
+                with open(f'/proc/{pid}/cmdline', 'rb') as f:
+                    words = f.read().split(b'\0')
+            except OSError:
+                continue
+            if any(w.endswith(b'/kxhelper') for w in words) and app.encode() in words:
+                return True
+        return False
+
     def failed_wrap_keeps_release(self):
         """A wrap of a damaged copy after the notarized release: the release stays."""
         folder = os.path.dirname(self.wrapped())
@@ -853,16 +867,7 @@ class RoadSteps:
             self.window('Sample')
 
         def helper_runs():
-            # The engine's process for the damaged copy, as the system lists it.
-            for pid in filter(str.isdigit, os.listdir('/proc')):
-                try:
-                    with open(f'/proc/{pid}/cmdline', 'rb') as f:
-                        words = f.read().split(b'\0')
-                except OSError:
-                    continue
-                if any(w.endswith(b'/kxhelper') for w in words) and broken.encode() in words:
-                    return True
-            return False
+            return self.helper_runs(broken)
 
         def wrap():
             # A window that reads the application it was just given is busy
@@ -962,11 +967,18 @@ class RoadSteps:
                 except Step:
                     if attempt == 11:
                         raise
+            # The signed wrap is done once its engine has ended: the Process
+            # pull-down offers Pack from then on.
+            try:
+                poll('the wrap to start', lambda: self.helper_runs(self.sample), 30, 0.05)
+            except Step:
+                pass  # it may have come and gone between two looks
+            poll('the wrap to end', lambda: not self.helper_runs(self.sample), JOB_TIMEOUT)
             marker = 'The run did not pass every step: "'
             deadline = time.monotonic() + NOTARY_TIMEOUT
             while True:
                 time.sleep(5)
-                self.save_log(self.document, 'failed-notarization')
+                self.save_log(self.document, 'failed-notarization', pack_offered=True)
                 said = [line for line in self.log_text.splitlines() if marker in line]
                 if len(said) > seen.get('said', 0):
                     seen['line'] = said[-1]
