@@ -367,6 +367,7 @@ class QuitDuringNotarizationSteps(RoadSteps):
         try:
             self.open_sample()
             self.identity()
+            self.signed_wrap()
             self.pack()
             self.step('account', self.service_account, self.program_account)
         finally:

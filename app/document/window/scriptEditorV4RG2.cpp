@@ -146,6 +146,7 @@ void scriptEditorV4RG2::setDocument(std::shared_ptr<kestrixDocument> document)
         nwo = nullptr;
     }
     m_pages->setUpdating(false);
+    resumeWaitingChecks();
 }
 
 void scriptEditorV4RG2::setMode(std::int64_t mode)
