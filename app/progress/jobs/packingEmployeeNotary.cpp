@@ -84,6 +84,21 @@ void packingEmployee::checkingStart()
         removeEmployee(this);
         return;
     }
+    // notarytool is given the password itself: a keychain that refuses it
+    // is named as such, not left to the service's word of a wrong password.
+    // The archive may still be checked again once the keychain gives it.
+    if (record->submittedViaNotaryTool && account->useKeychain && account->appleIDPassword.isEmpty()) {
+        QString keychainError;
+        if (!account->keychainGet(keychainError)) {
+            record->checkFailedForGood = true;
+            record->setError(errorRecord(-1, u'"' + account->keychainIdentifier() + QStringLiteral("\" Unable to get password: ")
+                                                 + keychainError),
+                             QStringLiteral("workplace.packingEmployee.checkingStart"));
+            removeFromQueue(record);
+            removeEmployee(this);
+            return;
+        }
+    }
     ToolInvocation invocation;
     if (record->submittedViaNotaryTool) {
         invocation = {QStringLiteral("xcrun"),

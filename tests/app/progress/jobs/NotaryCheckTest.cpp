@@ -201,6 +201,24 @@ TEST_F(NotaryCheckTest, FailedChecksAreAskedAgainUntilSeveralInARow)
     EXPECT_FALSE(rejected->checkFailedForGood);
 }
 
+// A keychain that gives no password is named as the reason: the status
+// check is not sent with an empty password for the service to call wrong,
+// and the row may check again once the keychain answers.
+TEST_F(NotaryCheckTest, AKeychainThatRefusesThePasswordIsTheReason)
+{
+    m_keychain->items.clear();
+    answer("notarytool-info", info("In Progress"));
+    auto job = check(true);
+    ASSERT_TRUE(checksEnded());
+    EXPECT_TRUE(calls().isEmpty()) << "nothing was asked of the service";
+    EXPECT_EQ(job->currentTask(), kxdProgressItem::error);
+    ASSERT_EQ(job->errors.size(), 1);
+    EXPECT_TRUE(job->errors[0]->message.startsWith("\"Kestrix-AppleID: Team\" Unable to get password: "))
+        << job->errors[0]->message.toStdString();
+    EXPECT_TRUE(job->checkFailedForGood);
+    EXPECT_FALSE(jobs().items().contains(job));
+}
+
 // notarytool's failures in words reach the same advice as altool's codes.
 TEST(NotaryToolAdvice, KnownFailuresInWords)
 {
