@@ -381,9 +381,11 @@ class QuitDuringNotarizationSteps(RoadSteps):
         def submitted():
             self.display.activate(self.document)
             self.display.key('ctrl+b')
-            # Both archives are with the service, waiting for its verdict.
+            # Both archives are with the service, which has not yet given its
+            # verdict (it answers "In Progress" to the first poll).
             poll('the zip and the package to be submitted',
-                 lambda: len(submissions()) == 2 and all(s[4] == 'In Progress' for s in submissions()), NOTARY_TIMEOUT, 1)
+                 lambda: len(submissions()) == 2 and all(s[5] in ('polls=0', 'polls=1') for s in submissions()),
+                 NOTARY_TIMEOUT, 1)
 
         def quit_unanswered():
             self.display.activate(self.document)
