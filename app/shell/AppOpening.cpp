@@ -120,8 +120,9 @@ QStringList otherIdentifiers(DocumentSourceApplication& application, const kx::F
     return others;
 }
 
-// Said in the window (a line on its Results page) and its log, so that the
-// settings of a document made for another application never apply unnoticed.
+// Said in the window (a line on its Results page, which the window writes
+// into its log as it writes every such line), so that the settings of a
+// document made for another application never apply unnoticed.
 void tellFoundByName(ShellDocumentWindow& window, TWSourceApplication& application, const kx::FileItem& document,
                      const QStringList& others)
 {
@@ -134,7 +135,6 @@ void tellFoundByName(ShellDocumentWindow& window, TWSourceApplication& applicati
                          + QStringLiteral(" because it has the same name; that document was made for ")
                          + quotedOthers.join(QStringLiteral(", "))
                          + QStringLiteral(". Its settings now apply to this application.");
-    window.logAppend(kScriptEditor, text, -1);
     window.addProgressMessage(text);
     window.buildPage(5);
 }
