@@ -129,13 +129,15 @@ void tellFoundByName(ShellDocumentWindow& window, TWSourceApplication& applicati
     QStringList quotedOthers;
     for (const QString& other : others)
         quotedOthers << quoted(other);
+    const QString headline = QStringLiteral("The document ") + quoted(Tarnkit::nameWithoutExtension(document.name()))
+                             + QStringLiteral(" was found by the application's name");
     const QString text = QStringLiteral("The application ") + quoted(application.file().name()) + QStringLiteral(" (")
                          + application.identifier() + QStringLiteral(") opened the document ")
                          + quoted(Tarnkit::nameWithoutExtension(document.name()))
                          + QStringLiteral(" because it has the same name; that document was made for ")
                          + quotedOthers.join(QStringLiteral(", "))
                          + QStringLiteral(". Its settings now apply to this application.");
-    window.addProgressMessage(text);
+    window.addProgressCaution(headline, text);
     window.buildPage(5);
 }
 

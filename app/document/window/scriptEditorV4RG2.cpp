@@ -255,6 +255,11 @@ void scriptEditorV4RG2::addProgressMessage(const QString& message)
     m_progress->addMessage(message);
 }
 
+void scriptEditorV4RG2::addProgressCaution(const QString& message, const QString& explanation)
+{
+    m_progress->addCaution(message, explanation);
+}
+
 int scriptEditorV4RG2::progressRowCount() const
 {
     return m_progress->rowCount();

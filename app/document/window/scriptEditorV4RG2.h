@@ -256,6 +256,7 @@ public:
     void insertProgressRow(int index, std::shared_ptr<kxdProgressItem> item) override;
     void removeProgressRow(std::shared_ptr<kxdProgressItem> item) override;
     void addProgressMessage(const QString& message) override;
+    void addProgressCaution(const QString& message, const QString& explanation) override;
     int progressRowCount() const override;
 
     // ---- the parts ----

@@ -6,6 +6,8 @@
 #include "tests/app/document/window/ProgramBundle.h"
 
 #include "app/controls/small/windowLog.h"
+#include "app/controls/views/TWStackView.h"
+#include "app/progress/rows/progressMessage.h"
 #include "app/progress/jobs/kxdProgressArchive.h"
 #include "tests/support/OwnJobQueue.h"
 #include "app/controls/wrappers/TWSidebar.h"
@@ -539,6 +541,26 @@ TEST_F(LifecycleTest, SubmittedArchivesAreKeptWithTheDocumentAndCheckedAgainAtTh
         << log.toStdString();
     EXPECT_EQ(log.count(QStringLiteral("Submitted before the last close")), 1);
     EXPECT_FALSE(QFileInfo::exists(m_sandbox.path(QStringLiteral("Kept.kx4/waitingChecks.json")))) << "resumed once";
+}
+
+// A caution with a long explanation wraps it in its row, which grows to hold
+// it, and stands once in the window's log.
+TEST_F(LifecycleTest, ACautionsLongExplanationWrapsAndIsLoggedOnce)
+{
+    auto& w = openLife(kestrixDocument::create());
+    const QString explanation = QStringLiteral("The application \"Broken.app\" (com.example.broken) opened the document "
+                                               "\"Sample\" because it has the same name; that document was made for "
+                                               "\"com.example.sample\". Its settings now apply to this application.");
+    w.addProgressCaution(QStringLiteral("A short one"), QStringLiteral("One line."));
+    w.addProgressCaution(QStringLiteral("The document \"Sample\" was found by the application's name"), explanation);
+    settle();
+    TWStackView& list = w.progressPane().list();
+    auto* shortRow = dynamic_cast<progressMessage*>(list.item(list.count - 2));
+    auto* row = dynamic_cast<progressMessage*>(list.item(list.count - 1));
+    ASSERT_NE(shortRow, nullptr);
+    ASSERT_NE(row, nullptr);
+    EXPECT_GT(row->height(), shortRow->height()) << "the explanation takes more than one line";
+    EXPECT_EQ(w.progressPane().logAllData().count(explanation), 1) << w.progressPane().logAllData().toStdString();
 }
 
 TEST_F(LifecycleTest, TheSavePromptsNameTheDocumentKindTheTypeTableGives)
