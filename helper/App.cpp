@@ -120,6 +120,7 @@ const QList<CommandLineOption>& commandLineOptions()
              }),
         flag("-NoStripOnCopy", [](App& app) { app.stripOnCopy = false; }),
         flag("-IDE", [](App& app) { app.fromIDE = true; }),
+        flag("-holdRelease", [](App& app) { app.holdRelease = true; }),
         {QStringLiteral("-LSC"), CommandLineOption::Flag,
          [](App& app, const QString&, const QStringList& arguments) {
              app.listCodeSigning = true;

@@ -180,6 +180,9 @@ public:
     std::shared_ptr<halvaneProcessor> hv;
     bool stripOnCopy = true;
     bool fromIDE = false;
+    // The GUI goes on to pack and submit (-holdRelease): the finished copy is
+    // not moved into place; the GUI renews the release once its run passed.
+    bool holdRelease = false;
     bool listCodeSigning = false;
     QString sessionCopyArguments;
     QList<std::pair<QString, std::shared_ptr<halvaneOverride>>> hvCustomOverrides;
@@ -189,6 +192,9 @@ public:
     // The destination sub-folder when it already held an earlier result: it
     // is renewed only once the new application is signed and verified.
     kx::FileItem releaseFolder;
+    // The run made the destination sub-folder: a wrap that fails takes it
+    // away again while it is empty.
+    bool madeReleaseFolder = false;
     std::shared_ptr<Foundation::NSMutableDictionary> additionalPlistEntries;
     bool disableOverrides = false;
     // Info.plist values from the command line keyed by the option's name

@@ -95,12 +95,15 @@ bool App::copyApplication()
             }
             if (sub.isFolder() && sub.count() > 0)
                 releaseFolder = sub;
-            if (!sub.isFolder() && !sub.createFolder()) {
-                kxErrorObject::printError(-1, kHelpType,
-                                          QStringLiteral("Failed to create the destination sub-folder \"")
-                                              + sub.nativePath() + QStringLiteral("\""),
-                                          kChooseAnother, sub.nativePath());
-                return false;
+            if (!sub.isFolder()) {
+                if (!sub.createFolder()) {
+                    kxErrorObject::printError(-1, kHelpType,
+                                              QStringLiteral("Failed to create the destination sub-folder \"")
+                                                  + sub.nativePath() + QStringLiteral("\""),
+                                              kChooseAnother, sub.nativePath());
+                    return false;
+                }
+                madeReleaseFolder = true;
             }
             folder = sub;
         }

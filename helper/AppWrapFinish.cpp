@@ -4,8 +4,11 @@
 // folder, shows it, and hands that path back. A copy that is not signed or
 // did not pass its check is never moved into place: the last release in the
 // destination stays as it is, and the copy stays in its temporary folder.
+// Nor is a copy the GUI goes on to pack and submit: it waits in a folder of
+// its own until that run has passed every step.
 
 #include "helper/App.h"
+#include "helper/HelperOutput.h"
 #include "helper/helperProgress.h"
 #include "helper/localizedLogging.h"
 #include "helper/scan/halvaneProcessor.h"
@@ -18,6 +21,7 @@
 #include "shared/kit/FinderActions.h"
 #include "shared/kit/LetterCase.h"
 #include "shared/kit/PathTexts.h"
+#include "shared/kit/ReleaseFolder.h"
 #include "shared/kit/TextReplacement.h"
 #include "shared/signing/certificateProxy.h"
 
@@ -51,12 +55,6 @@ QString quotedShortPath(const QString& path)
     return QStringLiteral("\"") + Tarnkit::shortpath(path) + QStringLiteral("\"");
 }
 
-// Whether `path` lies inside `folder`.
-bool isInside(const QString& path, const QString& folder)
-{
-    return path.startsWith(folder + QLatin1Char('/'));
-}
-
 // A copy that stays in its temporary folder is the user's to look at: the
 // folder is renamed out of the staging folders' form, which the next run of
 // either program clears away once no process holds it. The copy's new place;
@@ -71,35 +69,6 @@ kx::FileItem keptForTheUser(const kx::FileItem& copy)
     if (!QDir().rename(folder.nativePath(), target))
         return copy;
     return kx::FileItem(target).child(copy.name());
-}
-
-// The earlier result in the destination sub-folder goes to the Trash, as one
-// folder that is made again; when the run's temporary folder lies inside it
-// (no other place on its volume was writable), its other items go one by one.
-// False with the item that stayed.
-bool renewReleaseFolder(const kx::FileItem& folder, const kx::FileItem& temporaryFolder, kx::FileItem& stayed)
-{
-    QString error;
-    if (!isInside(temporaryFolder.nativePath(), folder.nativePath())) {
-        Tarnkit::moveToTrash(folder, error);
-        if (folder.exists()) {
-            stayed = folder;
-            return false;
-        }
-        // A folder that cannot be made again shows as the failed move.
-        kx::FileItem(folder).createFolder();
-        return true;
-    }
-    for (const kx::FileItem& item : folder.children()) {
-        if (item.nativePath() == temporaryFolder.nativePath() || isInside(temporaryFolder.nativePath(), item.nativePath()))
-            continue;
-        Tarnkit::moveToTrash(item, error);
-        if (item.exists()) {
-            stayed = item;
-            return false;
-        }
-    }
-    return true;
 }
 
 } // namespace
@@ -142,12 +111,36 @@ int App::finishWrapRun(WrapRun& run)
         appToProcess->setFile(copy);
         if (run.progress)
             run.progress->setPath(copy.nativePath());
+        // A folder this run made for its release holds nothing then: it goes,
+        // and the log claims no release kept where there was none.
+        const kx::FileItem destinationFolder = finalDestination.parent();
+        const bool hadRelease = !releaseFolder.isNull() || finalDestination.exists();
+        if (madeReleaseFolder && destinationFolder.exists() && destinationFolder.count() == 0)
+            kx::FileItem(destinationFolder).remove();
         printMessage(QStringLiteral("move"),
                      QStringLiteral("\"") + copy.name()
                          + QStringLiteral("\" is not signed or did not pass its check: it stays in ")
                          + quotedShortPath(copy.parent().nativePath()) + QStringLiteral(", and ")
+                         + quotedShortPath(destinationFolder.nativePath())
+                         + (hadRelease ? QStringLiteral(" keeps the last release as it was.")
+                                       : QStringLiteral(" gets nothing of this run.")));
+    } else if (!finalDestination.isNull() && holdRelease && fromIDE) {
+        // The GUI packs and submits this copy next: the last release stays
+        // until the whole run has passed, and the GUI then renews the
+        // folder. The copy (and the items beside it) wait in a folder of
+        // their own, where the archives are made beside them.
+        copyFlush.wait();
+        const kx::FileItem copy = keptForTheUser(appToProcess->file());
+        appToProcess->setFile(copy);
+        if (run.progress)
+            run.progress->setPath(copy.nativePath());
+        printMessage(QStringLiteral("move"),
+                     QStringLiteral("\"") + copy.name() + QStringLiteral("\" waits in ")
+                         + quotedShortPath(copy.parent().nativePath()) + QStringLiteral(" until the run has passed every step: ")
                          + quotedShortPath(finalDestination.parent().nativePath())
-                         + QStringLiteral(" keeps the last release as it was."));
+                         + QStringLiteral(" keeps the last release until then."));
+        kxhelper::writeLine(helperline::heldReleaseLine(
+            finalDestination.nativePath(), releaseFolder.isNull() ? QString() : releaseFolder.nativePath()));
     } else if (!finalDestination.isNull()) {
         const kx::FileItem destinationFolder = finalDestination.parent();
         const kx::FileItem copy = appToProcess->file();
@@ -167,7 +160,7 @@ int App::finishWrapRun(WrapRun& run)
                                                      + quotedShortPath(releaseFolder.nativePath())
                                                      + QStringLiteral(" goes to the Trash."));
             kx::FileItem stayed;
-            if (!renewReleaseFolder(releaseFolder, temporaryFolder, stayed))
+            if (!Tarnkit::renewReleaseFolder(releaseFolder, temporaryFolder, stayed))
                 kxErrorObject::printError(-1, kFinishHelpType,
                                           QStringLiteral("Failed to move the old destination sub-folder to the Trash \"")
                                               + stayed.nativePath() + QStringLiteral("\""),

@@ -124,22 +124,24 @@ QStringList otherIdentifiers(DocumentSourceApplication& application, const kx::F
     return others;
 }
 
-// Said in the window (a line on its Results page) and its log, so that the
-// settings of a document made for another application never apply unnoticed.
+// Said in the window (a line on its Results page, which the window writes
+// into its log as it writes every such line), so that the settings of a
+// document made for another application never apply unnoticed.
 void tellFoundByName(ShellDocumentWindow& window, TWSourceApplication& application, const kx::FileItem& document,
                      const QStringList& others)
 {
     QStringList quotedOthers;
     for (const QString& other : others)
         quotedOthers << quoted(other);
+    const QString headline = QStringLiteral("The document ") + quoted(Tarnkit::nameWithoutExtension(document.name()))
+                             + QStringLiteral(" was found by the application's name");
     const QString text = QStringLiteral("The application ") + quoted(application.file().name()) + QStringLiteral(" (")
                          + application.identifier() + QStringLiteral(") opened the document ")
                          + quoted(Tarnkit::nameWithoutExtension(document.name()))
                          + QStringLiteral(" because it has the same name; that document was made for ")
                          + quotedOthers.join(QStringLiteral(", "))
                          + QStringLiteral(". Its settings now apply to this application.");
-    window.logAppend(kScriptEditor, text, -1);
-    window.addProgressMessage(text);
+    window.addProgressCaution(headline, text);
     window.buildPage(5);
 }
 

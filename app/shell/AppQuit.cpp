@@ -17,9 +17,7 @@
 #include "shared/kit/IOExceptionMessage.h"
 #include "shared/kit/Log.h"
 
-#include <QPointer>
 #include <QScopeGuard>
-#include <QWidget>
 
 bool App::Event_CancelClose()
 {
@@ -32,16 +30,19 @@ bool App::Event_CancelClose()
     m_quitWindows.reset();
 
     // A snapshot: closing an editor takes it out of the live list, and no
-    // window may be examined twice or passed over.
-    QList<QPointer<QWidget>> snapshot;
-    const QList<kx::ui::Window*> windows = kx::ui::Window::windowsFrontToBack();
-    for (kx::ui::Window* window : windows)
-        snapshot.append(QPointer<QWidget>(window->widget()));
+    // window may be examined twice or passed over. An editor's question runs
+    // a loop of its own, in which other windows may close and go: each is
+    // held by its guard and passed over once it is gone, and the one asked
+    // is held by its owner's reference while it is asked.
+    QList<std::weak_ptr<kx::ui::Window>> windows;
+    for (kx::ui::Window* window : kx::ui::Window::windowsFrontToBack())
+        windows.append(window->guard());
 
-    for (int i = 0; i < windows.size(); ++i) {
-        if (!snapshot.at(i))
+    for (const std::weak_ptr<kx::ui::Window>& guarded : windows) {
+        if (guarded.expired())
             continue;
-        kx::ui::Window* window = windows.at(i);
+        kx::ui::Window* window = guarded.lock().get();
+        const std::shared_ptr<kx::ui::Window> held = window->weak_from_this().lock();
         if (window->isClosed())
             continue;
         if (dynamic_cast<shell::QuitEditorWindow*>(window)) {

@@ -33,6 +33,12 @@ HelperLine classifyHelperLine(const QString& line)
         result.kind = HelperLine::Kind::ProcessedFile;
         result.text = line;
         result.path = lineFields(line).value(kProgressValueField);
+    } else if (tag == kHeldReleaseTag) {
+        result.kind = HelperLine::Kind::HeldRelease;
+        result.text = line;
+        const QStringList fields = lineFields(line);
+        result.path = fields.value(1);
+        result.folder = fields.value(2);
     } else if (tag == kProgressBeginTag) {
         result.kind = HelperLine::Kind::ProgressBegin;
         result.text = line;

@@ -18,6 +18,7 @@ struct HelperLine {
         ProcessedFile,  // "!p:p": `path` is its value
         ProgressBegin,  // "!p+f"
         ProgressEnd,    // "!p-f"
+        HeldRelease,    // "!r:h": `path` the release's target, `folder` the sub-folder renewed (may be empty)
         HeaderText,     // header TAB text: `header`, `text` (later TABs kept)
         Plain,          // anything else: `text`
     };
@@ -25,6 +26,7 @@ struct HelperLine {
     QString header;
     QString text;
     QString path;
+    QString folder;
 };
 
 // Tags compare exactly; the progress lines keep their text as written, so a

@@ -91,6 +91,11 @@ QString progressEndLine(const QString& name)
     return taggedLine(kProgressEndTag, {name, QString()});
 }
 
+QString heldReleaseLine(const QString& target, const QString& folder)
+{
+    return taggedLine(kHeldReleaseTag, {target, folder});
+}
+
 QString errorLine(const QString& key, const QString& text)
 {
     return taggedLine(kErrorTag, {key, text});

@@ -25,6 +25,12 @@ inline constexpr QLatin1String kProgressBeginTag("!p+f");
 inline constexpr QLatin1String kTaskStartTag("!p:s");
 inline constexpr QLatin1String kProcessedFileTag("!p:p");
 inline constexpr QLatin1String kProgressEndTag("!p-f");
+// A release held back for the rest of the run ("!r:h" target folder): the
+// finished application stays where the processed-file line names it, and
+// takes `target`'s place only once the run that goes on in the GUI has
+// passed every step; `folder`, when not empty, is the destination sub-folder
+// whose earlier result goes then.
+inline constexpr QLatin1String kHeldReleaseTag("!r:h");
 // An error for the user: "!E:" key text.
 inline constexpr QLatin1String kErrorTag("!E:");
 // Record lines: an error record and a message record, each one JSON object.
@@ -51,6 +57,7 @@ QString progressBeginLine(const QString& name, const QString& tasks);
 QString taskStartLine(const QString& name, qint64 index);
 QString processedFileLine(const QString& name, const QString& path);
 QString progressEndLine(const QString& name);
+QString heldReleaseLine(const QString& target, const QString& folder);
 QString errorLine(const QString& key, const QString& text);
 
 // Whether `line` starts with `tag` and a TAB.

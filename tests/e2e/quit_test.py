@@ -12,11 +12,15 @@ quit may put is the busy one (a document still reading its application right
 after the start); the window record names every question shown, and any
 other fails the test. Then a bare second start must bring up the start window
 of the running program, and closing its windows one by one by their title
-bars must end it through its quit, as Quit does.
+bars must end it through its quit, as Quit does. And a Ctrl+Q while a run's
+archives wait for the notary puts the busy question, which, left unanswered,
+stays until the run has stapled its tickets; the program then ends with the
+notarized release in its folder.
 
 Screenshots of every start are kept in <build>/e2e-screenshots/<case>/.
 KX_SOURCE_DIR and KX_BUILD_DIR name the trees.
 """
+import glob
 import os
 import plistlib
 import pwd
@@ -29,8 +33,8 @@ import unittest
 
 from PIL import ImageChops
 
-from road_test import (BUILD, SCRIPT, SHOTS, AsNormalUser, Display, Step, exactly, own_build, poll, read_jsonl,
-                       run_cases)
+from road_test import (BUILD, NOTARIZED, NOTARY_TIMEOUT, SCRIPT, SHOTS, AsNormalUser, Display, RoadSteps, Step,
+                       exactly, own_build, poll, read_jsonl, run_cases)
 
 WINDOW_TIMEOUT = 60
 MAC_TIMEOUT = 180
@@ -261,6 +265,9 @@ class QuitSteps:
             # passes over it).
             active = self.display.run('xdotool', 'getactivewindow').strip()
             if active and self.display.title(active) == 'Kestrix':
+                # The program writes a question's line before it shows the
+                # question: read after the window was seen, the record has it.
+                asked = self.questions()
                 if not asked or not asked[-1].startswith(BUSY_QUESTION):
                     self.fail_with_scene(run, f'an alert the program did not record during {how}')
                 if answer_busy and not answered:
@@ -345,12 +352,92 @@ class QuitSteps:
                            asked_before=asked_before)
 
 
+class QuitDuringNotarizationSteps(RoadSteps):
+    """Ctrl+Q while the archives wait for the notary's verdict: the busy
+    question, left unanswered, stays up until the whole run has ended, and the
+    run goes on meanwhile to its staple; only then does the program end, with
+    the notarized release in its folder."""
+
+    # The road's own cases are the road's: this class takes its steps only.
+    test_1_release_road = test_2_check_names_a_damaged_copy = test_3_property_list_editor_saves = None
+    test_4_help = test_5_no_developer_lines = test_6_quit = None
+
+    def test_quit_waits_for_the_staple(self):
+        notary = os.path.join(BUILD, 'bin', 'kx-notary')
+        try:
+            self.open_sample()
+            self.identity()
+            self.signed_wrap()
+            self.pack()
+            self.step('account', self.service_account, self.program_account)
+        finally:
+            self.dismiss_panels()
+        folder = os.path.dirname(self.wrapped())
+
+        def submissions():
+            listed = self.in_mac(notary, 'submissions').stdout.splitlines()
+            return [line.split('\t') for line in listed if line.strip()]
+
+        def submitted():
+            self.display.activate(self.document)
+            self.display.key('ctrl+b')
+            # Both archives are with the service, which has not yet given its
+            # verdict (it answers "In Progress" to the first poll).
+            poll('the zip and the package to be submitted',
+                 lambda: len(submissions()) == 2 and all(s[5] in ('polls=0', 'polls=1') for s in submissions()),
+                 NOTARY_TIMEOUT, 1)
+
+        def quit_unanswered():
+            self.display.activate(self.document)
+            self.display.key('ctrl+q')
+            def asked():
+                return [line for line in read_jsonl(self.window_record) if line.get('event') == 'dialog']
+            questions = poll('the busy question', asked, 30)
+            if not questions[-1].get('message', '').startswith(BUSY_QUESTION):
+                raise Step(f'the busy question, the program asked {questions[-1]}')
+            self.shoot('busy-question')
+            # Nobody answers; the program ends once the run has ended.
+            deadline = time.monotonic() + NOTARY_TIMEOUT
+            while self.program.poll() is None and time.monotonic() < deadline:
+                others = [q for q in asked() if not q.get('message', '').startswith(BUSY_QUESTION)]
+                if others:
+                    raise Step(f'no question but the busy one, the program asked {others}')
+                time.sleep(1)
+            if self.program.poll() is None:
+                raise Step(f'the program to end within {NOTARY_TIMEOUT} s of Ctrl+Q, once the run had ended')
+            if self.program.returncode != 0:
+                raise Step(f'the program to exit with status 0, not {self.program.returncode}')
+
+        def stapled():
+            verdicts = [s[4] for s in submissions()]
+            if verdicts != ['Accepted', 'Accepted']:
+                raise Step(f'both submissions accepted, the service lists {verdicts}')
+            [package] = glob.glob(os.path.join(folder, '*.pkg'))
+            said = self.in_mac('xcrun', 'stapler', 'validate', package)
+            if 'The validate action worked!' not in said.stdout:
+                raise Step(f'the ticket stapled to {package}, stapler says: {said.stdout}{said.stderr}')
+            app = os.path.join(folder, 'Sample.app')
+            said = self.in_mac('spctl', '--assess', '-vvv', '--type', 'exec', app).stderr
+            if NOTARIZED not in said:
+                raise Step(f'spctl --assess to say "{NOTARIZED}" of {app}, it says: {said.strip()}')
+
+        self.step('quit-during-notarization', submitted, quit_unanswered, stapled)
+
+
 class QuitAsStarter(QuitSteps, unittest.TestCase):
     """Quits as whoever runs the tests (root in CI)."""
 
 
 class QuitAsNormalUser(AsNormalUser, QuitSteps, unittest.TestCase):
     """Quits as a user without privileges, as on a desktop."""
+
+
+class QuitDuringNotarizationAsStarter(QuitDuringNotarizationSteps, unittest.TestCase):
+    """Quits during notarization as whoever runs the tests (root in CI)."""
+
+
+class QuitDuringNotarizationAsNormalUser(AsNormalUser, QuitDuringNotarizationSteps, unittest.TestCase):
+    """Quits during notarization as a user without privileges."""
 
 
 if __name__ == '__main__':

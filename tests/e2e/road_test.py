@@ -6,8 +6,9 @@ keys and clicks (xdotool), taking the README's road step by step: File > Open...
 of Sample.app through the panel, the signing identity, Process > Check and its
 log, a signed wrap, zip and installer package, the notary account and
 Auto-Submit, Wrap & Pack notarizing and stapling through the local service, and
-`spctl --assess` on the wrapped app, and a wrap of a damaged copy that leaves
-that release as it was. Then the side roads: Check's verdict on a
+`spctl --assess` on the wrapped app, a wrap of a damaged copy and a wrap
+whose notarization the service refuses, each of which leaves that release as
+it was. Then the side roads: Check's verdict on a
 damaged copy, the property-list editor's File > Save, Help > Kestrix Help, and
 Kestrix > Quit, after which the program has to exit with status 0.
 
@@ -463,11 +464,12 @@ class RoadSteps:
         self.display.activate(window)
         self.choose_in_popup(window, DOCUMENT['process'], offered.index(row) + 1, f'the Process pull-down of {row}')
 
-    def save_log(self, document, name):
+    def save_log(self, document, name, pack_offered=False):
         """Process > Show Process Log..., then the log window's File > Save into the user's folder;
-        the log's lines as (label, text) pairs. The log window is left open."""
+        the log's lines as (label, text) pairs. The log window is left open. The Process pull-down
+        offers Pack once the window holds a signed wrap."""
         title = f'"{self.display.title(document)}" - Wrapping Log'
-        self.process(document, 'Show Process Log...')
+        self.process(document, 'Show Process Log...', pack_offered)
         window = self.window(title)
         self.settled(window, (0, 0, *self.size(window)))
         cls = type(self)
@@ -726,35 +728,36 @@ class RoadSteps:
         listing = subprocess.run(['bsdtar', '-tf', path], capture_output=True, text=True)
         return listing.returncode == 0 and any(line.endswith('Payload') for line in listing.stdout.splitlines())
 
+    def service_account(self):
+        added = self.in_mac(os.path.join(BUILD, 'bin', 'kx-notary'), 'add-account', APPLE_ID, TEAM_ID,
+                            stdin=PASSWORD + '\n')
+        if added.returncode:
+            raise Step(f'kx-notary add-account to succeed: {added.stdout}{added.stderr}')
+
+    def program_account(self):
+        """Packing > Submit To Apple: a new developer account, then Auto-Submit's Notarization ticked."""
+        self.display.activate(self.document)
+        self.show_page('packing page')
+        before = self.display.windows()
+        box = (0, 0, *self.size(self.document))
+        picture = self.display.grab_window(self.document, box)
+        self.display.click(self.document, DOCUMENT['account'])
+        self.changed(self.document, box, picture, 'the Developer Account pop-up to open')
+        self.display.click(self.document, DOCUMENT['add account'])
+        sheet = self.window('Add Developer Account Info')
+        self.assertNotIn(sheet, before)
+        self.settled(sheet, (0, 0, *self.size(sheet)))
+        for field, text in (('name', 'Notary'), ('e-mail', APPLE_ID), ('password', PASSWORD), ('team', TEAM_ID)):
+            self.display.click(sheet, ACCOUNT_SHEET[field])
+            self.display.key('ctrl+a')
+            self.display.type(text)
+        self.shoot('account-sheet')
+        self.display.click(sheet, ACCOUNT_SHEET['save'])
+        self.gone(sheet, 'the account sheet')
+        self.display.activate(self.document)
+        self.display.click(self.document, DOCUMENT['auto-submit'])
+
     def notarize(self):
-        def service_account():
-            added = self.in_mac(os.path.join(BUILD, 'bin', 'kx-notary'), 'add-account', APPLE_ID, TEAM_ID,
-                                stdin=PASSWORD + '\n')
-            if added.returncode:
-                raise Step(f'kx-notary add-account to succeed: {added.stdout}{added.stderr}')
-
-        def program_account():
-            self.display.activate(self.document)
-            self.show_page('packing page')
-            before = self.display.windows()
-            box = (0, 0, *self.size(self.document))
-            picture = self.display.grab_window(self.document, box)
-            self.display.click(self.document, DOCUMENT['account'])
-            self.changed(self.document, box, picture, 'the Developer Account pop-up to open')
-            self.display.click(self.document, DOCUMENT['add account'])
-            sheet = self.window('Add Developer Account Info')
-            self.assertNotIn(sheet, before)
-            self.settled(sheet, (0, 0, *self.size(sheet)))
-            for field, text in (('name', 'Notary'), ('e-mail', APPLE_ID), ('password', PASSWORD), ('team', TEAM_ID)):
-                self.display.click(sheet, ACCOUNT_SHEET[field])
-                self.display.key('ctrl+a')
-                self.display.type(text)
-            self.shoot('account-sheet')
-            self.display.click(sheet, ACCOUNT_SHEET['save'])
-            self.gone(sheet, 'the account sheet')
-            self.display.activate(self.document)
-            self.display.click(self.document, DOCUMENT['auto-submit'])
-
         def notarized():
             # Now it wraps, packs and submits; the ticket is stapled to the
             # application in the zip, which is made again around it.
@@ -812,7 +815,20 @@ class RoadSteps:
                 said = self.in_mac('spctl', '--assess', '-vvv', '--type', 'exec', app).stderr
                 raise Step(f'{problem}; spctl says: {said.strip()}')
 
-        self.step('notarize', service_account, program_account, notarized, package_notarized, app_on_disk)
+        self.step('notarize', self.service_account, self.program_account, notarized, package_notarized, app_on_disk)
+
+    @staticmethod
+    def helper_runs(app):
+        """Whether the engine's process for `app` runs, as the system lists it."""
+        for pid in filter(str.isdigit, os.listdir('/proc')):
+            try:
+                with open(f'/proc/{pid}/cmdline', 'rb') as f:
+                    words = f.read().split(b'\0')
+            except OSError:
+                continue
+            if any(w.endswith(b'/kxhelper') for w in words) and app.encode() in words:
+                return True
+        return False
 
     def failed_wrap_keeps_release(self):
         """A wrap of a damaged copy after the notarized release: the release stays."""
@@ -851,16 +867,7 @@ class RoadSteps:
             self.window('Sample')
 
         def helper_runs():
-            # The engine's process for the damaged copy, as the system lists it.
-            for pid in filter(str.isdigit, os.listdir('/proc')):
-                try:
-                    with open(f'/proc/{pid}/cmdline', 'rb') as f:
-                        words = f.read().split(b'\0')
-                except OSError:
-                    continue
-                if any(w.endswith(b'/kxhelper') for w in words) and broken.encode() in words:
-                    return True
-            return False
+            return self.helper_runs(broken)
 
         def wrap():
             # A window that reads the application it was just given is busy
@@ -922,6 +929,89 @@ class RoadSteps:
             shutil.rmtree(broken)
 
         self.step('failed-wrap', release_settled, damage_and_open, wrap, release_kept, back_to_sample)
+
+    def failed_notarization_keeps_release(self):
+        """A wrap whose notarization fails after the notarized release: the release stays."""
+        folder = os.path.dirname(self.wrapped())
+        seen = {}
+        notary = os.path.join(BUILD, 'bin', 'kx-notary')
+
+        def listing():
+            entries = []
+            for top, folders, files in os.walk(folder):
+                for name in sorted(folders + files):
+                    path = os.path.join(top, name)
+                    state = os.lstat(path)
+                    entries.append((os.path.relpath(path, folder), state.st_size, state.st_mtime_ns))
+            return sorted(entries)
+
+        def refused():
+            # The service refuses every request as an account that has not
+            # agreed to the latest terms (HTTP 403).
+            done = self.in_mac(notary, 'set', 'fault', 'agreement')
+            if done.returncode:
+                raise Step(f'kx-notary set fault agreement to succeed: {done.stdout}{done.stderr}')
+            seen['before'] = listing()
+
+        def wrap():
+            # The window may still read the sample it was given back: the key
+            # is pressed again until the results show the new run.
+            for attempt in range(12):
+                self.display.activate(self.document)
+                self.settled(self.document, RESULTS_AREA)
+                before = self.display.grab_window(self.document, RESULTS_AREA)
+                self.display.key('ctrl+b')
+                try:
+                    self.changed(self.document, RESULTS_AREA, before, 'the wrap to show', 5)
+                    break
+                except Step:
+                    if attempt == 11:
+                        raise
+            # The signed wrap is done once its engine has ended: the Process
+            # pull-down offers Pack from then on.
+            try:
+                poll('the wrap to start', lambda: self.helper_runs(self.sample), 30, 0.05)
+            except Step:
+                pass  # it may have come and gone between two looks
+            poll('the wrap to end', lambda: not self.helper_runs(self.sample), JOB_TIMEOUT)
+            marker = 'The run did not pass every step: "'
+            deadline = time.monotonic() + NOTARY_TIMEOUT
+            while True:
+                time.sleep(5)
+                self.save_log(self.document, 'failed-notarization', pack_offered=True)
+                said = [line for line in self.log_text.splitlines() if marker in line]
+                if len(said) > seen.get('said', 0):
+                    seen['line'] = said[-1]
+                    break
+                if time.monotonic() >= deadline:
+                    raise Step('the log to say the run did not pass every step, it ends:\n'
+                               + '\n'.join(self.log_text.splitlines()[-30:]))
+
+        def release_kept():
+            after = listing()
+            if after != seen['before']:
+                raise Step(f'the release in {folder} to stay as it was:\n  before {seen["before"]}\n  after  {after}')
+            said = self.in_mac('spctl', '--assess', '-vvv', '--type', 'exec', os.path.join(folder, 'Sample.app')).stderr
+            if NOTARIZED not in said:
+                raise Step(f'spctl --assess to say "{NOTARIZED}" of the kept release, it says: {said.strip()}')
+            # The new application and its archives are where the log says.
+            place = seen['line'].split('and its archives stay in "', 1)[1].split('"', 1)[0]
+            if place.startswith('~/'):
+                place = os.path.join(self.mac, 'home', place[2:])
+            names = set(os.listdir(place)) if os.path.isdir(place) else set()
+            if 'Sample.app' not in names or not any(n.endswith('.zip') for n in names) \
+                    or not any(n.endswith('.pkg') for n in names):
+                raise Step(f'the new Sample.app, its zip and its pkg in {place}, as the log says, it has {sorted(names)}')
+
+        def service_back():
+            done = self.in_mac(notary, 'set', 'fault', 'none')
+            if done.returncode:
+                raise Step(f'kx-notary set fault none to succeed: {done.stdout}{done.stderr}')
+
+        try:
+            self.step('failed-notarization', refused, wrap, release_kept)
+        finally:
+            service_back()
 
     def plist_save(self):
         path = os.path.join(self.desktop, 'Settings.plist')
@@ -1041,6 +1131,7 @@ class RoadSteps:
             self.pack()
             self.notarize()
             self.failed_wrap_keeps_release()
+            self.failed_notarization_keeps_release()
         finally:
             self.dismiss_panels()
 

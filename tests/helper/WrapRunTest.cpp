@@ -562,6 +562,71 @@ TEST_F(WrapRunTest, AFailedWrapKeepsTheLastRelease)
     EXPECT_TRUE(QFileInfo(temporary).fileName().startsWith("Sample.app (kept by Kestrix)-")) << temporary.toStdString();
 }
 
+// A first wrap that fails has no release to keep: the sub-folder it made for
+// one goes again, and the log says the folder gets nothing of the run.
+TEST_F(WrapRunTest, AFirstFailedWrapLeavesNoFolderAndClaimsNoRelease)
+{
+    sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
+    ASSERT_EQ(wrapkit::installSigningKeychain(fixture("certs"), {"developer-id-application"}), QString());
+    const QString out = sandbox().path("Out");
+    QDir().mkpath(out);
+    const QString document = saveDocument({1, {1 | 2, out, "$(bundleName) - Builds"}, true, 1});
+    {
+        QFile executable(m_app + "/Contents/MacOS/Sample");
+        ASSERT_TRUE(executable.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(executable.resize(100));
+    }
+    const ProgramResult result = run({"-IDE", "-v", "-doc", document, m_app});
+    EXPECT_EQ(result.exitCode, 0) << result;
+    EXPECT_FALSE(QFileInfo::exists(out + "/Sample - Builds")) << result;
+    EXPECT_TRUE(QDir(out).isEmpty());
+    EXPECT_TRUE(result.outText().contains(QRegularExpression(
+        "move: +\"Sample\\.app\" is not signed or did not pass its check: it stays in \"[^\"]+\", and \"[^\"]+\" gets "
+        "nothing of this run\\.")))
+        << result;
+    EXPECT_FALSE(result.outText().contains("keeps the last release")) << result;
+}
+
+// A good wrap that the GUI goes on to pack and submit (-holdRelease) leaves
+// the last release as it is: the signed copy waits in a folder of its own,
+// named in the log and as the processed file, and the held-release line tells
+// the GUI where it goes and which folder it renews once the run has passed.
+TEST_F(WrapRunTest, AWrapThatGoesOnToBeSubmittedHoldsTheRelease)
+{
+    sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
+    ASSERT_EQ(wrapkit::installSigningKeychain(fixture("certs"), {"developer-id-application"}), QString());
+    const QString out = sandbox().path("Out");
+    QDir().mkpath(out);
+    const QString release = out + "/Sample - Builds";
+    const QString document = saveDocument({1, {1 | 2, out, "$(bundleName) - Builds"}, true, 1});
+    ProgramResult result = run({"-IDE", "-v", "-doc", document, m_app});
+    ASSERT_EQ(result.exitCode, 0) << result;
+    QFile archive(release + "/Sample.zip");
+    ASSERT_TRUE(archive.open(QIODevice::WriteOnly));
+    archive.write("zip of the notarized release");
+    archive.close();
+    const QStringList before = treeState(out);
+
+    result = run({"-IDE", "-v", "-holdRelease", "-doc", document, m_app});
+    ASSERT_EQ(result.exitCode, 0) << result;
+    EXPECT_TRUE(result.outLines().filter(QRegularExpression("^!KXEO\t")).isEmpty()) << result;
+    EXPECT_EQ(treeState(out).join('\n').toStdString(), before.join('\n').toStdString());
+    EXPECT_EQ(result.outLines().filter(QRegularExpression("^!r:h\t")),
+              QStringList{"!r:h\t" + release + "/Sample.app\t" + release})
+        << result;
+    const QStringList processed = result.outLines().filter(QRegularExpression("^!p:p\t"));
+    ASSERT_FALSE(processed.isEmpty()) << result;
+    const QString waiting = processed.last().section('\t', 2);
+    EXPECT_TRUE(QFileInfo(waiting).dir().dirName().startsWith("Sample.app (kept by Kestrix)-")) << waiting.toStdString();
+    EXPECT_FALSE(waiting.startsWith(release)) << waiting.toStdString();
+    EXPECT_EQ(runProgram(sandbox().toolbox() + "/usr/bin/codesign", {"--verify", "--deep", "--strict", waiting}).exitCode, 0);
+    EXPECT_TRUE(result.outText().contains(QRegularExpression(
+        "move: +\"Sample\\.app\" waits in \"[^\"]+\" until the run has passed every step: \"[^\"]+\" keeps the last "
+        "release until then\\.")))
+        << result;
+    EXPECT_FALSE(QDir(kx::system::folders::userTrash()).exists("Sample - Builds"));
+}
+
 // A build script's run whose application could not be signed is not handed
 // back: the GUI would pack and submit it. The records say why, and the exit
 // status says that records were printed.

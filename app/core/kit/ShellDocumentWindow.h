@@ -54,6 +54,14 @@ public:
     virtual void removeProgressRow(std::shared_ptr<kxdProgressItem> item) = 0;
     // A message row with the note icon after the list's last row.
     virtual void addProgressMessage(const QString& message) = 0;
+    // A caution row: a short headline over an explanation of any length,
+    // which the row wraps and measures. Without a list of its own, a window
+    // shows the headline alone.
+    virtual void addProgressCaution(const QString& message, const QString& explanation)
+    {
+        (void)explanation;
+        addProgressMessage(message);
+    }
     virtual int progressRowCount() const = 0;
     // The packing jobs behind `item` (see the packing launch), their names'
     // tokens filled from `wrappedApplication`; `startNow` hands the first to

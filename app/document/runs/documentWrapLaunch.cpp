@@ -117,8 +117,9 @@ void documentRuns::performWrap(bool wrapOnly)
     list.insert(list.lastIndex + 1, row, false);
     row->item(job);
     m_host.buildPage(5);
-    queueJob(job, doc);
 
+    // The chain is made before the wrap starts: the wrap asks it whether the
+    // run goes on to submit (the last release then stays until it passed).
     if (!wrapOnly) {
         if (doc->packing()->autoPackDisabled()) {
             auto* note = new progressMessage(kMessageAutoPackIsDisabled(), QString(), icons::note());
@@ -133,6 +134,7 @@ void documentRuns::performWrap(bool wrapOnly)
             addPackingItemsToProgressWithProgressItem(job, false, doc->textReplacer, -1);
         }
     }
+    queueJob(job, doc);
     m_host.rowProgress().setVisible(true);
 }
 

@@ -121,7 +121,11 @@ void documentProgressPane::addMessage(const QString& message)
 
 void documentProgressPane::addCaution(const QString& message, const QString& explanation)
 {
-    list().append(new progressMessage(message, explanation, icons::caution()), true);
+    auto* row = new progressMessage(message, explanation, icons::caution());
+    list().append(row, true);
+    // Measured again at the width the list gave it: a long explanation wraps
+    // rather than being cut off at the row's edge.
+    row->updateHeight();
 }
 
 int documentProgressPane::rowCount() const

@@ -36,8 +36,11 @@
 #include "app/core/services/FileTypes1.h"
 #include "app/core/services/icons.h"
 #include "app/core/services/sharedStrings.h"
+#include "app/progress/jobs/WaitingChecks.h"
+#include "app/progress/jobs/kxdProgressArchive.h"
 #include "app/progress/jobs/kxdProgressItem.h"
 #include "app/progress/jobs/workplace.h"
+#include "app/submission/accounts/ASAccount.h"
 #include "app/progress/rows/progressHeader.h"
 #include "app/progress/rows/progressMessage.h"
 #include "app/progress/rows/progressRow.h"
@@ -145,6 +148,22 @@ void scriptEditorV4RG2::Event_Open()
     controls().progressIndicator().setTop(std::max(0, (strip - controls().progressIndicator().height()) / 2));
     updateLayout();
     kx::ui::Window::Event_Open();
+    resumeWaitingChecks();
+}
+
+void scriptEditorV4RG2::resumeWaitingChecks()
+{
+    if (!isOpen() || !mdocument || mdocument->file().isNull())
+        return;
+    const auto team = mdocument->codesigning() ? mdocument->codesigning()->team() : nullptr;
+    for (const workplace::WaitingCheck& check : workplace::takeWaitingChecks(mdocument->file())) {
+        const auto record = workplace::resumedCheck(check);
+        if (record->submissionAccount && team)
+            record->submissionAccount->notary_TEAM_ID = team->ID();
+        m_progress->insertRow(m_progress->rowCount(), record);
+        record->printMessage(QStringLiteral("Submitted before the last close: checking its status again."));
+        jobs().addItem(record);
+    }
 }
 
 
@@ -225,6 +244,10 @@ bool scriptEditorV4RG2::Event_CancelClose(bool appQuitting)
             busy.explanation = QStringLiteral(
                 "Closing the document will automatically terminate the tasks that are in progress, they'll need to be "
                 "restarted from the begining. You can't undo this action.");
+            // Archives already with the notary are not restarted: the document
+            // keeps them, and its next opening asks about them again.
+            if (!mdocument->file().isNull() && !workplace::waitingChecks(jobs(), m_progress.get()).isEmpty())
+                busy.explanation += QStringLiteral("\n\nSubmitted archives will be checked again at the next start.");
             busy.actionButton = {templateStrings::kCaptionClose(), true};
             busy.cancelButton.visible = true;
             // The work may end while the question is up: the question then
@@ -289,6 +312,10 @@ bool scriptEditorV4RG2::Event_CancelClose(bool appQuitting)
 
 void scriptEditorV4RG2::endWorkForClose()
 {
+    // What the notary has already is kept with the document, to be asked
+    // about again at its next opening.
+    if (mdocument && !mdocument->file().isNull())
+        workplace::storeWaitingChecks(mdocument->file(), workplace::waitingChecks(jobs(), m_progress.get()));
     jobs().killItemsForWindow(m_progress.get());
     m_launcher->stopChecking();
     if (controls().halvaneLight1().isRunning())

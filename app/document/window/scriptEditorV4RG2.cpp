@@ -146,6 +146,7 @@ void scriptEditorV4RG2::setDocument(std::shared_ptr<kestrixDocument> document)
         nwo = nullptr;
     }
     m_pages->setUpdating(false);
+    resumeWaitingChecks();
 }
 
 void scriptEditorV4RG2::setMode(std::int64_t mode)
@@ -252,6 +253,11 @@ void scriptEditorV4RG2::removeProgressRow(std::shared_ptr<kxdProgressItem> item)
 void scriptEditorV4RG2::addProgressMessage(const QString& message)
 {
     m_progress->addMessage(message);
+}
+
+void scriptEditorV4RG2::addProgressCaution(const QString& message, const QString& explanation)
+{
+    m_progress->addCaution(message, explanation);
 }
 
 int scriptEditorV4RG2::progressRowCount() const

@@ -256,6 +256,7 @@ public:
     void insertProgressRow(int index, std::shared_ptr<kxdProgressItem> item) override;
     void removeProgressRow(std::shared_ptr<kxdProgressItem> item) override;
     void addProgressMessage(const QString& message) override;
+    void addProgressCaution(const QString& message, const QString& explanation) override;
     int progressRowCount() const override;
 
     // ---- the parts ----
@@ -294,6 +295,9 @@ private:
     // ---- lifecycle and restoration's own ----
     // The busy close's end of the window's work: jobs, check, inventory, busy count.
     void endWorkForClose();
+    // The archives the document kept from its last close, waiting for the
+    // notary: their status checks start again (once the window is open).
+    void resumeWaitingChecks();
     // Moves a never-kept document's package to the Trash (the error box and
     // the reveal when it cannot); false when the package stays where it was.
     bool deleteTransientDocument();

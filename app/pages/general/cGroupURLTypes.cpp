@@ -286,11 +286,13 @@ void cGroupURLTypes::URLList_confirmDelete()
     if (rows.isEmpty())
         return;
     const int row = rows.first();
+    // One row is deleted at a time, often one only highlighted by its
+    // remove cell: the explanation speaks of that scheme, not a selection.
     // A popover closed by a click elsewhere answers again when its hidden
     // window closes, which may be after this page has gone.
     auto popover = TWConfirmDeletePopover::asking(
         {QStringLiteral("Are you sure you wish to delete the URL Scheme \"%1\"?").arg(mURLList->cell(row, kDescriptionColumn)),
-         QStringLiteral("The application will no longer respond to URLs defined in the selected schemes. "
+         QStringLiteral("The application will no longer respond to URLs defined in this URL Scheme. "
                         "This operation cannot be undone."),
          Tarnkit::kCaptionDelete(), kx::Variant::fromGuardedObject(mURLList->guard()),
          [this, alive = guard()](TWConfirmDeletePopover& asking, kx::ui::PushButton& button) {

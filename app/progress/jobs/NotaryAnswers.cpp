@@ -78,7 +78,15 @@ std::shared_ptr<kxErrorObject> unreadableAnswerError(const NotaryAnswer& answer,
                            "\"Xcode\" menu. Select \"Locations\" from the toolbar, and choose a version from the menu next "
                            "to \"Command Line Tools\"."),
             QString(), QString());
-    return std::make_shared<kxErrorObject>(-1, type, answer.parseError + u' ' + output, QString(), QString());
+    // The reader's complaint and the tool's own words, each without the
+    // blanks and line ends around it: the message stands in a row.
+    QStringList parts;
+    for (const QString& part : {answer.parseError.trimmed(), output.trimmed()})
+        if (!part.isEmpty())
+            parts.append(part);
+    auto record = std::make_shared<kxErrorObject>(-1, type, parts.join(u' '), QString(), QString());
+    record->resolution = adviceForToolOutput(output);
+    return record;
 }
 
 } // namespace workplace

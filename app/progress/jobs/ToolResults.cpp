@@ -209,4 +209,23 @@ QString adviceForCode(qint64 code)
     }
 }
 
+QString adviceForToolOutput(const QString& output)
+{
+    // notarytool names its failures in words, where altool gave a code: the
+    // same advice for the same failure.
+    static const struct {
+        const char* said;
+        qint64 code;
+    } known[] = {
+        {"HTTP status code: 401", -22016},
+        {"HTTP status code: 403", 1048},
+        {"HTTP status code: 5", 1519},
+        {"HTTPClientError.connectTimeout", -20101},
+    };
+    for (const auto& failure : known)
+        if (output.contains(QLatin1String(failure.said)))
+            return adviceForCode(failure.code);
+    return {};
+}
+
 } // namespace workplace

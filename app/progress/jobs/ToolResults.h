@@ -43,6 +43,10 @@ std::shared_ptr<kxErrorObject> extractErrorInformation(const Foundation::NSDicti
 
 // The advice for one of Apple's error codes; empty for codes without any.
 QString adviceForCode(qint64 code);
+// The advice for a failure the submission tools name only in words (an
+// HTTP status, a connection time-out): that of altool's code for it; empty
+// for any other output.
+QString adviceForToolOutput(const QString& output);
 
 // Addresses named in the advice texts (settings of the build).
 inline constexpr const char* kAppleDeveloperAccountURL = "https://developer.apple.com/account";

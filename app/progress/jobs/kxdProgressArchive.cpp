@@ -75,8 +75,10 @@ kx::FileItem uniqueFolder(const kx::FileItem& folder, const QString& prefix, QSt
 void kxdProgressArchive::setSubmissionStatus(qint64 value)
 {
     m_submissionStatus = value;
+    // The builders set it before the archive has its place: the line then
+    // names the archive by its name.
     kx::SystemLog::write(QStringLiteral("kxdProgressArchive.submissionStatus.Set ") + QString::number(value) + u' '
-                         + filePath());
+                         + (filePath().isEmpty() ? identifier : filePath()));
 }
 
 bool kxdProgressArchive::readyForAppleSubmissionHelper() const

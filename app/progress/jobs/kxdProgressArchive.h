@@ -53,6 +53,12 @@ public:
     qint64 destinationOptions = 0;
     QString destinationFolderPath;
     bool submittedViaNotaryTool = false;
+    // Status checks in a row that brought no verdict; the one that makes it
+    // kFailedChecksBeforeError ends the job in its error, and
+    // checkFailedForGood then says the row may check again.
+    static constexpr int kFailedChecksBeforeError = 5;
+    int failedChecks = 0;
+    bool checkFailedForGood = false;
 
     qint64 submissionStatus() const { return m_submissionStatus; }
     // Also writes a debug line to the system log, on every assignment.

@@ -69,6 +69,14 @@ public:
     QString bundleVersion;
     QString bundleArchitecture;
     QString wrappingAdditionalCommands;
+    // A wrap the helper held back from the release (the run goes on to
+    // submit its archives): where the application goes, and the destination
+    // sub-folder renewed then (none when it held nothing). None otherwise.
+    kx::FileItem releaseTarget;
+    kx::FileItem releaseFolder;
+    // Once the run has ended and its release was renewed or kept.
+    bool releaseSettled = false;
+    bool releaseCheckPending = false;
 
     qint64 currentJob() const { return m_currentJob; }
     void setCurrentJob(qint64 job);

@@ -97,9 +97,10 @@ void packingEmployee::Event_Completed()
         // where the error and the Finder show it.
         return;
     }
-    QString ignored;
+    // The program's own staging: nothing in it is the user's, so it is
+    // deleted rather than left in the Trash.
     if (tempFile.exists())
-        Tarnkit::moveToTrash(folder, ignored);
+        kx::system::removeTree(folder.nativePath());
     else
         QDir().rmdir(folder.nativePath()); // a tool that failed leaves its folder empty
 }
@@ -275,10 +276,10 @@ void packingEmployee::rezippingEnded(int status, const QString& output, std::sha
         return;
     }
     item->printMessage(QStringLiteral("Zip file created, done my job, good night."));
-    if (!tempFile.isNull()) {
-        QString ignored;
-        Tarnkit::moveToTrash(tempFile.parent(), ignored);
-    }
+    // The folder the stapled application was expanded into is the program's
+    // own staging: deleted, not left in the Trash.
+    if (!tempFile.isNull())
+        kx::system::removeTree(tempFile.parent().nativePath());
     if (stapleApplicationStart())
         return;
     stapledArchiveDone();

@@ -84,6 +84,21 @@ void packingEmployee::checkingStart()
         removeEmployee(this);
         return;
     }
+    // notarytool is given the password itself: a keychain that refuses it
+    // is named as such, not left to the service's word of a wrong password.
+    // The archive may still be checked again once the keychain gives it.
+    if (record->submittedViaNotaryTool && account->useKeychain && account->appleIDPassword.isEmpty()) {
+        QString keychainError;
+        if (!account->keychainGet(keychainError)) {
+            record->checkFailedForGood = true;
+            record->setError(errorRecord(-1, u'"' + account->keychainIdentifier() + QStringLiteral("\" Unable to get password: ")
+                                                 + keychainError),
+                             QStringLiteral("workplace.packingEmployee.checkingStart"));
+            removeFromQueue(record);
+            removeEmployee(this);
+            return;
+        }
+    }
     ToolInvocation invocation;
     if (record->submittedViaNotaryTool) {
         invocation = {QStringLiteral("xcrun"),
@@ -116,6 +131,8 @@ void packingEmployee::checkingComplete()
         record->printMessage(QStringLiteral("workplace.packingEmployee.checkingComplete ") + output);
 
     std::shared_ptr<kxErrorObject> error;
+    // The record stays queued while it waits for the next poll, and while
+    // the stapler works on it: its window is busy until its ticket is on.
     bool inProgress = false;
     const auto unreadable = [] { return errorRecord(0, kErrorUnableToProcessResult()); };
     const auto accept = [&](const QString& message) {
@@ -133,12 +150,17 @@ void packingEmployee::checkingComplete()
         if (record->currentTask() == kxdProgressItem::completed)
             removeFromQueue(record);
         else if (record->currentTask() == kxdProgressItem::stapling) {
+            inProgress = true;
             auto stapler = makePackingEmployee();
             stapler->item = record;
             stapler->stapleStart();
         }
     };
 
+    // A check that brought no verdict (the tool failed, the service was not
+    // reached or answered with an error) says nothing of the archive, which
+    // the service may well accept: it is asked again at the next poll.
+    const bool checkFailed = answer.dictionaries.isEmpty() || status != 0;
     if (answer.dictionaries.isEmpty())
         error = unreadableAnswerError(answer, output, status, kAppleSubmissionHelp);
     else if (status != 0 && answer.productErrors.isEmpty())
@@ -209,12 +231,24 @@ void packingEmployee::checkingComplete()
     if (error) {
         if (!record->submissionLogCompleteAppleResponse)
             record->printMessage(QStringLiteral("workplace.packingEmployee.checkingComplete ") + output);
+        if (checkFailed && ++record->failedChecks < kxdProgressArchive::kFailedChecksBeforeError) {
+            record->printMessage(QStringLiteral("The status check failed: ") + error->message
+                                 + QStringLiteral(" It is asked again at the next check."));
+            finishedAllJobs(false);
+            return;
+        }
+        // Several checks in a row failed: an error, whose row offers to
+        // check again; a verdict is an error at once.
+        record->checkFailedForGood = checkFailed;
+        record->failedChecks = 0;
         record->setError(error, QStringLiteral("workplace.packingEmployee.checkingComplete"));
         removeFromQueue(record);
         removeEmployee(this);
     }
-    else
+    else {
+        record->failedChecks = 0;
         finishedAllJobs(!inProgress);
+    }
 }
 
 std::shared_ptr<kxErrorObject> packingEmployee::collectNotaryLog(const QString& verdict, const QString& message)
@@ -489,10 +523,10 @@ bool packingEmployee::moveRezippedArchiveIntoPlace(QString& error)
         error = QStringLiteral("The new archive could not be moved into place.");
         return false;
     }
-    if (hadOld && made.exists()) {
-        QString trashError;
-        Tarnkit::moveToTrash(made, trashError);
-    }
+    // What was swapped out is the same archive without its ticket, now in
+    // the program's staging folder: deleted with it, not left in the Trash.
+    if (hadOld && made.exists())
+        kx::system::removeTree(made.nativePath());
     return true;
 }
 

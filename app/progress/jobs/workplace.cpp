@@ -147,12 +147,16 @@ void JobQueue::addItem(const std::shared_ptr<kxdProgressItem>& job, const std::s
 void JobQueue::removeFromQueue(const std::shared_ptr<kxdProgressItem>& job)
 {
     assertMainThread();
+    bool removed = false;
     for (qsizetype i = m_items.size() - 1; i >= 0; --i) {
         if (m_items.at(i) == job) {
             m_items.removeAt(i);
+            removed = true;
             announce(kItemIsNoLongerBusy, job);
         }
     }
+    if (removed)
+        releaseCheck(job);
 }
 
 void JobQueue::removeEmployee(const employeeBase* employee)
@@ -196,6 +200,7 @@ void JobQueue::killItem(const std::shared_ptr<kxdProgressItem>& job)
     job->printMessage(QStringLiteral("workplace.killItem"));
     job->setCurrentTask(kxdProgressItem::cancelled);
     announce(kCancelledItem, job);
+    releaseCheck(job);
 }
 
 void JobQueue::killItemsForWindow(const kxdProgressWindow* window)

@@ -83,6 +83,12 @@ public:
 
 private:
     friend class employeeBase;
+    // A held release is settled once its run has ended: when a job of that
+    // run leaves the queue, a look is made after the current event (a job
+    // that hands over to the next one leaves first and adds it after). The
+    // window stays busy until that look.
+    void releaseCheck(const std::shared_ptr<kxdProgressItem>& job);
+    bool runIsWorking(const kxdProgressItem& source) const;
     // Tests put a job in the list without starting it, as a running job stands.
     friend struct QueueTestAccess;
 
@@ -98,7 +104,18 @@ private:
     SubmissionStarter m_submission;
     PackingEmployeeFactory m_packingFactory;
     qint64 m_lastPid = 0;
+    // Expires with the queue: a look after the current event finds it gone.
+    std::shared_ptr<int> m_alive = std::make_shared<int>(0);
 };
+
+// Whether the run that starts with `source` submits any of its archives by
+// itself (Auto-Submit with an account, for an archive fit to be submitted).
+bool runSubmitsArchives(const kxdProgressItem& source);
+// A run held back from its release has ended: when every archive of it is
+// complete, the earlier result goes and the new application and the archives
+// beside it take its place; otherwise the last release stays as it was, and
+// the log names where the new ones stay.
+void settleHeldRelease(kxdProgressItem& source);
 
 // The two program settings of the jobs, read at every access from the
 // standard user defaults and written only here (the application object's

@@ -98,6 +98,9 @@ void wrappingEmployee::start(kestrixDocument& document)
     m_logSigningCommands = logSigningCommands();
     if (m_logSigningCommands)
         arguments.append(QStringLiteral("-LSC"));
+    // The run goes on to submit: the last release stays until it has passed.
+    if (runSubmitsArchives(*item))
+        arguments.append(QStringLiteral("-holdRelease"));
     const QString extra = item->wrappingAdditionalCommands.trimmed();
     if (!extra.isEmpty()) {
         item->writeToLog(QStringLiteral("wrapping\tAdditional commands: \"") + extra + QStringLiteral("\"."));
@@ -196,6 +199,12 @@ void wrappingEmployee::handleLine(const QString& line)
             item->writeToLog(parsed.text);
         item->setFilePath(parsed.path);
         item->updateFileInfo();
+        return;
+    case HelperLine::Kind::HeldRelease:
+        if (m_logSigningCommands)
+            item->writeToLog(parsed.text);
+        item->releaseTarget = kx::FileItem(parsed.path);
+        item->releaseFolder = parsed.folder.isEmpty() ? kx::FileItem() : kx::FileItem(parsed.folder);
         return;
     case HelperLine::Kind::ProgressBegin:
     case HelperLine::Kind::ProgressEnd:

@@ -112,6 +112,9 @@ private:
     void stapleRun(const kx::FileItem& file);
     void removeQuarantine(const kx::FileItem& file);
     void retrySubmission();
+    // The status check of an archive whose checks failed several times in a
+    // row, asked again with the receipt it has.
+    void checkAgain();
     void startSubmission(TWPushButton& button);
 
     std::shared_ptr<kxdProgressItem> mitem;

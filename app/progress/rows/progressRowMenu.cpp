@@ -119,6 +119,11 @@ std::shared_ptr<MenuItem> progressRow::actionMenuItems()
         appendEntry(*root, QStringLiteral("Retry Submission"), QStringLiteral("retrySubmission"),
                     QStringLiteral("NSImageNameRefreshTemplate"));
         root->append(QStringLiteral("-"));
+    } else if (archive && archive->checkFailedForGood && !archive->submissionReceipt.isEmpty()
+               && archive->currentTask() == kxdProgressItem::error) {
+        appendEntry(*root, QStringLiteral("Check Again"), QStringLiteral("checkAgain"),
+                    QStringLiteral("NSImageNameRefreshTemplate"));
+        root->append(QStringLiteral("-"));
     }
     appendEntry(*root, sharedStrings::kCaptionShowInFinder(), QStringLiteral("sif"),
                 QStringLiteral("NSImageNameFollowLinkFreestandingTemplate"));
@@ -237,6 +242,8 @@ void progressRow::showActionMenu(kx::ui::PopupMenu* menu)
         removeQuarantine(file);
     } else if (is("retrySubmission")) {
         retrySubmission();
+    } else if (is("checkAgain")) {
+        checkAgain();
     } else {
         const qint64 handle = chosen->Tag().toInt64();
         for (const auto& service : mSharingServices) {
@@ -303,6 +310,19 @@ void progressRow::retrySubmission()
     archive->errorsReset();
     archive->setCurrentJob(kxdProgressItem::submit);
     archive->warningsReset();
+    if (const auto window = host())
+        window->jobs().addItem(archive);
+}
+
+void progressRow::checkAgain()
+{
+    auto archive = std::dynamic_pointer_cast<kxdProgressArchive>(mitem);
+    if (!archive || archive->submissionReceipt.isEmpty())
+        return;
+    archive->errorsReset();
+    archive->warningsReset();
+    archive->checkFailedForGood = false;
+    archive->setCurrentJob(kxdProgressItem::checkStatus);
     if (const auto window = host())
         window->jobs().addItem(archive);
 }

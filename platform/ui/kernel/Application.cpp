@@ -245,8 +245,19 @@ bool Application::quit()
             Event_QuitStopped();
             return false;
         }
-        // Front to back; a window that cancels stops the quit there.
-        for (Window* window : Window::windowsFrontToBack()) {
+        // Front to back; a window that cancels stops the quit there. A
+        // window's question runs a loop of its own, in which other windows
+        // may close and go (a document closes the windows it owns): each is
+        // held by its guard and passed over once it is gone; the one asked
+        // is held by its owner's reference while it is asked.
+        QList<std::weak_ptr<Window>> windows;
+        for (Window* window : Window::windowsFrontToBack())
+            windows.append(window->guard());
+        for (const std::weak_ptr<Window>& guarded : windows) {
+            if (guarded.expired())
+                continue;
+            Window* window = guarded.lock().get();
+            const std::shared_ptr<Window> held = window->weak_from_this().lock();
             if (window->isClosed())
                 continue;
             if (window->Event_CancelClose(true)) {
@@ -254,6 +265,8 @@ bool Application::quit()
                 Event_QuitStopped();
                 return false;
             }
+            if (guarded.expired())
+                continue;
             Window::Private::of(*window).closeNow();
         }
         Event_QuitFinished();

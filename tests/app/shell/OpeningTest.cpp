@@ -281,8 +281,10 @@ TEST_F(OpeningTest, ADocumentFoundByNameForAnotherIdentifierIsToldAbout)
     AppOpening::Event_OpenDocument(kx::FileItem(broken));
     ASSERT_EQ(m_windows.size(), 1) << "the document of that name, in its window";
     EXPECT_EQ(window.calls, (QStringList{"setSourceApp Broken.app 0 1", "page 5"}));
-    EXPECT_EQ(window.rows, QStringList{"message " + told});
-    EXPECT_TRUE(window.log.contains(QStringLiteral("App.scriptEditorForApplication: ") + told + " (-1)"))
+    EXPECT_EQ(window.rows, QStringList{"caution The document \"Sample\" was found by the application's name | " + told});
+    // The window writes its message rows into its log: a line of its own
+    // there would say it twice.
+    EXPECT_TRUE(window.log.filter(QStringLiteral("because it has the same name")).isEmpty())
         << window.log.join('\n').toStdString();
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
 }

@@ -11,11 +11,16 @@
 
 #include "platform/ui/windows/Window.h"
 #include "shared/bridge/Bundle.h"
+#include "tests/support/FreedWindow.h"
 
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTimer>
+
+#include <functional>
 
 namespace kxtest {
 namespace {
@@ -31,6 +36,20 @@ public:
     QStringList& m_calls;
     // The user's Cancel.
     bool keepOpen = false;
+};
+
+// An editor whose save question runs a loop, in which `during` acts.
+class QuestionEditor : public kx::ui::Window, public shell::QuitEditorWindow {
+public:
+    QuestionEditor(QStringList& calls, std::function<void()> during) : m_calls(calls), m_during(std::move(during)) {}
+    bool Event_CancelClose(bool) override
+    {
+        m_calls << "editor asks";
+        m_during();
+        return false;
+    }
+    QStringList& m_calls;
+    std::function<void()> m_during;
 };
 
 // A window that takes part in restoration and answers its close as told.
@@ -159,6 +178,36 @@ TEST_F(QuitTest, EditorsFirstThenLogsThenDetectorAndRestoration)
                          static_cast<kx::ui::Window*>(b.get()), static_cast<kx::ui::Window*>(c.get()),
                          static_cast<kx::ui::Window*>(d.get()), static_cast<kx::ui::Window*>(e.get())})
         window->Close();
+}
+
+// An editor's save question runs a loop of its own, in which a document
+// window may close and go: the walk passes over it and goes on to the next.
+TEST_F(QuitTest, WindowsThatWentDuringAnEditorsQuestionArePassedOver)
+{
+    registerDocumentLogs();
+    makeApp();
+    std::shared_ptr<DocumentDouble> gone(
+        new FreedWindow<DocumentDouble>(calls, "gone", kx::FileItem(m_sandbox.path("gone.log")), "gone's log"));
+    const std::weak_ptr<DocumentDouble> watched = gone;
+    auto last = std::make_shared<DocumentDouble>(calls, "last", kx::FileItem(m_sandbox.path("last.log")), "last's log");
+    auto editor = std::make_shared<QuestionEditor>(calls, [&] {
+        gone->Close();
+        gone.reset();
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec();
+    });
+    editor->setContentsChanged(true);
+    last->Show();
+    gone->Show();
+    editor->Show();
+
+    EXPECT_FALSE(app->Event_CancelClose());
+    EXPECT_TRUE(watched.expired()) << "the document window went inside the question's loop";
+    EXPECT_EQ(calls, QStringList({"editor asks", "log file of last"}));
+    EXPECT_EQ(contents(m_sandbox.path("gone.log")), "<none>");
+    EXPECT_EQ(contents(m_sandbox.path("last.log")), "last's log");
+    last->Close();
 }
 
 TEST_F(QuitTest, UnwritableLogIsLoggedAndTheFlagStays)

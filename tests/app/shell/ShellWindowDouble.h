@@ -62,6 +62,10 @@ public:
         rows.removeOne(QStringLiteral("row ") + item->identifier);
     }
     void addProgressMessage(const QString& message) override { rows.append(QStringLiteral("message ") + message); }
+    void addProgressCaution(const QString& message, const QString& explanation) override
+    {
+        rows.append(QStringLiteral("caution ") + message + QStringLiteral(" | ") + explanation);
+    }
     int progressRowCount() const override { return int(rows.size()); }
     void addPackingItemsToProgressWithProgressItem(std::shared_ptr<kxdProgressItem> item, bool startNow,
                                                    std::shared_ptr<TWSourceApplication> wrapped, int position) override

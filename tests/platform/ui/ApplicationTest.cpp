@@ -8,9 +8,11 @@
 #include "platform/ui/controls/ContainerControl.h"
 #include "platform/ui/controls/Control.h"
 #include "platform/ui/windows/Window.h"
+#include "tests/support/FreedWindow.h"
 #include "tests/support/GuiFixture.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QPointer>
 #include <QTest>
 #include <QTimer>
@@ -321,6 +323,46 @@ TEST_F(ApplicationTest, QuitAsksTheApplicationThenEveryWindow)
     EXPECT_TRUE(m_app.quit());
     EXPECT_EQ(log, (QStringList{QStringLiteral("app"), QStringLiteral("front 1"), QStringLiteral("close front"), QStringLiteral("back 1"),
                                 QStringLiteral("close back")}));
+    EXPECT_EQ(Window::windowCount(), 0);
+}
+
+// A window's question during the quit runs a loop of its own; a window that
+// closes and goes in that loop (a document takes the windows it owns with it)
+// is passed over, and those after it are still asked and closed.
+TEST_F(ApplicationTest, QuitPassesOverWindowsThatWentDuringAQuestion)
+{
+    QStringList log;
+    std::shared_ptr<Window> back(new kxtest::FreedWindow<Window>());
+    std::shared_ptr<Window> middle(new kxtest::FreedWindow<Window>());
+    auto front = std::make_shared<Window>();
+    const std::weak_ptr<Window> middleGone = middle;
+    front->CancelClose.attach([&](Window&, bool) {
+        log << QStringLiteral("front asks");
+        // The question's loop: the middle window closes and is released.
+        middle->Close();
+        middle.reset();
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, &QEventLoop::quit);
+        loop.exec();
+        EXPECT_TRUE(middleGone.expired()) << "the closed window went inside the question's loop";
+        return false;
+    });
+    middle->CancelClose.attach([&](Window&, bool) {
+        log << QStringLiteral("middle asks");
+        return false;
+    });
+    back->CancelClose.attach([&](Window&, bool) {
+        log << QStringLiteral("back asks");
+        return false;
+    });
+    back->Show();
+    middle->Show();
+    front->Show();
+    back.reset();
+
+    EXPECT_TRUE(m_app.quit());
+    // The middle window was asked once, by its own close.
+    EXPECT_EQ(log, (QStringList{QStringLiteral("front asks"), QStringLiteral("middle asks"), QStringLiteral("back asks")}));
     EXPECT_EQ(Window::windowCount(), 0);
 }
 

@@ -43,6 +43,8 @@ QList<Written> writtenLines()
         lines.append({helperline::taskStartLine(value, 2), HelperLine::Kind::TaskStart, {value, QStringLiteral("2")}});
         lines.append({helperline::processedFileLine(value, QStringLiteral("/Out/") + value), HelperLine::Kind::ProcessedFile,
                       {value, QStringLiteral("/Out/") + value}});
+        lines.append({helperline::heldReleaseLine(QStringLiteral("/Out/") + value, value), HelperLine::Kind::HeldRelease,
+                      {QStringLiteral("/Out/") + value, value}});
         lines.append({helperline::errorLine(QStringLiteral("Failed to fix"), value), HelperLine::Kind::HeaderText,
                       {QStringLiteral("Failed to fix"), value}});
         lines.append({helperline::progressEndLine(value), HelperLine::Kind::ProgressEnd, {value, QString()}});
@@ -112,6 +114,10 @@ TEST(HelperLineProtocolTest, WrittenLinesReadBackInAnyReads)
         EXPECT_EQ(helperline::lineFields(w.line).mid(1), w.values);
         if (w.kind == HelperLine::Kind::ProcessedFile) {
             EXPECT_EQ(line.path, w.values.at(1));
+        }
+        if (w.kind == HelperLine::Kind::HeldRelease) {
+            EXPECT_EQ(line.path, w.values.at(0));
+            EXPECT_EQ(line.folder, w.values.at(1));
         }
         if (w.kind == HelperLine::Kind::HeaderText) {
             EXPECT_EQ(line.header, helperline::kErrorTag);

@@ -6,6 +6,10 @@
 #include "tests/app/document/window/ProgramBundle.h"
 
 #include "app/controls/small/windowLog.h"
+#include "app/controls/views/TWStackView.h"
+#include "app/progress/rows/progressMessage.h"
+#include "app/progress/jobs/kxdProgressArchive.h"
+#include "tests/support/OwnJobQueue.h"
 #include "app/controls/wrappers/TWSidebar.h"
 #include "app/core/appkit/NSSharingServiceDelegates.h"
 #include "app/core/kit/AnimationPreferences.h"
@@ -494,6 +498,69 @@ TEST_F(LifecycleTest, TheBusyPromptNamesTheWindowAndOffersCloseOrCancel)
                              "need to be restarted from the begining. You can't undo this action."));
     EXPECT_EQ(kxtest::ScriptedInteraction::visibleCaptions(busy), (QStringList{"Close", "Cancel"}));
     EXPECT_EQ(interaction().dialogParents().first(), w.widget());
+}
+
+// A close that ends the work while archives wait for the notary keeps them
+// with the document: the busy question says they will be checked again, and
+// the next window on the document puts each back in the queue as a status
+// check with its receipt, once.
+TEST_F(LifecycleTest, SubmittedArchivesAreKeptWithTheDocumentAndCheckedAgainAtTheNextOpening)
+{
+    Tarnkit::animationDisabledForApplication(true);
+    auto document = kestrixDocument::create();
+    document->setFile(kx::FileItem(m_sandbox.path(QStringLiteral("Kept.kx4"))));
+    QString error;
+    ASSERT_TRUE(document->save(error)) << error.toStdString();
+    auto& w = openLife(document);
+    auto waiting = std::make_shared<kxdProgressArchive>();
+    waiting->identifier = QStringLiteral("Sample.zip");
+    waiting->setFilePath(m_sandbox.path(QStringLiteral("Out/Sample.zip")));
+    waiting->updateFileInfo();
+    waiting->submissionReceipt = QStringLiteral("2EFE2717-4F44-4D3A-B2F2-ABCDEF012345");
+    waiting->setCurrentJob(kxdProgressItem::checkStatus);
+    waiting->setCurrentTask(kxdProgressItem::waiting);
+    w.progressPane().insertRow(w.progressPane().rowCount(), waiting);
+    kxtest::queuedItems(jobs()).append(waiting);
+    w.controls().busyIndicator().userTaskAdd();
+
+    interaction().pressCaption(QStringLiteral("Close"));
+    EXPECT_TRUE(w.Close());
+    ASSERT_EQ(interaction().dialogs().size(), 1);
+    EXPECT_TRUE(interaction().dialogs().first().explanation.endsWith(
+        QStringLiteral("You can't undo this action.\n\nSubmitted archives will be checked again at the next start.")))
+        << interaction().dialogs().first().explanation.toStdString();
+    EXPECT_FALSE(jobs().items().contains(waiting)) << "the close ended the work";
+    settle();
+
+    // The check starts at once; here no account answers for it, so it ends
+    // in its error, in its row of the new window.
+    auto& again = openLife(document);
+    const QString log = again.progressPane().logAllData();
+    EXPECT_TRUE(log.contains(QStringLiteral("Submitted before the last close: checking its status again."))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Checking for Analysis results using receipt: ") + waiting->submissionReceipt))
+        << log.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("Submitted before the last close")), 1);
+    EXPECT_FALSE(QFileInfo::exists(m_sandbox.path(QStringLiteral("Kept.kx4/waitingChecks.json")))) << "resumed once";
+}
+
+// A caution with a long explanation wraps it in its row, which grows to hold
+// it, and stands once in the window's log.
+TEST_F(LifecycleTest, ACautionsLongExplanationWrapsAndIsLoggedOnce)
+{
+    auto& w = openLife(kestrixDocument::create());
+    const QString explanation = QStringLiteral("The application \"Broken.app\" (com.example.broken) opened the document "
+                                               "\"Sample\" because it has the same name; that document was made for "
+                                               "\"com.example.sample\". Its settings now apply to this application.");
+    w.addProgressCaution(QStringLiteral("A short one"), QStringLiteral("One line."));
+    w.addProgressCaution(QStringLiteral("The document \"Sample\" was found by the application's name"), explanation);
+    settle();
+    TWStackView& list = w.progressPane().list();
+    auto* shortRow = dynamic_cast<progressMessage*>(list.item(list.count - 2));
+    auto* row = dynamic_cast<progressMessage*>(list.item(list.count - 1));
+    ASSERT_NE(shortRow, nullptr);
+    ASSERT_NE(row, nullptr);
+    EXPECT_GT(row->height(), shortRow->height()) << "the explanation takes more than one line";
+    EXPECT_EQ(w.progressPane().logAllData().count(explanation), 1) << w.progressPane().logAllData().toStdString();
 }
 
 TEST_F(LifecycleTest, TheSavePromptsNameTheDocumentKindTheTypeTableGives)

@@ -401,7 +401,7 @@ TEST_F(URLTypesTest, RemovalAsksAndTakesOutTheRowsOwnDictionary)
         EXPECT_EQ(p->URLList()->highlightRowID(), 1);
         EXPECT_EQ(p->confirmPopover()->message(), "Are you sure you wish to delete the URL Scheme \"Untitled\"?");
         EXPECT_EQ(p->confirmPopover()->explaination(),
-                  "The application will no longer respond to URLs defined in the selected schemes. This operation cannot be undone.");
+                  "The application will no longer respond to URLs defined in this URL Scheme. This operation cannot be undone.");
         EXPECT_EQ(p->confirmPopover()->deleteButton()->caption(), "Delete");
         EXPECT_NE(p->confirmPopover()->NSPopoverHandle, 0) << "shown";
         c.answer(*p);

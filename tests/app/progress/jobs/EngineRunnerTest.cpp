@@ -5,7 +5,9 @@
 #include "tests/app/progress/jobs/JobDoubles.h"
 #include "tests/helper/WrapKit.h"
 
+#include "app/progress/jobs/kxdProgressArchive.h"
 #include "app/progress/jobs/workplace.h"
+#include "app/submission/accounts/ASAccount.h"
 
 #include "shared/bridge/Foundation.h"
 #include "shared/kit/AppKit.h"
@@ -255,6 +257,38 @@ TEST_F(EngineRunnerTest, AdditionalCommandsAreWordsNotShellText)
     EXPECT_EQ(words.last(), m_app);
     // A run that printed no task lines is moved on once at its end: 0 to task 1.
     EXPECT_EQ(job->currentTask(), 1);
+}
+
+// A run whose chain submits an archive asks the helper to hold the release
+// back (-holdRelease), and takes the held release's place and folder from
+// its line; a run that submits nothing asks for no such thing.
+TEST_F(EngineRunnerTest, ARunThatSubmitsHoldsTheReleaseBack)
+{
+    const QString calls = sandbox().path("calls.bin");
+    const QString recorder = script(sandbox().path("recorder"),
+                                    "#!/bin/bash\nprintf '%s\\0' \"$@\" > '" + calls.toUtf8()
+                                        + "'\nprintf '!r:h\\t/Out/Sample - Builds/Sample.app\\t/Out/Sample - Builds\\n'\n");
+    jobs().setHelper(kx::FileItem(recorder));
+    auto doc = document(false);
+    for (const bool submits : {true, false}) {
+        SCOPED_TRACE(submits);
+        auto job = wrapJob();
+        auto archive = std::make_shared<kxdProgressArchive>();
+        archive->identifier = "Sample.zip";
+        archive->suitableForSubmission = true;
+        archive->autoSubmit = submits;
+        archive->submissionAccount = std::make_shared<ASAccount>();
+        job->nextJob = archive;
+        jobs().addItem(job, doc);
+        runUntilIdle();
+        QFile file(calls);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QStringList words = QString::fromUtf8(file.readAll()).split(QChar(0));
+        EXPECT_EQ(words.contains("-holdRelease"), submits) << words.join(' ').toStdString();
+        EXPECT_EQ(job->releaseTarget.nativePath(), "/Out/Sample - Builds/Sample.app");
+        EXPECT_EQ(job->releaseFolder.nativePath(), "/Out/Sample - Builds");
+        jobs().removeFromQueue(archive);
+    }
 }
 
 // Error records during a run mark the job but do not stop its chain when the

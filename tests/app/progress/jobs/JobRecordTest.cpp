@@ -186,11 +186,15 @@ TEST_F(JobRecordTest, SubmissionStatusAndReadiness)
     QStringList debug;
     kx::SystemLog::setSink([&](const QString& line) { debug.append(line); });
     auto item = record<kxdProgressArchive>(kxdProgressItem::zip, "Sample.zip");
+    // Before the archive has its place, as the builders set it.
+    item->setSubmissionStatus(1);
     item->setFilePath("/tmp/Sample.zip");
     item->setSubmissionStatus(2);
     item->setSubmissionStatus(2);
     kx::SystemLog::setSink({});
-    EXPECT_EQ(debug, QStringList(2, "kxdProgressArchive.submissionStatus.Set 2 /tmp/Sample.zip"));
+    EXPECT_EQ(debug, (QStringList{"kxdProgressArchive.submissionStatus.Set 1 Sample.zip",
+                                  "kxdProgressArchive.submissionStatus.Set 2 /tmp/Sample.zip",
+                                  "kxdProgressArchive.submissionStatus.Set 2 /tmp/Sample.zip"}));
     item->setCurrentTask(-3);
     EXPECT_FALSE(item->readyForAppleSubmissionHelper());
     item->submissionAccount = std::make_shared<ASAccount>();

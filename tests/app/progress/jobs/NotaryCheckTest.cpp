@@ -10,6 +10,7 @@
 #include "app/progress/jobs/workplace.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace kxtest {
 namespace {
@@ -98,17 +99,19 @@ TEST_F(NotaryCheckTest, AnswersTable)
         {"altool without success", false, plist("<key>other</key><string>x</string>"), 0, "", 0, -2, false, 0, unable},
         {"altool success without info", false, plist("<key>success-message</key><string>odd</string>"), 0, "", 0, -2, false,
          0, "odd"},
+        // Checks that bring no verdict are asked again at the next poll: the
+        // job waits, and its log says why the check failed.
         {"xcrun broken", true, "xcrun: error: invalid active developer path (/x), missing xcrun at: /x/usr/bin/xcrun\n", 72,
-         "", 0, -2, false, 72,
+         "", 0, 10, true, 72,
          "Xcode tools are not configured correctly. Please open Xcode, select \"Preferences\" from the \"Xcode\" menu. "
          "Select \"Locations\" from the toolbar, and choose a version from the menu next to \"Command Line Tools\"."},
-        {"no property list", true, "HTTPClientError.connectTimeout\n", 1, "", 0, -2, false, -1,
-         " HTTPClientError.connectTimeout\n"},
+        {"no property list", true, "HTTPClientError.connectTimeout\n", 1, "", 0, 10, true, -1,
+         "HTTPClientError.connectTimeout"},
         {"failed with Apple's error", false,
          plist("<key>product-errors</key><array><dict><key>code</key><integer>1519</integer><key>message</key>"
                "<string>Internal error.</string></dict></array>"),
-         1, "", 0, -2, false, 1519, "Internal error."},
-        {"failed without Apple's error", true, info("Accepted"), 3, "", 0, -2, false, 3, unable},
+         1, "", 0, 10, true, 1519, "Internal error."},
+        {"failed without Apple's error", true, info("Accepted"), 3, "", 0, 10, true, 3, unable},
         {"answer of another channel", false, altoolInfo("<key>Status</key><string>success</string>"), 0, "", 0, -2, false,
          0, unable, 2},
     };
@@ -134,7 +137,10 @@ TEST_F(NotaryCheckTest, AnswersTable)
         }
         else
             EXPECT_TRUE(job->errors.isEmpty());
-        if (row.queued) {
+        if (row.queued && !row.errorMessage.isEmpty()) {
+            EXPECT_TRUE(log().contains("The status check failed: " + row.errorMessage + " It is asked again at the next check."))
+                << logText().toStdString();
+        } else if (row.queued) {
             EXPECT_TRUE(log().contains("Apple Analysis still in progress..."));
         }
         if (QByteArray(row.name) == "altool package invalid") {
@@ -152,6 +158,84 @@ TEST_F(NotaryCheckTest, AnswersTable)
     }
 }
 
+// A check that fails for a passing reason (the service not reached, an
+// error of its own) stays a check: only the fifth failure in a row is the
+// job's error, told apart as a check that may be asked again, and a verdict
+// in between starts the count afresh. Its text has no blanks around it, and
+// notarytool's known failures carry the advice altool's codes carry.
+TEST_F(NotaryCheckTest, FailedChecksAreAskedAgainUntilSeveralInARow)
+{
+    const QByteArray timeout = "Error: HTTPClientError.connectTimeout\n";
+    answer("notarytool-info", timeout, 1);
+    answer("notarytool-info", info("In Progress"), 0, 3);
+    auto job = check(true, 1, {10, 11});
+    ASSERT_TRUE(checksEnded());
+    const auto poll = [&] {
+        m_clock.advanceMilliseconds(workplace::kCheckingPeriodMs);
+        return checksEnded();
+    };
+    ASSERT_TRUE(poll());
+    ASSERT_TRUE(poll()); // the third call answers "In Progress"
+    EXPECT_EQ(job->failedChecks, 0);
+    for (int failure = 1; failure < kxdProgressArchive::kFailedChecksBeforeError; ++failure) {
+        ASSERT_TRUE(poll());
+        EXPECT_EQ(job->currentTask(), kxdProgressItem::waiting) << failure;
+        EXPECT_TRUE(jobs().items().contains(job));
+        EXPECT_TRUE(job->errors.isEmpty());
+    }
+    ASSERT_TRUE(poll());
+    EXPECT_EQ(calls().size(), 3 + kxdProgressArchive::kFailedChecksBeforeError);
+    EXPECT_EQ(job->currentTask(), kxdProgressItem::error);
+    EXPECT_FALSE(jobs().items().contains(job));
+    EXPECT_TRUE(job->checkFailedForGood);
+    ASSERT_EQ(job->errors.size(), 1);
+    EXPECT_EQ(job->errors[0]->message, "Error: HTTPClientError.connectTimeout");
+    EXPECT_EQ(job->errors[0]->resolution, workplace::adviceForCode(-20101));
+
+    // A verdict is an error at once, and not a check to ask again.
+    answer("notarytool-info", info("Invalid", "m"));
+    answer("notarytool-log", "not json");
+    auto rejected = check(true);
+    ASSERT_TRUE(checksEnded());
+    EXPECT_EQ(rejected->currentTask(), kxdProgressItem::error);
+    EXPECT_FALSE(rejected->checkFailedForGood);
+}
+
+// A keychain that gives no password is named as the reason: the status
+// check is not sent with an empty password for the service to call wrong,
+// and the row may check again once the keychain answers.
+TEST_F(NotaryCheckTest, AKeychainThatRefusesThePasswordIsTheReason)
+{
+    m_keychain->items.clear();
+    answer("notarytool-info", info("In Progress"));
+    auto job = check(true);
+    ASSERT_TRUE(checksEnded());
+    EXPECT_TRUE(calls().isEmpty()) << "nothing was asked of the service";
+    EXPECT_EQ(job->currentTask(), kxdProgressItem::error);
+    ASSERT_EQ(job->errors.size(), 1);
+    EXPECT_TRUE(job->errors[0]->message.startsWith("\"Kestrix-AppleID: Team\" Unable to get password: "))
+        << job->errors[0]->message.toStdString();
+    EXPECT_TRUE(job->checkFailedForGood);
+    EXPECT_FALSE(jobs().items().contains(job));
+}
+
+// notarytool's failures in words reach the same advice as altool's codes.
+TEST(NotaryToolAdvice, KnownFailuresInWords)
+{
+    const std::pair<const char*, qint64> known[] = {
+        {"Error: HTTP status code: 401. Invalid credentials.", -22016},
+        {"Error: HTTP status code: 403. A required agreement is missing or has expired.", 1048},
+        {"Error: HTTP status code: 500. Internal Server Error", 1519},
+        {"Error: HTTPClientError.connectTimeout", -20101},
+    };
+    for (const auto& [said, code] : known) {
+        SCOPED_TRACE(said);
+        EXPECT_FALSE(workplace::adviceForCode(code).isEmpty());
+        EXPECT_EQ(workplace::adviceForToolOutput(QString::fromLatin1(said) + "\n"), workplace::adviceForCode(code));
+    }
+    EXPECT_EQ(workplace::adviceForToolOutput("Error: something else"), QString());
+}
+
 TEST_F(NotaryCheckTest, AcceptedWithStapleIgnoredCompletesWithoutStapling)
 {
     answer("notarytool-info", info("Accepted"));
@@ -162,6 +246,31 @@ TEST_F(NotaryCheckTest, AcceptedWithStapleIgnoredCompletesWithoutStapling)
     EXPECT_EQ(job->currentTask(), kxdProgressItem::completed);
     EXPECT_TRUE(log().contains("Staple ignored as staple only works on application bundles."));
     EXPECT_EQ(calls().size(), 1);
+}
+
+// An accepted archive is still the queue's (and its window busy) while its
+// ticket is stapled: a close or a quit that waits for the work to end waits
+// for the staple too.
+TEST_F(NotaryCheckTest, AnAcceptedArchiveStaysQueuedWhileItIsStapled)
+{
+    answer("notarytool-info", info("Accepted"));
+    hold("stapler-staple");
+    QFile package(m_sandbox.path("Sample.pkg"));
+    ASSERT_TRUE(package.open(QIODevice::WriteOnly));
+    package.write("xar!");
+    package.close();
+    auto job = archiveJob(package.fileName());
+    job->setCurrentJob(kxdProgressItem::checkStatus);
+    job->tasks = {10, 11};
+    job->submissionReceipt = kCheckId;
+    job->submittedViaNotaryTool = true;
+    jobs().addItem(job);
+    ASSERT_TRUE(heldRunning("stapler-staple"));
+    EXPECT_EQ(job->currentTask(), kxdProgressItem::stapling);
+    EXPECT_TRUE(jobs().items().contains(job));
+    EXPECT_EQ(m_row->host->busyNews, QStringList{"busy:" + job->identifier}) << "not announced as done";
+    jobs().killItem(job);
+    EXPECT_FALSE(jobs().items().contains(job));
 }
 
 TEST_F(NotaryCheckTest, PollAsksEveryThirtySecondsUntilTheVerdict)

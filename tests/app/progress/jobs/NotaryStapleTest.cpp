@@ -110,8 +110,9 @@ TEST_F(NotaryStapleTest, ZipIsRemadeFromTheStapledApplication)
         EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
         QFile::remove(answers() + "/count");
     }
-    // The old archives and the temporary folders went to the Trash.
-    EXPECT_EQ(trash().filter(QRegularExpression("\\.zip$")).size(), 2) << trash().join(' ').toStdString();
+    // The archives without their tickets and the folders they were remade in
+    // were the program's own staging: deleted, none of it in the Trash.
+    EXPECT_TRUE(trash().isEmpty()) << trash().join(' ').toStdString();
 }
 
 TEST_F(NotaryStapleTest, FailuresLeaveTheArchiveAsItWas)

@@ -115,7 +115,7 @@ TEST_F(NotarySubmissionTest, AnswersTable)
         {"notarytool fails without errors", 2, "notarytool-submit", plist("<key>message</key><string>x</string>"), 1, -2, 4,
          "", 1, unable},
         {"notarytool 401", 2, "notarytool-submit", "Error: HTTP status code: 401. Unable to authenticate.\n", 1, -2, 4, "",
-         -1, " Error: HTTP status code: 401. Unable to authenticate.\n"},
+         -1, "Error: HTTP status code: 401. Unable to authenticate."},
         {"xcrun broken", 2, "notarytool-submit", "xcrun: error: unable to find utility \"notarytool\"\n", 72, -2, 4, "", 72,
          xcodeMessage},
         {"altool request id", 1, "altool--notarize-app", uploaded, 0, 10, 3, kId, 0, {}},

@@ -118,14 +118,12 @@ QList<CompletionCase> completionCases()
              EXPECT_FALSE(QFileInfo::exists(QFileInfo(run.temporary).path()));
              EXPECT_TRUE(t.trashed().isEmpty());
          }},
-        {"a tool that fails after writing has its temporary folder trashed", kxdProgressItem::zip,
+        {"a tool that fails after writing has its temporary folder deleted, not trashed", kxdProgressItem::zip,
          "echo part > \"$out\"; exit 2", {}, {},
          [](PackRun& run, PackingCompletionTest& t) {
              EXPECT_EQ(run.record->errors.value(0)->code, 2);
              EXPECT_FALSE(QFileInfo::exists(QFileInfo(run.temporary).path()));
-             const QStringList trash = t.trashed();
-             ASSERT_EQ(trash.size(), 2) << trash.join(", ").toStdString();
-             EXPECT_TRUE(trash.last().endsWith("/Sample.zip"));
+             EXPECT_TRUE(t.trashed().isEmpty()) << t.trashed().join(", ").toStdString();
              EXPECT_FALSE(QFileInfo::exists(run.destination));
          }},
         {"success replaces an earlier archive and queues the next job; output stays out of the log", kxdProgressItem::zip,
@@ -405,8 +403,8 @@ TEST_F(PackingHandlersTest, StatusAndStapleRunsGoToTheirHandlers)
 TEST_F(PackingHandlersTest, Rezipping)
 {
     // Success: the zip made anew in the temporary folder replaces the old one,
-    // which goes to the Trash with the temporary folder; the job ends and its
-    // completion actions run.
+    // which is deleted with the temporary folder (the program's own staging,
+    // none of it in the Trash); the job ends and its completion actions run.
     auto item = record(kxdProgressItem::submit, "Sample.zip");
     item->setCurrentTask(kxdProgressItem::stapling);
     item->completionShellScriptPath = write(sandbox().path("done.sh"), "#!/bin/bash\necho \"done $1\"\n");
@@ -425,7 +423,7 @@ TEST_F(PackingHandlersTest, Rezipping)
     QFile made(sandbox().path("Out/Sample.zip"));
     ASSERT_TRUE(made.open(QIODevice::ReadOnly));
     EXPECT_EQ(made.readAll(), "zip");
-    EXPECT_EQ(trashed(), (QStringList{"Sample.zip", "Temp"}));
+    EXPECT_EQ(trashed(), QStringList{});
     EXPECT_TRUE(jobs().items().isEmpty());
     EXPECT_TRUE(item->errors.isEmpty());
     EXPECT_EQ(item->currentTask(), kxdProgressItem::completed);

@@ -427,6 +427,33 @@ TEST_F(ProgressRowMenuTest, RetryIsOfferedAfterAFailedSubmissionAndQueuesTheSubm
     EXPECT_TRUE(jobs().items().contains(item));
 }
 
+// An archive whose status checks failed several times in a row offers to
+// check again, with the receipt it has; the check is queued afresh.
+TEST_F(ProgressRowMenuTest, CheckAgainIsOfferedAfterChecksThatFailedForGood)
+{
+    stapler(65);
+    auto [row, item] = completedApp();
+    item->submissionReceipt = QStringLiteral("2EFE2717-4F44-4D3A-B2F2-ABCDEF012345");
+    EXPECT_EQ(entry(*row->actionMenuItems(), QStringLiteral("checkAgain")), nullptr);
+
+    item->checkFailedForGood = true;
+    item->setError(std::make_shared<kxErrorObject>(-1, QStringLiteral("t"), QStringLiteral("Error: HTTPClientError.connectTimeout"),
+                                                   QString(), QString()),
+                   QStringLiteral("test"));
+    auto root = row->actionMenuItems();
+    ASSERT_EQ(root->Item(0)->Tag().toString(), QStringLiteral("checkAgain"));
+    EXPECT_TRUE(root->Item(1)->isSeparator());
+
+    interaction().pick(QStringLiteral("Check Again"));
+    row->showActionMenu(row->actionMenu);
+    EXPECT_EQ(item->currentJob(), kxdProgressItem::checkStatus);
+    EXPECT_FALSE(item->checkFailedForGood);
+    // The check started afresh at once: the old failure is gone, and here,
+    // with no account to ask with, the new check's own error stands alone.
+    ASSERT_EQ(item->errors.size(), 1);
+    EXPECT_EQ(item->errors.first()->message, QStringLiteral("No submission account is chosen for this archive."));
+}
+
 // A submission started again shows the new run's result alone, a failure or
 // a success: the error of the failed run stays in the log, not above it.
 TEST_F(ProgressRowMenuTest, ARetriedSubmissionShowsOnlyTheNewResult)

@@ -1,0 +1,197 @@
+// The end of a run the helper held back from its release. The new application
+// waits in a folder of its own, and the archives are made beside it; only a
+// run whose every archive is complete (made, and notarized and stapled where
+// it was submitted) puts them in the place of the last release. A run that
+// failed on the way leaves the last release as it was, and says where the new
+// application and archives stay.
+#include "app/progress/jobs/workplace.h"
+
+#include "app/progress/jobs/kxdProgressArchive.h"
+
+#include "shared/kit/AtomicSave.h"
+#include "shared/kit/LineLog.h"
+#include "shared/kit/PathTexts.h"
+#include "shared/kit/ReleaseFolder.h"
+
+#include "platform/system/AtomicReplace.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+namespace workplace {
+
+namespace {
+
+const QString kMoveHeader = QStringLiteral("move");
+
+// The run's first job: the wrap an archive was made from, or the job itself.
+std::shared_ptr<kxdProgressItem> runSource(const std::shared_ptr<kxdProgressItem>& job)
+{
+    return job->sourceFile ? job->sourceFile : job;
+}
+
+// The archives of the run, in the order they were made.
+QList<std::shared_ptr<kxdProgressArchive>> runArchives(const kxdProgressItem& source)
+{
+    QList<std::shared_ptr<kxdProgressArchive>> archives;
+    for (auto job = source.nextJob; job; job = job->nextJob) {
+        if (auto archive = std::dynamic_pointer_cast<kxdProgressArchive>(job); archive && !archives.contains(archive))
+            archives.append(archive);
+        else if (archive)
+            break; // a chain that comes round again ends here
+    }
+    return archives;
+}
+
+QString quoted(const QString& path)
+{
+    return u'"' + Tarnkit::shortpath(path) + u'"';
+}
+
+void logLine(const kxdProgressItem& source, const QString& text)
+{
+    if (const auto host = source.window())
+        if (LineLog* log = host->log())
+            log->append(kMoveHeader, text, -1);
+}
+
+// A path inside `from` named again inside `to`; others stay as they are.
+QString movedPath(const QString& path, const kx::FileItem& from, const kx::FileItem& to)
+{
+    if (!Tarnkit::liesInside(path, from.nativePath()))
+        return path;
+    return to.nativePath() + path.mid(from.nativePath().size());
+}
+
+void keepLastRelease(kxdProgressItem& source)
+{
+    const kx::FileItem waiting = source.file.parent();
+    const kx::FileItem destination = source.releaseTarget.parent();
+    const bool hadRelease = !source.releaseFolder.isNull() || source.releaseTarget.exists();
+    logLine(source, QStringLiteral("The run did not pass every step: ")
+                        + (hadRelease ? quoted(destination.nativePath()) + QStringLiteral(" keeps the last release as it was")
+                                      : quoted(destination.nativePath()) + QStringLiteral(" gets nothing of this run"))
+                        + QStringLiteral(", and the new \"") + source.file.name()
+                        + QStringLiteral("\" and its archives stay in ") + quoted(waiting.nativePath()) + u'.');
+}
+
+void renewRelease(kxdProgressItem& source, const QList<std::shared_ptr<kxdProgressArchive>>& archives)
+{
+    const kx::FileItem waiting = source.file.parent();
+    const kx::FileItem destination = source.releaseTarget.parent();
+    // The new items were written without a flush per file; their data must
+    // be on disk before the earlier release goes and the renames publish them.
+    if (const auto synced = kx::system::syncVolumeOf(waiting.nativePath()); !synced) {
+        source.warningAdd(QStringLiteral("The new release could not be written out: ") + synced.error());
+        keepLastRelease(source);
+        return;
+    }
+    if (!source.releaseFolder.isNull() && source.releaseFolder.exists()) {
+        logLine(source, QStringLiteral("The run has passed every step: the earlier result in ")
+                            + quoted(source.releaseFolder.nativePath()) + QStringLiteral(" goes to the Trash."));
+        kx::FileItem stayed;
+        if (!Tarnkit::renewReleaseFolder(source.releaseFolder, waiting, stayed))
+            source.warningAdd(QStringLiteral("Failed to move the old destination sub-folder to the Trash \"")
+                              + stayed.nativePath() + u'"');
+    }
+    if (!destination.exists())
+        kx::FileItem(destination).createFolder();
+    bool allMoved = true;
+    for (const kx::FileItem& item : waiting.children()) {
+        const kx::FileItem target = destination.child(item.name());
+        logLine(source, u'"' + item.name() + QStringLiteral("\" to ") + Tarnkit::shortpath(destination.nativePath()));
+        QString error;
+        if (!Tarnkit::atomicSaveReplace(target, item, error, false)) {
+            allMoved = false;
+            source.warningAdd(QStringLiteral("Failed to move \"") + item.name() + QStringLiteral("\" to the final destination: ")
+                              + error + QStringLiteral(" It stays in ") + quoted(waiting.nativePath()) + u'.');
+        }
+    }
+    const auto follow = [&](kxdProgressItem& record) {
+        const QString moved = movedPath(record.file.nativePath(), waiting, destination);
+        if (moved == record.file.nativePath() || !kx::FileItem(moved).exists())
+            return;
+        record.setFilePath(moved);
+        record.updateFileInfo();
+    };
+    follow(source);
+    for (const auto& archive : archives) {
+        follow(*archive);
+        if (!archive->stapledApplication.isNull())
+            archive->stapledApplication = kx::FileItem(movedPath(archive->stapledApplication.nativePath(), waiting, destination));
+    }
+    if (allMoved && waiting.exists() && waiting.count() == 0)
+        kx::FileItem(waiting).remove();
+}
+
+} // namespace
+
+bool runSubmitsArchives(const kxdProgressItem& source)
+{
+    for (const auto& archive : runArchives(source))
+        if (archive->suitableForSubmission && archive->submissionAccount && archive->autoSubmit)
+            return true;
+    return false;
+}
+
+void settleHeldRelease(kxdProgressItem& source)
+{
+    if (source.releaseTarget.isNull() || source.releaseSettled)
+        return;
+    source.releaseSettled = true;
+    const auto archives = runArchives(source);
+    bool passed = !source.file.isNull() && source.file.exists();
+    for (const auto& archive : archives)
+        passed = passed && archive->completedWithoutError();
+    if (passed)
+        renewRelease(source, archives);
+    else
+        keepLastRelease(source);
+}
+
+bool JobQueue::runIsWorking(const kxdProgressItem& source) const
+{
+    const auto works = [this](const kxdProgressItem* job) {
+        for (const auto& queued : m_items)
+            if (queued.get() == job)
+                return true;
+        for (const auto& employee : m_employees)
+            if (employee->job().get() == job)
+                return true;
+        return false;
+    };
+    if (works(&source))
+        return true;
+    for (const auto& archive : runArchives(source))
+        if (works(archive.get()))
+            return true;
+    return false;
+}
+
+void JobQueue::releaseCheck(const std::shared_ptr<kxdProgressItem>& job)
+{
+    const auto source = runSource(job);
+    if (!source || source->releaseTarget.isNull() || source->releaseSettled || source->releaseCheckPending)
+        return;
+    source->releaseCheckPending = true;
+    const auto window = source->window();
+    if (window)
+        window->jobIsBusy(*source);
+    const std::weak_ptr<kxdProgressItem> held = source;
+    const std::weak_ptr<int> alive = m_alive;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [this, held, alive, window] {
+            const auto source = held.lock();
+            if (source && !alive.expired()) {
+                source->releaseCheckPending = false;
+                if (!runIsWorking(*source))
+                    settleHeldRelease(*source);
+            }
+            if (window && source)
+                window->jobIsNoLongerBusy(*source);
+        },
+        Qt::QueuedConnection);
+}
+
+} // namespace workplace

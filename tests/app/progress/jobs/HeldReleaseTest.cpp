@@ -1,0 +1,221 @@
+// A release the helper held back: once the run's last job has left the queue,
+// a run whose every archive is complete puts the new application and the
+// archives beside it in the last release's place (the earlier result going to
+// the Trash); any other end leaves the last release as it was and names where
+// the new ones stay. A job that hands over to the next is not an end.
+
+#include "tests/app/progress/jobs/JobDoubles.h"
+
+#include "app/progress/jobs/kxdProgressArchive.h"
+#include "app/progress/jobs/workplace.h"
+
+#include "platform/system/PlatformHooks.h"
+#include "platform/system/StandardFolders.h"
+
+#include "tests/support/Sandbox.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
+namespace kxtest {
+namespace {
+
+class HeldReleaseTest : public SandboxTest {
+protected:
+    void SetUp() override
+    {
+        SandboxTest::SetUp();
+        kx::system::installPlatformHooks();
+        m_jobs = std::make_unique<workplace::JobQueue>();
+        m_row->host->queue = m_jobs.get();
+        m_release = sandbox().path("Desktop/Sample - Builds");
+        m_waiting = sandbox().path("tmp/Sample.app (kept by Kestrix)-A1b2C3");
+    }
+    void TearDown() override
+    {
+        m_jobs.reset();
+        SandboxTest::TearDown();
+    }
+    static void write(const QString& path, const QByteArray& data)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(data);
+    }
+    static QByteArray read(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+    }
+    // Every file under `root`, relative, with its contents.
+    static QStringList tree(const QString& root)
+    {
+        QStringList files;
+        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            files << QDir(root).relativeFilePath(path) + "=" + QString::fromUtf8(read(path));
+        }
+        files.sort();
+        return files;
+    }
+    // The wrap record of a held run, with a zip and a package made beside its
+    // application, each standing in the queue as at work.
+    void makeRun(bool earlierRelease)
+    {
+        if (earlierRelease) {
+            write(m_release + "/Sample.app/Contents/MacOS/Sample", "notarized");
+            write(m_release + "/Sample.zip", "notarized zip");
+            write(m_release + "/Sample.pkg", "notarized pkg");
+        } else {
+            QDir().mkpath(m_release);
+        }
+        write(m_waiting + "/Sample.app/Contents/MacOS/Sample", "new");
+        write(m_waiting + "/Sample.zip", "new zip");
+        write(m_waiting + "/Sample.pkg", "new pkg");
+        m_source = record<kxdProgressItem>(m_waiting + "/Sample.app");
+        m_source->releaseTarget = kx::FileItem(m_release + "/Sample.app");
+        if (earlierRelease)
+            m_source->releaseFolder = kx::FileItem(m_release);
+        m_zip = record<kxdProgressArchive>(m_waiting + "/Sample.zip");
+        m_pkg = record<kxdProgressArchive>(m_waiting + "/Sample.pkg");
+        m_zip->stapledApplication = m_source->file;
+        m_source->nextJob = m_zip;
+        m_zip->nextJob = m_pkg;
+        for (const auto& archive : {m_zip, m_pkg})
+            archive->sourceFile = m_source;
+        queuedItems(jobs()).append({m_zip, m_pkg});
+    }
+    template <typename T>
+    std::shared_ptr<T> record(const QString& path)
+    {
+        auto job = std::make_shared<T>();
+        job->identifier = QFileInfo(path).fileName();
+        job->setRow(m_row);
+        job->setFilePath(path);
+        job->updateFileInfo();
+        return job;
+    }
+    void end(const std::shared_ptr<kxdProgressArchive>& archive, bool passed)
+    {
+        if (passed)
+            archive->setCurrentTask(kxdProgressItem::completed);
+        else
+            archive->setError(std::make_shared<kxErrorObject>(401, "", "HTTP status code: 401", "", ""), "test");
+        jobs().removeFromQueue(archive);
+    }
+    static void settle() { QCoreApplication::processEvents(); }
+    QStringList trash() const
+    {
+        return tree(kx::system::folders::userTrash()).filter(QRegularExpression("^(?!\\.kx-trashinfo/)"));
+    }
+    QString log() const { return logTexts(*m_row->host->m_log).join('\n'); }
+
+    workplace::JobQueue& jobs() const { return *m_jobs; }
+    std::unique_ptr<workplace::JobQueue> m_jobs;
+    std::shared_ptr<RowDouble> m_row = std::make_shared<RowDouble>();
+    QString m_release;
+    QString m_waiting;
+    std::shared_ptr<kxdProgressItem> m_source;
+    std::shared_ptr<kxdProgressArchive> m_zip;
+    std::shared_ptr<kxdProgressArchive> m_pkg;
+};
+
+TEST_F(HeldReleaseTest, ARunThatPassedRenewsTheRelease)
+{
+    makeRun(true);
+    end(m_zip, true);
+    settle();
+    EXPECT_EQ(tree(m_release).join(' ').toStdString(),
+              "Sample.app/Contents/MacOS/Sample=notarized Sample.pkg=notarized pkg Sample.zip=notarized zip")
+        << "the package is still at work";
+    end(m_pkg, true);
+    EXPECT_EQ(m_row->host->busyNews.last(), "busy:Sample.app") << "busy until the look after the event";
+    settle();
+    EXPECT_EQ(tree(m_release), (QStringList{"Sample.app/Contents/MacOS/Sample=new", "Sample.pkg=new pkg",
+                                            "Sample.zip=new zip"}));
+    EXPECT_EQ(trash(), (QStringList{"Sample - Builds/Sample.app/Contents/MacOS/Sample=notarized",
+                                    "Sample - Builds/Sample.pkg=notarized pkg", "Sample - Builds/Sample.zip=notarized zip"}));
+    EXPECT_FALSE(QFileInfo::exists(m_waiting));
+    // The rows name the files where they are now.
+    EXPECT_EQ(m_source->file.nativePath(), m_release + "/Sample.app");
+    EXPECT_EQ(m_zip->file.nativePath(), m_release + "/Sample.zip");
+    EXPECT_EQ(m_pkg->filePath(), m_release + "/Sample.pkg");
+    EXPECT_EQ(m_zip->stapledApplication.nativePath(), m_release + "/Sample.app");
+    EXPECT_TRUE(log().contains("The run has passed every step: the earlier result in ")) << log().toStdString();
+    EXPECT_EQ(m_row->host->busyNews.last(), "done:Sample.app");
+}
+
+// Whatever ends the run short of every archive complete (an error, a cancel,
+// an archive the chain never reached) keeps the last release byte for byte.
+TEST_F(HeldReleaseTest, ARunThatFailedKeepsTheLastReleaseAndNamesWhereTheNewOneStays)
+{
+    enum class End { Error, Cancel, NeverStarted };
+    for (const End how : {End::Error, End::Cancel, End::NeverStarted}) {
+        SCOPED_TRACE(int(how));
+        QDir(sandbox().path("Desktop")).removeRecursively();
+        QDir(sandbox().path("tmp")).removeRecursively();
+        const qsizetype said = log().count("The run did not pass every step");
+        makeRun(true);
+        const QStringList before = tree(m_release);
+        end(m_zip, true);
+        switch (how) {
+        case End::Error:
+            end(m_pkg, false);
+            break;
+        case End::Cancel:
+            jobs().killItem(m_pkg);
+            break;
+        case End::NeverStarted:
+            queuedItems(jobs()).removeAll(m_pkg);
+            break;
+        }
+        settle();
+        EXPECT_EQ(tree(m_release), before);
+        EXPECT_EQ(tree(m_waiting), (QStringList{"Sample.app/Contents/MacOS/Sample=new", "Sample.pkg=new pkg",
+                                                "Sample.zip=new zip"}));
+        EXPECT_TRUE(trash().isEmpty()) << trash().join(' ').toStdString();
+        EXPECT_EQ(log().count("The run did not pass every step"), said + 1);
+        EXPECT_EQ(m_source->file.nativePath(), m_waiting + "/Sample.app");
+        EXPECT_TRUE(log().contains(QRegularExpression(
+            "The run did not pass every step: \"[^\"]*Sample - Builds\" keeps the last release as it was, and the new "
+            "\"Sample.app\" and its archives stay in \"[^\"]*Sample.app \\(kept by Kestrix\\)-A1b2C3\"\\.")))
+            << log().toStdString();
+    }
+}
+
+TEST_F(HeldReleaseTest, AFirstRunThatFailedClaimsNoReleaseKept)
+{
+    makeRun(false);
+    end(m_zip, false);
+    queuedItems(jobs()).removeAll(m_pkg);
+    settle();
+    EXPECT_TRUE(QDir(m_release).isEmpty());
+    EXPECT_TRUE(log().contains(QRegularExpression("\"[^\"]*Sample - Builds\" gets nothing of this run, and the new")))
+        << log().toStdString();
+    EXPECT_FALSE(log().contains("keeps the last release"));
+}
+
+// A job that leaves the queue and adds the next one in the same step (a
+// packed archive handing over to its submission) is not the run's end.
+TEST_F(HeldReleaseTest, AHandOverIsNotTheEnd)
+{
+    makeRun(true);
+    queuedItems(jobs()).removeAll(m_pkg);
+    jobs().removeFromQueue(m_zip);
+    queuedItems(jobs()).append(m_zip); // handed over to its submission
+    settle();
+    EXPECT_FALSE(m_source->releaseSettled);
+    EXPECT_FALSE(log().contains("The run did not pass every step")) << log().toStdString();
+    m_pkg->setCurrentTask(kxdProgressItem::completed);
+    end(m_zip, true);
+    settle();
+    EXPECT_EQ(tree(m_release).count(), 3);
+    EXPECT_EQ(read(m_release + "/Sample.zip"), "new zip");
+}
+
+} // namespace
+} // namespace kxtest
