@@ -92,9 +92,10 @@ private:
             std::abort();
     }
 
-    // What the extraction may change: the destination, and the store that
-    // keeps attributes too large for the file system (written by design).
-    QStringList excluded() const { return {destination, attributeStore()}; }
+    // What the extraction may change: the destination, the store that keeps
+    // attributes too large for the file system and the runs' own records
+    // (both written by design).
+    QStringList excluded() const { return {destination, attributeStore(), runRecords()}; }
 
     static QSet<QString> namesIn(const QString& folder)
     {

@@ -25,6 +25,7 @@ inline const QString& privateHome()
             std::abort();
         const QString path = base.path();
         QDir().mkpath(path + QStringLiteral("/home/Library/Application Support"));
+        QDir().mkpath(path + QStringLiteral("/home/Library/Caches"));
         QDir().mkpath(path + QStringLiteral("/root"));
         qputenv("HOME", QFile::encodeName(path + QStringLiteral("/home")));
         qputenv("KX_ROOT", QFile::encodeName(path + QStringLiteral("/root")));
@@ -38,6 +39,13 @@ inline const QString& privateHome()
 inline QString attributeStore()
 {
     return QFileInfo(privateHome()).path() + QStringLiteral("/attributes");
+}
+
+// Where an extraction or installation records itself while it runs, so that
+// the next one can tell what a killed run left (written by design).
+inline QString runRecords()
+{
+    return privateHome() + QStringLiteral("/Library/Caches/RunRecords");
 }
 
 // An empty folder for one input (the previous input's is removed first).

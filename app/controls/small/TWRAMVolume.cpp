@@ -60,7 +60,15 @@ std::shared_ptr<TWRAMVolume> TWRAMVolume::create(const QString& name, qint64 siz
         error = failure(attached);
         return nullptr;
     }
-    const QString device = attached.output.trimmed();
+    // The device is the tool's line that names one: the tool may also say
+    // which of its folders it keeps the disk in, on the same output.
+    QString device = attached.output.trimmed();
+    const QStringList lines = attached.output.split(u'\n', Qt::SkipEmptyParts);
+    for (auto line = lines.crbegin(); line != lines.crend(); ++line)
+        if (line->trimmed().startsWith(QLatin1String("/dev/"))) {
+            device = line->trimmed();
+            break;
+        }
 
     const kx::ShellResult formatted = runTool(kDiskutil, {QStringLiteral("eraseVolume"), QStringLiteral("JHFS+"), name, device});
     if (formatted.exitCode != 0) {

@@ -207,7 +207,9 @@ TEST_F(RAMVolume, TheDestructorLogsEachFailedStepAndGoesOn)
                         }));
 }
 
-TEST_F(RAMVolume, AnAttachOffATmpfsFails)
+// A runtime folder on a disk is passed over for the caches, and the tool's
+// word on which it used does not stand in for the device it names.
+TEST_F(RAMVolume, AnAttachOffATmpfsKeepsItsDiskInTheCaches)
 {
     struct statfs scratch {};
     ASSERT_EQ(::statfs(QFile::encodeName(sandbox().scratch()).constData(), &scratch), 0);
@@ -215,8 +217,13 @@ TEST_F(RAMVolume, AnAttachOffATmpfsFails)
         GTEST_SKIP() << "the scratch folder is on a tmpfs, so it cannot stand for another file system";
     sandbox().setEnv("XDG_RUNTIME_DIR", QFile::encodeName(sandbox().scratch()));
     QString error;
-    EXPECT_FALSE(TWRAMVolume::create("Data", 1, false, error));
-    EXPECT_EQ(error, "unable to create the RAM Disk error: 1 hdiutil: attach failed - Operation not supported by device\n");
+    auto volume = TWRAMVolume::create("Data", 1, false, error);
+    ASSERT_TRUE(volume) << error.toStdString();
+    const QString base = volume->base().nativePath();
+    EXPECT_TRUE(QFileInfo(base).isDir());
+    volume.reset();
+    EXPECT_EQ(m_logged, QStringList());
+    EXPECT_FALSE(QFileInfo(base).exists() || QFileInfo(base).isSymLink());
 }
 
 } // namespace
