@@ -4,17 +4,12 @@
 // the source (or the document) to the Trash, and writing into the bundle would
 // break its seal; nothing has been copied or changed when the run ends here.
 #include "helper/App.h"
+#include "helper/edits/EditSupport.h"
 
 #include "shared/bundle/TWSourceApplication.h"
 #include "shared/document/ReleaseFolder.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxErrorObject.h"
-
-namespace {
-
-const QString kHelpType = QStringLiteral("troubleshooting/issuesModifyingBundle.html");
-
-} // namespace
 
 bool App::releaseFolderAllowed()
 {
@@ -27,6 +22,6 @@ bool App::releaseFolderAllowed()
     const releaseFolder::Refusal refusal = releaseFolder::check(plan, application, document->file());
     if (!refusal.refused())
         return true;
-    kxErrorObject::printError(-1, kHelpType, refusal.message, refusal.advice, plan.folder.nativePath());
+    kxErrorObject::printError(-1, kxhelper::edits::kHelpModifyingBundle, refusal.message, refusal.advice, plan.folder.nativePath());
     return false;
 }

@@ -15,7 +15,6 @@ namespace Tarnkit {
 
 namespace {
 
-constexpr int kClearBlendMode = 16;
 constexpr double kShadowBlur = 3;      // points, as pixels at scale 1
 constexpr double kShadowMargin = 4;
 
@@ -134,7 +133,7 @@ void drawBadge(kx::ui::Graphics& g, double scale, bool standardPass, const QStri
         g.DrawRoundRectangle(x, y, m.width, m.height, m.height, m.height);
     }
     if (style == TWBadgeStyle::pillCutOut)
-        kx::ui::appkit::setContextBlendMode(g.Handle(), kClearBlendMode);
+        kx::ui::appkit::setContextBlendMode(g.Handle(), kx::ui::appkit::kBlendModeClear);
 
     QFont font = g.font();
     // Font smoothing off in the standard pass; the text stays antialiased.

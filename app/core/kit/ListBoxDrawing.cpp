@@ -21,9 +21,6 @@ namespace Tarnkit {
 
 namespace {
 
-constexpr int kClearBlendMode = 16;
-constexpr int kNormalBlendMode = 0;
-
 // The system's alternating row colours; the selector is chosen on the first call.
 kx::ns::Ref<kx::ns::Object> alternatingColor(std::uint64_t index)
 {
@@ -82,9 +79,9 @@ void drawAlternatingRows(kx::ui::ListBox&, kx::ui::Graphics& graphics, int row, 
 
 void clearCellBackground(kx::ui::ListBox&, kx::ui::Graphics& graphics, int, int)
 {
-    kx::ui::appkit::setContextBlendMode(graphics.Handle(), kClearBlendMode);
+    kx::ui::appkit::setContextBlendMode(graphics.Handle(), kx::ui::appkit::kBlendModeClear);
     graphics.FillRectangle(0, 0, graphics.Width(), graphics.Height());
-    kx::ui::appkit::setContextBlendMode(graphics.Handle(), kNormalBlendMode);
+    kx::ui::appkit::setContextBlendMode(graphics.Handle(), kx::ui::appkit::kBlendModeNormal);
 }
 
 bool forwardScrollEventIfNotNeeded(kx::ui::ListBox& list, int rows)

@@ -40,11 +40,6 @@ constexpr qint64 kRezipping = 3;
 constexpr qint64 kStaplingApplication = 9;
 const QString kInfoPlistTail = QStringLiteral("/Contents/Info.plist");
 
-std::shared_ptr<kxErrorObject> errorRecord(qint64 code, const QString& message)
-{
-    return std::make_shared<kxErrorObject>(code, kAppleSubmissionHelp, message, QString(), QString());
-}
-
 bool isZip(const kx::FileItem& file)
 {
     return Tarnkit::nameExtension(file.name()).compare(QStringLiteral("zip"), Qt::CaseInsensitive) == 0;
@@ -78,7 +73,7 @@ void packingEmployee::checkingStart()
     currentJob = kChecking;
     const auto account = record->submissionAccount;
     if (!account) {
-        record->setError(errorRecord(-1, QStringLiteral("No submission account is chosen for this archive.")),
+        record->setError(submissionErrorRecord(-1, QStringLiteral("No submission account is chosen for this archive.")),
                          QStringLiteral("workplace.packingEmployee.checkingStart"));
         removeFromQueue(record);
         removeEmployee(this);
@@ -91,7 +86,7 @@ void packingEmployee::checkingStart()
         QString keychainError;
         if (!account->keychainGet(keychainError)) {
             record->checkFailedForGood = true;
-            record->setError(errorRecord(-1, u'"' + account->keychainIdentifier() + QStringLiteral("\" Unable to get password: ")
+            record->setError(submissionErrorRecord(-1, u'"' + account->keychainIdentifier() + QStringLiteral("\" Unable to get password: ")
                                                  + keychainError),
                              QStringLiteral("workplace.packingEmployee.checkingStart"));
             removeFromQueue(record);
@@ -134,7 +129,7 @@ void packingEmployee::checkingComplete()
     // The record stays queued while it waits for the next poll, and while
     // the stapler works on it: its window is busy until its ticket is on.
     bool inProgress = false;
-    const auto unreadable = [] { return errorRecord(0, kErrorUnableToProcessResult()); };
+    const auto unreadable = [] { return submissionErrorRecord(0, kErrorUnableToProcessResult()); };
     const auto accept = [&](const QString& message) {
         record->printMessage(QStringLiteral("Apple Analysis was successful \"") + message + QStringLiteral("\"."));
         if (record->ignoreStaple) {
@@ -164,11 +159,11 @@ void packingEmployee::checkingComplete()
     if (answer.dictionaries.isEmpty())
         error = unreadableAnswerError(answer, output, status, kAppleSubmissionHelp);
     else if (status != 0 && answer.productErrors.isEmpty())
-        error = errorRecord(status, kErrorUnableToProcessResult());
+        error = submissionErrorRecord(status, kErrorUnableToProcessResult());
     else if (status != 0) {
         error = extractErrorInformation(*answer.productErrors.first(), kAppleSubmissionHelp);
         if (!error)
-            error = errorRecord(status, kErrorUnableToProcessResult());
+            error = submissionErrorRecord(status, kErrorUnableToProcessResult());
     }
     else if (record->channel != 1)
         // An answer without a verdict: reported, so the job never waits for good.
@@ -201,7 +196,7 @@ void packingEmployee::checkingComplete()
             const QString successMessage = textValue(*answer.success, QStringLiteral("success-message"));
             error = extractErrorInformation(*answer.success, kAppleSubmissionHelp);
             if (!error)
-                error = successMessage.isEmpty() ? unreadable() : errorRecord(0, successMessage);
+                error = successMessage.isEmpty() ? unreadable() : submissionErrorRecord(0, successMessage);
         }
         else {
             QString verdictText = textValue(*info, QStringLiteral("Status"));
@@ -209,7 +204,7 @@ void packingEmployee::checkingComplete()
                 verdictText = QStringLiteral("failed_to_get");
             const qint64 code = integerValue(*info, QStringLiteral("Status Code"));
             if (sameText(verdictText, "failed_to_get"))
-                error = errorRecord(code, QStringLiteral("Failed to get the status of analysis"));
+                error = submissionErrorRecord(code, QStringLiteral("Failed to get the status of analysis"));
             else if (sameText(verdictText, "in progress")) {
                 record->printMessage(QStringLiteral("Apple Analysis still in progress..."));
                 inProgress = true;
@@ -220,8 +215,8 @@ void packingEmployee::checkingComplete()
                 if (hasValue(*info, QStringLiteral("Status Message")))
                     verdictText = textValue(*info, QStringLiteral("Status Message"));
                 error = sameText(verdictText, "Package Invalid")
-                    ? errorRecord(code, QStringLiteral("Invalid package, see log as to why"))
-                    : errorRecord(code, kErrorUnableToProcessResult());
+                    ? submissionErrorRecord(code, QStringLiteral("Invalid package, see log as to why"))
+                    : submissionErrorRecord(code, kErrorUnableToProcessResult());
             }
             if (!sameText(verdictText, "success") && hasValue(*info, QStringLiteral("LogFileURL")))
                 fetchRemoteLog(record, textValue(*info, QStringLiteral("LogFileURL")));
@@ -259,7 +254,7 @@ std::shared_ptr<kxErrorObject> packingEmployee::collectNotaryLog(const QString& 
     record->printMessage(prefix + QStringLiteral(" Collecting report from Apple."));
     const auto account = record->submissionAccount;
     if (!account)
-        return errorRecord(0, prefix + QStringLiteral(" Unable to collect more information"));
+        return submissionErrorRecord(0, prefix + QStringLiteral(" Unable to collect more information"));
     const ToolInvocation invocation{QStringLiteral("xcrun"),
                                     {QStringLiteral("notarytool"), QStringLiteral("log"), record->submissionReceipt,
                                      QStringLiteral("--apple-id"), account->appleID, QStringLiteral("--team-id"),
@@ -271,13 +266,13 @@ std::shared_ptr<kxErrorObject> packingEmployee::collectNotaryLog(const QString& 
     shell.setOutput(kx::Shell::Output::Separate);
     invocation.startIn(shell);
     if (shell.exitCode() != 0)
-        return errorRecord(0, prefix + QStringLiteral(" Unable to collect more information"));
+        return submissionErrorRecord(0, prefix + QStringLiteral(" Unable to collect more information"));
     const QString text = shell.result();
     record->printMessage(text);
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        return errorRecord(0, QStringLiteral("An error occured, please see the wrapping log for details."));
+        return submissionErrorRecord(0, QStringLiteral("An error occured, please see the wrapping log for details."));
     const QJsonObject log = document.object();
     const QString summary = log.value(QStringLiteral("statusSummary")).isString()
         ? log.value(QStringLiteral("statusSummary")).toString()
@@ -297,7 +292,7 @@ std::shared_ptr<kxErrorObject> packingEmployee::collectNotaryLog(const QString& 
     }
     else
         lines.append(summary + QStringLiteral(", please see the wrapping log for details."));
-    return errorRecord(log.value(QStringLiteral("statusCode")).toInteger(0), lines.join(u'\n'));
+    return submissionErrorRecord(log.value(QStringLiteral("statusCode")).toInteger(0), lines.join(u'\n'));
 }
 
 void packingEmployee::stapleStart()
@@ -308,7 +303,7 @@ void packingEmployee::stapleStart()
     const auto endEarly = [&](const QString& message, const kx::FileItem& folder) {
         if (!folder.isNull())
             QDir(folder.nativePath()).removeRecursively();
-        record->setError(errorRecord(-1, message), QStringLiteral("workplace.packingEmployee.stapleStart"));
+        record->setError(submissionErrorRecord(-1, message), QStringLiteral("workplace.packingEmployee.stapleStart"));
         removeFromQueue(record);
         finishedAllJobs(true);
     };
@@ -362,7 +357,7 @@ void packingEmployee::stapleStart()
                                             folder.nativePath()});
         if (expanded.exitCode != 0) {
             record->printMessage(QStringLiteral("Failed to expand Zip file"));
-            record->setError(errorRecord(expanded.exitCode, expanded.output),
+            record->setError(submissionErrorRecord(expanded.exitCode, expanded.output),
                              QStringLiteral("workplace.packingEmployee.stapleStart"));
             removeFromQueue(record);
             finishedAllJobs(true);
@@ -394,7 +389,7 @@ void packingEmployee::stapleCompleted()
             shown.replace(m_stapleTarget, record->file.nativePath());
         if (!tempFile.isNull())
             shown.replace(tempFile.parent().nativePath(), record->file.parent().nativePath());
-        record->setError(errorRecord(status, shown), QStringLiteral("workplace.packingEmployee.stapleCompleted"));
+        record->setError(submissionErrorRecord(status, shown), QStringLiteral("workplace.packingEmployee.stapleCompleted"));
         removeFromQueue(record);
         finishedAllJobs(true);
         return;

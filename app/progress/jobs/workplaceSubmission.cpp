@@ -24,11 +24,6 @@ QString word(const QString& value)
     return value.isEmpty() ? QStringLiteral("''") : kx::FileItem::shellEscaped(value);
 }
 
-std::shared_ptr<kxErrorObject> errorRecord(qint64 code, const QString& message)
-{
-    return std::make_shared<kxErrorObject>(code, kAppleSubmissionHelp, message, QString(), QString());
-}
-
 QString receiptDisplay(const kxdProgressArchive& job)
 {
     QString display = job.file.name() + QStringLiteral("    ") + job.bundleVersion;
@@ -86,12 +81,17 @@ void passSlotOn(JobQueue& queue)
 // passes on as after a finished run.
 void refuse(JobQueue& queue, const std::shared_ptr<kxdProgressArchive>& job, const QString& message)
 {
-    job->setError(errorRecord(-1, message), QStringLiteral("workplace.submitToAppleStart"));
+    job->setError(submissionErrorRecord(-1, message), QStringLiteral("workplace.submitToAppleStart"));
     queue.removeFromQueue(job);
     passSlotOn(queue);
 }
 
 } // namespace
+
+std::shared_ptr<kxErrorObject> submissionErrorRecord(qint64 code, const QString& message)
+{
+    return std::make_shared<kxErrorObject>(code, kAppleSubmissionHelp, message, QString(), QString());
+}
 
 QString ToolInvocation::text() const
 {
@@ -244,7 +244,7 @@ void submitToAppleCompleted(shellWithTag& shell)
         std::shared_ptr<kxErrorObject> record;
         if (!answer.productErrors.isEmpty())
             record = extractErrorInformation(*answer.productErrors.first(), kAppleSubmissionHelp);
-        return record ? record : errorRecord(exitCode, kErrorUnableToProcessResult());
+        return record ? record : submissionErrorRecord(exitCode, kErrorUnableToProcessResult());
     };
 
     if (answer.dictionaries.isEmpty())
@@ -263,14 +263,14 @@ void submitToAppleCompleted(shellWithTag& shell)
             }
         }
         if (job->submissionReceipt.isEmpty())
-            error = errorRecord(exitCode, messages.join(u'\n'));
+            error = submissionErrorRecord(exitCode, messages.join(u'\n'));
     }
     else if (job->channel == 1) {
         const auto upload = answer.success ? dictionaryValue(*answer.success, QStringLiteral("notarization-upload")) : nullptr;
         if (upload) {
             job->submissionReceipt = textValue(*upload, QStringLiteral("RequestUUID"));
             if (job->submissionReceipt.isEmpty())
-                error = errorRecord(exitCode, QStringLiteral("No receipt issued, Please try later."));
+                error = submissionErrorRecord(exitCode, QStringLiteral("No receipt issued, Please try later."));
             else {
                 recordReceipt(*job);
                 job->incrementTask();
@@ -300,7 +300,7 @@ void submitToAppleCompleted(shellWithTag& shell)
     }
     else if (job->channel != 2 && job->submissionReceipt.trimmed().isEmpty()) {
         job->printMessage(QStringLiteral("5\tNo receipt issued, Please try later."));
-        job->setError(errorRecord(exitCode, QStringLiteral("No receipt issued, Please try later.")),
+        job->setError(submissionErrorRecord(exitCode, QStringLiteral("No receipt issued, Please try later.")),
                       QStringLiteral("workplace.submitToAppleCompleted"));
         queue.removeFromQueue(job);
         // Failed like any other: the row offers to submit again.

@@ -24,10 +24,14 @@
 #include <utility>
 
 class ASAccount;
+class kxErrorObject;
 
 namespace workplace {
 
 using packing::kAppleSubmissionHelp;
+
+// An error record of a submission step, pointing at the submission help.
+std::shared_ptr<kxErrorObject> submissionErrorRecord(qint64 code, const QString& message);
 
 class JobQueue;
 

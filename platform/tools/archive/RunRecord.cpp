@@ -19,8 +19,6 @@ namespace kx::archive {
 
 namespace {
 
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
 QString reasonOf(int error) { return kx::systemErrorText(error); }
 
 // `name` in `parent`, made (0700) when missing, reached without a link and
@@ -29,7 +27,7 @@ int openOwnFolder(int parent, const char* name, bool closed)
 {
     if (::mkdirat(parent, name, 0700) != 0 && errno != EEXIST)
         return -1;
-    const int fd = ::openat(parent, name, kFolderFlags);
+    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return -1;
     struct stat status {};

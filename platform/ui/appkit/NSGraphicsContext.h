@@ -88,6 +88,8 @@ private:
 // 23 destination out, 24 destination atop, 25 xor, 27 plus lighter; others
 // draw normally. It lasts until set again; nothing for an unknown handle.
 void setContextBlendMode(kx::ns::Handle cgContext, int mode);
+constexpr int kBlendModeNormal = 0;
+constexpr int kBlendModeClear = 16;
 QPainter::CompositionMode blendModeComposition(int mode);
 
 // The platform's free functions on the current context; nothing without one.
