@@ -2,6 +2,7 @@
 
 #include "app/core/kit/ControlHelpers.h"
 #include "platform/core/CallLater.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Timer.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/foundation/Url.h"
@@ -24,6 +25,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <utility>
 
 namespace Tarnkit {
 
@@ -47,8 +49,9 @@ Handle contentViewOf(const Window& window)
 // The running resize of a window; it goes with the window's widget.
 class SmoothResize : public kx::Timer {
 public:
-    SmoothResize(Window& window, QRectF from, QRectF to)
-        : kx::Timer(window.widget()), m_window(window.guard()), m_from(from), m_to(to)
+    SmoothResize(Window& window, QRectF from, QRectF to, std::function<void()> ended)
+        : kx::Timer(window.widget()), m_window(window.guard()), m_from(from), m_to(to), m_ended(std::move(ended)),
+          m_start(kx::Clock::current().microseconds())
     {
         setObjectName(QStringLiteral("Tarnkit.smoothResize"));
         setPeriod(kFrameMilliseconds);
@@ -61,8 +64,11 @@ public:
 private:
     void step()
     {
-        m_elapsed += kFrameMilliseconds;
-        const double t = std::min(1.0, double(m_elapsed) / kSmoothResizeMilliseconds);
+        // The time gone, not the frames counted: a busy event loop drops
+        // frames, and a resize that counted them would end late, after
+        // whoever waits for its end by the clock.
+        const double elapsed = double(kx::Clock::current().microseconds() - m_start) / 1000.0;
+        const double t = std::clamp(elapsed / kSmoothResizeMilliseconds, 0.0, 1.0);
         const auto window = m_window.lock();
         if (!window) {
             setMode(Mode::Off);
@@ -77,13 +83,19 @@ private:
         if (t >= 1) {
             setMode(Mode::Off);
             deleteLater();
+            // Out of the window's running resizes first: what `ended` does
+            // may start the next one, which deletes those.
+            setParent(nullptr);
+            if (const std::function<void()> ended = std::exchange(m_ended, {}))
+                ended();
         }
     }
 
     std::weak_ptr<Window> m_window;
     QRectF m_from;
     QRectF m_to;
-    int m_elapsed = 0;
+    std::function<void()> m_ended;
+    qint64 m_start = 0;
 };
 
 // The windows showWhenReady has yet to show, in the order they were handed
@@ -239,7 +251,7 @@ void title(Window& window, const QString& titleText, const QString& subtitle)
     window.setTitle(subtitle.trimmed().isEmpty() ? titleText : titleText + QStringLiteral(" - ") + subtitle);
 }
 
-void smoothResize(Window& window, double width, double height, bool display)
+void smoothResize(Window& window, double width, double height, bool display, std::function<void()> ended)
 {
     // Top-down coordinates: keeping the frame's y keeps the top edge.
     QRectF content = window.contentRect();
@@ -254,9 +266,11 @@ void smoothResize(Window& window, double width, double height, bool display)
     if (QWidget* widget = window.widget()) {
         for (auto* running : widget->findChildren<SmoothResize*>(QString(), Qt::FindDirectChildrenOnly))
             delete running;
-        new SmoothResize(window, from, to);
+        new SmoothResize(window, from, to, std::move(ended));
     } else {
         window.setFrameRect(to);
+        if (ended)
+            ended();
     }
     if (display)
         window.Refresh();

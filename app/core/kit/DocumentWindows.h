@@ -14,6 +14,7 @@
 #include "platform/foundation/Class.h"
 
 #include <QString>
+#include <functional>
 #include <optional>
 
 namespace kx::ui {
@@ -62,8 +63,11 @@ kx::ui::Window* firstDocumentWindow();
 void title(kx::ui::Window& window, const QString& title, const QString& subtitle);
 
 // Resizes the content (a size of 0 or less keeps that dimension) over
-// kSmoothResizeMilliseconds on the clock, the top edge fixed.
-void smoothResize(kx::ui::Window& window, double width, double height, bool display);
+// kSmoothResizeMilliseconds on the clock, the top edge fixed. `ended` runs
+// once the window has its final size; not for a resize that a later one
+// replaced, nor for a window that went meanwhile.
+void smoothResize(kx::ui::Window& window, double width, double height, bool display,
+                  std::function<void()> ended = {});
 
 // Whether windows support automatic tabbing; asked once.
 bool supportsTabbing();

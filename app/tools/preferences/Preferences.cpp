@@ -23,7 +23,6 @@
 #include "shared/kit/Log.h"
 
 #include "platform/core/RuntimeException.h"
-#include "platform/core/Timer.h"
 #include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/art/ImageCatalogue.h"
 #include "platform/ui/controls/Canvas.h"
@@ -346,25 +345,27 @@ void Preferences::Event_Open()
 void Preferences::toolie_Action(int index)
 {
     kx::ui::PagePanel& panel = PagePanel1();
+    // A slide still waiting for an earlier switch's resize is not wanted now.
+    const bool resizing = std::exchange(mslideAfterResize, -1) >= 0;
     if (!Tarnkit::animationUse()) {
         panel.setValue(index);
         setHeight(pageHeight(index));
         return;
     }
-    if (mslideAfterResize)
-        mslideAfterResize->setMode(kx::Timer::Mode::Off);
-    if (height() != pageHeight(index)) {
-        Tarnkit::smoothResize(*this, width(), pageHeight(index), false);
+    // A resize still running goes on towards the earlier page's height
+    // unless a new one replaces it.
+    if (resizing || height() != pageHeight(index)) {
         // The platform's animated resize returns once it has ended; ours runs
         // on. The slide's frames are bottom-up, measured from the content's
-        // height when recorded: recorded now, the page would end up shifted
-        // by the change of height, its first rows under the toolbar. So it
-        // starts once the window has its new height.
-        if (!mslideAfterResize)
-            mslideAfterResize = std::make_unique<kx::Timer>();
-        mslideAfterResize->setPeriod(Tarnkit::kSmoothResizeMilliseconds + 16);
-        mslideAfterResize->setAction([this, index] { slideToPage(index); });
-        mslideAfterResize->setMode(kx::Timer::Mode::Single);
+        // height when recorded: recorded before the window has its new
+        // height, the page would end up shifted by the rest of the change,
+        // its first rows under the toolbar. So it starts when the resize has
+        // ended, however late a busy machine makes that.
+        mslideAfterResize = index;
+        Tarnkit::smoothResize(*this, width(), pageHeight(index), false, [this] {
+            if (const int page = std::exchange(mslideAfterResize, -1); page >= 0)
+                slideToPage(page);
+        });
         return;
     }
     slideToPage(index);

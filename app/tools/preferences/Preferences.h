@@ -26,9 +26,6 @@
 #include <vector>
 
 class ASAccount;
-namespace kx {
-class Timer;
-}
 class NSWindowCloseAnimation;
 class TWConfirmDeletePopover;
 class TWListboxAquaContentList;
@@ -184,6 +181,6 @@ private:
     std::unique_ptr<preferencesWindowToolbar> mtoolie;
     std::shared_ptr<TWConfirmDeletePopover> mconfirmation;
     int manimationBehavior = 0;
-    // Waits for the smooth resize before the slide starts.
-    std::unique_ptr<kx::Timer> mslideAfterResize;
+    // The page whose slide waits for the window's resize to end; -1 for none.
+    int mslideAfterResize = -1;
 };

@@ -196,26 +196,32 @@ TEST_F(DocumentWindowsTest, SmoothResizeKeepsTheTopEdgeAndEndsOnTheClock)
     window->setBounds(100, 120, 400, 300);
     const QRectF before = window->frameRect();
 
-    Tarnkit::smoothResize(*window, 0, 500, true);
+    // The end is told once, with the window at its final size.
+    QList<int> endedAt;
+    Tarnkit::smoothResize(*window, 0, 500, true, [&] { endedAt << window->height(); });
     EXPECT_EQ(window->height(), 300);   // not there at once
     clock.advanceMilliseconds(Tarnkit::kSmoothResizeMilliseconds / 2);
     EXPECT_GT(window->height(), 300);
     EXPECT_LT(window->height(), 500);
     EXPECT_EQ(window->frameRect().top(), before.top());
+    EXPECT_TRUE(endedAt.isEmpty());
     clock.advanceMilliseconds(Tarnkit::kSmoothResizeMilliseconds);
     EXPECT_EQ(window->width(), 400);
     EXPECT_EQ(window->height(), 500);
     EXPECT_EQ(window->top(), 120);
     EXPECT_EQ(window->frameRect().top(), before.top());
+    EXPECT_EQ(endedAt, QList<int>{500});
 
-    // Both sizes, shrinking; a second resize replaces a running one.
-    Tarnkit::smoothResize(*window, 640, 480, false);
+    // Both sizes, shrinking; a second resize replaces a running one, whose end is never told.
+    endedAt.clear();
+    Tarnkit::smoothResize(*window, 640, 480, false, [&] { endedAt << -1; });
     clock.advanceMilliseconds(50);
-    Tarnkit::smoothResize(*window, 320, 240, false);
+    Tarnkit::smoothResize(*window, 320, 240, false, [&] { endedAt << window->height(); });
     clock.advanceMilliseconds(Tarnkit::kSmoothResizeMilliseconds * 2);
     EXPECT_EQ(window->width(), 320);
     EXPECT_EQ(window->height(), 240);
     EXPECT_EQ(window->top(), 120);
+    EXPECT_EQ(endedAt, QList<int>{240});
     screenshot(window->widget(), QStringLiteral("kit-smooth-resize"));
 }
 

@@ -10,6 +10,7 @@
 
 #include "app/controls/small/TWListboxAquaContentList.h"
 #include "app/controls/small/textFieldWithTag.h"
+#include "app/controls/wrappers/TWControlAnimator.h"
 #include "app/core/appkit/contentCacheCanvas.h"
 #include "app/core/kit/AnimationPreferences.h"
 #include "app/submission/accounts/ASAccount.h"
@@ -33,8 +34,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonObject>
+
+#include <chrono>
+#include <thread>
 
 namespace kxtest {
 namespace {
@@ -339,6 +344,42 @@ TEST_F(PreferencesWindowTest, AnAnimatedSwitchLeavesThePageAtTheTopOfTheResizedW
         ASSERT_TRUE(first && first->widget());
         EXPECT_EQ(first->widget()->mapTo(window->contentWidget(), QPoint(0, 0)).y(), step.page == 0 ? 12 : 20);
     }
+}
+
+// A busy machine: the event loop comes round only every 40 ms, so the
+// window's resize drops frames and ends late. The slide waits for the resize
+// to end, not for the time it should have taken, and the page still ends at
+// the content's top, its first row 20 points below the toolbar. Only the real
+// clock drops frames (the manual one fires every timer at its time): this
+// switch runs on it, for about a second.
+TEST_F(PreferencesWindowTest, ASwitchOnABusyEventLoopSlidesOnceTheWindowHasItsNewHeight)
+{
+    auto window = openWindow();
+    kx::Clock::install(nullptr);
+    const struct ManualClockBack {
+        kx::ManualClock* clock;
+        ~ManualClockBack() { kx::Clock::install(clock); }
+    } back{m_clock.get()};
+
+    window->toolie_Action(2);
+    QElapsedTimer waited;
+    waited.start();
+    const auto settled = [&] {
+        return window->lastButtonIndex == 2 && TWControlAnimator::queuedCount() == 0
+               && TWControlAnimator::runningCount() == 0;
+    };
+    while (!settled() && waited.elapsed() < 10'000) {
+        QApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+    }
+    ASSERT_TRUE(settled());
+    QApplication::processEvents();
+    EXPECT_EQ(window->height(), 252);
+    EXPECT_EQ(window->PagePanel1().frame(), QRect(0, 0, 600, 400));
+    EXPECT_EQ(window->PagePanel1().widget()->geometry(), QRect(0, 0, 600, 400));
+    kx::ui::Control* first = window->findControl(QStringLiteral("clearProgressWhenWrapping"));
+    ASSERT_TRUE(first && first->widget());
+    EXPECT_EQ(first->widget()->mapTo(window->contentWidget(), QPoint(0, 0)).y(), 20);
 }
 
 TEST_F(PreferencesWindowTest, TheToolbarKeepsOnePressedAndChoosesThePage)
