@@ -72,6 +72,21 @@ protected:
                                         installLocation);
     }
 
+    // A package of Big.app, `megabytes` of zeroes beside its Info.plist, whose
+    // payload takes long enough to unpack for a test to act meanwhile.
+    void bigPackage(int megabytes, QString& package)
+    {
+        writeFile("content/Big.app/Contents/Info.plist", "big");
+        QFile big(sandbox().path("content/Big.app/Contents/big.bin"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 20, '\0');
+        for (int i = 0; i < megabytes; ++i)
+            big.write(block);
+        big.close();
+        package = kxtest::componentPackage(
+            sandbox().path("Big.pkg"), kxtest::bsdtarPayload(sandbox().path("content"), {}, {"./Big.app"}));
+    }
+
     // Files below `base`, each "relative path" -> bytes.
     void writeFiles(const QString& base, const QMap<QString, QByteArray>& files)
     {
@@ -665,16 +680,8 @@ TEST_F(InstallerTest, AFailingStepPutsBackTheFoldersAnEarlierComponentMade)
 // planted folder is installed and nothing of the volume moves into it.
 TEST_F(InstallerTest, AStagingFolderSwappedForAnotherIsRefused)
 {
-    writeFile("content/Big.app/Contents/Info.plist", "big");
-    {
-        QFile big(sandbox().path("content/Big.app/Contents/big.bin"));
-        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-        const QByteArray block(1 << 20, '\0');
-        for (int i = 0; i < 200; ++i)
-            big.write(block);
-    }
-    const QString package = kxtest::componentPackage(
-        sandbox().path("Big.pkg"), kxtest::bsdtarPayload(sandbox().path("content"), {}, {"./Big.app"}));
+    QString package;
+    ASSERT_NO_FATAL_FAILURE(bigPackage(200, package));
     const QString root = sandbox().root();
     writeFiles(root, {{"Applications/Big.app/Contents/Info.plist", "the volume's own"}});
     const QStringList before = tree(root + "/Applications");
@@ -733,16 +740,8 @@ TEST_F(InstallerTest, AStagingFolderSwappedForAnotherIsRefused)
 // user.
 TEST_F(InstallerTest, AnInterruptedInstallationLeavesNothingAndTheNextOneRemovesAKilledOnesFolder)
 {
-    writeFile("content/Big.app/Contents/Info.plist", "big");
-    {
-        QFile big(sandbox().path("content/Big.app/Contents/big.bin"));
-        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-        const QByteArray block(1 << 20, '\0');
-        for (int i = 0; i < 64; ++i)
-            big.write(block);
-    }
-    const QString package = kxtest::componentPackage(
-        sandbox().path("Big.pkg"), kxtest::bsdtarPayload(sandbox().path("content"), {}, {"./Big.app"}));
+    QString package;
+    ASSERT_NO_FATAL_FAILURE(bigPackage(64, package));
     writeFile("small/Small.app/Contents/Info.plist", "small");
     const QString small = craftedPackage("Small", sandbox().path("small"), {});
     const QString root = sandbox().root();
