@@ -53,4 +53,10 @@ struct WrapDocument {
 // success.
 QString saveWrapDocument(const QString& path, const WrapDocument& spec);
 
+// Every item below `root`, sorted, one line each: its relative path, then
+// " -> target" for a link, "/" for a folder, or the SHA-256 of a file's bytes
+// (followed by its permission bits in hex when `withPermissions`). Two trees
+// alike mean nothing below was changed.
+QStringList contentTree(const QString& root, bool withPermissions);
+
 } // namespace kxtest::wrapkit
