@@ -87,6 +87,24 @@ protected:
             sandbox().path("Big.pkg"), kxtest::bsdtarPayload(sandbox().path("content"), {}, {"./Big.app"}));
     }
 
+    // How a case of a table of packages ends on the volume `root`: no staging
+    // folder stays; without an error the package installed Applications/
+    // `installed` holding `bytes`, with one the installer failed with it and
+    // left the volume as it was (`before`).
+    void expectOutcome(const kxtest::ProgramResult& result, const QString& root, const QString& error,
+                       const QStringList& before, const QString& installed, const QByteArray& bytes)
+    {
+        EXPECT_EQ(QDir(root).entryList({".kx-installer-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+        if (error.isEmpty()) {
+            ASSERT_EQ(result.exitCode, 0) << result;
+            EXPECT_EQ(readFile(root + "/Applications/" + installed), bytes);
+            return;
+        }
+        EXPECT_EQ(result.exitCode, 1) << result;
+        EXPECT_TRUE(result.errText().startsWith("installer: Error - " + error)) << result;
+        EXPECT_EQ(tree(root), before);
+    }
+
     // Files below `base`, each "relative path" -> bytes.
     void writeFiles(const QString& base, const QMap<QString, QByteArray>& files)
     {
@@ -513,15 +531,7 @@ TEST_F(InstallerTest, APayloadWritesNoMoreThanItsPackageStates)
         // No file may grow past 4 MiB: the shell's limit makes a longer write fail.
         const auto result = kxtest::runProgram(
             "bash", {"-c", "trap '' XFSZ; ulimit -f 4096; exec \"$0\" \"$@\"", installer, "-pkg", c.package, "-target", "/"});
-        EXPECT_EQ(QDir(root).entryList({".kx-installer-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
-        if (c.error.isEmpty()) {
-            ASSERT_EQ(result.exitCode, 0) << result;
-            EXPECT_EQ(readFile(root + "/Applications/c.txt"), QByteArray(1024, 'c'));
-            continue;
-        }
-        EXPECT_EQ(result.exitCode, 1) << result;
-        EXPECT_TRUE(result.errText().startsWith("installer: Error - " + c.error)) << result;
-        EXPECT_EQ(tree(root), before);
+        ASSERT_NO_FATAL_FAILURE(expectOutcome(result, root, c.error, before, "c.txt", QByteArray(1024, 'c')));
     }
 }
 
@@ -590,15 +600,7 @@ TEST_F(InstallerTest, AnEncodedPayloadIsInflatedAsItIsUnpackedNeverHeldWhole)
         EXPECT_GT(peakKib, 0);
         EXPECT_LT(peakKib, 96 * 1024) << "the installer held " << peakKib << " KiB";
         EXPECT_LT(took, 20000) << "the installer took " << took << " ms";
-        EXPECT_EQ(QDir(root).entryList({".kx-installer-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
-        if (c.error.isEmpty()) {
-            ASSERT_EQ(result.exitCode, 0) << result;
-            EXPECT_EQ(readFile(root + "/Applications/b.txt"), QByteArray(1024, 'b'));
-            continue;
-        }
-        EXPECT_EQ(result.exitCode, 1) << result;
-        EXPECT_TRUE(result.errText().startsWith("installer: Error - " + c.error)) << result;
-        EXPECT_EQ(tree(root), before);
+        ASSERT_NO_FATAL_FAILURE(expectOutcome(result, root, c.error, before, "b.txt", QByteArray(1024, 'b')));
     }
     kxtest::ranAgainAsNobody();
 }
