@@ -15,7 +15,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace kxtest {
@@ -48,14 +47,7 @@ protected:
         return runProgram(m_toolbox + macPath, arguments);
     }
 
-    static QList<QJsonObject> records(const ProgramResult& run)
-    {
-        QList<QJsonObject> found;
-        for (const QString& line : run.outLines())
-            if (line.startsWith("!KXEO\t"))
-                found.append(QJsonDocument::fromJson(line.mid(6).toUtf8()).object());
-        return found;
-    }
+    static QList<QJsonObject> records(const ProgramResult& run) { return wrapkit::errorRecords(run.outLines()); }
 
     // Every item below `root` with its kind, link target and content digest.
     static QStringList tree(const QString& root) { return wrapkit::contentTree(root, false); }

@@ -86,14 +86,7 @@ protected:
         return folder + "/Sample.app";
     }
 
-    static QList<QJsonObject> records(const ProgramResult& run)
-    {
-        QList<QJsonObject> found;
-        for (const QString& line : run.outLines())
-            if (line.startsWith("!KXEO\t"))
-                found.append(QJsonDocument::fromJson(line.mid(6).toUtf8()).object());
-        return found;
-    }
+    static QList<QJsonObject> records(const ProgramResult& run) { return wrapkit::errorRecords(run.outLines()); }
 
     static bool hasLine(const ProgramResult& run, const QString& text)
     {

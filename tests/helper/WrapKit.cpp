@@ -14,6 +14,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
 
 namespace kxtest::wrapkit {
 
@@ -54,6 +55,15 @@ QString saveWrapDocument(const QString& path, const WrapDocument& spec)
     if (!document->save(error))
         return error.isEmpty() ? QStringLiteral("cannot save %1").arg(path) : error;
     return {};
+}
+
+QList<QJsonObject> errorRecords(const QStringList& outLines)
+{
+    QList<QJsonObject> found;
+    for (const QString& line : outLines)
+        if (line.startsWith("!KXEO\t"))
+            found.append(QJsonDocument::fromJson(line.mid(6).toUtf8()).object());
+    return found;
 }
 
 QStringList contentTree(const QString& root, bool withPermissions)
