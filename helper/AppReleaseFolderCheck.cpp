@@ -7,7 +7,7 @@
 #include "helper/edits/EditSupport.h"
 
 #include "shared/bundle/TWSourceApplication.h"
-#include "shared/document/ReleaseFolder.h"
+#include "shared/document/ReleaseFolderCheck.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxErrorObject.h"
 

@@ -97,6 +97,34 @@ PlistPtr unsignedNode(std::uint64_t value)
     return PlistPtr(node);
 }
 
+// Hands each entry of the libplist dictionary `node` to `visit(key, value)`,
+// in file order and duplicates too, until `visit` returns false; whether
+// every entry was handed over.
+template <typename Visit>
+bool forEachEntry(plist_t node, Visit&& visit)
+{
+    plist_dict_iter iterator = nullptr;
+    plist_dict_new_iter(node, &iterator);
+    bool whole = true;
+    for (;;) {
+        char* key = nullptr;
+        plist_t value = nullptr;
+        plist_dict_next_item(node, iterator, &key, &value);
+        if (!value) {
+            free(key);
+            break;
+        }
+        const QString keyText = key ? textOf(key, qsizetype(std::strlen(key))) : QString();
+        free(key);
+        if (!visit(keyText, value)) {
+            whole = false;
+            break;
+        }
+    }
+    free(iterator);
+    return whole;
+}
+
 // The checks before parsing bound the depth, so this recursion is bounded too.
 Expected<Ref<Object>> fromPlist(plist_t node, PropertyListMutability options)
 {
@@ -156,26 +184,18 @@ Expected<Ref<Object>> fromPlist(plist_t node, PropertyListMutability options)
     }
     case PLIST_DICT: {
         QList<std::pair<QString, Ref<Object>>> entries;
-        plist_dict_iter iterator = nullptr;
-        plist_dict_new_iter(node, &iterator);
-        for (;;) {
-            char* key = nullptr;
-            plist_t value = nullptr;
-            plist_dict_next_item(node, iterator, &key, &value);
-            if (!value) {
-                free(key);
-                break;
-            }
-            const QString keyText = key ? textOf(key, qsizetype(std::strlen(key))) : QString();
-            free(key);
+        QString failure;
+        const bool whole = forEachEntry(node, [&](const QString& key, plist_t value) {
             auto converted = fromPlist(value, options);
             if (!converted) {
-                free(iterator);
-                return converted;
+                failure = converted.error();
+                return false;
             }
-            entries.append({keyText, *converted});
-        }
-        free(iterator);
+            entries.append({key, *converted});
+            return true;
+        });
+        if (!whole)
+            return unexpected(failure);
         return Ref<Object>(mutableContainers ? Dictionary::makeMutable(entries) : Dictionary::make(entries));
     }
     default:
@@ -286,23 +306,12 @@ void binaryDuplicates(plist_t node, const QString& path, QStringList& found)
         return;
     QList<QString> order;
     QHash<QString, int> counts;
-    plist_dict_iter iterator = nullptr;
-    plist_dict_new_iter(node, &iterator);
-    for (;;) {
-        char* key = nullptr;
-        plist_t value = nullptr;
-        plist_dict_next_item(node, iterator, &key, &value);
-        if (!value) {
-            free(key);
-            break;
-        }
-        const QString keyText = key ? textOf(key, qsizetype(std::strlen(key))) : QString();
-        free(key);
-        if (counts[keyText]++ == 0)
-            order.append(keyText);
-        binaryDuplicates(value, path + QLatin1Char('/') + keyText, found);
-    }
-    free(iterator);
+    forEachEntry(node, [&](const QString& key, plist_t value) {
+        if (counts[key]++ == 0)
+            order.append(key);
+        binaryDuplicates(value, path + QLatin1Char('/') + key, found);
+        return true;
+    });
     for (const QString& key : std::as_const(order))
         if (counts.value(key) > 1)
             found.append(duplicateLine(key, counts.value(key), placeText(path), 0));

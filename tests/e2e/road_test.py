@@ -818,6 +818,40 @@ class RoadSteps:
         self.step('notarize', self.service_account, self.program_account, notarized, package_notarized, app_on_disk)
 
     @staticmethod
+    def release_listing(folder):
+        """Every entry in the release folder with its size and modification time, to tell a change."""
+        entries = []
+        for top, folders, files in os.walk(folder):
+            for name in sorted(folders + files):
+                path = os.path.join(top, name)
+                state = os.lstat(path)
+                entries.append((os.path.relpath(path, folder), state.st_size, state.st_mtime_ns))
+        return sorted(entries)
+
+    def release_kept_as_it_was(self, folder, before):
+        """The release in the folder is the listing before, and its Sample.app still passes as notarized."""
+        after = self.release_listing(folder)
+        if after != before:
+            raise Step(f'the release in {folder} to stay as it was:\n  before {before}\n  after  {after}')
+        said = self.in_mac('spctl', '--assess', '-vvv', '--type', 'exec', os.path.join(folder, 'Sample.app')).stderr
+        if NOTARIZED not in said:
+            raise Step(f'spctl --assess to say "{NOTARIZED}" of the kept release, it says: {said.strip()}')
+
+    def press_wrap(self, what):
+        """Ctrl+B in the document window, pressed again until the results area shows the new run."""
+        for attempt in range(12):
+            self.display.activate(self.document)
+            self.settled(self.document, RESULTS_AREA)
+            before = self.display.grab_window(self.document, RESULTS_AREA)
+            self.display.key('ctrl+b')
+            try:
+                self.changed(self.document, RESULTS_AREA, before, what, 5)
+                break
+            except Step:
+                if attempt == 11:
+                    raise
+
+    @staticmethod
     def helper_runs(app):
         """Whether the engine's process for `app` runs, as the system lists it."""
         for pid in filter(str.isdigit, os.listdir('/proc')):
@@ -837,22 +871,13 @@ class RoadSteps:
         broken = os.path.join(self.desktop, 'Broken.app')
         seen = {}
 
-        def listing():
-            entries = []
-            for top, folders, files in os.walk(folder):
-                for name in sorted(folders + files):
-                    path = os.path.join(top, name)
-                    state = os.lstat(path)
-                    entries.append((os.path.relpath(path, folder), state.st_size, state.st_mtime_ns))
-            return sorted(entries)
-
         def release_settled():
             # The release's last archive may still be written after the
             # ticket was stapled: two looks a second apart agree.
             def still():
-                first = listing()
+                first = self.release_listing(folder)
                 time.sleep(1)
-                return first == listing() and first
+                return first == self.release_listing(folder) and first
             seen['before'] = poll(f'the release in {folder} to hold still', still, JOB_TIMEOUT)
             names = {entry[0] for entry in seen['before']}
             if not {'Sample.app'} <= names or not any(n.endswith('.zip') for n in names) \
@@ -873,17 +898,7 @@ class RoadSteps:
             # A window that reads the application it was just given is busy
             # and takes no wrap: the key is pressed again until the results
             # show the new run.
-            for attempt in range(12):
-                self.display.activate(self.document)
-                self.settled(self.document, RESULTS_AREA)
-                before = self.display.grab_window(self.document, RESULTS_AREA)
-                self.display.key('ctrl+b')
-                try:
-                    self.changed(self.document, RESULTS_AREA, before, 'the wrap of the damaged copy to show', 5)
-                    break
-                except Step:
-                    if attempt == 11:
-                        raise
+            self.press_wrap('the wrap of the damaged copy to show')
             # The menus are those of an idle window again once the engine is done.
             try:
                 poll('the wrap of the damaged copy to start', helper_runs, 30, 0.05)
@@ -904,12 +919,7 @@ class RoadSteps:
                 time.sleep(2)
 
         def release_kept():
-            after = listing()
-            if after != seen['before']:
-                raise Step(f'the release in {folder} to stay as it was:\n  before {seen["before"]}\n  after  {after}')
-            said = self.in_mac('spctl', '--assess', '-vvv', '--type', 'exec', os.path.join(folder, 'Sample.app')).stderr
-            if NOTARIZED not in said:
-                raise Step(f'spctl --assess to say "{NOTARIZED}" of the kept release, it says: {said.strip()}')
+            self.release_kept_as_it_was(folder, seen['before'])
             # The failed copy is where the log says, not in the release.
             place = seen['place']
             if place.startswith('~/'):
@@ -936,37 +946,18 @@ class RoadSteps:
         seen = {}
         notary = os.path.join(BUILD, 'bin', 'kx-notary')
 
-        def listing():
-            entries = []
-            for top, folders, files in os.walk(folder):
-                for name in sorted(folders + files):
-                    path = os.path.join(top, name)
-                    state = os.lstat(path)
-                    entries.append((os.path.relpath(path, folder), state.st_size, state.st_mtime_ns))
-            return sorted(entries)
-
         def refused():
             # The service refuses every request as an account that has not
             # agreed to the latest terms (HTTP 403).
             done = self.in_mac(notary, 'set', 'fault', 'agreement')
             if done.returncode:
                 raise Step(f'kx-notary set fault agreement to succeed: {done.stdout}{done.stderr}')
-            seen['before'] = listing()
+            seen['before'] = self.release_listing(folder)
 
         def wrap():
             # The window may still read the sample it was given back: the key
             # is pressed again until the results show the new run.
-            for attempt in range(12):
-                self.display.activate(self.document)
-                self.settled(self.document, RESULTS_AREA)
-                before = self.display.grab_window(self.document, RESULTS_AREA)
-                self.display.key('ctrl+b')
-                try:
-                    self.changed(self.document, RESULTS_AREA, before, 'the wrap to show', 5)
-                    break
-                except Step:
-                    if attempt == 11:
-                        raise
+            self.press_wrap('the wrap to show')
             # The signed wrap is done once its engine has ended: the Process
             # pull-down offers Pack from then on.
             try:
@@ -988,12 +979,7 @@ class RoadSteps:
                                + '\n'.join(self.log_text.splitlines()[-30:]))
 
         def release_kept():
-            after = listing()
-            if after != seen['before']:
-                raise Step(f'the release in {folder} to stay as it was:\n  before {seen["before"]}\n  after  {after}')
-            said = self.in_mac('spctl', '--assess', '-vvv', '--type', 'exec', os.path.join(folder, 'Sample.app')).stderr
-            if NOTARIZED not in said:
-                raise Step(f'spctl --assess to say "{NOTARIZED}" of the kept release, it says: {said.strip()}')
+            self.release_kept_as_it_was(folder, seen['before'])
             # The new application and its archives are where the log says.
             place = seen['line'].split('and its archives stay in "', 1)[1].split('"', 1)[0]
             if place.startswith('~/'):

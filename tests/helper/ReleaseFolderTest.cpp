@@ -13,11 +13,8 @@
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
-#include <QJsonDocument>
 #include <QJsonObject>
 
 namespace kxtest {
@@ -50,39 +47,10 @@ protected:
         return runProgram(m_toolbox + macPath, arguments);
     }
 
-    static QList<QJsonObject> records(const ProgramResult& run)
-    {
-        QList<QJsonObject> found;
-        for (const QString& line : run.outLines())
-            if (line.startsWith("!KXEO\t"))
-                found.append(QJsonDocument::fromJson(line.mid(6).toUtf8()).object());
-        return found;
-    }
+    static QList<QJsonObject> records(const ProgramResult& run) { return wrapkit::errorRecords(run.outLines()); }
 
     // Every item below `root` with its kind, link target and content digest.
-    static QStringList tree(const QString& root)
-    {
-        QStringList items;
-        QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            it.next();
-            const QFileInfo info = it.fileInfo();
-            QString entry = QDir(root).relativeFilePath(info.filePath());
-            if (info.isSymLink()) {
-                entry += " -> " + info.symLinkTarget();
-            } else if (info.isFile()) {
-                QFile file(info.filePath());
-                if (file.open(QIODevice::ReadOnly))
-                    entry += " " + QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
-            } else {
-                entry += "/";
-            }
-            items.append(entry);
-        }
-        items.sort();
-        return items;
-    }
+    static QStringList tree(const QString& root) { return wrapkit::contentTree(root, false); }
 
     // What the user's Trash holds.
     QStringList trashed()

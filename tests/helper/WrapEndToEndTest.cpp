@@ -13,9 +13,7 @@
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 
-#include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -88,14 +86,7 @@ protected:
         return folder + "/Sample.app";
     }
 
-    static QList<QJsonObject> records(const ProgramResult& run)
-    {
-        QList<QJsonObject> found;
-        for (const QString& line : run.outLines())
-            if (line.startsWith("!KXEO\t"))
-                found.append(QJsonDocument::fromJson(line.mid(6).toUtf8()).object());
-        return found;
-    }
+    static QList<QJsonObject> records(const ProgramResult& run) { return wrapkit::errorRecords(run.outLines()); }
 
     static bool hasLine(const ProgramResult& run, const QString& text)
     {
@@ -111,30 +102,7 @@ protected:
     }
 
     // Names, kinds, link targets and contents of every item below `root`.
-    static QStringList tree(const QString& root)
-    {
-        QStringList items;
-        QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            it.next();
-            const QFileInfo info = it.fileInfo();
-            QString entry = QDir(root).relativeFilePath(info.filePath());
-            if (info.isSymLink()) {
-                entry += " -> " + info.symLinkTarget();
-            } else if (info.isFile()) {
-                QFile file(info.filePath());
-                if (file.open(QIODevice::ReadOnly))
-                    entry += " " + QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
-                entry += QString(" %1").arg(int(info.permissions()), 0, 16);
-            } else {
-                entry += "/";
-            }
-            items.append(entry);
-        }
-        items.sort();
-        return items;
-    }
+    static QStringList tree(const QString& root) { return wrapkit::contentTree(root, true); }
 
     // A property list file as JSON, read by python's plistlib.
     static QJsonObject plist(const QString& path) { return plistlib::read(path).toObject(); }

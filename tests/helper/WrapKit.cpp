@@ -9,6 +9,13 @@
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+
 namespace kxtest::wrapkit {
 
 QString saveWrapDocument(const QString& path, const WrapDocument& spec)
@@ -48,6 +55,41 @@ QString saveWrapDocument(const QString& path, const WrapDocument& spec)
     if (!document->save(error))
         return error.isEmpty() ? QStringLiteral("cannot save %1").arg(path) : error;
     return {};
+}
+
+QList<QJsonObject> errorRecords(const QStringList& outLines)
+{
+    QList<QJsonObject> found;
+    for (const QString& line : outLines)
+        if (line.startsWith("!KXEO\t"))
+            found.append(QJsonDocument::fromJson(line.mid(6).toUtf8()).object());
+    return found;
+}
+
+QStringList contentTree(const QString& root, bool withPermissions)
+{
+    QStringList items;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        QString entry = QDir(root).relativeFilePath(info.filePath());
+        if (info.isSymLink()) {
+            entry += " -> " + info.symLinkTarget();
+        } else if (info.isFile()) {
+            QFile file(info.filePath());
+            if (file.open(QIODevice::ReadOnly))
+                entry += " " + QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+            if (withPermissions)
+                entry += QString(" %1").arg(int(info.permissions()), 0, 16);
+        } else {
+            entry += "/";
+        }
+        items.append(entry);
+    }
+    items.sort();
+    return items;
 }
 
 } // namespace kxtest::wrapkit

@@ -2,11 +2,13 @@
 // script and the wrap benchmark alike: a signing keychain of the emulated Mac
 // filled from the certificate kit, and a project document saved by the
 // document model. Both work on the current environment (HOME, KX_ROOT), so the
-// caller sets up the emulated machine first.
+// caller sets up the emulated machine first. Beside them, how the tests read a
+// run: its error records and the trees it leaves.
 #pragma once
 
 #include "tests/support/SigningKeychain.h"
 
+#include <QJsonObject>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -52,5 +54,15 @@ struct WrapDocument {
 // Saves a new document package at `path`. Answers an error text, empty on
 // success.
 QString saveWrapDocument(const QString& path, const WrapDocument& spec);
+
+// The error records (the "!KXEO\t" lines, JSON after the tab) among a
+// run's lines of output, in order.
+QList<QJsonObject> errorRecords(const QStringList& outLines);
+
+// Every item below `root`, sorted, one line each: its relative path, then
+// " -> target" for a link, "/" for a folder, or the SHA-256 of a file's bytes
+// (followed by its permission bits in hex when `withPermissions`). Two trees
+// alike mean nothing below was changed.
+QStringList contentTree(const QString& root, bool withPermissions);
 
 } // namespace kxtest::wrapkit

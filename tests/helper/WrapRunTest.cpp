@@ -172,6 +172,21 @@ protected:
         return path;
     }
 
+    // The GUI's way to a release folder: signed with the web identity (stamped
+    // by the kit's authority) into "Sample - Builds" below `out`, which is
+    // made. The document's path; empty, the failure added, without the keychain.
+    QString releaseFolderDocument(const QString& out)
+    {
+        sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
+        const QString keychain = wrapkit::installSigningKeychain(fixture("certs"), {"developer-id-application"});
+        if (!keychain.isEmpty()) {
+            ADD_FAILURE() << "the signing keychain: " << keychain.toStdString();
+            return {};
+        }
+        QDir().mkpath(out);
+        return saveDocument({1, {1 | 2, out, "$(bundleName) - Builds"}, true, 1});
+    }
+
     ProgramResult run(const QStringList& arguments)
     {
         return runProgram(builtProgram(QStringLiteral("kxhelper")), arguments);
@@ -505,12 +520,10 @@ TEST_F(WrapRunTest, SignedDeployElsewhere)
 // result going to the Trash.
 TEST_F(WrapRunTest, AFailedWrapKeepsTheLastRelease)
 {
-    sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
-    ASSERT_EQ(wrapkit::installSigningKeychain(fixture("certs"), {"developer-id-application"}), QString());
     const QString out = sandbox().path("Out");
-    QDir().mkpath(out);
     const QString release = out + "/Sample - Builds";
-    const QString document = saveDocument({1, {1 | 2, out, "$(bundleName) - Builds"}, true, 1});
+    const QString document = releaseFolderDocument(out);
+    ASSERT_FALSE(document.isEmpty());
     const auto verifies = [this](const QString& app) {
         return runProgram(sandbox().toolbox() + "/usr/bin/codesign", {"--verify", "--deep", "--strict", app}).exitCode == 0;
     };
@@ -566,11 +579,9 @@ TEST_F(WrapRunTest, AFailedWrapKeepsTheLastRelease)
 // one goes again, and the log says the folder gets nothing of the run.
 TEST_F(WrapRunTest, AFirstFailedWrapLeavesNoFolderAndClaimsNoRelease)
 {
-    sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
-    ASSERT_EQ(wrapkit::installSigningKeychain(fixture("certs"), {"developer-id-application"}), QString());
     const QString out = sandbox().path("Out");
-    QDir().mkpath(out);
-    const QString document = saveDocument({1, {1 | 2, out, "$(bundleName) - Builds"}, true, 1});
+    const QString document = releaseFolderDocument(out);
+    ASSERT_FALSE(document.isEmpty());
     {
         QFile executable(m_app + "/Contents/MacOS/Sample");
         ASSERT_TRUE(executable.open(QIODevice::ReadWrite));
@@ -593,12 +604,10 @@ TEST_F(WrapRunTest, AFirstFailedWrapLeavesNoFolderAndClaimsNoRelease)
 // the GUI where it goes and which folder it renews once the run has passed.
 TEST_F(WrapRunTest, AWrapThatGoesOnToBeSubmittedHoldsTheRelease)
 {
-    sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
-    ASSERT_EQ(wrapkit::installSigningKeychain(fixture("certs"), {"developer-id-application"}), QString());
     const QString out = sandbox().path("Out");
-    QDir().mkpath(out);
     const QString release = out + "/Sample - Builds";
-    const QString document = saveDocument({1, {1 | 2, out, "$(bundleName) - Builds"}, true, 1});
+    const QString document = releaseFolderDocument(out);
+    ASSERT_FALSE(document.isEmpty());
     ProgramResult result = run({"-IDE", "-v", "-doc", document, m_app});
     ASSERT_EQ(result.exitCode, 0) << result;
     QFile archive(release + "/Sample.zip");

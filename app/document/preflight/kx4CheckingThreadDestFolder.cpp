@@ -5,7 +5,7 @@
 #include "app/document/preflight/kx4CheckingThread.h"
 
 #include "app/core/services/sharedStrings.h"
-#include "shared/document/ReleaseFolder.h"
+#include "shared/document/ReleaseFolderCheck.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/kit/FileNames.h"
 #include "shared/kit/PathTexts.h"

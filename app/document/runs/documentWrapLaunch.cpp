@@ -15,7 +15,7 @@
 #include "app/progress/rows/progressMessage.h"
 #include "app/progress/rows/progressRow.h"
 
-#include "shared/document/ReleaseFolder.h"
+#include "shared/document/ReleaseFolderCheck.h"
 #include "shared/document/dynamicTextReplacement.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxErrorObject.h"

@@ -169,6 +169,21 @@ Expected<QByteArray> makeIsoImage(const QList<VolumeItem>& volumeItems, const QS
 
 namespace {
 
+// Reads `length` bytes at `at` of the open file `fd` whole; false when the
+// file ends first or cannot be read.
+bool readAt(int fd, std::uint64_t at, char* into, std::size_t length)
+{
+    for (std::size_t done = 0; done < length;) {
+        const ssize_t got = ::pread(fd, into + done, length - done, off_t(at + done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        done += std::size_t(got);
+    }
+    return true;
+}
+
 // The image as libarchive reads it, from memory or an open file, a block at
 // a time. libarchive takes a volume descriptor only when its root's
 // directory record is the usual 34 bytes long; a longer one (system use
@@ -201,15 +216,7 @@ private:
             std::memcpy(into, m_bytes.data() + at, length);
             return true;
         }
-        for (std::size_t done = 0; done < length;) {
-            const ssize_t got = ::pread(m_fd, into + done, length - done, off_t(at + done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                return false;
-            done += std::size_t(got);
-        }
-        return true;
+        return readAt(m_fd, at, into, length);
     }
 
     void findLongRoots()
@@ -432,15 +439,7 @@ Expected<bool> extractFrom(const IsoSource& source, const QString& folder, Volum
             return unexpected(QStringLiteral("the ISO image cannot be read: ") + kx::systemErrorText(errno));
         const int fd = source.fd;
         const auto read = [fd](std::uint64_t offset, char* into, std::size_t length) {
-            for (std::size_t done = 0; done < length;) {
-                const ssize_t got = ::pread(fd, into + done, length - done, off_t(offset + done));
-                if (got < 0 && errno == EINTR)
-                    continue;
-                if (got <= 0)
-                    return false;
-                done += std::size_t(got);
-            }
-            return true;
+            return readAt(fd, offset, into, length);
         };
         if (auto folders = checkIsoFolders(read, std::uint64_t(file.st_size)); !folders)
             return unexpected(folders.error());

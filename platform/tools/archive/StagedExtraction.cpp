@@ -1,6 +1,7 @@
 #include "platform/tools/archive/StagedExtraction.h"
 #include "platform/core/CLocale.h"
 #include "platform/tools/archive/ExtractionJournal.h"
+#include "platform/tools/archive/InterruptionsHeld.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -16,9 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include <pthread.h>
 #include <stdio.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -480,31 +479,6 @@ void StagedExtraction::listReplaced(const QList<Moved>& moved)
         m_holder->writeFile(kReplacedFolder + QStringLiteral("/names.txt"), list, 0600);
 }
 
-namespace {
-
-// A commit, once begun, ends (in place or put back) before an interruption
-// is acted on: a Ctrl-C or SIGTERM mid-commit waits for it.
-class InterruptionsHeld {
-public:
-    InterruptionsHeld()
-    {
-        sigset_t held;
-        sigemptyset(&held);
-        sigaddset(&held, SIGINT);
-        sigaddset(&held, SIGTERM);
-        sigaddset(&held, SIGHUP);
-        pthread_sigmask(SIG_BLOCK, &held, &m_before);
-    }
-    ~InterruptionsHeld() { pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }
-    InterruptionsHeld(const InterruptionsHeld&) = delete;
-    InterruptionsHeld& operator=(const InterruptionsHeld&) = delete;
-
-private:
-    sigset_t m_before;
-};
-
-} // namespace
-
 Expected<void, StagedExtraction::Refusal> StagedExtraction::commit(Existing existing)
 {
     // Another folder put at the private folder's name (its own moved away)
@@ -516,6 +490,8 @@ Expected<void, StagedExtraction::Refusal> StagedExtraction::commit(Existing exis
     if (!judged)
         return Unexpected<Refusal>(judged.error());
 
+    // A commit, once begun, ends (in place or put back) before an interruption
+    // is acted on: a Ctrl-C or SIGTERM mid-commit waits for it.
     const InterruptionsHeld held;
     // Without a journal the steps are still made and put back on a failure;
     // only a kill leaves them for the user.

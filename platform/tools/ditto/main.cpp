@@ -4,6 +4,7 @@
 //   ditto -c -k [--sequesterRsrc] [--keepParent] [--arch <arch>]… <source> <archive.zip>
 //   ditto -x -k [--noqtn] <archive.zip>… <destination folder>
 // (-ck and -xk may be written together.)
+#include "platform/tools/common/Interruption.h"
 #include "platform/tools/common/SystemTool.h"
 #include "platform/tools/common/UniversalFile.h"
 #include "platform/tools/ditto/Copier.h"
@@ -16,10 +17,6 @@
 #include <QTemporaryDir>
 
 #include <malloc.h>
-#include <signal.h>
-
-#include <csignal>
-#include <cstdlib>
 
 namespace kx::tools {
 
@@ -51,30 +48,6 @@ constexpr const char* kUsage =
     "    --noqtn                    don't preserve quarantine information\n"
     "    --noacl                    don't preserve ACLs\n"
     "    --sequesterRsrc            copy resources via polite directory (PKZip only)\n";
-
-volatile std::sig_atomic_t gInterrupted = 0;
-
-void noteInterruption(int signal) { gInterrupted = signal; }
-
-// Ctrl-C, SIGTERM and a closed terminal stop an extraction where it stands,
-// its private folder removed and the destination as it was (a commit begun
-// ends first); the run then ends by that signal, as the caller expects.
-void stopExtractionsOnInterruption()
-{
-    struct sigaction action {};
-    action.sa_handler = noteInterruption;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-        ::sigaction(signal, &action, nullptr);
-}
-
-[[noreturn]] void endByInterruption()
-{
-    const int signal = int(gInterrupted);
-    ::signal(signal, SIG_DFL);
-    ::raise(signal);
-    std::_Exit(128 + signal);
-}
 
 int usage(const QString& problem = {})
 {
@@ -164,11 +137,14 @@ int main(int argc, char** argv)
         return createZip(copy, destination, options) ? 0 : 1;
     }
     if (extract) {
-        stopExtractionsOnInterruption();
-        options.interrupted = &gInterrupted;
+        // Ctrl-C, SIGTERM and a closed terminal stop an extraction where it
+        // stands, its private folder removed and the destination as it was (a
+        // commit begun ends first); the run then ends by that signal, as the
+        // caller expects.
+        options.interrupted = noteInterruptions();
         for (const QString& archive : paths) {
             const bool extracted = extractZip(archive, destination, options);
-            if (gInterrupted && (!extracted || &archive != &paths.constLast()))
+            if (*options.interrupted && (!extracted || &archive != &paths.constLast()))
                 endByInterruption();
             if (!extracted)
                 return 1;

@@ -2,6 +2,7 @@
 
 #include "platform/core/BeneathRoot.h"
 #include "platform/system/UniformTypes.h"
+#include "platform/tools/archive/InterruptionsHeld.h"
 #include "platform/tools/archive/PackagePayload.h"
 #include "platform/tools/archive/ProductArchiveReader.h"
 #include "platform/tools/archive/RunRecord.h"
@@ -16,8 +17,6 @@
 
 #include <archive_entry.h>
 
-#include <pthread.h>
-#include <signal.h>
 #include <stdio.h>
 #include <sys/statvfs.h>
 
@@ -203,27 +202,6 @@ void removeWhatKilledInstallsLeft(BeneathRoot& volume, const QString& shown)
         run.forget();
     }
 }
-
-// A merge, once begun, ends (in place or put back) before an interruption
-// is acted on.
-class InterruptionsHeld {
-public:
-    InterruptionsHeld()
-    {
-        sigset_t held;
-        sigemptyset(&held);
-        sigaddset(&held, SIGINT);
-        sigaddset(&held, SIGTERM);
-        sigaddset(&held, SIGHUP);
-        pthread_sigmask(SIG_BLOCK, &held, &m_before);
-    }
-    ~InterruptionsHeld() { pthread_sigmask(SIG_SETMASK, &m_before, nullptr); }
-    InterruptionsHeld(const InterruptionsHeld&) = delete;
-    InterruptionsHeld& operator=(const InterruptionsHeld&) = delete;
-
-private:
-    sigset_t m_before;
-};
 
 // The link standing in the volume on the way to `to`, or empty. The moves
 // refuse such a link themselves; asking first leaves the volume untouched.
@@ -466,7 +444,9 @@ Expected<Installed> installOrThrow(const QString& packagePath, const QString& ta
     if (!removedAtTheEnd.inPlace())
         return unexpected(QStringLiteral("The installer's folder %1 was moved or replaced while the packages were unpacked.")
                               .arg(QDir::cleanPath(targetFolder + QLatin1Char('/') + staging)));
-    const InterruptionsHeld held;
+    // A merge, once begun, ends (in place or put back) before an interruption
+    // is acted on.
+    const kx::archive::InterruptionsHeld held;
     if (stopped())
         return unexpected(kInterrupted);
     removedAtTheEnd.merging();

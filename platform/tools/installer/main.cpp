@@ -11,6 +11,7 @@
 #include "platform/tools/common/HostRoot.h"
 #include "platform/tools/disks/RamDisks.h"
 #include "platform/tools/common/BelievedTexts.h"
+#include "platform/tools/common/Interruption.h"
 #include "platform/tools/common/SystemTool.h"
 #include "platform/tools/installer/PackageInstall.h"
 
@@ -19,8 +20,6 @@
 #include <QFileInfo>
 #include <QStringList>
 
-#include <signal.h>
-
 #include <csignal>
 #include <cstdlib>
 
@@ -28,30 +27,6 @@ using namespace kx::tools;
 namespace believed = kx::tools::believed;
 
 namespace {
-
-volatile std::sig_atomic_t gInterrupted = 0;
-
-void noteInterruption(int signal) { gInterrupted = signal; }
-
-// Ctrl-C, SIGTERM and a closed terminal stop an installation where it
-// stands, its staging folder removed and the volume as it was (a merge begun
-// ends first); the run then ends by that signal, as the caller expects.
-void stopOnInterruption()
-{
-    struct sigaction action {};
-    action.sa_handler = noteInterruption;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP})
-        ::sigaction(signal, &action, nullptr);
-}
-
-[[noreturn]] void endByInterruption()
-{
-    const int signal = int(gInterrupted);
-    ::signal(signal, SIG_DFL);
-    ::raise(signal);
-    std::_Exit(128 + signal);
-}
 
 int failed(const QString& reason)
 {
@@ -136,9 +111,12 @@ int main(int argc, char** argv)
     const auto volume = targetVolume(target);
     if (!volume)
         return failed(volume.error());
-    stopOnInterruption();
-    const auto installed = installer::installPackage(package, *volume, &gInterrupted);
-    if (!installed && gInterrupted)
+    // Ctrl-C, SIGTERM and a closed terminal stop an installation where it
+    // stands, its staging folder removed and the volume as it was (a merge
+    // begun ends first); the run then ends by that signal, as the caller expects.
+    const volatile std::sig_atomic_t* interrupted = noteInterruptions();
+    const auto installed = installer::installPackage(package, *volume, interrupted);
+    if (!installed && *interrupted)
         endByInterruption();
     if (!installed)
         return failed(installed.error());

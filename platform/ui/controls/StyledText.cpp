@@ -12,6 +12,7 @@
 #include "platform/ui/kernel/NativeClasses.h"
 #include "platform/ui/art/QtColor.h"
 #include "platform/ui/controls/TextView.h"
+#include "platform/ui/controls/WrappingFind.h"
 #include "platform/ui/art/Theme.h"
 #include "platform/ui/text/RichTextFile.h"
 #include "platform/ui/text/RichTextFormat.h"
@@ -586,17 +587,7 @@ bool StyledText::performTextFinderAction(int action)
 
 bool StyledText::find(const QString& text, bool backwards)
 {
-    if (text.isEmpty())
-        return false;
-    const QTextDocument::FindFlags flags = backwards ? QTextDocument::FindBackward : QTextDocument::FindFlags();
-    QTextCursor found = document()->find(text, m_view->textCursor(), flags);
-    if (found.isNull()) {
-        // Wrap around to the other end.
-        QTextCursor from(document());
-        if (backwards)
-            from.movePosition(QTextCursor::End);
-        found = document()->find(text, from, flags);
-    }
+    const QTextCursor found = findWrapping(document(), text, m_view->textCursor(), backwards);
     if (found.isNull())
         return false;
     m_view->setTextCursor(found);

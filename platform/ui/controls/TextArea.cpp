@@ -5,6 +5,7 @@
 #include "platform/ui/controls/NativeScroller.h"
 #include "platform/ui/controls/StyledText.h"
 #include "platform/ui/controls/TextView.h"
+#include "platform/ui/controls/WrappingFind.h"
 
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -93,16 +94,7 @@ public:
     // From the insertion point on, then around from the other end.
     bool findWrapping(const QString& text, bool backwards)
     {
-        if (text.isEmpty())
-            return false;
-        const QTextDocument::FindFlags flags = backwards ? QTextDocument::FindBackward : QTextDocument::FindFlags();
-        QTextCursor found = document()->find(text, textCursor(), flags);
-        if (found.isNull()) {
-            QTextCursor from(document());
-            if (backwards)
-                from.movePosition(QTextCursor::End);
-            found = document()->find(text, from, flags);
-        }
+        const QTextCursor found = kx::ui::findWrapping(document(), text, textCursor(), backwards);
         if (found.isNull())
             return false;
         setTextCursor(found);

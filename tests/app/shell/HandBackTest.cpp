@@ -294,16 +294,23 @@ private:
     QStringList& m_packed;
 };
 
-TEST_F(HandBackTest, TheHandBackReachesTheDocumentWindow)
+// The document windows the shell makes from here on: the last one kept in
+// `made`, what it hands to packing recorded in `packed`.
+void recordDocumentWindows(workplace::JobQueue& jobs, std::shared_ptr<scriptEditorV4RG2>& made, QStringList& packed)
 {
-    workplace::JobQueue jobs;
-    std::shared_ptr<scriptEditorV4RG2> made;
-    QStringList packed;
     WindowRegistry::instance().document.make = [&made, &packed, &jobs] {
         made = std::make_shared<scriptEditorV4RG2>(jobs);
         made->runLauncher().setRuns(std::make_unique<PackRecordingRuns>(made->runLauncher(), jobs, packed));
         return made;
     };
+}
+
+TEST_F(HandBackTest, TheHandBackReachesTheDocumentWindow)
+{
+    workplace::JobQueue jobs;
+    std::shared_ptr<scriptEditorV4RG2> made;
+    QStringList packed;
+    recordDocumentWindows(jobs, made, packed);
     const QString document = saveDocument("Docs/Sample.kx4", true);
     QString error;
     ASSERT_TRUE(handBack("kx4://continue=" + encoded(m_app) + "&useDocument=" + encoded(document)
@@ -330,11 +337,7 @@ TEST_F(HandBackTest, OnlyAHelperRunRepointsTheLastSource)
     workplace::JobQueue jobs;
     std::shared_ptr<scriptEditorV4RG2> made;
     QStringList packed;
-    WindowRegistry::instance().document.make = [&made, &packed, &jobs] {
-        made = std::make_shared<scriptEditorV4RG2>(jobs);
-        made->runLauncher().setRuns(std::make_unique<PackRecordingRuns>(made->runLauncher(), jobs, packed));
-        return made;
-    };
+    recordDocumentWindows(jobs, made, packed);
     const QString document = saveDocument("Docs/Sample.kx4", false);
     const QString evil = m_sandbox.path("tmp/Evil.app");
     makeSampleApp(evil);

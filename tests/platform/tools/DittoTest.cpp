@@ -23,6 +23,17 @@ using kxtest::fixture;
 
 using kxtest::describeTree;
 
+// The start of a Python script that writes zips: add(z, name, mode, data)
+// stores one entry made on Unix with the mode (type bits too) and the bytes.
+constexpr const char* kAddEntry = R"(
+import sys, zipfile
+def add(z, name, mode, data=b""):
+    info = zipfile.ZipInfo(name, (2020, 1, 1, 0, 0, 0))
+    info.create_system = 3
+    info.external_attr = mode << 16
+    z.writestr(info, data)
+)";
+
 class Ditto : public kxtest::ToolTest {
 protected:
     void SetUp() override
@@ -42,23 +53,17 @@ protected:
     kxtest::ProgramResult ditto(const QStringList& arguments) { return tool("/usr/bin/ditto", arguments); }
 
     // An archive of costly-archives.py's kind.
-    QString costly(const QString& kind)
-    {
-        const QString archive = sandbox().path("costly/" + kind + ".zip");
-        QDir().mkpath(sandbox().path("costly"));
-        const auto made = kxtest::runProgram(
-            "python3", {kxtest::sourceDir() + "/tests/platform/tools/costly-archives.py", kind, archive});
-        EXPECT_TRUE(made.ok()) << made;
-        return archive;
-    }
+    QString costly(const QString& kind) { return scriptMade("costly-archives.py", "costly", kind); }
 
     // An archive of foreign-zips.py's kind.
-    QString foreign(const QString& kind)
+    QString foreign(const QString& kind) { return scriptMade("foreign-zips.py", "foreign", kind); }
+
+    // <folder>/<kind>.zip in the sandbox, as the script beside this test makes it.
+    QString scriptMade(const QString& script, const QString& folder, const QString& kind)
     {
-        const QString archive = sandbox().path("foreign/" + kind + ".zip");
-        QDir().mkpath(sandbox().path("foreign"));
-        const auto made = kxtest::runProgram(
-            "python3", {kxtest::sourceDir() + "/tests/platform/tools/foreign-zips.py", kind, archive});
+        const QString archive = sandbox().path(folder + "/" + kind + ".zip");
+        QDir().mkpath(sandbox().path(folder));
+        const auto made = kxtest::runProgram("python3", {kxtest::sourceDir() + "/tests/platform/tools/" + script, kind, archive});
         EXPECT_TRUE(made.ok()) << made;
         return archive;
     }
@@ -541,13 +546,7 @@ TEST_F(Ditto, AnExtractionThatFailsPartWayPutsBackWhatItReplaced)
 // is merged into as it is, not refused for a mode that cannot be set.
 TEST_F(Ditto, ExtractingNeverWidensAFolderThatWasThereAndAppliesTheUmask)
 {
-    const char* script = R"(
-import sys, zipfile
-def add(z, name, mode, data=b""):
-    info = zipfile.ZipInfo(name, (2020, 1, 1, 0, 0, 0))
-    info.create_system = 3
-    info.external_attr = mode << 16
-    z.writestr(info, data)
+    const QString script = QString(kAddEntry) + R"(
 with zipfile.ZipFile(sys.argv[1], "w") as z:
     add(z, "bin/", 0o040777)
     add(z, "bin/tool", 0o100777, b"#!/bin/sh\n")
@@ -706,13 +705,7 @@ TEST_F(Ditto, AnArchiveCanNeitherPlantAPrivateFolderNorHaveTheNextRunCarryOutIts
     ASSERT_EQ(::stat(QFile::encodeName(downloads + "/Documents").constData(), &documents), 0);
     const QByteArray journal = "mode bin 777 0 0\nmode .ssh 777 0 0\nin Documents " + QByteArray::number(quint64(documents.st_dev))
         + ' ' + QByteArray::number(quint64(documents.st_ino)) + '\n';
-    const char* script = R"(
-import sys, zipfile
-def add(z, name, mode, data=b""):
-    info = zipfile.ZipInfo(name, (2020, 1, 1, 0, 0, 0))
-    info.create_system = 3
-    info.external_attr = mode << 16
-    z.writestr(info, data)
+    const QString script = QString(kAddEntry) + R"(
 with zipfile.ZipFile(sys.argv[1], "w") as z:
     add(z, "readme.txt", 0o100644, b"read me")
     add(z, ".unpacking-Ab12Cd/", 0o040700)

@@ -72,6 +72,39 @@ protected:
                                         installLocation);
     }
 
+    // A package of Big.app, `megabytes` of zeroes beside its Info.plist, whose
+    // payload takes long enough to unpack for a test to act meanwhile.
+    void bigPackage(int megabytes, QString& package)
+    {
+        writeFile("content/Big.app/Contents/Info.plist", "big");
+        QFile big(sandbox().path("content/Big.app/Contents/big.bin"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 20, '\0');
+        for (int i = 0; i < megabytes; ++i)
+            big.write(block);
+        big.close();
+        package = kxtest::componentPackage(
+            sandbox().path("Big.pkg"), kxtest::bsdtarPayload(sandbox().path("content"), {}, {"./Big.app"}));
+    }
+
+    // How a case of a table of packages ends on the volume `root`: no staging
+    // folder stays; without an error the package installed Applications/
+    // `installed` holding `bytes`, with one the installer failed with it and
+    // left the volume as it was (`before`).
+    void expectOutcome(const kxtest::ProgramResult& result, const QString& root, const QString& error,
+                       const QStringList& before, const QString& installed, const QByteArray& bytes)
+    {
+        EXPECT_EQ(QDir(root).entryList({".kx-installer-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+        if (error.isEmpty()) {
+            ASSERT_EQ(result.exitCode, 0) << result;
+            EXPECT_EQ(readFile(root + "/Applications/" + installed), bytes);
+            return;
+        }
+        EXPECT_EQ(result.exitCode, 1) << result;
+        EXPECT_TRUE(result.errText().startsWith("installer: Error - " + error)) << result;
+        EXPECT_EQ(tree(root), before);
+    }
+
     // Files below `base`, each "relative path" -> bytes.
     void writeFiles(const QString& base, const QMap<QString, QByteArray>& files)
     {
@@ -498,15 +531,7 @@ TEST_F(InstallerTest, APayloadWritesNoMoreThanItsPackageStates)
         // No file may grow past 4 MiB: the shell's limit makes a longer write fail.
         const auto result = kxtest::runProgram(
             "bash", {"-c", "trap '' XFSZ; ulimit -f 4096; exec \"$0\" \"$@\"", installer, "-pkg", c.package, "-target", "/"});
-        EXPECT_EQ(QDir(root).entryList({".kx-installer-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
-        if (c.error.isEmpty()) {
-            ASSERT_EQ(result.exitCode, 0) << result;
-            EXPECT_EQ(readFile(root + "/Applications/c.txt"), QByteArray(1024, 'c'));
-            continue;
-        }
-        EXPECT_EQ(result.exitCode, 1) << result;
-        EXPECT_TRUE(result.errText().startsWith("installer: Error - " + c.error)) << result;
-        EXPECT_EQ(tree(root), before);
+        ASSERT_NO_FATAL_FAILURE(expectOutcome(result, root, c.error, before, "c.txt", QByteArray(1024, 'c')));
     }
 }
 
@@ -575,15 +600,7 @@ TEST_F(InstallerTest, AnEncodedPayloadIsInflatedAsItIsUnpackedNeverHeldWhole)
         EXPECT_GT(peakKib, 0);
         EXPECT_LT(peakKib, 96 * 1024) << "the installer held " << peakKib << " KiB";
         EXPECT_LT(took, 20000) << "the installer took " << took << " ms";
-        EXPECT_EQ(QDir(root).entryList({".kx-installer-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
-        if (c.error.isEmpty()) {
-            ASSERT_EQ(result.exitCode, 0) << result;
-            EXPECT_EQ(readFile(root + "/Applications/b.txt"), QByteArray(1024, 'b'));
-            continue;
-        }
-        EXPECT_EQ(result.exitCode, 1) << result;
-        EXPECT_TRUE(result.errText().startsWith("installer: Error - " + c.error)) << result;
-        EXPECT_EQ(tree(root), before);
+        ASSERT_NO_FATAL_FAILURE(expectOutcome(result, root, c.error, before, "b.txt", QByteArray(1024, 'b')));
     }
     kxtest::ranAgainAsNobody();
 }
@@ -665,16 +682,8 @@ TEST_F(InstallerTest, AFailingStepPutsBackTheFoldersAnEarlierComponentMade)
 // planted folder is installed and nothing of the volume moves into it.
 TEST_F(InstallerTest, AStagingFolderSwappedForAnotherIsRefused)
 {
-    writeFile("content/Big.app/Contents/Info.plist", "big");
-    {
-        QFile big(sandbox().path("content/Big.app/Contents/big.bin"));
-        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-        const QByteArray block(1 << 20, '\0');
-        for (int i = 0; i < 200; ++i)
-            big.write(block);
-    }
-    const QString package = kxtest::componentPackage(
-        sandbox().path("Big.pkg"), kxtest::bsdtarPayload(sandbox().path("content"), {}, {"./Big.app"}));
+    QString package;
+    ASSERT_NO_FATAL_FAILURE(bigPackage(200, package));
     const QString root = sandbox().root();
     writeFiles(root, {{"Applications/Big.app/Contents/Info.plist", "the volume's own"}});
     const QStringList before = tree(root + "/Applications");
@@ -733,16 +742,8 @@ TEST_F(InstallerTest, AStagingFolderSwappedForAnotherIsRefused)
 // user.
 TEST_F(InstallerTest, AnInterruptedInstallationLeavesNothingAndTheNextOneRemovesAKilledOnesFolder)
 {
-    writeFile("content/Big.app/Contents/Info.plist", "big");
-    {
-        QFile big(sandbox().path("content/Big.app/Contents/big.bin"));
-        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
-        const QByteArray block(1 << 20, '\0');
-        for (int i = 0; i < 64; ++i)
-            big.write(block);
-    }
-    const QString package = kxtest::componentPackage(
-        sandbox().path("Big.pkg"), kxtest::bsdtarPayload(sandbox().path("content"), {}, {"./Big.app"}));
+    QString package;
+    ASSERT_NO_FATAL_FAILURE(bigPackage(64, package));
     writeFile("small/Small.app/Contents/Info.plist", "small");
     const QString small = craftedPackage("Small", sandbox().path("small"), {});
     const QString root = sandbox().root();

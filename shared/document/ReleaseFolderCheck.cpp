@@ -1,4 +1,4 @@
-#include "shared/document/ReleaseFolder.h"
+#include "shared/document/ReleaseFolderCheck.h"
 
 #include "shared/document/DocumentSettingsKeys.h"
 #include "shared/document/dynamicTextReplacement.h"
