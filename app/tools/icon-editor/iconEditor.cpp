@@ -376,6 +376,7 @@ void iconEditor::Event_Open()
 
 void iconEditor::Event_Close()
 {
+    giveBackFileItems();
     NSWindowDelegates::unregisterWindow(*this);
     for (int i = 0; i < 10; ++i)
         RadoCanvasDelegates::unregisterCanvas(&iWell(i));

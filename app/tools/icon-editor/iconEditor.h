@@ -345,6 +345,13 @@ private:
     // two editors the new one may be activated before the old one hears of
     // its deactivation; only the one that set the items puts them back.
     static const iconEditor* s_fileItemsOwner;
+    // The two items as the first editor to come to the front found them.
+    static bool s_duplicateWasVisible;
+    static bool s_saveAsWasAlternate;
+    void takeFileItems();
+    // Also on closing: a window that closes while in front is not told of
+    // its deactivation.
+    void giveBackFileItems();
     // Set by discard: the close asks nothing and does not fade, so the file
     // is free for another editor at once.
     bool mdiscarding = false;

@@ -127,16 +127,47 @@ void iconEditor::Event_EnableMenuItems()
 }
 
 const iconEditor* iconEditor::s_fileItemsOwner = nullptr;
+bool iconEditor::s_duplicateWasVisible = true;
+bool iconEditor::s_saveAsWasAlternate = false;
+
+void iconEditor::takeFileItems()
+{
+    // Another editor that came to the front first holds the items already:
+    // what they were before any editor is what it recorded.
+    const bool first = s_fileItemsOwner == nullptr;
+    s_fileItemsOwner = this;
+    if (kx::ui::MenuBar* bar = menuBar()) {
+        if (kx::ui::MenuItem* duplicate = bar->findByName(QStringLiteral("FileDuplicate"))) {
+            if (first)
+                s_duplicateWasVisible = duplicate->Visible();
+            duplicate->setVisible(false);
+        }
+        if (kx::ui::MenuItem* saveAs = bar->findByName(QStringLiteral("FileSaveAs"))) {
+            if (first)
+                s_saveAsWasAlternate = saveAs->isAlternate();
+            saveAs->setAlternate(false);
+        }
+    }
+}
+
+void iconEditor::giveBackFileItems()
+{
+    // The bar is shared: the next window finds the items as they were before
+    // an editor came to the front, not as an editor would like them.
+    if (s_fileItemsOwner != this)
+        return;
+    s_fileItemsOwner = nullptr;
+    if (kx::ui::MenuBar* bar = menuBar()) {
+        if (kx::ui::MenuItem* duplicate = bar->findByName(QStringLiteral("FileDuplicate")))
+            duplicate->setVisible(s_duplicateWasVisible);
+        if (kx::ui::MenuItem* saveAs = bar->findByName(QStringLiteral("FileSaveAs")))
+            saveAs->setAlternate(s_saveAsWasAlternate);
+    }
+}
 
 void iconEditor::Event_Activate()
 {
-    s_fileItemsOwner = this;
-    if (kx::ui::MenuBar* bar = menuBar()) {
-        if (kx::ui::MenuItem* duplicate = bar->findByName(QStringLiteral("FileDuplicate")))
-            duplicate->setVisible(false);
-        if (kx::ui::MenuItem* saveAs = bar->findByName(QStringLiteral("FileSaveAs")))
-            saveAs->setAlternate(false);
-    }
+    takeFileItems();
     Refresh();
     kx::ui::Window::Event_Activate();
 }
@@ -147,13 +178,7 @@ void iconEditor::Event_Deactivate()
         kx::ui::Window::Event_Deactivate();
         return;
     }
-    s_fileItemsOwner = nullptr;
-    if (kx::ui::MenuBar* bar = menuBar()) {
-        if (kx::ui::MenuItem* duplicate = bar->findByName(QStringLiteral("FileDuplicate")))
-            duplicate->setVisible(true);
-        if (kx::ui::MenuItem* saveAs = bar->findByName(QStringLiteral("FileSaveAs")))
-            saveAs->setAlternate(true);
-    }
+    giveBackFileItems();
     Refresh();
     kx::ui::Window::Event_Deactivate();
 }

@@ -695,24 +695,47 @@ TEST_F(IconEditorSavingTest, TheMenuStatesFollowActivation)
     kx::ui::MenuItem* saveAs = bar->findByName(QStringLiteral("FileSaveAs"));
     ASSERT_NE(duplicate, nullptr);
     ASSERT_NE(saveAs, nullptr);
+    // The program keeps Save As an item of its own beside Duplicate; an
+    // editor leaves the two as it found them.
+    ASSERT_TRUE(duplicate->Visible());
+    ASSERT_FALSE(saveAs->isAlternate());
     window->Event_Activate();
     EXPECT_FALSE(duplicate->Visible());
     EXPECT_FALSE(saveAs->isAlternate());
     window->Event_Deactivate();
     EXPECT_TRUE(duplicate->Visible());
-    EXPECT_TRUE(saveAs->isAlternate());
+    EXPECT_FALSE(saveAs->isAlternate());
 
     // A second editor that comes to the front before the first hears of its
-    // deactivation keeps Save As in the shared bar.
+    // deactivation keeps its items in the shared bar.
     auto second = shown(icon({}));
     ASSERT_EQ(second->menuBar(), bar);
     window->Event_Activate();
     second->Event_Activate();
     window->Event_Deactivate();
-    EXPECT_FALSE(saveAs->isAlternate());
     EXPECT_FALSE(duplicate->Visible());
     second->Event_Deactivate();
+    EXPECT_TRUE(duplicate->Visible());
+    EXPECT_FALSE(saveAs->isAlternate());
+
+    // A bar whose Save As is the alternate gets it back so.
+    saveAs->setAlternate(true);
+    second->Event_Activate();
+    EXPECT_FALSE(saveAs->isAlternate());
+    second->Event_Deactivate();
     EXPECT_TRUE(saveAs->isAlternate());
+    saveAs->setAlternate(false);
+
+    // An editor closed while in front hears of no deactivation: the document
+    // window that comes to the front next still has its Duplicate.
+    second->Event_Activate();
+    second->Close();
+    clock.advanceMilliseconds(310);   // the closing fade
+    ASSERT_TRUE(second->isClosed());
+    EXPECT_TRUE(duplicate->Visible());
+    EXPECT_FALSE(saveAs->isAlternate());
+    // Nor does an editor behind the closed one take them back.
+    window->Event_Deactivate();
     EXPECT_TRUE(duplicate->Visible());
 }
 
