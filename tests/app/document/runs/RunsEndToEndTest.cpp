@@ -5,8 +5,9 @@
 // elsewhere (unzip, bsdtar, dmg2img). A repack of the wrapped application
 // follows. An additional-commands text with an open quote fails the wrap and
 // leaves its chain unstarted. A wrap of a damaged copy leaves the release in
-// the output folder as it was. The notice that no archive type is selected
-// follows only a wrap that made its application.
+// the output folder as it was, its log naming the copy where it is kept.
+// The notice that no archive type is selected follows only a wrap that made
+// its application.
 #include "tests/app/document/runs/RunsFixture.h"
 #include "tests/app/progress/jobs/JobDoubles.h"
 
@@ -191,6 +192,12 @@ TEST_F(RunsEndToEndTest, AFailedWrapLeavesTheLastReleaseInTheOutputFolder)
     if (temporary.startsWith("~/"))
         temporary = m_sandbox.home() + temporary.mid(1);
     EXPECT_TRUE(QFileInfo(temporary + "/Broken.app/Contents/Info.plist").isFile()) << temporary.toStdString();
+    // The helper's standard error reaches the log once the copy was kept:
+    // what it says of the copy names the copy where it is now.
+    const QString unreadable = "can't figure out the architecture type of: ";
+    ASSERT_TRUE(logText().contains(unreadable)) << logText().toStdString();
+    EXPECT_TRUE(logText().contains(unreadable + temporary + "/Broken.app/Contents/MacOS/Sample"))
+        << temporary.toStdString() << "\n" << logText().toStdString();
     for (auto job = second->nextJob; job; job = job->nextJob)
         EXPECT_EQ(job->currentTask(), kxdProgressItem::notStarted) << job->identifier.toStdString();
     // Nor does Pack take the copy afterwards.
