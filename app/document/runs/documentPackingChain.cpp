@@ -71,9 +71,7 @@ void documentRuns::addPackingItemsToProgressWithProgressItem(const std::shared_p
         doc->setChannel(sourceJob->channel);
     const auto packing = doc->packing();
     if (!packing->makeZipFile() && !packing->makeAppleInstaller() && !packing->makeDMGFile()) {
-        messageRowStep(insertionIndex, QStringLiteral("Please select an archive type on the \"Packing\" page."),
-                       QStringLiteral("There are no archive types specified, please select at least one and try again."),
-                       icons::caution());
+        noArchiveTypeStep(insertionIndex);
         return;
     }
 
@@ -140,6 +138,31 @@ void documentRuns::addPackingItemsToProgressWithProgressItem(const std::shared_p
         messageRowStep(insertionIndex,
                        QStringLiteral("There were some errors collecting the additional files for the archive"),
                        sign + problems.join(QStringLiteral("\n") + sign), icons::caution());
+    }
+}
+
+void documentRuns::noArchiveTypeStep(std::int64_t& insertionIndex)
+{
+    messageRowStep(insertionIndex, QStringLiteral("Please select an archive type on the \"Packing\" page."),
+                   QStringLiteral("There are no archive types specified, please select at least one and try again."),
+                   icons::caution());
+}
+
+void documentRuns::jobEnded(const kxdProgressItem& job)
+{
+    const std::shared_ptr<kxdProgressItem> wrap = m_wrapWithoutArchiveType.lock();
+    if (!wrap || wrap.get() != &job)
+        return;
+    m_wrapWithoutArchiveType.reset();
+    if (!job.completedWithoutError())
+        return;
+    TWStackView& list = m_host.myProgressList();
+    for (std::int64_t index = 0; index < list.count; ++index) {
+        const auto* row = dynamic_cast<const progressRow*>(list.item(index));
+        if (row && row->item() == wrap) {
+            noArchiveTypeStep(index);
+            return;
+        }
     }
 }
 

@@ -51,6 +51,11 @@ public:
     // A wrap whose copy is not signed or did not pass its check is none: its
     // copy is not packed or submitted, from the chain or from Pack.
     virtual std::shared_ptr<kxdProgressItem> wrappedApplication();
+    // The queue's news that `job` left it (done, failed or cancelled). A wrap
+    // whose run asked to pack with no archive type selected says so under
+    // its row once it made its application; a failed wrap never reaches
+    // packing, so it says nothing of the archive types.
+    void jobEnded(const kxdProgressItem& job);
 
     // ---- the packing chain ----
     // `insertionIndex` -1: right below `sourceJob`'s own row.
@@ -98,6 +103,11 @@ protected:
     std::shared_ptr<kestrixDocument> document() const;
 
 private:
+    // The notice that no archive type is selected, below the row at `insertionIndex`.
+    void noArchiveTypeStep(std::int64_t& insertionIndex);
+
     documentRunHost& m_host;
     workplace::JobQueue& m_jobs;
+    // The latest wrap whose run would pack with no archive type selected.
+    std::weak_ptr<kxdProgressItem> m_wrapWithoutArchiveType;
 };

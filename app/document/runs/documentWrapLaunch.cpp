@@ -120,6 +120,7 @@ void documentRuns::performWrap(bool wrapOnly)
 
     // The chain is made before the wrap starts: the wrap asks it whether the
     // run goes on to submit (the last release then stays until it passed).
+    m_wrapWithoutArchiveType.reset();
     if (!wrapOnly) {
         if (doc->packing()->autoPackDisabled()) {
             auto* note = new progressMessage(kMessageAutoPackIsDisabled(), QString(), icons::note());
@@ -131,7 +132,11 @@ void documentRuns::performWrap(bool wrapOnly)
                     QString(), icons::caution());
                 list.insert(list.lastIndex, caution, false);
             }
-            addPackingItemsToProgressWithProgressItem(job, false, doc->textReplacer, -1);
+            const auto packing = doc->packing();
+            if (packing->makeZipFile() || packing->makeAppleInstaller() || packing->makeDMGFile())
+                addPackingItemsToProgressWithProgressItem(job, false, doc->textReplacer, -1);
+            else
+                m_wrapWithoutArchiveType = job;
         }
     }
     queueJob(job, doc);

@@ -3,6 +3,8 @@
 #include "app/document/window/documentNativeDelegates.h"
 #include "app/document/window/scriptEditorV4RG2.h"
 
+#include "app/document/runs/documentRuns.h"
+
 #include "app/controls/small/taskProgress.h"
 #include "app/controls/small/windowLog.h"
 #include "app/controls/views/TWStackView.h"
@@ -59,9 +61,10 @@ void documentProgressPane::jobIsBusy(const kxdProgressItem& job)
     m_window.controls().busyIndicator().userTaskAddWithCompletionNotification(job.identifier);
 }
 
-void documentProgressPane::jobIsNoLongerBusy(const kxdProgressItem&)
+void documentProgressPane::jobIsNoLongerBusy(const kxdProgressItem& job)
 {
     m_window.controls().busyIndicator().userTaskRemove();
+    m_window.runLauncher().runs().jobEnded(job);
 }
 
 std::int64_t documentProgressPane::sharingDelegate() const

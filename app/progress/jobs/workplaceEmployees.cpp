@@ -12,6 +12,8 @@
 #include "platform/system/StandardFolders.h"
 
 #include <QDir>
+#include <QFileInfo>
+#include <QRegularExpression>
 
 namespace workplace {
 
@@ -148,6 +150,25 @@ QString wrappingEmployee::reasonInWords(const QString& diagnostics) const
     return diagnostics.trimmed();
 }
 
+QString wrappingEmployee::atTheCopysPlaceNow(QString diagnostics) const
+{
+    const QString now = item->filePath();
+    for (const QString& earlier : m_earlierPlaces) {
+        if (earlier == now || QFileInfo::exists(earlier))
+            continue;
+        // The place itself or a path inside it, never a longer name that
+        // begins with it.
+        const QRegularExpression place(QRegularExpression::escape(earlier) + QStringLiteral("(?=/|\\s|[\"']|$)"),
+                                       QRegularExpression::MultilineOption);
+        QList<QRegularExpressionMatch> found;
+        for (auto it = place.globalMatch(diagnostics); it.hasNext();)
+            found.append(it.next());
+        for (auto match = found.crbegin(); match != found.crend(); ++match)
+            diagnostics.replace(match->capturedStart(), match->capturedLength(), now);
+    }
+    return diagnostics;
+}
+
 void wrappingEmployee::Event_DataAvailable()
 {
     if (isTerminated)
@@ -197,6 +218,9 @@ void wrappingEmployee::handleLine(const QString& line)
     case HelperLine::Kind::ProcessedFile:
         if (m_logSigningCommands)
             item->writeToLog(parsed.text);
+        if (!item->filePath().isEmpty() && item->filePath() != parsed.path
+            && !m_earlierPlaces.contains(item->filePath()))
+            m_earlierPlaces.append(item->filePath());
         item->setFilePath(parsed.path);
         item->updateFileInfo();
         return;
@@ -237,7 +261,7 @@ void wrappingEmployee::Event_Completed()
     consumeOutput(readAllBytes());
     finishOutput();
     const auto self = item;
-    const QString diagnostics = errorOutput();
+    const QString diagnostics = atTheCopysPlaceNow(errorOutput());
     for (const QString& line : diagnostics.split(u'\n', Qt::SkipEmptyParts))
         self->writeToLog(line);
     const QString reason = reasonInWords(diagnostics);

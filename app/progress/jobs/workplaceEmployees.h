@@ -91,7 +91,14 @@ private:
     // The helper's reason in words: the "!E:" lines it printed, else its
     // standard error; empty when it said nothing.
     QString reasonInWords(const QString& diagnostics) const;
+    // Standard error reaches the log only when the helper has ended, after
+    // it moved its copy out of the temporary folder (into place, or kept
+    // for the user): the paths it names inside an earlier place of the
+    // copy, now gone, are named at the copy's place now.
+    QString atTheCopysPlaceNow(QString diagnostics) const;
     HelperLineAssembler m_assembler;
+    // Each place the helper named for its copy before the last one.
+    QStringList m_earlierPlaces;
     // The "!E:" lines of this run, each as one sentence.
     QStringList m_reportedErrors;
     // Error records that came without a message: they are set at the end of

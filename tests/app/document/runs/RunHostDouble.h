@@ -147,6 +147,9 @@ public:
     workplace::JobQueue& jobs() override { return *m_host.jobs; }
     // A job the queue started counts on the busy counter, as on the window.
     void jobIsBusy(const kxdProgressItem&) override { m_host.busy->userTaskAdd(); }
+    // A job that left the queue is news for the runs, as the window's pane
+    // passes it on.
+    void jobIsNoLongerBusy(const kxdProgressItem& job) override { m_host.runs->jobEnded(job); }
     bool isBusy() const override { return m_host.isBusy(); }
     std::shared_ptr<kestrixDocument> document() const override { return m_host.doc; }
     std::int64_t sharingDelegate() const override { return 0; }

@@ -5,7 +5,9 @@
 // elsewhere (unzip, bsdtar, dmg2img). A repack of the wrapped application
 // follows. An additional-commands text with an open quote fails the wrap and
 // leaves its chain unstarted. A wrap of a damaged copy leaves the release in
-// the output folder as it was.
+// the output folder as it was, its log naming the copy where it is kept.
+// The notice that no archive type is selected follows only a wrap that made
+// its application.
 #include "tests/app/document/runs/RunsFixture.h"
 #include "tests/app/progress/jobs/JobDoubles.h"
 
@@ -190,10 +192,57 @@ TEST_F(RunsEndToEndTest, AFailedWrapLeavesTheLastReleaseInTheOutputFolder)
     if (temporary.startsWith("~/"))
         temporary = m_sandbox.home() + temporary.mid(1);
     EXPECT_TRUE(QFileInfo(temporary + "/Broken.app/Contents/Info.plist").isFile()) << temporary.toStdString();
+    // The helper's standard error reaches the log once the copy was kept:
+    // what it says of the copy names the copy where it is now.
+    const QString unreadable = "can't figure out the architecture type of: ";
+    ASSERT_TRUE(logText().contains(unreadable)) << logText().toStdString();
+    EXPECT_TRUE(logText().contains(unreadable + temporary + "/Broken.app/Contents/MacOS/Sample"))
+        << temporary.toStdString() << "\n" << logText().toStdString();
     for (auto job = second->nextJob; job; job = job->nextJob)
         EXPECT_EQ(job->currentTask(), kxdProgressItem::notStarted) << job->identifier.toStdString();
     // Nor does Pack take the copy afterwards.
     EXPECT_EQ(host->runs->wrappedApplication(), nullptr);
+}
+
+// A run asked to pack with no archive type selected says so only once its
+// wrap made the application: a wrap that fails never reaches packing, and
+// the notice under its failure would send the user to the wrong page.
+TEST_F(RunsEndToEndTest, TheNoArchiveTypeNoticeFollowsOnlyAWrapThatMadeItsApplication)
+{
+    const QString notice = "caution Please select an archive type on the \"Packing\" page. | There are no archive "
+                           "types specified, please select at least one and try again.";
+    auto doc = openDocument();
+    setFormats(*doc, 0);
+    const QString broken = m_sandbox.path("Broken.app");
+    ASSERT_TRUE(runProgram("cp", {"-R", m_app, broken}).ok());
+    {
+        QFile executable(broken + "/Contents/MacOS/Sample");
+        ASSERT_TRUE(executable.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(executable.resize(100));
+    }
+    QString error;
+    doc->sourceApp = TWSourceApplication::createWithFile(kx::FileItem(broken), error);
+    ASSERT_TRUE(doc->sourceApp) << error.toStdString();
+    host->runs->performWrap(false);
+    ASSERT_EQ(host->queued.size(), 1);
+    const auto failed = host->queued.first().job;
+    runUntilEnded(failed);
+    ASSERT_FALSE(failed->errors.isEmpty()) << logText().toStdString();
+    EXPECT_FALSE(rows().contains(notice)) << rows().join('\n').toStdString();
+
+    // The sample itself: nothing said at the launch, the notice right below
+    // the wrap's row once it is wrapped.
+    doc->sourceApp = TWSourceApplication::createWithFile(kx::FileItem(m_app), error);
+    ASSERT_TRUE(doc->sourceApp) << error.toStdString();
+    host->queued.clear();
+    host->runs->performWrap(false);
+    ASSERT_EQ(host->queued.size(), 1);
+    const auto wrap = host->queued.first().job;
+    const QString header = "header " + kestrixDocument::channelDisplayName(1);
+    EXPECT_EQ(rows(), (QStringList{header, "job Sample.app"}));
+    runUntilEnded(wrap);
+    ASSERT_TRUE(wrap->completedWithoutError()) << logText().toStdString();
+    EXPECT_EQ(rows(), (QStringList{header, "job Sample.app", notice}));
 }
 
 } // namespace
