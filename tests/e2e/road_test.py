@@ -468,9 +468,15 @@ class RoadSteps:
         """Process > Show Process Log..., then the log window's File > Save into the user's folder;
         the log's lines as (label, text) pairs. The log window is left open. The Process pull-down
         offers Pack once the window holds a signed wrap."""
-        title = f'"{self.display.title(document)}" - Wrapping Log'
+        # The pull-down saves an edited document before it acts, so the log
+        # may come up under the document's title with or without the mark.
+        shown = self.display.title(document)
+        saved = shown.removesuffix(' — Edited')
+        titles = [f'"{t}" - Wrapping Log' for t in dict.fromkeys([shown, saved])]
         self.process(document, 'Show Process Log...', pack_offered)
-        window = self.window(title)
+        window = poll(' or '.join(f'a window titled "{t}"' for t in titles),
+                      lambda: next((w for t in titles for w in self.display.windows(exactly(t))), None),
+                      WINDOW_TIMEOUT)
         self.settled(window, (0, 0, *self.size(window)))
         cls = type(self)
         cls.log_number = getattr(cls, 'log_number', 0) + 1
