@@ -1,6 +1,7 @@
 #include "platform/tools/installer/PackageInstall.h"
 
 #include "platform/core/BeneathRoot.h"
+#include "platform/core/RegularFileOpen.h"
 #include "platform/system/UniformTypes.h"
 #include "platform/tools/archive/InterruptionsHeld.h"
 #include "platform/tools/archive/PackagePayload.h"
@@ -328,9 +329,11 @@ Expected<Installed> installOrThrow(const QString& packagePath, const QString& ta
 {
     const auto stopped = [interrupted] { return interrupted && *interrupted != 0; };
     const QString kInterrupted = QStringLiteral("The installation was interrupted.");
-    QFile file(packagePath);
-    if (!file.open(QIODevice::ReadOnly))
-        return unexpected(QStringLiteral("The package %1 cannot be opened.").arg(packagePath));
+    // A named pipe or a device is refused at once, never waited on.
+    QFile file;
+    QString reason;
+    if (!kx::openRegularFile(packagePath, file, reason))
+        return unexpected(QStringLiteral("The package %1 cannot be opened: %2.").arg(packagePath, reason));
     const QByteArray bytes = file.readAll();
     const auto xar = archive::XarArchive::read(QByteArrayView(bytes));
     if (!xar)

@@ -13,6 +13,7 @@
 // else of the real tool is here. The signature itself is
 // not verified against the table of contents: the chain is what the callers
 // read. The wordings are believed (BelievedTexts.h).
+#include "platform/core/RegularFileOpen.h"
 #include "platform/security/Certificate.h"
 #include "platform/tools/archive/ProductArchiveReader.h"
 #include "platform/tools/archive/Xar.h"
@@ -47,10 +48,12 @@ QString fingerprint(const QByteArray& der, QCryptographicHash::Algorithm algorit
 }
 
 // The package file's bytes; none, with the tool's message, when it cannot be opened.
+// A named pipe or a device is refused at once, never waited on.
 std::optional<QByteArray> packageBytes(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    QFile file;
+    QString reason;
+    if (!kx::openRegularFile(path, file, reason)) {
         writeErr(QString::fromLatin1(believed::kPkgutilCannotOpen).arg(path));
         return std::nullopt;
     }

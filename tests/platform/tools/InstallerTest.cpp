@@ -309,6 +309,12 @@ TEST_F(InstallerTest, WrongCallsAndDamagedPackagesFail)
     EXPECT_TRUE(damaged.errText().startsWith("installer: Error - The package is damaged")) << damaged;
     const auto noVolume = tool(kInstaller, {"-pkg", broken, "-target", "/Volumes/Nothing"});
     EXPECT_EQ(noVolume.exitCode, 1);
+    // A named pipe under a package's name is refused at once, not waited on.
+    const QString pipe = QFileInfo(broken).path() + "/pipe.pkg";
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    const auto piped = tool(kInstaller, {"-pkg", pipe, "-target", "/"});
+    EXPECT_EQ(piped.exitCode, 1);
+    EXPECT_TRUE(piped.errText().contains("cannot be opened: it is a named pipe, not a regular file")) << piped;
 }
 
 // Staging lies two levels below the target volume, so an attack that climbs

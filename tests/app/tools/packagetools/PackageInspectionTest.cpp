@@ -18,6 +18,8 @@
 
 #include <QCoreApplication>
 
+#include <sys/stat.h>
+
 namespace {
 
 using kxtest::PackageToolsTest;
@@ -233,6 +235,12 @@ TEST_F(PackageToolsTest, ADamagedOrForeignFileSaysWhatPkgutilSaid)
         EXPECT_TRUE(window->fileInfo(3).text().startsWith(c.signing)) << window->fileInfo(3).text().toStdString();
         window->Close();
     }
+    // A named pipe under a package's name is refused at once, not waited on.
+    const QString pipe = m_sandbox.path("In/Pipe.pkg");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    packageTools* window = open(pipe);
+    EXPECT_TRUE(window->fileInfo(3).text().startsWith("Error: Could not open package: ")) << window->fileInfo(3).text().toStdString();
+    window->Close();
 }
 
 } // namespace
