@@ -1,7 +1,9 @@
 #include "shared/bridge/gui/CoreGraphicsObjects.h"
 
+#include "platform/core/RegularFileOpen.h"
 #include "platform/foundation/Number.h"
 
+#include <QFile>
 #include <QImageReader>
 
 #include <algorithm>
@@ -126,6 +128,14 @@ kx::ns::Ref<ImageSource> ImageSource::withProperties(QList<kx::ns::Ref<kx::ns::D
 
 kx::ns::Ref<ImageSource> ImageSource::createWithPath(const QString& path)
 {
+    // The image reader would wait on a named pipe for good: only a regular
+    // file is read.
+    {
+        QFile file;
+        QString reason;
+        if (!kx::openRegularFile(path, file, reason))
+            return nullptr;
+    }
     QImageReader reader(path);
     QList<kx::ns::Ref<kx::ns::Dictionary>> properties;
     QList<int> readerIndex;

@@ -54,6 +54,8 @@
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 namespace {
 
 using kxtest::setDarkAppearance;
@@ -439,6 +441,19 @@ TEST_F(IconEditorMakeTest, AnImageTheRendererCannotDrawIsRefusedBeforeAnythingIs
     EXPECT_TRUE(window->makeFileName().text().isEmpty());
     window->updateMakeButton();
     EXPECT_FALSE(window->makeIconButton().enabled());
+    window->setContentsChanged(false);
+}
+
+// A named pipe under an image's name is refused at once, not waited on.
+TEST_F(IconEditorMakeTest, APipeInPlaceOfAnImageIsRefusedAtOnce)
+{
+    const QString pipe = m_bundle.filePath(QStringLiteral("pipe.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    auto window = shown();
+    EXPECT_FALSE(window->create(kx::FileItem(pipe), QString(), 1.0));
+    QString error;
+    EXPECT_FALSE(window->makeIconWell().createFromFile(kx::FileItem(pipe), error));
+    EXPECT_FALSE(window->makePreview().findViaIdentifier(QStringLiteral("mainImage")));
     window->setContentsChanged(false);
 }
 
