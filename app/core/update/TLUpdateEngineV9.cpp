@@ -382,10 +382,7 @@ void TLUpdateEngineV9::fileSync_complete()
         } else if (const kx::FileItem kept = m_fileSync->localFile; kept && kept.exists()) {
             // Offline, the copy an earlier check verified answers instead;
             // with none, the sync's own reason stays on the page.
-            if (const std::optional<QString> text = readFeedFile(kept)) {
-                updateData = *text;
-                processUpdateData();
-            }
+            processFeedFile(kept);
         }
         return;
     }
@@ -394,51 +391,61 @@ void TLUpdateEngineV9::fileSync_complete()
         displayError(QStringLiteral("Failed to receive update data"), QStringLiteral("Local file doesn't exist"));
         return;
     }
-    const std::optional<QString> text = readFeedFile(local);
+    processFeedFile(local);
+}
+
+namespace {
+
+// A feed file's bytes, read within the bound (one byte past it tells a feed
+// that is too large without reading the rest); none, with the reason, when
+// it cannot be read or is too large.
+std::optional<QByteArray> readFeedBytes(const kx::FileItem& file, QString& reason)
+{
+    QFile in(file.nativePath());
+    if (!in.open(QIODevice::ReadOnly)) {
+        reason = QString::number(int(in.error())) + QLatin1Char(' ') + in.errorString();
+        return std::nullopt;
+    }
+    QByteArray bytes = in.read(TLUpdateEngineV9::kFeedSizeLimit + 1);
+    if (in.error() != QFileDevice::NoError) {
+        reason = QString::number(int(in.error())) + QLatin1Char(' ') + in.errorString();
+        return std::nullopt;
+    }
+    if (bytes.size() > TLUpdateEngineV9::kFeedSizeLimit) {
+        reason = QStringLiteral("The update data is larger than the %1 bytes allowed.").arg(TLUpdateEngineV9::kFeedSizeLimit);
+        return std::nullopt;
+    }
+    return bytes;
+}
+
+} // namespace
+
+std::optional<QString> TLUpdateEngineV9::readFeedFile(const kx::FileItem& file)
+{
+    QString reason;
+    const std::optional<QByteArray> bytes = readFeedBytes(file, reason);
+    if (!bytes) {
+        displayError(QStringLiteral("Failed to read update data file"), reason);
+        return std::nullopt;
+    }
+    return QString::fromUtf8(*bytes);
+}
+
+void TLUpdateEngineV9::processFeedFile(const kx::FileItem& file)
+{
+    const std::optional<QString> text = readFeedFile(file);
     if (!text)
         return;
     updateData = *text;
     processUpdateData();
 }
 
-std::optional<QString> TLUpdateEngineV9::readFeedFile(const kx::FileItem& file)
-{
-    QFile in(file.nativePath());
-    if (!in.open(QIODevice::ReadOnly)) {
-        displayError(QStringLiteral("Failed to read update data file"),
-                     QString::number(int(in.error())) + QLatin1Char(' ') + in.errorString());
-        return std::nullopt;
-    }
-    // One byte past the bound tells a feed that is too large, without
-    // reading the rest of it.
-    const QByteArray bytes = in.read(kFeedSizeLimit + 1);
-    if (in.error() != QFileDevice::NoError) {
-        displayError(QStringLiteral("Failed to read update data file"),
-                     QString::number(int(in.error())) + QLatin1Char(' ') + in.errorString());
-        return std::nullopt;
-    }
-    if (bytes.size() > kFeedSizeLimit) {
-        displayError(QStringLiteral("Failed to read update data file"),
-                     QStringLiteral("The update data is larger than the %1 bytes allowed.")
-                         .arg(kFeedSizeLimit));
-        return std::nullopt;
-    }
-    return QString::fromUtf8(bytes);
-}
-
 bool TLUpdateEngineV9::feedDownloadIsSigned(const kx::FileItem& file)
 {
-    QFile in(file.nativePath());
-    if (!in.open(QIODevice::ReadOnly)) {
-        m_feedRefusal = QString::number(int(in.error())) + QLatin1Char(' ') + in.errorString();
+    const std::optional<QByteArray> read = readFeedBytes(file, m_feedRefusal);
+    if (!read)
         return false;
-    }
-    const QByteArray bytes = in.read(kFeedSizeLimit + 1);
-    if (bytes.size() > kFeedSizeLimit) {
-        m_feedRefusal = QStringLiteral("The update data is larger than the %1 bytes allowed.")
-                            .arg(kFeedSizeLimit);
-        return false;
-    }
+    const QByteArray& bytes = *read;
     kx::MemoryBlock payload;
     QString reason;
     m_fileSync->signingPublicKey = kx::MemoryBlock::fromBytes(signingPublicKey.toUtf8());

@@ -229,6 +229,8 @@ private:
     // The feed file's text, read within the size bound; none with the
     // reason shown when it cannot be.
     std::optional<QString> readFeedFile(const kx::FileItem& file);
+    // Reads the feed file and processes it; a file that cannot be read shows why.
+    void processFeedFile(const kx::FileItem& file);
 
     void downloader_HeadersReceived(QNetworkReply* reply);
     void downloader_DataReceived(QNetworkReply* reply);
