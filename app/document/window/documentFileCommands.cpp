@@ -1,6 +1,7 @@
 #include "app/document/window/documentFileCommands.h"
 
 #include "app/document/window/scriptEditorV4RG2.h"
+#include "app/document/window/documentSaving.h"
 
 #include "app/controls/chrome/TWAskDialog.h"
 #include "app/core/kit/DocumentShellServices.h"
@@ -137,7 +138,7 @@ bool documentFileCommands::packageOrFirstSave()
         return false;
     // Never saved: the save panel chooses place and name, and that is all.
     if (document()->file().isNull()) {
-        m_window.performSave(false);
+        m_window.saving().performSave(false);
         return false;
     }
     return true;
@@ -254,7 +255,7 @@ bool documentFileCommands::fileDuplicate()
     if (!document())
         return true;
     // The copy is made from the package on disk: a never-saved document gets one first.
-    if (document()->file().isNull() && !m_window.performSave(false))
+    if (document()->file().isNull() && !m_window.saving().performSave(false))
         return true;
     const auto& destinationFor = DocumentShellServices::instance().documentForApplicationName;
     if (!destinationFor) {

@@ -1,6 +1,7 @@
 #include "app/document/window/documentMenus.h"
 
 #include "app/document/window/scriptEditorV4RG2.h"
+#include "app/document/window/documentSaving.h"
 
 #include "app/document/runs/documentRuns.h"
 #include "app/document/window/documentFileCommands.h"
@@ -160,13 +161,13 @@ bool documentMenus::FileClose()
 
 bool documentMenus::FileSave()
 {
-    m_window.performSave(false);
+    m_window.saving().performSave(false);
     return true;
 }
 
 bool documentMenus::FileSaveAs()
 {
-    m_window.performSave(true);
+    m_window.saving().performSave(true);
     return true;
 }
 
@@ -409,7 +410,7 @@ bool documentMenus::FileWrapApplication()
 void documentMenus::wrap(bool wrapOnly)
 {
     // The helper reads the document from its package: saved first.
-    m_window.saveBeforeRun();
+    m_window.saving().saveBeforeRun();
     m_window.runLauncher().runs().performWrap(wrapOnly);
 }
 

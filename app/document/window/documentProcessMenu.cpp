@@ -6,6 +6,7 @@
 
 #include "app/document/runs/documentRuns.h"
 #include "app/document/window/documentRunLauncher.h"
+#include "app/document/window/documentSaving.h"
 
 #include "app/document/window/processMenu.h"
 #include "app/document/window/scriptEditorV4RG2.h"
@@ -155,7 +156,7 @@ void documentMenus::processChosen(kx::ui::Control& control)
     // The face is no choice (code putting the pull-down back on it).
     if (chosen <= 0)
         return;
-    m_window.autoSave();
+    m_window.saving().autoSave();
     if (sourceApplicationMissing())
         return;
     dispatchProcessTag(popup.RowTagAt(chosen).toString());

@@ -1,6 +1,7 @@
 #include "app/document/window/documentStartView.h"
 
 #include "app/document/window/scriptEditorV4RG2.h"
+#include "app/document/window/documentSaving.h"
 #include "app/document/window/scriptEditorToolbar.h"
 
 #include "app/controls/chrome/TWPartialToolbar.h"
@@ -89,7 +90,7 @@ void documentStartView::toNewDocument(const std::shared_ptr<TWSourceApplication>
 
     document->markAsDirty(0);
     m_window.setDocument(document);
-    m_window.performSave(false);
+    m_window.saving().performSave(false);
     if (!package.isNull()) {
         const kx::ns::Handle native = Tarnkit::NSDocumentCreateFromFolderItem(&package);
         Tarnkit::NSDocument(m_window, native);

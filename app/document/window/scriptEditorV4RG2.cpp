@@ -12,6 +12,7 @@
 #include "app/document/runs/documentRuns.h"
 #include "app/document/window/documentMenus.h"
 #include "app/document/window/documentNativeDelegates.h"
+#include "app/document/window/documentSaving.h"
 #include "app/document/window/documentStartView.h"
 #include "app/document/window/documentSidebar.h"
 #include "app/document/window/scriptEditorToolbar.h"
@@ -65,6 +66,23 @@
 
 #include <algorithm>
 
+namespace {
+
+// The saving's window: its title, the panels' parent and the native document.
+class windowSavingHost : public documentSavingHost {
+public:
+    explicit windowSavingHost(kx::ui::Window& window) : m_window(window) {}
+    QString title() const override { return m_window.title(); }
+    void setTitle(const QString& title) override { m_window.setTitle(title); }
+    QWidget* modalParent() const override { return m_window.widget(); }
+    void bindNativeDocument(kx::ns::Handle document) override { Tarnkit::NSDocument(m_window, document); }
+
+private:
+    kx::ui::Window& m_window;
+};
+
+} // namespace
+
 scriptEditorV4RG2::scriptEditorV4RG2(workplace::JobQueue& jobs)
     : kx::ui::Window(kx::ui::Window::Type::Document),
       m_jobs(jobs),
@@ -72,6 +90,9 @@ scriptEditorV4RG2::scriptEditorV4RG2(workplace::JobQueue& jobs)
       m_controlSet(std::make_unique<documentControls>(*m_toolbar)),
       m_pages(std::make_unique<documentPageStack>(*this)),
       m_progress(std::make_unique<documentProgressPane>(*this)),
+      m_savingHost(std::make_unique<windowSavingHost>(*this)),
+      m_saving(std::make_unique<documentSaving>([this] { return mdocument; }, m_notes, *m_controlSet,
+                                                *m_progress->log(), *m_savingHost)),
       m_launcher(std::make_unique<documentRunLauncher>(*m_progress, *m_pages, jobs)),
       m_sidebar(std::make_unique<documentSidebar>(*this)),
       m_menus(std::make_unique<documentMenus>(*this)),
@@ -89,6 +110,16 @@ scriptEditorV4RG2::scriptEditorV4RG2(workplace::JobQueue& jobs)
 }
 
 scriptEditorV4RG2::~scriptEditorV4RG2() = default;
+
+void scriptEditorV4RG2::setSaving(std::unique_ptr<documentSaving> saving)
+{
+    m_saving = std::move(saving);
+}
+
+void scriptEditorV4RG2::updateWindowTitle()
+{
+    m_saving->updateWindowTitle();
+}
 
 void scriptEditorV4RG2::setNativeDelegates(std::unique_ptr<documentNativeDelegates> delegates)
 {

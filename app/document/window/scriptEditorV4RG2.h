@@ -12,9 +12,10 @@
 // host, the checking thread, the run record), the sidebar (documentSidebar:
 // security switches, identity selector, application box) and the menus
 // (documentMenus: the bar's bindings, enabling and commands, the Process
-// pull-down). The control table and the menu bar bind the controls' events
+// pull-down) and the saving (documentSaving: the save path, autosave, the
+// save before a run, the title). The control table and the menu bar bind the controls' events
 // and the commands to the parts themselves; tests put a recording part (the
-// runs, the page builder) in the place of one.
+// runs, the page builder, the saving) in the place of one.
 #pragma once
 
 #include "app/document/pagebuild/documentPageHost.h"
@@ -48,6 +49,8 @@ class documentNativeDelegates;
 class documentStartView;
 class documentRunLauncher;
 class documentRuns;
+class documentSaving;
+class documentSavingHost;
 class documentSidebar;
 class halvaneLight;
 class iconWell;
@@ -175,11 +178,6 @@ public:
     // frontmost: enables its items, captions two and shows or hides the dump.
     void Event_EnableMenuItems() override;
 
-    // ---- saving, autosave and title (scriptEditorSaving.cpp) ----
-    // True when the document was written; false when the panel was cancelled
-    // or the write failed (the failure shown).
-    virtual bool performSave(bool saveAs);
-
     // ---- restoration (scriptEditorRestoration.cpp) ----
     kx::JSONItem storeData() override;
     QString classIdentifier() override;
@@ -219,13 +217,8 @@ public:
     // (it asks to be saved when it closes, as after any edit).
     void takeDictionaryEdit();
     void setSourceApp(std::shared_ptr<TWSourceApplication> app, bool verifyLink, bool saveFirst) override;
+    // The saving part's.
     void updateWindowTitle() override;
-    virtual void autoSave();
-    // Before a run of the helper, which reads the document from its package:
-    // changes are saved, and so is a document whose package holds no
-    // settings the helper can read (never written, or removed or spoilt
-    // since). A locked document is never written over.
-    virtual void saveBeforeRun();
     void splashScreenShow() override;
     virtual void showLog();
     void addPackingItemsToProgressWithProgressItem(std::shared_ptr<kxdProgressItem> item, bool startNow,
@@ -268,6 +261,10 @@ public:
     documentRunLauncher& runLauncher() { return *m_launcher; }
     documentSidebar& sidebarPart() { return *m_sidebar; }
     documentMenus& menus() { return *m_menus; }
+    // The saving: the save path, autosave, the save before a run and the
+    // title (a test may put a recording one in its place).
+    documentSaving& saving() { return *m_saving; }
+    void setSaving(std::unique_ptr<documentSaving> saving);
     // The answers to the native window's and the sharing service's delegate
     // messages, registered when the window opens (a test may put recording
     // ones in their place before).
@@ -325,6 +322,8 @@ private:
     std::unique_ptr<documentControls> m_controlSet;
     std::unique_ptr<documentPageStack> m_pages;
     std::unique_ptr<documentProgressPane> m_progress;
+    std::unique_ptr<documentSavingHost> m_savingHost;
+    std::unique_ptr<documentSaving> m_saving;
     std::unique_ptr<documentRunLauncher> m_launcher;
     std::unique_ptr<documentSidebar> m_sidebar;
     std::unique_ptr<documentMenus> m_menus;

@@ -196,15 +196,16 @@ TEST_F(CommandsTest, ResultsPerHandler)
 
 TEST_F(CommandsTest, SaveWrapAndLogGoToTheWindowsOwnMembers)
 {
-    struct SaveRecorder : kxtest::RecordingWindow {
-        using kxtest::RecordingWindow::RecordingWindow;
+    struct SaveRecorder : kxtest::RecordingWindow::recordingSaving {
+        using recordingSaving::recordingSaving;
         bool performSave(bool saveAs) override
         {
-            runs << (saveAs ? QStringLiteral("saveAs") : QStringLiteral("save"));
+            m_window.runs << (saveAs ? QStringLiteral("saveAs") : QStringLiteral("save"));
             return false;
         }
     };
-    auto window = std::make_shared<SaveRecorder>(jobs());
+    auto window = std::make_shared<kxtest::RecordingWindow>(jobs());
+    window->setSaving(std::make_unique<SaveRecorder>(*window));
     editor = window;
     doc = kestrixDocument::create();
     editor->setDocument(doc);
