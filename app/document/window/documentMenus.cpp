@@ -6,6 +6,8 @@
 #include "app/document/runs/documentRuns.h"
 #include "app/document/window/documentFileCommands.h"
 #include "app/document/window/documentRunLauncher.h"
+#include "app/document/window/documentPageStack.h"
+#include "app/document/window/documentProgressPane.h"
 
 #include "shared/bundle/gui/halvaneLight.h"
 
@@ -66,8 +68,13 @@ QString mailApplicationIdentifier()
 
 } // namespace
 
-documentMenus::documentMenus(scriptEditorV4RG2& window)
-    : m_window(window), m_fileCommands(std::make_unique<documentFileCommands>(window))
+documentMenus::documentMenus(scriptEditorV4RG2& window, documentSaving& saving, documentPageStack& pages,
+                             documentProgressPane& pane, documentRunLauncher& launcher)
+    : m_window(window), m_saving(saving), m_pages(pages), m_pane(pane), m_launcher(launcher),
+      m_fileCommands(std::make_unique<documentFileCommands>([&window] { return window.document(); }, saving, window,
+                                                            [&window] {
+                                                                return std::make_shared<scriptEditorV4RG2>(window.jobs());
+                                                            }))
 {
 }
 
@@ -140,9 +147,9 @@ void documentMenus::helpPressed()
         return;
     }
     int tab = -1;
-    if (auto* contents = dynamic_cast<cGroupBundleMods2*>(m_window.pageStack().staticPanel()); contents && contents->thePanel())
+    if (auto* contents = dynamic_cast<cGroupBundleMods2*>(m_pages.staticPanel()); contents && contents->thePanel())
         tab = contents->thePanel()->value();
-    const helpPages::choice choice = helpPages::forWindow(m_window.mode(), m_window.pageStack().mcurrentPage(), tab);
+    const helpPages::choice choice = helpPages::forWindow(m_window.mode(), m_pages.mcurrentPage(), tab);
     if (choice.what == helpPages::choice::nothing)
         return;
     // An empty page is the help home.
@@ -161,13 +168,13 @@ bool documentMenus::FileClose()
 
 bool documentMenus::FileSave()
 {
-    m_window.saving().performSave(false);
+    m_saving.performSave(false);
     return true;
 }
 
 bool documentMenus::FileSaveAs()
 {
-    m_window.saving().performSave(true);
+    m_saving.performSave(true);
     return true;
 }
 
@@ -241,7 +248,7 @@ void documentMenus::enableItems()
     if (document && document->sourceApp && !m_window.controls().busyIndicator().isBusy())
         enableItem(items.FileWrapApplication());
 
-    if (m_window.progressPane().log() && m_window.progressPane().log()->hasData())
+    if (m_pane.log() && m_pane.log()->hasData())
         enableItem(items.ViewWrappingLog());
 }
 
@@ -378,7 +385,7 @@ bool documentMenus::HelpContactTarnwellforsupportorFeedback()
     // Another mail program (or none): a mail with the reports first, then
     // the window's log.
     Tarnkit::createEmailToVendor(Tarnkit::infoLocalizedAppName() + QStringLiteral(" Support request"),
-                                 m_window.progressPane().log() ? m_window.progressPane().log()->allData() : QString(),
+                                 m_pane.log() ? m_pane.log()->allData() : QString(),
                                  Tarnkit::infoPublisherSupportEmail(), true, false);
     return true;
 }
@@ -410,8 +417,8 @@ bool documentMenus::FileWrapApplication()
 void documentMenus::wrap(bool wrapOnly)
 {
     // The helper reads the document from its package: saved first.
-    m_window.saving().saveBeforeRun();
-    m_window.runLauncher().runs().performWrap(wrapOnly);
+    m_saving.saveBeforeRun();
+    m_launcher.runs().performWrap(wrapOnly);
 }
 
 bool documentMenus::viewClearResults()

@@ -15,6 +15,10 @@
 #include <memory>
 
 class documentFileCommands;
+class documentPageStack;
+class documentProgressPane;
+class documentRunLauncher;
+class documentSaving;
 class kestrixDocument;
 class scriptEditorV4RG2;
 class TWPopupMenu;
@@ -29,7 +33,10 @@ class NSDictionary;
 
 class documentMenus {
 public:
-    explicit documentMenus(scriptEditorV4RG2& window);
+    // The commands go to the parts they act on; `window` is the one whose
+    // menu bar, mode and title they use.
+    documentMenus(scriptEditorV4RG2& window, documentSaving& saving, documentPageStack& pages,
+                  documentProgressPane& pane, documentRunLauncher& launcher);
     ~documentMenus();
     documentMenus(const documentMenus&) = delete;
     documentMenus& operator=(const documentMenus&) = delete;
@@ -98,5 +105,9 @@ private:
     bool openDocumentLog(const char* handler, kx::FileItem file, const QString& title);
 
     scriptEditorV4RG2& m_window;
+    documentSaving& m_saving;
+    documentPageStack& m_pages;
+    documentProgressPane& m_pane;
+    documentRunLauncher& m_launcher;
     std::unique_ptr<documentFileCommands> m_fileCommands;
 };

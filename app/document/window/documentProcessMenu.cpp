@@ -6,6 +6,7 @@
 
 #include "app/document/runs/documentRuns.h"
 #include "app/document/window/documentRunLauncher.h"
+#include "app/document/window/documentProgressPane.h"
 #include "app/document/window/documentSaving.h"
 
 #include "app/document/window/processMenu.h"
@@ -120,7 +121,7 @@ bool documentMenus::processPressed()
     in.option = kx::ui::InputState::optionKey();
     in.busy = m_window.controls().busyIndicator().isBusy();
     // Only asked when it can change the menu: the walk is over every row.
-    in.hasWrappedApplication = !in.busy && in.hasSource && !in.sourceSigned && m_window.runLauncher().runs().wrappedApplication() != nullptr;
+    in.hasWrappedApplication = !in.busy && in.hasSource && !in.sourceSigned && m_launcher.runs().wrappedApplication() != nullptr;
     const processMenuState state = processMenu::compute(in);
 
     if (state.wrapCaption)
@@ -156,7 +157,7 @@ void documentMenus::processChosen(kx::ui::Control& control)
     // The face is no choice (code putting the pull-down back on it).
     if (chosen <= 0)
         return;
-    m_window.saving().autoSave();
+    m_saving.autoSave();
     if (sourceApplicationMissing())
         return;
     dispatchProcessTag(popup.RowTagAt(chosen).toString());
@@ -187,7 +188,7 @@ void documentMenus::dispatchProcessTag(const QString& tag)
     if (tag == QLatin1String("select"))
         chooseApplication();
     else if (tag == QLatin1String("check"))
-        m_window.runLauncher().runs().performChecking();
+        m_launcher.runs().performChecking();
     else if (tag == QLatin1String("wrap"))
         wrap(false);
     else if (tag == QLatin1String("wrapOnly"))
@@ -216,7 +217,7 @@ void documentMenus::chooseApplication()
 
 void documentMenus::repackOrPack(bool pack)
 {
-    documentRunLauncher& launcher = m_window.runLauncher();
+    documentRunLauncher& launcher = m_launcher;
     launcher.sharedLog()->resetTimer();
     launcher.buildPage(int(scriptEditorV4RG2::Results));
     if (!document())
@@ -233,7 +234,7 @@ void documentMenus::repackOrPack(bool pack)
     std::shared_ptr<DocumentCertificate> leaf = source ? source->signingCertificate() : nullptr;
     if (!leaf) {
         // The signature went between the press and the choice: nothing to pack.
-        m_window.progressPane().addCaution(QStringLiteral("Unable to pack the source application"),
+        m_pane.addCaution(QStringLiteral("Unable to pack the source application"),
                                                QStringLiteral("The source application is no longer signed. Wrap it first, then pack."));
         return;
     }

@@ -5,6 +5,7 @@
 // dropped files for one application, and what the shell asks of a document
 // window (log lines and the progress list).
 #include "app/document/window/scriptEditorV4RG2.h"
+#include "app/document/window/scriptEditorV4RG2_p.h"
 
 #include "app/document/header/IdentitySelectorV14pte3.h"
 #include "app/document/header/cGroupAppInfoShort.h"
@@ -66,39 +67,28 @@
 
 #include <algorithm>
 
-namespace {
+scriptEditorV4RG2::scriptEditorV4RG2(workplace::JobQueue& jobs) : scriptEditorV4RG2(jobs, savingMaker()) {}
 
-// The saving's window: its title, the panels' parent and the native document.
-class windowSavingHost : public documentSavingHost {
-public:
-    explicit windowSavingHost(kx::ui::Window& window) : m_window(window) {}
-    QString title() const override { return m_window.title(); }
-    void setTitle(const QString& title) override { m_window.setTitle(title); }
-    QWidget* modalParent() const override { return m_window.widget(); }
-    void bindNativeDocument(kx::ns::Handle document) override { Tarnkit::NSDocument(m_window, document); }
-
-private:
-    kx::ui::Window& m_window;
-};
-
-} // namespace
-
-scriptEditorV4RG2::scriptEditorV4RG2(workplace::JobQueue& jobs)
-    : kx::ui::Window(kx::ui::Window::Type::Document),
-      m_jobs(jobs),
-      m_toolbar(std::make_unique<scriptEditorToolbar>()),
-      m_controlSet(std::make_unique<documentControls>(*m_toolbar)),
-      m_pages(std::make_unique<documentPageStack>(*this)),
-      m_progress(std::make_unique<documentProgressPane>(*this)),
-      m_savingHost(std::make_unique<windowSavingHost>(*this)),
-      m_saving(std::make_unique<documentSaving>([this] { return mdocument; }, m_notes, *m_controlSet,
-                                                *m_progress->log(), *m_savingHost)),
-      m_launcher(std::make_unique<documentRunLauncher>(*m_progress, *m_pages, jobs)),
-      m_sidebar(std::make_unique<documentSidebar>(*this)),
-      m_menus(std::make_unique<documentMenus>(*this)),
-      m_delegates(std::make_unique<documentNativeDelegates>(*this)),
-      m_startView(std::make_unique<documentStartView>(*this))
+scriptEditorV4RG2::scriptEditorV4RG2(workplace::JobQueue& jobs, const savingMaker& makeSaving)
+    : kx::ui::Window(kx::ui::Window::Type::Document), m_jobs(jobs), m_hosts(std::make_unique<partHosts>(*this))
 {
+    // The one place the parts are made and connected: each is handed the
+    // parts it uses, so they are made in this order.
+    const documentSource document = [this] { return mdocument; };
+    m_toolbar = std::make_unique<scriptEditorToolbar>();
+    m_controlSet = std::make_unique<documentControls>(*m_toolbar);
+    const auto log = std::make_shared<windowLog>();
+    m_saving = std::make_unique<documentSaving>(document, m_notes, *m_controlSet, *log, *m_hosts);
+    if (makeSaving)
+        m_saving = makeSaving(*m_saving);
+    m_pages = std::make_unique<documentPageStack>(*m_controlSet, document, m_notes, *this);
+    m_progress = std::make_unique<documentProgressPane>(*m_controlSet, document, jobs, log, *m_hosts);
+    m_launcher = std::make_unique<documentRunLauncher>(*m_progress, *m_pages, jobs);
+    m_sidebar = std::make_unique<documentSidebar>(*m_controlSet, document, *m_pages, *m_hosts);
+    m_menus = std::make_unique<documentMenus>(*this, *m_saving, *m_pages, *m_progress, *m_launcher);
+    m_delegates = std::make_unique<documentNativeDelegates>(*this);
+    m_startView = std::make_unique<documentStartView>(*m_controlSet, *m_saving, *log, *m_hosts);
+
     Layout();
     CreateControls();
     m_menus->bindHandlers();
@@ -110,11 +100,6 @@ scriptEditorV4RG2::scriptEditorV4RG2(workplace::JobQueue& jobs)
 }
 
 scriptEditorV4RG2::~scriptEditorV4RG2() = default;
-
-void scriptEditorV4RG2::setSaving(std::unique_ptr<documentSaving> saving)
-{
-    m_saving = std::move(saving);
-}
 
 void scriptEditorV4RG2::updateWindowTitle()
 {
@@ -313,4 +298,49 @@ void scriptEditorV4RG2::addPackingItemsToProgressWithProgressItem(std::shared_pt
                                                                   int position)
 {
     m_launcher->addPackingItemsToProgressWithProgressItem(item, startNow, wrappedApplication, position);
+}
+
+// ---- what the parts ask of the window ----
+
+void scriptEditorV4RG2::partHosts::bindNativeDocument(kx::ns::Handle document)
+{
+    Tarnkit::NSDocument(m_window, document);
+}
+
+twNotificationCenter::ListenerReferencePtr scriptEditorV4RG2::partHosts::listenerReference()
+{
+    return twNotificationCenter::ListenerReference::to(static_cast<twNotificationListener*>(&m_window),
+                                                       m_window.guard());
+}
+
+std::int64_t scriptEditorV4RG2::partHosts::sharingDelegate() const
+{
+    if (!m_window.isOpen())
+        return 0;
+    return NSSharingServiceDelegates::delegateHandle(
+        static_cast<const NSSharingServiceDelegates::NSSharingServiceDelegate*>(&m_window.nativeDelegates()));
+}
+
+void scriptEditorV4RG2::partHosts::jobEnded(const kxdProgressItem& job)
+{
+    m_window.m_launcher->runs().jobEnded(job);
+}
+
+void scriptEditorV4RG2::partHosts::teamChanged()
+{
+    twNotificationCenter::send(QString::fromLatin1(kChannelChanged), kx::Variant::fromObject(m_window.mdocument),
+                               kx::Variant::fromGuardedObject(m_window.guard()));
+}
+
+void scriptEditorV4RG2::partHosts::filesDropped(const kx::Variant& files, const kx::Variant& sender)
+{
+    twNotificationCenter::sendDirectly(&m_window, QString::fromLatin1(kHandleDroppedFiles), files, sender);
+}
+
+void scriptEditorV4RG2::partHosts::closeSplashScreen()
+{
+    if (!m_window.nwo)
+        return;
+    m_window.nwo->Close();
+    m_window.nwo = nullptr;
 }

@@ -50,7 +50,6 @@ class documentStartView;
 class documentRunLauncher;
 class documentRuns;
 class documentSaving;
-class documentSavingHost;
 class documentSidebar;
 class halvaneLight;
 class iconWell;
@@ -139,6 +138,13 @@ public:
     explicit scriptEditorV4RG2(workplace::JobQueue& jobs);
     ~scriptEditorV4RG2() override;
 
+protected:
+    // For a test: makes the saving the other parts are handed, from the
+    // window's own (a recording one in its place).
+    using savingMaker = std::function<std::unique_ptr<documentSaving>(const documentSaving& own)>;
+    scriptEditorV4RG2(workplace::JobQueue& jobs, const savingMaker& makeSaving);
+
+public:
     // ---- frame ----
     virtual void Layout();
     virtual void CreateControls();
@@ -262,9 +268,8 @@ public:
     documentSidebar& sidebarPart() { return *m_sidebar; }
     documentMenus& menus() { return *m_menus; }
     // The saving: the save path, autosave, the save before a run and the
-    // title (a test may put a recording one in its place).
+    // title (a test may put a recording one in its place as it makes the window).
     documentSaving& saving() { return *m_saving; }
-    void setSaving(std::unique_ptr<documentSaving> saving);
     // The answers to the native window's and the sharing service's delegate
     // messages, registered when the window opens (a test may put recording
     // ones in their place before).
@@ -318,12 +323,17 @@ private:
     bool countBusyWork(const QString& name, const kx::Variant& value, const kx::Variant& sender);
 
     workplace::JobQueue& m_jobs;
+    // The parts, made and connected in the constructor in this order, each
+    // with the parts it uses (scriptEditorV4RG2_p.h answers what they ask of
+    // the window).
+    class partHosts;
+    std::unique_ptr<partHosts> m_hosts;
     std::unique_ptr<scriptEditorToolbar> m_toolbar;
     std::unique_ptr<documentControls> m_controlSet;
+    documentNotes m_notes;
+    std::unique_ptr<documentSaving> m_saving;
     std::unique_ptr<documentPageStack> m_pages;
     std::unique_ptr<documentProgressPane> m_progress;
-    std::unique_ptr<documentSavingHost> m_savingHost;
-    std::unique_ptr<documentSaving> m_saving;
     std::unique_ptr<documentRunLauncher> m_launcher;
     std::unique_ptr<documentSidebar> m_sidebar;
     std::unique_ptr<documentMenus> m_menus;
@@ -335,5 +345,4 @@ private:
     // without asking again.
     bool m_closeAnswered = false;
     std::int64_t mmode = 0;
-    documentNotes m_notes;
 };

@@ -204,8 +204,14 @@ TEST_F(CommandsTest, SaveWrapAndLogGoToTheWindowsOwnMembers)
             return false;
         }
     };
-    auto window = std::make_shared<kxtest::RecordingWindow>(jobs());
-    window->setSaving(std::make_unique<SaveRecorder>(*window));
+    struct SaveRecordingWindow : kxtest::RecordingWindow {
+        explicit SaveRecordingWindow(workplace::JobQueue& jobs)
+            : kxtest::RecordingWindow(
+                  jobs, [this](const documentSaving& own) { return std::make_unique<SaveRecorder>(own, *this); })
+        {
+        }
+    };
+    auto window = std::make_shared<SaveRecordingWindow>(jobs());
     editor = window;
     doc = kestrixDocument::create();
     editor->setDocument(doc);

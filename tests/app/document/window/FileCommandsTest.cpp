@@ -27,9 +27,9 @@ using kxtest::RecordingWindow;
 // Records the saves the commands ask for; `forward` lets them run.
 class SavingWindow : public RecordingWindow {
 public:
-    explicit SavingWindow(workplace::JobQueue& jobs) : RecordingWindow(jobs)
+    explicit SavingWindow(workplace::JobQueue& jobs)
+        : RecordingWindow(jobs, [this](const documentSaving& own) { return std::make_unique<savesRecorded>(own, *this); })
     {
-        setSaving(std::make_unique<savesRecorded>(*this));
     }
     QList<bool> saves;
     bool forward = true;
@@ -37,7 +37,7 @@ public:
 private:
     class savesRecorded : public recordingSaving {
     public:
-        explicit savesRecorded(SavingWindow& window) : recordingSaving(window), m_saving(window) {}
+        savesRecorded(const documentSaving& own, SavingWindow& window) : recordingSaving(own, window), m_saving(window) {}
         bool performSave(bool saveAs) override
         {
             m_saving.saves << saveAs;

@@ -64,10 +64,11 @@ private:
 // replaced) and the bus handler recorded (the first answers as told).
 class LifeWindow : public kxtest::RecordingWindow {
 public:
-    explicit LifeWindow(workplace::JobQueue& jobs) : kxtest::RecordingWindow(jobs)
+    explicit LifeWindow(workplace::JobQueue& jobs)
+        : kxtest::RecordingWindow(
+              jobs, [this](const documentSaving& own) { return std::make_unique<answeringSaving>(own, *this); })
     {
         setNativeDelegates(std::make_unique<ScreenRecordingDelegates>(*this, calls));
-        setSaving(std::make_unique<answeringSaving>(*this));
     }
     QStringList calls;
     QStringList received;
@@ -87,7 +88,7 @@ private:
     // Records each save and answers as told, writing nothing.
     class answeringSaving : public recordingSaving {
     public:
-        explicit answeringSaving(LifeWindow& window) : recordingSaving(window), m_life(window) {}
+        answeringSaving(const documentSaving& own, LifeWindow& window) : recordingSaving(own, window), m_life(window) {}
         bool performSave(bool saveAs) override
         {
             m_life.calls << QStringLiteral("performSave %1").arg(saveAs);

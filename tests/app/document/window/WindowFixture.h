@@ -57,10 +57,13 @@ namespace kxtest {
 // before a run unless the runs are forwarded.
 class RecordingWindow : public scriptEditorV4RG2 {
 public:
-    explicit RecordingWindow(workplace::JobQueue& jobs) : scriptEditorV4RG2(jobs)
+    // `makeSaving`: a saving of the test's own in the place of the recording one.
+    explicit RecordingWindow(workplace::JobQueue& jobs, const savingMaker& makeSaving = {})
+        : scriptEditorV4RG2(jobs, makeSaving ? makeSaving : savingMaker([this](const documentSaving& own) {
+              return std::make_unique<recordingSaving>(own, *this);
+          }))
     {
         runLauncher().setRuns(std::make_unique<recordingRuns>(*this));
-        setSaving(std::make_unique<recordingSaving>(*this));
     }
     QStringList runs;
     std::vector<std::shared_ptr<kxdProgressItem>> packed;
@@ -73,7 +76,7 @@ public:
     // forwarded; a test that records the saves starts from it.
     class recordingSaving : public documentSaving {
     public:
-        explicit recordingSaving(RecordingWindow& window) : documentSaving(window.saving()), m_window(window) {}
+        recordingSaving(const documentSaving& own, RecordingWindow& window) : documentSaving(own), m_window(window) {}
         void saveBeforeRun() override
         {
             if (m_window.forwardRuns)
