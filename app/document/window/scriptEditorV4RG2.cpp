@@ -70,7 +70,7 @@
 scriptEditorV4RG2::scriptEditorV4RG2(workplace::JobQueue& jobs) : scriptEditorV4RG2(jobs, savingMaker()) {}
 
 scriptEditorV4RG2::scriptEditorV4RG2(workplace::JobQueue& jobs, const savingMaker& makeSaving)
-    : kx::ui::Window(kx::ui::Window::Type::Document), m_jobs(jobs), m_hosts(std::make_unique<partHosts>(*this))
+    : kx::ui::Window(kx::ui::Window::Type::Document), m_jobs(jobs), m_hosts(std::make_unique<scriptEditorV4RG2Hosts>(*this))
 {
     // The one place the parts are made and connected: each is handed the
     // parts it uses, so they are made in this order.
@@ -180,7 +180,7 @@ void scriptEditorV4RG2::channelChanged()
         return;
     m_sidebar->showChannelSwitches();
     m_sidebar->showEntitlementsSwitch();
-    twNotificationCenter::send(QString::fromLatin1(kChannelChanged), kx::Variant::fromObject(mdocument),
+    twNotificationCenter::send(QString::fromLatin1(scriptEditorV4RG2::kChannelChanged), kx::Variant::fromObject(mdocument),
                                kx::Variant::fromGuardedObject(guard()));
     mdocument->markAsDirty(0);
     // Read again: the rows follow the document as it stands now.
@@ -302,18 +302,38 @@ void scriptEditorV4RG2::addPackingItemsToProgressWithProgressItem(std::shared_pt
 
 // ---- what the parts ask of the window ----
 
-void scriptEditorV4RG2::partHosts::bindNativeDocument(kx::ns::Handle document)
+kx::ui::Window& scriptEditorV4RG2Hosts::window()
+{
+    return m_window;
+}
+
+QString scriptEditorV4RG2Hosts::title() const
+{
+    return m_window.title();
+}
+
+void scriptEditorV4RG2Hosts::setTitle(const QString& title)
+{
+    m_window.setTitle(title);
+}
+
+QWidget* scriptEditorV4RG2Hosts::modalParent() const
+{
+    return m_window.widget();
+}
+
+void scriptEditorV4RG2Hosts::bindNativeDocument(kx::ns::Handle document)
 {
     Tarnkit::NSDocument(m_window, document);
 }
 
-twNotificationCenter::ListenerReferencePtr scriptEditorV4RG2::partHosts::listenerReference()
+twNotificationCenter::ListenerReferencePtr scriptEditorV4RG2Hosts::listenerReference()
 {
     return twNotificationCenter::ListenerReference::to(static_cast<twNotificationListener*>(&m_window),
                                                        m_window.guard());
 }
 
-std::int64_t scriptEditorV4RG2::partHosts::sharingDelegate() const
+std::int64_t scriptEditorV4RG2Hosts::sharingDelegate() const
 {
     if (!m_window.isOpen())
         return 0;
@@ -321,26 +341,46 @@ std::int64_t scriptEditorV4RG2::partHosts::sharingDelegate() const
         static_cast<const NSSharingServiceDelegates::NSSharingServiceDelegate*>(&m_window.nativeDelegates()));
 }
 
-void scriptEditorV4RG2::partHosts::jobEnded(const kxdProgressItem& job)
+void scriptEditorV4RG2Hosts::jobEnded(const kxdProgressItem& job)
 {
-    m_window.m_launcher->runs().jobEnded(job);
+    m_window.runLauncher().runs().jobEnded(job);
 }
 
-void scriptEditorV4RG2::partHosts::teamChanged()
+void scriptEditorV4RG2Hosts::teamChanged()
 {
-    twNotificationCenter::send(QString::fromLatin1(kChannelChanged), kx::Variant::fromObject(m_window.mdocument),
+    twNotificationCenter::send(QString::fromLatin1(scriptEditorV4RG2::kChannelChanged), kx::Variant::fromObject(m_window.document()),
                                kx::Variant::fromGuardedObject(m_window.guard()));
 }
 
-void scriptEditorV4RG2::partHosts::filesDropped(const kx::Variant& files, const kx::Variant& sender)
+void scriptEditorV4RG2Hosts::filesDropped(const kx::Variant& files, const kx::Variant& sender)
 {
-    twNotificationCenter::sendDirectly(&m_window, QString::fromLatin1(kHandleDroppedFiles), files, sender);
+    twNotificationCenter::sendDirectly(&m_window, QString::fromLatin1(scriptEditorV4RG2::kHandleDroppedFiles), files, sender);
 }
 
-void scriptEditorV4RG2::partHosts::closeSplashScreen()
+void scriptEditorV4RG2Hosts::closeSplashScreen()
 {
     if (!m_window.nwo)
         return;
     m_window.nwo->Close();
     m_window.nwo = nullptr;
+}
+
+void scriptEditorV4RG2Hosts::channelChanged()
+{
+    m_window.channelChanged();
+}
+
+void scriptEditorV4RG2Hosts::setDocument(std::shared_ptr<kestrixDocument> document)
+{
+    m_window.setDocument(std::move(document));
+}
+
+void scriptEditorV4RG2Hosts::setSourceApp(std::shared_ptr<TWSourceApplication> app)
+{
+    m_window.setSourceApp(std::move(app), true, true);
+}
+
+void scriptEditorV4RG2Hosts::setUploadOnlyMode()
+{
+    m_window.setMode(scriptEditorV4RG2::uploadOnly);
 }

@@ -50,6 +50,7 @@ class documentStartView;
 class documentRunLauncher;
 class documentRuns;
 class documentSaving;
+class scriptEditorV4RG2Hosts;
 class documentSidebar;
 class halvaneLight;
 class iconWell;
@@ -326,8 +327,7 @@ private:
     // The parts, made and connected in the constructor in this order, each
     // with the parts it uses (scriptEditorV4RG2_p.h answers what they ask of
     // the window).
-    class partHosts;
-    std::unique_ptr<partHosts> m_hosts;
+    std::unique_ptr<scriptEditorV4RG2Hosts> m_hosts;
     std::unique_ptr<scriptEditorToolbar> m_toolbar;
     std::unique_ptr<documentControls> m_controlSet;
     documentNotes m_notes;

@@ -8,21 +8,22 @@
 #include "app/document/window/documentSaving.h"
 #include "app/document/window/documentSidebar.h"
 #include "app/document/window/documentStartView.h"
-#include "app/document/window/scriptEditorV4RG2.h"
 
-class scriptEditorV4RG2::partHosts : public documentSavingHost,
-                                     public documentPaneHost,
-                                     public documentSidebarHost,
-                                     public documentStartHost {
+class scriptEditorV4RG2;
+
+class scriptEditorV4RG2Hosts : public documentSavingHost,
+                               public documentPaneHost,
+                               public documentSidebarHost,
+                               public documentStartHost {
 public:
-    explicit partHosts(scriptEditorV4RG2& window) : m_window(window) {}
+    explicit scriptEditorV4RG2Hosts(scriptEditorV4RG2& window) : m_window(window) {}
 
-    kx::ui::Window& window() override { return m_window; }
+    kx::ui::Window& window() override;
 
     // ---- documentSavingHost ----
-    QString title() const override { return m_window.title(); }
-    void setTitle(const QString& title) override { m_window.setTitle(title); }
-    QWidget* modalParent() const override { return m_window.widget(); }
+    QString title() const override;
+    void setTitle(const QString& title) override;
+    QWidget* modalParent() const override;
     void bindNativeDocument(kx::ns::Handle document) override;
 
     // ---- documentPaneHost ----
@@ -31,15 +32,15 @@ public:
     void jobEnded(const kxdProgressItem& job) override;
 
     // ---- documentSidebarHost ----
-    void channelChanged() override { m_window.channelChanged(); }
+    void channelChanged() override;
     void teamChanged() override;
     void filesDropped(const kx::Variant& files, const kx::Variant& sender) override;
 
     // ---- documentStartHost ----
     void closeSplashScreen() override;
-    void setDocument(std::shared_ptr<kestrixDocument> document) override { m_window.setDocument(std::move(document)); }
-    void setSourceApp(std::shared_ptr<TWSourceApplication> app) override { m_window.setSourceApp(std::move(app), true, true); }
-    void setUploadOnlyMode() override { m_window.setMode(uploadOnly); }
+    void setDocument(std::shared_ptr<kestrixDocument> document) override;
+    void setSourceApp(std::shared_ptr<TWSourceApplication> app) override;
+    void setUploadOnlyMode() override;
 
 private:
     scriptEditorV4RG2& m_window;
