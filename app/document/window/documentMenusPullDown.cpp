@@ -9,7 +9,7 @@
 #include "app/document/window/documentProgressPane.h"
 #include "app/document/window/documentSaving.h"
 
-#include "app/document/window/processMenu.h"
+#include "app/document/window/processMenuState.h"
 #include "app/document/window/scriptEditorV4RG2.h"
 
 #include "shared/bundle/gui/halvaneLight.h"
