@@ -67,8 +67,6 @@
 
 #include <algorithm>
 
-scriptEditorV4RG2::scriptEditorV4RG2(workplace::JobQueue& jobs) : scriptEditorV4RG2(jobs, savingMaker()) {}
-
 scriptEditorV4RG2::scriptEditorV4RG2(workplace::JobQueue& jobs, const savingMaker& makeSaving)
     : kx::ui::Window(kx::ui::Window::Type::Document), m_jobs(jobs), m_hosts(std::make_unique<scriptEditorV4RG2Hosts>(*this))
 {

@@ -5,17 +5,22 @@
 //
 // The window is a frame around parts it owns. Its 34 controls come from one
 // table (scriptEditorControls.cpp) and are reached through the typed
-// accessors of documentControls over that table, not fields. The parts keep the state and the work of one
-// concern each: the page stack (documentPageStack, the page builder's host,
-// with the page state), the progress pane (documentProgressPane, the progress
-// rows' host, with the log), the run launcher (documentRunLauncher: the runs'
-// host, the checking thread, the run record), the sidebar (documentSidebar:
-// security switches, identity selector, application box) and the menus
-// (documentMenus: the bar's bindings, enabling and commands, the Process
-// pull-down) and the saving (documentSaving: the save path, autosave, the
-// save before a run, the title). The control table and the menu bar bind the controls' events
-// and the commands to the parts themselves; tests put a recording part (the
-// runs, the page builder, the saving) in the place of one.
+// accessors of documentControls over that table, not fields. The parts keep
+// the state and the work of one concern each: the page stack
+// (documentPageStack, the page builder's host, with the page state), the
+// progress pane (documentProgressPane, the progress rows' host), the run
+// launcher (documentRunLauncher: the runs' host, the checking thread, the run
+// record), the sidebar (documentSidebar: security switches, identity
+// selector, application box), the menus (documentMenus: the bar's bindings,
+// enabling and commands, the Process pull-down), the saving (documentSaving:
+// the save path, autosave, the save before a run, the title) and the start
+// view (documentStartView). The constructor is the one place the parts are
+// made, in the order of what each uses, and handed one another; what a part
+// asks of the window itself goes through a small host interface of its own,
+// answered beside the window (scriptEditorV4RG2_p.h). The control table and
+// the menu bar bind the controls' events and the commands to the parts
+// themselves; tests put a recording part (the runs, the page builder, the
+// saving) in the place of one.
 #pragma once
 
 #include "app/document/pagebuild/documentPageHost.h"
@@ -31,63 +36,29 @@
 #include "app/core/services/TWRestorableWindow.h"
 #include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/ProgressWheel.h"
-#include "app/progress/rows/progressRowWindow.h"
 
 #include "shared/kit/NotificationBus.h"
 
 #include "platform/ui/windows/Window.h"
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
-class cGroupAppInfoShort;
 class documentMenus;
 class documentNativeDelegates;
-class documentStartView;
 class documentRunLauncher;
-class documentRuns;
 class documentSaving;
-class scriptEditorV4RG2Hosts;
 class documentSidebar;
+class documentStartView;
 class halvaneLight;
-class iconWell;
-class IdentitySelectorV14pte3;
-class kx4CheckingThread;
-class NSWindowCloseAnimation;
 class scriptEditorToolbar;
-class securitySwitches;
-class sidebarLabel;
+class scriptEditorV4RG2Hosts;
 class splashScreen;
-class taskProgress;
-class TWCheckBox;
-class TWDropRing;
-class TWFakeWindowTitle;
-class TWPopupMenu;
-class TWScrollView;
-class TWSidebar;
-class TWStackView;
-class TWStackViewItem;
-class TWWallpaperConcealer;
-class windowTimer;
 
 namespace kx::ui {
-class Canvas;
-class Label;
-class Control;
 class DragItem;
-class Graphics;
-class ListBox;
-class PagePanel;
-class ProgressWheel;
-class PushButton;
-class TextArea;
-} // namespace kx::ui
-
-namespace Foundation {
-class NSDictionary;
 }
 
 // The items of the program's menu bar, menu by menu, in the bar's order: the
@@ -136,16 +107,11 @@ public:
     static const std::vector<controlRow>& controlTable();
 
     // `jobs`: the job queue every job of the window goes to; it outlives the window.
-    explicit scriptEditorV4RG2(workplace::JobQueue& jobs);
-    ~scriptEditorV4RG2() override;
-
-protected:
-    // For a test: makes the saving the other parts are handed, from the
-    // window's own (a recording one in its place).
+    // `makeSaving`, for a test: makes the saving the other parts are handed
+    // from the window's own (a recording one in its place).
     using savingMaker = std::function<std::unique_ptr<documentSaving>(const documentSaving& own)>;
-    scriptEditorV4RG2(workplace::JobQueue& jobs, const savingMaker& makeSaving);
-
-public:
+    explicit scriptEditorV4RG2(workplace::JobQueue& jobs, const savingMaker& makeSaving = {});
+    ~scriptEditorV4RG2() override;
     // ---- frame ----
     virtual void Layout();
     virtual void CreateControls();
