@@ -83,7 +83,8 @@ scriptEditorV4RG2::scriptEditorV4RG2(workplace::JobQueue& jobs, const savingMake
     m_progress = std::make_unique<documentProgressPane>(*m_controlSet, document, jobs, log, *m_hosts);
     m_launcher = std::make_unique<documentRunLauncher>(*m_progress, *m_pages, jobs);
     m_sidebar = std::make_unique<documentSidebar>(*m_controlSet, document, *m_pages, *m_hosts);
-    m_menus = std::make_unique<documentMenus>(*this, *m_saving, *m_pages, *m_progress, *m_launcher);
+    m_menus = std::make_unique<documentMenus>(*m_controlSet, document, *m_saving, *m_pages, *m_progress, *m_launcher,
+                                              *m_hosts, [this] { return std::make_shared<scriptEditorV4RG2>(m_jobs); });
     m_delegates = std::make_unique<documentNativeDelegates>(*this);
     m_startView = std::make_unique<documentStartView>(*m_controlSet, *m_saving, *log, *m_hosts);
 
@@ -381,4 +382,29 @@ void scriptEditorV4RG2Hosts::setSourceApp(std::shared_ptr<TWSourceApplication> a
 void scriptEditorV4RG2Hosts::setUploadOnlyMode()
 {
     m_window.setMode(scriptEditorV4RG2::uploadOnly);
+}
+
+std::int64_t scriptEditorV4RG2Hosts::mode() const
+{
+    return m_window.mode();
+}
+
+bool scriptEditorV4RG2Hosts::editsDocument() const
+{
+    return m_window.mode() == scriptEditorV4RG2::documentEditor;
+}
+
+void scriptEditorV4RG2Hosts::showLog()
+{
+    m_window.showLog();
+}
+
+void scriptEditorV4RG2Hosts::handleDroppedFiles(const std::vector<kx::FileItem>& files)
+{
+    m_window.handleDroppedFiles(files);
+}
+
+void scriptEditorV4RG2Hosts::takeDictionaryEdit()
+{
+    m_window.takeDictionaryEdit();
 }

@@ -4,6 +4,7 @@
 // window's own source files include it.
 #pragma once
 
+#include "app/document/window/documentMenus.h"
 #include "app/document/window/documentProgressPane.h"
 #include "app/document/window/documentSaving.h"
 #include "app/document/window/documentSidebar.h"
@@ -14,6 +15,7 @@ class scriptEditorV4RG2;
 class scriptEditorV4RG2Hosts : public documentSavingHost,
                                public documentPaneHost,
                                public documentSidebarHost,
+                               public documentMenusHost,
                                public documentStartHost {
 public:
     explicit scriptEditorV4RG2Hosts(scriptEditorV4RG2& window) : m_window(window) {}
@@ -35,6 +37,13 @@ public:
     void channelChanged() override;
     void teamChanged() override;
     void filesDropped(const kx::Variant& files, const kx::Variant& sender) override;
+
+    // ---- documentMenusHost ----
+    std::int64_t mode() const override;
+    bool editsDocument() const override;
+    void showLog() override;
+    void handleDroppedFiles(const std::vector<kx::FileItem>& files) override;
+    void takeDictionaryEdit() override;
 
     // ---- documentStartHost ----
     void closeSplashScreen() override;
