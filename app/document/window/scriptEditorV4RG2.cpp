@@ -1,9 +1,9 @@
 // The document window's lifecycle members as far as the frame and its
-// handlers use them: construction, the window's Open (the layout at open and
-// the toolbar configuration), activation, resizing and closing, binding a
-// document, the mode, the channel refresh of the sidebar, autosave, the log,
-// dropped files for one application, and what the shell asks of a document
-// window (log lines and the progress list).
+// handlers use them: construction (where the parts are made and connected),
+// the window's Open (the layout at open and the toolbar configuration),
+// binding a document, the mode, the channel refresh of the sidebar, the log,
+// what the shell asks of a document window (log lines and the progress list),
+// and the window's answers to what its parts ask of it.
 #include "app/document/window/scriptEditorV4RG2.h"
 #include "app/document/window/scriptEditorV4RG2_p.h"
 
