@@ -1,10 +1,9 @@
 #include "app/document/window/documentNativeDelegates.h"
 
-#include "app/document/window/scriptEditorV4RG2.h"
-
 #include "app/core/kit/DocumentWindows.h"
 
 #include "platform/ui/windows/Screens.h"
+#include "platform/ui/windows/Window.h"
 
 #include <QRectF>
 
@@ -16,7 +15,7 @@ void documentNativeDelegates::NSWindow_didChangeOcclusionState(std::int64_t) {}
 // (origin bottom left), as the system gives screens and frames.
 void documentNativeDelegates::NSWindow_didChangeScreen(std::int64_t)
 {
-    scriptEditorV4RG2& w = m_window;
+    kx::ui::Window& w = m_window;
     const QRectF onScreen = w.frameRect();
     const QRectF visible = kx::ui::Screens::toPlatformRect(
         QRectF(kx::ui::Screens::at(kx::ui::Screens::indexFor(onScreen.toRect())).availableFrame));

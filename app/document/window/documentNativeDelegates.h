@@ -12,12 +12,15 @@
 
 #include <cstdint>
 
-class scriptEditorV4RG2;
+namespace kx::ui {
+class Window;
+}
 
 class documentNativeDelegates : public NSWindowDelegates::NSWindowDelegate,
                                 public NSSharingServiceDelegates::NSSharingServiceDelegate {
 public:
-    explicit documentNativeDelegates(scriptEditorV4RG2& window) : m_window(window) {}
+    // `window`: the framework window the answers are about.
+    explicit documentNativeDelegates(kx::ui::Window& window) : m_window(window) {}
     documentNativeDelegates(const documentNativeDelegates&) = delete;
     documentNativeDelegates& operator=(const documentNativeDelegates&) = delete;
 
@@ -41,5 +44,5 @@ public:
                                                     std::int64_t scope) override;
 
 private:
-    scriptEditorV4RG2& m_window;
+    kx::ui::Window& m_window;
 };
