@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
+#include <QStringDecoder>
 #include <QUrl>
 #include <QXmlStreamReader>
 
@@ -131,8 +132,14 @@ QHash<QString, QString> binaryTopLevelEntries(const QByteArray& bytes)
             return std::nullopt;
         // Bytes above 127 in a one-byte string are read as UTF-8, as the
         // program's property-list reader reads them: both give one identifier.
-        if (unit == 1)
-            return QString::fromUtf8(bytes.constData() + next, qsizetype(count));
+        // Like it, this keeps a U+FEFF at the start as part of the string
+        // (QString::fromUtf8 would drop it as a byte order mark) and reads
+        // each string whole.
+        if (unit == 1) {
+            QStringDecoder decoder(QStringDecoder::Utf8,
+                                   QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
+            return QString(decoder(QByteArrayView(bytes.constData() + next, qsizetype(count))));
+        }
         QString text;
         text.reserve(qsizetype(count));
         for (quint64 i = 0; i < count; ++i)

@@ -14,6 +14,7 @@
 #include "platform/foundation/String.h"
 #include "platform/system/Workspace.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -70,17 +71,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto* dictionary = static_cast<const Dictionary*>(root->get());
     // On the input itself, each value this reader takes agrees with the full
     // reader's where both read the key (a one-byte string decoded alike).
+    // UTF-16 surrogate halves are taken as they are here; the full reader
+    // moves, pairs or drops them by rules of its own, so a key holding one can
+    // become another key there, or the same as one next to it (and win over
+    // it). Such input is left out of this comparison: no identifier holds one.
     const QHash<QString, QString> raw = kx::system::workspace::infoPlistEntries(bytes);
-    for (auto it = raw.cbegin(); it != raw.cend(); ++it) {
+    const auto holdsSurrogates = [](const QString& text) {
+        return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isSurrogate(); });
+    };
+    bool surrogates = false;
+    for (auto it = raw.cbegin(); it != raw.cend(); ++it)
+        surrogates = surrogates || holdsSurrogates(it.key()) || holdsSurrogates(it.value());
+    for (auto it = raw.cbegin(); it != raw.cend() && !surrogates; ++it) {
         const Object* value = dictionary->borrowObjectForKey(it.key());
         if (!value || !value->isKindOfClass(Class::NSString()))
             continue;
         const QString expected = static_cast<const String*>(value)->value().trimmed();
-        bool surrogates = false;
-        for (const QChar c : it.value())
-            surrogates = surrogates || c.isSurrogate();
-        // Lone UTF-16 halves are taken as they are here, and replaced by the full reader.
-        if (!surrogates && bytes.startsWith("bplist") && expected != it.value()) {
+        if (bytes.startsWith("bplist") && expected != it.value()) {
             std::fprintf(stderr, "entry \"%s\": full reader \"%s\", workspace \"%s\"\n", qPrintable(it.key()),
                          qPrintable(expected), qPrintable(it.value()));
             std::abort();
