@@ -3,6 +3,7 @@
 #include "helper/HelperDocumentReader.h"
 #include "helper/HelperKit.h"
 #include "helper/HelperOutput.h"
+#include "helper/run/InfoPlistOptions.h"
 #include "helper/run/MessageLog.h"
 #include "helper/SourceApplicationReader.h"
 #include "helper/localizedLogging.h"
@@ -97,12 +98,10 @@ CommandLineOption words(const char* name, std::vector<Word> known, const char* u
     });
 }
 
-CommandLineOption infoPlistValue(const char* name)
+CommandLineOption infoPlistValue(const QString& key)
 {
-    return {QLatin1String(name), CommandLineOption::InfoPlistValue,
-            [key = QString::fromLatin1(name).mid(1)](App& app, const QString& value, const QStringList&) {
-                app.passedPlistValues.setValue(key, value);
-            }};
+    return {QLatin1Char('-') + key, CommandLineOption::InfoPlistValue,
+            [key](App& app, const QString& value, const QStringList&) { app.passedPlistValues.setValue(key, value); }};
 }
 
 const QList<CommandLineOption>& commandLineOptions()
@@ -163,13 +162,13 @@ const QList<CommandLineOption>& commandLineOptions()
                 "Non-Executable files in the MacOS folder."}},
               "Unknown -signNE option \"%1\"."),
 
-        infoPlistValue("-CFBundleIdentifier"),
-        infoPlistValue("-CFBundleVersion"),
-        infoPlistValue("-CFBundleShortVersionString"),
-        infoPlistValue("-RadoVer"),
-        infoPlistValue("-CFBundleDevelopmentRegion"),
-        infoPlistValue("-NSHumanReadableCopyright"),
-        infoPlistValue("-LSMinimumSystemVersion"),
+        infoPlistValue(kxhelper::infoPlistOption::kBundleIdentifier),
+        infoPlistValue(kxhelper::infoPlistOption::kBundleVersion),
+        infoPlistValue(kxhelper::infoPlistOption::kShortVersion),
+        infoPlistValue(kxhelper::infoPlistOption::kFrameworkVersion),
+        infoPlistValue(kxhelper::infoPlistOption::kDevelopmentRegion),
+        infoPlistValue(kxhelper::infoPlistOption::kCopyright),
+        infoPlistValue(kxhelper::infoPlistOption::kMinimumSystem),
     };
     return options;
 }

@@ -198,7 +198,7 @@ public:
     std::shared_ptr<Foundation::NSMutableDictionary> additionalPlistEntries;
     bool disableOverrides = false;
     // Info.plist values from the command line keyed by the option's name
-    // without "-" ("CFBundleVersion", "RadoVer", ...); none until the first.
+    // without "-" (helper/run/InfoPlistOptions.h); none until the first.
     kx::Dictionary passedPlistValues{nullptr};
     bool dumpDatabase = false;
     // 0 default, 1 reset requested ("Force Reset"), 2 no reset ("Resetting disabled").

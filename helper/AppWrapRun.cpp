@@ -7,6 +7,7 @@
 #include "helper/AppBundleEdits.h"
 #include "helper/scan/halvaneCleaningOptions.h"
 #include "helper/helperProgress.h"
+#include "helper/run/InfoPlistOptions.h"
 #include "helper/scan/halvaneCodesigningOptions.h"
 #include "helper/scan/halvaneProcessor.h"
 
@@ -123,10 +124,10 @@ int App::wrapApplication()
         kxhelper::edits::importBundleContents(*this);
     kxhelper::edits::propertyListUpdate(*this);
     if (document->replaceSDK.split(QLatin1Char('\t')).first() == QStringLiteral("1")
-        || (passedPlistValues && passedPlistValues.hasKey(QStringLiteral("CFBundleVersion"))))
+        || (passedPlistValues && passedPlistValues.hasKey(kxhelper::infoPlistOption::kBundleVersion)))
         kxhelper::edits::executableMachO(*this);
     if (passedPlistValues
-        && !passedPlistValues.lookup(QStringLiteral("RadoVer"), QString()).toString().trimmed().isEmpty())
+        && !passedPlistValues.lookup(kxhelper::infoPlistOption::kFrameworkVersion, QString()).toString().trimmed().isEmpty())
         kxhelper::edits::RadoVersionUpdate(*this);
 
     // Scan phase.

@@ -58,7 +58,8 @@ struct EditRun {
     // -disable overrides.
     bool disableOverrides = false;
     // Info.plist values from the command line, keyed by the option's name
-    // without its dash; none when the command line gave none.
+    // without its dash (helper/run/InfoPlistOptions.h); none when the
+    // command line gave none.
     kx::Dictionary passedPlistValues{nullptr};
     // The ditto options of the run.
     QString sessionCopyArguments;

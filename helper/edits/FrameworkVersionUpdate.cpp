@@ -1,6 +1,7 @@
 #include "helper/edits/FrameworkVersionUpdate.h"
 
 #include "helper/edits/EditSupport.h"
+#include "helper/run/InfoPlistOptions.h"
 
 #include "shared/kit/FoundationConversions.h"
 #include "shared/kit/NSMutableDictionary.h"
@@ -29,7 +30,7 @@ void RadoVersionUpdate(const EditRun& run)
         return;
     }
     const QString version =
-        run.passedPlistValues ? run.passedPlistValues.lookup(QStringLiteral("RadoVer"), QString()).toString() : QString();
+        run.passedPlistValues ? run.passedPlistValues.lookup(infoPlistOption::kFrameworkVersion, QString()).toString() : QString();
     const QString previous = plist->value(QStringLiteral("CFBundleShortVersionString")).toString();
     plist->value(QStringLiteral("CFBundleShortVersionString"), Foundation::NSString(version).get());
     plist->value(QStringLiteral("CFBundleVersion"), Foundation::NSString(version).get());

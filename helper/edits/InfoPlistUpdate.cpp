@@ -7,6 +7,7 @@
 
 #include "helper/edits/DocumentTypeRanks.h"
 #include "helper/edits/EditSupport.h"
+#include "helper/run/InfoPlistOptions.h"
 
 #include "shared/kit/FoundationConversions.h"
 #include "shared/bridge/FoundationStructures.h"
@@ -203,14 +204,14 @@ void propertyListUpdate(const EditRun& run)
     if (run.passedPlistValues) {
         for (const kx::Variant& keyValue : run.passedPlistValues.keys()) {
             const QString key = keyValue.toString();
-            if (application.isAppBundle() && Tarnkit::sameText(key, QStringLiteral("RadoVer")))
+            if (application.isAppBundle() && Tarnkit::sameText(key, infoPlistOption::kFrameworkVersion))
                 continue;
             const QString value = run.passedPlistValues.value(keyValue).toString();
             if (value.trimmed().isEmpty())
                 continue;
             // A build script must not read the passed value as the one that stays.
-            const QString documentValue = key == QStringLiteral("CFBundleShortVersionString") ? shortVersion
-                                          : key == QStringLiteral("CFBundleVersion")          ? bundleVersion
+            const QString documentValue = key == infoPlistOption::kShortVersion ? shortVersion
+                                          : key == infoPlistOption::kBundleVersion ? bundleVersion
                                                                                              : QString();
             QString line = key + QStringLiteral(" added with the value ") + quoted(value);
             if (!documentValue.trimmed().isEmpty() && !Tarnkit::sameText(documentValue, value))

@@ -4,6 +4,7 @@
 #include "helper/edits/MachOVersionEdits.h"
 
 #include "helper/edits/EditSupport.h"
+#include "helper/run/InfoPlistOptions.h"
 
 #include "shared/bridge/FoundationStructures.h"
 #include "shared/bundle/MachO2020.h"
@@ -162,9 +163,9 @@ void executableMachO(const EditRun& run)
         replacement.asked && !(replacement.sdk.trimmed().isEmpty() && replacement.minimum.trimmed().isEmpty());
     if (replacement.asked && !replaceVersions)
         run.printMessage(kMachOKey, QStringLiteral("SDK and minimum version not changed as the document gives neither."));
-    const bool replaceSource = run.passedPlistValues && run.passedPlistValues.hasKey(QStringLiteral("CFBundleVersion"));
+    const bool replaceSource = run.passedPlistValues && run.passedPlistValues.hasKey(infoPlistOption::kBundleVersion);
     const quint64 sourceValue =
-        replaceSource ? sourceVersionValue(run.passedPlistValues.value(QStringLiteral("CFBundleVersion")).toString()) : 0;
+        replaceSource ? sourceVersionValue(run.passedPlistValues.value(infoPlistOption::kBundleVersion).toString()) : 0;
 
     for (const std::shared_ptr<machoSlice>& slice : file->slices) {
         SliceEditor editor(run, *file, *slice);

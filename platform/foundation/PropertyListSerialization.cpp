@@ -279,65 +279,80 @@ Expected<PlistPtr> toPlist(const Object& object, int depth)
     return unexpected(QStringLiteral("property lists cannot contain objects of class %1").arg(object.className()));
 }
 
-QString duplicateLine(const QString& key, int count, const QString& place, qint64 line)
+using Place = QList<DuplicateKey::Step>;
+
+Place placeOfKey(Place place, const QString& key)
 {
-    QString text = QStringLiteral("The key \"%1\" appears %2 times in the dictionary at %3").arg(key).arg(count).arg(place);
-    if (line > 0)
-        text += QStringLiteral(" (the last on line %1)").arg(line);
-    return text + QStringLiteral("; only its last value is kept.");
+    place.append({key, -1});
+    return place;
 }
 
-QString placeText(const QString& path)
+Place placeOfIndex(Place place, qsizetype index)
 {
-    return path.isEmpty() ? QStringLiteral("the top level") : QLatin1Char('"') + path + QLatin1Char('"');
+    place.append({QString(), index});
+    return place;
 }
+
+// One dictionary's keys as they come, the first appearance of each in order.
+struct KeyCounts {
+    QList<QString> order;
+    QHash<QString, int> counts;
+    QHash<QString, qint64> lastLine;
+
+    void add(const QString& key, qint64 line)
+    {
+        if (counts[key]++ == 0)
+            order.append(key);
+        lastLine[key] = line;
+    }
+    void report(const Place& place, QList<DuplicateKey>& found) const
+    {
+        for (const QString& key : order)
+            if (counts.value(key) > 1)
+                found.append({place, key, counts.value(key), lastLine.value(key)});
+    }
+};
 
 // libplist keeps every entry of a binary dictionary, duplicates too, in
 // file order. The checks before parsing bound the depth of this recursion.
-void binaryDuplicates(plist_t node, const QString& path, QStringList& found)
+void binaryDuplicates(plist_t node, const Place& place, QList<DuplicateKey>& found)
 {
     if (plist_get_node_type(node) == PLIST_ARRAY) {
         const uint32_t size = plist_array_get_size(node);
         for (uint32_t i = 0; i < size; ++i)
-            binaryDuplicates(plist_array_get_item(node, i), path + QLatin1Char('/') + QString::number(i), found);
+            binaryDuplicates(plist_array_get_item(node, i), placeOfIndex(place, qsizetype(i)), found);
         return;
     }
     if (plist_get_node_type(node) != PLIST_DICT)
         return;
-    QList<QString> order;
-    QHash<QString, int> counts;
+    KeyCounts keys;
     forEachEntry(node, [&](const QString& key, plist_t value) {
-        if (counts[key]++ == 0)
-            order.append(key);
-        binaryDuplicates(value, path + QLatin1Char('/') + key, found);
+        keys.add(key, 0);
+        binaryDuplicates(value, placeOfKey(place, key), found);
         return true;
     });
-    for (const QString& key : std::as_const(order))
-        if (counts.value(key) > 1)
-            found.append(duplicateLine(key, counts.value(key), placeText(path), 0));
+    keys.report(place, found);
 }
 
 // libplist's XML reader keeps only the last of equal keys, so XML is walked
 // here: each open dictionary or array with its place and what it has seen.
-QStringList xmlDuplicates(QByteArrayView data)
+QList<DuplicateKey> xmlDuplicates(QByteArrayView data)
 {
     struct Frame {
         bool dictionary = false;
-        QString path;
+        Place place;
         QString key;
-        int index = 0;
-        QHash<QString, int> counts;
-        QHash<QString, qint64> lastLine;
-        QList<QString> order;
+        qsizetype index = 0;
+        KeyCounts keys;
     };
-    QStringList found;
+    QList<DuplicateKey> found;
     QList<Frame> stack;
     QXmlStreamReader reader(QByteArray::fromRawData(data.data(), data.size()));
-    const auto childPath = [&stack]() {
+    const auto childPlace = [&stack]() {
         if (stack.isEmpty())
-            return QString();
+            return Place();
         Frame& parent = stack.last();
-        return parent.path + QLatin1Char('/') + (parent.dictionary ? parent.key : QString::number(parent.index++));
+        return parent.dictionary ? placeOfKey(parent.place, parent.key) : placeOfIndex(parent.place, parent.index++);
     };
     while (!reader.atEnd()) {
         const auto token = reader.readNext();
@@ -349,16 +364,14 @@ QStringList xmlDuplicates(QByteArrayView data)
                 Frame& frame = stack.last();
                 const qint64 line = reader.lineNumber();
                 frame.key = reader.readElementText();
-                if (frame.counts[frame.key]++ == 0)
-                    frame.order.append(frame.key);
-                frame.lastLine[frame.key] = line;
+                frame.keys.add(frame.key, line);
                 continue;
             }
-            const QString path = childPath();
+            const Place place = childPlace();
             if (name == QLatin1String("dict") || name == QLatin1String("array")) {
                 Frame frame;
                 frame.dictionary = name == QLatin1String("dict");
-                frame.path = path;
+                frame.place = place;
                 stack.append(frame);
             } else {
                 reader.skipCurrentElement();
@@ -366,12 +379,21 @@ QStringList xmlDuplicates(QByteArrayView data)
         } else if (token == QXmlStreamReader::EndElement
                    && (reader.name() == QLatin1String("dict") || reader.name() == QLatin1String("array")) && !stack.isEmpty()) {
             const Frame frame = stack.takeLast();
-            for (const QString& key : frame.order)
-                if (frame.counts.value(key) > 1)
-                    found.append(duplicateLine(key, frame.counts.value(key), placeText(frame.path), frame.lastLine.value(key)));
+            frame.keys.report(frame.place, found);
         }
     }
-    return reader.hasError() ? QStringList() : found;
+    return reader.hasError() ? QList<DuplicateKey>() : found;
+}
+
+// The dictionary's place as the editor shows it: "/inner/0", or the top level.
+QString placeText(const Place& place)
+{
+    if (place.isEmpty())
+        return QStringLiteral("the top level");
+    QString path;
+    for (const DuplicateKey::Step& step : place)
+        path += QLatin1Char('/') + (step.index >= 0 ? QString::number(step.index) : step.key);
+    return QLatin1Char('"') + path + QLatin1Char('"');
 }
 
 } // namespace
@@ -398,21 +420,36 @@ Ref<Error> PropertyListSerialization::unreadableDataError(const QString& reason)
     return readError(reason);
 }
 
-QStringList PropertyListSerialization::duplicateKeys(QByteArrayView data)
+QList<DuplicateKey> PropertyListSerialization::duplicateKeyEntries(QByteArrayView data)
 {
     if (data.isEmpty() || !plistcheck::checkSize(data))
         return {};
     if (!plistcheck::isBinary(data))
-        return plistcheck::checkXml(data) ? xmlDuplicates(data) : QStringList();
+        return plistcheck::checkXml(data) ? xmlDuplicates(data) : QList<DuplicateKey>();
     if (!plistcheck::checkBinary(data))
         return {};
     plist_t parsed = nullptr;
     plist_from_bin(data.data(), static_cast<uint32_t>(data.size()), &parsed);
     PlistPtr root(parsed);
-    QStringList found;
+    QList<DuplicateKey> found;
     if (root)
-        binaryDuplicates(root.get(), QString(), found);
+        binaryDuplicates(root.get(), Place(), found);
     return found;
+}
+
+QStringList PropertyListSerialization::duplicateKeys(QByteArrayView data)
+{
+    QStringList lines;
+    for (const DuplicateKey& duplicate : duplicateKeyEntries(data)) {
+        QString text = QStringLiteral("The key \"%1\" appears %2 times in the dictionary at %3")
+                           .arg(duplicate.key)
+                           .arg(duplicate.count)
+                           .arg(placeText(duplicate.place));
+        if (duplicate.lastLine > 0)
+            text += QStringLiteral(" (the last on line %1)").arg(duplicate.lastLine);
+        lines.append(text + QStringLiteral("; only its last value is kept."));
+    }
+    return lines;
 }
 
 Expected<Ref<Object>, Ref<Error>> PropertyListSerialization::propertyListWithData(QByteArrayView data,

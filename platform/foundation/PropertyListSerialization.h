@@ -14,11 +14,26 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QList>
 #include <QStringList>
 
 namespace kx::ns {
 
 enum class PropertyListFormat { XML = 100, Binary = 200 };
+
+// A key that one dictionary of a property list holds more than once.
+struct DuplicateKey {
+    // One step from a container to a value in it: a dictionary's key, or a
+    // list's index when `index` is not negative.
+    struct Step {
+        QString key;
+        qsizetype index = -1;
+    };
+    QList<Step> place; // the dictionary's, from the root
+    QString key;
+    int count = 0;
+    qint64 lastLine = 0; // of the last one, in XML; 0 in binary
+};
 
 enum class PropertyListMutability {
     Immutable = 0,
@@ -43,9 +58,13 @@ public:
     static Ref<Error> unreadableDataError(const QString& reason);
 
     // A dictionary may hold one key more than once in the file; the reader
-    // keeps the last value of each and a save writes only that one. One line
-    // for each such key: the key, how often, the dictionary's place (and, in
-    // XML, the line of the last one). Empty for data that does not read.
+    // keeps the last value of each and a save writes only that one. Each
+    // such key once, in XML and binary alike: a dictionary's after those of
+    // the dictionaries inside it, each dictionary's in the order of their
+    // first appearance. Empty for data that does not read.
+    static QList<DuplicateKey> duplicateKeyEntries(QByteArrayView data);
+    // The same as one line each: the key, how often, the dictionary's place
+    // (and, in XML, the line of the last one).
     static QStringList duplicateKeys(QByteArrayView data);
 };
 

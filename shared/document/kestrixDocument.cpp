@@ -154,6 +154,7 @@ void kestrixDocument::setNeedsSaving(qint64 value)
     if (value == mneedsSaving)
         return;
     mneedsSaving = value;
+    // Unheard here (the window takes the listener below, at once); kept as the document's notice to observers.
     twNotificationCenter::send(DocumentSettingsKeys::kSaveStateChanged, kx::Variant(value),
                                kx::Variant::fromObject(shared_from_this()));
     // A copy: the listener may replace itself.
@@ -166,6 +167,7 @@ void kestrixDocument::setChannel(quint64 value)
     if (value == mchannel)
         return;
     mchannel = value;
+    // The window subscribes but follows the channel through its sidebar; kept as the document's notice to observers.
     twNotificationCenter::send(DocumentSettingsKeys::kChannelChanged, kx::Variant(value),
                                kx::Variant::fromObject(shared_from_this()));
 }

@@ -23,98 +23,36 @@ KX_SOURCE_DIR and KX_BUILD_DIR name the trees.
 import glob
 import os
 import plistlib
-import pwd
-import shutil
-import signal
 import subprocess
-import tempfile
 import time
 import unittest
 
-from PIL import ImageChops
+from kxdriver import (BUILD, MAC_TIMEOUT, QUIT_TIMEOUT, SCRIPT, WINDOW_TIMEOUT, AsNormalUser, Session, Step, poll,
+                      read_jsonl, run_cases)
+# The road's own steps bring a run to the notary.
+from road_test import NOTARIZED, NOTARY_TIMEOUT, RoadSteps
 
-from road_test import (BUILD, NOTARIZED, NOTARY_TIMEOUT, SCRIPT, SHOTS, AsNormalUser, Display, RoadSteps, Step,
-                       exactly, own_build, poll, read_jsonl, run_cases)
-
-WINDOW_TIMEOUT = 60
-MAC_TIMEOUT = 180
-# A quit that has not ended the process by then never will.
-QUIT_TIMEOUT = 30
 # Starts after the first one: each restores the windows and is quit again.
 RESTARTS = 4
 # The question a busy document window asks before it closes.
 BUSY_QUESTION = 'Are you sure you want to close "'
 
 
-class QuitSteps:
+class QuitSteps(Session):
     """The quits; a subclass names who runs the program."""
 
-    normal_user = None
+    scratch_prefix = 'kestrix-quit-'
 
     @classmethod
     def setUpClass(cls):
-        cls.shots = os.path.join(SHOTS, cls.__name__)
-        shutil.rmtree(cls.shots, ignore_errors=True)
-        os.makedirs(cls.shots)
-        cls.scratch = tempfile.mkdtemp(prefix='kestrix-quit-')
-        os.chmod(cls.scratch, 0o755)
-        cls.user_folder = os.path.join(cls.scratch, 'user')
-        os.makedirs(cls.user_folder)
-        cls.prefix = []
-        cls.owner = None
-        cls.build = BUILD
-        if cls.normal_user:
-            entry = pwd.getpwnam(cls.normal_user)
-            cls.owner = (entry.pw_uid, entry.pw_gid)
-            os.chown(cls.user_folder, *cls.owner)
-            cls.prefix = ['setpriv', '--reuid=' + str(entry.pw_uid), '--regid=' + str(entry.pw_gid), '--clear-groups']
-            cls.build = own_build(cls.scratch, cls.owner)
-        for name in ('home', 'runtime'):
-            path = os.path.join(cls.user_folder, name)
-            os.makedirs(path)
-            if cls.owner:
-                os.chown(path, *cls.owner)
-        os.chmod(os.path.join(cls.user_folder, 'runtime'), 0o700)
-        cls.mac = os.path.join(cls.user_folder, 'mac')
-        cls.desktop = os.path.join(cls.mac, 'home', 'Desktop')
-        cls.window_record = os.path.join(cls.shots, 'windows.jsonl')
-        cls.program = None
-        cls.program_log = None
-        cls.display = Display(cls.scratch)
+        cls.set_up_session()
 
     @classmethod
     def tearDownClass(cls):
-        cls.stop_program()
-        cls.display.close()
-        shutil.rmtree(cls.scratch, ignore_errors=True)
-
-    @classmethod
-    def stop_program(cls):
-        """Ends a program left running (after a failure) and its log."""
-        if cls.program and cls.program.poll() is None:
-            os.killpg(cls.program.pid, signal.SIGKILL)
-            cls.program.wait()
-        if cls.program_log:
-            cls.program_log.close()
-            cls.program_log = None
-
-    def environment(self):
-        environment = {name: value for name, value in os.environ.items()
-                       if not name.startswith(('KX_', 'QT_', 'QTWEBENGINE_')) and name not in ('WAYLAND_DISPLAY',)}
-        environment.update(DISPLAY=self.display.name, HOME=os.path.join(self.user_folder, 'home'),
-                           XDG_RUNTIME_DIR=os.path.join(self.user_folder, 'runtime'), KX_PREBUILT=self.build,
-                           KX_MAC=self.mac, KX_WINDOW_RECORD=self.window_record, KX_WORKSPACE_LAUNCH='0')
-        return environment
+        cls.tear_down_session()
 
     def start(self, run):
-        cls = type(self)
-        environment = self.environment()
-        open(self.window_record, 'w').close()
-        os.chmod(self.window_record, 0o666)
-        cls.log_path = os.path.join(self.shots, f'program-{run}.log')
-        cls.program_log = open(self.log_path, 'w')
-        cls.program = subprocess.Popen([*self.prefix, SCRIPT], env=environment, cwd=self.user_folder,
-                                       stdout=self.program_log, stderr=subprocess.STDOUT, start_new_session=True)
+        self.launch(os.path.join(self.shots, f'program-{run}.log'))
 
     def shoot(self, name):
         self.display.grab().save(os.path.join(self.shots, name + '.png'))
@@ -129,30 +67,14 @@ class QuitSteps:
             # Where it hangs, for the report.
             stack = subprocess.run(['cat', f'/proc/{self.program.pid}/wchan'], capture_output=True, text=True).stdout
         self.program_log.flush()
-        with open(self.log_path, errors='replace') as f:
+        with open(self.program_log_path, errors='replace') as f:
             tail = ''.join(f.readlines()[-15:])
         self.stop_program()
         self.fail(f'{run}: {problem}\n  windows: {titles}\n  program: {state} {stack}\n'
                   f'  program log (end):\n{tail}')
 
-    def write_file(self, path, data):
-        with open(path, 'wb') as f:
-            f.write(data)
-        if self.owner:
-            os.chown(path, *self.owner)
-
     def window(self, pattern, what):
         return poll(what, lambda: (self.display.windows(pattern) or [None])[0], WINDOW_TIMEOUT)
-
-    def program_window(self):
-        """A window of the program's own, from the window record."""
-        def any_window():
-            for line in reversed(read_jsonl(self.window_record)):
-                found = self.display.windows(exactly(line['title'])[:-1] + '( — |$)') if line.get('title') else []
-                if found:
-                    return found[0]
-            return None
-        return poll('a window of the program', any_window, WINDOW_TIMEOUT)
 
     def open_file(self, path, pattern, what):
         self.display.activate(self.program_window())
@@ -193,17 +115,6 @@ class QuitSteps:
             self.display.key('ctrl+n')
         poll('a window of every kind: ' + ', '.join(self.KINDS), self.all_kinds_open, WINDOW_TIMEOUT)
 
-    def settled(self, window, box, timeout=10):
-        """Waits (at most timeout, without failing) until two grabs of the box in a row are alike."""
-        previous = self.display.grab_window(window, box)
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            time.sleep(0.3)
-            current = self.display.grab_window(window, box)
-            if ImageChops.difference(current, previous).getbbox() is None:
-                return
-            previous = current
-
     def quit(self, run, how, answer_busy=False):
         asked_before = len(self.questions())
         # From the document window, as a user would; keys meant for the menu
@@ -213,25 +124,11 @@ class QuitSteps:
         if how == 'ctrl+q':
             self.display.key('ctrl+q')
         else:
-            # Quit through the menu bar: the File menu opened from the
-            # keyboard, Left to the application menu (where Quit lives, as on
-            # the Mac), Quit by its mnemonic.
-            box = (0, 0, *self.display.geometry(window)[2:])
-            before = self.display.grab_window(window, box)
-            self.display.key('alt+f')
+            # Quit through the menu bar, by its mnemonic.
             try:
-                poll('the File menu to open',
-                     lambda: ImageChops.difference(self.display.grab_window(window, box), before).getbbox() is not None,
-                     WINDOW_TIMEOUT)
-                self.settled(window, box)
-                before = self.display.grab_window(window, box)
-                self.display.key('Left')
-                poll('the application menu to open',
-                     lambda: ImageChops.difference(self.display.grab_window(window, box), before).getbbox() is not None,
-                     WINDOW_TIMEOUT)
+                self.open_application_menu(window)
             except Step as problem:
                 self.fail_with_scene(run, problem)
-            self.settled(window, box)
             self.shoot(run + '-menu')
             self.display.key('q')
         self.until_the_end(run, how, answer_busy, asked_before)
@@ -284,8 +181,7 @@ class QuitSteps:
     def test_every_quit_ends_the_program(self):
         self.start('1-first')
         try:
-            poll('the emulated Mac to be made', lambda: os.path.isfile(os.path.join(self.mac, '.kestrix-mac'))
-                 or self.program.poll() is not None, MAC_TIMEOUT)
+            self.wait_for_the_mac()
             self.open_every_kind()
         except Step as problem:
             self.fail_with_scene('1-first', problem)
@@ -308,8 +204,7 @@ class QuitSteps:
         run = 'last-window'
         self.start(run)
         try:
-            poll('the emulated Mac to be made', lambda: os.path.isfile(os.path.join(self.mac, '.kestrix-mac'))
-                 or self.program.poll() is not None, MAC_TIMEOUT)
+            self.wait_for_the_mac()
             self.program_window()
             # A second start without arguments reaches this program, which
             # brings up its start window; the second one ends at once.

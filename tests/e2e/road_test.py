@@ -31,24 +31,15 @@ import glob
 import json
 import os
 import plistlib
-import pwd
 import shutil
-import signal
-import socket
 import subprocess
-import sys
-import tempfile
 import time
 import unittest
 import urllib.request
 import zipfile
 
-from PIL import ImageChops, ImageGrab
-
-SOURCE = os.environ['KX_SOURCE_DIR']
-BUILD = os.environ['KX_BUILD_DIR']
-SCRIPT = os.path.join(SOURCE, 'scripts', 'kestrix')
-SHOTS = os.path.join(BUILD, 'e2e-screenshots')
+from kxdriver import (BUILD, QUIT_TIMEOUT, WINDOW_TIMEOUT, AsNormalUser, Session, Step, exactly, free_port, poll,
+                      read_jsonl, run_cases)
 
 # The local notary service's test account, as the README adds it; the
 # password has an app-specific password's form, as Check asks.
@@ -58,8 +49,6 @@ PASSWORD = 'abcd-efgh-ijkl-mnop'
 NOTARIZED = 'source=Notarized Developer ID'
 APPLICATION_IDENTITY = f'Developer ID Application: Sample Dev Ltd ({TEAM_ID})'
 INSTALLER_IDENTITY = f'Developer ID Installer: Sample Dev Ltd ({TEAM_ID})'
-# What ctest reads as a skip (SKIP_RETURN_CODE): the machine cannot run a case.
-SKIPPED = 77
 
 # Window coordinates of the controls the road clicks.
 DOCUMENT = {
@@ -96,32 +85,8 @@ CHECK_OK = (
 # separators and rows it does not offer (Pack before anything was wrapped).
 PROCESS_ROWS = ('Choose Application...', 'Check', 'Wrap', 'Pack', 'Show Process Log...')
 
-WINDOW_TIMEOUT = 60
 JOB_TIMEOUT = 180
 NOTARY_TIMEOUT = 300
-# How long Quit may take until the process has exited.
-QUIT_TIMEOUT = 30
-
-
-class Step(Exception):
-    """A step of the road that did not reach what it waited for."""
-
-
-def poll(what, check, timeout, interval=0.25):
-    """Calls check until it returns something true; raises Step naming what."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = check()
-        if value:
-            return value
-        if time.monotonic() >= deadline:
-            raise Step(f'{what} (waited {timeout} s)')
-        time.sleep(interval)
-
-
-def exactly(title):
-    """A pattern for xdotool search --name (POSIX extended) that matches the title as it is."""
-    return '^' + ''.join('\\' + c if c in '.[](){}*+?|^$\\' else c for c in title) + '$'
 
 
 def colours(image):
@@ -130,194 +95,20 @@ def colours(image):
     return len(found) if found is not None else 1 << 16
 
 
-def free_port():
-    """A TCP port on the loopback that nothing listens on now."""
-    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
-        probe.bind(('127.0.0.1', 0))
-        return probe.getsockname()[1]
-
-
-def read_jsonl(path):
-    if not os.path.exists(path):
-        return []
-    with open(path) as f:
-        return [json.loads(line) for line in f if line.strip()]
-
-
-class Display:
-    """An Xvfb on a display number it picks itself, with a window manager."""
-
-    def __init__(self, log_folder):
-        read_end, write_end = os.pipe()
-        self.log = open(os.path.join(log_folder, 'x.log'), 'w')
-        # -displayfd: the server takes the first free number and says which,
-        # so parallel runs never race for one.
-        self.server = subprocess.Popen(
-            ['Xvfb', '-displayfd', str(write_end), '-screen', '0', '1440x900x24', '-nolisten', 'tcp', '-noreset'],
-            pass_fds=(write_end,), stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
-        os.close(write_end)
-        number = b''
-        with os.fdopen(read_end, 'rb') as pipe:
-            while not number.endswith(b'\n'):
-                chunk = pipe.read(1)
-                if not chunk:
-                    raise RuntimeError('Xvfb did not start; see ' + self.log.name)
-                number += chunk
-        self.name = ':' + number.decode().strip()
-        self.wm = subprocess.Popen(['openbox', '--sm-disable'], env=self.environment(), stdout=self.log,
-                                   stderr=subprocess.STDOUT, start_new_session=True)
-        poll('the window manager on ' + self.name,
-             lambda: self.run('xprop', '-root', '_NET_SUPPORTING_WM_CHECK').startswith('_NET_SUPPORTING_WM_CHECK(WINDOW)'),
-             WINDOW_TIMEOUT)
-
-    def environment(self):
-        return dict(os.environ, DISPLAY=self.name)
-
-    def run(self, *arguments, check=False):
-        result = subprocess.run(arguments, env=self.environment(), capture_output=True, text=True, timeout=60)
-        if check and result.returncode != 0:
-            raise Step(f'{" ".join(arguments)} failed: {result.stderr.strip()}')
-        return result.stdout
-
-    def xdotool(self, *arguments):
-        return self.run('xdotool', *arguments, check=True)
-
-    def windows(self, name='.'):
-        """Visible windows whose title matches the regular expression name."""
-        return [int(w) for w in self.run('xdotool', 'search', '--onlyvisible', '--name', name).split()]
-
-    def title(self, window):
-        return self.run('xdotool', 'getwindowname', str(window)).strip()
-
-    def titles(self):
-        return sorted(t for t in (self.title(w) for w in self.windows()) if t)
-
-    def geometry(self, window):
-        """The window's place on the screen and size: x, y, width, height."""
-        info = self.run('xwininfo', '-id', str(window))
-        values = dict(line.strip().split(':', 1) for line in info.splitlines() if ':' in line)
-        names = ('Absolute upper-left X', 'Absolute upper-left Y', 'Width', 'Height')
-        if not all(name in values for name in names):
-            raise Step(f'window {window} to be there')
-        return tuple(int(values[name]) for name in names)
-
-    def grab(self, box=None):
-        image = ImageGrab.grab(xdisplay=self.name)
-        return image.crop(box) if box else image
-
-    def grab_window(self, window, box):
-        x, y = self.geometry(window)[:2]
-        return self.grab((x + box[0], y + box[1], x + box[2], y + box[3]))
-
-    def activate(self, window):
-        self.xdotool('windowactivate', '--sync', str(window))
-
-    def click(self, window, point, count=1):
-        self.xdotool('mousemove', '--window', str(window), str(point[0]), str(point[1]))
-        self.xdotool('click', '--repeat', str(count), '--delay', '80', '1')
-
-    def key(self, *keys):
-        self.xdotool('key', '--delay', '40', *keys)
-
-    def type(self, text):
-        self.xdotool('type', '--delay', '10', text)
-
-    def close(self):
-        for process in (self.wm, self.server):
-            if process.poll() is None:
-                os.killpg(process.pid, signal.SIGTERM)
-            try:
-                process.wait(10)
-            except subprocess.TimeoutExpired:
-                os.killpg(process.pid, signal.SIGKILL)
-                process.wait()
-        self.log.close()
-
-
-def own_build(scratch, owner):
-    """The build as the normal user's own: the kit's private keys are readable by their owner only,
-    so the user gets a copy of them beside links to the rest."""
-    build = os.path.join(scratch, 'build')
-    os.makedirs(os.path.join(build, 'fixtures'))
-    for name in os.listdir(BUILD):
-        if name != 'fixtures':
-            os.symlink(os.path.join(BUILD, name), os.path.join(build, name))
-    for name in os.listdir(os.path.join(BUILD, 'fixtures')):
-        if name != 'certs':
-            os.symlink(os.path.join(BUILD, 'fixtures', name), os.path.join(build, 'fixtures', name))
-    certs = shutil.copytree(os.path.join(BUILD, 'fixtures', 'certs'), os.path.join(build, 'fixtures', 'certs'))
-    for top, folders, files in os.walk(certs):
-        for name in [top, *(os.path.join(top, f) for f in files)]:
-            os.chown(name, *owner)
-    return build
-
-
-class AsNormalUser:
-    """The cases as a user without privileges, as on a desktop. Only root can
-    start the program as another user; a run that is not root's is already a
-    normal user's (the other case of the file), so this one is a skip there."""
-    normal_user = 'nobody'
-
-    @classmethod
-    def setUpClass(cls):
-        if os.geteuid() != 0:
-            raise unittest.SkipTest('the tests already run as a normal user')
-        super().setUpClass()
-
-
-def run_cases():
-    """Runs the cases named on the command line and exits: 1 for a failure,
-    SKIPPED when every case was skipped (ctest counts a run that skipped as
-    passed unless the status says so), 0 otherwise."""
-    run = unittest.main(exit=False).result
-    if not run.wasSuccessful():
-        sys.exit(1)
-    sys.exit(SKIPPED if run.skipped and run.testsRun <= len(run.skipped) else 0)
-
-
-class RoadSteps:
+class RoadSteps(Session):
     """The steps of the road; a subclass names who runs the program."""
 
-    normal_user = None  # a user name to run the program as, or None for whoever runs the test
+    program_window_timeout = JOB_TIMEOUT
 
     @classmethod
     def setUpClass(cls):
-        case = cls.__name__
-        cls.shots = os.path.join(SHOTS, case)
-        shutil.rmtree(cls.shots, ignore_errors=True)
-        os.makedirs(cls.shots)
+        cls.set_up_session()
         cls.shot_number = 0
-        cls.scratch = tempfile.mkdtemp(prefix='kestrix-e2e-')
-        os.chmod(cls.scratch, 0o755)
-        # Everything the program's user writes lives in one folder of theirs.
-        cls.user_folder = os.path.join(cls.scratch, 'user')
-        os.makedirs(cls.user_folder)
-        cls.prefix = []
-        cls.build = BUILD
-        if cls.normal_user:
-            entry = pwd.getpwnam(cls.normal_user)
-            cls.owner = (entry.pw_uid, entry.pw_gid)
-            os.chown(cls.user_folder, *cls.owner)
-            cls.prefix = ['setpriv', '--reuid=' + str(entry.pw_uid), '--regid=' + str(entry.pw_gid), '--clear-groups']
-            cls.build = own_build(cls.scratch, cls.owner)
-        else:
-            cls.owner = None
-        for name in ('home', 'runtime'):
-            cls.make_own_folder(os.path.join(cls.user_folder, name))
-        os.chmod(os.path.join(cls.user_folder, 'runtime'), 0o700)
-        cls.mac = os.path.join(cls.user_folder, 'mac')
-        cls.desktop = os.path.join(cls.mac, 'home', 'Desktop')
         cls.sample = os.path.join(cls.desktop, 'Sample.app')
-        # Kept with the screenshots for a look after the run.
-        cls.window_record = os.path.join(cls.shots, 'windows.jsonl')
-        cls.program_log_path = os.path.join(cls.shots, 'program.log')
-        cls.display = Display(cls.scratch)
-        cls.program = None
         try:
             cls.start_program()
             # The first start makes the emulated Mac (Sample.app on its Desktop).
-            poll('the emulated Mac to be made', lambda: os.path.isfile(os.path.join(cls.mac, '.kestrix-mac'))
-                 or cls.program.poll() is not None, JOB_TIMEOUT)
+            cls.wait_for_the_mac()
             if cls.program.poll() is not None:
                 with open(cls.program_log_path, errors='replace') as f:
                     raise RuntimeError(f'scripts/kestrix stopped with status {cls.program.returncode}:\n{f.read()}')
@@ -327,42 +118,16 @@ class RoadSteps:
 
     @classmethod
     def tearDownClass(cls):
-        if cls.program and cls.program.poll() is None:
-            os.killpg(cls.program.pid, signal.SIGTERM)
-            try:
-                cls.program.wait(15)
-            except subprocess.TimeoutExpired:
-                os.killpg(cls.program.pid, signal.SIGKILL)
-                cls.program.wait()
-        if cls.program:
-            cls.program_log.close()
-        cls.display.close()
-        shutil.rmtree(cls.scratch, ignore_errors=True)
-
-    @classmethod
-    def make_own_folder(cls, path):
-        os.makedirs(path, exist_ok=True)
-        if cls.owner:
-            os.chown(path, *cls.owner)
+        cls.tear_down_session(grace=15)
 
     @classmethod
     def start_program(cls):
-        environment = {name: value for name, value in os.environ.items()
-                       if not name.startswith(('KX_', 'QT_', 'QTWEBENGINE_')) and name not in ('WAYLAND_DISPLAY',)}
-        # The user's environment, as a desktop session gives it; the window
-        # record is what the program writes for whoever started it.
-        environment.update(DISPLAY=cls.display.name, HOME=os.path.join(cls.user_folder, 'home'),
-                           XDG_RUNTIME_DIR=os.path.join(cls.user_folder, 'runtime'), KX_PREBUILT=cls.build,
-                           KX_MAC=cls.mac, KX_WINDOW_RECORD=cls.window_record, KX_WORKSPACE_LAUNCH='0')
+        environment = cls.environment()
         # The web engine lists its pages (title, address) on the loopback, so
         # the help page's own title can be read.
         cls.web_pages = f'http://127.0.0.1:{free_port()}'
         environment['QTWEBENGINE_REMOTE_DEBUGGING'] = cls.web_pages.split('//')[1]
-        open(cls.window_record, 'w').close()
-        os.chmod(cls.window_record, 0o666)
-        cls.program_log = open(cls.program_log_path, 'w')
-        cls.program = subprocess.Popen([*cls.prefix, SCRIPT], env=environment, cwd=cls.user_folder,
-                                       stdout=cls.program_log, stderr=subprocess.STDOUT, start_new_session=True)
+        cls.launch(os.path.join(cls.shots, 'program.log'), environment)
 
     # Helpers -------------------------------------------------------------
 
@@ -403,12 +168,6 @@ class RoadSteps:
         return subprocess.run([*self.prefix, tool, *arguments], env=environment, input=stdin, capture_output=True,
                               text=True, timeout=120, cwd=self.user_folder)
 
-    def write_file(self, path, data):
-        with open(path, 'wb') as f:
-            f.write(data)
-        if self.owner:
-            os.chown(path, *self.owner)
-
     def window(self, title, timeout=WINDOW_TIMEOUT):
         """The visible window with exactly this title, waited for."""
         return poll(f'a window titled "{title}"', lambda: (self.display.windows(exactly(title)) or [None])[0], timeout)
@@ -420,13 +179,6 @@ class RoadSteps:
         return poll(what, lambda: next((w for w in self.display.windows() if w not in before and self.display.title(w)),
                                        None), timeout)
 
-    def changed(self, window, box, before, what, timeout=WINDOW_TIMEOUT):
-        """Waits until the window's box differs from the picture before, then holds still."""
-        def differs():
-            return ImageChops.difference(self.display.grab_window(window, box), before).getbbox() is not None
-        poll(what, differs, timeout)
-        self.settled(window, box)
-
     def open_through_panel(self, path):
         """File ▸ Open... (Ctrl+O) from the document window, the path typed into the panel."""
         self.display.activate(self.document)
@@ -436,17 +188,6 @@ class RoadSteps:
         self.display.key('Return')
         self.gone(panel, 'the Open panel')
 
-    def settled(self, window, box, timeout=10):
-        """Waits (at most timeout, without failing) until two grabs of the box in a row are alike."""
-        previous = self.display.grab_window(window, box)
-        deadline = time.monotonic() + timeout
-        while time.monotonic() < deadline:
-            time.sleep(0.3)
-            current = self.display.grab_window(window, box)
-            if ImageChops.difference(current, previous).getbbox() is None:
-                return
-            previous = current
-
     def choose_in_popup(self, window, point, rows, what):
         """Clicks a pop-up or pull-down, waits for its menu, then picks the row Down rows from the top."""
         box = (0, 0, *self.size(window))
@@ -454,9 +195,6 @@ class RoadSteps:
         self.display.click(window, point)
         self.changed(window, box, before, what + ' to open')
         self.display.key(*(['Down'] * rows), 'Return')
-
-    def size(self, window):
-        return self.display.geometry(window)[2:]
 
     def process(self, window, row, pack_offered=False):
         """Chooses the Process pull-down's row of that name in the document window."""
@@ -534,16 +272,6 @@ class RoadSteps:
             self.changed(self.document, RESULTS_AREA, before, f'the {name} to show', timeout=5)
         except Step:
             pass  # already on that page
-
-    def program_window(self):
-        """A window of the program's own to type commands into."""
-        def any_window():
-            for line in reversed(read_jsonl(self.window_record)):
-                found = self.display.windows(exactly(line['title'])[:-1] + '( — |$)') if line.get('title') else []
-                if found:
-                    return found[0]
-            return None
-        return poll('a window of the program', any_window, JOB_TIMEOUT)
 
     def dismiss_panels(self):
         """After a failed step: panels left open (Open, Save) are cancelled, so the next case can go on."""
@@ -1087,17 +815,8 @@ class RoadSteps:
 
     def quit(self):
         def choose_quit():
-            # From the document window's menu bar: the File menu opened from
-            # the keyboard, Left to the application menu (where Quit lives, as
-            # on the Mac), Quit by its mnemonic.
-            self.display.activate(self.document)
-            box = (0, 0, *self.size(self.document))
-            before = self.display.grab_window(self.document, box)
-            self.display.key('alt+f')
-            self.changed(self.document, box, before, 'the File menu to open')
-            before = self.display.grab_window(self.document, box)
-            self.display.key('Left')
-            self.changed(self.document, box, before, 'the application menu to open')
+            # From the document window's menu bar, Quit by its mnemonic.
+            self.open_application_menu(self.document)
             self.shoot('quit-menu')
             self.display.key('q')
 

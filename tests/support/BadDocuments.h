@@ -6,10 +6,12 @@
 
 #include "tests/support/Plistlib.h"
 
+#include <QByteArray>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QList>
+#include <QPair>
 #include <QString>
 
 #include <sys/stat.h>
@@ -18,6 +20,7 @@ namespace kxtest::badDocuments {
 
 enum class Make {
     Settings,       // mainData.plist written by plistlib from `content`
+    BinarySettings, // the same in plistlib's binary form, then `bent`
     RawSettings,    // mainData.plist holding the bytes of `content`
     LoopInside,     // mainData.plist a link to itself
     PlainFile,      // the package a plain file
@@ -34,6 +37,9 @@ struct Row {
     QString reason;
     // Refused outright: no document (a locked one with defaults otherwise).
     bool refused = true;
+    // Byte strings of a binary file, each found once, replaced by others of
+    // the same length: how a file no writer makes is made from one it does.
+    QList<QPair<QByteArray, QByteArray>> bent = {};
 };
 
 inline QString wrong(const QString& held, const QString& key, const QString& belongs)
@@ -129,6 +135,13 @@ inline const QList<Row>& rows()
          "The settings file \"<file>\" holds the keys \"codesigning.appSandbox\" and \"UUID\" more than once in one "
          "dictionary: only the last value is read, and saving would lose the others.",
          false},
+        // The same in binary: plistlib writes each key once, so two of its
+        // keys are bent into the keys before them.
+        {"TwiceKeyedBinary.kx4", Make::BinarySettings,
+         "{'UUID': 'U', 'UUIE': 'V', 'codesigning': {'appSandbox': 2, 'appSandboy': 0}}",
+         "The settings file \"<file>\" holds the keys \"codesigning.appSandbox\" and \"UUID\" more than once in one "
+         "dictionary: only the last value is read, and saving would lose the others.",
+         false, {{"UUIE", "UUID"}, {"appSandboy", "appSandbox"}}},
         {"LoopInside.kx4", Make::LoopInside, {},
          "Unable to read mainData as its link cannot be followed: it leads back to itself.", false},
         {"PlainFile.kx4", Make::PlainFile, {},
@@ -158,6 +171,10 @@ inline bool make(const QString& folder)
         case Make::Settings:
             QDir().mkpath(package);
             settings.append({file, row.content});
+            break;
+        case Make::BinarySettings:
+            QDir().mkpath(package);
+            settings.append({file, row.content, plistlib::Format::Binary});
             break;
         case Make::RawSettings: {
             QDir().mkpath(package);
@@ -192,7 +209,24 @@ inline bool make(const QString& folder)
             break;
         }
     }
-    return plistlib::write(settings);
+    if (!plistlib::write(settings))
+        return false;
+    for (const Row& row : rows()) {
+        if (row.bent.isEmpty())
+            continue;
+        QFile file(folder + QLatin1Char('/') + QLatin1String(row.package) + QStringLiteral("/mainData.plist"));
+        if (!file.open(QIODevice::ReadWrite))
+            return false;
+        QByteArray bytes = file.readAll();
+        for (const auto& [from, to] : row.bent) {
+            if (bytes.count(from) != 1 || from.size() != to.size())
+                return false;
+            bytes.replace(from, to);
+        }
+        if (!file.seek(0) || file.write(bytes) != bytes.size())
+            return false;
+    }
+    return true;
 }
 
 // The reason of a row for its package in `folder`, the settings file's path

@@ -56,6 +56,7 @@ public:
     static constexpr qint64 kFeedSizeLimit = 4 * 1024 * 1024;
     static constexpr int kFeedDeadlineMilliseconds = 60 * 1000;
     static constexpr const char* kPreferencesKey = "TLUpdateEngineV9";
+    // No window here listens yet; kept as the engine's announcement of a found update.
     static constexpr const char* kUpdateAvailableNotification = "TLUpdateEngineV9.updateAvailable";
 
     explicit TLUpdateEngineV9(QObject* parent = nullptr);

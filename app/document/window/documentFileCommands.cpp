@@ -1,11 +1,12 @@
 #include "app/document/window/documentFileCommands.h"
 
-#include "app/document/window/scriptEditorV4RG2.h"
+#include "app/document/window/documentSaving.h"
 
 #include "app/controls/chrome/TWAskDialog.h"
 #include "app/core/kit/DocumentShellServices.h"
 #include "app/core/kit/DocumentWindows.h"
 #include "app/core/kit/RecentDocuments.h"
+#include "app/core/kit/ShellDocumentWindow.h"
 #include "app/core/kit/WindowRegistry.h"
 #include "app/core/services/FileTypes1.h"
 #include "platform/core/CLocale.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PushButton.h"
 #include "platform/ui/interaction/Interaction.h"
+#include "platform/ui/windows/Window.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -115,20 +117,15 @@ bool moveToAnotherVolume(const kx::FileItem& current, const kx::FileItem& destin
 
 } // namespace
 
-documentFileCommands::documentFileCommands(scriptEditorV4RG2& window) : m_window(window) {}
+documentFileCommands::documentFileCommands(documentSource document, documentSaving& saving, kx::ui::Window& frame,
+                                           windowMaker makeWindow)
+    : m_document(std::move(document)), m_saving(saving), m_frame(frame), m_makeWindow(std::move(makeWindow))
+{
+}
 
 std::shared_ptr<kestrixDocument> documentFileCommands::document() const
 {
-    return m_window.document();
-}
-
-void documentFileCommands::bindToDocumentFile()
-{
-    const kx::FileItem file = document()->file();
-    const kx::ns::Handle bound = Tarnkit::NSDocumentCreateFromFolderItem(&file);
-    Tarnkit::NSDocument(m_window, bound);
-    Tarnkit::NSDocumentAddToRecentItems(bound);
-    m_window.updateWindowTitle();
+    return m_document();
 }
 
 bool documentFileCommands::packageOrFirstSave()
@@ -137,7 +134,7 @@ bool documentFileCommands::packageOrFirstSave()
         return false;
     // Never saved: the save panel chooses place and name, and that is all.
     if (document()->file().isNull()) {
-        m_window.performSave(false);
+        m_saving.performSave(false);
         return false;
     }
     return true;
@@ -156,7 +153,7 @@ bool documentFileCommands::FileMovefileto()
     const auto interaction = kx::ui::Interaction::current();
     if (!interaction)
         return true;
-    const kx::ui::PanelResult chosen = interaction->runSavePanel(panel, m_window.widget());
+    const kx::ui::PanelResult chosen = interaction->runSavePanel(panel, m_frame.widget());
     if (chosen.response != kx::ui::ModalResponse::OK || chosen.paths.isEmpty())
         return true;
     const kx::FileItem destination(chosen.paths.first());
@@ -191,7 +188,7 @@ bool documentFileCommands::FileMovefileto()
     }
     document()->setFile(destination);
     document()->noteSettingsFileTime();
-    bindToDocumentFile();
+    m_saving.bindToPackage();
     return true;
 }
 
@@ -206,7 +203,7 @@ bool documentFileCommands::FileRename()
     ask->placeholder(QStringLiteral("My Great Application (new version)"));
     ask->value = current.displayName();
     ask->prompt()->setText(QStringLiteral("Please enter in the new name for this document"));
-    if (ask->ShowModalWithin(m_window) != ask->actionButton() || ask->value.trimmed().isEmpty())
+    if (ask->ShowModalWithin(m_frame) != ask->actionButton() || ask->value.trimmed().isEmpty())
         return true;
     const QString value = ask->value;
 
@@ -245,7 +242,7 @@ bool documentFileCommands::FileRename()
     }
     kx::FileItem(renamed).setExtensionHidden(!extensionGiven);
     document()->setFile(renamed);
-    bindToDocumentFile();
+    m_saving.bindToPackage();
     return true;
 }
 
@@ -254,7 +251,7 @@ bool documentFileCommands::fileDuplicate()
     if (!document())
         return true;
     // The copy is made from the package on disk: a never-saved document gets one first.
-    if (document()->file().isNull() && !m_window.performSave(false))
+    if (document()->file().isNull() && !m_saving.performSave(false))
         return true;
     const auto& destinationFor = DocumentShellServices::instance().documentForApplicationName;
     if (!destinationFor) {
@@ -299,15 +296,15 @@ bool documentFileCommands::fileDuplicate()
     copy->save(saveError);
 
     const auto& make = WindowRegistry::instance().document.make;
-    std::shared_ptr<ShellDocumentWindow> made = make ? make() : std::make_shared<scriptEditorV4RG2>(m_window.jobs());
+    std::shared_ptr<ShellDocumentWindow> made = make ? make() : m_makeWindow();
     if (!made)
         return true;
     kx::ui::Window& window = made->window();
     made->setDocument(copy);
     // Open now, so that the window keeps itself until it is shown and closed.
     window.openWithoutShowing();
-    window.setTop(m_window.top() + 20);
-    window.setLeft(m_window.left() + 20);
+    window.setTop(m_frame.top() + 20);
+    window.setLeft(m_frame.left() + 20);
     copy->isTransient = true;
     window.setTitle(destination.displayName());
     made->updateWindowTitle();

@@ -6,14 +6,28 @@
 // to the bar. Main thread only.
 #pragma once
 
+#include "app/document/window/documentSource.h"
+
+#include <functional>
 #include <memory>
 
+class documentSaving;
 class kestrixDocument;
-class scriptEditorV4RG2;
+class ShellDocumentWindow;
+
+namespace kx::ui {
+class Window;
+}
 
 class documentFileCommands {
 public:
-    explicit documentFileCommands(scriptEditorV4RG2& window);
+    // Makes the window a duplicate opens in when the program registered no
+    // maker of document windows.
+    using windowMaker = std::function<std::shared_ptr<ShellDocumentWindow>()>;
+    // `frame`: the window the panels and the question sit on, beside which
+    // a duplicate's window opens.
+    documentFileCommands(documentSource document, documentSaving& saving, kx::ui::Window& frame,
+                         windowMaker makeWindow);
     documentFileCommands(const documentFileCommands&) = delete;
     documentFileCommands& operator=(const documentFileCommands&) = delete;
 
@@ -27,9 +41,8 @@ private:
     // Move To and Rename act on the package: true when there is one; a
     // never-saved document is saved through the panel instead (false).
     bool packageOrFirstSave();
-    // After the package got a new place or name: a new native document for
-    // it, the recent documents and the title.
-    void bindToDocumentFile();
-
-    scriptEditorV4RG2& m_window;
+    documentSource m_document;
+    documentSaving& m_saving;
+    kx::ui::Window& m_frame;
+    windowMaker m_makeWindow;
 };

@@ -1,10 +1,15 @@
 #include "app/document/window/documentMenus.h"
 
-#include "app/document/window/scriptEditorV4RG2.h"
+#include "app/document/pagebuild/documentPageHost.h"
+#include "app/document/window/documentBarItems.h"
+#include "app/document/window/documentControls.h"
+#include "app/document/window/documentSaving.h"
 
 #include "app/document/runs/documentRuns.h"
 #include "app/document/window/documentFileCommands.h"
 #include "app/document/window/documentRunLauncher.h"
+#include "app/document/window/documentPageStack.h"
+#include "app/document/window/documentProgressPane.h"
 
 #include "shared/bundle/gui/halvaneLight.h"
 
@@ -37,6 +42,8 @@
 
 #include "platform/foundation/Url.h"
 #include "platform/ui/interaction/Interaction.h"
+#include "platform/ui/menus/MenuBar.h"
+#include "platform/ui/windows/Window.h"
 #include "platform/ui/interaction/ModalResponse.h"
 #include "platform/ui/interaction/SavePanel.h"
 #include "platform/ui/controls/TabPanel.h"
@@ -65,8 +72,12 @@ QString mailApplicationIdentifier()
 
 } // namespace
 
-documentMenus::documentMenus(scriptEditorV4RG2& window)
-    : m_window(window), m_fileCommands(std::make_unique<documentFileCommands>(window))
+documentMenus::documentMenus(documentControls& controls, documentSource document, documentSaving& saving,
+                             documentPageStack& pages, documentProgressPane& pane, documentRunLauncher& launcher,
+                             documentMenusHost& host, documentFileCommands::windowMaker makeWindow)
+    : m_controls(controls), m_document(std::move(document)), m_host(host), m_saving(saving), m_pages(pages),
+      m_pane(pane), m_launcher(launcher),
+      m_fileCommands(std::make_unique<documentFileCommands>(m_document, saving, host.window(), std::move(makeWindow)))
 {
 }
 
@@ -74,7 +85,7 @@ documentMenus::~documentMenus() = default;
 
 std::shared_ptr<kestrixDocument> documentMenus::document() const
 {
-    return m_window.document();
+    return m_document();
 }
 
 // ---- bindings ----
@@ -116,12 +127,12 @@ void documentMenus::bindHandlers()
     for (const binding& entry : bindings) {
         const QString name = QString::fromLatin1(entry.name);
         if (const command own = entry.own) {
-            m_window.menuHandlers().add(name, [this, own](kx::ui::MenuItem&) { return (this->*own)(); });
+            m_host.window().menuHandlers().add(name, [this, own](kx::ui::MenuItem&) { return (this->*own)(); });
             continue;
         }
         const fileCommand handler = entry.file;
         documentFileCommands* commands = m_fileCommands.get();
-        m_window.menuHandlers().add(name, [commands, handler](kx::ui::MenuItem&) { return (commands->*handler)(); });
+        m_host.window().menuHandlers().add(name, [commands, handler](kx::ui::MenuItem&) { return (commands->*handler)(); });
     }
 }
 
@@ -130,18 +141,18 @@ void documentMenus::bindHandlers()
 void documentMenus::helpPressed()
 {
     if (kx::ui::InputState::optionKey()) {
-        const bool dark = Tarnkit::isDark(m_window);
-        m_window.setAppearanceName(dark ? QStringLiteral("NSAppearanceNameAqua")
+        const bool dark = Tarnkit::isDark(m_host.window());
+        m_host.window().setAppearanceName(dark ? QStringLiteral("NSAppearanceNameAqua")
                                         : (Tarnkit::operatingSystemisAtLeastMojave ? QStringLiteral("NSAppearanceNameDarkAqua")
                                                                                    : QStringLiteral("NSAppearanceNameVibrantDark")));
-        m_window.controls().TWWC().update();
-        m_window.Refresh();
+        m_controls.TWWC().update();
+        m_host.window().Refresh();
         return;
     }
     int tab = -1;
-    if (auto* contents = dynamic_cast<cGroupBundleMods2*>(m_window.pageStack().staticPanel()); contents && contents->thePanel())
+    if (auto* contents = dynamic_cast<cGroupBundleMods2*>(m_pages.staticPanel()); contents && contents->thePanel())
         tab = contents->thePanel()->value();
-    const helpPages::choice choice = helpPages::forWindow(m_window.mode(), m_window.pageStack().mcurrentPage(), tab);
+    const helpPages::choice choice = helpPages::forWindow(m_host.mode(), m_pages.mcurrentPage(), tab);
     if (choice.what == helpPages::choice::nothing)
         return;
     // An empty page is the help home.
@@ -154,19 +165,19 @@ void documentMenus::helpPressed()
 bool documentMenus::FileClose()
 {
     // The closing path asks what it must (busy work, unsaved changes).
-    m_window.Close();
+    m_host.window().Close();
     return true;
 }
 
 bool documentMenus::FileSave()
 {
-    m_window.performSave(false);
+    m_saving.performSave(false);
     return true;
 }
 
 bool documentMenus::FileSaveAs()
 {
-    m_window.performSave(true);
+    m_saving.performSave(true);
     return true;
 }
 
@@ -193,14 +204,14 @@ void documentMenus::enableItems()
     // The rules read the document, the window and the keyboard afresh; they
     // enable and caption, the bar has already disabled what is not automatic.
     // Without a document only the dump and the log can be enabled.
-    const scriptEditorV4RG2::barItems items = m_window.menuItems();
-    const std::shared_ptr<kestrixDocument> document = m_window.document();
+    const documentBarItems items(m_host.window().menuBar());
+    const std::shared_ptr<kestrixDocument> document = m_document();
 
     if (document && !document->file().isNull())
         enableItem(items.FileShowinFinder());
     captionItem(items.FileShowinFinder(), sharedStrings::kCaptionShowInFinder());
 
-    if (m_window.mode() != scriptEditorV4RG2::documentEditor) {
+    if (!m_host.editsDocument()) {
         captionItem(items.ViewWrappingLog(), QStringLiteral("Log"));
     } else {
         captionItem(items.ViewWrappingLog(), QStringLiteral("Current Wrapping Log"));
@@ -220,7 +231,7 @@ void documentMenus::enableItems()
             // Whether the account still exists is the command's question.
             if (document->submission() && !document->submission()->appleAccountID().isEmpty())
                 enableItem(items.ViewNotarizationHistory());
-            if (!m_window.controls().busyIndicator().isBusy())
+            if (!m_controls.busyIndicator().isBusy())
                 enableItem(items.ViewClearResults());
         }
     }
@@ -232,15 +243,15 @@ void documentMenus::enableItems()
         const bool option = kx::ui::InputState::optionKey();
         dump->setVisible(option);
         if (option)
-            dump->setEnabled(m_window.controls().halvaneLight1().database() != nullptr);
+            dump->setEnabled(m_controls.halvaneLight1().database() != nullptr);
     }
 
     // A wrap asked for while a run is busy would not start: off, as the
     // Process pull-down's row is.
-    if (document && document->sourceApp && !m_window.controls().busyIndicator().isBusy())
+    if (document && document->sourceApp && !m_controls.busyIndicator().isBusy())
         enableItem(items.FileWrapApplication());
 
-    if (m_window.progressPane().log() && m_window.progressPane().log()->hasData())
+    if (m_pane.log() && m_pane.log()->hasData())
         enableItem(items.ViewWrappingLog());
 }
 
@@ -258,8 +269,8 @@ void documentMenus::editDictionary(const char* handler, std::shared_ptr<Foundati
     }
     // The editor works on the document's own dictionary, so its edits are
     // the document's, also those it closes with unsaved.
-    const std::weak_ptr<kx::ui::Window> guarded = m_window.guard();
-    scriptEditorV4RG2* owner = &m_window;
+    const std::weak_ptr<kx::ui::Window> guarded = m_host.window().guard();
+    documentMenusHost* owner = &m_host;
     kx::ui::Window* editor = edit(std::move(dictionary), [guarded, owner] {
         if (const std::shared_ptr<kx::ui::Window> window = guarded.lock(); window && !window->isClosed())
             owner->takeDictionaryEdit();
@@ -273,7 +284,7 @@ void documentMenus::editDictionary(const char* handler, std::shared_ptr<Foundati
 bool documentMenus::EditEditInfoplist()
 {
     if (document())
-        editDictionary("EditEditInfoplist", document()->infoPlist(), m_window.title(),
+        editDictionary("EditEditInfoplist", document()->infoPlist(), m_host.window().title(),
                        QStringLiteral("Information Property List"));
     return true;
 }
@@ -281,7 +292,7 @@ bool documentMenus::EditEditInfoplist()
 bool documentMenus::EditEditEntitlements()
 {
     if (document())
-        editDictionary("EditEditEntitlements", document()->entitlements(), QStringLiteral("Entitlements"), m_window.title());
+        editDictionary("EditEditEntitlements", document()->entitlements(), QStringLiteral("Entitlements"), m_host.window().title());
     return true;
 }
 
@@ -289,7 +300,7 @@ bool documentMenus::EditEditinheritedentitlements()
 {
     if (document())
         editDictionary("EditEditinheritedentitlements", document()->entitlementsInherited,
-                       QStringLiteral("Inherited Entitlements"), m_window.title());
+                       QStringLiteral("Inherited Entitlements"), m_host.window().title());
     return true;
 }
 
@@ -297,7 +308,7 @@ bool documentMenus::EditDebuggingEntitlements()
 {
     if (document())
         editDictionary("EditDebuggingEntitlements", document()->entitlementsDebugging(),
-                       QStringLiteral("Debugging Entitlements"), m_window.title());
+                       QStringLiteral("Debugging Entitlements"), m_host.window().title());
     return true;
 }
 
@@ -314,13 +325,13 @@ bool documentMenus::EditAdvancedOptions()
 {
     auto options = std::make_shared<advancedOptions>();
     options->setDocument(document());
-    options->ShowModalWithin(m_window);
+    options->ShowModalWithin(m_host.window());
     return true;
 }
 
 bool documentMenus::viewWrappingLog()
 {
-    m_window.showLog();
+    m_host.showLog();
     return true;
 }
 
@@ -347,7 +358,7 @@ bool documentMenus::viewlastWrappingSessionLog()
     if (!document())
         return false;
     return openDocumentLog("viewlastWrappingSessionLog", document()->logFilePreviousSession(),
-                           QStringLiteral("\"") + m_window.title() + QStringLiteral("\" - Last Session Log"));
+                           QStringLiteral("\"") + m_host.window().title() + QStringLiteral("\" - Last Session Log"));
 }
 
 bool documentMenus::viewDebugLog()
@@ -369,7 +380,7 @@ bool documentMenus::HelpContactTarnwellforsupportorFeedback()
     if (mailApplicationIdentifier().compare(QStringLiteral("com.apple.mail"), Qt::CaseInsensitive) == 0) {
         const auto& sheet = WindowRegistry::instance().supportRequest.sheet;
         if (sheet)
-            sheet(m_window, document());
+            sheet(m_host.window(), document());
         else
             Tarnkit::log(kMenusLocation + QStringLiteral("HelpContactTarnwellforsupportorFeedback no support request window"));
         return true;
@@ -377,7 +388,7 @@ bool documentMenus::HelpContactTarnwellforsupportorFeedback()
     // Another mail program (or none): a mail with the reports first, then
     // the window's log.
     Tarnkit::createEmailToVendor(Tarnkit::infoLocalizedAppName() + QStringLiteral(" Support request"),
-                                 m_window.progressPane().log() ? m_window.progressPane().log()->allData() : QString(),
+                                 m_pane.log() ? m_pane.log()->allData() : QString(),
                                  Tarnkit::infoPublisherSupportEmail(), true, false);
     return true;
 }
@@ -388,12 +399,12 @@ bool documentMenus::EditDumpHalvaneLightDatabase()
 {
     kx::ui::SavePanel panel;
     panel.allowedFileTypes = {QStringLiteral("com.rado.database.sqlite")};
-    panel.nameFieldStringValue = m_window.title() + QStringLiteral(" HVL dump.sqlite");
-    const kx::ui::PanelResult answer = kx::ui::Interaction::current()->runSavePanel(panel, m_window.widget());
+    panel.nameFieldStringValue = m_host.window().title() + QStringLiteral(" HVL dump.sqlite");
+    const kx::ui::PanelResult answer = kx::ui::Interaction::current()->runSavePanel(panel, m_host.window().widget());
     if (answer.response != kx::ui::ModalResponse::OK || answer.paths.isEmpty())
         return true;
     const kx::FileItem file(answer.paths.first());
-    if (m_window.controls().halvaneLight1().dumpToFile(file))
+    if (m_controls.halvaneLight1().dumpToFile(file))
         Tarnkit::showInFinder(file);
     return true;
 }
@@ -409,15 +420,15 @@ bool documentMenus::FileWrapApplication()
 void documentMenus::wrap(bool wrapOnly)
 {
     // The helper reads the document from its package: saved first.
-    m_window.saveBeforeRun();
-    m_window.runLauncher().runs().performWrap(wrapOnly);
+    m_saving.saveBeforeRun();
+    m_launcher.runs().performWrap(wrapOnly);
 }
 
 bool documentMenus::viewClearResults()
 {
     // Rows of running work stay while it runs.
-    if (!m_window.controls().busyIndicator().isBusy())
-        m_window.controls().myProgressList().deleteAllItems();
+    if (!m_controls.busyIndicator().isBusy())
+        m_controls.myProgressList().deleteAllItems();
     return true;
 }
 
@@ -441,7 +452,7 @@ bool documentMenus::ViewNotarizationHistory()
         QList<kx::ui::Window*> windows = kx::ui::Window::windowsFrontToBack();
         std::reverse(windows.begin(), windows.end());
         for (kx::ui::Window* window : windows) {
-            if (window && window != &m_window && !account->ID.isEmpty() && registry.history.accountOf(*window) == account->ID) {
+            if (window && window != &m_host.window() && !account->ID.isEmpty() && registry.history.accountOf(*window) == account->ID) {
                 window->Show();
                 return true;
             }

@@ -8,28 +8,61 @@
 // its life. Main thread only.
 #pragma once
 
+#include "app/document/window/documentFileCommands.h"
+#include "app/document/window/documentSource.h"
+
 #include "platform/core/FileItem.h"
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
-class documentFileCommands;
+class documentControls;
+class documentPageStack;
+class documentProgressPane;
+class documentRunLauncher;
+class documentSaving;
 class kestrixDocument;
-class scriptEditorV4RG2;
 class TWPopupMenu;
 
 namespace kx::ui {
 class Control;
-}
+class Window;
+} // namespace kx::ui
 
 namespace Foundation {
 class NSDictionary;
 }
 
+// What the menus need of the window they are on, and no more.
+class documentMenusHost {
+public:
+    virtual ~documentMenusHost() = default;
+    // The window whose bar the commands are bound to: its title, appearance,
+    // close, and the parent of the panels and sheets.
+    virtual kx::ui::Window& window() = 0;
+    // The window's mode (scriptEditorV4RG2's windowModeValue).
+    virtual std::int64_t mode() const = 0;
+    // True while the window edits a document (not the start view, not the
+    // uploader).
+    virtual bool editsDocument() const = 0;
+    virtual void showLog() = 0;
+    // The window takes files as if they were dropped on it.
+    virtual void handleDroppedFiles(const std::vector<kx::FileItem>& files) = 0;
+    // A property-list editor on one of the document's dictionaries closed
+    // with edits not saved.
+    virtual void takeDictionaryEdit() = 0;
+};
+
 class documentMenus {
 public:
-    explicit documentMenus(scriptEditorV4RG2& window);
+    // The commands go to the parts they act on; `makeWindow` makes the
+    // window a duplicate opens in when the program registered no maker.
+    documentMenus(documentControls& controls, documentSource document, documentSaving& saving,
+                  documentPageStack& pages, documentProgressPane& pane, documentRunLauncher& launcher,
+                  documentMenusHost& host, documentFileCommands::windowMaker makeWindow);
     ~documentMenus();
     documentMenus(const documentMenus&) = delete;
     documentMenus& operator=(const documentMenus&) = delete;
@@ -97,6 +130,12 @@ private:
     // A log window on one of the document's log files (none when it is missing).
     bool openDocumentLog(const char* handler, kx::FileItem file, const QString& title);
 
-    scriptEditorV4RG2& m_window;
+    documentControls& m_controls;
+    documentSource m_document;
+    documentMenusHost& m_host;
+    documentSaving& m_saving;
+    documentPageStack& m_pages;
+    documentProgressPane& m_pane;
+    documentRunLauncher& m_launcher;
     std::unique_ptr<documentFileCommands> m_fileCommands;
 };

@@ -2,8 +2,10 @@
 
 #include "app/document/pagebuild/documentPageBuilder.h"
 #include "app/document/window/pageListIcons.h"
-#include "app/document/window/scriptEditorV4RG2.h"
+#include "app/document/window/documentControls.h"
+#include "app/document/window/documentNotes.h"
 
+#include "app/controls/lists/TWSourceList.h"
 #include "app/controls/lists/TWSourceListAttributes.h"
 #include "app/controls/views/TWStackView.h"
 #include "platform/ui/controls/TextArea.h"
@@ -23,6 +25,8 @@
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/art/Graphics.h"
 #include "platform/ui/controls/PagePanel.h"
+#include "platform/ui/controls/ProgressWheel.h"
+#include "platform/ui/windows/Window.h"
 
 namespace {
 
@@ -32,8 +36,10 @@ constexpr int kResultsRow = 6;
 
 } // namespace
 
-documentPageStack::documentPageStack(scriptEditorV4RG2& window)
-    : m_window(window), m_builder(std::make_unique<documentPageBuilder>(*this))
+documentPageStack::documentPageStack(documentControls& controls, documentSource document, documentNotes& notes,
+                                     kx::ui::Window& frame)
+    : m_controls(controls), m_document(std::move(document)), m_notes(notes), m_frame(frame),
+      m_builder(std::make_unique<documentPageBuilder>(*this))
 {
 }
 
@@ -41,32 +47,32 @@ documentPageStack::~documentPageStack() = default;
 
 TWStackView& documentPageStack::mainArea()
 {
-    return m_window.controls().mainArea();
+    return m_controls.mainArea();
 }
 
 kx::ui::PagePanel& documentPageStack::PagePanel1()
 {
-    return m_window.controls().PagePanel1();
+    return m_controls.PagePanel1();
 }
 
 kx::ui::Control& documentPageStack::partialToolbar()
 {
-    return m_window.controls().partialToolbar();
+    return m_controls.partialToolbar();
 }
 
 kx::ui::ListBox& documentPageStack::pageSelector()
 {
-    return m_window.controls().pageSelector();
+    return m_controls.pageSelector();
 }
 
 std::shared_ptr<kestrixDocument> documentPageStack::document() const
 {
-    return m_window.document();
+    return m_document();
 }
 
 bool documentPageStack::showCoreOptions() const
 {
-    const std::shared_ptr<kestrixDocument> document = m_window.document();
+    const std::shared_ptr<kestrixDocument> document = m_document();
     return document && document->infoPlist() && document->infoPlist()->hasKey(QStringLiteral("CFBundleIdentifier"));
 }
 
@@ -80,7 +86,7 @@ void documentPageStack::buildWhenOpen(std::int64_t page)
     // Before the window opens only the page is noted: its opening builds the
     // page once, with the document and the application it has by then (a
     // new window is given both before it opens, and each built the page).
-    if (!m_window.isOpen() && !m_window.isClosed()) {
+    if (!m_frame.isOpen() && !m_frame.isClosed()) {
         setMcurrentPage(page);
         return;
     }
@@ -92,10 +98,10 @@ void documentPageStack::listOpened(TWSourceList& list)
     for (int row = 0; row < 8; ++row)
         list.setRowTag(row, kx::Variant(qint64(kRowPages[row])));
     if (auto attributes = list.rowAttributes(kResultsRow))
-        attributes->setControl(&m_window.controls().rowProgress());
+        attributes->setControl(&m_controls.rowProgress());
     // A document bound before the list opened built its page already: its
     // row is selected now that the rows carry their page numbers.
-    if (m_window.document()) {
+    if (m_document()) {
         const bool was = updating();
         setUpdating(true);
         for (int row = 0; row < 8; ++row)
@@ -113,7 +119,7 @@ void documentPageStack::updateListIcons(TWSourceList& list)
     for (const pageListIcons::rowIcon& icon : icons)
         list.NSImage(icon.row, icon.image);
     kx::ns::Object* face = pageListIcons::pullDownFace(fullColour, bigSur);
-    Tarnkit::rowNSImage(m_window.controls().tbWrapButton(), 0, kx::ns::handleOf(face));
+    Tarnkit::rowNSImage(m_controls.tbWrapButton(), 0, kx::ns::handleOf(face));
     if (!fullColour && bigSur) {
         for (int row = 0; row < 8; ++row)
             if (auto attributes = list.rowAttributes(row))
@@ -124,7 +130,7 @@ void documentPageStack::updateListIcons(TWSourceList& list)
 
 bool documentPageStack::paintRowText(kx::ui::Graphics& g, int row)
 {
-    TWSourceList& list = m_window.controls().pageSelector();
+    TWSourceList& list = m_controls.pageSelector();
     if (!list.active() || !list.enabled())
         g.setDrawingColor(Tarnkit::radoSystemColor("disabledControlTextColor"));
     else if (list.selected(row))
@@ -144,9 +150,9 @@ void documentPageStack::pageChosen(TWSourceList& list)
     m_builder->buildPage(list.rowTag(row).toInt64());
     if (!Tarnkit::animationUse())
         return;
-    switch (m_window.controls().PagePanel1().value()) {
+    switch (m_controls.PagePanel1().value()) {
     case documentPageBuilder::settingsStack:
-        m_window.controls().mainArea().animateAllRowsIn(TWStackView::fade);
+        m_controls.mainArea().animateAllRowsIn(TWStackView::fade);
         break;
     case documentPageBuilder::jobList:
         break;
@@ -158,13 +164,13 @@ void documentPageStack::pageChosen(TWSourceList& list)
 
 void documentPageStack::fadeIn()
 {
-    Tarnkit::alphaValue(m_window.controls().PagePanel1(), 0.0);
+    Tarnkit::alphaValue(m_controls.PagePanel1(), 0.0);
     kx::cancelCallLater(m_fadeCall);
-    std::weak_ptr<kx::ui::Window> alive = m_window.guard();
+    std::weak_ptr<kx::ui::Window> alive = m_frame.guard();
     m_fadeCall = kx::callLater(15, [this, alive] {
         m_fadeCall = 0;
         if (!alive.expired())
-            Tarnkit::alphaValueAnimates(m_window.controls().PagePanel1(), 1.0);
+            Tarnkit::alphaValueAnimates(m_controls.PagePanel1(), 1.0);
     });
 }
 
@@ -172,11 +178,10 @@ void documentPageStack::fadeIn()
 
 void documentPageStack::panelChanged()
 {
-    documentNotes& notes = m_window.notes();
-    if (notes.status() == 2)
-        m_window.documentNotesSave();
-    if (m_window.controls().PagePanel1().value() == documentPageBuilder::notesField)
-        notes.load(m_window.controls().notesField(), m_window.document());
+    if (m_notes.status() == 2)
+        m_notes.save(m_controls.notesField(), m_document());
+    if (m_controls.PagePanel1().value() == documentPageBuilder::notesField)
+        m_notes.load(m_controls.notesField(), m_document());
     placeBelowToolbarBand();
 }
 
@@ -184,14 +189,14 @@ void documentPageStack::placeBelowToolbarBand()
 {
     // The band gets its height when the toolbar is configured; a page shown
     // before that (a restored window's) is placed again then.
-    const int panel = m_window.controls().PagePanel1().value();
+    const int panel = m_controls.PagePanel1().value();
     if (panel == documentPageBuilder::jobList) {
-        const int top = m_window.controls().partialToolbar().height() - 1;
-        m_window.controls().myProgressList().setTop(m_window.controls().PagePanel1().top() + top);
-        m_window.controls().myProgressList().setHeight(m_window.controls().PagePanel1().height() - top);
+        const int top = m_controls.partialToolbar().height() - 1;
+        m_controls.myProgressList().setTop(m_controls.PagePanel1().top() + top);
+        m_controls.myProgressList().setHeight(m_controls.PagePanel1().height() - top);
     } else if (panel == documentPageBuilder::notesField) {
-        const int top = m_window.controls().partialToolbar().height() + 1;
-        m_window.controls().notesField().setTop(m_window.controls().PagePanel1().top() + top);
-        m_window.controls().notesField().setHeight(m_window.controls().PagePanel1().height() - top);
+        const int top = m_controls.partialToolbar().height() + 1;
+        m_controls.notesField().setTop(m_controls.PagePanel1().top() + top);
+        m_controls.notesField().setHeight(m_controls.PagePanel1().height() - top);
     }
 }

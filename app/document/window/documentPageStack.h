@@ -2,30 +2,36 @@
 // keeps the page state (the held full-size page, the rows hidden for the App
 // Store, the current page, the Bundle Contents tab, the updating flag) and
 // the page builder, reaches the page area through the window's controls (the
-// settings stack, the page panel, the band above the pages, the page list)
-// and answers the page list: its rows' page numbers and the Results row's
+// settings stack, the page panel, the band above the pages, the page list),
+// keeps the notes when the panel leaves them and loads them when it shows
+// them, and answers the page list: its rows' page numbers and the Results row's
 // wheel, the rows' icons in the two icon styles (with the pull-down's face,
 // set in the same refresh), the caption colour and the page change with its
 // animation. The window owns one for its life. Main thread only.
 #pragma once
 
 #include "app/document/pagebuild/documentPageHost.h"
+#include "app/document/window/documentSource.h"
 
 #include <cstdint>
 #include <memory>
 #include <vector>
 
+class documentControls;
+class documentNotes;
 class documentPageBuilder;
-class scriptEditorV4RG2;
 class TWSourceList;
 
 namespace kx::ui {
 class Graphics;
-}
+class Window;
+} // namespace kx::ui
 
 class documentPageStack : public documentPageHost {
 public:
-    explicit documentPageStack(scriptEditorV4RG2& window);
+    // `frame`: the window the pages are on, asked whether it is open yet and
+    // whether it still lives when the fade-in comes.
+    documentPageStack(documentControls& controls, documentSource document, documentNotes& notes, kx::ui::Window& frame);
     ~documentPageStack() override;
     documentPageStack(const documentPageStack&) = delete;
     documentPageStack& operator=(const documentPageStack&) = delete;
@@ -71,7 +77,10 @@ public:
     void pageChosen(TWSourceList& list);
 
 private:
-    scriptEditorV4RG2& m_window;
+    documentControls& m_controls;
+    documentSource m_document;
+    documentNotes& m_notes;
+    kx::ui::Window& m_frame;
     std::unique_ptr<documentPageBuilder> m_builder;
     controlsHolder* m_staticPanel = nullptr;
     std::vector<std::weak_ptr<kx::ui::Control>> m_hideForAppStore;

@@ -1,9 +1,6 @@
 #include "app/document/window/documentProgressPane.h"
 
-#include "app/document/window/documentNativeDelegates.h"
-#include "app/document/window/scriptEditorV4RG2.h"
-
-#include "app/document/runs/documentRuns.h"
+#include "app/document/window/documentControls.h"
 
 #include "app/controls/small/taskProgress.h"
 #include "app/controls/small/windowLog.h"
@@ -17,11 +14,14 @@
 #include "shared/document/kestrixDocument.h"
 
 #include "platform/ui/controls/Label.h"
+#include "platform/ui/controls/ProgressWheel.h"
 
 #include <algorithm>
 
-documentProgressPane::documentProgressPane(scriptEditorV4RG2& window)
-    : m_window(window), m_log(std::make_shared<windowLog>())
+documentProgressPane::documentProgressPane(documentControls& controls, documentSource document,
+                                           workplace::JobQueue& jobs, std::shared_ptr<windowLog> log,
+                                           documentPaneHost& host)
+    : m_controls(controls), m_document(std::move(document)), m_jobs(jobs), m_host(host), m_log(std::move(log))
 {
 }
 
@@ -29,12 +29,12 @@ documentProgressPane::~documentProgressPane() = default;
 
 bool documentProgressPane::isBusy() const
 {
-    return m_window.isBusy();
+    return m_controls.busyIndicator().isBusy();
 }
 
 std::shared_ptr<kestrixDocument> documentProgressPane::document() const
 {
-    return m_window.document();
+    return m_document();
 }
 
 kx::FileItem documentProgressPane::logFilePreviousSession()
@@ -53,26 +53,23 @@ QString documentProgressPane::logAllData() const
 
 workplace::JobQueue& documentProgressPane::jobs()
 {
-    return m_window.jobs();
+    return m_jobs;
 }
 
 void documentProgressPane::jobIsBusy(const kxdProgressItem& job)
 {
-    m_window.controls().busyIndicator().userTaskAddWithCompletionNotification(job.identifier);
+    m_controls.busyIndicator().userTaskAddWithCompletionNotification(job.identifier);
 }
 
 void documentProgressPane::jobIsNoLongerBusy(const kxdProgressItem& job)
 {
-    m_window.controls().busyIndicator().userTaskRemove();
-    m_window.runLauncher().runs().jobEnded(job);
+    m_controls.busyIndicator().userTaskRemove();
+    m_host.jobEnded(job);
 }
 
 std::int64_t documentProgressPane::sharingDelegate() const
 {
-    if (!m_window.isOpen())
-        return 0;
-    return NSSharingServiceDelegates::delegateHandle(
-        static_cast<const NSSharingServiceDelegates::NSSharingServiceDelegate*>(&m_window.nativeDelegates()));
+    return m_host.sharingDelegate();
 }
 
 void documentProgressPane::rowAdded(TWStackViewItem& row)
@@ -90,7 +87,7 @@ void documentProgressPane::rowAdded(TWStackViewItem& row)
 
 TWStackView& documentProgressPane::list() const
 {
-    return m_window.controls().myProgressList();
+    return m_controls.myProgressList();
 }
 
 void documentProgressPane::deleteAll()
@@ -138,21 +135,20 @@ int documentProgressPane::rowCount() const
 
 kx::ui::Control& documentProgressPane::rowProgress()
 {
-    return m_window.controls().rowProgress();
+    return m_controls.rowProgress();
 }
 
 taskProgress& documentProgressPane::busyIndicator()
 {
-    return m_window.controls().busyIndicator();
+    return m_controls.busyIndicator();
 }
 
 kx::ui::Window& documentProgressPane::window()
 {
-    return m_window;
+    return m_host.window();
 }
 
 twNotificationCenter::ListenerReferencePtr documentProgressPane::listenerReference()
 {
-    return twNotificationCenter::ListenerReference::to(static_cast<twNotificationListener*>(&m_window),
-                                                       m_window.guard());
+    return m_host.listenerReference();
 }

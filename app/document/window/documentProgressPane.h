@@ -9,16 +9,18 @@
 #pragma once
 
 #include "app/core/kit/QuitLogWindow.h"
+#include "app/document/window/documentSource.h"
 #include "app/progress/rows/progressRowWindow.h"
 
 #include "shared/kit/NotificationBus.h"
 
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 
+class documentControls;
 class kxdProgressItem;
-class scriptEditorV4RG2;
 class taskProgress;
 class TWStackView;
 class TWStackViewItem;
@@ -29,9 +31,27 @@ class Control;
 class Window;
 } // namespace kx::ui
 
+// What the pane needs of the window it is on, and no more.
+class documentPaneHost {
+public:
+    virtual ~documentPaneHost() = default;
+    // The window the rows sit on, whose life bounds a check.
+    virtual kx::ui::Window& window() = 0;
+    // The window as a listener of the notification bus, held weakly.
+    virtual twNotificationCenter::ListenerReferencePtr listenerReference() = 0;
+    // The native delegate the window registered for sharing when it opened
+    // (0 before it opens).
+    virtual std::int64_t sharingDelegate() const = 0;
+    // A job of the window is no longer busy: the runs hear of its end.
+    virtual void jobEnded(const kxdProgressItem& job) = 0;
+};
+
 class documentProgressPane : public progressRowWindow, public shell::QuitLog {
 public:
-    explicit documentProgressPane(scriptEditorV4RG2& window);
+    // `jobs`: the window's job queue, which it hands to the rows; `log`: the
+    // window's log, which the rows' lines go to.
+    documentProgressPane(documentControls& controls, documentSource document, workplace::JobQueue& jobs,
+                         std::shared_ptr<windowLog> log, documentPaneHost& host);
     ~documentProgressPane() override;
     documentProgressPane(const documentProgressPane&) = delete;
     documentProgressPane& operator=(const documentProgressPane&) = delete;
@@ -87,7 +107,10 @@ public:
     twNotificationCenter::ListenerReferencePtr listenerReference();
 
 private:
-    scriptEditorV4RG2& m_window;
+    documentControls& m_controls;
+    documentSource m_document;
+    workplace::JobQueue& m_jobs;
+    documentPaneHost& m_host;
     std::shared_ptr<windowLog> m_log;
     bool m_lastLogNeedsSaving = false;
 };

@@ -2,7 +2,8 @@
 
 #include "app/document/header/IdentitySelectorV14pte3.h"
 #include "app/document/header/cGroupAppInfoShort.h"
-#include "app/document/window/scriptEditorV4RG2.h"
+#include "app/document/window/documentControls.h"
+#include "app/document/window/documentPageStack.h"
 #include "app/document/window/securitySwitches.h"
 
 #include "app/core/appkit/AppKitColours.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/controls/PushButton.h"
 #include "platform/ui/controls/TabPanel.h"
+#include "platform/ui/windows/Window.h"
 
 namespace {
 
@@ -40,8 +42,9 @@ std::vector<kx::FileItem> droppedFilesOf(kx::ui::DragItem& item)
 
 } // namespace
 
-documentSidebar::documentSidebar(scriptEditorV4RG2& window)
-    : m_window(window)
+documentSidebar::documentSidebar(documentControls& controls, documentSource document, documentPageStack& pages,
+                                 documentSidebarHost& host)
+    : m_controls(controls), m_document(std::move(document)), m_pages(pages), m_host(host)
 {
 }
 
@@ -49,15 +52,15 @@ documentSidebar::~documentSidebar() = default;
 
 void documentSidebar::showDocument()
 {
-    const std::shared_ptr<kestrixDocument> document = m_window.document();
+    const std::shared_ptr<kestrixDocument> document = m_document();
     const std::shared_ptr<kxdCodeSigning> codesigning = document->codesigning();
-    m_window.controls().identitySelector().setTeam(codesigning ? codesigning->team() : nullptr);
-    m_window.controls().identitySelector().setSelectedChannel(document->channel());
+    m_controls.identitySelector().setTeam(codesigning ? codesigning->team() : nullptr);
+    m_controls.identitySelector().setSelectedChannel(document->channel());
     showChannelSwitches();
     showEntitlementsSwitch();
     const auto source = std::dynamic_pointer_cast<TWSourceApplication>(document->sourceApp);
-    m_window.controls().appInfo().displayAppInfo(source);
-    m_window.controls().showSourceAppInFinder().setVisible(source != nullptr);
+    m_controls.appInfo().displayAppInfo(source);
+    m_controls.showSourceAppInFinder().setVisible(source != nullptr);
 }
 
 // ---- security switches ----
@@ -67,11 +70,11 @@ securitySwitches& documentSidebar::switchTable()
     if (!m_switches) {
         using Box = securitySwitches::Box;
         auto box = [this](Box which) {
-            return static_cast<TWCheckBox*>(m_window.controls().tableControl(securitySwitches::controlNumber(which)));
+            return static_cast<TWCheckBox*>(m_controls.tableControl(securitySwitches::controlNumber(which)));
         };
         controlTable::Host host{
-            .updating = [this] { return m_window.pageStack().updating(); },
-            .document = [this] { return m_window.document(); },
+            .updating = [this] { return m_pages.updating(); },
+            .document = [this] { return m_document(); },
             // A mask of the wrong kind shows cleared; the sidebar reports
             // nothing of its own.
             .logUnreadable = [](const kx::RuntimeException&) {},
@@ -86,38 +89,38 @@ securitySwitches& documentSidebar::switchTable()
 
 void documentSidebar::showChannelSwitches()
 {
-    const std::shared_ptr<kestrixDocument> document = m_window.document();
+    const std::shared_ptr<kestrixDocument> document = m_document();
     const auto codesigning = document ? document->codesigning() : nullptr;
     if (!codesigning)
         return;
-    const bool was = m_window.pageStack().updating();
-    m_window.pageStack().setUpdating(true);
+    const bool was = m_pages.updating();
+    m_pages.setUpdating(true);
     switchTable().fill(*document);
-    m_window.pageStack().setUpdating(was);
+    m_pages.setUpdating(was);
 }
 
 void documentSidebar::showEntitlementsSwitch()
 {
-    const std::shared_ptr<kestrixDocument> document = m_window.document();
+    const std::shared_ptr<kestrixDocument> document = m_document();
     if (!document || !document->codesigning())
         return;
     const auto codesigning = document->codesigning();
     const quint64 channel = document->channel();
     const bool sandbox = Tarnkit::hasBitSet(codesigning->appSandbox(), channel);
     const bool hardened = Tarnkit::hasBitSet(codesigning->hardenRuntime(), channel);
-    const bool was = m_window.pageStack().updating();
-    m_window.pageStack().setUpdating(true);
-    TWCheckBox& box = m_window.controls().securityHardenRuntimeUsesEntitlements();
+    const bool was = m_pages.updating();
+    m_pages.setUpdating(true);
+    TWCheckBox& box = m_controls.securityHardenRuntimeUsesEntitlements();
     box.setEnabled(!sandbox && hardened);
     box.setValue(sandbox
                  || !Tarnkit::hasBitSet(codesigning->hardenRuntime(), kxdCodeSigning::kHardenRuntimeWithoutEntitlements));
-    m_window.pageStack().setUpdating(was);
+    m_pages.setUpdating(was);
 }
 
 void documentSidebar::applySwitch(int which)
 {
-    const std::shared_ptr<kestrixDocument> document = m_window.document();
-    if (m_window.pageStack().updating() || !document || !document->codesigning())
+    const std::shared_ptr<kestrixDocument> document = m_document();
+    if (m_pages.updating() || !document || !document->codesigning())
         return;
     switchTable().changed(securitySwitches::Box(which));
 }
@@ -132,44 +135,43 @@ void documentSidebar::securityIconOpened(iconWell& well)
 
 void documentSidebar::channelChosen(IdentitySelectorV14pte3& selector)
 {
-    const std::shared_ptr<kestrixDocument> document = m_window.document();
-    if (m_window.pageStack().updating() || !document)
+    const std::shared_ptr<kestrixDocument> document = m_document();
+    if (m_pages.updating() || !document)
         return;
     document->setChannel(selector.selectedChannel());
-    m_window.channelChanged();
+    m_host.channelChanged();
 }
 
 void documentSidebar::teamChosen(IdentitySelectorV14pte3& selector)
 {
-    const std::shared_ptr<kestrixDocument> document = m_window.document();
-    if (m_window.pageStack().updating() || !document)
+    const std::shared_ptr<kestrixDocument> document = m_document();
+    if (m_pages.updating() || !document)
         return;
     if (auto codesigning = document->codesigning())
         codesigning->setTeam(selector.team());
     document->markAsDirty(0);
-    twNotificationCenter::send(QString::fromLatin1(scriptEditorV4RG2::kChannelChanged), kx::Variant::fromObject(document),
-                               kx::Variant::fromGuardedObject(m_window.guard()));
+    m_host.teamChanged();
 }
 
 void documentSidebar::showSigningOptions()
 {
     auto options = std::make_shared<advancedOptions>();
-    options->setDocument(m_window.document());
+    options->setDocument(m_document());
     if (kx::ui::TabPanel* tabs = options->TabPanel1())
         tabs->setValue(1);
-    options->ShowModalWithin(m_window);
+    options->ShowModalWithin(m_host.window());
 }
 
 // ---- the application box ----
 
 void documentSidebar::applicationDragEntered()
 {
-    m_window.controls().appInfo().setDropHighlightRing(true);
+    m_controls.appInfo().setDropHighlightRing(true);
 }
 
 void documentSidebar::applicationDragExited()
 {
-    m_window.controls().appInfo().setDropHighlightRing(false);
+    m_controls.appInfo().setDropHighlightRing(false);
 }
 
 void documentSidebar::applicationDropped(kx::ui::DragItem& item)
@@ -177,8 +179,7 @@ void documentSidebar::applicationDropped(kx::ui::DragItem& item)
     QList<kx::Variant> files;
     for (const kx::FileItem& file : droppedFilesOf(item))
         files.append(kx::Variant(file));
-    twNotificationCenter::sendDirectly(&m_window, QString::fromLatin1(scriptEditorV4RG2::kHandleDroppedFiles),
-                                       kx::Variant(files), kx::Variant::fromGuardedObject(m_window.controls().appInfo().guard()));
+    m_host.filesDropped(kx::Variant(files), kx::Variant::fromGuardedObject(m_controls.appInfo().guard()));
 }
 
 void documentSidebar::finderButtonOpened(kx::ui::Control& control)
@@ -194,7 +195,7 @@ void documentSidebar::finderButtonOpened(kx::ui::Control& control)
 
 void documentSidebar::revealApplication()
 {
-    const std::shared_ptr<kestrixDocument> document = m_window.document();
+    const std::shared_ptr<kestrixDocument> document = m_document();
     if (!document || !document->sourceApp)
         return;
     const kx::FileItem file = document->sourceApp->file();
@@ -206,16 +207,17 @@ void documentSidebar::revealApplication()
 
 void documentSidebar::showKeyState()
 {
-    m_window.Refresh();
-    const bool key = kx::ui::Window::frontmost() == &m_window && m_window.visible();
-    m_window.controls().codesigningOptions().setEnabled(key);
-    m_window.controls().securityIcon().setEnabled(key);
-    m_window.controls().securityHardenRuntime().setEnabled(key);
-    m_window.controls().securityAppSandbox().setEnabled(key);
+    kx::ui::Window& window = m_host.window();
+    window.Refresh();
+    const bool key = kx::ui::Window::frontmost() == &window && window.visible();
+    m_controls.codesigningOptions().setEnabled(key);
+    m_controls.securityIcon().setEnabled(key);
+    m_controls.securityHardenRuntime().setEnabled(key);
+    m_controls.securityAppSandbox().setEnabled(key);
     if (!key)
-        m_window.controls().securityHardenRuntimeUsesEntitlements().setEnabled(false);
+        m_controls.securityHardenRuntimeUsesEntitlements().setEnabled(false);
     else
         showEntitlementsSwitch();
-    AppKit::setTextNSColor(m_window.controls().progressLabel(),
+    AppKit::setTextNSColor(m_controls.progressLabel(),
                            AppKit::NSColor_system(key ? "labelColor" : "disabledControlTextColor"));
 }

@@ -6,21 +6,48 @@
 // The window owns one for its life. Main thread only.
 #pragma once
 
+#include "app/document/window/documentSource.h"
+
 #include <memory>
 
+class documentControls;
+class documentPageStack;
 class IdentitySelectorV14pte3;
 class iconWell;
-class scriptEditorV4RG2;
 class securitySwitches;
+
+namespace kx {
+class Variant;
+}
 
 namespace kx::ui {
 class Control;
 class DragItem;
+class Window;
 } // namespace kx::ui
+
+// What the sidebar needs of the window it is on, and no more.
+class documentSidebarHost {
+public:
+    virtual ~documentSidebarHost() = default;
+    // The window the options sheet sits on and whose key state the sidebar
+    // shows.
+    virtual kx::ui::Window& window() = 0;
+    // The user chose another channel for the document: the window shows it.
+    virtual void channelChanged() = 0;
+    // The user chose another team: the window tells its listeners.
+    virtual void teamChanged() = 0;
+    // Files dropped on the application box (a list of file items, sent by
+    // the box), for the window to take as it takes any dropped files.
+    virtual void filesDropped(const kx::Variant& files, const kx::Variant& sender) = 0;
+};
 
 class documentSidebar {
 public:
-    explicit documentSidebar(scriptEditorV4RG2& window);
+    // The page stack's updating flag silences the sidebar's own change
+    // handlers while it fills its controls.
+    documentSidebar(documentControls& controls, documentSource document, documentPageStack& pages,
+                    documentSidebarHost& host);
     ~documentSidebar();
     documentSidebar(const documentSidebar&) = delete;
     documentSidebar& operator=(const documentSidebar&) = delete;
@@ -61,6 +88,9 @@ private:
     // exist by then).
     securitySwitches& switchTable();
 
-    scriptEditorV4RG2& m_window;
+    documentControls& m_controls;
+    documentSource m_document;
+    documentPageStack& m_pages;
+    documentSidebarHost& m_host;
     std::unique_ptr<securitySwitches> m_switches;
 };

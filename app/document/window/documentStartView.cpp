@@ -1,6 +1,7 @@
 #include "app/document/window/documentStartView.h"
 
-#include "app/document/window/scriptEditorV4RG2.h"
+#include "app/document/window/documentControls.h"
+#include "app/document/window/documentSaving.h"
 #include "app/document/window/scriptEditorToolbar.h"
 
 #include "app/controls/chrome/TWPartialToolbar.h"
@@ -21,6 +22,7 @@
 
 #include "platform/ui/controls/PagePanel.h"
 #include "platform/ui/menus/NativeToolbar.h"
+#include "platform/ui/windows/Window.h"
 
 #include <QToolBar>
 
@@ -35,36 +37,37 @@ QString quoted(const QString& text)
 
 } // namespace
 
-documentStartView::documentStartView(scriptEditorV4RG2& window) : m_window(window) {}
+documentStartView::documentStartView(documentControls& controls, documentSaving& saving, windowLog& log,
+                                     documentStartHost& host)
+    : m_controls(controls), m_saving(saving), m_log(log), m_host(host)
+{
+}
 
 void documentStartView::setNativeToolbarVisible(bool visible)
 {
-    if (kx::ui::NativeToolbar* native = m_window.controls().scriptEditorToolbar1().nativeToolbar())
+    if (kx::ui::NativeToolbar* native = m_controls.scriptEditorToolbar1().nativeToolbar())
         native->setVisible(visible);
-    if (QToolBar* band = m_window.controls().scriptEditorToolbar1().band())
+    if (QToolBar* band = m_controls.scriptEditorToolbar1().band())
         band->setVisible(visible);
 }
 
 void documentStartView::close()
 {
-    if (!m_window.nwo)
-        return;
-    m_window.nwo->Close();
-    m_window.nwo = nullptr;
+    m_host.closeSplashScreen();
 }
 
 void documentStartView::toNewDocument(const std::shared_ptr<TWSourceApplication>& app)
 {
     close();
-    m_window.controls().sidebar().setVisible(true);
-    m_window.controls().PagePanel1().setVisible(true);
-    m_window.controls().PagePanel1().setValue(0);
-    m_window.controls().partialToolbar().setVisible(true);
+    m_controls.sidebar().setVisible(true);
+    m_controls.PagePanel1().setVisible(true);
+    m_controls.PagePanel1().setValue(0);
+    m_controls.partialToolbar().setVisible(true);
     setNativeToolbarVisible(true);
-    m_window.controls().pageSelector().setVisible(true);
-    m_window.controls().TWScrollView20201().resetScroll();
-    Tarnkit::log(QStringLiteral("scriptEditorV4RG2.handleDroppedFiles pageSelector ") + QString::number(m_window.controls().pageSelector().left())
-                 + QLatin1Char(' ') + QString::number(m_window.controls().pageSelector().top()));
+    m_controls.pageSelector().setVisible(true);
+    m_controls.TWScrollView20201().resetScroll();
+    Tarnkit::log(QStringLiteral("scriptEditorV4RG2.handleDroppedFiles pageSelector ") + QString::number(m_controls.pageSelector().left())
+                 + QLatin1Char(' ') + QString::number(m_controls.pageSelector().top()));
 
     DocumentShellServices& shell = DocumentShellServices::instance();
     std::shared_ptr<kestrixDocument> document = kestrixDocument::create();
@@ -84,39 +87,40 @@ void documentStartView::toNewDocument(const std::shared_ptr<TWSourceApplication>
             Tarnkit::msgBoxError(QStringLiteral("There was an error importing the data for ") + quoted(previous.name())
                                      + QStringLiteral("."),
                                  error, kLocationDropped);
-        m_window.progressPane().log()->insertLog(importLog);
+        m_log.insertLog(importLog);
     }
 
     document->markAsDirty(0);
-    m_window.setDocument(document);
-    m_window.performSave(false);
+    m_host.setDocument(document);
+    m_saving.performSave(false);
     if (!package.isNull()) {
         const kx::ns::Handle native = Tarnkit::NSDocumentCreateFromFolderItem(&package);
-        Tarnkit::NSDocument(m_window, native);
+        Tarnkit::NSDocument(m_host.window(), native);
         Tarnkit::NSDocument_addToRecentItems(native);
     }
-    m_window.updateWindowTitle();
-    m_window.setSourceApp(app, true, true);
+    m_saving.updateWindowTitle();
+    m_host.setSourceApp(app);
 }
 
 void documentStartView::toUploadOnly()
 {
     close();
-    m_window.controls().partialToolbar().setVisible(true);
-    m_window.controls().partialToolbar().setLeft(0);
-    m_window.controls().partialToolbar().setWidth(m_window.width());
-    m_window.controls().PagePanel1().setVisible(true);
-    m_window.controls().PagePanel1().setValue(2);
-    m_window.controls().PagePanel1().setLeft(0);
-    m_window.controls().PagePanel1().setWidth(m_window.width());
-    m_window.setTitle(QStringLiteral("Kestrix Package Uploader"));
+    m_controls.partialToolbar().setVisible(true);
+    m_controls.partialToolbar().setLeft(0);
+    m_controls.partialToolbar().setWidth(m_host.window().width());
+    m_controls.PagePanel1().setVisible(true);
+    m_controls.PagePanel1().setValue(2);
+    m_controls.PagePanel1().setLeft(0);
+    m_controls.PagePanel1().setWidth(m_host.window().width());
+    kx::ui::Window& window = m_host.window();
+    window.setTitle(QStringLiteral("Kestrix Package Uploader"));
     if (Tarnkit::operatingSystemisAtLeastBigSur)
-        m_window.setSubtitle(QStringLiteral("Drag DMGs, PKG and Zip files to upload them to Apple."));
-    m_window.setMinimumSize(578, m_window.minimumHeight());
-    m_window.updateWindowTitle();
-    m_window.setMode(scriptEditorV4RG2::uploadOnly);
+        window.setSubtitle(QStringLiteral("Drag DMGs, PKG and Zip files to upload them to Apple."));
+    window.setMinimumSize(578, window.minimumHeight());
+    m_saving.updateWindowTitle();
+    m_host.setUploadOnlyMode();
     setNativeToolbarVisible(true);
-    if (kx::ui::NativeToolbar* native = m_window.controls().scriptEditorToolbar1().nativeToolbar()) {
+    if (kx::ui::NativeToolbar* native = m_controls.scriptEditorToolbar1().nativeToolbar()) {
         native->removeItemAtIndex(1);
         native->removeItemAtIndex(0);
     }

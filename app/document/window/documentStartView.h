@@ -9,12 +9,38 @@
 
 #include <memory>
 
-class scriptEditorV4RG2;
+class documentControls;
+class documentSaving;
+class kestrixDocument;
 class TWSourceApplication;
+class windowLog;
+
+namespace kx::ui {
+class Window;
+}
+
+// What the start view needs of the window it is on, and no more.
+class documentStartHost {
+public:
+    virtual ~documentStartHost() = default;
+    // The window the start view turns into an editor or an uploader: its
+    // title, subtitle and size.
+    virtual kx::ui::Window& window() = 0;
+    // The splash screen closed, when there is one.
+    virtual void closeSplashScreen() = 0;
+    // The window edits `document` from now on.
+    virtual void setDocument(std::shared_ptr<kestrixDocument> document) = 0;
+    // The document's source application becomes `app`, tied to the document
+    // after it was saved.
+    virtual void setSourceApp(std::shared_ptr<TWSourceApplication> app) = 0;
+    // The window is the package uploader from now on.
+    virtual void setUploadOnlyMode() = 0;
+};
 
 class documentStartView {
 public:
-    explicit documentStartView(scriptEditorV4RG2& window);
+    // `log`: the window's log, which keeps an older program's import log.
+    documentStartView(documentControls& controls, documentSaving& saving, windowLog& log, documentStartHost& host);
     documentStartView(const documentStartView&) = delete;
     documentStartView& operator=(const documentStartView&) = delete;
 
@@ -27,5 +53,8 @@ public:
     void toUploadOnly();
 
 private:
-    scriptEditorV4RG2& m_window;
+    documentControls& m_controls;
+    documentSaving& m_saving;
+    windowLog& m_log;
+    documentStartHost& m_host;
 };

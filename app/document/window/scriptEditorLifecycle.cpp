@@ -2,6 +2,7 @@
 // the background, resizing, the close with its prompts and its session log,
 // and the native window's delegate callbacks.
 #include "app/document/window/scriptEditorV4RG2.h"
+#include "app/document/window/documentSaving.h"
 
 #include "app/document/window/documentNativeDelegates.h"
 
@@ -266,7 +267,7 @@ bool scriptEditorV4RG2::Event_CancelClose(bool appQuitting)
             const kx::MessageDialog keep = Tarnkit::askToSaveChangesPrepareDialog(*this, documentTypeWord(), true);
             switch (kx::ui::Interaction::current()->showMessageDialog(keep, widget())) {
             case kx::MessageDialog::Button::Action:
-                if (!performSave(false))
+                if (!m_saving->performSave(false))
                     return true;
                 break;
             case kx::MessageDialog::Button::Alternate:
@@ -281,7 +282,7 @@ bool scriptEditorV4RG2::Event_CancelClose(bool appQuitting)
             const kx::MessageDialog save = Tarnkit::askToSaveChangesPrepareDialog(*this, documentTypeWord(), false);
             switch (kx::ui::Interaction::current()->showMessageDialog(save, widget())) {
             case kx::MessageDialog::Button::Action:
-                if (!performSave(false))
+                if (!m_saving->performSave(false))
                     return true;
                 break;
             case kx::MessageDialog::Button::Alternate:

@@ -1,5 +1,6 @@
 // The window's one bus handler.
 #include "app/document/window/scriptEditorV4RG2.h"
+#include "app/document/window/documentSaving.h"
 
 #include "app/controls/lists/TWScrollView.h"
 #include "app/controls/views/TWStackView.h"
@@ -55,7 +56,7 @@ void scriptEditorV4RG2::notificationReceived(const QString& name, const kx::Vari
         kx::ns::Object* saved = DocumentDictionary::nativeDictionaryOf(value);
         if (mdocument && (isDictionary(mdocument->infoPlist(), saved) || isDictionary(mdocument->entitlements(), saved))) {
             displayDocumentAgain();
-            performSave(false);
+            m_saving->performSave(false);
         }
         return;
     }

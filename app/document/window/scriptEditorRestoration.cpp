@@ -1,6 +1,7 @@
 // The window's state across launches: what it hands the restoration service
 // when the application stores its windows, and what it rebuilds from it.
 #include "app/document/window/scriptEditorV4RG2.h"
+#include "app/document/window/documentSaving.h"
 
 #include "app/document/pagebuild/documentPageBuilder.h"
 
@@ -30,7 +31,7 @@ kx::JSONItem scriptEditorV4RG2::storeData()
 {
     // The service asks at every switch to another application: a changed
     // document that has a file is written now.
-    autoSave();
+    m_saving->autoSave();
     kx::JSONItem state = kx::JSONItem::newObject();
     state.setValue(kCollapsed, kx::Variant(controls().mainArea().collapsed()));
     state.setValue(kCurrentPage, kx::Variant(qint64(m_pages->mcurrentPage())));

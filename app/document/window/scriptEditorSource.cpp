@@ -6,6 +6,7 @@
 // Last-Sources link, the header, the inventory, the announcement and the
 // General page follow in that order.
 #include "app/document/window/scriptEditorV4RG2.h"
+#include "app/document/window/documentSaving.h"
 
 #include "app/document/header/IdentitySelectorV14pte3.h"
 #include "app/document/header/cGroupAppInfoShort.h"
@@ -138,7 +139,7 @@ bool isLink(const kx::FileItem& item)
 void scriptEditorV4RG2::setSourceApp(std::shared_ptr<TWSourceApplication> app, bool verifyLink, bool saveFirst)
 {
     if (saveFirst)
-        autoSave();
+        m_saving->autoSave();
     if (verifyLink && app && !verifyApplicationLink(*app))
         return;
     updateLastSourceLink(app.get());

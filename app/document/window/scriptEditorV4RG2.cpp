@@ -1,10 +1,11 @@
 // The document window's lifecycle members as far as the frame and its
-// handlers use them: construction, the window's Open (the layout at open and
-// the toolbar configuration), activation, resizing and closing, binding a
-// document, the mode, the channel refresh of the sidebar, autosave, the log,
-// dropped files for one application, and what the shell asks of a document
-// window (log lines and the progress list).
+// handlers use them: construction (where the parts are made and connected),
+// the window's Open (the layout at open and the toolbar configuration),
+// binding a document, the mode, the channel refresh of the sidebar, the log,
+// what the shell asks of a document window (log lines and the progress list),
+// and the window's answers to what its parts ask of it.
 #include "app/document/window/scriptEditorV4RG2.h"
+#include "app/document/window/scriptEditorV4RG2_p.h"
 
 #include "app/document/header/IdentitySelectorV14pte3.h"
 #include "app/document/header/cGroupAppInfoShort.h"
@@ -12,6 +13,7 @@
 #include "app/document/runs/documentRuns.h"
 #include "app/document/window/documentMenus.h"
 #include "app/document/window/documentNativeDelegates.h"
+#include "app/document/window/documentSaving.h"
 #include "app/document/window/documentStartView.h"
 #include "app/document/window/documentSidebar.h"
 #include "app/document/window/scriptEditorToolbar.h"
@@ -65,19 +67,27 @@
 
 #include <algorithm>
 
-scriptEditorV4RG2::scriptEditorV4RG2(workplace::JobQueue& jobs)
-    : kx::ui::Window(kx::ui::Window::Type::Document),
-      m_jobs(jobs),
-      m_toolbar(std::make_unique<scriptEditorToolbar>()),
-      m_controlSet(std::make_unique<documentControls>(*m_toolbar)),
-      m_pages(std::make_unique<documentPageStack>(*this)),
-      m_progress(std::make_unique<documentProgressPane>(*this)),
-      m_launcher(std::make_unique<documentRunLauncher>(*m_progress, *m_pages, jobs)),
-      m_sidebar(std::make_unique<documentSidebar>(*this)),
-      m_menus(std::make_unique<documentMenus>(*this)),
-      m_delegates(std::make_unique<documentNativeDelegates>(*this)),
-      m_startView(std::make_unique<documentStartView>(*this))
+scriptEditorV4RG2::scriptEditorV4RG2(workplace::JobQueue& jobs, const savingMaker& makeSaving)
+    : kx::ui::Window(kx::ui::Window::Type::Document), m_jobs(jobs), m_hosts(std::make_unique<scriptEditorV4RG2Hosts>(*this))
 {
+    // The one place the parts are made and connected: each is handed the
+    // parts it uses, so they are made in this order.
+    const documentSource document = [this] { return mdocument; };
+    m_toolbar = std::make_unique<scriptEditorToolbar>();
+    m_controlSet = std::make_unique<documentControls>(*m_toolbar);
+    const auto log = std::make_shared<windowLog>();
+    m_saving = std::make_unique<documentSaving>(document, m_notes, *m_controlSet, *log, *m_hosts);
+    if (makeSaving)
+        m_saving = makeSaving(*m_saving);
+    m_pages = std::make_unique<documentPageStack>(*m_controlSet, document, m_notes, *this);
+    m_progress = std::make_unique<documentProgressPane>(*m_controlSet, document, jobs, log, *m_hosts);
+    m_launcher = std::make_unique<documentRunLauncher>(*m_progress, *m_pages, jobs);
+    m_sidebar = std::make_unique<documentSidebar>(*m_controlSet, document, *m_pages, *m_hosts);
+    m_menus = std::make_unique<documentMenus>(*m_controlSet, document, *m_saving, *m_pages, *m_progress, *m_launcher,
+                                              *m_hosts, [this] { return std::make_shared<scriptEditorV4RG2>(m_jobs); });
+    m_delegates = std::make_unique<documentNativeDelegates>(*this);
+    m_startView = std::make_unique<documentStartView>(*m_controlSet, *m_saving, *log, *m_hosts);
+
     Layout();
     CreateControls();
     m_menus->bindHandlers();
@@ -89,6 +99,11 @@ scriptEditorV4RG2::scriptEditorV4RG2(workplace::JobQueue& jobs)
 }
 
 scriptEditorV4RG2::~scriptEditorV4RG2() = default;
+
+void scriptEditorV4RG2::updateWindowTitle()
+{
+    m_saving->updateWindowTitle();
+}
 
 void scriptEditorV4RG2::setNativeDelegates(std::unique_ptr<documentNativeDelegates> delegates)
 {
@@ -164,7 +179,7 @@ void scriptEditorV4RG2::channelChanged()
         return;
     m_sidebar->showChannelSwitches();
     m_sidebar->showEntitlementsSwitch();
-    twNotificationCenter::send(QString::fromLatin1(kChannelChanged), kx::Variant::fromObject(mdocument),
+    twNotificationCenter::send(QString::fromLatin1(scriptEditorV4RG2::kChannelChanged), kx::Variant::fromObject(mdocument),
                                kx::Variant::fromGuardedObject(guard()));
     mdocument->markAsDirty(0);
     // Read again: the rows follow the document as it stands now.
@@ -282,4 +297,114 @@ void scriptEditorV4RG2::addPackingItemsToProgressWithProgressItem(std::shared_pt
                                                                   int position)
 {
     m_launcher->addPackingItemsToProgressWithProgressItem(item, startNow, wrappedApplication, position);
+}
+
+// ---- what the parts ask of the window ----
+
+kx::ui::Window& scriptEditorV4RG2Hosts::window()
+{
+    return m_window;
+}
+
+QString scriptEditorV4RG2Hosts::title() const
+{
+    return m_window.title();
+}
+
+void scriptEditorV4RG2Hosts::setTitle(const QString& title)
+{
+    m_window.setTitle(title);
+}
+
+QWidget* scriptEditorV4RG2Hosts::modalParent() const
+{
+    return m_window.widget();
+}
+
+void scriptEditorV4RG2Hosts::bindNativeDocument(kx::ns::Handle document)
+{
+    Tarnkit::NSDocument(m_window, document);
+}
+
+twNotificationCenter::ListenerReferencePtr scriptEditorV4RG2Hosts::listenerReference()
+{
+    return twNotificationCenter::ListenerReference::to(static_cast<twNotificationListener*>(&m_window),
+                                                       m_window.guard());
+}
+
+std::int64_t scriptEditorV4RG2Hosts::sharingDelegate() const
+{
+    if (!m_window.isOpen())
+        return 0;
+    return NSSharingServiceDelegates::delegateHandle(
+        static_cast<const NSSharingServiceDelegates::NSSharingServiceDelegate*>(&m_window.nativeDelegates()));
+}
+
+void scriptEditorV4RG2Hosts::jobEnded(const kxdProgressItem& job)
+{
+    m_window.runLauncher().runs().jobEnded(job);
+}
+
+void scriptEditorV4RG2Hosts::teamChanged()
+{
+    twNotificationCenter::send(QString::fromLatin1(scriptEditorV4RG2::kChannelChanged), kx::Variant::fromObject(m_window.document()),
+                               kx::Variant::fromGuardedObject(m_window.guard()));
+}
+
+void scriptEditorV4RG2Hosts::filesDropped(const kx::Variant& files, const kx::Variant& sender)
+{
+    twNotificationCenter::sendDirectly(&m_window, QString::fromLatin1(scriptEditorV4RG2::kHandleDroppedFiles), files, sender);
+}
+
+void scriptEditorV4RG2Hosts::closeSplashScreen()
+{
+    if (!m_window.nwo)
+        return;
+    m_window.nwo->Close();
+    m_window.nwo = nullptr;
+}
+
+void scriptEditorV4RG2Hosts::channelChanged()
+{
+    m_window.channelChanged();
+}
+
+void scriptEditorV4RG2Hosts::setDocument(std::shared_ptr<kestrixDocument> document)
+{
+    m_window.setDocument(std::move(document));
+}
+
+void scriptEditorV4RG2Hosts::setSourceApp(std::shared_ptr<TWSourceApplication> app)
+{
+    m_window.setSourceApp(std::move(app), true, true);
+}
+
+void scriptEditorV4RG2Hosts::setUploadOnlyMode()
+{
+    m_window.setMode(scriptEditorV4RG2::uploadOnly);
+}
+
+std::int64_t scriptEditorV4RG2Hosts::mode() const
+{
+    return m_window.mode();
+}
+
+bool scriptEditorV4RG2Hosts::editsDocument() const
+{
+    return m_window.mode() == scriptEditorV4RG2::documentEditor;
+}
+
+void scriptEditorV4RG2Hosts::showLog()
+{
+    m_window.showLog();
+}
+
+void scriptEditorV4RG2Hosts::handleDroppedFiles(const std::vector<kx::FileItem>& files)
+{
+    m_window.handleDroppedFiles(files);
+}
+
+void scriptEditorV4RG2Hosts::takeDictionaryEdit()
+{
+    m_window.takeDictionaryEdit();
 }

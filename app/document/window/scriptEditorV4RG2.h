@@ -5,19 +5,26 @@
 //
 // The window is a frame around parts it owns. Its 34 controls come from one
 // table (scriptEditorControls.cpp) and are reached through the typed
-// accessors of documentControls over that table, not fields. The parts keep the state and the work of one
-// concern each: the page stack (documentPageStack, the page builder's host,
-// with the page state), the progress pane (documentProgressPane, the progress
-// rows' host, with the log), the run launcher (documentRunLauncher: the runs'
-// host, the checking thread, the run record), the sidebar (documentSidebar:
-// security switches, identity selector, application box) and the menus
-// (documentMenus: the bar's bindings, enabling and commands, the Process
-// pull-down). The control table and the menu bar bind the controls' events
-// and the commands to the parts themselves; tests put a recording part (the
-// runs, the page builder) in the place of one.
+// accessors of documentControls over that table, not fields. The parts keep
+// the state and the work of one concern each: the page stack
+// (documentPageStack, the page builder's host, with the page state), the
+// progress pane (documentProgressPane, the progress rows' host), the run
+// launcher (documentRunLauncher: the runs' host, the checking thread, the run
+// record), the sidebar (documentSidebar: security switches, identity
+// selector, application box), the menus (documentMenus: the bar's bindings,
+// enabling and commands, the Process pull-down), the saving (documentSaving:
+// the save path, autosave, the save before a run, the title) and the start
+// view (documentStartView). The constructor is the one place the parts are
+// made, in the order of what each uses, and handed one another; what a part
+// asks of the window itself goes through a small host interface of its own,
+// answered beside the window (scriptEditorV4RG2_p.h). The control table and
+// the menu bar bind the controls' events and the commands to the parts
+// themselves; tests put a recording part (the runs, the page builder, the
+// saving) in the place of one.
 #pragma once
 
 #include "app/document/pagebuild/documentPageHost.h"
+#include "app/document/window/documentBarItems.h"
 #include "app/document/window/documentControls.h"
 #include "app/document/window/documentPageStack.h"
 #include "app/document/window/documentProgressPane.h"
@@ -30,87 +37,30 @@
 #include "app/core/services/TWRestorableWindow.h"
 #include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/ProgressWheel.h"
-#include "app/progress/rows/progressRowWindow.h"
 
 #include "shared/kit/NotificationBus.h"
 
 #include "platform/ui/windows/Window.h"
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
 
-class cGroupAppInfoShort;
 class documentMenus;
 class documentNativeDelegates;
-class documentStartView;
 class documentRunLauncher;
-class documentRuns;
+class documentSaving;
 class documentSidebar;
+class documentStartView;
 class halvaneLight;
-class iconWell;
-class IdentitySelectorV14pte3;
-class kx4CheckingThread;
-class NSWindowCloseAnimation;
 class scriptEditorToolbar;
-class securitySwitches;
-class sidebarLabel;
+class scriptEditorV4RG2Hosts;
 class splashScreen;
-class taskProgress;
-class TWCheckBox;
-class TWDropRing;
-class TWFakeWindowTitle;
-class TWPopupMenu;
-class TWScrollView;
-class TWSidebar;
-class TWStackView;
-class TWStackViewItem;
-class TWWallpaperConcealer;
-class windowTimer;
 
 namespace kx::ui {
-class Canvas;
-class Label;
-class Control;
 class DragItem;
-class Graphics;
-class ListBox;
-class PagePanel;
-class ProgressWheel;
-class PushButton;
-class TextArea;
-} // namespace kx::ui
-
-namespace Foundation {
-class NSDictionary;
 }
-
-// The items of the program's menu bar, menu by menu, in the bar's order: the
-// names of the window's item accessors (scriptEditorV4RG2::barItems).
-#define KX_DOCUMENT_BAR_ITEMS(X) \
-    X(FileMenu) X(FileNew) X(FileOpen) X(FileOpenRecent) X(UntitledSeparator) X(FileClose) X(FileCloseAll) \
-    X(FileSave) X(FileDuplicate) X(FileSaveAs) X(FileRename) X(FileMovefileto) X(UntitledSeparator18) \
-    X(FileExport) X(FileImport) X(FileShrinkIcon) X(UntitledSeparator0) X(FileShowinFinder) X(UntitledSeparator1) \
-    X(FileWrapApplication) X(UntitledSeparator12) X(FileQuit) \
-    X(EditMenu) X(EditUndo) X(EditSeparator1) X(EditCut) X(EditCopy) X(EditPaste) X(EditPasteandMatchStyle) \
-    X(editcopyAsIcon) X(editPasteIcon) X(EditClear) X(EditSeparator2) X(EditSelectAll) X(UntitledSeparator2) \
-    X(EditFind) X(EditFindNext) \
-    X(UntitledSeparator19) X(EditEditInfoplist) X(EditEditEntitlements) X(EditEditinheritedentitlements) \
-    X(EditDebuggingEntitlements) X(UntitledSeparator5) X(EditAdvancedOptions) X(UntitledSeparator17) \
-    X(UntitledSeparator16) X(UntitledSeparator4) X(EditPreferences) X(EditDumpHalvaneLightDatabase) \
-    X(ViewMenu) X(ViewNextTab) X(ViewPreviousTab) X(ViewMoveTabtoWindow) X(ViewMergeAllWindows) \
-    X(UntitledSeparator7) X(ViewWrappingLog) X(ViewLastWrappingSessionLog) X(ViewDebugLog) \
-    X(UntitledSeparator3) X(ViewClearResults) X(UntitledSeparator13) X(ViewNotarizationHistory) \
-    X(UntitledSeparator9) X(ViewZoomIn) X(ViewZoomOut) X(ViewZoomto100) X(viewIntheDock) \
-    X(WindowMenu) \
-    X(HelpMenu) X(HelpAboutAppname) X(UntitledSeparator6) X(HelpCheckforUpdates) X(UntitledSeparator8) \
-    X(HelpCodesigningDiagnostics) X(UntitledSeparator10) X(HelpContactTarnwellforsupportorFeedback) \
-    X(UntitledSeparator14) X(HelpWriteareviewofKestrix) X(HelpVisittheTarnwellWebsite) \
-    X(HelpTryaPrereleaseversionofKestrix) X(HelpJointheTarnwellmailinglist) X(HelpFollowTarnwellonSocialMedia) \
-    X(HelpSpreadthewordaboutKestrix) X(UntitledSeparator11) X(HelpapplicationHelp) X(UntitledSeparator15) \
-    X(HelpStartDetailedLogging)
 
 class scriptEditorV4RG2 : public kx::ui::Window,
                           public ShellDocumentWindow,
@@ -133,9 +83,11 @@ public:
     static const std::vector<controlRow>& controlTable();
 
     // `jobs`: the job queue every job of the window goes to; it outlives the window.
-    explicit scriptEditorV4RG2(workplace::JobQueue& jobs);
+    // `makeSaving`, for a test: makes the saving the other parts are handed
+    // from the window's own (a recording one in its place).
+    using savingMaker = std::function<std::unique_ptr<documentSaving>(const documentSaving& own)>;
+    explicit scriptEditorV4RG2(workplace::JobQueue& jobs, const savingMaker& makeSaving = {});
     ~scriptEditorV4RG2() override;
-
     // ---- frame ----
     virtual void Layout();
     virtual void CreateControls();
@@ -150,35 +102,13 @@ public:
     // ---- the menu bar's items (scriptEditorMenus.cpp); the bindings,
     // ---- enabling and commands are the menus part's ----
 
-    // The items of the window's menu bar, one accessor per item named as the
-    // item (letter case as the bar spells it), each looking its item up by
-    // name in the bar the window shows now; null when that bar lacks it.
-    // They stand apart from the window's members because a command handler
-    // and its item share a name.
-    class barItems {
-    public:
-        explicit barItems(const kx::ui::MenuItem* bar) : m_bar(bar) {}
-#define KX_DOCUMENT_BAR_ITEM(name) \
-    kx::ui::MenuItem* name() const { return find(#name); }
-        KX_DOCUMENT_BAR_ITEMS(KX_DOCUMENT_BAR_ITEM)
-#undef KX_DOCUMENT_BAR_ITEM
-        // Every accessor's name, in the bar's order.
-        static const std::vector<const char*>& names();
-
-    private:
-        kx::ui::MenuItem* find(const char* name) const;
-        const kx::ui::MenuItem* m_bar;
-    };
+    // The items of the bar the window shows now (documentBarItems).
+    using barItems = documentBarItems;
     barItems menuItems() const;
 
     // Before a menu shows or a key equivalent is matched while the window is
     // frontmost: enables its items, captions two and shows or hides the dump.
     void Event_EnableMenuItems() override;
-
-    // ---- saving, autosave and title (scriptEditorSaving.cpp) ----
-    // True when the document was written; false when the panel was cancelled
-    // or the write failed (the failure shown).
-    virtual bool performSave(bool saveAs);
 
     // ---- restoration (scriptEditorRestoration.cpp) ----
     kx::JSONItem storeData() override;
@@ -219,13 +149,8 @@ public:
     // (it asks to be saved when it closes, as after any edit).
     void takeDictionaryEdit();
     void setSourceApp(std::shared_ptr<TWSourceApplication> app, bool verifyLink, bool saveFirst) override;
+    // The saving part's.
     void updateWindowTitle() override;
-    virtual void autoSave();
-    // Before a run of the helper, which reads the document from its package:
-    // changes are saved, and so is a document whose package holds no
-    // settings the helper can read (never written, or removed or spoilt
-    // since). A locked document is never written over.
-    virtual void saveBeforeRun();
     void splashScreenShow() override;
     virtual void showLog();
     void addPackingItemsToProgressWithProgressItem(std::shared_ptr<kxdProgressItem> item, bool startNow,
@@ -268,6 +193,9 @@ public:
     documentRunLauncher& runLauncher() { return *m_launcher; }
     documentSidebar& sidebarPart() { return *m_sidebar; }
     documentMenus& menus() { return *m_menus; }
+    // The saving: the save path, autosave, the save before a run and the
+    // title (a test may put a recording one in its place as it makes the window).
+    documentSaving& saving() { return *m_saving; }
     // The answers to the native window's and the sharing service's delegate
     // messages, registered when the window opens (a test may put recording
     // ones in their place before).
@@ -321,8 +249,14 @@ private:
     bool countBusyWork(const QString& name, const kx::Variant& value, const kx::Variant& sender);
 
     workplace::JobQueue& m_jobs;
+    // The parts, made and connected in the constructor in this order, each
+    // with the parts it uses (scriptEditorV4RG2_p.h answers what they ask of
+    // the window).
+    std::unique_ptr<scriptEditorV4RG2Hosts> m_hosts;
     std::unique_ptr<scriptEditorToolbar> m_toolbar;
     std::unique_ptr<documentControls> m_controlSet;
+    documentNotes m_notes;
+    std::unique_ptr<documentSaving> m_saving;
     std::unique_ptr<documentPageStack> m_pages;
     std::unique_ptr<documentProgressPane> m_progress;
     std::unique_ptr<documentRunLauncher> m_launcher;
@@ -336,5 +270,4 @@ private:
     // without asking again.
     bool m_closeAnswered = false;
     std::int64_t mmode = 0;
-    documentNotes m_notes;
 };

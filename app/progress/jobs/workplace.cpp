@@ -63,6 +63,7 @@ JobQueue::~JobQueue()
 
 void JobQueue::announce(const QString& name, const std::shared_ptr<kxdProgressItem>& job)
 {
+    // Unheard here (the job's window is told below, at once); kept as the queue's notice to other observers.
     twNotificationCenter::send(name, kx::Variant::fromObject(job));
     if (const auto window = job->window()) {
         if (name == kItemIsBusy)

@@ -1,6 +1,7 @@
 #include "platform/tools/archive/StagedExtraction.h"
 #include "platform/core/CLocale.h"
 #include "platform/tools/archive/ExtractionJournal.h"
+#include "platform/tools/archive/FolderWhereabouts.h"
 #include "platform/tools/archive/InterruptionsHeld.h"
 
 #include <QCoreApplication>
@@ -52,13 +53,6 @@ mode_t processUmask()
     const mode_t mask = ::umask(022);
     ::umask(mask);
     return mask;
-}
-
-QString linkTarget(const QString& path)
-{
-    char target[4096];
-    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), target, sizeof target);
-    return length < 0 ? QString() : QFile::decodeName(QByteArray(target, int(length)));
 }
 
 bool isPrivateFolderName(const QString& name)
@@ -131,14 +125,9 @@ Expected<void, StagedExtraction::Refusal> StagedExtraction::discard()
     m_staging.reset();
     const QString shown = m_destination->path() + QLatin1Char('/') + m_stagingName;
     auto emptied = m_holder->removeContents();
-    QString name = m_stagingName;
-    QString elsewhere;
-    if (const auto there = m_destination->identityOf(name); !there || !(*there == m_holderIdentity)) {
-        const QString now = linkTarget(m_holder->heldPath());
-        name = linkTarget(m_destination->heldPath()) == now.section(u'/', 0, -2) ? now.section(u'/', -1) : QString();
-        if (name.isEmpty())
-            elsewhere = now;
-    }
+    const FolderWhereabouts now = whereaboutsOf(*m_destination, *m_holder, m_stagingName);
+    const QString& name = now.name;
+    const QString& elsewhere = now.movedTo;
     m_holder.reset();
     if (!emptied)
         return refuseStaged(shown, emptied.error().mid(emptied.error().indexOf(QStringLiteral(": ")) + 2));

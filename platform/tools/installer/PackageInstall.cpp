@@ -3,6 +3,7 @@
 #include "platform/core/BeneathRoot.h"
 #include "platform/core/RegularFileOpen.h"
 #include "platform/system/UniformTypes.h"
+#include "platform/tools/archive/FolderWhereabouts.h"
 #include "platform/tools/archive/InterruptionsHeld.h"
 #include "platform/tools/archive/PackagePayload.h"
 #include "platform/tools/archive/ProductArchiveReader.h"
@@ -120,12 +121,7 @@ public:
         if (m_kept || !m_folder.removeContents())
             return;
         // Moved away within the volume by someone else: removed where it went.
-        QString name = m_name;
-        if (!inPlace()) {
-            const QString now = QFileInfo(m_folder.heldPath()).symLinkTarget();
-            name = QFileInfo(m_volume.heldPath()).symLinkTarget() == QFileInfo(now).path() ? QFileInfo(now).fileName()
-                                                                                           : QString();
-        }
+        const QString name = archive::whereaboutsOf(m_volume, m_folder, m_name).name;
         if (!name.isEmpty())
             m_volume.removeFolderIfItIs(name, m_identity);
     }

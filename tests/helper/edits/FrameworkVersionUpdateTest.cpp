@@ -1,5 +1,6 @@
 // -RadoVer written into the application framework's own Info.plist.
 #include "helper/edits/FrameworkVersionUpdate.h"
+#include "helper/run/InfoPlistOptions.h"
 
 #include "tests/helper/edits/EditTestSupport.h"
 
@@ -21,7 +22,7 @@ protected:
     void passVersion(const QString& version)
     {
         run.passedPlistValues = kx::Dictionary();
-        run.passedPlistValues.setValue("RadoVer", version);
+        run.passedPlistValues.setValue(kxhelper::infoPlistOption::kFrameworkVersion, version);
     }
     QString bundle;
 };

@@ -1,6 +1,7 @@
 // The application's Info.plist brought into line with the document, read
 // back by plistlib with the types of its values.
 #include "helper/edits/InfoPlistUpdate.h"
+#include "helper/run/InfoPlistOptions.h"
 
 #include "tests/helper/edits/EditTestSupport.h"
 
@@ -67,9 +68,9 @@ TEST_F(InfoPlistUpdate, TemplateCommandLineAndDefaults)
     setTemplate("TWKXZero", kx::ns::Number::withInteger(0));
     setTemplate("TWKXFalse", kx::ns::Number::withBool(false));
     setTemplate("LSMinimumSystemVersion", "do not change");
-    pass("CFBundleVersion", "42");
-    pass("RadoVer", "2023.02");
-    pass("NSHumanReadableCopyright", "   ");
+    pass(kxhelper::infoPlistOption::kBundleVersion, "42");
+    pass(kxhelper::infoPlistOption::kFrameworkVersion, "2023.02");
+    pass(kxhelper::infoPlistOption::kCopyright, "   ");
     auto help = Foundation::NSMutableDictionary::createWithCapacity(2);
     help->value("CFBundleHelpBookFolder", Foundation::NSString("Sample.help").get());
     state.additionalPlistEntries = help;
@@ -258,7 +259,7 @@ TEST_F(InfoPlistUpdate, SingleMachOFileIsNotSaved)
     QFile(executable).open(QIODevice::WriteOnly);
     application = std::make_shared<edittest::BundleOnDisk>(executable, DocumentSourceApplication::singleFile, 0);
     run.appToProcess = application;
-    pass("RadoVer", "2023");
+    pass(kxhelper::infoPlistOption::kFrameworkVersion, "2023");
     propertyListUpdate(run);
     EXPECT_EQ(withoutVersionLines(logged("plist")), QStringList({"RadoVer added with the value \"2023\".", "CFBundleSignature = ????",
                                             "CFBundleInfoDictionaryVersion = 6.0",

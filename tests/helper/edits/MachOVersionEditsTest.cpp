@@ -1,6 +1,7 @@
 // The main executable's minimum system, SDK and source versions rewritten in
 // every slice, read back by llvm-objdump.
 #include "helper/edits/MachOVersionEdits.h"
+#include "helper/run/InfoPlistOptions.h"
 
 #include "tests/helper/edits/EditTestSupport.h"
 #include "tests/shared/bundle/ObjdumpListing.h"
@@ -25,7 +26,7 @@ protected:
     void passBundleVersion(const QString& version)
     {
         run.passedPlistValues = kx::Dictionary();
-        run.passedPlistValues.setValue("CFBundleVersion", version);
+        run.passedPlistValues.setValue(kxhelper::infoPlistOption::kBundleVersion, version);
     }
     // The fields of the first command named `name` of each slice.
     static QList<machotest::ObjdumpCommand> commandsNamed(const QString& path, const QString& name)

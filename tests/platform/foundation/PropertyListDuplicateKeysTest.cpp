@@ -1,4 +1,4 @@
-// The keys an XML property list holds twice in one dictionary, by their path.
+// The keys a property list holds twice in one dictionary, by their path.
 #include "platform/foundation/PropertyListDuplicateKeys.h"
 
 #include <gtest/gtest.h>
@@ -31,7 +31,7 @@ TEST(PropertyListDuplicateKeysTest, EachKeyHeldTwiceIsNamedOnceByItsPath)
          {"list[1].p", "z"}},
         {"a list at the root", plist("<array><dict><key>x</key><data>AA==</data><key>x</key><real>1</real></dict></array>"),
          {"[0].x"}},
-        {"binary", QByteArray("bplist00\xd1\x01\x02", 11), {}},
+        {"binary, cut short", QByteArray("bplist00\xd1\x01\x02", 11), {}},
         {"no well-formed XML", "<plist><dict><key>a</key><key>a</key>", {}},
     };
     for (const Case& c : cases) {

@@ -196,15 +196,22 @@ TEST_F(CommandsTest, ResultsPerHandler)
 
 TEST_F(CommandsTest, SaveWrapAndLogGoToTheWindowsOwnMembers)
 {
-    struct SaveRecorder : kxtest::RecordingWindow {
-        using kxtest::RecordingWindow::RecordingWindow;
+    struct SaveRecorder : kxtest::RecordingWindow::recordingSaving {
+        using recordingSaving::recordingSaving;
         bool performSave(bool saveAs) override
         {
-            runs << (saveAs ? QStringLiteral("saveAs") : QStringLiteral("save"));
+            m_window.runs << (saveAs ? QStringLiteral("saveAs") : QStringLiteral("save"));
             return false;
         }
     };
-    auto window = std::make_shared<SaveRecorder>(jobs());
+    struct SaveRecordingWindow : kxtest::RecordingWindow {
+        explicit SaveRecordingWindow(workplace::JobQueue& jobs)
+            : kxtest::RecordingWindow(
+                  jobs, [this](const documentSaving& own) { return std::make_unique<SaveRecorder>(own, *this); })
+        {
+        }
+    };
+    auto window = std::make_shared<SaveRecordingWindow>(jobs());
     editor = window;
     doc = kestrixDocument::create();
     editor->setDocument(doc);

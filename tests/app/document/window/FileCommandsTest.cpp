@@ -27,14 +27,26 @@ using kxtest::RecordingWindow;
 // Records the saves the commands ask for; `forward` lets them run.
 class SavingWindow : public RecordingWindow {
 public:
-    using RecordingWindow::RecordingWindow;
+    explicit SavingWindow(workplace::JobQueue& jobs)
+        : RecordingWindow(jobs, [this](const documentSaving& own) { return std::make_unique<savesRecorded>(own, *this); })
+    {
+    }
     QList<bool> saves;
     bool forward = true;
-    bool performSave(bool saveAs) override
-    {
-        saves << saveAs;
-        return forward ? RecordingWindow::performSave(saveAs) : false;
-    }
+
+private:
+    class savesRecorded : public recordingSaving {
+    public:
+        savesRecorded(const documentSaving& own, SavingWindow& window) : recordingSaving(own, window), m_saving(window) {}
+        bool performSave(bool saveAs) override
+        {
+            m_saving.saves << saveAs;
+            return m_saving.forward ? recordingSaving::performSave(saveAs) : false;
+        }
+
+    private:
+        SavingWindow& m_saving;
+    };
 };
 
 class FileCommandsTest : public kxtest::SavedDocumentTest {

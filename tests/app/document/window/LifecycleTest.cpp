@@ -64,22 +64,15 @@ private:
 // replaced) and the bus handler recorded (the first answers as told).
 class LifeWindow : public kxtest::RecordingWindow {
 public:
-    explicit LifeWindow(workplace::JobQueue& jobs) : kxtest::RecordingWindow(jobs)
+    explicit LifeWindow(workplace::JobQueue& jobs)
+        : kxtest::RecordingWindow(
+              jobs, [this](const documentSaving& own) { return std::make_unique<answeringSaving>(own, *this); })
     {
         setNativeDelegates(std::make_unique<ScreenRecordingDelegates>(*this, calls));
     }
     QStringList calls;
     QStringList received;
     bool saveAnswer = true;
-    bool performSave(bool saveAs) override
-    {
-        calls << QStringLiteral("performSave %1").arg(saveAs);
-        if (saveAnswer && document()) {
-            document()->setNeedsSaving(0);
-            document()->isTransient = false;
-        }
-        return saveAnswer;
-    }
     void updateWindowTitle() override
     {
         calls << QStringLiteral("title");
@@ -90,6 +83,25 @@ public:
         received << name;
         scriptEditorV4RG2::notificationReceived(name, value, sender);
     }
+
+private:
+    // Records each save and answers as told, writing nothing.
+    class answeringSaving : public recordingSaving {
+    public:
+        answeringSaving(const documentSaving& own, LifeWindow& window) : recordingSaving(own, window), m_life(window) {}
+        bool performSave(bool saveAs) override
+        {
+            m_life.calls << QStringLiteral("performSave %1").arg(saveAs);
+            if (m_life.saveAnswer && m_life.document()) {
+                m_life.document()->setNeedsSaving(0);
+                m_life.document()->isTransient = false;
+            }
+            return m_life.saveAnswer;
+        }
+
+    private:
+        LifeWindow& m_life;
+    };
 };
 
 // Records the names of every registration, in order.

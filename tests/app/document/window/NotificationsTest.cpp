@@ -94,7 +94,7 @@ TEST_F(NotificationsTest, TheEditedMarkFollowsTheOwnDocumentAsItIsWhenHandled)
     EXPECT_TRUE(a.contentsChanged());
     EXPECT_FALSE(b.contentsChanged()) << "another window's document";
 
-    ASSERT_TRUE(a.performSave(false));
+    ASSERT_TRUE(a.saving().performSave(false));
     run(40);
     EXPECT_FALSE(a.contentsChanged()) << "the save clears the edited dot";
 

@@ -6,7 +6,7 @@
 #include "tests/app/document/window/WindowFixture.h"
 #include "tests/support/Plistlib.h"
 
-#include "app/document/window/processMenu.h"
+#include "app/document/window/processMenuState.h"
 
 #include "app/progress/rows/progressHeader.h"
 #include "app/progress/rows/progressMessage.h"

@@ -55,7 +55,7 @@ TEST_F(SavingTest, ANewDocumentAsksWhereWithTheTitleAsSuggestedNameAndCancelWrit
         SCOPED_TRACE(title);
         w.setTitle(QString::fromUtf8(title));
         interaction().cancelPanel();
-        EXPECT_FALSE(w.performSave(false));
+        EXPECT_FALSE(w.saving().performSave(false));
         const kx::ui::SavePanel panel = lastPanel();
         EXPECT_EQ(panel.nameFieldStringValue, QString::fromUtf8(suggested));
         EXPECT_EQ(panel.allowedFileTypes, QStringList{QStringLiteral("Kestrix Document")});
@@ -75,7 +75,7 @@ TEST_F(SavingTest, TheFirstSaveBindsListsAndTitlesOnceAndLaterSavesAskNothing)
     const QString package = sandboxPath(QStringLiteral("Saved/Sample.kx4"));
     QDir().mkpath(QFileInfo(package).path());
     interaction().choose({package});
-    ASSERT_TRUE(w.performSave(false));
+    ASSERT_TRUE(w.saving().performSave(false));
     EXPECT_EQ(doc->file().nativePath(), package);
     EXPECT_FALSE(doc->isTransient);
     EXPECT_EQ(doc->needsSaving(), 0);
@@ -90,7 +90,7 @@ TEST_F(SavingTest, TheFirstSaveBindsListsAndTitlesOnceAndLaterSavesAskNothing)
     const int panels = panelsShown();
     w.setTitle(QStringLiteral("Kept"));
     doc->markAsDirty(0);
-    ASSERT_TRUE(w.performSave(false));
+    ASSERT_TRUE(w.saving().performSave(false));
     EXPECT_EQ(panelsShown(), panels);
     EXPECT_EQ(w.title(), QStringLiteral("Kept"));
     EXPECT_EQ(timesRecent(package), 1);
@@ -98,7 +98,7 @@ TEST_F(SavingTest, TheFirstSaveBindsListsAndTitlesOnceAndLaterSavesAskNothing)
 
     // Save As asks even when nothing changed.
     interaction().cancelPanel();
-    EXPECT_FALSE(w.performSave(true));
+    EXPECT_FALSE(w.saving().performSave(true));
     EXPECT_EQ(panelsShown(), panels + 1);
     EXPECT_EQ(doc->file().nativePath(), package);
 }
@@ -109,7 +109,7 @@ TEST_F(SavingTest, ALockedDocumentAsksWithTheLockedPromptAndIsUnlockedBySavingEl
     doc->locked = true;
     const QString elsewhere = sandboxPath(QStringLiteral("Locked/New.kx4"));
     interaction().choose({elsewhere});
-    ASSERT_TRUE(w.performSave(false));
+    ASSERT_TRUE(w.saving().performSave(false));
     EXPECT_EQ(lastPanel().message,
               QStringLiteral("Please choose another location to save \"Old.kx4\", is it's currently locked.\n"
                              "The file may be locked because it's locked on the disk, it's in a location that we cannot "
@@ -119,7 +119,7 @@ TEST_F(SavingTest, ALockedDocumentAsksWithTheLockedPromptAndIsUnlockedBySavingEl
     EXPECT_EQ(w.title(), QStringLiteral("New.kx4"));
     EXPECT_TRUE(QFileInfo::exists(elsewhere + QStringLiteral("/mainData.plist")));
     const int panels = panelsShown();
-    ASSERT_TRUE(w.performSave(false));
+    ASSERT_TRUE(w.saving().performSave(false));
     EXPECT_EQ(panelsShown(), panels) << "unlocked: later saves go to the new file";
 }
 
@@ -134,7 +134,7 @@ TEST_F(SavingTest, AFailedWriteShowsTheBoxAndKeepsTheChosenFileUnbound)
     blocker.close();
     const QString package = sandboxPath(QStringLiteral("blocker/Doc.kx4"));
     interaction().choose({package});
-    EXPECT_FALSE(w.performSave(false));
+    EXPECT_FALSE(w.saving().performSave(false));
     ASSERT_EQ(errorBoxes().size(), 1);
     EXPECT_TRUE(errorBoxes().first().startsWith(QStringLiteral("Unable to save the file \"Doc.kx4\". | ")));
     EXPECT_TRUE(errorBoxes().first().endsWith(QStringLiteral(". Please try saving to a different location.\n"
@@ -170,7 +170,7 @@ TEST_F(SavingTest, AFailedSaveAsKeepsTheDocumentAndTakesAwayWhatItBegan)
     });
     const QString there = full + QStringLiteral("/Elsewhere.kx4");
     interaction().choose({there});
-    EXPECT_FALSE(w.performSave(true));
+    EXPECT_FALSE(w.saving().performSave(true));
     EXPECT_EQ(recordsWhileWriting, 1);
     EXPECT_TRUE(QDir(journal).entryList(QDir::Files).isEmpty()) << "the step ended, undone";
     ASSERT_EQ(errorBoxes().size(), 1);
@@ -185,7 +185,7 @@ TEST_F(SavingTest, AFailedSaveAsKeepsTheDocumentAndTakesAwayWhatItBegan)
     const int panels = panelsShown();
     doc->wrappingAdditionalCommands = QStringLiteral("-kept");
     doc->markAsDirty(0);
-    ASSERT_TRUE(w.performSave(false));
+    ASSERT_TRUE(w.saving().performSave(false));
     EXPECT_EQ(panelsShown(), panels);
     EXPECT_EQ(kxtest::plistlib::read(here + QStringLiteral("/mainData.plist")).toObject().value("wrappingAdditional").toString(),
               QStringLiteral("-kept"));
@@ -209,7 +209,7 @@ TEST_F(SavingTest, AReadOnlySettingsFileIsLockedAndKeepsItsMode)
     RecordingWindow& w = open(read);
     doc->markAsDirty(0);
     interaction().cancelPanel();
-    EXPECT_FALSE(w.performSave(false));
+    EXPECT_FALSE(w.saving().performSave(false));
     EXPECT_TRUE(lastPanel().message.startsWith(QStringLiteral("Please choose another location to save \"ReadOnly.kx4\"")));
 
     EXPECT_FALSE(doc->save(error));
@@ -244,19 +244,19 @@ TEST_F(SavingTest, AChangeMadeByAnotherProgramIsNoticedBeforeItIsWrittenOver)
     doc->wrappingAdditionalCommands = QStringLiteral("mine");
     doc->markAsDirty(0);
     interaction().respond(kx::ui::ModalResponse::SecondButton);
-    EXPECT_FALSE(w.performSave(false));
+    EXPECT_FALSE(w.saving().performSave(false));
     ASSERT_FALSE(interaction().questions().isEmpty());
     EXPECT_EQ(interaction().questions().last().alert.messageText,
               QStringLiteral("The document \"Sample.kx4\" was changed by another application."));
     EXPECT_EQ(kxtest::plistlib::read(settings).toObject().value("wrappingAdditional").toString(), QStringLiteral("theirs"));
 
     interaction().respond(kx::ui::ModalResponse::FirstButton);
-    ASSERT_TRUE(w.performSave(false));
+    ASSERT_TRUE(w.saving().performSave(false));
     EXPECT_EQ(kxtest::plistlib::read(settings).toObject().value("wrappingAdditional").toString(), QStringLiteral("mine"));
     // Its own save is no change of another program's.
     const int questions = int(interaction().questions().size());
     doc->markAsDirty(0);
-    ASSERT_TRUE(w.performSave(false));
+    ASSERT_TRUE(w.saving().performSave(false));
     EXPECT_EQ(interaction().questions().size(), questions);
 }
 
@@ -313,7 +313,7 @@ TEST_F(SavingTest, TheNotesGoIntoThePackageTheDocumentWasSavedInto)
         const QString package = folder + QStringLiteral("/New.kx4");
         QDir().mkpath(folder);
         interaction().choose({package});
-        ASSERT_TRUE(w.performSave(c.saveAs));
+        ASSERT_TRUE(w.saving().performSave(c.saveAs));
         EXPECT_EQ(doc->file().nativePath(), package);
         EXPECT_TRUE(interaction().dialogs().isEmpty()) << interaction().dialogs().first().message.toStdString();
         const QString notes = package + QStringLiteral("/notes.rtf");
@@ -423,7 +423,7 @@ TEST_F(SavingTest, ThePackagesOtherItemsGoAlongToAnotherPlace)
         }
         RecordingWindow& w = open(document);
         interaction().choose({package});
-        ASSERT_TRUE(w.performSave(c.saveAs));
+        ASSERT_TRUE(w.saving().performSave(c.saveAs));
         EXPECT_EQ(errorBoxes(), QStringList());
         EXPECT_EQ(doc->file().nativePath(), package);
 
@@ -461,7 +461,7 @@ TEST_F(SavingTest, ItemsThatCannotBeTakenAlongFailTheSave)
     RecordingWindow& w = open(document);
     interaction().clear();
     interaction().choose({package});
-    EXPECT_FALSE(w.performSave(true));
+    EXPECT_FALSE(w.saving().performSave(true));
     const QStringList boxes = errorBoxes();
     ASSERT_EQ(boxes.size(), 1);
     EXPECT_TRUE(boxes.first().startsWith(QStringLiteral("Unable to save the file \"New.kx4\". | "))) << boxes.first().toStdString();
@@ -470,7 +470,7 @@ TEST_F(SavingTest, ItemsThatCannotBeTakenAlongFailTheSave)
     // Still the old package's: a plain Save writes there, beside its items.
     EXPECT_EQ(doc->file().nativePath(), old);
     interaction().clear();
-    EXPECT_TRUE(w.performSave(false));
+    EXPECT_TRUE(w.saving().performSave(false));
     EXPECT_TRUE(interaction().questions().isEmpty()) << "no panel";
     EXPECT_FALSE(QFileInfo::exists(package + QStringLiteral("/mainData.plist")));
 }
@@ -490,7 +490,7 @@ TEST_F(SavingTest, UnreadableNotesAreCopiedToTheNewPackage)
     interaction().clear();
     const QString package = sandboxPath(QStringLiteral("Unreadable/New.kx4"));
     interaction().choose({package});
-    ASSERT_TRUE(w.performSave(true));
+    ASSERT_TRUE(w.saving().performSave(true));
     QFile copied(package + QStringLiteral("/notes.rtf"));
     ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
     EXPECT_EQ(copied.readAll(), QByteArray("these are no rich text notes"));
@@ -503,11 +503,11 @@ TEST_F(SavingTest, NotesAreRewrittenOnlyWhenEdited)
     RecordingWindow& w = open(savedDocument(sandboxPath(QStringLiteral("Own/Own.kx4"))));
     const QString notes = doc->fileNotes().nativePath();
     w.controls().pageSelector().setListIndex(7);
-    ASSERT_TRUE(w.performSave(false));
+    ASSERT_TRUE(w.saving().performSave(false));
     EXPECT_FALSE(QFileInfo::exists(notes)) << "shown, unchanged: nothing written";
     QTextCursor(w.controls().notesField().styledText()->document()).insertText(QStringLiteral("Edited"));
     w.controls().notesField().TextChange.raise(w.controls().notesField());
-    ASSERT_TRUE(w.performSave(false));
+    ASSERT_TRUE(w.saving().performSave(false));
     EXPECT_TRUE(kxtest::runProgram("unrtf", {"--text", notes}).outText().contains(QStringLiteral("Edited")));
     EXPECT_EQ(w.notes().status(), 3);
 }
@@ -541,7 +541,7 @@ TEST_F(SavingTest, AutosaveSavesOnlyAChangedDocumentWithAFileAndLogsEvenAFailure
             QFile file(package);
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         }
-        w.autoSave();
+        w.saving().autoSave();
         EXPECT_EQ(w.progressPane().logAllData().contains(QStringLiteral("Autosave: ") + package), c.logged);
         EXPECT_EQ(w.progressPane().logAllData().contains(QStringLiteral("Autosave")), c.logged);
         EXPECT_EQ(int(interaction().dialogs().size()), c.boxes);
@@ -556,7 +556,7 @@ TEST_F(SavingTest, ALockedDocumentIsNotAutosaved)
     RecordingWindow& w = open(savedDocument(sandboxPath(QStringLiteral("Auto/Locked.kx4"))));
     doc->locked = true;
     doc->markAsDirty(0);
-    w.autoSave();
+    w.saving().autoSave();
     EXPECT_EQ(panelsShown(), 0);
     EXPECT_FALSE(w.progressPane().logAllData().contains(QStringLiteral("Autosave")));
     EXPECT_EQ(doc->needsSaving(), 1);

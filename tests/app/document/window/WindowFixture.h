@@ -14,6 +14,7 @@
 #include "app/document/window/documentMenus.h"
 #include "app/document/window/documentNativeDelegates.h"
 #include "app/document/window/documentRunLauncher.h"
+#include "app/document/window/documentSaving.h"
 
 #include "shared/document/dynamicTextReplacement.h"
 
@@ -52,11 +53,15 @@ namespace kxtest {
 
 // The window with its runs recorded, on the test's job queue: its run
 // launcher's runs are replaced by recording ones (with forwardRuns they run as
-// the window's own would), and the save before a run is left out unless the
-// runs are forwarded.
+// the window's own would), and its saving by one that leaves out the save
+// before a run unless the runs are forwarded.
 class RecordingWindow : public scriptEditorV4RG2 {
 public:
-    explicit RecordingWindow(workplace::JobQueue& jobs) : scriptEditorV4RG2(jobs)
+    // `makeSaving`: a saving of the test's own in the place of the recording one.
+    explicit RecordingWindow(workplace::JobQueue& jobs, const savingMaker& makeSaving = {})
+        : scriptEditorV4RG2(jobs, makeSaving ? makeSaving : savingMaker([this](const documentSaving& own) {
+              return std::make_unique<recordingSaving>(own, *this);
+          }))
     {
         runLauncher().setRuns(std::make_unique<recordingRuns>(*this));
     }
@@ -67,11 +72,21 @@ public:
     // With forwardRuns the runs start as the window's own would.
     bool forwardRuns = false;
 
-    void saveBeforeRun() override
-    {
-        if (forwardRuns)
-            scriptEditorV4RG2::saveBeforeRun();
-    }
+    // The saving with the save before a run left out unless the runs are
+    // forwarded; a test that records the saves starts from it.
+    class recordingSaving : public documentSaving {
+    public:
+        recordingSaving(const documentSaving& own, RecordingWindow& window) : documentSaving(own), m_window(window) {}
+        void saveBeforeRun() override
+        {
+            if (m_window.forwardRuns)
+                documentSaving::saveBeforeRun();
+        }
+
+    protected:
+        RecordingWindow& m_window;
+    };
+
     void showLog() override { runs << QStringLiteral("log"); }
     // With recordDrops, dropped files are only named.
     bool recordDrops = false;

@@ -444,6 +444,61 @@ TEST_F(IconEditorMakeTest, AnImageTheRendererCannotDrawIsRefusedBeforeAnythingIs
     window->setContentsChanged(false);
 }
 
+// The well reads a thumbnail of the file; the renderer then reads the file
+// again at its full size. One that another program rewrote in between can
+// decode to nothing there: here a PNG cut short in its image data, its
+// header whole. The renderer's own read refuses it with its reason, for the
+// file it drew before as for one it never drew, and leaves nothing to make
+// an icon from.
+TEST_F(IconEditorMakeTest, AnImageThatDecodesToNothingIsRefusedBeforeAnythingIsMade)
+{
+    struct Case {
+        const char* what;
+        QString drawn;
+        QString rewritten;
+    };
+    const QList<Case> cases = {
+        {"the file drawn before", QStringLiteral("again.png"), QStringLiteral("again.png")},
+        {"another file", QStringLiteral("first.png"), QStringLiteral("cut.png")},
+    };
+    auto window = shown();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString drawn = imageFile(c.drawn, Qt::darkCyan);
+        QString error;
+        ASSERT_TRUE(window->makeIconWell().createFromFile(kx::FileItem(drawn), error)) << error.toStdString();
+        ASSERT_TRUE(window->makePreview().findViaIdentifier(QStringLiteral("mainImage")));
+        QFile whole(drawn);
+        ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+        const QByteArray bytes = whole.readAll();
+        whole.close();
+        const QString path = m_bundle.filePath(c.rewritten);
+        QFile cut(path);
+        ASSERT_TRUE(cut.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        ASSERT_EQ(cut.write(bytes.left(bytes.size() / 2)), bytes.size() / 2);
+        // A modification time of its own, whatever the clock's second.
+        ASSERT_TRUE(cut.setFileTime(QDateTime(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC),
+                                    QFileDevice::FileModificationTime));
+        cut.close();
+        ASSERT_EQ(QImageReader(path).size(), QSize(1024, 1024)) << "the header is whole";
+        ASSERT_TRUE(QImageReader(path).read().isNull()) << "the data decodes to nothing";
+
+        interaction().clear();
+        window->makeIconWell_updatedFromFile(kx::FileItem(path));
+        ASSERT_EQ(interaction().dialogs().size(), 1);
+        EXPECT_EQ(interaction().dialogs().first().message, QStringLiteral("Unable to use the image file \"%1\"").arg(c.rewritten));
+        EXPECT_EQ(interaction().dialogs().first().explanation,
+                  QStringLiteral("The image decodes to no picture that can be drawn: maybe this format isn't supported or the "
+                                 "file is corrupt."));
+        EXPECT_FALSE(window->makeIconWell().image());
+        EXPECT_FALSE(window->makePreview().findViaIdentifier(QStringLiteral("mainImage")));
+        EXPECT_TRUE(window->makeFileName().text().isEmpty());
+        window->updateMakeButton();
+        EXPECT_FALSE(window->makeIconButton().enabled());
+    }
+    window->setContentsChanged(false);
+}
+
 // A named pipe under an image's name is refused at once, not waited on.
 TEST_F(IconEditorMakeTest, APipeInPlaceOfAnImageIsRefusedAtOnce)
 {

@@ -1,4 +1,4 @@
-#include "app/document/window/processMenu.h"
+#include "app/document/window/processMenuState.h"
 
 #include "shared/kit/BitMasks.h"
 

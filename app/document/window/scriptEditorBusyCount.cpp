@@ -1,5 +1,5 @@
 // The busy count of the window's jobs and checks (the Process pull-down is
-// the menus part's, documentProcessMenu.cpp).
+// the menus part's, documentMenusPullDown.cpp).
 #include "app/document/window/scriptEditorV4RG2.h"
 
 #include "app/document/window/documentMenus.h"

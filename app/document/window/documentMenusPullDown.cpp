@@ -6,9 +6,13 @@
 
 #include "app/document/runs/documentRuns.h"
 #include "app/document/window/documentRunLauncher.h"
+#include "app/document/window/documentProgressPane.h"
+#include "app/document/window/documentSaving.h"
 
-#include "app/document/window/processMenu.h"
-#include "app/document/window/scriptEditorV4RG2.h"
+#include "app/document/window/processMenuState.h"
+#include "app/document/pagebuild/documentPageHost.h"
+#include "app/document/window/documentBarItems.h"
+#include "app/document/window/documentControls.h"
 
 #include "shared/bundle/gui/halvaneLight.h"
 #include "app/document/preflight/kx4CheckingThread.h"
@@ -41,6 +45,8 @@
 #include "platform/ui/controls/ProgressWheel.h"
 #include "platform/ui/interaction/Alert.h"
 #include "platform/ui/interaction/Interaction.h"
+#include "platform/ui/menus/MenuBar.h"
+#include "platform/ui/windows/Window.h"
 #include "platform/ui/interaction/OpenPanel.h"
 #include "platform/ui/kernel/InputState.h"
 #include "platform/ui/menus/MenuItem.h"
@@ -99,7 +105,7 @@ void documentMenus::processOpened(TWPopupMenu& popup)
 
 bool documentMenus::processPressed()
 {
-    TWPopupMenu& popup = m_window.controls().tbWrapButton();
+    TWPopupMenu& popup = m_controls.tbWrapButton();
     popup.setAutoenablesItems(false);
 
     processMenuInput in;
@@ -117,9 +123,9 @@ bool documentMenus::processPressed()
         }
     }
     in.option = kx::ui::InputState::optionKey();
-    in.busy = m_window.controls().busyIndicator().isBusy();
+    in.busy = m_controls.busyIndicator().isBusy();
     // Only asked when it can change the menu: the walk is over every row.
-    in.hasWrappedApplication = !in.busy && in.hasSource && !in.sourceSigned && m_window.runLauncher().runs().wrappedApplication() != nullptr;
+    in.hasWrappedApplication = !in.busy && in.hasSource && !in.sourceSigned && m_launcher.runs().wrappedApplication() != nullptr;
     const processMenuState state = processMenu::compute(in);
 
     if (state.wrapCaption)
@@ -155,7 +161,7 @@ void documentMenus::processChosen(kx::ui::Control& control)
     // The face is no choice (code putting the pull-down back on it).
     if (chosen <= 0)
         return;
-    m_window.autoSave();
+    m_saving.autoSave();
     if (sourceApplicationMissing())
         return;
     dispatchProcessTag(popup.RowTagAt(chosen).toString());
@@ -177,7 +183,7 @@ bool documentMenus::sourceApplicationMissing()
     alert.buttons = {{QStringLiteral("Abort")}};
     QApplication::beep();
     if (auto interaction = kx::ui::Interaction::current())
-        interaction->runAlert(alert, m_window.widget());
+        interaction->runAlert(alert, m_host.window().widget());
     return true;
 }
 
@@ -186,7 +192,7 @@ void documentMenus::dispatchProcessTag(const QString& tag)
     if (tag == QLatin1String("select"))
         chooseApplication();
     else if (tag == QLatin1String("check"))
-        m_window.runLauncher().runs().performChecking();
+        m_launcher.runs().performChecking();
     else if (tag == QLatin1String("wrap"))
         wrap(false);
     else if (tag == QLatin1String("wrapOnly"))
@@ -196,7 +202,7 @@ void documentMenus::dispatchProcessTag(const QString& tag)
     else if (tag == QLatin1String("pack"))
         repackOrPack(true);
     else if (tag == QLatin1String("log"))
-        m_window.showLog();
+        m_host.showLog();
 }
 
 void documentMenus::chooseApplication()
@@ -207,17 +213,17 @@ void documentMenus::chooseApplication()
     auto interaction = kx::ui::Interaction::current();
     if (!interaction)
         return;
-    const kx::ui::PanelResult chosen = interaction->runOpenPanel(panel, m_window.widget());
+    const kx::ui::PanelResult chosen = interaction->runOpenPanel(panel, m_host.window().widget());
     if (chosen.response != kx::ui::ModalResponse::OK || chosen.paths.isEmpty())
         return;
-    m_window.handleDroppedFiles({kx::FileItem(chosen.paths.first())});
+    m_host.handleDroppedFiles({kx::FileItem(chosen.paths.first())});
 }
 
 void documentMenus::repackOrPack(bool pack)
 {
-    documentRunLauncher& launcher = m_window.runLauncher();
+    documentRunLauncher& launcher = m_launcher;
     launcher.sharedLog()->resetTimer();
-    launcher.buildPage(int(scriptEditorV4RG2::Results));
+    launcher.buildPage(int(documentPageHost::Results));
     if (!document())
         return;
     if (std::shared_ptr<kxdProgressItem> wrapped = launcher.runs().wrappedApplication()) {
@@ -232,7 +238,7 @@ void documentMenus::repackOrPack(bool pack)
     std::shared_ptr<DocumentCertificate> leaf = source ? source->signingCertificate() : nullptr;
     if (!leaf) {
         // The signature went between the press and the choice: nothing to pack.
-        m_window.progressPane().addCaution(QStringLiteral("Unable to pack the source application"),
+        m_pane.addCaution(QStringLiteral("Unable to pack the source application"),
                                                QStringLiteral("The source application is no longer signed. Wrap it first, then pack."));
         return;
     }

@@ -1,5 +1,8 @@
 // Saving the document: the one save path, autosave and the title.
-#include "app/document/window/scriptEditorV4RG2.h"
+#include "app/document/window/documentSaving.h"
+
+#include "app/document/window/documentControls.h"
+#include "app/document/window/documentNotes.h"
 
 #include "app/controls/chrome/TWFakeWindowTitle.h"
 #include "app/controls/small/windowLog.h"
@@ -36,47 +39,54 @@ QString lockedPrompt(const kx::FileItem& file)
 
 } // namespace
 
-bool scriptEditorV4RG2::performSave(bool saveAs)
+documentSaving::documentSaving(documentSource document, documentNotes& notes, documentControls& controls, windowLog& log,
+                               documentSavingHost& host)
+    : m_document(std::move(document)), m_notes(notes), m_controls(controls), m_log(log), m_host(host)
 {
-    if (!mdocument)
+}
+
+bool documentSaving::performSave(bool saveAs)
+{
+    const std::shared_ptr<kestrixDocument> document = m_document();
+    if (!document)
         return false;
 
     bool newLocation = false;
-    const kx::FileItem previousPackage = mdocument->file();
-    if (mdocument->file().isNull() || saveAs || mdocument->locked) {
+    const kx::FileItem previousPackage = document->file();
+    if (document->file().isNull() || saveAs || document->locked) {
         kx::ui::SavePanel panel;
         if (const FileTypes1::FileType* type = FileTypes1::kestrixDocument())
             panel.allowedFileTypes = {type->Name};
-        panel.nameFieldStringValue = Tarnkit::nameWithoutExtension(title()) + QStringLiteral(".kx4");
-        if (mdocument->locked && !mdocument->file().isNull())
-            panel.message = lockedPrompt(mdocument->file());
+        panel.nameFieldStringValue = Tarnkit::nameWithoutExtension(m_host.title()) + QStringLiteral(".kx4");
+        if (document->locked && !document->file().isNull())
+            panel.message = lockedPrompt(document->file());
         const auto interaction = kx::ui::Interaction::current();
         if (!interaction)
             return false;
-        const kx::ui::PanelResult chosen = interaction->runSavePanel(panel, widget());
+        const kx::ui::PanelResult chosen = interaction->runSavePanel(panel, m_host.modalParent());
         if (chosen.response != kx::ui::ModalResponse::OK || chosen.paths.isEmpty())
             return false;
-        mdocument->setFile(kx::FileItem(chosen.paths.first()));
+        document->setFile(kx::FileItem(chosen.paths.first()));
         newLocation = true;
     }
 
     // Another program changed the settings file since it was read or last
     // saved here: writing over it would lose that change without a word.
-    if (!newLocation && mdocument->settingsChangedOnDisk()) {
+    if (!newLocation && document->settingsChangedOnDisk()) {
         kx::ui::Alert alert;
-        alert.messageText = QStringLiteral("The document \"") + mdocument->file().displayName()
+        alert.messageText = QStringLiteral("The document \"") + document->file().displayName()
                             + QStringLiteral("\" was changed by another application.");
         alert.informativeText = QStringLiteral("Saving it now writes over the changes made there. Close the window "
                                                "without saving and open the document again to see them.");
         alert.buttons = {{QStringLiteral("Save Anyway")}, {QStringLiteral("Cancel")}};
         const auto interaction = kx::ui::Interaction::current();
-        if (!interaction || interaction->runAlert(alert, widget()).response != kx::ui::ModalResponse::FirstButton)
+        if (!interaction || interaction->runAlert(alert, m_host.modalParent()).response != kx::ui::ModalResponse::FirstButton)
             return false;
     }
 
     // A package made by this save (a first save, another place, or one gone
     // from disk) holds no notes until they are written into it.
-    const bool newPackage = newLocation || !mdocument->file().exists();
+    const bool newPackage = newLocation || !document->file().exists();
     QString error;
     // A package at another place gets everything the old one holds besides
     // the settings (the files of bundle items, profiles, additional packing
@@ -85,7 +95,7 @@ bool scriptEditorV4RG2::performSave(bool saveAs)
     // document that has lost them, and the document stays bound to the old
     // package: a later Save must not write its settings into the new one
     // that lacks them.
-    const kx::FileItem target = mdocument->file();
+    const kx::FileItem target = document->file();
     const bool targetExisted = target.exists() || QFileInfo(target.nativePath()).isSymLink();
     // A package this save makes is a folder before it holds its settings: a
     // kill in between leaves one without them, which the next start names.
@@ -99,14 +109,14 @@ bool scriptEditorV4RG2::performSave(bool saveAs)
         if (journal.isEmpty())
             Tarnkit::log(QStringLiteral("scriptEditorV4RG2.performSave ") + journalError);
     }
-    const bool itemsTaken = !newLocation || mdocument->takePackageItemsFrom(previousPackage, error);
-    const bool saved = itemsTaken && mdocument->save(error);
+    const bool itemsTaken = !newLocation || document->takePackageItemsFrom(previousPackage, error);
+    const bool saved = itemsTaken && document->save(error);
     if (!saved) {
         // A failed save at another place (a full volume, say) keeps the
         // window on the document it had, and takes away the package it
         // began there: the next Save writes where the user thinks it does.
         if (newLocation) {
-            mdocument->setFile(previousPackage);
+            document->setFile(previousPackage);
             if (!targetExisted && QFileInfo(target.nativePath()).isDir())
                 QDir(target.nativePath()).removeRecursively();
         }
@@ -123,53 +133,61 @@ bool scriptEditorV4RG2::performSave(bool saveAs)
     // a locked document saved elsewhere make or choose it only now. A failed
     // notes write has shown its own box; the document itself was saved.
     if (newPackage)
-        m_notes.saveToNewPackage(controls().notesField(), mdocument, previousPackage);
+        m_notes.saveToNewPackage(m_controls.notesField(), document, previousPackage);
     else if (m_notes.status() == 2)
-        documentNotesSave();
+        m_notes.save(m_controls.notesField(), document);
 
-    if (newLocation) {
-        const kx::FileItem file = mdocument->file();
-        const kx::ns::Handle bound = Tarnkit::NSDocumentCreateFromFolderItem(&file);
-        Tarnkit::NSDocument(*this, bound);
-        Tarnkit::NSDocumentAddToRecentItems(bound);
-        updateWindowTitle();
-    }
-    mdocument->locked = false;
-    mdocument->isTransient = false;
+    if (newLocation)
+        bindToPackage();
+    document->locked = false;
+    document->isTransient = false;
     return true;
 }
 
-void scriptEditorV4RG2::autoSave()
+void documentSaving::autoSave()
 {
+    const std::shared_ptr<kestrixDocument> document = m_document();
     // A never-saved document would need the panel, and so would a locked
     // one (it is never written over): autosave shows no panel and stays quiet.
-    if (!mdocument || mdocument->needsSaving() != 1 || mdocument->file().isNull() || mdocument->locked)
+    if (!document || document->needsSaving() != 1 || document->file().isNull() || document->locked)
         return;
     performSave(false);
     // Whatever the save returned: a failure has shown its own box, and the
     // log keeps the record that a save was attempted here.
-    m_progress->log()->append(QStringLiteral("Autosave: ") + mdocument->file().nativePath());
+    m_log.append(QStringLiteral("Autosave: ") + document->file().nativePath());
 }
 
-void scriptEditorV4RG2::saveBeforeRun()
+void documentSaving::saveBeforeRun()
 {
     autoSave();
-    if (!mdocument || mdocument->file().isNull() || mdocument->locked)
+    const std::shared_ptr<kestrixDocument> document = m_document();
+    if (!document || document->file().isNull() || document->locked)
         return;
-    const kx::FileItem settings = mdocument->file().child(DocumentSettingsKeys::kSettingsFile);
+    const kx::FileItem settings = document->file().child(DocumentSettingsKeys::kSettingsFile);
     if (settings.exists() && Foundation::NSMutableDictionary::createWithFile(settings))
         return;
-    m_progress->log()->append(QStringLiteral("Saving before the run, the helper could not read the document: ")
-                 + mdocument->file().nativePath());
+    m_log.append(QStringLiteral("Saving before the run, the helper could not read the document: ")
+                 + document->file().nativePath());
     performSave(false);
 }
 
-void scriptEditorV4RG2::updateWindowTitle()
+void documentSaving::updateWindowTitle()
 {
-    QString text = title();
-    if (mdocument && !mdocument->file().isNull())
-        text = mdocument->file().displayName();
-    setTitle(text);
+    const std::shared_ptr<kestrixDocument> document = m_document();
+    QString text = m_host.title();
+    if (document && !document->file().isNull())
+        text = document->file().displayName();
+    m_host.setTitle(text);
     // The drawn title reads the window's title when it paints.
-    controls().TWFakeWindowTitle1().Invalidate(false);
+    m_controls.TWFakeWindowTitle1().Invalidate(false);
+}
+
+void documentSaving::bindToPackage()
+{
+    const std::shared_ptr<kestrixDocument> document = m_document();
+    const kx::FileItem file = document->file();
+    const kx::ns::Handle bound = Tarnkit::NSDocumentCreateFromFolderItem(&file);
+    m_host.bindNativeDocument(bound);
+    Tarnkit::NSDocumentAddToRecentItems(bound);
+    updateWindowTitle();
 }
