@@ -221,9 +221,13 @@ function(kx_add_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE kx_test_support ${ARG_LIBS})
   kx_apply_defaults(${name} LAYER test)
+  # Each case takes one "cpu" slot where ctest is given a resource file
+  # (scripts/test: one slot per core), so that the end-to-end cases, which
+  # mostly wait, can run beside as many cases as there are cores.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-      ENVIRONMENT_MODIFICATION "PATH=path_list_prepend:${KX_TEST_PYTHON_DIR}")
+      ENVIRONMENT_MODIFICATION "PATH=path_list_prepend:${KX_TEST_PYTHON_DIR}"
+      RESOURCE_GROUPS cpu:1)
 endfunction()
 
 # kx_add_fuzz_target(<reader> SOURCES ... [LIBS ...])
