@@ -236,9 +236,13 @@ class Session:
             os.chown(cls.user_folder, *cls.owner)
             cls.prefix = ['setpriv', '--reuid=' + str(entry.pw_uid), '--regid=' + str(entry.pw_gid), '--clear-groups']
             cls.build = own_build(cls.scratch, cls.owner)
-        for name in ('home', 'runtime'):
+        # The user's own temporary folder, as a desktop session gives one:
+        # a copy a failed wrap keeps for the user to look at lies there, and
+        # goes with the scratch folder instead of staying in /tmp.
+        for name in ('home', 'runtime', 'tmp'):
             cls.make_own_folder(os.path.join(cls.user_folder, name))
         os.chmod(os.path.join(cls.user_folder, 'runtime'), 0o700)
+        os.chmod(os.path.join(cls.user_folder, 'tmp'), 0o700)
         cls.mac = os.path.join(cls.user_folder, 'mac')
         cls.desktop = os.path.join(cls.mac, 'home', 'Desktop')
         # Kept with the screenshots for a look after the run.
@@ -284,7 +288,8 @@ class Session:
         environment = {name: value for name, value in os.environ.items()
                        if not name.startswith(('KX_', 'QT_', 'QTWEBENGINE_')) and name not in ('WAYLAND_DISPLAY',)}
         environment.update(DISPLAY=cls.display.name, HOME=os.path.join(cls.user_folder, 'home'),
-                           XDG_RUNTIME_DIR=os.path.join(cls.user_folder, 'runtime'), KX_PREBUILT=cls.build,
+                           XDG_RUNTIME_DIR=os.path.join(cls.user_folder, 'runtime'),
+                           TMPDIR=os.path.join(cls.user_folder, 'tmp'), KX_PREBUILT=cls.build,
                            KX_MAC=cls.mac, KX_WINDOW_RECORD=cls.window_record, KX_WORKSPACE_LAUNCH='0')
         return environment
 
