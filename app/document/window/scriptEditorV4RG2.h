@@ -4,8 +4,9 @@
 // title-bar band with the Process pull-down and the help button.
 //
 // The window is a frame around parts it owns. Its 34 controls come from one
-// table (scriptEditorControls.cpp) and are reached through the typed
-// accessors of documentControls over that table, not fields. The parts keep
+// table, joined in scriptEditorControls.cpp from the sections beside the
+// parts that own them (documentControlRows.h), and are reached through the
+// typed accessors of documentControls over that table, not fields. The parts keep
 // the state and the work of one concern each: the page stack
 // (documentPageStack, the page builder's host, with the page state), the
 // progress pane (documentProgressPane, the progress rows' host), the run
@@ -214,7 +215,7 @@ public:
     splashScreen* nwo = nullptr;
 
 private:
-    // ---- saving's own ----
+    // ---- the bus's (scriptEditorNotifications.cpp) ----
     // A text file the editor saved into the package becomes a bundle item.
     void textFileSaved(const kx::Variant& value);
     // Every settings page shows the document again.

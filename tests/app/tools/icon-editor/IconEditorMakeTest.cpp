@@ -98,6 +98,16 @@ protected:
         window->Show();
         return window;
     }
+    // A refused image leaves nothing to make an icon from: an empty well, no
+    // main image layer, no file name, Make Icon off.
+    static void expectNothingToMake(iconEditor& window)
+    {
+        EXPECT_FALSE(window.makeIconWell().image());
+        EXPECT_FALSE(window.makePreview().findViaIdentifier(QStringLiteral("mainImage")));
+        EXPECT_TRUE(window.makeFileName().text().isEmpty());
+        window.updateMakeButton();
+        EXPECT_FALSE(window.makeIconButton().enabled());
+    }
     static std::vector<iconTemplateItem*> items(iconEditor& window)
     {
         std::vector<iconTemplateItem*> found;
@@ -436,11 +446,7 @@ TEST_F(IconEditorMakeTest, AnImageTheRendererCannotDrawIsRefusedBeforeAnythingIs
                                                               "bytes of memory, more than the 8388608 bytes an image may take.")))
             << box.explanation.toStdString();
     }
-    EXPECT_FALSE(window->makeIconWell().image());
-    EXPECT_FALSE(window->makePreview().findViaIdentifier(QStringLiteral("mainImage")));
-    EXPECT_TRUE(window->makeFileName().text().isEmpty());
-    window->updateMakeButton();
-    EXPECT_FALSE(window->makeIconButton().enabled());
+    expectNothingToMake(*window);
     window->setContentsChanged(false);
 }
 
@@ -490,11 +496,7 @@ TEST_F(IconEditorMakeTest, AnImageThatDecodesToNothingIsRefusedBeforeAnythingIsM
         EXPECT_EQ(interaction().dialogs().first().explanation,
                   QStringLiteral("The image decodes to no picture that can be drawn: maybe this format isn't supported or the "
                                  "file is corrupt."));
-        EXPECT_FALSE(window->makeIconWell().image());
-        EXPECT_FALSE(window->makePreview().findViaIdentifier(QStringLiteral("mainImage")));
-        EXPECT_TRUE(window->makeFileName().text().isEmpty());
-        window->updateMakeButton();
-        EXPECT_FALSE(window->makeIconButton().enabled());
+        expectNothingToMake(*window);
     }
     window->setContentsChanged(false);
 }
