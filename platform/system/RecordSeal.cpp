@@ -1,0 +1,235 @@
+#include "platform/system/RecordSeal.h"
+#include "platform/core/CLocale.h"
+#include "platform/system/StandardFolders.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageAuthenticationCode>
+#include <QRandomGenerator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace kx::system {
+
+namespace {
+
+constexpr int keySize = 32;
+constexpr int sealSize = 64; // hex digits of a SHA-256
+const char keyName[] = "seal-key";
+
+QString reasonOf(int error) { return kx::systemErrorText(error); }
+
+// `name` in `parent`, made when missing, reached without a link and this
+// user's own; with `closed`, also shut to everyone else. -1 with errno set.
+int openOwnFolder(int parent, const QByteArray& name, bool closed)
+{
+    if (::mkdirat(parent, name.constData(), closed ? 0700 : 0755) != 0 && errno != EEXIST)
+        return -1;
+    const int fd = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || status.st_uid != ::geteuid() || (closed && (status.st_mode & 077) != 0)) {
+        ::close(fd);
+        errno = EPERM;
+        return -1;
+    }
+    return fd;
+}
+
+// The key file as it stands in the open record folder: a file of its own of
+// this user's that nobody else may read or write, of the key's size.
+Expected<QByteArray> readKey(int folder)
+{
+    const int fd = ::openat(folder, keyName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0)
+        return unexpected(reasonOf(errno));
+    struct stat status {};
+    QString refusal;
+    if (::fstat(fd, &status) != 0)
+        refusal = reasonOf(errno);
+    else if (!S_ISREG(status.st_mode))
+        refusal = QStringLiteral("not a file");
+    else if (status.st_uid != ::geteuid())
+        refusal = QStringLiteral("not this user's own");
+    else if (status.st_nlink != 1)
+        refusal = QStringLiteral("it has other names (%1 links)").arg(status.st_nlink);
+    else if ((status.st_mode & 077) != 0)
+        refusal = QStringLiteral("others may read or write it (mode %1)").arg(status.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    else if (status.st_size != keySize)
+        refusal = QStringLiteral("%1 bytes, not %2").arg(status.st_size).arg(keySize);
+    QByteArray key(keySize, '\0');
+    if (refusal.isEmpty() && ::read(fd, key.data(), keySize) != keySize)
+        refusal = QStringLiteral("it could not be read whole");
+    ::close(fd);
+    if (!refusal.isEmpty())
+        return unexpected(refusal);
+    return key;
+}
+
+// A new key, written whole under a private name first and then given the
+// key's name only where none stands yet: two runs that start at once agree
+// on whichever key was named first.
+Expected<QByteArray> makeKey(int folder)
+{
+    QByteArray key(keySize, '\0');
+    QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(key.data()),
+                                         reinterpret_cast<quint32*>(key.data() + keySize));
+    const QByteArray draft = QByteArrayLiteral(".seal-key-") + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+    const int fd = ::openat(folder, draft.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return unexpected(reasonOf(errno));
+    const bool written = ::write(fd, key.constData(), keySize) == keySize && ::fsync(fd) == 0;
+    const int writeError = errno;
+    ::close(fd);
+    if (!written) {
+        ::unlinkat(folder, draft.constData(), 0);
+        return unexpected(reasonOf(writeError));
+    }
+    // linkat refuses a name that exists, unlike rename, which would replace it.
+    const bool named = ::linkat(folder, draft.constData(), folder, keyName, 0) == 0;
+    const int linkError = errno;
+    ::unlinkat(folder, draft.constData(), 0);
+    if (named)
+        return key;
+    if (linkError != EEXIST)
+        return unexpected(reasonOf(linkError));
+    return readKey(folder);
+}
+
+QByteArray hmac(const QByteArray& key, QByteArrayView kind, QByteArrayView chain, QByteArrayView bytes)
+{
+    QMessageAuthenticationCode code(QCryptographicHash::Sha256, key);
+    code.addData(kind.data(), kind.size());
+    code.addData("\0", 1);
+    code.addData(chain.data(), chain.size());
+    code.addData("\n", 1);
+    code.addData(bytes.data(), bytes.size());
+    return code.result().toHex();
+}
+
+bool sameInConstantTime(QByteArrayView a, QByteArrayView b)
+{
+    if (a.size() != b.size())
+        return false;
+    unsigned char difference = 0;
+    for (qsizetype i = 0; i < a.size(); ++i)
+        difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
+}
+
+} // namespace
+
+Expected<int> openRecordFolder(const QString& kind)
+{
+    const QString home = folders::home();
+    const QString shown = home + QStringLiteral("/Library/Caches/RunRecords") + (kind.isEmpty() ? QString() : QLatin1Char('/') + kind);
+    int at = ::open(QFile::encodeName(home).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (at < 0)
+        return unexpected(QStringLiteral("%1: %2").arg(home, reasonOf(errno)));
+    QList<QByteArray> way = {"Library", "Caches", "RunRecords"};
+    if (!kind.isEmpty())
+        way.append(QFile::encodeName(kind));
+    for (int i = 0; i < way.size(); ++i) {
+        const int next = openOwnFolder(at, way[i], i >= 2);
+        const int error = errno;
+        ::close(at);
+        if (next < 0)
+            return unexpected(QStringLiteral("%1: %2").arg(shown, error == EPERM ? QStringLiteral("a folder on its way is a link, another user's, or open to others") : reasonOf(error)));
+        at = next;
+    }
+    return at;
+}
+
+QStringList stateFolders()
+{
+    (void)RecordSeal::open(); // makes the key's folder, so that it is listed
+    QStringList folders;
+    for (const QString& folder : {folders::caches() + QStringLiteral("/RunRecords"),
+                                  folders::caches() + QStringLiteral("/TemporaryItems"),
+                                  folders::applicationSupport() + QStringLiteral("/com.tarnwell.kestrix4RG2")}) {
+        if (QFileInfo(folder).isDir())
+            folders.append(folder);
+    }
+    return folders;
+}
+
+Expected<RecordSeal> RecordSeal::open()
+{
+    Expected<int> folder = openRecordFolder();
+    if (!folder)
+        return unexpected(folder.error());
+    Expected<QByteArray> key = readKey(*folder);
+    if (!key && ::faccessat(*folder, keyName, F_OK, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+        key = makeKey(*folder);
+    ::close(*folder);
+    if (!key)
+        return unexpected(QStringLiteral("%1/Library/Caches/RunRecords/%2: %3").arg(folders::home(), QLatin1String(keyName), key.error()));
+    return RecordSeal(*key);
+}
+
+QByteArray RecordSeal::sealOf(QByteArrayView kind, QByteArrayView bytes) const { return hmac(m_key, kind, {}, bytes); }
+
+bool RecordSeal::holds(QByteArrayView kind, QByteArrayView bytes, QByteArrayView seal) const
+{
+    return sameInConstantTime(sealOf(kind, bytes), seal);
+}
+
+QByteArray RecordSeal::sealed(QByteArrayView kind, QByteArrayView body) const
+{
+    return body.toByteArray() + "seal " + sealOf(kind, body) + '\n';
+}
+
+Expected<QByteArray> RecordSeal::opened(QByteArrayView kind, QByteArrayView record) const
+{
+    constexpr qsizetype lastLine = 5 + sealSize + 1; // "seal " + hex + "\n"
+    if (record.size() < lastLine || !record.endsWith('\n'))
+        return unexpected(QStringLiteral("it ends in no seal"));
+    const QByteArrayView body = record.first(record.size() - lastLine);
+    const QByteArrayView tail = record.sliced(body.size());
+    if (!tail.startsWith("seal ") || (!body.isEmpty() && !body.endsWith('\n')))
+        return unexpected(QStringLiteral("it ends in no seal"));
+    if (!holds(kind, body, tail.sliced(5, sealSize)))
+        return unexpected(QStringLiteral("its seal does not hold: no run of this user's wrote it as it stands"));
+    return body.toByteArray();
+}
+
+QByteArray RecordSeal::sealedLine(QByteArrayView kind, QByteArray& chain, QByteArrayView line) const
+{
+    chain = hmac(m_key, kind, chain, line);
+    return line.toByteArray() + '\t' + chain + '\n';
+}
+
+RecordSeal::Lines RecordSeal::openedLines(QByteArrayView kind, QByteArrayView record) const
+{
+    Lines result;
+    QByteArray chain;
+    qsizetype at = 0;
+    while (at < record.size()) {
+        const qsizetype end = record.indexOf('\n', at);
+        if (end < 0) {
+            result.cutShort = true;
+            break;
+        }
+        const QByteArrayView sealedText = record.sliced(at, end - at);
+        at = end + 1;
+        const qsizetype tab = sealedText.lastIndexOf('\t');
+        const QByteArrayView line = tab < 0 ? QByteArrayView() : sealedText.first(tab);
+        const QByteArrayView seal = tab < 0 ? QByteArrayView() : sealedText.sliced(tab + 1);
+        const QByteArray expected = hmac(m_key, kind, chain, line);
+        if (tab < 0 || !sameInConstantTime(expected, seal)) {
+            result.whole = false;
+            break;
+        }
+        result.lines.append(line.toByteArray());
+        chain = expected;
+    }
+    return result;
+}
+
+} // namespace kx::system
