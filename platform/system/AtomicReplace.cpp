@@ -5,6 +5,7 @@
 
 #include "platform/system/ItemHandle.h"
 #include "platform/system/PrivateFiles.h"
+#include "platform/system/RecordSeal.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/system/UniformTypes.h"
 
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -110,7 +112,9 @@ int holdFolder(const QByteArray& path)
 
 // Where this user's staging folders are recorded: in the user's private
 // caches, one record a process, named by a random token and locked for as
-// long as the process lives, one line for each folder it made:
+// long as the process lives. Each line is sealed as it is written
+// (RecordSeal::sealedLine): first "run <the record's name>", then one line
+// for each folder the process made:
 //   folder <device> <inode> <token> <path>
 // with the path percent-encoded and the token the one written into the
 // folder itself ("-" where its file system keeps no extended attributes).
@@ -118,6 +122,7 @@ QString stagingCaches() { return folders::caches() + QStringLiteral("/TemporaryI
 QString stagingRecords() { return stagingCaches() + QStringLiteral("/Runs"); }
 
 constexpr const char* kTokenAttribute = "user.kx-staging-token";
+constexpr QByteArrayView kStagingRecordKind = "staging folders";
 
 QByteArray newToken()
 {
@@ -127,36 +132,55 @@ QByteArray newToken()
 }
 
 // This process's records, one for each caches folder it made staging
-// folders under (HOME decides, and may change).
+// folders under (HOME decides, and may change), with the seal of the
+// record's last line, which the next line's seal continues.
 struct OwnRecord {
     QString records;
     int fd;
+    RecordSeal seal;
+    QByteArray chain;
+    bool broken = false; // a line could not be written whole: nothing more is added
 };
 std::vector<OwnRecord> gOwnRecords; // guarded by gHeldMutex
 
-// The record of this process under the current caches folder, made and
-// locked at its first use; -1 when the user has no private caches.
-int ownRecord()
+// Appends one sealed line to `own`. A line written only in part would end
+// every later line's seal, so after one the record takes no more.
+void writeRecordLine(OwnRecord& own, const QByteArray& line)
+{
+    if (own.broken)
+        return;
+    const QByteArray sealedLine = own.seal.sealedLine(kStagingRecordKind, own.chain, line);
+    if (::write(own.fd, sealedLine.constData(), size_t(sealedLine.size())) != sealedLine.size())
+        own.broken = true;
+}
+
+// The record of this process under the current caches folder, made, locked
+// and begun at its first use; null when the user has no private caches or
+// no key to seal with.
+OwnRecord* ownRecord()
 {
     const QString records = stagingRecords();
-    for (const OwnRecord& own : gOwnRecords)
+    for (OwnRecord& own : gOwnRecords)
         if (own.records == records)
-            return own.fd;
-    if (!preparePrivateFolder(stagingCaches()))
-        return -1;
+            return &own;
+    Expected<RecordSeal> seal = RecordSeal::open();
+    if (!seal || !preparePrivateFolder(stagingCaches()))
+        return nullptr;
     const Expected<int> folder = openPrivateFolder(records, true);
     if (!folder)
-        return -1;
-    const int fd = ::openat(*folder, newToken().constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_APPEND, 0600);
+        return nullptr;
+    const QByteArray name = newToken();
+    const int fd = ::openat(*folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_APPEND, 0600);
     ::close(*folder);
     if (fd < 0)
-        return -1;
+        return nullptr;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         ::close(fd);
-        return -1;
+        return nullptr;
     }
-    gOwnRecords.push_back({records, fd});
-    return fd;
+    OwnRecord& own = gOwnRecords.emplace_back(OwnRecord{records, fd, std::move(*seal), {}});
+    writeRecordLine(own, "run " + name);
+    return &own;
 }
 
 // Writes a token into the staging folder held by `fd` at `path` and records
@@ -171,13 +195,11 @@ void recordStagingFolder(const QByteArray& path, int fd)
     if (::fsetxattr(fd, kTokenAttribute, token.constData(), size_t(token.size()), XATTR_CREATE) != 0)
         token = "-";
     std::lock_guard lock(gHeldMutex);
-    const int record = ownRecord();
-    if (record < 0)
+    OwnRecord* record = ownRecord();
+    if (!record)
         return;
-    const QByteArray line = "folder " + QByteArray::number(quint64(held.st_dev)) + ' ' + QByteArray::number(quint64(held.st_ino))
-        + ' ' + token + ' ' + path.toPercentEncoding() + '\n';
-    if (::write(record, line.constData(), size_t(line.size())) != line.size())
-        return;
+    writeRecordLine(*record, "folder " + QByteArray::number(quint64(held.st_dev)) + ' ' + QByteArray::number(quint64(held.st_ino))
+                                 + ' ' + token + ' ' + path.toPercentEncoding());
 }
 
 // A ".TemporaryItems" at a volume's top is shared by every user of the
@@ -505,6 +527,16 @@ bool removeRecordedFolder(const QByteArray& path, dev_t device, ino_t inode, con
 // user who may write a place can rename one of the user's own folders into
 // the staging form, or put a link where a recorded place was. What cannot be
 // proven is left where it is.
+//
+// Nor does a record's place prove that a run wrote it: an archive the user
+// unpacks, or anything else that writes as the user, can put a file of the
+// right name and form among the records. So every line of a record carries
+// a seal under this user's key (RecordSeal), the first naming the record
+// itself; a record whose seal fails anywhere, or that does not begin as its
+// own, is left as it is, named in one line on stderr, and nothing it names
+// is touched. Only a record that holds is acted on and then forgotten; one
+// with no line at all (its run was killed before it wrote the first) names
+// nothing and is forgotten too.
 int removeAbandonedStagingFolders()
 {
     letGoOfRemovedFolders();
@@ -513,6 +545,13 @@ int removeAbandonedStagingFolders()
     const Expected<int> records = openPrivateFolder(stagingRecords(), false);
     if (!records)
         return 0;
+    const Expected<RecordSeal> seal = RecordSeal::open();
+    if (!seal) {
+        std::fprintf(stderr, "%s: the staging records are left as they are: %s\n", qPrintable(stagingRecords()),
+                     qPrintable(seal.error()));
+        ::close(*records);
+        return 0;
+    }
     std::vector<QByteArray> names;
     if (const int listed = ::fcntl(*records, F_DUPFD_CLOEXEC, 0); listed >= 0) {
         if (DIR* listing = ::fdopendir(listed)) {
@@ -542,10 +581,19 @@ int removeAbandonedStagingFolders()
         QByteArray text;
         if (file.open(fd, QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
             text = file.read(16 << 20);
-        QList<QByteArray> lines = text.split('\n');
-        lines.removeLast(); // empty, or a line the kill cut short
-        for (const QByteArray& line : std::as_const(lines)) {
-            const QList<QByteArray> fields = line.split(' ');
+        // A last line without its newline is one the kill cut short: left out.
+        const RecordSeal::Lines opened = seal->openedLines(kStagingRecordKind, text);
+        const bool holds = opened.whole && (opened.lines.isEmpty() ? text.isEmpty() : opened.lines.first() == "run " + name);
+        if (!holds) {
+            std::fprintf(stderr, "%s/%s: a staging record left as it is: %s\n", qPrintable(stagingRecords()), name.constData(),
+                         opened.whole && !opened.lines.isEmpty()
+                             ? "it does not begin as this record's own"
+                             : "its seal does not hold, so no run of this user's wrote it as it stands");
+            ::close(fd);
+            continue;
+        }
+        for (qsizetype i = 1; i < opened.lines.size(); ++i) {
+            const QList<QByteArray> fields = opened.lines[i].split(' ');
             if (fields.size() == 5 && fields[0] == "folder"
                 && removeRecordedFolder(QByteArray::fromPercentEncoding(fields[4]), dev_t(fields[1].toULongLong()),
                                         ino_t(fields[2].toULongLong()), fields[3]))

@@ -14,7 +14,8 @@
 // holds a lock (flock) on the folder's own descriptor until the folder is
 // gone or the process ends, however it ends, and records the folder (its
 // device, inode and a random token written into it) in a record of its own in
-// the user's private caches, locked as long as it lives. A folder that a dead
+// the user's private caches, sealed line by line and locked as long as it
+// lives. A folder that a dead
 // process recorded and nobody holds is what a process killed part-way left
 // behind, and a later run removes it (`removeAbandonedStagingFolders`); a
 // lock, unlike a process id, cannot be taken over by an unrelated process
@@ -56,7 +57,9 @@ Expected<QString> temporaryStagingFolder();
 // it is the very folder recorded (device, inode and the token written into
 // it), in a place reached without a link that nobody else may rename
 // anything into or away; a folder nobody recorded is never touched, whatever
-// its name. How many were removed.
+// its name. A record acts only while the seal of each of its lines holds
+// under this user's key (RecordSeal); one that fails is left as it is and
+// named in one line on stderr. How many were removed.
 int removeAbandonedStagingFolders();
 
 // Puts `newItem` at `destination`. A missing destination is created; an existing

@@ -1,4 +1,5 @@
 #include "platform/system/AtomicReplace.h"
+#include "platform/system/RecordSeal.h"
 
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
@@ -17,6 +18,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace kx::system {
@@ -544,56 +546,180 @@ void checkStagingCleanUp(kxtest::Sandbox& sandbox)
     EXPECT_TRUE(QFileInfo(*next).isDir());
 }
 
+// A record of staging folders is believed only as its run sealed it. Beside
+// two runs killed while they held their folders, records are planted that
+// name a bait: a folder of the staging form that passes every other test
+// (this user's, in the temporary folder, its identity and token as
+// recorded, held by nobody). One has no seals, one is sealed under another
+// home's key, one is the first killed run's own record with its line
+// changed to name the bait, and one is that record as it was under another
+// name. None is acted on: each stays, named in one line, and so does every
+// folder they name; the second killed run's record is acted on as before. A
+// record made the same way under this user's key then takes the bait, so
+// the planted ones failed on their seals alone. As root and as an ordinary
+// user.
+TEST_F(AtomicReplace, StagingRecordsWhoseSealsDoNotHoldAreNotActedOn)
+{
+    const QString destination = sandbox().path("Out/Wrapped.app");
+    const QString runs = sandbox().home() + "/Library/Caches/TemporaryItems/Runs";
+    QStringList killed;
+    for (int i = 0; i < 2; ++i) {
+        const auto child = startStagingHolder(destination);
+        ASSERT_TRUE(child->started());
+        killed << heldStagingFolder(*child);
+        ASSERT_FALSE(killed.last().isEmpty()) << "the child never said where its folder is";
+        ASSERT_EQ(::kill(pid_t(child->processId()), SIGKILL), 0);
+        EXPECT_TRUE(child->finish(30000).crashed);
+    }
+    const auto recordNaming = [&](const QString& folder) {
+        for (const QString& name : QDir(runs).entryList(QDir::Files))
+            if (read(runs + '/' + name).contains(QFile::encodeName(folder).toPercentEncoding()))
+                return name;
+        return QString();
+    };
+    const QString first = recordNaming(killed[0]);
+    const QString second = recordNaming(killed[1]);
+    ASSERT_FALSE(first.isEmpty() || second.isEmpty()) << "the killed runs' records";
+    const QByteArray firstRecord = read(runs + '/' + first);
+
+    QByteArray bait = QFile::encodeName(QDir::tempPath() + "/(A Document Being Saved)-XXXXXX");
+    ASSERT_TRUE(::mkdtemp(bait.data()));
+    write(QFile::decodeName(bait) + "/secret.txt", "mine");
+    QByteArray token = "00112233445566778899aabbccddeeff";
+    if (::setxattr(bait.constData(), "user.kx-staging-token", token.constData(), size_t(token.size()), 0) != 0)
+        token = "-";
+    struct stat baitStatus {};
+    ASSERT_EQ(::stat(bait.constData(), &baitStatus), 0);
+    const QByteArray baitLine = "folder " + QByteArray::number(quint64(baitStatus.st_dev)) + ' '
+                                + QByteArray::number(quint64(baitStatus.st_ino)) + ' ' + token + ' ' + bait.toPercentEncoding();
+    // A record as a run writes it, under the key of whichever home is set.
+    const auto sealedRecord = [&](const QString& name) {
+        const Expected<RecordSeal> seal = RecordSeal::open();
+        EXPECT_TRUE(seal.has_value()) << (seal ? std::string() : seal.error().toStdString());
+        if (!seal)
+            return QByteArray();
+        QByteArray chain;
+        QByteArray record = seal->sealedLine("staging folders", chain, "run " + name.toLatin1());
+        return record + seal->sealedLine("staging folders", chain, baitLine);
+    };
+    const auto plant = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(runs + '/' + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+
+    const QString unsealed = QString(32, '1');
+    plant(unsealed, baitLine + '\n');
+    const QString foreign = QString(32, '2');
+    {
+        const QByteArray home = qgetenv("HOME");
+        ASSERT_TRUE(QDir().mkpath(sandbox().path("another-home")));
+        qputenv("HOME", QFile::encodeName(sandbox().path("another-home")));
+        const QByteArray record = sealedRecord(foreign);
+        qputenv("HOME", home);
+        plant(foreign, record);
+    }
+    QList<QByteArray> lines = firstRecord.split('\n');
+    ASSERT_EQ(lines.size(), 3) << firstRecord.toStdString();
+    ASSERT_TRUE(lines[1].startsWith("folder "));
+    lines[1] = baitLine + lines[1].mid(lines[1].lastIndexOf('\t'));
+    plant(first, lines.join('\n'));
+    const QString copied = QString(32, '3');
+    plant(copied, firstRecord);
+
+    testing::internal::CaptureStderr();
+    const int removed = removeAbandonedStagingFolders();
+    const QString said = QString::fromLocal8Bit(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(removed, 1);
+    EXPECT_FALSE(QFileInfo::exists(killed[1])) << "the intact record of a killed run is acted on";
+    EXPECT_FALSE(QFileInfo::exists(runs + '/' + second));
+    EXPECT_EQ(read(QFile::decodeName(bait) + "/secret.txt"), "mine");
+    EXPECT_TRUE(QFileInfo::exists(killed[0] + "/Copy.app/Contents/MacOS/Copy")) << "named by a record that was changed";
+    for (const QString& name : {unsealed, foreign, first, copied}) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_TRUE(QFileInfo::exists(runs + '/' + name)) << "left as it is";
+        EXPECT_EQ(said.count(runs + '/' + name + ": a staging record left as it is: "), 1) << said.toStdString();
+    }
+    EXPECT_EQ(said.count('\n'), 4) << said.toStdString();
+
+    const QString ours = QString(32, '4');
+    plant(ours, sealedRecord(ours));
+    EXPECT_EQ(removeAbandonedStagingFolders(), 1);
+    EXPECT_FALSE(QFileInfo::exists(QFile::decodeName(bait))) << "the same record sealed under this user's key";
+    ::chmod(QFile::encodeName(killed[0] + "/Copy.app/Contents").constData(), 0755);
+    ::chmod(QFile::encodeName(killed[0] + "/Copy.app/Contents/MacOS").constData(), 0755);
+    kxtest::ranAgainAsNobody();
+}
+
 // Run by the test below: one clean-up, as a program's start makes it.
 TEST(AtomicReplaceChild, DISABLED_SweepsOnce)
 {
     std::cout << "removed " << removeAbandonedStagingFolders() << std::endl;
 }
 
-// Run by the test below in a mount namespace of its own, where /dev/shm is a
-// fresh volume open to all and sticky, as a removable volume's top may be.
-// Another user makes its ".TemporaryItems" open to all without the sticky
-// bit; the user's run stages for a destination there and is killed; the other
-// user then moves the user's folders.<uid> away, puts a link to a shared
-// folder in its place, and renames the user's private folder there into the
-// staging form. The user's next clean-up removes the killed run's own
-// folder, wherever it lay, and nothing of the private folder. Root against
-// nobody, and nobody against root.
+// Run by the tests below in a mount namespace of their own, where /dev/shm is
+// a fresh volume open to all and sticky, as a removable volume's top may be:
+// `command` as `user` (root or nobody).
+kxtest::ProgramResult runAs(uid_t user, QStringList command, const QStringList& environment = {})
+{
+    if (user != 0)
+        command = QStringList{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"} + command;
+    kxtest::RunOptions options;
+    options.environment = environment;
+    const QString program = command.takeFirst();
+    return kxtest::runProgram(program, command, options);
+}
+
+// In a volume of its own (see runAs), the user's run stages for a
+// destination there and is killed; the other user then goes for the user's
+// private folder. Either the other user made the volume's ".TemporaryItems"
+// open to all without the sticky bit, so the run staged beside the
+// destination, and the other user moves the user's folders.<uid> away, puts
+// a link to a shared folder in its place and renames the user's private
+// folder there into the staging form: root against nobody, and nobody
+// against root. Or the run staged in root's ".TemporaryItems", which stays
+// as it was, and root puts nobody's private folder at the very name the run
+// recorded: behind a link put at the run's folders.<uid> (to a shared folder
+// that is root's and sticky, as the temporary folder is), or moved into the
+// run's folders.<uid> after the run's own folder was moved out. The user's
+// next clean-up removes the killed run's own folder where it still lies,
+// and nothing of the private folder.
 TEST_F(AtomicReplace, DISABLED_InAVolumeOfItsOwnALinkAtAStagingPlaceLeadsTheCleanUpNowhere)
 {
     ASSERT_EQ(::geteuid(), 0u);
-    const auto as = [](uid_t user, const QStringList& command) {
-        return user == 0 ? kxtest::runProgram(command.first(), command.mid(1))
-                         : kxtest::runProgram("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups"} + command);
-    };
     QTemporaryDir nobodyHome(QStringLiteral("/tmp/kx-staging-home-XXXXXX"));
     ASSERT_TRUE(nobodyHome.isValid());
     ASSERT_EQ(::chown(QFile::encodeName(nobodyHome.path()).constData(), 65534, 65534), 0);
+    enum class Attack { LinkBesideItsPlace, LinkAtItsPlace, MovedToItsName };
     struct Row {
         uid_t user;
         uid_t other;
-        QString home;
-        QString temporary;
+        Attack attack;
     };
-    const Row rows[] = {{0, 65534, sandbox().home(), QDir::tempPath()}, {65534, 0, nobodyHome.path(), "/tmp"}};
+    const Row rows[] = {{0, 65534, Attack::LinkBesideItsPlace},
+                        {65534, 0, Attack::LinkBesideItsPlace},
+                        {65534, 0, Attack::LinkAtItsPlace},
+                        {65534, 0, Attack::MovedToItsName}};
     for (const Row& row : rows) {
-        SCOPED_TRACE(row.user);
+        const QString tag = QString::number(row.user) + '-' + QString::number(int(row.attack));
+        SCOPED_TRACE(tag.toStdString());
+        const QString home = row.user == 0 ? sandbox().home() : nobodyHome.path();
+        const QString temporary = row.user == 0 ? QDir::tempPath() : QStringLiteral("/tmp");
         ASSERT_TRUE(removeTree(kVolumeItems) || !QFileInfo::exists(kVolumeItems));
-        const QString tag = QString::number(row.user);
         const QString shared = "/dev/shm/shared-" + tag;
         const QString work = "/dev/shm/work-" + tag;
         ASSERT_TRUE(QDir().mkpath(shared + "/private") && QDir().mkpath(work + "/Out"));
         write(shared + "/private/secret.txt", "mine alone");
-        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+        const bool beside = row.attack == Attack::LinkBesideItsPlace;
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), beside ? 0777 : 01777), 0);
         ASSERT_EQ(::chmod(QFile::encodeName(shared + "/private").constData(), 0700), 0);
         for (const QString& path : {shared + "/private", shared + "/private/secret.txt", work, work + "/Out"})
             ASSERT_EQ(::chown(QFile::encodeName(path).constData(), row.user, row.user), 0);
-        const auto made = as(row.other, {"sh", "-c", "mkdir \"$0\" && chmod 0777 \"$0\"", kVolumeItems});
+        const auto made = runAs(row.other, {"sh", "-c", "mkdir \"$0\" && chmod \"$1\" \"$0\"", kVolumeItems, beside ? "0777" : "1777"});
         ASSERT_TRUE(made.ok()) << made;
 
         kxtest::RunOptions options;
-        options.environment = {"HOME=" + row.home, "TMPDIR=" + row.temporary,
-                               "KXTEST_STAGING_DESTINATION=" + work + "/Out/Wrapped.app"};
+        options.environment = {"HOME=" + home, "TMPDIR=" + temporary, "KXTEST_STAGING_DESTINATION=" + work + "/Out/Wrapped.app"};
         QStringList holder = {QCoreApplication::applicationFilePath(), "--gtest_also_run_disabled_tests",
                               "--gtest_filter=AtomicReplaceChild.DISABLED_HoldsAStagingFolderUntilKilled"};
         if (row.user != 0)
@@ -606,30 +732,116 @@ TEST_F(AtomicReplace, DISABLED_InAVolumeOfItsOwnALinkAtAStagingPlaceLeadsTheClea
         ASSERT_EQ(::kill(pid_t(child.processId()), SIGKILL), 0);
         EXPECT_TRUE(child.finish(30000).crashed);
 
-        const QString place = kVolumeItems + "/folders." + tag;
-        const QString planted = shared + "/(A Document Being Saved)-Qq11Ww";
-        const auto swapped = as(row.other, {"sh", "-c", "{ ! [ -e \"$0\" ] || mv \"$0\" \"$0-gone\"; } && ln -s \"$1\" \"$0\" && "
-                                                        "mv \"$1/private\" \"$2\"",
-                                            place, shared, planted});
-        ASSERT_TRUE(swapped.ok()) << swapped;
+        const QString place = kVolumeItems + "/folders." + QString::number(row.user);
+        const QString leaf = QFileInfo(held).fileName();
+        ASSERT_EQ(QFileInfo(held).path(), beside ? work + "/Out" : place);
+        QString planted;           // where the private folder is now
+        QString killedFolder;      // where the killed run's own folder is now
+        kxtest::ProgramResult attacked;
+        switch (row.attack) {
+        case Attack::LinkBesideItsPlace:
+            planted = shared + "/(A Document Being Saved)-Qq11Ww";
+            killedFolder = held;
+            attacked = runAs(row.other, {"sh", "-c", "{ ! [ -e \"$0\" ] || mv \"$0\" \"$0-gone\"; } && ln -s \"$1\" \"$0\" && "
+                                                     "mv \"$1/private\" \"$2\"",
+                                         place, shared, planted});
+            break;
+        case Attack::LinkAtItsPlace:
+            planted = shared + '/' + leaf;
+            killedFolder = place + "-gone/" + leaf;
+            attacked = runAs(row.other, {"sh", "-c", "mv \"$0\" \"$0-gone\" && mv \"$1/private\" \"$2\" && ln -s \"$1\" \"$0\"",
+                                         place, shared, planted});
+            break;
+        case Attack::MovedToItsName:
+            planted = held;
+            killedFolder = place + "/gone";
+            attacked = runAs(row.other, {"sh", "-c", "mv \"$0\" \"$1\" && mv \"$2/private\" \"$0\"", held, killedFolder, shared});
+            break;
+        }
+        ASSERT_TRUE(attacked.ok()) << attacked;
+        ASSERT_EQ(read(planted + "/secret.txt"), "mine alone");
 
-        QStringList sweep = {QCoreApplication::applicationFilePath(), "--gtest_also_run_disabled_tests",
-                             "--gtest_filter=AtomicReplaceChild.DISABLED_SweepsOnce"};
-        if (row.user != 0)
-            sweep = QStringList{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"} + sweep;
-        kxtest::RunOptions sweepOptions;
-        sweepOptions.environment = {"HOME=" + row.home, "TMPDIR=" + row.temporary};
-        const QString sweepProgram = sweep.takeFirst();
-        const auto swept = kxtest::runProgram(sweepProgram, sweep, sweepOptions);
+        const auto swept = runAs(row.user,
+                                 {QCoreApplication::applicationFilePath(), "--gtest_also_run_disabled_tests",
+                                  "--gtest_filter=AtomicReplaceChild.DISABLED_SweepsOnce"},
+                                 {"HOME=" + home, "TMPDIR=" + temporary});
         ASSERT_TRUE(swept.ok()) << swept;
         EXPECT_EQ(read(planted + "/secret.txt"), "mine alone") << swept;
-        EXPECT_FALSE(QFileInfo::exists(held) && !held.startsWith(kVolumeItems)) << "the killed run's own folder";
-        EXPECT_TRUE(swept.outText().contains("removed 1\n")) << swept;
+        if (beside) {
+            EXPECT_FALSE(QFileInfo::exists(held)) << "the killed run's own folder";
+            EXPECT_TRUE(swept.outText().contains("removed 1\n")) << swept;
+        } else {
+            EXPECT_TRUE(QFileInfo::exists(killedFolder + "/Copy.app")) << "moved from its recorded name, it proves nothing";
+            EXPECT_TRUE(swept.outText().contains("removed 0\n")) << swept;
+        }
     }
 }
 
-// The test above, in a volume of its own that no other program sees.
-TEST_F(AtomicReplace, ALinkAtAStagingPlaceLeadsTheCleanUpNowhere)
+// Run by a test below: makes a staging folder for KXTEST_STAGING_DESTINATION
+// and says where.
+TEST(AtomicReplaceChild, DISABLED_SaysWhereItStages)
+{
+    const auto folder = itemReplacementFolder(qEnvironmentVariable("KXTEST_STAGING_DESTINATION"));
+    ASSERT_TRUE(folder) << folder.error().toStdString();
+    std::cout << "staging: " << folder->toStdString() << std::endl;
+}
+
+// In a volume of its own (see runAs) with no ".TemporaryItems" yet, the first
+// user to stage there makes one open to all and sticky, as the temporary
+// folder is, and stages in a folders.<uid> of its own, closed to others. When
+// that user is root, nobody's run after it stages in a folders.65534 of its
+// own there too; root passes over one that nobody made.
+TEST_F(AtomicReplace, DISABLED_InAVolumeOfItsOwnTheFirstToStageMakesItsTemporaryItemsOpenToAllAndSticky)
+{
+    ASSERT_EQ(::geteuid(), 0u);
+    QTemporaryDir nobodyHome(QStringLiteral("/tmp/kx-staging-home-XXXXXX"));
+    ASSERT_TRUE(nobodyHome.isValid());
+    ASSERT_EQ(::chown(QFile::encodeName(nobodyHome.path()).constData(), 65534, 65534), 0);
+    const QString work = "/dev/shm/work";
+    ASSERT_TRUE(QDir().mkpath(work + "/Out"));
+    ASSERT_EQ(::chmod(QFile::encodeName(work).constData(), 0777), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(work + "/Out").constData(), 0777), 0);
+    const auto stage = [&](uid_t user) {
+        const auto run = runAs(user,
+                               {QCoreApplication::applicationFilePath(), "--gtest_also_run_disabled_tests",
+                                "--gtest_filter=AtomicReplaceChild.DISABLED_SaysWhereItStages"},
+                               {"HOME=" + (user == 0 ? sandbox().home() : nobodyHome.path()),
+                                "TMPDIR=" + (user == 0 ? QDir::tempPath() : QStringLiteral("/tmp")),
+                                "KXTEST_STAGING_DESTINATION=" + work + "/Out/Wrapped.app"});
+        EXPECT_TRUE(run.ok()) << run;
+        const qsizetype at = run.outText().indexOf("staging: ");
+        return at < 0 ? QString() : run.outText().mid(at + 9).section('\n', 0, 0);
+    };
+    const auto status = [](const QString& path) {
+        struct stat item {};
+        EXPECT_EQ(::lstat(QFile::encodeName(path).constData(), &item), 0) << path.toStdString();
+        return item;
+    };
+    for (const uid_t first : {0u, 65534u}) {
+        SCOPED_TRACE(first);
+        ASSERT_TRUE(removeTree(kVolumeItems) || !QFileInfo::exists(kVolumeItems));
+        const QString folder = stage(first);
+        const struct stat items = status(kVolumeItems);
+        EXPECT_TRUE(S_ISDIR(items.st_mode));
+        EXPECT_EQ(items.st_mode & 07777, 01777u);
+        EXPECT_EQ(items.st_uid, first);
+        const QString own = kVolumeItems + "/folders." + QString::number(first);
+        EXPECT_EQ(QFileInfo(folder).path(), own);
+        EXPECT_EQ(status(own).st_mode & 07777, 0700u);
+        EXPECT_EQ(status(own).st_uid, first);
+
+        const uid_t next = first == 0 ? 65534 : 0;
+        const QString theirs = stage(next);
+        if (first == 0)
+            EXPECT_EQ(QFileInfo(theirs).path(), kVolumeItems + "/folders.65534");
+        else
+            EXPECT_EQ(QFileInfo(theirs).path(), work + "/Out") << "a .TemporaryItems another user made is passed over";
+    }
+}
+
+// Runs the test `name` in a mount namespace of its own, where /dev/shm is a
+// fresh volume that no other program sees.
+void inAVolumeOfItsOwn(const QString& name)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "a volume of the test's own and a second user take root";
@@ -637,11 +849,21 @@ TEST_F(AtomicReplace, ALinkAtAStagingPlaceLeadsTheCleanUpNowhere)
         "unshare", {"--mount", "--propagation", "private", "sh", "-c",
                     "mount -t tmpfs -o mode=1777 kx-volume /dev/shm || exit 77; exec \"$@\"", "sh",
                     QCoreApplication::applicationFilePath(), "--gtest_also_run_disabled_tests",
-                    "--gtest_filter=AtomicReplace.DISABLED_InAVolumeOfItsOwnALinkAtAStagingPlaceLeadsTheCleanUpNowhere"});
+                    "--gtest_filter=AtomicReplace.DISABLED_" + name});
     if (result.exitCode == 77 || (!result.ok() && result.errText().contains("unshare")))
         GTEST_SKIP() << "no mount namespace for a volume of the test's own: " << result.errText().toStdString();
     EXPECT_TRUE(result.ok()) << result;
     EXPECT_TRUE(result.outText().contains("[  PASSED  ] 1 test.")) << result;
+}
+
+TEST_F(AtomicReplace, ALinkAtAStagingPlaceLeadsTheCleanUpNowhere)
+{
+    inAVolumeOfItsOwn("InAVolumeOfItsOwnALinkAtAStagingPlaceLeadsTheCleanUpNowhere");
+}
+
+TEST_F(AtomicReplace, TheFirstToStageMakesAVolumesTemporaryItemsOpenToAllAndSticky)
+{
+    inAVolumeOfItsOwn("InAVolumeOfItsOwnTheFirstToStageMakesItsTemporaryItemsOpenToAllAndSticky");
 }
 
 } // namespace

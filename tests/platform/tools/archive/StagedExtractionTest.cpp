@@ -347,6 +347,49 @@ TEST_F(StagedExtractionTest, TheNextExtractionUndoesWhatAKilledCommitDid)
     kxtest::ranAgainAsNobody();
 }
 
+// What a killed commit set aside goes back only to a free name: when the user
+// put a new a.txt where the run had set the old one aside, the next
+// extraction leaves the new one, keeps the old one in the dead run's folder
+// under replaced/, with a list of which name each kept item had, and says
+// where; the dead run's record is dealt with once. As root and as an
+// ordinary user.
+TEST_F(StagedExtractionTest, WhatAKilledCommitSetAsideIsKeptWhenItsNameIsTaken)
+{
+    const QString destination = sandbox().path("dest");
+    const QString relative = QDir(sandbox().path("")).relativeFilePath(destination);
+    writeFile(relative + "/a.txt", "OLD A");
+    writeFile(relative + "/b.txt", "OLD B");
+    kxtest::RunOptions options;
+    options.environment = {"LD_PRELOAD=" KXTEST_FAILING_RENAME, "KXTEST_KILL_RENAMES=a.txt",
+                           "KXTEST_STAGING_DESTINATION=" + destination};
+    const auto dead = kxtest::runProgram(QCoreApplication::applicationFilePath(),
+                                         {"--gtest_also_run_disabled_tests",
+                                          "--gtest_filter=StagedExtractionChild.DISABLED_CommitsUntilKilled"},
+                                         options);
+    ASSERT_TRUE(dead.crashed) << dead;
+    const QString deadFolder = privateFolderIn(destination);
+    ASSERT_FALSE(QFileInfo::exists(destination + "/a.txt")) << "killed after a.txt was set aside";
+    writeFile(relative + "/a.txt", "THE USER'S NEW A");
+
+    auto next = StagedExtraction::begin(destination);
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->notes(), QStringList(destination + "/a.txt: what an interrupted extraction replaced here cannot be "
+                                                        "put back, its name being taken; kept in " + deadFolder + "/replaced/0"));
+    EXPECT_EQ(readFile(destination + "/a.txt"), "THE USER'S NEW A");
+    EXPECT_EQ(readFile(destination + "/b.txt"), "OLD B");
+    EXPECT_EQ(readFile(deadFolder + "/replaced/0"), "OLD A");
+    EXPECT_EQ(readFile(deadFolder + "/replaced/names.txt"), "0\ta.txt\n");
+    EXPECT_EQ(topOf(deadFolder + "/replaced"), QStringList({"0", "names.txt"}));
+    EXPECT_TRUE(next->discard());
+
+    auto after = StagedExtraction::begin(destination);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->notes(), QStringList()) << "the dead run's folder is dealt with once";
+    EXPECT_EQ(readFile(deadFolder + "/replaced/0"), "OLD A");
+    EXPECT_TRUE(after->discard());
+    kxtest::ranAgainAsNobody();
+}
+
 // An entry whose first component has the private folders' form is refused in
 // its own name, whatever it is; deeper down the name is an ordinary one.
 TEST_F(StagedExtractionTest, EntriesInThePrivateFoldersFormAreRefused)
