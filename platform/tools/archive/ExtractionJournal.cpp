@@ -1,4 +1,5 @@
 #include "platform/tools/archive/ExtractionJournal.h"
+#include "platform/tools/archive/StagedExtraction.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -219,18 +220,38 @@ void ExtractionJournal::end() { m_record.end(); }
 
 QStringList ExtractionJournal::recover(BeneathRoot& destination)
 {
-    std::vector<RunRecord::Dead> dead = RunRecord::deadRunsInto(kKind, destination);
+    // Only records that hold their seal and name this destination and a
+    // private folder at its top come back (RunRecord.h): the rest are named.
+    QStringList notes;
+    std::vector<RunRecord::Dead> dead =
+        RunRecord::deadRunsInto(kKind, destination, StagedExtraction::privateFolderPrefix(), notes);
     if (dead.empty())
-        return {};
+        return notes;
     const QString shown = destination.path();
     // Where others may write, a folder or item at a name may be one of the
     // user's that someone moved there: nothing is proven, nothing is done,
     // and the records stay for a later look.
     if (RunRecord::othersMayWrite(destination))
-        return {shown + QStringLiteral(": what an interrupted extraction left in this folder is passed over: others may "
-                                       "write in it")};
-    QStringList notes;
+        return notes << shown + QStringLiteral(": what an interrupted extraction left in this folder is passed over: "
+                                               "others may write in it");
     for (RunRecord::Dead& run : dead) {
+        // An extraction only ever moves names beneath the destination, none
+        // of them its private folders': a record naming any other place is
+        // not acted on.
+        QString outside;
+        for (const QByteArray& line : run.lines()) {
+            const QList<QByteArray> step = line.split(' ');
+            if (step.size() < 2 || (step[0] != "in" && step[0] != "aside" && step[0] != "at"))
+                continue;
+            const QString name = decoded(step[1]);
+            if (!BeneathRoot::refusalOf(name).isEmpty() || name.section(u'/', 0, 0).startsWith(StagedExtraction::privateFolderPrefix()))
+                outside = name;
+        }
+        if (!outside.isEmpty()) {
+            notes << shown + QLatin1Char('/') + run.folderName() + QStringLiteral(": its record names %1, outside what an "
+                                                                              "extraction moves; left as it is").arg(outside);
+            continue;
+        }
         auto holder = run.openFolder(destination, {kEntriesFolder, kReplacedFolder});
         if (!holder) {
             // Nothing of the run's can be told from what stands there now.

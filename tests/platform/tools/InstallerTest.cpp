@@ -743,9 +743,10 @@ TEST_F(InstallerTest, AStagingFolderSwappedForAnotherIsRefused)
 // Ctrl-C, SIGTERM or a closed terminal while a payload is unpacked: the
 // installer stops, removes its staging folder, leaves the volume as it was and
 // ends by the signal. A run killed outright leaves its staging folder, which
-// the next installation onto the volume removes (it was recorded as that
-// run's own, and the run had not begun to merge). As root and as an ordinary
-// user.
+// the next installation onto the volume removes when it holds nothing but
+// the run's empty component folders (it was recorded as that run's own, and
+// the run had not begun to merge) and otherwise names and leaves. As root
+// and as an ordinary user.
 TEST_F(InstallerTest, AnInterruptedInstallationLeavesNothingAndTheNextOneRemovesAKilledOnesFolder)
 {
     QString package;
@@ -795,11 +796,26 @@ TEST_F(InstallerTest, AnInterruptedInstallationLeavesNothingAndTheNextOneRemoves
             continue;
         }
         EXPECT_EQ(stagingFolders(), QStringList{QFileInfo(staging).fileName()});
+        // What the payload had unpacked by the kill stays, named at each
+        // installation until the user removes it; an empty folder goes.
+        const bool unpacked = !QDir(staging + "/c0").isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QString shownStaging = staging;
         const auto next = tool(kInstaller, {"-pkg", small, "-target", "/"});
         EXPECT_TRUE(next.ok()) << next;
-        EXPECT_EQ(next.errText(), QString());
-        EXPECT_EQ(stagingFolders(), QStringList()) << "the killed run's staging folder stayed";
         EXPECT_EQ(readFile(root + "/Applications/Small.app/Contents/Info.plist"), "small");
+        if (unpacked) {
+            EXPECT_EQ(next.errText(), "installer: " + shownStaging + ": an interrupted installation left what it unpacked "
+                                      "here (in c0); left as it is\n");
+            EXPECT_EQ(stagingFolders(), QStringList{QFileInfo(staging).fileName()});
+            ASSERT_TRUE(QDir(staging).removeRecursively());
+        } else {
+            EXPECT_EQ(next.errText(), "installer: " + shownStaging + ": removed; an interrupted installation made it, "
+                                      "and it held nothing\n");
+        }
+        EXPECT_EQ(stagingFolders(), QStringList()) << "the killed run's staging folder stayed";
+        const auto after = tool(kInstaller, {"-pkg", small, "-target", "/"});
+        EXPECT_TRUE(after.ok()) << after;
+        EXPECT_EQ(after.errText(), QString()) << "the killed run is dealt with once";
     }
     kxtest::ranAgainAsNobody();
 }
