@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 
+#include <functional>
+
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -343,6 +345,202 @@ TEST_F(StagedExtractionTest, TheNextExtractionUndoesWhatAKilledCommitDid)
         QDir(destination + "/.unpacking-Hand01").removeRecursively();
         QDir(deadFolder).removeRecursively();
         EXPECT_EQ(kxtest::describeTree(destination), before);
+    }
+    kxtest::ranAgainAsNobody();
+}
+
+// A destination of a.txt, b.txt and keep/k.txt, and a run of the child
+// above into it killed with `kill` (KXTEST_KILL_RENAMES and the like): the
+// dead run's private folder, and the destination as it was before.
+class RecoveryTest : public StagedExtractionTest {
+protected:
+    QString records() const { return qEnvironmentVariable("HOME") + "/Library/Caches/RunRecords/extractions"; }
+    // The one record of a dead run there.
+    QString recordFile() const
+    {
+        const QStringList names = QDir(records()).entryList(QDir::Files);
+        EXPECT_EQ(names.size(), 1) << names.join(' ').toStdString();
+        return names.isEmpty() ? QString() : records() + "/" + names.first();
+    }
+    void killedRun(const QString& destination, const QString& kill, QString& deadFolder,
+                   QMap<QString, QString>& before)
+    {
+        const QString relative = QDir(sandbox().path("")).relativeFilePath(destination);
+        writeFile(relative + "/a.txt", "OLD A");
+        writeFile(relative + "/b.txt", "OLD B");
+        writeFile(relative + "/keep/k.txt", "k");
+        before = kxtest::describeTree(destination);
+        kxtest::RunOptions options;
+        options.environment = {"LD_PRELOAD=" KXTEST_FAILING_RENAME, kill, "KXTEST_STAGING_DESTINATION=" + destination};
+        const auto dead = kxtest::runProgram(QCoreApplication::applicationFilePath(),
+                                             {"--gtest_also_run_disabled_tests",
+                                              "--gtest_filter=StagedExtractionChild.DISABLED_CommitsUntilKilled"},
+                                             options);
+        ASSERT_TRUE(dead.crashed) << dead;
+        deadFolder = privateFolderIn(destination);
+    }
+    static QByteArray changeTime(const QString& path)
+    {
+        struct stat status {};
+        ::lstat(QFile::encodeName(path).constData(), &status);
+        return QByteArray::number(qint64(status.st_ctim.tv_sec)) + "." + QByteArray::number(qint64(status.st_ctim.tv_nsec)).rightJustified(9, '0');
+    }
+    // Until a change made now gets a later change time than `path` has: the
+    // file system's clock may move in coarse steps.
+    void waitForTheClockToPass(const QString& path)
+    {
+        const QString probe = writeFile("clock-probe", "p");
+        const QByteArray than = changeTime(path);
+        for (int mode = 0; changeTime(probe) <= than; mode ^= 1)
+            ASSERT_EQ(::chmod(QFile::encodeName(probe).constData(), mode ? 0600 : 0644), 0);
+    }
+};
+
+// What recovery cannot prove its dead run left, or what changed since, it
+// leaves where it is and names in one line: the private folder's token
+// changed, the folder at the recorded name another one (a copy of it), an
+// item the run never put in it, a file moved in and then edited to the same
+// size (only its change time tells), the record changed (its seal fails),
+// and a record folder open to others or (as root) another user's. The kill
+// comes before "fresh" moves in: a.txt and b.txt are the run's, moved in.
+// As root and as an ordinary user.
+TEST_F(RecoveryTest, RecoveryActsOnlyOnWhatItCanProveItsRunLeft)
+{
+    struct Row {
+        const char* what;
+        std::function<void(const QString& destination, const QString& deadFolder)> change;
+        std::function<QString(const QString& destination, const QString& deadFolder)> note;
+        bool rootOnly = false;
+    };
+    const QList<Row> rows = {
+        {"the token changed",
+         [](const QString&, const QString& dead) {
+             QFile token(dead + "/token");
+             ASSERT_TRUE(token.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             token.write(QByteArray(32, 'f'));
+         },
+         [](const QString& destination, const QString& dead) {
+             return destination + "/" + QFileInfo(dead).fileName() + ": it does not hold the run's token; left as it is";
+         }},
+        {"another folder at its name",
+         [](const QString& destination, const QString& dead) {
+             ASSERT_TRUE(QDir().rename(dead, destination + "/moved"));
+             ASSERT_TRUE(kxtest::runProgram("cp", {"-a", destination + "/moved", dead}).ok());
+             ASSERT_TRUE(QDir(destination + "/moved").removeRecursively());
+         },
+         [](const QString& destination, const QString& dead) {
+             return destination + "/" + QFileInfo(dead).fileName() + ": it is not the folder the run made; left as it is";
+         }},
+        {"an item the run did not put there",
+         [this](const QString&, const QString& dead) {
+             writeFile(QDir(sandbox().path("")).relativeFilePath(dead) + "/extra.txt", "x");
+         },
+         [](const QString& destination, const QString& dead) {
+             return destination + "/" + QFileInfo(dead).fileName()
+                 + ": it holds extra.txt, which the run did not put there; left as it is";
+         }},
+        {"a file moved in edited to the same size",
+         [this](const QString& destination, const QString&) {
+             ASSERT_NO_FATAL_FAILURE(waitForTheClockToPass(destination + "/a.txt"));
+             QFile file(destination + "/a.txt");
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             file.write("EDITED!!!");
+         },
+         [](const QString& destination, const QString&) {
+             return destination + "/a.txt: left as it is: it changed after an interrupted extraction moved it in";
+         }},
+        {"the record changed",
+         [this](const QString&, const QString&) {
+             QFile record(recordFile());
+             ASSERT_TRUE(record.open(QIODevice::ReadWrite));
+             QByteArray bytes = record.readAll();
+             const qsizetype second = bytes.indexOf('\n') + 1;
+             bytes[second + 1] = bytes[second + 1] == 'x' ? 'y' : 'x';
+             record.seek(0);
+             record.write(bytes);
+         },
+         [this](const QString&, const QString&) {
+             return recordFile() + ": its seal does not hold: no run of this user's wrote it as it stands; left as it is";
+         }},
+        {"the record folder open to others",
+         [this](const QString&, const QString&) { ASSERT_EQ(::chmod(QFile::encodeName(records()).constData(), 0755), 0); },
+         [this](const QString&, const QString&) {
+             return records() + ": a folder on its way is a link, another user's, or open to others; what interrupted "
+                                "runs left is not looked at";
+         }},
+        {"the record folder another user's",
+         [this](const QString&, const QString&) { ASSERT_EQ(::chown(QFile::encodeName(records()).constData(), 65534, 65534), 0); },
+         [this](const QString&, const QString&) {
+             return records() + ": a folder on its way is a link, another user's, or open to others; what interrupted "
+                                "runs left is not looked at";
+         },
+         true},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.rootOnly && ::geteuid() != 0)
+            continue;
+        const QString destination = sandbox().path(QStringLiteral("dest%1").arg(n++));
+        QString deadFolder;
+        QMap<QString, QString> before;
+        ASSERT_NO_FATAL_FAILURE(killedRun(destination, "KXTEST_KILL_RENAMES=fresh", deadFolder, before));
+        ASSERT_EQ(readFile(destination + "/a.txt"), "NEW a.txt");
+        const QString record = recordFile();
+        ASSERT_NO_FATAL_FAILURE(row.change(destination, deadFolder));
+        const QString note = row.note(destination, deadFolder);
+        const QByteArray a = readFile(destination + "/a.txt");
+        {
+            auto next = StagedExtraction::begin(destination);
+            ASSERT_TRUE(next);
+            EXPECT_TRUE(next->notes().contains(note)) << next->notes().join('\n').toStdString();
+            EXPECT_EQ(readFile(destination + "/a.txt"), a) << "a.txt was taken out";
+            EXPECT_FALSE(QFileInfo::exists(deadFolder + "/taken-out/a.txt"));
+            EXPECT_EQ(readFile(deadFolder + "/replaced/0"), "OLD A") << "what the run replaced stays where it was";
+        }
+        // Cleared for the next row: the record folder as it was, no record.
+        ::chown(QFile::encodeName(records()).constData(), ::geteuid(), ::getegid());
+        ::chmod(QFile::encodeName(records()).constData(), 0700);
+        QFile::remove(record);
+        ASSERT_TRUE(QDir(deadFolder).removeRecursively());
+    }
+    kxtest::ranAgainAsNobody();
+}
+
+// A run killed after its record's first line but before its token is in its
+// folder (a kill at the token's making) leaves a folder the next extraction
+// still knows as that run's, and removes: nothing stays for good. One killed
+// once its commit had ended (at the token's removal, which comes last) had
+// nothing left to undo: the next run takes nothing out and removes what is
+// left of its folder. As root and as an ordinary user.
+TEST_F(RecoveryTest, ARunKilledBeforeItsTokenOrAfterItsCommitEndedLeavesNothingBehind)
+{
+    struct Row {
+        const char* kill;
+        QByteArray a; // a.txt after the kill and the next run
+    };
+    const Row rows[] = {{"KXTEST_KILL_CREATES=token", "OLD A"}, {"KXTEST_KILL_UNLINKS=token", "NEW a.txt"}};
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kill);
+        const QString destination = sandbox().path(QStringLiteral("dest%1").arg(n++));
+        QString deadFolder;
+        QMap<QString, QString> before;
+        ASSERT_NO_FATAL_FAILURE(killedRun(destination, row.kill, deadFolder, before));
+        ASSERT_FALSE(deadFolder.isEmpty());
+        EXPECT_EQ(readFile(destination + "/a.txt"), row.a);
+        {
+            auto next = StagedExtraction::begin(destination);
+            ASSERT_TRUE(next);
+            EXPECT_EQ(next->notes(), QStringList());
+            EXPECT_FALSE(QFileInfo::exists(deadFolder)) << "the dead run's folder stayed";
+            EXPECT_EQ(readFile(destination + "/a.txt"), row.a);
+            EXPECT_EQ(readFile(destination + "/b.txt"), row.a == "OLD A" ? "OLD B" : "NEW b.txt");
+        }
+        EXPECT_EQ(QDir(records()).entryList(QDir::Files), QStringList()) << "the dead run's record stayed";
+        if (row.a == "OLD A") {
+            EXPECT_EQ(kxtest::describeTree(destination), before);
+        }
     }
     kxtest::ranAgainAsNobody();
 }
