@@ -293,13 +293,20 @@ public:
     {
         // The folders on the way, known by identity: no item lands in the
         // program's own state folders, nor replaces one.
-        if (const QString state = m_stateFolders.onTheWay(m_volume, to); !state.isEmpty())
+        const QString state = m_stateFolders.onTheWay(m_volume, to.contains(u'/') ? to.section(u'/', 0, -2) : QString());
+        if (!state.isEmpty())
             return unexpected(QStringLiteral("%1: %2").arg(shown(to), archive::StateFolderGuard::refusal(state)));
         if (const QString link = linkOnTheWay(m_volume, to); !link.isEmpty())
             return unexpected(QStringLiteral("%1 cannot be written: the link %2 lies on its way").arg(shown(to), shown(link)));
         const BeneathRoot::Kind standing = m_volume.kindOf(to);
         const bool folder = m_staging.kindOf(from) == BeneathRoot::Kind::Folder;
-        if (folder && !isBundle(to) && (standing == BeneathRoot::Kind::Folder || standing == BeneathRoot::Kind::Link)) {
+        const bool merged = folder && !isBundle(to) && (standing == BeneathRoot::Kind::Folder || standing == BeneathRoot::Kind::Link);
+        if (standing == BeneathRoot::Kind::Folder && !merged) {
+            const auto identity = m_volume.identityOf(to);
+            if (const QString replaced = identity ? m_stateFolders.which(*identity) : QString(); !replaced.isEmpty())
+                return unexpected(QStringLiteral("%1: %2").arg(shown(to), archive::StateFolderGuard::refusal(replaced)));
+        }
+        if (merged) {
             // Nothing is merged through a link: its items find it on their way.
             for (const QString& name : itemsOf(from)) {
                 if (auto merged = install(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name); !merged)
