@@ -820,6 +820,76 @@ TEST_F(InstallerTest, AnInterruptedInstallationLeavesNothingAndTheNextOneRemoves
     kxtest::ranAgainAsNobody();
 }
 
+// A planted token and record (issue's scene): the user's /Users/Shared/Book
+// holds c1/ and c2/ with a chapter each; someone puts Book/token there and a
+// record naming Book by its identity, which anyone may read, into the user's
+// record folder (which the user's own earlier installation made). The next
+// installation of any package says the record is not its own and leaves Book
+// whole: the record holds no seal of this user's key, and even a sealed one
+// would name no staging folder. As root and as an ordinary user.
+TEST_F(InstallerTest, APlantedRecordAndTokenRemoveNothingOfTheUsers)
+{
+    writeFile("small/Small.app/Contents/Info.plist", "small");
+    const QString any = craftedPackage("Any", sandbox().path("small"), {});
+    const QString root = sandbox().root();
+    ASSERT_TRUE(tool(kInstaller, {"-pkg", any, "-target", "/"}).ok()) << "the user's own earlier installation";
+    const QString book = root + "/Users/Shared/Book";
+    writeFiles(book, {{"c1/chapter.txt", "chapter one"}, {"c2/chapter.txt", "chapter two"}});
+    const QByteArray token = "fedcba9876543210fedcba9876543210";
+    writeFiles(book, {{"token", token}});
+    struct stat volume {}, folder {};
+    ASSERT_EQ(::stat(QFile::encodeName(root).constData(), &volume), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(book).constData(), &folder), 0);
+    const auto number = [](auto value) { return QByteArray::number(quint64(value)); };
+    const QByteArray record = "run " + number(volume.st_dev) + ' ' + number(volume.st_ino) + " Users%2FShared%2FBook "
+        + number(folder.st_dev) + ' ' + number(folder.st_ino) + '\n';
+    const QString records = qEnvironmentVariable("HOME") + "/Library/Caches/RunRecords/installs";
+    ASSERT_TRUE(QFileInfo(records).isDir());
+    const QString recordFile = records + "/" + QString::fromLatin1(token);
+    QFile planted(recordFile);
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    planted.write(record);
+    planted.close();
+    const QStringList before = tree(book);
+
+    const auto next = tool(kInstaller, {"-pkg", any, "-target", "/"});
+    EXPECT_TRUE(next.ok()) << next;
+    EXPECT_EQ(next.errText(), "installer: " + recordFile + ": its seal does not hold: no run of this user's wrote it as "
+                                                           "it stands; left as it is\n");
+    EXPECT_EQ(tree(book), before) << "Book, its chapters and the planted token as they were";
+    EXPECT_EQ(readFile(recordFile), record) << "the record is left as it is";
+    kxtest::ranAgainAsNobody();
+}
+
+// No item of a package lands in the program's own state folders, where the
+// key that seals its records lies: a payload holding a record for
+// ~/Library/Caches/RunRecords/installs (the home lying in the target volume)
+// is refused in that item's name and the volume is left as it was.
+TEST_F(InstallerTest, NoItemLandsInTheProgramsStateFolders)
+{
+    const QString root = sandbox().root();
+    const QString home = root + "/Users/me";
+    ASSERT_TRUE(QDir().mkpath(home + "/Library/Caches"));
+    kxtest::RunOptions options;
+    options.environment = {"HOME=" + home};
+    writeFile("small/Small.app/Contents/Info.plist", "small");
+    ASSERT_TRUE(tool(kInstaller, {"-pkg", craftedPackage("Any", sandbox().path("small"), {}), "-target", "/"}, options).ok())
+        << "the user's own earlier installation";
+    const QString content = sandbox().path("content");
+    writeFiles(content, {{"Users/me/Library/Caches/RunRecords/installs/0123456789abcdef0123456789abcdef", "run 1 2 x 3 4\n"},
+                         {"Applications/Fine.app/Contents/Info.plist", "fine"}});
+    const QString package = kxtest::componentPackage(sandbox().path("Plant.pkg"),
+                                                     kxtest::bsdtarPayload(content, {}, {"./Applications", "./Users"}), "/");
+    const QStringList before = tree(root);
+    const auto result = tool(kInstaller, {"-pkg", package, "-target", "/"}, options);
+    EXPECT_EQ(result.exitCode, 1) << result;
+    const QString records = home + "/Library/Caches/RunRecords";
+    EXPECT_EQ(result.errText(), "installer: Error - " + records + "/installs: it would land in " + records
+                                    + ", where the program keeps its own records\n");
+    EXPECT_EQ(tree(root), before);
+    kxtest::ranAgainAsNobody();
+}
+
 // Without an emulated root the stand-ins' "/" is this machine's own: the
 // installer refuses, naming KX_ROOT, and writes nothing there. (The package
 // is installed at a folder of the sandbox, so an installer without the check
