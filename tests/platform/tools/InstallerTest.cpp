@@ -820,6 +820,52 @@ TEST_F(InstallerTest, AnInterruptedInstallationLeavesNothingAndTheNextOneRemoves
     kxtest::ranAgainAsNobody();
 }
 
+// An installation killed before its staging folder holds its token (its
+// record names the folder already) leaves a folder the next one removes,
+// saying so; one killed once the payload began to unpack leaves what it
+// unpacked, which no later installation removes: each names it until the
+// user does. As root and as an ordinary user.
+TEST_F(InstallerTest, AKilledInstallationsFolderGoesOnlyWhileItHoldsNothingButEmptyComponentFolders)
+{
+    writeFile("small/Small.app/Contents/Info.plist", "small");
+    const QString small = craftedPackage("Small", sandbox().path("small"), {});
+    const QString root = sandbox().root();
+    const auto stagingFolders = [&root] {
+        return QDir(root).entryList({".kx-installer-*"}, QDir::AllEntries | QDir::Hidden);
+    };
+    struct Row {
+        const char* kill;
+        bool unpacked;
+    };
+    for (const Row& row : {Row{"KXTEST_KILL_CREATES=token", false}, Row{"KXTEST_KILL_CREATES=Info.plist", true}}) {
+        SCOPED_TRACE(row.kill);
+        kxtest::RunOptions options;
+        options.environment = {"LD_PRELOAD=" KXTEST_FAILING_RENAME, row.kill};
+        const auto killed = tool(kInstaller, {"-pkg", small, "-target", "/"}, options);
+        ASSERT_TRUE(killed.crashed) << killed;
+        ASSERT_EQ(stagingFolders().size(), 1);
+        const QString staging = root + "/" + stagingFolders().first();
+        const QString left = "installer: " + staging + ": an interrupted installation left what it unpacked here (in c0); "
+                                                       "left as it is\n";
+        for (int again = 0; again < (row.unpacked ? 2 : 1); ++again) {
+            const auto next = tool(kInstaller, {"-pkg", small, "-target", "/"});
+            EXPECT_TRUE(next.ok()) << next;
+            EXPECT_EQ(next.errText(), row.unpacked ? left
+                                                   : "installer: " + staging + ": removed; an interrupted installation "
+                                                                               "made it, and it held nothing\n");
+            EXPECT_EQ(stagingFolders().size(), row.unpacked ? 1 : 0);
+        }
+        if (row.unpacked) {
+            EXPECT_TRUE(QFileInfo(staging + "/c0/Small.app/Contents").isDir()) << "what it unpacked stays";
+            ASSERT_TRUE(QDir(staging).removeRecursively());
+        }
+        const auto after = tool(kInstaller, {"-pkg", small, "-target", "/"});
+        EXPECT_TRUE(after.ok()) << after;
+        EXPECT_EQ(after.errText(), QString()) << "the killed run is dealt with once its folder is gone";
+    }
+    kxtest::ranAgainAsNobody();
+}
+
 // A planted token and record (issue's scene): the user's /Users/Shared/Book
 // holds c1/ and c2/ with a chapter each; someone puts Book/token there and a
 // record naming Book by its identity, which anyone may read, into the user's
