@@ -1,5 +1,6 @@
 #include "platform/tools/archive/ExtractionJournal.h"
 #include "platform/tools/archive/StagedExtraction.h"
+#include "platform/system/RecordSeal.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -8,6 +9,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -217,6 +219,24 @@ Expected<void> ExtractionJournal::movedIn(const QString& name, const BeneathRoot
 Expected<void> ExtractionJournal::ended() { return m_record.write("ended"); }
 
 void ExtractionJournal::end() { m_record.end(); }
+
+int ExtractionJournal::holdCommits()
+{
+    const auto records = system::openRecordFolder(kKind);
+    if (!records)
+        return -1;
+    const int lock = ::openat(*records, "commits.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    ::close(*records);
+    if (lock < 0)
+        return -1;
+    while (::flock(lock, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            ::close(lock);
+            return -1;
+        }
+    }
+    return lock;
+}
 
 QStringList ExtractionJournal::recover(BeneathRoot& destination)
 {

@@ -62,6 +62,14 @@ public:
     // one line (empty when nothing was left).
     static QStringList recover(BeneathRoot& destination);
 
+    // This user's commits go one at a time: two extractions into one
+    // destination at once would each judge it before the other moved
+    // anything in, and the later one's moves then fail on what the other put
+    // there. Held (a lock in the user's record folder, waited for) while the
+    // returned descriptor is open; -1 where there is no record folder, and
+    // then the commit goes unheld.
+    static int holdCommits();
+
 private:
     explicit ExtractionJournal(RunRecord record) : m_record(std::move(record)) {}
 

@@ -43,6 +43,23 @@ static int matches(const char* variable, int* seen, const char* newPath)
     return 0;
 }
 
+// KXTEST_PAUSE_RENAMES, by the same rules, holds the tool before the rename
+// until a byte can be read from the fifo KXTEST_PAUSE_FIFO: the test knows
+// the tool is there once its own opening of the fifo for writing returns.
+static int pauseSeen[kMostRules];
+
+static void pauseOnFifo(void)
+{
+    const char* fifo = getenv("KXTEST_PAUSE_FIFO");
+    if (!fifo)
+        return;
+    FILE* held = fopen(fifo, "r");
+    if (held) {
+        fgetc(held);
+        fclose(held);
+    }
+}
+
 int renameat2(int oldFolder, const char* oldPath, int newFolder, const char* newPath, unsigned int flags)
 {
     static int (*real)(int, const char*, int, const char*, unsigned int);
@@ -50,6 +67,8 @@ int renameat2(int oldFolder, const char* oldPath, int newFolder, const char* new
         real = (int (*)(int, const char*, int, const char*, unsigned int))dlsym(RTLD_NEXT, "renameat2");
     if (matches("KXTEST_KILL_RENAMES", killSeen, newPath))
         raise(SIGKILL);
+    if (matches("KXTEST_PAUSE_RENAMES", pauseSeen, newPath))
+        pauseOnFifo();
     if (matches("KXTEST_FAIL_RENAMES", failSeen, newPath)) {
         errno = EIO;
         return -1;

@@ -6,8 +6,11 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -355,10 +358,17 @@ TEST_F(StagedExtractionTest, TheNextExtractionUndoesWhatAKilledCommitDid)
 class RecoveryTest : public StagedExtractionTest {
 protected:
     QString records() const { return qEnvironmentVariable("HOME") + "/Library/Caches/RunRecords/extractions"; }
+    // The runs' records there, named by their tokens.
+    QStringList recordNames() const
+    {
+        QStringList names = QDir(records()).entryList(QDir::Files);
+        names.removeIf([](const QString& name) { return name.size() != 32; });
+        return names;
+    }
     // The one record of a dead run there.
     QString recordFile() const
     {
-        const QStringList names = QDir(records()).entryList(QDir::Files);
+        const QStringList names = recordNames();
         EXPECT_EQ(names.size(), 1) << names.join(' ').toStdString();
         return names.isEmpty() ? QString() : records() + "/" + names.first();
     }
@@ -537,12 +547,73 @@ TEST_F(RecoveryTest, ARunKilledBeforeItsTokenOrAfterItsCommitEndedLeavesNothingB
             EXPECT_EQ(readFile(destination + "/a.txt"), row.a);
             EXPECT_EQ(readFile(destination + "/b.txt"), row.a == "OLD A" ? "OLD B" : "NEW b.txt");
         }
-        EXPECT_EQ(QDir(records()).entryList(QDir::Files), QStringList()) << "the dead run's record stayed";
+        EXPECT_EQ(recordNames(), QStringList()) << "the dead run's record stayed";
         if (row.a == "OLD A") {
             EXPECT_EQ(kxtest::describeTree(destination), before);
         }
     }
     kxtest::ranAgainAsNobody();
+}
+
+// Two extractions into one destination at once: the child's commit has
+// judged the destination and is held before its first move (a.txt in); an
+// extraction of a.txt begun meanwhile waits for it to end instead of moving
+// its own a.txt in first, which would make the child's move fail on it.
+// Both succeed, the later one replacing what the earlier put there, as one
+// after the other would.
+TEST_F(RecoveryTest, TwoExtractionsIntoOneDestinationAtOnceGoOneAfterTheOther)
+{
+    const QString destination = sandbox().path("dest");
+    ASSERT_TRUE(QDir().mkpath(destination));
+    const QString fifo = sandbox().path("pause");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    kxtest::RunOptions options;
+    options.environment = {"LD_PRELOAD=" KXTEST_FAILING_RENAME, "KXTEST_PAUSE_RENAMES=a.txt", "KXTEST_PAUSE_FIFO=" + fifo,
+                           "KXTEST_STAGING_DESTINATION=" + destination};
+    kxtest::RunningProgram child(QCoreApplication::applicationFilePath(),
+                                 {"--gtest_also_run_disabled_tests",
+                                  "--gtest_filter=StagedExtractionChild.DISABLED_CommitsUntilKilled"},
+                                 options);
+    ASSERT_TRUE(child.started());
+    // Returns once the child holds the fifo open: it is at its first move.
+    const int release = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(release, 0);
+
+    auto stage = StagedExtraction::begin(destination);
+    ASSERT_TRUE(stage);
+    write(*stage, "a.txt", "LATER");
+    std::atomic<bool> done = false;
+    kx::Expected<void, StagedExtraction::Refusal> committed;
+    std::thread later([&] {
+        committed = stage->commit(StagedExtraction::Existing::Replace);
+        done = true;
+    });
+    // Until the later commit has ended, or waits for the lock the child holds.
+    struct stat lock {};
+    const QString lockFile = records() + "/commits.lock";
+    const auto waiting = [&] {
+        if (::stat(QFile::encodeName(lockFile).constData(), &lock) != 0)
+            return false;
+        QFile locks("/proc/locks");
+        if (!locks.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray inode = ":" + QByteArray::number(quint64(lock.st_ino)) + " ";
+        for (const QByteArray& line : locks.readAll().split('\n'))
+            if (line.contains("->") && line.contains(inode))
+                return true;
+        return false;
+    };
+    while (!done && !waiting())
+        std::this_thread::yield();
+    ASSERT_EQ(::write(release, "go", 1), 1);
+    ::close(release);
+    const kxtest::ProgramResult first = child.finish();
+    later.join();
+    EXPECT_TRUE(first.ok()) << first;
+    ASSERT_TRUE(committed) << committed.error().entry.toStdString() << ": " << committed.error().reason.toStdString();
+    EXPECT_EQ(readFile(destination + "/a.txt"), "LATER");
+    EXPECT_EQ(readFile(destination + "/b.txt"), "NEW b.txt");
+    EXPECT_EQ(topOf(destination), QStringList({"a.txt", "b.txt", "fresh"}));
 }
 
 // An entry whose first component has the private folders' form is refused in
