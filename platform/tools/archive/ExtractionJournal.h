@@ -8,7 +8,10 @@
 // Recovery acts only on what a run of this user recorded, and only while it
 // is still what the run left (RunRecord.h states the rule in full). So the
 // journal is kept as the run's record in the user's own caches, never in the
-// destination, where an archive or another user could plant one; the private
+// destination, each line sealed with the user's key, so that neither an
+// archive nor another user can plant one (a journal whose seal fails is
+// named and left as it is, and one that names any other place than names
+// beneath the destination is not acted on); the private
 // folder it names is known by its identity and the token the run wrote into
 // it, never by its name; and an item moved in is taken out again only while
 // it is the very item moved in and unchanged since: the same device and

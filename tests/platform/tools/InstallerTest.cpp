@@ -6,6 +6,7 @@
 // install location would write outside the volume refused with the target
 // left as it was. Root may write into any folder, so the tests also run as an
 // ordinary user, where a read-only folder stops an installation half-way.
+#include "platform/system/RecordSeal.h"
 #include "platform/tools/archive/Bom.h"
 #include "platform/tools/archive/ProductArchiveReader.h"
 #include "platform/tools/archive/Xar.h"
@@ -904,6 +905,22 @@ TEST_F(InstallerTest, APlantedRecordAndTokenRemoveNothingOfTheUsers)
                                                            "it stands; left as it is\n");
     EXPECT_EQ(tree(book), before) << "Book, its chapters and the planted token as they were";
     EXPECT_EQ(readFile(recordFile), record) << "the record is left as it is";
+
+    // Even sealed with the user's key, a record naming Book names no staging
+    // folder of an installation's: it is named and left as well.
+    const auto seal = kx::system::RecordSeal::open();
+    ASSERT_TRUE(seal);
+    QByteArray chain;
+    const QByteArray sealed = seal->sealedLine("run record installs", chain,
+                                               "run " + token + ' ' + record.sliced(4).trimmed());
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    planted.write(sealed);
+    planted.close();
+    const auto sealedNext = tool(kInstaller, {"-pkg", any, "-target", "/"});
+    EXPECT_TRUE(sealedNext.ok()) << sealedNext;
+    EXPECT_EQ(sealedNext.errText(), "installer: " + recordFile + ": it names " + root
+                                        + "/Users/Shared/Book, which no run of its kind makes; left as it is\n");
+    EXPECT_EQ(tree(book), before);
     kxtest::ranAgainAsNobody();
 }
 
