@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <QHash>
 #include <QMap>
@@ -496,6 +497,12 @@ Expected<void, StagedExtraction::Refusal> StagedExtraction::commit(Existing exis
     // Another folder put at the private folder's name (its own moved away)
     // means someone else writes in the destination: nothing is moved.
     const QString shown = m_destination->path() + QLatin1Char('/') + m_stagingName;
+    // Judged and moved while no other commit of this user's moves anything.
+    const int commitsHeld = ExtractionJournal::holdCommits();
+    const auto letGo = qScopeGuard([commitsHeld] {
+        if (commitsHeld >= 0)
+            ::close(commitsHeld);
+    });
     if (const auto named = m_destination->identityOf(m_stagingName); !named || !(*named == m_holderIdentity))
         return refuseStaged(shown, QStringLiteral("the private folder was moved or replaced while the archive was unpacked"));
     auto judged = judgePlaces(existing);
