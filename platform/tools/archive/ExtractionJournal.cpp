@@ -1,4 +1,6 @@
 #include "platform/tools/archive/ExtractionJournal.h"
+#include "platform/tools/archive/StagedExtraction.h"
+#include "platform/system/RecordSeal.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -7,6 +9,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -217,20 +220,58 @@ Expected<void> ExtractionJournal::ended() { return m_record.write("ended"); }
 
 void ExtractionJournal::end() { m_record.end(); }
 
+int ExtractionJournal::holdCommits()
+{
+    const auto records = system::openRecordFolder(kKind);
+    if (!records)
+        return -1;
+    const int lock = ::openat(*records, "commits.lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0600);
+    ::close(*records);
+    if (lock < 0)
+        return -1;
+    while (::flock(lock, LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            ::close(lock);
+            return -1;
+        }
+    }
+    return lock;
+}
+
 QStringList ExtractionJournal::recover(BeneathRoot& destination)
 {
-    std::vector<RunRecord::Dead> dead = RunRecord::deadRunsInto(kKind, destination);
+    // Only records that hold their seal and name this destination and a
+    // private folder at its top come back (RunRecord.h): the rest are named.
+    QStringList notes;
+    std::vector<RunRecord::Dead> dead =
+        RunRecord::deadRunsInto(kKind, destination, StagedExtraction::privateFolderPrefix(), notes);
     if (dead.empty())
-        return {};
+        return notes;
     const QString shown = destination.path();
     // Where others may write, a folder or item at a name may be one of the
     // user's that someone moved there: nothing is proven, nothing is done,
     // and the records stay for a later look.
     if (RunRecord::othersMayWrite(destination))
-        return {shown + QStringLiteral(": what an interrupted extraction left in this folder is passed over: others may "
-                                       "write in it")};
-    QStringList notes;
+        return notes << shown + QStringLiteral(": what an interrupted extraction left in this folder is passed over: "
+                                               "others may write in it");
     for (RunRecord::Dead& run : dead) {
+        // An extraction only ever moves names beneath the destination, none
+        // of them its private folders': a record naming any other place is
+        // not acted on.
+        QString outside;
+        for (const QByteArray& line : run.lines()) {
+            const QList<QByteArray> step = line.split(' ');
+            if (step.size() < 2 || (step[0] != "in" && step[0] != "aside" && step[0] != "at"))
+                continue;
+            const QString name = decoded(step[1]);
+            if (!BeneathRoot::refusalOf(name).isEmpty() || name.section(u'/', 0, 0).startsWith(StagedExtraction::privateFolderPrefix()))
+                outside = name;
+        }
+        if (!outside.isEmpty()) {
+            notes << shown + QLatin1Char('/') + run.folderName() + QStringLiteral(": its record names %1, outside what an "
+                                                                              "extraction moves; left as it is").arg(outside);
+            continue;
+        }
         auto holder = run.openFolder(destination, {kEntriesFolder, kReplacedFolder});
         if (!holder) {
             // Nothing of the run's can be told from what stands there now.

@@ -8,7 +8,10 @@
 // Recovery acts only on what a run of this user recorded, and only while it
 // is still what the run left (RunRecord.h states the rule in full). So the
 // journal is kept as the run's record in the user's own caches, never in the
-// destination, where an archive or another user could plant one; the private
+// destination, each line sealed with the user's key, so that neither an
+// archive nor another user can plant one (a journal whose seal fails is
+// named and left as it is, and one that names any other place than names
+// beneath the destination is not acted on); the private
 // folder it names is known by its identity and the token the run wrote into
 // it, never by its name; and an item moved in is taken out again only while
 // it is the very item moved in and unchanged since: the same device and
@@ -61,6 +64,14 @@ public:
     // killed part-way left, by the rule above; what the user is told, each
     // one line (empty when nothing was left).
     static QStringList recover(BeneathRoot& destination);
+
+    // This user's commits go one at a time: two extractions into one
+    // destination at once would each judge it before the other moved
+    // anything in, and the later one's moves then fail on what the other put
+    // there. Held (a lock in the user's record folder, waited for) while the
+    // returned descriptor is open; -1 where there is no record folder, and
+    // then the commit goes unheld.
+    static int holdCommits();
 
 private:
     explicit ExtractionJournal(RunRecord record) : m_record(std::move(record)) {}

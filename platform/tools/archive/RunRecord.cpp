@@ -1,7 +1,7 @@
 #include "platform/tools/archive/RunRecord.h"
 #include "platform/core/CLocale.h"
+#include "platform/system/StandardFolders.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -21,46 +22,12 @@ namespace {
 
 QString reasonOf(int error) { return kx::systemErrorText(error); }
 
-// `name` in `parent`, made (0700) when missing, reached without a link and
-// this user's own; with `closed`, also shut to everyone else.
-int openOwnFolder(int parent, const char* name, bool closed)
-{
-    if (::mkdirat(parent, name, 0700) != 0 && errno != EEXIST)
-        return -1;
-    const int fd = ::openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || status.st_uid != ::geteuid() || (closed && (status.st_mode & 077) != 0)) {
-        ::close(fd);
-        errno = EPERM;
-        return -1;
-    }
-    return fd;
-}
+// Each kind's records are sealed as that kind's: one never passes as another's.
+QByteArray sealKindOf(const QString& kind) { return "run record " + kind.toUtf8(); }
 
-// "~/Library/Caches/RunRecords/<kind>": the home is the user's choice (HOME
-// decides), everything below it must be the user's own, and the last two
-// folders closed to everyone else.
-Expected<int> openRecords(const QString& kind)
+QString recordsShown(const QString& kind)
 {
-    QString home = qEnvironmentVariable("HOME");
-    if (home.isEmpty())
-        home = QDir::homePath();
-    const int homeFolder = ::open(QFile::encodeName(home).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (homeFolder < 0)
-        return unexpected(QStringLiteral("%1: %2").arg(home, reasonOf(errno)));
-    int at = homeFolder;
-    const QByteArray way[] = {"Library", "Caches", "RunRecords", QFile::encodeName(kind)};
-    for (int i = 0; i < 4; ++i) {
-        const int next = openOwnFolder(at, way[i].constData(), i >= 2);
-        const int error = errno;
-        ::close(at);
-        if (next < 0)
-            return unexpected(QStringLiteral("%1/Library/Caches/RunRecords/%2: %3").arg(home, kind, reasonOf(error)));
-        at = next;
-    }
-    return at;
+    return system::folders::home() + QStringLiteral("/Library/Caches/RunRecords/") + kind;
 }
 
 QByteArray newToken()
@@ -107,16 +74,13 @@ const QString& RunRecord::tokenFileName()
 Expected<RunRecord> RunRecord::begin(const QString& kind, const BeneathRoot& destination, BeneathRoot& folder,
                                      const QString& name)
 {
-    const auto records = openRecords(kind);
+    auto seal = system::RecordSeal::open();
+    if (!seal)
+        return unexpected(seal.error());
+    const auto records = system::openRecordFolder(kind);
     if (!records)
         return unexpected(records.error());
     const QByteArray token = newToken();
-    // The token is in the folder before the record names it: a record never
-    // names a folder that could lack it.
-    if (auto written = folder.writeFile(tokenFileName(), token, 0600); !written) {
-        ::close(*records);
-        return unexpected(written.error());
-    }
     const int fd = ::openat(*records, token.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0 || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
@@ -125,10 +89,16 @@ Expected<RunRecord> RunRecord::begin(const QString& kind, const BeneathRoot& des
         ::close(*records);
         return unexpected(QStringLiteral("the record of the run cannot be made: %1").arg(reasonOf(error)));
     }
-    RunRecord record(*records, fd, token);
-    const QByteArray first = "run " + identityText(destination.identity()) + ' ' + name.toUtf8().toPercentEncoding() + ' '
-        + identityText(folder.identity());
+    RunRecord record(*records, fd, token, std::move(*seal), sealKindOf(kind));
+    const QByteArray first = "run " + token + ' ' + identityText(destination.identity()) + ' '
+        + name.toUtf8().toPercentEncoding() + ' ' + identityText(folder.identity());
+    // The record names the folder before the token is in it: a kill between
+    // the two leaves a folder the next run still knows as this one's.
     if (auto written = record.write(first); !written) {
+        record.end();
+        return unexpected(written.error());
+    }
+    if (auto written = folder.writeFile(tokenFileName(), token, 0600); !written) {
         record.end();
         return unexpected(written.error());
     }
@@ -137,7 +107,8 @@ Expected<RunRecord> RunRecord::begin(const QString& kind, const BeneathRoot& des
 
 RunRecord::RunRecord(RunRecord&& other) noexcept
     : m_records(std::exchange(other.m_records, -1)), m_descriptor(std::exchange(other.m_descriptor, -1)),
-      m_fileName(std::move(other.m_fileName))
+      m_fileName(std::move(other.m_fileName)), m_seal(std::move(other.m_seal)), m_sealKind(std::move(other.m_sealKind)),
+      m_chain(std::move(other.m_chain))
 {
 }
 
@@ -148,6 +119,9 @@ RunRecord& RunRecord::operator=(RunRecord&& other) noexcept
         m_records = std::exchange(other.m_records, -1);
         m_descriptor = std::exchange(other.m_descriptor, -1);
         m_fileName = std::move(other.m_fileName);
+        m_seal = std::move(other.m_seal);
+        m_sealKind = std::move(other.m_sealKind);
+        m_chain = std::move(other.m_chain);
     }
     return *this;
 }
@@ -165,9 +139,11 @@ void RunRecord::close()
 
 Expected<void> RunRecord::write(const QByteArray& line)
 {
-    if (m_descriptor < 0)
+    if (m_descriptor < 0 || !m_seal)
         return unexpected(QStringLiteral("the record of the run is closed"));
-    const QByteArray bytes = line + '\n';
+    // The chain moves on only once the line is written whole.
+    QByteArray chain = m_chain;
+    const QByteArray bytes = m_seal->sealedLine(m_sealKind, chain, line);
     qsizetype done = 0;
     while (done < bytes.size()) {
         const ssize_t wrote = ::write(m_descriptor, bytes.constData() + done, size_t(bytes.size() - done));
@@ -177,6 +153,7 @@ Expected<void> RunRecord::write(const QByteArray& line)
             return unexpected(QStringLiteral("the record of the run cannot be written: %1").arg(reasonOf(errno)));
         done += wrote;
     }
+    m_chain = std::move(chain);
     return {};
 }
 
@@ -232,38 +209,62 @@ Expected<BeneathRoot> RunRecord::Dead::openFolder(const BeneathRoot& destination
     auto folder = destination.openFolder(m_folderName);
     if (!folder || !(folder->identity() == m_folder) || !folder->tryLock())
         return unexpected(QStringLiteral("%1: it is not the folder the run made").arg(m_folderName));
-    QFile token(folder->heldPath() + QLatin1Char('/') + tokenFileName());
-    if (folder->kindOf(tokenFileName()) != BeneathRoot::Kind::File || !token.open(QIODevice::ReadOnly)
-        || token.read(64) != m_token)
-        return unexpected(QStringLiteral("%1: it does not hold the run's token").arg(m_folderName));
     const auto held = folder->entryNames();
     if (!held)
         return unexpected(held.error());
+    // Killed between its record's first line and its token (the run made
+    // nothing but empty folders yet, and took nothing in), or once it had
+    // ended and removed all but the emptied folder: nothing is left to undo.
+    const bool tokenless = folder->kindOf(tokenFileName()) == BeneathRoot::Kind::None
+        && (m_lines.isEmpty() || m_lines.last() == "ended");
+    QFile token(folder->heldPath() + QLatin1Char('/') + tokenFileName());
+    if (!tokenless
+        && (folder->kindOf(tokenFileName()) != BeneathRoot::Kind::File || !token.open(QIODevice::ReadOnly)
+            || token.read(64) != m_token))
+        return unexpected(QStringLiteral("%1: it does not hold the run's token").arg(m_folderName));
     for (const QString& name : *held) {
-        if (name != tokenFileName() && !names.contains(name))
+        if (name == tokenFileName())
+            continue;
+        if (!names.contains(name))
             return unexpected(QStringLiteral("%1: it holds %2, which the run did not put there").arg(m_folderName, name));
+        if (tokenless) {
+            const auto inner = folder->openFolder(name);
+            const auto inside = inner ? inner->entryNames() : Expected<QStringList>(unexpected(inner.error()));
+            if (!inside || !inside->isEmpty())
+                return unexpected(QStringLiteral("%1: it does not hold the run's token").arg(m_folderName));
+        }
     }
     return std::move(*folder);
 }
 
-std::vector<RunRecord::Dead> RunRecord::deadRunsInto(const QString& kind, const BeneathRoot& destination)
+// The rule every record is read by: a record is acted on only when every
+// line of it holds its seal under this user's key (a line the kill cut short
+// is left out; the lines before it were written whole), its first line names
+// its own token and this destination, and it names a private folder of its
+// kind's form at the destination's top. A record whose seal fails, that
+// names its run wrongly or another kind of place, is left as it is and named
+// in one line; it is never acted on. A live run's (locked) is passed over.
+std::vector<RunRecord::Dead> RunRecord::deadRunsInto(const QString& kind, const BeneathRoot& destination,
+                                                     const QString& folderPrefix, QStringList& refused)
 {
     std::vector<Dead> dead;
+    const QString shown = recordsShown(kind);
     // Nothing is made for a look: no record folder means no record.
-    QString home = qEnvironmentVariable("HOME");
-    if (home.isEmpty())
-        home = QDir::homePath();
-    if (!QFileInfo::exists(home + QStringLiteral("/Library/Caches/RunRecords/") + kind))
+    if (!QFileInfo::exists(shown))
         return dead;
-    const auto records = openRecords(kind);
-    if (!records)
+    const auto records = system::openRecordFolder(kind);
+    if (!records) {
+        refused << records.error() + QStringLiteral("; what interrupted runs left is not looked at");
         return dead;
+    }
     std::vector<QByteArray> names;
     if (const int listed = ::fcntl(*records, F_DUPFD_CLOEXEC, 0); listed >= 0) {
         if (DIR* listing = ::fdopendir(listed)) {
             while (const dirent* entry = ::readdir(listing)) {
                 const QByteArray name(entry->d_name);
-                if (name.size() == 32 && name.toLower() == name && !name.contains('.'))
+                if (name.size() == 32 && std::all_of(name.begin(), name.end(), [](char c) {
+                        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+                    }))
                     names.push_back(name);
             }
             ::closedir(listing);
@@ -271,22 +272,60 @@ std::vector<RunRecord::Dead> RunRecord::deadRunsInto(const QString& kind, const 
             ::close(listed);
         }
     }
+    std::sort(names.begin(), names.end());
+    std::optional<system::RecordSeal> seal;
+    if (!names.empty()) {
+        auto opened = system::RecordSeal::open();
+        if (!opened) {
+            refused << opened.error() + QStringLiteral("; what interrupted runs left is not looked at");
+            ::close(*records);
+            return dead;
+        }
+        seal = std::move(*opened);
+    }
+    const auto isPrivateName = [&folderPrefix](const QString& name) {
+        return name.size() == folderPrefix.size() + 6 && name.startsWith(folderPrefix)
+            && std::all_of(name.begin() + folderPrefix.size(), name.end(), [](QChar c) {
+                   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+               });
+    };
     for (const QByteArray& name : names) {
-        const int fd = ::openat(*records, name.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+        const QString record = shown + QLatin1Char('/') + QString::fromLatin1(name);
+        const auto leftAlone = [&](const QString& why) { refused << record + QStringLiteral(": ") + why + QStringLiteral("; left as it is"); };
+        const int fd = ::openat(*records, name.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (fd < 0)
             continue;
         struct stat status {};
-        if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid() || status.st_nlink != 1
-            || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid() || status.st_nlink != 1) {
+            leftAlone(QStringLiteral("it is not a record of this user's own"));
             ::close(fd);
             continue;
         }
-        QList<QByteArray> lines = readAll(fd).split('\n');
-        // The last piece is what followed the last line end: empty, or a
-        // line the kill cut short, which was never acted on.
-        lines.removeLast();
-        const QList<QByteArray> first = lines.isEmpty() ? QList<QByteArray>() : lines.first().split(' ');
-        if (first.size() != 6 || first[0] != "run" || !(identityFrom(first[1], first[2]) == destination.identity())) {
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            ::close(fd); // a live run's
+            continue;
+        }
+        const system::RecordSeal::Lines opened = seal->openedLines(sealKindOf(kind), readAll(fd));
+        if (!opened.whole || opened.lines.isEmpty()) {
+            leftAlone(opened.whole && opened.lines.isEmpty() && opened.cutShort
+                          ? QStringLiteral("it records nothing whole")
+                          : QStringLiteral("its seal does not hold: no run of this user's wrote it as it stands"));
+            ::close(fd);
+            continue;
+        }
+        const QList<QByteArray> first = opened.lines.first().split(' ');
+        if (first.size() != 7 || first[0] != "run" || first[1] != name) {
+            leftAlone(QStringLiteral("it does not name its own run"));
+            ::close(fd);
+            continue;
+        }
+        if (!(identityFrom(first[2], first[3]) == destination.identity())) {
+            ::close(fd); // another destination's
+            continue;
+        }
+        const QString folderName = QString::fromUtf8(QByteArray::fromPercentEncoding(first[4]));
+        if (!isPrivateName(folderName)) {
+            leftAlone(QStringLiteral("it names %1, which no run of its kind makes").arg(destination.path() + QLatin1Char('/') + folderName));
             ::close(fd);
             continue;
         }
@@ -295,10 +334,9 @@ std::vector<RunRecord::Dead> RunRecord::deadRunsInto(const QString& kind, const 
         run.m_descriptor = fd;
         run.m_fileName = name;
         run.m_token = name;
-        run.m_folderName = QString::fromUtf8(QByteArray::fromPercentEncoding(first[3]));
-        run.m_folder = identityFrom(first[4], first[5]);
-        lines.removeFirst();
-        run.m_lines = std::move(lines);
+        run.m_folderName = folderName;
+        run.m_folder = identityFrom(first[5], first[6]);
+        run.m_lines = opened.lines.sliced(1);
         dead.push_back(std::move(run));
     }
     ::close(*records);

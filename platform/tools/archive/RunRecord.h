@@ -17,12 +17,24 @@
 //
 // A record is a file of its own in "~/Library/Caches/RunRecords/<kind>",
 // named by the run's token and locked while the run lives; its first line
-// names the destination and the private folder by identity, and the lines
-// after it are the run's own (an extraction's journal).
+// names the token, the destination and the private folder by identity, and
+// the lines after it are the run's own (an extraction's journal). Each line
+// is sealed with this user's key (RecordSeal), the seal covering every line
+// before it: the user's own archive, unpacked into the home, or another
+// user can put a file of that name, owner and form there, but cannot seal
+// it. A record whose seal fails, or that names a folder its kind never
+// makes, is left as it is, named in one line and never acted on.
+//
+// The first line is written before the token goes into the folder, so a run
+// killed at any point after its record began leaves a folder the next run
+// can tell: one still without its token is the run's only while the run
+// recorded nothing else and the folder holds nothing but empty folders of
+// the names it makes.
 #pragma once
 
 #include "platform/core/BeneathRoot.h"
 #include "platform/core/Expected.h"
+#include "platform/system/RecordSeal.h"
 
 #include <QByteArray>
 #include <QList>
@@ -30,6 +42,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace kx::archive {
@@ -68,7 +81,11 @@ public:
         const QString& folderName() const { return m_folderName; }
         // The run's private folder, only when its name leads to the very
         // folder recorded, owned by this user, holding the run's token and
-        // nothing at its top but `names` (and the token); locked.
+        // nothing at its top but `names` (and the token); locked. A run
+        // killed before its token was written recorded nothing else, and one
+        // whose last line is "ended" had nothing left to undo: their folder
+        // is taken without the token only while it holds nothing but empty
+        // folders of `names`.
         Expected<BeneathRoot> openFolder(const BeneathRoot& destination, const QStringList& names) const;
         // Dealt with: the record goes.
         void forget();
@@ -85,9 +102,14 @@ public:
         QList<QByteArray> m_lines;
     };
 
-    // The dead runs of `kind` into `destination`; records of other
-    // destinations and live runs are left alone.
-    static std::vector<Dead> deadRunsInto(const QString& kind, const BeneathRoot& destination);
+    // The dead runs of `kind` into `destination`, whose private folders are
+    // named `folderPrefix` and six letters or digits at its top; records of
+    // other destinations and live runs are left alone. A record whose seal
+    // fails, or that names a folder of another form, is left as it is and
+    // named in `refused`, one line each; so is a record folder or key that
+    // cannot be trusted.
+    static std::vector<Dead> deadRunsInto(const QString& kind, const BeneathRoot& destination,
+                                          const QString& folderPrefix, QStringList& refused);
 
     // Whether anyone but this user (and root) may write into `folder`: there a
     // name proves nothing, and another user may rename what the user has.
@@ -95,14 +117,19 @@ public:
 
 private:
     void close();
-    RunRecord(int records, int descriptor, QByteArray fileName)
-        : m_records(records), m_descriptor(descriptor), m_fileName(std::move(fileName))
+    RunRecord(int records, int descriptor, QByteArray fileName, system::RecordSeal seal, QByteArray sealKind)
+        : m_records(records), m_descriptor(descriptor), m_fileName(std::move(fileName)), m_seal(std::move(seal)),
+          m_sealKind(std::move(sealKind))
     {
     }
 
     int m_records = -1;
     int m_descriptor = -1;
     QByteArray m_fileName;
+    std::optional<system::RecordSeal> m_seal;
+    QByteArray m_sealKind;
+    QByteArray m_chain; // the last line's seal
+
 };
 
 } // namespace kx::archive

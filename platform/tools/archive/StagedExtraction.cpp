@@ -6,6 +6,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <QHash>
 #include <QMap>
@@ -124,6 +125,13 @@ Expected<void, StagedExtraction::Refusal> StagedExtraction::discard()
         return {};
     m_staging.reset();
     const QString shown = m_destination->path() + QLatin1Char('/') + m_stagingName;
+    // The token goes last: a run killed while it empties its folder leaves
+    // one the next run still knows as this run's.
+    if (const auto names = m_holder->entryNames()) {
+        for (const QString& entry : *names)
+            if (entry != RunRecord::tokenFileName())
+                m_holder->removeAll(entry);
+    }
     auto emptied = m_holder->removeContents();
     const FolderWhereabouts now = whereaboutsOf(*m_destination, *m_holder, m_stagingName);
     const QString& name = now.name;
@@ -182,6 +190,8 @@ Expected<StagedExtraction, StagedExtraction::Refusal> StagedExtraction::begin(co
         // for a later run to take on its name.
         auto journal = ExtractionJournal::begin(*root, *holder, holderName);
         StagedExtraction stage(std::move(*root), std::move(*holder), std::move(*entries), modes);
+        stage.m_stateFolders = StateFolderGuard::find();
+        stage.m_destinationInState = stage.m_stateFolders.around(*stage.m_destination);
         if (journal)
             stage.m_journal = std::make_unique<ExtractionJournal>(std::move(*journal));
         for (const QString& text : recovered)
@@ -207,6 +217,16 @@ void StagedExtraction::record(const QString& name, Kind kind)
     if (!m_made.contains(made))
         m_order.append(made);
     m_made.insert(made, kind);
+}
+
+// The first entry made beneath the folder `name`, else `name`: what would
+// land in it.
+QString StagedExtraction::entryBeneath(const QString& name) const
+{
+    for (const QString& made : m_order)
+        if (made.startsWith(name + QLatin1Char('/')))
+            return made;
+    return name;
 }
 
 // The first entry made at `name` or beneath it: a folder no entry named is
@@ -365,6 +385,8 @@ Expected<StagedExtraction::Judged, StagedExtraction::Refusal> StagedExtraction::
         nodes[size_t(at)].kind = m_made.value(made);
     }
 
+    if (!m_destinationInState.isEmpty() && !m_order.isEmpty())
+        return refuseStaged(m_order.first(), StateFolderGuard::refusal(m_destinationInState));
     auto opened = m_destination->openFolder(QStringLiteral("."));
     if (!opened)
         return refuseWith(m_destination->path(), opened.error());
@@ -412,6 +434,8 @@ Expected<StagedExtraction::Judged, StagedExtraction::Refusal> StagedExtraction::
                 auto inner = here.openFolder(part);
                 if (!inner)
                     return refuseWith(entryAt(name), name + inner.error().mid(part.size()));
+                if (const QString state = m_stateFolders.which(inner->identity()); !state.isEmpty())
+                    return refuseStaged(entryBeneath(name), StateFolderGuard::refusal(state));
                 above.append(here.identity());
                 here = std::move(*inner);
                 path = name;
@@ -473,6 +497,12 @@ Expected<void, StagedExtraction::Refusal> StagedExtraction::commit(Existing exis
     // Another folder put at the private folder's name (its own moved away)
     // means someone else writes in the destination: nothing is moved.
     const QString shown = m_destination->path() + QLatin1Char('/') + m_stagingName;
+    // Judged and moved while no other commit of this user's moves anything.
+    const int commitsHeld = ExtractionJournal::holdCommits();
+    const auto letGo = qScopeGuard([commitsHeld] {
+        if (commitsHeld >= 0)
+            ::close(commitsHeld);
+    });
     if (const auto named = m_destination->identityOf(m_stagingName); !named || !(*named == m_holderIdentity))
         return refuseStaged(shown, QStringLiteral("the private folder was moved or replaced while the archive was unpacked"));
     auto judged = judgePlaces(existing);

@@ -30,7 +30,9 @@
 // RunRecord.h states: only what this user's run recorded, only while it is
 // unchanged, and nothing it takes out is removed. A private folder no run of
 // this user recorded is never touched, and no entry may take the private
-// folders' form. The private folder goes when the object does.
+// folders' form. No entry lands in the program's own state folders
+// (StateFolderGuard): the destination's folders are known by identity as the
+// commit walks them. The private folder goes when the object does.
 //
 // Memory and time grow with the archive, not with the depth of its names:
 // the commit works on a tree of the names' components and walks the
@@ -39,6 +41,7 @@
 
 #include "platform/core/BeneathRoot.h"
 #include "platform/core/Expected.h"
+#include "platform/tools/archive/StateFolderGuard.h"
 
 #include <QList>
 #include <QHash>
@@ -151,6 +154,7 @@ private:
     QString throughLink(const QString& way) const;
     void record(const QString& name, BeneathRoot::Kind kind);
     QString entryAt(const QString& name) const;
+    QString entryBeneath(const QString& name) const;
 
     std::unique_ptr<BeneathRoot> m_destination;
     std::unique_ptr<BeneathRoot> m_holder;  // the private folder, locked
@@ -164,6 +168,8 @@ private:
     QHash<QString, BeneathRoot::Kind> m_made; // by the name as made, folders by their own entries
     QStringList m_order;                      // m_made's names in the order the entries came
     QList<FolderTimes> m_folders;
+    StateFolderGuard m_stateFolders;
+    QString m_destinationInState; // the state folder the destination is or lies in
 };
 
 } // namespace kx::archive

@@ -8,6 +8,7 @@
 #include "platform/tools/archive/PackagePayload.h"
 #include "platform/tools/archive/ProductArchiveReader.h"
 #include "platform/tools/archive/RunRecord.h"
+#include "platform/tools/archive/StateFolderGuard.h"
 #include "platform/tools/archive/Xar.h"
 #include "platform/tools/installer/VolumeChanges.h"
 
@@ -155,18 +156,32 @@ private:
     std::optional<archive::RunRecord> m_record;
 };
 
+const QString kStagingPrefix = QStringLiteral(".kx-installer-");
+
+bool isComponentFolderName(const QString& name)
+{
+    return name.size() > 1 && name.startsWith(u'c') && std::all_of(name.begin() + 1, name.end(), [](QChar c) { return c.isDigit(); });
+}
+
 // What a killed installation left on the volume, dealt with by the rule of
-// RunRecord.h: the staging folder a dead run of this user recorded, and only
-// while it is that very folder holding only its components' folders, goes;
-// one whose run had begun to merge may hold what it replaced and stays. Each
-// one said in a line on standard error.
+// RunRecord.h: only a record that holds its seal and names a staging folder
+// at the volume's top is acted on, and only while that is the very folder
+// the run made, holding its token and nothing but the component folders it
+// makes, all empty: those and the folder go, said in one line. One whose
+// component folders hold anything (what the payload unpacked, or whatever
+// was put there since) stays and is named at each installation until it is
+// gone, as does one whose run had begun to merge. Each line on standard
+// error.
 void removeWhatKilledInstallsLeft(BeneathRoot& volume, const QString& shown)
 {
-    std::vector<archive::RunRecord::Dead> dead = archive::RunRecord::deadRunsInto(kRecordKind, volume);
     const auto say = [](const QString& text) {
         const QByteArray line = (QStringLiteral("installer: ") + text + QLatin1Char('\n')).toUtf8();
         ::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     };
+    QStringList refused;
+    std::vector<archive::RunRecord::Dead> dead = archive::RunRecord::deadRunsInto(kRecordKind, volume, kStagingPrefix, refused);
+    for (const QString& text : std::as_const(refused))
+        say(text);
     if (dead.empty())
         return;
     if (archive::RunRecord::othersMayWrite(volume)) {
@@ -182,20 +197,50 @@ void removeWhatKilledInstallsLeft(BeneathRoot& volume, const QString& shown)
             run.forget();
             continue;
         }
-        QStringList names;
-        if (const auto there = volume.openFolder(run.folderName()))
-            names = there->entryNames().value_or(QStringList());
         QStringList components;
-        for (const QString& name : std::as_const(names))
-            if (name.size() > 1 && name.startsWith(u'c') && std::all_of(name.begin() + 1, name.end(), [](QChar c) { return c.isDigit(); }))
-                components << name;
+        if (const auto there = volume.openFolder(run.folderName())) {
+            for (const QString& name : there->entryNames().value_or(QStringList()))
+                if (isComponentFolderName(name))
+                    components << name;
+        }
         auto held = run.openFolder(volume, components);
         if (!held) {
             if (!held.error().endsWith(QStringLiteral(": it is gone")))
                 say(QDir::cleanPath(shown + QLatin1Char('/') + held.error()) + QStringLiteral("; left as it is"));
-        } else if (held->removeContents()) {
-            volume.removeFolderIfItIs(run.folderName(), held->identity());
+            run.forget();
+            continue;
         }
+        // Each component folder goes only while it is an empty folder: a
+        // removal that meets anything in it fails and leaves it.
+        QString holding;
+        for (const QString& name : std::as_const(components)) {
+            const auto inner = held->openFolder(name);
+            const auto inside = inner ? inner->entryNames() : Expected<QStringList>(unexpected(inner.error()));
+            if (!inside || !inside->isEmpty()) {
+                holding = name;
+                break;
+            }
+        }
+        if (holding.isEmpty()) {
+            for (const QString& name : std::as_const(components)) {
+                const auto identity = held->identityOf(name);
+                if (!identity || !held->removeFolderIfItIs(name, *identity)) {
+                    holding = name;
+                    break;
+                }
+            }
+        }
+        if (!holding.isEmpty()) {
+            // Kept, with its record: named again until the user removes it.
+            say(folder + QStringLiteral(": an interrupted installation left what it unpacked here (in %1); left as it is")
+                             .arg(holding));
+            continue;
+        }
+        held->removeAll(archive::RunRecord::tokenFileName());
+        if (volume.removeFolderIfItIs(run.folderName(), held->identity()))
+            say(folder + QStringLiteral(": removed; an interrupted installation made it, and it held nothing"));
+        else
+            say(folder + QStringLiteral(": an interrupted installation made it, and it cannot be removed; left as it is"));
         run.forget();
     }
 }
@@ -238,18 +283,30 @@ bool isBundle(const QString& name)
 // later step fails.
 class Merge {
 public:
-    Merge(BeneathRoot& volume, const BeneathRoot& staging, VolumeChanges& changes, const QString& targetFolder)
-        : m_volume(volume), m_staging(staging), m_changes(changes), m_targetFolder(targetFolder)
+    Merge(BeneathRoot& volume, const BeneathRoot& staging, VolumeChanges& changes, const QString& targetFolder,
+          const archive::StateFolderGuard& stateFolders)
+        : m_volume(volume), m_staging(staging), m_changes(changes), m_targetFolder(targetFolder), m_stateFolders(stateFolders)
     {
     }
 
     Expected<void> install(const QString& from, const QString& to)
     {
+        // The folders on the way, known by identity: no item lands in the
+        // program's own state folders, nor replaces one.
+        const QString state = m_stateFolders.onTheWay(m_volume, to.contains(u'/') ? to.section(u'/', 0, -2) : QString());
+        if (!state.isEmpty())
+            return unexpected(QStringLiteral("%1: %2").arg(shown(to), archive::StateFolderGuard::refusal(state)));
         if (const QString link = linkOnTheWay(m_volume, to); !link.isEmpty())
             return unexpected(QStringLiteral("%1 cannot be written: the link %2 lies on its way").arg(shown(to), shown(link)));
         const BeneathRoot::Kind standing = m_volume.kindOf(to);
         const bool folder = m_staging.kindOf(from) == BeneathRoot::Kind::Folder;
-        if (folder && !isBundle(to) && (standing == BeneathRoot::Kind::Folder || standing == BeneathRoot::Kind::Link)) {
+        const bool merged = folder && !isBundle(to) && (standing == BeneathRoot::Kind::Folder || standing == BeneathRoot::Kind::Link);
+        if (standing == BeneathRoot::Kind::Folder && !merged) {
+            const auto identity = m_volume.identityOf(to);
+            if (const QString replaced = identity ? m_stateFolders.which(*identity) : QString(); !replaced.isEmpty())
+                return unexpected(QStringLiteral("%1: %2").arg(shown(to), archive::StateFolderGuard::refusal(replaced)));
+        }
+        if (merged) {
             // Nothing is merged through a link: its items find it on their way.
             for (const QString& name : itemsOf(from)) {
                 if (auto merged = install(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name); !merged)
@@ -292,6 +349,7 @@ private:
     const BeneathRoot& m_staging;
     VolumeChanges& m_changes;
     QString m_targetFolder;
+    const archive::StateFolderGuard& m_stateFolders;
 };
 
 struct Staged {
@@ -350,7 +408,7 @@ Expected<Installed> installOrThrow(const QString& packagePath, const QString& ta
     // Staged on the target volume, so that the final renames stay on it, in
     // a folder held by its descriptor from its making: every write into it
     // and every move out of it goes through that descriptor, never its name.
-    auto stagingFolder = volume->makeUniqueFolder(QStringLiteral(".kx-installer-"));
+    auto stagingFolder = volume->makeUniqueFolder(kStagingPrefix);
     if (!stagingFolder)
         return unexpected(QStringLiteral("The installer cannot write to %1.").arg(targetFolder));
     const QString staging = stagingFolder->path().section(u'/', -1);
@@ -450,7 +508,11 @@ Expected<Installed> installOrThrow(const QString& packagePath, const QString& ta
         return unexpected(kInterrupted);
     removedAtTheEnd.merging();
     VolumeChanges changes(*volume, *stagingFolder);
-    Merge merge(*volume, *stagingFolder, changes, targetFolder);
+    const archive::StateFolderGuard stateFolders = archive::StateFolderGuard::find();
+    if (const QString state = stateFolders.around(*volume); !state.isEmpty())
+        return unexpected(QStringLiteral("The installer cannot write to %1: %2.")
+                              .arg(targetFolder, archive::StateFolderGuard::refusal(state)));
+    Merge merge(*volume, *stagingFolder, changes, targetFolder, stateFolders);
     for (const Staged& item : staged) {
         if (auto installed = merge.install(item.from, item.to); !installed) {
             const QStringList stuck = changes.undo();

@@ -31,9 +31,12 @@
 // (Ctrl-C, SIGTERM, a closed terminal), before the merge or once it has
 // ended, its staging folder removed and the volume as it was. A run killed
 // outright leaves its staging folder; the next installation onto the volume
-// removes it, by the rule of RunRecord.h: only what this user's run recorded
-// there, and only before that run began to merge (after, the folder may hold
-// what the merge replaced, and it is left and named).
+// deals with it by the rule of RunRecord.h: only what this user's run
+// recorded there under the seal, and only while it holds nothing but the
+// empty component folders the run made, does it remove, saying so in a line;
+// a folder holding more (what the payload unpacked, what the merge replaced)
+// is left and named. No item lands in the program's own state folders
+// (StateFolderGuard).
 #pragma once
 
 #include "platform/core/Expected.h"

@@ -739,6 +739,119 @@ with zipfile.ZipFile(sys.argv[3], "w") as z:
     kxtest::ranAgainAsNobody();
 }
 
+// The record and token an archive plants (issue's scene): after the user's
+// own earlier extraction made the record folder, another unpacker writes a
+// record into ~/Library/Caches/RunRecords/extractions naming ~/Downloads, the
+// folder "planted" there with the record's token, and thesis.txt as "moved
+// in" by identity, size and change time, all of which anyone may read. The
+// next unrelated extraction into ~/Downloads moves nothing of the user's:
+// the record holds no seal of this user's key, so it is named and left as it
+// is. As root and as an ordinary user.
+TEST_F(Ditto, APlantedRecordAndTokenMoveNothingOfTheUsers)
+{
+    const QString home = qEnvironmentVariable("HOME");
+    const QString downloads = home + "/Downloads";
+    ASSERT_TRUE(QDir().mkpath(downloads));
+    QFile thesis(downloads + "/thesis.txt");
+    ASSERT_TRUE(thesis.open(QIODevice::WriteOnly));
+    thesis.write("four years of work");
+    thesis.close();
+    const QString script = QString(kAddEntry) + R"(
+import os
+mode, out = sys.argv[2], sys.argv[1]
+with zipfile.ZipFile(out, "w") as z:
+    if mode == "photo":
+        add(z, "photo.jpg", 0o100644, b"a photo")
+    elif mode == "token":
+        add(z, "planted/", 0o040700)
+        add(z, "planted/token", 0o100600, sys.argv[3].encode())
+    else:
+        add(z, "Library/Caches/RunRecords/extractions/" + sys.argv[3], 0o100600, sys.argv[4].encode())
+if mode == "unpack":
+    zipfile.ZipFile(out).extractall(sys.argv[5])
+)";
+    const QString photo = sandbox().path("photo.zip");
+    ASSERT_TRUE(kxtest::runProgram("python3", {"-c", script, photo, "photo"}).ok());
+    // The user's own earlier extraction: the record folder is made, closed.
+    ASSERT_TRUE(ditto({"-x", "-k", photo, sandbox().path("earlier")}).ok());
+    const QString token = "0123456789abcdef0123456789abcdef";
+    const auto unpack = [&](const QString& zip, const QStringList& arguments, const QString& into) {
+        ASSERT_TRUE(kxtest::runProgram("python3", QStringList{"-c", script, zip} + arguments).ok());
+        ASSERT_TRUE(kxtest::runProgram("python3", {"-c", "import zipfile, sys; zipfile.ZipFile(sys.argv[1]).extractall(sys.argv[2])",
+                                                   zip, into}).ok());
+    };
+    ASSERT_NO_FATAL_FAILURE(unpack(sandbox().path("token.zip"), {"token", token}, downloads));
+    struct stat place {}, planted {}, victim {};
+    ASSERT_EQ(::stat(QFile::encodeName(downloads).constData(), &place), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(downloads + "/planted").constData(), &planted), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(downloads + "/thesis.txt").constData(), &victim), 0);
+    const auto number = [](auto value) { return QByteArray::number(quint64(value)); };
+    const QByteArray record = "run " + number(place.st_dev) + ' ' + number(place.st_ino) + " planted " + number(planted.st_dev)
+        + ' ' + number(planted.st_ino) + "\nin thesis.txt " + number(victim.st_dev) + ' ' + number(victim.st_ino) + ' '
+        + number(victim.st_size) + " -\nat thesis.txt " + number(victim.st_ctim.tv_sec) + ' ' + number(victim.st_ctim.tv_nsec) + '\n';
+    ASSERT_NO_FATAL_FAILURE(unpack(sandbox().path("record.zip"), {"record", token, QString::fromLatin1(record)}, home));
+    const QString recordFile = home + "/Library/Caches/RunRecords/extractions/" + token;
+    ASSERT_EQ(readFile(recordFile), record);
+    QMap<QString, QString> before = describeTree(downloads);
+
+    const auto next = ditto({"-x", "-k", photo, downloads});
+    ASSERT_TRUE(next.ok()) << next;
+    EXPECT_EQ(next.errText(), "ditto: " + recordFile + ": its seal does not hold: no run of this user's wrote it as it "
+                                                       "stands; left as it is\n");
+    EXPECT_EQ(readFile(downloads + "/thesis.txt"), "four years of work");
+    QMap<QString, QString> after = describeTree(downloads);
+    EXPECT_EQ(after.take("photo.jpg").isEmpty(), false);
+    EXPECT_EQ(after, before) << "the thesis, the planted folder and its token as they were";
+    EXPECT_EQ(readFile(recordFile), record) << "the record is left as it is";
+    kxtest::ranAgainAsNobody();
+}
+
+// No entry of an archive lands in the program's own state folders, where the
+// key that seals its records lies, whatever its name: a zip holding a record
+// at ~/Library/Caches/RunRecords/extractions/<token>, unpacked into the home,
+// is refused in that entry's name and writes nothing; so is one unpacked into
+// the record folder itself. The state folders are known by identity, so a
+// way through another name of the home (a link to it) meets them too.
+TEST_F(Ditto, NoEntryLandsInTheProgramsStateFolders)
+{
+    const QString home = qEnvironmentVariable("HOME");
+    const QString entry = "Library/Caches/RunRecords/extractions/0123456789abcdef0123456789abcdef";
+    const QString script = QString(kAddEntry) + R"(
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    add(z, "Library/", 0o040755)
+    add(z, "Library/Caches/", 0o040755)
+    add(z, sys.argv[2], 0o100600, b"run 1 2 x 3 4\n")
+    add(z, "fine.txt", 0o100644, b"fine")
+)";
+    const QString zip = sandbox().path("plant.zip");
+    ASSERT_TRUE(kxtest::runProgram("python3", {"-c", script, zip, entry}).ok());
+    // The user's own earlier extraction made the record folder.
+    ASSERT_TRUE(ditto({"-x", "-k", zip, sandbox().path("earlier")}).ok());
+    const QString linkToHome = sandbox().path("home-link");
+    ASSERT_TRUE(QFile::link(home, linkToHome));
+    const QString records = home + "/Library/Caches/RunRecords";
+    struct Row {
+        QString destination;
+        QString refused; // the entry named
+    };
+    const Row rows[] = {
+        {home, entry},
+        {linkToHome, entry},
+        {records + "/extractions", "Library"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.destination.toStdString());
+        const QMap<QString, QString> before = describeTree(home);
+        const auto result = ditto({"-x", "-k", zip, row.destination});
+        EXPECT_EQ(result.exitCode, 1) << result;
+        EXPECT_EQ(result.errText(), "ditto: " + row.refused + ": it would land in " + records
+                                        + ", where the program keeps its own records\n");
+        EXPECT_EQ(describeTree(home), before);
+        EXPECT_FALSE(QFileInfo::exists(home + "/fine.txt"));
+    }
+    kxtest::ranAgainAsNobody();
+}
+
 // In a folder others may write without the sticky bit, another user may
 // rename the user's private folder into the private form: the user's next
 // extraction there leaves it and what it holds. A dead run's own folder there

@@ -8,6 +8,9 @@
 // the n-th such rename on (the first when n is not given).
 #define _GNU_SOURCE
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <sys/types.h>
 #include <errno.h>
 #include <signal.h>
 #include <stdio.h>
@@ -40,6 +43,23 @@ static int matches(const char* variable, int* seen, const char* newPath)
     return 0;
 }
 
+// KXTEST_PAUSE_RENAMES, by the same rules, holds the tool before the rename
+// until a byte can be read from the fifo KXTEST_PAUSE_FIFO: the test knows
+// the tool is there once its own opening of the fifo for writing returns.
+static int pauseSeen[kMostRules];
+
+static void pauseOnFifo(void)
+{
+    const char* fifo = getenv("KXTEST_PAUSE_FIFO");
+    if (!fifo)
+        return;
+    FILE* held = fopen(fifo, "r");
+    if (held) {
+        fgetc(held);
+        fclose(held);
+    }
+}
+
 int renameat2(int oldFolder, const char* oldPath, int newFolder, const char* newPath, unsigned int flags)
 {
     static int (*real)(int, const char*, int, const char*, unsigned int);
@@ -47,9 +67,43 @@ int renameat2(int oldFolder, const char* oldPath, int newFolder, const char* new
         real = (int (*)(int, const char*, int, const char*, unsigned int))dlsym(RTLD_NEXT, "renameat2");
     if (matches("KXTEST_KILL_RENAMES", killSeen, newPath))
         raise(SIGKILL);
+    if (matches("KXTEST_PAUSE_RENAMES", pauseSeen, newPath))
+        pauseOnFifo();
     if (matches("KXTEST_FAIL_RENAMES", failSeen, newPath)) {
         errno = EIO;
         return -1;
     }
     return real(oldFolder, oldPath, newFolder, newPath, flags);
+}
+
+// KXTEST_KILL_CREATES and KXTEST_KILL_UNLINKS kill the tool, by the same
+// rules, before it creates or removes an entry of that name.
+static int createSeen[kMostRules];
+static int unlinkSeen[kMostRules];
+
+int openat(int folder, const char* path, int flags, ...)
+{
+    static int (*real)(int, const char*, int, ...);
+    if (!real)
+        real = (int (*)(int, const char*, int, ...))dlsym(RTLD_NEXT, "openat");
+    mode_t mode = 0;
+    if (flags & O_CREAT) {
+        va_list arguments;
+        va_start(arguments, flags);
+        mode = (mode_t)va_arg(arguments, int);
+        va_end(arguments);
+    }
+    if ((flags & O_CREAT) && matches("KXTEST_KILL_CREATES", createSeen, path))
+        raise(SIGKILL);
+    return real(folder, path, flags, mode);
+}
+
+int unlinkat(int folder, const char* path, int flags)
+{
+    static int (*real)(int, const char*, int);
+    if (!real)
+        real = (int (*)(int, const char*, int))dlsym(RTLD_NEXT, "unlinkat");
+    if (matches("KXTEST_KILL_UNLINKS", unlinkSeen, path))
+        raise(SIGKILL);
+    return real(folder, path, flags);
 }

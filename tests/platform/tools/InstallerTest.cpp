@@ -6,6 +6,7 @@
 // install location would write outside the volume refused with the target
 // left as it was. Root may write into any folder, so the tests also run as an
 // ordinary user, where a read-only folder stops an installation half-way.
+#include "platform/system/RecordSeal.h"
 #include "platform/tools/archive/Bom.h"
 #include "platform/tools/archive/ProductArchiveReader.h"
 #include "platform/tools/archive/Xar.h"
@@ -743,9 +744,10 @@ TEST_F(InstallerTest, AStagingFolderSwappedForAnotherIsRefused)
 // Ctrl-C, SIGTERM or a closed terminal while a payload is unpacked: the
 // installer stops, removes its staging folder, leaves the volume as it was and
 // ends by the signal. A run killed outright leaves its staging folder, which
-// the next installation onto the volume removes (it was recorded as that
-// run's own, and the run had not begun to merge). As root and as an ordinary
-// user.
+// the next installation onto the volume removes when it holds nothing but
+// the run's empty component folders (it was recorded as that run's own, and
+// the run had not begun to merge) and otherwise names and leaves. As root
+// and as an ordinary user.
 TEST_F(InstallerTest, AnInterruptedInstallationLeavesNothingAndTheNextOneRemovesAKilledOnesFolder)
 {
     QString package;
@@ -795,12 +797,159 @@ TEST_F(InstallerTest, AnInterruptedInstallationLeavesNothingAndTheNextOneRemoves
             continue;
         }
         EXPECT_EQ(stagingFolders(), QStringList{QFileInfo(staging).fileName()});
+        // What the payload had unpacked by the kill stays, named at each
+        // installation until the user removes it; an empty folder goes.
+        const bool unpacked = !QDir(staging + "/c0").isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+        const QString shownStaging = staging;
         const auto next = tool(kInstaller, {"-pkg", small, "-target", "/"});
         EXPECT_TRUE(next.ok()) << next;
-        EXPECT_EQ(next.errText(), QString());
-        EXPECT_EQ(stagingFolders(), QStringList()) << "the killed run's staging folder stayed";
         EXPECT_EQ(readFile(root + "/Applications/Small.app/Contents/Info.plist"), "small");
+        if (unpacked) {
+            EXPECT_EQ(next.errText(), "installer: " + shownStaging + ": an interrupted installation left what it unpacked "
+                                      "here (in c0); left as it is\n");
+            EXPECT_EQ(stagingFolders(), QStringList{QFileInfo(staging).fileName()});
+            ASSERT_TRUE(QDir(staging).removeRecursively());
+        } else {
+            EXPECT_EQ(next.errText(), "installer: " + shownStaging + ": removed; an interrupted installation made it, "
+                                      "and it held nothing\n");
+        }
+        EXPECT_EQ(stagingFolders(), QStringList()) << "the killed run's staging folder stayed";
+        const auto after = tool(kInstaller, {"-pkg", small, "-target", "/"});
+        EXPECT_TRUE(after.ok()) << after;
+        EXPECT_EQ(after.errText(), QString()) << "the killed run is dealt with once";
     }
+    kxtest::ranAgainAsNobody();
+}
+
+// An installation killed before its staging folder holds its token (its
+// record names the folder already) leaves a folder the next one removes,
+// saying so; one killed once the payload began to unpack leaves what it
+// unpacked, which no later installation removes: each names it until the
+// user does. As root and as an ordinary user.
+TEST_F(InstallerTest, AKilledInstallationsFolderGoesOnlyWhileItHoldsNothingButEmptyComponentFolders)
+{
+    writeFile("small/Small.app/Contents/Info.plist", "small");
+    const QString small = craftedPackage("Small", sandbox().path("small"), {});
+    const QString root = sandbox().root();
+    const auto stagingFolders = [&root] {
+        return QDir(root).entryList({".kx-installer-*"}, QDir::AllEntries | QDir::Hidden);
+    };
+    struct Row {
+        const char* kill;
+        bool unpacked;
+    };
+    for (const Row& row : {Row{"KXTEST_KILL_CREATES=token", false}, Row{"KXTEST_KILL_CREATES=Info.plist", true}}) {
+        SCOPED_TRACE(row.kill);
+        kxtest::RunOptions options;
+        options.environment = {"LD_PRELOAD=" KXTEST_FAILING_RENAME, row.kill};
+        const auto killed = tool(kInstaller, {"-pkg", small, "-target", "/"}, options);
+        ASSERT_TRUE(killed.crashed) << killed;
+        ASSERT_EQ(stagingFolders().size(), 1);
+        const QString staging = root + "/" + stagingFolders().first();
+        const QString left = "installer: " + staging + ": an interrupted installation left what it unpacked here (in c0); "
+                                                       "left as it is\n";
+        for (int again = 0; again < (row.unpacked ? 2 : 1); ++again) {
+            const auto next = tool(kInstaller, {"-pkg", small, "-target", "/"});
+            EXPECT_TRUE(next.ok()) << next;
+            EXPECT_EQ(next.errText(), row.unpacked ? left
+                                                   : "installer: " + staging + ": removed; an interrupted installation "
+                                                                               "made it, and it held nothing\n");
+            EXPECT_EQ(stagingFolders().size(), row.unpacked ? 1 : 0);
+        }
+        if (row.unpacked) {
+            EXPECT_TRUE(QFileInfo(staging + "/c0/Small.app/Contents").isDir()) << "what it unpacked stays";
+            ASSERT_TRUE(QDir(staging).removeRecursively());
+        }
+        const auto after = tool(kInstaller, {"-pkg", small, "-target", "/"});
+        EXPECT_TRUE(after.ok()) << after;
+        EXPECT_EQ(after.errText(), QString()) << "the killed run is dealt with once its folder is gone";
+    }
+    kxtest::ranAgainAsNobody();
+}
+
+// A planted token and record (issue's scene): the user's /Users/Shared/Book
+// holds c1/ and c2/ with a chapter each; someone puts Book/token there and a
+// record naming Book by its identity, which anyone may read, into the user's
+// record folder (which the user's own earlier installation made). The next
+// installation of any package says the record is not its own and leaves Book
+// whole: the record holds no seal of this user's key, and even a sealed one
+// would name no staging folder. As root and as an ordinary user.
+TEST_F(InstallerTest, APlantedRecordAndTokenRemoveNothingOfTheUsers)
+{
+    writeFile("small/Small.app/Contents/Info.plist", "small");
+    const QString any = craftedPackage("Any", sandbox().path("small"), {});
+    const QString root = sandbox().root();
+    ASSERT_TRUE(tool(kInstaller, {"-pkg", any, "-target", "/"}).ok()) << "the user's own earlier installation";
+    const QString book = root + "/Users/Shared/Book";
+    writeFiles(book, {{"c1/chapter.txt", "chapter one"}, {"c2/chapter.txt", "chapter two"}});
+    const QByteArray token = "fedcba9876543210fedcba9876543210";
+    writeFiles(book, {{"token", token}});
+    struct stat volume {}, folder {};
+    ASSERT_EQ(::stat(QFile::encodeName(root).constData(), &volume), 0);
+    ASSERT_EQ(::stat(QFile::encodeName(book).constData(), &folder), 0);
+    const auto number = [](auto value) { return QByteArray::number(quint64(value)); };
+    const QByteArray record = "run " + number(volume.st_dev) + ' ' + number(volume.st_ino) + " Users%2FShared%2FBook "
+        + number(folder.st_dev) + ' ' + number(folder.st_ino) + '\n';
+    const QString records = qEnvironmentVariable("HOME") + "/Library/Caches/RunRecords/installs";
+    ASSERT_TRUE(QFileInfo(records).isDir());
+    const QString recordFile = records + "/" + QString::fromLatin1(token);
+    QFile planted(recordFile);
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    planted.write(record);
+    planted.close();
+    const QStringList before = tree(book);
+
+    const auto next = tool(kInstaller, {"-pkg", any, "-target", "/"});
+    EXPECT_TRUE(next.ok()) << next;
+    EXPECT_EQ(next.errText(), "installer: " + recordFile + ": its seal does not hold: no run of this user's wrote it as "
+                                                           "it stands; left as it is\n");
+    EXPECT_EQ(tree(book), before) << "Book, its chapters and the planted token as they were";
+    EXPECT_EQ(readFile(recordFile), record) << "the record is left as it is";
+
+    // Even sealed with the user's key, a record naming Book names no staging
+    // folder of an installation's: it is named and left as well.
+    const auto seal = kx::system::RecordSeal::open();
+    ASSERT_TRUE(seal);
+    QByteArray chain;
+    const QByteArray sealed = seal->sealedLine("run record installs", chain,
+                                               "run " + token + ' ' + record.sliced(4).trimmed());
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    planted.write(sealed);
+    planted.close();
+    const auto sealedNext = tool(kInstaller, {"-pkg", any, "-target", "/"});
+    EXPECT_TRUE(sealedNext.ok()) << sealedNext;
+    EXPECT_EQ(sealedNext.errText(), "installer: " + recordFile + ": it names " + root
+                                        + "/Users/Shared/Book, which no run of its kind makes; left as it is\n");
+    EXPECT_EQ(tree(book), before);
+    kxtest::ranAgainAsNobody();
+}
+
+// No item of a package lands in the program's own state folders, where the
+// key that seals its records lies: a payload holding a record for
+// ~/Library/Caches/RunRecords/installs (the home lying in the target volume)
+// is refused in that item's name and the volume is left as it was.
+TEST_F(InstallerTest, NoItemLandsInTheProgramsStateFolders)
+{
+    const QString root = sandbox().root();
+    const QString home = root + "/Users/me";
+    ASSERT_TRUE(QDir().mkpath(home + "/Library/Caches"));
+    kxtest::RunOptions options;
+    options.environment = {"HOME=" + home};
+    writeFile("small/Small.app/Contents/Info.plist", "small");
+    ASSERT_TRUE(tool(kInstaller, {"-pkg", craftedPackage("Any", sandbox().path("small"), {}), "-target", "/"}, options).ok())
+        << "the user's own earlier installation";
+    const QString content = sandbox().path("content");
+    writeFiles(content, {{"Users/me/Library/Caches/RunRecords/installs/0123456789abcdef0123456789abcdef", "run 1 2 x 3 4\n"},
+                         {"Applications/Fine.app/Contents/Info.plist", "fine"}});
+    const QString package = kxtest::componentPackage(sandbox().path("Plant.pkg"),
+                                                     kxtest::bsdtarPayload(content, {}, {"./Applications", "./Users"}), "/");
+    const QStringList before = tree(root);
+    const auto result = tool(kInstaller, {"-pkg", package, "-target", "/"}, options);
+    EXPECT_EQ(result.exitCode, 1) << result;
+    const QString records = home + "/Library/Caches/RunRecords";
+    EXPECT_EQ(result.errText(), "installer: Error - " + records + "/installs: it would land in " + records
+                                    + ", where the program keeps its own records\n");
+    EXPECT_EQ(tree(root), before);
     kxtest::ranAgainAsNobody();
 }
 

@@ -6,6 +6,11 @@
 
 #include <QCoreApplication>
 
+#include <atomic>
+#include <functional>
+#include <thread>
+
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -388,6 +393,270 @@ TEST_F(StagedExtractionTest, WhatAKilledCommitSetAsideIsKeptWhenItsNameIsTaken)
     EXPECT_EQ(readFile(deadFolder + "/replaced/0"), "OLD A");
     EXPECT_TRUE(after->discard());
     kxtest::ranAgainAsNobody();
+}
+
+// A destination of a.txt, b.txt and keep/k.txt, and a run of the child
+// above into it killed with `kill` (KXTEST_KILL_RENAMES and the like): the
+// dead run's private folder, and the destination as it was before.
+class RecoveryTest : public StagedExtractionTest {
+protected:
+    QString records() const { return qEnvironmentVariable("HOME") + "/Library/Caches/RunRecords/extractions"; }
+    // The runs' records there, named by their tokens.
+    QStringList recordNames() const
+    {
+        QStringList names = QDir(records()).entryList(QDir::Files);
+        names.removeIf([](const QString& name) { return name.size() != 32; });
+        return names;
+    }
+    // The one record of a dead run there.
+    QString recordFile() const
+    {
+        const QStringList names = recordNames();
+        EXPECT_EQ(names.size(), 1) << names.join(' ').toStdString();
+        return names.isEmpty() ? QString() : records() + "/" + names.first();
+    }
+    void killedRun(const QString& destination, const QString& kill, QString& deadFolder,
+                   QMap<QString, QString>& before)
+    {
+        const QString relative = QDir(sandbox().path("")).relativeFilePath(destination);
+        writeFile(relative + "/a.txt", "OLD A");
+        writeFile(relative + "/b.txt", "OLD B");
+        writeFile(relative + "/keep/k.txt", "k");
+        before = kxtest::describeTree(destination);
+        kxtest::RunOptions options;
+        options.environment = {"LD_PRELOAD=" KXTEST_FAILING_RENAME, kill, "KXTEST_STAGING_DESTINATION=" + destination};
+        const auto dead = kxtest::runProgram(QCoreApplication::applicationFilePath(),
+                                             {"--gtest_also_run_disabled_tests",
+                                              "--gtest_filter=StagedExtractionChild.DISABLED_CommitsUntilKilled"},
+                                             options);
+        ASSERT_TRUE(dead.crashed) << dead;
+        deadFolder = privateFolderIn(destination);
+    }
+    static QByteArray changeTime(const QString& path)
+    {
+        struct stat status {};
+        ::lstat(QFile::encodeName(path).constData(), &status);
+        return QByteArray::number(qint64(status.st_ctim.tv_sec)) + "." + QByteArray::number(qint64(status.st_ctim.tv_nsec)).rightJustified(9, '0');
+    }
+    // Until a change made now gets a later change time than `path` has: the
+    // file system's clock may move in coarse steps.
+    void waitForTheClockToPass(const QString& path)
+    {
+        const QString probe = writeFile("clock-probe", "p");
+        const QByteArray than = changeTime(path);
+        for (int mode = 0; changeTime(probe) <= than; mode ^= 1)
+            ASSERT_EQ(::chmod(QFile::encodeName(probe).constData(), mode ? 0600 : 0644), 0);
+    }
+};
+
+// What recovery cannot prove its dead run left, or what changed since, it
+// leaves where it is and names in one line: the private folder's token
+// changed, the folder at the recorded name another one (a copy of it), an
+// item the run never put in it, a file moved in and then edited to the same
+// size (only its change time tells), the record changed (its seal fails),
+// and a record folder open to others or (as root) another user's. The kill
+// comes before "fresh" moves in: a.txt and b.txt are the run's, moved in.
+// As root and as an ordinary user.
+TEST_F(RecoveryTest, RecoveryActsOnlyOnWhatItCanProveItsRunLeft)
+{
+    struct Row {
+        const char* what;
+        std::function<void(const QString& destination, const QString& deadFolder)> change;
+        std::function<QString(const QString& destination, const QString& deadFolder)> note;
+        bool rootOnly = false;
+    };
+    const QList<Row> rows = {
+        {"the token changed",
+         [](const QString&, const QString& dead) {
+             QFile token(dead + "/token");
+             ASSERT_TRUE(token.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             token.write(QByteArray(32, 'f'));
+         },
+         [](const QString& destination, const QString& dead) {
+             return destination + "/" + QFileInfo(dead).fileName() + ": it does not hold the run's token; left as it is";
+         }},
+        {"another folder at its name",
+         [](const QString& destination, const QString& dead) {
+             ASSERT_TRUE(QDir().rename(dead, destination + "/moved"));
+             ASSERT_TRUE(kxtest::runProgram("cp", {"-a", destination + "/moved", dead}).ok());
+             ASSERT_TRUE(QDir(destination + "/moved").removeRecursively());
+         },
+         [](const QString& destination, const QString& dead) {
+             return destination + "/" + QFileInfo(dead).fileName() + ": it is not the folder the run made; left as it is";
+         }},
+        {"an item the run did not put there",
+         [this](const QString&, const QString& dead) {
+             writeFile(QDir(sandbox().path("")).relativeFilePath(dead) + "/extra.txt", "x");
+         },
+         [](const QString& destination, const QString& dead) {
+             return destination + "/" + QFileInfo(dead).fileName()
+                 + ": it holds extra.txt, which the run did not put there; left as it is";
+         }},
+        {"a file moved in edited to the same size",
+         [this](const QString& destination, const QString&) {
+             ASSERT_NO_FATAL_FAILURE(waitForTheClockToPass(destination + "/a.txt"));
+             QFile file(destination + "/a.txt");
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             file.write("EDITED!!!");
+         },
+         [](const QString& destination, const QString&) {
+             return destination + "/a.txt: left as it is: it changed after an interrupted extraction moved it in";
+         }},
+        {"the record changed",
+         [this](const QString&, const QString&) {
+             QFile record(recordFile());
+             ASSERT_TRUE(record.open(QIODevice::ReadWrite));
+             QByteArray bytes = record.readAll();
+             const qsizetype second = bytes.indexOf('\n') + 1;
+             bytes[second + 1] = bytes[second + 1] == 'x' ? 'y' : 'x';
+             record.seek(0);
+             record.write(bytes);
+         },
+         [this](const QString&, const QString&) {
+             return recordFile() + ": its seal does not hold: no run of this user's wrote it as it stands; left as it is";
+         }},
+        {"the record folder open to others",
+         [this](const QString&, const QString&) { ASSERT_EQ(::chmod(QFile::encodeName(records()).constData(), 0755), 0); },
+         [this](const QString&, const QString&) {
+             return records() + ": a folder on its way is a link, another user's, or open to others; what interrupted "
+                                "runs left is not looked at";
+         }},
+        {"the record folder another user's",
+         [this](const QString&, const QString&) { ASSERT_EQ(::chown(QFile::encodeName(records()).constData(), 65534, 65534), 0); },
+         [this](const QString&, const QString&) {
+             return records() + ": a folder on its way is a link, another user's, or open to others; what interrupted "
+                                "runs left is not looked at";
+         },
+         true},
+    };
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.rootOnly && ::geteuid() != 0)
+            continue;
+        const QString destination = sandbox().path(QStringLiteral("dest%1").arg(n++));
+        QString deadFolder;
+        QMap<QString, QString> before;
+        ASSERT_NO_FATAL_FAILURE(killedRun(destination, "KXTEST_KILL_RENAMES=fresh", deadFolder, before));
+        ASSERT_EQ(readFile(destination + "/a.txt"), "NEW a.txt");
+        const QString record = recordFile();
+        ASSERT_NO_FATAL_FAILURE(row.change(destination, deadFolder));
+        const QString note = row.note(destination, deadFolder);
+        const QByteArray a = readFile(destination + "/a.txt");
+        {
+            auto next = StagedExtraction::begin(destination);
+            ASSERT_TRUE(next);
+            EXPECT_TRUE(next->notes().contains(note)) << next->notes().join('\n').toStdString();
+            EXPECT_EQ(readFile(destination + "/a.txt"), a) << "a.txt was taken out";
+            EXPECT_FALSE(QFileInfo::exists(deadFolder + "/taken-out/a.txt"));
+            EXPECT_EQ(readFile(deadFolder + "/replaced/0"), "OLD A") << "what the run replaced stays where it was";
+        }
+        // Cleared for the next row: the record folder as it was, no record.
+        ::chown(QFile::encodeName(records()).constData(), ::geteuid(), ::getegid());
+        ::chmod(QFile::encodeName(records()).constData(), 0700);
+        QFile::remove(record);
+        ASSERT_TRUE(QDir(deadFolder).removeRecursively());
+    }
+    kxtest::ranAgainAsNobody();
+}
+
+// A run killed after its record's first line but before its token is in its
+// folder (a kill at the token's making) leaves a folder the next extraction
+// still knows as that run's, and removes: nothing stays for good. One killed
+// once its commit had ended (at the token's removal, which comes last) had
+// nothing left to undo: the next run takes nothing out and removes what is
+// left of its folder. As root and as an ordinary user.
+TEST_F(RecoveryTest, ARunKilledBeforeItsTokenOrAfterItsCommitEndedLeavesNothingBehind)
+{
+    struct Row {
+        const char* kill;
+        QByteArray a; // a.txt after the kill and the next run
+    };
+    const Row rows[] = {{"KXTEST_KILL_CREATES=token", "OLD A"}, {"KXTEST_KILL_UNLINKS=token", "NEW a.txt"}};
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kill);
+        const QString destination = sandbox().path(QStringLiteral("dest%1").arg(n++));
+        QString deadFolder;
+        QMap<QString, QString> before;
+        ASSERT_NO_FATAL_FAILURE(killedRun(destination, row.kill, deadFolder, before));
+        ASSERT_FALSE(deadFolder.isEmpty());
+        EXPECT_EQ(readFile(destination + "/a.txt"), row.a);
+        {
+            auto next = StagedExtraction::begin(destination);
+            ASSERT_TRUE(next);
+            EXPECT_EQ(next->notes(), QStringList());
+            EXPECT_FALSE(QFileInfo::exists(deadFolder)) << "the dead run's folder stayed";
+            EXPECT_EQ(readFile(destination + "/a.txt"), row.a);
+            EXPECT_EQ(readFile(destination + "/b.txt"), row.a == "OLD A" ? "OLD B" : "NEW b.txt");
+        }
+        EXPECT_EQ(recordNames(), QStringList()) << "the dead run's record stayed";
+        if (row.a == "OLD A") {
+            EXPECT_EQ(kxtest::describeTree(destination), before);
+        }
+    }
+    kxtest::ranAgainAsNobody();
+}
+
+// Two extractions into one destination at once: the child's commit has
+// judged the destination and is held before its first move (a.txt in); an
+// extraction of a.txt begun meanwhile waits for it to end instead of moving
+// its own a.txt in first, which would make the child's move fail on it.
+// Both succeed, the later one replacing what the earlier put there, as one
+// after the other would.
+TEST_F(RecoveryTest, TwoExtractionsIntoOneDestinationAtOnceGoOneAfterTheOther)
+{
+    const QString destination = sandbox().path("dest");
+    ASSERT_TRUE(QDir().mkpath(destination));
+    const QString fifo = sandbox().path("pause");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    kxtest::RunOptions options;
+    options.environment = {"LD_PRELOAD=" KXTEST_FAILING_RENAME, "KXTEST_PAUSE_RENAMES=a.txt", "KXTEST_PAUSE_FIFO=" + fifo,
+                           "KXTEST_STAGING_DESTINATION=" + destination};
+    kxtest::RunningProgram child(QCoreApplication::applicationFilePath(),
+                                 {"--gtest_also_run_disabled_tests",
+                                  "--gtest_filter=StagedExtractionChild.DISABLED_CommitsUntilKilled"},
+                                 options);
+    ASSERT_TRUE(child.started());
+    // Returns once the child holds the fifo open: it is at its first move.
+    const int release = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(release, 0);
+
+    auto stage = StagedExtraction::begin(destination);
+    ASSERT_TRUE(stage);
+    write(*stage, "a.txt", "LATER");
+    std::atomic<bool> done = false;
+    kx::Expected<void, StagedExtraction::Refusal> committed;
+    std::thread later([&] {
+        committed = stage->commit(StagedExtraction::Existing::Replace);
+        done = true;
+    });
+    // Until the later commit has ended, or waits for the lock the child holds.
+    struct stat lock {};
+    const QString lockFile = records() + "/commits.lock";
+    const auto waiting = [&] {
+        if (::stat(QFile::encodeName(lockFile).constData(), &lock) != 0)
+            return false;
+        QFile locks("/proc/locks");
+        if (!locks.open(QIODevice::ReadOnly))
+            return false;
+        const QByteArray inode = ":" + QByteArray::number(quint64(lock.st_ino)) + " ";
+        for (const QByteArray& line : locks.readAll().split('\n'))
+            if (line.contains("->") && line.contains(inode))
+                return true;
+        return false;
+    };
+    while (!done && !waiting())
+        std::this_thread::yield();
+    ASSERT_EQ(::write(release, "go", 1), 1);
+    ::close(release);
+    const kxtest::ProgramResult first = child.finish();
+    later.join();
+    EXPECT_TRUE(first.ok()) << first;
+    ASSERT_TRUE(committed) << committed.error().entry.toStdString() << ": " << committed.error().reason.toStdString();
+    EXPECT_EQ(readFile(destination + "/a.txt"), "LATER");
+    EXPECT_EQ(readFile(destination + "/b.txt"), "NEW b.txt");
+    EXPECT_EQ(topOf(destination), QStringList({"a.txt", "b.txt", "fresh"}));
 }
 
 // An entry whose first component has the private folders' form is refused in

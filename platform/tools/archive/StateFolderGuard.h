@@ -1,0 +1,42 @@
+// The program's own state folders (RecordSeal.h: its records and the key
+// that seals them), known by their identity, so that no entry of an archive,
+// a package or an image lands in one, whatever name or way leads there: the
+// key is only as private as the folders that hold it, and a record planted
+// beside it would be read back.
+#pragma once
+
+#include "platform/core/BeneathRoot.h"
+
+#include <QList>
+#include <QString>
+
+namespace kx::archive {
+
+class StateFolderGuard {
+public:
+    // The state folders as they stand now, each by its device and inode.
+    static StateFolderGuard find();
+
+    // The state folder `folder` is, or empty.
+    QString which(const BeneathRoot::Identity& folder) const;
+    // The state folder `root` is or lies in, found by walking up through
+    // ".." by descriptor; empty when none.
+    QString around(const BeneathRoot& root) const;
+    // The state folder met walking down from `root` along the folders of
+    // `name` by descriptor (`name` itself too, when it is a folder); empty
+    // when none, or when the way ends before one (nothing stands there yet,
+    // or a link or file does).
+    QString onTheWay(const BeneathRoot& root, const QString& name) const;
+
+    // The reason an entry is refused for landing in `folder`.
+    static QString refusal(const QString& folder);
+
+private:
+    struct Known {
+        BeneathRoot::Identity identity;
+        QString path;
+    };
+    QList<Known> m_folders;
+};
+
+} // namespace kx::archive
