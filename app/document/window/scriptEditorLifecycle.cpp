@@ -156,15 +156,20 @@ void scriptEditorV4RG2::resumeWaitingChecks()
 {
     if (!isOpen() || !mdocument || mdocument->file().isNull())
         return;
-    const auto team = mdocument->codesigning() ? mdocument->codesigning()->team() : nullptr;
-    for (const workplace::WaitingCheck& check : workplace::takeWaitingChecks(mdocument->file())) {
-        const auto record = workplace::resumedCheck(check);
-        if (record->submissionAccount && team)
-            record->submissionAccount->notary_TEAM_ID = team->ID();
+    const kx::FileItem file = mdocument->file();
+    // Earlier versions kept the waiting checks in the package, where anyone
+    // who can write the document can write them too: such a list is never
+    // read, whoever made it.
+    if (file.isFolder() && file.child(QStringLiteral("waitingChecks.json")).exists())
+        m_progress->log()->append(QStringLiteral("\"waitingChecks.json\" in the document is not read: Kestrix asks again "
+                                                 "only about what this user's own runs recorded."));
+    const QString own = QFileInfo(file.nativePath()).canonicalFilePath();
+    const auto isOwn = [&](const workplace::WaitingCheck& check) {
+        return check.document == file.nativePath() || (!own.isEmpty() && QFileInfo(check.document).canonicalFilePath() == own);
+    };
+    workplace::resumeWaitingChecks(jobs(), isOwn, [this](const std::shared_ptr<kxdProgressArchive>& record) {
         m_progress->insertRow(m_progress->rowCount(), record);
-        record->printMessage(QStringLiteral("Submitted before the last close: checking its status again."));
-        jobs().addItem(record);
-    }
+    });
 }
 
 
@@ -247,7 +252,7 @@ bool scriptEditorV4RG2::Event_CancelClose(bool appQuitting)
                 "restarted from the begining. You can't undo this action.");
             // Archives already with the notary are not restarted: the document
             // keeps them, and its next opening asks about them again.
-            if (!mdocument->file().isNull() && !workplace::waitingChecks(jobs(), m_progress.get()).isEmpty())
+            if (workplace::windowHasWaitingChecks(jobs(), m_progress.get()))
                 busy.explanation += QStringLiteral("\n\nSubmitted archives will be checked again at the next start.");
             busy.actionButton = {templateStrings::kCaptionClose(), true};
             busy.cancelButton.visible = true;
@@ -260,6 +265,11 @@ bool scriptEditorV4RG2::Event_CancelClose(bool appQuitting)
                 endWork = true;
             else if (answer != kx::MessageDialog::Button::None || controls().busyIndicator().isBusy())
                 return true;
+            else
+                // The close waited for the work, which then ended (a
+                // notarization that failed, as well as one that passed): the
+                // session's log is kept, so the next start can name how it ended.
+                m_progress->setLastLogNeedsSaving(true);
         }
 
         // Keep (or delete) a document the user never kept; save changes.
@@ -313,10 +323,8 @@ bool scriptEditorV4RG2::Event_CancelClose(bool appQuitting)
 
 void scriptEditorV4RG2::endWorkForClose()
 {
-    // What the notary has already is kept with the document, to be asked
-    // about again at its next opening.
-    if (mdocument && !mdocument->file().isNull())
-        workplace::storeWaitingChecks(mdocument->file(), workplace::waitingChecks(jobs(), m_progress.get()));
+    // What the notary has already was recorded when it was sent, to be
+    // asked about again at the next start.
     jobs().killItemsForWindow(m_progress.get());
     m_launcher->stopChecking();
     if (controls().halvaneLight1().isRunning())
