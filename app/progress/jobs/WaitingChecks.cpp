@@ -464,12 +464,28 @@ void waitingCheckEnded(kxdProgressArchive& archive)
     archive.submissionRecord.clear();
 }
 
+namespace {
+// A run that did not pass may still pass later while each archive that did
+// not pass is only waiting for a verdict (a check that failed for good, a
+// close): one that was refused or never sent fails the run for good, and a
+// later start, which resumes only the waiting ones, cannot know of it.
+bool runMayStillPass(const kxdProgressItem& source, const QList<std::shared_ptr<kxdProgressArchive>>& archives)
+{
+    if (source.releaseWithheld || source.file.isNull() || !source.file.exists())
+        return false;
+    for (const auto& archive : archives)
+        if (!archive->completedWithoutError() && (archive->submissionRecord.isEmpty() || archive->submissionVerdictHandled))
+            return false;
+    return true;
+}
+} // namespace
+
 void heldRunSettled(const kxdProgressItem& source, const QList<std::shared_ptr<kxdProgressArchive>>& archives,
                     bool renewed)
 {
     // Those still waiting are told first, so that a kill between the two
     // steps never leaves them free to renew the release.
-    if (!renewed) {
+    if (!renewed && !runMayStillPass(source, archives)) {
         for (WaitingCheck check : othersOfRun(source.file.parent().nativePath(), QString())) {
             bool handled = false;
             for (const auto& archive : archives)

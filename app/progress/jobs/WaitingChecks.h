@@ -52,8 +52,8 @@ struct WaitingCheck {
     QString application;
     QString release;
     QString releaseFolder;
-    // False once the run ended without passing every step: a staple that
-    // comes later no longer renews the release.
+    // False once the run ended with an archive refused or never sent: a
+    // staple that comes later no longer renews the release.
     bool renew = true;
 };
 
@@ -104,7 +104,8 @@ bool waitingCheckResumed(const QString& name);
 // for a held run, once the run is settled.
 void waitingCheckEnded(kxdProgressArchive& archive);
 // A held run was settled: the records of its archives whose verdict was
-// handled go; with `renewed` false the others no longer renew the release.
+// handled go; with `renewed` false, and an archive of the run refused or
+// never sent, the others no longer renew the release.
 void heldRunSettled(const kxdProgressItem& source, const QList<std::shared_ptr<kxdProgressArchive>>& archives,
                     bool renewed);
 

@@ -10,6 +10,7 @@
 #include "app/progress/rows/progressMessage.h"
 #include "app/progress/jobs/WaitingChecks.h"
 #include "app/progress/jobs/kxdProgressArchive.h"
+#include "shared/document/kxErrorObject.h"
 #include "tests/support/Program.h"
 #include "tests/support/OwnJobQueue.h"
 #include "app/controls/wrappers/TWSidebar.h"
@@ -566,6 +567,73 @@ TEST_F(LifecycleTest, SubmittedArchivesAreCheckedAgainByTheDocumentsNextWindowFr
         << log.toStdString();
     EXPECT_EQ(log.count(QStringLiteral("Submitted before the last close")), 1);
     EXPECT_EQ(workplace::readWaitingChecks().checks.size(), 1) << "no verdict came";
+}
+
+// A quit that waits for a notarization (the busy question left up) which
+// then fails leaves a trace the user sees: the document's next window names
+// the failure in one caution row of its Results, and its log, once. A
+// notarization that passed, or work the Close answer ended, names nothing.
+TEST_F(LifecycleTest, AQuitThatWaitedForANotarizationThatFailedNamesItAtTheNextOpening)
+{
+    struct Row {
+        const char* name;
+        bool fails;
+        bool answerClose;
+        bool named;
+    };
+    const Row rows[] = {
+        {"fails while the quit waits", true, false, true},
+        {"passes while the quit waits", false, false, false},
+        {"the quit's Close ends it", false, true, false},
+    };
+    const QString reason = QStringLiteral("The archive is invalid: the signature of Sample.app is not valid.");
+    Tarnkit::animationDisabledForApplication(true);
+    int number = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ++number;
+        interaction().clear();
+        auto document = kestrixDocument::create();
+        document->setFile(kx::FileItem(m_sandbox.path(QStringLiteral("Waited %1.kx4").arg(number))));
+        QString error;
+        ASSERT_TRUE(document->save(error)) << error.toStdString();
+        auto& w = openLife(document);
+        auto waiting = std::make_shared<kxdProgressArchive>();
+        waiting->identifier = QStringLiteral("Sample.zip");
+        waiting->setFilePath(m_sandbox.path(QStringLiteral("Out/Sample.zip")));
+        waiting->submissionReceipt = QStringLiteral("2EFE2717-4F44-4D3A-B2F2-ABCDEF012345");
+        waiting->setCurrentJob(kxdProgressItem::checkStatus);
+        waiting->setCurrentTask(kxdProgressItem::waiting);
+        w.progressPane().insertRow(w.progressPane().rowCount(), waiting);
+        kxtest::queuedItems(jobs()).append(waiting);
+        w.controls().busyIndicator().userTaskAdd();
+        if (row.answerClose)
+            interaction().pressCaption(QStringLiteral("Close"));
+        else
+            interaction().whileAsked([&] {
+                if (row.fails)
+                    waiting->setError(std::make_shared<kxErrorObject>(-1, QString(), reason, QString(), QString()),
+                                      QStringLiteral("test"));
+                else
+                    waiting->setCurrentTask(kxdProgressItem::completed);
+                kxtest::queuedItems(jobs()).removeAll(waiting);
+                w.controls().busyIndicator().reset();
+            });
+        EXPECT_FALSE(w.Event_CancelClose(true)) << "the quit goes on";
+        EXPECT_EQ(interaction().dialogs().size(), 1);
+        settle();
+
+        const QString line = QStringLiteral("\"Sample.zip\" ended in its error while the last close waited for it: ") + reason;
+        auto& again = openLife(document);
+        const QString log = again.progressPane().logAllData();
+        EXPECT_EQ(log.count(line), row.named ? 1 : 0) << log.toStdString();
+        EXPECT_EQ(again.progressPane().rowCount(), row.named ? 1 : 0) << "a caution row on the Results page";
+        EXPECT_EQ(log.count(QStringLiteral("ended in its error")), row.named ? 1 : 0) << log.toStdString();
+
+        auto& third = openLife(document);
+        EXPECT_EQ(third.progressPane().rowCount(), 0) << "named once";
+        EXPECT_FALSE(third.progressPane().logAllData().contains(QStringLiteral("ended in its error")));
+    }
 }
 
 // A document made by someone else (here another user, when the tests run as

@@ -322,5 +322,100 @@ TEST_F(WaitingChecksTest, AResumedSubmissionOfAHeldRunRenewsTheReleaseWhenStaple
     }
 }
 
+// A held run whose archive did not pass in this run keeps the last release;
+// Retry Submission (after a submission the service did not take) or Check
+// Again (after checks that brought no verdict), as the row's menu does them,
+// then staple it in the same run and renew the release: the release folder
+// holds the new, stapled application and archive, the old one went to the
+// Trash and no record is left. Checks that brought no verdict leave the
+// record free to renew the release at a later start.
+TEST_F(WaitingChecksTest, ARetryOrCheckAgainInTheSameRunRenewsTheRelease)
+{
+    const QByteArray receipt = plist(QByteArray("<key>id</key><string>") + kReceipt
+                                     + "</string><key>message</key><string>Successfully uploaded file</string>");
+    for (const bool retry : {true, false}) {
+        SCOPED_TRACE(retry ? "Retry Submission" : "Check Again");
+        QDir(answers()).removeRecursively();
+        QDir().mkpath(answers());
+        QDir(kx::system::folders::userTrash()).removeRecursively();
+        QDir(folder()).removeRecursively();
+        const QString release = m_sandbox.home() + "/Releases/Sample 1.0";
+        const QString kept = m_sandbox.path(retry ? "tmp/Sample.app (kept by Kestrix)-R1r2R3" : "tmp/Sample.app (kept by Kestrix)-C1c2C3");
+        QDir(release).removeRecursively();
+        write(release + "/Sample.app/Contents/MacOS/Sample", "old");
+        sampleZip(release + "/Sample.zip", "old");
+        write(kept + "/Sample.app/Contents/Info.plist", "<plist version=\"1.0\"><dict/></plist>\n");
+        write(kept + "/Sample.app/Contents/MacOS/Sample", "new");
+        sampleZip(kept + "/Sample.zip", "new");
+
+        auto source = std::make_shared<kxdProgressItem>();
+        source->identifier = "Sample.app";
+        source->setRow(m_row);
+        source->setFilePath(kept + "/Sample.app");
+        source->file = kx::FileItem(kept + "/Sample.app");
+        source->releaseTarget = kx::FileItem(release + "/Sample.app");
+        source->releaseFolder = kx::FileItem(release);
+        source->setCurrentJob(kxdProgressItem::wrap);
+        source->setCurrentTask(kxdProgressItem::completed);
+        auto zip = archiveJob(kept + "/Sample.zip");
+        zip->sourceFile = source;
+        source->nextJob = zip;
+
+        if (retry) {
+            answer("notarytool-submit", "Error: HTTP status code: 500\n", 1, 1);
+            answer("notarytool-submit", receipt);
+        } else {
+            answer("notarytool-submit", receipt);
+            for (int call = 1; call <= kxdProgressArchive::kFailedChecksBeforeError; ++call)
+                answer("notarytool-info", "", 1, call);
+            answer("notarytool-log", "{}", 1);
+        }
+        // The job runs to its end: each check waits for the checking period.
+        const auto drive = [&] {
+            jobs().addItem(zip);
+            for (int tick = 0; tick < 3 * kxdProgressArchive::kFailedChecksBeforeError && jobs().items().contains(zip); ++tick) {
+                if (!runUntil([this] { return jobs().employees().isEmpty() && !workplace::uploader; }))
+                    return false;
+                m_clock.advanceMilliseconds(workplace::kCheckingPeriodMs);
+            }
+            return queueDone();
+        };
+        zip->setCurrentJob(kxdProgressItem::submit);
+        ASSERT_TRUE(drive());
+        ASSERT_EQ(zip->currentTask(), kxdProgressItem::error) << logText().toStdString();
+        EXPECT_TRUE(logText().contains("The run did not pass every step")) << logText().toStdString();
+        EXPECT_EQ(read(release + "/Sample.app/Contents/MacOS/Sample"), "old") << "the last release is kept";
+        if (retry) {
+            ASSERT_EQ(zip->submissionStatus(), kxdProgressArchive::submissionFailed);
+            EXPECT_TRUE(records().isEmpty()) << "nothing was sent";
+            zip->errorsReset();
+            zip->setCurrentJob(kxdProgressItem::submit);
+            zip->warningsReset();
+        } else {
+            ASSERT_TRUE(zip->checkFailedForGood);
+            const workplace::WaitingChecks read = workplace::readWaitingChecks();
+            ASSERT_EQ(read.checks.size(), 1) << "no verdict came: " << read.passedOver.join('\n').toStdString();
+            EXPECT_TRUE(read.checks.first().renew) << "only waiting: a later start may still renew the release";
+            zip->errorsReset();
+            zip->warningsReset();
+            zip->checkFailedForGood = false;
+            zip->setCurrentJob(kxdProgressItem::checkStatus);
+        }
+        acceptEverything();
+        ASSERT_TRUE(drive());
+
+        EXPECT_EQ(zip->currentTask(), kxdProgressItem::completed) << logText().toStdString();
+        EXPECT_EQ(tree(release), (QStringList{"Sample.app/Contents/Info.plist=<plist version=\"1.0\"><dict/></plist>",
+                                              "Sample.app/Contents/MacOS/Sample=new", "Sample.app/Contents/ticket=ticket",
+                                              "Sample.zip"}))
+            << logText().toStdString();
+        EXPECT_TRUE(zipEntries(release + "/Sample.zip").contains("Sample.app/Contents/ticket"));
+        EXPECT_TRUE(tree(kx::system::folders::userTrash()).contains("Sample 1.0/Sample.app/Contents/MacOS/Sample=old"))
+            << tree(kx::system::folders::userTrash()).join(' ').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(kept));
+        EXPECT_TRUE(records().isEmpty()) << records().join(' ').toStdString();
+    }
+}
+
 } // namespace
 } // namespace kxtest
