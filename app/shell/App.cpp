@@ -1,5 +1,7 @@
 #include "app/shell/App.h"
 
+#include "platform/core/QuitSignals.h"
+
 #include "app/shell/AppURLScheme.h"
 #include "app/shell/URLDeliveryServer.h"
 #include "app/core/services/MainMenuBar.h"

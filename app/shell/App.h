@@ -28,6 +28,10 @@ class Window;
 class AppURLScheme;
 class URLDeliveryServer;
 
+namespace kx {
+class QuitSignals;
+}
+
 namespace workplace {
 class JobQueue;
 }
@@ -44,6 +48,10 @@ public:
     // this bundle as the kx4 handler). False when another running program took
     // `arguments`: this launch then quits.
     bool listenForDeliveries(const QStringList& arguments);
+    // From now on SIGTERM and SIGHUP (a logout, a `kill`) end the program as
+    // Kestrix > Quit does: the quit sequence with its questions, each
+    // window's close, and the crash detector's record ended.
+    void quitOnSignals();
     // What acts on kx4: URLs (arguments, later launches, `open`); while there
     // is none a URL is logged and dropped.
     void setURLScheme(std::unique_ptr<AppURLScheme> scheme);
@@ -100,6 +108,9 @@ private:
     void startupSteps1to9();
     void startupSteps10to19();
     void makeHelperLink(const kx::FileItem& helper);
+    // Opens the documents of the submissions still waiting for a verdict
+    // that no restored window resumed; their windows resume them.
+    void resumeWaitingSubmissions();
     void registerMenuCommands();
     void findAction(int tag);
 
@@ -112,4 +123,5 @@ private:
     std::optional<kx::JSONItem> m_quitWindows;
     QList<std::weak_ptr<kx::ui::Window>> m_quitWindowList;
     std::unique_ptr<workplace::JobQueue> m_jobs;
+    std::unique_ptr<kx::QuitSignals> m_quitSignals;
 };

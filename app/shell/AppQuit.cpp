@@ -11,6 +11,7 @@
 #include "app/core/kit/WindowRegistry.h"
 #include "app/core/services/TWWindowRestoration.h"
 
+#include "platform/core/QuitSignals.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/core/TextOutputStream.h"
 #include "platform/ui/windows/Window.h"
@@ -102,4 +103,18 @@ void App::Event_QuitStopped()
     m_quitWindows.reset();
     m_quitWindowList.clear();
     kx::ui::Application::Event_QuitStopped();
+}
+
+void App::quitOnSignals()
+{
+    m_quitSignals = std::make_unique<kx::QuitSignals>([this](int signal) {
+        Tarnkit::log(QStringLiteral("App received signal %1: quitting as Quit does.").arg(signal));
+        // A quit under way already answers for this one too.
+        kx::ui::Application::atBoundary([this] {
+            if (!isQuitting() && !m_inCancelClose)
+                quit();
+        });
+    });
+    if (!m_quitSignals->installed())
+        Tarnkit::log(QStringLiteral("App.quitOnSignals could not listen for SIGTERM and SIGHUP: they end the program at once."));
 }

@@ -12,6 +12,7 @@
 #include "app/core/appkit/AppKitImages.h"
 #include "app/core/appkit/NSWindowDelegates.h"
 #include "app/core/appkit/RadoListBoxHacker.h"
+#include "app/progress/jobs/WaitingChecks.h"
 #include "app/progress/jobs/workplace.h"
 #include "app/core/kit/ManagedMenus.h"
 #include "app/core/kit/RecentDocuments.h"
@@ -200,6 +201,26 @@ void App::makeHelperLink(const kx::FileItem& helper)
                  + QStringLiteral("\"."));
 }
 
+void App::resumeWaitingSubmissions()
+{
+    const workplace::WaitingChecks waiting = workplace::readWaitingChecks();
+    for (const QString& line : waiting.passedOver)
+        Tarnkit::log(QStringLiteral("App.Open ") + line);
+    QStringList opened;
+    for (const workplace::WaitingCheck& check : waiting.checks) {
+        if (workplace::waitingCheckResumed(check.name) || opened.contains(check.document))
+            continue;
+        if (check.document.isEmpty() || !QFileInfo(check.document).exists() || !ShellSlots::instance().openDocument) {
+            Tarnkit::log(QStringLiteral("App.Open the submission of \"") + check.path
+                         + QStringLiteral("\" waits for its document \"") + check.document
+                         + QStringLiteral("\", which is not there; it is asked about when the document opens."));
+            continue;
+        }
+        opened.append(check.document);
+        ShellSlots::instance().openDocument(kx::FileItem(check.document));
+    }
+}
+
 void App::startupSteps10to19()
 {
     // 10. Menus the kit takes over.
@@ -297,6 +318,12 @@ void App::startupSteps10to19()
             appKitWindowRestora restoration;   // making it restores; it is not kept
         }
     }
+
+    // 17b. Every submission still waiting for its verdict is asked about
+    // again: a restored window resumed those of its document already; the
+    // documents of the others are opened, and their windows resume them.
+    step(QStringLiteral("waitingSubmissions"));
+    resumeWaitingSubmissions();
 
     // 18. The tools check runs on while start-up ends.
     step(QStringLiteral("toolsCheck"));

@@ -37,6 +37,12 @@ std::shared_ptr<kestrixDocument> documentProgressPane::document() const
     return m_document();
 }
 
+QString documentProgressPane::documentPath() const
+{
+    const std::shared_ptr<kestrixDocument> owner = document();
+    return owner && !owner->file().isNull() ? owner->file().nativePath() : QString();
+}
+
 kx::FileItem documentProgressPane::logFilePreviousSession()
 {
     // A document that was never saved has no package to keep a log in.

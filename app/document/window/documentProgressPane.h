@@ -65,6 +65,7 @@ public:
     void jobIsNoLongerBusy(const kxdProgressItem& job) override;
     bool isBusy() const override;
     std::shared_ptr<kestrixDocument> document() const override;
+    QString documentPath() const override;
     // The native delegate the window registered for sharing when it opened.
     std::int64_t sharingDelegate() const override;
 

@@ -53,6 +53,7 @@
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdCodeSigning.h"
 #include "shared/kit/BitMasks.h"
+#include "shared/kit/FileNames.h"
 #include "shared/kit/FileOperations.h"
 #include "shared/kit/FinderActions.h"
 #include "shared/kit/IOExceptionMessage.h"
@@ -78,6 +79,7 @@
 
 #include <QDateTime>
 #include <QToolBar>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
@@ -106,7 +108,81 @@ QString documentTypeWord()
     return type ? kx::system::uti::description(type->UTI) : QString();
 }
 
+// The window's jobs in the queue, with the jobs each hands on to: what a
+// close that waits for the window's work waits for.
+QList<std::shared_ptr<kxdProgressItem>> awaitedJobs(const workplace::JobQueue& queue, const kxdProgressWindow* window)
+{
+    QList<std::shared_ptr<kxdProgressItem>> awaited;
+    for (const auto& job : queue.items()) {
+        const auto host = job->window();
+        if (!host || host.get() != window)
+            continue;
+        for (auto next = job; next && !awaited.contains(next); next = next->nextJob)
+            awaited.append(next);
+    }
+    return awaited;
+}
+
+// One line for each of `jobs` that ended in its error.
+QStringList failureLines(const QList<std::shared_ptr<kxdProgressItem>>& jobs)
+{
+    QStringList lines;
+    for (const auto& job : jobs) {
+        if (!job->hasErrors() || !job->errors.last())
+            continue;
+        const QString message = job->errors.last()->message.simplified();
+        lines << u'"' + job->identifier + QStringLiteral("\" ended in its error while the last close waited for it: ")
+                + (message.isEmpty() ? QStringLiteral("no reason was given.") : message);
+    }
+    return lines;
+}
+
+// Beside the document's session log, in the user's own Logs folder: the
+// failures a close waited for, named once at the document's next opening.
+kx::FileItem failuresFileOf(const kx::FileItem& sessionLog)
+{
+    if (sessionLog.isNull())
+        return {};
+    return sessionLog.parent().child(Tarnkit::nameWithoutExtension(sessionLog.name()) + QStringLiteral(".failures"));
+}
+
+constexpr qint64 kMostFailureBytes = 64 * 1024;
+
 } // namespace
+
+void scriptEditorV4RG2::keepFailuresForNextOpening(const QStringList& lines)
+{
+    const kx::FileItem target = failuresFileOf(m_progress->logFilePreviousSession());
+    if (target.isNull())
+        return;
+    try {
+        kx::TextOutputStream stream = kx::TextOutputStream::create(target);
+        for (const QString& line : lines)
+            stream.writeLine(line);
+        stream.close();
+    } catch (const kx::IOException& failure) {
+        Tarnkit::log(QStringLiteral("scriptEditorV4RG2.CancelClose unable to keep what failed for the next opening: ")
+                     + Tarnkit::IOExceptionMessageMake(failure, target));
+    }
+}
+
+void scriptEditorV4RG2::showFailuresOfLastClose()
+{
+    if (!mdocument || mdocument->file().isNull())
+        return;
+    const kx::FileItem kept = failuresFileOf(m_progress->logFilePreviousSession());
+    if (kept.isNull() || !kept.exists())
+        return;
+    QFile file(kept.nativePath());
+    QStringList lines;
+    if (file.open(QIODevice::ReadOnly))
+        lines = QString::fromUtf8(file.read(kMostFailureBytes)).split(u'\n', Qt::SkipEmptyParts);
+    file.close();
+    // Named once: the next opening starts afresh.
+    QFile::remove(kept.nativePath());
+    for (const QString& line : lines)
+        m_progress->addCaution(line.simplified(), QString());
+}
 
 void scriptEditorV4RG2::Event_Open()
 {
@@ -149,6 +225,7 @@ void scriptEditorV4RG2::Event_Open()
     controls().progressIndicator().setTop(std::max(0, (strip - controls().progressIndicator().height()) / 2));
     updateLayout();
     kx::ui::Window::Event_Open();
+    showFailuresOfLastClose();
     resumeWaitingChecks();
 }
 
@@ -156,15 +233,20 @@ void scriptEditorV4RG2::resumeWaitingChecks()
 {
     if (!isOpen() || !mdocument || mdocument->file().isNull())
         return;
-    const auto team = mdocument->codesigning() ? mdocument->codesigning()->team() : nullptr;
-    for (const workplace::WaitingCheck& check : workplace::takeWaitingChecks(mdocument->file())) {
-        const auto record = workplace::resumedCheck(check);
-        if (record->submissionAccount && team)
-            record->submissionAccount->notary_TEAM_ID = team->ID();
+    const kx::FileItem file = mdocument->file();
+    // Earlier versions kept the waiting checks in the package, where anyone
+    // who can write the document can write them too: such a list is never
+    // read, whoever made it.
+    if (file.isFolder() && file.child(QStringLiteral("waitingChecks.json")).exists())
+        m_progress->log()->append(QStringLiteral("\"waitingChecks.json\" in the document is not read: Kestrix asks again "
+                                                 "only about what this user's own runs recorded."));
+    const QString own = QFileInfo(file.nativePath()).canonicalFilePath();
+    const auto isOwn = [&](const workplace::WaitingCheck& check) {
+        return check.document == file.nativePath() || (!own.isEmpty() && QFileInfo(check.document).canonicalFilePath() == own);
+    };
+    workplace::resumeWaitingChecks(jobs(), isOwn, [this](const std::shared_ptr<kxdProgressArchive>& record) {
         m_progress->insertRow(m_progress->rowCount(), record);
-        record->printMessage(QStringLiteral("Submitted before the last close: checking its status again."));
-        jobs().addItem(record);
-    }
+    });
 }
 
 
@@ -233,6 +315,8 @@ bool scriptEditorV4RG2::Event_CancelClose(bool appQuitting)
     // working as before, its inventory and checks included.
     bool endWork = false;
     bool deleteRefused = false;
+    // What failed while the close waited for the window's work.
+    QStringList failedWhileAsked;
     // A close whose fade is under way was answered already: a document the
     // Trash refused is still unkept, and asking about it again would put the
     // question on a faded-out window (a Cancel there would leave it open and
@@ -245,9 +329,9 @@ bool scriptEditorV4RG2::Event_CancelClose(bool appQuitting)
             busy.explanation = QStringLiteral(
                 "Closing the document will automatically terminate the tasks that are in progress, they'll need to be "
                 "restarted from the begining. You can't undo this action.");
-            // Archives already with the notary are not restarted: the document
-            // keeps them, and its next opening asks about them again.
-            if (!mdocument->file().isNull() && !workplace::waitingChecks(jobs(), m_progress.get()).isEmpty())
+            // Archives already with the notary are not restarted: each was
+            // recorded when it was sent, and the next start asks about it again.
+            if (workplace::windowHasWaitingChecks(jobs(), m_progress.get()))
                 busy.explanation += QStringLiteral("\n\nSubmitted archives will be checked again at the next start.");
             busy.actionButton = {templateStrings::kCaptionClose(), true};
             busy.cancelButton.visible = true;
@@ -255,11 +339,20 @@ bool scriptEditorV4RG2::Event_CancelClose(bool appQuitting)
             // no longer applies and goes away, and the close goes on with
             // nothing left to end.
             busy.withdrawnWhen = [this] { return !controls().busyIndicator().isBusy(); };
+            const QList<std::shared_ptr<kxdProgressItem>> awaited = awaitedJobs(jobs(), m_progress.get());
             const kx::MessageDialog::Button answer = kx::ui::Interaction::current()->showMessageDialog(busy, widget());
             if (answer == kx::MessageDialog::Button::Action)
                 endWork = true;
             else if (answer != kx::MessageDialog::Button::None || controls().busyIndicator().isBusy())
                 return true;
+            else {
+                // The close waited for the work, which then ended (a
+                // notarization that failed, as well as one that passed): the
+                // session's log is kept, and what failed is named at the
+                // document's next opening, so the user learns how it ended.
+                m_progress->setLastLogNeedsSaving(true);
+                failedWhileAsked = failureLines(awaited);
+            }
         }
 
         // Keep (or delete) a document the user never kept; save changes.
@@ -295,6 +388,9 @@ bool scriptEditorV4RG2::Event_CancelClose(bool appQuitting)
 
     if (endWork)
         endWorkForClose();
+    // Only once the close is certain: a window kept open shows its rows itself.
+    if (!failedWhileAsked.isEmpty())
+        keepFailuresForNextOpening(failedWhileAsked);
     if (m_progress->lastLogNeedsSaving() && mdocument)
         writeSessionLog();
 
@@ -313,10 +409,8 @@ bool scriptEditorV4RG2::Event_CancelClose(bool appQuitting)
 
 void scriptEditorV4RG2::endWorkForClose()
 {
-    // What the notary has already is kept with the document, to be asked
-    // about again at its next opening.
-    if (mdocument && !mdocument->file().isNull())
-        workplace::storeWaitingChecks(mdocument->file(), workplace::waitingChecks(jobs(), m_progress.get()));
+    // What the notary has already was recorded when it was sent, to be
+    // asked about again at the next start.
     jobs().killItemsForWindow(m_progress.get());
     m_launcher->stopChecking();
     if (controls().halvaneLight1().isRunning())

@@ -224,14 +224,19 @@ private:
     // ---- lifecycle and restoration's own ----
     // The busy close's end of the window's work: jobs, check, inventory, busy count.
     void endWorkForClose();
-    // The archives the document kept from its last close, waiting for the
-    // notary: their status checks start again (once the window is open).
+    // The submissions of the document that this user's runs recorded and
+    // that still wait for the notary: their status checks start again (once
+    // the window is open).
     void resumeWaitingChecks();
     // Moves a never-kept document's package to the Trash (the error box and
     // the reveal when it cannot); false when the package stays where it was.
     bool deleteTransientDocument();
     // Writes the whole log to the document's previous-session log file.
     void writeSessionLog();
+    // The failures a close waited for, kept beside the session log; the next
+    // window on the document names each in a caution row of its Results, once.
+    void keepFailuresForNextOpening(const QStringList& lines);
+    void showFailuresOfLastClose();
     // The stored state's keys, each when present.
     void restoreState(const kx::JSONItem& contents);
     std::int64_t m_animationBehavior = 0;

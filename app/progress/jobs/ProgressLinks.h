@@ -4,6 +4,8 @@
 // window is compared by identity when its jobs are dropped.
 #pragma once
 
+#include <QString>
+
 #include <memory>
 
 class LineLog;
@@ -22,6 +24,8 @@ public:
     // The job queue its rows and runs hand their jobs to: the one its maker
     // gave it.
     virtual workplace::JobQueue& jobs() = 0;
+    // The document the window shows, where it has one kept on disk.
+    virtual QString documentPath() const { return {}; }
     // The queue's news of one of the window's jobs: it started, or it left
     // the queue or was cancelled. The window counts its busy work by these.
     virtual void jobIsBusy(const kxdProgressItem& job) { (void)job; }

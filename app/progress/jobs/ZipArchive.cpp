@@ -1,6 +1,7 @@
 #include "app/progress/jobs/ZipArchive.h"
 
 #include <QFile>
+#include <QStringList>
 
 #include <deque>
 
@@ -65,6 +66,48 @@ kx::Expected<std::unique_ptr<ZipArchive>> ZipArchive::open(const QString& path)
             archive->add(name, i);
     }
     return archive;
+}
+
+namespace {
+
+// Every file entry's name as stored, folders and resource fork copies aside.
+kx::Expected<QStringList> fileEntries(const QString& path)
+{
+    int code = 0;
+    zip_t* opened = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+    if (!opened)
+        return kx::unexpected(zipErrorText(code));
+    QStringList names;
+    const zip_int64_t entries = zip_get_num_entries(opened, 0);
+    for (zip_int64_t i = 0; i < entries; ++i) {
+        const char* raw = zip_get_name(opened, zip_uint64_t(i), ZIP_FL_ENC_RAW);
+        const QString name = raw ? QString::fromUtf8(raw) : QString();
+        if (!name.endsWith(u'/') && !name.startsWith(QStringLiteral("__MACOSX/")))
+            names.append(name);
+    }
+    zip_discard(opened);
+    return names;
+}
+
+} // namespace
+
+QString ZipArchive::entryLost(const QString& old, const QString& made)
+{
+    const auto before = fileEntries(old);
+    if (!before)
+        return QStringLiteral("The archive could not be read: ") + before.error();
+    const auto after = fileEntries(made);
+    if (!after)
+        return QStringLiteral("The new archive could not be read: ") + after.error();
+    QStringList lost;
+    for (const QString& name : *before)
+        if (!after->contains(name))
+            lost.append(u'"' + name + u'"');
+    if (lost.isEmpty())
+        return {};
+    return QStringLiteral("The new archive would not hold %1 of the archive (%2), so the archive stays as it was.")
+        .arg(lost.size() == 1 ? QStringLiteral("an entry") : QString::number(lost.size()) + QStringLiteral(" entries"),
+             lost.mid(0, 5).join(QStringLiteral(", ")) + (lost.size() > 5 ? QStringLiteral(", …") : QString()));
 }
 
 void ZipArchive::add(const QString& rawPath, qint64 index)

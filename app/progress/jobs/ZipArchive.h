@@ -61,6 +61,11 @@ public:
 
     static const char* const kNoApplication;
 
+    // Why the zip archive at `made` does not keep every file entry of the
+    // one at `old` (the resource fork copies under "__MACOSX/" aside), as the
+    // entries are named; empty when it keeps them all.
+    static QString entryLost(const QString& old, const QString& made);
+
 private:
     ZipArchive() = default;
     void add(const QString& rawPath, qint64 index);

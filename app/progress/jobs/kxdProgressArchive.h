@@ -53,6 +53,11 @@ public:
     qint64 destinationOptions = 0;
     QString destinationFolderPath;
     bool submittedViaNotaryTool = false;
+    // The sealed record that keeps the submission while it waits for its
+    // verdict (its name in the record folder), and whether the verdict has
+    // been handled since (the record then goes).
+    QString submissionRecord;
+    bool submissionVerdictHandled = false;
     // Status checks in a row that brought no verdict; the one that makes it
     // kFailedChecksBeforeError ends the job in its error, and
     // checkFailedForGood then says the row may check again.

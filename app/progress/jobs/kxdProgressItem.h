@@ -77,6 +77,10 @@ public:
     // Once the run has ended and its release was renewed or kept.
     bool releaseSettled = false;
     bool releaseCheckPending = false;
+    // A held run that may no longer renew its release (it ended once without
+    // passing every step, before a restart): its later staples keep the last
+    // release as it was and say where the new one stays.
+    bool releaseWithheld = false;
 
     qint64 currentJob() const { return m_currentJob; }
     void setCurrentJob(qint64 job);

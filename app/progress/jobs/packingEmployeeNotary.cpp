@@ -73,6 +73,9 @@ void packingEmployee::checkingStart()
     currentJob = kChecking;
     const auto account = record->submissionAccount;
     if (!account) {
+        // No verdict was asked for: the archive may be checked again once
+        // the account is back.
+        record->checkFailedForGood = true;
         record->setError(submissionErrorRecord(-1, QStringLiteral("No submission account is chosen for this archive.")),
                          QStringLiteral("workplace.packingEmployee.checkingStart"));
         removeFromQueue(record);
@@ -349,12 +352,17 @@ void packingEmployee::stapleStart()
             Tarnkit::msgBoxError(message, zipError, QStringLiteral("workplace.packingEmployee.stapleStart"), record->file);
             return endEarly(message, folder);
         }
-        tempFile = folder.child(infoPath.section(u'/', 0, 0));
+        // The whole archive is expanded into a folder of its own, which is
+        // zipped anew as it stands: every entry beside the application
+        // (a read-me, a licence) stays in the stapled archive.
+        tempFile = folder.child(QStringLiteral("expanded"));
+        if (!QDir().mkdir(tempFile.nativePath()))
+            return endEarly(QStringLiteral("Unable to Staple as we can't create a temporary file"), folder);
         record->printMessage(QStringLiteral("Expanding Zip Archive to ") + tempFile.nativePath());
         kx::Shell expander;
         const auto expanded = expander.run(QStringLiteral("/usr/bin/ditto"),
                                            {QStringLiteral("-xk"), QStringLiteral("--noqtn"), record->file.nativePath(),
-                                            folder.nativePath()});
+                                            tempFile.nativePath()});
         if (expanded.exitCode != 0) {
             record->printMessage(QStringLiteral("Failed to expand Zip file"));
             record->setError(submissionErrorRecord(expanded.exitCode, expanded.output),
@@ -363,7 +371,7 @@ void packingEmployee::stapleStart()
             finishedAllJobs(true);
             return;
         }
-        stapleTarget = folder.nativePath() + u'/' + infoPath.chopped(kInfoPlistTail.size());
+        stapleTarget = tempFile.nativePath() + u'/' + infoPath.chopped(kInfoPlistTail.size());
     }
     currentJob = kStapling;
     m_stapleTarget = stapleTarget;
@@ -405,9 +413,10 @@ void packingEmployee::stapleCompleted()
         record->printMessage(QStringLiteral("Re-archiving \"") + tempFile.nativePath() + QStringLiteral("\" to \"")
                              + record->file.nativePath() + QStringLiteral("\"..."));
         currentJob = kRezipping;
+        // The expanded folder's contents, as the archive held them.
         const ToolInvocation invocation{QStringLiteral("/usr/bin/ditto"),
                                         {QStringLiteral("-ck"), QStringLiteral("--sequesterRsrc"),
-                                         QStringLiteral("--keepParent"), QStringLiteral("--noqtn"), tempFile.nativePath(),
+                                         QStringLiteral("--noqtn"), tempFile.nativePath(),
                                          rezippedArchive().nativePath()},
                                         {},
                                         {}};
@@ -509,6 +518,13 @@ bool packingEmployee::moveRezippedArchiveIntoPlace(QString& error)
     const kx::FileItem made = rezippedArchive();
     if (made.isNull() || !made.exists()) {
         error = QStringLiteral("The new archive was not made.");
+        return false;
+    }
+    // The new archive must hold every file the old one held: one that would
+    // lose any (an entry ditto could not expand, or would not zip again) is
+    // not swapped in, and the old archive stays as it was.
+    if (const QString lost = ZipArchive::entryLost(item->file.nativePath(), made.nativePath()); !lost.isEmpty()) {
+        error = lost;
         return false;
     }
     // One step: the destination holds the old archive or the new one, never

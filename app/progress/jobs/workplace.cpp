@@ -1,4 +1,5 @@
 #include "app/progress/jobs/workplace.h"
+#include "app/progress/jobs/WaitingChecks.h"
 
 #include "shared/kit/DateFormatting.h"
 #include "shared/kit/DateTimeCaption.h"
@@ -156,8 +157,11 @@ void JobQueue::removeFromQueue(const std::shared_ptr<kxdProgressItem>& job)
             announce(kItemIsNoLongerBusy, job);
         }
     }
-    if (removed)
-        releaseCheck(job);
+    if (!removed)
+        return;
+    if (const auto archive = std::dynamic_pointer_cast<kxdProgressArchive>(job))
+        waitingCheckEnded(*archive);
+    releaseCheck(job);
 }
 
 void JobQueue::removeEmployee(const employeeBase* employee)

@@ -7,6 +7,7 @@
 #include "app/progress/jobs/workplace.h"
 
 #include "app/progress/jobs/kxdProgressArchive.h"
+#include "app/progress/jobs/WaitingChecks.h"
 
 #include "shared/kit/AtomicSave.h"
 #include "shared/kit/LineLog.h"
@@ -68,7 +69,8 @@ void keepLastRelease(kxdProgressItem& source)
     const kx::FileItem waiting = source.file.parent();
     const kx::FileItem destination = source.releaseTarget.parent();
     const bool hadRelease = !source.releaseFolder.isNull() || source.releaseTarget.exists();
-    logLine(source, QStringLiteral("The run did not pass every step: ")
+    logLine(source, (source.releaseWithheld ? QStringLiteral("The release was not renewed, as its run did not pass every step before Kestrix last ended: ")
+                                            : QStringLiteral("The run did not pass every step: "))
                         + (hadRelease ? quoted(destination.nativePath()) + QStringLiteral(" keeps the last release as it was")
                                       : quoted(destination.nativePath()) + QStringLiteral(" gets nothing of this run"))
                         + QStringLiteral(", and the new \"") + source.file.name()
@@ -138,15 +140,18 @@ void settleHeldRelease(kxdProgressItem& source)
 {
     if (source.releaseTarget.isNull() || source.releaseSettled)
         return;
-    source.releaseSettled = true;
     const auto archives = runArchives(source);
-    bool passed = !source.file.isNull() && source.file.exists();
+    bool passed = !source.releaseWithheld && !source.file.isNull() && source.file.exists();
     for (const auto& archive : archives)
         passed = passed && archive->completedWithoutError();
-    if (passed)
+    // A run that kept the last release may still pass later (Check Again,
+    // Retry Submission): the end of that job settles it again.
+    if (passed) {
+        source.releaseSettled = true;
         renewRelease(source, archives);
-    else
+    } else
         keepLastRelease(source);
+    heldRunSettled(source, archives, passed);
 }
 
 bool JobQueue::runIsWorking(const kxdProgressItem& source) const

@@ -3,6 +3,7 @@
 #include "app/progress/jobs/NotaryAnswers.h"
 #include "app/progress/jobs/NotaryToolStatus.h"
 #include "app/progress/jobs/ToolResults.h"
+#include "app/progress/jobs/WaitingChecks.h"
 #include "app/progress/jobs/workplace.h"
 #include "app/submission/accounts/ASAccount.h"
 #include "app/submission/accounts/notarizationReceiptMap.h"
@@ -310,6 +311,15 @@ void submitToAppleCompleted(shellWithTag& shell)
         job->printMessage(QStringLiteral("submitted to Apple, given receipt \"") + job->submissionReceipt
                           + QStringLiteral("\", now wait for results."));
         queue.checkingTimerStart();
+        // Recorded now, in the user's own state: a quit, a logout or a kill
+        // from here on leaves the submission to be asked about at the next start.
+        WaitingCheck check = waitingCheckOf(*job);
+        if (const auto stored = storeWaitingCheck(check)) {
+            job->submissionRecord = check.name;
+            job->submissionVerdictHandled = false;
+        } else
+            job->warningAdd(QStringLiteral("The submission could not be recorded (") + stored.error()
+                            + QStringLiteral("): it is not checked again once Kestrix ends."));
         job->setSubmissionStatus(kxdProgressArchive::submitted);
     }
     else {

@@ -28,5 +28,7 @@ int main(int argc, char** argv)
         return 0;
     // What earlier runs killed part-way left in the temporary folder.
     kx::system::removeAbandonedStagingFolders();
+    // A logout's SIGTERM ends the program as Quit does, not as a crash.
+    app.quitOnSignals();
     return app.run(arguments);
 }

@@ -7,6 +7,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 
+#include <csignal>
+#include <sys/types.h>
+
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -107,6 +110,48 @@ TEST_F(ProgramRunTest, StartupLinksTheBundlesHelper)
     program.waitForFinished(30000);
     ASSERT_TRUE(linked) << program.readAll().toStdString();
     EXPECT_EQ(QFileInfo(link).symLinkTarget(), QFileInfo(kBundle + "/Contents/Helpers/kxhelper").absoluteFilePath());
+}
+
+} // namespace
+} // namespace kxtest
+
+namespace kxtest {
+namespace {
+
+using ProgramSignalTest = SandboxTest;
+
+// SIGTERM (a logout) and SIGHUP end the running program as Quit does: it
+// exits with status 0, not by the signal, and its quit ended the crash
+// detector's run record, so the next start offers no crash report.
+TEST_F(ProgramSignalTest, TermAndHangUpEndTheProgramAsQuitDoes)
+{
+    for (const int signal : {SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const QString defaults = sandbox().home() + "/Library/Preferences/com.tarnwell.kestrix4RG2.plist";
+        QFile::remove(defaults);
+        QFile::remove(sandbox().root() + "/Users/Shared/kxhelper");
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        program.setProcessEnvironment(environment);
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(kBundle + "/Contents/MacOS/Kestrix", {});
+        ASSERT_TRUE(program.waitForStarted(30000));
+        // Start-up has passed its crash detection once the helper link is made.
+        const QString link = sandbox().root() + "/Users/Shared/kxhelper";
+        QDeadlineTimer deadline(60000);
+        while (!QFileInfo(link).isSymLink() && program.state() == QProcess::Running && !deadline.hasExpired())
+            program.waitForFinished(50);
+        ASSERT_TRUE(QFileInfo(link).isSymLink()) << program.readAll().toStdString();
+        EXPECT_TRUE(plistlib::read(defaults).toObject().contains("TarnkitCrashDetection")) << "the run is recorded";
+        ::kill(pid_t(program.processId()), signal);
+        ASSERT_TRUE(program.waitForFinished(60000));
+        const QString output = QString::fromUtf8(program.readAll());
+        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
+        EXPECT_FALSE(plistlib::read(defaults).toObject().contains("TarnkitCrashDetection")) << "ended as a quit ends it";
+    }
 }
 
 } // namespace

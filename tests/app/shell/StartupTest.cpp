@@ -50,7 +50,7 @@ TEST_F(StartupTest, StepsRunInOrderAndCallWhatEachStepOwns)
               QStringList({"debugOptions", "initWithArguments", "crashDetection", "interfacePatches",
                            "interfaceDefaults", "upgradeDocumentStructure", "dataFolders", "helperLocation",
                            "helperLink", "menus", "helpMenuIcons", "helpBook", "softwareUpdate",
-                           "osNotification", "notarytoolProbe", "windowRestoration", "toolsCheck", "mailingList"}));
+                           "osNotification", "notarytoolProbe", "windowRestoration", "waitingSubmissions", "toolsCheck", "mailingList"}));
     EXPECT_EQ(calls, QStringList({"makeCrashDetector", "logMessages:0", "quickLookHack", "upgradeDocumentStructure",
                                   "aboutBoxMenuItem", "helpAvailable", "helpHeader:kx4://showHelp=", "helpMenuItem",
                                   "restoreWindows", "mailingListAtLaunch"}));

@@ -8,7 +8,10 @@
 #include "app/controls/small/windowLog.h"
 #include "app/controls/views/TWStackView.h"
 #include "app/progress/rows/progressMessage.h"
+#include "app/progress/jobs/WaitingChecks.h"
 #include "app/progress/jobs/kxdProgressArchive.h"
+#include "shared/document/kxErrorObject.h"
+#include "tests/support/Program.h"
 #include "tests/support/OwnJobQueue.h"
 #include "app/controls/wrappers/TWSidebar.h"
 #include "app/core/appkit/NSSharingServiceDelegates.h"
@@ -28,6 +31,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMimeData>
@@ -36,6 +40,8 @@
 #include <QUrl>
 
 #include <cerrno>
+
+#include <unistd.h>
 
 namespace {
 
@@ -308,12 +314,12 @@ const CloseCase kCloseCases[] = {
      .prompts = {"save"}, .outcome = Outcome::closedAtOnce},
     {.name = "busy, Close, quitting: log kept, no fade", .busy = true, .quitting = true, .answers = {"Close"},
      .prompts = {"busy"}, .outcome = Outcome::closedAtOnce, .workEnded = true, .logWritten = true},
-    {.name = "busy, the work ends while asked: the question goes, the close goes on", .busy = true,
-     .workEndsWhileAsked = true, .prompts = {"busy"}},
+    {.name = "busy, the work ends while asked: the question goes, the close goes on and keeps the log", .busy = true,
+     .workEndsWhileAsked = true, .prompts = {"busy"}, .logWritten = true},
     {.name = "busy, the work ends while asked, changed: the save question follows", .busy = true, .needsSaving = 1,
-     .workEndsWhileAsked = true, .answers = {"Save"}, .prompts = {"busy", "save"}, .saved = true},
+     .workEndsWhileAsked = true, .answers = {"Save"}, .prompts = {"busy", "save"}, .logWritten = true, .saved = true},
     {.name = "busy, the work ends while asked, quitting: no fade", .busy = true, .quitting = true,
-     .workEndsWhileAsked = true, .prompts = {"busy"}, .outcome = Outcome::closedAtOnce},
+     .workEndsWhileAsked = true, .prompts = {"busy"}, .outcome = Outcome::closedAtOnce, .logWritten = true},
     {.name = "busy, Close, animations off: closes at once", .busy = true, .animations = false, .answers = {"Close"},
      .prompts = {"busy"}, .outcome = Outcome::closedAtOnce, .workEnded = true, .logWritten = true},
 };
@@ -512,11 +518,11 @@ TEST_F(LifecycleTest, TheBusyPromptNamesTheWindowAndOffersCloseOrCancel)
     EXPECT_EQ(interaction().dialogParents().first(), w.widget());
 }
 
-// A close that ends the work while archives wait for the notary keeps them
-// with the document: the busy question says they will be checked again, and
-// the next window on the document puts each back in the queue as a status
-// check with its receipt, once.
-TEST_F(LifecycleTest, SubmittedArchivesAreKeptWithTheDocumentAndCheckedAgainAtTheNextOpening)
+// A close that ends the work while archives wait for the notary says they
+// will be checked again; what the next window on the document resumes is
+// what this user's run recorded when the archive was sent, once, and the
+// package itself is given no list of them.
+TEST_F(LifecycleTest, SubmittedArchivesAreCheckedAgainByTheDocumentsNextWindowFromTheirRecords)
 {
     Tarnkit::animationDisabledForApplication(true);
     auto document = kestrixDocument::create();
@@ -534,6 +540,13 @@ TEST_F(LifecycleTest, SubmittedArchivesAreKeptWithTheDocumentAndCheckedAgainAtTh
     w.progressPane().insertRow(w.progressPane().rowCount(), waiting);
     kxtest::queuedItems(jobs()).append(waiting);
     w.controls().busyIndicator().userTaskAdd();
+    // What the submission recorded when the service gave its receipt.
+    workplace::WaitingCheck check;
+    check.path = waiting->file.nativePath();
+    check.receipt = waiting->submissionReceipt;
+    check.document = document->file().nativePath();
+    check.release = m_sandbox.path(QStringLiteral("Out"));
+    ASSERT_TRUE(workplace::storeWaitingCheck(check).has_value());
 
     interaction().pressCaption(QStringLiteral("Close"));
     EXPECT_TRUE(w.Close());
@@ -542,17 +555,137 @@ TEST_F(LifecycleTest, SubmittedArchivesAreKeptWithTheDocumentAndCheckedAgainAtTh
         QStringLiteral("You can't undo this action.\n\nSubmitted archives will be checked again at the next start.")))
         << interaction().dialogs().first().explanation.toStdString();
     EXPECT_FALSE(jobs().items().contains(waiting)) << "the close ended the work";
+    EXPECT_FALSE(QFileInfo::exists(m_sandbox.path(QStringLiteral("Kept.kx4/waitingChecks.json"))));
     settle();
 
     // The check starts at once; here no account answers for it, so it ends
-    // in its error, in its row of the new window.
+    // in its error, in its row of the new window, and its record stays.
     auto& again = openLife(document);
     const QString log = again.progressPane().logAllData();
     EXPECT_TRUE(log.contains(QStringLiteral("Submitted before the last close: checking its status again."))) << log.toStdString();
     EXPECT_TRUE(log.contains(QStringLiteral("Checking for Analysis results using receipt: ") + waiting->submissionReceipt))
         << log.toStdString();
     EXPECT_EQ(log.count(QStringLiteral("Submitted before the last close")), 1);
-    EXPECT_FALSE(QFileInfo::exists(m_sandbox.path(QStringLiteral("Kept.kx4/waitingChecks.json")))) << "resumed once";
+    EXPECT_EQ(workplace::readWaitingChecks().checks.size(), 1) << "no verdict came";
+}
+
+// A quit that waits for a notarization (the busy question left up) which
+// then fails leaves a trace the user sees: the document's next window names
+// the failure in one caution row of its Results, and its log, once. A
+// notarization that passed, or work the Close answer ended, names nothing.
+TEST_F(LifecycleTest, AQuitThatWaitedForANotarizationThatFailedNamesItAtTheNextOpening)
+{
+    struct Row {
+        const char* name;
+        bool fails;
+        bool answerClose;
+        bool named;
+    };
+    const Row rows[] = {
+        {"fails while the quit waits", true, false, true},
+        {"passes while the quit waits", false, false, false},
+        {"the quit's Close ends it", false, true, false},
+    };
+    const QString reason = QStringLiteral("The archive is invalid: the signature of Sample.app is not valid.");
+    Tarnkit::animationDisabledForApplication(true);
+    int number = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ++number;
+        interaction().clear();
+        auto document = kestrixDocument::create();
+        document->setFile(kx::FileItem(m_sandbox.path(QStringLiteral("Waited %1.kx4").arg(number))));
+        QString error;
+        ASSERT_TRUE(document->save(error)) << error.toStdString();
+        auto& w = openLife(document);
+        auto waiting = std::make_shared<kxdProgressArchive>();
+        waiting->identifier = QStringLiteral("Sample.zip");
+        waiting->setFilePath(m_sandbox.path(QStringLiteral("Out/Sample.zip")));
+        waiting->submissionReceipt = QStringLiteral("2EFE2717-4F44-4D3A-B2F2-ABCDEF012345");
+        waiting->setCurrentJob(kxdProgressItem::checkStatus);
+        waiting->setCurrentTask(kxdProgressItem::waiting);
+        w.progressPane().insertRow(w.progressPane().rowCount(), waiting);
+        kxtest::queuedItems(jobs()).append(waiting);
+        w.controls().busyIndicator().userTaskAdd();
+        if (row.answerClose)
+            interaction().pressCaption(QStringLiteral("Close"));
+        else
+            interaction().whileAsked([&] {
+                if (row.fails)
+                    waiting->setError(std::make_shared<kxErrorObject>(-1, QString(), reason, QString(), QString()),
+                                      QStringLiteral("test"));
+                else
+                    waiting->setCurrentTask(kxdProgressItem::completed);
+                kxtest::queuedItems(jobs()).removeAll(waiting);
+                w.controls().busyIndicator().reset();
+            });
+        EXPECT_FALSE(w.Event_CancelClose(true)) << "the quit goes on";
+        EXPECT_EQ(interaction().dialogs().size(), 1);
+        settle();
+
+        const QString line = QStringLiteral("\"Sample.zip\" ended in its error while the last close waited for it: ") + reason;
+        auto& again = openLife(document);
+        const QString log = again.progressPane().logAllData();
+        EXPECT_EQ(log.count(line), row.named ? 1 : 0) << log.toStdString();
+        EXPECT_EQ(again.progressPane().rowCount(), row.named ? 1 : 0) << "a caution row on the Results page";
+        EXPECT_EQ(log.count(QStringLiteral("ended in its error")), row.named ? 1 : 0) << log.toStdString();
+
+        auto& third = openLife(document);
+        EXPECT_EQ(third.progressPane().rowCount(), 0) << "named once";
+        EXPECT_FALSE(third.progressPane().logAllData().contains(QStringLiteral("ended in its error")));
+    }
+}
+
+// A document made by someone else (here another user, when the tests run as
+// root) in a shared folder, whose package holds a list of waiting checks
+// naming the user's own release archive, with a receipt and an account of
+// the user's: opening it queues nothing and the archive keeps every entry.
+TEST_F(LifecycleTest, AListOfWaitingChecksInADocumentIsNeverActedOn)
+{
+    const QString zip = m_sandbox.home() + QStringLiteral("/Releases/Sample-1.0.zip");
+    QDir().mkpath(QFileInfo(zip).path());
+    const auto made = kxtest::runProgram(QStringLiteral("python3"),
+        {QStringLiteral("-c"), QStringLiteral("import sys, zipfile\n"
+                                              "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                                              "    for n in sys.argv[2:]: z.writestr(n, n)\n"),
+         zip, QStringLiteral("Sample.app/Contents/Info.plist"), QStringLiteral("Sample.app/Contents/MacOS/Sample"),
+         QStringLiteral("README.txt"), QStringLiteral("LICENSE.txt")});
+    ASSERT_EQ(made.exitCode, 0) << made.errText().toStdString();
+    QFile original(zip);
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    const QByteArray before = original.readAll();
+    original.close();
+
+    const QString package = m_sandbox.path(QStringLiteral("Shared/Planted.kx4"));
+    QDir().mkpath(QFileInfo(package).path());
+    auto document = kestrixDocument::create();
+    document->setFile(kx::FileItem(package));
+    QString error;
+    ASSERT_TRUE(document->save(error)) << error.toStdString();
+    QFile list(package + QStringLiteral("/waitingChecks.json"));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write(QJsonDocument(QJsonObject{{QStringLiteral("checks"),
+                                          QJsonArray{QJsonObject{{QStringLiteral("path"), zip},
+                                                                 {QStringLiteral("receipt"), QStringLiteral("2EFE2717-4F44-4D3A-B2F2-ABCDEF012345")},
+                                                                 {QStringLiteral("account"), QStringLiteral("ACCOUNT-1")},
+                                                                 {QStringLiteral("notarytool"), true},
+                                                                 {QStringLiteral("channel"), 1}}}}})
+                   .toJson());
+    list.close();
+    if (::geteuid() == 0) {
+        for (const QString& path : {package, list.fileName()})
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+    }
+
+    auto& w = openLife(document);
+    settle();
+    EXPECT_TRUE(jobs().items().isEmpty()) << "nothing queued";
+    EXPECT_EQ(w.progressPane().rowCount(), 0);
+    const QString log = w.progressPane().logAllData();
+    EXPECT_EQ(log.count(QStringLiteral("\"waitingChecks.json\" in the document is not read")), 1) << log.toStdString();
+    ASSERT_TRUE(original.open(QIODevice::ReadOnly));
+    EXPECT_EQ(original.readAll(), before) << "the archive is as it was, every entry kept";
+    EXPECT_TRUE(list.exists()) << "left as it is";
 }
 
 // A caution with a long explanation wraps it in its row, which grows to hold

@@ -115,17 +115,49 @@ TEST_F(NotaryStapleTest, ZipIsRemadeFromTheStapledApplication)
     EXPECT_TRUE(trash().isEmpty()) << trash().join(' ').toStdString();
 }
 
+// An archive holding more than the application (a read-me and a licence
+// beside it, as a developer zips a release by hand) is stapled and zipped
+// anew whole: every entry it held is in the new archive, read by python3's
+// zipfile.
+TEST_F(NotaryStapleTest, ARezipKeepsEveryEntryOfTheArchive)
+{
+    const QString root = m_sandbox.path("release");
+    QDir().mkpath(root + "/Sample.app/Contents/MacOS");
+    for (const auto& [name, text] : {std::pair{"Sample.app/Contents/Info.plist", "<plist version=\"1.0\"><dict/></plist>\n"},
+                                     std::pair{"Sample.app/Contents/MacOS/Sample", "#!/bin/sh\n"},
+                                     std::pair{"README.txt", "read me\n"}, std::pair{"LICENSE.txt", "licence\n"}}) {
+        QFile file(root + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    const QString zip = m_sandbox.path("Sample-1.0.zip");
+    kx::Shell ditto;
+    ASSERT_EQ(ditto.run("/usr/bin/ditto", {"-c", "-k", root, zip}).exitCode, 0);
+    QDir(root).removeRecursively();
+    QStringList expected = zipEntries(zip);
+    expected << "Sample.app/Contents/ticket";
+    expected.sort();
+    answer("stapler-staple", "Processing: x\nThe staple and validate action worked!\n");
+    auto job = staple(zip);
+    ASSERT_TRUE(employeesDone());
+    EXPECT_EQ(job->currentTask(), kxdProgressItem::completed) << logText().toStdString();
+    QStringList entries = zipEntries(zip);
+    entries.sort();
+    EXPECT_EQ(entries, expected);
+    EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+}
+
 TEST_F(NotaryStapleTest, FailuresLeaveTheArchiveAsItWas)
 {
     struct Row {
         const char* name;
-        bool staplerFails;   // else the application vanishes, so ditto cannot zip it
+        bool staplerFails;   // else the application vanishes, so the new archive would lose it
         qint64 errorCode;
         QString messageStart;
     };
     const Row rows[] = {
         {"ticket not yet there", true, 65, "CloudKit query for Sample.app (2/abc) failed due to \"Record not found\"."},
-        {"re-archiving fails", false, 1, "Failed to create archive - "},
+        {"re-archiving makes nothing", false, 0, "Failed to create archive - "},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -110,3 +110,33 @@ TEST_F(ZipArchiveTest, AFileThatIsNoZipSaysWhy)
 }
 
 } // namespace
+
+namespace {
+
+// A remade archive must keep every file entry of the old one: each entry it
+// lacks is named, folder entries and resource fork copies aside.
+TEST_F(ZipArchiveTest, AnArchiveMadeAnewKeepsEveryEntryOrSaysWhichItLoses)
+{
+    const QString old = zipOf("old.zip", {"Sample.app/Contents/Info.plist", "README.txt", "LICENSE.txt"});
+    struct Row {
+        const char* name;
+        QStringList entries;
+        QString lost;
+    };
+    const Row rows[] = {
+        {"all kept, with more", {"Sample.app/", "Sample.app/Contents/Info.plist", "Sample.app/Contents/ticket", "README.txt",
+                                 "LICENSE.txt", "__MACOSX/._README.txt"}, {}},
+        {"only the application", {"Sample.app/Contents/Info.plist", "Sample.app/Contents/ticket"},
+         "The new archive would not hold 2 entries of the archive (\"README.txt\", \"LICENSE.txt\"), so the archive stays as it was."},
+        {"one lost", {"Sample.app/Contents/Info.plist", "README.txt"},
+         "The new archive would not hold an entry of the archive (\"LICENSE.txt\"), so the archive stays as it was."},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString made = zipOf(QString(row.name).replace(' ', '-') + ".zip", row.entries);
+        EXPECT_EQ(ZipArchive::entryLost(old, made), row.lost);
+    }
+    EXPECT_TRUE(ZipArchive::entryLost(old, sandbox.path("missing.zip")).startsWith("The new archive could not be read: "));
+}
+
+} // namespace

@@ -1,0 +1,71 @@
+#include "platform/core/QuitSignals.h"
+
+#include <QSocketNotifier>
+
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+
+namespace kx {
+
+namespace {
+
+int g_ends[2] = {-1, -1};
+struct sigaction g_earlier[2] {};
+constexpr int kSignals[2] = {SIGTERM, SIGHUP};
+
+void onSignal(int number)
+{
+    const int saved = errno;
+    const unsigned char byte = static_cast<unsigned char>(number);
+    // Non-blocking: a full pair (signals faster than the loop reads) drops
+    // the byte, and a quit is already on its way.
+    [[maybe_unused]] const ssize_t written = ::write(g_ends[0], &byte, 1);
+    errno = saved;
+}
+
+} // namespace
+
+QuitSignals::QuitSignals(std::function<void(int signal)> quit) : m_quit(std::move(quit))
+{
+    if (g_ends[0] >= 0 || ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0, g_ends) != 0)
+        return;
+    m_notifier = std::make_unique<QSocketNotifier>(g_ends[1], QSocketNotifier::Read);
+    QObject::connect(m_notifier.get(), &QSocketNotifier::activated, this, [this] { received(); });
+    struct sigaction action {};
+    action.sa_handler = &onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    m_installed = true;
+    for (int i = 0; i < 2; ++i)
+        m_installed = ::sigaction(kSignals[i], &action, &g_earlier[i]) == 0 && m_installed;
+}
+
+QuitSignals::~QuitSignals()
+{
+    if (g_ends[0] < 0 || !m_notifier)
+        return;
+    for (int i = 0; i < 2; ++i)
+        ::sigaction(kSignals[i], &g_earlier[i], nullptr);
+    m_notifier.reset();
+    ::close(g_ends[0]);
+    ::close(g_ends[1]);
+    g_ends[0] = g_ends[1] = -1;
+}
+
+void QuitSignals::received()
+{
+    unsigned char bytes[16];
+    for (;;) {
+        const ssize_t read = ::read(g_ends[1], bytes, sizeof bytes);
+        if (read <= 0)
+            break;
+        for (ssize_t i = 0; i < read; ++i)
+            if (m_quit)
+                m_quit(bytes[i]);
+    }
+}
+
+} // namespace kx

@@ -1,0 +1,421 @@
+// The sealed records of submissions waiting for a verdict: written when the
+// service gives its receipt (before any close or quit, so a kill loses
+// nothing), resumed by the next start and removed once the verdict is
+// handled; a held run's release is renewed by whichever run staples its last
+// archive. A record whose seal fails, or whose paths leave what it may touch,
+// is left as it is, named, and never acted on.
+
+#include "tests/app/progress/jobs/NotaryHarness.h"
+
+#include "app/progress/jobs/WaitingChecks.h"
+#include "app/progress/jobs/workplace.h"
+#include "app/progress/jobs/workplaceSubmission.h"
+#include "app/submission/accounts/ASAccount.h"
+
+#include "platform/core/Shell.h"
+#include "platform/system/PlatformHooks.h"
+#include "platform/system/StandardFolders.h"
+
+#include "tests/support/Program.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+
+namespace kxtest {
+namespace {
+
+constexpr const char* kReceipt = "2EFE2717-4F44-4D3A-B2F2-ABCDEF012345";
+
+class WaitingChecksTest : public NotaryTest {
+protected:
+    void SetUp() override
+    {
+        NotaryTest::SetUp();
+        kx::system::installPlatformHooks();
+        m_account->ID = "ACCOUNT-1";
+        ASAccount::allAccounts.append(m_account);
+    }
+    QString folder() const { return m_sandbox.home() + "/Library/Caches/RunRecords/Submissions"; }
+    QStringList records() const
+    {
+        return QDir(folder()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    static void write(const QString& path, const QByteArray& bytes)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    static QByteArray read(const QString& path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+    }
+    // Sample.app with a README and a licence beside it, zipped by ditto as
+    // the folder's contents.
+    QString sampleZip(const QString& zip, const QByteArray& version)
+    {
+        const QString root = m_sandbox.path("zipping");
+        QDir(root).removeRecursively();
+        write(root + "/Sample.app/Contents/Info.plist", "<plist version=\"1.0\"><dict/></plist>\n");
+        write(root + "/Sample.app/Contents/MacOS/Sample", version);
+        write(root + "/README.txt", "read me\n");
+        write(root + "/LICENSE.txt", "licence\n");
+        QDir().mkpath(QFileInfo(zip).path());
+        kx::Shell ditto;
+        const auto made = ditto.run("/usr/bin/ditto", {"-c", "-k", root, zip});
+        EXPECT_EQ(made.exitCode, 0) << made.output.toStdString();
+        QDir(root).removeRecursively();
+        return zip;
+    }
+    QStringList zipEntries(const QString& zip)
+    {
+        const auto listed =
+            runProgram("python3", {"-c", "import sys, zipfile\nfor n in sorted(zipfile.ZipFile(sys.argv[1]).namelist()): print(n)", zip});
+        EXPECT_EQ(listed.exitCode, 0) << listed.errText().toStdString();
+        return listed.outLines();
+    }
+    // Every file under `root`, relative, with its contents.
+    static QStringList tree(const QString& root)
+    {
+        QStringList files;
+        QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            const QString relative = QDir(root).relativeFilePath(path);
+            files << relative + (relative.endsWith(".zip") ? QString() : "=" + QString::fromUtf8(read(path)).trimmed());
+        }
+        files.sort();
+        return files;
+    }
+    void acceptEverything()
+    {
+        answer("notarytool-info", plist("<key>id</key><string>x</string><key>status</key><string>Accepted</string>"
+                                        "<key>message</key><string>Successfully received submission info</string>"));
+        answer("stapler-staple", "Processing: x\nThe staple and validate action worked!\n");
+    }
+    QList<std::shared_ptr<kxdProgressArchive>> resumeAll()
+    {
+        return workplace::resumeWaitingChecks(jobs(), [](const workplace::WaitingCheck&) { return true; },
+                                              [this](const std::shared_ptr<kxdProgressArchive>& record) { record->setRow(m_row); });
+    }
+    bool queueDone()
+    {
+        const bool done = runUntil([this] { return jobs().items().isEmpty() && jobs().employees().isEmpty(); });
+        // The release is settled in a look queued after the last job left.
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        return done;
+    }
+};
+
+// The receipt comes back and the record is there at once, with all a later
+// start needs; a kill then (the queue and its jobs gone without a close or
+// a quit) loses nothing: the next start resumes it, staples the archive and
+// the record goes.
+TEST_F(WaitingChecksTest, ASubmissionIsRecordedWhenItIsSentAndSurvivesAKill)
+{
+    const QString zip = sampleZip(m_sandbox.path("Out/Sample.zip"), "v1");
+    answer("notarytool-submit", plist(QByteArray("<key>id</key><string>") + kReceipt
+                                      + "</string><key>message</key><string>Successfully uploaded file</string>"));
+    auto job = archiveJob(zip);
+    job->setCurrentJob(kxdProgressItem::submit);
+    jobs().addItem(job);
+    ASSERT_TRUE(runUntil([] { return !workplace::uploader; }));
+    ASSERT_EQ(job->submissionReceipt, kReceipt) << logText().toStdString();
+
+    ASSERT_EQ(records().size(), 1) << "recorded when sent, before any close or quit";
+    const workplace::WaitingChecks read = workplace::readWaitingChecks();
+    ASSERT_EQ(read.checks.size(), 1) << read.passedOver.join('\n').toStdString();
+    const workplace::WaitingCheck& check = read.checks.first();
+    EXPECT_EQ(check.path, zip);
+    EXPECT_EQ(check.receipt, kReceipt);
+    EXPECT_EQ(check.accountID, "ACCOUNT-1");
+    EXPECT_EQ(check.teamID, "A1B2C3D4E5");
+    EXPECT_EQ(check.release, m_sandbox.path("Out"));
+    EXPECT_TRUE(check.kept.isEmpty());
+    EXPECT_EQ(QFileInfo(folder() + "/" + check.name).permissions() & (QFile::ReadGroup | QFile::ReadOther), 0);
+
+    // The kill: nothing of this run is left but what is on disk.
+    m_jobs = std::make_unique<workplace::JobQueue>(workplace::notarizationClient());
+    m_row->host->queue = m_jobs.get();
+    job.reset();
+    // The account's team is the recorded one, whatever the store's copy says now.
+    m_account->notary_TEAM_ID = "ZZZZZZZZZZ";
+    acceptEverything();
+    const auto resumed = resumeAll();
+    ASSERT_EQ(resumed.size(), 1);
+    EXPECT_EQ(resumed.first()->submissionAccount->notary_TEAM_ID, "A1B2C3D4E5");
+    EXPECT_NE(resumed.first()->submissionAccount, m_account) << "a copy: the store's account is not changed";
+    EXPECT_TRUE(resumeAll().isEmpty()) << "resumed once";
+    ASSERT_TRUE(queueDone());
+    EXPECT_EQ(resumed.first()->currentTask(), kxdProgressItem::completed) << logText().toStdString();
+    EXPECT_TRUE(zipEntries(zip).contains("Sample.app/Contents/ticket")) << zipEntries(zip).join(' ').toStdString();
+    EXPECT_TRUE(records().isEmpty()) << records().join(' ').toStdString();
+}
+
+// A check that brought no verdict keeps the record for the next start; a
+// refusal ends it.
+TEST_F(WaitingChecksTest, OnlyAHandledVerdictEndsTheRecord)
+{
+    struct Row {
+        const char* name;
+        QByteArray output;
+        int exitCode;
+        bool stays;
+    };
+    const Row rows[] = {
+        {"no verdict", "", 1, true},
+        {"refused", plist("<key>id</key><string>x</string><key>status</key><string>Invalid</string>"), 0, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(folder()).removeRecursively();
+        const QString zip = sampleZip(m_sandbox.path(QString("Out/%1.zip").arg(QString(row.name).replace(' ', '-'))), "v1");
+        workplace::WaitingCheck check;
+        check.path = zip;
+        check.receipt = kReceipt;
+        check.accountID = "ACCOUNT-1";
+        check.release = m_sandbox.path("Out");
+        ASSERT_TRUE(workplace::storeWaitingCheck(check).has_value());
+        answer("notarytool-info", row.output, row.exitCode);
+        answer("notarytool-log", "{}", 1);
+        const auto resumed = resumeAll();
+        ASSERT_EQ(resumed.size(), 1);
+        for (int tick = 0; tick < kxdProgressArchive::kFailedChecksBeforeError && jobs().items().contains(resumed.first()); ++tick) {
+            ASSERT_TRUE(runUntil([this] { return jobs().employees().isEmpty(); }));
+            m_clock.advanceMilliseconds(workplace::kCheckingPeriodMs);
+        }
+        ASSERT_TRUE(runUntil([this] { return jobs().items().isEmpty() && jobs().employees().isEmpty(); }));
+        EXPECT_EQ(resumed.first()->currentTask(), kxdProgressItem::error);
+        EXPECT_EQ(records().size(), row.stays ? 1 : 0) << records().join(' ').toStdString();
+    }
+}
+
+// Records that do not hold, or that name what their kind may not touch:
+// each is left as it is, named in one line, and never acted on.
+TEST_F(WaitingChecksTest, ARecordThatDoesNotHoldOrLeavesItsPlacesIsNotActedOn)
+{
+    const QString zip = sampleZip(m_sandbox.home() + "/Releases/Sample-1.0.zip", "v1");
+    const QStringList entries = zipEntries(zip);
+    const QString kept = m_sandbox.path("tmp/Sample.app (kept by Kestrix)-A1b2C3");
+    write(kept + "/Sample.app/Contents/MacOS/Sample", "new");
+    struct Row {
+        const char* name;
+        std::function<void(workplace::WaitingCheck&)> change;
+        std::function<void(const QString& record)> afterwards;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"changed after it was sealed",
+         [&](workplace::WaitingCheck& c) { c.path = m_sandbox.home() + "/Releases/Other.zip"; },
+         [&](const QString& record) {
+             QByteArray bytes = read(record);
+             bytes.replace("Other.zip", "Sample-1.0.zip");
+             write(record, bytes);
+         },
+         "its seal does not hold"},
+        {"archive outside the folder it names", [&](workplace::WaitingCheck& c) { c.release = m_sandbox.path("Out"); }, {},
+         "does not lie in the folder"},
+        {"archive outside the kept folder",
+         [&](workplace::WaitingCheck& c) {
+             c.kept = kept;
+             c.application = kept + "/Sample.app";
+             c.release = m_sandbox.home() + "/Releases/Sample.app";
+         },
+         {}, "does not lie in the run's folder"},
+        {"a path with a step back", [&](workplace::WaitingCheck& c) {
+             c.path = m_sandbox.home() + "/Releases/x/../Sample-1.0.zip";
+             c.release = m_sandbox.home() + "/Releases/x";
+         }, {}, "not named by a full path"},
+        {"release elsewhere than the application's name",
+         [&](workplace::WaitingCheck& c) {
+             c.path = kept + "/Sample.zip";
+             c.kept = kept;
+             c.application = kept + "/Sample.app";
+             c.release = m_sandbox.home() + "/Documents";
+         },
+         {}, "is not where the run's application goes"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(folder()).removeRecursively();
+        workplace::WaitingCheck check;
+        check.path = zip;
+        check.receipt = kReceipt;
+        check.accountID = "ACCOUNT-1";
+        check.release = m_sandbox.home() + "/Releases";
+        row.change(check);
+        ASSERT_TRUE(workplace::storeWaitingCheck(check).has_value());
+        if (row.afterwards)
+            row.afterwards(folder() + "/" + records().first());
+        const QStringList before = records();
+        acceptEverything();
+        const workplace::WaitingChecks read = workplace::readWaitingChecks();
+        EXPECT_TRUE(read.checks.isEmpty());
+        ASSERT_EQ(read.passedOver.size(), 1);
+        EXPECT_TRUE(read.passedOver.first().contains(records().first())) << read.passedOver.first().toStdString();
+        EXPECT_TRUE(read.passedOver.first().contains(row.reason)) << read.passedOver.first().toStdString();
+        EXPECT_TRUE(resumeAll().isEmpty());
+        EXPECT_TRUE(queueDone());
+        EXPECT_EQ(records(), before) << "left as it is";
+        EXPECT_EQ(zipEntries(zip), entries);
+        EXPECT_EQ(calls().size(), 0);
+    }
+}
+
+// A held run's archive resumed at the next start and stapled renews the
+// release as the run that submitted it would have: the release folder then
+// holds the new, stapled application and archive, and the old ones went to
+// the Trash. A run that had ended without passing keeps the last release and
+// says where the new one stays.
+TEST_F(WaitingChecksTest, AResumedSubmissionOfAHeldRunRenewsTheReleaseWhenStapled)
+{
+    for (const bool renew : {true, false}) {
+        SCOPED_TRACE(renew ? "renews" : "withheld");
+        QDir(m_sandbox.home() + "/.Trash").removeRecursively();
+        QDir(folder()).removeRecursively();
+        const QString release = m_sandbox.home() + "/Releases/Sample 1.0";
+        const QString kept = m_sandbox.path(renew ? "tmp/Sample.app (kept by Kestrix)-A1b2C3" : "tmp/Sample.app (kept by Kestrix)-D4e5F6");
+        QDir(release).removeRecursively();
+        write(release + "/Sample.app/Contents/MacOS/Sample", "old");
+        sampleZip(release + "/Sample.zip", "old");
+        write(kept + "/Sample.app/Contents/Info.plist", "<plist version=\"1.0\"><dict/></plist>\n");
+        write(kept + "/Sample.app/Contents/MacOS/Sample", "new");
+        sampleZip(kept + "/Sample.zip", "new");
+        workplace::WaitingCheck check;
+        check.path = kept + "/Sample.zip";
+        check.receipt = kReceipt;
+        check.accountID = "ACCOUNT-1";
+        check.kept = kept;
+        check.application = kept + "/Sample.app";
+        check.release = release + "/Sample.app";
+        check.releaseFolder = release;
+        check.renew = renew;
+        ASSERT_TRUE(workplace::storeWaitingCheck(check).has_value());
+
+        acceptEverything();
+        const auto resumed = resumeAll();
+        ASSERT_EQ(resumed.size(), 1);
+        ASSERT_TRUE(queueDone());
+        EXPECT_EQ(resumed.first()->currentTask(), kxdProgressItem::completed) << logText().toStdString();
+        EXPECT_TRUE(records().isEmpty()) << records().join(' ').toStdString();
+        if (renew) {
+            EXPECT_EQ(tree(release), (QStringList{"Sample.app/Contents/Info.plist=<plist version=\"1.0\"><dict/></plist>",
+                                                  "Sample.app/Contents/MacOS/Sample=new", "Sample.app/Contents/ticket=ticket",
+                                                  "Sample.zip"}))
+                << logText().toStdString();
+            EXPECT_TRUE(zipEntries(release + "/Sample.zip").contains("Sample.app/Contents/ticket"));
+            EXPECT_TRUE(zipEntries(release + "/Sample.zip").contains("README.txt"));
+            EXPECT_TRUE(tree(kx::system::folders::userTrash()).contains("Sample 1.0/Sample.app/Contents/MacOS/Sample=old"))
+                << tree(kx::system::folders::userTrash()).join(' ').toStdString();
+            EXPECT_FALSE(QFileInfo::exists(kept));
+        } else {
+            EXPECT_EQ(read(release + "/Sample.app/Contents/MacOS/Sample"), "old");
+            EXPECT_TRUE(QFileInfo::exists(kept + "/Sample.app/Contents/ticket")) << "the loose application is stapled too";
+            EXPECT_TRUE(logText().contains("The release was not renewed")) << logText().toStdString();
+            EXPECT_TRUE(logText().contains("(kept by Kestrix)-D4e5F6")) << logText().toStdString();
+        }
+    }
+}
+
+// A held run whose archive did not pass in this run keeps the last release;
+// Retry Submission (after a submission the service did not take) or Check
+// Again (after checks that brought no verdict), as the row's menu does them,
+// then staple it in the same run and renew the release: the release folder
+// holds the new, stapled application and archive, the old one went to the
+// Trash and no record is left. Checks that brought no verdict leave the
+// record free to renew the release at a later start.
+TEST_F(WaitingChecksTest, ARetryOrCheckAgainInTheSameRunRenewsTheRelease)
+{
+    const QByteArray receipt = plist(QByteArray("<key>id</key><string>") + kReceipt
+                                     + "</string><key>message</key><string>Successfully uploaded file</string>");
+    for (const bool retry : {true, false}) {
+        SCOPED_TRACE(retry ? "Retry Submission" : "Check Again");
+        QDir(answers()).removeRecursively();
+        QDir().mkpath(answers());
+        QDir(kx::system::folders::userTrash()).removeRecursively();
+        QDir(folder()).removeRecursively();
+        const QString release = m_sandbox.home() + "/Releases/Sample 1.0";
+        const QString kept = m_sandbox.path(retry ? "tmp/Sample.app (kept by Kestrix)-R1r2R3" : "tmp/Sample.app (kept by Kestrix)-C1c2C3");
+        QDir(release).removeRecursively();
+        write(release + "/Sample.app/Contents/MacOS/Sample", "old");
+        sampleZip(release + "/Sample.zip", "old");
+        write(kept + "/Sample.app/Contents/Info.plist", "<plist version=\"1.0\"><dict/></plist>\n");
+        write(kept + "/Sample.app/Contents/MacOS/Sample", "new");
+        sampleZip(kept + "/Sample.zip", "new");
+
+        auto source = std::make_shared<kxdProgressItem>();
+        source->identifier = "Sample.app";
+        source->setRow(m_row);
+        source->setFilePath(kept + "/Sample.app");
+        source->file = kx::FileItem(kept + "/Sample.app");
+        source->releaseTarget = kx::FileItem(release + "/Sample.app");
+        source->releaseFolder = kx::FileItem(release);
+        source->setCurrentJob(kxdProgressItem::wrap);
+        source->setCurrentTask(kxdProgressItem::completed);
+        auto zip = archiveJob(kept + "/Sample.zip");
+        zip->sourceFile = source;
+        source->nextJob = zip;
+
+        if (retry) {
+            answer("notarytool-submit", "Error: HTTP status code: 500\n", 1, 1);
+            answer("notarytool-submit", receipt);
+        } else {
+            answer("notarytool-submit", receipt);
+            for (int call = 1; call <= kxdProgressArchive::kFailedChecksBeforeError; ++call)
+                answer("notarytool-info", "", 1, call);
+            answer("notarytool-log", "{}", 1);
+        }
+        // The job runs to its end: each check waits for the checking period.
+        const auto drive = [&] {
+            jobs().addItem(zip);
+            for (int tick = 0; tick < 3 * kxdProgressArchive::kFailedChecksBeforeError && jobs().items().contains(zip); ++tick) {
+                if (!runUntil([this] { return jobs().employees().isEmpty() && !workplace::uploader; }))
+                    return false;
+                m_clock.advanceMilliseconds(workplace::kCheckingPeriodMs);
+            }
+            return queueDone();
+        };
+        zip->setCurrentJob(kxdProgressItem::submit);
+        ASSERT_TRUE(drive());
+        ASSERT_EQ(zip->currentTask(), kxdProgressItem::error) << logText().toStdString();
+        EXPECT_TRUE(logText().contains("The run did not pass every step")) << logText().toStdString();
+        EXPECT_EQ(read(release + "/Sample.app/Contents/MacOS/Sample"), "old") << "the last release is kept";
+        if (retry) {
+            ASSERT_EQ(zip->submissionStatus(), kxdProgressArchive::submissionFailed);
+            EXPECT_TRUE(records().isEmpty()) << "nothing was sent";
+            zip->errorsReset();
+            zip->setCurrentJob(kxdProgressItem::submit);
+            zip->warningsReset();
+        } else {
+            ASSERT_TRUE(zip->checkFailedForGood);
+            const workplace::WaitingChecks read = workplace::readWaitingChecks();
+            ASSERT_EQ(read.checks.size(), 1) << "no verdict came: " << read.passedOver.join('\n').toStdString();
+            EXPECT_TRUE(read.checks.first().renew) << "only waiting: a later start may still renew the release";
+            zip->errorsReset();
+            zip->warningsReset();
+            zip->checkFailedForGood = false;
+            zip->setCurrentJob(kxdProgressItem::checkStatus);
+        }
+        acceptEverything();
+        ASSERT_TRUE(drive());
+
+        EXPECT_EQ(zip->currentTask(), kxdProgressItem::completed) << logText().toStdString();
+        EXPECT_EQ(tree(release), (QStringList{"Sample.app/Contents/Info.plist=<plist version=\"1.0\"><dict/></plist>",
+                                              "Sample.app/Contents/MacOS/Sample=new", "Sample.app/Contents/ticket=ticket",
+                                              "Sample.zip"}))
+            << logText().toStdString();
+        EXPECT_TRUE(zipEntries(release + "/Sample.zip").contains("Sample.app/Contents/ticket"));
+        EXPECT_TRUE(tree(kx::system::folders::userTrash()).contains("Sample 1.0/Sample.app/Contents/MacOS/Sample=old"))
+            << tree(kx::system::folders::userTrash()).join(' ').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(kept));
+        EXPECT_TRUE(records().isEmpty()) << records().join(' ').toStdString();
+    }
+}
+
+} // namespace
+} // namespace kxtest
