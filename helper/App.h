@@ -169,7 +169,6 @@ public:
     int finishWrapRun(WrapRun& run);
     // The move into place of a deploy copy through the held places.
     void moveIntoPlace(WrapRun& run);
-    bool renewHeldRelease(QString& stayed);
     // The Desktop's "<name> wrapping errors.log" for the application being processed.
     kx::FileItem wrappingErrorsLog() const;
 

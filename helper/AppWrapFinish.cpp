@@ -114,11 +114,15 @@ void App::moveIntoPlace(WrapRun& run)
                                                  + quotedShortPath(releaseFolder.nativePath())
                                                  + QStringLiteral(" goes to the Trash."));
         QString stayed;
-        if (!renewHeldRelease(stayed)) {
+        const kx::Expected<void> renewed = kx::system::renewReleaseFolder(*heldDestination, *heldRelease, *heldStaging, stayed);
+        if (!renewed) {
             kxErrorObject::printError(-1, kFinishHelpType,
                                       QStringLiteral("Failed to move the old destination sub-folder to the Trash \"")
                                           + stayed + QStringLiteral("\""),
                                       QString(), stayed);
+            // The folder held may be the one in the Trash now: nothing moves.
+            error = renewed.error();
+            placesHold = false;
         }
     }
     bool moved = false;
@@ -160,44 +164,6 @@ void App::moveIntoPlace(WrapRun& run)
                                   error, kept.nativePath());
         Tarnkit::showInFinder(kept);
     }
-}
-
-// The release sub-folder that held an earlier result goes to the Trash as one
-// folder from the held folder above it and is made again there; when the
-// staging folder lies inside it (no other place on the volume was private),
-// its other items go one by one. False with the item that stayed.
-bool App::renewHeldRelease(QString& stayed)
-{
-    struct stat staging {};
-    const bool stagingInside = ::fstat(heldStaging->parentDescriptor(), &staging) == 0
-                               && kx::system::HeldFolder::Identity{staging.st_dev, staging.st_ino} == heldRelease->identity();
-    if (stagingInside) {
-        for (const QString& name : heldRelease->entryNames().value_or(QStringList{})) {
-            if (name == heldStaging->name())
-                continue;
-            const QString path = heldRelease->path() + u'/' + name;
-            if (!kx::system::trashFrom(*heldRelease, name, path)) {
-                stayed = path;
-                return false;
-            }
-        }
-        return true;
-    }
-    const QString name = heldRelease->name();
-    if (!kx::system::trashFrom(*heldDestination, name, heldRelease->path())) {
-        stayed = heldRelease->path();
-        return false;
-    }
-    bool made = false;
-    auto renewed = kx::system::HeldFolder::openSubFolder(*heldDestination, name, true, &made);
-    // Only the folder this run made now is the release folder: one someone
-    // put in its name meanwhile is not written into.
-    if (!renewed || !made || !renewed->openToOthers().isEmpty()) {
-        stayed = heldRelease->path();
-        return false;
-    }
-    heldRelease = std::make_shared<kx::system::HeldFolder>(std::move(*renewed));
-    return true;
 }
 
 int App::finishWrapRun(WrapRun& run)

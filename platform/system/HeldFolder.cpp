@@ -266,6 +266,43 @@ Expected<void> moveInto(const HeldFolder& from, const QString& name, const HeldF
     return {};
 }
 
+Expected<void> renewReleaseFolder(const HeldFolder& above, HeldFolder& release, const HeldFolder& waiting, QString& stayed)
+{
+    struct stat holder {};
+    if (::fstat(waiting.parentDescriptor(), &holder) == 0 && identityOf(holder) == release.identity()) {
+        const Expected<QStringList> names = release.entryNames();
+        if (!names) {
+            stayed = release.path();
+            return unexpected(names.error());
+        }
+        for (const QString& name : *names) {
+            if (name == waiting.name())
+                continue;
+            const QString path = release.path() + u'/' + name;
+            if (const Expected<QString> binned = trashFrom(release, name, path); !binned) {
+                stayed = path;
+                return unexpected(binned.error());
+            }
+        }
+        return {};
+    }
+    const QString name = release.name();
+    if (const Expected<QString> binned = trashFrom(above, name, release.path()); !binned) {
+        stayed = release.path();
+        return unexpected(binned.error());
+    }
+    bool made = false;
+    Expected<HeldFolder> renewed = HeldFolder::openSubFolder(above, name, true, &made);
+    if (renewed && !made)
+        renewed = unexpected(quoted(release.path()) + QStringLiteral(" was put in place by someone else after the earlier one went."));
+    if (!renewed) {
+        stayed = release.path();
+        return unexpected(renewed.error());
+    }
+    release = std::move(*renewed);
+    return {};
+}
+
 void setHeldPlaceHook(std::function<void(const char* step)> hook)
 {
     std::lock_guard lock(gHookMutex);

@@ -93,6 +93,14 @@ Expected<void> moveInto(const HeldFolder& from, const QString& name, const HeldF
 // from. Its place in the Trash.
 Expected<QString> trashFrom(const HeldFolder& folder, const QString& name, const QString& shownPath);
 
+// Renews the release sub-folder `release` of `above` before a new release
+// waiting in `waiting` moves in: the folder goes to the Trash as one item and
+// is made again, empty, by this call (one someone else put at its name
+// meanwhile is refused); when `waiting` lies inside it (no other place on the
+// volume was private) its other items go one by one instead. `release` is
+// then the folder to move into; on failure `stayed` names what stayed.
+Expected<void> renewReleaseFolder(const HeldFolder& above, HeldFolder& release, const HeldFolder& waiting, QString& stayed);
+
 // A test's look at each step of a run between the check of its places and
 // the move into place ("checked", "before-move"); none in a real run.
 void setHeldPlaceHook(std::function<void(const char* step)> hook);

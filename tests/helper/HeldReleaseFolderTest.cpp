@@ -61,7 +61,7 @@ void makeShared(const QString& path)
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0777), 0);
 }
 
-class HeldReleaseTest : public SandboxTest {
+class HeldReleaseFolderTest : public SandboxTest {
 protected:
     void SetUp() override
     {
@@ -81,7 +81,7 @@ protected:
 // shared folder is refused before the copy when it is a link (here to the
 // user's own folder holding a Sample.app of theirs), not the user's own, or
 // open to others' writes; the user's files stay as they were.
-TEST_F(HeldReleaseTest, AReleaseFolderALinkOrOpenToOthersIsRefusedBeforeTheCopy)
+TEST_F(HeldReleaseFolderTest, AReleaseFolderALinkOrOpenToOthersIsRefusedBeforeTheCopy)
 {
     const QString app = sandbox().path("In/Sample.app");
     makeSampleApp(app);
@@ -135,11 +135,11 @@ TEST_F(HeldReleaseTest, AReleaseFolderALinkOrOpenToOthersIsRefusedBeforeTheCopy)
 }
 
 // In process, with the run's seam: the deploy copy and the move into place.
-class HeldReleaseRunTest : public HeldReleaseTest {
+class HeldReleaseFolderRunTest : public HeldReleaseFolderTest {
 protected:
     void SetUp() override
     {
-        HeldReleaseTest::SetUp();
+        HeldReleaseFolderTest::SetUp();
         AppKit::consoleInit();
         kxMessageObject::setLineWriter([this](const QString& line) { lines << line; });
         kxErrorObject::reportedErrors = false;
@@ -152,7 +152,7 @@ protected:
         kxMessageObject::setLineWriter({});
         kxErrorObject::reportedErrors = false;
         App::resetInstance();
-        HeldReleaseTest::TearDown();
+        HeldReleaseFolderTest::TearDown();
     }
 
     // A deploy of the source to `folder` (and its sub-folder when given),
@@ -198,7 +198,7 @@ protected:
 // move: the move refuses, the source and the earlier release stay as they
 // were, and nothing goes to the Trash. With a sub-folder and with the
 // document's folder itself as the release folder.
-TEST_F(HeldReleaseRunTest, AReleaseFolderSwappedForALinkAfterItsCheckIsNeverWrittenThrough)
+TEST_F(HeldReleaseFolderRunTest, AReleaseFolderSwappedForALinkAfterItsCheckIsNeverWrittenThrough)
 {
     const QString share = sandbox().path("share");
     const QString sourceFolder = QFileInfo(source).path();
@@ -247,7 +247,7 @@ TEST_F(HeldReleaseRunTest, AReleaseFolderSwappedForALinkAfterItsCheckIsNeverWrit
 // A re-wrap: what the new release replaces goes to the Trash, whole, from a
 // release sub-folder (the folder as one item) and from the document's folder
 // itself (the application it replaces); nothing of it is unlinked.
-TEST_F(HeldReleaseRunTest, ARewrapTrashesTheReleaseItReplaces)
+TEST_F(HeldReleaseFolderRunTest, ARewrapTrashesTheReleaseItReplaces)
 {
     struct Case {
         const char* name;
