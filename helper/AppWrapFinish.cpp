@@ -94,7 +94,8 @@ void App::moveIntoPlace(WrapRun& run)
     // file; their data must be on disk before the renames publish them.
     // Most of it was written out by the flush started after the copy.
     copyFlush.wait();
-    const kx::Expected<void> synced = kx::system::syncVolumeOf(copy.nativePath());
+    const kx::Expected<void> synced = heldStaging ? kx::system::syncVolumeOf(*heldStaging)
+                                                  : kx::unexpected(QStringLiteral("A place of the run was not held."));
     if (!synced)
         error = synced.error();
     kx::system::heldPlaceStep("before-move");
@@ -134,8 +135,13 @@ void App::moveIntoPlace(WrapRun& run)
         moved = in.has_value();
         if (!in)
             error = in.error();
-        if (!trashError.isEmpty())
-            printMessage(QStringLiteral("move"), trashError);
+        // What could not go to the Trash stays with the user, never in a
+        // staging folder that a later start clears away.
+        if (!trashError.isEmpty()) {
+            const kx::FileItem left = keptForTheUser(copy);
+            printMessage(QStringLiteral("move"), trashError + QStringLiteral(" What the new release replaced stays in ")
+                                                     + quotedShortPath(left.parent().nativePath()) + u'.');
+        }
     }
     if (moved) {
         if (run.progress)

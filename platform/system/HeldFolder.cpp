@@ -94,7 +94,12 @@ Expected<HeldFolder> HeldFolder::open(const QString& path)
     if (::fstat(held.m_fd, &status) != 0)
         return unexpected(failure(absolute, errno));
     held.m_identity = identityOf(status);
-    held.m_name = QFileInfo(absolute).fileName();
+    // Its name in the folder above: the path may end in a link to it.
+    char where[4096];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(held.m_fd);
+    const ssize_t length = ::readlink(link.constData(), where, sizeof where - 1);
+    const QString real = length > 0 ? QFile::decodeName(QByteArray(where, int(length))) : absolute;
+    held.m_name = QFileInfo(real).fileName();
     return held;
 }
 
@@ -144,15 +149,6 @@ QString HeldFolder::openToOthers() const
         return quoted(m_path) + QStringLiteral(" may be written by other users (mode %1), who could change what it holds.")
                                     .arg(status.st_mode & 07777, 4, 8, QLatin1Char('0'));
     return {};
-}
-
-bool HeldFolder::parentOpenToOthers() const
-{
-    struct stat status {};
-    if (::fstat(m_parentFd, &status) != 0)
-        return true;
-    return (status.st_uid != ::geteuid() && status.st_uid != 0)
-           || ((status.st_mode & (S_IWGRP | S_IWOTH)) && !(status.st_mode & S_ISVTX));
 }
 
 Expected<void> HeldFolder::stillInPlace() const
@@ -300,6 +296,13 @@ Expected<void> renewReleaseFolder(const HeldFolder& above, HeldFolder& release, 
         return unexpected(renewed.error());
     }
     release = std::move(*renewed);
+    return {};
+}
+
+Expected<void> syncVolumeOf(const HeldFolder& folder)
+{
+    if (::syncfs(folder.descriptor()) != 0)
+        return unexpected(quoted(folder.path()) + QStringLiteral(" could not be written to disk: ") + kx::systemErrorText(errno));
     return {};
 }
 

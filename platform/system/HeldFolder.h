@@ -55,9 +55,6 @@ public:
     // user's own (root's own counts only for root), or others may write in it
     // and it is not sticky; empty when neither.
     QString openToOthers() const;
-    // Whether others may write in the folder above and it is not sticky:
-    // they could then put another item in this folder's name.
-    bool parentOpenToOthers() const;
 
     // The folder still stands where it was checked: at its name in the held
     // folder above (without a link), and, for a folder named by the caller,
@@ -100,6 +97,10 @@ Expected<QString> trashFrom(const HeldFolder& folder, const QString& name, const
 // volume was private) its other items go one by one instead. `release` is
 // then the folder to move into; on failure `stayed` names what stayed.
 Expected<void> renewReleaseFolder(const HeldFolder& above, HeldFolder& release, const HeldFolder& waiting, QString& stayed);
+
+// Makes everything written so far on the held folder's volume durable
+// (syncfs on its descriptor), as syncVolumeOf does for a path.
+Expected<void> syncVolumeOf(const HeldFolder& folder);
 
 // A test's look at each step of a run between the check of its places and
 // the move into place ("checked", "before-move"); none in a real run.

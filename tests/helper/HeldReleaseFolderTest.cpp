@@ -134,6 +134,26 @@ TEST_F(HeldReleaseFolderTest, AReleaseFolderALinkOrOpenToOthersIsRefusedBeforeTh
     }
 }
 
+// A start names in one line the copies earlier runs kept in the temporary
+// folder, and removes none of them; a ~/Library that is a link is named in
+// one line too.
+TEST_F(HeldReleaseFolderTest, AStartNamesTheKeptCopiesOnceAndRemovesNone)
+{
+    const QString kept = QDir::tempPath() + "/Sample.app (kept by Kestrix)-Ab12Cd";
+    writeFile(kept + "/Sample.app/Contents/Info.plist", "kept");
+    const QString library = sandbox().home() + "/Library";
+    ASSERT_TRUE(QDir(library).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(sandbox().path("Elsewhere")));
+    ASSERT_TRUE(QFile::link(sandbox().path("Elsewhere"), library));
+    const ProgramResult run = runProgram(builtProgram("kxhelper"), {});
+    const QString named = "Copies that earlier runs kept for you stay in the temporary folder until you remove them: \"" + kept + "\".";
+    EXPECT_EQ(run.errText().count(named), 1) << run;
+    EXPECT_EQ(run.errText().count("\"" + library + "\" is a link: nothing private is kept in it"), 1) << run;
+    EXPECT_EQ(readFile(kept + "/Sample.app/Contents/Info.plist"), "kept");
+    EXPECT_EQ(QDir(sandbox().path("Elsewhere")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{})
+        << "nothing goes through the link";
+}
+
 // In process, with the run's seam: the deploy copy and the move into place.
 class HeldReleaseFolderRunTest : public HeldReleaseFolderTest {
 protected:
@@ -254,15 +274,24 @@ TEST_F(HeldReleaseFolderRunTest, ARewrapTrashesTheReleaseItReplaces)
         QString subFolder;
         QString trashedItem;   // what the Trash then holds
         QString oldMarker;     // the earlier release's file inside it
+        bool chosenThroughALink = false;
     };
     const QList<Case> cases = {
         {"in a sub-folder", "Release", "Release", "Release/Sample.app/old.txt"},
         {"in the document's folder", {}, "Sample.app", "Sample.app/old.txt"},
+        {"in the document's folder, named through a link", {}, "Sample.app", "Sample.app/old.txt", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString out = sandbox().path("Out");
-        QDir(out).removeRecursively();
+        const QString real = sandbox().path("Out");
+        QFile::remove(sandbox().path("Link"));
+        QDir(real).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(real));
+        // The document's own choice may lead through a link.
+        if (c.chosenThroughALink) {
+            ASSERT_TRUE(QFile::link(real, sandbox().path("Link")));
+        }
+        const QString out = c.chosenThroughALink ? sandbox().path("Link") : real;
         QDir(sandbox().home() + "/.Trash").removeRecursively();
         const QString release = c.subFolder.isEmpty() ? out : out + "/" + c.subFolder;
         writeFile(release + "/Sample.app/old.txt", "the earlier release");
@@ -272,7 +301,8 @@ TEST_F(HeldReleaseFolderRunTest, ARewrapTrashesTheReleaseItReplaces)
         EXPECT_FALSE(QFileInfo::exists(release + "/Sample.app/old.txt"));
         EXPECT_EQ(trashed(), QStringList{c.trashedItem});
         EXPECT_EQ(readFile(sandbox().home() + "/.Trash/" + c.oldMarker), "the earlier release");
-        EXPECT_EQ(App::instance().appToProcess->file().nativePath(), release + "/Sample.app");
+        EXPECT_EQ(QFileInfo(App::instance().appToProcess->file().nativePath()).canonicalFilePath(),
+                  QFileInfo(release + "/Sample.app").canonicalFilePath());
     }
 }
 
