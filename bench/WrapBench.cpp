@@ -136,6 +136,70 @@ void BM_WrapOverHashingFloor(benchmark::State& state)
 
 BENCHMARK(BM_WrapOverHashingFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kxbench::iterations(1));
 
+// The move into place of a re-wrap: each run replaces the release the run
+// before made, so the move holds what becomes of the replaced 10,000 files.
+// Timed from the run's "move:" line (its output is flushed line by line)
+// to its end; -1 when the run failed.
+double timeRewrapMoveIn()
+{
+    QProcess process;
+    process.setProgram(gBuild + QStringLiteral("/bin/kxhelper"));
+    process.setArguments({gBundle, QStringLiteral("-doc"), gWork + QStringLiteral("/Bench.kx4"), QStringLiteral("-deploy"),
+                          QStringLiteral("-IDE"), QStringLiteral("-v")});
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start();
+    if (!process.waitForStarted())
+        return -1;
+    QElapsedTimer timer;
+    bool moving = false;
+    QByteArray pending;
+    while (process.state() != QProcess::NotRunning || process.bytesAvailable() > 0) {
+        if (!process.bytesAvailable())
+            process.waitForReadyRead(50);
+        pending += process.readAll();
+        if (!moving && pending.contains("move:")) {
+            timer.start();
+            moving = true;
+        }
+        if (pending.contains("!KXEO"))
+            moving = false;
+    }
+    process.waitForFinished(-1);
+    const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+    if (!moving || process.exitCode() != 0 || pending.contains("!KXEO")) {
+        std::fwrite(pending.constData(), 1, size_t(pending.size()), stderr);
+        return -1;
+    }
+    return elapsed;
+}
+
+void BM_RewrapMoveIn(benchmark::State& state)
+{
+    for (auto _ : state) {
+        // One run to warm the caches, and to put a release in place to replace.
+        if (!runWrap(1000) || timeRewrapMoveIn() < 0) {
+            state.SkipWithError("the wrap run failed");
+            break;
+        }
+        std::vector<double> moves;
+        for (int run = 0; run < kPairs; ++run) {
+            const double move = timeRewrapMoveIn();
+            if (move < 0) {
+                state.SkipWithError("the wrap run failed");
+                return;
+            }
+            moves.push_back(move);
+        }
+        state.SetIterationTime(median(moves) / 1e3);
+        state.counters["move_in_ms"] = median(moves);
+        state.counters["move_in_min"] = *std::min_element(moves.begin(), moves.end());
+        state.counters["move_in_max"] = *std::max_element(moves.begin(), moves.end());
+    }
+    state.counters["files"] = kFiles;
+}
+
+BENCHMARK(BM_RewrapMoveIn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kxbench::iterations(1));
+
 // The first kMostProcessors processors this process may use, for itself and
 // every program it starts.
 void keepToFirstProcessors()

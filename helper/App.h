@@ -39,6 +39,10 @@ class NSMutableDictionary;
 
 class certificateProxy;
 
+namespace kx::system {
+class HeldFolder;
+}
+
 namespace kxhelper {
 class localizedLogging;
 }
@@ -142,6 +146,11 @@ public:
     // folder is the application, lies inside it, or holds it or the project
     // document; a run in place says in one line that the source is changed.
     bool releaseFolderAllowed();
+    // The deploy copy's places: the release folder (`folder`, or its
+    // sub-folder `subFolderName` made when missing) held and checked, then
+    // the staging folder made and held beside it. False after an error record.
+    bool holdReleaseFolder(const kx::FileItem& folder, const QString& subFolderName);
+    bool stageCopy();
     // The scan's findings on what code signing refuses whose message starts
     // with one of `messageStarts`, each as a record of `type` naming its item:
     // a failed signing or check shows its cause.
@@ -158,6 +167,8 @@ public:
     // Dump, end of a debug run, verification, move into place, hand-back;
     // answers the exit status.
     int finishWrapRun(WrapRun& run);
+    // The move into place of a deploy copy through the held places.
+    void moveIntoPlace(WrapRun& run);
     // The Desktop's "<name> wrapping errors.log" for the application being processed.
     kx::FileItem wrappingErrorsLog() const;
 
@@ -211,6 +222,13 @@ public:
     QList<kx::FileItem> additionalItemsToProcess;
     // Started once the deploy copy is made; the move into place waits for it.
     kxhelper::EarlyVolumeFlush copyFlush;
+    // The places of a deploy run, opened and checked once by the deploy copy
+    // and from then on used only through their descriptors: the folder the
+    // document names (the release folder's parent when a sub-folder is
+    // asked for), the release folder, and the copy's staging folder.
+    std::shared_ptr<kx::system::HeldFolder> heldDestination;
+    std::shared_ptr<kx::system::HeldFolder> heldRelease;
+    std::shared_ptr<kx::system::HeldFolder> heldStaging;
 
     // Option values the entry keeps for the dispatch.
     quint64 channelOverride = 0; // 0 none, else 1, 2 or 8

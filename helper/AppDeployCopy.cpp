@@ -19,6 +19,10 @@
 #include "platform/core/SafePathComponent.h"
 #include "platform/core/Shell.h"
 #include "platform/security/CodeSigner.h"
+#include "platform/system/AtomicReplace.h"
+#include "platform/system/HeldFolder.h"
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -68,6 +72,7 @@ bool App::copyApplication()
         }
     }
 
+    QString subFolderName;
     if (Tarnkit::hasBitSet(options, 2)) {
         const QString stored = destination->value(QStringLiteral("subFolderName")).toString();
         QString name;
@@ -75,51 +80,100 @@ bool App::copyApplication()
             name = document->textReplacer->replace(stored, QString());
         // A token may bring "/" or ".."; the sub-folder stays one child of the folder.
         name = kx::safePathComponent(name, QStringLiteral("_"));
-        if (name.trimmed().isEmpty()) {
+        if (name.trimmed().isEmpty())
             printMessage(QStringLiteral("copy"), QStringLiteral("destination subfolder name is invalid \"\""));
-        } else {
-            kx::FileItem sub = folder.child(name);
-            // An earlier result stays where it is until this run's copy is
-            // signed and verified (the move into place renews the folder);
-            // only something that is no folder is in the way now.
-            if (sub.exists() && !sub.isFolder()) {
-                QString error;
-                Tarnkit::moveToTrash(sub, error);
-                if (sub.exists()) {
-                    kxErrorObject::printError(-1, kHelpType,
-                                              QStringLiteral("Failed to move the old destination sub-folder to the Trash \"")
-                                                  + sub.nativePath() + QStringLiteral("\""),
-                                              QString(), sub.nativePath());
-                    return false;
-                }
-            }
-            if (sub.isFolder() && sub.count() > 0)
-                releaseFolder = sub;
-            if (!sub.isFolder()) {
-                if (!sub.createFolder()) {
-                    kxErrorObject::printError(-1, kHelpType,
-                                              QStringLiteral("Failed to create the destination sub-folder \"")
-                                                  + sub.nativePath() + QStringLiteral("\""),
-                                              kChooseAnother, sub.nativePath());
-                    return false;
-                }
-                madeReleaseFolder = true;
-            }
-            folder = sub;
-        }
+        else
+            subFolderName = name;
     }
 
-    if (Tarnkit::sameText(folder.nativePath(), application.parent().nativePath()))
+    if (subFolderName.isEmpty() && Tarnkit::sameText(folder.nativePath(), application.parent().nativePath()))
         return true;
+    return holdReleaseFolder(folder, subFolderName) && stageCopy();
+}
 
-    finalDestination = folder.child(application.name());
+// The places of the run are opened here once and checked there; from then
+// on the run acts only beneath what it holds (platform/system/HeldFolder.h):
+// the folder the document names is the user's choice and is reached as
+// named, the sub-folder in it without a link, and both are checked again
+// just before the move into place.
+bool App::holdReleaseFolder(const kx::FileItem& folder, const QString& subFolderName)
+{
+    const auto refuse = [](const QString& reason, const QString& path, const QString& advice) {
+        kxErrorObject::printError(-1, kHelpType, QStringLiteral("The release folder ") + reason, advice, path);
+        return false;
+    };
+    auto chosen = kx::system::HeldFolder::open(folder.nativePath());
+    if (!chosen)
+        return refuse(chosen.error(), folder.nativePath(), kChooseAnother);
+    heldDestination = std::make_shared<kx::system::HeldFolder>(std::move(*chosen));
+
+    if (subFolderName.isEmpty()) {
+        auto release = kx::system::HeldFolder::open(folder.nativePath());
+        if (!release || release->identity() != heldDestination->identity())
+            return refuse(release ? QLatin1Char('"') + folder.nativePath() + QStringLiteral("\" was moved or replaced since it was checked.")
+                                  : release.error(),
+                          folder.nativePath(), kChooseAnother);
+        heldRelease = std::make_shared<kx::system::HeldFolder>(std::move(*release));
+    } else {
+        const kx::FileItem sub = folder.child(subFolderName);
+        // An earlier result stays where it is until this run's copy is
+        // signed and verified (the move into place renews the folder);
+        // only something that is no folder is in the way now.
+        const mode_t kind = heldDestination->kindOf(subFolderName);
+        if (kind != 0 && kind != S_IFDIR && kind != S_IFLNK) {
+            if (!kx::system::trashFrom(*heldDestination, subFolderName, sub.nativePath())) {
+                kxErrorObject::printError(-1, kHelpType,
+                                          QStringLiteral("Failed to move the old destination sub-folder to the Trash \"")
+                                              + sub.nativePath() + QStringLiteral("\""),
+                                          QString(), sub.nativePath());
+                return false;
+            }
+        }
+        bool made = false;
+        auto release = kx::system::HeldFolder::openSubFolder(*heldDestination, subFolderName, true, &made);
+        if (!release) {
+            if (kind == S_IFLNK)
+                return refuse(release.error(), sub.nativePath(), kChooseAnother);
+            kxErrorObject::printError(-1, kHelpType,
+                                      QStringLiteral("Failed to create the destination sub-folder \"") + sub.nativePath()
+                                          + QStringLiteral("\""),
+                                      kChooseAnother, sub.nativePath());
+            return false;
+        }
+        heldRelease = std::make_shared<kx::system::HeldFolder>(std::move(*release));
+        madeReleaseFolder = made;
+        const auto names = heldRelease->entryNames();
+        if (!made && names && !names->isEmpty())
+            releaseFolder = sub;
+    }
+    // Someone else who may change what the folder holds could put a link or
+    // a folder of theirs where the release goes, or take it away.
+    if (const QString open = heldRelease->openToOthers(); !open.isEmpty())
+        return refuse(open, heldRelease->path(), kChooseAnother);
+    finalDestination = kx::FileItem(heldRelease->path()).child(appToProcess->file().name());
+    kx::system::heldPlaceStep("checked");
+    return true;
+}
+
+bool App::stageCopy()
+{
+    const kx::FileItem application = appToProcess->file();
     QString error;
     const kx::FileItem temporary = Tarnkit::atomicSaveLocation(finalDestination, true, error);
     if (temporary.nativePath().isEmpty()) {
         kxErrorObject::printError(-3000, kHelpType, QStringLiteral("Failed to obtain a safe location to process the application."),
-                                  QString(), QString());
+                                  error.section(QStringLiteral(": "), 1), QString());
         return false;
     }
+    // The staging folder is one this process made and holds locked; it is
+    // held by descriptor from here to the move into place.
+    auto staging = kx::system::HeldFolder::open(temporary.nativePath());
+    if (!staging || !kx::system::isHeldStagingFolder(staging->descriptor())) {
+        kxErrorObject::printError(-3000, kHelpType, QStringLiteral("Failed to obtain a safe location to process the application."),
+                                  staging ? QString() : staging.error(), QString());
+        return false;
+    }
+    heldStaging = std::make_shared<kx::system::HeldFolder>(std::move(*staging));
     const kx::FileItem copy = temporary.child(application.name());
 
     const kx::ShellResult run = runDitto(sessionCopyArguments, application.nativePath(), copy.nativePath());

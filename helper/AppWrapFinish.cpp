@@ -21,15 +21,21 @@
 #include "shared/kit/FinderActions.h"
 #include "shared/kit/LetterCase.h"
 #include "shared/kit/PathTexts.h"
-#include "shared/kit/ReleaseFolder.h"
 #include "shared/kit/TextReplacement.h"
 #include "shared/signing/certificateProxy.h"
 
+#include "platform/core/CLocale.h"
 #include "platform/system/AtomicReplace.h"
+#include "platform/system/HeldFolder.h"
 #include "platform/system/StandardFolders.h"
 
 #include <QDateTime>
 #include <QDir>
+#include <QFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -56,22 +62,115 @@ QString quotedShortPath(const QString& path)
 }
 
 // A copy that stays in its temporary folder is the user's to look at: the
-// folder is renamed out of the staging folders' form, which the next run of
-// either program clears away once no process holds it. The copy's new place;
-// its old one when the rename fails.
+// folder is renamed out of the staging folders' form, under a name nobody
+// had (another's first is passed over), and no later clean-up takes it for
+// an abandoned staging folder. The copy's new place; its old one when no
+// name could be had (the folder is kept all the same).
 kx::FileItem keptForTheUser(const kx::FileItem& copy)
 {
     const kx::FileItem folder = copy.parent();
     const QString name = folder.name();
     const qsizetype dash = name.lastIndexOf(QLatin1Char('-'));
     const QString kept = copy.name() + QStringLiteral(" (kept by Kestrix)") + (dash >= 0 ? name.mid(dash) : QString());
-    const QString target = folder.parent().child(kept).nativePath();
-    if (!QDir().rename(folder.nativePath(), target))
-        return copy;
-    return kx::FileItem(target).child(copy.name());
+    const QString now = kx::system::keepStagingFolder(folder.nativePath(), kept);
+    return kx::FileItem(now).child(copy.name());
 }
 
 } // namespace
+
+// The move into place goes only through the places the deploy copy held:
+// both are checked again to stand where they were checked, the earlier
+// result and whatever the new release replaces go to the Trash by
+// descriptor, and each item is one rename from the held staging folder into
+// the held release folder.
+void App::moveIntoPlace(WrapRun& run)
+{
+    const kx::FileItem destinationFolder = finalDestination.parent();
+    const kx::FileItem copy = appToProcess->file();
+    printMessage(QStringLiteral("move"), movedMessage(copy.name(), destinationFolder.nativePath()));
+    const kx::FileItem temporaryFolder = copy.parent();
+    QString error;
+    // The copy and the items beside it were written without a flush per
+    // file; their data must be on disk before the renames publish them.
+    // Most of it was written out by the flush started after the copy.
+    copyFlush.wait();
+    const kx::Expected<void> synced = heldStaging ? kx::system::syncVolumeOf(*heldStaging)
+                                                  : kx::unexpected(QStringLiteral("A place of the run was not held."));
+    if (!synced)
+        error = synced.error();
+    kx::system::heldPlaceStep("before-move");
+    bool placesHold = synced.has_value();
+    for (const auto& place : {heldDestination, heldRelease, heldStaging}) {
+        if (!placesHold)
+            break;
+        const kx::Expected<void> there = place ? place->stillInPlace() : kx::unexpected(QStringLiteral("A place of the run was not held."));
+        if (!there) {
+            error = there.error();
+            placesHold = false;
+        }
+    }
+    // The earlier result goes only now that its successor is ready.
+    if (placesHold && !releaseFolder.isNull()) {
+        printMessage(QStringLiteral("move"), QStringLiteral("The earlier result in ")
+                                                 + quotedShortPath(releaseFolder.nativePath())
+                                                 + QStringLiteral(" goes to the Trash."));
+        QString stayed;
+        const kx::Expected<void> renewed = kx::system::renewReleaseFolder(*heldDestination, *heldRelease, *heldStaging, stayed);
+        if (!renewed) {
+            kxErrorObject::printError(-1, kFinishHelpType,
+                                      QStringLiteral("Failed to move the old destination sub-folder to the Trash \"")
+                                          + stayed + QStringLiteral("\""),
+                                      QString(), stayed);
+            // The folder held may be the one in the Trash now: nothing moves.
+            error = renewed.error();
+            placesHold = false;
+        }
+    }
+    bool moved = false;
+    if (const int fault = placesHold ? kx::FileItem::injectedFault(QStringLiteral("write"), finalDestination.nativePath()) : 0) {
+        error = kx::systemErrorText(fault);
+    } else if (placesHold) {
+        QString trashError;
+        const kx::Expected<void> in = kx::system::moveInto(*heldStaging, copy.name(), *heldRelease, nullptr, &trashError);
+        moved = in.has_value();
+        if (!in)
+            error = in.error();
+        // What could not go to the Trash stays with the user, never in a
+        // staging folder that a later start clears away.
+        if (!trashError.isEmpty()) {
+            const kx::FileItem left = keptForTheUser(copy);
+            printMessage(QStringLiteral("move"), trashError + QStringLiteral(" What the new release replaced stays in ")
+                                                     + quotedShortPath(left.parent().nativePath()) + u'.');
+        }
+    }
+    if (moved) {
+        if (run.progress)
+            run.progress->setPath(finalDestination.nativePath());
+        appToProcess->setFile(finalDestination);
+    }
+
+    for (const kx::FileItem& item : additionalItemsToProcess) {
+        const kx::FileItem target = destinationFolder.child(item.name());
+        printMessage(QStringLiteral("move"), movedMessage(item.name(), target.nativePath()));
+        if (placesHold)   // a failure is not reported
+            kx::system::moveInto(*heldStaging, item.name(), *heldRelease);
+    }
+
+    printMessage(QStringLiteral("Remove"), temporaryFolder.nativePath());
+    if (placesHold && heldStaging->entryNames().value_or(QStringList{QStringLiteral("?")}).isEmpty())
+        ::unlinkat(heldStaging->parentDescriptor(), QFile::encodeName(heldStaging->name()).constData(), AT_REMOVEDIR);
+
+    // The copy that could not be moved stays, and is shown where it stays.
+    if (!moved) {
+        const kx::FileItem kept = keptForTheUser(copy);
+        appToProcess->setFile(kept);
+        if (run.progress)
+            run.progress->setPath(kept.nativePath());
+        kxErrorObject::printError(-5, kFinishHelpType, QStringLiteral("Failed to move the application to the final destination"),
+                                  error, kept.nativePath());
+        Tarnkit::showInFinder(kept);
+    }
+}
 
 int App::finishWrapRun(WrapRun& run)
 {
@@ -115,8 +214,9 @@ int App::finishWrapRun(WrapRun& run)
         // and the log claims no release kept where there was none.
         const kx::FileItem destinationFolder = finalDestination.parent();
         const bool hadRelease = !releaseFolder.isNull() || finalDestination.exists();
-        if (madeReleaseFolder && destinationFolder.exists() && destinationFolder.count() == 0)
-            kx::FileItem(destinationFolder).remove();
+        if (madeReleaseFolder && heldDestination && heldRelease && heldRelease->stillInPlace()
+            && heldRelease->entryNames().value_or(QStringList{QStringLiteral("?")}).isEmpty())
+            ::unlinkat(heldDestination->descriptor(), QFile::encodeName(heldRelease->name()).constData(), AT_REMOVEDIR);
         printMessage(QStringLiteral("move"),
                      QStringLiteral("\"") + copy.name()
                          + QStringLiteral("\" is not signed or did not pass its check: it stays in ")
@@ -142,59 +242,7 @@ int App::finishWrapRun(WrapRun& run)
         kxhelper::writeLine(helperline::heldReleaseLine(
             finalDestination.nativePath(), releaseFolder.isNull() ? QString() : releaseFolder.nativePath()));
     } else if (!finalDestination.isNull()) {
-        const kx::FileItem destinationFolder = finalDestination.parent();
-        const kx::FileItem copy = appToProcess->file();
-        printMessage(QStringLiteral("move"), movedMessage(copy.name(), destinationFolder.nativePath()));
-        const kx::FileItem temporaryFolder = copy.parent();
-        QString error;
-        // The copy and the items beside it were written without a flush per
-        // file; their data must be on disk before the renames publish them.
-        // Most of it was written out by the flush started after the copy.
-        copyFlush.wait();
-        const kx::Expected<void> synced = kx::system::syncVolumeOf(copy.nativePath());
-        if (!synced)
-            error = synced.error();
-        // The earlier result goes only now that its successor is ready.
-        if (synced && !releaseFolder.isNull() && releaseFolder.exists()) {
-            printMessage(QStringLiteral("move"), QStringLiteral("The earlier result in ")
-                                                     + quotedShortPath(releaseFolder.nativePath())
-                                                     + QStringLiteral(" goes to the Trash."));
-            kx::FileItem stayed;
-            if (!Tarnkit::renewReleaseFolder(releaseFolder, temporaryFolder, stayed))
-                kxErrorObject::printError(-1, kFinishHelpType,
-                                          QStringLiteral("Failed to move the old destination sub-folder to the Trash \"")
-                                              + stayed.nativePath() + QStringLiteral("\""),
-                                          QString(), stayed.nativePath());
-        }
-        const bool moved = synced && Tarnkit::atomicSaveReplace(finalDestination, copy, error, false);
-        if (moved) {
-            if (run.progress)
-                run.progress->setPath(finalDestination.nativePath());
-            appToProcess->setFile(finalDestination);
-        }
-
-        for (const kx::FileItem& item : additionalItemsToProcess) {
-            const kx::FileItem target = destinationFolder.child(item.name());
-            printMessage(QStringLiteral("move"), movedMessage(item.name(), target.nativePath()));
-            QString itemError;
-            if (synced)   // a failure is not reported
-                Tarnkit::atomicSaveReplace(target, item, itemError, false);
-        }
-
-        printMessage(QStringLiteral("Remove"), temporaryFolder.nativePath());
-        if (temporaryFolder.exists() && temporaryFolder.count() == 0)
-            kx::FileItem(temporaryFolder).remove();
-
-        // The copy that could not be moved stays, and is shown where it stays.
-        if (!moved) {
-            const kx::FileItem kept = keptForTheUser(copy);
-            appToProcess->setFile(kept);
-            if (run.progress)
-                run.progress->setPath(kept.nativePath());
-            kxErrorObject::printError(-5, kFinishHelpType, QStringLiteral("Failed to move the application to the final destination"),
-                                      error, kept.nativePath());
-            Tarnkit::showInFinder(kept);
-        }
+        moveIntoPlace(run);
     }
 
     // 7. The progress's end line.

@@ -6,7 +6,9 @@
 #include "helper/HelperStartup.h"
 
 #include "platform/core/RuntimeException.h"
+#include "platform/core/SystemLog.h"
 #include "platform/system/AtomicReplace.h"
+#include "platform/system/StandardFolders.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -37,6 +39,11 @@ int main(int argc, char* argv[])
 
     // What earlier runs killed part-way left in the temporary folder.
     kx::system::removeAbandonedStagingFolders();
+    // Named once at the start, never removed unasked; a private folder that
+    // could be another user's is not used, and says so.
+    for (const QString& line : {kx::system::folders::untrustedLibrary(), kx::system::keptCopiesLine()})
+        if (!line.isEmpty())
+            kx::SystemLog::write(line);
     App& app = App::instance();
     int status = App::kExitNormal;
     try {

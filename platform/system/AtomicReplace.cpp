@@ -159,6 +159,8 @@ void writeRecordLine(OwnRecord& own, const QByteArray& line)
 // no key to seal with.
 OwnRecord* ownRecord()
 {
+    if (!folders::untrustedLibrary().isEmpty())
+        return -1;
     const QString records = stagingRecords();
     for (OwnRecord& own : gOwnRecords)
         if (own.records == records)
@@ -218,18 +220,53 @@ bool isSharedItemsFolder(const struct stat& status)
 // write into it could rename the staging folder away while it is filled, and
 // read or swap what it holds. One that is not, or cannot be made so, is
 // passed over; the caller tries its next place.
-std::optional<QString> makeFolderIn(const QString& parent, const std::optional<dev_t>& device, bool privateParent)
+enum class Place {
+    Shared,    // the temporary folder, as the system gives it
+    Private,   // a folder of this user's that nobody else may enter
+    Beside,    // an existing folder near the destination: used only when it is this user's own and closed to others
+};
+
+// Why others could take a staging folder in the folder held by `fd` away, or
+// put one of theirs in its name: it is not this user's own, or others may
+// write in it. Empty when neither.
+QString openToOthers(int fd, const QString& path)
+{
+    struct stat status {};
+    if (::fstat(fd, &status) != 0)
+        return QStringLiteral("\"%1\": %2").arg(path, replaceSystemError(errno));
+    if (status.st_uid != ::geteuid())
+        return QStringLiteral("\"%1\" is not your own folder, so no staging folder is made in it").arg(path);
+    if (status.st_mode & (S_IWGRP | S_IWOTH))
+        return QStringLiteral("other users may write in \"%1\" and could take a staging folder there away, so none is made in it")
+            .arg(path);
+    return {};
+}
+
+std::optional<QString> makeFolderIn(const QString& parent, const std::optional<dev_t>& device, Place place,
+                                    QString* refusal = nullptr)
 {
     if (parent.isEmpty())
         return std::nullopt;
     int held = -1;
-    if (privateParent) {
+    if (place == Place::Private) {
         if (!preparePrivateFolder(parent))
             return std::nullopt;
         const Expected<int> opened = openPrivateFolder(parent, false);
         if (!opened)
             return std::nullopt;
         held = *opened;
+    } else if (place == Place::Beside) {
+        // Checked on its descriptor, and the folder made is then checked to
+        // be in this very folder.
+        held = ::open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (held < 0)
+            return std::nullopt;
+        if (const QString open = openToOthers(held, parent); !open.isEmpty()) {
+            ::close(held);
+            if (refusal)
+                *refusal = open;
+            return std::nullopt;
+        }
     } else if (!QDir().mkpath(parent)) {
         return std::nullopt;
     }
@@ -414,15 +451,19 @@ Expected<QString> itemReplacementFolder(const QString& destination)
     }
     struct Candidate {
         QString parent;
-        bool isPrivate;
+        Place place;
     };
     const QString volumeItems = (top == QLatin1String("/") ? QString() : top) + QStringLiteral("/.TemporaryItems");
+    // The caches are passed over when ~/Library or its caches folder could be
+    // another user's (a link, not the user's own).
+    const QString caches = folders::untrustedLibrary().isEmpty() ? stagingCaches() : QString();
     const QList<Candidate> candidates = {
-        {QDir::tempPath(), false},
-        {volumeItems + QStringLiteral("/folders.") + QString::number(::geteuid()), true},
-        {stagingCaches(), true},
-        {besideOutsidePackages(absolute), false},
+        {QDir::tempPath(), Place::Shared},
+        {volumeItems + QStringLiteral("/folders.") + QString::number(::geteuid()), Place::Private},
+        {caches, Place::Private},
+        {besideOutsidePackages(absolute), Place::Beside},
     };
+    QString refusal;
     for (const Candidate& candidate : candidates) {
         if (candidate.parent.startsWith(volumeItems + u'/')) {
             const QByteArray items = QFile::encodeName(volumeItems);
@@ -432,18 +473,112 @@ Expected<QString> itemReplacementFolder(const QString& destination)
             if (::lstat(items.constData(), &status) != 0 || !isSharedItemsFolder(status))
                 continue;
         }
-        if (auto folder = makeFolderIn(candidate.parent, device, candidate.isPrivate))
+        if (auto folder = makeFolderIn(candidate.parent, device, candidate.place, &refusal))
             return *folder;
     }
+    if (!refusal.isEmpty())
+        return unexpected(QStringLiteral("No private place for a temporary item on the volume of \"%1\": %2")
+                              .arg(destination, refusal));
     return unexpected(QStringLiteral("You don't have permission to save a temporary item on the volume of \"%1\"")
                           .arg(destination));
 }
 
 Expected<QString> temporaryStagingFolder()
 {
-    if (auto folder = makeFolderIn(QDir::tempPath(), std::nullopt, false))
+    if (auto folder = makeFolderIn(QDir::tempPath(), std::nullopt, Place::Shared))
         return *folder;
     return unexpected(QStringLiteral("You don't have permission to save a temporary item in \"%1\"").arg(QDir::tempPath()));
+}
+
+bool isHeldStagingFolder(int fd)
+{
+    struct stat wanted {};
+    if (::fstat(fd, &wanted) != 0)
+        return false;
+    std::lock_guard lock(gHeldMutex);
+    return std::any_of(gHeld.begin(), gHeld.end(), [&](int held) {
+        struct stat item {};
+        return ::fstat(held, &item) == 0 && item.st_nlink > 0 && item.st_dev == wanted.st_dev && item.st_ino == wanted.st_ino;
+    });
+}
+
+QString keepStagingFolder(const QString& folder, const QString& keptName)
+{
+    const QFileInfo info(folder);
+    const QByteArray leaf = QFile::encodeName(info.fileName());
+    const int parent = ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0)
+        return folder;
+    const auto closeParent = qScopeGuard([parent] { ::close(parent); });
+    // The folder at that name must be one this process made and holds.
+    int held = -1;
+    {
+        struct stat named {};
+        if (::fstatat(parent, leaf.constData(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISDIR(named.st_mode))
+            return folder;
+        std::lock_guard lock(gHeldMutex);
+        for (const int fd : gHeld) {
+            struct stat item {};
+            if (::fstat(fd, &item) == 0 && item.st_dev == named.st_dev && item.st_ino == named.st_ino)
+                held = fd;
+        }
+    }
+    if (held < 0)
+        return folder;
+    // What the user is given is no staging folder any more: without its
+    // token, no clean-up can prove it one, whatever name it ends with.
+    ::fremovexattr(held, kTokenAttribute);
+    const QByteArray wanted = QFile::encodeName(keptName);
+    if (::renameat2(parent, leaf.constData(), parent, wanted.constData(), RENAME_NOREPLACE) == 0)
+        return info.path() + u'/' + keptName;
+    // Taken (perhaps by another user first): a name nobody had is made
+    // empty and exclusively, then the folder renamed over it. In a folder
+    // others may write only sticky, nobody else can take that name away.
+    QByteArray fresh = "/proc/self/fd/" + QByteArray::number(parent) + '/' + wanted + "-XXXXXX";
+    if (!::mkdtemp(fresh.data()))
+        return folder;
+    const QByteArray made = fresh.mid(fresh.lastIndexOf('/') + 1);
+    if (::renameat(parent, leaf.constData(), parent, made.constData()) != 0) {
+        ::unlinkat(parent, made.constData(), AT_REMOVEDIR);
+        return folder;
+    }
+    return info.path() + u'/' + QFile::decodeName(made);
+}
+
+QStringList keptCopies()
+{
+    QStringList kept;
+    const QString temporary = QDir::tempPath();
+    const int folder = ::open(QFile::encodeName(temporary).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return kept;
+    if (DIR* listing = ::fdopendir(folder)) {
+        while (const dirent* entry = ::readdir(listing)) {
+            const QString name = QFile::decodeName(entry->d_name);
+            struct stat status {};
+            if (name.contains(QLatin1String(" (kept by Kestrix)"))
+                && ::fstatat(folder, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(status.st_mode)
+                && status.st_uid == ::geteuid())
+                kept.append(temporary + u'/' + name);
+        }
+        ::closedir(listing);
+    } else {
+        ::close(folder);
+    }
+    std::sort(kept.begin(), kept.end());
+    return kept;
+}
+
+QString keptCopiesLine()
+{
+    const QStringList kept = keptCopies();
+    if (kept.isEmpty())
+        return {};
+    QStringList quoted;
+    for (const QString& path : kept)
+        quoted.append(u'"' + path + u'"');
+    return QStringLiteral("Copies that earlier runs kept for you stay in the temporary folder until you remove them: ")
+           + quoted.join(QStringLiteral(", ")) + u'.';
 }
 
 namespace {

@@ -31,6 +31,7 @@
 #include "platform/core/Expected.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace kx::system {
 
@@ -50,6 +51,25 @@ Expected<QString> itemReplacementFolder(const QString& destination);
 // A new empty staging folder in the temporary folder (TMPDIR), held as those
 // of itemReplacementFolder are.
 Expected<QString> temporaryStagingFolder();
+
+// Whether the folder open at `fd` is a staging folder this process made and
+// still holds.
+bool isHeldStagingFolder(int fd);
+
+// The staging folder `folder` (one this process made and holds) given over
+// to the user under `keptName` beside it: renamed without replacing anything
+// (when someone else took that name first, "<keptName>-XXXXXX", a name made
+// exclusively), and no longer taken for an abandoned staging folder, so no
+// later clean-up removes it. Where neither works, it keeps its own name,
+// still no staging folder for the clean-up. The folder's path now.
+QString keepStagingFolder(const QString& folder, const QString& keptName);
+
+// The copies earlier runs kept for the user in the temporary folder
+// ("… (kept by Kestrix)-…", this user's own): named at a start, never removed
+// unasked.
+QStringList keptCopies();
+// One line naming them, or empty when there are none.
+QString keptCopiesLine();
 
 // Removes the staging folders that dead runs of this user recorded and that
 // no live process holds, with everything in them: what runs killed part-way

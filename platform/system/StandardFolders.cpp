@@ -1,7 +1,11 @@
 #include "platform/system/StandardFolders.h"
 
 #include <QDir>
+#include <QFile>
 #include <QStringList>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kx::system::folders {
 
@@ -28,6 +32,25 @@ QString caches() { return join(library(), "Caches"); }
 QString applicationSupport() { return join(library(), "Application Support"); }
 QString keychains() { return join(library(), "Keychains"); }
 QString userTrash() { return join(home(), ".Trash"); }
+
+QString untrustedLibrary()
+{
+    for (const QString& folder : {library(), caches()}) {
+        struct stat status {};
+        if (::lstat(QFile::encodeName(folder).constData(), &status) != 0)
+            continue;   // missing: made when needed, as the user's own
+        QString fault;
+        if (S_ISLNK(status.st_mode))
+            fault = QStringLiteral("is a link");
+        else if (!S_ISDIR(status.st_mode))
+            fault = QStringLiteral("is no folder");
+        else if (status.st_uid != ::geteuid())
+            fault = QStringLiteral("is not your own folder");
+        if (!fault.isEmpty())
+            return QStringLiteral("\"%1\" %2: nothing private is kept in it (no staging records, no caches).").arg(folder, fault);
+    }
+    return {};
+}
 
 QString systemRoot()
 {

@@ -19,6 +19,13 @@ QString applicationSupport();   // ~/Library/Application Support
 QString keychains();            // ~/Library/Keychains
 QString userTrash();            // ~/.Trash
 
+// Why ~/Library or ~/Library/Caches cannot hold this user's private files
+// (staging records, caches): one of them is a link, no folder, or not this
+// user's own, so another user could have led it into a folder of theirs.
+// One line naming the folder; empty when both are the user's own folders or
+// missing.
+QString untrustedLibrary();
+
 QString systemRoot();           // $KX_ROOT, or "/" when unset or empty
 QString usersShared();          // <root>/Users/Shared
 QString applications();         // <root>/Applications

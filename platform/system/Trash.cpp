@@ -18,6 +18,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 namespace kx::system {
 
@@ -92,6 +93,40 @@ Expected<QString> Trash::folderFor(const QString& path)
     return own;
 }
 
+namespace {
+
+// Renames an item into `trash` under its name or the next free numbered one,
+// and writes its origin record there. `rename` answers 0 or the errno.
+Expected<QString> moveIntoTrash(const QString& trash, const QString& name, const QString& shownPath,
+                                const std::function<int(const QString&)>& rename)
+{
+    for (int number = 1; number < 10000; ++number) {
+        const QString target = trash + '/' + numberedName(name, number);
+        // Never replace what the Trash holds; take the next free name instead.
+        if (const int failed = rename(target)) {
+            if (failed == EEXIST)
+                continue;
+            return unexpected(QStringLiteral("Cannot move \"%1\" to the Trash: %2").arg(shownPath, trashSystemError(failed)));
+        }
+        // The record is a courtesy: failing to write it leaves the item trashed.
+        const QString records = trash + '/' + Trash::kRecordFolder;
+        if (QDir().mkpath(records)) {
+            QJsonObject object;
+            object.insert("path", shownPath);
+            object.insert("date", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+            QSaveFile file(recordPath(target));
+            if (file.open(QIODevice::WriteOnly)) {
+                file.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
+                file.commit();
+            }
+        }
+        return target;
+    }
+    return unexpected(QStringLiteral("Cannot move \"%1\" to the Trash: no free name").arg(shownPath));
+}
+
+} // namespace
+
 Expected<QString> Trash::moveToTrash(const QString& path)
 {
     const QString item = itemPath(path);
@@ -103,31 +138,30 @@ Expected<QString> Trash::moveToTrash(const QString& path)
         return unexpected(trash.error());
     if (item == *trash || trash->startsWith(item + '/'))
         return unexpected(QStringLiteral("\"%1\" holds the Trash and cannot be moved into it").arg(path));
+    return moveIntoTrash(*trash, QFileInfo(item).fileName(), item,
+                         [&](const QString& target) { return renameWithoutReplacing(item, target); });
+}
 
-    const QString name = QFileInfo(item).fileName();
-    for (int number = 1; number < 10000; ++number) {
-        const QString target = *trash + '/' + numberedName(name, number);
-        // Never replace what the Trash holds; take the next free name instead.
-        if (const int failed = renameWithoutReplacing(item, target)) {
-            if (failed == EEXIST)
-                continue;
-            return unexpected(QStringLiteral("Cannot move \"%1\" to the Trash: %2").arg(path, trashSystemError(failed)));
-        }
-        // The record is a courtesy: failing to write it leaves the item trashed.
-        const QString records = *trash + '/' + kRecordFolder;
-        if (QDir().mkpath(records)) {
-            QJsonObject object;
-            object.insert("path", item);
-            object.insert("date", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
-            QSaveFile file(recordPath(target));
-            if (file.open(QIODevice::WriteOnly)) {
-                file.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
-                file.commit();
-            }
-        }
-        return target;
-    }
-    return unexpected(QStringLiteral("Cannot move \"%1\" to the Trash: no free name").arg(path));
+Expected<QString> Trash::moveToTrashAt(int folderFd, const QString& name, const QString& where, const QString& shownPath)
+{
+    const QByteArray leaf = QFile::encodeName(name);
+    struct stat status {};
+    if (name.isEmpty() || name.contains('/') || ::fstatat(folderFd, leaf.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return unexpected(QStringLiteral("\"%1\": %2").arg(shownPath, trashSystemError(name.isEmpty() ? ENOENT : errno)));
+    const auto trash = folderFor(where);
+    if (!trash)
+        return unexpected(trash.error());
+    return moveIntoTrash(*trash, name, shownPath, [&](const QString& target) {
+        const QByteArray to = QFile::encodeName(target);
+        if (::renameat2(folderFd, leaf.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+            return 0;
+        if (errno != EINVAL && errno != ENOSYS)
+            return errno;
+        struct stat existing {};
+        if (::lstat(to.constData(), &existing) == 0)
+            return EEXIST;
+        return ::renameat(folderFd, leaf.constData(), AT_FDCWD, to.constData()) == 0 ? 0 : errno;
+    });
 }
 
 std::optional<TrashRecord> Trash::record(const QString& trashedPath)

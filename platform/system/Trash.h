@@ -30,6 +30,12 @@ public:
     // returns its path there.
     static Expected<QString> moveToTrash(const QString& path);
 
+    // Moves the item `name` in the folder held by `folderFd` (a link itself,
+    // never what it points to) into the Trash of the volume `where` (the
+    // item's path as the kernel tells it now) is on; `shownPath` is the
+    // origin its record gives. Nothing walks `where` to reach the item.
+    static Expected<QString> moveToTrashAt(int folderFd, const QString& name, const QString& where, const QString& shownPath);
+
     // The origin record of an item in the Trash; nothing when there is none.
     static std::optional<TrashRecord> record(const QString& trashedPath);
 

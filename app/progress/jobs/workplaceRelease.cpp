@@ -9,15 +9,21 @@
 #include "app/progress/jobs/kxdProgressArchive.h"
 #include "app/progress/jobs/WaitingChecks.h"
 
-#include "shared/kit/AtomicSave.h"
 #include "shared/kit/LineLog.h"
 #include "shared/kit/PathTexts.h"
 #include "shared/kit/ReleaseFolder.h"
 
 #include "platform/system/AtomicReplace.h"
+#include "platform/system/HeldFolder.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QMetaObject>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <optional>
 
 namespace workplace {
 
@@ -88,25 +94,65 @@ void renewRelease(kxdProgressItem& source, const QList<std::shared_ptr<kxdProgre
         keepLastRelease(source);
         return;
     }
-    if (!source.releaseFolder.isNull() && source.releaseFolder.exists()) {
+    // The places are opened once here, checked there, and the earlier
+    // result goes and the new items come only through what is held
+    // (platform/system/HeldFolder.h): a release sub-folder is reached
+    // without a link, and each item is one rename between held folders,
+    // what it replaces going to the Trash.
+    using kx::system::HeldFolder;
+    QString refusal;
+    auto from = HeldFolder::open(waiting.nativePath());
+    std::optional<HeldFolder> above;
+    std::optional<HeldFolder> release;
+    const bool renews = !source.releaseFolder.isNull() && source.releaseFolder.exists();
+    if (!from) {
+        refusal = from.error();
+    } else if (renews || !destination.exists()) {
+        auto parent = HeldFolder::open(destination.parent().nativePath());
+        auto sub = parent ? HeldFolder::openSubFolder(*parent, destination.name(), true) : kx::unexpected(parent.error());
+        if (sub) {
+            above = std::move(*parent);
+            release = std::move(*sub);
+        } else {
+            refusal = sub.error();
+        }
+    } else if (auto named = HeldFolder::open(destination.nativePath())) {
+        release = std::move(*named);
+    } else {
+        refusal = named.error();
+    }
+    if (release && refusal.isEmpty())
+        refusal = release->openToOthers();
+    if (!refusal.isEmpty()) {
+        source.warningAdd(QStringLiteral("The release folder ") + refusal);
+        keepLastRelease(source);
+        return;
+    }
+    if (renews) {
         logLine(source, QStringLiteral("The run has passed every step: the earlier result in ")
                             + quoted(source.releaseFolder.nativePath()) + QStringLiteral(" goes to the Trash."));
-        kx::FileItem stayed;
-        if (!Tarnkit::renewReleaseFolder(source.releaseFolder, waiting, stayed))
+        QString stayed;
+        const auto there = release->stillInPlace();
+        const auto renewed = there ? kx::system::renewReleaseFolder(*above, *release, *from, stayed) : there;
+        if (!renewed) {
             source.warningAdd(QStringLiteral("Failed to move the old destination sub-folder to the Trash \"")
-                              + stayed.nativePath() + u'"');
+                              + (stayed.isEmpty() ? source.releaseFolder.nativePath() : stayed) + u'"');
+            keepLastRelease(source);
+            return;
+        }
     }
-    if (!destination.exists())
-        kx::FileItem(destination).createFolder();
     bool allMoved = true;
-    for (const kx::FileItem& item : waiting.children()) {
-        const kx::FileItem target = destination.child(item.name());
-        logLine(source, u'"' + item.name() + QStringLiteral("\" to ") + Tarnkit::shortpath(destination.nativePath()));
-        QString error;
-        if (!Tarnkit::atomicSaveReplace(target, item, error, false)) {
+    for (const QString& name : from->entryNames().value_or(QStringList{})) {
+        logLine(source, u'"' + name + QStringLiteral("\" to ") + Tarnkit::shortpath(destination.nativePath()));
+        QString trashError;
+        auto there = release->stillInPlace();
+        const auto moved = there ? kx::system::moveInto(*from, name, *release, nullptr, &trashError) : there;
+        if (!moved) {
             allMoved = false;
-            source.warningAdd(QStringLiteral("Failed to move \"") + item.name() + QStringLiteral("\" to the final destination: ")
-                              + error + QStringLiteral(" It stays in ") + quoted(waiting.nativePath()) + u'.');
+            source.warningAdd(QStringLiteral("Failed to move \"") + name + QStringLiteral("\" to the final destination: ")
+                              + moved.error() + QStringLiteral(" It stays in ") + quoted(waiting.nativePath()) + u'.');
+        } else if (!trashError.isEmpty()) {
+            source.warningAdd(trashError);
         }
     }
     const auto follow = [&](kxdProgressItem& record) {
@@ -122,8 +168,8 @@ void renewRelease(kxdProgressItem& source, const QList<std::shared_ptr<kxdProgre
         if (!archive->stapledApplication.isNull())
             archive->stapledApplication = kx::FileItem(movedPath(archive->stapledApplication.nativePath(), waiting, destination));
     }
-    if (allMoved && waiting.exists() && waiting.count() == 0)
-        kx::FileItem(waiting).remove();
+    if (allMoved && from->entryNames().value_or(QStringList{QStringLiteral("?")}).isEmpty())
+        ::unlinkat(from->parentDescriptor(), QFile::encodeName(from->name()).constData(), AT_REMOVEDIR);
 }
 
 } // namespace

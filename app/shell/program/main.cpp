@@ -7,6 +7,7 @@
 
 #include "platform/foundation/UnansweredMessages.h"
 #include "platform/system/AtomicReplace.h"
+#include "platform/system/StandardFolders.h"
 #include "platform/ui/web/HTMLViewer.h"
 #include "shared/kit/Log.h"
 
@@ -28,6 +29,11 @@ int main(int argc, char** argv)
         return 0;
     // What earlier runs killed part-way left in the temporary folder.
     kx::system::removeAbandonedStagingFolders();
+    // Named once at the start, never removed unasked; a private folder that
+    // could be another user's is not used, and says so.
+    for (const QString& line : {kx::system::folders::untrustedLibrary(), kx::system::keptCopiesLine()})
+        if (!line.isEmpty())
+            Tarnkit::log(line);
     // A logout's SIGTERM ends the program as Quit does, not as a crash.
     app.quitOnSignals();
     return app.run(arguments);

@@ -19,6 +19,8 @@
 #include <QDirIterator>
 #include <QFile>
 
+#include <sys/stat.h>
+
 namespace kxtest {
 namespace {
 
@@ -197,6 +199,58 @@ TEST_F(HeldReleaseTest, AFirstRunThatFailedClaimsNoReleaseKept)
     EXPECT_TRUE(log().contains(QRegularExpression("\"[^\"]*Sample - Builds\" gets nothing of this run, and the new")))
         << log().toStdString();
     EXPECT_FALSE(log().contains("keeps the last release"));
+}
+
+// A release folder that held the last release without being a sub-folder of
+// its own: what each new item replaces goes to the Trash, whole, as the
+// earlier sub-folder does; none of it is unlinked.
+TEST_F(HeldReleaseTest, WhatEachNewItemReplacesGoesToTheTrash)
+{
+    makeRun(true);
+    m_source->releaseFolder = kx::FileItem();
+    end(m_zip, true);
+    end(m_pkg, true);
+    settle();
+    EXPECT_EQ(tree(m_release), (QStringList{"Sample.app/Contents/MacOS/Sample=new", "Sample.pkg=new pkg",
+                                            "Sample.zip=new zip"}));
+    EXPECT_EQ(trash(), (QStringList{"Sample.app/Contents/MacOS/Sample=notarized", "Sample.pkg=notarized pkg",
+                                    "Sample.zip=notarized zip"}));
+    EXPECT_FALSE(QFileInfo::exists(m_waiting));
+}
+
+// The release sub-folder swapped for a link (to the folder of the source,
+// say) or opened to others' writes before the run ends: nothing is moved or
+// trashed through it, and the new items stay where they wait.
+TEST_F(HeldReleaseTest, AReleaseFolderThatBecameALinkOrOpenToOthersIsNotWrittenThrough)
+{
+    const QString elsewhere = sandbox().path("In");
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        QString warning;
+    };
+    const QList<Case> cases = {
+        {"a link", [&] { QDir().rename(m_release, m_release + "-moved"), QFile::link(elsewhere, m_release); },
+         "The release folder \"" + m_release + "\" is a link, and a run writes only into a folder it reaches without one."},
+        {"open to others", [&] { ::chmod(QFile::encodeName(m_release).constData(), 0777); },
+         "The release folder \"" + m_release + "\" may be written by other users (mode 0777), who could change what it holds."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(sandbox().path("Desktop")).removeRecursively();
+        QDir(sandbox().path("tmp")).removeRecursively();
+        QDir(elsewhere).removeRecursively();
+        write(elsewhere + "/Sample.app/Contents/MacOS/Sample", "the source");
+        makeRun(true);
+        c.change();
+        end(m_zip, true);
+        end(m_pkg, true);
+        settle();
+        EXPECT_EQ(tree(elsewhere), QStringList{"Sample.app/Contents/MacOS/Sample=the source"});
+        EXPECT_TRUE(trash().isEmpty()) << trash().join(' ').toStdString();
+        EXPECT_EQ(tree(m_waiting).size(), 3);
+        EXPECT_TRUE(m_source->warnings().contains(c.warning)) << m_source->warnings().join('\n').toStdString();
+    }
 }
 
 // A job that leaves the queue and adds the next one in the same step (a

@@ -1,0 +1,326 @@
+#include "platform/system/HeldFolder.h"
+
+#include "platform/core/CLocale.h"
+#include "platform/system/ItemHandle.h"
+#include "platform/system/Trash.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+
+namespace kx::system {
+
+namespace {
+
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+
+QString quoted(const QString& path)
+{
+    return u'"' + path + u'"';
+}
+
+QString failure(const QString& path, int error)
+{
+    return quoted(path) + QStringLiteral(": ") + kx::systemErrorText(error);
+}
+
+HeldFolder::Identity identityOf(const struct stat& status)
+{
+    return {status.st_dev, status.st_ino};
+}
+
+std::mutex gHookMutex;
+std::function<void(const char*)> gHook;
+
+} // namespace
+
+HeldFolder::HeldFolder(HeldFolder&& other) noexcept
+{
+    *this = std::move(other);
+}
+
+HeldFolder& HeldFolder::operator=(HeldFolder&& other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (m_parentFd >= 0)
+            ::close(m_parentFd);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_parentFd = std::exchange(other.m_parentFd, -1);
+        m_path = std::move(other.m_path);
+        m_name = std::move(other.m_name);
+        m_named = other.m_named;
+        m_identity = other.m_identity;
+    }
+    return *this;
+}
+
+HeldFolder::~HeldFolder()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    if (m_parentFd >= 0)
+        ::close(m_parentFd);
+}
+
+QString HeldFolder::name() const
+{
+    return m_name;
+}
+
+Expected<HeldFolder> HeldFolder::open(const QString& path)
+{
+    const QString absolute = QFileInfo(path).absoluteFilePath();
+    HeldFolder held;
+    held.m_path = absolute;
+    held.m_named = true;
+    held.m_fd = ::open(QFile::encodeName(absolute).constData(), kFolderFlags);
+    if (held.m_fd < 0)
+        return unexpected(failure(absolute, errno));
+    // The folder above as the kernel sees it now, whatever name led here.
+    held.m_parentFd = ::openat(held.m_fd, "..", kFolderFlags);
+    if (held.m_parentFd < 0)
+        return unexpected(failure(absolute, errno));
+    struct stat status {};
+    if (::fstat(held.m_fd, &status) != 0)
+        return unexpected(failure(absolute, errno));
+    held.m_identity = identityOf(status);
+    // Its name in the folder above: the path may end in a link to it.
+    char where[4096];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(held.m_fd);
+    const ssize_t length = ::readlink(link.constData(), where, sizeof where - 1);
+    const QString real = length > 0 ? QFile::decodeName(QByteArray(where, int(length))) : absolute;
+    held.m_name = QFileInfo(real).fileName();
+    return held;
+}
+
+Expected<HeldFolder> HeldFolder::openSubFolder(const HeldFolder& parent, const QString& name, bool make, bool* made)
+{
+    const QString path = parent.m_path + u'/' + name;
+    if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(u'/'))
+        return unexpected(quoted(path) + QStringLiteral(" is no name of a folder in ") + quoted(parent.m_path));
+    const QByteArray leaf = QFile::encodeName(name);
+    if (made)
+        *made = false;
+    if (make && ::mkdirat(parent.m_fd, leaf.constData(), 0755) == 0) {
+        if (made)
+            *made = true;
+    } else if (make && errno != EEXIST) {
+        return unexpected(failure(path, errno));
+    }
+    HeldFolder held;
+    held.m_path = path;
+    held.m_name = name;
+    held.m_fd = ::openat(parent.m_fd, leaf.constData(), kFolderFlags | O_NOFOLLOW);
+    if (held.m_fd < 0) {
+        const int error = errno;
+        struct stat status {};
+        if ((error == ELOOP || error == ENOTDIR) && ::fstatat(parent.m_fd, leaf.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISLNK(status.st_mode))
+            return unexpected(quoted(path) + QStringLiteral(" is a link, and a run writes only into a folder it reaches "
+                                                            "without one."));
+        return unexpected(failure(path, error));
+    }
+    held.m_parentFd = ::fcntl(parent.m_fd, F_DUPFD_CLOEXEC, 0);
+    struct stat status {};
+    if (held.m_parentFd < 0 || ::fstat(held.m_fd, &status) != 0)
+        return unexpected(failure(path, errno));
+    held.m_identity = identityOf(status);
+    return held;
+}
+
+QString HeldFolder::openToOthers() const
+{
+    struct stat status {};
+    if (::fstat(m_fd, &status) != 0)
+        return failure(m_path, errno);
+    if (status.st_uid != ::geteuid())
+        return quoted(m_path) + QStringLiteral(" is not your own folder (its owner is user %1).").arg(status.st_uid);
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) && !(status.st_mode & S_ISVTX))
+        return quoted(m_path) + QStringLiteral(" may be written by other users (mode %1), who could change what it holds.")
+                                    .arg(status.st_mode & 07777, 4, 8, QLatin1Char('0'));
+    return {};
+}
+
+Expected<void> HeldFolder::stillInPlace() const
+{
+    const QString moved = QStringLiteral(" was moved or replaced since it was checked.");
+    struct stat status {};
+    if (::fstatat(m_parentFd, QFile::encodeName(m_name).constData(), &status, AT_SYMLINK_NOFOLLOW) != 0
+        || !S_ISDIR(status.st_mode) || identityOf(status) != m_identity)
+        return unexpected(quoted(m_path) + moved);
+    if (m_named) {
+        // The path may lead through links (the caller's choice); it must still
+        // lead to this folder.
+        if (::stat(QFile::encodeName(m_path).constData(), &status) != 0 || identityOf(status) != m_identity)
+            return unexpected(quoted(m_path) + moved);
+    }
+    return {};
+}
+
+Expected<QStringList> HeldFolder::entryNames() const
+{
+    const int listed = ::openat(m_fd, ".", kFolderFlags);
+    if (listed < 0)
+        return unexpected(failure(m_path, errno));
+    DIR* listing = ::fdopendir(listed);
+    if (!listing) {
+        ::close(listed);
+        return unexpected(failure(m_path, errno));
+    }
+    QStringList names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.append(QFile::decodeName(name));
+    }
+    ::closedir(listing);
+    return names;
+}
+
+mode_t HeldFolder::kindOf(const QString& name) const
+{
+    struct stat status {};
+    if (::fstatat(m_fd, QFile::encodeName(name).constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return 0;
+    return status.st_mode & S_IFMT;
+}
+
+Expected<QString> trashFrom(const HeldFolder& folder, const QString& name, const QString& shownPath)
+{
+    // The Trash of the volume the held folder is on now, wherever its name is.
+    char where[4096];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(folder.descriptor());
+    const ssize_t length = ::readlink(link.constData(), where, sizeof where - 1);
+    if (length <= 0)
+        return unexpected(failure(shownPath, errno));
+    const QString place = QFile::decodeName(QByteArray(where, int(length)));
+    return Trash::moveToTrashAt(folder.descriptor(), name, place + u'/' + name, shownPath);
+}
+
+Expected<void> moveInto(const HeldFolder& from, const QString& name, const HeldFolder& to, QString* trashed,
+                        QString* trashError)
+{
+    const QByteArray leaf = QFile::encodeName(name);
+    const QString target = to.path() + u'/' + name;
+    struct stat replaced {};
+    if (::fstatat(to.descriptor(), leaf.constData(), &replaced, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            return unexpected(failure(target, errno));
+        if (::renameat2(from.descriptor(), leaf.constData(), to.descriptor(), leaf.constData(), RENAME_NOREPLACE) == 0)
+            return {};
+        if (errno != EINVAL && errno != ENOSYS)
+            return unexpected(failure(target, errno));
+        // Without the exclusive form: the test above leaves only a small race.
+        if (::renameat(from.descriptor(), leaf.constData(), to.descriptor(), leaf.constData()) != 0)
+            return unexpected(failure(target, errno));
+        return {};
+    }
+
+    const QString newPlace = from.path() + u'/' + name;
+    int exchangeError = 0;
+    {
+        HandleRepointing repointing;
+        if (::renameat2(from.descriptor(), leaf.constData(), to.descriptor(), leaf.constData(), RENAME_EXCHANGE) == 0)
+            repointing.replaced(replaced.st_dev, replaced.st_ino, target, newPlace);
+        else
+            exchangeError = errno;
+    }
+    QString replacedName = name;
+    if (exchangeError == EINVAL || exchangeError == ENOSYS) {
+        // No exchange here: the old item goes aside into `from` first.
+        replacedName = name + QStringLiteral("(backup)");
+        const QByteArray aside = QFile::encodeName(replacedName);
+        HandleRepointing repointing;
+        if (::renameat2(to.descriptor(), leaf.constData(), from.descriptor(), aside.constData(), RENAME_NOREPLACE) != 0
+            && ::renameat(to.descriptor(), leaf.constData(), from.descriptor(), aside.constData()) != 0)
+            return unexpected(failure(target, errno));
+        if (::renameat(from.descriptor(), leaf.constData(), to.descriptor(), leaf.constData()) != 0) {
+            const int error = errno;
+            ::renameat(from.descriptor(), aside.constData(), to.descriptor(), leaf.constData());
+            return unexpected(failure(target, error));
+        }
+        repointing.replaced(replaced.st_dev, replaced.st_ino, target, from.path() + u'/' + replacedName);
+    } else if (exchangeError != 0) {
+        return unexpected(failure(target, exchangeError));
+    }
+    // The new item is in place; what it replaced stands in `from` now.
+    const Expected<QString> binned = trashFrom(from, replacedName, target);
+    if (binned && trashed)
+        *trashed = *binned;
+    if (!binned && trashError)
+        *trashError = binned.error();
+    return {};
+}
+
+Expected<void> renewReleaseFolder(const HeldFolder& above, HeldFolder& release, const HeldFolder& waiting, QString& stayed)
+{
+    struct stat holder {};
+    if (::fstat(waiting.parentDescriptor(), &holder) == 0 && identityOf(holder) == release.identity()) {
+        const Expected<QStringList> names = release.entryNames();
+        if (!names) {
+            stayed = release.path();
+            return unexpected(names.error());
+        }
+        for (const QString& name : *names) {
+            if (name == waiting.name())
+                continue;
+            const QString path = release.path() + u'/' + name;
+            if (const Expected<QString> binned = trashFrom(release, name, path); !binned) {
+                stayed = path;
+                return unexpected(binned.error());
+            }
+        }
+        return {};
+    }
+    const QString name = release.name();
+    if (const Expected<QString> binned = trashFrom(above, name, release.path()); !binned) {
+        stayed = release.path();
+        return unexpected(binned.error());
+    }
+    bool made = false;
+    Expected<HeldFolder> renewed = HeldFolder::openSubFolder(above, name, true, &made);
+    if (renewed && !made)
+        renewed = unexpected(quoted(release.path()) + QStringLiteral(" was put in place by someone else after the earlier one went."));
+    if (!renewed) {
+        stayed = release.path();
+        return unexpected(renewed.error());
+    }
+    release = std::move(*renewed);
+    return {};
+}
+
+Expected<void> syncVolumeOf(const HeldFolder& folder)
+{
+    if (::syncfs(folder.descriptor()) != 0)
+        return unexpected(quoted(folder.path()) + QStringLiteral(" could not be written to disk: ") + kx::systemErrorText(errno));
+    return {};
+}
+
+void setHeldPlaceHook(std::function<void(const char* step)> hook)
+{
+    std::lock_guard lock(gHookMutex);
+    gHook = std::move(hook);
+}
+
+void heldPlaceStep(const char* step)
+{
+    std::function<void(const char*)> hook;
+    {
+        std::lock_guard lock(gHookMutex);
+        hook = gHook;
+    }
+    if (hook)
+        hook(step);
+}
+
+} // namespace kx::system

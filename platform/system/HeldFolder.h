@@ -1,0 +1,110 @@
+// The places a run works in — the source, the copy, its staging folder, the
+// release folder — are opened once, as directory descriptors, checked there
+// (owner, who else may write, a link where none belongs, identity), and from
+// then on used only beneath those descriptors: every rename and removal
+// names its item relative to a held folder, so a link or a folder that
+// someone put in a place's name after the check is never written through.
+// The move into place is a rename between two held folders, made only after
+// the destination's identity was checked again; what it replaces goes to the
+// Trash.
+#pragma once
+
+#include "platform/core/Expected.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <sys/types.h>
+
+namespace kx::system {
+
+class HeldFolder {
+public:
+    // The folder at `path`, reached as the caller names it (links on the way
+    // and at its end are the caller's choice), with the folder above it.
+    static Expected<HeldFolder> open(const QString& path);
+    // The sub-folder `name` of `parent`, reached without following a link
+    // (a link there is refused); made (mode 0755) when missing and `make`
+    // holds, which `made` then tells.
+    static Expected<HeldFolder> openSubFolder(const HeldFolder& parent, const QString& name, bool make = false,
+                                              bool* made = nullptr);
+
+    HeldFolder() = default;
+    HeldFolder(HeldFolder&& other) noexcept;
+    HeldFolder& operator=(HeldFolder&& other) noexcept;
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+    ~HeldFolder();
+
+    bool isOpen() const { return m_fd >= 0; }
+    int descriptor() const { return m_fd; }
+    int parentDescriptor() const { return m_parentFd; }
+    // The path it was opened by (for messages and records, never to act on).
+    const QString& path() const { return m_path; }
+    QString name() const;
+
+    struct Identity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        bool operator==(const Identity&) const = default;
+    };
+    Identity identity() const { return m_identity; }
+
+    // Why someone else could change what the folder holds: it is not this
+    // user's own (root's own counts only for root), or others may write in it
+    // and it is not sticky; empty when neither.
+    QString openToOthers() const;
+
+    // The folder still stands where it was checked: at its name in the held
+    // folder above (without a link), and, for a folder named by the caller,
+    // at the path it was opened by. The reason otherwise.
+    Expected<void> stillInPlace() const;
+
+    Expected<QStringList> entryNames() const;
+    // The kind of what stands at `name` (links not followed): 0 when nothing.
+    mode_t kindOf(const QString& name) const;
+
+private:
+    int m_fd = -1;
+    int m_parentFd = -1;
+    QString m_path;
+    QString m_name;          // the name in the folder above
+    bool m_named = false;    // opened by path: the path is checked again too
+    Identity m_identity;
+};
+
+// Moves `name` from the held folder `from` into the held folder `to` under
+// the same name: one rename between the two descriptors. What stood there is
+// exchanged out in the same step (renameat2 RENAME_EXCHANGE; a file system
+// without it gets a rename aside first) and goes to the Trash from `from`:
+// `trashed` gets its place there, or `trashError` why it stayed in `from`
+// (the move itself stands). On failure both folders are as they were, save
+// that an item replaced without exchange may be left at "<name>(backup)" in
+// `from`.
+Expected<void> moveInto(const HeldFolder& from, const QString& name, const HeldFolder& to, QString* trashed = nullptr,
+                        QString* trashError = nullptr);
+
+// Moves `name` in the held folder `folder` to the Trash (never following a
+// link at that name); `shownPath` is where the Trash's record says it came
+// from. Its place in the Trash.
+Expected<QString> trashFrom(const HeldFolder& folder, const QString& name, const QString& shownPath);
+
+// Renews the release sub-folder `release` of `above` before a new release
+// waiting in `waiting` moves in: the folder goes to the Trash as one item and
+// is made again, empty, by this call (one someone else put at its name
+// meanwhile is refused); when `waiting` lies inside it (no other place on the
+// volume was private) its other items go one by one instead. `release` is
+// then the folder to move into; on failure `stayed` names what stayed.
+Expected<void> renewReleaseFolder(const HeldFolder& above, HeldFolder& release, const HeldFolder& waiting, QString& stayed);
+
+// Makes everything written so far on the held folder's volume durable
+// (syncfs on its descriptor), as syncVolumeOf does for a path.
+Expected<void> syncVolumeOf(const HeldFolder& folder);
+
+// A test's look at each step of a run between the check of its places and
+// the move into place ("checked", "before-move"); none in a real run.
+void setHeldPlaceHook(std::function<void(const char* step)> hook);
+void heldPlaceStep(const char* step);
+
+} // namespace kx::system

@@ -1,0 +1,310 @@
+// The release folder of a deploy run is held from its check to the move into
+// place: a release folder that is a link, another user's, or open to other
+// users' writes is refused before anything is copied; one swapped for a link
+// after the check (in a parent others may write) makes the move refuse, with
+// the source and the earlier release as they were; and what a new release
+// replaces goes to the Trash. The swaps are made at each step by the run's
+// own seam, never by a wait.
+
+#include "helper/App.h"
+#include "helper/helperProgress.h"
+#include "helper/localizedLogging.h"
+
+#include "shared/bridge/Foundation.h"
+#include "shared/bundle/TWSourceApplication.h"
+#include "shared/document/kestrixDocument.h"
+#include "shared/document/kxErrorObject.h"
+#include "shared/document/kxMessageObject.h"
+#include "shared/kit/AppKit.h"
+#include "shared/kit/NSMutableDictionary.h"
+
+#include "platform/foundation/Number.h"
+#include "platform/foundation/String.h"
+#include "platform/system/HeldFolder.h"
+
+#include "tests/helper/WrapKit.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/Program.h"
+#include "tests/support/Sandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kxtest {
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+// A folder others may write, without the sticky bit: anyone could rename
+// what is in it.
+void makeShared(const QString& path)
+{
+    ASSERT_TRUE(QDir().mkpath(path));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0777), 0);
+}
+
+class HeldReleaseFolderTest : public SandboxTest {
+protected:
+    void SetUp() override
+    {
+        SandboxTest::SetUp();
+        Foundation::init();
+        sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
+        sandbox().setEnv("KX_WORKSPACE_RECORD", sandbox().path("workspace.jsonl").toUtf8());
+    }
+
+    QStringList trashed()
+    {
+        return QDir(sandbox().home() + "/.Trash").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
+};
+
+// Through the built program: the release folder `<share>/Release` in a
+// shared folder is refused before the copy when it is a link (here to the
+// user's own folder holding a Sample.app of theirs), not the user's own, or
+// open to others' writes; the user's files stay as they were.
+TEST_F(HeldReleaseFolderTest, AReleaseFolderALinkOrOpenToOthersIsRefusedBeforeTheCopy)
+{
+    const QString app = sandbox().path("In/Sample.app");
+    makeSampleApp(app);
+    const QString share = sandbox().path("share");
+    const QString mine = sandbox().path("Applications");
+    writeFile(mine + "/Sample.app/mine.txt", "the user's own");
+    const QString document = sandbox().path("Sample.kx4");
+    wrapkit::WrapDocument spec;
+    spec.team = false;
+    spec.destination = share;
+    spec.destinationOptions = 3;
+    spec.subFolderName = "Release";
+    ASSERT_EQ(wrapkit::saveWrapDocument(document, spec), QString());
+    const QString release = share + "/Release";
+
+    struct Case {
+        const char* name;
+        std::function<bool()> make; // false: cannot be made by this user
+        QString reason;
+    };
+    const QList<Case> cases = {
+        {"a link to the user's own folder", [&] { return QFile::link(mine, release); },
+         "\"" + release + "\" is a link, and a run writes only into a folder it reaches without one."},
+        {"a folder others may write",
+         [&] { return QDir().mkdir(release) && ::chmod(QFile::encodeName(release).constData(), 0777) == 0; },
+         "\"" + release + "\" may be written by other users (mode 0777), who could change what it holds."},
+        {"another user's folder",
+         [&] { return ::geteuid() == 0 && QDir().mkdir(release) && ::chown(QFile::encodeName(release).constData(), 65534, 65534) == 0; },
+         "\"" + release + "\" is not your own folder (its owner is user 65534)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(release);
+        QDir(release).removeRecursively();
+        makeShared(share);
+        if (!c.make()) {
+            std::cout << "[ SKIPPED  ] " << c.name << ": only root can give a folder to another user\n";
+            continue;
+        }
+        const QStringList before = wrapkit::contentTree(sandbox().path("."), false);
+        const ProgramResult run = runProgram(builtProgram("kxhelper"), {app, "-doc", document, "-v", "-deploy"});
+        EXPECT_EQ(run.exitCode, 1) << run;
+        const QList<QJsonObject> records = wrapkit::errorRecords(run.outLines());
+        ASSERT_EQ(records.size(), 1) << run;
+        EXPECT_EQ(records.first().value("message").toString(), "The release folder " + c.reason) << run;
+        EXPECT_FALSE(run.outText().contains("App to temporary location")) << "nothing is copied: " << run;
+        EXPECT_EQ(readFile(mine + "/Sample.app/mine.txt"), "the user's own");
+        EXPECT_EQ(wrapkit::contentTree(sandbox().path("."), false), before) << "nothing is made, moved or changed";
+        EXPECT_EQ(trashed(), QStringList{});
+    }
+}
+
+// A start names in one line the copies earlier runs kept in the temporary
+// folder, and removes none of them; a ~/Library that is a link is named in
+// one line too.
+TEST_F(HeldReleaseFolderTest, AStartNamesTheKeptCopiesOnceAndRemovesNone)
+{
+    const QString kept = QDir::tempPath() + "/Sample.app (kept by Kestrix)-Ab12Cd";
+    writeFile(kept + "/Sample.app/Contents/Info.plist", "kept");
+    const QString library = sandbox().home() + "/Library";
+    ASSERT_TRUE(QDir(library).removeRecursively());
+    ASSERT_TRUE(QDir().mkpath(sandbox().path("Elsewhere")));
+    ASSERT_TRUE(QFile::link(sandbox().path("Elsewhere"), library));
+    const ProgramResult run = runProgram(builtProgram("kxhelper"), {});
+    const QString named = "Copies that earlier runs kept for you stay in the temporary folder until you remove them: \"" + kept + "\".";
+    EXPECT_EQ(run.errText().count(named), 1) << run;
+    EXPECT_EQ(run.errText().count("\"" + library + "\" is a link: nothing private is kept in it"), 1) << run;
+    EXPECT_EQ(readFile(kept + "/Sample.app/Contents/Info.plist"), "kept");
+    EXPECT_EQ(QDir(sandbox().path("Elsewhere")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{})
+        << "nothing goes through the link";
+}
+
+// In process, with the run's seam: the deploy copy and the move into place.
+class HeldReleaseFolderRunTest : public HeldReleaseFolderTest {
+protected:
+    void SetUp() override
+    {
+        HeldReleaseFolderTest::SetUp();
+        AppKit::consoleInit();
+        kxMessageObject::setLineWriter([this](const QString& line) { lines << line; });
+        kxErrorObject::reportedErrors = false;
+        source = sandbox().path("In/Sample.app");
+        makeSampleApp(source);
+    }
+    void TearDown() override
+    {
+        kx::system::setHeldPlaceHook({});
+        kxMessageObject::setLineWriter({});
+        kxErrorObject::reportedErrors = false;
+        App::resetInstance();
+        HeldReleaseFolderTest::TearDown();
+    }
+
+    // A deploy of the source to `folder` (and its sub-folder when given),
+    // copy and move, with nothing signed.
+    void deploy(const QString& folder, const QString& subFolder)
+    {
+        lines.clear();
+        App::resetInstance();
+        App& app = App::instance();
+        QString error;
+        app.appToProcess = TWSourceApplication::createWithPath(source, error);
+        ASSERT_TRUE(app.appToProcess) << error.toStdString();
+        app.document = kestrixDocument::create();
+        app.document->setFile(kx::FileItem(sandbox().path("Sample.kx4")));
+        app.document->setChannel(1);
+        app.action = "deploy";
+        app.sessionCopyArguments = "--norsrc --noacl --noqtn --noextattr";
+        app.document->destination->value("options", kx::ns::Number::withInteger(subFolder.isEmpty() ? 1 : 3).get());
+        app.document->destination->value("path", kx::ns::String::make(folder).get());
+        app.document->destination->value("subFolderName", kx::ns::String::make(subFolder).get());
+        ASSERT_TRUE(app.copyApplication());
+        App::WrapRun run;
+        run.sourcePath = source;
+        run.progress = std::make_unique<helperProgress>("Sample.app", "Modify:Sign:Verify", app.fromIDE);
+        EXPECT_EQ(app.finishWrapRun(run), App::kExitNormal);
+    }
+
+    QJsonObject lastRecord() const
+    {
+        QJsonObject record;
+        for (const QString& line : lines)
+            if (line.startsWith("!KXEO\t"))
+                record = QJsonDocument::fromJson(line.mid(6).toUtf8()).object();
+        return record;
+    }
+
+    QString source;
+    QStringList lines;
+};
+
+// Another user who may write the release folder's parent swaps the folder for
+// a link to the source's folder right after the check, or right before the
+// move: the move refuses, the source and the earlier release stay as they
+// were, and nothing goes to the Trash. With a sub-folder and with the
+// document's folder itself as the release folder.
+TEST_F(HeldReleaseFolderRunTest, AReleaseFolderSwappedForALinkAfterItsCheckIsNeverWrittenThrough)
+{
+    const QString share = sandbox().path("share");
+    const QString sourceFolder = QFileInfo(source).path();
+    struct Case {
+        const char* name;
+        QString folder;
+        QString subFolder;
+        QString release;
+        const char* step;
+    };
+    const QList<Case> cases = {
+        {"a sub-folder, after the check", share, "Release", share + "/Release", "checked"},
+        {"a sub-folder, before the move", share, "Release", share + "/Release", "before-move"},
+        {"the chosen folder, after the check", share + "/Out", {}, share + "/Out", "checked"},
+        {"the chosen folder, before the move", share + "/Out", {}, share + "/Out", "before-move"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(share).removeRecursively();
+        makeShared(share);
+        writeFile(c.release + "/Sample.app/old.txt", "the earlier release");
+        const QStringList sourceBefore = wrapkit::contentTree(sourceFolder, false);
+        const QString movedAway = c.release + "-moved";
+        int swaps = 0;
+        kx::system::setHeldPlaceHook([&](const char* step) {
+            if (QByteArray(step) != c.step)
+                return;
+            ++swaps;
+            ASSERT_TRUE(QDir().rename(c.release, movedAway));
+            ASSERT_TRUE(QFile::link(sourceFolder, c.release));
+        });
+        deploy(c.folder, c.subFolder);
+        EXPECT_EQ(swaps, 1);
+        const QJsonObject record = lastRecord();
+        EXPECT_EQ(record.value("message").toString(), "Failed to move the application to the final destination") << lines.join('\n').toStdString();
+        EXPECT_TRUE(record.value("resolution").toString().contains("was moved or replaced since it was checked"))
+            << record.value("resolution").toString().toStdString();
+        EXPECT_EQ(wrapkit::contentTree(sourceFolder, false), sourceBefore) << "the source is as it was";
+        EXPECT_EQ(readFile(movedAway + "/Sample.app/old.txt"), "the earlier release");
+        EXPECT_EQ(trashed(), QStringList{});
+        EXPECT_TRUE(QFileInfo(record.value("filePath").toString() + "/Contents/Info.plist").isFile()) << "the copy is kept";
+        kx::system::setHeldPlaceHook({});
+    }
+}
+
+// A re-wrap: what the new release replaces goes to the Trash, whole, from a
+// release sub-folder (the folder as one item) and from the document's folder
+// itself (the application it replaces); nothing of it is unlinked.
+TEST_F(HeldReleaseFolderRunTest, ARewrapTrashesTheReleaseItReplaces)
+{
+    struct Case {
+        const char* name;
+        QString subFolder;
+        QString trashedItem;   // what the Trash then holds
+        QString oldMarker;     // the earlier release's file inside it
+        bool chosenThroughALink = false;
+    };
+    const QList<Case> cases = {
+        {"in a sub-folder", "Release", "Release", "Release/Sample.app/old.txt"},
+        {"in the document's folder", {}, "Sample.app", "Sample.app/old.txt"},
+        {"in the document's folder, named through a link", {}, "Sample.app", "Sample.app/old.txt", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString real = sandbox().path("Out");
+        QFile::remove(sandbox().path("Link"));
+        QDir(real).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(real));
+        // The document's own choice may lead through a link.
+        if (c.chosenThroughALink) {
+            ASSERT_TRUE(QFile::link(real, sandbox().path("Link")));
+        }
+        const QString out = c.chosenThroughALink ? sandbox().path("Link") : real;
+        QDir(sandbox().home() + "/.Trash").removeRecursively();
+        const QString release = c.subFolder.isEmpty() ? out : out + "/" + c.subFolder;
+        writeFile(release + "/Sample.app/old.txt", "the earlier release");
+        deploy(out, c.subFolder);
+        EXPECT_TRUE(lastRecord().isEmpty()) << lines.join('\n').toStdString();
+        EXPECT_TRUE(QFileInfo(release + "/Sample.app/Contents/Info.plist").isFile());
+        EXPECT_FALSE(QFileInfo::exists(release + "/Sample.app/old.txt"));
+        EXPECT_EQ(trashed(), QStringList{c.trashedItem});
+        EXPECT_EQ(readFile(sandbox().home() + "/.Trash/" + c.oldMarker), "the earlier release");
+        EXPECT_EQ(QFileInfo(App::instance().appToProcess->file().nativePath()).canonicalFilePath(),
+                  QFileInfo(release + "/Sample.app").canonicalFilePath());
+    }
+}
+
+} // namespace
+} // namespace kxtest

@@ -1,0 +1,382 @@
+// Held places: a folder held by descriptor stays the folder checked whatever
+// is put at its name later, the move into place is one rename between two
+// held folders with the replaced item in the Trash, staging beside a
+// destination happens only in a folder of the user's own closed to others,
+// a copy kept for the user keeps a name nobody else had and outlives every
+// clean-up, and a ~/Library that could be another user's is not used.
+
+#include "platform/system/AtomicReplace.h"
+#include "platform/system/HeldFolder.h"
+#include "platform/system/StandardFolders.h"
+#include "platform/system/Trash.h"
+
+#include "tests/support/Program.h"
+#include "tests/support/Sandbox.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kx::system {
+namespace {
+
+void write(const QString& path, const QByteArray& content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(content);
+}
+
+QByteArray read(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+class HeldFolderTest : public kxtest::SandboxTest {
+protected:
+    QStringList trashed()
+    {
+        return QDir(sandbox().home() + "/.Trash").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    }
+};
+
+// The new item takes the destination's name in one rename; what stood there
+// (a folder, a file, a link to a folder outside) goes to the Trash as itself,
+// with its origin; a link is never followed, so what it led to stays.
+TEST_F(HeldFolderTest, TheMoveIsOneRenameAndWhatItReplacesGoesToTheTrash)
+{
+    const QString outside = sandbox().path("Outside");
+    write(outside + "/keep.txt", "outside");
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> make; // what stands at the destination first
+        bool replaces;
+    };
+    const QList<Case> cases = {
+        {"nothing", [](const QString&) {}, false},
+        {"a folder", [](const QString& at) { write(at + "/old.txt", "old"); }, true},
+        {"a file", [](const QString& at) { write(at, "old"); }, true},
+        {"a link to a folder outside", [&](const QString& at) { QFile::link(outside, at); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(sandbox().path("From")).removeRecursively();
+        QDir(sandbox().path("To")).removeRecursively();
+        QDir(sandbox().home() + "/.Trash").removeRecursively();
+        write(sandbox().path("From/Item.app/new.txt"), "new");
+        ASSERT_TRUE(QDir().mkpath(sandbox().path("To")));
+        c.make(sandbox().path("To/Item.app"));
+        auto from = HeldFolder::open(sandbox().path("From"));
+        auto to = HeldFolder::open(sandbox().path("To"));
+        ASSERT_TRUE(from && to);
+        QString binned;
+        QString trashError;
+        ASSERT_TRUE(moveInto(*from, "Item.app", *to, &binned, &trashError));
+        EXPECT_EQ(trashError, QString());
+        EXPECT_EQ(read(sandbox().path("To/Item.app/new.txt")), "new");
+        EXPECT_EQ(from->entryNames().value_or(QStringList{"?"}), QStringList{});
+        EXPECT_EQ(trashed(), c.replaces ? QStringList{"Item.app"} : QStringList{});
+        if (c.replaces) {
+            EXPECT_EQ(binned, sandbox().home() + "/.Trash/Item.app");
+            const auto record = Trash::record(binned);
+            ASSERT_TRUE(record);
+            EXPECT_EQ(record->originalPath, sandbox().path("To/Item.app"));
+        }
+        EXPECT_EQ(read(outside + "/keep.txt"), "outside");
+    }
+}
+
+// A held folder swapped after it was opened (renamed away, a link or another
+// folder put at its name, or the path it was named by led elsewhere) is no
+// longer in place; a sub-folder that is a link is refused when it is opened;
+// moves through the held descriptors still reach the folder that was held.
+TEST_F(HeldFolderTest, AFolderSwappedAfterItsCheckIsNoLongerInPlace)
+{
+    const QString share = sandbox().path("share");
+    const QString other = sandbox().path("Other");
+    ASSERT_TRUE(QDir().mkpath(other));
+    struct Case {
+        const char* name;
+        bool sub;
+        std::function<void(const QString&)> swap;
+    };
+    const QList<Case> cases = {
+        {"sub-folder renamed away", true, [](const QString& at) { QDir().rename(at, at + "-moved"); }},
+        {"sub-folder swapped for a link", true,
+         [&](const QString& at) { QDir().rename(at, at + "-moved"), QFile::link(other, at); }},
+        {"sub-folder swapped for another folder", true,
+         [](const QString& at) { QDir().rename(at, at + "-moved"), QDir().mkdir(at); }},
+        {"named folder swapped for a link", false,
+         [&](const QString& at) { QDir().rename(at, at + "-moved"), QFile::link(other, at); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(share).removeRecursively();
+        const QString release = share + "/Release";
+        ASSERT_TRUE(QDir().mkpath(release));
+        auto parent = HeldFolder::open(share);
+        ASSERT_TRUE(parent);
+        auto held = c.sub ? HeldFolder::openSubFolder(*parent, "Release") : HeldFolder::open(release);
+        ASSERT_TRUE(held) << held.error().toStdString();
+        EXPECT_TRUE(held->stillInPlace());
+        c.swap(release);
+        const auto there = held->stillInPlace();
+        ASSERT_FALSE(there);
+        EXPECT_EQ(there.error(), "\"" + release + "\" was moved or replaced since it was checked.");
+        // The descriptor still names the folder held, wherever it is now.
+        write(sandbox().path("From/Item"), "new");
+        auto from = HeldFolder::open(sandbox().path("From"));
+        ASSERT_TRUE(from && moveInto(*from, "Item", *held));
+        EXPECT_EQ(read(release + "-moved/Item"), "new");
+        EXPECT_EQ(QDir(other).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
+    }
+
+    QDir(share).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(share));
+    ASSERT_TRUE(QFile::link(other, share + "/Release"));
+    auto parent = HeldFolder::open(share);
+    ASSERT_TRUE(parent);
+    const auto linked = HeldFolder::openSubFolder(*parent, "Release", true);
+    ASSERT_FALSE(linked);
+    EXPECT_EQ(linked.error(), "\"" + share + "/Release\" is a link, and a run writes only into a folder it reaches without one.");
+}
+
+// Who else may change what a folder holds: other users' write bits without
+// the sticky bit, or another owner (only root can give a folder away, so a
+// run as an ordinary user leaves that row out).
+TEST_F(HeldFolderTest, AFolderOthersMayChangeIsNamedWithItsReason)
+{
+    const QString folder = sandbox().path("Folder");
+    struct Case {
+        const char* name;
+        mode_t mode;
+        uid_t owner;
+        QString reason;
+    };
+    const uid_t me = ::geteuid();
+    const QList<Case> cases = {
+        {"closed", 0755, me, {}},
+        {"open to all, sticky", 01777, me, {}},
+        {"group-writable", 0775, me, "\"" + folder + "\" may be written by other users (mode 0775), who could change what it holds."},
+        {"open to all", 0777, me, "\"" + folder + "\" may be written by other users (mode 0777), who could change what it holds."},
+        {"another user's", 0755, 65534, "\"" + folder + "\" is not your own folder (its owner is user 65534)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.owner != me && me != 0)
+            continue;
+        QDir(folder).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), c.mode), 0);
+        ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), c.owner, gid_t(-1)), 0);
+        auto held = HeldFolder::open(folder);
+        ASSERT_TRUE(held);
+        EXPECT_EQ(held->openToOthers(), c.reason);
+    }
+}
+
+// Run by the test below in a volume of its own: stages for the destination
+// named in the environment and says where, or why not.
+TEST(HeldFolderChild, DISABLED_StagesForADestination)
+{
+    const auto folder = itemReplacementFolder(qEnvironmentVariable("KXTEST_STAGING_DESTINATION"));
+    std::cout << (folder ? "staged: " + folder->toStdString() : "refused: " + folder.error().toStdString()) << std::endl;
+}
+
+// In a mount namespace of its own, /dev/shm is a fresh volume whose top only
+// root may write; its ".TemporaryItems" is another user's or open to all
+// without the sticky bit (passed over), the temporary folder and HOME lie on
+// another volume, so only the folder beside the destination is left: one
+// that others may write is refused with its reason, one of the user's own
+// closed to others is used. Root against nobody and nobody against root.
+TEST_F(HeldFolderTest, DISABLED_InAVolumeOfItsOwnStagingBesideTheDestination)
+{
+    ASSERT_EQ(::geteuid(), 0u);
+    const auto as = [](uid_t user, const QStringList& command, const QStringList& environment = {}) {
+        kxtest::RunOptions options;
+        options.environment = environment;
+        return user == 0 ? kxtest::runProgram(command.first(), command.mid(1), options)
+                         : kxtest::runProgram("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups"} + command,
+                                              options);
+    };
+    QTemporaryDir nobodyHome(QStringLiteral("/tmp/kx-beside-home-XXXXXX"));
+    ASSERT_TRUE(nobodyHome.isValid());
+    ASSERT_EQ(::chown(QFile::encodeName(nobodyHome.path()).constData(), 65534, 65534), 0);
+    struct Row {
+        uid_t user;
+        uid_t other;
+        QString home;
+        QString temporary;
+    };
+    const Row rows[] = {{0, 65534, sandbox().home(), QDir::tempPath()}, {65534, 0, nobodyHome.path(), "/tmp"}};
+    ASSERT_EQ(::chmod("/dev/shm", 0755), 0);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.user);
+        ASSERT_TRUE(removeTree("/dev/shm/.TemporaryItems") || !QFileInfo::exists("/dev/shm/.TemporaryItems"));
+        // As the other user would have made it, had the top let them.
+        const QByteArray items = "/dev/shm/.TemporaryItems";
+        ASSERT_EQ(::mkdir(items.constData(), 0777), 0);
+        ASSERT_EQ(::chmod(items.constData(), 0777), 0);
+        ASSERT_EQ(::chown(items.constData(), row.other, row.other), 0);
+        const QString tag = QString::number(row.user);
+        for (const auto& [folder, mode] : {std::pair{QString("/dev/shm/shared-" + tag), 0777}, {"/dev/shm/own-" + tag, 0755}}) {
+            SCOPED_TRACE(folder.toStdString());
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), mode_t(mode)), 0);
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), row.user, row.user), 0);
+            const auto run = as(row.user,
+                                {QCoreApplication::applicationFilePath(), "--gtest_also_run_disabled_tests",
+                                 "--gtest_filter=HeldFolderChild.DISABLED_StagesForADestination"},
+                                {"HOME=" + row.home, "TMPDIR=" + row.temporary,
+                                 "KXTEST_STAGING_DESTINATION=" + folder + "/Sample.app"});
+            ASSERT_TRUE(run.ok()) << run;
+            if (mode == 0777) {
+                EXPECT_TRUE(run.outText().contains(
+                    "refused: No private place for a temporary item on the volume of \"" + folder
+                    + "/Sample.app\": other users may write in \"" + folder + "\""))
+                    << run;
+                EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
+            } else {
+                EXPECT_TRUE(run.outText().contains("staged: " + folder + "/(A Document Being Saved)-")) << run;
+            }
+        }
+    }
+}
+
+// The test above, in a volume of its own that no other program sees.
+TEST_F(HeldFolderTest, StagingBesideTheDestinationOnlyInAFolderOfTheUsersOwnClosedToOthers)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "a volume of the test's own and a second user take root";
+    const auto result = kxtest::runProgram(
+        "unshare", {"--mount", "--propagation", "private", "sh", "-c",
+                    "mount -t tmpfs -o mode=0755 kx-volume /dev/shm || exit 77; exec \"$@\"", "sh",
+                    QCoreApplication::applicationFilePath(), "--gtest_also_run_disabled_tests",
+                    "--gtest_filter=HeldFolderTest.DISABLED_InAVolumeOfItsOwnStagingBesideTheDestination"});
+    if (result.exitCode == 77 || (!result.ok() && result.errText().contains("unshare")))
+        GTEST_SKIP() << "no mount namespace for a volume of the test's own: " << result.errText().toStdString();
+    EXPECT_TRUE(result.ok()) << result;
+    EXPECT_TRUE(result.outText().contains("[  PASSED  ] 1 test.")) << result;
+}
+
+// Run by the test below: stages a copy in the temporary folder, keeps it for
+// the user under the name in the environment, says where, and ends.
+TEST(HeldFolderChild, DISABLED_KeepsACopy)
+{
+    const auto folder = temporaryStagingFolder();
+    ASSERT_TRUE(folder) << folder.error().toStdString();
+    write(*folder + "/Sample.app/Contents/Info.plist", "the copy");
+    std::cout << "kept: " << keepStagingFolder(*folder, qEnvironmentVariable("KXTEST_KEPT_NAME")).toStdString() << std::endl;
+}
+
+// A copy kept for the user gets the name asked for, or, when another user
+// took it first, a fresh one beside it; the taken name's folder is not
+// touched, and the next start's clean-up removes neither (it names the
+// copies once). As root (the name taken by nobody) and as an ordinary user.
+TEST_F(HeldFolderTest, AKeptCopyKeepsANameNobodyHadAndOutlivesTheCleanUp)
+{
+    const QString temporary = QDir::tempPath();
+    const QString kept = "Sample.app (kept by Kestrix)-Ab12Cd";
+    struct Case {
+        const char* name;
+        bool taken;
+    };
+    for (const Case& c : {Case{"a free name", false}, Case{"a name taken first", true}}) {
+        SCOPED_TRACE(c.name);
+        for (const QString& name : QDir(temporary).entryList({"Sample.app (kept by Kestrix)*"}, QDir::Dirs))
+            QDir(temporary + "/" + name).removeRecursively();
+        const QString taken = temporary + "/" + kept;
+        if (c.taken) {
+            write(taken + "/theirs.txt", "another user's");
+            if (::geteuid() == 0) {
+                ASSERT_EQ(::chown(QFile::encodeName(taken).constData(), 65534, 65534), 0);
+            }
+        }
+        kxtest::RunOptions options;
+        options.environment = {"KXTEST_KEPT_NAME=" + kept};
+        const auto run = kxtest::runProgram(QCoreApplication::applicationFilePath(),
+                                            {"--gtest_also_run_disabled_tests", "--gtest_filter=HeldFolderChild.DISABLED_KeepsACopy"},
+                                            options);
+        ASSERT_TRUE(run.ok()) << run;
+        const qsizetype at = run.outText().indexOf("kept: ");
+        ASSERT_GE(at, 0) << run;
+        const QString place = run.outText().mid(at + 6).section('\n', 0, 0);
+        if (c.taken) {
+            EXPECT_TRUE(place.startsWith(taken + "-")) << place.toStdString();
+            EXPECT_EQ(read(taken + "/theirs.txt"), "another user's");
+        } else {
+            EXPECT_EQ(place, taken);
+        }
+        // The run that kept it has ended: nothing holds it any more.
+        removeAbandonedStagingFolders();
+        EXPECT_EQ(read(place + "/Sample.app/Contents/Info.plist"), "the copy");
+        EXPECT_TRUE(keptCopies().contains(place)) << keptCopiesLine().toStdString();
+        EXPECT_TRUE(keptCopiesLine().contains("\"" + place + "\"")) << keptCopiesLine().toStdString();
+        EXPECT_EQ(read(place + "/Sample.app/Contents/Info.plist"), "the copy") << "naming them removes nothing";
+    }
+    if (::geteuid() == 0)
+        kxtest::ranAgainAsNobody();
+}
+
+// A ~/Library or ~/Library/Caches that is a link (into a folder another user
+// could have made) or not the user's own is named in one line, and no
+// staging folder or record goes into it.
+TEST_F(HeldFolderTest, ALibraryThatCouldBeAnotherUsersIsNotUsed)
+{
+    const QString library = sandbox().home() + "/Library";
+    const QString elsewhere = sandbox().path("Elsewhere");
+    EXPECT_EQ(folders::untrustedLibrary(), QString());
+    struct Case {
+        const char* name;
+        QString folder;
+        std::function<bool(const QString&)> make;
+        QString fault;
+    };
+    const QList<Case> cases = {
+        {"~/Library a link", library, [&](const QString& at) { return QDir(at).removeRecursively() && QFile::link(elsewhere, at); },
+         "is a link"},
+        {"~/Library/Caches a link", library + "/Caches",
+         [&](const QString& at) { return QDir(at).removeRecursively() && QFile::link(elsewhere, at); }, "is a link"},
+        {"~/Library/Caches another user's", library + "/Caches",
+         [](const QString& at) {
+             return ::geteuid() == 0 && QDir(at).removeRecursively() && QDir().mkpath(at)
+                    && ::chown(QFile::encodeName(at).constData(), 65534, 65534) == 0;
+         },
+         "is not your own folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(elsewhere).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(elsewhere + "/Caches"));
+        QFile::remove(library);
+        QDir(library).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(library + "/Caches"));
+        if (!c.make(c.folder))
+            continue;   // another owner takes root
+        EXPECT_EQ(folders::untrustedLibrary(),
+                  "\"" + c.folder + "\" " + c.fault + ": nothing private is kept in it (no staging records, no caches).");
+        const auto staged = itemReplacementFolder(sandbox().path("Out/Sample.app"));
+        ASSERT_TRUE(staged) << staged.error().toStdString();
+        EXPECT_FALSE(staged->startsWith(elsewhere)) << staged->toStdString();
+        EXPECT_FALSE(QFileInfo::exists(elsewhere + "/TemporaryItems")) << "no record goes through the link";
+        EXPECT_FALSE(QFileInfo::exists(elsewhere + "/Caches/TemporaryItems"));
+        QDir(*staged).removeRecursively();
+        QFile::remove(library);
+        QFile::remove(library + "/Caches");
+        ::chown(QFile::encodeName(library + "/Caches").constData(), ::geteuid(), gid_t(-1));
+    }
+}
+
+} // namespace
+} // namespace kx::system
