@@ -160,7 +160,7 @@ void writeRecordLine(OwnRecord& own, const QByteArray& line)
 OwnRecord* ownRecord()
 {
     if (!folders::untrustedLibrary().isEmpty())
-        return -1;
+        return nullptr;
     const QString records = stagingRecords();
     for (OwnRecord& own : gOwnRecords)
         if (own.records == records)
