@@ -4,10 +4,13 @@
 // this user's own step that is over recorded it.
 #include "shared/kit/PackageCopyJournal.h"
 
+#include "platform/system/ExclusiveRename.h"
 #include "platform/system/RecordSeal.h"
 
+#include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -18,7 +21,10 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
+#include <iostream>
+#include <string>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -356,6 +362,143 @@ TEST_F(PackageCopyJournalTest, OnlyTheUsersOwnEndedMoveToPutsAnOriginalBack)
         EXPECT_EQ(PackageCopyJournal::sweep(journal()) + PackageCopyJournal::formerRecords(), told)
             << "named again at the next start, and still never acted on";
     }
+}
+
+// A sealed record of the user's own step is read only from the closed folder
+// of the user's own where the program keeps it: the same record in a folder
+// another user may write into, owns, or reaches through a link could have
+// been put there by that user, so the start names the folder in one sentence
+// and moves nothing.
+TEST_F(PackageCopyJournalTest, RecordsInAFolderOthersCouldWriteAreNotLookedAt)
+{
+    const QString from = path(QStringLiteral("Here/Sample.kx4"));
+    const QString to = path(QStringLiteral("There/Sample.kx4"));
+    const QString setAside = PackageCopyJournal::setAsideNameFor(from);
+    const QString records = QFileInfo(journal()).path();
+    const QByteArray folder = QFile::encodeName(journal());
+    struct Row {
+        const char* what;
+        std::function<void()> spoil;
+        std::function<void()> mend;
+        bool asRoot = false;
+    };
+    const QString moved = records + QStringLiteral("/elsewhere");
+    const QList<Row> rows = {
+        {"the records' folder is open to others", [&] { ASSERT_EQ(::chmod(folder.constData(), 0777), 0); },
+         [&] { ASSERT_EQ(::chmod(folder.constData(), 0700), 0); }},
+        {"the folder above it is open to others",
+         [&] { ASSERT_EQ(::chmod(QFile::encodeName(records).constData(), 0755), 0); },
+         [&] { ASSERT_EQ(::chmod(QFile::encodeName(records).constData(), 0700), 0); }},
+        {"the records' folder is a link to one elsewhere",
+         [&] {
+             ASSERT_TRUE(QFile::rename(journal(), moved));
+             ASSERT_TRUE(QFile::link(moved, journal()));
+         },
+         [&] {
+             ASSERT_TRUE(QFile::remove(journal()));
+             ASSERT_TRUE(QFile::rename(moved, journal()));
+         }},
+        {"the records' folder is another user's", [&] { ASSERT_EQ(::chown(folder.constData(), 65534, 65534), 0); },
+         [&] { ASSERT_EQ(::chown(folder.constData(), 0, 0), 0); }, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        if (row.asRoot && ::geteuid() != 0)
+            continue; // only root can give a folder to another user
+        QDir(from).removeRecursively();
+        package(setAside, true);
+        Record record;
+        record.step = Step::MoveTo;
+        record.from = from;
+        record.to = to;
+        record.copying = PackageCopyJournal::copyingNameFor(to);
+        record.setAside = setAside;
+        QString error;
+        const QString file = PackageCopyJournal::begin(journal(), record, error);
+        ASSERT_FALSE(file.isEmpty()) << error.toStdString();
+        PackageCopyJournal::leave(file);
+
+        row.spoil();
+        const QStringList told = PackageCopyJournal::sweep(journal());
+        ASSERT_EQ(told.size(), 1) << told.join('\n').toStdString();
+        EXPECT_TRUE(told.first().startsWith(
+            QStringLiteral("The records of unfinished copies in \"%1\" are not looked at: ").arg(journal())))
+            << told.first().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(from)) << "nothing is moved";
+        EXPECT_TRUE(QFileInfo::exists(setAside + QStringLiteral("/mainData.plist")));
+        EXPECT_TRUE(QFileInfo::exists(file));
+
+        // Once the folder is the user's own and closed again, the same record
+        // is this user's step and is acted on.
+        row.mend();
+        EXPECT_EQ(PackageCopyJournal::sweep(journal()),
+                  QStringList{QStringLiteral("A Move To that did not finish had set \"%1\" aside; it is back in its "
+                                             "place.").arg(from)});
+        EXPECT_TRUE(QFileInfo::exists(from + QStringLiteral("/mainData.plist")));
+        EXPECT_FALSE(QFileInfo::exists(file));
+    }
+}
+
+// Stands in for a Move To to another volume that the end of its run cuts
+// short: records the step, sets the original aside and waits to be killed.
+TEST(PackageCopyJournalChild, DISABLED_SetsAnOriginalAsideUntilKilled)
+{
+    Record record;
+    record.step = Step::MoveTo;
+    record.from = qEnvironmentVariable("KXTEST_MOVE_FROM");
+    record.to = qEnvironmentVariable("KXTEST_MOVE_TO");
+    record.copying = PackageCopyJournal::copyingNameFor(record.to);
+    record.setAside = PackageCopyJournal::setAsideNameFor(record.from);
+    QString error;
+    const QString file = PackageCopyJournal::begin(PackageCopyJournal::defaultFolder(), record, error);
+    ASSERT_FALSE(file.isEmpty()) << error.toStdString();
+    ASSERT_EQ(kx::system::renameWithoutReplacing(record.from, record.setAside), 0);
+    std::cout << "recorded: " << file.toStdString() << std::endl;
+    std::string line;
+    std::getline(std::cin, line);
+}
+
+// A Move To of another run of the user's: while that run lives, its step is
+// its own and the start passes over it; once a kill ends it part-way, the
+// next start puts the set-aside original back and the record goes. As root
+// and as an ordinary user.
+TEST_F(PackageCopyJournalTest, AMoveToKilledPartWayIsPutBackOnlyOnceItsRunHasEnded)
+{
+    const QString from = path(QStringLiteral("Here/Sample.kx4"));
+    const QString to = path(QStringLiteral("There/Sample.kx4"));
+    const QString setAside = PackageCopyJournal::setAsideNameFor(from);
+    package(from, true);
+    kxtest::RunOptions options;
+    options.environment = {QStringLiteral("KXTEST_MOVE_FROM=") + from, QStringLiteral("KXTEST_MOVE_TO=") + to};
+    kxtest::RunningProgram child(QCoreApplication::applicationFilePath(),
+                                 {QStringLiteral("--gtest_also_run_disabled_tests"),
+                                  QStringLiteral("--gtest_filter=PackageCopyJournalChild.DISABLED_SetsAnOriginalAsideUntilKilled")},
+                                 options);
+    ASSERT_TRUE(child.started());
+    QString file;
+    while (const auto line = child.readLine(30000)) {
+        if (line->startsWith("recorded: ")) {
+            file = QString::fromUtf8(line->mid(10));
+            break;
+        }
+    }
+    ASSERT_FALSE(file.isEmpty()) << "the child never said where its record is";
+    ASSERT_TRUE(QFileInfo::exists(setAside + QStringLiteral("/mainData.plist")));
+
+    EXPECT_TRUE(PackageCopyJournal::sweep(journal()).isEmpty()) << "a live run's step is its own";
+    EXPECT_FALSE(QFileInfo::exists(from));
+    EXPECT_TRUE(QFileInfo::exists(file));
+
+    ASSERT_EQ(::kill(pid_t(child.processId()), SIGKILL), 0);
+    EXPECT_TRUE(child.finish(30000).crashed);
+    EXPECT_EQ(PackageCopyJournal::sweep(journal()),
+              QStringList{QStringLiteral("A Move To that did not finish had set \"%1\" aside; it is back in its place.")
+                              .arg(from)});
+    EXPECT_TRUE(QFileInfo::exists(from + QStringLiteral("/mainData.plist")));
+    EXPECT_FALSE(QFileInfo::exists(setAside));
+    EXPECT_FALSE(QFileInfo::exists(file));
+    EXPECT_TRUE(PackageCopyJournal::sweep(journal()).isEmpty()) << "told once";
+    kxtest::ranAgainAsNobody();
 }
 
 } // namespace
