@@ -140,7 +140,9 @@ void App::startupSteps1to9()
     }
     // A Save As or Move To that the end of the last run cut short: what it
     // left is told once, and an original it had set aside is back in place.
-    if (const QStringList left = PackageCopyJournal::sweep(PackageCopyJournal::defaultFolder()); !left.isEmpty())
+    // A record that is not this user's sealed one is only named.
+    if (const QStringList left = PackageCopyJournal::sweep(PackageCopyJournal::defaultFolder()) + PackageCopyJournal::formerRecords();
+        !left.isEmpty())
         Tarnkit::msgBoxError(QStringLiteral("A copy of a document did not finish when Kestrix last ended."),
                              left.join(QLatin1Char(' ')), QStringLiteral("App.Open"));
 

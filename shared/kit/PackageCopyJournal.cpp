@@ -3,22 +3,48 @@
 #include "shared/kit/DataFolderSetting.h"
 #include "shared/kit/Identifiers.h"
 
-#include "platform/system/ExclusiveRename.h"
+#include "platform/core/CLocale.h"
+#include "platform/system/RecordSeal.h"
 #include "platform/system/StandardFolders.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <QMutex>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <utility>
+#include <vector>
 
 namespace PackageCopyJournal {
 
 namespace {
 
-const QString kFolderName = QStringLiteral("Unfinished Copies");
+const QString kKind = QStringLiteral("copies");
+// A document package: a folder "<name>.kx4" holding its settings file.
+const QString kPackageExtension = QStringLiteral("kx4");
 const QString kSettingsFile = QStringLiteral("mainData.plist");
+const QString kFormerFolderName = QStringLiteral("Unfinished Copies");
+const QString kRecordSuffix = QStringLiteral(".record");
+constexpr qint64 kLargestRecord = 1 << 16;
+
+// The lock each step of this process holds on its record until it ends.
+QMutex locksGuard;
+QHash<QString, int>& locks()
+{
+    static QHash<QString, int> held;
+    return held;
+}
 
 QString quoted(const QString& path)
 {
@@ -41,6 +67,110 @@ bool isDocument(const QString& package)
     return QFileInfo(package).isDir() && QFileInfo::exists(package + QLatin1Char('/') + kSettingsFile);
 }
 
+// What the seal covers besides the bytes: the kind and the record's own
+// name, so that a record passes neither as another kind's nor under another
+// name.
+QByteArray sealKind(const QString& name)
+{
+    return (kKind + QLatin1Char('/') + name).toUtf8();
+}
+
+// The records' folder by descriptor, with the owner and closed checks on the
+// whole way; records are kept nowhere else.
+kx::Expected<int> openFolder(const QString& folder)
+{
+    if (folder.isEmpty() || folder != defaultFolder())
+        return kx::unexpected(QStringLiteral("records of unfinished copies are kept only in %1").arg(quoted(defaultFolder())));
+    return kx::system::openRecordFolder(kKind);
+}
+
+bool writeAll(int fd, const QByteArray& bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t written = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
+QByteArray readRecord(int fd)
+{
+    QByteArray bytes;
+    char buffer[4096];
+    while (bytes.size() <= kLargestRecord) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        bytes.append(buffer, got);
+    }
+    return bytes;
+}
+
+// A path whose last name is a document package's: a name with the
+// document's extension.
+bool isPackagePlace(const QString& path)
+{
+    const QFileInfo info(path);
+    return !info.completeBaseName().isEmpty()
+           && info.suffix().compare(kPackageExtension, Qt::CaseInsensitive) == 0;
+}
+
+// Why the record names what no step of its kind makes, or empty. The
+// original is an open document, so it has the document's extension; the new
+// place is whatever name the user typed, and nothing is ever moved to or
+// from it here, so only its hidden copy's name beside it is checked.
+QString outOfBounds(const Record& record)
+{
+    if (!QFileInfo(record.to).isAbsolute() || QFileInfo(record.to).fileName().isEmpty()
+        || (!record.from.isEmpty() && !isPackagePlace(record.from)))
+        return QStringLiteral("names a place that is no document package");
+    if (record.step == Step::SaveAs)
+        return {}; // it changes nothing
+    if (record.from.isEmpty() || record.copying != copyingNameFor(record.to) || record.setAside != setAsideNameFor(record.from))
+        return QStringLiteral("names hidden copies other than those beside the document's places");
+    return {};
+}
+
+// Puts the set-aside original back at `from`, in the one folder both names
+// stand in, only while it is a document package of this user's own (a
+// folder, not a link, holding its settings) and nothing took its place.
+// 0, or the errno; EPERM: the set-aside is no document package of this
+// user's.
+int putBack(const Record& record)
+{
+    const QByteArray parentPath = QFile::encodeName(QFileInfo(record.from).path());
+    const QByteArray fromName = QFile::encodeName(QFileInfo(record.from).fileName());
+    const QByteArray asideName = QFile::encodeName(QFileInfo(record.setAside).fileName());
+    const int parent = ::open(parentPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (parent < 0)
+        return errno;
+    int failed = 0;
+    const int aside = ::openat(parent, asideName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat status {};
+    struct stat settings {};
+    if (aside < 0 || ::fstat(aside, &status) != 0 || status.st_uid != ::geteuid()
+        || ::fstatat(aside, QFile::encodeName(kSettingsFile).constData(), &settings, AT_SYMLINK_NOFOLLOW) != 0
+        || !S_ISREG(settings.st_mode))
+        failed = EPERM;
+    else if (::fstatat(parent, fromName.constData(), &settings, AT_SYMLINK_NOFOLLOW) == 0)
+        failed = EEXIST;
+    else if (::renameat2(parent, asideName.constData(), parent, fromName.constData(), RENAME_NOREPLACE) != 0)
+        failed = (errno == EINVAL || errno == ENOSYS) && ::renameat(parent, asideName.constData(), parent, fromName.constData()) == 0
+                     ? 0
+                     : errno;
+    if (aside >= 0)
+        ::close(aside);
+    ::close(parent);
+    return failed;
+}
+
 QStringList sweptSaveAs(const Record& record)
 {
     // A package with its settings is a document, whatever else the save
@@ -54,7 +184,10 @@ QStringList sweptSaveAs(const Record& record)
     return {sentence};
 }
 
-QStringList sweptMoveTo(const Record& record)
+// What the Move To left, told; empty `refusal` unless the set-aside it would
+// put back is no document package of this user's, when nothing is told or
+// changed.
+QStringList sweptMoveTo(const Record& record, QString& refusal)
 {
     QStringList told;
     QString documentAt = record.to;
@@ -63,7 +196,13 @@ QStringList sweptMoveTo(const Record& record)
         // The original was set aside, but the copy never got its name: the
         // original goes back to where it was, unless something took its place.
         if (exists(record.setAside) && !exists(record.from)) {
-            if (kx::system::renameWithoutReplacing(record.setAside, record.from) == 0)
+            const int failed = putBack(record);
+            if (failed == EPERM) {
+                refusal = QStringLiteral("names %1 as the set-aside original, which is no document package of this user's")
+                              .arg(quoted(record.setAside));
+                return {};
+            }
+            if (failed == 0)
                 told << QStringLiteral("A Move To that did not finish had set %1 aside; it is back in its place.")
                             .arg(quoted(record.from));
             else
@@ -82,14 +221,47 @@ QStringList sweptMoveTo(const Record& record)
     return told;
 }
 
+QString leftAsItIs(const QString& file, const QString& why)
+{
+    return QStringLiteral("The record %1 %2: it is left as it is, and nothing it names is touched.").arg(quoted(file), why);
+}
+
+// The record's file as it stands in the folder, locked: its descriptor, -1
+// when a live step holds it or it went meanwhile, or -2 with `refusal` set
+// when it is no file of this user's own.
+int lockedRecord(int folder, const QByteArray& name, QString& refusal)
+{
+    const int fd = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    struct stat status {};
+    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid() || status.st_nlink != 1) {
+        if (fd >= 0)
+            ::close(fd);
+        refusal = QStringLiteral("is no file of this user's own");
+        return -2;
+    }
+    struct stat now {};
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstatat(folder, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0
+        || now.st_dev != status.st_dev || now.st_ino != status.st_ino) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 } // namespace
 
 QString defaultFolder()
 {
+    const QString caches = kx::system::folders::caches();
+    return caches.isEmpty() ? QString() : caches + QStringLiteral("/RunRecords/") + kKind;
+}
+
+QString formerFolder()
+{
     // The GUI's own folder by its identifier, as the hand-back tokens name
     // theirs, whichever bundle runs.
     const QString support = kx::system::folders::applicationSupport();
-    return support.isEmpty() ? QString() : support + u'/' + DataFolderSetting::kDomain + u'/' + kFolderName;
+    return support.isEmpty() ? QString() : support + u'/' + DataFolderSetting::kDomain + u'/' + kFormerFolderName;
 }
 
 QString copyingNameFor(const QString& to)
@@ -104,11 +276,17 @@ QString setAsideNameFor(const QString& from)
 
 QString begin(const QString& folder, const Record& record, QString& error)
 {
-    if (folder.isEmpty() || !QDir().mkpath(folder)) {
-        error = QStringLiteral("The folder for unfinished copies cannot be made at %1.").arg(quoted(folder));
+    const kx::Expected<int> at = openFolder(folder);
+    if (!at) {
+        error = QStringLiteral("The folder for unfinished copies cannot be made at %1: %2").arg(quoted(folder), at.error());
         return {};
     }
-    QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const kx::Expected<kx::system::RecordSeal> seal = kx::system::RecordSeal::open();
+    if (!seal) {
+        ::close(*at);
+        error = QStringLiteral("The step cannot be recorded: %1").arg(seal.error());
+        return {};
+    }
     const QJsonObject object{
         {QStringLiteral("step"), record.step == Step::SaveAs ? QStringLiteral("Save As") : QStringLiteral("Move To")},
         {QStringLiteral("from"), record.from},
@@ -116,44 +294,128 @@ QString begin(const QString& folder, const Record& record, QString& error)
         {QStringLiteral("copying"), record.copying},
         {QStringLiteral("setAside"), record.setAside},
     };
-    const QString file = QDir(folder).filePath(Tarnkit::UUIDCreate() + QStringLiteral(".json"));
-    QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly) || out.write(QJsonDocument(object).toJson()) < 0 || !out.commit()) {
-        error = QStringLiteral("The step cannot be recorded in %1: %2").arg(quoted(folder), out.errorString());
+    const QString name = Tarnkit::UUIDCreate() + kRecordSuffix;
+    const QByteArray bytes = seal->sealed(sealKind(name), QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
+    // Written whole and locked under a hidden name, then named: the sweep
+    // never sees a record half written, nor one whose lock is not yet held.
+    const QByteArray draft = QFile::encodeName(QLatin1Char('.') + name + QStringLiteral(".draft"));
+    const int fd = ::openat(*at, draft.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    bool written = fd >= 0 && ::flock(fd, LOCK_EX) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0
+                   && ::renameat(*at, draft.constData(), *at, QFile::encodeName(name).constData()) == 0;
+    const int failure = errno;
+    if (written)
+        ::fsync(*at);
+    else if (fd >= 0)
+        ::unlinkat(*at, draft.constData(), 0);
+    ::close(*at);
+    if (!written) {
+        if (fd >= 0)
+            ::close(fd);
+        error = QStringLiteral("The step cannot be recorded in %1: %2").arg(quoted(folder), kx::systemErrorText(failure));
         return {};
     }
+    const QString file = QDir(folder).filePath(name);
+    const QMutexLocker guard(&locksGuard);
+    locks().insert(file, fd);
     return file;
 }
 
 void end(const QString& recordFile)
 {
-    if (!recordFile.isEmpty())
-        QFile::remove(recordFile);
+    if (recordFile.isEmpty())
+        return;
+    // Removed before its lock goes: a sweep that waited for the lock finds
+    // the name gone and leaves the record alone.
+    QFile::remove(recordFile);
+    leave(recordFile);
 }
 
+void leave(const QString& recordFile)
+{
+    const QMutexLocker guard(&locksGuard);
+    if (locks().contains(recordFile))
+        ::close(locks().take(recordFile));
+}
+
+// The rule for what is read back here: a record is acted on only when this
+// user's key seals it as it stands, under its own name; when what it names
+// is what a step of its kind makes (document packages, and for a Move To the
+// hidden copy and set-aside names beside them); when the set-aside original
+// it would put back is a document package of this user's own; and when no
+// live step holds its lock. Anything else is left as it is and named in one
+// sentence; another user, or an archive the user unpacked, can write a file
+// of the right form anywhere the user may, but cannot seal it.
 QStringList sweep(const QString& folder)
 {
     QStringList told;
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return told;
+    const kx::Expected<int> at = openFolder(folder);
+    if (!at)
+        return {QStringLiteral("The records of unfinished copies in %1 are not looked at: %2.").arg(quoted(folder), at.error())};
+    const kx::Expected<kx::system::RecordSeal> seal = kx::system::RecordSeal::open();
+
+    // Oldest first, as the steps were made.
+    std::vector<std::pair<qint64, QByteArray>> names;
+    if (DIR* listing = ::fdopendir(::dup(*at))) {
+        while (const dirent* entry = ::readdir(listing)) {
+            struct stat status {};
+            if (entry->d_name[0] == '.')
+                continue; // ".", "..", and a record still being written
+            const qint64 made = ::fstatat(*at, entry->d_name, &status, AT_SYMLINK_NOFOLLOW) == 0 ? status.st_mtime : 0;
+            names.emplace_back(made, QByteArray(entry->d_name));
+        }
+        ::closedir(listing);
+    }
+    std::sort(names.begin(), names.end());
+
+    for (const auto& [made, name] : names) {
+        const QString file = QDir(folder).filePath(QFile::decodeName(name));
+        QString refusal;
+        const int fd = lockedRecord(*at, name, refusal);
+        if (fd == -1)
+            continue; // its step still runs
+        Record record;
+        if (fd >= 0) {
+            const QByteArray bytes = readRecord(fd);
+            const kx::Expected<QByteArray> body =
+                !seal ? kx::Expected<QByteArray>(kx::unexpected(seal.error())) : seal->opened(sealKind(QFile::decodeName(name)), bytes);
+            const QJsonObject object = body ? QJsonDocument::fromJson(*body).object() : QJsonObject();
+            record.step = object.value(QStringLiteral("step")).toString() == QLatin1String("Move To") ? Step::MoveTo : Step::SaveAs;
+            record.from = object.value(QStringLiteral("from")).toString();
+            record.to = object.value(QStringLiteral("to")).toString();
+            record.copying = object.value(QStringLiteral("copying")).toString();
+            record.setAside = object.value(QStringLiteral("setAside")).toString();
+            if (!body)
+                refusal = QStringLiteral("carries no seal of this user's (%1)").arg(body.error());
+            else
+                refusal = outOfBounds(record);
+        }
+        if (refusal.isEmpty()) {
+            const QStringList outcome = record.step == Step::SaveAs ? sweptSaveAs(record) : sweptMoveTo(record, refusal);
+            if (refusal.isEmpty()) {
+                told << outcome;
+                ::unlinkat(*at, name.constData(), 0);
+            }
+        }
+        if (!refusal.isEmpty())
+            told << leftAsItIs(file, refusal);
+        if (fd >= 0)
+            ::close(fd);
+    }
+    ::close(*at);
+    return told;
+}
+
+QStringList formerRecords()
+{
+    QStringList told;
+    const QString folder = formerFolder();
     if (folder.isEmpty())
         return told;
-    const QFileInfoList records =
-        QDir(folder).entryInfoList({QStringLiteral("*.json")}, QDir::Files | QDir::NoSymLinks, QDir::Time | QDir::Reversed);
-    for (const QFileInfo& info : records) {
-        QFile file(info.filePath());
-        const QJsonObject object =
-            file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.read(1 << 16)).object() : QJsonObject();
-        file.close();
-        Record record;
-        record.step = object.value(QStringLiteral("step")).toString() == QLatin1String("Move To") ? Step::MoveTo : Step::SaveAs;
-        record.from = object.value(QStringLiteral("from")).toString();
-        record.to = object.value(QStringLiteral("to")).toString();
-        record.copying = object.value(QStringLiteral("copying")).toString();
-        record.setAside = object.value(QStringLiteral("setAside")).toString();
-        // A record that names no new place is no step of ours to look into.
-        if (!record.to.isEmpty())
-            told << (record.step == Step::SaveAs ? sweptSaveAs(record) : sweptMoveTo(record));
-        QFile::remove(info.filePath());
-    }
+    const QFileInfoList records = QDir(folder).entryInfoList({QStringLiteral("*.json")}, QDir::Files | QDir::System, QDir::Name);
+    for (const QFileInfo& info : records)
+        told << leftAsItIs(info.filePath(), QStringLiteral("was written by an earlier version, without a seal"));
     return told;
 }
 

@@ -9,6 +9,11 @@
 // its name and only then removes the original: at no moment are there two
 // packages with the document's name and identifier, so a copy is never
 // taken for the original.
+//
+// A record is sealed with this user's key (RecordSeal) and locked while its
+// step runs, so the start acts only on a step of this user's that is over:
+// one another user or an unpacked archive wrote, or one of a program still
+// running, is never acted on.
 #pragma once
 
 #include <QString>
@@ -26,22 +31,36 @@ struct Record {
     QString setAside; // Move To: the original until the copy has its name
 };
 
-// "<Application Support>/com.tarnwell.kestrix4RG2/Unfinished Copies".
+// "~/Library/Caches/RunRecords/copies": closed to everyone else, and a
+// folder no extraction, install or image attach writes into.
 QString defaultFolder();
+// "<Application Support>/com.tarnwell.kestrix4RG2/Unfinished Copies", where
+// earlier versions kept their records, without a seal.
+QString formerFolder();
 
 // The hidden names a Move To to `to` copies under and sets `from` aside under.
 QString copyingNameFor(const QString& to);
 QString setAsideNameFor(const QString& from);
 
-// Writes the record into `folder` (made when missing); the record's file, or
-// empty with `error` set: the step is then not begun.
+// Writes the sealed record into `folder`, which must be `defaultFolder()`
+// (made when missing), and holds its lock until `end` or `leave`; the
+// record's file, or empty with `error` set: the step is then not begun.
 QString begin(const QString& folder, const Record& record, QString& error);
 // The step ended, done or undone: its record goes.
 void end(const QString& recordFile);
+// The step stopped with something the next start should put back: the
+// record stays for it, and its lock goes, as a kill would let it go.
+void leave(const QString& recordFile);
 
 // What the steps recorded in `folder` and cut short left, one sentence each;
 // a set-aside original whose copy never got its name is put back first.
-// Every record looked at goes. Nothing else is changed.
+// Every record acted on goes. A record that is not this user's sealed one,
+// or that names what no step of its kind makes, is named in one sentence and
+// left as it is; one whose step still runs is passed over.
 QStringList sweep(const QString& folder);
+
+// The records earlier versions left in `formerFolder()`, one sentence each:
+// nothing proves who wrote them, so none is acted on.
+QStringList formerRecords();
 
 } // namespace PackageCopyJournal

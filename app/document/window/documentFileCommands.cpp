@@ -105,6 +105,7 @@ bool moveToAnotherVolume(const kx::FileItem& current, const kx::FileItem& destin
     if (const int failed = kx::system::renameWithoutReplacing(record.copying, record.to); failed != 0) {
         if (kx::system::renameWithoutReplacing(record.setAside, record.from) != 0) {
             // The record stays: the next start puts the original back.
+            PackageCopyJournal::leave(journal);
             reason = systemReason(failed) + QStringLiteral("; the original is set aside at \"%1\"").arg(record.setAside);
             return false;
         }

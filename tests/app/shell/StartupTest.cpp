@@ -17,6 +17,7 @@
 #include "shared/bridge/Bundle.h"
 
 #include "platform/foundation/UserDefaults.h"
+#include "platform/system/RecordSeal.h"
 #include "platform/system/URLDelivery.h"
 #include "platform/ui/art/Graphics.h"
 #include "platform/ui/kernel/InputState.h"
@@ -30,11 +31,15 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QDeadlineTimer>
 
 #include <QImage>
 
 #include <future>
+
+#include <unistd.h>
 
 namespace kxtest {
 namespace {
@@ -157,7 +162,9 @@ TEST_F(StartupTest, WhatACutShortSaveAsLeftIsToldOnce)
     record.from = m_sandbox.path("Here/Sample.kx4");
     record.to = left;
     QString error;
-    ASSERT_FALSE(PackageCopyJournal::begin(PackageCopyJournal::defaultFolder(), record, error).isEmpty()) << error.toStdString();
+    const QString file = PackageCopyJournal::begin(PackageCopyJournal::defaultFolder(), record, error);
+    ASSERT_FALSE(file.isEmpty()) << error.toStdString();
+    PackageCopyJournal::leave(file); // the end of the last run
     makeApp();
     open();
     ASSERT_EQ(interaction().dialogs().size(), 1);
@@ -168,6 +175,51 @@ TEST_F(StartupTest, WhatACutShortSaveAsLeftIsToldOnce)
         << interaction().dialogs().first().explanation.toStdString();
     EXPECT_TRUE(QFileInfo(left).isDir());
     EXPECT_TRUE(PackageCopyJournal::sweep(PackageCopyJournal::defaultFolder()).isEmpty());
+}
+
+// A record of the old version's form (no seal), left where that version kept
+// them, or one without this user's seal among the records kept now (an
+// archive's, another user's), moves nothing at the start: each is named, and
+// the original stays set aside.
+TEST_F(StartupTest, AnUnsealedCopyRecordIsNamedAndMovesNothing)
+{
+    const QString from = m_sandbox.home() + "/Documents/Sample.kx4";
+    const QString to = m_sandbox.path("Elsewhere/Sample.kx4");
+    const QString setAside = PackageCopyJournal::setAsideNameFor(from);
+    ASSERT_TRUE(QDir().mkpath(setAside + "/profiles"));
+    QFile settings(setAside + "/mainData.plist");
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.close();
+    const QByteArray unsealed = QJsonDocument(QJsonObject{{"step", "Move To"},
+                                                           {"from", from},
+                                                           {"to", to},
+                                                           {"copying", PackageCopyJournal::copyingNameFor(to)},
+                                                           {"setAside", setAside}})
+                                    .toJson();
+    const QString former = PackageCopyJournal::formerFolder() + "/0F2A6C1E-5B7D-4E8A-9C3B-1D2E3F4A5B6C.json";
+    const QString current = PackageCopyJournal::defaultFolder() + "/7C1D2E3F-4A5B-4C6D-8E9F-0A1B2C3D4E5F.record";
+    ASSERT_TRUE(QDir().mkpath(PackageCopyJournal::formerFolder()));
+    const kx::Expected<int> records = kx::system::openRecordFolder(QFileInfo(PackageCopyJournal::defaultFolder()).fileName());
+    ASSERT_TRUE(records.has_value()) << records.error().toStdString();
+    ::close(*records);
+    for (const QString& file : {former, current}) {
+        QFile planted(file);
+        ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+        planted.write(unsealed);
+    }
+    makeApp();
+    open();
+    ASSERT_EQ(interaction().dialogs().size(), 1);
+    const QString told = interaction().dialogs().first().explanation;
+    EXPECT_TRUE(told.startsWith("The record \"" + current + "\" carries no seal of this user's")) << told.toStdString();
+    EXPECT_TRUE(told.contains(": it is left as it is, and nothing it names is touched. The record \"" + former
+                              + "\" was written by an earlier version, without a seal: it is left as it is, and "
+                                "nothing it names is touched.\nApp.Open"))
+        << told.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(from));
+    EXPECT_TRUE(QFileInfo(setAside).isDir());
+    EXPECT_TRUE(QFileInfo::exists(former));
+    EXPECT_TRUE(QFileInfo::exists(current));
 }
 
 TEST_F(StartupTest, AnExceptionEndsStartupAtItsStepAndIsReported)
