@@ -801,13 +801,21 @@ TEST_F(AtomicReplace, DISABLED_InAVolumeOfItsOwnTheFirstToStageMakesItsTemporary
     ASSERT_TRUE(QDir().mkpath(work + "/Out"));
     ASSERT_EQ(::chmod(QFile::encodeName(work).constData(), 0777), 0);
     ASSERT_EQ(::chmod(QFile::encodeName(work + "/Out").constData(), 0777), 0);
-    const auto stage = [&](uid_t user) {
+    // Where `user` stages, or (when `refusal` is given) the line that says why
+    // nowhere.
+    const auto stage = [&](uid_t user, QString* refusal = nullptr) {
         const auto run = runAs(user,
                                {QCoreApplication::applicationFilePath(), "--gtest_also_run_disabled_tests",
                                 "--gtest_filter=AtomicReplaceChild.DISABLED_SaysWhereItStages"},
                                {"HOME=" + (user == 0 ? sandbox().home() : nobodyHome.path()),
                                 "TMPDIR=" + (user == 0 ? QDir::tempPath() : QStringLiteral("/tmp")),
                                 "KXTEST_STAGING_DESTINATION=" + work + "/Out/Wrapped.app"});
+        if (refusal) {
+            EXPECT_FALSE(run.ok()) << run;
+            const qsizetype at = run.outText().indexOf("No private place");
+            *refusal = at < 0 ? QString() : run.outText().mid(at).section('\n', 0, 0);
+            return QString();
+        }
         EXPECT_TRUE(run.ok()) << run;
         const qsizetype at = run.outText().indexOf("staging: ");
         return at < 0 ? QString() : run.outText().mid(at + 9).section('\n', 0, 0);
@@ -830,12 +838,17 @@ TEST_F(AtomicReplace, DISABLED_InAVolumeOfItsOwnTheFirstToStageMakesItsTemporary
         EXPECT_EQ(status(own).st_mode & 07777, 0700u);
         EXPECT_EQ(status(own).st_uid, first);
 
-        const uid_t next = first == 0 ? 65534 : 0;
-        const QString theirs = stage(next);
-        if (first == 0)
-            EXPECT_EQ(QFileInfo(theirs).path(), kVolumeItems + "/folders.65534");
-        else
-            EXPECT_EQ(QFileInfo(theirs).path(), work + "/Out") << "a .TemporaryItems another user made is passed over";
+        if (first == 0) {
+            EXPECT_EQ(QFileInfo(stage(65534)).path(), kVolumeItems + "/folders.65534");
+        } else {
+            // A .TemporaryItems another user made is passed over, and so is
+            // the destination's folder, which others may write.
+            QString refusal;
+            stage(0, &refusal);
+            EXPECT_EQ(refusal, "No private place for a temporary item on the volume of \"" + work
+                                   + "/Out/Wrapped.app\": other users may write in \"" + work
+                                   + "/Out\" and could take a staging folder there away, so none is made in it");
+        }
     }
 }
 

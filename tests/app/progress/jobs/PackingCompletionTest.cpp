@@ -9,10 +9,33 @@
 
 #include "platform/core/FileItem.h"
 
+#include <QTemporaryDir>
+
 #include <functional>
 
 #include <sys/stat.h>
 #include <unistd.h>
+
+namespace {
+
+// A real zip at `zip` holding Sample.app's Info.plist with `text` in it, made
+// by bsdtar as ditto's zips are read: the rezip compares the entries of the
+// old archive and the new one. Returns the zip's bytes.
+QByteArray sampleZip(const QString& zip, const QByteArray& text)
+{
+    QTemporaryDir tree;
+    EXPECT_TRUE(QDir().mkpath(tree.path() + "/Sample.app/Contents"));
+    QFile plist(tree.path() + "/Sample.app/Contents/Info.plist");
+    EXPECT_TRUE(plist.open(QIODevice::WriteOnly) && plist.write(text) == text.size());
+    plist.close();
+    EXPECT_TRUE(QDir().mkpath(QFileInfo(zip).path()));
+    EXPECT_TRUE(kxtest::runProgram("bsdtar", {"--format", "zip", "-cf", zip, "-C", tree.path(), "Sample.app"}).ok());
+    QFile made(zip);
+    EXPECT_TRUE(made.open(QIODevice::ReadOnly));
+    return made.readAll();
+}
+
+} // namespace
 
 namespace kxtest {
 namespace {
@@ -410,10 +433,11 @@ TEST_F(PackingHandlersTest, Rezipping)
     item->completionShellScriptPath = write(sandbox().path("done.sh"), "#!/bin/bash\necho \"done $1\"\n");
     QFile::setPermissions(item->completionShellScriptPath, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     ASSERT_TRUE(completionScriptConfirmation::confirm(item->completionShellScriptPath));
-    item->file = kx::FileItem(write(sandbox().path("Out/Sample.zip"), "old zip"));
+    sampleZip(sandbox().path("Out/Sample.zip"), "old");
+    item->file = kx::FileItem(sandbox().path("Out/Sample.zip"));
     auto worker = employee(item);
     worker->tempFile = kx::FileItem(sandbox().path("Temp/Sample.app"));
-    write(sandbox().path("Temp/Sample.zip"), "zip");
+    const QByteArray stapled = sampleZip(sandbox().path("Temp/Sample.zip"), "stapled");
     worker->run(workplace::packingEmployee::rezipping, "true", {});
     runUntilIdle();
     EXPECT_TRUE(log().contains("Zip file created, done my job, good night.")) << logText().toStdString();
@@ -422,7 +446,7 @@ TEST_F(PackingHandlersTest, Rezipping)
     EXPECT_FALSE(QFileInfo::exists(sandbox().path("Temp")));
     QFile made(sandbox().path("Out/Sample.zip"));
     ASSERT_TRUE(made.open(QIODevice::ReadOnly));
-    EXPECT_EQ(made.readAll(), "zip");
+    EXPECT_EQ(made.readAll(), stapled);
     EXPECT_EQ(trashed(), QStringList{});
     EXPECT_TRUE(jobs().items().isEmpty());
     EXPECT_TRUE(item->errors.isEmpty());
@@ -450,10 +474,12 @@ TEST_F(PackingHandlersTest, RezippedArchiveThatCannotBeMovedLeavesTheOldOne)
 {
     auto item = record(kxdProgressItem::submit, "Sample.zip");
     item->setCurrentTask(kxdProgressItem::stapling);
-    item->file = kx::FileItem(write(sandbox().path("Out/Sample.zip"), "old zip"));
+    const QByteArray old = sampleZip(sandbox().path("Out/Sample.zip"), "old");
+    item->file = kx::FileItem(sandbox().path("Out/Sample.zip"));
     auto worker = employee(item);
     worker->tempFile = kx::FileItem(sandbox().path("Temp/Sample.app"));
-    const QString made = write(sandbox().path("Temp/Sample.zip"), "zip");
+    const QString made = sandbox().path("Temp/Sample.zip");
+    sampleZip(made, "stapled");
     const QByteArray out = QFile::encodeName(sandbox().path("Out"));
     struct Restore {
         QStringList folders;
@@ -473,7 +499,7 @@ TEST_F(PackingHandlersTest, RezippedArchiveThatCannotBeMovedLeavesTheOldOne)
     runUntilIdle();
     ASSERT_EQ(item->errors.size(), 1);
     EXPECT_EQ(item->errors.first()->message, "Failed to create archive - The new archive could not be moved into place.");
-    EXPECT_EQ(read(sandbox().path("Out/Sample.zip")), "old zip");
+    EXPECT_EQ(read(sandbox().path("Out/Sample.zip")), old);
     EXPECT_TRUE(trashed().filter("Sample.zip").isEmpty()) << trashed().join(", ").toStdString();
     EXPECT_FALSE(jobs().items().contains(item));
 }

@@ -447,11 +447,13 @@ TEST_F(ProgressRowMenuTest, CheckAgainIsOfferedAfterChecksThatFailedForGood)
     interaction().pick(QStringLiteral("Check Again"));
     row->showActionMenu(row->actionMenu);
     EXPECT_EQ(item->currentJob(), kxdProgressItem::checkStatus);
-    EXPECT_FALSE(item->checkFailedForGood);
     // The check started afresh at once: the old failure is gone, and here,
-    // with no account to ask with, the new check's own error stands alone.
+    // with no account to ask with, the new check's own error stands alone;
+    // no verdict was asked for, so the row offers to check again.
     ASSERT_EQ(item->errors.size(), 1);
     EXPECT_EQ(item->errors.first()->message, QStringLiteral("No submission account is chosen for this archive."));
+    EXPECT_TRUE(item->checkFailedForGood);
+    EXPECT_EQ(row->actionMenuItems()->Item(0)->Tag().toString(), QStringLiteral("checkAgain"));
 }
 
 // A submission started again shows the new run's result alone, a failure or
