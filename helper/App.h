@@ -43,6 +43,10 @@ namespace kxhelper {
 class localizedLogging;
 }
 
+namespace kxhelper::edits {
+class BundleWrites;
+}
+
 class App : public kxhelper::RunOutput {
 public:
     // The exit statuses of the helper (the parent sees the low eight bits).
@@ -142,6 +146,11 @@ public:
     // folder is the application, lies inside it, or holds it or the project
     // document; a run in place says in one line that the source is changed.
     bool releaseFolderAllowed();
+    // After the deploy copy, before the first write: holds the folder of the
+    // application being processed (heldApplication) and refuses, after an
+    // error record, a bundle whose Contents, Contents/MacOS or main
+    // executable is a link leading out of it.
+    bool holdApplication();
     // The scan's findings on what code signing refuses whose message starts
     // with one of `messageStarts`, each as a record of `type` naming its item:
     // a failed signing or check shows its cause.
@@ -175,6 +184,9 @@ public:
     std::shared_ptr<kestrixDocument> document;
     double actionTimer = 0; // ticks at the start of the run
     std::shared_ptr<TWSourceApplication> appToProcess;
+    // The folder of appToProcess as holdApplication opened it: every edit
+    // writes beneath it.
+    std::shared_ptr<kxhelper::edits::BundleWrites> heldApplication;
     kx::FileItem mainEntitlementsFile;
     kx::FileItem inheritedEntitlementsFile;
     std::shared_ptr<halvaneProcessor> hv;
