@@ -40,11 +40,8 @@ class NSMutableDictionary;
 class certificateProxy;
 
 namespace kxhelper {
-class localizedLogging;
-}
-
-namespace kxhelper::edits {
 class BundleWrites;
+class localizedLogging;
 }
 
 class App : public kxhelper::RunOutput {
@@ -186,7 +183,7 @@ public:
     std::shared_ptr<TWSourceApplication> appToProcess;
     // The folder of appToProcess as holdApplication opened it: every edit
     // writes beneath it.
-    std::shared_ptr<kxhelper::edits::BundleWrites> heldApplication;
+    std::shared_ptr<kxhelper::BundleWrites> heldApplication;
     kx::FileItem mainEntitlementsFile;
     kx::FileItem inheritedEntitlementsFile;
     std::shared_ptr<halvaneProcessor> hv;

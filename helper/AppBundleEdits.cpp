@@ -5,7 +5,7 @@
 #include "helper/edits/BundleContentsImport.h"
 #include "helper/edits/BundleCopy.h"
 #include "helper/edits/BundleOverrides.h"
-#include "helper/edits/BundleWrites.h"
+#include "helper/run/BundleWrites.h"
 #include "helper/edits/EditSupport.h"
 #include "helper/edits/EntitlementsFiles.h"
 #include "helper/edits/FrameworkVersionUpdate.h"
@@ -62,6 +62,14 @@ kx::Expected<kx::BinaryStream> SourceApplicationEdits::openToEdit(const kx::File
     if (!m_writes)
         return kx::unexpected(QStringLiteral("\"%1\" is not written: the run holds no folder of the application").arg(file.nativePath()));
     return m_writes->openToEdit(file);
+}
+
+kx::Expected<std::shared_ptr<BundleWrites>> SourceApplicationEdits::writes()
+{
+    if (!m_writes)
+        return kx::unexpected(QStringLiteral("\"%1\" is not written: the run holds no folder of the application")
+                                  .arg(m_application->file().nativePath()));
+    return m_writes;
 }
 
 EditRun editRunFor(App& app)

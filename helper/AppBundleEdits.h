@@ -19,9 +19,11 @@ namespace Foundation {
 class NSMutableDictionary;
 }
 
-namespace kxhelper::edits {
-
+namespace kxhelper {
 class BundleWrites;
+}
+
+namespace kxhelper::edits {
 
 // The application model as the edits use it; its writes go beneath the
 // folder the run holds, and without one (no run has opened the application)
@@ -41,6 +43,7 @@ public:
     bool writeplist(QString& error) override;
     kx::Expected<void> replaceFile(const kx::FileItem& file, const QByteArray& bytes) override;
     kx::Expected<kx::BinaryStream> openToEdit(const kx::FileItem& file) override;
+    kx::Expected<std::shared_ptr<BundleWrites>> writes() override;
 
 private:
     std::shared_ptr<TWSourceApplication> m_application;

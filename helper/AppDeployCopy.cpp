@@ -10,7 +10,7 @@
 // write into it walks down from that descriptor, never through a link that
 // leads out, whatever the paths the application model resolved.
 #include "helper/App.h"
-#include "helper/edits/BundleWrites.h"
+#include "helper/run/BundleWrites.h"
 
 #include "shared/kit/NSMutableDictionary.h"
 #include "shared/bundle/TWSourceApplication.h"
@@ -171,7 +171,7 @@ bool App::holdApplication()
     const kx::FileItem application = appToProcess->file();
     const QString root = appToProcess->type() == DocumentSourceApplication::singleFile ? application.parent().nativePath()
                                                                                        : application.nativePath();
-    auto held = kxhelper::edits::BundleWrites::hold(root);
+    auto held = kxhelper::BundleWrites::hold(root);
     if (!held) {
         kxErrorObject::printError(-1, kHelpType, QStringLiteral("Failed to open the application ") + held.error(), QString(),
                                   application.nativePath());
@@ -180,7 +180,7 @@ bool App::holdApplication()
     if (appToProcess->type() == DocumentSourceApplication::appBundle) {
         const std::shared_ptr<Foundation::NSMutableDictionary> info = appToProcess->info();
         const QString executable = info ? info->value(QStringLiteral("CFBundleExecutable")).toString() : QString();
-        const kxhelper::edits::BundleWrites::LinkOut out = (*held)->mainPlaceLeadingOut(executable);
+        const kxhelper::BundleWrites::LinkOut out = (*held)->mainPlaceLeadingOut(executable);
         if (!out.name.isEmpty()) {
             // Named in the application the user gave, not in the copy.
             const QString given = document->sourceApp ? document->sourceApp->file().nativePath() : application.nativePath();

@@ -24,6 +24,8 @@ class NSMutableDictionary;
 
 namespace kxhelper {
 
+class BundleWrites;
+
 class EditedApplication {
 public:
     using appTypeValue = DocumentSourceApplication::appTypeValue;
@@ -58,6 +60,9 @@ public:
     // The file `file` of the application open for an edit in place, refused
     // as above.
     virtual kx::Expected<kx::BinaryStream> openToEdit(const kx::FileItem& file) = 0;
+    // The application's folder as held, for the other writes into it (moves,
+    // removals, folders made); refused where none is held.
+    virtual kx::Expected<std::shared_ptr<BundleWrites>> writes() = 0;
 };
 
 } // namespace kxhelper

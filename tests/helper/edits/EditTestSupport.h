@@ -4,7 +4,7 @@
 #pragma once
 
 #include "helper/run/MessageLog.h"
-#include "helper/edits/BundleWrites.h"
+#include "helper/run/BundleWrites.h"
 #include "helper/edits/EditRun.h"
 #include "helper/edits/EditSupport.h"
 #include "tests/shared/document/DocumentTestSupport.h"
@@ -79,15 +79,17 @@ public:
         return (*writes)->openToEdit(file);
     }
 
+    kx::Expected<std::shared_ptr<kxhelper::BundleWrites>> writes() override { return held(); }
+
 private:
     // The folder the edits write beneath, held at the first write: a bundle
     // or folder itself, a single file's folder.
-    kx::Expected<std::shared_ptr<kxhelper::edits::BundleWrites>> held()
+    kx::Expected<std::shared_ptr<kxhelper::BundleWrites>> held()
     {
         if (!m_writes) {
             const QString root = mKind == DocumentSourceApplication::singleFile ? m_file.parent().nativePath()
                                                                                  : m_file.nativePath();
-            auto opened = kxhelper::edits::BundleWrites::hold(root);
+            auto opened = kxhelper::BundleWrites::hold(root);
             if (!opened)
                 return kx::unexpected(opened.error());
             m_writes = *opened;
@@ -96,7 +98,7 @@ private:
     }
 
     kx::FileItem m_file;
-    std::shared_ptr<kxhelper::edits::BundleWrites> m_writes;
+    std::shared_ptr<kxhelper::BundleWrites> m_writes;
     appTypeValue mKind;
     qint64 m_subType;
     std::shared_ptr<Foundation::NSMutableDictionary> m_info;

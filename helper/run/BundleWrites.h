@@ -17,7 +17,7 @@
 
 #include <memory>
 
-namespace kxhelper::edits {
+namespace kxhelper {
 
 class BundleWrites {
 public:
@@ -42,16 +42,35 @@ public:
     // The file `file` open for an edit in place, followed through links that
     // stay inside.
     kx::Expected<kx::BinaryStream> openToEdit(const kx::FileItem& file);
+    // The item `item` and everything in it, links removed as links and never
+    // followed; nothing for an item that is not there. The held folder
+    // itself is refused.
+    kx::Expected<void> remove(const kx::FileItem& item);
+    // `from` renamed to `to`, both beneath the held folder; a `to` that
+    // exists is refused, never replaced.
+    kx::Expected<void> rename(const kx::FileItem& from, const kx::FileItem& to);
+    // The folder `folder` and its missing parents.
+    kx::Expected<void> makeFolder(const kx::FileItem& folder);
+    // A symbolic link at `link` holding `target` (its text is not followed).
+    kx::Expected<void> makeLink(const kx::FileItem& link, const QString& target);
+    // For a tool that takes a path: `item` by a path with every link on its
+    // way, and the last one too when `followLast`, replaced by where it leads
+    // inside, so the tool meets no link on the way; refused where one leads
+    // out.
+    kx::Expected<QString> pathWithin(const kx::FileItem& item, bool followLast) const;
 
     // The name beneath the held folder of a path the model gave, which may
-    // start with the folder's path as given or as it resolves now.
+    // start with the folder's path as given or as it resolves now ("." for
+    // the folder itself).
     kx::Expected<QString> nameOf(const kx::FileItem& file) const;
 
 private:
+    // The name beneath the held folder, links on the way taken inside.
+    kx::Expected<QString> within(const kx::FileItem& file, bool followLast) const;
     BundleWrites(kx::BeneathRoot root, QString canonical) : m_root(std::move(root)), m_canonical(std::move(canonical)) {}
 
     kx::BeneathRoot m_root;
     QString m_canonical;
 };
 
-} // namespace kxhelper::edits
+} // namespace kxhelper
