@@ -219,6 +219,20 @@ kx::ShellResult halvaneCodesigningOptions::runPass(const kxhelper::CodesignComma
         return {2, QStringLiteral("codesign arguments: ") + arguments.error() + u'\n', {}};
     const QStringList& words = *arguments;
 
+    // codesign takes paths and writes into what they reach: an item beneath
+    // the held folder whose way holds a link leading out of it is refused
+    // before any call, so nothing outside is signed. (Items the run signs
+    // from elsewhere, a single executable's extra items, are not beneath it.)
+    if (auto writes = processor().bundleWrites()) {
+        for (const QString& item : items) {
+            const kx::FileItem file(item);
+            if (!(*writes)->nameOf(file))
+                continue;
+            if (auto within = (*writes)->pathWithin(file, false); !within)
+                return {2, QStringLiteral("codesign: ") + within.error() + u'\n', {}};
+        }
+    }
+
     // The items in signing order, in as few calls as the limit allows; the
     // bundle, last in the list, is signed by the last call.
     qsizetype fixed = argumentBytes(kCodesign);
