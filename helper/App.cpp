@@ -262,6 +262,7 @@ kxhelper::HelperRun App::helperRun()
     run.options.fromIDE = fromIDE;
     run.document = document;
     run.appToProcess = appToProcess;
+    run.writes = heldApplication;
     return run;
 }
 

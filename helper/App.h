@@ -44,6 +44,7 @@ class HeldFolder;
 }
 
 namespace kxhelper {
+class BundleWrites;
 class localizedLogging;
 }
 
@@ -151,6 +152,11 @@ public:
     // the staging folder made and held beside it. False after an error record.
     bool holdReleaseFolder(const kx::FileItem& folder, const QString& subFolderName);
     bool stageCopy();
+    // After the deploy copy, before the first write: holds the folder of the
+    // application being processed (heldApplication) and refuses, after an
+    // error record, a bundle whose Contents, Contents/MacOS or main
+    // executable is a link leading out of it.
+    bool holdApplication();
     // The scan's findings on what code signing refuses whose message starts
     // with one of `messageStarts`, each as a record of `type` naming its item:
     // a failed signing or check shows its cause.
@@ -186,6 +192,9 @@ public:
     std::shared_ptr<kestrixDocument> document;
     double actionTimer = 0; // ticks at the start of the run
     std::shared_ptr<TWSourceApplication> appToProcess;
+    // The folder of appToProcess as holdApplication opened it: every edit
+    // writes beneath it.
+    std::shared_ptr<kxhelper::BundleWrites> heldApplication;
     kx::FileItem mainEntitlementsFile;
     kx::FileItem inheritedEntitlementsFile;
     std::shared_ptr<halvaneProcessor> hv;

@@ -5,6 +5,8 @@
 #include "helper/edits/BundleContentsImport.h"
 #include "helper/edits/BundleCopy.h"
 #include "helper/edits/BundleOverrides.h"
+#include "helper/run/BundleWrites.h"
+#include "helper/edits/EditSupport.h"
 #include "helper/edits/EntitlementsFiles.h"
 #include "helper/edits/FrameworkVersionUpdate.h"
 #include "helper/edits/InfoPlistUpdate.h"
@@ -13,11 +15,13 @@
 #include "helper/scan/halvaneProcessor.h"
 
 #include "shared/bundle/TWSourceApplication.h"
+#include "shared/kit/NSMutableDictionary.h"
 
 namespace kxhelper::edits {
 
-SourceApplicationEdits::SourceApplicationEdits(std::shared_ptr<TWSourceApplication> application)
-    : m_application(std::move(application))
+SourceApplicationEdits::SourceApplicationEdits(std::shared_ptr<TWSourceApplication> application,
+                                               std::shared_ptr<BundleWrites> writes)
+    : m_application(std::move(application)), m_writes(std::move(writes))
 {
 }
 
@@ -33,14 +37,47 @@ void SourceApplicationEdits::setInfo(const std::shared_ptr<Foundation::NSMutable
 {
     m_application->setInfo(dictionary);
 }
-bool SourceApplicationEdits::writeplist(QString& error) { return m_application->writeplist(error); }
+// The model's own write-back follows the paths it resolved through links;
+// the run's goes beneath the held folder.
+bool SourceApplicationEdits::writeplist(QString& error)
+{
+    const std::shared_ptr<Foundation::NSMutableDictionary> plist = m_application->info();
+    if (m_application->type() != DocumentSourceApplication::appBundle || !plist)
+        return false;
+    const kx::FileItem infoFile = m_application->InfoFile();
+    if (infoFile.isNull())
+        return false;
+    return writePropertyList(*this, *plist, infoFile, error);
+}
+
+kx::Expected<void> SourceApplicationEdits::replaceFile(const kx::FileItem& file, const QByteArray& bytes)
+{
+    if (!m_writes)
+        return kx::unexpected(QStringLiteral("\"%1\" is not written: the run holds no folder of the application").arg(file.nativePath()));
+    return m_writes->replaceFile(file, bytes);
+}
+
+kx::Expected<kx::BinaryStream> SourceApplicationEdits::openToEdit(const kx::FileItem& file)
+{
+    if (!m_writes)
+        return kx::unexpected(QStringLiteral("\"%1\" is not written: the run holds no folder of the application").arg(file.nativePath()));
+    return m_writes->openToEdit(file);
+}
+
+kx::Expected<std::shared_ptr<BundleWrites>> SourceApplicationEdits::writes()
+{
+    if (!m_writes)
+        return kx::unexpected(QStringLiteral("\"%1\" is not written: the run holds no folder of the application")
+                                  .arg(m_application->file().nativePath()));
+    return m_writes;
+}
 
 EditRun editRunFor(App& app)
 {
     EditRun run;
     run.document = app.document;
     if (app.appToProcess)
-        run.appToProcess = std::make_shared<SourceApplicationEdits>(app.appToProcess);
+        run.appToProcess = std::make_shared<SourceApplicationEdits>(app.appToProcess, app.heldApplication);
     run.action = app.action;
     run.listCodeSigning = app.listCodeSigning;
     run.disableOverrides = app.disableOverrides;

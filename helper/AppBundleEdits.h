@@ -19,12 +19,18 @@ namespace Foundation {
 class NSMutableDictionary;
 }
 
+namespace kxhelper {
+class BundleWrites;
+}
+
 namespace kxhelper::edits {
 
-// The application model as the edits use it.
+// The application model as the edits use it; its writes go beneath the
+// folder the run holds, and without one (no run has opened the application)
+// none is made.
 class SourceApplicationEdits : public EditedApplication {
 public:
-    explicit SourceApplicationEdits(std::shared_ptr<TWSourceApplication> application);
+    SourceApplicationEdits(std::shared_ptr<TWSourceApplication> application, std::shared_ptr<BundleWrites> writes);
     appTypeValue type() const override;
     qint64 subType() const override;
     kx::FileItem file() const override;
@@ -35,9 +41,13 @@ public:
     std::shared_ptr<Foundation::NSMutableDictionary> info() override;
     void setInfo(const std::shared_ptr<Foundation::NSMutableDictionary>& dictionary) override;
     bool writeplist(QString& error) override;
+    kx::Expected<void> replaceFile(const kx::FileItem& file, const QByteArray& bytes) override;
+    kx::Expected<kx::BinaryStream> openToEdit(const kx::FileItem& file) override;
+    kx::Expected<std::shared_ptr<BundleWrites>> writes() override;
 
 private:
     std::shared_ptr<TWSourceApplication> m_application;
+    std::shared_ptr<BundleWrites> m_writes;
 };
 
 // A view of the run for one step. The scan database is made on demand (a

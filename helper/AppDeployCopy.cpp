@@ -3,7 +3,14 @@
 // finished copy can be moved into place in one step. One ditto run copies
 // (and thins) the whole bundle; its arguments are a fixed set of flags, and
 // every path reaches it as one argument of its own.
+//
+// A run opens its places once as descriptors, checks them there, and acts
+// only beneath them: the application it works on is held here before the
+// first write, its links that lead out are refused here, and every later
+// write into it walks down from that descriptor, never through a link that
+// leads out, whatever the paths the application model resolved.
 #include "helper/App.h"
+#include "helper/run/BundleWrites.h"
 
 #include "shared/kit/NSMutableDictionary.h"
 #include "shared/bundle/TWSourceApplication.h"
@@ -210,5 +217,36 @@ bool App::stageCopy()
         item = kx::FileItem(target.nativePath());
     }
     copyFlush.start(copy.nativePath());
+    return true;
+}
+
+bool App::holdApplication()
+{
+    const kx::FileItem application = appToProcess->file();
+    const QString root = appToProcess->type() == DocumentSourceApplication::singleFile ? application.parent().nativePath()
+                                                                                       : application.nativePath();
+    auto held = kxhelper::BundleWrites::hold(root);
+    if (!held) {
+        kxErrorObject::printError(-1, kHelpType, QStringLiteral("Failed to open the application ") + held.error(), QString(),
+                                  application.nativePath());
+        return false;
+    }
+    if (appToProcess->type() == DocumentSourceApplication::appBundle) {
+        const std::shared_ptr<Foundation::NSMutableDictionary> info = appToProcess->info();
+        const QString executable = info ? info->value(QStringLiteral("CFBundleExecutable")).toString() : QString();
+        const kxhelper::BundleWrites::LinkOut out = (*held)->mainPlaceLeadingOut(executable);
+        if (!out.name.isEmpty()) {
+            // Named in the application the user gave, not in the copy.
+            const QString given = document->sourceApp ? document->sourceApp->file().nativePath() : application.nativePath();
+            const QString path = given + QLatin1Char('/') + out.name;
+            kxErrorObject::printError(-1, kHelpType,
+                                      QStringLiteral("\"") + path + QStringLiteral("\" is a symbolic link that leads out of the application, to \"")
+                                          + out.target + QStringLiteral("\"; a wrap writes only inside the application."),
+                                      QStringLiteral("Please put the item itself into the bundle in place of the link and try again."),
+                                      path);
+            return false;
+        }
+    }
+    heldApplication = *held;
     return true;
 }

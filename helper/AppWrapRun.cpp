@@ -118,6 +118,8 @@ int App::wrapApplication()
         if (!releaseFolderAllowed() || !copyApplication())
             return kExitCopyFailed;
     }
+    if (!holdApplication())
+        return kExitCopyFailed;
 
     // Modify phase.
     if (action != kRunScan)

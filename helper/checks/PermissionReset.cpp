@@ -1,6 +1,7 @@
 #include "helper/checks/PermissionReset.h"
 
 #include "helper/checks/PosixPathEscaping.h"
+#include "helper/run/BundleWrites.h"
 #include "helper/scan/halvaneProcessor.h"
 
 #include "platform/core/SQLiteDatabase.h"
@@ -14,6 +15,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 
 #include <sys/stat.h>
 
@@ -41,6 +43,26 @@ bool isSymbolicLink(const QString& path)
 {
     struct stat info {};
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
+}
+
+// The path chmod is given: chmod walks it, and a link on its way that leads
+// out of the bundle would take it there, so the path given holds none; an
+// item reached only through such a link is left out and named in the log.
+std::optional<QString> pathForChmod(halvaneProcessor& hv, const QString& path)
+{
+    if (isSymbolicLink(path))
+        return std::nullopt;
+    auto writes = hv.bundleWrites();
+    if (!writes) {
+        hv.run.printMessage(kKey, writes.error());
+        return std::nullopt;
+    }
+    auto within = (*writes)->pathWithin(kx::FileItem(path), false);
+    if (!within) {
+        hv.run.printMessage(kKey, within.error());
+        return std::nullopt;
+    }
+    return *within;
 }
 
 QString failureMessage(const QString& mode)
@@ -130,8 +152,8 @@ void PermissionReset::resetMode(kx::Shell& shell, const QString& mode)
             if (name.isEmpty())
                 continue;
             const QString path = m_hv.rootPath + page->column(QStringLiteral("parentPath")).toString() + name;
-            if (!isSymbolicLink(path))
-                paths << path;
+            if (const auto given = pathForChmod(m_hv, path))
+                paths << *given;
         }
         page->close();
         if (paths.isEmpty() || runChmod(shell, mode, paths) == 0)
@@ -169,8 +191,8 @@ void PermissionReset::permissionsReset()
             if (name.trimmed().isEmpty())
                 continue;
             const QString path = m_hv.rootPath + rows->column(QStringLiteral("parentPath")).toString() + name;
-            if (!isSymbolicLink(path))
-                paths << path;
+            if (const auto given = pathForChmod(m_hv, path))
+                paths << *given;
         }
         rows->close();
         if (paths.isEmpty())

@@ -1,6 +1,7 @@
 #include "helper/codesign/appCheckBundle.h"
 
 
+#include "helper/run/BundleWrites.h"
 #include "platform/core/BinaryStream.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/foundation/PropertyListFile.h"
@@ -141,9 +142,14 @@ void appCheckBundle::saveInfoPlist(const kx::ns::Dictionary& contents)
         }
         if (infoPlistFile.isNull())
             throw kx::NilObjectException();
-        kx::BinaryStream stream = kx::BinaryStream::create(infoPlistFile);
-        stream.write(bytes.toByteArray());
-        stream.close();
+        // Replaced beneath the held folder in one rename: a linked Info.plist
+        // is replaced as the link, and one reached through a link that leads
+        // out is refused.
+        auto held = writes();
+        const kx::Expected<void> written = held ? (*held)->replaceFile(infoPlistFile, bytes.toByteArray())
+                                                : kx::Expected<void>(kx::unexpected(held.error()));
+        if (!written)
+            addIssue(-2, prefix + QStringLiteral(" file: ") + written.error(), {}, {}, false);
     } catch (const kx::NilObjectException&) {
         addIssue(-2, prefix + QStringLiteral(" file as the file reference is nil"), {}, {}, false);
     } catch (const kx::IOException& failure) {

@@ -1,5 +1,7 @@
 #include "helper/codesign/appCheckFramework.h"
 
+#include "helper/run/BundleWrites.h"
+
 #include "platform/core/CLocale.h"
 #include "shared/kit/FileLinks.h"
 #include "shared/kit/FileNames.h"
@@ -109,6 +111,14 @@ struct Link {
 
 } // namespace
 
+void appCheckFramework::makeFolder(const kx::FileItem& folder)
+{
+    auto held = writes();
+    const kx::Expected<void> made = held ? (*held)->makeFolder(folder) : kx::Expected<void>(kx::unexpected(held.error()));
+    if (!made)
+        run.printMessage(kKeyCheck, made.error());
+}
+
 QString appCheckFramework::relativePath(const kx::FileItem& item) const
 {
     const QString path = item.nativePath();
@@ -206,11 +216,13 @@ void appCheckFramework::checkMacFramework(bool checkOnly)
         chosenName = freeName;
         if (!checkOnly) {
             const kx::FileItem renamed = versionsFolder.child(freeName);
-            if (::rename(QFile::encodeName(chosen.folder.nativePath()).constData(),
-                         QFile::encodeName(renamed.nativePath()).constData()) != 0) {
+            auto held = writes();
+            const kx::Expected<void> moved = held ? (*held)->rename(chosen.folder, renamed)
+                                                  : kx::Expected<void>(kx::unexpected(held.error()));
+            if (!moved) {
                 addIssue(-2,
                          QStringLiteral("Unable to rename ") + quotedFrameworkName(relativePath(chosen.folder)) + QStringLiteral(" to ")
-                             + quotedFrameworkName(relativePath(renamed)) + QStringLiteral(": ") + kx::systemErrorText(errno),
+                             + quotedFrameworkName(relativePath(renamed)) + QStringLiteral(": ") + moved.error(),
                          {}, chosen.folder.nativePath(), false);
                 return;
             }
@@ -236,9 +248,8 @@ void appCheckFramework::checkMacFramework(bool checkOnly)
                  resources.nativePath(), true);
         infoPlistFile = kx::FileItem();
     } else {
-        kx::FileItem made(resources);
-        made.createFolder();
-        infoPlistFile = made.child(kInfoPlist);
+        makeFolder(resources);
+        infoPlistFile = resources.child(kInfoPlist);
     }
 
     // 6. Current must name the chosen version.
@@ -313,23 +324,26 @@ void appCheckFramework::checkMacFramework(bool checkOnly)
     }
 
     // 10. Deletions (a failure leaves the item; nothing is reported).
+    //     Every removal and link goes beneath the held folder, so a link on
+    //     the way that leads out is refused, never followed.
     for (const kx::FileItem& item : toDelete) {
         run.printMessage(kKeyCleaned, relativePath(item));
-        QString ignored;
-        Tarnkit::deleteViaNSWorkspace(item, ignored);
+        if (auto held = writes())
+            (void)(*held)->remove(item);
     }
 
     // 11. Links, relative, with the target text as given.
     for (const Link& link : links) {
-        if (link.location.exists()) {
-            QString ignored;
-            Tarnkit::deleteViaNSWorkspace(link.location, ignored);
-        }
-        QString error;
-        if (Tarnkit::createSymbolicLink(link.location, link.target, error))
+        auto held = writes();
+        kx::Expected<void> made = held ? kx::Expected<void>() : kx::Expected<void>(kx::unexpected(held.error()));
+        if (made && (QFileInfo(link.location.nativePath()).exists() || QFileInfo(link.location.nativePath()).isSymLink()))
+            made = (*held)->remove(link.location);
+        if (made)
+            made = (*held)->makeLink(link.location, link.target);
+        if (made)
             run.printMessage(kKeyLinked, relativePath(link.location) + u'\t' + link.target);
         else
-            run.printTagged(QStringLiteral("!MakingSymLink"), {error, relativePath(link.location)});
+            run.printTagged(QStringLiteral("!MakingSymLink"), {made.error(), relativePath(link.location)});
     }
 }
 
@@ -343,7 +357,7 @@ void appCheckFramework::checkiOSFlatFramework(bool checkOnly)
                      QStringLiteral("Add a ") + quotedFrameworkName(kResources) + QStringLiteral(" folder to the bundle."),
                      component.nativePath(), true);
         } else {
-            resources.createFolder();
+            makeFolder(resources);
             run.printMessage(kKeyCheck, QStringLiteral("Created a ") + quotedFrameworkName(kResources) + QStringLiteral(" folder."));
         }
     }

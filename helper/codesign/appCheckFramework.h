@@ -41,5 +41,8 @@ protected:
 
 private:
     QString relativePath(const kx::FileItem& item) const;
+    // A folder the repair needs, made beneath the held folder; a failure is
+    // logged and the repair goes on.
+    void makeFolder(const kx::FileItem& folder);
 };
 

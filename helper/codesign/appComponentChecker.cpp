@@ -1,5 +1,7 @@
 #include "helper/codesign/appComponentChecker.h"
 
+#include "helper/run/BundleWrites.h"
+
 void appComponentChecker::check()
 {
     process(true);
@@ -29,3 +31,15 @@ void appComponentChecker::addIssue(qint64 code, const QString& message, const QS
     problems.append(appComponentIssue(code, message, resolution, filePath, canBeFixed));
 }
 
+
+kx::Expected<std::shared_ptr<kxhelper::BundleWrites>> appComponentChecker::writes()
+{
+    if (!run.writes) {
+        const kx::FileItem root = component.isFolder() ? component : component.parent();
+        auto held = kxhelper::BundleWrites::hold(root.nativePath());
+        if (!held)
+            return kx::unexpected(held.error());
+        run.writes = *held;
+    }
+    return run.writes;
+}

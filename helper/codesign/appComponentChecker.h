@@ -12,6 +12,7 @@
 #include "helper/codesign/appComponentIssue.h"
 #include "helper/run/HelperRun.h"
 
+#include "platform/core/Expected.h"
 #include "platform/core/FileItem.h"
 
 #include <QList>
@@ -43,5 +44,8 @@ protected:
 
     void addIssue(qint64 code, const QString& message, const QString& resolution, const QString& filePath,
                   bool canBeFixed);
+    // Where a fix writes: the folder the run holds, else the component's
+    // folder (a file's folder) held now and kept for the later fixes.
+    kx::Expected<std::shared_ptr<kxhelper::BundleWrites>> writes();
 };
 

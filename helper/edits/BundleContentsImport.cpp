@@ -8,6 +8,7 @@
 
 #include "helper/edits/BundleCopy.h"
 #include "helper/edits/EditSupport.h"
+#include "helper/run/BundleWrites.h"
 #include "platform/core/CLocale.h"
 
 #include "shared/kit/FoundationConversions.h"
@@ -24,6 +25,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QUuid>
 
 #include <cerrno>
@@ -61,40 +63,37 @@ kx::FileItem besideTarget(const kx::FileItem& target, const char* role)
                                           QUuid::createUuid().toString(QUuid::Id128).left(12)));
 }
 
-bool renameItem(const kx::FileItem& from, const kx::FileItem& to, QString& error)
+// Every move and removal goes beneath the application's held folder: a link
+// inside it that leads out is refused, never followed.
+bool renameItem(BundleWrites& writes, const kx::FileItem& from, const kx::FileItem& to, QString& error)
 {
-    if (std::rename(QFile::encodeName(from.nativePath()).constData(), QFile::encodeName(to.nativePath()).constData())
-        == 0)
-        return true;
-    error = kx::systemErrorText(errno);
-    return false;
+    auto moved = writes.rename(from, to);
+    if (!moved)
+        error = moved.error();
+    return moved.has_value();
 }
 
 // Moves the made item into place; whatever stood at the target goes only
 // once the new item is there.
-bool moveIntoPlace(const kx::FileItem& made, const kx::FileItem& target, QString& error)
+bool moveIntoPlace(BundleWrites& writes, const kx::FileItem& made, const kx::FileItem& target, QString& error)
 {
-    if (!target.exists())
-        return renameItem(made, target, error);
+    if (!QFileInfo(target.nativePath()).exists() && !QFileInfo(target.nativePath()).isSymLink())
+        return renameItem(writes, made, target, error);
     const kx::FileItem old = besideTarget(target, "old");
-    if (!renameItem(target, old, error))
+    if (!renameItem(writes, target, old, error))
         return false;
-    if (!renameItem(made, target, error)) {
+    if (!renameItem(writes, made, target, error)) {
         QString ignored;
-        renameItem(old, target, ignored);
+        renameItem(writes, old, target, ignored);
         return false;
     }
-    QString ignored;
-    Tarnkit::deleteViaNSWorkspace(old, ignored);
+    (void)writes.remove(old);
     return true;
 }
 
-void discard(const kx::FileItem& item)
+void discard(BundleWrites& writes, const kx::FileItem& item)
 {
-    if (item.exists()) {
-        QString ignored;
-        Tarnkit::deleteViaNSWorkspace(item, ignored);
-    }
+    (void)writes.remove(item);
 }
 
 void importHelpBook(const EditRun& run, const kx::FileItem& book)
@@ -149,8 +148,17 @@ public:
                          m_item.path());
             return;
         }
-        if (!folder.exists())
-            QDir().mkpath(folder.nativePath());
+        auto writes = application.writes();
+        if (!writes) {
+            printFailure(QStringLiteral("Can't add file ") + m_item.path() + QStringLiteral(": ") + writes.error(),
+                         m_item.path());
+            return;
+        }
+        if (auto made = (*writes)->makeFolder(folder); !made) {
+            printFailure(QStringLiteral("Can't add file ") + m_item.path() + QStringLiteral(": ") + made.error(),
+                         m_item.path());
+            return;
+        }
 
         QString name = file.name();
         QString offered;
@@ -171,7 +179,7 @@ public:
         }
 
         const kx::FileItem target = folder.child(name);
-        place(file, target, options);
+        place(**writes, file, target, options);
 
         const QString bundlePath = application.file().nativePath();
         const QString key = target.nativePath().mid(bundlePath.size());
@@ -189,14 +197,22 @@ public:
     }
 
 private:
-    void place(const kx::FileItem& file, const kx::FileItem& target, quint64 options)
+    void place(BundleWrites& writes, const kx::FileItem& file, const kx::FileItem& target, quint64 options)
     {
         const QString bundlePath = m_run.appToProcess->file().nativePath();
-        const kx::FileItem made = besideTarget(target, "new");
+        // The new item is made by a path that meets no link on its way, so
+        // the copy or the hard link cannot land outside the application.
+        auto madePath = writes.pathWithin(besideTarget(target, "new"), false);
+        if (!madePath) {
+            printFailure(QStringLiteral("Can't add file ") + quoted(file.name()) + QStringLiteral(": ") + madePath.error(),
+                         file.nativePath());
+            return;
+        }
+        const kx::FileItem made(*madePath);
         QString error;
         if (m_run.isDebug() && Tarnkit::hasBitSet(options, kxdBundleItem::kHardLinkWhenDebugging)) {
-            if (!Tarnkit::createHardLink(made, file, error) || !moveIntoPlace(made, target, error)) {
-                discard(made);
+            if (!Tarnkit::createHardLink(made, file, error) || !moveIntoPlace(writes, made, target, error)) {
+                discard(writes, made);
                 printFailure(QStringLiteral("Hard linking ") + quoted(file.name())
                                  + QStringLiteral(" into the bundle failed with ") + error,
                              file.nativePath());
@@ -208,8 +224,8 @@ private:
             return;
         }
         if (!copyfolderitem(m_run, file, made, target, m_run.sessionCopyArguments, error)
-            || !moveIntoPlace(made, target, error)) {
-            discard(made);
+            || !moveIntoPlace(writes, made, target, error)) {
+            discard(writes, made);
             printFailure(QStringLiteral("Copying ") + quoted(file.name()) + QStringLiteral(" into the bundle failed with ")
                              + error,
                          file.nativePath());

@@ -1,12 +1,18 @@
 // What the bundle edits read and change of the application being processed:
 // its kind, its folders, its Info.plist (kept in memory, written on request)
 // and its main executable. The application model implements it; tests use a
-// bundle on disk.
+// bundle on disk. The places are named by path, but every write goes through
+// replaceFile or openToEdit, which act only beneath the application's folder
+// as the run holds it.
 #pragma once
 
 #include "shared/document/DocumentSourceApplication.h"
 
+#include "platform/core/BinaryStream.h"
+#include "platform/core/Expected.h"
 #include "platform/core/FileItem.h"
+
+#include <QByteArray>
 
 #include <QString>
 
@@ -17,6 +23,8 @@ class NSMutableDictionary;
 }
 
 namespace kxhelper {
+
+class BundleWrites;
 
 class EditedApplication {
 public:
@@ -45,6 +53,16 @@ public:
     // Writes the kept dictionary to a bundle's Info.plist as XML, atomically;
     // false with the reason for a failure and for the other kinds.
     virtual bool writeplist(QString& error) = 0;
+    // `bytes` in place of `file`, a file of the application (a link there is
+    // replaced as the link, what it leads to untouched); refused for a file
+    // outside the application or reached through a link that leads out.
+    virtual kx::Expected<void> replaceFile(const kx::FileItem& file, const QByteArray& bytes) = 0;
+    // The file `file` of the application open for an edit in place, refused
+    // as above.
+    virtual kx::Expected<kx::BinaryStream> openToEdit(const kx::FileItem& file) = 0;
+    // The application's folder as held, for the other writes into it (moves,
+    // removals, folders made); refused where none is held.
+    virtual kx::Expected<std::shared_ptr<BundleWrites>> writes() = 0;
 };
 
 } // namespace kxhelper

@@ -35,7 +35,7 @@ void RadoVersionUpdate(const EditRun& run)
     plist->value(QStringLiteral("CFBundleShortVersionString"), Foundation::NSString(version).get());
     plist->value(QStringLiteral("CFBundleVersion"), Foundation::NSString(version).get());
     QString error;
-    if (plist->writeToFile(file, Foundation::NSPropertyListXMLFormat_v1_0, error))
+    if (writePropertyList(*run.appToProcess, *plist, file, error))
         run.printMessage(kKey, QStringLiteral("Version updated ") + quoted(previous) + QStringLiteral(" -> ")
                                    + quoted(version) + QLatin1Char('.'));
     else

@@ -147,11 +147,14 @@ void executableMachO(const EditRun& run)
     if (!run.document)
         throw kx::NilObjectException(QStringLiteral("App.executableMachO: the run has no document"));
     QString error;
-    const std::shared_ptr<MachO2020> file = MachO2020::createWithFile(run.appToProcess->executableFile(), error);
+    const kx::FileItem executable = run.appToProcess->executableFile();
+    const std::shared_ptr<MachO2020> file = MachO2020::createWithFile(executable, error);
     if (!file) {
         run.printMessage(kMachOKey, QStringLiteral("Failed to load Mach-O: ") + error);
         return;
     }
+    // Read where the model found it; written only beneath the held folder.
+    file->setEditOpener([application = run.appToProcess, executable] { return application->openToEdit(executable); });
     if (file->slices.isEmpty()) {
         run.printMessage(kMachOKey, QStringLiteral("Failed to find any slices"));
         return;

@@ -19,6 +19,8 @@ class TWSourceApplication;
 
 namespace kxhelper {
 
+class BundleWrites;
+
 // Where the steps write. The helper's application object is the writer of a
 // real run: its session log, and standard output through the one writer.
 class RunOutput {
@@ -54,6 +56,10 @@ struct HelperRun {
     // The application being processed: in a deploy run the copy, never the
     // given application.
     std::shared_ptr<TWSourceApplication> appToProcess;
+    // The folder of appToProcess as the run holds it: every write of a step
+    // into the application goes beneath it. Without one (a step run by
+    // itself) the step holds the folder it works in and keeps it here.
+    std::shared_ptr<BundleWrites> writes;
 
     bool isDebug() const { return options.action == QLatin1String("debug"); }
 

@@ -3,20 +3,22 @@
 // while the run carries on and signs what should have been removed.
 #include "helper/scan/halvaneCleaningOptions.h"
 
+#include "helper/run/BundleWrites.h"
 #include "helper/run/MessageLog.h"
 #include "helper/scan/halvaneCodesigningOptions.h"
 #include "helper/scan/halvaneProcessor.h"
+#include "platform/core/BeneathRoot.h"
 #include "platform/core/CLocale.h"
 
 #include "platform/core/SQLiteDatabase.h"
 #include "platform/core/SQLiteRowSet.h"
 #include "platform/core/Shell.h"
-#include "shared/kit/FileOperations.h"
 #include "shared/kit/LetterCase.h"
 
 #include <QFileInfo>
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -49,6 +51,19 @@ void runStripCommand(const QString& tool, const QString& option, const QString& 
         kxhelper::printMessage(kKey, QStringLiteral("Failed: ") + commandText + QStringLiteral("; error: ")
                                          + strip.output.trimmed());
     }
+}
+
+bool removedBeneath(halvaneProcessor& owner, const kx::FileItem& item, QString& error)
+{
+    auto writes = owner.bundleWrites();
+    if (!writes) {
+        error = writes.error();
+        return false;
+    }
+    auto removed = (*writes)->remove(item);
+    if (!removed)
+        error = removed.error();
+    return removed.has_value();
 }
 
 } // namespace
@@ -99,8 +114,10 @@ void halvaneCleaningOptions::clean(bool applyChanges, bool skipThinning)
             if (item.nativePath().isEmpty() || !item.exists()) {
                 kxhelper::printMessage(kKey, QStringLiteral("Failed to find: \"") + path + QStringLiteral("\"."));
             } else {
+                // Beneath the held bundle: a link on the way that leads out
+                // refuses the removal instead of removing what it leads to.
                 QString error;
-                if (Tarnkit::deleteViaNSWorkspace(item, error)) {
+                if (removedBeneath(*owner, item, error)) {
                     owner->data->execute(QStringLiteral("UPDATE files SET action = 9 WHERE id = ?"), {id});
                     kxhelper::printMessage(kCleanedKey, shownPath(path, owner->rootName).trimmed());
                 } else {
@@ -138,32 +155,27 @@ void halvaneCleaningOptions::addLanguages(const QStringList* codes)
 
 bool halvaneCleaningOptions::deleteFolder(const kx::FileItem& folder, QString& errorMessage)
 {
-    const auto removeOne = [&errorMessage](kx::FileItem item) {
-        if (!item.remove() && errorMessage.isEmpty()) {
-            errorMessage = QStringLiteral("Could not delete \"") + item.nativePath() + QStringLiteral("\": ")
-                           + kx::systemErrorText(item.lastErrno());
+    // Locked entries are unlocked first, walking real folders only, so the
+    // walk never leaves the folder through a link.
+    const std::function<void(const kx::FileItem&)> unlock = [&unlock](const kx::FileItem& at) {
+        const int total = at.count();
+        for (int index = 0; index < total; ++index) {
+            kx::FileItem entry = at.childAt(index);
+            if (entry.nativePath().isEmpty())
+                continue;
+            if (entry.locked())
+                entry.setLocked(false);
+            if (entry.isFolder() && !QFileInfo(entry.nativePath()).isSymLink())
+                unlock(entry);
         }
-        return errorMessage.isEmpty();
     };
-
-    QList<kx::FileItem> entries;
-    const int total = folder.count();
-    for (int index = 0; index < total; ++index) {
-        kx::FileItem entry = folder.childAt(index);
-        if (entry.nativePath().isEmpty())
-            continue;
-        if (entry.locked())
-            entry.setLocked(false);
-        entries << entry;
-    }
-    for (const kx::FileItem& entry : entries) {
-        const bool realFolder = entry.isFolder() && !QFileInfo(entry.nativePath()).isSymLink();
-        if (realFolder) {
-            if (!deleteFolder(entry, errorMessage))
-                return false;
-        } else if (!removeOne(entry)) {
-            return false;
-        }
-    }
-    return removeOne(folder);
+    unlock(folder);
+    // The removal goes beneath the folder's own parent, held: links in the
+    // tree are removed as links, never followed.
+    auto parentFolder = kx::BeneathRoot::open(folder.parent().nativePath());
+    kx::Expected<void> removed = parentFolder ? parentFolder->removeAll(folder.name())
+                                              : kx::Expected<void>(kx::unexpected(parentFolder.error()));
+    if (!removed && errorMessage.isEmpty())
+        errorMessage = QStringLiteral("Could not delete \"") + folder.nativePath() + QStringLiteral("\": ") + removed.error();
+    return removed.has_value();
 }

@@ -32,9 +32,9 @@ public:
     // `errors` is handed on by the cleaning pass and left as it is.
     virtual void lipoExecutables(QStringList& errors, bool applyChanges);
 
-    // Deletes the folder and everything in it, depth first, unlocking locked
-    // entries; stops at the first entry that cannot go (its reason in
-    // `errorMessage`) and leaves the rest.
+    // Deletes the folder and everything in it, unlocking locked entries;
+    // links in it are removed as links, never followed. What cannot go is
+    // passed over and the first reason is in `errorMessage`.
     bool deleteFolder(const kx::FileItem& folder, QString& errorMessage);
 
     // The stored path as the log shows it: without the first "<rootName>/Contents".

@@ -2,6 +2,7 @@
 // marks for signing, nested code first, and one result text.
 #include "helper/scan/halvaneCodesigningOptions.h"
 
+#include "helper/run/BundleWrites.h"
 #include "helper/scan/halvaneProcessor.h"
 
 #include "platform/core/Clock.h"
@@ -10,7 +11,6 @@
 #include "shared/bundle/TWSourceApplication.h"
 #include "shared/document/DocumentSourceApplication.h"
 #include "shared/document/kestrixDocument.h"
-#include "shared/kit/FileOperations.h"
 
 #include <QFile>
 #include <QProcessEnvironment>
@@ -65,10 +65,11 @@ void logOrder(const kxhelper::HelperRun& run, const QString& pass, const QString
 
 // A Resources folder beside a single executable, moved aside while codesign
 // runs so it is not taken for the executable's resources. It goes back under
-// its own name however the pass ends, an exception included.
+// its own name however the pass ends, an exception included. Both renames
+// go beneath the folder the run holds.
 class ResourcesAside {
 public:
-    explicit ResourcesAside(const kxhelper::HelperRun& run) : m_run(run) {}
+    ResourcesAside(const kxhelper::HelperRun& run, halvaneProcessor& owner) : m_run(run), m_owner(owner) {}
     ResourcesAside(const ResourcesAside&) = delete;
     ResourcesAside& operator=(const ResourcesAside&) = delete;
     ~ResourcesAside()
@@ -86,7 +87,15 @@ public:
             return;
         const QString newName = QString::number(qint64(kx::Clock::current().ticks())) + QStringLiteral(" Resources");
         const kx::FileItem target = folder.parent().child(newName);
-        if (target.exists() || !renamed(folder, target))
+        if (target.exists())
+            return;
+        auto writes = m_owner.bundleWrites();
+        if (!writes) {
+            log(m_run, QStringLiteral("Failed to rename \"Resources\": ") + writes.error());
+            return;
+        }
+        m_writes = *writes;
+        if (!renamed(folder, target))
             return;
         m_folder = folder;
         m_aside = target;
@@ -106,13 +115,17 @@ public:
     }
 
 private:
-    static bool renamed(const kx::FileItem& from, const kx::FileItem& to)
+    bool renamed(const kx::FileItem& from, const kx::FileItem& to)
     {
-        return ::rename(QFile::encodeName(from.nativePath()).constData(), QFile::encodeName(to.nativePath()).constData())
-            == 0;
+        auto moved = m_writes->rename(from, to);
+        if (!moved)
+            log(m_run, moved.error());
+        return moved.has_value();
     }
 
     const kxhelper::HelperRun& m_run;
+    halvaneProcessor& m_owner;
+    std::shared_ptr<kxhelper::BundleWrites> m_writes;
     kx::FileItem m_folder;
     kx::FileItem m_aside;
 };
@@ -205,6 +218,20 @@ kx::ShellResult halvaneCodesigningOptions::runPass(const kxhelper::CodesignComma
         // What a shell would refuse before running anything.
         return {2, QStringLiteral("codesign arguments: ") + arguments.error() + u'\n', {}};
     const QStringList& words = *arguments;
+
+    // codesign takes paths and writes into what they reach: an item beneath
+    // the held folder whose way holds a link leading out of it is refused
+    // before any call, so nothing outside is signed. (Items the run signs
+    // from elsewhere, a single executable's extra items, are not beneath it.)
+    if (auto writes = processor().bundleWrites()) {
+        for (const QString& item : items) {
+            const kx::FileItem file(item);
+            if (!(*writes)->nameOf(file))
+                continue;
+            if (auto within = (*writes)->pathWithin(file, false); !within)
+                return {2, QStringLiteral("codesign: ") + within.error() + u'\n', {}};
+        }
+    }
 
     // The items in signing order, in as few calls as the limit allows; the
     // bundle, last in the list, is signed by the last call.
@@ -326,11 +353,13 @@ QString halvaneCodesigningOptions::codesignFiles()
             const kx::FileItem seal = owner.trueFolderitem(path);
             if (seal.isNull() || !seal.exists())
                 continue;
-            QString error;
-            if (Tarnkit::deleteViaNSWorkspace(seal, error))
+            auto writes = owner.bundleWrites();
+            const kx::Expected<void> removed = writes ? (*writes)->remove(seal)
+                                                      : kx::Expected<void>(kx::unexpected(writes.error()));
+            if (removed)
                 log(run, QStringLiteral("Removed ") + path);
             else
-                log(run, QStringLiteral("Failed to remove ") + path + QStringLiteral("; error: ") + error);
+                log(run, QStringLiteral("Failed to remove ") + path + QStringLiteral("; error: ") + removed.error());
         }
     }
     if (unclaimed)
@@ -345,7 +374,7 @@ QString halvaneCodesigningOptions::codesignFiles()
     // Resources folder beside it would be taken for its resources, so it
     // carries another name while codesign runs. That is the folder beside the
     // file being signed: in a deploy run the copy, never the given application.
-    ResourcesAside resources(run);
+    ResourcesAside resources(run, owner);
     const std::shared_ptr<kestrixDocument> document = run.document;
     if (document && document->sourceApp && !document->sourceApp->isAppBundle()) {
         const QString identifier = document->identifierForCodesigningAndNotarization();

@@ -24,6 +24,7 @@
 
 #include "helper/run/HelperRun.h"
 #include "helper/scan/halvanePropertyList.h"
+#include "platform/core/Expected.h"
 #include "platform/core/FileItem.h"
 #include "platform/core/LocalizedText.h"
 #include "platform/core/SQLiteDatabase.h"
@@ -211,6 +212,10 @@ public:
     virtual qint64 recordCount(const QString& statement, const QList<kx::Variant>& values = {});
     // The item itself (links and aliases unresolved), or none.
     virtual kx::FileItem trueFolderitem(const QString& path);
+    // Where the run's writes into the scanned root go: the folder the run
+    // holds, else the root (a bundle or folder itself, a single file's
+    // folder) held now and kept for the later writes.
+    kx::Expected<std::shared_ptr<kxhelper::BundleWrites>> bundleWrites();
     // files rows with the value of their type-9 attribute; null on failure.
     virtual std::unique_ptr<kx::SQLiteRowSet> unclaimedResourcesFolders();
 

@@ -4,10 +4,14 @@
 // and checks see the listing order.
 #include "helper/scan/halvaneProcessor.h"
 
+#include "helper/run/BundleWrites.h"
 #include "helper/scan/ScanServices.h"
 #include "helper/scan/halvaneTransaction.h"
 #include "shared/kit/BitMasks.h"
 #include "shared/kit/LetterCase.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 namespace {
 
@@ -254,6 +258,19 @@ kx::FileItem halvaneProcessor::trueFolderitem(const QString& path)
     if (!folder.exists())
         return {};
     return folder.child(split.name);
+}
+
+kx::Expected<std::shared_ptr<kxhelper::BundleWrites>> halvaneProcessor::bundleWrites()
+{
+    if (!run.writes) {
+        const QString root = QDir::cleanPath(rootPath + rootName);
+        const QFileInfo info(root);
+        auto held = kxhelper::BundleWrites::hold(info.isDir() ? root : info.path());
+        if (!held)
+            return kx::unexpected(held.error());
+        run.writes = *held;
+    }
+    return run.writes;
 }
 
 std::unique_ptr<kx::SQLiteRowSet> halvaneProcessor::unclaimedResourcesFolders()

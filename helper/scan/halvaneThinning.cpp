@@ -4,6 +4,7 @@
 // to stay is kept. One slice is thinned to, several are extracted together.
 #include "helper/scan/halvaneCleaningOptions.h"
 
+#include "helper/run/BundleWrites.h"
 #include "helper/run/MessageLog.h"
 #include "helper/scan/halvaneProcessor.h"
 
@@ -11,6 +12,8 @@
 #include "platform/core/SQLiteRowSet.h"
 #include "platform/core/Shell.h"
 #include "shared/kit/LetterCase.h"
+
+#include <QFileInfo>
 
 namespace {
 
@@ -87,7 +90,17 @@ void halvaneCleaningOptions::lipoExecutables(QStringList& errors, bool applyChan
             continue;
         }
 
-        const QString path = item.nativePath();
+        // lipo writes by path: the path it is given meets no link on its way
+        // and is not one itself, so the output never lands outside.
+        auto writes = owner->bundleWrites();
+        auto within = writes ? (*writes)->pathWithin(item, false) : kx::Expected<QString>(kx::unexpected(writes.error()));
+        if (within && QFileInfo(*within).isSymLink())
+            within = kx::unexpected(*within + QStringLiteral(" is a symbolic link"));
+        if (!within) {
+            kxhelper::printMessage(kThinningKey, QStringLiteral("Failed to lipo ") + shown + QStringLiteral("; error: ") + within.error());
+            continue;
+        }
+        const QString path = *within;
         kx::ShellResult archs;
         const QStringList slices = slicesToKeep(path, keep, archs);
         kx::ShellResult run;

@@ -3,6 +3,8 @@
 #include "platform/core/CLocale.h"
 #include "platform/core/FileDescriptor.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QList>
 #include <QRandomGenerator>
 #include <QStringList>
@@ -318,11 +320,22 @@ Expected<std::unique_ptr<QFile>> BeneathRoot::createFile(const QString& name, mo
 
 Expected<std::unique_ptr<QFile>> BeneathRoot::openFile(const QString& name)
 {
+    return openExisting(name, false);
+}
+
+Expected<std::unique_ptr<QFile>> BeneathRoot::openFileToEdit(const QString& name)
+{
+    return openExisting(name, true);
+}
+
+Expected<std::unique_ptr<QFile>> BeneathRoot::openExisting(const QString& name, bool reading)
+{
     auto place = placeOf(m_descriptor, name, false);
     if (!place)
         return unexpected(place.error());
     // Non-blocking, so that a pipe in its place cannot hold the open.
-    Descriptor fd(::openat(place->folder.get(), place->leaf.constData(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    Descriptor fd(::openat(place->folder.get(), place->leaf.constData(),
+                           (reading ? O_RDWR : O_WRONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     if (fd.get() < 0) {
         const int error = errno;
         bool exists = false;
@@ -338,7 +351,7 @@ Expected<std::unique_ptr<QFile>> BeneathRoot::openFile(const QString& name)
         return refused(name, QStringLiteral("it is not a file"));
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     auto file = std::make_unique<QFile>(m_path + QLatin1Char('/') + componentsOf(name).join(u'/'));
-    if (!file->open(fd.get(), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
+    if (!file->open(fd.get(), reading ? QIODevice::ReadWrite : QIODevice::WriteOnly, QFileDevice::AutoCloseHandle))
         return refused(name, file->errorString());
     fd.release();
     return file;
@@ -659,6 +672,128 @@ Expected<BeneathRoot> BeneathRoot::makeUniqueFolder(const QString& prefix)
         return BeneathRoot(folder.release(), m_path + QLatin1Char('/') + name);
     }
     return refused(prefix, QStringLiteral("no unused name was found for a new folder"));
+}
+
+Expected<QString> BeneathRoot::nameWithin(const QString& name, bool followLast) const
+{
+    if (name.contains(QChar(u'\0')) || name.startsWith(u'/'))
+        return unexpected(refusalOf(name));
+    // The root's own path as given and as it is now, for absolute targets
+    // that name a place beneath it.
+    QStringList rootPaths{QDir::cleanPath(m_path)};
+    if (const QString current = QFileInfo(heldPath()).symLinkTarget(); !current.isEmpty() && current != rootPaths.first())
+        rootPaths << QDir::cleanPath(current);
+
+    constexpr int kMostLinks = 40;
+    QStringList pending = componentsOf(name);
+    QStringList done;
+    int links = 0;
+    while (!pending.isEmpty()) {
+        const QString part = pending.takeFirst();
+        if (part == QLatin1String("..")) {
+            if (done.isEmpty())
+                return refused(name, QStringLiteral("a path that climbs out of the folder"));
+            done.removeLast();
+            continue;
+        }
+        if (pending.isEmpty() && !followLast) {
+            done << part;
+            break;
+        }
+        // The way so far holds no link: each of its folders was looked at
+        // already.
+        Descriptor folder(::fcntl(m_descriptor, F_DUPFD_CLOEXEC, 0));
+        for (const QString& step : std::as_const(done)) {
+            if (folder.get() < 0)
+                break;
+            folder = Descriptor(::openat(folder.get(), QFile::encodeName(step).constData(), kFolderFlags));
+        }
+        QByteArray target(4096, '\0');
+        const ssize_t length = folder.get() < 0 ? -1
+                                                : ::readlinkat(folder.get(), QFile::encodeName(part).constData(),
+                                                               target.data(), size_t(target.size()));
+        if (length < 0) {
+            // Not a link, or nothing there: the way goes on as given.
+            done << part;
+            if (folder.get() < 0) {
+                done += pending;
+                break;
+            }
+            continue;
+        }
+        const QString way = (done + QStringList{part}).join(u'/');
+        if (++links > kMostLinks)
+            return refused(name, QStringLiteral("too many links on its way (%1)").arg(way));
+        const QString destination = QFile::decodeName(target.left(length));
+        if (destination.startsWith(u'/')) {
+            const QString cleaned = QDir::cleanPath(destination);
+            const auto beneath = std::find_if(rootPaths.cbegin(), rootPaths.cend(), [&](const QString& root) {
+                return cleaned == root || cleaned.startsWith(root + u'/');
+            });
+            if (beneath == rootPaths.cend())
+                return refused(name, QStringLiteral("the link %1 leads out of the folder, to %2").arg(way, destination));
+            done.clear();
+            pending = componentsOf(cleaned.mid(beneath->size())) + pending;
+            continue;
+        }
+        const QStringList steps = componentsOf(destination);
+        qsizetype climbs = 0;
+        for (const QString& step : steps) {
+            if (step != QLatin1String(".."))
+                break;
+            ++climbs;
+        }
+        if (climbs > done.size())
+            return refused(name, QStringLiteral("the link %1 leads out of the folder, to %2").arg(way, destination));
+        pending = steps + pending;
+    }
+    if (done.isEmpty())
+        return QStringLiteral(".");
+    return done.join(u'/');
+}
+
+Expected<void> BeneathRoot::replaceFile(const QString& name, QByteArrayView bytes, mode_t mode, bool sync)
+{
+    auto place = placeOf(m_descriptor, name, false);
+    if (!place)
+        return unexpected(place.error());
+    bool exists = false;
+    const struct stat status = leafStatus(*place, exists);
+    if (exists && S_ISDIR(status.st_mode))
+        return refused(name, QStringLiteral("a folder stands where the file is"));
+    if (exists && S_ISREG(status.st_mode))
+        mode = status.st_mode;
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        QByteArray temporary = '.' + place->leaf + '.';
+        for (int i = 0; i < 6; ++i)
+            temporary += kLetters[QRandomGenerator::system()->bounded(int(sizeof kLetters - 1))];
+        Descriptor fd(::openat(place->folder.get(), temporary.constData(),
+                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (fd.get() < 0) {
+            if (errno == EEXIST)
+                continue;
+            return refused(name, QStringLiteral("the new file cannot be made: %1").arg(systemReason(errno)));
+        }
+        const auto discard = [&](int error) {
+            ::unlinkat(place->folder.get(), temporary.constData(), 0);
+            return refused(name, systemReason(error));
+        };
+        for (qsizetype written = 0; written < bytes.size();) {
+            const ssize_t count = ::write(fd.get(), bytes.data() + written, size_t(bytes.size() - written));
+            if (count < 0 && errno == EINTR)
+                continue;
+            if (count <= 0)
+                return discard(count < 0 ? errno : EIO);
+            written += count;
+        }
+        if (::fchmod(fd.get(), mode & kKeptModeBits) != 0 || (sync && ::fsync(fd.get()) != 0))
+            return discard(errno);
+        if (::renameat(place->folder.get(), temporary.constData(), place->folder.get(), place->leaf.constData()) != 0)
+            return discard(errno);
+        return {};
+    }
+    return refused(name, QStringLiteral("no unused name was found for the new file"));
 }
 
 } // namespace kx

@@ -135,7 +135,25 @@ public:
     // own: a private place to unpack into before anything is moved in.
     Expected<BeneathRoot> makeUniqueFolder(const QString& prefix);
 
+    // For writes into a tree that holds links of its own (a bundle): `name`
+    // with every link on its way, and the last component too when
+    // `followLast`, replaced by where it leads, as long as that stays beneath
+    // the root. A link that leads out (an absolute target elsewhere, or ".."
+    // past the root) is refused with the link's name and its target, so a
+    // write by the answer never lands outside. From a folder missing on the
+    // way on, the rest is answered as given.
+    Expected<QString> nameWithin(const QString& name, bool followLast) const;
+    // The file `name`, open for reading and writing where it stands (an edit
+    // in place); anything but a file, a link included, is refused.
+    Expected<std::unique_ptr<QFile>> openFileToEdit(const QString& name);
+    // `bytes` in place of `name` in one rename from a new file beside it, so
+    // no reader sees half of them: a file there keeps its mode, a link there
+    // is replaced as the link (what it leads to is untouched), a folder there
+    // is refused. `sync` flushes the new file to disk before the rename.
+    Expected<void> replaceFile(const QString& name, QByteArrayView bytes, mode_t mode = 0644, bool sync = true);
+
 private:
+    Expected<std::unique_ptr<QFile>> openExisting(const QString& name, bool reading);
     BeneathRoot(int descriptor, QString path) : m_descriptor(descriptor), m_path(std::move(path)) {}
 
     int m_descriptor = -1;

@@ -31,6 +31,12 @@ BinaryStream BinaryStream::create(const FileItem& file)
     return BinaryStream(openFile(file, FileAccess::CreateTruncate), file.nativePath());
 }
 
+BinaryStream BinaryStream::over(std::unique_ptr<QFile> file)
+{
+    QString path = file ? file->fileName() : QString();
+    return BinaryStream(std::move(file), std::move(path));
+}
+
 qint64 BinaryStream::length() const
 {
     if (m_file)

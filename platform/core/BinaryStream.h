@@ -24,6 +24,8 @@ public:
     static BinaryStream open(const FileItem& file, bool writeable = false);
     // A new, empty file (an existing one is emptied).
     static BinaryStream create(const FileItem& file);
+    // Over a file the caller opened (beneath a held folder, say).
+    static BinaryStream over(std::unique_ptr<QFile> file);
 
     BinaryStream(BinaryStream&&) noexcept;
     BinaryStream& operator=(BinaryStream&&) noexcept;

@@ -1,5 +1,6 @@
 #include "platform/security/CodeSigner.h"
 
+#include "platform/core/BeneathRoot.h"
 #include "platform/core/CLocale.h"
 #include "platform/core/Clock.h"
 #include "platform/foundation/PropertyListSerialization.h"
@@ -462,7 +463,29 @@ Expected<SigningResult, SigningFailure> CodeSigner::signMachOFile(const QString&
 Expected<SigningResult, SigningFailure> CodeSigner::signBundle(const QString& path) const
 {
     auto layout = BundleLayout::resolve(path);
-    if (!layout || layout->executablePath.isEmpty() || !QFileInfo(layout->executablePath).isFile())
+    if (!layout || layout->executablePath.isEmpty())
+        return Unexpected(failure(QLatin1String(kUnsuitable)));
+    // The seal and the executable are written beneath the bundle's folder as
+    // held from here to the last write: a link inside (the executable,
+    // MacOS, a framework's Current) is followed only while it stays inside,
+    // and one that leads out is refused before anything is written.
+    auto root = BeneathRoot::open(layout->path);
+    if (!root)
+        return Unexpected(failure(root.error()));
+    const auto nameInBundle = [&](const QString& full, bool followLast) -> Expected<QString, SigningFailure> {
+        const QString name = QDir(layout->path).relativeFilePath(full);
+        auto within = root->nameWithin(name, followLast);
+        if (!within)
+            return Unexpected(failure(QStringLiteral("%1 leads out of the bundle (%2)").arg(full, within.error())));
+        return *within;
+    };
+    auto executableName = nameInBundle(layout->executablePath, true);
+    if (!executableName)
+        return Unexpected(executableName.error());
+    auto sealName = nameInBundle(layout->sealPath, false);
+    if (!sealName)
+        return Unexpected(sealName.error());
+    if (root->kindOf(*executableName) != BeneathRoot::Kind::File)
         return Unexpected(failure(QLatin1String(kUnsuitable)));
     auto existing = SignedItem::read(path);
     if (!existing)
@@ -489,14 +512,15 @@ Expected<SigningResult, SigningFailure> CodeSigner::signBundle(const QString& pa
     if (!signedBytes)
         return Unexpected(signedBytes.error());
     if (!m_settings.dryRun) {
-        if (!QDir().mkpath(QFileInfo(layout->sealPath).path()))
+        const QString sealFolder = QFileInfo(*sealName).path();
+        if (root->kindOf(sealFolder) != BeneathRoot::Kind::Folder && !root->makeFolder(sealFolder))
             return Unexpected(failure(QStringLiteral("the signature folder cannot be made")));
-        auto sealed = writeFile(layout->sealPath, sealBytes);
+        auto sealed = root->replaceFile(*sealName, sealBytes, 0644, !syncDeferred());
         if (!sealed)
-            return Unexpected(sealed.error());
-        auto written = writeFile(layout->executablePath, *signedBytes);
+            return Unexpected(failure(sealed.error()));
+        auto written = root->replaceFile(*executableName, *signedBytes, 0755, !syncDeferred());
         if (!written)
-            return Unexpected(written.error());
+            return Unexpected(failure(written.error()));
     }
     return SigningResult{replacing, bundleFormat(layout->isApplication, machO), QString::fromUtf8(item.identifier)};
 }

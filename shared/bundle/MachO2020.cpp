@@ -131,6 +131,19 @@ bool MachO2020::edit(QString& error)
     }
     // The writable stream is opened before the reading one is let go, so a
     // refusal leaves the container readable.
+    if (m_editOpener) {
+        kx::Expected<kx::BinaryStream> opened = m_editOpener();
+        if (!opened) {
+            error = opened.error();
+            return false;
+        }
+        closeStream();
+        m_stream.emplace(std::move(*opened));
+        m_length = quint64(m_stream->length());
+        m_editMode = true;
+        m_window.clear();
+        return true;
+    }
     try {
         kx::BinaryStream writable = kx::BinaryStream::open(folderitem, true);
         closeStream();

@@ -26,6 +26,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -44,6 +45,10 @@ public:
 
     // Reopens the file for reading and writing; later calls succeed at once.
     bool edit(QString& error);
+    // How edit() opens the file for writing instead of by its path: a run
+    // that writes only beneath a folder it holds opens it there.
+    using EditOpener = std::function<kx::Expected<kx::BinaryStream>()>;
+    void setEditOpener(EditOpener opener) { m_editOpener = std::move(opener); }
     bool editMode() const { return m_editMode; }
     bool isUniversal() const;
     // "64-bit Little Endian (CFFAEDFE)", "Universal Binary 32-bit Big Endian (CAFEBABE)".
@@ -80,4 +85,5 @@ private:
     kx::MemoryBlock m_data{nullptr};
     quint64 m_length = 0;
     bool m_editMode = false;
+    EditOpener m_editOpener;
 };

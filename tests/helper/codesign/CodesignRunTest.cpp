@@ -351,6 +351,49 @@ TEST_F(CodesignRun, UnclaimedResourcesGiveTheInheritedItemsTheirOwnPass)
     EXPECT_TRUE(m_log.contains(kxhelper::messageLine("codesign", "Removed App.app/Contents/Helpers/_CodeSignature")));
 }
 
+// The same seal beside the inherited item, in a Helpers folder that is a link
+// leading out of the application: the removal is refused and said, and the
+// seal the link leads to stays.
+TEST_F(CodesignRun, ASealReachedThroughALinkLeadingOutIsNotRemoved)
+{
+    addRow(1, "", "App.app", 3, 2, "_mainEntitlements", 1);
+    addRow(2, "App.app/Contents/Helpers/", "one", -1, 2, "_inheritedEntitlements", 4);
+    addRow(3, "App.app/Contents/Linked/", "Resources", 1, 0);
+    ASSERT_TRUE(m_processor->data->execute("INSERT INTO attributes (itemID, typeID, value) VALUES (3, 9, 'true')"));
+    m_processor->rootName = "App.app";
+    const QString outside = sandbox().path("Outside");
+    QDir().mkpath(outside + "/_CodeSignature");
+    QDir().mkpath(sandbox().path("App.app/Contents/Helpers"));
+    ASSERT_TRUE(QFile::link(outside, sandbox().path("App.app/Contents/Linked")));
+    recordCodesign({0, 0});
+    options().action = halvaneCodesigningOptions::actionInheritedWithoutEntitlements;
+    options().codesignFiles();
+    EXPECT_TRUE(QFileInfo(outside + "/_CodeSignature").isDir());
+    const QString said = m_log.join('\n');
+    EXPECT_TRUE(said.contains("Failed to remove App.app/Contents/Linked/_CodeSignature; error: ")) << said.toStdString();
+    EXPECT_TRUE(said.contains("Contents/Linked leads out of the folder, to " + outside)) << said.toStdString();
+}
+
+// An item to sign whose way holds a link leading out of the application (a
+// listing made before the link was put there): no codesign call is made, the
+// pass fails with the link named, and what it leads to is not signed.
+TEST_F(CodesignRun, AnItemReachedThroughALinkLeadingOutIsNotSigned)
+{
+    addRow(1, "", "App.app", 3, 2, "_mainEntitlements", 1);
+    addRow(2, "App.app/Contents/Helpers/", "one", -1, 2, "_mainEntitlements", 4);
+    m_processor->rootName = "App.app";
+    const QString outside = sandbox().path("Outside");
+    QDir().mkpath(outside);
+    ASSERT_TRUE(QFile::copy(fixture("macho/exe-universal"), outside + "/one"));
+    QDir().mkpath(sandbox().path("App.app/Contents"));
+    ASSERT_TRUE(QFile::link(outside, sandbox().path("App.app/Contents/Helpers")));
+    recordCodesign({0, 0});
+    const QString result = options().codesignFiles();
+    EXPECT_TRUE(result.startsWith("2:Failed, options:")) << result.toStdString();
+    EXPECT_TRUE(result.contains("Contents/Helpers leads out of the folder, to " + outside)) << result.toStdString();
+    EXPECT_EQ(calls(), QList<QStringList>());
+}
+
 TEST_F(CodesignRun, ALongPassIsSplitIntoCallsWithTheBundleLast)
 {
     addRow(1, "", "App.app", 3, 2, "_mainEntitlements", 1);

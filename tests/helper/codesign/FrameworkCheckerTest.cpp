@@ -4,6 +4,7 @@
 #include "helper/run/MessageLog.h"
 #include "helper/HelperOutput.h"
 #include "helper/codesign/appCheckFramework.h"
+#include "helper/run/BundleWrites.h"
 #include "tests/helper/RecordingOutput.h"
 #include "tests/helper/codesign/CheckerTestSupport.h"
 #include "tests/support/Fixtures.h"
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <functional>
 
 namespace kxtest {
 namespace {
@@ -352,6 +354,80 @@ TEST_F(FrameworkChecker, ALinkThatCannotBeMadeIsPrinted)
     EXPECT_EQ(fields[0], "!MakingSymLink");
     EXPECT_FALSE(fields[1].isEmpty());
     EXPECT_EQ(fields[2], "/Versions/Current");
+}
+
+// Each repair of a fix pass writes beneath the folder the run holds. A
+// framework the held application reaches only through a link leading out of
+// it (its Frameworks folder linked elsewhere), or a framework whose version's
+// Resources is such a link, is not repaired there: each write is refused,
+// the refusal is said, and what the link leads to stays as it was.
+TEST_F(FrameworkChecker, RepairsThroughALinkLeadingOutLeaveTheOutsideAsItWas)
+{
+    struct Case {
+        const char* repair;
+        bool frameworksLinkedOut; // else Versions/A/Resources is the link
+        std::function<void(const QString& framework)> breakIt;
+        bool refusalSaid = true; // a failed deletion leaves the item unreported
+    };
+    const QList<Case> cases = {
+        {"the only version, a real Current, renamed", true,
+         [](const QString& framework) {
+             QFile::remove(framework + "/Versions/Current");
+             ASSERT_TRUE(QDir().rename(framework + "/Versions/A", framework + "/Versions/Current"));
+         }},
+        {"the missing Resources of the version made", true,
+         [](const QString& framework) { ASSERT_TRUE(QDir(framework + "/Versions/A/Resources").removeRecursively()); }},
+        {"a stray file in Versions deleted", true,
+         [](const QString& framework) { writeFile(framework + "/Versions/notes.txt", "notes\n"); }, false},
+        {"the missing Current link made", true,
+         [](const QString& framework) { ASSERT_TRUE(QFile::remove(framework + "/Versions/Current")); }},
+        {"the Info.plist's identifier written", false,
+         [](const QString& framework) { writeInfoPlist(framework + "/Versions/A/Resources/Info.plist", "Demo", {}); }},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.repair);
+        const QString place = sandbox().path(QStringLiteral("Case%1").arg(++index));
+        const QString app = place + "/Copy.app";
+        const QString outside = place + "/Outside";
+        QDir().mkpath(app + "/Contents");
+        QDir().mkpath(outside);
+        QString framework;
+        if (c.frameworksLinkedOut) {
+            c.breakIt(makeVersionedFramework(outside));
+            makeLink(app + "/Contents/Frameworks", outside);
+            framework = app + "/Contents/Frameworks/Demo.framework";
+        } else {
+            QDir().mkpath(app + "/Contents/Frameworks");
+            framework = makeVersionedFramework(app + "/Contents/Frameworks");
+            ASSERT_TRUE(QDir().rename(framework + "/Versions/A/Resources", outside + "/Resources"));
+            makeLink(framework + "/Versions/A/Resources", outside + "/Resources");
+            c.breakIt(framework);
+        }
+        const QStringList before = layout(outside);
+        const QByteArray plistBefore = [&] {
+            QFile file(framework + "/Versions/A/Resources/Info.plist");
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+        m_log.clear();
+        m_stdout.clear();
+
+        appCheckFramework checker;
+        checker.run.output = &m_output;
+        auto held = kxhelper::BundleWrites::hold(app);
+        ASSERT_TRUE(held) << held.error().toStdString();
+        checker.run.writes = *held;
+        checker.component = kx::FileItem(framework);
+        checker.fix();
+
+        EXPECT_EQ(layout(outside), before) << "what the link leads to is unchanged";
+        QFile plist(outside + (c.frameworksLinkedOut ? "/Demo.framework/Versions/A" : "") + "/Resources/Info.plist");
+        if (plist.open(QIODevice::ReadOnly)) {
+            EXPECT_TRUE(plist.readAll() == plistBefore) << "the Info.plist outside was rewritten";
+        }
+        const QString said = (issueLines(checker) + m_log + m_stdout).join('\n');
+        EXPECT_EQ(said.contains(" leads out of the folder, to " + outside), c.refusalSaid) << said.toStdString();
+    }
 }
 
 } // namespace

@@ -7,6 +7,8 @@
 #include "shared/document/kxdBundleContents.h"
 #include "shared/document/kxdBundleItem.h"
 
+#include <QDirIterator>
+
 #include <sys/stat.h>
 
 namespace {
@@ -193,6 +195,65 @@ TEST_F(BundleContentsImport, HelpBooksSetTheKeysOfTheLastOne)
                                                     "\"CFBundleHelpBookName\"   -> \"\"."}));
     EXPECT_EQ(errorMessages(),
               QStringList{"Failed to read help \"Info.plist\" with error: \"Couldn't find Contents folder\"."});
+}
+
+// A destination folder of the bundle that is a link to a folder outside it:
+// the item is not placed there, nothing it would replace there is moved or
+// removed, the refusal is the run's error, and the outside stays as it was.
+TEST_F(BundleContentsImport, AnItemIsNotPlacedThroughALinkLeadingOut)
+{
+    struct Case {
+        const char* placing;
+        QString folder; // beneath Contents, linked out
+        qint64 destination;
+        quint64 options;
+        bool debug;
+    };
+    const QList<Case> cases = {
+        {"a new file, copied", "Resources", kxdBundleItem::Resources, 0, false},
+        {"a folder in place of one there, copied", "Frameworks", kxdBundleItem::Frameworks, 0, false},
+        {"a file, hard-linked in a debug run", "MacOS", kxdBundleItem::MacOS, kxdBundleItem::kHardLinkWhenDebugging, true},
+    };
+    const auto tree = [](const QString& root) {
+        QStringList entries;
+        QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            entries << path.mid(root.size()) + " " + read(path).toHex();
+        }
+        entries.sort();
+        return entries;
+    };
+    const QString item = makeFile("Kit.framework/Versions/A/Kit", "new");
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.placing);
+        const QString outside = sandbox().path(QStringLiteral("Outside%1").arg(++index));
+        QDir().mkpath(outside + "/Kit.framework/Versions/A");
+        QFile old(outside + "/Kit.framework/Versions/A/Kit");
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("outside");
+        old.close();
+        const QString linked = bundle + "/Contents/" + c.folder;
+        QDir(linked).removeRecursively();
+        QFile::remove(linked);
+        ASSERT_TRUE(QFile::link(outside, linked));
+        const QStringList before = tree(outside);
+        while (document->bundleContents()->count() > 0)
+            document->bundleContents()->remove(*document->bundleContents()->item(0));
+        records.clear();
+        addItem(c.folder == "Frameworks" ? sandbox().path("input/Kit.framework") : item, c.destination, c.options);
+        run.action = c.debug ? "debug" : "";
+        importBundleContents(run);
+
+        EXPECT_EQ(tree(outside), before) << "what the link leads to is unchanged";
+        const QStringList messages = errorMessages();
+        EXPECT_EQ(messages.size(), 1) << messages.join('\n').toStdString();
+        EXPECT_TRUE(messages.join('\n').contains("Contents/" + c.folder + " leads out of the folder, to " + outside))
+            << messages.join('\n').toStdString();
+        EXPECT_TRUE(QFileInfo(linked).isSymLink());
+    }
 }
 
 } // namespace

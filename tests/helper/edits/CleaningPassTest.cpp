@@ -2,9 +2,11 @@
 // scan would have marked and the stand-in xattr, chmod and lipo.
 #include "helper/scan/halvaneCleaningOptions.h"
 
+#include "tests/helper/RecordingOutput.h"
 #include "tests/helper/edits/EditTestSupport.h"
 #include "tests/support/Fixtures.h"
 
+#include "helper/checks/PermissionReset.h"
 #include "helper/scan/halvaneCodesigningOptions.h"
 #include "helper/scan/halvaneProcessor.h"
 
@@ -18,6 +20,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <functional>
 #include <map>
 
 namespace {
@@ -226,6 +229,90 @@ TEST_F(CleaningPass, DeleteFolderAndLanguages)
     const QStringList codes{"pt_BR", "de", "zh_Hans_CN"};
     processor.cleaning->addLanguages(&codes);
     EXPECT_EQ(processor.cleaning->languages, (QStringList{"pt-BR", "de", "zh-Hans_CN"}));
+}
+
+// A folder inside the bundle that is a link to a folder outside it: each
+// write of the pass over an item reached through it is refused, and the
+// outside stays as it was.
+TEST_F(CleaningPass, WritesThroughALinkLeadingOutLeaveTheOutsideAsItWas)
+{
+    struct Row {
+        const char* write;
+        std::function<void()> run;
+        QString key; // the log key the refusal is said under
+    };
+    const QString outside = sandbox().path("Outside");
+    const auto makeOutside = [&] {
+        QDir(outside).removeRecursively();
+        QDir().mkpath(outside + "/de.lproj");
+        QFile file(outside + "/de.lproj/Localizable.strings");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("x");
+        file.close();
+        ASSERT_TRUE(QFile::setPermissions(file.fileName(), QFileDevice::ReadOwner | QFileDevice::WriteOwner));
+        // Universal, so the thinning to one slice would rewrite it.
+        ASSERT_TRUE(QFile::copy(kxtest::fixture("macho/exe-universal"), outside + "/tool"));
+    };
+    const auto mark = [&](const QString& relative, int action, const QString& value, const QString& permissions) {
+        const QString path = kBundle + "/Contents/" + relative;
+        const qsizetype slash = path.lastIndexOf('/');
+        ASSERT_TRUE(processor.data->execute("DELETE FROM files"));
+        ASSERT_TRUE(processor.data->execute(
+            "INSERT INTO files (parentPath, name, action, actionValue, permissions) VALUES (?, ?, ?, ?, ?)",
+            {path.left(slash + 1), path.mid(slash + 1), action, value, permissions}));
+    };
+    const Row rows[] = {
+        {"language removal",
+         [&] {
+             mark("Resources/Out/de.lproj", 8, {}, {});
+             processor.cleaning->clean(true, true);
+         },
+         "cleaning"},
+        {"thinning",
+         [&] {
+             mark("Resources/Out/tool", 10, "ARM64", {});
+             QStringList errors;
+             processor.cleaning->lipoExecutables(errors, true);
+         },
+         "cleaning"},
+        {"permission reset",
+         [&] {
+             mark("Resources/Out/de.lproj/Localizable.strings", 0, {}, "644");
+             kxhelper::checks::PermissionReset(processor).permissionsReset2();
+         },
+         "permissionsReset"},
+    };
+    // The permission reset logs through the run's output, the cleaning
+    // through the message log: the refusal is looked for in both.
+    QStringList runMessages;
+    QStringList runLines;
+    kxtest::RecordingOutput output(runMessages, runLines);
+    processor.run.output = &output;
+    ASSERT_TRUE(QFile::link(outside, full("Resources/Out")));
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.write);
+        makeOutside();
+        QFile tool(outside + "/tool");
+        ASSERT_TRUE(tool.open(QIODevice::ReadOnly));
+        const QByteArray toolBytes = tool.readAll();
+        tool.close();
+        log.clear();
+        runMessages.clear();
+        row.run();
+        QStringList said = logged(row.key);
+        for (const QString& line : runMessages)
+            if (line.startsWith(kxhelper::messageLine(row.key, {})))
+                said << line;
+        EXPECT_TRUE(said.join('\n').contains(QStringLiteral("Contents/Resources/Out leads out of the folder, to ") + outside))
+            << said.join('\n').toStdString();
+        EXPECT_TRUE(QFileInfo::exists(outside + "/de.lproj/Localizable.strings"));
+        EXPECT_FALSE(QFileInfo(outside + "/de.lproj/Localizable.strings").permissions() & QFileDevice::ReadOther);
+        ASSERT_TRUE(tool.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(tool.readAll() == toolBytes) << "the file outside was rewritten";
+        tool.close();
+        EXPECT_TRUE(QFileInfo(full("Resources/Out")).isSymLink());
+    }
+    processor.run.output = nullptr;
 }
 
 } // namespace

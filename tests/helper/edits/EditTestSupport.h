@@ -4,7 +4,9 @@
 #pragma once
 
 #include "helper/run/MessageLog.h"
+#include "helper/run/BundleWrites.h"
 #include "helper/edits/EditRun.h"
+#include "helper/edits/EditSupport.h"
 #include "tests/shared/document/DocumentTestSupport.h"
 
 #include "shared/kit/NSMutableDictionary.h"
@@ -60,11 +62,43 @@ public:
             error = "not a bundle";
             return false;
         }
-        return m_info->writeToFile(InfoFile(), 100, error);
+        return kxhelper::edits::writePropertyList(*this, *m_info, InfoFile(), error);
+    }
+    kx::Expected<void> replaceFile(const kx::FileItem& file, const QByteArray& bytes) override
+    {
+        auto writes = held();
+        if (!writes)
+            return kx::unexpected(writes.error());
+        return (*writes)->replaceFile(file, bytes);
+    }
+    kx::Expected<kx::BinaryStream> openToEdit(const kx::FileItem& file) override
+    {
+        auto writes = held();
+        if (!writes)
+            return kx::unexpected(writes.error());
+        return (*writes)->openToEdit(file);
     }
 
+    kx::Expected<std::shared_ptr<kxhelper::BundleWrites>> writes() override { return held(); }
+
 private:
+    // The folder the edits write beneath, held at the first write: a bundle
+    // or folder itself, a single file's folder.
+    kx::Expected<std::shared_ptr<kxhelper::BundleWrites>> held()
+    {
+        if (!m_writes) {
+            const QString root = mKind == DocumentSourceApplication::singleFile ? m_file.parent().nativePath()
+                                                                                 : m_file.nativePath();
+            auto opened = kxhelper::BundleWrites::hold(root);
+            if (!opened)
+                return kx::unexpected(opened.error());
+            m_writes = *opened;
+        }
+        return m_writes;
+    }
+
     kx::FileItem m_file;
+    std::shared_ptr<kxhelper::BundleWrites> m_writes;
     appTypeValue mKind;
     qint64 m_subType;
     std::shared_ptr<Foundation::NSMutableDictionary> m_info;

@@ -4,6 +4,8 @@
 
 #include "tests/helper/edits/EditTestSupport.h"
 
+#include <QFileInfo>
+
 namespace {
 
 using kxhelper::edits::RadoVersionUpdate;
@@ -65,18 +67,19 @@ TEST_F(FrameworkVersionUpdate, FailuresAreLoggedAndChangeNothing)
     EXPECT_EQ(logged("RadoVersionUpdate"),
               QStringList{"Failed to open the plist file at \"" + bundle + kFrameworkInfo + "\"."});
 
+    // The framework's Resources a link to a folder outside: read through
+    // it, never written.
     log.clear();
-    writePlist(bundle + kFrameworkInfo, "{'CFBundleVersion': '1'}");
-    Foundation::NSDictionary::setWriter(
-        [](const Foundation::NSDictionary&, const kx::FileItem&, std::int64_t, QString& error) {
-            error = "disk full";
-            return false;
-        });
+    const QString resources = QFileInfo(bundle + kFrameworkInfo).path();
+    const QString outside = sandbox().path("Outside/Resources");
+    QDir().mkpath(sandbox().path("Outside"));
+    ASSERT_TRUE(QDir().rename(resources, outside));
+    ASSERT_TRUE(QFile::link(outside, resources));
+    writePlist(outside + "/Info.plist", "{'CFBundleVersion': '1'}");
     RadoVersionUpdate(run);
-    Foundation::NSDictionary::setWriter({});
     EXPECT_EQ(logged("RadoVersionUpdate"),
               QStringList{"Failed to update the plist file at \"" + bundle + kFrameworkInfo + "\"."});
-    EXPECT_EQ(plistlibRead(bundle + kFrameworkInfo)["CFBundleVersion"].toString(), "1");
+    EXPECT_EQ(plistlibRead(outside + "/Info.plist")["CFBundleVersion"].toString(), "1");
     EXPECT_TRUE(errorRecords().isEmpty());
 }
 

@@ -278,20 +278,27 @@ TEST_F(InfoPlistUpdate, FailuresAreRecords)
     EXPECT_EQ(errorRecords()[0]["filePath"].toString(), infoPath);
     EXPECT_FALSE(kxErrorObject::reportedErrors);
 
+    // Contents a link to a folder outside: read through it, never written.
     records.clear();
+    const QString outside = sandbox().path("Outside");
+    QDir().mkpath(outside);
+    ASSERT_TRUE(QDir().rename(bundle + "/Contents", outside + "/Contents"));
+    ASSERT_TRUE(QFile::link(outside + "/Contents", bundle + "/Contents"));
     writePlist(infoPath, "{'CFBundleIdentifier': 'com.example.sample'}");
+    QFile plist(outside + "/Contents/Info.plist");
+    ASSERT_TRUE(plist.open(QIODevice::ReadOnly));
+    const QByteArray before = plist.readAll();
+    plist.close();
     run.appToProcess = std::make_shared<edittest::BundleOnDisk>(bundle);
-    Foundation::NSDictionary::setWriter(
-        [](const Foundation::NSDictionary&, const kx::FileItem&, std::int64_t, QString& error) {
-            error = "disk full";
-            return false;
-        });
     propertyListUpdate(run);
-    Foundation::NSDictionary::setWriter({});
     ASSERT_EQ(errorRecords().size(), 1);
-    EXPECT_EQ(errorRecords()[0]["message"].toString(), "Unable to update the bundle plist: disk full");
+    EXPECT_EQ(errorRecords()[0]["message"].toString(),
+              "Unable to update the bundle plist: " + infoPath + ": the link Contents leads out of the folder, to " + outside
+                  + "/Contents");
     EXPECT_EQ(errorRecords()[0]["type"].toString(), "troubleshooting/issuesModifyingBundle.html");
     EXPECT_TRUE(kxErrorObject::reportedErrors);
+    ASSERT_TRUE(plist.open(QIODevice::ReadOnly));
+    EXPECT_EQ(plist.readAll(), before);
 }
 
 } // namespace

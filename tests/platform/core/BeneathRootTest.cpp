@@ -268,6 +268,79 @@ TEST_F(BeneathRootTest, MakesAPrivateFolderOfANewNameAndWritesOnlyInsideIt)
     EXPECT_EQ(outsideRoot(), QStringList({"a", "dangling-to-outside"}));
 }
 
+// The links of a bundle, for a write into it: each on the way is followed
+// while it stays beneath, and one leading out is refused with its name.
+TEST_F(BeneathRootTest, NamesWithinFollowLinksOnlyWhileTheyStayBeneath)
+{
+    ASSERT_TRUE(m_root->makeFolder("Contents/Versions/A"));
+    ASSERT_TRUE(m_root->writeFile("Contents/Versions/A/Real", "x"));
+    ASSERT_TRUE(m_root->makeLink("Contents/Versions/Current", "A"));
+    ASSERT_TRUE(m_root->makeLink("Contents/Top", "Versions/Current/Real"));
+    ASSERT_TRUE(m_root->makeLink("Contents/Absolute", rootPath() + "/Contents/Versions/A"));
+    ASSERT_TRUE(m_root->makeLink("Contents/Out", scratch() + "/a"));
+    ASSERT_TRUE(m_root->makeLink("Contents/Up", "../../outside.txt"));
+    ASSERT_TRUE(m_root->makeLink("Contents/Loop", "Loop"));
+    struct Case {
+        const char* name;
+        bool followLast;
+        QString answer; // empty: refused with `reason`
+        QString reason;
+    };
+    const QList<Case> cases = {
+        {"Contents/Versions/Current/Real", false, "Contents/Versions/A/Real", {}},
+        {"Contents/Top", true, "Contents/Versions/A/Real", {}},
+        {"Contents/Top", false, "Contents/Top", {}},
+        {"Contents/Absolute/Real", false, "Contents/Versions/A/Real", {}},
+        {"Contents/Missing/More", true, "Contents/Missing/More", {}},
+        {"Contents/Out/x", false, {}, "Contents/Out/x: the link Contents/Out leads out of the folder, to " + scratch() + "/a"},
+        {"Contents/Out", true, {}, "Contents/Out: the link Contents/Out leads out of the folder, to " + scratch() + "/a"},
+        {"Contents/Up", true, {}, "Contents/Up: the link Contents/Up leads out of the folder, to ../../outside.txt"},
+        {"Contents/Loop", true, {}, "Contents/Loop: too many links on its way (Contents/Loop)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.followLast ? " (last followed)" : ""));
+        const auto answer = m_root->nameWithin(c.name, c.followLast);
+        if (c.answer.isEmpty()) {
+            ASSERT_FALSE(answer);
+            EXPECT_EQ(answer.error(), c.reason);
+        } else {
+            ASSERT_TRUE(answer) << answer.error().toStdString();
+            EXPECT_EQ(*answer, c.answer);
+        }
+    }
+}
+
+// A replaced file keeps its mode, a link in its place is replaced as the link,
+// and nothing outside changes.
+TEST_F(BeneathRootTest, ReplacesAFileOrALinkInOneRename)
+{
+    ASSERT_TRUE(m_root->writeFile("Info.plist", "old", 0640));
+    ASSERT_TRUE(m_root->replaceFile("Info.plist", "new"));
+    QFile replaced(rootPath() + "/Info.plist");
+    ASSERT_TRUE(replaced.open(QIODevice::ReadOnly));
+    EXPECT_EQ(replaced.readAll(), "new");
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(rootPath() + "/Info.plist").constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0640u);
+
+    QFile outside(scratch() + "/outside.txt");
+    ASSERT_TRUE(outside.open(QIODevice::WriteOnly));
+    outside.write("theirs");
+    outside.close();
+    ASSERT_TRUE(m_root->makeLink("Linked.plist", scratch() + "/outside.txt"));
+    ASSERT_TRUE(m_root->replaceFile("Linked.plist", "ours"));
+    EXPECT_FALSE(QFileInfo(rootPath() + "/Linked.plist").isSymLink());
+    ASSERT_TRUE(outside.open(QIODevice::ReadOnly));
+    EXPECT_EQ(outside.readAll(), "theirs");
+
+    ASSERT_TRUE(m_root->makeFolder("Folder"));
+    const auto folder = m_root->replaceFile("Folder", "x");
+    ASSERT_FALSE(folder);
+    EXPECT_EQ(folder.error(), "Folder: a folder stands where the file is");
+    EXPECT_EQ(QDir(rootPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList({"Folder", "Info.plist", "Linked.plist"}));
+}
+
 TEST(BeneathRootNames, RefusesNamesThatCannotLieBeneath)
 {
     EXPECT_EQ(BeneathRoot::refusalOf("a/b/c"), "");

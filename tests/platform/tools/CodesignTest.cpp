@@ -239,6 +239,44 @@ TEST_F(Codesign, BundlesAndDiskImagesSignInsideOutAndDisplay)
     EXPECT_TRUE(imageShown.errText().contains("Identifier=Plain\nFormat=disk image\n")) << imageShown;
 }
 
+// A bundle whose main executable, MacOS folder or Contents folder is a link
+// leading out of it: signing refuses it naming the executable, and neither
+// the file the link leads to nor the bundle gets a byte written.
+TEST_F(Codesign, ABundleWhoseMainPlacesLinkOutIsNotWrittenThrough)
+{
+    struct Case {
+        const char* name;
+        QString linked; // beneath the bundle, moved out and linked to
+    };
+    const QList<Case> cases = {
+        {"the main executable", "Contents/MacOS/Sample"},
+        {"the MacOS folder", "Contents/MacOS"},
+        {"the Contents folder", "Contents"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString place = sandbox().path(QStringLiteral("Case%1").arg(++index));
+        const QString app = copy("bundle/Sample.app", QStringLiteral("Case%1/Sample.app").arg(index));
+        const auto nested = tool(kCodesign, {"-f", "-s", "-", app + "/Contents/Frameworks/Demo.framework",
+                                             app + "/Contents/PlugIns/Widget.appex", app + "/Contents/Helpers/sample-tool"});
+        ASSERT_TRUE(nested.ok()) << nested;
+        const QString target = place + "/Outside/" + QFileInfo(c.linked).fileName();
+        QDir().mkpath(place + "/Outside");
+        ASSERT_TRUE(QDir().rename(app + "/" + c.linked, target));
+        ASSERT_TRUE(QFile::link(target, app + "/" + c.linked));
+        // Every file of the case, the bundle's and the outside one's, by content.
+        const auto before = kxtest::runProgram("sh", {"-c", "cd \"$1\" && find . -type f -exec sha256sum {} + | sort", "-", place});
+        ASSERT_TRUE(before.outText().contains("Outside/")) << before;
+
+        const auto result = tool(kCodesign, {"-f", "-s", "-", app});
+        EXPECT_EQ(result.exitCode, 1) << result;
+        EXPECT_TRUE(result.errText().startsWith(app + ": " + app + "/Contents/MacOS/Sample leads out of the bundle (")) << result;
+        EXPECT_EQ(kxtest::runProgram("sh", {"-c", "cd \"$1\" && find . -type f -exec sha256sum {} + | sort", "-", place}).outText(),
+                  before.outText());
+    }
+}
+
 } // namespace
 
 namespace {
