@@ -21,7 +21,14 @@
 #include "platform/system/StandardFolders.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 #include <QStringList>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace kxhelper::edits {
 
@@ -73,6 +80,40 @@ bool bundleHolds(const EditRun& run, const QString& name)
 void printFailure(const QString& message, const QString& resolution, const QString& filePath)
 {
     kxErrorObject::printError(-1, kHelpCodeSigning, message, resolution, filePath);
+}
+
+// Whether `file` is this user's own plain file holding exactly what writing
+// `dictionary` would. The hash attribute alone proves nothing: it travels
+// with the file, and an archive unpacked into the caches keeps it, so a file
+// whose attribute matches may still hold other entitlements, which would
+// then be signed into the application.
+bool holdsExactly(const kx::FileItem& file, const Foundation::NSMutableDictionary& dictionary)
+{
+    kx::ns::Ref<kx::ns::Error> error;
+    const kx::MemoryBlock wanted = Foundation::NSDictionaryToString(dictionary.Handle(), Foundation::NSPropertyListXMLFormat_v1_0, error);
+    if (!wanted)
+        return false;
+    const int fd = ::open(QFile::encodeName(file.nativePath()).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat status {};
+    QByteArray held;
+    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() && status.st_nlink == 1
+        && status.st_size == qint64(wanted.size())) {
+        held.resize(qsizetype(status.st_size));
+        qsizetype done = 0;
+        while (done < held.size()) {
+            const ssize_t got = ::read(fd, held.data() + done, size_t(held.size() - done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += got;
+        }
+        held.truncate(done);
+    }
+    ::close(fd);
+    return held.size() == qsizetype(wanted.size()) && held == wanted.toByteArray();
 }
 
 } // namespace
@@ -202,7 +243,7 @@ void entitlementsPrepare(const EditRun& run, const kx::FileItem& file, Foundatio
 
     const QByteArray hash = entitlementsHash(replaced.toUtf8());
     const kx::MemoryBlock stored = Tarnkit::xattrGet(file.nativePath(), kEntitlementsHashAttribute);
-    if (file.exists() && stored && stored.toByteArray() == hash)
+    if (stored && stored.toByteArray() == hash && holdsExactly(file, working))
         return;
 
     QString writeError;

@@ -14,6 +14,9 @@
 #include "platform/foundation/String.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
+
+#include <functional>
 
 namespace {
 
@@ -104,20 +107,65 @@ TEST_F(EntitlementsFiles, UnchangedContentIsNotWrittenAgain)
     set(*document->entitlements(), kNetworkClient, true);
     prepareMain();
     ASSERT_TRUE(mainFile.exists());
+    const QByteArray written = fileBytes(mainFile);
+    const QByteArray hash = hashAttribute(mainFile);
+    // An old modification time shows whether the file is written again.
+    const auto modified = [&] { return QFileInfo(mainFile.nativePath()).lastModified().toUTC(); };
+    const QDateTime old(QDate(2001, 2, 3), QTime(4, 5, 6), Qt::UTC);
+    const auto age = [&] {
+        QFile f(mainFile.nativePath());
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite) && f.setFileTime(old, QFileDevice::FileModificationTime));
+    };
+    age();
     log.clear();
-    // A marker shows whether the file is rewritten.
-    QFile f(mainFile.nativePath());
-    ASSERT_TRUE(f.open(QIODevice::Append));
-    f.write("<!-- marker -->");
-    f.close();
     prepareMain();
     EXPECT_EQ(log.size(), 1u);
-    EXPECT_TRUE(fileBytes(mainFile).endsWith("<!-- marker -->"));
+    EXPECT_EQ(modified(), old);
+
+    // The attribute says what was written last, not what the file holds now:
+    // a file that kept it (an archive unpacked into the caches keeps extended
+    // attributes) but holds other entitlements, or that is a link, is
+    // written anew with what the run asks for.
+    struct Row {
+        const char* what;
+        std::function<void()> change;
+    };
+    const QString planted = sandbox().path("planted.entitlements");
+    const Row rows[] = {
+        {"other entitlements", [&] {
+             QFile f(mainFile.nativePath());
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+             f.write(QByteArray(written).replace(kNetworkClient.toUtf8(), kGetTaskAllow.toUtf8()));
+         }},
+        {"a marker appended", [&] {
+             QFile f(mainFile.nativePath());
+             ASSERT_TRUE(f.open(QIODevice::Append));
+             f.write("<!-- marker -->");
+         }},
+        {"a link to the same bytes", [&] {
+             QFile f(planted);
+             ASSERT_TRUE(f.open(QIODevice::WriteOnly) && f.write(written) == written.size());
+             f.close();
+             ASSERT_TRUE(kxtest::runProgram("setfattr", {"-n", "user.KX4Hash", "-v", hash, planted}).ok());
+             ASSERT_TRUE(QFile::remove(mainFile.nativePath()) && QFile::link(planted, mainFile.nativePath()));
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        row.change();
+        ASSERT_EQ(hashAttribute(mainFile), hash);
+        log.clear();
+        prepareMain();
+        EXPECT_FALSE(QFileInfo(mainFile.nativePath()).isSymLink());
+        EXPECT_EQ(fileBytes(mainFile), written);
+        EXPECT_TRUE(logged("entitlements").last().startsWith("Updated: "));
+    }
 
     // Without its attribute the file is written again.
+    age();
     ASSERT_TRUE(kxtest::runProgram("setfattr", {"-x", "user.KX4Hash", mainFile.nativePath()}).ok());
     prepareMain();
-    EXPECT_FALSE(fileBytes(mainFile).endsWith("<!-- marker -->"));
+    EXPECT_NE(modified(), old);
     EXPECT_TRUE(logged("entitlements").last().startsWith("Updated: "));
 }
 
