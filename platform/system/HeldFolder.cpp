@@ -20,16 +20,16 @@ namespace kx::system {
 
 namespace {
 
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
+constexpr int kHeldFolderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC;
 
-QString quoted(const QString& path)
+QString inQuotes(const QString& path)
 {
     return u'"' + path + u'"';
 }
 
 QString failure(const QString& path, int error)
 {
-    return quoted(path) + QStringLiteral(": ") + kx::systemErrorText(error);
+    return inQuotes(path) + QStringLiteral(": ") + kx::systemErrorText(error);
 }
 
 HeldFolder::Identity identityOf(const struct stat& status)
@@ -83,11 +83,11 @@ Expected<HeldFolder> HeldFolder::open(const QString& path)
     HeldFolder held;
     held.m_path = absolute;
     held.m_named = true;
-    held.m_fd = ::open(QFile::encodeName(absolute).constData(), kFolderFlags);
+    held.m_fd = ::open(QFile::encodeName(absolute).constData(), kHeldFolderFlags);
     if (held.m_fd < 0)
         return unexpected(failure(absolute, errno));
     // The folder above as the kernel sees it now, whatever name led here.
-    held.m_parentFd = ::openat(held.m_fd, "..", kFolderFlags);
+    held.m_parentFd = ::openat(held.m_fd, "..", kHeldFolderFlags);
     if (held.m_parentFd < 0)
         return unexpected(failure(absolute, errno));
     struct stat status {};
@@ -107,7 +107,7 @@ Expected<HeldFolder> HeldFolder::openSubFolder(const HeldFolder& parent, const Q
 {
     const QString path = parent.m_path + u'/' + name;
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(u'/'))
-        return unexpected(quoted(path) + QStringLiteral(" is no name of a folder in ") + quoted(parent.m_path));
+        return unexpected(inQuotes(path) + QStringLiteral(" is no name of a folder in ") + inQuotes(parent.m_path));
     const QByteArray leaf = QFile::encodeName(name);
     if (made)
         *made = false;
@@ -120,13 +120,13 @@ Expected<HeldFolder> HeldFolder::openSubFolder(const HeldFolder& parent, const Q
     HeldFolder held;
     held.m_path = path;
     held.m_name = name;
-    held.m_fd = ::openat(parent.m_fd, leaf.constData(), kFolderFlags | O_NOFOLLOW);
+    held.m_fd = ::openat(parent.m_fd, leaf.constData(), kHeldFolderFlags | O_NOFOLLOW);
     if (held.m_fd < 0) {
         const int error = errno;
         struct stat status {};
         if ((error == ELOOP || error == ENOTDIR) && ::fstatat(parent.m_fd, leaf.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0
             && S_ISLNK(status.st_mode))
-            return unexpected(quoted(path) + QStringLiteral(" is a link, and a run writes only into a folder it reaches "
+            return unexpected(inQuotes(path) + QStringLiteral(" is a link, and a run writes only into a folder it reaches "
                                                             "without one."));
         return unexpected(failure(path, error));
     }
@@ -144,9 +144,9 @@ QString HeldFolder::openToOthers() const
     if (::fstat(m_fd, &status) != 0)
         return failure(m_path, errno);
     if (status.st_uid != ::geteuid())
-        return quoted(m_path) + QStringLiteral(" is not your own folder (its owner is user %1).").arg(status.st_uid);
+        return inQuotes(m_path) + QStringLiteral(" is not your own folder (its owner is user %1).").arg(status.st_uid);
     if ((status.st_mode & (S_IWGRP | S_IWOTH)) && !(status.st_mode & S_ISVTX))
-        return quoted(m_path) + QStringLiteral(" may be written by other users (mode %1), who could change what it holds.")
+        return inQuotes(m_path) + QStringLiteral(" may be written by other users (mode %1), who could change what it holds.")
                                     .arg(status.st_mode & 07777, 4, 8, QLatin1Char('0'));
     return {};
 }
@@ -157,19 +157,19 @@ Expected<void> HeldFolder::stillInPlace() const
     struct stat status {};
     if (::fstatat(m_parentFd, QFile::encodeName(m_name).constData(), &status, AT_SYMLINK_NOFOLLOW) != 0
         || !S_ISDIR(status.st_mode) || identityOf(status) != m_identity)
-        return unexpected(quoted(m_path) + moved);
+        return unexpected(inQuotes(m_path) + moved);
     if (m_named) {
         // The path may lead through links (the caller's choice); it must still
         // lead to this folder.
         if (::stat(QFile::encodeName(m_path).constData(), &status) != 0 || identityOf(status) != m_identity)
-            return unexpected(quoted(m_path) + moved);
+            return unexpected(inQuotes(m_path) + moved);
     }
     return {};
 }
 
 Expected<QStringList> HeldFolder::entryNames() const
 {
-    const int listed = ::openat(m_fd, ".", kFolderFlags);
+    const int listed = ::openat(m_fd, ".", kHeldFolderFlags);
     if (listed < 0)
         return unexpected(failure(m_path, errno));
     DIR* listing = ::fdopendir(listed);
@@ -290,7 +290,7 @@ Expected<void> renewReleaseFolder(const HeldFolder& above, HeldFolder& release, 
     bool made = false;
     Expected<HeldFolder> renewed = HeldFolder::openSubFolder(above, name, true, &made);
     if (renewed && !made)
-        renewed = unexpected(quoted(release.path()) + QStringLiteral(" was put in place by someone else after the earlier one went."));
+        renewed = unexpected(inQuotes(release.path()) + QStringLiteral(" was put in place by someone else after the earlier one went."));
     if (!renewed) {
         stayed = release.path();
         return unexpected(renewed.error());
@@ -302,7 +302,7 @@ Expected<void> renewReleaseFolder(const HeldFolder& above, HeldFolder& release, 
 Expected<void> syncVolumeOf(const HeldFolder& folder)
 {
     if (::syncfs(folder.descriptor()) != 0)
-        return unexpected(quoted(folder.path()) + QStringLiteral(" could not be written to disk: ") + kx::systemErrorText(errno));
+        return unexpected(inQuotes(folder.path()) + QStringLiteral(" could not be written to disk: ") + kx::systemErrorText(errno));
     return {};
 }
 
