@@ -26,6 +26,7 @@
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/system/AtomicReplace.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/ui/kernel/InputState.h"
 #include "platform/ui/menus/MenuBar.h"
@@ -208,6 +209,14 @@ void App::resumeWaitingSubmissions()
     const workplace::WaitingChecks waiting = workplace::readWaitingChecks();
     for (const QString& line : waiting.passedOver)
         Tarnkit::log(QStringLiteral("App.Open ") + line);
+    // What earlier runs kept is named once, never removed unasked; a kept
+    // folder whose archives wait for their verdict goes on in this run.
+    QStringList goingOn;
+    for (const workplace::WaitingCheck& check : waiting.checks)
+        if (!check.kept.isEmpty())
+            goingOn.append(check.kept);
+    if (const QString line = kx::system::keptCopiesLine(goingOn); !line.isEmpty())
+        Tarnkit::log(line);
     QStringList opened;
     for (const workplace::WaitingCheck& check : waiting.checks) {
         if (workplace::waitingCheckResumed(check.name) || opened.contains(check.document))

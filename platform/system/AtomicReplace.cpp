@@ -569,9 +569,13 @@ QStringList keptCopies()
     return kept;
 }
 
-QString keptCopiesLine()
+QString keptCopiesLine(const QStringList& goingOn)
 {
-    const QStringList kept = keptCopies();
+    QStringList kept = keptCopies();
+    kept.removeIf([&](const QString& path) {
+        return std::any_of(goingOn.begin(), goingOn.end(),
+                           [&](const QString& other) { return QDir::cleanPath(other) == QDir::cleanPath(path); });
+    });
     if (kept.isEmpty())
         return {};
     QStringList quoted;

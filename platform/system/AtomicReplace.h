@@ -68,8 +68,10 @@ QString keepStagingFolder(const QString& folder, const QString& keptName);
 // ("… (kept by Kestrix)-…", this user's own): named at a start, never removed
 // unasked.
 QStringList keptCopies();
-// One line naming them, or empty when there are none.
-QString keptCopiesLine();
+// One line naming them, or empty when there are none. Those in `goingOn`
+// (held by a run this start resumes, which renews its release from them)
+// are left out: they are not left to the user.
+QString keptCopiesLine(const QStringList& goingOn = {});
 
 // Removes the staging folders that dead runs of this user recorded and that
 // no live process holds, with everything in them: what runs killed part-way

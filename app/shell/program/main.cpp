@@ -29,11 +29,11 @@ int main(int argc, char** argv)
         return 0;
     // What earlier runs killed part-way left in the temporary folder.
     kx::system::removeAbandonedStagingFolders();
-    // Named once at the start, never removed unasked; a private folder that
-    // could be another user's is not used, and says so.
-    for (const QString& line : {kx::system::folders::untrustedLibrary(), kx::system::keptCopiesLine()})
-        if (!line.isEmpty())
-            Tarnkit::log(line);
+    // A private folder that could be another user's is not used, and says
+    // so once; the kept copies are named by the start, which knows the runs
+    // it resumes.
+    if (const QString line = kx::system::folders::untrustedLibrary(); !line.isEmpty())
+        Tarnkit::log(line);
     // A logout's SIGTERM ends the program as Quit does, not as a crash.
     app.quitOnSignals();
     return app.run(arguments);

@@ -323,6 +323,8 @@ TEST_F(HeldFolderTest, AKeptCopyKeepsANameNobodyHadAndOutlivesTheCleanUp)
         EXPECT_EQ(read(place + "/Sample.app/Contents/Info.plist"), "the copy");
         EXPECT_TRUE(keptCopies().contains(place)) << keptCopiesLine().toStdString();
         EXPECT_TRUE(keptCopiesLine().contains("\"" + place + "\"")) << keptCopiesLine().toStdString();
+        EXPECT_FALSE(keptCopiesLine({place + "/"}).contains("\"" + place + "\""))
+            << "a kept copy whose run a start resumes is not left to the user";
         EXPECT_EQ(read(place + "/Sample.app/Contents/Info.plist"), "the copy") << "naming them removes nothing";
     }
     if (::geteuid() == 0)
