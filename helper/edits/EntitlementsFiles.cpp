@@ -28,8 +28,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-
 namespace kxhelper::edits {
 
 namespace {
@@ -97,23 +95,13 @@ bool holdsExactly(const kx::FileItem& file, const Foundation::NSMutableDictionar
     if (fd < 0)
         return false;
     struct stat status {};
-    QByteArray held;
-    if (::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid() && status.st_nlink == 1
-        && status.st_size == qint64(wanted.size())) {
-        held.resize(qsizetype(status.st_size));
-        qsizetype done = 0;
-        while (done < held.size()) {
-            const ssize_t got = ::read(fd, held.data() + done, size_t(held.size() - done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            done += got;
-        }
-        held.truncate(done);
+    QFile held;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid() || status.st_nlink != 1
+        || status.st_size != qint64(wanted.size()) || !held.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
     }
-    ::close(fd);
-    return held.size() == qsizetype(wanted.size()) && held == wanted.toByteArray();
+    return held.read(status.st_size + 1) == wanted.toByteArray();
 }
 
 } // namespace

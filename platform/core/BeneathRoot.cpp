@@ -2,6 +2,7 @@
 
 #include "platform/core/CLocale.h"
 #include "platform/core/FileDescriptor.h"
+#include "platform/core/WriteFully.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -779,14 +780,8 @@ Expected<void> BeneathRoot::replaceFile(const QString& name, QByteArrayView byte
             ::unlinkat(place->folder.get(), temporary.constData(), 0);
             return refused(name, systemReason(error));
         };
-        for (qsizetype written = 0; written < bytes.size();) {
-            const ssize_t count = ::write(fd.get(), bytes.data() + written, size_t(bytes.size() - written));
-            if (count < 0 && errno == EINTR)
-                continue;
-            if (count <= 0)
-                return discard(count < 0 ? errno : EIO);
-            written += count;
-        }
+        if (const int error = kx::writeFully(fd.get(), bytes); error != 0)
+            return discard(error);
         if (::fchmod(fd.get(), mode & kKeptModeBits) != 0 || (sync && ::fsync(fd.get()) != 0))
             return discard(errno);
         if (::renameat(place->folder.get(), temporary.constData(), place->folder.get(), place->leaf.constData()) != 0)

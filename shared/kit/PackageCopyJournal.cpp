@@ -4,6 +4,7 @@
 #include "shared/kit/Identifiers.h"
 
 #include "platform/core/CLocale.h"
+#include "platform/core/WriteFully.h"
 #include "platform/system/RecordSeal.h"
 #include "platform/system/StandardFolders.h"
 
@@ -82,20 +83,6 @@ kx::Expected<int> openFolder(const QString& folder)
     if (folder.isEmpty() || folder != defaultFolder())
         return kx::unexpected(QStringLiteral("records of unfinished copies are kept only in %1").arg(quoted(defaultFolder())));
     return kx::system::openRecordFolder(kKind);
-}
-
-bool writeAll(int fd, const QByteArray& bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t written = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            return false;
-        done += written;
-    }
-    return true;
 }
 
 QByteArray readRecord(int fd)
@@ -300,7 +287,7 @@ QString begin(const QString& folder, const Record& record, QString& error)
     // never sees a record half written, nor one whose lock is not yet held.
     const QByteArray draft = QFile::encodeName(QLatin1Char('.') + name + QStringLiteral(".draft"));
     const int fd = ::openat(*at, draft.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    bool written = fd >= 0 && ::flock(fd, LOCK_EX) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0
+    bool written = fd >= 0 && ::flock(fd, LOCK_EX) == 0 && kx::writeFully(fd, bytes) == 0 && ::fsync(fd) == 0
                    && ::renameat(*at, draft.constData(), *at, QFile::encodeName(name).constData()) == 0;
     const int failure = errno;
     if (written)
