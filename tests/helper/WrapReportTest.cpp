@@ -126,5 +126,38 @@ TEST_F(WrapReportTest, TheScansFindingNamesWhatCodeSigningRefuses)
     }
 }
 
+// A build script runs the helper without -v: the records of a failed run
+// stay out of standard output (the protocol) and each one's message is a
+// line of standard error, so the script learns why the run failed. With -v,
+// as the GUI runs it, the records are on standard output and standard error
+// holds none of them, so the GUI's log gets each once.
+TEST_F(WrapReportTest, WithoutVerboseEachRecordsMessageIsALineOfStandardError)
+{
+    kxtest::ranAgainAsNobody();
+    sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", sandbox().path("no-authority").toUtf8());
+    saveDocument({});
+    const QStringList arguments{m_app, "-doc", m_document, "-deploy"};
+
+    const ProgramResult verbose = runProgram(builtProgram("kxhelper"), arguments + QStringList{"-v"});
+    EXPECT_EQ(verbose.exitCode, 2) << verbose;
+    QStringList messages;
+    for (const QJsonObject& record : wrapkit::errorRecords(verbose.outLines()))
+        messages << record.value("message").toString();
+    ASSERT_FALSE(messages.isEmpty()) << verbose;
+    EXPECT_TRUE(messages.join('\n').contains("The timestamp service is not available.")) << verbose;
+    const QStringList verboseErrors = verbose.errText().split('\n');
+    for (const QString& message : messages)
+        EXPECT_FALSE(verboseErrors.contains(message)) << "twice for the GUI: " << verbose;
+
+    const ProgramResult quiet = runProgram(builtProgram("kxhelper"), arguments);
+    EXPECT_EQ(quiet.exitCode, 2) << quiet;
+    EXPECT_TRUE(quiet.out.isEmpty()) << quiet;
+    QStringList told;
+    for (const QString& line : quiet.errText().split('\n', Qt::SkipEmptyParts))
+        if (!line.startsWith("kxhelper: "))   // the system log's lines
+            told << line;
+    EXPECT_EQ(told, messages) << quiet;
+}
+
 } // namespace
 } // namespace kxtest
