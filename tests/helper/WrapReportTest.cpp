@@ -159,5 +159,35 @@ TEST_F(WrapReportTest, WithoutVerboseEachRecordsMessageIsALineOfStandardError)
     EXPECT_EQ(told, messages) << quiet;
 }
 
+// An application whose name holds a line break is signed and reported as
+// one item: codesign prints the name raw, and its "signed" line is read whole.
+TEST_F(WrapReportTest, ANameWithALineBreakIsOneSignedItem)
+{
+    kxtest::ranAgainAsNobody();
+    saveDocument({});
+    const ProgramResult plain = wrap();
+    ASSERT_EQ(plain.exitCode, 0) << plain;
+    QStringList expected;
+    for (const QString& line : plain.outLines())
+        if (line.startsWith("signed:"))
+            expected << QString(line).replace("Sample.app", "Two\\nLines.app");
+    ASSERT_FALSE(expected.isEmpty()) << plain;
+
+    QDir(m_out).removeRecursively();
+    QDir().mkpath(m_out);
+    m_app = sandbox().path("In/Two\nLines.app");
+    makeSampleApp(m_app);
+    const ProgramResult run = wrap();
+    EXPECT_EQ(run.exitCode, 0) << run;
+    QStringList reported;
+    for (const QString& line : run.outLines())
+        if (line.startsWith("signed:"))
+            reported << line;
+    EXPECT_EQ(reported, expected) << run;
+    EXPECT_TRUE(wrapkit::errorRecords(run.outLines()).isEmpty()) << run;
+    for (const QString& line : run.outLines())
+        EXPECT_FALSE(line.startsWith("Lines.app")) << run;
+}
+
 } // namespace
 } // namespace kxtest
