@@ -189,5 +189,27 @@ TEST_F(WrapReportTest, ANameWithALineBreakIsOneSignedItem)
         EXPECT_FALSE(line.startsWith("Lines.app")) << run;
 }
 
+// The slices of the main executable are named by their subtype without its
+// capability bits: an arm64e slice built for the pointer-authentication ABI
+// (0x80000002) is arm64e.
+TEST_F(WrapReportTest, AnArm64eSliceIsNamedArm64e)
+{
+    kxtest::ranAgainAsNobody();
+    const QString executable = m_app + "/Contents/MacOS/Sample";
+    ASSERT_TRUE(QFile::remove(executable));
+    ASSERT_TRUE(QFile::copy(fixture("macho/exe-arm64e-macos11.0"), executable));
+    ASSERT_TRUE(QFile::setPermissions(executable, QFile::permissions(executable) | QFileDevice::ExeOwner | QFileDevice::ExeGroup
+                                                      | QFileDevice::ExeOther | QFileDevice::WriteOwner));
+    WrapDocument spec;
+    spec.team = false;
+    spec.architecturesWeb = "x86_64 arm64e";
+    saveDocument(spec);
+    const ProgramResult run = wrap({"-CFBundleVersion", "4321"});
+    EXPECT_EQ(run.exitCode, 0) << run;
+    EXPECT_TRUE(run.outLines().contains(
+        "updateMach-O:        Failed to update the Source Version as we couldn't find it in arm64e"))
+        << run;
+}
+
 } // namespace
 } // namespace kxtest
