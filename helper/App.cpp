@@ -365,7 +365,9 @@ int App::afterArguments(const QStringList& arguments, const QStringList& paths)
     printMessage(QStringLiteral("wrapping mode"), action == kDebug ? QStringLiteral("Debugging") : QStringLiteral("Deployment"));
     printMessage(QStringLiteral("bundle identifier"), application->identifier());
     printMessage(QStringLiteral("minimum macOS"), application->minimumOSVersion());
-    printMessage(QStringLiteral("architecture"), application->CPUArchitectures());
+    printMessage(QStringLiteral("architecture"), application->architecturesUnreadable()
+                                                     ? TWSourceApplication::kArchitecturesUnreadable()
+                                                     : application->CPUArchitectures());
     appToProcess = application;
     mapplicationFileName = application->file().name();
 

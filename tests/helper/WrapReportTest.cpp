@@ -6,6 +6,10 @@
 #include "tests/helper/WrapKit.h"
 
 #include "shared/bridge/Foundation.h"
+#include "shared/bundle/TWSourceApplication.h"
+#include "shared/document/ReleaseFolderCheck.h"
+#include "shared/document/kestrixDocument.h"
+#include "shared/kit/AppKit.h"
 
 #include "tests/support/Fixtures.h"
 #include "tests/support/Plistlib.h"
@@ -209,6 +213,40 @@ TEST_F(WrapReportTest, AnArm64eSliceIsNamedArm64e)
     EXPECT_TRUE(run.outLines().contains(
         "updateMach-O:        Failed to update the Source Version as we couldn't find it in arm64e"))
         << run;
+}
+
+// A main executable that lipo cannot read has no architectures in either
+// program's reading: the release folder named by "$(bundleArch)" is the same
+// for the helper's run and for the GUI's Check of the same document, and the
+// run still says why under "architecture".
+TEST_F(WrapReportTest, AnUnreadableExecutableNamesTheReleaseFolderAsTheGUIsCheckDoes)
+{
+    kxtest::ranAgainAsNobody();
+    const QString executable = m_app + "/Contents/MacOS/Sample";
+    QFile file(executable);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("#!/bin/sh\necho no Mach-O here\n");
+    file.close();
+    WrapDocument spec;
+    spec.team = false;
+    spec.destinationOptions = 3;
+    spec.subFolderName = "$(bundleName) - $(channel) ($(bundleArch))";
+    saveDocument(spec);
+
+    const ProgramResult run = wrap();
+    EXPECT_TRUE(run.outLines().contains("architecture:        " + TWSourceApplication::kArchitecturesUnreadable())) << run;
+    const QStringList made = QDir(m_out).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    EXPECT_EQ(made, QStringList{"Sample - Website (ARCHERROR)"}) << run;
+
+    // The GUI's reading of the same document and application.
+    AppKit::consoleInit();
+    QString error;
+    const std::shared_ptr<kestrixDocument> document = kestrixDocument::createWithFile(kx::FileItem(m_document), error);
+    ASSERT_TRUE(document) << error.toStdString();
+    const std::shared_ptr<TWSourceApplication> source = TWSourceApplication::createWithPath(m_app, error);
+    ASSERT_TRUE(source) << error.toStdString();
+    document->sourceApp = source;
+    EXPECT_EQ(releaseFolder::plan(*document, source->file()).folder.nativePath(), m_out + "/Sample - Website (ARCHERROR)");
 }
 
 } // namespace
