@@ -76,12 +76,14 @@ struct Word {
 
 // A value option that takes one of `known`. Any other value prints `unknown`
 // (the value in place of %1) on standard output, or nothing when that is
-// empty. `first` sees every value before the words are looked at.
+// empty, and is handed to `other`. `first` sees every value before the words
+// are looked at.
 CommandLineOption words(const char* name, std::vector<Word> known, const char* unknown,
-                        std::function<void(App&, const QString&)> first = {})
+                        std::function<void(App&, const QString&)> first = {},
+                        std::function<void(App&, const QString&)> other = {})
 {
-    return valued(name, [known = std::move(known), unknown = QString::fromUtf8(unknown),
-                         first = std::move(first)](App& app, const QString& value) {
+    return valued(name, [known = std::move(known), unknown = QString::fromUtf8(unknown), first = std::move(first),
+                         other = std::move(other)](App& app, const QString& value) {
         if (first)
             first(app, value);
         for (const Word& word : known) {
@@ -95,6 +97,8 @@ CommandLineOption words(const char* name, std::vector<Word> known, const char* u
         }
         if (!unknown.isEmpty())
             app.printPlain(unknown.arg(value));
+        if (other)
+            other(app, value);
     });
 }
 
@@ -135,11 +139,15 @@ const QList<CommandLineOption>& commandLineOptions()
                    app.documentPath = value;
                    app.printMessage(QStringLiteral("document"), QStringLiteral("Explicitly told to use ") + value);
                }),
+        // The numbers are the channel values documents store. A value that
+        // names none is refused: a build script that asked for a channel must
+        // not get the document's own one signed and released.
         words("-channel",
               {{{"1", "web", "website"}, [](App& app) { app.channelOverride = 1; }, "channelset", "For Website Deployment"},
                {{"2", "ass", "appstore"}, [](App& app) { app.channelOverride = 2; }, "channelset", "For App Store Submission"},
-               {{"3", "int", "interal"}, [](App& app) { app.channelOverride = 8; }, "channelset", "For Internal Release"}},
-              "Unknown Channel %1"),
+               {{"8", "int", "interal"}, [](App& app) { app.channelOverride = 8; }, "channelset", "For Internal Release"}},
+              "", [](App& app, const QString&) { app.refusedChannel.reset(); },
+              [](App& app, const QString& value) { app.refusedChannel = value; }),
         valued("-log",
                [](App& app, const QString& value) {
                    const QString path = value.contains(QLatin1Char('~')) ? Tarnkit::expandTildeInPath(value) : value;
@@ -331,6 +339,12 @@ void App::readArguments(const QStringList& arguments, QStringList& paths)
 int App::afterArguments(const QStringList& arguments, const QStringList& paths)
 {
     Q_UNUSED(arguments);
+    if (refusedChannel) {
+        printError(QStringLiteral("Unknown Channel ") + *refusedChannel,
+                   QStringLiteral("-channel takes 1, web or website (Website Deployment), 2, ass or appstore (App Store "
+                                  "Submission), or 8, int or interal (Internal Release)."));
+        return kExitStartFailed;
+    }
     if (paths.isEmpty()) {
         printError(QStringLiteral("No files to process"), QString());
         printHelp();
@@ -351,7 +365,9 @@ int App::afterArguments(const QStringList& arguments, const QStringList& paths)
     printMessage(QStringLiteral("wrapping mode"), action == kDebug ? QStringLiteral("Debugging") : QStringLiteral("Deployment"));
     printMessage(QStringLiteral("bundle identifier"), application->identifier());
     printMessage(QStringLiteral("minimum macOS"), application->minimumOSVersion());
-    printMessage(QStringLiteral("architecture"), application->CPUArchitectures());
+    printMessage(QStringLiteral("architecture"), application->architecturesUnreadable()
+                                                     ? TWSourceApplication::kArchitecturesUnreadable()
+                                                     : application->CPUArchitectures());
     appToProcess = application;
     mapplicationFileName = application->file().name();
 

@@ -24,6 +24,7 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
 #include <utility>
 
 class kestrixDocument;
@@ -241,6 +242,8 @@ public:
 
     // Option values the entry keeps for the dispatch.
     quint64 channelOverride = 0; // 0 none, else 1, 2 or 8
+    // A -channel value that names no channel; the run is refused with it.
+    std::optional<QString> refusedChannel;
     QString documentPath;
     QString packValue;
 

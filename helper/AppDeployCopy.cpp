@@ -10,6 +10,7 @@
 // write into it walks down from that descriptor, never through a link that
 // leads out, whatever the paths the application model resolved.
 #include "helper/App.h"
+#include "helper/SourceApplicationReader.h"
 #include "helper/run/BundleWrites.h"
 
 #include "shared/kit/NSMutableDictionary.h"
@@ -190,7 +191,8 @@ bool App::stageCopy()
         return false;
     }
     QString openError;
-    auto opened = TWSourceApplication::createWithPath(copy.nativePath(), openError);
+    // The copy is read as the helper read the application it was made from.
+    auto opened = kxhelper::sourceApplicationWithPath(copy.nativePath(), openError);
     if (!opened) {
         kxErrorObject::printError(-1, kHelpType, QStringLiteral("Failed to open the copy of the application ") + openError,
                                   QString(), copy.nativePath());

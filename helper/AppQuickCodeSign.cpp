@@ -55,6 +55,7 @@ int App::quickCodeSignApplication()
     options.action = halvaneCodesigningOptions::actionInheritedWithoutEntitlements;
 
     halvaneResponseCleaner reader(options.codesignFiles());
+    reader.keepWhole(options.itemsGiven);
     printPlain(QStringLiteral("hv.codesign: ") + reader.summary(actionTimer));
     if (reader.errorCode != 0) {
         printError(reader.message, options.codesigningCommand);

@@ -190,6 +190,7 @@ void App::signApplication(WrapRun& run)
     }
 
     halvaneResponseCleaner reader(options.codesignFiles());
+    reader.keepWhole(options.itemsGiven);
     printMessage(QStringLiteral("hv.codesign"), reader.summary(actionTimer));
     if (reader.errorCode != 0) {
         printMessage(QStringLiteral("hv.codesign"), options.codesigningCommand);

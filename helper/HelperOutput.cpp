@@ -25,6 +25,13 @@ void writeLine(const QString& line)
     std::fflush(stdout);
 }
 
+void writeErrorLine(const QString& line)
+{
+    const QByteArray bytes = line.toUtf8() + '\n';
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stderr);
+    std::fflush(stderr);
+}
+
 void setLineSink(LineSink sink)
 {
     sinkSlot() = std::move(sink);

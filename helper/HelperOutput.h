@@ -27,6 +27,10 @@ using helperline::taggedLine;
 // sees it while the run goes on. The line must already be escaped.
 void writeLine(const QString& line);
 
+// Writes the line and a line feed to standard error: what a build script that
+// does not follow the protocol (no -v) is told of a run's errors.
+void writeErrorLine(const QString& line);
+
 // Where lines go instead of standard output (tests); empty puts stdout back.
 using LineSink = std::function<void(const QString& line)>;
 void setLineSink(LineSink sink);

@@ -7,6 +7,7 @@
 #include "helper/HelperOutput.h"
 #include "helper/HelperTextReplacement.h"
 #include "helper/run/MessageLog.h"
+#include "helper/localizedLogging.h"
 #include "helper/ProfileInstallation.h"
 #include "helper/checks/ScanChecks.h"
 
@@ -38,13 +39,22 @@ void installHelperVariants()
 
     setPrintMessageHandler([](const QString& key, const QString& text) { App::instance().printMessage(key, text); });
     // Error records go into the session log, and to standard output as well
-    // in a debug run; message records go straight to standard output.
+    // in a debug run; message records go straight to standard output. Without
+    // -v the log keeps its lines to itself, so a build script would learn
+    // only the exit status: each record's message goes to standard error, one
+    // line each. Under -v (the GUI's way) the log prints the record and
+    // standard error stays free of a second copy.
     kxMessageObject::setLineWriter([](const QString& line) {
         App& app = App::instance();
         if (helperline::hasTag(line, kxErrorObject::kLineTag)) {
             app.appendToLog(line);
             if (Tarnkit::sameText(app.action, QStringLiteral("debug")))
                 writeLine(line);
+            if (!app.log->passthrough) {
+                QString unreadable;
+                if (const auto record = kxErrorObject::fromString(line, unreadable))
+                    writeErrorLine(escapeLineValue(record->message));
+            }
         } else {
             writeLine(line);
         }

@@ -1,7 +1,6 @@
-// The helper's reading of the application it processes: the shared opening
-// with the console program's two differences (a single Mach-O file gets no
-// version from its source version, and a failing lipo leaves its sentence as
-// the architectures, which the run prints under "architecture").
+// The helper's reading of the application it processes, and of its deploy
+// copy: the shared opening with the console program's one difference (a
+// single Mach-O file gets no version from its source version).
 #pragma once
 
 #include "shared/bundle/TWSourceApplication.h"

@@ -47,9 +47,40 @@ QString halvaneResponseCleaner::readLine()
     if (eof())
         return {};
     const qsizetype start = qsizetype(llp - 1);
-    const qsizetype end = allData.indexOf(kLineEnd, start);   // always found: the text ends in one
+    qsizetype end = allData.indexOf(kLineEnd, start);   // always found: the text ends in one
+    // A line end inside a kept name that begins on this line is part of the
+    // name: the line goes on after the name.
+    for (bool inside = true; inside;) {
+        inside = false;
+        for (const QString& name : std::as_const(wholeNames)) {
+            for (qsizetype at = name.indexOf(kLineEnd); at >= 0 && !inside; at = name.indexOf(kLineEnd, at + 1)) {
+                const qsizetype begins = end - at;
+                if (begins >= start && QStringView(allData).mid(begins).startsWith(name)) {
+                    // Past the name, so each turn moves on; a name that ends
+                    // the text ends the line with its own last line end.
+                    const qsizetype after = allData.indexOf(kLineEnd, begins + name.size());
+                    if (after < 0) {
+                        end = allData.size() - 1;
+                        break;
+                    }
+                    end = after;
+                    inside = true;
+                }
+            }
+            if (inside)
+                break;
+        }
+    }
     llp = qint64(end) + EOLLength + 1;
     return allData.mid(start, end - start);
+}
+
+void halvaneResponseCleaner::keepWhole(const QStringList& names)
+{
+    wholeNames.clear();
+    for (const QString& name : names)
+        if (name.contains(kLineEnd))
+            wholeNames << name;
 }
 
 

@@ -18,6 +18,10 @@ public:
 
     // The next line without its line end; empty once every line was read.
     virtual QString readLine();
+    // Names the tool output may hold that have line ends of their own (a
+    // file called "New\nApp.app"): tools print them raw, and a line end
+    // inside one of them does not end a line, so "<name>: signed" stays one.
+    void keepWhole(const QStringList& names);
     // True when no line is left. (The system's name for it, EOF, is a C macro.)
     bool eof() const { return llp >= length; }
 
@@ -36,6 +40,8 @@ public:
     // Where the next line begins, 1-based.
     qint64 llp = 1;
     qint64 EOLLength = 1;
+    // keepWhole's names, only those that hold a line end.
+    QStringList wholeNames;
 
     static constexpr QChar kLineEnd = u'\n';
 };

@@ -114,6 +114,9 @@ public:
     qint64 shortenedProperties = 0;
     signingActionOptions action = actionInheritedPass;
     QString codesigningCommand;         // the command text of the last pass, without items
+    // The paths the last codesignFiles gave codesign, as codesign prints
+    // them back: the result's reader keeps them whole.
+    QStringList itemsGiven;
 
     // The bytes one codesign call may take for its arguments; 0 means the
     // system's limit. Tests make it small to see a pass split into calls.

@@ -271,6 +271,7 @@ QString halvaneCodesigningOptions::codesignFiles()
     halvaneProcessor& owner = processor();
     const kxhelper::HelperRun& run = owner.run;
     const kxhelper::SigningPlan plan = signingPlan();
+    itemsGiven = plan.inherited + plan.main;
     if (plan.main.isEmpty())
         return QStringLiteral("-24:No main file, options:") + QString::number(shortenedProperties);
 

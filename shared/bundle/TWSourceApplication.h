@@ -27,9 +27,10 @@ public:
         applicationOrPlugin = 1,   // a bundle named with the extension "app" or "plugin"
     };
 
-    // The two programs open the same way but for two points: the GUI takes a
+    // The two programs open the same way but for one point: the GUI takes a
     // single file's CFBundleVersion from its source version; the helper
-    // derives none, and keeps lipo's failure sentence as the architectures.
+    // derives none. The architectures are read alike in both, so a token
+    // such as "$(bundleArch)" names a release folder the same in each.
     enum class Build { Application, Helper };
 
     // A new source, or null with the reason in `error` ("<name>" replaced by
@@ -42,7 +43,7 @@ public:
     static std::shared_ptr<TWSourceApplication> createWithPath(const QString& path, QString& error,
                                                                Build build = Build::Application);
 
-    // The failure sentence the helper keeps when lipo fails.
+    // The sentence that says lipo could not read the main executable.
     static QString kArchitecturesUnreadable();
 
     ~TWSourceApplication() override;
@@ -54,7 +55,10 @@ public:
     std::shared_ptr<Foundation::NSMutableDictionary> info() override;
     QString identifier() override;
     QString name() override;
+    // lipo's names, blank-separated; empty when there is no main executable
+    // or lipo cannot read it (then architecturesUnreadable() says so).
     QString CPUArchitectures() const override { return m_cpuArchitectures; }
+    bool architecturesUnreadable() const { return m_architecturesUnreadable; }
     // The keychain layer's certificate behind the document's interface.
     std::shared_ptr<DocumentCertificate> signingCertificate() override;
     // Opened again from the same file, in the same program's way.
@@ -98,7 +102,7 @@ protected:
     TWSourceApplication();
 
 private:
-    void readArchitectures(Build build);
+    void readArchitectures();
 
     std::shared_ptr<folderitemReference> mfile;
     std::shared_ptr<Foundation::NSMutableDictionary> minfo;
@@ -110,6 +114,7 @@ private:
     double mlastRead = 0;
     Security::SecCertificateRef msigningcert;
     QString m_cpuArchitectures;
+    bool m_architecturesUnreadable = false;
     QString mName;
     Build mbuild = Build::Application;
 };

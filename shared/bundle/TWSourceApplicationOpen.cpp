@@ -113,7 +113,7 @@ std::shared_ptr<TWSourceApplication> TWSourceApplication::createWithFile(const k
 
     if (result) {
         result->mbuild = build;
-        result->readArchitectures(build);
+        result->readArchitectures();
         if (const std::optional<kx::DateTime> modified = item.modificationDate())
             result->mlastRead = modified->secondsSinceEpoch();
     }
@@ -152,12 +152,13 @@ std::shared_ptr<DocumentSourceApplication> TWSourceApplication::reopened() const
     kept->msubType = msubType;
     kept->mlastRead = mlastRead;
     kept->m_cpuArchitectures = m_cpuArchitectures;
+    kept->m_architecturesUnreadable = m_architecturesUnreadable;
     kept->mName = mName;
     kept->mbuild = mbuild;
     return kept;
 }
 
-void TWSourceApplication::readArchitectures(Build build)
+void TWSourceApplication::readArchitectures()
 {
     const kx::FileItem executable = executableFile();
     if (executable.isNull() || !executable.exists())
@@ -174,11 +175,11 @@ void TWSourceApplication::readArchitectures(Build build)
         m_cpuArchitectures = architectures.trimmed();
         return;
     }
-    // The GUI's readers want names or nothing (the token turns nothing into
-    // "ARCHERROR"); the helper shows the sentence under "architecture".
-    if (build == Build::Helper)
-        m_cpuArchitectures = kArchitecturesUnreadable();
-    else
-        Tarnkit::log(QStringLiteral("TWSourceApplication.createWithFile ") + kArchitecturesUnreadable() +
-                     QStringLiteral(" ") + shell.errorOutput().trimmed());
+    // Every reader of the field wants names or nothing: "$(bundleArch)" turns
+    // nothing into "ARCHERROR" in both programs, where a sentence would read
+    // as several names ("UB") in one of them. The helper prints the sentence
+    // under "architecture" from the flag.
+    m_architecturesUnreadable = true;
+    Tarnkit::log(QStringLiteral("TWSourceApplication.createWithFile ") + kArchitecturesUnreadable() +
+                 QStringLiteral(" ") + shell.errorOutput().trimmed());
 }

@@ -129,14 +129,18 @@ QString machoSlice::architectureCode() const
     if (has(18))
         return wide ? QStringLiteral("ppc64") : QStringLiteral("ppc7400");
     if (has(12)) {
+        // The top byte of the subtype holds capability bits (an arm64e slice
+        // built for the pointer-authentication ABI reads 0x80000002), not
+        // the subtype itself.
+        const quint32 subtype = CPUSubType & 0x00FFFFFFu;
         if (wide) {
-            if (CPUSubType == 1)
+            if (subtype == 1)
                 return QStringLiteral("arm648");
-            if (CPUSubType == 2)
+            if (subtype == 2)
                 return QStringLiteral("arm64e");
             return QStringLiteral("arm64");
         }
-        switch (CPUSubType) {
+        switch (subtype) {
         case 5: return QStringLiteral("arm4");
         case 6: return QStringLiteral("arm6");
         case 7: return QStringLiteral("arm5");

@@ -134,7 +134,7 @@ TEST_F(HelperProfileTest, DefaultReportingEscapesTheLine)
     EXPECT_EQ(written.first(), QStringLiteral("Error: disk\\tfull\\nERROR errorCode: 28"));
 }
 
-TEST_F(HelperProfileTest, SourceReaderKeepsTheLipoSentence)
+TEST_F(HelperProfileTest, SourceReaderNamesNoArchitecturesWhenLipoFails)
 {
     const QString app = sandbox().path(QStringLiteral("Sample.app"));
     kxtest::makeSampleApp(app);
@@ -142,7 +142,8 @@ TEST_F(HelperProfileTest, SourceReaderKeepsTheLipoSentence)
     QString error;
     const auto source = kxhelper::sourceApplicationWithPath(app, error);
     ASSERT_NE(source, nullptr) << error.toStdString();
-    EXPECT_EQ(source->CPUArchitectures(), QStringLiteral("Error reading architectures, must fall back to using our own code for this."));
+    EXPECT_TRUE(source->CPUArchitectures().isEmpty());
+    EXPECT_TRUE(source->architecturesUnreadable());
 
     error.clear();
     EXPECT_EQ(kxhelper::sourceApplicationWithPath(sandbox().path(QStringLiteral("Missing.app")), error), nullptr);

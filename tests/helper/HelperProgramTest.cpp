@@ -168,10 +168,10 @@ TEST_F(HelperProgramTest, StartFailuresAndOptionLines)
         // The value of -doc is taken whatever it looks like: -v is no option here.
         {"-doc swallows -v", {m_app, "-doc", "-v"}, 255, {dataFileMissing}},
         {"unknown values",
-         {m_app, "-doc", m_document, "-channel", "internal", "-pack", "foo", "-disable", "bogus", "-permissions", "x",
+         {m_app, "-doc", m_document, "-pack", "foo", "-disable", "bogus", "-permissions", "x",
           "-signNE", "Resources", "-o", "strict", "-s", "Developer ID"},
          0,
-         {"Unknown Channel internal", "Unknown pack option foo", "-disable unknown option \"bogus\".",
+         {"Unknown pack option foo", "-disable unknown option \"bogus\".",
           "Unknown permissions option x", "Unknown -signNE option \"Resources\".", kUnrecognized, kHelp}},
         {"-s without a mode", {m_app, "-s", "Developer ID", "-doc", m_document, "/second/path/ignored"}, 0,
          {kUnrecognized, kHelp}},
@@ -278,7 +278,7 @@ TEST_F(CommandLineTest, KnownWordsSetTheirValueAndLogTheirLine)
         {{"-permissions", "Ignore"}, "permissions", "Resetting disabled", [](const App& a) { return a.permissionsReset == 2; }},
         {{"-channel", "int"}, "channelset", "For Internal Release", [](const App& a) { return a.channelOverride == 8; }},
         {{"-channel", "ASS"}, "channelset", "For App Store Submission", [](const App& a) { return a.channelOverride == 2; }},
-        {{"-channel", "3"}, "channelset", "For Internal Release", [](const App& a) { return a.channelOverride == 8; }},
+        {{"-channel", "8"}, "channelset", "For Internal Release", [](const App& a) { return a.channelOverride == 8; }},
         {{"-pack", "Only"}, "packPack", "Only", [](const App& a) { return a.action == "pack" && a.packValue == "Only"; }},
         {{"-signNE", "macos"}, "codesign", "Non-Executable files in the MacOS folder.",
          [](const App& a) { return a.signNonExecutables == 2u; }},
@@ -290,6 +290,43 @@ TEST_F(CommandLineTest, KnownWordsSetTheirValueAndLogTheirLine)
         EXPECT_TRUE(app.log->allData().contains(kxhelper::messageLine(c.key, c.message))) << app.log->allData().toStdString();
         EXPECT_EQ(m_out.size(), 2) << m_out.join('\n').toStdString(); // the start failure and the help line only
     }
+}
+
+// -channel takes the values documents store and the words for them; any
+// other value ends the run before anything is opened, with the value and
+// what the option takes, instead of signing for the document's own channel.
+TEST_F(HelperProgramTest, AChannelIsOneTheDocumentCouldStoreOrTheRunIsRefused)
+{
+    kxtest::ranAgainAsNobody();
+    struct Accepted {
+        const char* value;
+        quint64 channel;
+    };
+    const QList<Accepted> accepted = {
+        {"1", 1}, {"web", 1}, {"WebSite", 1}, {"2", 2}, {"ass", 2}, {"AppStore", 2}, {"8", 8}, {"INT", 8}, {"interal", 8},
+    };
+    for (const Accepted& c : accepted) {
+        SCOPED_TRACE(c.value);
+        const ProgramResult result = run({m_app, "-doc", m_document, "-channel", c.value, "-s", "x", "-v"});
+        EXPECT_EQ(result.exitCode, 0) << result;
+        EXPECT_TRUE(result.outLines().contains("distribution:        " + kestrixDocument::channelDisplayName(qint64(c.channel))))
+            << result;
+        EXPECT_TRUE(result.outLines().contains("datafile:            Channel forced by external script to "
+                                               + kestrixDocument::channelDisplayName(qint64(c.channel))))
+            << result;
+    }
+
+    const QString takes = QStringLiteral("-channel takes 1, web or website (Website Deployment), 2, ass or appstore (App "
+                                         "Store Submission), or 8, int or interal (Internal Release).");
+    for (const char* value : {"3", "0", "-1", "x", "internal", ""}) {
+        SCOPED_TRACE(value);
+        const ProgramResult result = run({m_app, "-doc", m_document, "-channel", value, "-deploy"});
+        EXPECT_EQ(result.exitCode, 255) << result;
+        EXPECT_EQ(result.outLines(), QStringList{"!E:\tUnknown Channel " + QString::fromUtf8(value) + "\t" + takes}) << result;
+    }
+    // A later value replaces an earlier one, a refused one too.
+    EXPECT_EQ(run({m_app, "-doc", m_document, "-channel", "3", "-channel", "web", "-s", "x"}).exitCode, 0);
+    EXPECT_EQ(run({m_app, "-doc", m_document, "-channel", "web", "-channel", "3", "-s", "x"}).exitCode, 255);
 }
 
 TEST_F(HelperProgramTest, OptionsInAnyLetterCaseUnderTheGUIsOptions)

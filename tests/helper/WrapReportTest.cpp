@@ -6,6 +6,10 @@
 #include "tests/helper/WrapKit.h"
 
 #include "shared/bridge/Foundation.h"
+#include "shared/bundle/TWSourceApplication.h"
+#include "shared/document/ReleaseFolderCheck.h"
+#include "shared/document/kestrixDocument.h"
+#include "shared/kit/AppKit.h"
 
 #include "tests/support/Fixtures.h"
 #include "tests/support/Plistlib.h"
@@ -124,6 +128,125 @@ TEST_F(WrapReportTest, TheScansFindingNamesWhatCodeSigningRefuses)
         EXPECT_EQ(messages[1], c.next) << run;
         EXPECT_EQ(messages.count(c.finding), 1) << "each finding once: " << run;
     }
+}
+
+// A build script runs the helper without -v: the records of a failed run
+// stay out of standard output (the protocol) and each one's message is a
+// line of standard error, so the script learns why the run failed. With -v,
+// as the GUI runs it, the records are on standard output and standard error
+// holds none of them, so the GUI's log gets each once.
+TEST_F(WrapReportTest, WithoutVerboseEachRecordsMessageIsALineOfStandardError)
+{
+    kxtest::ranAgainAsNobody();
+    sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", sandbox().path("no-authority").toUtf8());
+    saveDocument({});
+    const QStringList arguments{m_app, "-doc", m_document, "-deploy"};
+
+    const ProgramResult verbose = runProgram(builtProgram("kxhelper"), arguments + QStringList{"-v"});
+    EXPECT_EQ(verbose.exitCode, 2) << verbose;
+    QStringList messages;
+    for (const QJsonObject& record : wrapkit::errorRecords(verbose.outLines()))
+        messages << record.value("message").toString();
+    ASSERT_FALSE(messages.isEmpty()) << verbose;
+    EXPECT_TRUE(messages.join('\n').contains("The timestamp service is not available.")) << verbose;
+    const QStringList verboseErrors = verbose.errText().split('\n');
+    for (const QString& message : messages)
+        EXPECT_FALSE(verboseErrors.contains(message)) << "twice for the GUI: " << verbose;
+
+    const ProgramResult quiet = runProgram(builtProgram("kxhelper"), arguments);
+    EXPECT_EQ(quiet.exitCode, 2) << quiet;
+    EXPECT_TRUE(quiet.out.isEmpty()) << quiet;
+    QStringList told;
+    for (const QString& line : quiet.errText().split('\n', Qt::SkipEmptyParts))
+        if (!line.startsWith("kxhelper: "))   // the system log's lines
+            told << line;
+    EXPECT_EQ(told, messages) << quiet;
+}
+
+// An application whose name holds a line break is signed and reported as
+// one item: codesign prints the name raw, and its "signed" line is read whole.
+TEST_F(WrapReportTest, ANameWithALineBreakIsOneSignedItem)
+{
+    kxtest::ranAgainAsNobody();
+    saveDocument({});
+    const ProgramResult plain = wrap();
+    ASSERT_EQ(plain.exitCode, 0) << plain;
+    QStringList expected;
+    for (const QString& line : plain.outLines())
+        if (line.startsWith("signed:"))
+            expected << QString(line).replace("Sample.app", "Two\\nLines.app");
+    ASSERT_FALSE(expected.isEmpty()) << plain;
+
+    QDir(m_out).removeRecursively();
+    QDir().mkpath(m_out);
+    m_app = sandbox().path("In/Two\nLines.app");
+    makeSampleApp(m_app);
+    const ProgramResult run = wrap();
+    EXPECT_EQ(run.exitCode, 0) << run;
+    QStringList reported;
+    for (const QString& line : run.outLines())
+        if (line.startsWith("signed:"))
+            reported << line;
+    EXPECT_EQ(reported, expected) << run;
+    EXPECT_TRUE(wrapkit::errorRecords(run.outLines()).isEmpty()) << run;
+    for (const QString& line : run.outLines())
+        EXPECT_FALSE(line.startsWith("Lines.app")) << run;
+}
+
+// The slices of the main executable are named by their subtype without its
+// capability bits: an arm64e slice built for the pointer-authentication ABI
+// (0x80000002) is arm64e.
+TEST_F(WrapReportTest, AnArm64eSliceIsNamedArm64e)
+{
+    kxtest::ranAgainAsNobody();
+    const QString executable = m_app + "/Contents/MacOS/Sample";
+    ASSERT_TRUE(QFile::remove(executable));
+    ASSERT_TRUE(QFile::copy(fixture("macho/exe-arm64e-macos11.0"), executable));
+    ASSERT_TRUE(QFile::setPermissions(executable, QFile::permissions(executable) | QFileDevice::ExeOwner | QFileDevice::ExeGroup
+                                                      | QFileDevice::ExeOther | QFileDevice::WriteOwner));
+    WrapDocument spec;
+    spec.team = false;
+    spec.architecturesWeb = "x86_64 arm64e";
+    saveDocument(spec);
+    const ProgramResult run = wrap({"-CFBundleVersion", "4321"});
+    EXPECT_EQ(run.exitCode, 0) << run;
+    EXPECT_TRUE(run.outLines().contains(
+        "updateMach-O:        Failed to update the Source Version as we couldn't find it in arm64e"))
+        << run;
+}
+
+// A main executable that lipo cannot read has no architectures in either
+// program's reading: the release folder named by "$(bundleArch)" is the same
+// for the helper's run and for the GUI's Check of the same document, and the
+// run still says why under "architecture".
+TEST_F(WrapReportTest, AnUnreadableExecutableNamesTheReleaseFolderAsTheGUIsCheckDoes)
+{
+    kxtest::ranAgainAsNobody();
+    const QString executable = m_app + "/Contents/MacOS/Sample";
+    QFile file(executable);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write("#!/bin/sh\necho no Mach-O here\n");
+    file.close();
+    WrapDocument spec;
+    spec.team = false;
+    spec.destinationOptions = 3;
+    spec.subFolderName = "$(bundleName) - $(channel) ($(bundleArch))";
+    saveDocument(spec);
+
+    const ProgramResult run = wrap();
+    EXPECT_TRUE(run.outLines().contains("architecture:        " + TWSourceApplication::kArchitecturesUnreadable())) << run;
+    const QStringList made = QDir(m_out).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    EXPECT_EQ(made, QStringList{"Sample - Website (ARCHERROR)"}) << run;
+
+    // The GUI's reading of the same document and application.
+    AppKit::consoleInit();
+    QString error;
+    const std::shared_ptr<kestrixDocument> document = kestrixDocument::createWithFile(kx::FileItem(m_document), error);
+    ASSERT_TRUE(document) << error.toStdString();
+    const std::shared_ptr<TWSourceApplication> source = TWSourceApplication::createWithPath(m_app, error);
+    ASSERT_TRUE(source) << error.toStdString();
+    document->sourceApp = source;
+    EXPECT_EQ(releaseFolder::plan(*document, source->file()).folder.nativePath(), m_out + "/Sample - Website (ARCHERROR)");
 }
 
 } // namespace

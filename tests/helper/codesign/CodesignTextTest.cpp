@@ -97,6 +97,41 @@ TEST(ResultTextReader, ReadsTheCodeTheMessageAndEveryLine)
     }
 }
 
+// Names with line ends of their own, as codesign prints them raw: a line end
+// inside a kept name that starts on the line does not end it; anywhere else,
+// and in names not kept, line ends split as always.
+TEST(ResultTextReader, KeptNamesWithLineEndsStayInOneLine)
+{
+    struct Case {
+        const char* name;
+        QString text;
+        QStringList kept;
+        QStringList lines;
+    };
+    const QString app = "/out/Two\nLines.app";
+    const QList<Case> cases = {
+        {"the bundle and a path inside it", "0:ok\n" + app + ": signed bundle\n" + app + "/Contents/x: signed\nend", {app},
+         {app + ": signed bundle", app + "/Contents/x: signed", "end"}},
+        {"after other text on the line", "1:failed\nIn subcomponent: " + app + "/Contents/y\n", {app},
+         {"In subcomponent: " + app + "/Contents/y"}},
+        {"two line ends in one name", "0:ok\n/a\nb\nc: signed\nnext", {"/a\nb\nc"}, {"/a\nb\nc: signed", "next"}},
+        {"two kept names on one line", "0:ok\n/p\nq -> /r\ns\n", {"/p\nq", "/r\ns"}, {"/p\nq -> /r\ns"}},
+        {"a name that ends the text", "0:ok\nlast /z\n", {"/z\n"}, {"last /z"}},
+        {"not kept: split as before", "0:ok\n" + app + ": signed\n", {"/other\nname"},
+         {"/out/Two", "Lines.app: signed"}},
+        {"a kept name without a line end changes nothing", "0:ok\na\nb", {"a"}, {"a", "b"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        halvaneResponseCleaner reader(c.text);
+        reader.keepWhole(c.kept);
+        QStringList lines;
+        while (!reader.eof())
+            lines << reader.readLine();
+        EXPECT_EQ(lines, c.lines);
+    }
+}
+
 TEST(ResultTextReader, AnEmptyTextEndsAtOnce)
 {
     halvaneResponseCleaner reader("");

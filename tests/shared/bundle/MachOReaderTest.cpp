@@ -337,7 +337,7 @@ TEST(MachOSliceNames, ArchitectureFromCPUTypeAndSubtype)
     const Case cases[] = {
         {0x01000007, 3, "x86_64"}, {7, 3, "i386"}, {18, 0, "ppc7400"}, {0x01000012, 0, "ppc64"},
         {0x0100000C, 0, "arm64"}, {0x0100000C, 1, "arm648"}, {0x0100000C, 2, "arm64e"},
-        {0x0100000C, 0x80000002, "arm64"}, {12, 9, "arm7"}, {12, 11, "arm7S"}, {12, 99, "arm"},
+        {0x0100000C, 0x80000002, "arm64e"}, {0x0100000C, 0x80000001, "arm648"}, {12, 0x80000009, "arm7"}, {12, 9, "arm7"}, {12, 11, "arm7S"}, {12, 99, "arm"},
         {0x01000010, 0, "Unknown 1000010 64-bit"}, {0x10, 0, "Unknown 10 32-bit"},
     };
     for (const Case& c : cases) {

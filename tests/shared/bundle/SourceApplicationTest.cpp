@@ -315,16 +315,23 @@ TEST_F(SourceApplicationTest, ArchitecturesAsLipoPrintsThem)
     QString error;
     EXPECT_EQ(open(path, error)->CPUArchitectures(), QStringLiteral("x86_64 arm64"));
 
+    EXPECT_FALSE(open(path, error)->architecturesUnreadable());
+
+    // Both programs read no names from a failing lipo, and say it failed.
     sandbox().replaceTool(QStringLiteral("/usr/bin/lipo"), "#!/bin/sh\necho 'fatal error: broken' >&2\nexit 1\n");
-    EXPECT_TRUE(open(path, error)->CPUArchitectures().isEmpty());
-    EXPECT_EQ(open(path, error, TWSourceApplication::Build::Helper)->CPUArchitectures(),
-              TWSourceApplication::kArchitecturesUnreadable());
+    for (const auto build : {TWSourceApplication::Build::Application, TWSourceApplication::Build::Helper}) {
+        const auto unreadable = open(path, error, build);
+        EXPECT_TRUE(unreadable->CPUArchitectures().isEmpty());
+        EXPECT_TRUE(unreadable->architecturesUnreadable());
+        EXPECT_TRUE(std::static_pointer_cast<TWSourceApplication>(unreadable->reopened())->architecturesUnreadable());
+    }
 
     // A named executable that is missing: the bundle opens, lipo is not asked.
     QFile::remove(path + QStringLiteral("/Contents/MacOS/Sample"));
     const auto source = open(path, error, TWSourceApplication::Build::Helper);
     ASSERT_NE(source, nullptr);
     EXPECT_TRUE(source->CPUArchitectures().isEmpty());
+    EXPECT_FALSE(source->architecturesUnreadable());
 }
 
 TEST_F(SourceApplicationTest, NameAndVersionFromInfoPlist)
