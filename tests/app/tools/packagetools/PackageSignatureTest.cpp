@@ -182,9 +182,8 @@ TEST_F(PackageSignature, PkgutilTheInstallerAndTheWindowJudgeEachPackageAlike)
         // pkgutil: the status line, the status, and a chain only for a signature that verifies.
         const auto checked = kxtest::runProgram(kx::tools::resolve("pkgutil"), {"--check-signature", path});
         const QStringList lines = checked.outText().split('\n');
-        ASSERT_GE(lines.size(), 2) << checked;
-        EXPECT_EQ(lines[0], QStringLiteral("Package \"%1\":").arg(c.name));
-        EXPECT_EQ(lines[1], "   Status: " + c.status) << checked;
+        EXPECT_EQ(lines.value(0), QStringLiteral("Package \"%1\":").arg(c.name)) << checked;
+        EXPECT_EQ(lines.value(1), "   Status: " + c.status) << checked;
         EXPECT_EQ(checked.exitCode, c.trusted ? 0 : 1) << checked;
         const bool listsChain = checked.outText().contains("Certificate Chain:");
         EXPECT_EQ(listsChain, c.trusted || c.status.startsWith("signed by")) << checked;
