@@ -393,8 +393,8 @@ QString signatureRefusal(const QString& name, const archive::XarArchive& xar)
     case pkg::SignatureVerdict::Trusted:
         return {};
     case pkg::SignatureVerdict::BadSignature:
-        return untrusted + QStringLiteral("its signature does not verify (%1), so what it holds may have been "
-                                          "changed since it was signed. Nothing was installed.").arg(signature.problem);
+        return untrusted + QStringLiteral("its signature does not match its table of contents, so what it holds may "
+                                          "have been changed since it was signed. Nothing was installed.");
     case pkg::SignatureVerdict::Expired:
         return untrusted + QStringLiteral("it was signed with a certificate that has expired (%1). Nothing was installed.")
                                .arg(signature.problem);

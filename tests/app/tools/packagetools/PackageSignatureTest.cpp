@@ -166,7 +166,7 @@ TEST_F(PackageSignature, PkgutilTheInstallerAndTheWindowJudgeEachPackageAlike)
         {"Payload.pkg", flipped(whole, payload), invalid, false, invalid, "The package is damaged: "},
         {"Table.pkg", flipped(whole, parts["toc"]), invalid, false, invalid, "The package is damaged: "},
         {"Signature.pkg", flipped(whole, parts["signature"]), "package is invalid (signature did not verify)", false,
-         "package is invalid (signature did not verify)", untrusted.arg("Signature.pkg") + "its signature does not verify"},
+         "package is invalid (signature did not verify)", untrusted.arg("Signature.pkg") + "its signature does not match its table of contents"},
         {"Chain.pkg", unanchored, "signed by untrusted certificate", false, "signed by untrusted certificate",
          untrusted.arg("Chain.pkg") + "its certificate chain leads to no root this Mac trusts"},
         {"Expired.pkg", expired, "signed by a certificate that has since expired", false,
