@@ -652,6 +652,7 @@ CmsChain buildChain(const security::Certificate& leaf, const QList<security::Cer
             } else {
                 const int error = X509_STORE_CTX_get_error(context);
                 result.problem = QString::fromLatin1(X509_verify_cert_error_string(error));
+                result.expired = error == X509_V_ERR_CERT_HAS_EXPIRED;
             }
         } else {
             result.problem = lastOpenSslError();
@@ -672,6 +673,7 @@ CmsChain buildChain(const security::Certificate& leaf, const QList<security::Cer
             if (denied.isEqual(member)) {
                 result.trusted = false;
                 result.problem = QStringLiteral("a certificate of the chain is denied");
+                result.expired = false;
             }
     }
     const security::Certificate& last = result.certificates.last();

@@ -32,6 +32,7 @@ struct CmsChain {
     bool trusted = false;
     bool systemAnchor = false;                     // anchored in the system roots keychain
     QString problem;                               // why it is not trusted
+    bool expired = false;                          // the problem is a certificate past its end
 };
 
 class CmsReader {

@@ -379,18 +379,26 @@ void packageTools::installerPackage(const kx::FileItem& package)
     }
     // The hash warning is about a signature: a package without one is told so,
     // and one pkgutil finds invalid or cannot open gets pkgutil's own words.
+    // A chain pkgutil lists but does not vouch for (it exits non-zero: the
+    // certificate has expired, or leads to no trusted root) is shown under
+    // pkgutil's status, so the certificate's name never reads as a signature,
+    // and no ticket is looked for.
+    const QString status = statusLine(signature.output);
+    const bool vouched = signature.exitCode == 0;
     if (!found) {
         if (signature.output.contains(QLatin1String("Status: no signature")))
             signatureText = QStringLiteral("Not signed");
-        else if (const QString status = statusLine(signature.output); !status.isEmpty())
+        else if (!status.isEmpty())
             signatureText = status;
         else if (signature.exitCode != 0)
             signatureText = firstLine(signature.errorOutput);
+    } else if (!vouched && !status.isEmpty()) {
+        signatureText = status + QLatin1Char('\n') + signatureText.section(u'\n', 0, 0);
     } else if (!signature.output.contains(QLatin1String("SHA1 Fingerprint"), Qt::CaseSensitive)) {
         signatureText += QStringLiteral("\n⚠️ Missing SHA1 hash, may fail on macOS 10.11 or below.");
     }
     fileInfo(3).setText(signatureText);
-    if (fileInfo(3).text().contains(QLatin1String("Developer ID Installer:"), Qt::CaseInsensitive)) {
+    if (vouched && fileInfo(3).text().contains(QLatin1String("Developer ID Installer:"), Qt::CaseInsensitive)) {
         const kx::ShellResult stapled = runTool(QStringLiteral("stapler"), {QStringLiteral("validate"), path});
         fileInfo(4).setText(stapled.exitCode == 0 ? QStringLiteral("Yes") : QStringLiteral("No"));
         fileInfo(4).setVisible(true);

@@ -393,8 +393,15 @@ Expected<XarArchive> XarArchive::read(QByteArrayView bytes)
     archive.m_compressedToc = bytes.sliced(*headerSize, qsizetype(*compressedLength)).toByteArray();
     archive.m_heapStart = *headerSize + *compressedLength;
     const auto toc = inflateExactly(archive.m_compressedToc, *plainLength);
-    if (!toc)
+    if (!toc) {
+        // The table names where its checksum lies, so a table that does not
+        // inflate cannot say; where writers put it (the heap's first 20
+        // bytes) tells a damaged table from one that was never whole.
+        const QByteArrayView stored = bytes.sliced(qsizetype(archive.m_heapStart));
+        if (stored.size() >= kChecksumSize && stored.first(kChecksumSize) != sha1(archive.m_compressedToc))
+            return unexpected(QStringLiteral("the table of contents does not match its checksum"));
         return unexpected(QStringLiteral("the table of contents does not inflate to %1 bytes").arg(*plainLength));
+    }
     archive.m_toc = *toc;
 
     TocParser parser(archive.m_toc);

@@ -127,7 +127,9 @@ inline constexpr const char* kHiutilBadIndex = "hiutil: %1: Not a valid help ind
 inline constexpr const char* kHiutilAnchorLine = "%1\t%2\n";
 inline constexpr int kHiutilFailed = 1;
 
-// pkgutil --check-signature: exit 0 signed, 1 unsigned or unreadable.
+// pkgutil --check-signature: exit 0 signed and trusted; 1 unsigned, unreadable,
+// invalid, or signed by a certificate that is expired or untrusted.
+// The installer refuses a signed package that pkgutil does not trust.
 inline constexpr const char* kInstallerUsage = "Usage: installer [-store] -pkg <pathToPackage> -target <device>\n";
 inline constexpr const char* kInstallerPackageName = "installer: Package name is %1\n";
 inline constexpr const char* kInstallerBasePath = "installer: Installing at base path %1\n";
@@ -141,6 +143,8 @@ inline constexpr const char* kPkgutilInvalid = "   Status: package is invalid (c
 inline constexpr const char* kPkgutilSignedDeveloperID =
     "   Status: signed by a developer certificate issued by Apple for distribution\n";
 inline constexpr const char* kPkgutilSignedTrusted = "   Status: signed by a certificate trusted by macOS\n";
+inline constexpr const char* kPkgutilSignedUntrusted = "   Status: signed by untrusted certificate\n";
+inline constexpr const char* kPkgutilBadSignature = "   Status: package is invalid (signature did not verify)\n";
 inline constexpr const char* kPkgutilTimestamp = "   Signed with a trusted timestamp on: %1 +0000\n";
 inline constexpr const char* kPkgutilChain = "   Certificate Chain:\n";
 inline constexpr const char* kPkgutilChainEntry = "    %1. %2\n";

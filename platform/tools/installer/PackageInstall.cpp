@@ -11,6 +11,7 @@
 #include "platform/tools/archive/StateFolderGuard.h"
 #include "platform/tools/archive/Xar.h"
 #include "platform/tools/installer/VolumeChanges.h"
+#include "platform/tools/pkgutil/PackageSignature.h"
 
 #include <QDir>
 #include <QFile>
@@ -378,6 +379,32 @@ QString refusalOf(const QString& installLocation, const QString& entryPath, cons
 
 namespace {
 
+// A signed package is installed only when its signature verifies and its
+// chain is trusted, as pkgutil judges it; an unsigned one is installed as it
+// is. Empty when the package may be installed; otherwise the reason.
+QString signatureRefusal(const QString& name, const archive::XarArchive& xar)
+{
+    // The words the platform's installer gives an untrusted package, then why.
+    const QString untrusted = QStringLiteral("The package \u201C%1\u201D is untrusted: ").arg(name);
+    const pkg::PackageSignature signature = pkg::judgeSignature(xar);
+    switch (signature.verdict) {
+    case pkg::SignatureVerdict::Unsigned:
+    case pkg::SignatureVerdict::DeveloperId:
+    case pkg::SignatureVerdict::Trusted:
+        return {};
+    case pkg::SignatureVerdict::BadSignature:
+        return untrusted + QStringLiteral("its signature does not match its table of contents, so what it holds may "
+                                          "have been changed since it was signed. Nothing was installed.");
+    case pkg::SignatureVerdict::Expired:
+        return untrusted + QStringLiteral("it was signed with a certificate that has expired (%1). Nothing was installed.")
+                               .arg(signature.problem);
+    case pkg::SignatureVerdict::Untrusted:
+        return untrusted + QStringLiteral("its certificate chain leads to no root this Mac trusts (%1). Nothing was "
+                                          "installed.").arg(signature.problem);
+    }
+    return {};
+}
+
 Expected<Installed> installOrThrow(const QString& packagePath, const QString& targetFolder,
                                    const volatile std::sig_atomic_t* interrupted)
 {
@@ -392,6 +419,8 @@ Expected<Installed> installOrThrow(const QString& packagePath, const QString& ta
     const auto xar = archive::XarArchive::read(QByteArrayView(bytes));
     if (!xar)
         return unexpected(QStringLiteral("The package is damaged: %1").arg(xar.error()));
+    if (const QString refusal = signatureRefusal(QFileInfo(packagePath).fileName(), *xar); !refusal.isEmpty())
+        return unexpected(refusal);
     const auto components = archive::componentPackages(*xar);
     if (!components)
         return unexpected(QStringLiteral("The package is damaged: %1").arg(components.error()));

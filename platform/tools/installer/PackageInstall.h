@@ -16,6 +16,11 @@
 // (BeneathRoot): no write follows a link, neither one an earlier entry made
 // nor one standing in the volume (an /Applications that is a link).
 //
+// Refused before anything is written: a signed package whose signature does
+// not verify over its table of contents, or whose certificate chain is
+// expired or leads to no anchor of the emulated Mac (PackageSignature.h, the
+// judgement pkgutil gives). An unsigned package is installed.
+//
 // Refused: payload entries with an absolute path or a ".." component, entries
 // on whose way lies a link, links whose target is absolute or climbs out of
 // the target volume, hard links, device nodes, fifos and sockets, an

@@ -12,6 +12,7 @@
 #include "platform/tools/common/BelievedTexts.h"
 #include "platform/tools/notary/ArchiveUnpacker.h"
 #include "platform/tools/notary/UnpackedTree.h"
+#include "platform/tools/pkgutil/PackageSignature.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,7 +20,6 @@
 #include <QHash>
 #include <QTemporaryDir>
 
-#include <openssl/evp.h>
 #include <openssl/objects.h>
 #include <openssl/x509.h>
 
@@ -34,7 +34,6 @@ using namespace kx::codesign;
 namespace believed = kx::tools::believed;
 
 constexpr const char* kDeveloperIdApplicationOid = "1.2.840.113635.100.6.1.13";
-constexpr const char* kDeveloperIdInstallerOid = "1.2.840.113635.100.6.1.14";
 constexpr std::uint32_t kRuntimeFlag = 0x10000;
 constexpr std::uint32_t kExecuteFileType = 2;
 constexpr std::uint32_t kLoadCommandVersionMinMacOS = 0x24;
@@ -339,23 +338,7 @@ public:
 
     void judgePackageSignature(const QByteArray& bytes, const archive::XarArchive& xar)
     {
-        if (!xar.isSigned() || xar.certificates().isEmpty()) {
-            issue(m_name, believed::kIssuePackageNotSigned);
-            return;
-        }
-        QList<security::Certificate> certificates;
-        for (const QByteArray& der : xar.certificates()) {
-            auto certificate = security::Certificate::fromData(der);
-            if (!certificate) {
-                issue(m_name, believed::kIssuePackageNotSigned);
-                return;
-            }
-            certificates.append(*certificate);
-        }
-        const security::Certificate leaf = certificates.takeFirst();
-        const CmsChain chain = buildChain(leaf, certificates, QDateTime::currentDateTimeUtc());
-        if (!chain.trusted || !chain.systemAnchor || !hasExtension(leaf, kDeveloperIdInstallerOid)
-            || !verifyPackageSignature(leaf, xar)) {
+        if (tools::pkg::judgeSignature(xar).verdict != tools::pkg::SignatureVerdict::DeveloperId) {
             issue(m_name, believed::kIssuePackageNotSigned);
             return;
         }
@@ -414,21 +397,6 @@ private:
             && hasExtension(chain.certificates.first(), leafOid);
         m_chains.insert(key, verdict);
         return verdict;
-    }
-
-    static bool verifyPackageSignature(const security::Certificate& leaf, const archive::XarArchive& xar)
-    {
-        // PKCS#1 v1.5 over the SHA-1 digest that the heap holds for the table.
-        EVP_PKEY* key = X509_get0_pubkey(leaf.x509());
-        EVP_PKEY_CTX* context = key ? EVP_PKEY_CTX_new(key, nullptr) : nullptr;
-        const bool ok = context && EVP_PKEY_verify_init(context) == 1
-            && EVP_PKEY_CTX_set_signature_md(context, EVP_sha1()) == 1
-            && EVP_PKEY_verify(context, reinterpret_cast<const unsigned char*>(xar.signature().constData()),
-                               size_t(xar.signature().size()),
-                               reinterpret_cast<const unsigned char*>(xar.tableChecksum().constData()),
-                               size_t(xar.tableChecksum().size())) == 1;
-        EVP_PKEY_CTX_free(context);
-        return ok;
     }
 
     void addTickets(const StaticCode& code, const QString& shown, const QStringList& architectures)

@@ -3,22 +3,26 @@
 //   pkgutil --check-signature <package>
 //   pkgutil --payload-files <package>
 //
-// The package is read by our xar reader; the certificate chain it carries
-// (leaf first) is listed with each certificate's expiry and its SHA-256 and
-// SHA-1 fingerprints. The payload listing gives each component's bill of
-// materials, components in the Distribution's order, "." first; a package
-// that cannot be read gives a line on standard error and status 1, and one
-// whose table or files fail their checksums (a cut package) the status
-// "package is invalid" and status 1. Nothing
-// else of the real tool is here. The signature itself is
-// not verified against the table of contents: the chain is what the callers
-// read. The wordings are believed (BelievedTexts.h).
+// The package is read by our xar reader and its signature judged as the
+// installer judges it (PackageSignature.h): the RSA signature over the table
+// of contents' checksum, then the carried chain to the emulated Mac's
+// anchors. Status 0 only for a package whose signature verifies and whose
+// chain is trusted, listed with each certificate's expiry and its SHA-256 and
+// SHA-1 fingerprints; an expired or untrusted chain is listed under its own
+// status, a signature that does not verify is named without a chain, as it
+// vouches for none, and each of these exits 1. The payload listing gives each
+// component's bill of materials, components in the Distribution's order, "."
+// first; a package that cannot be read gives a line on standard error and
+// status 1, and one whose table or files fail their checksums (a cut package)
+// the status "package is invalid" and status 1. Nothing else of the real tool
+// is here. The wordings are believed (BelievedTexts.h).
 #include "platform/core/RegularFileOpen.h"
 #include "platform/security/Certificate.h"
 #include "platform/tools/archive/ProductArchiveReader.h"
 #include "platform/tools/archive/Xar.h"
 #include "platform/tools/common/BelievedTexts.h"
 #include "platform/tools/common/SystemTool.h"
+#include "platform/tools/pkgutil/PackageSignature.h"
 #include "platform/tools/disks/RamDisks.h"
 
 #include <QCoreApplication>
@@ -33,6 +37,9 @@ using namespace kx::tools;
 namespace believed = kx::tools::believed;
 
 namespace {
+
+// Captures of the real tool show this status for a package whose certificate has ended.
+constexpr const char* kSignedExpired = "   Status: signed by a certificate that has since expired\n";
 
 QString fingerprint(const QByteArray& der, QCryptographicHash::Algorithm algorithm)
 {
@@ -82,20 +89,32 @@ int checkSignature(const QString& path)
     for (const kx::archive::XarEntry& entry : archive->entries())
         if (entry.type == QLatin1String("file") && !archive->data(entry))
             return invalid();
-    if (!archive->isSigned() || archive->certificates().isEmpty()) {
-        text += QString::fromLatin1(believed::kPkgutilNoSignature);
-        writeOut(text.toUtf8());
+    const kx::tools::pkg::PackageSignature signature = kx::tools::pkg::judgeSignature(*archive);
+    using Verdict = kx::tools::pkg::SignatureVerdict;
+    switch (signature.verdict) {
+    case Verdict::Unsigned:
+        writeOut((text + QString::fromLatin1(believed::kPkgutilNoSignature)).toUtf8());
         return 1;
+    case Verdict::BadSignature:
+        writeOut((text + QString::fromLatin1(believed::kPkgutilBadSignature)).toUtf8());
+        return 1;
+    case Verdict::Expired:
+        text += QString::fromLatin1(kSignedExpired);
+        break;
+    case Verdict::Untrusted:
+        text += QString::fromLatin1(believed::kPkgutilSignedUntrusted);
+        break;
+    case Verdict::DeveloperId:
+        text += QString::fromLatin1(believed::kPkgutilSignedDeveloperID);
+        break;
+    case Verdict::Trusted:
+        text += QString::fromLatin1(believed::kPkgutilSignedTrusted);
+        break;
     }
-    QList<kx::security::Certificate> chain;
-    for (const QByteArray& der : archive->certificates())
-        if (const auto certificate = kx::security::Certificate::fromData(der))
-            chain << *certificate;
-    const bool developerID = chain.size() > 1 && chain[1].subjectSummary() == QLatin1String("Developer ID Certification Authority");
-    text += QString::fromLatin1(developerID ? believed::kPkgutilSignedDeveloperID : believed::kPkgutilSignedTrusted);
-    if (const auto& stamped = archive->signatureTime())
+    if (const auto& stamped = signature.timestamp)
         text += QString::fromLatin1(believed::kPkgutilTimestamp).arg(stamped->toUTC().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     text += QString::fromLatin1(believed::kPkgutilChain);
+    const QList<kx::security::Certificate>& chain = signature.chain;
     for (qsizetype i = 0; i < chain.size(); ++i) {
         text += QString::fromLatin1(believed::kPkgutilChainEntry).arg(i + 1).arg(chain[i].subjectSummary());
         text += QString::fromLatin1(believed::kPkgutilExpires).arg(chain[i].notAfter().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")));
@@ -104,7 +123,7 @@ int checkSignature(const QString& path)
         text += u'\n';
     }
     writeOut(text.toUtf8());
-    return 0;
+    return signature.trusted() ? 0 : 1;
 }
 
 int damaged(const QString& path, const QString& reason)
