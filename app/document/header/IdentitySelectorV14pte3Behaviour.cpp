@@ -182,7 +182,15 @@ void IdentitySelectorV14pte3::setTeam(std::shared_ptr<DocumentSigningTeam> team)
 void IdentitySelectorV14pte3::refreshTeamDisplay()
 {
     const std::shared_ptr<codesigningTeam> team = signingTeam();
-    const auto tag = [](const std::shared_ptr<certificateProxy>& proxy) { return proxy ? proxy->helpTag : QString(); };
+    // A role's tool tip also names the later certificates passed over for it.
+    const auto tag = [&team](const std::shared_ptr<certificateProxy>& proxy) {
+        if (!proxy)
+            return QString();
+        QString text = proxy->helpTag;
+        for (const std::shared_ptr<certificateProxy>& passed : team->passedOver(proxy))
+            text += u'\n' + codesigningTeam::passedOverNote(*passed);
+        return text;
+    };
     if (team) {
         mchannelSelector[0]->setHelpTag(tag(team->developerIDApplication));
         mchannelSelector[1]->setHelpTag(tag(team->appStoreApplication) + u'\n' + tag(team->appStoreInstaller));

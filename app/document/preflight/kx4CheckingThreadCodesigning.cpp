@@ -80,6 +80,9 @@ void kx4CheckingThread::checkCodesigning()
         break;
     }
 
+    for (const std::shared_ptr<certificateProxy>& passed : team->passedOver(appSigningIdentity))
+        log(function, codesigningTeam::passedOverNote(*passed));
+
     // The authorities are only worth testing above an identity that can sign.
     if (checkCertProxy(appSigningIdentity, authorities) && checkCertAuthorities(authorities))
         codesignAppSeemsOkay = true;
