@@ -323,8 +323,15 @@ void IdentitySelectorV14pte3::notificationReceived(const QString& name, const kx
     if (Tarnkit::sameText(name, QString::fromLatin1(codesigningTeam::kNotificationCertsUpdated))
         || Tarnkit::sameText(name, QStringLiteral("TWApplicationUseFullColorIconsInsteadOfGrey"))) {
         const std::shared_ptr<codesigningTeam> team = signingTeam();
-        if (team && sender.toObject<codesigningTeam>() == team)
+        const std::shared_ptr<codesigningTeam> from = sender.toObject<codesigningTeam>();
+        if (team && from == team)
             updateStatus();
+        // Another team of this identifier found the keychain changed (a
+        // check's own copy, another window's team): the team shown here reads
+        // it again, so the sidebar says what that reading found. Only the
+        // sender's identifier is read; its roles may still be its thread's.
+        if (team && from && from != team && Tarnkit::sameText(from->ID, team->ID))
+            team->update();
         if (mteam)
             refreshTeamDisplay();
         updateChannelIndicators();

@@ -7,7 +7,8 @@
 // that does not listen on the bus, never the window's: a delivery on the main
 // thread would otherwise refill its roles while this thread reads them. Its
 // refresh may still announce changed certificates; the bus hands that
-// announcement to the main thread.
+// announcement to the main thread, where the window's team of the same
+// identifier reads the keychain again, so the sidebar says what this run found.
 #include "app/document/preflight/kx4CheckingThread.h"
 
 #include "shared/document/kestrixDocument.h"
