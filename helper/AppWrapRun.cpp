@@ -87,9 +87,12 @@ int App::wrapApplication()
         details << QStringLiteral("App Sandbox: ")
                        + Tarnkit::stringValue(kx::Variant(Tarnkit::hasBitSet(signing->appSandbox(), channel)));
         details << QStringLiteral("entitlements: ") + Tarnkit::stringValue(kx::Variant(document->usesEntitlements()));
-        if (run.identity)
+        if (run.identity) {
             printMessage(QStringLiteral("signing identity"),
                          run.identity->subjectSummary + QStringLiteral("; status: ") + run.identity->statusMessage);
+            for (const std::shared_ptr<certificateProxy>& passed : team->passedOver(run.identity))
+                printMessage(QStringLiteral("signing identity"), codesigningTeam::passedOverNote(*passed));
+        }
         printMessage(QStringLiteral("signing details"), details.join(QStringLiteral("; ")));
     }
 

@@ -47,6 +47,9 @@ public:
     std::optional<kx::DateTime> expiryDate;
 
     qint64 status() const { return mstatus; }
+    // Valid or expiring: the keychain holds its key and trusts it today, so
+    // codesign can sign with it.
+    bool canSign() const { return mstatus == statusValid || mstatus == statusExpiring; }
     // Values 0 to 5 also set the message, colour and icon of that status
     // (the message only, in the helper's build); any other value is only stored.
     void setStatus(qint64 value);

@@ -5,6 +5,25 @@
 #include "shared/signing/SigningRole.h"
 #include "shared/signing/TeamText.h"
 
+namespace {
+
+// The field of a role, of a team or of a const team.
+template <typename Team>
+auto* roleSlot(Team& team, Security::SigningRole role)
+{
+    switch (role) {
+    case Security::SigningRole::AppStoreApplication: return &team.appStoreApplication;
+    case Security::SigningRole::AppStoreInstaller: return &team.appStoreInstaller;
+    case Security::SigningRole::AppStoreDebugging: return &team.appStoreDebugging;
+    case Security::SigningRole::DeveloperIDApplication: return &team.developerIDApplication;
+    case Security::SigningRole::DeveloperIDInstaller: return &team.developerIDInstaller;
+    case Security::SigningRole::None: break;
+    }
+    return static_cast<decltype(&team.appStoreApplication)>(nullptr);
+}
+
+} // namespace
+
 codesigningTeam::codesigningTeam(Passkey, Build build, Listening listening)
     : mbuild(build), mlistens(build == Build::Application && listening == Listening::onBus)
 {
@@ -48,6 +67,7 @@ void codesigningTeam::update()
     developerIDApplication = certificateProxy::notInstalled(kCaptionWebsiteAppSigning(), mbuild);
     developerIDInstaller = certificateProxy::notInstalled(kCaptionWebsiteInstaller(), mbuild);
     appStoreInstallersHasDuplicates = false;
+    mpassedOver.clear();
 
     for (const Security::SecCertificateRef& certificate : offered) {
         const QString issuer = certificate->issuedBy();
@@ -61,31 +81,55 @@ void codesigningTeam::update()
                                    kx::Variant::fromObject(shared_from_this()));
 }
 
+void codesigningTeam::file(Security::SigningRole role, std::shared_ptr<certificateProxy> candidate)
+{
+    std::shared_ptr<certificateProxy>& slot = *roleSlot(*this, role);
+    const bool held = slot && slot->status() != certificateProxy::statusNotInstalled;
+    const bool keep = held && slot->canSign() && !candidate->canSign();
+    if (held && role == Security::SigningRole::AppStoreInstaller) {
+        appStoreInstallersHasDuplicates = true;
+        appStoreInstallers.append(keep ? candidate : slot);
+    }
+    if (keep) {
+        if (!Tarnkit::sameText(candidate->serialNumber, slot->serialNumber))
+            mpassedOver.append({role, std::move(candidate)});
+        return;
+    }
+    // What was passed over before expires earlier than the new one.
+    mpassedOver.removeIf([role](const auto& entry) { return entry.first == role; });
+    slot = std::move(candidate);
+}
+
 void codesigningTeam::setCert(const Security::SecCertificateRef& certificate)
 {
-    switch (Security::signingRoleOf(*certificate)) {
-    case Security::SigningRole::AppStoreApplication:
-        appStoreApplication = certificateProxy::createFromCert(certificate, kCaptionStoreAppSigning(), mbuild);
-        break;
-    case Security::SigningRole::AppStoreInstaller:
-        if (appStoreInstaller && appStoreInstaller->status() != certificateProxy::statusNotInstalled) {
-            appStoreInstallersHasDuplicates = true;
-            appStoreInstallers.append(appStoreInstaller);
-        }
-        appStoreInstaller = certificateProxy::createFromCert(certificate, kCaptionStoreInstallerSigning(), mbuild);
-        break;
-    case Security::SigningRole::AppStoreDebugging:
-        appStoreDebugging = certificateProxy::createFromCert(certificate, kCaptionStoreDebugging(), mbuild);
-        break;
-    case Security::SigningRole::DeveloperIDApplication:
-        developerIDApplication = certificateProxy::createFromCert(certificate, kCaptionWebsiteAppSigning(), mbuild);
-        break;
-    case Security::SigningRole::DeveloperIDInstaller:
-        developerIDInstaller = certificateProxy::createFromCert(certificate, kCaptionWebsiteInstaller(), mbuild);
-        break;
-    case Security::SigningRole::None:
-        break;
+    const Security::SigningRole role = Security::signingRoleOf(*certificate);
+    QString caption;
+    switch (role) {
+    case Security::SigningRole::AppStoreApplication: caption = kCaptionStoreAppSigning(); break;
+    case Security::SigningRole::AppStoreInstaller: caption = kCaptionStoreInstallerSigning(); break;
+    case Security::SigningRole::AppStoreDebugging: caption = kCaptionStoreDebugging(); break;
+    case Security::SigningRole::DeveloperIDApplication: caption = kCaptionWebsiteAppSigning(); break;
+    case Security::SigningRole::DeveloperIDInstaller: caption = kCaptionWebsiteInstaller(); break;
+    case Security::SigningRole::None: return;
     }
+    file(role, certificateProxy::createFromCert(certificate, caption, mbuild));
+}
+
+QList<std::shared_ptr<certificateProxy>> codesigningTeam::passedOver(const std::shared_ptr<certificateProxy>& filed) const
+{
+    QList<std::shared_ptr<certificateProxy>> result;
+    if (!filed)
+        return result;
+    for (const auto& [role, proxy] : mpassedOver)
+        if (*roleSlot(*this, role) == filed)
+            result.append(proxy);
+    return result;
+}
+
+QString codesigningTeam::passedOverNote(const certificateProxy& passed)
+{
+    return QStringLiteral("Passed over the later %1 (serial %2): %3")
+        .arg(passed.subjectSummary, passed.serialNumber, passed.statusMessage);
 }
 
 QString codesigningTeam::toString() const

@@ -14,6 +14,7 @@
 
 #include "platform/core/LocalizedText.h"
 #include "shared/kit/NotificationBus.h"
+#include "shared/signing/SigningRole.h"
 #include "shared/signing/certificateProxy.h"
 
 #include <QList>
@@ -53,8 +54,19 @@ public:
     // when they changed (the GUI's build).
     virtual void update();
     // Files one certificate into its role, or ignores it; does not test the
-    // certificate's team.
+    // certificate's team. Within a role a certificate that can sign wins over
+    // one that cannot, then the later one (certificates come earliest expiry
+    // first): a newer certificate without its key, a distrusted one or a
+    // key-less copy in another keychain never takes the place of an identity
+    // that signs. Only when none can sign does the last one stay, so its
+    // status says why.
     virtual void setCert(const Security::SecCertificateRef& certificate);
+    // The later certificates that could not sign and so were passed over for
+    // the role that `filed` holds, in list order; copies of the filed
+    // certificate itself (other keychains) are not among them.
+    QList<std::shared_ptr<certificateProxy>> passedOver(const std::shared_ptr<certificateProxy>& filed) const;
+    // One line on a passed-over certificate: which one and why.
+    static QString passedOverNote(const certificateProxy& passed);
     // {"name":…,"ID":…}, compact.
     virtual QString toString() const;
     // A team filled from its stored text, or null with `errorText` set for
@@ -80,6 +92,11 @@ public:
 
 private:
     QString rolesHash() const;
+    // Files `candidate` into `slot` unless the slot holds a certificate that
+    // can sign and the candidate cannot.
+    void file(Security::SigningRole role, std::shared_ptr<certificateProxy> candidate);
+
+    QList<std::pair<Security::SigningRole, std::shared_ptr<certificateProxy>>> mpassedOver;
 
     const Build mbuild;
     const bool mlistens;

@@ -182,7 +182,15 @@ void IdentitySelectorV14pte3::setTeam(std::shared_ptr<DocumentSigningTeam> team)
 void IdentitySelectorV14pte3::refreshTeamDisplay()
 {
     const std::shared_ptr<codesigningTeam> team = signingTeam();
-    const auto tag = [](const std::shared_ptr<certificateProxy>& proxy) { return proxy ? proxy->helpTag : QString(); };
+    // A role's tool tip also names the later certificates passed over for it.
+    const auto tag = [&team](const std::shared_ptr<certificateProxy>& proxy) {
+        if (!proxy)
+            return QString();
+        QString text = proxy->helpTag;
+        for (const std::shared_ptr<certificateProxy>& passed : team->passedOver(proxy))
+            text += u'\n' + codesigningTeam::passedOverNote(*passed);
+        return text;
+    };
     if (team) {
         mchannelSelector[0]->setHelpTag(tag(team->developerIDApplication));
         mchannelSelector[1]->setHelpTag(tag(team->appStoreApplication) + u'\n' + tag(team->appStoreInstaller));
@@ -315,8 +323,15 @@ void IdentitySelectorV14pte3::notificationReceived(const QString& name, const kx
     if (Tarnkit::sameText(name, QString::fromLatin1(codesigningTeam::kNotificationCertsUpdated))
         || Tarnkit::sameText(name, QStringLiteral("TWApplicationUseFullColorIconsInsteadOfGrey"))) {
         const std::shared_ptr<codesigningTeam> team = signingTeam();
-        if (team && sender.toObject<codesigningTeam>() == team)
+        const std::shared_ptr<codesigningTeam> from = sender.toObject<codesigningTeam>();
+        if (team && from == team)
             updateStatus();
+        // Another team of this identifier found the keychain changed (a
+        // check's own copy, another window's team): the team shown here reads
+        // it again, so the sidebar says what that reading found. Only the
+        // sender's identifier is read; its roles may still be its thread's.
+        if (team && from && from != team && Tarnkit::sameText(from->ID, team->ID))
+            team->update();
         if (mteam)
             refreshTeamDisplay();
         updateChannelIndicators();

@@ -7,7 +7,8 @@
 // that does not listen on the bus, never the window's: a delivery on the main
 // thread would otherwise refill its roles while this thread reads them. Its
 // refresh may still announce changed certificates; the bus hands that
-// announcement to the main thread.
+// announcement to the main thread, where the window's team of the same
+// identifier reads the keychain again, so the sidebar says what this run found.
 #include "app/document/preflight/kx4CheckingThread.h"
 
 #include "shared/document/kestrixDocument.h"
@@ -79,6 +80,9 @@ void kx4CheckingThread::checkCodesigning()
                      4, function);
         break;
     }
+
+    for (const std::shared_ptr<certificateProxy>& passed : team->passedOver(appSigningIdentity))
+        log(function, codesigningTeam::passedOverNote(*passed));
 
     // The authorities are only worth testing above an identity that can sign.
     if (checkCertProxy(appSigningIdentity, authorities) && checkCertAuthorities(authorities))

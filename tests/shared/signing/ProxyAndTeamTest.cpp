@@ -233,6 +233,80 @@ TEST_F(ProxyAndTeamTest, TeamsFiledFromAKeychainWithSeveralTeams)
     EXPECT_FALSE(second->appStoreInstallersHasDuplicates);
 }
 
+// Within a role a certificate that can sign wins over a later one that
+// cannot, in the GUI's teams and the helper's alike, and the team names what
+// it passed over and why; a key-less copy of the identity's own certificate
+// is no news. Only when none can sign does the last one stay.
+class ProxyAndTeamLaterTest : public ProxyAndTeamTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(ProxyAndTeamLaterTest, TheIdentityThatSignsIsOneThatCan)
+{
+    importKit(m_login, {"developer-id-application"}, true);
+    const QString identitySerial = SecCertificate(*kx::security::Certificate::fromFile(kitPem("developer-id-application"))).serialNumber();
+    const LaterCase& c = laterCases()[GetParam()];
+    SCOPED_TRACE(c.what);
+    const QString laterPath = addLaterCertificate(c.later, m_login, sandbox().scratch());
+    const QString laterSerial = SecCertificate(*kx::security::Certificate::fromFile(laterPath)).serialNumber();
+    ASSERT_EQ(codesigningCertificatesSorted().size(), 2);
+    for (const auto build : {certificateProxy::Build::Application, certificateProxy::Build::Helper}) {
+        SCOPED_TRACE(build == certificateProxy::Build::Helper ? "helper" : "application");
+        const auto team = codesigningTeam::create(build);
+        team->ID = "A1B2C3D4E5";
+        team->update();
+        const auto& filed = team->developerIDApplication;
+        EXPECT_EQ(filed->serialNumber, identitySerial);
+        EXPECT_EQ(filed->status(), certificateProxy::statusValid) << filed->statusMessage.toStdString();
+        EXPECT_TRUE(filed->canSign());
+        if (build == certificateProxy::Build::Application) {
+            EXPECT_EQ(filed->onKeychain, "login-db");
+        }
+        const auto passed = team->passedOver(filed);
+        ASSERT_EQ(passed.size(), c.passedOver ? 1 : 0);
+        if (c.passedOver) {
+            EXPECT_EQ(passed[0]->serialNumber, laterSerial);
+            EXPECT_EQ(passed[0]->statusMessage, c.reason);
+            EXPECT_EQ(codesigningTeam::passedOverNote(*passed[0]),
+                      "Passed over the later " + kProxyApplication + " (serial " + laterSerial + "): " + c.reason);
+        }
+        EXPECT_TRUE(team->passedOver(team->developerIDInstaller).isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(LaterCases, ProxyAndTeamLaterTest, ::testing::Range(0, 3));
+
+TEST_F(ProxyAndTeamTest, ALaterIdentityStillWinsAndTheLastStaysWhenNoneCanSign)
+{
+    const QString folder = sandbox().scratch();
+    LeafSpec spec;
+    spec.days = 500;
+    const QString keyless = makeLeaf(folder, "keyless", spec);
+    spec.days = 900;
+    const QString latest = makeLeaf(folder, "latest", spec);
+    const auto serialOf = [](const QString& path) {
+        return SecCertificate(*kx::security::Certificate::fromFile(path)).serialNumber();
+    };
+    const auto filedTeam = [] {
+        const auto team = codesigningTeam::create();
+        team->ID = "A1B2C3D4E5";
+        team->update();
+        return team;
+    };
+    // Only certificates without keys: the one that expires last, saying why.
+    importKit(m_login, {"developer-id-application"}, false);
+    importLeaf(m_login, keyless, false);
+    auto team = filedTeam();
+    EXPECT_EQ(team->developerIDApplication->serialNumber, serialOf(keyless));
+    EXPECT_EQ(team->developerIDApplication->statusMessage, "Missing \"Private Key\", required for signing.");
+    EXPECT_TRUE(team->passedOver(team->developerIDApplication).isEmpty());
+    // A later identity after the key-less one takes the role; nothing is
+    // passed over any more.
+    importLeaf(m_login, latest, true);
+    team = filedTeam();
+    EXPECT_EQ(team->developerIDApplication->serialNumber, serialOf(latest));
+    EXPECT_TRUE(team->developerIDApplication->canSign());
+    EXPECT_TRUE(team->passedOver(team->developerIDApplication).isEmpty());
+}
+
 TEST_F(ProxyAndTeamTest, UpdatePostsOnlyWhenTheRolesChange)
 {
     importKit(m_login, {"developer-id-application"}, true);

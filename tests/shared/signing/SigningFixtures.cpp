@@ -1,6 +1,7 @@
 #include "tests/shared/signing/SigningFixtures.h"
 
 #include "platform/security/KeychainSearchList.h"
+#include "platform/security/TrustSettings.h"
 #include "shared/bridge/Foundation.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Program.h"
@@ -123,6 +124,40 @@ void importLeaf(const Keychain& keychain, const QString& pemPath, bool withKey)
         key.replace(QStringLiteral(".pem"), QStringLiteral(".key"));
         ASSERT_EQ(keychain.importFile(key), errSecSuccess) << key.toStdString();
     }
+}
+
+const QList<LaterCase>& laterCases()
+{
+    static const QList<LaterCase> cases = {
+        {"a later certificate without its private key", LaterCertificate::withoutKey, true,
+         "Missing \"Private Key\", required for signing."},
+        {"a later certificate the user distrusts", LaterCertificate::distrusted, true, "Certificate Is Not Trusted"},
+        {"the identity's certificate again, alone, in a later keychain", LaterCertificate::copyInLaterKeychain, false,
+         "Missing \"Private Key\", required for signing."},
+    };
+    return cases;
+}
+
+QString addLaterCertificate(LaterCertificate later, const Keychain& login, const QString& folder)
+{
+    if (later == LaterCertificate::copyInLaterKeychain) {
+        const Keychain second = makeKeychain(QStringLiteral("later.keychain-db"));
+        importKit(second, {QStringLiteral("developer-id-application")}, false);
+        setSearchList({login, second});
+        return kitPem(QStringLiteral("developer-id-application"));
+    }
+    LeafSpec spec;
+    spec.days = 700;   // the kit's identity ends after 365
+    const QString path = makeLeaf(folder, QStringLiteral("later"), spec);
+    importLeaf(login, path, later == LaterCertificate::distrusted);
+    if (later == LaterCertificate::distrusted) {
+        const auto certificate = Certificate::fromFile(path);
+        EXPECT_TRUE(certificate);
+        if (certificate) {
+            EXPECT_EQ(TrustSettings::set(*certificate, TrustSettings::Setting::Deny), errSecSuccess);
+        }
+    }
+    return path;
 }
 
 } // namespace kxtest

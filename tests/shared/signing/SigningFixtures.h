@@ -39,4 +39,25 @@ QString makeLeaf(const QString& folder, const QString& name, const LeafSpec& spe
 // Imports a made leaf (and its key) into a keychain.
 void importLeaf(const kx::security::Keychain& keychain, const QString& pemPath, bool withKey);
 
+// Beside the kit's Developer ID Application identity in `login` (the search
+// list's only keychain), a certificate of the same subject that the
+// team's old rule (the last one to expire) would have chosen, though it
+// cannot sign.
+enum class LaterCertificate {
+    withoutKey,        // expires later, its private key is not in the keychain
+    distrusted,        // expires later, with its key, and the user denies trust
+    copyInLaterKeychain,   // the identity's own certificate, alone, in a second
+                           // keychain after the login keychain
+};
+struct LaterCase {
+    const char* what;
+    LaterCertificate later;
+    bool passedOver;     // a certificate other than the identity's is passed over
+    const char* reason;  // why the later one cannot sign
+};
+// The three cases, for the tables of the team and of the helper's runs.
+const QList<LaterCase>& laterCases();
+// Makes the later certificate in `folder`; answers its path.
+QString addLaterCertificate(LaterCertificate later, const kx::security::Keychain& login, const QString& folder);
+
 } // namespace kxtest

@@ -6,6 +6,7 @@
 #include "tests/app/controls/views/ItemViewFixture.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/SigningKeychain.h"
+#include "tests/shared/signing/SigningFixtures.h"
 
 #include "app/document/header/IdentitySelectorV14pte3.h"
 #include "app/core/channels/channelDisplayInfo.h"
@@ -210,6 +211,32 @@ TEST_F(IdentitySelectorTest, TheMessageSitsUnderTheChosenChannel)
         // A problem shows the issue picture, a valid certificate the valid one.
         const bool problem = Selector::shownImage(s.statusIcon(c.channel == 8 ? 2 : 0)) == Selector::iconProblem();
         EXPECT_EQ(problem, c.channel == 8);
+        window->Close();
+        window = kxtest::whiteWindow(400, 500);
+    }
+}
+
+// Beside the identity, a later certificate of its subject that cannot sign:
+// the channel shows the identity's validity, and its tool tip names the one
+// passed over and why.
+TEST_F(IdentitySelectorTest, TheWebsiteChannelNamesTheCertificatePassedOver)
+{
+    for (const kxtest::LaterCase& c : kxtest::laterCases()) {
+        SCOPED_TRACE(c.what);
+        keychain({"developer-id-application"});
+        const kx::security::Keychain login(kx::security::KeychainSearchList::loginKeychainPath());
+        const QString later = kxtest::addLaterCertificate(c.later, login, m_sandbox.scratch());
+        Selector& s = open();
+        s.setTeam(team());
+        s.setSelectedChannel(1);
+        EXPECT_TRUE(s.statusMessage().text().startsWith("Valid until ")) << s.statusMessage().text().toStdString();
+        EXPECT_NE(Selector::shownImage(s.statusIcon(0)), Selector::iconProblem());
+        const QString serial =
+            Security::SecCertificate(*kx::security::Certificate::fromFile(later)).serialNumber();
+        const QString note = "Passed over the later Developer ID Application: Sample Dev Ltd (A1B2C3D4E5) (serial "
+                           + serial + "): " + c.reason;
+        EXPECT_EQ(s.channelSelector(0).helpTag().contains(note), c.passedOver) << s.channelSelector(0).helpTag().toStdString();
+        EXPECT_FALSE(s.channelSelector(0).helpTag().contains("Passed over") && !c.passedOver);
         window->Close();
         window = kxtest::whiteWindow(400, 500);
     }

@@ -16,6 +16,7 @@
 #include "platform/security/KeychainSearchList.h"
 
 #include "tests/support/SigningKeychain.h"
+#include "tests/shared/signing/SigningFixtures.h"
 
 #include <optional>
 
@@ -103,10 +104,11 @@ struct CodesigningCase {
     QStringList identities;
     QStringList certificatesOnly;
     // "no-team", "no-developer-id-ca" (the leaf's issuer missing from the
-    // keychains), or empty.
+    // keychains), "later-without-key" (a later certificate of the identity's
+    // subject without its key beside it), or empty.
     QString variant;
     // Lines with logs; {S} and {status} are the chosen role's subject summary
-    // and status text, {devid}, {wwdr} and {root} the authorities' passed lines.
+    // and status text, {later} the later certificate's serial number, {devid}, {wwdr} and {root} the authorities' passed lines.
     QStringList expected;
     bool okay;
 };
@@ -119,6 +121,13 @@ TEST_P(CodesigningRow, ReportsTheChannelsSettingsAndIdentityInOrder)
     keychain(c.identities, c.certificatesOnly);
     if (c.variant == "no-developer-id-ca") {
         ASSERT_TRUE(QFile::remove(kx::security::KeychainSearchList::loginKeychainPath() + "/developer-id-ca.pem"));
+    }
+    QString laterSerial;
+    if (c.variant == "later-without-key") {
+        const QString later = addLaterCertificate(
+            LaterCertificate::withoutKey, kx::security::Keychain(kx::security::KeychainSearchList::loginKeychainPath()),
+            m_sandbox.scratch());
+        laterSerial = Security::SecCertificate(*kx::security::Certificate::fromFile(later)).serialNumber();
     }
     document->setChannel(c.channel);
     document->codesigning()->setAppSandbox(c.appSandbox);
@@ -143,7 +152,7 @@ TEST_P(CodesigningRow, ReportsTheChannelsSettingsAndIdentityInOrder)
     QStringList expected;
     for (QString line : c.expected) {
         if (role)
-            line.replace("{S}", role->subjectSummary).replace("{status}", role->statusMessage);
+            line.replace("{S}", role->subjectSummary).replace("{status}", role->statusMessage).replace("{later}", laterSerial);
         line.replace("{devid}", authorityLine("developer-id-ca"))
             .replace("{wwdr}", authorityLine("wwdr-ca"))
             .replace("{root}", authorityLine("root-ca"));
@@ -198,6 +207,13 @@ INSTANTIATE_TEST_SUITE_P(
                         {kHardenedOn,
                          "error: Entitlments are disabled; Please confirm that this is intentional. @1 "
                          "[checkCodesigning]",
+                         kProxyLog, kProxyPassed, "{devid}", "{root}"},
+                        true},
+        CodesigningCase{"ALaterCertificateWithoutItsKeyIsPassedOver", 1, 10, 1, {"developer-id-application"}, {},
+                        "later-without-key",
+                        {kHardenedOn,
+                         "log: Passed over the later {S} (serial {later}): Missing \"Private Key\", required for "
+                         "signing. [checkCodesigning]",
                          kProxyLog, kProxyPassed, "{devid}", "{root}"},
                         true},
         CodesigningCase{"ExpiringSoonIsACaution", 1, 10, 1, {"expiring-soon"}, {}, "",

@@ -4,11 +4,14 @@
 // makes the zip archive, the installer package and the disk image in order;
 // tools made elsewhere read each archive. Repack makes the archives again
 // from the wrapped application. An additional-commands text with an open
-// quote fails the wrap and leaves its chain unstarted.
+// quote fails the wrap and leaves its chain unstarted. After the keychain
+// changes, the sidebar's identity status follows what a check read.
 #include "tests/app/document/window/WindowFixture.h"
 #include "tests/app/document/runs/WholeRunKit.h"
 
 #include "app/core/services/FileTypes1.h"
+#include "app/document/header/IdentitySelectorV14pte3.h"
+#include "app/document/preflight/checkingRow.h"
 #include "app/progress/jobs/workplace.h"
 #include "app/submission/accounts/ASAccount.h"
 
@@ -189,6 +192,52 @@ TEST_F(WindowEndToEndTest, WrapFromTheProcessMenuThenZipPackageAndImageInChainOr
     EXPECT_FALSE(w.isBusy());
     wholerun::expectSampleInArchives(zip->filePath(), zip->nextJob->filePath(), repackedImage->filePath(),
                                      m_sandbox.scratch());
+}
+
+// The identity is replaced by an expired one while the window is open: the
+// check's Code signing row says so, and so does the sidebar, also after the
+// window is activated again.
+TEST_F(WindowEndToEndTest, TheSidebarFollowsWhatTheCheckReadOfTheKeychain)
+{
+    auto& w = openSample();
+    IdentitySelectorV14pte3& selector = w.controls().identitySelector();
+    const auto problemShown = [&] {
+        return IdentitySelectorV14pte3::shownImage(selector.statusIcon(0)) == IdentitySelectorV14pte3::iconProblem();
+    };
+    ASSERT_TRUE(selector.statusMessage().text().startsWith("Valid until ")) << selector.statusMessage().text().toStdString();
+    ASSERT_FALSE(problemShown());
+
+    // The kit's expired certificate of the same team, with its key, in place
+    // of the valid identity.
+    ASSERT_EQ(reinstallSigningKeychain(fixture("certs"), {"expired", "developer-id-installer"}), QString());
+    ASSERT_TRUE(choose(QStringLiteral("check")));
+    QDeadlineTimer deadline(120000);
+    bool started = false;
+    while (!deadline.hasExpired() && !(started && !w.isBusy())) {
+        started = started || w.isBusy();
+        advance(4);
+    }
+    ASSERT_TRUE(started && !w.isBusy()) << logText();
+    advance(400);
+
+    QStringList findings;
+    for (TWStackViewItem* item : w.controls().myProgressList().items)
+        if (auto* row = dynamic_cast<checkingRow*>(item); row && row->identifier == "codesigning")
+            for (qint64 i = 0; i <= row->numberOfPoints; ++i)
+                findings << (row->details(i) ? row->details(i)->text() : QString());
+    EXPECT_TRUE(findings.join('\n').contains("Certificate Is Expired")) << findings.join('\n').toStdString();
+
+    const auto expectExpired = [&](const char* when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(selector.statusMessage().text(), "Certificate Is Expired");
+        EXPECT_TRUE(problemShown());
+    };
+    expectExpired("after the check");
+    w.Event_Deactivate();
+    advance(40);
+    w.Event_Activate();
+    advance(40);
+    expectExpired("after the window is activated again");
 }
 
 TEST_F(WindowEndToEndTest, AnOpenQuoteInTheAdditionalCommandsFailsTheWrapChainUnstarted)
