@@ -113,7 +113,7 @@ void kx4CheckingThread::checkEntitlements()
 
     const std::shared_ptr<DocumentDictionary> entitlements = checked->entitlements();
     if (!entitlements || !entitlements->Handle()) {
-        addError(QStringLiteral("Unable to read the Entitlments from this project at the moment"),
+        addError(QStringLiteral("Unable to read the Entitlements from this project at the moment"),
                  QStringLiteral("The Entitlements object is invalid"), 5, kEntitlementsFunction);
         return;
     }

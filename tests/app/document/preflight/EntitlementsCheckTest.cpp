@@ -267,7 +267,7 @@ TEST_F(EntitlementsCheckTest, BrokenDocumentSettingsStopTheCheck)
     entitlePlist(tokenised);
     info();
     thread->document()->entitlements()->setHandle(nullptr);
-    EXPECT_EQ(checkEntitlements(true), QStringList{"error: Unable to read the Entitlments from this project at the "
+    EXPECT_EQ(checkEntitlements(true), QStringList{"error: Unable to read the Entitlements from this project at the "
                                                    "moment; The Entitlements object is invalid @5" + kEnt});
 
     entitlePlist(tokenised);
