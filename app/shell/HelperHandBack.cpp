@@ -174,8 +174,17 @@ bool continueProcessingFromHelper(const URLValueTable& values, QString& errorTex
                                                               application, -1);
         }
     }
-    if (!packPack.isEmpty())
+    // The finished row stands for a wrap a helper run did. A run that no
+    // helper vouched for was not wrapped by this program as far as it knows:
+    // its record only feeds the packing jobs, and the list says so instead.
+    if (!packPack.isEmpty() || origin == Origin::unvouched)
         window->removeProgressRow(record);
+    if (origin == Origin::unvouched)
+        window->addProgressCaution(QStringLiteral("\"") + item.name() + QStringLiteral("\" was not wrapped by Kestrix"),
+                                   QStringLiteral("The request to continue came without the token of a Kestrix helper "
+                                                  "run, so nothing here vouches for how it was wrapped and signed. Any "
+                                                  "packing starts from the application as it is at ")
+                                       + Tarnkit::shortpath(item.nativePath()) + u'.');
 
     window->window().Show();
     return true;

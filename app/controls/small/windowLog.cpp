@@ -73,7 +73,7 @@ QString windowLog::timeColumn(double ticks)
 
 QString windowLog::labelColumn(const QString& label)
 {
-    return (label + u':' + QString(20, u' ')).left(20);
+    return (label + u':').leftJustified(20, u' ');
 }
 
 void windowLog::announce(const QString& value)

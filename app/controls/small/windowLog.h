@@ -43,7 +43,9 @@ public:
     // The nine-character time column of a tick count: grouped with the
     // locale's separator, right-aligned, cut to its last nine characters.
     static QString timeColumn(double ticks);
-    // The label, ":" and blanks, cut to twenty characters.
+    // The label and ":", filled with blanks to twenty characters. A longer
+    // label is kept whole with its ":", so a reader looking for "label:"
+    // finds every entry; only the columns after it move along.
     static QString labelColumn(const QString& label);
 
 private:

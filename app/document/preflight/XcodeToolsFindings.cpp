@@ -132,7 +132,7 @@ void ToolsProbe::minimumVersionRule()
         m_messages.append(kx::Pair{qint64(2), QStringLiteral("Xcode needs to be version ") + threshold
                                                   + QStringLiteral(" or newer for Notarization")});
     else
-        m_messages.append(kx::Pair{qint64(1), QStringLiteral("Xocde ") + threshold
+        m_messages.append(kx::Pair{qint64(1), QStringLiteral("Xcode ") + threshold
                                                   + QStringLiteral(" or newer will be required from November 2023")});
 }
 

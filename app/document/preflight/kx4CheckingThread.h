@@ -117,6 +117,11 @@ public:
     kx::FileItem macOSFolder;
     kx::FileItem resourcesFolder;
     std::shared_ptr<Foundation::NSMutableDictionary> bundlePlist;
+    // Set by the Info.plist row when the source is an executable that embeds
+    // no Info.plist, as a command-line tool normally does: bundlePlist stays
+    // unset, and the later rows read the missing list as an empty one, not
+    // as a failure.
+    bool executableWithoutInfoPlist = false;
     std::shared_ptr<certificateProxy> appSigningIdentity;
     std::shared_ptr<provisioningProfileObject> profile;
     // The developer-tools probe of this run (made and read on the main thread).

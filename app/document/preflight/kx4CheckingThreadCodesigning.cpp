@@ -64,7 +64,7 @@ void kx4CheckingThread::checkCodesigning()
                                     "Notarization."),
                      1, function);
         if (!checked->usesEntitlements())
-            addError(QStringLiteral("Entitlments are disabled"), confirm, 1, function);
+            addError(QStringLiteral("Entitlements are disabled"), confirm, 1, function);
         break;
     case 8:
         appSigningIdentity = team->appStoreDebugging;

@@ -64,7 +64,7 @@ void kx4CheckingThread::checkExecutablesRequiringEntitlements()
                                     "option to work"),
                      kSelectOption, 5, kEntitledExecutablesFunction);
         if (entitlementsOff)
-            addError(QStringLiteral("Rado Script requires the use of Entitlments"), kUseEntitlements, 5, kEntitledExecutablesFunction);
+            addError(QStringLiteral("Rado Script requires the use of Entitlements"), kUseEntitlements, 5, kEntitledExecutablesFunction);
     }
 
     if (!found(bundleItems::kElectronFramework))
@@ -76,10 +76,10 @@ void kx4CheckingThread::checkExecutablesRequiringEntitlements()
                                    QStringLiteral("com.apple.security.cs.disable-library-validation")}) {
             if (lacks(key))
                 addError(QStringLiteral("Electron Apps require the \"") + key
-                             + QStringLiteral("\" Hardended Runtime option to work"),
+                             + QStringLiteral("\" Hardened Runtime option to work"),
                          kSelectOption, 5, kEntitledExecutablesFunction);
         }
     }
     if (entitlementsOff)
-        addError(QStringLiteral("Electon Apps require the use of Entitlments"), kUseEntitlements, 5, kEntitledExecutablesFunction);
+        addError(QStringLiteral("Electron Apps require the use of Entitlements"), kUseEntitlements, 5, kEntitledExecutablesFunction);
 }

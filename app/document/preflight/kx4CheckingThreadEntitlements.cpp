@@ -113,7 +113,7 @@ void kx4CheckingThread::checkEntitlements()
 
     const std::shared_ptr<DocumentDictionary> entitlements = checked->entitlements();
     if (!entitlements || !entitlements->Handle()) {
-        addError(QStringLiteral("Unable to read the Entitlments from this project at the moment"),
+        addError(QStringLiteral("Unable to read the Entitlements from this project at the moment"),
                  QStringLiteral("The Entitlements object is invalid"), 5, kEntitlementsFunction);
         return;
     }
@@ -159,15 +159,23 @@ void kx4CheckingThread::checkEntitlements()
     if (sandboxed)
         working->value(QStringLiteral("com.apple.security.app-sandbox"), kx::ns::Number::withBool(true).get());
 
-    if (!bundlePlist) {
+    // A tool without an Info.plist has no usage descriptions (each privacy
+    // entitlement then asks for its own) and no minimum system in a plist to
+    // judge the bookmark and group entitlements by; the Info.plist row has
+    // already noted the missing list.
+    std::shared_ptr<Foundation::NSMutableDictionary> info = bundlePlist;
+    if (!info && executableWithoutInfoPlist)
+        info = Foundation::NSMutableDictionary::createWithCapacity(0);
+    if (!info) {
         addError(QStringLiteral("There is a problem reading the plist data of the application."),
                  QStringLiteral("Plist object is invalid"), 5, kEntitlementsFunction);
         return;
     }
+    const bool judgesMinimumSystem = bool(bundlePlist);
     const Foundation::NSOperatingSystemVersion minimumSystem =
-        Foundation::NSMakeOperatingSystemVersionFromString(bundlePlist->value(QStringLiteral("LSMinimumSystemVersion")).toString());
-    const auto atLeast = [&minimumSystem](std::int64_t major, std::int64_t minor, std::int64_t patch) {
-        return Foundation::NSOperatingSystemIsAtLeastVersion(minimumSystem, major, minor, patch);
+        Foundation::NSMakeOperatingSystemVersionFromString(info->value(QStringLiteral("LSMinimumSystemVersion")).toString());
+    const auto atLeast = [&](std::int64_t major, std::int64_t minor, std::int64_t patch) {
+        return !judgesMinimumSystem || Foundation::NSOperatingSystemIsAtLeastVersion(minimumSystem, major, minor, patch);
     };
 
     const std::shared_ptr<Foundation::NSArray> keys = working->allKeys();
@@ -225,7 +233,7 @@ void kx4CheckingThread::checkEntitlements()
             if (!working->hasKey(entitlement))
                 continue;
             const QString infoKey = QString::fromLatin1(usage.infoKey);
-            if (bundlePlist->value(infoKey).toString().trimmed().isEmpty())
+            if (info->value(infoKey).toString().trimmed().isEmpty())
                 addError(QStringLiteral("The entitlement \"") + entitlement
                              + QStringLiteral("\" requires the matching usage description \"") + infoKey
                              + QStringLiteral("\"."),

@@ -115,6 +115,7 @@ bool kx4CheckingThread::infoPlistBytes(QByteArray& bytes)
     }
     const QString text = embeddedPlist(*executable);
     if (infoPlistText::isBlank(text)) {
+        executableWithoutInfoPlist = true;
         addError(name + QStringLiteral(" doesn't contain a plist"), QString(), 1, kInfoPlistFunction);
         return false;
     }

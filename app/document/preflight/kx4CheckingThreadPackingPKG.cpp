@@ -53,7 +53,7 @@ void kx4CheckingThread::checkPackingPKG()
 
     const std::shared_ptr<codesigningTeam> team = keychainTeam(signing->team());
     if (!team) {
-        addError(QStringLiteral("Apple Installer will not be signed, and may be usuable."),
+        addError(QStringLiteral("Apple Installer will not be signed, and may be unusable."),
                  QStringLiteral("There is no code signing identity set, please select one from the left hand side."), 5,
                  kPackingPKGFunction);
         codesignPKGSeemsOkay = false;

@@ -128,7 +128,7 @@ void kx4CheckingThread::checkProvisionProfile()
     // ---- certificate ----
     const QList<Security::SecCertificateRef> certificates = profile->certificates();
     if (certificates.size() != 1) {
-        addError(QStringLiteral("Profile ") + name + QStringLiteral(" has an unusal number of certificates (")
+        addError(QStringLiteral("Profile ") + name + QStringLiteral(" has an unusual number of certificates (")
                      + QString::number(certificates.size()) + QStringLiteral(")."),
                  QStringLiteral("Please re-issue a new profile"), 4, function);
     } else if (!appSigningIdentity) {

@@ -87,7 +87,7 @@ bool kx4CheckingThread::checkSubmissionPassword(const QString& password, const Q
     QString problem;
     bool serious = true;
     if (password != password.trimmed()) {
-        problem = QStringLiteral("This password contains extra spaces at the end or begining");
+        problem = QStringLiteral("This password contains extra spaces at the end or beginning");
     } else if (password.isEmpty()) {
         problem = kCaptionTheAccountPasswordIsBlank();
     } else if (!hasAppSpecificForm(password)) {
@@ -192,7 +192,7 @@ void kx4CheckingThread::checkSubmissionAccount()
     QString keychainError;
     if (!account->keychainGet(keychainError)) {
         addError(QStringLiteral("Unable to check account password"),
-                 QStringLiteral("An error occured while trying to read the password from the keychain \"")
+                 QStringLiteral("An error occurred while trying to read the password from the keychain \"")
                      + account->keychainIdentifier() + QStringLiteral("\", \"") + keychainError
                      + QStringLiteral("\"."),
                  5, kSubmissionFunction);

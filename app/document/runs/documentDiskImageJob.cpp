@@ -102,7 +102,7 @@ bool documentRuns::addPackingItemDMGFile(const std::shared_ptr<kxdProgressItem>&
         job->additionalItemsCollect(*doc, problems);
         m_host.sharedLog()->append(QStringLiteral("dmg"),
                          QStringLiteral("Collected ") + QString::number(job->additionalItems.size())
-                             + QStringLiteral(" addtional items."),
+                             + QStringLiteral(" additional items."),
                          -1);
     }
 

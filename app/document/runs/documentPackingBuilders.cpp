@@ -67,7 +67,7 @@ void documentRuns::addPackingItemZipFile(const std::shared_ptr<kxdProgressItem>&
         job->printMessage(QStringLiteral("Begin collecting additional files"));
         job->additionalItemsCollect(*doc, problems);
         job->printMessage(QStringLiteral("Collected ") + QString::number(job->additionalItems.size())
-                          + QStringLiteral(" addtional items."));
+                          + QStringLiteral(" additional items."));
     }
     startNowStep(startNow, job);
 }

@@ -66,7 +66,7 @@ std::shared_ptr<codesigningTeam> team(kestrixDocument& document)
 check installer(kestrixDocument& document, quint64 channel)
 {
     return checked(document,
-                   {QStringLiteral("Apple Installer will not be signed, and may be usuable."),
+                   {QStringLiteral("Apple Installer will not be signed, and may be unusable."),
                     QStringLiteral("Installer signing identity "),
                     QStringLiteral("There is a problem with the current installer signing certificate: ")},
                    [channel](codesigningTeam& signingTeam) {
@@ -77,7 +77,7 @@ check installer(kestrixDocument& document, quint64 channel)
 check diskImage(kestrixDocument& document)
 {
     return checked(document,
-                   {QStringLiteral("DMG File will not be signed, and may be usuable."),
+                   {QStringLiteral("DMG File will not be signed, and may be unusable."),
                     QStringLiteral("DMG signing identity "),
                     QStringLiteral("There is a problem with the current application signing certificate: ")},
                    [](codesigningTeam& signingTeam) { return signingTeam.developerIDApplication; });

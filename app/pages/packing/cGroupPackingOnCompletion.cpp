@@ -67,7 +67,7 @@ void cGroupPackingOnCompletion::layOut()
                             .height = 20, .handlers = [](P& p, Control&) { p.mshellScriptRun->setValue(true); }},
                            &P::mshellScriptRun, "Run Script",
                            "When selected and a valid path is set to execute the shell script, Kestrix will run the script "
-                           "and pass in the path of the notarized archive.")
+                           "and pass in the path of each finished archive.")
             .bound({.target = options, .rule = Rule::bits(kDoNotRunScript, true),
                     .handler = QStringLiteral("shellScriptRun_Action")}),
         pageRows::path({.name = "shellScriptPath", .parent = "completionGroup", .left = 154, .top = 79, .width = 393,

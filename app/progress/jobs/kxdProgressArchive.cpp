@@ -120,6 +120,14 @@ void kxdProgressArchive::runCompletion()
         Tarnkit::showInFinder(file);
 }
 
+void kxdProgressArchive::archiveFinished()
+{
+    if (m_completionActionsRan)
+        return;
+    m_completionActionsRan = true;
+    runCompletion();
+}
+
 void kxdProgressArchive::additionalItemsCollect(kestrixDocument& document, QStringList& problems)
 {
     const kx::FileItem folder = document.packingAdditionalItemsFolder();

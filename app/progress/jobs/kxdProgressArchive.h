@@ -1,8 +1,8 @@
 // The record of one archive of the processed application (zip, installer
 // package, disk image) and of its submission, status check and staple: what
 // those jobs need to know about the archive, what they leave on it, the
-// completion actions run after a successful staple, and the extra files that
-// travel beside the application inside the archive.
+// completion actions run once the archive is finished, and the extra files
+// that travel beside the application inside the archive.
 #pragma once
 
 #include "app/progress/jobs/kxdProgressItem.h"
@@ -74,6 +74,13 @@ public:
     // asked about first unless the user confirmed that very script; then the
     // archive revealed in the Finder (bit 1).
     virtual void runCompletion();
+    // The archive is finished: made and not submitted on its own, or
+    // notarized and stapled (accepted, for one that cannot be stapled), or
+    // uploaded to the App Store. Runs the completion actions the first time
+    // only, so an archive made, then submitted by hand and stapled, never
+    // runs them twice.
+    void archiveFinished();
+    bool completionActionsRan() const { return m_completionActionsRan; }
     virtual void additionalItemsCollect(kestrixDocument& document, QStringList& problems);
     virtual bool additionalItemsPrepareFolder(QString& error);
     virtual void additionalItemsCleanUp();
@@ -82,6 +89,7 @@ public:
 
 private:
     qint64 m_submissionStatus = notSubmitted;
+    bool m_completionActionsRan = false;
 };
 
 class kxdProgressDMGCanvas : public kxdProgressArchive {

@@ -235,12 +235,10 @@ bool packingEmployee::signatureRunEnded(int status, const QString& output, std::
                          {{0, 1}, 2});
             return false;
         }
-        const auto record = item;
-        record->suitableForSubmission = false;
-        record->incrementTask();
-        finishedAllJobs(true);
-        if (record->nextJob)
-            addItem(record->nextJob);
+        // Unsigned: never submitted, so finished as it is.
+        item->suitableForSubmission = false;
+        item->incrementTask();
+        completedPacking();
         return true;
     }
     if (status != 0) {
@@ -254,7 +252,7 @@ bool packingEmployee::signatureRunEnded(int status, const QString& output, std::
         item->printMessage(QStringLiteral("DMG successfully code signed"));
     }
     item->incrementTask();
-    completedPacking();
+    completedPacking(!error);
     return true;
 }
 
@@ -291,18 +289,21 @@ void packingEmployee::stapledArchiveDone()
     record->incrementTask();
     removeFromQueue(record);
     finishedAllJobs(true);
-    record->runCompletion();
+    record->archiveFinished();
 }
 
-void packingEmployee::completedPacking()
+void packingEmployee::completedPacking(bool succeeded)
 {
     const auto record = item;
     finishedAllJobs(true);
     if (record->nextJob)
         addItem(record->nextJob);
     if (record->suitableForSubmission && record->submissionAccount && record->autoSubmit) {
+        // Finished once its ticket is stapled.
         record->setCurrentJob(kxdProgressItem::submit);
         addItem(record);
+    } else if (succeeded && record->errors.isEmpty()) {
+        record->archiveFinished();
     }
 }
 

@@ -142,12 +142,14 @@ void packingEmployee::checkingComplete()
             record->printMessage(QStringLiteral("Staple ignored as staple only works on application bundles."));
             finishedAllJobs(true);
             removeFromQueue(record);
+            record->archiveFinished();
             return;
         }
         record->incrementTask();
-        if (record->currentTask() == kxdProgressItem::completed)
+        if (record->currentTask() == kxdProgressItem::completed) {
             removeFromQueue(record);
-        else if (record->currentTask() == kxdProgressItem::stapling) {
+            record->archiveFinished();
+        } else if (record->currentTask() == kxdProgressItem::stapling) {
             inProgress = true;
             auto stapler = makePackingEmployee();
             stapler->item = record;
@@ -428,7 +430,7 @@ void packingEmployee::stapleCompleted()
     record->incrementTask();
     QString error;
     if (Tarnkit::atomicSaveReplace(record->file, tempFile, error, true))
-        record->runCompletion();
+        record->archiveFinished();
     else {
         Tarnkit::msgBoxError(QStringLiteral("Unable to move the stapled file back to the original location."),
                              QStringLiteral("The macOS gave us this error \"") + error

@@ -145,9 +145,10 @@ public:
     virtual void makeZipFileStart();
     virtual void makePKGFileStart();
     virtual void makeDMGFileStart();
-    // Ends a packing job that succeeded: the chain's next job, then the
-    // record itself again when it submits automatically.
-    virtual void completedPacking();
+    // Ends a packing job: the chain's next job, then the record itself
+    // again when it submits automatically. An archive that `succeeded` and
+    // is not submitted now is finished: its completion actions run.
+    virtual void completedPacking(bool succeeded = true);
     ~packingEmployee() override;
 
     // The ends of a status query and of a stapler run.

@@ -288,6 +288,8 @@ void submitToAppleCompleted(shellWithTag& shell)
             }
             job->incrementTask();
             queue.removeFromQueue(job);
+            // Uploaded: nothing is stapled to an App Store package.
+            job->archiveFinished();
         }
         else
             error = reportedError();

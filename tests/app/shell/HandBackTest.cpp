@@ -204,22 +204,36 @@ TEST_F(HandBackTest, TheDocumentThroughTheIndexAndTheOriginalApplication)
 
 // A hand-back that only the user vouched for (any program can send the URL)
 // shows the run where a helper's would, but leaves the document's source
-// application alone, whether the document came from the URL or the index.
+// application alone, whether the document came from the URL or the index;
+// and no finished wrap row claims the program wrapped it: a caution says it
+// did not, and the packing jobs start from the application as it is.
 TEST_F(HandBackTest, AnUnvouchedRunNeverBindsItsApplication)
 {
     const QString document = saveDocument("Docs/Sample.kx4", true);
+    const QString unpacked = saveDocument("Docs/Unpacked.kx4", false);
     const QString original = m_sandbox.path("Source/Sample.app");
     makeSampleApp(original);
     const QString evil = m_sandbox.path("tmp/Evil.app");
     makeSampleApp(evil);
+    const QString caution = "caution \"Evil.app\" was not wrapped by Kestrix | The request to continue came without "
+                            "the token of a Kestrix helper run, so nothing here vouches for how it was wrapped and "
+                            "signed. Any packing starts from the application as it is at "
+                            + Tarnkit::shortpath(evil) + ".";
+    const QString packing = "packing Evil.app start=1 position=-1";
     struct Case {
         const char* name;
         QByteArray url;
+        QStringList rows;   // after the header
     };
     const QList<Case> cases = {
-        {"the named document", "kx4://continue=" + encoded(evil) + "&useDocument=" + encoded(document) + "&channel=1"},
-        {"the document through the index", "kx4://continue=" + encoded(evil) + "&channel=1"},
-        {"with an original application", "kx4://continue=" + encoded(evil) + "&originalApp=" + encoded(original)},
+        {"the named document", "kx4://continue=" + encoded(evil) + "&useDocument=" + encoded(document) + "&channel=1",
+         {packing, caution}},
+        {"a document that packs nothing", "kx4://continue=" + encoded(evil) + "&useDocument=" + encoded(unpacked),
+         {caution}},
+        {"pack only", "kx4://continue=" + encoded(evil) + "&useDocument=" + encoded(document) + "&packPack=1",
+         {packing, caution}},
+        {"the document through the index", "kx4://continue=" + encoded(evil) + "&channel=1", {}},
+        {"with an original application", "kx4://continue=" + encoded(evil) + "&originalApp=" + encoded(original), {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -234,8 +248,19 @@ TEST_F(HandBackTest, AnUnvouchedRunNeverBindsItsApplication)
         EXPECT_FALSE(window.log.join('\n').contains(QStringLiteral("Set source application")));
         EXPECT_TRUE(window.log.contains(QStringLiteral("The source application stays as it was: this run was not "
                                                        "handed back by a Kestrix helper run.")));
-        EXPECT_TRUE(window.rows.contains(QStringLiteral("row Evil.app"))) << window.rows.join('\n').toStdString();
+        EXPECT_FALSE(window.rows.contains(QStringLiteral("row Evil.app"))) << window.rows.join('\n').toStdString();
+        EXPECT_EQ(window.rows.last(), caution) << window.rows.join('\n').toStdString();
+        if (!c.rows.isEmpty()) {
+            EXPECT_EQ(window.rows.mid(1), c.rows);
+        }
     }
+
+    // The same hand-back from a helper run shows its finished row, no caution.
+    m_windows.clear();
+    ShellWindows::reset();
+    QString error;
+    ASSERT_TRUE(handBack("kx4://continue=" + encoded(evil) + "&useDocument=" + encoded(document) + "&channel=1", error));
+    EXPECT_EQ(m_windows.first()->rows.mid(1), (QStringList{"row Evil.app", packing}));
 }
 
 // What the prompt names: the document given, else the index's one, else none

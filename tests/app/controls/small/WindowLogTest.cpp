@@ -65,7 +65,7 @@ TEST_F(WindowLogTest, EntriesAndColumns)
     log->append("nineteen-char-label", "y", 0);
     EXPECT_EQ(log->data.last(), "        0\tnineteen-char-label:\ty");
     log->append("a-label-of-twenty-five-c", "z", 1234567);
-    EXPECT_EQ(log->data.last(), "1,234,567\ta-label-of-twenty-fi\tz");
+    EXPECT_EQ(log->data.last(), "1,234,567\ta-label-of-twenty-five-c:\tz");
     log->append("l", "w", 10000000);
     EXPECT_EQ(log->data.last().left(9), "0,000,000");
 
@@ -87,6 +87,32 @@ TEST_F(WindowLogTest, EntriesAndColumns)
     windowLog two;
     two.data = {"x", "y"};
     EXPECT_EQ(two.allData(), "x\ny");
+}
+
+// Whatever its length, a label keeps its ":" and all of its characters, so
+// a reader looking for "label:" finds the entry; short ones fill the column.
+TEST_F(WindowLogTest, LabelsKeepTheirColonAtEveryLength)
+{
+    const struct {
+        const char* label;
+        const char* column;
+    } cases[] = {
+        {"", ":                   "},
+        {"Run", "Run:                "},
+        {"nineteen-char-label", "nineteen-char-label:"},
+        {"twenty-char-label-xx", "twenty-char-label-xx:"},
+        {"InfoPlist_exportedUTIs", "InfoPlist_exportedUTIs:"},
+        {"EntitlementWithProfile", "EntitlementWithProfile:"},
+        {"ExecutablesRequiringEntitlements", "ExecutablesRequiringEntitlements:"},
+    };
+    auto log = std::make_shared<windowLog>();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(windowLog::labelColumn(c.label), c.column);
+        log->append(c.label, "found", 0);
+        EXPECT_EQ(log->data.last(), "        0\t" + QString(c.column) + "\tfound");
+        EXPECT_TRUE(log->data.last().contains(QString(c.label) + ":"));
+    }
 }
 
 TEST_F(WindowLogTest, TaskCounter)

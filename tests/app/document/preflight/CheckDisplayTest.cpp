@@ -171,12 +171,17 @@ TEST_F(CheckDisplayTest, TheLogShowsShortCheckNames)
         {"kx4CheckingThread.check", ""},
         {"KX4CHECKINGTHREAD.CHECKInfoPlist", "InfoPlist"},
         {"kx4checkingThread", "kx4checkingThread"},
+        // Longer than the column: still found by "<label>:".
+        {"kx4CheckingThread.checkInfoPlist_exportedUTIs", "InfoPlist_exportedUTIs"},
+        {"kx4CheckingThread.checkEntitlementWithProfile", "EntitlementWithProfile"},
+        {"kx4CheckingThread.checkExecutablesRequiringEntitlements", "ExecutablesRequiringEntitlements"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.function.toStdString());
         deliver({record({{"log", "a line"}, {"function", c.function}, {"time", 125.0}})});
         ASSERT_FALSE(log->data.isEmpty());
         EXPECT_EQ(log->data.last(), windowLog::timeColumn(125) + "\t" + windowLog::labelColumn(c.label) + "\ta line");
+        EXPECT_TRUE(log->data.last().contains("\t" + c.label + ":")) << log->data.last().toStdString();
     }
 }
 

@@ -267,7 +267,7 @@ TEST_F(EntitlementsCheckTest, BrokenDocumentSettingsStopTheCheck)
     entitlePlist(tokenised);
     info();
     thread->document()->entitlements()->setHandle(nullptr);
-    EXPECT_EQ(checkEntitlements(true), QStringList{"error: Unable to read the Entitlments from this project at the "
+    EXPECT_EQ(checkEntitlements(true), QStringList{"error: Unable to read the Entitlements from this project at the "
                                                    "moment; The Entitlements object is invalid @5" + kEnt});
 
     entitlePlist(tokenised);
@@ -289,6 +289,46 @@ TEST_F(EntitlementsCheckTest, BrokenDocumentSettingsStopTheCheck)
     entitlePlist(tokenised);
     EXPECT_EQ(checkEntitlements(true), QStringList{"error: There is a problem reading the plist data of the "
                                                    "application.; Plist object is invalid @5" + kEnt});
+}
+
+// The Info.plist row, then this one, on executables made by clang and
+// ld64.lld: a command-line tool without an embedded Info.plist is normal, so
+// only its privacy entitlements ask for usage descriptions; an application
+// whose Info.plist could not be read still stops the row.
+TEST_F(EntitlementsCheckTest, AToolWithoutAnInfoPlistHasNoUsageDescriptions)
+{
+    const QString bookmarks = "error: Bookmarks require macOS 10.7.3 or newer; Please set the minimum OS version to at "
+                              "least macOS 10.7.3 @4" + kEnt;
+    const QString camera = "error: The entitlement \"com.apple.security.device.camera\" requires the matching usage "
+                           "description \"NSCameraUsageDescription\".; These can be filled in via the Capabilities "
+                           "pane, or by manually editing the plist from the Edit menu. @4" + kEnt;
+    // Its Contents folder unknown (the structure row did not run), the
+    // Info.plist row finds no list to read.
+    const QString unread = sampleApp();
+    const struct {
+        const char* name;
+        QString source;
+        QStringList entitlementLines;
+    } cases[] = {
+        {"a tool without an Info.plist", fixture("macho/exe-x86_64-macos10.13"), {camera}},
+        {"a tool with an embedded Info.plist", fixture("macho/infoplist-universal"), {bookmarks, camera}},
+        {"an application whose Info.plist the row could not read", unread,
+         {"error: There is a problem reading the plist data of the application.; Plist object is invalid @5" + kEnt}},
+    };
+    const QByteArray entitlements =
+        plistBytes({"{'com.apple.security.files.bookmarks.app-scope': True, 'com.apple.security.device.camera': True, "
+                    "'com.apple.security.cs.allow-jit': True}"})
+            .value(0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        setSource(c.source);
+        entitlePlist(entitlements);
+        check([](CheckedThread& t) { t.checkInfoPlist(); });
+        const QStringList before = posted(true);
+        const QStringList lines = checkEntitlements(true).mid(before.size());
+        EXPECT_EQ(raised, "");
+        EXPECT_EQ(lines, c.entitlementLines);
+    }
 }
 
 TEST_F(EntitlementsCheckTest, TokenValuesAreCheckedAsTheWrapSignsThem)

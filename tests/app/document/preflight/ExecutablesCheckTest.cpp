@@ -320,7 +320,7 @@ TEST_F(ExecutablesTest, EndsWithTheEntitlementCheck)
                                 {{QStringLiteral("Contents/Frameworks/RadoScript.dylib"), QStringLiteral("dylib-universal")}});
     document->codesigning()->setHardenRuntime(1 | kxdCodeSigning::kHardenRuntimeWithoutEntitlements);
     const QString handedOver = QStringLiteral(
-        "error: Rado Script requires the use of Entitlments; Please select \"Entitlements\" under the \"Code signing\" "
+        "error: Rado Script requires the use of Entitlements; Please select \"Entitlements\" under the \"Code signing\" "
         "heading of the left hand sidebar. @5 [checkExecutablesRequiringEntitlements]");
 
     prepare(app);
@@ -345,12 +345,12 @@ TEST_F(ExecutablesTest, ExecutablesRequiringEntitlements)
                                            "left hand sidebar. @5 [checkExecutablesRequiringEntitlements]");
     const QString engineMemory = QStringLiteral(
         "error: Rado Script requires the \"Allow Unsigned Executable Memory\" Hardened Runtime option to work") + select;
-    const QString engineOff = QStringLiteral("error: Rado Script requires the use of Entitlments") + sidebar;
+    const QString engineOff = QStringLiteral("error: Rado Script requires the use of Entitlements") + sidebar;
     const auto electron = [&](const char* key) {
         return QStringLiteral("error: Electron Apps require the \"") + QString::fromLatin1(key)
-               + QStringLiteral("\" Hardended Runtime option to work") + select;
+               + QStringLiteral("\" Hardened Runtime option to work") + select;
     };
-    const QString electronOff = QStringLiteral("error: Electon Apps require the use of Entitlments") + sidebar;
+    const QString electronOff = QStringLiteral("error: Electron Apps require the use of Entitlements") + sidebar;
     const quint64 off = kxdCodeSigning::kHardenRuntimeWithoutEntitlements;
 
     struct Case {

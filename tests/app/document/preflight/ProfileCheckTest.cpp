@@ -162,14 +162,14 @@ INSTANTIATE_TEST_SUITE_P(
                      "appendWithCheck: Supports the Mac. Expires {expires}. Code signing certificate matches "
                      "@6 [checkProvisionProfile]"}},
         ProfileCase{"NoCertificate", [](auto& f) { f.certificates = {}; }, "developer-id-application",
-                    {"error: Profile " + kName + " has an unusal number of certificates (0).; Please re-issue a new "
+                    {"error: Profile " + kName + " has an unusual number of certificates (0).; Please re-issue a new "
                      "profile @4 [checkProvisionProfile]",
                      "appendWithCheck: Supports the Mac. Expires {expires}. Bundle Identifier matches "
                      "@6 [checkProvisionProfile]"}},
         ProfileCase{"TwoCertificatesAreNotCompared",
                     [](auto& f) { f.certificates = {"developer-id-application", "apple-distribution"}; },
                     "developer-id-application",
-                    {"error: Profile " + kName + " has an unusal number of certificates (2).; Please re-issue a new "
+                    {"error: Profile " + kName + " has an unusual number of certificates (2).; Please re-issue a new "
                      "profile @4 [checkProvisionProfile]",
                      "appendWithCheck: Supports the Mac. Expires {expires}. Bundle Identifier matches "
                      "@6 [checkProvisionProfile]"}},

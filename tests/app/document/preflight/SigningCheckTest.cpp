@@ -199,13 +199,13 @@ INSTANTIATE_TEST_SUITE_P(
         CodesigningCase{"WebNeitherSandboxNorHardened", 1, 0, 0, {"developer-id-application"}, {}, "",
                         {"error: Hardened Runtime is disabled; Please confirm that this is intentional, \"Hardened "
                          "Runtime\" is required for Notarization. @1 [checkCodesigning]",
-                         "error: Entitlments are disabled; Please confirm that this is intentional. @1 "
+                         "error: Entitlements are disabled; Please confirm that this is intentional. @1 "
                          "[checkCodesigning]",
                          kProxyLog, kProxyPassed, "{devid}", "{root}"},
                         true},
         CodesigningCase{"WebHardenedWithoutEntitlements", 1, 0, 1 | 16, {"developer-id-application"}, {}, "",
                         {kHardenedOn,
-                         "error: Entitlments are disabled; Please confirm that this is intentional. @1 "
+                         "error: Entitlements are disabled; Please confirm that this is intentional. @1 "
                          "[checkCodesigning]",
                          kProxyLog, kProxyPassed, "{devid}", "{root}"},
                         true},

@@ -224,7 +224,7 @@ TEST_F(SubmissionCheck, PasswordForms)
     const QString correct = ", please select \"Packing\" from the sidebar, scroll down to \"Submit to Apple\", then "
                             "click on the \"Edit\" button next to \"Anna <account/>\" and enter in the App-Specific "
                             "password.";
-    const QString spaces = "This password contains extra spaces at the end or begining";
+    const QString spaces = "This password contains extra spaces at the end or beginning";
     const QString blank = "The account password is blank";
     const QString form = "The entered password does not appear to be an \"App-Specific password\"";
     struct Case {
@@ -285,11 +285,11 @@ TEST_F(SubmissionCheck, AccountProblemsSkipTheToolButNotTheNote)
         {"spaces as id", "  ", kPassword, required},
         {"unknown id", "no-such-account", kPassword, required},
         {"no keychain item", QString(), QString(),
-         "error: Unable to check account password; An error occured while trying to read the password from the "
+         "error: Unable to check account password; An error occurred while trying to read the password from the "
          "keychain \"Kestrix-AppleID: SampleDev\", \"The specified item could not be found in the keychain.\". @5 "
          "[checkSubmission]"},
         {"a trailing space", QString(), kPassword + " ",
-         "error: Submission Account Error; This password contains extra spaces at the end or begining, please select "
+         "error: Submission Account Error; This password contains extra spaces at the end or beginning, please select "
          "\"Packing\" from the sidebar, scroll down to \"Submit to Apple\", then click on the \"Edit\" button next to "
          "\"sample dev\" and enter in the App-Specific password. @5 [checkSubmissionPassword]"},
         {"18 characters", QString(), "abcd-efgh-ijkl-mno",

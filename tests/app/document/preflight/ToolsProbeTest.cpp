@@ -231,7 +231,7 @@ TEST_F(ToolsProbeTest, OldXcodeBeforeAndFromTheRuleDate)
         QDate date;
         std::pair<qint64, QString> rule;
     } cases[] = {
-        {QDate(2023, 10, 31), {1, "Xocde \"13.0\" or newer will be required from November 2023"}},
+        {QDate(2023, 10, 31), {1, "Xcode \"13.0\" or newer will be required from November 2023"}},
         {QDate(2023, 11, 1), {2, "Xcode needs to be version \"13.0\" or newer for Notarization"}},
     };
     for (const auto& c : cases) {

@@ -32,8 +32,8 @@ void PrintTo(const CertificateCase& c, std::ostream* os)
 }
 
 const QString kNoIdentity = "There is no code signing identity set, please select one from the left hand side.";
-const QString kPkgUnsigned = "stop Apple Installer will not be signed, and may be usuable.";
-const QString kDmgUnsigned = "stop DMG File will not be signed, and may be usuable.";
+const QString kPkgUnsigned = "stop Apple Installer will not be signed, and may be unusable.";
+const QString kDmgUnsigned = "stop DMG File will not be signed, and may be unusable.";
 const QString kPkgProblem = kPkgUnsigned + " | There is a problem with the current installer signing certificate: <status>";
 const QString kDmgProblem = kDmgUnsigned + " | There is a problem with the current application signing certificate: <status>";
 const QString kWebInstaller = "Developer ID Installer: Sample Dev Ltd (A1B2C3D4E5)";

@@ -417,7 +417,7 @@ TEST_F(PackingChainTest, ProblemsCollectingAdditionalFilesShowLastInOneCautionRo
     const auto zip = std::dynamic_pointer_cast<kxdProgressArchive>(jobAt(2));
     ASSERT_TRUE(zip);
     EXPECT_EQ(zip->additionalItems.size(), 1);
-    EXPECT_TRUE(logTexts(*host->log).contains("Collected 1 addtional items.")) << host->log->allData().toStdString();
+    EXPECT_TRUE(logTexts(*host->log).contains("Collected 1 additional items.")) << host->log->allData().toStdString();
     EXPECT_EQ(logTexts(*host->log).filter("Begin collecting additional files").size(), 2);
     EXPECT_EQ(queuedNames(), QStringList{"Sample 1.2.3.zip"});
 }
@@ -544,7 +544,7 @@ TEST_F(PackingChainTest, DiskImageWithoutTeamWarnsDirectlyAboveItsJobAndGoesOnUn
     pack(source, true, -1);
 
     EXPECT_EQ(rows(), (QStringList{"header Run", "job Sample.app",
-                                   "stop DMG File will not be signed, and may be usuable. | There is no code signing "
+                                   "stop DMG File will not be signed, and may be unusable. | There is no code signing "
                                    "identity set, please select one from the left hand side.",
                                    kDmg}));
     const auto image = std::dynamic_pointer_cast<kxdProgressArchive>(source->nextJob);

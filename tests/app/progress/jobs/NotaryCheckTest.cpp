@@ -236,6 +236,33 @@ TEST(NotaryToolAdvice, KnownFailuresInWords)
     EXPECT_EQ(workplace::adviceForToolOutput("Error: something else"), QString());
 }
 
+// An accepted archive with no staple to wait for is finished at the verdict:
+// its completion actions run then, once.
+TEST_F(NotaryCheckTest, AnAcceptedArchiveWithoutAStapleRunsItsCompletionActions)
+{
+    answer("notarytool-info", info("Accepted"));
+    const struct {
+        const char* name;
+        bool ignoreStaple;
+        QList<qint64> tasks;
+    } cases[] = {
+        {"staple ignored (a single executable)", true, {10, 11}},
+        {"no staple among its tasks", false, {10}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(m_sandbox.path("Scripts/completion.runs"));
+        auto job = check(true, 1, c.tasks);
+        job->ignoreStaple = c.ignoreStaple;
+        withCompletionScript(*job);
+        ASSERT_TRUE(checksEnded());
+        EXPECT_EQ(job->currentTask(), kxdProgressItem::completed);
+        EXPECT_EQ(completionRuns(), QStringList{job->file.nativePath()}) << logText().toStdString();
+        job->archiveFinished();
+        EXPECT_EQ(completionRuns().size(), 1);
+    }
+}
+
 TEST_F(NotaryCheckTest, AcceptedWithStapleIgnoredCompletesWithoutStapling)
 {
     answer("notarytool-info", info("Accepted"));

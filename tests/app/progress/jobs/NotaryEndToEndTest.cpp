@@ -251,10 +251,13 @@ TEST_F(NotaryEndToEndTest, SignedSampleIsNotarizedStapledAndZippedAnew)
 {
     const QString zip = signedZip("Sample.zip", false);
     auto job = submit(zip);
+    withCompletionScript(*job);
     ASSERT_TRUE(pollUntilDone(job)) << logText().toStdString();
     EXPECT_EQ(job->currentTask(), kxdProgressItem::completed) << logText().toStdString();
     EXPECT_TRUE(job->errors.isEmpty()) << logText().toStdString();
     EXPECT_TRUE(job->stapled);
+    // Once, with the archive made anew after the staple.
+    EXPECT_EQ(completionRuns(), QStringList{zip});
     EXPECT_TRUE(job->submittedViaNotaryTool);
     EXPECT_EQ(job->submissionStatus(), kxdProgressArchive::submitted);
     EXPECT_TRUE(log().contains("Apple Analysis still in progress...")) << "the first query finds it in progress";

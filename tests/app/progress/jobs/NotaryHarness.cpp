@@ -1,6 +1,7 @@
 #include "tests/app/progress/jobs/NotaryHarness.h"
 
 #include "app/progress/jobs/NotaryRemoteLog.h"
+#include "app/progress/jobs/completionScriptConfirmation.h"
 #include "app/progress/jobs/NotaryToolStatus.h"
 #include "app/progress/jobs/ToolResults.h"
 #include "app/progress/jobs/workplace.h"
@@ -165,6 +166,29 @@ std::shared_ptr<kxdProgressArchive> NotaryTest::archiveJob(const QString& path, 
     job->submissionAccount = m_account;
     job->setRow(m_row);
     return job;
+}
+
+void NotaryTest::withCompletionScript(kxdProgressArchive& job)
+{
+    const QString script = m_sandbox.path("Scripts/done.sh");
+    QDir().mkpath(QFileInfo(script).path());
+    QFile file(script);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("#!/bin/bash\nprintf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/completion.runs\"\n");
+    file.close();
+    file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(completionScriptConfirmation::confirm(script));
+    job.completionShellScriptPath = script;
+}
+
+QStringList NotaryTest::completionRuns() const
+{
+    QFile file(m_sandbox.path("Scripts/completion.runs"));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList runs = QString::fromUtf8(file.readAll()).split(u'\n');
+    runs.removeLast();
+    return runs;
 }
 
 bool NotaryTest::runUntil(const std::function<bool()>& done, int milliseconds)

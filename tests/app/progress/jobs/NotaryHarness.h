@@ -49,6 +49,10 @@ protected:
 
     // An archive job of `channel` for the sample archive at `path`.
     std::shared_ptr<kxdProgressArchive> archiveJob(const QString& path, quint64 channel = 1);
+    // The job's "On Packing Completion" script, confirmed by the user: it
+    // appends its one argument to a file; completionRuns reads them back.
+    void withCompletionScript(kxdProgressArchive& job);
+    QStringList completionRuns() const;
     // Lets child processes end and their completions arrive, until `done`.
     static bool runUntil(const std::function<bool()>& done, int milliseconds = 60000);
     QStringList log() const { return logTexts(*m_row->host->m_log); }

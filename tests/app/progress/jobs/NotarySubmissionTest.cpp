@@ -216,7 +216,11 @@ TEST_F(NotarySubmissionTest, AppStoreValidatesThenUploads)
     answer("altool--validate-app", plist("<key>success-message</key><string>No errors validating archive.</string>"));
     answer("altool--upload-app", plist("<key>success-message</key><string>No errors uploading archive.</string>"));
     auto job = submit(2, "Sample.pkg");
+    // Read once the upload has ended: nothing is stapled to an App Store
+    // package, so it is finished then and its completion actions run.
+    withCompletionScript(*job);
     ASSERT_TRUE(submissionsEnded());
+    EXPECT_EQ(completionRuns(), QStringList{job->file.nativePath()});
     const auto recorded = calls();
     ASSERT_EQ(recorded.size(), 2);
     EXPECT_EQ(recorded[0].arguments.at(1), "--validate-app");
@@ -234,7 +238,9 @@ TEST_F(NotarySubmissionTest, AppStoreValidatesThenUploads)
                  "<string>No suitable application records were found.</string></dict></array>"),
            1);
     auto unknown = submit(2, "Other.pkg");
+    withCompletionScript(*unknown);
     ASSERT_TRUE(submissionsEnded());
+    EXPECT_EQ(completionRuns().size(), 1) << "a failed upload runs none";
     ASSERT_EQ(unknown->errors.size(), 1);
     EXPECT_EQ(unknown->errors[0]->code, 1190);
     EXPECT_EQ(unknown->errors[0]->resolution, "Please visit appstoreconnect and register the application with Apple.");

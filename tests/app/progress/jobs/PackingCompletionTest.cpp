@@ -114,6 +114,28 @@ public:
 
 const QString kArchivesHelp = "troubleshooting/issuesArchives.html";
 
+// "On Packing Completion" set on the record: a confirmed script that appends
+// its argument to "completion.runs", and the reveal in the Finder.
+void onCompletion(kxdProgressArchive& item, PackingCompletionTest& t)
+{
+    const QString script = t.write(t.sandbox().path("Scripts/done.sh"),
+                                   "#!/bin/bash\nprintf '%s\\n' \"$1\" >> \"$(dirname \"$0\")/completion.runs\"\n");
+    QFile::setPermissions(script, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ASSERT_TRUE(completionScriptConfirmation::confirm(script));
+    item.completionShellScriptPath = script;
+    item.completionOptions = kxdProgressArchive::kRevealInFinder;
+}
+// The archives the script was run with, and those revealed, in order.
+QStringList completionRuns(PackingCompletionTest& t)
+{
+    QStringList runs = QString::fromUtf8(t.read(t.sandbox().path("Scripts/completion.runs"))).split(u'\n');
+    runs.removeLast();
+    for (const QString& action : t.workspaceActions())
+        if (action.startsWith("reveal "))
+            runs << action;
+    return runs;
+}
+
 QList<CompletionCase> completionCases()
 {
     return {
@@ -350,6 +372,75 @@ QList<CompletionCase> completionCases()
              EXPECT_TRUE(t.queued(run.record));
          },
          true},
+        // The completion actions follow each archive once it is finished.
+        {"a zip that is not submitted runs its completion actions once it is made", kxdProgressItem::zip,
+         "echo new > \"$out\"", {}, onCompletion,
+         [](PackRun& run, PackingCompletionTest& t) {
+             EXPECT_EQ(completionRuns(t), (QStringList{run.destination, "reveal " + run.destination}));
+             EXPECT_TRUE(t.log().contains("Shell Script: " + kx::FileItem::shellEscaped(run.record->completionShellScriptPath)
+                                          + " " + kx::FileItem::shellEscaped(run.destination)))
+                 << t.logText().toStdString();
+         }},
+        {"an archive left to be submitted by hand runs them when made, and a later staple not again",
+         kxdProgressItem::zip, "echo new > \"$out\"", {},
+         [](kxdProgressArchive& item, PackingCompletionTest& t) {
+             onCompletion(item, t);
+             item.suitableForSubmission = true;
+             item.submissionAccount = someAccount();
+         },
+         [](PackRun& run, PackingCompletionTest& t) {
+             EXPECT_EQ(run.record->currentTask(), kxdProgressItem::readyToSubmit);
+             EXPECT_EQ(completionRuns(t), (QStringList{run.destination, "reveal " + run.destination}));
+             run.record->archiveFinished();
+             EXPECT_EQ(completionRuns(t).size(), 2);
+         }},
+        {"an archive submitted automatically waits for its staple", kxdProgressItem::pkg, "echo package > \"$out\"", {},
+         [](kxdProgressArchive& item, PackingCompletionTest& t) {
+             onCompletion(item, t);
+             item.suitableForSubmission = true;
+             item.submissionAccount = someAccount();
+             item.autoSubmit = true;
+         },
+         [](PackRun& run, PackingCompletionTest& t) {
+             EXPECT_EQ(run.record->currentJob(), kxdProgressItem::submit);
+             EXPECT_EQ(completionRuns(t), QStringList{});
+             EXPECT_FALSE(run.record->completionActionsRan());
+         }},
+        {"an unsigned image without identity runs them once it is made", kxdProgressItem::dmg, "echo image > \"$2\"",
+         kNotSigned,
+         [](kxdProgressArchive& item, PackingCompletionTest& t) {
+             onCompletion(item, t);
+             item.suitableForSubmission = true;
+             item.submissionAccount = someAccount();
+             item.autoSubmit = true;
+         },
+         [](PackRun& run, PackingCompletionTest& t) {
+             EXPECT_EQ(completionRuns(t), (QStringList{run.destination, "reveal " + run.destination}));
+         }},
+        {"a signed image runs them after its signature", kxdProgressItem::dmg, "echo image > \"$2\"", kNotSigned,
+         [](kxdProgressArchive& item, PackingCompletionTest& t) {
+             onCompletion(item, t);
+             item.signingIdentifier = "Developer ID Application: Sample Dev Ltd (A1B2C3D4E5)";
+         },
+         [](PackRun& run, PackingCompletionTest& t) {
+             EXPECT_TRUE(t.log().contains("DMG successfully code signed"));
+             EXPECT_EQ(completionRuns(t), (QStringList{run.destination, "reveal " + run.destination}));
+         }},
+        {"a failing tool runs none", kxdProgressItem::zip, "exit 1", {}, onCompletion,
+         [](PackRun& run, PackingCompletionTest& t) {
+             EXPECT_EQ(run.record->currentTask(), kxdProgressItem::error);
+             EXPECT_EQ(completionRuns(t), QStringList{});
+         }},
+        {"a failed signing runs none", kxdProgressItem::dmg, "echo image > \"$2\"",
+         QByteArray(kNotSigned) + "echo 'no identity found'; exit 3",
+         [](kxdProgressArchive& item, PackingCompletionTest& t) {
+             onCompletion(item, t);
+             item.signingIdentifier = "Developer ID Application: Nobody (ZZZZZZZZZZ)";
+         },
+         [](PackRun& run, PackingCompletionTest& t) {
+             EXPECT_EQ(run.record->errors.size(), 1);
+             EXPECT_EQ(completionRuns(t), QStringList{});
+         }},
         {"automatic submission without an account does not submit", kxdProgressItem::pkg,
          "echo package > \"$out\"", {},
          [](kxdProgressArchive& item, PackingCompletionTest&) {
