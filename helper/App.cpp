@@ -282,7 +282,7 @@ void App::writeToLog()
     if (appendTextToFile(logFile, text + QLatin1Char('\n')))
         mlogTextInLogFile = text;
     else
-        kx::SystemLog::write(QStringLiteral("App.writeToLog unable to write the log as an error occured ")
+        kx::SystemLog::write(QStringLiteral("App.writeToLog unable to write the log as an error occurred ")
                              + mlastWriteError);
 }
 
@@ -522,7 +522,7 @@ int App::Event_UnhandledException(const QString& className, qint64 errorNumber, 
     log->append(kxhelper::escapeLineValue(entry));
     printPlain(entry);
     if (!logFile.isNull() && !appendTextToFile(logFile, log->allData() + QLatin1Char('\n')))
-        kx::SystemLog::write(QStringLiteral("App.UnhandledException unable to write the log as an error occured ")
+        kx::SystemLog::write(QStringLiteral("App.UnhandledException unable to write the log as an error occurred ")
                              + mlastWriteError);
     return kExitException;
 }

@@ -70,7 +70,7 @@ struct EditRun {
     // The scan database, made by scanning the application when the run has
     // none yet (the language cleaning may run before any scan).
     std::function<kx::SQLiteDatabase*()> scanDatabase;
-    // Reports a database failure of a step ("Sorry an error occured in …").
+    // Reports a database failure of a step ("Sorry an error occurred in …").
     std::function<void(const QString& place, const QString& activity)> handleDatabaseError;
     // Applies the whole override list to the scan database; the result text
     // ("0:Overrides Applied", then further lines).

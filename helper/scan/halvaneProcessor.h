@@ -191,7 +191,7 @@ public:
 
     // ---- Record layer ---------------------------------------------------------
 
-    // Shows "Sorry an error occured in "<place>"…" and the database's message
+    // Shows "Sorry an error occurred in "<place>"…" and the database's message
     // with the message call (standard error); nothing else.
     virtual void handleDatabaseError(const QString& place, const QString& step);
     void itemAttributeAdd(qint64 itemID, int type, const kx::Variant& value);

@@ -50,7 +50,7 @@ bool isCriticalCode(int code)
 void halvaneProcessor::handleDatabaseError(const QString& place, const QString& step)
 {
     const QString message = data ? data->errorMessage() : QStringLiteral("The database is not open");
-    QString text = QStringLiteral("Sorry an error occured in \"") + place + QLatin1Char('"');
+    QString text = QStringLiteral("Sorry an error occurred in \"") + place + QLatin1Char('"');
     text += step.isEmpty() ? QStringLiteral(".") : QStringLiteral(", while ") + step + QLatin1Char('.');
     text += QStringLiteral("\n\n") + message;
     halvaneScan::showMessage(text);
@@ -142,7 +142,7 @@ void halvaneProcessor::scanLogAppend(int code, const QString& message, const QSt
     row->setColumn(QStringLiteral("status"), qint64(Tarnkit::setBit(status, quint64(code), true)));
     if (!row->update()) {
         // The row set keeps its own message; show that one.
-        halvaneScan::showMessage(QStringLiteral("Sorry an error occured in \"") + place + QStringLiteral("\".\n\n")
+        halvaneScan::showMessage(QStringLiteral("Sorry an error occurred in \"") + place + QStringLiteral("\".\n\n")
                                  + row->errorMessage());
     }
     row->close();

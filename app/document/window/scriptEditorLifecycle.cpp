@@ -328,7 +328,7 @@ bool scriptEditorV4RG2::Event_CancelClose(bool appQuitting)
                 + QStringLiteral("\" as it's currently busy?");
             busy.explanation = QStringLiteral(
                 "Closing the document will automatically terminate the tasks that are in progress, they'll need to be "
-                "restarted from the begining. You can't undo this action.");
+                "restarted from the beginning. You can't undo this action.");
             // Archives already with the notary are not restarted: each was
             // recorded when it was sent, and the next start asks about it again.
             if (workplace::windowHasWaitingChecks(jobs(), m_progress.get()))

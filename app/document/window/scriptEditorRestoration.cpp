@@ -86,7 +86,7 @@ void scriptEditorV4RG2::restoreState(const kx::JSONItem& contents)
     if (contents.hasKey(kIsTransient)) {
         if (!mdocument)
             Tarnkit::msgBoxError(QStringLiteral("Unable to restore the document \"") + title() + QStringLiteral("\"."),
-                                 QStringLiteral("An internal error occured and no document data was restored."),
+                                 QStringLiteral("An internal error occurred and no document data was restored."),
                                  QStringLiteral("scriptEditorV4RG2.restoreData"));
         else
             mdocument->isTransient = true;

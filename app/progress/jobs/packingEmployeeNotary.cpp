@@ -277,11 +277,11 @@ std::shared_ptr<kxErrorObject> packingEmployee::collectNotaryLog(const QString& 
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &parseError);
     if (parseError.error != QJsonParseError::NoError || !document.isObject())
-        return submissionErrorRecord(0, QStringLiteral("An error occured, please see the wrapping log for details."));
+        return submissionErrorRecord(0, QStringLiteral("An error occurred, please see the wrapping log for details."));
     const QJsonObject log = document.object();
     const QString summary = log.value(QStringLiteral("statusSummary")).isString()
         ? log.value(QStringLiteral("statusSummary")).toString()
-        : QStringLiteral("unkown error occured");
+        : QStringLiteral("unknown error occurred");
     QStringList lines;
     if (log.contains(QStringLiteral("issues"))) {
         lines.append(summary);

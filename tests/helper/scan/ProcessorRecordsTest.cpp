@@ -195,7 +195,7 @@ TEST(ScanProcessor, AFailedInsertUndoesOnlyItsOwnRowAndIsShownOnStandardError)
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 
     EXPECT_EQ(attributesOf(*processor, 1), QStringList({"7=good", "7=fine", "7=outer"}));
-    EXPECT_NE(err.find("Sorry an error occured in \"halvaneProcessor.itemAttributeAdd\".\n\nrefused"), std::string::npos)
+    EXPECT_NE(err.find("Sorry an error occurred in \"halvaneProcessor.itemAttributeAdd\".\n\nrefused"), std::string::npos)
         << err;
     EXPECT_FALSE(processor->data->inTransaction());
 }
@@ -257,8 +257,8 @@ TEST(ScanProcessor, DatabaseFailureReportNamesThePlaceAndStep)
     processor->data->execute("SELECT * FROM nowhere");
     processor->handleDatabaseError("halvaneProcessor.scan", "Getting unclaimed resources folders");
     const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
-    EXPECT_TRUE(err.contains("Sorry an error occured in \"halvaneProcessor.recordCount\".\n\nno such table: nowhere\n")) << err.toStdString();
-    EXPECT_TRUE(err.contains("Sorry an error occured in \"halvaneProcessor.scan\", while Getting unclaimed resources "
+    EXPECT_TRUE(err.contains("Sorry an error occurred in \"halvaneProcessor.recordCount\".\n\nno such table: nowhere\n")) << err.toStdString();
+    EXPECT_TRUE(err.contains("Sorry an error occurred in \"halvaneProcessor.scan\", while Getting unclaimed resources "
                              "folders.\n\nno such table: nowhere\n"))
         << err.toStdString();
 }

@@ -513,7 +513,7 @@ TEST_F(LifecycleTest, TheBusyPromptNamesTheWindowAndOffersCloseOrCancel)
     EXPECT_EQ(busy.message, QStringLiteral("Are you sure you want to close \"Sample \"Beta\"\" as it's currently busy?"));
     EXPECT_EQ(busy.explanation,
               QStringLiteral("Closing the document will automatically terminate the tasks that are in progress, they'll "
-                             "need to be restarted from the begining. You can't undo this action."));
+                             "need to be restarted from the beginning. You can't undo this action."));
     EXPECT_EQ(kxtest::ScriptedInteraction::visibleCaptions(busy), (QStringList{"Close", "Cancel"}));
     EXPECT_EQ(interaction().dialogParents().first(), w.widget());
 }

@@ -79,7 +79,7 @@ TEST_F(NotaryCheckTest, AnswersTable)
         {"invalid, log unreadable", true, info("Invalid", "m"), 0, "Error: HTTP status code: 500", 1, -2, false, 0,
          "Unknown status: \"Invalid\". With message \"m\". Unable to collect more information"},
         {"invalid, log not JSON", true, info("Invalid", "m"), 0, "not json", 0, -2, false, 0,
-         "An error occured, please see the wrapping log for details."},
+         "An error occurred, please see the wrapping log for details."},
         {"invalid, log without issues", true, info("Rejected", "m"), 0, R"({"statusSummary":"Rejected"})", 0, -2, false, 0,
          "Rejected, please see the wrapping log for details."},
         {"notarytool without a verdict", true, plist("<key>message</key><string>hm</string>"), 0, "", 0, -2, false, 0,
