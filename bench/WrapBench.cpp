@@ -16,7 +16,17 @@
 // folders up to five levels deep; every file is a real copy, because signing
 // rewrites the executables. The run happens on an emulated Mac made in the
 // work folder (HOME, KX_ROOT, the build's stand-in tools).
+//
+// Processor time (the run's and its children's, user and system) is given
+// beside each wall time: the machine is shared, and a change that buys wall
+// time with more processors shows there. Then each phase of a re-wrap on its
+// own, timed from the run's own lines (copy, scan, cleaning, permission reset,
+// signing, verification, move into place), and the listing the scan makes of
+// this bundle (find | file -h, the toolbox's file) against its floor: one
+// lstat of every item and one read of the first 4 KiB of every file.
 #include "bench/BenchTree.h"
+#include "bench/Pairs.h"
+#include "shared/bundle/BundleListing.h"
 #include "tests/helper/WrapKit.h"
 
 #include "shared/bridge/Foundation.h"
@@ -37,7 +47,11 @@
 #include <cstdlib>
 #include <vector>
 
+#include <fcntl.h>
+#include <ftw.h>
 #include <sched.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -50,6 +64,16 @@ QString gBundle;
 
 const int kPairs = kxbench::sized(7, 1);
 constexpr int kMostProcessors = 6;
+
+// Processor time, in milliseconds, of the children this process has waited
+// for so far (every program a step runs, and what they start).
+double childrenProcessorMs()
+{
+    struct rusage usage {};
+    ::getrusage(RUSAGE_CHILDREN, &usage);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
 
 bool runFloor()
 {
@@ -101,14 +125,20 @@ void BM_WrapOverHashingFloor(benchmark::State& state)
         std::vector<double> wraps;
         std::vector<double> floors;
         std::vector<double> ratios;
+        std::vector<double> wrapProcessor;
+        std::vector<double> floorProcessor;
         for (int pair = 0; pair < kPairs; ++pair) {
             QElapsedTimer timer;
+            double processor = childrenProcessorMs();
             timer.start();
             const bool wrapped = runWrap(run++);
             const double wrap = double(timer.nsecsElapsed()) / 1e6;
+            wrapProcessor.push_back(childrenProcessorMs() - processor);
+            processor = childrenProcessorMs();
             timer.restart();
             const bool floored = runFloor();
             const double floor = double(timer.nsecsElapsed()) / 1e6;
+            floorProcessor.push_back(childrenProcessorMs() - processor);
             if (!wrapped || !floored) {
                 state.SkipWithError("the wrap run or the floor failed");
                 return;
@@ -123,6 +153,8 @@ void BM_WrapOverHashingFloor(benchmark::State& state)
         state.counters["over_floor"] = median(ratios);
         state.counters["over_floor_min"] = *std::min_element(ratios.begin(), ratios.end());
         state.counters["over_floor_max"] = *std::max_element(ratios.begin(), ratios.end());
+        state.counters["wrap_cpu_ms"] = median(wrapProcessor);
+        state.counters["floor_cpu_ms"] = median(floorProcessor);
     }
     cpu_set_t processors;
     CPU_ZERO(&processors);
@@ -199,6 +231,157 @@ void BM_RewrapMoveIn(benchmark::State& state)
 }
 
 BENCHMARK(BM_RewrapMoveIn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kxbench::iterations(1));
+
+// The phases of a re-wrap, each from the line that starts it to the line
+// that starts the next, as the run prints them (flushed line by line); the
+// whole run's processor time beside them. Empty when the run failed.
+struct Phase {
+    const char* name;
+    QByteArray start; // the start of the line that begins it
+};
+const Phase kPhases[] = {
+    {"copy_ms", {}},   // from the start, through the deploy copy
+    {"edits_ms", "Copy:"},
+    {"scan_ms", "Halvane:"},
+    {"cleaning_ms", "cleaning:"},
+    {"permissions_ms", "permissionsReset:"},
+    {"signing_ms", "!p:s\tBench.app\t1"},
+    {"verification_ms", "!p:s\tBench.app\t2"},
+    {"move_ms", "move:"},
+};
+
+std::vector<double> timeRewrapPhases(double& processorMs)
+{
+    QProcess process;
+    process.setProgram(gBuild + QStringLiteral("/bin/kxhelper"));
+    process.setArguments({gBundle, QStringLiteral("-doc"), gWork + QStringLiteral("/Bench.kx4"), QStringLiteral("-deploy"),
+                          QStringLiteral("-IDE"), QStringLiteral("-v")});
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const double processorBefore = childrenProcessorMs();
+    QElapsedTimer timer;
+    timer.start();
+    process.start();
+    if (!process.waitForStarted())
+        return {};
+    std::vector<double> starts(std::size(kPhases), -1);
+    starts[0] = 0;
+    QByteArray output;
+    QByteArray line;
+    while (process.state() != QProcess::NotRunning || process.bytesAvailable() > 0) {
+        if (!process.canReadLine() && process.state() != QProcess::NotRunning)
+            process.waitForReadyRead(20);
+        while (process.canReadLine() || (process.state() == QProcess::NotRunning && process.bytesAvailable() > 0)) {
+            line = process.readLine();
+            output += line;
+            const double now = double(timer.nsecsElapsed()) / 1e6;
+            for (std::size_t i = 1; i < std::size(kPhases); ++i)
+                if (starts[i] < 0 && line.startsWith(kPhases[i].start))
+                    starts[i] = now;
+        }
+    }
+    process.waitForFinished(-1);
+    const double end = double(timer.nsecsElapsed()) / 1e6;
+    processorMs = childrenProcessorMs() - processorBefore;
+    if (process.exitCode() != 0 || output.contains("!KXEO")
+        || std::any_of(starts.begin(), starts.end(), [](double start) { return start < 0; })) {
+        std::fwrite(output.constData(), 1, size_t(output.size()), stderr);
+        return {};
+    }
+    std::vector<double> lengths;
+    for (std::size_t i = 0; i < starts.size(); ++i)
+        lengths.push_back((i + 1 < starts.size() ? starts[i + 1] : end) - starts[i]);
+    return lengths;
+}
+
+void BM_RewrapPhases(benchmark::State& state)
+{
+    for (auto _ : state) {
+        double processor = 0;
+        // One run to warm the caches and put a release in place.
+        if (!runWrap(2000) || timeRewrapPhases(processor).empty()) {
+            state.SkipWithError("the wrap run failed");
+            break;
+        }
+        std::vector<std::vector<double>> phases(std::size(kPhases));
+        std::vector<double> processors;
+        std::vector<double> wholes;
+        for (int run = 0; run < kPairs; ++run) {
+            const std::vector<double> lengths = timeRewrapPhases(processor);
+            if (lengths.empty()) {
+                state.SkipWithError("the wrap run failed");
+                return;
+            }
+            double whole = 0;
+            for (std::size_t i = 0; i < lengths.size(); ++i) {
+                phases[i].push_back(lengths[i]);
+                whole += lengths[i];
+            }
+            wholes.push_back(whole);
+            processors.push_back(processor);
+        }
+        state.SetIterationTime(median(wholes) / 1e3);
+        for (std::size_t i = 0; i < std::size(kPhases); ++i)
+            state.counters[kPhases[i].name] = median(phases[i]);
+        state.counters["rewrap_ms"] = median(wholes);
+        state.counters["rewrap_cpu_ms"] = median(processors);
+    }
+    state.counters["files"] = kFiles;
+}
+
+BENCHMARK(BM_RewrapPhases)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kxbench::iterations(1));
+
+// The floor of the listing: one lstat of every item and one read of the
+// first 4 KiB of every file, on one thread.
+std::size_t gFloorBytes = 0;
+
+int listingFloorVisit(const char* path, const struct stat* info, int kind, struct FTW*)
+{
+    if (kind == FTW_F && S_ISREG(info->st_mode)) {
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            char buffer[4096];
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            gFloorBytes += got > 0 ? std::size_t(got) : 0;
+            ::close(fd);
+        }
+    }
+    return 0;
+}
+
+// The scan's listing of this bundle (find, then the toolbox's file over
+// every item in one run) against that floor, in alternating pairs, with the
+// listing's processor time: its text resources are what a listing of a real
+// bundle mostly reads.
+void BM_ListingOverFloor(benchmark::State& state)
+{
+    const QByteArray native = QFile::encodeName(gBundle);
+    std::vector<double> processors;
+    for (auto _ : state) {
+        kxbench::runPairs(
+            state, 7, "listing",
+            [&processors] {
+                const double processor = childrenProcessorMs();
+                QElapsedTimer timer;
+                timer.start();
+                benchmark::DoNotOptimize(BundleListing::list(gBundle, {QStringLiteral("-0")}).size());
+                const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+                processors.push_back(childrenProcessorMs() - processor);
+                return elapsed;
+            },
+            "floor",
+            [&native] {
+                QElapsedTimer timer;
+                timer.start();
+                ::nftw(native.constData(), listingFloorVisit, 64, FTW_PHYS);
+                benchmark::DoNotOptimize(gFloorBytes);
+                return double(timer.nsecsElapsed()) / 1e6;
+            });
+    }
+    state.counters["listing_cpu_ms"] = kxbench::median(processors);
+    state.counters["files"] = kFiles;
+}
+
+BENCHMARK(BM_ListingOverFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kxbench::iterations(1));
 
 // The first kMostProcessors processors this process may use, for itself and
 // every program it starts.

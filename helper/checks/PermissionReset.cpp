@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <optional>
 
 #include <sys/stat.h>
 
@@ -45,24 +44,33 @@ bool isSymbolicLink(const QString& path)
     return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
 }
 
-// The path chmod is given: chmod walks it, and a link on its way that leads
-// out of the bundle would take it there, so the path given holds none; an
+// The paths chmod is given: chmod walks each, and a link on its way that
+// leads out of the bundle would take it there, so a path given holds none; an
 // item reached only through such a link is left out and named in the log.
-std::optional<QString> pathForChmod(halvaneProcessor& hv, const QString& path)
+QStringList pathsForChmod(halvaneProcessor& hv, const QStringList& paths)
 {
-    if (isSymbolicLink(path))
-        return std::nullopt;
+    QStringList asked;
+    asked.reserve(paths.size());
+    for (const QString& path : paths)
+        if (!isSymbolicLink(path))
+            asked << path;
+    if (asked.isEmpty())
+        return {};
     auto writes = hv.bundleWrites();
     if (!writes) {
-        hv.run.printMessage(kKey, writes.error());
-        return std::nullopt;
+        for (qsizetype i = 0; i < asked.size(); ++i)
+            hv.run.printMessage(kKey, writes.error());
+        return {};
     }
-    auto within = (*writes)->pathWithin(kx::FileItem(path), false);
-    if (!within) {
-        hv.run.printMessage(kKey, within.error());
-        return std::nullopt;
+    QStringList given;
+    given.reserve(asked.size());
+    for (const kx::Expected<QString>& within : (*writes)->pathsWithin(asked)) {
+        if (within)
+            given << *within;
+        else
+            hv.run.printMessage(kKey, within.error());
     }
-    return *within;
+    return given;
 }
 
 QString failureMessage(const QString& mode)
@@ -144,18 +152,17 @@ void PermissionReset::resetMode(kx::Shell& shell, const QString& mode)
             run.printMessage(kKey, QStringLiteral("Processing ") + grouped(size) + QStringLiteral(" entries from ")
                                        + grouped(offset) + QStringLiteral(" to ") + grouped(offset + size));
 
-        QStringList paths;
+        QStringList named;
         for (; !page->atEnd(); page->moveNext()) {
             ++offset;   // every row read moves the page on, named or not
             lastID = page->column(QStringLiteral("id")).toInt64();
             const QString name = page->column(QStringLiteral("name")).toString();
             if (name.isEmpty())
                 continue;
-            const QString path = m_hv.rootPath + page->column(QStringLiteral("parentPath")).toString() + name;
-            if (const auto given = pathForChmod(m_hv, path))
-                paths << *given;
+            named << m_hv.rootPath + page->column(QStringLiteral("parentPath")).toString() + name;
         }
         page->close();
+        const QStringList paths = pathsForChmod(m_hv, named);
         if (paths.isEmpty() || runChmod(shell, mode, paths) == 0)
             continue;
 
@@ -185,16 +192,15 @@ void PermissionReset::permissionsReset()
             m_hv.handleDatabaseError(QStringLiteral("halvaneProcessor.permissionsReset"), {});
             continue;
         }
-        QStringList paths;
+        QStringList named;
         for (; !rows->atEnd(); rows->moveNext()) {
             const QString name = rows->column(QStringLiteral("name")).toString();
             if (name.trimmed().isEmpty())
                 continue;
-            const QString path = m_hv.rootPath + rows->column(QStringLiteral("parentPath")).toString() + name;
-            if (const auto given = pathForChmod(m_hv, path))
-                paths << *given;
+            named << m_hv.rootPath + rows->column(QStringLiteral("parentPath")).toString() + name;
         }
         rows->close();
+        const QStringList paths = pathsForChmod(m_hv, named);
         if (paths.isEmpty())
             continue;
 

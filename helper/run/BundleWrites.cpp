@@ -3,6 +3,7 @@
 #include "platform/core/CLocale.h"
 
 #include <QDir>
+#include <QHash>
 #include <QFileInfo>
 
 namespace kxhelper {
@@ -152,6 +153,34 @@ kx::Expected<QString> BundleWrites::pathWithin(const kx::FileItem& item, bool fo
     if (*name == QLatin1String("."))
         return m_root.path();
     return m_root.path() + QLatin1Char('/') + *name;
+}
+
+QList<kx::Expected<QString>> BundleWrites::pathsWithin(const QStringList& paths) const
+{
+    QHash<QString, kx::Expected<QString>> folders;
+    QList<kx::Expected<QString>> answers;
+    answers.reserve(paths.size());
+    for (const QString& path : paths) {
+        const kx::FileItem item(path);
+        const QString cleaned = item.nativePath();
+        const qsizetype slash = cleaned.lastIndexOf(QLatin1Char('/'));
+        const QString leaf = slash < 0 ? QString() : cleaned.mid(slash + 1);
+        // A name of its own only when the last part is one: "/" and the
+        // like, and anything outside, go the whole way.
+        if (slash <= 0 || leaf.isEmpty() || leaf == QLatin1String("..") || !nameOf(item)) {
+            answers.append(pathWithin(item, false));
+            continue;
+        }
+        const QString folderPath = cleaned.left(slash);
+        auto folder = folders.constFind(folderPath);
+        if (folder == folders.cend())
+            folder = folders.insert(folderPath, pathWithin(kx::FileItem(folderPath), true));
+        if (*folder)
+            answers.append(**folder + QLatin1Char('/') + leaf);
+        else
+            answers.append(pathWithin(item, false));
+    }
+    return answers;
 }
 
 } // namespace kxhelper

@@ -58,6 +58,12 @@ public:
     // inside, so the tool meets no link on the way; refused where one leads
     // out.
     kx::Expected<QString> pathWithin(const kx::FileItem& item, bool followLast) const;
+    // pathWithin(item, false) for each of `paths`, in order, with the folder
+    // holding each walked once for the whole call: the items of one call
+    // mostly share their folders, and what is looked for is a link on the
+    // way, the last name being given as it is. A refused item gets the words
+    // its own pathWithin gives.
+    QList<kx::Expected<QString>> pathsWithin(const QStringList& paths) const;
 
     // The name beneath the held folder of a path the model gave, which may
     // start with the folder's path as given or as it resolves now ("." for

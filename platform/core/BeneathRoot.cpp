@@ -680,21 +680,36 @@ Expected<QString> BeneathRoot::nameWithin(const QString& name, bool followLast) 
     if (name.contains(QChar(u'\0')) || name.startsWith(u'/'))
         return unexpected(refusalOf(name));
     // The root's own path as given and as it is now, for absolute targets
-    // that name a place beneath it.
-    QStringList rootPaths{QDir::cleanPath(m_path)};
-    if (const QString current = QFileInfo(heldPath()).symLinkTarget(); !current.isEmpty() && current != rootPaths.first())
-        rootPaths << QDir::cleanPath(current);
+    // that name a place beneath it; looked up at the first such target only.
+    QStringList rootPaths;
+    const auto rootsOnce = [&]() -> const QStringList& {
+        if (rootPaths.isEmpty()) {
+            rootPaths << QDir::cleanPath(m_path);
+            if (const QString current = QFileInfo(heldPath()).symLinkTarget(); !current.isEmpty() && current != rootPaths.first())
+                rootPaths << QDir::cleanPath(current);
+        }
+        return rootPaths;
+    };
 
     constexpr int kMostLinks = 40;
     QStringList pending = componentsOf(name);
     QStringList done;
     int links = 0;
+    // The folder the way so far reaches, opened one step further each time
+    // the way grows by a plain name, and again from the root only when the
+    // way is cut back (a "..", an absolute link): a name is looked at with
+    // one open and one readlink per component, not one walk from the root
+    // per component. -1 once a step does not open; `reached` is how many of
+    // `done` it stands for.
+    Descriptor folder;
+    qsizetype reached = -1;
     while (!pending.isEmpty()) {
         const QString part = pending.takeFirst();
         if (part == QLatin1String("..")) {
             if (done.isEmpty())
                 return refused(name, QStringLiteral("a path that climbs out of the folder"));
             done.removeLast();
+            reached = -1;
             continue;
         }
         if (pending.isEmpty() && !followLast) {
@@ -703,12 +718,12 @@ Expected<QString> BeneathRoot::nameWithin(const QString& name, bool followLast) 
         }
         // The way so far holds no link: each of its folders was looked at
         // already.
-        Descriptor folder(::fcntl(m_descriptor, F_DUPFD_CLOEXEC, 0));
-        for (const QString& step : std::as_const(done)) {
-            if (folder.get() < 0)
-                break;
-            folder = Descriptor(::openat(folder.get(), QFile::encodeName(step).constData(), kFolderFlags));
+        if (reached < 0) {
+            folder = Descriptor(::fcntl(m_descriptor, F_DUPFD_CLOEXEC, 0));
+            reached = 0;
         }
+        for (; reached < done.size() && folder.get() >= 0; ++reached)
+            folder = Descriptor(::openat(folder.get(), QFile::encodeName(done.at(reached)).constData(), kFolderFlags));
         QByteArray target(4096, '\0');
         const ssize_t length = folder.get() < 0 ? -1
                                                 : ::readlinkat(folder.get(), QFile::encodeName(part).constData(),
@@ -728,12 +743,14 @@ Expected<QString> BeneathRoot::nameWithin(const QString& name, bool followLast) 
         const QString destination = QFile::decodeName(target.left(length));
         if (destination.startsWith(u'/')) {
             const QString cleaned = QDir::cleanPath(destination);
-            const auto beneath = std::find_if(rootPaths.cbegin(), rootPaths.cend(), [&](const QString& root) {
+            const QStringList& roots = rootsOnce();
+            const auto beneath = std::find_if(roots.cbegin(), roots.cend(), [&](const QString& root) {
                 return cleaned == root || cleaned.startsWith(root + u'/');
             });
-            if (beneath == rootPaths.cend())
+            if (beneath == roots.cend())
                 return refused(name, QStringLiteral("the link %1 leads out of the folder, to %2").arg(way, destination));
             done.clear();
+            reached = -1;
             pending = componentsOf(cleaned.mid(beneath->size())) + pending;
             continue;
         }

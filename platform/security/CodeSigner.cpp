@@ -3,6 +3,8 @@
 #include "platform/core/BeneathRoot.h"
 #include "platform/core/CLocale.h"
 #include "platform/core/Clock.h"
+#include "platform/core/FileDescriptor.h"
+#include "platform/core/WriteFully.h"
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/String.h"
 #include "platform/security/BundleSealer.h"
@@ -30,6 +32,10 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kx::codesign {
 
@@ -89,8 +95,30 @@ bool syncDeferred()
     return qEnvironmentVariableIntValue(CodeSigner::kDeferSyncVariable) == 1;
 }
 
+// The signed bytes written over the file `path` itself, for a tree that is
+// not published yet (nobody but this run reads it before its own sync). A
+// new file renamed over the old one frees the old one's blocks there and
+// then, and where the volume discards what it frees as it frees it, each
+// signing thread waits on the disk for that; on a busy disk it was most of a
+// signing pass. The space is taken before the first byte is
+// overwritten, so a full volume leaves the file as it was; a file with other
+// names, anything but a plain file, or a write that fails go the way of the
+// rename, which makes the file whole again or says why not.
+bool rewrittenInPlace(const QString& path, const QByteArray& bytes)
+{
+    const kx::FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat info {};
+    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1)
+        return false;
+    if (bytes.size() > info.st_size && ::fallocate(fd.get(), 0, 0, off_t(bytes.size())) != 0)
+        return false;
+    return kx::writeFullyAt(fd.get(), bytes, 0) == 0 && ::ftruncate(fd.get(), off_t(bytes.size())) == 0;
+}
+
 Expected<void, SigningFailure> writeFile(const QString& path, const QByteArray& bytes)
 {
+    if (syncDeferred() && rewrittenInPlace(path, bytes))
+        return {};
     const QFile::Permissions permissions = QFileInfo(path).exists() ? QFile::permissions(path)
                                                                      : QFile::Permissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
     if (syncDeferred() && !QFileInfo(path).isSymLink()) {

@@ -3,7 +3,14 @@
 #include <QByteArrayView>
 
 #include <array>
+#include <bit>
 #include <cctype>
+#include <cstdint>
+#include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace kx::tools::filekind {
 
@@ -22,6 +29,47 @@ constexpr std::array<QByteArrayView, 8> kTextLookingMagic{{"#!", "Joy!", "MZ", "
 // modules and scripts started through "eval exec"), and markup of any kind.
 constexpr std::array<QByteArrayView, 3> kLanguageWords{{"<", "package", "eval"}};
 
+// Whether `bytes` holds one of kLanguageWords, all of them looked for in one
+// pass: these searches were most of what a text resource cost the listing
+// besides its read. Sixteen places at a time are tested for the markup
+// character and for the first two bytes of each word, and only where those
+// meet is the rest of a word compared.
+bool holdsLanguageWord(QByteArrayView bytes)
+{
+    static_assert(kLanguageWords[0].size() == 1 && kLanguageWords[1].size() >= 2 && kLanguageWords[2].size() >= 2);
+    const char* data = bytes.data();
+    const qsizetype size = bytes.size();
+    const auto wordAt = [&](qsizetype i) {
+        for (const QByteArrayView word : kLanguageWords)
+            if (i + word.size() <= size && std::memcmp(data + i, word.data(), std::size_t(word.size())) == 0)
+                return true;
+        return false;
+    };
+    qsizetype i = 0;
+#ifdef __SSE2__
+    const __m128i markup = _mm_set1_epi8(kLanguageWords[0][0]);
+    const __m128i first1 = _mm_set1_epi8(kLanguageWords[1][0]);
+    const __m128i second1 = _mm_set1_epi8(kLanguageWords[1][1]);
+    const __m128i first2 = _mm_set1_epi8(kLanguageWords[2][0]);
+    const __m128i second2 = _mm_set1_epi8(kLanguageWords[2][1]);
+    for (; i + 17 <= size; i += 16) {
+        const __m128i here = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i next = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 1));
+        const __m128i starts = _mm_or_si128(
+            _mm_cmpeq_epi8(here, markup),
+            _mm_or_si128(_mm_and_si128(_mm_cmpeq_epi8(here, first1), _mm_cmpeq_epi8(next, second1)),
+                         _mm_and_si128(_mm_cmpeq_epi8(here, first2), _mm_cmpeq_epi8(next, second2))));
+        for (unsigned mask = unsigned(_mm_movemask_epi8(starts)); mask != 0; mask &= mask - 1)
+            if (wordAt(i + std::countr_zero(mask)))
+                return true;
+    }
+#endif
+    for (; i < size; ++i)
+        if (wordAt(i))
+            return true;
+    return false;
+}
+
 bool isTextByte(unsigned char byte)
 {
     return byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r' || (byte >= 0x20 && byte < 0x7f);
@@ -31,6 +79,32 @@ bool isTextByte(unsigned char byte)
 bool isPlainByte(unsigned char byte)
 {
     return byte == '\t' || byte == '\f' || (byte >= 0x20 && byte < 0x7f);
+}
+
+// How many bytes from `at` on are plain (see isPlainByte), sixteen at a
+// time while all of them are, so that a line of text costs a few
+// instructions per sixteen bytes.
+qsizetype plainRun(const unsigned char* data, qsizetype size, qsizetype at)
+{
+    const qsizetype from = at;
+#ifdef __SSE2__
+    const __m128i belowSpace = _mm_set1_epi8(0x1f);
+    const __m128i del = _mm_set1_epi8(0x7f);
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i formFeed = _mm_set1_epi8('\f');
+    for (; at + 16 <= size; at += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+        // Signed: bytes from 0x80 on are below 0x1f, as they should be here.
+        const __m128i printable = _mm_andnot_si128(_mm_cmpeq_epi8(bytes, del), _mm_cmpgt_epi8(bytes, belowSpace));
+        const __m128i plain =
+            _mm_or_si128(printable, _mm_or_si128(_mm_cmpeq_epi8(bytes, tab), _mm_cmpeq_epi8(bytes, formFeed)));
+        if (_mm_movemask_epi8(plain) != 0xffff)
+            break;
+    }
+#endif
+    while (at < size && isPlainByte(data[at]))
+        ++at;
+    return at - from;
 }
 
 // The next character of strict UTF-8 text at `i`, moving `i` past it; no value
@@ -80,9 +154,8 @@ std::optional<QString> plainTextDescription(const QByteArray& bytes)
     for (const QByteArrayView start : kTextLookingMagic)
         if (bytes.startsWith(start))
             return std::nullopt;
-    for (const QByteArrayView word : kLanguageWords)
-        if (bytes.contains(word))
-            return std::nullopt;
+    if (holdsLanguageWord(bytes))
+        return std::nullopt;
     const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
     const qsizetype size = bytes.size();
     qsizetype first = 0;
@@ -109,10 +182,9 @@ std::optional<QString> plainTextDescription(const QByteArray& bytes)
         if (isPlainByte(data[at])) {
             if (afterReturn)
                 return std::nullopt;
-            const qsizetype from = at;
-            while (at < size && isPlainByte(data[at]))
-                ++at;
-            i += at - from - 1;
+            const qsizetype run = plainRun(data, size, at);
+            at += run;
+            i += run - 1;
             if (i > lastLineEnd + kLongLine && i - lastLineEnd > longest)
                 longest = i - lastLineEnd;
             continue;

@@ -280,6 +280,7 @@ TEST_F(BeneathRootTest, NamesWithinFollowLinksOnlyWhileTheyStayBeneath)
     ASSERT_TRUE(m_root->makeLink("Contents/Out", scratch() + "/a"));
     ASSERT_TRUE(m_root->makeLink("Contents/Up", "../../outside.txt"));
     ASSERT_TRUE(m_root->makeLink("Contents/Loop", "Loop"));
+    ASSERT_TRUE(m_root->makeLink("Contents/Versions/Sideways", "../Versions/Current"));
     struct Case {
         const char* name;
         bool followLast;
@@ -292,6 +293,12 @@ TEST_F(BeneathRootTest, NamesWithinFollowLinksOnlyWhileTheyStayBeneath)
         {"Contents/Top", false, "Contents/Top", {}},
         {"Contents/Absolute/Real", false, "Contents/Versions/A/Real", {}},
         {"Contents/Missing/More", true, "Contents/Missing/More", {}},
+        // The way cut back (a "..", a link climbing or starting again from
+        // the top): the links after it are still looked for where the way
+        // now stands.
+        {"Contents/Versions/A/../Current/Real", false, "Contents/Versions/A/Real", {}},
+        {"Contents/Versions/Sideways/Real", false, "Contents/Versions/A/Real", {}},
+        {"Contents/Absolute/../Current/Real", false, "Contents/Versions/A/Real", {}},
         {"Contents/Out/x", false, {}, "Contents/Out/x: the link Contents/Out leads out of the folder, to " + scratch() + "/a"},
         {"Contents/Out", true, {}, "Contents/Out: the link Contents/Out leads out of the folder, to " + scratch() + "/a"},
         {"Contents/Up", true, {}, "Contents/Up: the link Contents/Up leads out of the folder, to ../../outside.txt"},

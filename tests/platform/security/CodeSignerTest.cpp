@@ -20,6 +20,9 @@
 #include <openssl/cms.h>
 #include <openssl/ts.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using kx::codesign::CodeSigner;
@@ -305,10 +308,12 @@ TEST_F(CodeSignerTest, TimestampAuthorityFollowsChangesToItsFolder)
     EXPECT_FALSE(TimestampAuthority::configured());   // no folder at all
 }
 
-// With the flush to disk left to the caller, a signed file is still put in
-// whole by a rename: it keeps its mode, no temporary file stays behind, and a
-// link is signed through, never replaced by a file.
-TEST_F(CodeSignerTest, DeferredFlushStillReplacesWholeFilesAndSignsThroughLinks)
+// With the flush to disk left to the caller (a tree not published yet), a
+// plain file gets its signed bytes in place: the same file, its mode kept, no
+// temporary file left behind. A file with another name is put in whole by a
+// rename, so the other name keeps what it held; a file its owner cannot write
+// and a link are signed too, the link through, never replaced by a file.
+TEST_F(CodeSignerTest, DeferredFlushWritesPlainFilesInPlaceAndSignsThroughLinks)
 {
     sandbox().setEnv(CodeSigner::kDeferSyncVariable, "1");
     const QString folder = sandbox().path("deferred");
@@ -317,15 +322,40 @@ TEST_F(CodeSignerTest, DeferredFlushStillReplacesWholeFilesAndSignsThroughLinks)
     const QFile::Permissions mode = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup;
     ASSERT_TRUE(QFile::setPermissions(exe, mode));
     ASSERT_TRUE(QFile::link("hello", folder + "/link"));
+    const auto inode = [](const QString& path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
 
     expectSigned(folder + "/link", adhoc());
     EXPECT_TRUE(QFileInfo(folder + "/link").isSymLink());
     EXPECT_TRUE(readItem(exe).isSigned());
+    const ino_t before = inode(exe);
     expectSigned(exe, adhoc());
     EXPECT_TRUE(readItem(exe).verifyBlobs());
+    EXPECT_EQ(inode(exe), before);
     EXPECT_EQ(QFile::permissions(exe) & QFile::Permissions(0x7077), mode);   // owner, group, other
+
+    const QString shared = folder + "/shared";
+    const QString other = folder + "/other-name";
+    copyTree(fixture("macho/dylib-x86_64-macos10.13"), shared);
+    ASSERT_EQ(::link(QFile::encodeName(shared).constData(), QFile::encodeName(other).constData()), 0);
+    const QByteArray unsignedBytes = readBytes(other);
+    expectSigned(shared, adhoc());
+    EXPECT_TRUE(readItem(shared).verifyBlobs());
+    EXPECT_NE(inode(shared), inode(other));
+    EXPECT_EQ(readBytes(other), unsignedBytes);
+
+    const QString readOnly = folder + "/read-only";
+    copyTree(fixture("macho/dylib-x86_64-macos10.13"), readOnly);
+    const QFile::Permissions readable = QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ReadOther;
+    ASSERT_TRUE(QFile::setPermissions(readOnly, readable));
+    expectSigned(readOnly, adhoc());
+    EXPECT_TRUE(readItem(readOnly).verifyBlobs());
+    EXPECT_EQ(QFile::permissions(readOnly) & QFile::Permissions(0x7077), readable);
+
     EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name),
-              (QStringList{"hello", "link"}));
+              (QStringList{"hello", "link", "other-name", "read-only", "shared"}));
 }
 
 TEST_F(CodeSignerTest, EntitlementsGoIntoBothBlobsForExecutablesOnly)

@@ -88,6 +88,11 @@ TEST_F(FileListing, PlainTextInTheMachinesWords)
         {"utf8-no-end", utf8},
         {"c-source", "#include \"x.h\"\nint main(void) { return 0; }\n"},
         {"bench-resource", QByteArray("abcdefghijklmnopqrstuvwxyz").repeated(630).left(16 * 1024)},
+        // Line ends and characters on either side of the sixteen-byte steps
+        // the plain runs are read in.
+        {"ends-across-steps", QByteArray(15, 'a') + '\n' + QByteArray(17, 'b') + '\n' + QByteArray(333, 'c') + '\n'},
+        {"utf8-after-a-step", QByteArray(16, 'a') + utf8 + QByteArray(31, 'd') + '\n'},
+        {"words-cut-short", QByteArray(30, 'p') + "packag evaeva pa e" + QByteArray(16, 'l')},
     };
     const std::pair<const char*, QByteArray> leftToMagic[] = {
         {"one-byte", "a"},
@@ -108,6 +113,14 @@ TEST_F(FileListing, PlainTextInTheMachinesWords)
         {"nul", QByteArray("a\0b\n", 4)},
         {"cut-utf8", "abc\xc3"},
         {"large", QByteArray("line of text\n").repeated(6000)},
+        // The words and bytes above at every side of those steps.
+        {"eval-across-steps", QByteArray(14, 'x') + " eval 'exec /usr/bin/perl -S $0'\n"},
+        {"package-at-the-end", QByteArray(40, 'y') + " package"},
+        {"markup-in-second-step", QByteArray(17, 'z') + "<b>\n"},
+        {"markup-last", QByteArray(47, 'z') + '<'},
+        {"escape-in-second-step", QByteArray(16, 'a') + "\x1b" "b\n"},
+        {"delete-ending-a-step", QByteArray(31, 'a') + "\x7f\n"},
+        {"high-byte-in-a-step", QByteArray(20, 'a') + "\xff" + QByteArray(20, 'a') + '\n'},
     };
     QStringList paths;
     for (const auto& [name, bytes] : handled) {
