@@ -139,13 +139,14 @@ const QList<CommandLineOption>& commandLineOptions()
                    app.documentPath = value;
                    app.printMessage(QStringLiteral("document"), QStringLiteral("Explicitly told to use ") + value);
                }),
-        // The numbers are the channel values documents store. A value that
-        // names none is refused: a build script that asked for a channel must
-        // not get the document's own one signed and released.
+        // The numbers are the channel values documents store, and 3, which
+        // build scripts have long passed for the internal channel. A value
+        // that names none is refused: a build script that asked for a channel
+        // must not get the document's own one signed and released.
         words("-channel",
               {{{"1", "web", "website"}, [](App& app) { app.channelOverride = 1; }, "channelset", "For Website Deployment"},
                {{"2", "ass", "appstore"}, [](App& app) { app.channelOverride = 2; }, "channelset", "For App Store Submission"},
-               {{"8", "int", "interal"}, [](App& app) { app.channelOverride = 8; }, "channelset", "For Internal Release"}},
+               {{"8", "3", "int", "interal"}, [](App& app) { app.channelOverride = 8; }, "channelset", "For Internal Release"}},
               "", [](App& app, const QString&) { app.refusedChannel.reset(); },
               [](App& app, const QString& value) { app.refusedChannel = value; }),
         valued("-log",
@@ -342,7 +343,7 @@ int App::afterArguments(const QStringList& arguments, const QStringList& paths)
     if (refusedChannel) {
         printError(QStringLiteral("Unknown Channel ") + *refusedChannel,
                    QStringLiteral("-channel takes 1, web or website (Website Deployment), 2, ass or appstore (App Store "
-                                  "Submission), or 8, int or interal (Internal Release)."));
+                                  "Submission), or 8, 3, int or interal (Internal Release)."));
         return kExitStartFailed;
     }
     if (paths.isEmpty()) {

@@ -303,7 +303,7 @@ TEST_F(HelperProgramTest, AChannelIsOneTheDocumentCouldStoreOrTheRunIsRefused)
         quint64 channel;
     };
     const QList<Accepted> accepted = {
-        {"1", 1}, {"web", 1}, {"WebSite", 1}, {"2", 2}, {"ass", 2}, {"AppStore", 2}, {"8", 8}, {"INT", 8}, {"interal", 8},
+        {"1", 1}, {"web", 1}, {"WebSite", 1}, {"2", 2}, {"ass", 2}, {"AppStore", 2}, {"8", 8}, {"3", 8}, {"INT", 8}, {"interal", 8},
     };
     for (const Accepted& c : accepted) {
         SCOPED_TRACE(c.value);
@@ -317,16 +317,16 @@ TEST_F(HelperProgramTest, AChannelIsOneTheDocumentCouldStoreOrTheRunIsRefused)
     }
 
     const QString takes = QStringLiteral("-channel takes 1, web or website (Website Deployment), 2, ass or appstore (App "
-                                         "Store Submission), or 8, int or interal (Internal Release).");
-    for (const char* value : {"3", "0", "-1", "x", "internal", ""}) {
+                                         "Store Submission), or 8, 3, int or interal (Internal Release).");
+    for (const char* value : {"4", "0", "-1", "x", "internal", ""}) {
         SCOPED_TRACE(value);
         const ProgramResult result = run({m_app, "-doc", m_document, "-channel", value, "-deploy"});
         EXPECT_EQ(result.exitCode, 255) << result;
         EXPECT_EQ(result.outLines(), QStringList{"!E:\tUnknown Channel " + QString::fromUtf8(value) + "\t" + takes}) << result;
     }
     // A later value replaces an earlier one, a refused one too.
-    EXPECT_EQ(run({m_app, "-doc", m_document, "-channel", "3", "-channel", "web", "-s", "x"}).exitCode, 0);
-    EXPECT_EQ(run({m_app, "-doc", m_document, "-channel", "web", "-channel", "3", "-s", "x"}).exitCode, 255);
+    EXPECT_EQ(run({m_app, "-doc", m_document, "-channel", "4", "-channel", "web", "-s", "x"}).exitCode, 0);
+    EXPECT_EQ(run({m_app, "-doc", m_document, "-channel", "web", "-channel", "4", "-s", "x"}).exitCode, 255);
 }
 
 TEST_F(HelperProgramTest, OptionsInAnyLetterCaseUnderTheGUIsOptions)
