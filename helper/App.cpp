@@ -239,6 +239,11 @@ void App::printError(const QString& key, const QString& text)
     const QString line = helperline::errorLine(key, text);
     log->append(line);
     kxhelper::writeLine(line);
+    // A build script that keeps only standard error learns why the run
+    // stopped, as it does for error records; under -v (the GUI's way)
+    // standard error gets no second copy.
+    if (!log->passthrough)
+        kxhelper::writeErrorLine(kxhelper::escapeLineValue(text.isEmpty() ? key : key + QStringLiteral(": ") + text));
 }
 
 void App::appendToLog(const QString& line)

@@ -217,13 +217,16 @@ int App::finishWrapRun(WrapRun& run)
         if (madeReleaseFolder && heldDestination && heldRelease && heldRelease->stillInPlace()
             && heldRelease->entryNames().value_or(QStringList{QStringLiteral("?")}).isEmpty())
             ::unlinkat(heldDestination->descriptor(), QFile::encodeName(heldRelease->name()).constData(), AT_REMOVEDIR);
-        printMessage(QStringLiteral("move"),
-                     QStringLiteral("\"") + copy.name()
-                         + QStringLiteral("\" is not signed or did not pass its check: it stays in ")
-                         + quotedShortPath(copy.parent().nativePath()) + QStringLiteral(", and ")
-                         + quotedShortPath(destinationFolder.nativePath())
-                         + (hadRelease ? QStringLiteral(" keeps the last release as it was.")
-                                       : QStringLiteral(" gets nothing of this run.")));
+        const QString kept = QStringLiteral("\"") + copy.name()
+            + QStringLiteral("\" is not signed or did not pass its check: it stays in ")
+            + quotedShortPath(copy.parent().nativePath()) + QStringLiteral(", and ")
+            + quotedShortPath(destinationFolder.nativePath())
+            + (hadRelease ? QStringLiteral(" keeps the last release as it was.")
+                          : QStringLiteral(" gets nothing of this run."));
+        printMessage(QStringLiteral("move"), kept);
+        // A build script told why the run failed is told where its work stays.
+        if (!log->passthrough)
+            kxhelper::writeErrorLine(kxhelper::escapeLineValue(kept));
     } else if (!finalDestination.isNull() && holdRelease && fromIDE) {
         // The GUI packs and submits this copy next: the last release stays
         // until the whole run has passed, and the GUI then renews the

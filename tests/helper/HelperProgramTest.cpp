@@ -184,6 +184,19 @@ TEST_F(HelperProgramTest, StartFailuresAndOptionLines)
         const ProgramResult result = run(c.arguments);
         EXPECT_EQ(result.exitCode, c.exitCode) << c.name << ": " << result;
         EXPECT_EQ(result.outLines(), c.out) << c.name << ": " << result;
+        // Without -v each error line's words are a line of standard error
+        // too, so a build script that keeps only that stream learns why.
+        QStringList said;
+        for (const QString& line : c.out)
+            if (line.startsWith(QLatin1String("!E:\t"))) {
+                const QStringList fields = line.mid(4).split(u'\t');
+                said << (fields.value(1).isEmpty() ? fields.value(0) : fields.value(0) + ": " + fields.value(1));
+            }
+        QStringList errLines;
+        for (const QString& line : result.errText().split(u'\n', Qt::SkipEmptyParts))
+            if (!line.startsWith(QLatin1String("kxhelper:")))
+                errLines << line;
+        EXPECT_EQ(errLines, said) << c.name << ": " << result;
     }
 }
 
@@ -323,6 +336,7 @@ TEST_F(HelperProgramTest, AChannelIsOneTheDocumentCouldStoreOrTheRunIsRefused)
         const ProgramResult result = run({m_app, "-doc", m_document, "-channel", value, "-deploy"});
         EXPECT_EQ(result.exitCode, 255) << result;
         EXPECT_EQ(result.outLines(), QStringList{"!E:\tUnknown Channel " + QString::fromUtf8(value) + "\t" + takes}) << result;
+        EXPECT_TRUE(result.errText().contains("Unknown Channel " + QString::fromUtf8(value) + ": " + takes + "\n")) << result;
     }
     // A later value replaces an earlier one, a refused one too.
     EXPECT_EQ(run({m_app, "-doc", m_document, "-channel", "4", "-channel", "web", "-s", "x"}).exitCode, 0);

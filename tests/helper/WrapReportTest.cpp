@@ -160,7 +160,11 @@ TEST_F(WrapReportTest, WithoutVerboseEachRecordsMessageIsALineOfStandardError)
     for (const QString& line : quiet.errText().split('\n', Qt::SkipEmptyParts))
         if (!line.startsWith("kxhelper: "))   // the system log's lines
             told << line;
-    EXPECT_EQ(told, messages) << quiet;
+    // The records' messages, then where the unsigned copy stays.
+    ASSERT_EQ(told.size(), messages.size() + 1) << quiet;
+    EXPECT_EQ(told.mid(0, messages.size()), messages) << quiet;
+    EXPECT_TRUE(told.last().startsWith("\"Sample.app\" is not signed or did not pass its check: it stays in ")) << quiet;
+    EXPECT_FALSE(verbose.errText().contains("it stays in")) << verbose;
 }
 
 // An application whose name holds a line break is signed and reported as
