@@ -632,12 +632,19 @@ class RoadSteps(Session):
             # A window that reads the application it was just given is busy
             # and takes no wrap: the key is pressed again until the results
             # show the new run.
-            self.press_wrap('the wrap of the damaged copy to show')
+            # A window still busy with the copy it was given takes no wrap,
+            # while its results may change for other reasons: the key is
+            # pressed again until the engine is seen at work. The log's
+            # Process pull-down offers other rows while the last run's stay,
+            # so it is read only once this run has begun.
+            for attempt in range(3):
+                self.press_wrap('the wrap of the damaged copy to show')
+                try:
+                    poll('the wrap of the damaged copy to start', helper_runs, 30, 0.05)
+                    break
+                except Step:
+                    pass  # not seen: not taken, or come and gone between two looks
             # The menus are those of an idle window again once the engine is done.
-            try:
-                poll('the wrap of the damaged copy to start', helper_runs, 30, 0.05)
-            except Step:
-                pass  # it may have come and gone between two looks; the log tells
             poll('the wrap of the damaged copy to end', lambda: not helper_runs(), JOB_TIMEOUT)
             marker = '"Broken.app" is not signed or did not pass its check: it stays in "'
             deadline = time.monotonic() + JOB_TIMEOUT
