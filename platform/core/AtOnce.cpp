@@ -1,5 +1,7 @@
 #include "platform/core/AtOnce.h"
 
+#include "platform/core/Workers.h"
+
 #include <algorithm>
 #include <atomic>
 #include <thread>
@@ -14,8 +16,7 @@ void forEachAtOnce(qsizetype count, const std::function<void(qsizetype)>& work, 
         for (qsizetype i = next++; i < count; i = next++)
             work(i);
     };
-    const qsizetype threads = std::min<qsizetype>({qsizetype(std::max(1u, std::thread::hardware_concurrency())),
-                                                   qsizetype(std::max(1u, most)), count});
+    const qsizetype threads = std::min<qsizetype>(qsizetype(workerCount(most)), count);
     std::vector<std::thread> workers;
     for (qsizetype i = 1; i < threads; ++i)
         workers.emplace_back(loop);

@@ -179,17 +179,42 @@ CodeSigner::CodeSigner(CodeSigningSettings settings)
     m_settings.signingTime = QDateTime::fromSecsSinceEpoch(m_settings.signingTime.toSecsSinceEpoch(), Qt::UTC);
 }
 
+struct CodeSigner::PlaceAuthority {
+    QMutex lock;
+    quint64 firstSerial = 1;
+    std::optional<Expected<security::TimestampAuthority>> authority;
+};
+
+CodeSigner CodeSigner::atPlace(quint64 place) const
+{
+    CodeSigner placed = *this;
+    placed.m_placeAuthority = std::make_shared<PlaceAuthority>();
+    placed.m_placeAuthority->firstSerial = place * kStampsPerPlace + 1;
+    return placed;
+}
+
 const Expected<security::TimestampAuthority>& CodeSigner::authority() const
 {
-    QMutexLocker locker(&m_authority->lock);
-    if (!m_authority->authority) {
-        // Its stamps are numbered from 1, as in a codesign run of its own.
-        Expected<security::TimestampAuthority> configured = security::TimestampAuthority::configured();
-        if (configured)
-            configured = configured->withOwnSerials();
-        m_authority->authority = std::move(configured);
+    const Expected<security::TimestampAuthority>* shared = nullptr;
+    {
+        QMutexLocker locker(&m_authority->lock);
+        if (!m_authority->authority) {
+            // Its stamps are numbered from 1, as in a codesign run of its own.
+            Expected<security::TimestampAuthority> configured = security::TimestampAuthority::configured();
+            if (configured)
+                configured = configured->withOwnSerials();
+            m_authority->authority = std::move(configured);
+        }
+        shared = &*m_authority->authority;
     }
-    return *m_authority->authority;
+    if (!m_placeAuthority)
+        return *shared;
+    // The authority read once for the call, numbering on a count of this place's own.
+    QMutexLocker locker(&m_placeAuthority->lock);
+    if (!m_placeAuthority->authority)
+        m_placeAuthority->authority = *shared ? Expected<security::TimestampAuthority>((*shared)->withSerialsFrom(m_placeAuthority->firstSerial))
+                                              : *shared;
+    return *m_placeAuthority->authority;
 }
 
 QList<security::Certificate> CodeSigner::issuerChain(const security::Certificate& leaf)

@@ -75,6 +75,14 @@ public:
 
     Expected<SigningResult, SigningFailure> sign(const QString& path) const;
 
+    // The same signer for the item at `place` among the items of one call.
+    // Its time stamps are numbered from place × kStampsPerPlace + 1, so that
+    // the numbers follow the items' order however many are signed at once and
+    // in whatever order they end; the first item's start at 1, as those of a
+    // call of its own do.
+    CodeSigner atPlace(quint64 place) const;
+    static constexpr quint64 kStampsPerPlace = 65536;
+
     // The certificates above `leaf` found in the user's keychains, leaf-most first.
     static QList<security::Certificate> issuerChain(const security::Certificate& leaf);
     // Whether the certificate is a Developer ID Application certificate.
@@ -102,6 +110,8 @@ private:
     CodeSigningSettings m_settings;
     struct AuthorityCache;
     std::shared_ptr<AuthorityCache> m_authority;
+    struct PlaceAuthority;
+    std::shared_ptr<PlaceAuthority> m_placeAuthority;   // null: the call's own numbering
 };
 
 } // namespace kx::codesign

@@ -1,5 +1,6 @@
 #include "platform/security/FileDigests.h"
 
+#include "platform/core/Workers.h"
 #include "platform/security/CodeSignatureDigest.h"
 
 #include <QFile>
@@ -106,7 +107,7 @@ QList<FileDigest> digestFiles(const QList<FileDigestRequest>& requests)
 
 FileDigestQueue::FileDigestQueue()
 {
-    const unsigned workers = std::min(std::max(1u, std::thread::hardware_concurrency()), 8u);
+    const unsigned workers = workerCount(8);
     for (unsigned i = 0; i < workers; ++i)
         m_workers.emplace_back([this] { work(); });
 }

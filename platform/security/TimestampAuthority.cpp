@@ -146,8 +146,13 @@ Expected<TimestampAuthority> TimestampAuthority::fromKeychain(const QString& fol
 
 TimestampAuthority TimestampAuthority::withOwnSerials() const
 {
+    return withSerialsFrom(1);
+}
+
+TimestampAuthority TimestampAuthority::withSerialsFrom(quint64 first) const
+{
     TimestampAuthority counted = *this;
-    counted.m_serials = std::make_shared<QAtomicInteger<quint64>>(1);
+    counted.m_serials = std::make_shared<QAtomicInteger<quint64>>(first);
     return counted;
 }
 

@@ -42,6 +42,8 @@ public:
     // stamps as a codesign run of its own does, whatever ran in the program
     // before it.
     TimestampAuthority withOwnSerials() const;
+    // The same numbering from `first`.
+    TimestampAuthority withSerialsFrom(quint64 first) const;
 
 private:
     Identity m_identity;

@@ -50,6 +50,8 @@
 
 #include <cerrno>
 
+#include <sched.h>
+
 namespace kxtest {
 namespace {
 
@@ -512,6 +514,78 @@ TEST_F(WrapRunTest, SignedDeployElsewhere)
     EXPECT_EQ(verified.exitCode, 0) << verified;
     EXPECT_TRUE(QFileInfo::exists(out + "/Sample.app/Contents/_CodeSignature/CodeResources"));
     EXPECT_FALSE(QFileInfo::exists(m_app + "/Contents/_CodeSignature")) << "the original stays unsigned";
+}
+
+// Nested code is signed and the result checked several items at once, on as
+// many threads as the run has processors: a run confined to one processor
+// says and records the same and seals the same, so every nested item's
+// signature (its cdhash, in the seal of what holds it) is the same too.
+TEST_F(WrapRunTest, ADeployOnOneProcessorRunsAsOneOnAll)
+{
+    sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
+    ASSERT_EQ(wrapkit::installSigningKeychain(fixture("certs"), {"developer-id-application"}), QString());
+    // A dozen libraries beside the framework: one signing level of many items.
+    const QString frameworks = m_app + "/Contents/Frameworks";
+    for (int i = 0; i < 12; ++i)
+        ASSERT_TRUE(QFile::copy(fixture(i % 2 ? "macho/dylib-universal" : "macho/dylib-x86_64-macos10.13"),
+                                frameworks + QStringLiteral("/lib%1.dylib").arg(i)));
+    const QString out = sandbox().path("Out");
+    QDir().mkpath(out);
+    const QString document = saveDocument({1, {1, out}, true, 1});
+
+    struct Wrap {
+        ProgramResult result;
+        QStringList lines;
+        QMap<QString, QByteArray> seals;
+    };
+    const auto wrap = [&](bool oneProcessor) {
+        QDir(out + "/Sample.app").removeRecursively();
+        // The entitlements files are written anew, as in a first run.
+        QDir(sandbox().home() + "/Library/Caches/com.tarnwell.kestrix").removeRecursively();
+        cpu_set_t all;
+        CPU_ZERO(&all);
+        EXPECT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+        if (oneProcessor) {
+            // The helper starts with this thread's processors.
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+                if (CPU_ISSET(cpu, &all)) {
+                    CPU_SET(cpu, &one);
+                    break;
+                }
+            EXPECT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+        }
+        Wrap made;
+        made.result = run({"-IDE", "-v", m_app, "-doc", document});
+        EXPECT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+        // What differs from run to run whatever the processors: the copy's
+        // temporary folder and the durations.
+        static const QRegularExpression varying(QStringLiteral("Saved\\\\*\\)-[^/]+|\\d\\d:\\d\\d:\\d\\d(\\.\\d+)?"));
+        for (QString line : made.result.outLines())
+            made.lines << line.replace(varying, QStringLiteral("*"));
+        QDirIterator it(out + "/Sample.app", {"CodeResources"}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            QFile seal(it.next());
+            EXPECT_TRUE(seal.open(QIODevice::ReadOnly));
+            made.seals.insert(QDir(out).relativeFilePath(seal.fileName()), seal.readAll());
+        }
+        return made;
+    };
+    const Wrap alone = wrap(true);
+    ASSERT_EQ(alone.result.exitCode, 0) << alone.result;
+    const Wrap all = wrap(false);
+    ASSERT_EQ(all.result.exitCode, 0) << all.result;
+
+    EXPECT_EQ(all.lines.join('\n').toStdString(), alone.lines.join('\n').toStdString());
+    EXPECT_TRUE(wrapkit::errorRecords(alone.result.outLines()).isEmpty()) << alone.result;
+    EXPECT_EQ(all.seals, alone.seals);
+    EXPECT_TRUE(alone.seals.contains("Sample.app/Contents/_CodeSignature/CodeResources")) << alone.seals.keys().join(' ').toStdString();
+    EXPECT_TRUE(alone.seals.value("Sample.app/Contents/_CodeSignature/CodeResources").contains("Frameworks/lib11.dylib"));
+    EXPECT_TRUE(alone.lines.contains(logLine("signed", "/Frameworks/lib11.dylib"))) << alone.result;
+    const ProgramResult verified = runProgram(sandbox().toolbox() + "/usr/bin/codesign",
+                                              {"--verify", "--deep", "--strict", out + "/Sample.app"});
+    EXPECT_EQ(verified.exitCode, 0) << verified;
 }
 
 // The GUI's road to a release folder: a wrap whose copy cannot be signed

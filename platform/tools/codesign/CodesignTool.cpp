@@ -109,9 +109,9 @@ int sign(const CodesignOptions& options)
     }
 
     const kx::codesign::CodeSigner signer(settings);
-    const auto signOne = [&](const QString& path) {
+    const auto signOne = [&](const QString& path, std::size_t place) {
         ItemOutcome outcome;
-        auto result = signer.sign(path);
+        auto result = signer.atPlace(place).sign(path);
         if (!result) {
             outcome.lines << path + QStringLiteral(": ") + result.error().message;
             if (!result.error().subcomponent.isEmpty())

@@ -1,5 +1,7 @@
 #include "platform/tools/codesign/SigningOrder.h"
 
+#include "platform/core/Workers.h"
+
 #include <QDir>
 #include <QFileInfo>
 
@@ -26,7 +28,7 @@ bool holds(const QString& outer, const QString& inner)
 
 } // namespace
 
-std::vector<ItemOutcome> signInOrder(const QStringList& paths, const std::function<ItemOutcome(const QString&)>& signOne,
+std::vector<ItemOutcome> signInOrder(const QStringList& paths, const std::function<ItemOutcome(const QString&, std::size_t)>& signOne,
                                      bool stopAtFailure)
 {
     const std::size_t count = std::size_t(paths.size());
@@ -70,7 +72,7 @@ std::vector<ItemOutcome> signInOrder(const QStringList& paths, const std::functi
                     return;
                 }
             }
-            ItemOutcome outcome = signOne(paths[qsizetype(item)]);
+            ItemOutcome outcome = signOne(paths[qsizetype(item)], item);
             std::lock_guard<std::mutex> guard(lock);
             if (outcome.failed)
                 firstFailure = std::min(firstFailure, item);
@@ -80,7 +82,7 @@ std::vector<ItemOutcome> signInOrder(const QStringList& paths, const std::functi
         }
     };
 
-    const std::size_t threads = std::min<std::size_t>({std::max(1u, std::thread::hardware_concurrency()), 8, count});
+    const std::size_t threads = std::min<std::size_t>(workerCount(8), count);
     std::vector<std::thread> workers;
     for (std::size_t i = 1; i < threads; ++i)
         workers.emplace_back(work);

@@ -17,11 +17,12 @@ struct ItemOutcome {
     bool failed = false;
 };
 
-// Signs `paths` with `signOne` (called from several threads at once) and
+// Signs `paths` with `signOne` (called from several threads at once, with
+// each path and its place among them) and
 // returns each item's outcome, in order. With `stopAtFailure`, once an item
 // has failed no later item is started, and only the outcomes up to the first
 // failure are returned (later items already under way still end).
-std::vector<ItemOutcome> signInOrder(const QStringList& paths, const std::function<ItemOutcome(const QString&)>& signOne,
+std::vector<ItemOutcome> signInOrder(const QStringList& paths, const std::function<ItemOutcome(const QString&, std::size_t)>& signOne,
                                      bool stopAtFailure);
 
 } // namespace kx::tools::codesign

@@ -40,7 +40,7 @@ TEST_F(SigningOrder, NestedItemsWaitForEachOtherAndMessagesKeepTheirOrder)
     QStringList ended;
     std::atomic<int> atOnce{0};
     std::atomic<int> most{0};
-    const auto signOne = [&](const QString& path) {
+    const auto signOne = [&](const QString& path, std::size_t) {
         {
             std::lock_guard<std::mutex> guard(lock);
             for (const QString& other : std::as_const(running))
@@ -77,7 +77,7 @@ TEST_F(SigningOrder, AFailureEndsTheCallAfterItsOwnMessages)
     for (int i = 0; i < 40; ++i)
         paths << sandbox().path(QStringLiteral("lib%1.dylib").arg(i));
     std::atomic<int> started{0};
-    const auto signOne = [&](const QString& path) {
+    const auto signOne = [&](const QString& path, std::size_t) {
         ++started;
         const bool bad = path.endsWith("lib3.dylib");
         if (!bad)
