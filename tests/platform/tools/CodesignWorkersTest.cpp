@@ -17,7 +17,7 @@ namespace {
 
 using kxtest::fixture;
 
-const QString kDeveloperId = QStringLiteral("Developer ID Application: Sample Dev Ltd (A1B2C3D4E5)");
+const QString kWorkersIdentity = QStringLiteral("Developer ID Application: Sample Dev Ltd (A1B2C3D4E5)");
 
 struct CallResult {
     int status = 0;
@@ -81,7 +81,7 @@ protected:
         CallResult result;
         {
             const kx::tools::ToolOutputCapture capture(output);
-            result.status = kx::tools::codesignTool(QStringList{"-vvvv", "-f", "-s", kDeveloperId, "-o", "runtime"} + items());
+            result.status = kx::tools::codesignTool(QStringList{"-vvvv", "-f", "-s", kWorkersIdentity, "-o", "runtime"} + items());
         }
         result.messages = QString::fromUtf8(output.merged);
         QDirIterator it(m_app, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System, QDirIterator::Subdirectories);
