@@ -77,7 +77,9 @@ void codesigningTeam::update()
             setCert(certificate);
     }
     if (mbuild == Build::Application && rolesHash() != before)
-        twNotificationCenter::send(QString::fromLatin1(kNotificationCertsUpdated), {},
+        // The value is what the roles now hold, so a listener holding another
+        // team of this identifier can tell whether it must read the keychain.
+        twNotificationCenter::send(QString::fromLatin1(kNotificationCertsUpdated), kx::Variant(rolesHash()),
                                    kx::Variant::fromObject(shared_from_this()));
 }
 

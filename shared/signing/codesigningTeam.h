@@ -90,8 +90,10 @@ public:
     static constexpr kx::LocalizedText kCaptionWebsiteInstaller{"codesigningTeam.kCaptionWebsiteInstaller",
                                                                 "Website Installer"};
 
-private:
+    // The five roles' hashes joined: equal for two teams whose roles say the same.
     QString rolesHash() const;
+
+private:
     // Files `candidate` into `slot` unless the slot holds a certificate that
     // can sign and the candidate cannot.
     void file(Security::SigningRole role, std::shared_ptr<certificateProxy> candidate);

@@ -318,7 +318,7 @@ void IdentitySelectorV14pte3::updateFading()
 
 // ---- bus ----
 
-void IdentitySelectorV14pte3::notificationReceived(const QString& name, const kx::Variant&, const kx::Variant& sender)
+void IdentitySelectorV14pte3::notificationReceived(const QString& name, const kx::Variant& value, const kx::Variant& sender)
 {
     if (Tarnkit::sameText(name, QString::fromLatin1(codesigningTeam::kNotificationCertsUpdated))
         || Tarnkit::sameText(name, QStringLiteral("TWApplicationUseFullColorIconsInsteadOfGrey"))) {
@@ -326,11 +326,13 @@ void IdentitySelectorV14pte3::notificationReceived(const QString& name, const kx
         const std::shared_ptr<codesigningTeam> from = sender.toObject<codesigningTeam>();
         if (team && from == team)
             updateStatus();
-        // Another team of this identifier found the keychain changed (a
-        // check's own copy, another window's team): the team shown here reads
-        // it again, so the sidebar says what that reading found. Only the
-        // sender's identifier is read; its roles may still be its thread's.
-        if (team && from && from != team && Tarnkit::sameText(from->ID, team->ID))
+        // Another team of this identifier read the keychain (a check's own
+        // copy, another window's team) and found roles other than the ones
+        // shown here: the team shown reads it again, so the sidebar says what
+        // that reading found. Only the sender's identifier and the roles it
+        // posted are read; its own roles may still be its thread's.
+        if (team && from && from != team && Tarnkit::sameText(from->ID, team->ID)
+            && value.toString() != team->rolesHash())
             team->update();
         if (mteam)
             refreshTeamDisplay();
