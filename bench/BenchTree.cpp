@@ -11,6 +11,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kxbench {
@@ -161,6 +164,33 @@ void useBundleBenchFolders(const BundleBenchArguments& arguments)
 void setEnvironment(const char* name, const QString& value)
 {
     ::setenv(name, QFile::encodeName(value).constData(), 1);
+}
+
+namespace {
+
+std::size_t gFloorBytes = 0;
+
+int floorVisit(const char* path, const struct stat* info, int kind, struct FTW*)
+{
+    if (kind == FTW_F && S_ISREG(info->st_mode)) {
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            char buffer[4096];
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            gFloorBytes += got > 0 ? std::size_t(got) : 0;
+            ::close(fd);
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+std::size_t listingFloorBytes(const QByteArray& root)
+{
+    gFloorBytes = 0;
+    ::nftw(root.constData(), floorVisit, 64, FTW_PHYS);
+    return gFloorBytes;
 }
 
 } // namespace kxbench

@@ -10,7 +10,10 @@
 // its folders nest at most seven deep, as an ISO 9660 image holds them.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+
+#include <cstddef>
 
 #include <optional>
 
@@ -31,6 +34,11 @@ QString makeLinkedTree(const QString& work, const QString& machO, int files);
 // Makes <work>/In/Bench.app; its path, or empty when it cannot be made.
 QString makeBenchTree(const QString& work, const QString& sample, const QString& dylib, const BenchTreeOptions& options = {});
 int countFiles(const QString& root);
+
+// The least a listing of `root` can cost, walked once: one lstat of every
+// item and one read of the first 4 KiB of every file, on one thread. The
+// bytes read, so that the walk is not optimised away.
+std::size_t listingFloorBytes(const QByteArray& root);
 
 // The arguments of a benchmark over that bundle, after benchmark's own
 // options: <work folder> <Sample.app> <Mach-O dylib> <build folder>.

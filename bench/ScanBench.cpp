@@ -30,7 +30,6 @@
 
 #include <cstdio>
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <map>
@@ -60,32 +59,12 @@ void BM_BareListing(benchmark::State& state)
                                                                                    | benchmark::Counter::kInvert);
 }
 
-// The least a listing can cost: walking the tree with one stat of every item
-// and one read of the first 4 KiB of every file, on one thread. The bare
-// listing is measured against this.
-std::size_t gFloorBytes = 0;
-
-int floorVisit(const char* path, const struct stat* info, int kind, struct FTW*)
-{
-    if (kind == FTW_F && S_ISREG(info->st_mode)) {
-        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            char buffer[4096];
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            gFloorBytes += got > 0 ? std::size_t(got) : 0;
-            ::close(fd);
-        }
-    }
-    return 0;
-}
-
 void BM_StatAndReadFloor(benchmark::State& state)
 {
     const QString root = makeTree(int(state.range(0)));
     const QByteArray native = QFile::encodeName(root);
     for (auto _ : state) {
-        ::nftw(native.constData(), floorVisit, 64, FTW_PHYS);
-        benchmark::DoNotOptimize(gFloorBytes);
+        benchmark::DoNotOptimize(kxbench::listingFloorBytes(native));
     }
     state.counters["per_item"] = benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate
                                                                                    | benchmark::Counter::kInvert);
@@ -110,8 +89,7 @@ void BM_ListingOverFloor(benchmark::State& state)
             [&native] {
                 QElapsedTimer timer;
                 timer.start();
-                ::nftw(native.constData(), floorVisit, 64, FTW_PHYS);
-                benchmark::DoNotOptimize(gFloorBytes);
+                benchmark::DoNotOptimize(kxbench::listingFloorBytes(native));
                 return double(timer.nsecsElapsed()) / 1e6;
             });
     }

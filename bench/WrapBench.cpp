@@ -48,7 +48,6 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <ftw.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -330,24 +329,6 @@ void BM_RewrapPhases(benchmark::State& state)
 
 BENCHMARK(BM_RewrapPhases)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kxbench::iterations(1));
 
-// The floor of the listing: one lstat of every item and one read of the
-// first 4 KiB of every file, on one thread.
-std::size_t gFloorBytes = 0;
-
-int listingFloorVisit(const char* path, const struct stat* info, int kind, struct FTW*)
-{
-    if (kind == FTW_F && S_ISREG(info->st_mode)) {
-        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
-        if (fd >= 0) {
-            char buffer[4096];
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            gFloorBytes += got > 0 ? std::size_t(got) : 0;
-            ::close(fd);
-        }
-    }
-    return 0;
-}
-
 // The scan's listing of this bundle (find, then the toolbox's file over
 // every item in one run) against that floor, in alternating pairs, with the
 // listing's processor time: its text resources are what a listing of a real
@@ -372,8 +353,7 @@ void BM_ListingOverFloor(benchmark::State& state)
             [&native] {
                 QElapsedTimer timer;
                 timer.start();
-                ::nftw(native.constData(), listingFloorVisit, 64, FTW_PHYS);
-                benchmark::DoNotOptimize(gFloorBytes);
+                benchmark::DoNotOptimize(kxbench::listingFloorBytes(native));
                 return double(timer.nsecsElapsed()) / 1e6;
             });
     }
