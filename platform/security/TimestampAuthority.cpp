@@ -10,6 +10,8 @@
 #include <QMutexLocker>
 
 #include <openssl/bio.h>
+#include <openssl/ess.h>
+#include <openssl/pkcs7.h>
 #include <openssl/objects.h>
 #include <openssl/ts.h>
 #include <openssl/x509.h>
@@ -31,26 +33,6 @@ namespace {
 
 // The policy every token names; any registered OID would do for a local authority.
 constexpr const char* kPolicy = "2.5.29.32.0";
-
-struct Stamp {
-    qint64 seconds = 0;
-    quint64 serial = 0;
-};
-
-int stampTime(TS_RESP_CTX*, void* data, long* sec, long* usec)
-{
-    *sec = static_cast<long>(static_cast<Stamp*>(data)->seconds);
-    *usec = 0;
-    return 1;
-}
-
-ASN1_INTEGER* stampSerial(TS_RESP_CTX*, void* data)
-{
-    ASN1_INTEGER* serial = ASN1_INTEGER_new();
-    if (serial)
-        ASN1_INTEGER_set_uint64(serial, static_cast<Stamp*>(data)->serial);
-    return serial;
-}
 
 bool maySignTimestamps(const Certificate& certificate)
 {
@@ -162,46 +144,79 @@ Expected<QByteArray> TimestampAuthority::timestampToken(QByteArrayView sha256Imp
     if (m_identity.isNull())
         return unexpected(QStringLiteral("the time-stamp authority has no identity"));
 
-    // The request, as a client would send it.
-    Owned<TS_REQ, TS_REQ_free> request(TS_REQ_new());
+    // The token is put together here rather than by OpenSSL's responder,
+    // which stamps its signature's signingTime from the system's clock: the
+    // signed attributes must tell the moment the token states, so that a
+    // token follows from its inputs alone (one signature, not two).
+    Owned<TS_TST_INFO, TS_TST_INFO_free> info(TS_TST_INFO_new());
     Owned<TS_MSG_IMPRINT, TS_MSG_IMPRINT_free> imprint(TS_MSG_IMPRINT_new());
     Owned<X509_ALGOR, X509_ALGOR_free> algorithm(X509_ALGOR_new());
-    if (!request || !imprint || !algorithm)
+    Owned<ASN1_OBJECT, ASN1_OBJECT_free> policy(OBJ_txt2obj(kPolicy, 1));
+    Owned<ASN1_INTEGER, ASN1_INTEGER_free> serial(ASN1_INTEGER_new());
+    const time_t seconds = static_cast<time_t>(moment.toSecsSinceEpoch());
+    Owned<ASN1_GENERALIZEDTIME, ASN1_GENERALIZEDTIME_free> genTime(ASN1_GENERALIZEDTIME_set(nullptr, seconds));
+    if (!info || !imprint || !algorithm || !policy || !serial || !genTime)
         return unexpected(QStringLiteral("out of memory"));
     X509_ALGOR_set0(algorithm.get(), OBJ_nid2obj(NID_sha256), V_ASN1_NULL, nullptr);
-    TS_REQ_set_version(request.get(), 1);
-    TS_MSG_IMPRINT_set_algo(imprint.get(), algorithm.get());
-    TS_MSG_IMPRINT_set_msg(imprint.get(), reinterpret_cast<unsigned char*>(const_cast<char*>(sha256Imprint.data())),
-                           static_cast<int>(sha256Imprint.size()));
-    TS_REQ_set_msg_imprint(request.get(), imprint.get());
-    TS_REQ_set_cert_req(request.get(), 1);
-    Owned<BIO, BIO_free_all> requestBio(BIO_new(BIO_s_mem()));
-    if (!requestBio || i2d_TS_REQ_bio(requestBio.get(), request.get()) != 1)
-        return unexpected(QStringLiteral("the time-stamp request could not be encoded"));
-
-    // The authority's answer.
-    Stamp stamp{moment.toSecsSinceEpoch(), (m_serials ? *m_serials : serials).fetchAndAddOrdered(1)};
-    Owned<TS_RESP_CTX, TS_RESP_CTX_free> context(TS_RESP_CTX_new());
-    Owned<ASN1_OBJECT, ASN1_OBJECT_free> policy(OBJ_txt2obj(kPolicy, 1));
-    if (!context || !policy)
-        return unexpected(QStringLiteral("out of memory"));
-    if (TS_RESP_CTX_set_signer_cert(context.get(), m_identity.certificate().x509()) != 1
-        || TS_RESP_CTX_set_signer_key(context.get(), m_identity.privateKey()) != 1
-        || TS_RESP_CTX_set_signer_digest(context.get(), EVP_sha256()) != 1
-        || TS_RESP_CTX_set_def_policy(context.get(), policy.get()) != 1
-        || TS_RESP_CTX_add_md(context.get(), EVP_sha256()) != 1)
-        return unexpected(QStringLiteral("the time-stamp authority's identity cannot sign time stamps"));
-    TS_RESP_CTX_set_time_cb(context.get(), stampTime, &stamp);
-    TS_RESP_CTX_set_serial_cb(context.get(), stampSerial, &stamp);
-    Owned<TS_RESP, TS_RESP_free> response(TS_RESP_create_response(context.get(), requestBio.get()));
-    if (!response)
+    ASN1_INTEGER_set_uint64(serial.get(), (m_serials ? *m_serials : serials).fetchAndAddOrdered(1));
+    if (TS_MSG_IMPRINT_set_algo(imprint.get(), algorithm.get()) != 1
+        || TS_MSG_IMPRINT_set_msg(imprint.get(), reinterpret_cast<unsigned char*>(const_cast<char*>(sha256Imprint.data())),
+                                  static_cast<int>(sha256Imprint.size()))
+               != 1
+        || TS_TST_INFO_set_version(info.get(), 1) != 1 || TS_TST_INFO_set_policy_id(info.get(), policy.get()) != 1
+        || TS_TST_INFO_set_msg_imprint(info.get(), imprint.get()) != 1
+        || TS_TST_INFO_set_serial(info.get(), serial.get()) != 1 || TS_TST_INFO_set_time(info.get(), genTime.get()) != 1)
         return unexpected(QStringLiteral("the time-stamp authority failed"));
-    const ASN1_INTEGER* status = TS_STATUS_INFO_get0_status(TS_RESP_get_status_info(response.get()));
-    if (ASN1_INTEGER_get(status) != TS_STATUS_GRANTED)
-        return unexpected(QStringLiteral("the time-stamp authority refused the request"));
-    PKCS7* token = TS_RESP_get_token(response.get());
+
+    X509* signer = m_identity.certificate().x509();
+    if (!maySignTimestamps(m_identity.certificate()))
+        return unexpected(QStringLiteral("the time-stamp authority's identity cannot sign time stamps"));
+    Owned<PKCS7, PKCS7_free> signedData(PKCS7_new());
+    if (!signedData || PKCS7_set_type(signedData.get(), NID_pkcs7_signed) != 1
+        || ASN1_INTEGER_set(signedData.get()->d.sign->version, 3) != 1
+        || PKCS7_add_certificate(signedData.get(), signer) != 1)
+        return unexpected(QStringLiteral("out of memory"));
+    PKCS7_SIGNER_INFO* signerInfo = PKCS7_add_signature(signedData.get(), signer, m_identity.privateKey(), EVP_sha256());
+    if (!signerInfo)
+        return unexpected(QStringLiteral("the time-stamp authority's identity cannot sign time stamps"));
+    // Signed attributes as an RFC 3161 authority gives them: the content's
+    // type, the moment and the signer's certificate (RFC 2634's
+    // SigningCertificate, by its SHA-1).
+    Owned<ESS_SIGNING_CERT, ESS_SIGNING_CERT_free> essCertificate(OSSL_ESS_signing_cert_new_init(signer, nullptr, 0));
+    Owned<ASN1_STRING, ASN1_STRING_free> essEncoded(ASN1_STRING_new());
+    unsigned char* essDer = nullptr;
+    const int essLength = essCertificate ? i2d_ESS_SIGNING_CERT(essCertificate.get(), &essDer) : -1;
+    const bool essSet = essLength > 0 && essEncoded && ASN1_STRING_set(essEncoded.get(), essDer, essLength) == 1;
+    OPENSSL_free(essDer);
+    if (!essSet
+        || PKCS7_add_signed_attribute(signerInfo, NID_pkcs9_contentType, V_ASN1_OBJECT, OBJ_nid2obj(NID_id_smime_ct_TSTInfo)) != 1
+        || PKCS7_add_signed_attribute(signerInfo, NID_id_smime_aa_signingCertificate, V_ASN1_SEQUENCE, essEncoded.release()) != 1
+        || PKCS7_add0_attrib_signing_time(signerInfo, ASN1_UTCTIME_set(nullptr, seconds)) != 1)
+        return unexpected(QStringLiteral("the time-stamp authority failed"));
+
+    // The content: the TSTInfo's DER in an octet string of its own type.
+    Owned<PKCS7, PKCS7_free> content(PKCS7_new());
+    ASN1_OCTET_STRING* octets = ASN1_OCTET_STRING_new();
+    if (!content || !octets) {
+        ASN1_OCTET_STRING_free(octets);
+        return unexpected(QStringLiteral("out of memory"));
+    }
+    content.get()->type = OBJ_nid2obj(NID_id_smime_ct_TSTInfo);
+    content.get()->d.other = ASN1_TYPE_new();
+    if (!content.get()->d.other) {
+        ASN1_OCTET_STRING_free(octets);
+        return unexpected(QStringLiteral("out of memory"));
+    }
+    ASN1_TYPE_set(content.get()->d.other, V_ASN1_OCTET_STRING, octets);
+    if (PKCS7_set_content(signedData.get(), content.get()) != 1)
+        return unexpected(QStringLiteral("out of memory"));
+    content.release();   // the signed data owns it now
+    Owned<BIO, BIO_free_all> body(PKCS7_dataInit(signedData.get(), nullptr));
+    if (!body || i2d_TS_TST_INFO_bio(body.get(), info.get()) != 1 || PKCS7_dataFinal(signedData.get(), body.get()) != 1)
+        return unexpected(QStringLiteral("the time-stamp authority failed"));
+
     unsigned char* der = nullptr;
-    const int length = i2d_PKCS7(token, &der);
+    const int length = i2d_PKCS7(signedData.get(), &der);
     if (length <= 0)
         return unexpected(QStringLiteral("the time-stamp token could not be encoded"));
     QByteArray out(reinterpret_cast<const char*>(der), length);

@@ -1,6 +1,6 @@
 // The time-stamp authority a signer asks for an RFC 3161 token. There is no
 // time-stamp service on this machine, so the authority is emulated locally
-// with OpenSSL's TS API: it signs the request's message imprint and the
+// with OpenSSL's TS and PKCS#7 types: it signs the message imprint and the
 // current moment of the program's clock with its own identity, whose
 // certificate must carry the critical timeStamping extended key usage.
 //

@@ -12,6 +12,8 @@
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -306,6 +308,50 @@ TEST_F(CodeSignerTest, TimestampAuthorityFollowsChangesToItsFolder)
     EXPECT_FALSE(TimestampAuthority::configured());
     QDir(folder).removeRecursively();
     EXPECT_FALSE(TimestampAuthority::configured());   // no folder at all
+}
+
+// A token follows from what it is asked for alone: it states its moment in
+// the signed attributes as in the TSTInfo (not the machine's clock), the same
+// request gives the same bytes, and an RFC 3161 verifier accepts it.
+TEST_F(CodeSignerTest, ATimestampTokenFollowsItsRequestAndVerifies)
+{
+    using kx::security::TimestampAuthority;
+    const auto authority = TimestampAuthority::fromKeychain(fixture("certs"));
+    ASSERT_TRUE(authority) << authority.error().toStdString();
+    const QByteArray data("the bytes a signature covers");
+    const QByteArray imprint = QCryptographicHash::hash(data, QCryptographicHash::Sha256);
+    const QDateTime moment = QDateTime::currentDateTimeUtc().addDays(-3);
+    const auto token = authority->withSerialsFrom(41).timestampToken(imprint, moment);
+    ASSERT_TRUE(token) << token.error().toStdString();
+    const auto again = authority->withSerialsFrom(41).timestampToken(imprint, moment);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(*again, *token);
+
+    const auto* bytes = reinterpret_cast<const unsigned char*>(token->constData());
+    PKCS7* signedToken = d2i_PKCS7(nullptr, &bytes, long(token->size()));
+    ASSERT_NE(signedToken, nullptr);
+    PKCS7_SIGNER_INFO* signer = sk_PKCS7_SIGNER_INFO_value(PKCS7_get_signer_info(signedToken), 0);
+    ASN1_TYPE* signingTime = signer ? PKCS7_get_signed_attribute(signer, NID_pkcs9_signingTime) : nullptr;
+    ASSERT_NE(signingTime, nullptr);
+    ASSERT_EQ(signingTime->type, V_ASN1_UTCTIME);
+    EXPECT_EQ(ASN1_TIME_cmp_time_t(signingTime->value.utctime, moment.toSecsSinceEpoch()), 0);
+    TS_TST_INFO* info = PKCS7_to_TS_TST_INFO(signedToken);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(ASN1_TIME_cmp_time_t(TS_TST_INFO_get_time(info), moment.toSecsSinceEpoch()), 0);
+    EXPECT_EQ(ASN1_INTEGER_get(TS_TST_INFO_get_serial(info)), 41);
+    TS_TST_INFO_free(info);
+    PKCS7_free(signedToken);
+
+    const QString tokenFile = sandbox().path("token.der");
+    writeBytes(tokenFile, *token);
+    const auto verified = kxtest::runProgram(
+        "openssl", {"ts", "-verify", "-token_in", "-in", tokenFile, "-digest", QString::fromLatin1(imprint.toHex()),
+                    "-CAfile", fixture("certs/root-ca.pem")});
+    EXPECT_TRUE(verified.ok() && verified.out.contains("Verification: OK")) << verified;
+    const auto wrongDigest = kxtest::runProgram(
+        "openssl", {"ts", "-verify", "-token_in", "-in", tokenFile, "-digest", QString(64, QLatin1Char('0')), "-CAfile",
+                    fixture("certs/root-ca.pem")});
+    EXPECT_FALSE(wrongDigest.ok()) << wrongDigest;
 }
 
 // With the flush to disk left to the caller (a tree not published yet), a
