@@ -84,14 +84,19 @@ bool runFloor()
 // One wrap into an empty destination; the result of the run before is moved
 // aside first (a rename: removing 10,000 files would load the disk while the
 // next run is timed).
-bool runWrap(int run)
+void moveResultAside(int run)
 {
-    const QString out = gWork + QStringLiteral("/Out");
-    const QString result = out + QStringLiteral("/Bench.app");
+    const QString result = gWork + QStringLiteral("/Out/Bench.app");
     if (QFileInfo::exists(result)) {
         QDir().mkpath(gWork + QStringLiteral("/Done"));
         QFile::rename(result, gWork + QStringLiteral("/Done/%1.app").arg(run));
     }
+}
+
+bool runWrap(int run)
+{
+    const QString result = gWork + QStringLiteral("/Out/Bench.app");
+    moveResultAside(run);
     QByteArray lines;
     const bool ok = kxbench::runProgram(gBuild + QStringLiteral("/bin/kxhelper"),
                                         {gBundle, QStringLiteral("-doc"), gWork + QStringLiteral("/Bench.kx4"),
@@ -231,7 +236,7 @@ void BM_RewrapMoveIn(benchmark::State& state)
 
 BENCHMARK(BM_RewrapMoveIn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kxbench::iterations(1));
 
-// The phases of a re-wrap, each from the line that starts it to the line
+// The phases of a wrap, each from the line that starts it to the line
 // that starts the next, as the run prints them (flushed line by line); the
 // whole run's processor time beside them. Empty when the run failed.
 struct Phase {
@@ -249,7 +254,7 @@ const Phase kPhases[] = {
     {"move_ms", "move:"},
 };
 
-std::vector<double> timeRewrapPhases(double& processorMs)
+std::vector<double> timePhases(double& processorMs)
 {
     QProcess process;
     process.setProgram(gBuild + QStringLiteral("/bin/kxhelper"));
@@ -292,12 +297,14 @@ std::vector<double> timeRewrapPhases(double& processorMs)
     return lengths;
 }
 
-void BM_RewrapPhases(benchmark::State& state)
+// Each run either replaces the release the run before made (a re-wrap) or
+// wraps into an empty destination, the run before's result moved aside.
+void timeWrapPhases(benchmark::State& state, bool firstWrap, const char* total, const char* totalProcessor)
 {
     for (auto _ : state) {
         double processor = 0;
         // One run to warm the caches and put a release in place.
-        if (!runWrap(2000) || timeRewrapPhases(processor).empty()) {
+        if (!runWrap(2000) || timePhases(processor).empty()) {
             state.SkipWithError("the wrap run failed");
             break;
         }
@@ -305,7 +312,9 @@ void BM_RewrapPhases(benchmark::State& state)
         std::vector<double> processors;
         std::vector<double> wholes;
         for (int run = 0; run < kPairs; ++run) {
-            const std::vector<double> lengths = timeRewrapPhases(processor);
+            if (firstWrap)
+                moveResultAside(3000 + run);
+            const std::vector<double> lengths = timePhases(processor);
             if (lengths.empty()) {
                 state.SkipWithError("the wrap run failed");
                 return;
@@ -321,13 +330,24 @@ void BM_RewrapPhases(benchmark::State& state)
         state.SetIterationTime(median(wholes) / 1e3);
         for (std::size_t i = 0; i < std::size(kPhases); ++i)
             state.counters[kPhases[i].name] = median(phases[i]);
-        state.counters["rewrap_ms"] = median(wholes);
-        state.counters["rewrap_cpu_ms"] = median(processors);
+        state.counters[total] = median(wholes);
+        state.counters[totalProcessor] = median(processors);
     }
     state.counters["files"] = kFiles;
 }
 
+void BM_RewrapPhases(benchmark::State& state)
+{
+    timeWrapPhases(state, false, "rewrap_ms", "rewrap_cpu_ms");
+}
+
+void BM_FirstWrapPhases(benchmark::State& state)
+{
+    timeWrapPhases(state, true, "wrap_ms", "wrap_cpu_ms");
+}
+
 BENCHMARK(BM_RewrapPhases)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kxbench::iterations(1));
+BENCHMARK(BM_FirstWrapPhases)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kxbench::iterations(1));
 
 // The scan's listing of this bundle (find, then the toolbox's file over
 // every item in one run) against that floor, in alternating pairs, with the
