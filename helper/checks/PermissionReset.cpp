@@ -4,6 +4,7 @@
 #include "helper/run/BundleWrites.h"
 #include "helper/scan/halvaneProcessor.h"
 
+#include "platform/core/AtOnce.h"
 #include "platform/core/SQLiteDatabase.h"
 #include "platform/core/SQLiteRowSet.h"
 #include "platform/core/Shell.h"
@@ -15,6 +16,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -49,11 +51,15 @@ bool isSymbolicLink(const QString& path)
 // item reached only through such a link is left out and named in the log.
 QStringList pathsForChmod(halvaneProcessor& hv, const QStringList& paths)
 {
+    // A page holds a thousand items; each look is a walk of its whole path,
+    // so they are taken on several threads, the order kept.
+    std::vector<char> links(std::size_t(paths.size()), 0);
+    kx::forEachAtOnce(paths.size(), [&](qsizetype i) { links[std::size_t(i)] = isSymbolicLink(paths[i]); });
     QStringList asked;
     asked.reserve(paths.size());
-    for (const QString& path : paths)
-        if (!isSymbolicLink(path))
-            asked << path;
+    for (qsizetype i = 0; i < paths.size(); ++i)
+        if (!links[std::size_t(i)])
+            asked << paths[i];
     if (asked.isEmpty())
         return {};
     auto writes = hv.bundleWrites();

@@ -163,12 +163,28 @@ TEST_F(PermissionResetTest, LinksDoNotCarryTheResetOutOfTheBundle)
     outside.file(QStringLiteral("secret.txt"));
     chmodAll(QStringLiteral("600"), {outside.path("secret.txt")});
     b.link(QStringLiteral("Contents/Resources/secret"), outside.path("secret.txt"));
+    // Links among the files of one page: each is left out, the files
+    // around it still get their mode.
+    QStringList files;
+    for (int i = 0; i < 6; ++i) {
+        const QString secret = QStringLiteral("secret%1.txt").arg(i);
+        outside.file(secret);
+        chmodAll(QStringLiteral("600"), {outside.path(secret)});
+        b.link(QStringLiteral("Contents/Resources/link%1").arg(i), outside.path(secret));
+        b.file(QStringLiteral("Contents/Resources/link%1.txt").arg(i));
+        files << b.path(QStringLiteral("Contents/Resources/link%1.txt").arg(i));
+    }
+    chmodAll(QStringLiteral("600"), files);
     auto hv = scanned(b.root());
     ASSERT_EQ(row(*hv, "My App (1).app/Contents/Resources/secret").permissions, QStringLiteral("755"));
 
     PermissionReset(*hv).permissionsReset2();
 
     EXPECT_EQ(modeOf(outside.path("secret.txt")), QStringLiteral("600"));
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(modeOf(outside.path(QStringLiteral("secret%1.txt").arg(i))), QStringLiteral("600")) << i;
+        EXPECT_EQ(modeOf(files.at(i)), QStringLiteral("644")) << i;
+    }
 }
 
 } // namespace
