@@ -24,12 +24,18 @@
 // signing, verification, move into place), and the listing the scan makes of
 // this bundle (find | file -h, the toolbox's file) against its floor: one
 // lstat of every item and one read of the first 4 KiB of every file.
+// Last, the main bundle's seal and the assessment's deep check of the signed
+// result on their own, in this process.
 #include "bench/BenchTree.h"
 #include "bench/Pairs.h"
 #include "shared/bundle/BundleListing.h"
 #include "tests/helper/WrapKit.h"
 
 #include "shared/bridge/Foundation.h"
+
+#include "platform/security/BundleLayout.h"
+#include "platform/security/BundleSealer.h"
+#include "platform/security/StaticCode.h"
 
 #include "Smallest.h"
 
@@ -348,6 +354,58 @@ void BM_FirstWrapPhases(benchmark::State& state)
 
 BENCHMARK(BM_RewrapPhases)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kxbench::iterations(1));
 BENCHMARK(BM_FirstWrapPhases)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kxbench::iterations(1));
+
+// The main bundle's seal and its check on their own, in this process, over a
+// wrap's signed result: the seal the signer makes last (its walk, the
+// digests of 10,000 files, its text) and the assessment's deep check of the
+// signed bundle (the walk against the seal, every nested item in depth).
+// The files are in the page cache, as they are when a wrap reaches these
+// steps.
+void BM_MainBundleSealAndCheck(benchmark::State& state)
+{
+    using namespace kx::codesign;
+    const QString result = gWork + QStringLiteral("/Out/Bench.app");
+    std::vector<double> seals;
+    std::vector<double> checks;
+    for (auto _ : state) {
+        moveResultAside(4000);
+        if (!runWrap(4001)) {
+            state.SkipWithError("the wrap run failed");
+            return;
+        }
+        auto layout = BundleLayout::resolve(result);
+        if (!layout) {
+            state.SkipWithError("the signed bundle has no layout");
+            return;
+        }
+        for (int run = 0; run < kxbench::sized(7, 1); ++run) {
+            QElapsedTimer timer;
+            timer.start();
+            auto seal = BundleSealer::seal(*layout);
+            if (!seal) {
+                state.SkipWithError("the seal failed");
+                return;
+            }
+            benchmark::DoNotOptimize(seal->serialize().size());
+            seals.push_back(double(timer.nsecsElapsed()) / 1e6);
+            timer.restart();
+            auto code = StaticCode::createWithPath(result);
+            const bool valid = code && code->validate(csflags::kCheckAllArchitectures | csflags::kCheckNestedCode
+                                                      | csflags::kStrictValidate | csflags::kRestrictSymlinks).ok();
+            checks.push_back(double(timer.nsecsElapsed()) / 1e6);
+            if (!valid) {
+                state.SkipWithError("the signed bundle does not validate");
+                return;
+            }
+        }
+        state.SetIterationTime((median(seals) + median(checks)) / 1e3);
+    }
+    state.counters["seal_ms"] = median(seals);
+    state.counters["check_ms"] = median(checks);
+    state.counters["files"] = kFiles;
+}
+
+BENCHMARK(BM_MainBundleSealAndCheck)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kxbench::iterations(1));
 
 // The scan's listing of this bundle (find, then the toolbox's file over
 // every item in one run) against that floor, in alternating pairs, with the

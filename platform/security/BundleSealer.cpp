@@ -1,6 +1,6 @@
 #include "platform/security/BundleSealer.h"
 
-#include "platform/core/AtOnce.h"
+#include "platform/core/AtOnceQueue.h"
 #include "platform/security/CodeOnDisk.h"
 #include "platform/security/FileDigests.h"
 #include "platform/security/FolderListing.h"
@@ -11,7 +11,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <deque>
 #include <optional>
+#include <vector>
 
 #include <unistd.h>
 
@@ -53,144 +55,147 @@ QList<Entry> entriesOf(const QString& folder)
     return entries;
 }
 
+// The seal in two steps. The walk lists the folders in name order on the
+// calling thread and decides only the folders (a nested bundle, an omitted
+// folder); every other item becomes a candidate in walk order, decided (the
+// rule of highest weight, a link's target, nested code's record, a file's
+// hashes) on other threads from the moment the walk meets it, each into its
+// own slot. The seal is then built from the slots in walk order, so it
+// neither depends on how many threads decided them nor on which finished
+// first.
 class Walk {
 public:
-    Walk(const BundleLayout& layout, CodeResources& seal) : m_layout(layout), m_seal(seal) {}
-
-    Expected<void, SealFailure> folder(const QString& absolute, const QString& relative)
+    Walk(const BundleLayout& layout, CodeResources& seal)
+        : m_layout(layout), m_seal(seal), m_deciding([this](Candidate& candidate) { decide(candidate); })
     {
-        for (const Entry& entry : entriesOf(absolute)) {
-            const QString path = relative.isEmpty() ? entry.name : relative + QLatin1Char('/') + entry.name;
-            auto done = item(entry, path);
-            if (!done)
-                return done;
+    }
+
+    void folder(const QString& absolute, const QString& relative)
+    {
+        for (Entry& entry : entriesOf(absolute)) {
+            QString path = relative.isEmpty() ? entry.name : relative + QLatin1Char('/') + entry.name;
+            if (excluded(path))
+                continue;
+            if (entry.folder) {
+                const CodeResourceRule* rule = CodeResources::matchingRule(m_seal.rules2, path);
+                if (rule && rule->nested && CodeOnDisk::nestedCode(entry.filePath) == NestedCode::Bundle) {
+                    m_deciding.add(m_candidates.emplace_back(std::move(entry.filePath), std::move(path), Candidate::Kind::NestedBundle));
+                    continue;
+                }
+                if (rule && rule->omit)
+                    continue;
+                folder(entry.filePath, path);
+                continue;
+            }
+            m_deciding.add(m_candidates.emplace_back(std::move(entry.filePath), std::move(path),
+                                                     entry.link ? Candidate::Kind::Link : Candidate::Kind::File));
+        }
+    }
+
+    // Decides every candidate, then seals them in walk order; the first
+    // problem in walk order fails the seal.
+    Expected<void, SealFailure> finish()
+    {
+        m_deciding.finish();
+        std::vector<Candidate*> sealed;
+        sealed.reserve(m_candidates.size());
+        for (Candidate& candidate : m_candidates) {
+            if (candidate.failure)
+                return Unexpected(std::move(*candidate.failure));
+            if (candidate.sealed)
+                sealed.push_back(&candidate);
+        }
+        // The walk's order is not the keys' order ("a/b" comes before "a-b"):
+        // sorted first, the entries go in at the maps' ends, each without a search.
+        std::sort(sealed.begin(), sealed.end(), [](const Candidate* a, const Candidate* b) { return a->path < b->path; });
+        for (Candidate* candidate : sealed) {
+            m_seal.files2.insert(m_seal.files2.cend(), candidate->path, std::move(*candidate->sealed));
+            if (candidate->sealed1)
+                m_seal.files.insert(m_seal.files.cend(), candidate->path, std::move(*candidate->sealed1));
         }
         return {};
     }
 
 private:
+    struct Candidate {
+        enum class Kind { File, Link, NestedBundle };
+        Candidate(QString filePath, QString path, Kind kind) : filePath(std::move(filePath)), path(std::move(path)), kind(kind) {}
+        QString filePath;
+        QString path;   // relative, the seal's key
+        Kind kind = Kind::File;
+        // What deciding it found: nothing sealed (omitted), an entry, a failure.
+        std::optional<CodeResourceEntry> sealed;
+        std::optional<CodeResourceEntry> sealed1;   // version 1
+        std::optional<SealFailure> failure;
+    };
+
     bool excluded(const QString& path) const
     {
         return path == QStringLiteral("_CodeSignature") || path == QStringLiteral("CodeResources")
                || path == QStringLiteral("_MASReceipt") || path == m_layout.executableRelativePath();
     }
 
-    Expected<void, SealFailure> item(const Entry& entry, const QString& path)
+    // Each candidate writes its own slot only; the rules are read by all.
+    void decide(Candidate& candidate) const
     {
-        if (excluded(path))
-            return {};
-        const CodeResourceRule* rule = CodeResources::matchingRule(m_seal.rules2, path);
-        const bool isLink = entry.link;
-        if (entry.folder) {
-            if (rule && rule->nested && CodeOnDisk::nestedCode(entry.filePath) == NestedCode::Bundle)
-                return nested(entry.filePath, path);
-            if (rule && rule->omit)
-                return {};
-            return folder(entry.filePath, path);
-        }
+        if (candidate.kind == Candidate::Kind::NestedBundle)
+            return readNested(candidate);
+        const CodeResourceRule* rule = CodeResources::matchingRule(m_seal.rules2, candidate.path);
         if (!rule || rule->omit)
-            return {};
-        if (isLink) {
+            return;
+        if (candidate.kind == Candidate::Kind::Link) {
             CodeResourceEntry link;
-            link.symlink = linkTarget(entry.filePath);
-            m_seal.files2.insert(path, link);
-            return {};
+            link.symlink = linkTarget(candidate.filePath);
+            candidate.sealed = std::move(link);
+            return;
         }
         // Files directly in the sealed folder are resources whatever the rule.
-        if (rule->nested && path.contains(QLatin1Char('/'))) {
-            if (CodeOnDisk::nestedCode(entry.filePath) == NestedCode::File)
-                return nested(entry.filePath, path);
-            return Unexpected(SealFailure{QLatin1String(kNotSigned), entry.filePath});
+        if (rule->nested && candidate.path.contains(QLatin1Char('/'))) {
+            if (CodeOnDisk::nestedCode(candidate.filePath) == NestedCode::File)
+                return readNested(candidate);
+            candidate.failure = SealFailure{QLatin1String(kNotSigned), candidate.filePath};
+            return;
         }
-        // Hashed from now on, several files at once; sealed after the walk (see finish()).
-        const CodeResourceRule* rule1 = CodeResources::matchingRule(m_seal.rules, path);
+        const CodeResourceRule* rule1 = CodeResources::matchingRule(m_seal.rules, candidate.path);
         const bool version1 = rule1 && !rule1->omit;
-        m_requests.append(FileDigestRequest{entry.filePath, version1, true});
-        m_digests.add(m_requests.last());
-        m_pending.append(PendingFile{path, rule->optional, version1 && rule1->optional});
-        return {};
+        const FileDigest digest = digestFile(FileDigestRequest{candidate.filePath, version1, true});
+        if (!digest.read) {
+            candidate.failure = SealFailure{digest.error, candidate.filePath};
+            return;
+        }
+        CodeResourceEntry sealed;
+        sealed.hash2 = digest.sha256;
+        sealed.optional = rule->optional;
+        candidate.sealed = std::move(sealed);
+        if (version1) {
+            CodeResourceEntry old;
+            old.hash = digest.sha1;
+            old.optional = rule1->optional;
+            candidate.sealed1 = std::move(old);
+        }
     }
 
-    // Nested code is read after the walk, several items at once (see finish()).
-    Expected<void, SealFailure> nested(const QString& absolute, const QString& path)
+    static void readNested(Candidate& item)
     {
-        m_nested.append(Nested{absolute, path, m_requests.size(), {}, {}});
-        return {};
-    }
-
-    struct Nested {
-        QString absolute;
-        QString path;
-        qsizetype before = 0;   // the files the walk had met before it
-        std::optional<SealFailure> failure;
-        CodeResourceEntry entry;
-    };
-
-    static void readNested(Nested& item)
-    {
-        auto code = SignedItem::read(item.absolute);
+        auto code = SignedItem::read(item.filePath);
         if (!code || !code->isSigned() || (code->kind == SignedItem::Kind::Bundle && (!code->hasSeal || code->isLinkerSigned()))) {
-            item.failure = SealFailure{QLatin1String(kNotSigned), item.absolute};
+            item.failure = SealFailure{QLatin1String(kNotSigned), item.filePath};
             return;
         }
         if (!code->verifyBlobs()) {
-            item.failure = SealFailure{QLatin1String(kModified), item.absolute};
+            item.failure = SealFailure{QLatin1String(kModified), item.filePath};
             return;
         }
-        item.entry.cdhash = code->cdhash();
-        item.entry.requirement = code->designatedRequirementText();
+        CodeResourceEntry entry;
+        entry.cdhash = code->cdhash();
+        entry.requirement = code->designatedRequirementText();
+        item.sealed = std::move(entry);
     }
-
-public:
-    // Seals the files and nested code the walk met (the files are hashed
-    // since the walk met them). A file that cannot be
-    // read or nested code that is not sound fails the seal as the first
-    // problem when the walk met it first.
-    Expected<void, SealFailure> finish()
-    {
-        forEachAtOnce(m_nested.size(), [this](qsizetype i) { readNested(m_nested[i]); });
-        const QList<FileDigest> digests = m_digests.results();
-        qsizetype nestedAt = 0;
-        for (qsizetype i = 0; i <= digests.size(); ++i) {
-            for (; nestedAt < m_nested.size() && m_nested[nestedAt].before == i; ++nestedAt) {
-                const Nested& nested = m_nested[nestedAt];
-                if (nested.failure)
-                    return Unexpected(*nested.failure);
-                m_seal.files2.insert(nested.path, nested.entry);
-            }
-            if (i == digests.size())
-                break;
-            const FileDigest& digest = digests[i];
-            if (!digest.read)
-                return Unexpected(SealFailure{digest.error, m_requests[i].path});
-            const PendingFile& file = m_pending[i];
-            CodeResourceEntry sealed;
-            sealed.hash2 = digest.sha256;
-            sealed.optional = file.optional;
-            m_seal.files2.insert(file.path, sealed);
-            if (m_requests[i].sha1) {
-                CodeResourceEntry old;
-                old.hash = digest.sha1;
-                old.optional = file.optional1;
-                m_seal.files.insert(file.path, old);
-            }
-        }
-        return {};
-    }
-
-private:
-    struct PendingFile {
-        QString path;          // relative, the seal's key
-        bool optional = false;
-        bool optional1 = false;
-    };
 
     const BundleLayout& m_layout;
     CodeResources& m_seal;
-    QList<FileDigestRequest> m_requests;
-    FileDigestQueue m_digests;      // hashing them since the walk met them
-    QList<PendingFile> m_pending;   // one per request
-    QList<Nested> m_nested;         // in walk order
+    std::deque<Candidate> m_candidates;   // in walk order; grows at its end only
+    AtOnceQueue<Candidate> m_deciding;    // ends before the candidates do
 };
 
 } // namespace
@@ -199,12 +204,10 @@ Expected<CodeResources, SealFailure> BundleSealer::seal(const BundleLayout& layo
 {
     CodeResources seal = CodeResources::withDefaultRules(true);
     Walk walk(layout, seal);
-    auto walked = walk.folder(layout.base, QString());
-    auto hashed = walk.finish();
-    if (!hashed)
-        return Unexpected(hashed.error());
-    if (!walked)
-        return Unexpected(walked.error());
+    walk.folder(layout.base, QString());
+    auto sealed = walk.finish();
+    if (!sealed)
+        return Unexpected(sealed.error());
     return seal;
 }
 

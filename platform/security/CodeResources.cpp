@@ -1,5 +1,6 @@
 #include "platform/security/CodeResources.h"
 
+#include "platform/core/AtOnce.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Number.h"
@@ -15,6 +16,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <thread>
+#include <vector>
 
 namespace kx::codesign {
 
@@ -354,16 +357,17 @@ private:
         m_out += tag;
         m_out += '>';
         const QByteArray utf8 = value.toUtf8();
-        for (const char c : utf8) {
-            if (c == '&')
-                m_out += "&amp;";
-            else if (c == '<')
-                m_out += "&lt;";
-            else if (c == '>')
-                m_out += "&gt;";
-            else
-                m_out += c;
+        // Runs without a character to escape go in whole.
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < utf8.size(); ++i) {
+            const char c = utf8[i];
+            if (c != '&' && c != '<' && c != '>')
+                continue;
+            m_out += QByteArrayView(utf8).sliced(from, i - from);
+            m_out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : "&gt;";
+            from = i + 1;
         }
+        m_out += QByteArrayView(utf8).sliced(from);
         m_out += "</";
         m_out += tag;
         m_out += ">\n";
@@ -423,6 +427,8 @@ private:
         m_out += "</dict>\n";
     }
 
+    // The entries are written in parts, several at once, and the parts
+    // joined in the map's order: the same bytes however many threads wrote.
     void files(const QMap<QString, CodeResourceEntry>& files, bool version1)
     {
         indent(1);
@@ -431,10 +437,24 @@ private:
             return;
         }
         m_out += "<dict>\n";
-        for (auto it = files.begin(); it != files.end(); ++it) {
-            text(2, "key", it.key());
-            entry(2, it.value(), version1);
-        }
+        constexpr qsizetype kPart = 512;
+        std::vector<QMap<QString, CodeResourceEntry>::const_iterator> at;
+        at.reserve(size_t(files.size()));
+        for (auto it = files.cbegin(); it != files.cend(); ++it)
+            at.push_back(it);
+        const qsizetype count = qsizetype(at.size());
+        std::vector<QByteArray> parts(size_t((count + kPart - 1) / kPart));
+        forEachAtOnce(qsizetype(parts.size()), [&](qsizetype part) {
+            SealXml writer;
+            writer.m_out.reserve(kPart * 256);
+            for (qsizetype i = part * kPart; i < std::min(count, (part + 1) * kPart); ++i) {
+                writer.text(2, "key", at[size_t(i)].key());
+                writer.entry(2, at[size_t(i)].value(), version1);
+            }
+            parts[size_t(part)] = std::move(writer.m_out);
+        });
+        for (const QByteArray& part : parts)
+            m_out += part;
         indent(1);
         m_out += "</dict>\n";
     }
@@ -523,10 +543,14 @@ Expected<CodeResources> CodeResources::parse(QByteArrayView bytes)
 
 QByteArray CodeResources::serialize() const
 {
-    std::optional<CodeResources> back = readBack(*this);
+    // What reading the bytes back gives is worked out beside the writing:
+    // each costs about as much as the other for a big seal.
+    std::optional<CodeResources> back;
+    std::thread reader([&] { back = readBack(*this); });
+    QByteArray xml = SealXml().write(*this);
+    reader.join();
     if (!back)
         return serializedByObjects();
-    QByteArray xml = SealXml().write(*this);
     if (xml.size() <= ns::plistcheck::kMaxBytes)
         writtenSeals().remember(xml, std::move(*back));
     return xml;

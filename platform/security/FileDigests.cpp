@@ -52,6 +52,8 @@ bool readWhole(const QString& path, QByteArray& bytes)
     return whole;
 }
 
+} // namespace
+
 FileDigest digestFile(const FileDigestRequest& request)
 {
     FileDigest result;
@@ -85,8 +87,6 @@ FileDigest digestFile(const FileDigestRequest& request)
     }
     return digestOf(bytes);
 }
-
-} // namespace
 
 QList<FileDigest> digestFiles(const QList<FileDigestRequest>& requests)
 {

@@ -30,6 +30,9 @@ struct FileDigest {
     QByteArray sha256;      // when asked
 };
 
+// One file's digests, on the calling thread.
+FileDigest digestFile(const FileDigestRequest& request);
+
 // One result per request, at the request's index.
 QList<FileDigest> digestFiles(const QList<FileDigestRequest>& requests);
 

@@ -2,7 +2,7 @@
 // a bundle's root, resource seal and nested code.
 #include "platform/security/StaticCode.h"
 
-#include "platform/core/AtOnce.h"
+#include "platform/core/AtOnceQueue.h"
 #include "platform/core/Clock.h"
 #include "platform/security/CmsReader.h"
 #include "platform/security/CodeOnDisk.h"
@@ -21,6 +21,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <deque>
 
 namespace kx::codesign {
 
@@ -58,7 +59,14 @@ QList<FolderEntry> sortedEntries(const QString& folder)
     return entries;
 }
 
-// The walk of a bundle's sealed folder against its seal.
+// The walk of a bundle's sealed folder against its seal, in two steps. The
+// walk lists the folders in byte order on the calling thread and decides
+// only the folders (nested bundles are met there); every other item becomes
+// a candidate in walk order, checked (the rule, a link's target, a file's
+// digest, nested code in depth) on other threads from the moment the walk
+// meets it, each into its own slot. The verdict is then made from the slots
+// in walk order: the same problems in the same order, and the same first
+// nested failure, however many threads checked them.
 class SealWalk {
 public:
     SealWalk(const StaticCode& code, const CodeResources& seal, bool version2, std::uint32_t flags)
@@ -72,82 +80,113 @@ public:
 
     CodeCheck run()
     {
-        if (!walk(QString()))
-            return m_failure;
-        if (!checkNestedItems())
-            return m_failure;
-        compareFiles();
+        walk(QString());
+        m_checking.finish();
+        QStringList problems;
+        QSet<QString> seen;
+        seen.reserve(qsizetype(m_candidates.size()));
+        for (const Candidate& candidate : m_candidates) {
+            if (candidate.nested) {
+                m_validatedNested.append(candidate.validated);
+                if (!candidate.nestedCheck.ok())
+                    return candidate.nestedCheck;
+            }
+            if (candidate.seen)
+                seen.insert(candidate.relative);
+            if (!candidate.problem.isEmpty())
+                problems.append(candidate.problem);
+            m_symlinkProblem = m_symlinkProblem || candidate.escapes;
+        }
         for (auto it = m_files.cbegin(); it != m_files.cend(); ++it)
-            if (!m_seen.contains(it.key()) && !it.value().optional)
-                m_problems.append(QStringLiteral("file missing: ") + absolute(it.key()));
-        if (!m_problems.isEmpty())
-            return CodeCheck::failure(errSecCSBadResource, m_problems.first(), m_problems);
+            if (!it.value().optional && !seen.contains(it.key()))
+                problems.append(QStringLiteral("file missing: ") + absolute(it.key()));
+        if (!problems.isEmpty())
+            return CodeCheck::failure(errSecCSBadResource, problems.first(), problems);
         CodeCheck passed;
         passed.validatedNested = m_validatedNested;
         return passed;
     }
 
+    bool symlinkProblem() const { return m_symlinkProblem; }
+
 private:
+    struct Candidate {
+        enum class Kind { File, Link, NestedBundle };
+        Candidate(QString relative, Kind kind) : relative(std::move(relative)), kind(kind) {}
+        QString relative;
+        Kind kind = Kind::File;
+        // What checking it found.
+        bool seen = false;          // the seal's entry for it was looked at
+        QString problem;            // "file added: ...", "file modified: ...", or none
+        bool escapes = false;       // a link that leaves the bundle
+        bool nested = false;        // checked as nested code
+        CodeCheck nestedCheck;
+        QStringList validated;      // what its check validated, itself last
+    };
+
     QString absolute(const QString& relative) const { return m_rootPrefix + relative; }
 
-    // False when a nested-code failure ends the walk.
-    bool walk(const QString& folder)
+    void walk(const QString& folder)
     {
         const QString folderPath = folder.isEmpty() ? m_code.sealRoot() : absolute(folder);
-        for (const FolderEntry& item : sortedEntries(folderPath)) {
+        for (FolderEntry& item : sortedEntries(folderPath)) {
             const QString& name = item.name;
-            const QString relative = folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
             if (folder.isEmpty() && (name == QStringLiteral("_CodeSignature") || name == QStringLiteral("CodeResources")
                                      || name == QStringLiteral("_MASReceipt")))
                 continue;
+            QString relative = folder.isEmpty() ? name : folder + QLatin1Char('/') + name;
             if (relative == m_mainExecutable)
                 continue;
-            const QString path = absolute(relative);
-            const CodeResourceRule* rule = CodeResources::matchingRule(m_rules, relative);
             if (item.link) {
-                if (rule && !rule->omit)
-                    checkSymlink(relative, path);
+                m_checking.add(m_candidates.emplace_back(std::move(relative), Candidate::Kind::Link));
                 continue;
             }
             if (item.folder) {
-                if (rule && rule->nested && CodeOnDisk::nestedCode(path) == NestedCode::Bundle) {
-                    if (!checkNested(relative))
-                        return false;
+                const CodeResourceRule* rule = CodeResources::matchingRule(m_rules, relative);
+                if (rule && rule->nested && CodeOnDisk::nestedCode(absolute(relative)) == NestedCode::Bundle) {
+                    m_checking.add(m_candidates.emplace_back(std::move(relative), Candidate::Kind::NestedBundle));
                     continue;
                 }
-                if (!walk(relative))
-                    return false;
+                walk(relative);
                 continue;
             }
-            if (!rule || rule->omit)
-                continue;
-            // A file is checked as the seal records it: by its cdhash when it
-            // was sealed as nested code, by its hashes otherwise. One the
-            // seal does not list is added, whatever it holds.
-            const auto entry = m_files.constFind(relative);
-            if (entry != m_files.cend() && entry->isNestedCode()) {
-                if (!checkNested(relative))
-                    return false;
-                continue;
-            }
-            checkFile(relative);
+            m_checking.add(m_candidates.emplace_back(std::move(relative), Candidate::Kind::File));
         }
-        return true;
     }
 
-    void checkSymlink(const QString& relative, const QString& path)
+    // Each candidate writes its own slot only; the seal and the rules are read by all.
+    void check(Candidate& candidate) const
     {
-        m_seen.insert(relative);
+        if (candidate.kind == Candidate::Kind::NestedBundle)
+            return checkNested(candidate);
+        const CodeResourceRule* rule = CodeResources::matchingRule(m_rules, candidate.relative);
+        if (!rule || rule->omit)
+            return;
+        if (candidate.kind == Candidate::Kind::Link)
+            return checkSymlink(candidate);
+        // A file is checked as the seal records it: by its cdhash when it
+        // was sealed as nested code, by its hashes otherwise. One the
+        // seal does not list is added, whatever it holds.
+        const auto entry = m_files.constFind(candidate.relative);
+        if (entry != m_files.cend() && entry->isNestedCode())
+            return checkNested(candidate);
+        checkFile(candidate);
+    }
+
+    void checkSymlink(Candidate& candidate) const
+    {
+        candidate.seen = true;
+        const QString path = absolute(candidate.relative);
         const QString target = linkText(path);
-        if ((m_flags & (csflags::kStrictValidate | csflags::kRestrictSymlinks)) && escapesBundle(relative, target) && m_failure.ok())
-            m_symlinkProblem = true;
-        const auto entry = m_files.constFind(relative);
+        if ((m_flags & (csflags::kStrictValidate | csflags::kRestrictSymlinks)) && escapesBundle(candidate.relative, target))
+            candidate.escapes = true;
+        const auto entry = m_files.constFind(candidate.relative);
         if (entry == m_files.cend()) {
-            m_problems.append(QStringLiteral("file added: ") + path);
+            candidate.problem = QStringLiteral("file added: ") + path;
             return;
         }
         if (!entry->symlink || *entry->symlink != target)
-            m_problems.append(QStringLiteral("file modified: ") + path);
+            candidate.problem = QStringLiteral("file modified: ") + path;
     }
 
     bool escapesBundle(const QString& relative, const QString& target) const
@@ -166,112 +205,71 @@ private:
         return false;
     }
 
-    void checkFile(const QString& relative)
+    // A file that cannot be read or whose digest differs is modified; one
+    // that matches leaves no problem.
+    void checkFile(Candidate& candidate) const
     {
-        m_seen.insert(relative);
-        const QString path = absolute(relative);
-        const auto entry = m_files.constFind(relative);
+        candidate.seen = true;
+        const QString path = absolute(candidate.relative);
+        const auto entry = m_files.constFind(candidate.relative);
         if (entry == m_files.cend()) {
-            m_problems.append(QStringLiteral("file added: ") + path);
+            candidate.problem = QStringLiteral("file added: ") + path;
             return;
         }
         if (entry->isSymlink() || (!(m_version2 && entry->hash2) && !entry->hash)) {
-            m_problems.append(QStringLiteral("file modified: ") + path);
+            candidate.problem = QStringLiteral("file modified: ") + path;
             return;
         }
-        // Hashed from now on, compared after the walk; the problem keeps its
-        // place among the others meanwhile.
         const bool byHash2 = m_version2 && entry->hash2;
-        m_comparisons.append(Comparison{m_problems.size(), byHash2 ? *entry->hash2 : *entry->hash, byHash2});
-        m_requests.append(FileDigestRequest{path, !byHash2, byHash2});
-        m_digests.add(m_requests.last());
-        m_problems.append(QString());
+        const FileDigest digest = digestFile(FileDigestRequest{path, !byHash2, byHash2});
+        const bool same = digest.read && (byHash2 ? digest.sha256 == *entry->hash2 : digest.sha1 == *entry->hash);
+        if (!same)
+            candidate.problem = QStringLiteral("file modified: ") + path;
     }
 
-    // Fills the places checkFile() kept: a file that cannot be read or whose
-    // digest differs is modified; one that matches leaves no problem.
-    void compareFiles()
+    // Nested code is checked where the walk meets it; the first failure in
+    // walk order is the one reported, as when the walk stops at it. A nested
+    // bundle checks its own nested code the same way.
+    void checkNested(Candidate& candidate) const
     {
-        const QList<FileDigest> digests = m_digests.results();
-        for (qsizetype i = 0; i < digests.size(); ++i) {
-            const Comparison& comparison = m_comparisons[i];
-            const FileDigest& digest = digests[i];
-            const bool same = digest.read && (comparison.byHash2 ? digest.sha256 : digest.sha1) == comparison.sealed;
-            if (!same)
-                m_problems[comparison.problem] = QStringLiteral("file modified: ") + m_requests[i].path;
-        }
-        m_problems.removeAll(QString());
-    }
-
-    // Nested code is listed in walk order and checked after the walk, several
-    // items at once; the first failure in walk order is the one reported, as
-    // when the walk stops at it.
-    bool checkNested(const QString& relative)
-    {
-        m_seen.insert(relative);
-        const QString path = absolute(relative);
-        const auto entry = m_files.constFind(relative);
+        candidate.seen = true;
+        const auto entry = m_files.constFind(candidate.relative);
         if (entry == m_files.cend()) {
-            m_problems.append(QStringLiteral("file added: ") + path);
-            return true;
+            candidate.problem = QStringLiteral("file added: ") + absolute(candidate.relative);
+            return;
         }
-        if (!entry->isNestedCode()) {
-            checkFile(relative);
-            return true;
-        }
-        m_nested.append(Nested{relative, path, &entry.value(), {}, {}});
-        return true;
+        if (!entry->isNestedCode())
+            return checkFile(candidate);
+        candidate.nested = true;
+        checkNestedItem(candidate, *entry);
     }
 
-    bool checkNestedItems()
-    {
-        // Several at once; a nested bundle checks its own nested code the same way.
-        forEachAtOnce(m_nested.size(), [this](qsizetype i) { checkNestedItem(m_nested[i]); });
-        for (const Nested& nested : std::as_const(m_nested)) {
-            m_validatedNested.append(nested.validated);
-            if (!nested.check.ok()) {
-                m_failure = nested.check;
-                return false;
-            }
-        }
-        return true;
-    }
-
-    struct Nested {
-        QString relative;
-        QString path;
-        const CodeResourceEntry* entry = nullptr;
-        CodeCheck check;
-        QStringList validated;   // what its check validated, itself last
-    };
-
-    void checkNestedItem(Nested& item) const
+    void checkNestedItem(Candidate& item, const CodeResourceEntry& entry) const
     {
         const QString& relative = item.relative;
-        const QString& path = item.path;
-        const CodeResourceEntry& entry = *item.entry;
+        const QString path = absolute(relative);
         const QStringList where{QStringLiteral("In subcomponent: ") + path};
         auto nested = StaticCode::createWithPath(path);
         if (!nested) {
-            item.check = CodeCheck::failure(nested.error().status, nested.error().reason, where);
+            item.nestedCheck = CodeCheck::failure(nested.error().status, nested.error().reason, where);
             return;
         }
         if (!nested->isSigned()) {
-            item.check = CodeCheck::failure(errSecCSUnsigned, QStringLiteral("nested code is not signed"), where);
+            item.nestedCheck = CodeCheck::failure(errSecCSUnsigned, QStringLiteral("nested code is not signed"), where);
             return;
         }
         if (m_flags & csflags::kCheckNestedCode) {
             CodeCheck inner = nested->validate(m_flags & ~csflags::kRestrictToAppLike);
             item.validated.append(inner.validatedNested);
             if (!inner.ok()) {
-                item.check = CodeCheck::failure(inner.status, inner.reason, where + inner.details);
+                item.nestedCheck = CodeCheck::failure(inner.status, inner.reason, where + inner.details);
                 return;
             }
             item.validated.append(path);
         }
         const QList<QByteArray> hashes = nested->allCdhashes();
         if (std::none_of(hashes.cbegin(), hashes.cend(), [&](const QByteArray& h) { return h == *entry.cdhash; })) {
-            item.check = CodeCheck::failure(errSecCSBadNestedCode, QStringLiteral("the recorded cdhash of %1 differs").arg(relative), where);
+            item.nestedCheck = CodeCheck::failure(errSecCSBadNestedCode, QStringLiteral("the recorded cdhash of %1 differs").arg(relative), where);
             return;
         }
         // The seal records the requirement the nested code must satisfy (its
@@ -281,24 +279,20 @@ private:
         if (entry.requirement) {
             auto recorded = RequirementCompiler::compile(*entry.requirement);
             if (!recorded) {
-                item.check = CodeCheck::failure(errSecCSResourcesInvalid,
-                                                QStringLiteral("the recorded requirement of %1 cannot be read: %2").arg(relative, recorded.error()),
-                                                where);
+                item.nestedCheck = CodeCheck::failure(errSecCSResourcesInvalid,
+                                                      QStringLiteral("the recorded requirement of %1 cannot be read: %2").arg(relative, recorded.error()),
+                                                      where);
                 return;
             }
             const CodeCheck met = nested->checkRequirement(*recorded);
             if (!met.ok()) {
-                item.check = CodeCheck::failure(errSecCSBadNestedCode,
-                                                QStringLiteral("%1 does not satisfy its recorded requirement: %2").arg(relative, met.reason), where);
+                item.nestedCheck = CodeCheck::failure(errSecCSBadNestedCode,
+                                                      QStringLiteral("%1 does not satisfy its recorded requirement: %2").arg(relative, met.reason), where);
                 return;
             }
         }
     }
 
-public:
-    bool symlinkProblem() const { return m_symlinkProblem; }
-
-private:
     const StaticCode& m_code;
     bool m_version2;
     std::uint32_t m_flags;
@@ -306,19 +300,9 @@ private:
     const QMap<QString, CodeResourceEntry>& m_files;
     QString m_mainExecutable;
     QString m_rootPrefix;   // the sealed folder's path and a "/"
-    QSet<QString> m_seen;
-    struct Comparison {
-        qsizetype problem = 0;   // its place in m_problems
-        QByteArray sealed;
-        bool byHash2 = false;
-    };
-    QStringList m_problems;
-    QList<Comparison> m_comparisons;
-    QList<FileDigestRequest> m_requests;   // one per comparison
-    FileDigestQueue m_digests;             // hashing them since the walk met them
+    std::deque<Candidate> m_candidates;   // in walk order; grows at its end only
+    AtOnceQueue<Candidate> m_checking{[this](Candidate& candidate) { check(candidate); }};   // ends before the candidates do
     QStringList m_validatedNested;
-    QList<Nested> m_nested;   // in walk order
-    CodeCheck m_failure;
     bool m_symlinkProblem = false;
 };
 

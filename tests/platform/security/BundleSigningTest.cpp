@@ -1,3 +1,4 @@
+#include "platform/core/Workers.h"
 #include "platform/security/BundleLayout.h"
 #include "platform/security/BundleSealer.h"
 #include "platform/security/CodeResources.h"
@@ -10,6 +11,8 @@
 
 #include <QDir>
 #include <QFile>
+
+#include <functional>
 
 namespace {
 
@@ -217,6 +220,92 @@ TEST_F(BundleSigningTest, ScriptsInCodePlacesMustBeSignedFirst)
     ASSERT_TRUE(sealed) << sealed.error().message.toStdString();
     auto seal = CodeResources::parse(readItem(m_app).sealBytes);
     EXPECT_TRUE(seal->files2.value("MacOS/launch.sh").cdhash);
+}
+
+// The seal is decided on several threads and its text written in parts on
+// several more; its bytes must be those one thread makes, and those the
+// property list writer makes of the same seal: over a tree of many subtrees,
+// with links, omitted and optional files, nested code, and more entries than
+// one part of the text holds.
+TEST_F(BundleSigningTest, SealIsTheSameByteForByteWithOneWorkerOrSeveral)
+{
+    for (int group = 0; group < 6; ++group) {
+        for (int i = 0; i < 170; ++i)
+            writeBytes(m_app + QStringLiteral("/Contents/Resources/group%1/%2/f%3.txt").arg(group).arg(i % 4).arg(i),
+                       QByteArray::number(group * 1000 + i).repeated(1 + i % 9));
+        writeBytes(m_app + QStringLiteral("/Contents/Resources/group%1/.DS_Store").arg(group), "omitted");
+        writeBytes(m_app + QStringLiteral("/Contents/Resources/group%1/en.lproj/Local.strings").arg(group), "\"a\" = \"b\";\n");
+        ASSERT_TRUE(QFile::link(QStringLiteral("../Sample.icns"), m_app + QStringLiteral("/Contents/Resources/group%1/icon").arg(group)));
+    }
+    writeBytes(m_app + "/Contents/Resources/a&b <c>.txt", "escaped in the text");
+    signInsideOut();
+    auto layout = BundleLayout::resolve(m_app);
+    ASSERT_TRUE(layout);
+    QList<QByteArray> bytes;
+    for (const unsigned workers : {1u, 6u}) {
+        const kx::WorkerCountForTests count(workers);
+        auto seal = BundleSealer::seal(*layout);
+        ASSERT_TRUE(seal) << seal.error().message.toStdString();
+        ASSERT_GT(seal->files2.size(), 1000);
+        EXPECT_EQ(seal->files2.value("Resources/group3/icon").symlink, QStringLiteral("../Sample.icns"));
+        EXPECT_TRUE(seal->files2.value("Resources/group3/en.lproj/Local.strings").optional);
+        EXPECT_FALSE(seal->files2.contains("Resources/group3/.DS_Store"));
+        EXPECT_TRUE(seal->files2.value("Frameworks/Demo.framework").cdhash);
+        bytes.append(seal->serialize());
+        EXPECT_EQ(bytes.last(), seal->serializedByObjects()) << workers;
+    }
+    EXPECT_EQ(bytes[0], bytes[1]);
+    EXPECT_EQ(bytes[0], readItem(m_app).sealBytes);
+}
+
+// Of several problems in different subtrees the seal names the one a walk
+// in name order meets first, however many threads decided the items.
+TEST_F(BundleSigningTest, FirstProblemInWalkOrderFailsTheSealWithOneWorkerOrSeveral)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString& app)> damage;
+        QString message;
+        QString subcomponent;   // relative to the app
+    };
+    const QString script = QStringLiteral("#!/bin/sh\nexit 0\n");
+    const QList<Case> cases{
+        {"scripts in two code places",
+         [&](const QString& app) {
+             writeBytes(app + "/Contents/MacOS/launch.sh", script.toUtf8());
+             writeBytes(app + "/Contents/Helpers/later.sh", script.toUtf8());
+         },
+         "code object is not signed at all", "Contents/Helpers/later.sh"},
+        {"an unsigned bundle after an unsigned script",
+         [&](const QString& app) {
+             copyTree(kxtest::fixture("bundle/Sample.app/Contents/PlugIns/Widget.appex"), app + "/Contents/PlugIns/Another.appex");
+             writeBytes(app + "/Contents/MacOS/launch.sh", script.toUtf8());
+         },
+         "code object is not signed at all", "Contents/MacOS/launch.sh"},
+        {"an unsigned bundle before an unsigned script and many resources",
+         [&](const QString& app) {
+             for (int i = 0; i < 200; ++i)
+                 writeBytes(app + QStringLiteral("/Contents/Resources/many/r%1.txt").arg(i), QByteArray::number(i));
+             copyTree(kxtest::fixture("bundle/Sample.app/Contents/Frameworks/Demo.framework"), app + "/Contents/Frameworks/Zeta.framework");
+             writeBytes(app + "/Contents/MacOS/launch.sh", script.toUtf8());
+         },
+         "code object is not signed at all", "Contents/Frameworks/Zeta.framework"},
+    };
+    for (const Case& c : cases) {
+        QDir(m_app).removeRecursively();
+        copyTree(kxtest::fixture("bundle/Sample.app"), m_app);
+        signInsideOut();
+        c.damage(m_app);
+        auto layout = BundleLayout::resolve(m_app);
+        ASSERT_TRUE(layout);
+        for (const unsigned workers : {1u, 6u}) {
+            const kx::WorkerCountForTests count(workers);
+            auto seal = BundleSealer::seal(*layout);
+            ASSERT_FALSE(seal) << c.name << " " << workers;
+            EXPECT_EQ(seal.error().message, c.message) << c.name << " " << workers;
+            EXPECT_EQ(seal.error().subcomponent, m_app + "/" + c.subcomponent) << c.name << " " << workers;
+        }
+    }
 }
 
 } // namespace

@@ -16,10 +16,13 @@
 
 #include "platform/core/Clock.h"
 #include "platform/core/ExtendedAttributes.h"
+#include "platform/core/Workers.h"
 #include "platform/foundation/String.h"
 
 #include <QDir>
 #include <QFile>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -321,6 +324,103 @@ TEST_F(StaticCodeTest, ManyNestedItemsKeepTheWalkOrder)
     const CodeCheck check = open(app).validate(csflags::kCheckNestedCode);
     EXPECT_EQ(check.status, errSecCSBadNestedCode);
     EXPECT_EQ(check.details, QStringList{QStringLiteral("In subcomponent: ") + paths[3]});
+}
+
+// The items of a bundle are checked several at once; what the check finds
+// and how it words it must be what one thread finds: damage in one subtree or
+// several, to resources, links and nested code, reported in walk order.
+TEST_F(StaticCodeTest, DamageInAnySubtreeIsReportedAlikeWithOneWorkerOrSeveral)
+{
+    const QString app = sandbox().path(QStringLiteral("Many.app"));
+    const QString contents = app + QStringLiteral("/Contents/");
+    QHash<QString, QByteArray> files;
+    for (const char* group : {"a", "b", "c"})
+        for (int i = 0; i < 40; ++i)
+            files.insert(QStringLiteral("Resources/%1/%2/r%3.txt").arg(QLatin1String(group)).arg(i % 3).arg(i, 2, 10, QLatin1Char('0')),
+                         QByteArray(1 + i * 13, char('a' + i % 26)));
+    files.insert(QStringLiteral("Resources/en.lproj/Local.strings"), "\"a\" = \"b\";\n");
+    QStringList helpers;
+    for (int i = 0; i < 4; ++i) {
+        const QString name = QStringLiteral("MacOS/helper%1").arg(i);
+        files.insert(name, readFile(kxtest::fixture(QStringLiteral("macho/dylib-arm64-macos11.0"))));
+        helpers << contents + name;
+    }
+    const auto fresh = [&] {
+        QDir(app).removeRecursively();
+        cstest::makeSignedApp(app, files);
+        ASSERT_TRUE(QFile::link(QStringLiteral("../a.txt"), contents + QStringLiteral("Resources/b/link")));
+        cstest::resealApp(app);
+    };
+    const QString other = kxtest::fixture(QStringLiteral("macho/exe-arm64-macos11.0"));
+    const QString unsignedCode = kxtest::fixture(QStringLiteral("macho/exe-x86_64-macos10.14"));
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        int status;
+        QStringList details;
+    };
+    const QString r = contents + QStringLiteral("Resources/");
+    const QList<Case> cases{
+        {"nothing", [] {}, 0, {}},
+        {"an optional file missing", [&] { QFile::remove(r + QStringLiteral("en.lproj/Local.strings")); }, 0, {}},
+        {"modified in one subtree", [&] { writeFile(r + QStringLiteral("b/1/r13.txt"), "changed"); },
+         errSecCSBadResource, {QStringLiteral("file modified: ") + r + QStringLiteral("b/1/r13.txt")}},
+        {"missing in one subtree", [&] { QFile::remove(r + QStringLiteral("c/2/r05.txt")); },
+         errSecCSBadResource, {QStringLiteral("file missing: ") + r + QStringLiteral("c/2/r05.txt")}},
+        {"added in a new subtree", [&] { writeFile(r + QStringLiteral("d/new.txt"), "new"); },
+         errSecCSBadResource, {QStringLiteral("file added: ") + r + QStringLiteral("d/new.txt")}},
+        {"a link retargeted",
+         [&] {
+             QFile::remove(r + QStringLiteral("b/link"));
+             QFile::link(QStringLiteral("../../a.txt"), r + QStringLiteral("b/link"));
+         },
+         errSecCSBadResource, {QStringLiteral("file modified: ") + r + QStringLiteral("b/link")}},
+        {"damage in every subtree",
+         [&] {
+             QFile::remove(r + QStringLiteral("a/0/r00.txt"));
+             writeFile(r + QStringLiteral("c/1/r22.txt"), "changed");
+             writeFile(r + QStringLiteral("a/2/r38a.txt"), "new");
+             writeFile(r + QStringLiteral("b/0/r03.txt"), QByteArray(1 + 3 * 13, 'z'));   // same size, other bytes
+             writeFile(r + QStringLiteral("a.txt"), "changed");
+         },
+         errSecCSBadResource,
+         {QStringLiteral("file added: ") + r + QStringLiteral("a/2/r38a.txt"), QStringLiteral("file modified: ") + r + QStringLiteral("a.txt"),
+          QStringLiteral("file modified: ") + r + QStringLiteral("b/0/r03.txt"), QStringLiteral("file modified: ") + r + QStringLiteral("c/1/r22.txt"),
+          QStringLiteral("file missing: ") + r + QStringLiteral("a/0/r00.txt")}},
+        {"nested code replaced, and a resource",
+         [&] {
+             writeFile(helpers[2], readFile(other));
+             writeFile(r + QStringLiteral("a/1/r01.txt"), "changed");
+         },
+         errSecCSBadNestedCode, {QStringLiteral("In subcomponent: ") + helpers[2]}},
+        {"two nested items damaged",
+         [&] {
+             writeFile(helpers[3], readFile(other));
+             writeFile(helpers[1], readFile(unsignedCode));
+         },
+         errSecCSUnsigned, {QStringLiteral("In subcomponent: ") + helpers[1]}},
+        {"nested code's pages damaged",
+         [&] { flipByte(helpers[0], 2000); },
+         errSecCSSignatureFailed, {QStringLiteral("In subcomponent: ") + helpers[0], QStringLiteral("In architecture: arm64")}},
+    };
+    for (const Case& c : cases) {
+        fresh();
+        c.damage();
+        QList<CodeCheck> checks;
+        for (const unsigned workers : {1u, 6u}) {
+            const kx::WorkerCountForTests count(workers);
+            checks.append(open(app).validate(csflags::kCheckNestedCode | csflags::kRestrictSymlinks));
+        }
+        for (const CodeCheck& check : std::as_const(checks)) {
+            EXPECT_EQ(check.status, c.status) << c.name;
+            EXPECT_EQ(check.details, c.details) << c.name;
+        }
+        EXPECT_EQ(checks[0].reason, checks[1].reason) << c.name;
+        EXPECT_EQ(checks[0].validatedNested, checks[1].validatedNested) << c.name;
+        if (c.status == 0) {
+            EXPECT_EQ(checks[0].validatedNested, helpers) << c.name;
+        }
+    }
 }
 
 TEST_F(StaticCodeTest, FrameworkSignedBeforeItsAppNestsAndTheReverseFails)

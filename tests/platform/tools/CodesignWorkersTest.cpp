@@ -10,8 +10,11 @@
 #include "platform/core/ManualClock.h"
 #include "platform/core/Workers.h"
 #include "platform/tools/codesign/CodesignTool.h"
+#include "platform/tools/spctl/SpctlTool.h"
 
 #include <QCryptographicHash>
+
+#include <functional>
 
 namespace {
 
@@ -101,6 +104,20 @@ protected:
         return result;
     }
 
+    // A check of the signed bundle in process, with `workers` threads: its
+    // status and what it printed.
+    static std::pair<int, QString> checkWith(unsigned workers, int (*run)(const QStringList&), const QStringList& arguments)
+    {
+        const kx::WorkerCountForTests count(workers);
+        kx::tools::ToolOutput output;
+        int status = 0;
+        {
+            const kx::tools::ToolOutputCapture capture(output);
+            status = run(arguments);
+        }
+        return {status, QString::fromUtf8(output.merged)};
+    }
+
     // The items the messages call signed, in the order of the messages.
     static QStringList signedItems(const QString& messages)
     {
@@ -172,6 +189,97 @@ TEST_F(CodesignWorkers, AFailingItemIsReportedAloneAndAlikeWithOneWorkerOrSevera
         EXPECT_FALSE(lines.last().contains(": signed ")) << lines.last().toStdString();
         EXPECT_FALSE(appSignedAlone);
         EXPECT_FALSE(appSignedSeveral);
+    }
+}
+
+// The deep check of codesign --verify and of spctl --assess spreads the
+// bundle's items over threads; damage to a resource, a link or nested code,
+// in one subtree or several, is found and worded alike with one thread or
+// several, and what the check says names it.
+TEST_F(CodesignWorkers, DamageIsFoundAndWordedAlikeWithOneWorkerOrSeveral)
+{
+    freshBundle();
+    const CallResult signedOnce = signWith(4);
+    ASSERT_EQ(signedOnce.status, 0) << signedOnce.messages.toStdString();
+    const QString contents = m_app + "/Contents/";
+    struct Case {
+        const char* name;
+        QStringList touched;   // relative to Contents/, put back after the case
+        std::function<void()> damage;
+        QString named;         // a path the messages must name, or none
+    };
+    const QList<Case> cases{
+        {"nothing", {}, [] {}, {}},
+        {"a resource modified",
+         {"Resources/Sample.icns"},
+         [&] {
+             QFile file(contents + "Resources/Sample.icns");
+             ASSERT_TRUE(file.open(QIODevice::Append));
+             file.write("x");
+         },
+         contents + "Resources/Sample.icns"},
+        {"a resource missing and one added in other subtrees",
+         {"Resources/Read Me \"first\".txt", "Resources/fr.lproj/Extra.txt"},
+         [&] {
+             QFile::remove(contents + "Resources/Read Me \"first\".txt");
+             QFile extra(contents + "Resources/fr.lproj/Extra.txt");
+             ASSERT_TRUE(extra.open(QIODevice::WriteOnly));
+             extra.write("added\n");
+         },
+         contents + "Resources/fr.lproj/Extra.txt"},
+        {"nested code damaged",
+         {"Frameworks/lib5.dylib"},
+         [&] {
+             QFile file(libraryPath(5));
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             file.seek(3000);
+             char byte = 0;
+             file.getChar(&byte);
+             file.seek(3000);
+             file.putChar(char(byte ^ 0x01));
+         },
+         libraryPath(5)},
+        {"two nested items damaged",
+         {"Frameworks/lib2.dylib", "Frameworks/lib6.dylib"},
+         [&] {
+             for (const int i : {6, 2})
+                 ASSERT_TRUE(QFile::resize(libraryPath(i), QFileInfo(libraryPath(i)).size() - 16));
+         },
+         libraryPath(2)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QMap<QString, QByteArray> kept;
+        for (const QString& relative : c.touched) {
+            QFile file(contents + relative);
+            kept.insert(relative, file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+        }
+        c.damage();
+        for (const auto& [run, arguments] :
+             {std::pair{&kx::tools::codesignTool, QStringList{"--verify", "--deep", "--strict", "-vvvv", m_app}},
+              std::pair{&kx::tools::spctlTool, QStringList{"--assess", "--type", "execute", "-vv", m_app}}}) {
+            const auto alone = checkWith(1, run, arguments);
+            const auto several = checkWith(4, run, arguments);
+            EXPECT_EQ(several.first, alone.first) << arguments.first().toStdString();
+            EXPECT_EQ(several.second, alone.second) << arguments.first().toStdString();
+            if (!c.named.isEmpty()) {
+                EXPECT_NE(alone.first, 0) << alone.second.toStdString();
+            }
+            if (!c.named.isEmpty() && run == &kx::tools::codesignTool) {
+                EXPECT_TRUE(alone.second.contains(c.named)) << alone.second.toStdString();
+            }
+        }
+        if (c.named.isEmpty()) {
+            EXPECT_EQ(checkWith(4, &kx::tools::codesignTool, {"--verify", "--deep", "--strict", m_app}).first, 0);
+        }
+        for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+            QFile::remove(contents + it.key());
+            if (!it.value().isEmpty()) {
+                QFile file(contents + it.key());
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+                file.write(it.value());
+            }
+        }
     }
 }
 

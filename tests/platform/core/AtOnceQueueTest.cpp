@@ -1,0 +1,77 @@
+// The queue that works on a walk's items while the walk goes on: every item
+// added is worked on exactly once, whether the walk adds them faster or slower
+// than they are worked on, with one thread or several, and finish() returns
+// only when all have ended.
+#include "platform/core/AtOnceQueue.h"
+#include "platform/core/Workers.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <set>
+#include <thread>
+
+namespace {
+
+struct Item {
+    int index = 0;
+    int runs = 0;             // written by the one thread that works on it
+    std::thread::id thread;
+};
+
+TEST(AtOnceQueueTest, EveryItemIsWorkedOnceWithOneThreadOrSeveral)
+{
+    struct Case {
+        unsigned workers;
+        int items;
+        bool slowWalk;   // the walk pauses now and then, so the workers wait for items
+    };
+    for (const Case& c : {Case{1, 0, false}, Case{1, 100, false}, Case{6, 1, false}, Case{6, 1000, false}, Case{6, 200, true}}) {
+        const kx::WorkerCountForTests count(c.workers);
+        std::deque<Item> items;
+        std::atomic<int> worked{0};
+        std::set<std::thread::id> threads;
+        {
+            kx::AtOnceQueue<Item> queue([&](Item& item) {
+                ++item.runs;
+                item.thread = std::this_thread::get_id();
+                ++worked;
+            });
+            for (int i = 0; i < c.items; ++i) {
+                items.push_back(Item{i, 0, {}});
+                queue.add(items.back());
+                if (c.slowWalk && i % 50 == 0)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            queue.finish();
+            EXPECT_EQ(worked.load(), c.items) << c.workers << " " << c.items;
+        }
+        for (const Item& item : items) {
+            EXPECT_EQ(item.runs, 1) << item.index;
+            threads.insert(item.thread);
+        }
+        if (c.workers == 1 && c.items > 0) {
+            EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
+        }
+    }
+}
+
+// A queue left without finish() still ends every item before it goes.
+TEST(AtOnceQueueTest, DestructionWaitsForTheItems)
+{
+    std::deque<Item> items(64);
+    {
+        kx::AtOnceQueue<Item> queue([](Item& item) {
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            ++item.runs;
+        });
+        for (Item& item : items)
+            queue.add(item);
+    }
+    for (const Item& item : items)
+        EXPECT_EQ(item.runs, 1);
+}
+
+} // namespace
