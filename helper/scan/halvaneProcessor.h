@@ -224,6 +224,16 @@ public:
     // kLikeEscapeClause after the LIKE operand.
     static QString likeBelowPattern(const QString& path);
     static constexpr const char* kLikeEscapeClause = " ESCAPE '\\'";
+    // "parentPath lies below `path`" for a statement on files, bound to the
+    // values of belowFolderValues for the same path. The LIKE of
+    // likeBelowPattern decides. Below a nested folder (a path holding "/") a
+    // range on lower(parentPath) holding every row that LIKE can match (LIKE
+    // ignores the case of ASCII letters as lower() folds them) comes first,
+    // so the lookup reads only the rows below from filesByLowerPath instead
+    // of every row, once per nested bundle and framework; below a scanned
+    // root, which holds nearly every row, one pass over the table is cheaper.
+    static QString belowFolderCondition(const QString& path);
+    static QList<kx::Variant> belowFolderValues(const QString& path);
 
     // ---- Property lists -------------------------------------------------------
 
