@@ -255,12 +255,19 @@ public:
 private:
     struct ListingRow;
     void buildDatabase();
+    // The indexes of a database that buildDatabase made without them; the
+    // first listing makes them once its rows are in.
+    void buildIndexes();
     QString listingOf(const QString& path);
     void writeListingRow(const ListingRow& row);
+    // The rows in a few statements per table; exactly as writeListingRow
+    // writes them one by one, which takes over when a statement fails.
+    void writeListingRows(QList<ListingRow>& rows);
 
     std::shared_ptr<halvaneProcessor* const> m_lifeToken;
     std::unique_ptr<halvaneScanChecks> m_checks;
     qint64 fileIndex = 0;
+    bool m_indexesPending = false;
     double startTime = 0;
     QString resultHeader;
 };
