@@ -4,9 +4,10 @@
 //
 //   scan_bench <work folder> <Mach-O fixture>
 //
-// Four measures per size: the floor (one stat of every item and one 4 KiB read
+// Five measures per size: the floor (one stat of every item and one 4 KiB read
 // of every file), the bare listing (find | xargs file, as the scan runs it),
-// the parser and record layer on that listing alone, and the whole analysis.
+// the parser and record layer on that listing alone, and the whole analysis
+// without and with the helper's structure checks.
 // Then the listing of 10,000 items and the floor in 7 alternating pairs:
 // listing_over_floor is the median of the pairs' ratios (target: at most 2).
 // Release, 6 of the shared 15 cores (taskset), load 13.6, three runs: 1.73
@@ -16,7 +17,9 @@
 // The file tool is the toolbox's (KX_TOOLBOX).
 #include "bench/BenchTree.h"
 #include "bench/Pairs.h"
+#include "helper/checks/ScanChecks.h"
 #include "helper/scan/halvaneProcessor.h"
+#include "helper/scan/halvaneScanChecks.h"
 #include "shared/bundle/BundleListing.h"
 
 #include "Smallest.h"
@@ -123,11 +126,29 @@ void BM_WholeScan(benchmark::State& state)
                                                                                    | benchmark::Counter::kInvert);
 }
 
+// The whole analysis with the structure checks the helper installs: every
+// bundle and framework claims its nested code, so this is the case where the
+// checks' lookups of the rows below a folder show.
+void BM_WholeScanChecked(benchmark::State& state)
+{
+    const QString root = makeTree(int(state.range(0)));
+    kxhelper::checks::installScanChecks();
+    for (auto _ : state) {
+        halvaneProcessor processor;
+        processor.scan(kx::FileItem(root), false);
+        benchmark::DoNotOptimize(processor.resultCode);
+    }
+    halvaneScanChecks::setFactory({});
+    state.counters["per_item"] = benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate
+                                                                                   | benchmark::Counter::kInvert);
+}
+
 BENCHMARK(BM_StatAndReadFloor)->Arg(kxbench::sized(1000, 100))->Arg(kxbench::sized(10000, 100))->Arg(kxbench::sized(50000, 500))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kxbench::iterations(3));
 BENCHMARK(BM_BareListing)->Arg(kxbench::sized(1000, 100))->Arg(kxbench::sized(10000, 100))->Arg(kxbench::sized(50000, 500))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kxbench::iterations(3));
 BENCHMARK(BM_ListingOverFloor)->Arg(kxbench::sized(10000, 100))->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kxbench::iterations(1));
 BENCHMARK(BM_ParseAndStore)->Arg(kxbench::sized(1000, 100))->Arg(kxbench::sized(10000, 100))->Arg(kxbench::sized(50000, 500))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kxbench::iterations(3));
 BENCHMARK(BM_WholeScan)->Arg(kxbench::sized(1000, 100))->Arg(kxbench::sized(10000, 100))->Arg(kxbench::sized(50000, 500))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kxbench::iterations(3));
+BENCHMARK(BM_WholeScanChecked)->Arg(kxbench::sized(1000, 100))->Arg(kxbench::sized(10000, 100))->Arg(kxbench::sized(50000, 500))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kxbench::iterations(3));
 
 } // namespace
 

@@ -24,9 +24,10 @@ namespace {
 // not report failures on files the repair meant to remove.
 void forgetRemovedItems(halvaneProcessor& hv, const QString& frameworkPath)
 {
-    auto rows = hv.data->select(QStringLiteral("SELECT id, parentPath, name FROM files WHERE action <> ? AND parentPath LIKE ?")
-                                    + QLatin1String(halvaneProcessor::kLikeEscapeClause) + QStringLiteral(" ORDER BY id"),
-                                {qint64(halvaneProcessor::actionDeleted), halvaneProcessor::likeBelowPattern(frameworkPath)});
+    auto rows = hv.data->select(QStringLiteral("SELECT id, parentPath, name FROM files WHERE action <> ? AND ")
+                                    + halvaneProcessor::belowFolderCondition(frameworkPath) + QStringLiteral(" ORDER BY id"),
+                                QList<kx::Variant>{qint64(halvaneProcessor::actionDeleted)}
+                                    + halvaneProcessor::belowFolderValues(frameworkPath));
     if (!rows)
         return;
     QList<qint64> gone;

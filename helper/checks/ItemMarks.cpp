@@ -62,10 +62,10 @@ void ItemMarks::itemMarkForIgnore(const QString& path, const QString& reason)
 // their reason.
 void ItemMarks::markSubtree(const QString& path, int action, const QString& reason, const QString& place)
 {
-    const bool done = m_hv.data->execute(QStringLiteral("UPDATE files SET action = ?, actionValue = ? WHERE parentPath LIKE ?")
-                                             + QLatin1String(halvaneProcessor::kLikeEscapeClause)
-                                             + QStringLiteral(" AND action <> ?"),
-                                         {action, reason, halvaneProcessor::likeBelowPattern(path), action});
+    const bool done = m_hv.data->execute(QStringLiteral("UPDATE files SET action = ?, actionValue = ? WHERE ")
+                                             + halvaneProcessor::belowFolderCondition(path) + QStringLiteral(" AND action <> ?"),
+                                         QList<kx::Variant>{action, reason} + halvaneProcessor::belowFolderValues(path)
+                                             + QList<kx::Variant>{action});
     if (!done)
         m_hv.handleDatabaseError(place, {});
 }

@@ -12,9 +12,9 @@ namespace kxhelper::checks {
 namespace {
 
 // The rows below a folder: "%" and "_" in the bound path match only themselves.
-QString belowFolder()
+QString belowFolder(const QString& path)
 {
-    return QStringLiteral("parentPath LIKE ?") + QLatin1String(halvaneProcessor::kLikeEscapeClause);
+    return halvaneProcessor::belowFolderCondition(path);
 }
 
 } // namespace
@@ -22,9 +22,9 @@ QString belowFolder()
 void NestedCodeClaim::bundleGatherNestedExecutables(const QString& bundlePath, qint64 bundleID, bool checkPlacement)
 {
     const QString place = QStringLiteral("halvaneProcessor.bundleGatherNestedExecutables");
-    auto rows = m_hv.data->select(QStringLiteral("SELECT * FROM files WHERE ") + belowFolder()
+    auto rows = m_hv.data->select(QStringLiteral("SELECT * FROM files WHERE ") + belowFolder(bundlePath)
                                       + QStringLiteral(" AND itemType IN (-1, 3) AND bundleID = 0 AND action < 7 ORDER BY id"),
-                                  {halvaneProcessor::likeBelowPattern(bundlePath)});
+                                  halvaneProcessor::belowFolderValues(bundlePath));
     if (!rows) {
         m_hv.handleDatabaseError(place, {});
         return;
@@ -64,9 +64,9 @@ void NestedCodeClaim::bundleGatherNestedExecutables(const QString& bundlePath, q
 void NestedCodeClaim::bundleGatherNestedFiles(const QString& bundlePath, qint64 bundleID, bool)
 {
     halvaneTransaction pass(m_hv.data.get());
-    const bool done = m_hv.data->execute(QStringLiteral("UPDATE files SET bundleID = ? WHERE ") + belowFolder()
+    const bool done = m_hv.data->execute(QStringLiteral("UPDATE files SET bundleID = ? WHERE ") + belowFolder(bundlePath)
                                              + QStringLiteral(" AND itemType = 0 AND bundleID = 0 AND action < 7"),
-                                         {bundleID, halvaneProcessor::likeBelowPattern(bundlePath)});
+                                         QList<kx::Variant>{bundleID} + halvaneProcessor::belowFolderValues(bundlePath));
     if (!done) {
         m_hv.handleDatabaseError(QStringLiteral("halvaneProcessor.bundleGatherNestedFiles"), {});
         pass.rollback();

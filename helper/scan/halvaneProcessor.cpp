@@ -104,13 +104,30 @@ void halvaneProcessor::buildDatabase()
     data = std::make_unique<kx::SQLiteDatabase>();
     if (!data->openInMemory())
         return;
+    bool tablesMade = true;
     for (const QString& statement : tableStatements()) {
-        if (!data->execute(statement))
+        if (!data->execute(statement)) {
             handleDatabaseError(QStringLiteral("halvaneProcessor.buildDatabase"), QString());
+            tablesMade = false;
+        }
         halvaneScan::giveEventsATurn();
     }
+    // The first listing is stored before the indexes are made: one sort of its
+    // rows into each index costs less than placing every row in every index as
+    // it comes. Without all the tables the indexes are tried now, so that
+    // their failures are shown where they always were.
+    m_indexesPending = true;
+    if (!tablesMade)
+        buildIndexes();
+}
+
+void halvaneProcessor::buildIndexes()
+{
+    if (!m_indexesPending)
+        return;
+    m_indexesPending = false;
     for (const char* statement : kIndexes) {
-        if (!data->execute(QString::fromLatin1(statement)))
+        if (!data || !data->execute(QString::fromLatin1(statement)))
             handleDatabaseError(QStringLiteral("halvaneProcessor.buildDatabase"), QString());
     }
 }

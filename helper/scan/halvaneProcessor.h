@@ -224,6 +224,16 @@ public:
     // kLikeEscapeClause after the LIKE operand.
     static QString likeBelowPattern(const QString& path);
     static constexpr const char* kLikeEscapeClause = " ESCAPE '\\'";
+    // "parentPath lies below `path`" for a statement on files, bound to the
+    // values of belowFolderValues for the same path. The LIKE of
+    // likeBelowPattern decides. Below a nested folder (a path holding "/") a
+    // range on lower(parentPath) holding every row that LIKE can match (LIKE
+    // ignores the case of ASCII letters as lower() folds them) comes first,
+    // so the lookup reads only the rows below from filesByLowerPath instead
+    // of every row, once per nested bundle and framework; below a scanned
+    // root, which holds nearly every row, one pass over the table is cheaper.
+    static QString belowFolderCondition(const QString& path);
+    static QList<kx::Variant> belowFolderValues(const QString& path);
 
     // ---- Property lists -------------------------------------------------------
 
@@ -245,12 +255,19 @@ public:
 private:
     struct ListingRow;
     void buildDatabase();
+    // The indexes of a database that buildDatabase made without them; the
+    // first listing makes them once its rows are in.
+    void buildIndexes();
     QString listingOf(const QString& path);
     void writeListingRow(const ListingRow& row);
+    // The rows in a few statements per table; exactly as writeListingRow
+    // writes them one by one, which takes over when a statement fails.
+    void writeListingRows(QList<ListingRow>& rows);
 
     std::shared_ptr<halvaneProcessor* const> m_lifeToken;
     std::unique_ptr<halvaneScanChecks> m_checks;
     qint64 fileIndex = 0;
+    bool m_indexesPending = false;
     double startTime = 0;
     QString resultHeader;
 };

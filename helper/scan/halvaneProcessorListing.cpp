@@ -17,6 +17,10 @@
 #include "shared/kit/TextReplacement.h"
 #include "shared/kit/UniformTypeIdentifiers.h"
 
+#include <QScopeGuard>
+
+#include <optional>
+
 #include <unicode/uloc.h>
 #include <unicode/ustring.h>
 
@@ -26,6 +30,66 @@ using halvaneListing::Record;
 
 // A description's own blanks, which file writes around its fields.
 constexpr QStringView kBlanks = u" \t";
+
+// The rules' text tests ignore letter case as Tarnkit's do (Qt's case
+// folding). A text of ASCII characters alone, as nearly every description and
+// name is, folds by ASCII's rule only, so its tests compare it letter by
+// letter against lower-case literals instead of folding both sides on every
+// test; any other text takes Tarnkit's tests unchanged.
+class FoldedText {
+public:
+    explicit FoldedText(const QString& text) : m_text(text), m_ascii(QtPrivate::isAscii(QStringView(text))) {}
+
+    // Each literal is given in lower case.
+    bool is(QLatin1StringView literal) const
+    {
+        return m_ascii ? m_text.size() == literal.size() && matchesAt(0, literal) : Tarnkit::sameText(m_text, literal);
+    }
+    bool startsWith(QLatin1StringView literal) const
+    {
+        return m_ascii ? m_text.size() >= literal.size() && matchesAt(0, literal)
+                       : Tarnkit::startsWithText(m_text, literal);
+    }
+    bool endsWith(QLatin1StringView literal) const
+    {
+        return m_ascii ? m_text.size() >= literal.size() && matchesAt(m_text.size() - literal.size(), literal)
+                       : Tarnkit::endsWithText(m_text, literal);
+    }
+    bool contains(QLatin1StringView literal) const
+    {
+        if (!m_ascii)
+            return Tarnkit::containsText(m_text, literal);
+        for (qsizetype at = 0; at + literal.size() <= m_text.size(); ++at) {
+            if (matchesAt(at, literal))
+                return true;
+        }
+        return false;
+    }
+
+private:
+    bool matchesAt(qsizetype at, QLatin1StringView literal) const
+    {
+        const QChar* text = m_text.constData() + at;
+        for (qsizetype i = 0; i < literal.size(); ++i) {
+            char16_t c = text[i].unicode();
+            if (c >= u'A' && c <= u'Z')
+                c = char16_t(c + 32);
+            if (c != char16_t(uchar(literal[i].toLatin1())))
+                return false;
+        }
+        return true;
+    }
+
+    const QString& m_text;
+    bool m_ascii;
+};
+
+// The text after the last "/" (or "."): the whole text without one, as
+// QString::section gives the last section, without splitting the text.
+QString lastField(const QString& text, QChar separator)
+{
+    return text.mid(text.lastIndexOf(separator) + 1);
+}
 
 // The leading number of a text as the framework's Val reads it, fraction dropped.
 qint64 leadingNumber(const QString& text)
@@ -46,7 +110,7 @@ qint64 leadingNumber(const QString& text)
 QString sliceArchitectureText(const Record& record)
 {
     const qsizetype marker = record.path.lastIndexOf(QLatin1String("(for architecture "));
-    const QString name = marker >= 0 ? record.path.mid(marker) : record.path.section(QLatin1Char('/'), -1);
+    const QString name = marker >= 0 ? record.path.mid(marker) : lastField(record.path, QLatin1Char('/'));
     return name + QLatin1Char(':') + record.rawDescription;
 }
 
@@ -57,6 +121,46 @@ QString sliceDescriptionField(const Record& record, bool nulForm)
     if (nulForm)
         return record.rawDescription.section(QLatin1Char(':'), 0, 0);
     return record.line.section(QLatin1Char(':'), 1, 1);
+}
+
+// Rows collected before they are written, and rows per insert statement:
+// a chunk of fewer takes the largest power of two that fits, so a pass uses a
+// handful of statement texts, which the database keeps prepared.
+constexpr qsizetype kRowsPerBatch = 512;
+constexpr qsizetype kRowsPerStatement = 64;
+constexpr qsizetype kFilesColumns = 11;
+constexpr qsizetype kAttributesColumns = 3;
+constexpr qsizetype kScanLogColumns = 5;
+
+// As the record layer marks scan-log entries.
+bool criticalCode(int code)
+{
+    return code == halvaneProcessor::statusCodesign || code == halvaneProcessor::statusMacAppStore
+           || code == halvaneProcessor::statusNotarize || code == halvaneProcessor::statusAppStoreAndNotarize;
+}
+
+// `head` followed by `tuple` once per row, for the rows of `values` (`width`
+// values each), in statements of at most kRowsPerStatement rows.
+bool insertInChunks(kx::SQLiteDatabase& database, const QString& head, const QString& tuple, qsizetype width,
+                    const QList<kx::Variant>& values)
+{
+    const qsizetype count = values.size() / width;
+    for (qsizetype at = 0; at < count;) {
+        qsizetype rows = kRowsPerStatement;
+        while (rows > count - at)
+            rows /= 2;
+        QString statement = head;
+        statement.reserve(head.size() + rows * (tuple.size() + 2));
+        for (qsizetype i = 0; i < rows; ++i) {
+            if (i > 0)
+                statement += QLatin1String(", ");
+            statement += tuple;
+        }
+        if (!database.execute(statement, values.mid(at * width, rows * width)))
+            return false;
+        at += rows;
+    }
+    return true;
 }
 
 } // namespace
@@ -130,6 +234,10 @@ QString halvaneProcessor::languagePackDisplayName(const QString& folderName)
 
 void halvaneProcessor::processListing(const QString& listing)
 {
+    // Whichever way the parse ends, a fresh database gets its indexes, and
+    // every later query (run-path folders scanned into the same database
+    // included) finds them.
+    const auto indexes = qScopeGuard([this] { buildIndexes(); });
     const QList<Record> records = halvaneListing::splitRecords(listing);
     const bool nulForm = listing.contains(QChar(0));
     itemCount = records.size() - 1;
@@ -138,7 +246,7 @@ void halvaneProcessor::processListing(const QString& listing)
 
     const QString rootItem = records.first().path;
     contentsPath = rootItem + QStringLiteral("/Contents");
-    rootName = rootItem.section(QLatin1Char('/'), -1);
+    rootName = lastField(rootItem, QLatin1Char('/'));
     rootPath = rootItem.left(rootItem.size() - rootName.size());
     const qsizetype rootLength = rootPath.size();
     QString lastMultiArchitecturePath;
@@ -146,6 +254,10 @@ void halvaneProcessor::processListing(const QString& listing)
     // savepoint in it, which undoes that row alone as before, instead of a
     // commit per statement.
     halvaneTransaction pass(data.get());
+    // Rows wait here and are written a batch at a time; every message the
+    // parse prints is preceded by the rows before it, so a database failure
+    // of theirs is still shown before it, as when each row was written alone.
+    QList<ListingRow> pending;
 
     for (qint64 index = 0; index <= itemCount; ++index) {
         const Record& record = records[index];
@@ -154,15 +266,18 @@ void halvaneProcessor::processListing(const QString& listing)
 
         ListingRow row;
         QString path = record.path;
-        row.name = path.section(QLatin1Char('/'), -1);
+        row.name = lastField(path, QLatin1Char('/'));
         const QString& description = record.description;
+        const FoldedText text(description);
+        // Rebuilt when the architecture-line rule renames the row.
+        std::optional<FoldedText> name(std::in_place, row.name);
         row.attributes.append({attributeInfo, description});
         const QString relative = path.mid(rootLength);
         row.parentPath = relative.left(relative.size() - row.name.size());
         row.displayType = description;
 
         bool skip = false;
-        if (Tarnkit::sameText(description, QStringLiteral("directory"))) {
+        if (text.is(QLatin1StringView("directory"))) {
             row.permissions = QStringLiteral("755");
             row.itemType = itemFolder;
             row.displayType = kTypeFolder();
@@ -176,30 +291,31 @@ void halvaneProcessor::processListing(const QString& listing)
                     row.itemType = itemBundle;
                     row.codeItem = true;
                 }
-                const QString extension = row.name.section(QLatin1Char('.'), -1);
-                if (Tarnkit::sameText(extension, QStringLiteral("lproj"))) {
+                const QString extension = lastField(row.name, QLatin1Char('.'));
+                const FoldedText extensionText(extension);
+                if (extensionText.is(QLatin1StringView("lproj"))) {
                     row.displayType = QStringLiteral("Language Pack");
                     QString code = row.name;
                     const qsizetype underscore = code.indexOf(QLatin1Char('_'));
                     if (underscore >= 0)
                         code[underscore] = QLatin1Char('-');
                     row.attributes.append({attributeLocalName, languagePackDisplayName(code)});
-                } else if (Tarnkit::sameText(extension, QStringLiteral("mxo"))) {
+                } else if (extensionText.is(QLatin1StringView("mxo"))) {
                     row.displayType = QStringLiteral("Potential Bundle");
                     row.itemType = itemPotentialBundle;
                 } else {
                     row.displayType = typeName;
                 }
-            } else if (Tarnkit::sameText(row.name, QStringLiteral("_CodeSignature"))
-                       || Tarnkit::sameText(row.name, QStringLiteral("_MASReceipt"))) {
+            } else if (name->is(QLatin1StringView("_codesignature"))
+                       || name->is(QLatin1StringView("_masreceipt"))) {
                 row.deleteReason = kDeleteReasonCodesign();
-            } else if (Tarnkit::sameText(row.name, QStringLiteral("Resources"))) {
+            } else if (name->is(QLatin1StringView("resources"))) {
                 row.attributes.append({attributeUnclaimedResources, true});
             }
         } else if (description.contains(QLatin1String("ar archive random library"))) {
             if (row.name.endsWith(QLatin1Char(')')) && row.name.contains(QLatin1String("(for architecture ")))
                 skip = true;
-        } else if (Tarnkit::startsWithText(description, QStringLiteral("Mach-O universal binary with "))) {
+        } else if (text.startsWith(QLatin1StringView("mach-o universal binary with "))) {
             row.displayType = QStringLiteral("Mach-O Executable");
             row.itemType = itemMachO;
             row.permissions = QStringLiteral("755");
@@ -220,16 +336,18 @@ void halvaneProcessor::processListing(const QString& listing)
             if (row.architectures.trimmed().isEmpty())
                 row.logEntries.append({statusCodesign, QStringLiteral("No recognizable architectures ") + joined});
             if (run.options.listCodeSigning) {
+                writeListingRows(pending);
                 run.printMessage(QStringLiteral("Halvane"),
                                           QStringLiteral("UB \"") + row.name + QStringLiteral("\" has ")
                                               + QString::number(count) + QStringLiteral(" architectures, ")
                                               + row.architectures + QStringLiteral(" : ") + joined);
             }
             lastMultiArchitecturePath = path;
-        } else if (Tarnkit::startsWithText(description, QStringLiteral("Mach-O"))) {
+        } else if (text.startsWith(QLatin1StringView("mach-o"))) {
             if (row.name.endsWith(QLatin1Char(')')) && row.name.contains(QLatin1String("(for architecture "))) {
                 const kx::FileItem item(path);
                 if (item.isNull()) {
+                    writeListingRows(pending);
                     run.printError(QStringLiteral("File doesn't exist"), path);
                     skip = true;
                 } else if (!item.exists()) {
@@ -237,11 +355,13 @@ void halvaneProcessor::processListing(const QString& listing)
                     const kx::FileItem real = item.parent().child(realName);
                     if (!real.isNull() && real.exists()) {
                         if (run.options.listCodeSigning) {
+                            writeListingRows(pending);
                             run.printMessage(QStringLiteral("Halvane"),
                                                       QStringLiteral("Applying Monterey 12.3 workaround for \"") + row.name
                                                           + QStringLiteral("\" -> \"") + real.name() + QStringLiteral("\"."));
                         }
                         row.name = real.name();
+                        name.emplace(row.name);
                         path = real.nativePath();
                         if (Tarnkit::sameText(path, lastMultiArchitecturePath))
                             skip = true;
@@ -259,64 +379,67 @@ void halvaneProcessor::processListing(const QString& listing)
                 row.itemType = itemMachO;
                 row.codeItem = true;
             }
-        } else if (Tarnkit::endsWithText(row.name, QStringLiteral(".icns"))) {
+        } else if (name->endsWith(QLatin1StringView(".icns"))) {
             row.displayType = kTypeICNSFile();
-        } else if (Tarnkit::endsWithText(row.name, QStringLiteral(".jar"))) {
+        } else if (name->endsWith(QLatin1StringView(".jar"))) {
             row.permissions = QStringLiteral("755");
             row.codeItem = true;
-        } else if (Tarnkit::sameText(description, QStringLiteral("Perl script text executable"))
+        } else if (text.is(QLatin1StringView("perl script text executable"))
                    || description.contains(QLatin1String("Perl5 module source text"))) {
             row.permissions = QStringLiteral("755");
             row.codeItem = true;
-        } else if (Tarnkit::sameText(description, QStringLiteral("XML  document text"))
-                   || Tarnkit::sameText(description, QStringLiteral("Apple binary property list"))) {
+        } else if (text.is(QLatin1StringView("xml  document text"))
+                   || text.is(QLatin1StringView("apple binary property list"))) {
             row.displayType = QStringLiteral("Property List");
             row.itemType = itemPropertyList;
-        } else if (Tarnkit::startsWithText(description, QStringLiteral("symbolic link to "))) {
+        } else if (text.startsWith(QLatin1StringView("symbolic link to "))) {
             row.displayType = QStringLiteral("SymLink");
             row.itemType = itemSymlink;
             row.permissions = QStringLiteral("755");
             row.attributes.append({attributeDestination, Tarnkit::trimmedOf(description.mid(17), kBlanks)});
-        } else if (Tarnkit::startsWithText(description, QStringLiteral("broken symbolic link to "))) {
+        } else if (text.startsWith(QLatin1StringView("broken symbolic link to "))) {
             row.displayType = QStringLiteral("SymLink");
             row.itemType = itemSymlink;
             row.permissions = QStringLiteral("755");
             row.attributes.append({attributeDestination, Tarnkit::trimmedOf(description.mid(24), kBlanks)});
             row.logEntries.append({statusCodesign, QStringLiteral("Invalid Symlink")});
             row.attributes.append({attributeFileList, QStringLiteral("Invalid Symlink")});
-        } else if (Tarnkit::containsText(description, QStringLiteral("PEF executable"))) {
+        } else if (text.contains(QLatin1StringView("pef executable"))) {
             row.displayType = kTypePef();
             row.itemType = itemMachO;
             row.codeItem = true;
             row.architectures = filterArchitectureType(description);
             if (row.architectures.trimmed().isEmpty())
                 row.logEntries.append({statusCodesign, QStringLiteral("No recognizable architectures ") + description});
-        } else if (Tarnkit::containsText(description, QStringLiteral("Zip archive data"))) {
+        } else if (text.contains(QLatin1StringView("zip archive data"))) {
             row.displayType = QStringLiteral("ZIP file");
-        } else if (Tarnkit::containsText(description, QStringLiteral("executable for MS Windows"))) {
+        } else if (text.contains(QLatin1StringView("executable for ms windows"))) {
             row.displayType = QStringLiteral("Windows app");
             row.logEntries.append({statusCodesign, QStringLiteral("Windows app, Delete it")});
             row.attributes.append({attributeFileList, QStringLiteral("Windows app")});
-        } else if (Tarnkit::sameText(row.name, QStringLiteral("Icon\r"))) {
+        } else if (name->is(QLatin1StringView("icon\r"))) {
             const QString note = QStringLiteral("Use a ICNS file; don't paste icons.");
             row.logEntries.append({statusWarning, note});
             row.attributes.append({attributeFileList, note});
-        } else if (Tarnkit::containsText(description, QStringLiteral("shell script"))
-                   || Tarnkit::endsWithText(row.name, QStringLiteral(".py"))) {
+        } else if (text.contains(QLatin1StringView("shell script"))
+                   || name->endsWith(QLatin1StringView(".py"))) {
             row.permissions = QStringLiteral("755");
             row.codeItem = true;
         }
         if (skip)
             continue;
 
-        if (Tarnkit::sameText(row.name, QStringLiteral(".DS_Store"))
-            || Tarnkit::startsWithText(row.name, QStringLiteral(".git"))) {
+        if (name->is(QLatin1StringView(".ds_store"))
+            || name->startsWith(QLatin1StringView(".git"))) {
             row.status = Tarnkit::setBit(row.status, statusHidden, true);
             row.deleteReason = QStringLiteral("Hidden item, must be deleted");
         }
         row.id = newItemID();
-        writeListingRow(row);
+        pending.append(std::move(row));
+        if (pending.size() >= kRowsPerBatch)
+            writeListingRows(pending);
     }
+    writeListingRows(pending);
     pass.commit();
 }
 
@@ -350,4 +473,71 @@ void halvaneProcessor::writeListingRow(const ListingRow& row)
         itemAttributeAdd(row.id, type, value);
     for (const auto& [code, message] : row.logEntries)
         scanLogAppend(code, message, relative, row.id);
+}
+
+void halvaneProcessor::writeListingRows(QList<ListingRow>& rows)
+{
+    const auto written = qScopeGuard([&rows] { rows.clear(); });
+    // Alone, or outside the listing's pass (no database, or none that began
+    // it), each row is written as it always was.
+    if (rows.size() < 2 || !data || !data->isOpen() || !data->inTransaction()) {
+        for (const ListingRow& row : rows)
+            writeListingRow(row);
+        return;
+    }
+
+    // The same rows in the same order as writeListingRow writes them: each
+    // files row, its delete entry, its attributes and its log entries. The
+    // status bits that each scan-log entry would set on its row afterwards go
+    // into the row as it is inserted.
+    QList<kx::Variant> files;
+    QList<kx::Variant> attributes;
+    QList<kx::Variant> entries;
+    files.reserve(rows.size() * kFilesColumns);
+    attributes.reserve(rows.size() * 2 * kAttributesColumns);
+    quint64 codes = 0;
+    for (const ListingRow& row : rows) {
+        const bool toDelete = !row.deleteReason.isEmpty();
+        const QString relative = row.parentPath + row.name;
+        quint64 rowCodes = 0;
+        const auto addEntry = [&](int code, const QString& message) {
+            entries << code << message << relative << row.id << (criticalCode(code) ? 1 : 0);
+            rowCodes = Tarnkit::setBit(rowCodes, quint64(code), true);
+        };
+        if (toDelete)
+            addEntry(statusDelete, row.deleteReason);
+        for (const auto& [code, message] : row.logEntries)
+            addEntry(code, message);
+        codes |= rowCodes;
+        files << row.id << row.parentPath << row.name << row.displayType << row.permissions << row.itemType
+              << qint64(Tarnkit::setBit(row.status, rowCodes, true)) << (toDelete ? actionDelete : actionNone)
+              << (toDelete ? kx::Variant(row.deleteReason) : kx::Variant())
+              << (row.codeItem ? kx::Variant(row.architectures) : kx::Variant())
+              << (row.codeItem ? kx::Variant(qint64(row.parentPath.count(QLatin1Char('/')) + 1)) : kx::Variant());
+        for (const auto& [type, value] : row.attributes)
+            attributes << row.id << type << value.toString();
+    }
+
+    // A savepoint in the pass: when any statement fails, the batch is undone
+    // and written again row by row, which shows each failure as before.
+    halvaneTransaction batch(data.get());
+    const bool stored =
+        insertInChunks(*data,
+                       QStringLiteral("INSERT INTO files (id, parentPath, name, displayType, permissions, itemType, status, "
+                                      "bundleID, action, actionValue, architectures, nestedDepth) VALUES "),
+                       QStringLiteral("(?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?)"), kFilesColumns, files)
+        && insertInChunks(*data, QStringLiteral("INSERT INTO attributes (itemID, typeID, value) VALUES "),
+                          QStringLiteral("(?, ?, ?)"), kAttributesColumns, attributes)
+        && insertInChunks(*data, QStringLiteral("INSERT INTO scanLog (code, message, path, itemID, critical) VALUES "),
+                          QStringLiteral("(?, ?, ?, ?, ?)"), kScanLogColumns, entries);
+    if (!stored) {
+        batch.rollback();
+        for (const ListingRow& row : rows)
+            writeListingRow(row);
+        return;
+    }
+    batch.commit();
+    // As scanLogAppend adds each code: a verdict (a negative code) stays.
+    if (resultCode >= 0)
+        resultCode = qint64(Tarnkit::setBit(quint64(resultCode), codes, true));
 }

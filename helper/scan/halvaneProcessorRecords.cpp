@@ -290,3 +290,30 @@ QString halvaneProcessor::likeBelowPattern(const QString& path)
     escaped.replace(QLatin1Char('_'), QStringLiteral("\\_"));
     return escaped + QStringLiteral("/%");
 }
+
+namespace {
+
+bool nestedFolder(const QString& path)
+{
+    return path.contains(QLatin1Char('/'));
+}
+
+} // namespace
+
+QString halvaneProcessor::belowFolderCondition(const QString& path)
+{
+    const QString like = QStringLiteral("parentPath LIKE ?") + QLatin1String(kLikeEscapeClause);
+    if (!nestedFolder(path))
+        return like;
+    return QStringLiteral("lower(parentPath) >= lower(?) AND lower(parentPath) < lower(?) AND ") + like;
+}
+
+QList<kx::Variant> halvaneProcessor::belowFolderValues(const QString& path)
+{
+    if (!nestedFolder(path))
+        return {likeBelowPattern(path)};
+    // Every text that begins with path + "/" sorts from there up to, not
+    // including, path + "0": texts compare by their UTF-8 bytes, and "0" is
+    // the byte after "/".
+    return {path + QLatin1Char('/'), path + QLatin1Char('0'), likeBelowPattern(path)};
+}

@@ -68,6 +68,13 @@ TEST_F(ListingParser, ClassifiesEachKindOfLine)
          ""},
         {"Contents/Resources/.DS_Store: data", "data", 0, "644", "<null>", "", "8:Hidden item, must be deleted"},
         {"Contents/Resources/.gitignore: ASCII text", "ASCII text", 0, "644", "<null>", "", "8:Hidden item, must be deleted"},
+        // Letters beyond ASCII that fold to ASCII ones (long s, Kelvin sign) match as Qt folds them.
+        {"Contents/Resources/.D\u017F_\u017Ftore: data", "data", 0, "644", "<null>", "", "8:Hidden item, must be deleted"},
+        {"Contents/run: POSIX \u017Fhell \u017Fcript text", "POSIX \u017Fhell \u017Fcript text", 0, "755", "", "", ""},
+        {"Contents/B2: broken symbolic lin\u212A to nowhere", "SymLink", -4, "755", "<null>", "1=nowhere|7=Invalid Symlink",
+         "64:Invalid Symlink"},
+        {"Contents/_MA\u017FReceipt: directory", "Folder", 1, "755", "<null>", "", "8:Codesign hates this"},
+        {"Contents/Resources/K\u00E9y.ICNS: data", "Apple Icon File", 0, "644", "<null>", "", ""},
         {"Contents/_CodeSignature: directory", "Folder", 1, "755", "<null>", "", "8:Codesign hates this"},
         {"Contents/Resources: directory", "Folder", 1, "755", "<null>", "9=True", ""},
         {"Contents/Resources/en_GB.lproj: directory", "Language Pack", 1, "755", "<null>", "6=English (United Kingdom)", ""},
@@ -76,30 +83,108 @@ TEST_F(ListingParser, ClassifiesEachKindOfLine)
         {"Contents/Frameworks/Demo.framework: directory", "Framework", 3, "755", "", "", ""},
         {"Contents/PlugIns/Widget.appex: directory", "App Extension", 3, "755", "", "", ""},
     };
-    for (const RuleCase& rule : cases) {
-        SCOPED_TRACE(QString(rule.line).toStdString());
-        auto processor = parse({kRoot + "/" + rule.line});
-        const QList<FileRow> rows = allRows(*processor);
-        ASSERT_EQ(rows.size(), 2);
-        const FileRow& row = rows[1];
-        EXPECT_EQ(row.id, 2);
+    // One row as its rule says; `id` is the row's id in `processor`.
+    const auto expectRow = [](halvaneProcessor& processor, const RuleCase& rule, const FileRow& row, qint64 id) {
+        EXPECT_EQ(row.id, id);
         EXPECT_EQ(row.displayType, rule.displayType);
         EXPECT_EQ(row.itemType, rule.itemType);
         EXPECT_EQ(row.permissions, rule.permissions);
         EXPECT_EQ(row.architectures, rule.architectures);
         const QString depth = row.architectures == "<null>" ? "<null>" : QString::number(row.parentPath.count('/') + 1);
         EXPECT_EQ(row.nestedDepth, depth);
-        QStringList attributes = attributesOf(*processor, 2);
+        QStringList attributes = attributesOf(processor, id);
         ASSERT_FALSE(attributes.isEmpty());
         EXPECT_TRUE(attributes.takeFirst().startsWith("0="));
         EXPECT_EQ(attributes.join('|'), rule.attributes);
-        EXPECT_EQ(logOf(*processor, 2).join('|'), rule.log);
+        EXPECT_EQ(logOf(processor, id).join('|'), rule.log);
         const bool deleted = QString(rule.log).startsWith("8:");
         EXPECT_EQ(row.action, deleted ? 8 : 0);
         if (deleted) {
             EXPECT_EQ(row.actionValue, QString(rule.log).mid(2));
         }
+        // Each scan-log entry has set its code's bit on the row.
+        qint64 status = QString(rule.log).contains("Hidden item") ? 1 : 0;
+        for (const QString& entry : QString(rule.log).split('|', Qt::SkipEmptyParts))
+            status |= entry.section(':', 0, 0).toLongLong();
+        EXPECT_EQ(row.status, status);
+    };
+    for (const RuleCase& rule : cases) {
+        SCOPED_TRACE(QString(rule.line).toStdString());
+        auto processor = parse({kRoot + "/" + rule.line});
+        const QList<FileRow> rows = allRows(*processor);
+        ASSERT_EQ(rows.size(), 2);
+        expectRow(*processor, rule, rows[1], 2);
     }
+
+    // Every rule in one listing, three times over in folders of their own, so
+    // that the rows are stored in batches as a bundle's are: each row, its
+    // attributes and its entries as when it was alone, the scan log in the
+    // listing's order and the run's code holding every entry's.
+    QStringList lines;
+    QStringList entries;
+    qint64 codes = 0;
+    for (const char* copy : {"A", "B", "C"}) {
+        for (const RuleCase& rule : cases) {
+            lines.append(kRoot + "/" + copy + "/" + rule.line);
+            for (const QString& entry : QString(rule.log).split('|', Qt::SkipEmptyParts)) {
+                entries.append(QString::number(lines.size() + 1) + ":" + entry);
+                codes |= entry.section(':', 0, 0).toLongLong();
+            }
+        }
+    }
+    auto processor = parse(lines);
+    const QList<FileRow> rows = allRows(*processor);
+    ASSERT_EQ(rows.size(), lines.size() + 1);
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i].toStdString());
+        expectRow(*processor, cases[i % std::size(cases)], rows[i + 1], i + 2);
+    }
+    QStringList stored;
+    auto log = processor->data->select("SELECT itemID, code, message FROM scanLog ORDER BY rowid");
+    for (; log && !log->atEnd(); log->moveNext())
+        stored.append(log->columnAt(0).toString() + ":" + log->columnAt(1).toString() + ":" + log->columnAt(2).toString());
+    EXPECT_EQ(stored, entries);
+    EXPECT_EQ(processor->resultCode, codes);
+    EXPECT_FALSE(processor->data->inTransaction());
+}
+
+// A row the database refuses among many: it alone is missing, its attributes
+// and entries are written as they always were, and each refusal is shown
+// once, in the listing's order; the rows before and after it are all stored.
+TEST_F(ListingParser, ARefusedRowAmongManyIsShownAndLeftOutAsBefore)
+{
+    auto processor = freshProcessor();
+    ASSERT_TRUE(processor->data->executeScript(
+        "CREATE TRIGGER refuseRow BEFORE INSERT ON files WHEN NEW.name = '.gitrefused' BEGIN SELECT RAISE(ABORT, 'no row'); END;"
+        "CREATE TRIGGER refuseNote BEFORE INSERT ON attributes WHEN NEW.value = 'refused text' "
+        "BEGIN SELECT RAISE(ABORT, 'no note'); END;"));
+    QStringList lines{kRoot + ": directory"};
+    for (int i = 0; i < 150; ++i)
+        lines.append(kRoot + QString("/f%1.txt: ASCII text").arg(i));
+    lines.insert(40, kRoot + "/.gitrefused: ASCII text");
+    lines.insert(100, kRoot + "/note.txt: refused text");
+    testing::internal::CaptureStderr();
+    processor->processListing(lines.join('\n'));
+    const QString err = QString::fromStdString(testing::internal::GetCapturedStderr());
+
+    const QList<FileRow> rows = allRows(*processor);
+    ASSERT_EQ(rows.size(), lines.size() - 1);
+    EXPECT_EQ(rows[39].id, 40);
+    EXPECT_EQ(rows[40].id, 42) << "the refused row took its id";
+    EXPECT_EQ(rows.last().id, lines.size());
+    EXPECT_EQ(attributesOf(*processor, 41), QStringList({"0=ASCII text"}));
+    EXPECT_EQ(logOf(*processor, 41), QStringList({"8:Hidden item, must be deleted"}));
+    EXPECT_EQ(fileRow(*processor, "Sample.app/note.txt").id, 101);
+    EXPECT_EQ(attributesOf(*processor, 101), QStringList());
+    EXPECT_EQ(processor->recordCount("SELECT count(*) FROM attributes"), lines.size() - 1);
+    EXPECT_EQ(processor->resultCode, 8);
+    EXPECT_FALSE(processor->data->inTransaction());
+
+    const QString rowError = "Sorry an error occurred in \"halvaneProcessor.processListing\".\n\nno row";
+    const QString noteError = "Sorry an error occurred in \"halvaneProcessor.itemAttributeAdd\".\n\nno note";
+    EXPECT_EQ(err.count(rowError), 1) << err.toStdString();
+    EXPECT_EQ(err.count(noteError), 1) << err.toStdString();
+    EXPECT_LT(err.indexOf(rowError), err.indexOf(noteError));
 }
 
 TEST_F(ListingParser, RootRowAndProperties)

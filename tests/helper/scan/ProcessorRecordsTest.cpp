@@ -280,6 +280,55 @@ TEST(ScanProcessor, LikePatternsMatchOnlyWhatIsBelowThePath)
     }
 }
 
+// The subtree condition of the checks holds exactly the rows that the LIKE
+// alone holds (ASCII letters in any case, other letters as written, the
+// LIKE's own characters literal), and below a nested folder it finds them
+// through the index.
+TEST(ScanProcessor, BelowFolderConditionHoldsTheRowsOfTheLikeThroughTheIndex)
+{
+    auto processor = freshProcessor();
+    const QStringList parents{
+        "", "R/", "R/A.app/", "r/a.APP/", "R/A.app/Contents/", "R/A.app/Contents/MacOS/", "R/A.app0/", "R/A.app./",
+        "R/A.apq/", "R/A.ap/", "R/A.app", "R/A.app//", "R/A.app/\n/", "R/\u00C4.app/", "R/\u00E4.app/",
+        "R/\u212A.app/", "R/k.app/", "R/K.app/x/", "R/A_app/", "R/AxB.app/", "R/A%B.app/", "R/A\\B.app/",
+        "R/A\\B.app/in/", "/abs/", "R/A.app/\u00FF/", "R/A.app/\U0001F600/", "A.app/", "R\u00C4/",
+    };
+    for (const QString& parent : parents)
+        insertFile(*processor, parent, "item");
+    const auto ids = [&](const QString& condition, const QList<kx::Variant>& values) {
+        auto rows = processor->data->select("SELECT group_concat(id, ',') FROM (SELECT id FROM files WHERE " + condition
+                                                + " ORDER BY id)",
+                                            values);
+        EXPECT_TRUE(rows) << processor->data->errorMessage().toStdString();
+        return rows ? rows->columnAt(0).toString() : QString("failed");
+    };
+    const auto below = [&](const QString& folder) {
+        return ids(halvaneProcessor::belowFolderCondition(folder), halvaneProcessor::belowFolderValues(folder));
+    };
+    const QString like = "parentPath LIKE ?" + QString(halvaneProcessor::kLikeEscapeClause);
+    for (const char* path : {"R/A.app", "r/a.app", "R/A.APP/Contents", "R/\u00C4.app", "R/\u00E4.app", "R/\u212A.app",
+                             "R/K.app", "R/A_app", "R/A%B.app", "R/A\\B.app", "R/A.app/", "R/A.app/\u00FF", "R", "r",
+                             "", "A.app", "/abs", "R\u00C4"}) {
+        const QString folder = QString::fromUtf8(path);
+        SCOPED_TRACE(folder.toStdString());
+        EXPECT_EQ(below(folder), ids(like, {halvaneProcessor::likeBelowPattern(folder)}));
+    }
+    // Spot checks that the comparison above compares something.
+    EXPECT_EQ(below("r/a.app"), "3,4,5,6,12,13,25,26");
+    EXPECT_EQ(below("R/A\\B.app"), "22,23");
+    EXPECT_EQ(below("R/\u00C4.app"), "14");
+
+    for (const QString& statement :
+         {"SELECT * FROM files WHERE " + halvaneProcessor::belowFolderCondition("R/A.app")
+              + " AND itemType IN (-1, 3) AND bundleID = 0 AND action < 7 ORDER BY id",
+          "UPDATE files SET bundleID = 1 WHERE " + halvaneProcessor::belowFolderCondition("R/A.app")
+              + " AND itemType = 0 AND bundleID = 0 AND action < 7"}) {
+        auto plan = processor->data->select("EXPLAIN QUERY PLAN " + statement, halvaneProcessor::belowFolderValues("R/A.app"));
+        ASSERT_TRUE(plan && !plan->atEnd()) << processor->data->errorMessage().toStdString();
+        EXPECT_TRUE(plan->column("detail").toString().contains("filesByLowerPath")) << plan->column("detail").toString().toStdString();
+    }
+}
+
 class ScanProcessorFiles : public SandboxTest {};
 
 TEST_F(ScanProcessorFiles, StoredPathsBecomeFileItems)
