@@ -21,9 +21,11 @@
 // beside each wall time: the machine is shared, and a change that buys wall
 // time with more processors shows there. Then each phase of a re-wrap on its
 // own, timed from the run's own lines (copy, scan, cleaning, permission reset,
-// signing, verification, move into place), and the listing the scan makes of
+// signing, verification, move into place) of a re-wrap and of a first wrap, and the listing the scan makes of
 // this bundle (find | file -h, the toolbox's file) against its floor: one
-// lstat of every item and one read of the first 4 KiB of every file.
+// lstat of every item and one read of the first 4 KiB of every file. And the
+// deploy copy of the bundle on its own against its floor: the files created
+// and their bytes copied in the kernel, on every processor, nothing kept.
 // Last, the main bundle's seal and the assessment's deep check of the signed
 // result on their own, in this process.
 #include "bench/BenchTree.h"
@@ -49,10 +51,15 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <thread>
 #include <vector>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/resource.h>
@@ -440,6 +447,107 @@ void BM_ListingOverFloor(benchmark::State& state)
 }
 
 BENCHMARK(BM_ListingOverFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kxbench::iterations(1));
+
+// The floor of the deploy copy: the folders and links made in one walk,
+// then each file created and its bytes copied in the kernel
+// (copy_file_range), on as many threads as there are processors, each
+// taking whole folders so that no two create files in one folder at once.
+// No modes, times, owners or attributes: the least any copy must do.
+void floorWalk(const QByteArray& source, const QByteArray& destination, std::vector<std::vector<QByteArray>>& folders)
+{
+    ::mkdir(destination.constData(), 0755);
+    std::vector<QByteArray> files{destination};
+    if (DIR* dir = ::opendir(source.constData())) {
+        std::vector<std::pair<QByteArray, unsigned char>> entries;
+        while (const dirent* entry = ::readdir(dir))
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                entries.emplace_back(QByteArray(entry->d_name), entry->d_type);
+        ::closedir(dir);
+        for (const auto& [name, type] : entries) {
+            const QByteArray from = source + '/' + name;
+            const QByteArray to = destination + '/' + name;
+            if (type == DT_DIR) {
+                floorWalk(from, to, folders);
+            } else if (type == DT_LNK) {
+                char target[PATH_MAX];
+                const ssize_t length = ::readlink(from.constData(), target, sizeof target - 1);
+                target[std::max<ssize_t>(length, 0)] = '\0';
+                ::symlink(target, to.constData());
+            } else {
+                files.push_back(from);
+            }
+        }
+    }
+    folders.push_back(std::move(files)); // the destination folder, then its files' sources
+}
+
+double copyFloor(const QString& destination)
+{
+    ::sync();
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<std::vector<QByteArray>> folders;
+    floorWalk(QFile::encodeName(gBundle), QFile::encodeName(destination), folders);
+    std::atomic<std::size_t> next{0};
+    const auto copier = [&folders, &next] {
+        for (std::size_t i; (i = next++) < folders.size();) {
+            const std::vector<QByteArray>& folder = folders[i];
+            for (std::size_t f = 1; f < folder.size(); ++f) {
+                const QByteArray& from = folder[f];
+                const QByteArray to = folder[0] + from.mid(from.lastIndexOf('/'));
+                const int in = ::open(from.constData(), O_RDONLY | O_CLOEXEC);
+                const int out = ::open(to.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+                while (in >= 0 && out >= 0 && ::copy_file_range(in, nullptr, out, nullptr, std::size_t(1) << 30, 0) > 0) {
+                }
+                ::close(in);
+                ::close(out);
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (int i = 0; i < std::max(1, kxbench::usableCores()); ++i)
+        threads.emplace_back(copier);
+    for (std::thread& thread : threads)
+        thread.join();
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+// The deploy copy alone (the toolbox's ditto, as the wrap runs it, into a
+// new folder) against that floor, in alternating pairs, with ditto's
+// processor time. Each copy starts with nothing waiting to be written (the
+// copies before it written out first, untimed) and all are removed at the
+// end, so neither writing nor removing them loads the disk while one is timed.
+void BM_CopyOverFloor(benchmark::State& state)
+{
+    const QString copies = gWork + QStringLiteral("/tmp/copies");
+    QDir(copies).removeRecursively();
+    QDir().mkpath(copies);
+    int serial = 0;
+    std::vector<double> processors;
+    for (auto _ : state) {
+        kxbench::runPairs(
+            state, 7, "copy",
+            [&] {
+                ::sync();
+                const double processor = childrenProcessorMs();
+                QElapsedTimer timer;
+                timer.start();
+                const bool ok = kxbench::runProgram(gBuild + QStringLiteral("/toolbox/usr/bin/ditto"),
+                                                    {gBundle, copies + QStringLiteral("/%1.app").arg(serial++)});
+                const double elapsed = double(timer.nsecsElapsed()) / 1e6;
+                processors.push_back(childrenProcessorMs() - processor);
+                if (!ok)
+                    state.SkipWithError("ditto failed");
+                return elapsed;
+            },
+            "floor", [&] { return copyFloor(copies + QStringLiteral("/%1.app").arg(serial++)); });
+    }
+    state.counters["copy_cpu_ms"] = kxbench::median(processors);
+    state.counters["files"] = kFiles;
+    QDir(copies).removeRecursively();
+}
+
+BENCHMARK(BM_CopyOverFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kxbench::iterations(1));
 
 // The first kMostProcessors processors this process may use, for itself and
 // every program it starts.

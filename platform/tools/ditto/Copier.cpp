@@ -2,6 +2,7 @@
 
 #include "platform/core/CLocale.h"
 #include "platform/core/ExtendedAttributes.h"
+#include "platform/core/Workers.h"
 #include "platform/core/WriteFully.h"
 #include "platform/tools/common/Slicing.h"
 #include "platform/tools/common/UniversalFile.h"
@@ -50,21 +51,6 @@ bool makeFolders(const QString& path)
         return true;
     fail(path, systemError());
     return false;
-}
-
-QStringList entries(const QString& folder)
-{
-    QStringList names;
-    if (DIR* dir = ::opendir(native(folder).constData())) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const QString name = QFile::decodeName(entry->d_name);
-            if (name != QLatin1String(".") && name != QLatin1String(".."))
-                names << name;
-        }
-        ::closedir(dir);
-    }
-    names.sort();
-    return names;
 }
 
 // An open file's bytes for the Mach-O test: the first read takes in the head
@@ -123,6 +109,31 @@ bool inside(const QString& path, const QString& folder)
 }
 
 } // namespace
+
+// A folder's entries in name order, each with what lstat says of it, asked
+// beside the open folder rather than by the whole path. The folder is closed
+// again before its entries are copied, so a deep tree holds no descriptor per
+// level.
+std::vector<Copier::Entry> Copier::entries(const QString& folder)
+{
+    std::vector<Entry> found;
+    DIR* dir = ::opendir(native(folder).constData());
+    if (!dir)
+        return found;
+    while (const dirent* entry = ::readdir(dir)) {
+        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
+            continue;
+        Entry item;
+        item.name = QFile::decodeName(entry->d_name);
+        item.info = {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &item.info, AT_SYMLINK_NOFOLLOW) != 0)
+            item.error = errno;
+        found.push_back(std::move(item));
+    }
+    ::closedir(dir);
+    std::sort(found.begin(), found.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
+    return found;
+}
 
 Copier::Copier(const DittoOptions& options) : m_options(options), m_asRoot(::geteuid() == 0) {}
 
@@ -186,8 +197,10 @@ bool Copier::walk(const QStringList& sources, const QString& destination)
 
 void Copier::startCopiers()
 {
-    // The walking thread copies too once the walk has ended.
-    const unsigned copiers = std::min(std::max(1u, std::thread::hardware_concurrency()), 8u) - 1;
+    // As many copiers as the processors this run may use (the walking
+    // thread is one of them and copies too once the walk has ended): more
+    // would only wait on each other's folders and for a processor.
+    const unsigned copiers = kx::workerCount(8) - 1;
     for (unsigned i = 0; i < copiers; ++i)
         m_copiers.emplace_back([this] { copyListedFiles(); });
 }
@@ -196,55 +209,131 @@ void Copier::copyListedFiles()
 {
     std::unique_lock<std::mutex> guard(m_lock);
     for (;;) {
-        m_changed.wait(guard, [this] { return m_taken < m_files.size() || m_walkEnded; });
-        if (m_taken >= m_files.size())
+        m_listed.wait(guard, [this] { return m_firstUntaken < m_batches.size() || m_walkEnded; });
+        if (m_firstUntaken >= m_batches.size())
             return;
-        copyNextFile(guard);
-        m_changed.notify_all();
+        copyNextBatch(guard);
     }
 }
 
-void Copier::copyNextFile(std::unique_lock<std::mutex>& guard)
+void Copier::copyNextBatch(std::unique_lock<std::mutex>& guard)
 {
-    File& file = m_files[m_taken++];
+    // The first batch listed whose folder no other copier is in, looking a
+    // little way ahead; else the first listed.
+    constexpr std::size_t kLookAhead = 32;
+    std::size_t chosen = m_firstUntaken;
+    const std::size_t last = std::min(m_batches.size(), m_firstUntaken + kLookAhead);
+    for (std::size_t i = m_firstUntaken; i < last; ++i) {
+        if (!m_batches[i].taken && m_busy[m_batches[i].folder] == 0) {
+            chosen = i;
+            break;
+        }
+    }
+    Batch& batch = m_batches[chosen];
+    batch.taken = true;
+    while (m_firstUntaken < m_batches.size() && m_batches[m_firstUntaken].taken)
+        ++m_firstUntaken;
+    ++m_busy[batch.folder];
     guard.unlock();
-    // The file's failure is its own, whichever thread copies it.
+
+    // The folders are opened once for the batch; a file is opened beside
+    // them unless its whole path is too long to be opened as before.
+    const auto open = [](const QString& folder) {
+        return folder.isEmpty() ? -1 : ::open(native(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    };
+    const int sourceFolder = open(batch.sourceFolder);
+    const int destinationFolder = open(batch.destinationFolder);
     Failure* const walking = t_failure;
-    t_failure = &file.failure;
-    copyFile(file);
+    for (File* const file : batch.files) {
+        // The file's failure is its own, whichever thread copies it.
+        t_failure = &file->failure;
+        copyFile(*file, sourceFolder, destinationFolder);
+    }
     t_failure = walking;
+    for (const int fd : {sourceFolder, destinationFolder})
+        if (fd >= 0)
+            ::close(fd);
+
     guard.lock();
-    ++m_done;
+    --m_busy[batch.folder];
+    m_done += batch.files.size();
+    m_copied.notify_all();
+}
+
+void Copier::list(File file)
+{
+    if (m_open.empty()) {
+        // A file named as a source: a batch of its own, opened by its path.
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_files.push_back(std::move(file));
+        }
+        Batch single;
+        single.folder = m_foldersSeen++;
+        single.files.push_back(&m_files.back());
+        publish(single);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_files.push_back(std::move(file));
+    }
+    // Copiers are woken for a batch of files, not for each: waking a thread
+    // costs about as much as copying a small file.
+    constexpr std::size_t kBatch = 32;
+    Batch& batch = m_open.back();
+    batch.files.push_back(&m_files.back());
+    if (batch.files.size() >= kBatch)
+        publish(batch);
+}
+
+void Copier::publish(Batch& batch)
+{
+    if (batch.files.empty())
+        return;
+    {
+        std::lock_guard<std::mutex> guard(m_lock);
+        m_listedFiles += batch.files.size();
+        if (m_busy.size() <= batch.folder)
+            m_busy.resize(batch.folder + 1, 0);
+        m_batches.push_back(batch);
+    }
+    batch.files.clear();
+    m_listed.notify_one();
 }
 
 void Copier::waitForListedFiles()
 {
-    m_changed.notify_all();
+    for (Batch& batch : m_open)
+        publish(batch);
     std::unique_lock<std::mutex> guard(m_lock);
     m_queued.clear();
     if (m_copiers.empty()) {
         // No copier beside this thread: it copies what is listed itself.
-        while (m_taken < m_files.size())
-            copyNextFile(guard);
+        while (m_firstUntaken < m_batches.size())
+            copyNextBatch(guard);
         return;
     }
-    m_changed.wait(guard, [this] { return m_done == m_files.size(); });
+    m_copied.wait(guard, [this] { return m_done == m_listedFiles; });
 }
 
 void Copier::stopCopiers()
 {
+    for (Batch& batch : m_open)
+        publish(batch);
+    m_open.clear();
     {
         std::lock_guard<std::mutex> guard(m_lock);
         m_walkEnded = true;
     }
-    m_changed.notify_all();
+    m_listed.notify_all();
     copyListedFiles();
     for (std::thread& copier : m_copiers)
         copier.join();
     m_copiers.clear();
 }
 
-bool Copier::copyItem(const QString& source, const QString& destination, bool inNewFolder)
+bool Copier::copyItem(const QString& source, const QString& destination, bool inNewFolder, const Entry* entry)
 {
     // Two sources merged into one folder can name one destination twice: the
     // later one must replace what the earlier one copied, as in turn.
@@ -254,8 +343,17 @@ bool Copier::copyItem(const QString& source, const QString& destination, bool in
             if (!m_files[i].failure.reason.isEmpty())
                 return false;
     }
+    // What the folder's listing said, unless the whole path is too long for
+    // the system to take: then lstat is asked, to fail as it does.
+    const QByteArray path = native(source);
     struct stat info {};
-    if (::lstat(native(source).constData(), &info) != 0) {
+    if (entry && path.size() < PATH_MAX) {
+        if (entry->error != 0) {
+            fail(source, systemError(entry->error));
+            return false;
+        }
+        info = entry->info;
+    } else if (::lstat(path.constData(), &info) != 0) {
         fail(source, systemError());
         return false;
     }
@@ -264,17 +362,7 @@ bool Copier::copyItem(const QString& source, const QString& destination, bool in
     if (S_ISLNK(info.st_mode))
         return copyLink(source, destination);
     if (S_ISREG(info.st_mode)) {
-        // Copiers are woken for a batch of files, not for each: waking a
-        // thread costs about as much as copying a small file.
-        constexpr std::size_t kBatch = 16;
-        bool wake = false;
-        {
-            std::lock_guard<std::mutex> guard(m_lock);
-            m_files.push_back({source, destination, info, {}, inNewFolder});
-            wake = m_files.size() % kBatch == 0;
-        }
-        if (wake)
-            m_changed.notify_all();
+        list({source, destination, native(entry ? entry->name : QFileInfo(destination).fileName()), info, {}, inNewFolder});
         if (m_severalSources)
             m_queued.insert(destination);
         return true;
@@ -306,10 +394,23 @@ bool Copier::copyFolder(const QString& source, const QString& destination, const
     }
     // Writable while it is filled; its own mode comes last.
     ::chmod(native(destination).constData(), 0700);
-    for (const QString& name : entries(source)) {
-        if (!copyItem(source + '/' + name, destination + '/' + name, made))
-            return false;
+    Batch batch;
+    batch.folder = m_foldersSeen++;
+    batch.sourceFolder = source;
+    batch.destinationFolder = destination;
+    m_open.push_back(std::move(batch));
+    bool ok = true;
+    for (const Entry& entry : entries(source)) {
+        if (!copyItem(source + '/' + entry.name, destination + '/' + entry.name, made, &entry)) {
+            ok = false;
+            break;
+        }
     }
+    // The files listed before a failure are copied all the same, as in turn.
+    publish(m_open.back());
+    m_open.pop_back();
+    if (!ok)
+        return false;
     m_folders.push_back({source, destination, info});
     return true;
 }
@@ -355,7 +456,7 @@ bool Copier::copyLink(const QString& source, const QString& destination)
     return true;
 }
 
-bool Copier::copyFile(const File& file)
+bool Copier::copyFile(const File& file, int sourceFolder, int destinationFolder)
 {
     const QString& source = file.source;
     const QString& destination = file.destination;
@@ -363,7 +464,13 @@ bool Copier::copyFile(const File& file)
     if (!file.inNewFolder && !makeRoom(destination))
         return false;
 
-    const int in = ::open(native(source).constData(), O_RDONLY | O_CLOEXEC);
+    // Beside the batch's open folders, where the whole path would be taken too.
+    const QByteArray sourcePath = native(source);
+    const QByteArray destinationPath = native(destination);
+    const bool besideSource = sourceFolder >= 0 && sourcePath.size() < PATH_MAX;
+    const bool besideDestination = destinationFolder >= 0 && destinationPath.size() < PATH_MAX;
+    const int in = besideSource ? ::openat(sourceFolder, file.name.constData(), O_RDONLY | O_CLOEXEC)
+                                : ::open(sourcePath.constData(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
         fail(source, systemError());
         return false;
@@ -397,15 +504,21 @@ bool Copier::copyFile(const File& file)
     // the attributes of a file closed to writing.
     const bool finalMode = file.inNewFolder && (info.st_mode & S_IWUSR);
     const mode_t made = finalMode ? (info.st_mode & 0777) : 0600;
-    const int out = ::open(native(destination).constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, made);
+    constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    const int out = besideDestination ? ::openat(destinationFolder, file.name.constData(), kCreate, made)
+                                      : ::open(destinationPath.constData(), kCreate, made);
     if (out < 0) {
         fail(destination, systemError());
         ::close(in);
         return false;
     }
     bool ok = copyBytes(in, out, source, destination);
+    // A file with no attribute at all (ACLs are attributes too) has none to
+    // copy: one question on the open file answers for the three by path.
+    const bool hasAttributes = (m_options.extendedAttributes || m_options.resourceForks || m_options.acls)
+                               && ::flistxattr(in, nullptr, 0) != 0;
     ::close(in);
-    ok = ok && copyAttributes(source, destination) && finish(destination, info, out);
+    ok = ok && (!hasAttributes || copyAttributes(source, destination)) && finish(destination, info, out);
     ::close(out);
     return ok;
 }

@@ -35,6 +35,7 @@ private:
     struct File {
         QString source;
         QString destination;
+        QByteArray name;       // the leaf name, opened beside its folder's descriptors
         struct stat info;
         Failure failure;
         bool inNewFolder = false; // its folder was made by this run, so nothing is in the way
@@ -44,38 +45,63 @@ private:
         QString destination;
         struct stat info;
     };
+    // Files of one folder, in walk order, that one copier copies together:
+    // two threads creating files in one folder at once wait on each other in
+    // the kernel, so copiers keep to different folders where they can.
+    struct Batch {
+        std::vector<File*> files;       // in m_files, which keeps its elements in place
+        std::size_t folder = 0;         // the destination folder's number in this run
+        QString sourceFolder;           // empty: the files are opened by their whole paths
+        QString destinationFolder;
+        bool taken = false;
+    };
+    // One entry of a source folder and what lstat said of it.
+    struct Entry {
+        QString name;
+        struct stat info;
+        int error = 0;
+    };
 
     // Makes folders, links and pipes in walk order and lists the files and
     // folders still to fill and finish; the files listed are copied by the
     // copiers meanwhile.
     bool walk(const QStringList& sources, const QString& destination);
-    // Copiers take the listed files in turn while the walk lists more, so the
+    // Copiers take the listed batches while the walk lists more, so the
     // copying of the first files overlaps the walk of the rest.
     void startCopiers();
-    void copyListedFiles();          // one copier's loop, until the walk has ended and no file is left
-    void copyNextFile(std::unique_lock<std::mutex>& guard);   // takes and copies the next listed file, the lock held on entry and exit
+    void copyListedFiles();          // one copier's loop, until the walk has ended and no batch is left
+    void copyNextBatch(std::unique_lock<std::mutex>& guard);   // takes and copies a listed batch, the lock held on entry and exit
+    void list(File file);            // into the batch of the folder the walk is in
+    void publish(Batch& batch);      // hands the batch's files to the copiers
     void waitForListedFiles();       // until every file listed so far is copied
     void stopCopiers();              // the walk has ended: the copiers finish the list and stop
     bool copyBytes(int in, int out, const QString& source, const QString& destination);
-    bool copyItem(const QString& source, const QString& destination, bool inNewFolder = false);
+    bool copyItem(const QString& source, const QString& destination, bool inNewFolder = false, const Entry* entry = nullptr);
     bool copyFolder(const QString& source, const QString& destination, const struct stat& info);
-    bool copyFile(const File& file);
+    bool copyFile(const File& file, int sourceFolder, int destinationFolder);
     bool copyLink(const QString& source, const QString& destination);
     bool makeRoom(const QString& destination);
     bool copyAttributes(const QString& source, const QString& destination);
     bool finish(const QString& destination, const struct stat& info, int fd = -1);
     bool wantsAttribute(const QString& name) const;
+    static std::vector<Entry> entries(const QString& folder);
 
     const DittoOptions& m_options;
     const bool m_asRoot;             // owners are kept only then
     bool m_severalSources = false;   // only then can two files have one destination
     std::deque<File> m_files;        // grows at its end only: a copier's file stays where it is
-    std::mutex m_lock;               // guards the counts and the flag below, and m_files' growth
-    std::condition_variable m_changed;
-    std::size_t m_taken = 0;         // m_files before this index are taken by a copier
+    std::mutex m_lock;               // guards the batches, the counts and the flag below, and m_files' growth
+    std::condition_variable m_listed; // a batch was listed, or the walk ended
+    std::condition_variable m_copied; // a batch was copied
+    std::deque<Batch> m_batches;     // in the order listed; grows at its end only
+    std::size_t m_firstUntaken = 0;  // m_batches before this index are all taken
+    std::vector<unsigned> m_busy;    // per destination folder: the copiers copying into it now
+    std::size_t m_listedFiles = 0;   // files handed to the copiers
     std::size_t m_done = 0;          // files copied
     bool m_walkEnded = false;
     std::vector<std::thread> m_copiers;
+    std::vector<Batch> m_open;       // per folder of the walk's path: its files not yet handed over
+    std::size_t m_foldersSeen = 0;
     QSet<QString> m_queued;          // destinations of the files not yet copied (several sources)
     std::vector<Folder> m_folders;   // children before their parent
     Failure m_walkFailure;
