@@ -22,8 +22,9 @@
 // time with more processors shows there. Then each phase of a re-wrap and of
 // a first wrap on its own, timed from the run's own lines (copy, scan,
 // cleaning, permission reset, signing, verification, move into place), and
-// the listing the scan makes of this bundle (find | file -h, the toolbox's file) against its floor: one
-// lstat of every item and one read of the first 4 KiB of every file. And the
+// the listing the scan makes of this bundle (find | file -h, the toolbox's
+// file) against its floor: one lstat of every item and one read of the first
+// 4 KiB of every file. And the
 // deploy copy of the bundle on its own against its floor: the files created
 // and their bytes copied in the kernel, on every processor, nothing kept.
 // Last, the main bundle's seal and the assessment's deep check of the signed
