@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -191,6 +192,15 @@ std::size_t listingFloorBytes(const QByteArray& root)
     gFloorBytes = 0;
     ::nftw(root.constData(), floorVisit, 64, FTW_PHYS);
     return gFloorBytes;
+}
+
+double listingFloorMs(const QByteArray& root)
+{
+    QElapsedTimer timer;
+    timer.start();
+    volatile std::size_t bytes = listingFloorBytes(root);
+    (void)bytes;
+    return double(timer.nsecsElapsed()) / 1e6;
 }
 
 } // namespace kxbench

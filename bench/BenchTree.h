@@ -39,6 +39,8 @@ int countFiles(const QString& root);
 // item and one read of the first 4 KiB of every file, on one thread. The
 // bytes read, so that the walk is not optimised away.
 std::size_t listingFloorBytes(const QByteArray& root);
+// That walk timed, in milliseconds: the floor side of a listing's pairs.
+double listingFloorMs(const QByteArray& root);
 
 // The arguments of a benchmark over that bundle, after benchmark's own
 // options: <work folder> <Sample.app> <Mach-O dylib> <build folder>.

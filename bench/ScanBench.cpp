@@ -89,12 +89,7 @@ void BM_ListingOverFloor(benchmark::State& state)
                 return double(timer.nsecsElapsed()) / 1e6;
             },
             "floor",
-            [&native] {
-                QElapsedTimer timer;
-                timer.start();
-                benchmark::DoNotOptimize(kxbench::listingFloorBytes(native));
-                return double(timer.nsecsElapsed()) / 1e6;
-            });
+            [&native] { return kxbench::listingFloorMs(native); });
     }
 }
 

@@ -436,12 +436,7 @@ void BM_ListingOverFloor(benchmark::State& state)
                 return elapsed;
             },
             "floor",
-            [&native] {
-                QElapsedTimer timer;
-                timer.start();
-                benchmark::DoNotOptimize(kxbench::listingFloorBytes(native));
-                return double(timer.nsecsElapsed()) / 1e6;
-            });
+            [&native] { return kxbench::listingFloorMs(native); });
     }
     state.counters["listing_cpu_ms"] = kxbench::median(processors);
     state.counters["files"] = kFiles;

@@ -27,13 +27,7 @@ protected:
     // the kit's root is one of the system's anchors.
     void installIdentity()
     {
-        const QString roots = sandbox().root() + "/System/Library/Keychains/SystemRootCertificates.keychain";
-        QDir().mkpath(roots);
-        QFile::copy(fixture("certs/root-ca.pem"), roots + "/root-ca.pem");
-        const QString keychain = sandbox().home() + "/Library/Keychains/login.keychain-db";
-        QDir().mkpath(keychain);
-        for (const QString file : {"developer-id-application.pem", "developer-id-application.key", "developer-id-ca.pem", "root-ca.pem"})
-            QFile::copy(fixture("certs/" + file), keychain + "/" + file);
+        installKitKeychain({"developer-id-application.pem", "developer-id-application.key", "developer-id-ca.pem", "root-ca.pem"});
     }
 
     static QStringList lines(const kxtest::ProgramResult& result)

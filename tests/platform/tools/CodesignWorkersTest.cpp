@@ -33,13 +33,7 @@ protected:
     void SetUp() override
     {
         ToolTest::SetUp();
-        const QString roots = sandbox().root() + "/System/Library/Keychains/SystemRootCertificates.keychain";
-        QDir().mkpath(roots);
-        QFile::copy(fixture("certs/root-ca.pem"), roots + "/root-ca.pem");
-        const QString keychain = sandbox().home() + "/Library/Keychains/login.keychain-db";
-        QDir().mkpath(keychain);
-        for (const QString file : {"developer-id-application.pem", "developer-id-application.key", "developer-id-ca.pem", "root-ca.pem"})
-            QFile::copy(fixture("certs/" + file), keychain + "/" + file);
+        installKitKeychain({"developer-id-application.pem", "developer-id-application.key", "developer-id-ca.pem", "root-ca.pem"});
         // Developer ID signatures carry a time stamp of the kit's authority.
         sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
         m_app = sandbox().path("work/Sample.app");

@@ -106,6 +106,19 @@ protected:
         return path;
     }
 
+    // The kit's root among the system's anchors, and the kit's `files` (names
+    // in build/fixtures/certs) in the user's login keychain.
+    void installKitKeychain(const QStringList& files)
+    {
+        const QString roots = sandbox().root() + "/System/Library/Keychains/SystemRootCertificates.keychain";
+        QDir().mkpath(roots);
+        QFile::copy(fixture("certs/root-ca.pem"), roots + "/root-ca.pem");
+        const QString keychain = sandbox().home() + "/Library/Keychains/login.keychain-db";
+        QDir().mkpath(keychain);
+        for (const QString& file : files)
+            QFile::copy(fixture("certs/" + file), keychain + "/" + file);
+    }
+
     static QByteArray readFile(const QString& path)
     {
         QFile file(path);

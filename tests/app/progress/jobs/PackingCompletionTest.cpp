@@ -114,6 +114,14 @@ public:
 
 const QString kArchivesHelp = "troubleshooting/issuesArchives.html";
 
+// An archive the run submits on its own once it is made.
+void submittedAutomatically(kxdProgressArchive& item)
+{
+    item.suitableForSubmission = true;
+    item.submissionAccount = someAccount();
+    item.autoSubmit = true;
+}
+
 // "On Packing Completion" set on the record: a confirmed script that appends
 // its argument to "completion.runs", and the reveal in the Finder.
 void onCompletion(kxdProgressArchive& item, PackingCompletionTest& t)
@@ -244,9 +252,7 @@ QList<CompletionCase> completionCases()
          [](kxdProgressArchive& item, PackingCompletionTest& t) {
              item.nextJob = t.next;
              item.signingIdentifier = "Developer ID Application: O'Brien & Daughters Ltd (A1B2C3D4E5)";
-             item.suitableForSubmission = true;
-             item.submissionAccount = someAccount();
-             item.autoSubmit = true;
+             submittedAutomatically(item);
          },
          [](PackRun& run, PackingCompletionTest& t) {
              const QString identity = "Developer ID Application: O'Brien & Daughters Ltd (A1B2C3D4E5)";
@@ -263,9 +269,7 @@ QList<CompletionCase> completionCases()
          "echo image > \"$2\"", kNotSigned,
          [](kxdProgressArchive& item, PackingCompletionTest& t) {
              item.nextJob = t.next;
-             item.suitableForSubmission = true;
-             item.submissionAccount = someAccount();
-             item.autoSubmit = true;
+             submittedAutomatically(item);
          },
          [](PackRun& run, PackingCompletionTest& t) {
              EXPECT_EQ(t.toolArguments(run.codesign).size(), 3);
@@ -281,9 +285,7 @@ QList<CompletionCase> completionCases()
          [](kxdProgressArchive& item, PackingCompletionTest& t) {
              item.nextJob = t.next;
              item.signingIdentifier = "Developer ID Application: Nobody (ZZZZZZZZZZ)";
-             item.suitableForSubmission = true;
-             item.submissionAccount = someAccount();
-             item.autoSubmit = true;
+             submittedAutomatically(item);
          },
          [](PackRun& run, PackingCompletionTest& t) {
              ASSERT_EQ(run.record->errors.size(), 1);
@@ -397,9 +399,7 @@ QList<CompletionCase> completionCases()
         {"an archive submitted automatically waits for its staple", kxdProgressItem::pkg, "echo package > \"$out\"", {},
          [](kxdProgressArchive& item, PackingCompletionTest& t) {
              onCompletion(item, t);
-             item.suitableForSubmission = true;
-             item.submissionAccount = someAccount();
-             item.autoSubmit = true;
+             submittedAutomatically(item);
          },
          [](PackRun& run, PackingCompletionTest& t) {
              EXPECT_EQ(run.record->currentJob(), kxdProgressItem::submit);
@@ -410,9 +410,7 @@ QList<CompletionCase> completionCases()
          kNotSigned,
          [](kxdProgressArchive& item, PackingCompletionTest& t) {
              onCompletion(item, t);
-             item.suitableForSubmission = true;
-             item.submissionAccount = someAccount();
-             item.autoSubmit = true;
+             submittedAutomatically(item);
          },
          [](PackRun& run, PackingCompletionTest& t) {
              EXPECT_EQ(completionRuns(t), (QStringList{run.destination, "reveal " + run.destination}));

@@ -31,16 +31,9 @@ protected:
     // is a system anchor.
     void installIdentities()
     {
-        const QString roots = sandbox().root() + "/System/Library/Keychains/SystemRootCertificates.keychain";
-        QDir().mkpath(roots);
-        QFile::copy(fixture("certs/root-ca.pem"), roots + "/root-ca.pem");
-        const QString keychain = sandbox().home() + "/Library/Keychains/login.keychain-db";
-        QDir().mkpath(keychain);
-        for (const QString file : {"developer-id-installer", "installer-apostrophe", "developer-id-application"}) {
-            QFile::copy(fixture("certs/" + file + ".pem"), keychain + "/" + file + ".pem");
-            QFile::copy(fixture("certs/" + file + ".key"), keychain + "/" + file + ".key");
-        }
-        QFile::copy(fixture("certs/developer-id-ca.pem"), keychain + "/developer-id-ca.pem");
+        installKitKeychain({"developer-id-installer.pem", "developer-id-installer.key", "installer-apostrophe.pem",
+                            "installer-apostrophe.key", "developer-id-application.pem", "developer-id-application.key",
+                            "developer-id-ca.pem"});
     }
 
     kxtest::ProgramResult python(const QString& script, const QStringList& arguments)

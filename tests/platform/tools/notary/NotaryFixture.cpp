@@ -16,17 +16,9 @@ void NotaryTest::SetUp()
     // meets what an archive's modes say, and then goes on here as root.
     kxtest::ranAgainAsNobody();
     ToolTest::SetUp();
-    const QString roots = sandbox().root() + "/System/Library/Keychains/SystemRootCertificates.keychain";
-    QDir().mkpath(roots);
-    QFile::copy(fixture("certs/root-ca.pem"), roots + "/root-ca.pem");
-    const QString keychain = sandbox().home() + "/Library/Keychains/login.keychain-db";
-    QDir().mkpath(keychain);
-    for (const QString name : {"developer-id-application", "developer-id-installer", "mac-installer-distribution"}) {
-        QFile::copy(fixture("certs/" + name + ".pem"), keychain + "/" + name + ".pem");
-        QFile::copy(fixture("certs/" + name + ".key"), keychain + "/" + name + ".key");
-    }
-    for (const QString name : {"developer-id-ca", "wwdr-ca"})
-        QFile::copy(fixture("certs/" + name + ".pem"), keychain + "/" + name + ".pem");
+    installKitKeychain({"developer-id-application.pem", "developer-id-application.key", "developer-id-installer.pem",
+                        "developer-id-installer.key", "mac-installer-distribution.pem", "mac-installer-distribution.key",
+                        "developer-id-ca.pem", "wwdr-ca.pem"});
     // The authorities are found where the system keeps them.
     for (const auto& [folder, name] : {std::pair{"TimestampAuthority.keychain", "tsa"}, std::pair{"NotaryAuthority.keychain", "notary"}}) {
         const QString path = sandbox().root() + "/System/Library/Keychains/" + folder;
