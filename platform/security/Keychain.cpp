@@ -54,6 +54,41 @@ void addCertificate(Contents& contents, X509* x509, const QString& keychain)
 
 // One PEM block at a time, so that a block we cannot read (an encrypted key)
 // does not hide the ones after it.
+// OpenSSL's general reader of PEM keys looks up its decoders afresh for each
+// key, close to a millisecond a key: the kit's keychain of forty keys took
+// 35 ms, which every signing run waited for before its first time stamp. An
+// unencrypted RSA key, by far the commonest, reads through the RSA decoder in
+// a quarter of that; any other key, or one that decoder does not take whole,
+// goes the general way.
+EVP_PKEY* readPrivateKey(BIO* bio, const QByteArray& label)
+{
+    if (label == "PRIVATE KEY" || label == "RSA PRIVATE KEY") {
+        char* name = nullptr;
+        char* header = nullptr;
+        unsigned char* der = nullptr;
+        long length = 0;
+        if (PEM_read_bio(bio, &name, &header, &der, &length) == 1) {
+            EVP_PKEY* key = nullptr;
+            if (header && !*header) {
+                const unsigned char* at = der;
+                key = d2i_PrivateKey(EVP_PKEY_RSA, nullptr, &at, length);
+                if (key && at != der + length) {
+                    EVP_PKEY_free(key);
+                    key = nullptr;
+                }
+            }
+            OPENSSL_free(name);
+            OPENSSL_free(header);
+            OPENSSL_free(der);
+            if (key)
+                return key;
+        }
+        ERR_clear_error();
+        (void)BIO_reset(bio);
+    }
+    return PEM_read_bio_PrivateKey(bio, nullptr, noPassword, nullptr);
+}
+
 void readPem(const QByteArray& bytes, Contents& contents, const QString& keychain)
 {
     qsizetype from = 0;
@@ -75,7 +110,7 @@ void readPem(const QByteArray& bytes, Contents& contents, const QString& keychai
             addCertificate(contents, x509, keychain);
             X509_free(x509);
         } else if (contents.wantKeys && label.endsWith("PRIVATE KEY") && !label.startsWith("ENCRYPTED")) {
-            if (KeyHandle key = adoptKey(PEM_read_bio_PrivateKey(bio.get(), nullptr, noPassword, nullptr)))
+            if (KeyHandle key = adoptKey(readPrivateKey(bio.get(), label)))
                 contents.keys.append(key);
         }
     }

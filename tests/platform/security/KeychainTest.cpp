@@ -14,6 +14,9 @@
 #include <QDir>
 #include <QFile>
 
+#include <openssl/evp.h>
+#include <openssl/x509.h>
+
 #include <sys/stat.h>
 
 namespace kxtest {
@@ -271,6 +274,84 @@ TEST_F(KeychainTest, CertificatesFollowEveryChangeOfTheFolder)
     EXPECT_TRUE(read().isEmpty());
     ASSERT_TRUE(QDir(path).removeRecursively());
     EXPECT_EQ(keychain.certificates(certificates), errSecNoSuchKeychain);
+}
+
+// A key forms its identity in whichever encoding the keychain holds it, and the
+// key read signs what the certificate's public key verifies; an encrypted key,
+// which no password opens here, forms none.
+TEST_F(KeychainTest, KeysOfEveryEncodingFormIdentitiesThatSign)
+{
+    const QString path = system::folders::keychains() + "/login.keychain-db";
+    Keychain keychain;
+    ASSERT_EQ(Keychain::create(path, keychain), errSecSuccess);
+    const QString work = sandbox().path("made");
+    ASSERT_TRUE(QDir().mkpath(work));
+    const auto openssl = [](const QStringList& arguments) {
+        const ProgramResult result = runProgram(QStringLiteral("openssl"), arguments);
+        EXPECT_TRUE(result.ok()) << arguments.join(' ').toStdString() << ": " << result.errText().toStdString();
+    };
+    const auto made = [&](const QString& name, const QString& keySpec) {
+        QStringList arguments{"req", "-x509", "-newkey", keySpec};
+        if (keySpec == "ec")
+            arguments << "-pkeyopt" << "ec_paramgen_curve:prime256v1";
+        openssl(arguments + QStringList{"-nodes", "-keyout", work + '/' + name + ".key", "-out",
+                                        path + '/' + name + ".pem", "-subj", "/CN=" + name, "-days", "1"});
+    };
+    struct Case {
+        QString name;
+        QString key;         // generated key type
+        QStringList convert; // an openssl command that rewrites the key into the keychain; none: copied as made
+        QByteArray label;    // the PEM label the keychain's file holds
+        bool identity;
+    };
+    const QList<Case> cases = {
+        {"rsa-pkcs8", "rsa:1024", {}, "PRIVATE KEY", true},
+        {"rsa-traditional", "rsa:1024", {"rsa", "-traditional"}, "RSA PRIVATE KEY", true},
+        {"ec-pkcs8", "ec", {}, "PRIVATE KEY", true},
+        {"ec-sec1", "ec", {"ec"}, "EC PRIVATE KEY", true},
+        {"rsa-encrypted", "rsa:1024", {"pkey", "-aes128", "-passout", "pass:secret"}, "ENCRYPTED PRIVATE KEY", false},
+    };
+    for (const Case& c : cases) {
+        made(c.name, c.key);
+        const QString target = path + '/' + c.name + ".key";
+        if (c.convert.isEmpty())
+            ASSERT_TRUE(QFile::copy(work + '/' + c.name + ".key", target));
+        else
+            openssl(c.convert + QStringList{"-in", work + '/' + c.name + ".key", "-out", target});
+        QFile written(target);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(written.readAll().startsWith("-----BEGIN " + c.label + "-----")) << c.name.toStdString();
+    }
+
+    QList<Identity> identities;
+    ASSERT_EQ(keychain.identities(identities), errSecSuccess);
+    QStringList formed;
+    for (const Identity& identity : identities) {
+        const QString name = identity.certificate().subjectSummary();
+        formed.append(name);
+        const QByteArray message = "signed by " + name.toUtf8();
+        QByteArray signature(512, '\0');
+        size_t length = size_t(signature.size());
+        EVP_MD_CTX* context = EVP_MD_CTX_new();
+        ASSERT_EQ(EVP_DigestSignInit(context, nullptr, EVP_sha256(), nullptr, identity.privateKey()), 1);
+        ASSERT_EQ(EVP_DigestSign(context, reinterpret_cast<unsigned char*>(signature.data()), &length,
+                                 reinterpret_cast<const unsigned char*>(message.constData()), size_t(message.size())), 1);
+        EVP_MD_CTX_free(context);
+        context = EVP_MD_CTX_new();
+        EVP_PKEY* publicKey = X509_get0_pubkey(identity.certificate().x509());
+        ASSERT_EQ(EVP_DigestVerifyInit(context, nullptr, EVP_sha256(), nullptr, publicKey), 1);
+        EXPECT_EQ(EVP_DigestVerify(context, reinterpret_cast<const unsigned char*>(signature.constData()), length,
+                                   reinterpret_cast<const unsigned char*>(message.constData()), size_t(message.size())), 1)
+            << name.toStdString();
+        EVP_MD_CTX_free(context);
+    }
+    formed.sort();
+    QStringList expected;
+    for (const Case& c : cases)
+        if (c.identity)
+            expected.append(c.name);
+    expected.sort();
+    EXPECT_EQ(formed, expected);
 }
 
 } // namespace
