@@ -22,9 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!components)
         return 0;
     for (const QString& component : *components) {
-        if (const auto info = componentFile(*archive, component, QStringLiteral("PackageInfo")))
+        if (const auto info = componentFile(*archive, component, QStringLiteral("PackageInfo"), kMostPackageXmlBytes))
             (void)readPackageInfo(*info);
-        if (const auto bom = componentFile(*archive, component, QStringLiteral("Bom")))
+        if (const auto bom = componentFile(*archive, component, QStringLiteral("Bom"), kMostBomBytes))
             (void)readBom(QByteArrayView(*bom));
     }
     return 0;

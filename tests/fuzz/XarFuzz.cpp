@@ -1,6 +1,8 @@
-// Feeds arbitrary bytes to the xar reader and reads every file it lists.
-// Nothing may crash, hang, or read outside the buffer; inflation is bounded
-// by the sizes the table of contents gives.
+// Feeds arbitrary bytes to the xar reader and reads every file it lists:
+// whole up to the bound the package readers give their XML files, a piece at
+// a time beyond it. Nothing may crash, hang, or read outside the buffer;
+// inflation is bounded by the sizes the table of contents gives, and a file
+// read whole costs no more than its bound.
 
 #include "platform/tools/archive/Xar.h"
 
@@ -14,7 +16,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto archive = XarArchive::read(bytes);
     if (!archive)
         return 0;
-    for (const XarEntry& entry : archive->entries())
-        (void)archive->data(entry);
+    constexpr std::uint64_t kWhole = 16 << 20;
+    for (const XarEntry& entry : archive->entries()) {
+        if (entry.size <= kWhole) {
+            (void)archive->data(entry, kWhole);
+        } else if (auto reader = archive->open(entry)) {
+            (void)reader->finish();
+        }
+    }
     return 0;
 }

@@ -355,11 +355,13 @@ def travelled_zips():
 
 def reader_shapes(out):
     """Shapes the readers were once slow or wrong on: a package whose payload
-    is stored zlib-encoded (and one that inflates to far more than it holds),
+    is stored zlib-encoded (and one that inflates to far more than it holds,
+    and one whose Distribution inflates past the bound it is read within),
     an image whose descriptors all lead to one tree, zips that travelled."""
     product = os.path.join(out, "product-archive", "product.pkg")
     with tempfile.TemporaryDirectory() as work:
-        for name, change in (("encoded-payload", []), ("encoded-zeros", [str(1 << 20)])):
+        for name, change in (("encoded-payload", []), ("encoded-zeros", [str(1 << 20)]),
+                             ("encoded-distribution", [str(32 << 20), "Distribution"])):
             made = os.path.join(work, name + ".pkg")
             subprocess.run(["python3", ENCODED_PACKAGE, product, made] + change, check=True)
             write(os.path.join(out, "product-archive"), name + ".pkg", read(made))

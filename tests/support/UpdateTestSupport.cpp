@@ -120,10 +120,16 @@ void TestHttpsServer::serve(QTcpSocket* socket)
         QByteArray out = "HTTP/1.1 " + QByteArray::number(response.status) + " Status\r\n";
         for (const auto& [name, value] : response.headers)
             out += name + ": " + value + "\r\n";
+        if (!response.endlessHeader.isEmpty()) {
+            socket->write(out);
+            streamForever(socket, response.endlessHeader, 0);
+            return;
+        }
         if (response.endless && method != "HEAD") {
             out += "Transfer-Encoding: chunked\r\nConnection: close\r\n\r\n";
             socket->write(out);
-            streamForever(socket, response);
+            streamForever(socket, QByteArray::number(response.body.size(), 16) + "\r\n" + response.body + "\r\n",
+                          response.chunkIntervalMs);
             return;
         }
         if (response.sendContentLength)
@@ -139,9 +145,8 @@ void TestHttpsServer::serve(QTcpSocket* socket)
         onData();
 }
 
-void TestHttpsServer::streamForever(QTcpSocket* socket, const Response& response)
+void TestHttpsServer::streamForever(QTcpSocket* socket, const QByteArray& chunk, int intervalMs)
 {
-    const QByteArray chunk = QByteArray::number(response.body.size(), 16) + "\r\n" + response.body + "\r\n";
     auto* ssl = qobject_cast<QSslSocket*>(socket);
     // Topped up while little is waiting to go, so the test process never
     // holds more than a few chunks of it.
@@ -150,13 +155,13 @@ void TestHttpsServer::streamForever(QTcpSocket* socket, const Response& response
                && socket->bytesToWrite() + (ssl ? ssl->encryptedBytesToWrite() : 0) < 256 * 1024)
             socket->write(chunk);
     };
-    if (response.chunkIntervalMs > 0) {
+    if (intervalMs > 0) {
         auto* timer = new QTimer(socket);
         connect(timer, &QTimer::timeout, socket, [socket, chunk] {
             if (socket->state() == QAbstractSocket::ConnectedState)
                 socket->write(chunk);
         });
-        timer->start(response.chunkIntervalMs);
+        timer->start(intervalMs);
         return;
     }
     connect(socket, &QIODevice::bytesWritten, socket, topUp);

@@ -38,6 +38,9 @@ struct Response {
     // until the client goes away.
     bool endless = false;
     int chunkIntervalMs = 0;
+    // A header block that never ends: after the status line, these bytes
+    // again and again, as fast as the client takes them, until it goes away.
+    QByteArray endlessHeader = {};
 };
 
 struct Hit {
@@ -66,7 +69,9 @@ public:
 
 private:
     void serve(QTcpSocket* socket);
-    void streamForever(QTcpSocket* socket, const Response& response);
+    // `bytes` again and again, as fast as the client takes them (0) or once
+    // every that many milliseconds, until the client goes away.
+    void streamForever(QTcpSocket* socket, const QByteArray& bytes, int intervalMs);
 
     QSslServer m_server;
     QHash<QByteArray, Response> m_routes;

@@ -1,5 +1,7 @@
 #include "app/core/network/HttpsNetwork.h"
 
+#include "app/core/network/HttpsReply.h"
+
 #include <QMetaObject>
 #include <QMutex>
 #include <QNetworkReply>
@@ -56,6 +58,8 @@ protected:
         request.setSslConfiguration(sslConfiguration());
         // Redirects may move between servers but never down to plain HTTP.
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        if (op == GetOperation || op == HeadOperation)
+            return newBoundedReply(op, request, this);
         return QNetworkAccessManager::createRequest(op, request, outgoingData);
     }
 };

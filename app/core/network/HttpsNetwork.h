@@ -3,6 +3,12 @@
 // kind of network manager that speaks HTTPS only and always checks the
 // server's certificate chain and name. QtNetwork only, no widgets.
 //
+// A GET or HEAD is read by the program itself (HttpsReply.h), within bounds on
+// what comes before the body that no real server reaches: a header block of
+// kMostHeaderBytes (the status line and every header line with their line
+// ends) and kMostHeaderLines lines. An answer past either ends at once in
+// ProtocolFailure with a text that says which, and costs no more memory.
+//
 // A request for any other scheme never reaches the network: it ends at once,
 // asynchronously like any failed request, with ProtocolUnknownError and a text
 // that names the address. Certificate checks cannot be switched off; tests add
@@ -14,6 +20,9 @@
 #include <QSslCertificate>
 
 namespace HttpsNetwork {
+
+inline constexpr qsizetype kMostHeaderBytes = 64 * 1024;
+inline constexpr int kMostHeaderLines = 100;
 
 QNetworkAccessManager* newManager(QObject* parent);
 

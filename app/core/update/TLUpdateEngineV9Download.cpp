@@ -44,6 +44,7 @@ struct TLUpdateEngineV9::Download {
     kx::FileItem target;
     quint64 received = 0;
     bool headersSeen = false;
+    std::unique_ptr<kx::Timer> deadline;
 };
 
 namespace {
@@ -278,6 +279,23 @@ void TLUpdateEngineV9::downloadRemoteArchive(const kx::FileItem& target)
     request.setTransferTimeout(60000);
     QNetworkReply* reply = m_downloader->get(request);
     m_download->reply = reply;
+    // The idle time-out never ends an answer that keeps coming: the whole
+    // download has the feed's deadline, on the installed clock.
+    m_download->deadline = std::make_unique<kx::Timer>();
+    m_download->deadline->setPeriod(kFeedDeadlineMilliseconds);
+    m_download->deadline->setAction([this, reply, address] {
+        if (!m_download || m_download->reply != reply)
+            return;
+        // The timer outlives the download it ends.
+        const std::shared_ptr<Download> ended = m_download;
+        endDownload(true);
+        downloader_Error(PelarLight::kErrorTooSlow,
+                         QStringLiteral("The answer from %1 did not arrive within %2 seconds; the transfer was stopped.")
+                             .arg(address)
+                             .arg(kFeedDeadlineMilliseconds / 1000.0));
+        ended->deadline.release()->deleteLater();
+    });
+    m_download->deadline->setMode(kx::Timer::Mode::Single);
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
         // A redirect that will be followed is not the answer yet.
@@ -381,6 +399,8 @@ void TLUpdateEngineV9::endDownload(bool removePartialFile)
     }
     if (m_download->file)
         m_download->file->close();
+    if (m_download->deadline)
+        m_download->deadline->setMode(kx::Timer::Mode::Off);
     if (removePartialFile && m_download->target.exists())
         QFile::remove(m_download->target.nativePath());
     m_download.reset();

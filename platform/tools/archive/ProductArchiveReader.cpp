@@ -7,8 +7,7 @@ namespace kx::archive {
 
 namespace {
 
-// Tables of contents and these XML files are small; a larger one is not ours.
-constexpr qsizetype kMaxXmlBytes = 16 << 20;
+constexpr qsizetype kMaxXmlBytes = qsizetype(kMostPackageXmlBytes);
 
 QString joined(const QString& component, const QString& name)
 {
@@ -52,9 +51,10 @@ Expected<QStringList> componentPackages(const XarArchive& archive)
             return QStringList{QString()};
         return unexpected(QStringLiteral("the package has neither a Distribution nor a component's Bom and PackageInfo"));
     }
-    const Expected<QByteArray> text = archive.data(*distribution);
+    // The reader's refusals name the entry.
+    const Expected<QByteArray> text = archive.data(*distribution, kMostPackageXmlBytes);
     if (!text)
-        return unexpected(QStringLiteral("Distribution: ") + text.error());
+        return unexpected(text.error());
     Expected<QStringList> references = readDistributionReferences(*text);
     if (!references)
         return references;
@@ -75,16 +75,13 @@ Expected<const XarEntry*> componentEntry(const XarArchive& archive, const QStrin
     return entry;
 }
 
-Expected<QByteArray> componentFile(const XarArchive& archive, const QString& component, const QString& name)
+Expected<QByteArray> componentFile(const XarArchive& archive, const QString& component, const QString& name,
+                                   std::uint64_t most)
 {
     const auto entry = componentEntry(archive, component, name);
     if (!entry)
         return unexpected(entry.error());
-    const QString path = joined(component, name);
-    Expected<QByteArray> bytes = archive.data(**entry);
-    if (!bytes)
-        return unexpected(path + QStringLiteral(": ") + bytes.error());
-    return bytes;
+    return archive.data(**entry, most);
 }
 
 Expected<PackageInfoFacts> readPackageInfo(QByteArrayView text)

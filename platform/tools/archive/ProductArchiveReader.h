@@ -34,12 +34,21 @@ struct PackageInfoFacts {
     std::optional<std::uint64_t> numberOfFiles;
 };
 
+// The most bytes a Distribution or PackageInfo may hold: these XML files are
+// small, and a larger one is not a package's.
+constexpr std::uint64_t kMostPackageXmlBytes = 16 << 20;
+// The most a component's bill of materials may hold, read whole: some
+// hundred bytes a file, for packages of a million files.
+constexpr std::uint64_t kMostBomBytes = 256 << 20;
+
 // The components' folder names in Distribution order, each once; "" for a bare
 // component package.
 Expected<QStringList> componentPackages(const XarArchive& archive);
 
-// The file "<component>/<name>" (or "<name>" for ""), read whole.
-Expected<QByteArray> componentFile(const XarArchive& archive, const QString& component, const QString& name);
+// The file "<component>/<name>" (or "<name>" for ""), read whole, refused
+// when it holds more than `most` bytes (XarArchive::data).
+Expected<QByteArray> componentFile(const XarArchive& archive, const QString& component, const QString& name,
+                                   std::uint64_t most);
 // The same file's entry, to be read a piece at a time (XarArchive::open).
 Expected<const XarEntry*> componentEntry(const XarArchive& archive, const QString& component, const QString& name);
 

@@ -567,8 +567,11 @@ Expected<XarReader> XarArchive::open(const XarEntry& entry) const
     return XarReader(std::move(state));
 }
 
-Expected<QByteArray> XarArchive::data(const XarEntry& entry) const
+Expected<QByteArray> XarArchive::data(const XarEntry& entry, std::uint64_t most) const
 {
+    const auto tooLarge = [&] { return unexpected(QStringLiteral("\"%1\" is larger than %2 bytes").arg(entry.path).arg(most)); };
+    if (entry.size > most)
+        return tooLarge();
     auto reader = open(entry);
     if (!reader)
         return unexpected(reader.error());
@@ -580,6 +583,8 @@ Expected<QByteArray> XarArchive::data(const XarEntry& entry) const
                 return unexpected(piece.error());
             if (piece->isEmpty())
                 return plain;
+            if (std::uint64_t(piece->size()) > most - std::uint64_t(plain.size()))
+                return tooLarge();
             plain.append(*piece);
         }
     } catch (const std::bad_alloc&) {

@@ -102,9 +102,12 @@ public:
     // When the signature was stamped; none for an unstamped or unsigned archive.
     const std::optional<QDateTime>& signatureTime() const { return m_signatureTime; }
 
-    // A file's extracted bytes, checked against its length, size and checksum.
-    // Memory that runs out is a refusal with its reason.
-    Expected<QByteArray> data(const XarEntry& entry) const;
+    // A file's extracted bytes, held whole and checked against its length,
+    // size and checksum. The caller names the most it takes: a file that
+    // states more is refused, by its name, before anything is inflated, and
+    // one that inflates past it as soon as it does, so reading costs no more
+    // than `most`. Memory that runs out is a refusal with its reason.
+    Expected<QByteArray> data(const XarEntry& entry, std::uint64_t most) const;
     // The same a piece at a time; the archive's bytes must outlive the reader.
     Expected<XarReader> open(const XarEntry& entry) const;
 

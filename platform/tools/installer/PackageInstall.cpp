@@ -74,7 +74,7 @@ QString distributionTitle(const archive::XarArchive& xar)
     const archive::XarEntry* entry = xar.find(QStringLiteral("Distribution"));
     if (!entry)
         return {};
-    const auto text = xar.data(*entry);
+    const auto text = xar.data(*entry, archive::kMostPackageXmlBytes);
     if (!text)
         return {};
     QXmlStreamReader xml(*text);
@@ -452,7 +452,7 @@ Expected<Installed> installOrThrow(const QString& packagePath, const QString& ta
     QList<Component> planned;
     std::uint64_t statedBytes = 0;
     for (const QString& component : *components) {
-        const auto info = archive::componentFile(*xar, component, QStringLiteral("PackageInfo"));
+        const auto info = archive::componentFile(*xar, component, QStringLiteral("PackageInfo"), archive::kMostPackageXmlBytes);
         if (!info)
             return unexpected(QStringLiteral("The package is damaged: %1").arg(info.error()));
         const auto facts = archive::readPackageInfo(*info);

@@ -106,7 +106,7 @@ bool unpackPackagePayloads(const archive::XarArchive& package, const QString& de
             rules.limit = archive::PayloadLimit{most - std::min(written, most), std::nullopt, false};
             const QString infoPath = entry.path.chopped(int(qstrlen("Payload"))) + QStringLiteral("PackageInfo");
             if (const archive::XarEntry* info = package.find(infoPath)) {
-                const auto text = package.data(*info);
+                const auto text = package.data(*info, archive::kMostPackageXmlBytes);
                 if (!text)
                     return false;
                 const auto facts = archive::readPackageInfo(*text);

@@ -5,6 +5,7 @@
 #include "platform/security/NotarizationTicket.h"
 #include "platform/security/SecurityStatus.h"
 #include "platform/system/StandardFolders.h"
+#include "platform/tools/archive/ProductArchiveReader.h"
 #include "platform/tools/archive/Xar.h"
 #include "platform/tools/common/HostRoot.h"
 #include "platform/tools/common/BelievedTexts.h"
@@ -129,7 +130,7 @@ PackageFacts packageFacts(const QString& path)
     for (const archive::XarEntry& entry : xar->entries()) {
         if (!entry.path.endsWith(QStringLiteral(".pkg/PackageInfo")))
             continue;
-        auto info = xar->data(entry);
+        auto info = xar->data(entry, archive::kMostPackageXmlBytes);
         if (!info)
             return facts;
         QXmlStreamReader xml(*info);

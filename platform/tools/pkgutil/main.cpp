@@ -86,9 +86,15 @@ int checkSignature(const QString& path)
         writeErr(QString::fromLatin1(believed::kPkgutilCannotOpen).arg(path));
         return 1;
     }
-    for (const kx::archive::XarEntry& entry : archive->entries())
-        if (entry.type == QLatin1String("file") && !archive->data(entry))
+    // Every file is read through and checked, a piece at a time: a payload
+    // is never held whole to be judged.
+    for (const kx::archive::XarEntry& entry : archive->entries()) {
+        if (entry.type != QLatin1String("file"))
+            continue;
+        auto reader = archive->open(entry);
+        if (!reader || !reader->finish())
             return invalid();
+    }
     const kx::tools::pkg::PackageSignature signature = kx::tools::pkg::judgeSignature(*archive);
     using Verdict = kx::tools::pkg::SignatureVerdict;
     switch (signature.verdict) {
@@ -147,7 +153,7 @@ int payloadFiles(const QString& path)
     // no partial listing.
     QByteArray out;
     for (const QString& component : *components) {
-        const auto bom = kx::archive::componentFile(*archive, component, QStringLiteral("Bom"));
+        const auto bom = kx::archive::componentFile(*archive, component, QStringLiteral("Bom"), kx::archive::kMostBomBytes);
         if (!bom)
             return damaged(path, bom.error());
         const auto entries = kx::archive::readBom(QByteArrayView(*bom));

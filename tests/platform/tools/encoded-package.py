@@ -1,14 +1,15 @@
 #!/usr/bin/env python3
 """Stores a flat package's payloads zlib-encoded, as other package writers do.
 
-    encoded-package.py IN.pkg OUT.pkg [ZEROS | wrong-checksum]
+    encoded-package.py IN.pkg OUT.pkg [ZEROS | wrong-checksum | -] [NAME]
 
-Every file named Payload gets <encoding style="application/x-gzip"/>: its
-bytes are compressed into the heap, the table states their stored length,
-their extracted size and both checksums. With ZEROS, every payload is
-replaced first by that many zero bytes (a payload that inflates to far more
-than the package holds); with wrong-checksum, each payload's extracted
-checksum is that of other bytes. Other files are stored as they were; the table of
+Every file named Payload (or NAME: Distribution, PackageInfo) gets
+<encoding style="application/x-gzip"/>: its bytes are compressed into the
+heap, the table states their stored length, their extracted size and both
+checksums. With ZEROS, every such file is replaced first by that many zero
+bytes (a file that inflates to far more than the package holds); with
+wrong-checksum, each one's extracted checksum is that of other bytes; "-"
+changes nothing. Other files are stored as they were; the table of
 contents is written anew with its checksum. An unsigned package only.
 """
 import hashlib
@@ -19,10 +20,25 @@ import zlib
 
 
 def compressed_zeros(count):
-    packer = zlib.compressobj(9)
+    """A zlib stream of `count` zero bytes and their SHA-1. Each MiB is
+    compressed after a full flush, from the same state, so its bytes are
+    those of the one before: they are made once and repeated (a GiB in a
+    moment), and the stream ends as zlib ends it, with an empty last block and
+    the Adler-32 of the zeros (1, and the count modulo 65521)."""
     block = bytes(1 << 20)
-    out = []
     plain = hashlib.sha1()
+    if count % len(block) == 0 and count > 0:
+        packer = zlib.compressobj(9)
+        first = packer.compress(block) + packer.flush(zlib.Z_FULL_FLUSH)
+        again = packer.compress(block) + packer.flush(zlib.Z_FULL_FLUSH)
+        blocks = count // len(block)
+        for _ in range(blocks):
+            plain.update(block)
+        adler = ((count % 65521) << 16) | 1
+        stream = first + again * (blocks - 1) + b"\x03\x00" + struct.pack(">I", adler)
+        return stream, plain.hexdigest()
+    packer = zlib.compressobj(9)
+    out = []
     while count > 0:
         take = block[:min(count, len(block))]
         out.append(packer.compress(take))
@@ -34,7 +50,8 @@ def compressed_zeros(count):
 
 def main():
     source, target = sys.argv[1], sys.argv[2]
-    change = sys.argv[3] if len(sys.argv) > 3 else None
+    change = sys.argv[3] if len(sys.argv) > 3 and sys.argv[3] != "-" else None
+    encoded = sys.argv[4] if len(sys.argv) > 4 else "Payload"
     zeros = int(change) if change and change.isdigit() else None
     data = open(source, "rb").read()
     magic, header, version, toc_length, toc_plain, algorithm = struct.unpack_from(">IHHQQI", data, 0)
@@ -50,7 +67,7 @@ def main():
             continue
         offset, length = int(element.findtext("offset")), int(element.findtext("length"))
         bytes_ = data[heap + offset:heap + offset + length]
-        if node.findtext("name") == "Payload":
+        if node.findtext("name") == encoded:
             if zeros is None:
                 plain_sha1 = hashlib.sha1(bytes_).hexdigest()
                 size = len(bytes_)

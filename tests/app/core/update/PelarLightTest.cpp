@@ -123,6 +123,76 @@ TEST_F(PelarLightTest, BodiesEndAtTheSizeBound)
     }
 }
 
+// The process's peak resident memory so far, in KiB, as the kernel counts it.
+qint64 peakKib()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+    return -1;
+}
+
+// What comes before the body is bounded too: 64 KiB and 100 lines (the
+// server adds Content-Length and Connection to the headers given). A block
+// that never ends, of short lines or of one long line, ends the request at
+// once, in a few MiB, long before the deadline; a block within the bounds
+// is read as any other.
+TEST_F(PelarLightTest, HeaderBlocksEndAtTheirBounds)
+{
+    const auto headers = [](int count, int length) {
+        QList<QPair<QByteArray, QByteArray>> list;
+        for (int i = 0; i < count; ++i)
+            list.append({"X-Filler-" + QByteArray::number(i), QByteArray(length, 'h')});
+        return list;
+    };
+    const QString tooMany = QStringLiteral("The answer from %1 has more than 100 header lines; it was not read further.");
+    const QString tooLong = QStringLiteral("The answer from %1 has a header longer than 65536 bytes; it was not read further.");
+    struct Case {
+        const char* name;
+        Response response;
+        QString refusal;   // empty: read
+    };
+    Response endlessLines{200, {}, {}, true};
+    endlessLines.endlessHeader = "X-Filler: h\r\n";
+    Response endlessLine{200, {}, {}, true};
+    endlessLine.endlessHeader = "X-Filler: " + QByteArray(1024, 'h');
+    const QList<Case> cases = {
+        {"100 lines", {200, headers(98, 10), "body", true}, {}},
+        {"101 lines", {200, headers(99, 10), "body", true}, tooMany},
+        {"60 KiB", {200, headers(1, 60 * 1024), "body", true}, {}},
+        {"64 KiB and more", {200, headers(1, 64 * 1024), "body", true}, tooLong},
+        {"lines without end", endlessLines, tooMany},
+        {"a line without end", endlessLine, tooLong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TestHttpsServer server;
+        server.route("/feed.tluf", c.response);
+        PelarLight light;
+        light.maximumContentSize = 1000;
+        // Not waited for: the bounds end the request long before.
+        light.deadlineMilliseconds = 5000;
+        Recorder recorder(light);
+        light.URL = server.url(QStringLiteral("/feed.tluf"));
+        const qint64 before = peakKib();
+        light.getContent();
+        ASSERT_TRUE(waitUntil([&] { return recorder.idle(); }));
+        EXPECT_LT(peakKib() - before, 32 * 1024) << "the request held " << peakKib() - before << " KiB more";
+        if (c.refusal.isEmpty()) {
+            EXPECT_EQ(recorder.events.value(recorder.events.size() - 2), "content 200") << recorder.events.join(", ").toStdString();
+            EXPECT_EQ(recorder.body, "body");
+        } else {
+            EXPECT_EQ(recorder.events.value(recorder.events.size() - 2), QStringLiteral("error %1").arg(int(QNetworkReply::ProtocolFailure)))
+                << recorder.events.join(", ").toStdString();
+            EXPECT_EQ(recorder.lastMessage, c.refusal.arg(light.URL));
+            EXPECT_FALSE(recorder.events.contains("content 200"));
+        }
+    }
+}
+
 TEST_F(PelarLightTest, StatusesOtherThan200)
 {
     TestHttpsServer server;

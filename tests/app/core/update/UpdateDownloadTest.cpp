@@ -13,6 +13,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkReply>
@@ -162,6 +163,55 @@ TEST_F(UpdateDownloadTest, RefusedAnswersEndTheDownload)
         EXPECT_FALSE(target().exists());
         EXPECT_FALSE(engine.downloadedFile());
         // Nothing else arrives later.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(errors.size(), 1);
+    }
+}
+
+// An answer that keeps coming ends all the same: a steady stream at the
+// feed's deadline, whatever its idle time-out, and its partial file goes; a
+// header without end at its bound, at once, before anything is written.
+TEST_F(UpdateDownloadTest, AnAnswerWithoutEndEndsTheDownload)
+{
+    const QByteArray archive(1 << 20, 'k');
+    Response header{200, {}, {}, false};
+    header.endlessHeader = "X-Filler: h\r\n";
+    struct Case {
+        const char* name;
+        Response response;
+        bool waitsForTheDeadline;
+        QString error;
+    };
+    const QList<Case> cases = {
+        {"a steady stream", Response{200, {}, QByteArray(10, 'k'), false, true, 20}, true,
+         QStringLiteral("%1 The answer from %2 did not arrive within 60 seconds; the transfer was stopped.").arg(PelarLight::kErrorTooSlow)},
+        {"a header without end", header, false,
+         QStringLiteral("%1 The answer from %2 has more than 100 header lines; it was not read further.")
+             .arg(int(QNetworkReply::ProtocolFailure))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        errors.clear();
+        kx::ManualClock clock;
+        TestHttpsServer server;
+        server.route("/Kestrix.zip", c.response);
+        TLUpdateEngineV9 engine;
+        offer(engine, server, archive);
+        engine.downloadRemoteArchive(target());
+        if (c.waitsForTheDeadline) {
+            // A few of its pieces arrive first.
+            ASSERT_TRUE(waitUntil([&] { return server.hits().size() == 1; }));
+            QElapsedTimer flowing;
+            flowing.start();
+            ASSERT_TRUE(waitUntil([&] { return flowing.elapsed() >= 200; }));
+            EXPECT_TRUE(engine.isDownloading);
+            clock.advanceMilliseconds(TLUpdateEngineV9::kFeedDeadlineMilliseconds);
+        }
+        ASSERT_TRUE(waitUntil([&] { return !engine.isDownloading; }));
+        EXPECT_EQ(errors, QStringList{"Unable to download new version | " + c.error.arg(server.url("/Kestrix.zip"))});
+        EXPECT_EQ(target().exists(), !c.waitsForTheDeadline);
+        EXPECT_EQ(QFileInfo(target().nativePath()).size(), 0);
+        EXPECT_FALSE(engine.downloadedFile());
         QCoreApplication::processEvents();
         EXPECT_EQ(errors.size(), 1);
     }

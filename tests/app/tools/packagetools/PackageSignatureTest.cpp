@@ -101,7 +101,7 @@ protected:
         for (const kx::archive::XarEntry& entry : archive->entries()) {
             kx::archive::XarFile file{entry.path, entry.type == "directory", {}, entry.mode, QDateTime::currentDateTimeUtc()};
             if (!file.folder)
-                file.data = archive->data(entry).value_or(QByteArray());
+                file.data = archive->data(entry, entry.size).value_or(QByteArray());
             files.append(file);
         }
         const QString certs = kxtest::fixture("certs");

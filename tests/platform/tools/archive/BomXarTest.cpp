@@ -76,7 +76,7 @@ TEST(Xar, ReadsBackWhatItWritesAndBsdtarAgrees)
     ASSERT_TRUE(archive) << archive.error().toStdString();
     EXPECT_FALSE(archive->isSigned());
     ASSERT_TRUE(archive->find("A.pkg/Payload"));
-    EXPECT_EQ(*archive->data(*archive->find("A.pkg/Payload")), QByteArray(5000, 'p'));
+    EXPECT_EQ(*archive->data(*archive->find("A.pkg/Payload"), 5000), QByteArray(5000, 'p'));
     EXPECT_EQ(archive->find("A.pkg")->type, "directory");
 
     kxtest::Sandbox box;
@@ -87,6 +87,47 @@ TEST(Xar, ReadsBackWhatItWritesAndBsdtarAgrees)
     file.close();
     const auto listing = kxtest::runProgram("bsdtar", {"-tf", path});
     EXPECT_EQ(listing.outText(), "Distribution\nA.pkg\nA.pkg/Payload\n") << listing;
+}
+
+// A file read whole takes no more than its caller allows: bsdtar's xar
+// stores it gzip-encoded, and a bound below its size refuses it by name.
+TEST(Xar, AFileReadWholeTakesNoMoreThanItsCallerAllows)
+{
+    kxtest::Sandbox box;
+    const QByteArray text(100000, 'x');
+    QDir().mkpath(box.path("in"));
+    QFile in(box.path("in/Distribution"));
+    ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+    in.write(text);
+    in.close();
+    const auto made = kxtest::runProgram("bsdtar", {"--format", "xar", "-cf", box.path("a.xar"), "-C", box.path("in"), "Distribution"});
+    ASSERT_TRUE(made.ok()) << made;
+    QFile file(box.path("a.xar"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    const Expected<XarArchive> archive = XarArchive::read(bytes);
+    ASSERT_TRUE(archive) << archive.error().toStdString();
+    const XarEntry* entry = archive->find("Distribution");
+    ASSERT_TRUE(entry);
+    ASSERT_EQ(entry->encoding, "application/x-gzip");
+    ASSERT_LT(entry->length, entry->size);
+    const QList<std::pair<std::uint64_t, QString>> rows{
+        {100000, {}},
+        {1 << 20, {}},
+        {99999, "\"Distribution\" is larger than 99999 bytes"},
+        {0, "\"Distribution\" is larger than 0 bytes"},
+    };
+    for (const auto& [most, refusal] : rows) {
+        SCOPED_TRACE(most);
+        const Expected<QByteArray> read = archive->data(*entry, most);
+        if (refusal.isEmpty()) {
+            ASSERT_TRUE(read) << read.error().toStdString();
+            EXPECT_EQ(*read, text);
+        } else {
+            ASSERT_FALSE(read);
+            EXPECT_EQ(read.error(), refusal);
+        }
+    }
 }
 
 TEST(Xar, BrokenContainersNameTheirFault)
@@ -113,7 +154,7 @@ TEST(Xar, BrokenContainersNameTheirFault)
     const QByteArray spoiled = patched(good.size() - 1, "X");
     const Expected<XarArchive> read = XarArchive::read(spoiled);
     ASSERT_TRUE(read);
-    EXPECT_EQ(read->data(read->entries().first()).error(), "\"f\" does not match its checksum");
+    EXPECT_EQ(read->data(read->entries().first(), 4).error(), "\"f\" does not match its checksum");
 }
 
 } // namespace

@@ -167,7 +167,7 @@ TEST_F(Productbuild, SignsWithAnInstallerIdentityOpensslVerifies)
         EXPECT_EQ(archive->certificates().size(), 3);
         EXPECT_TRUE(kxtest::runProgram("7zz", {"t", package}).ok());
         // ...and reads the payload it carries: the app's tree.
-        const auto payload = archive->data(*archive->find("Sample.pkg/Payload"));
+        const auto payload = archive->data(*archive->find("Sample.pkg/Payload"), 64 << 20);
         ASSERT_TRUE(payload) << payload.error().toStdString();
         const auto entries = kx::archive::listPayload(*payload);
         ASSERT_TRUE(entries) << entries.error().toStdString();

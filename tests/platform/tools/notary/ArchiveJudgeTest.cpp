@@ -11,6 +11,7 @@
 #include "platform/tools/notary/ArchiveUnpacker.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -457,6 +458,74 @@ TEST_F(ArchiveJudgeTest, AnEncodedPayloadIsJudgedWithoutBeingHeldWhole)
     EXPECT_TRUE(submitted.ok()) << submitted;
     EXPECT_GT(peakKib, 0);
     EXPECT_LT(peakKib, 96 * 1024) << "notarytool submit held " << peakKib << " KiB";
+}
+
+// The files of a package that are read whole (its Distribution, each
+// PackageInfo and bill of materials) are read within the bound their reader
+// states before anything is inflated: one stored zlib-encoded that inflates
+// to 1 GiB of zeros (the package 1 MB) is refused by its name in a few MiB of
+// memory and a moment, by the installer, by pkgutil and by the notary's
+// unpacker; pkgutil checks a package's files through without holding one.
+TEST_F(ArchiveJudgeTest, APackagesFilesReadWholeCostNoMoreThanTheirBound)
+{
+    QDir().mkpath(sandbox().path("payload"));
+    writeFile("payload/readme.txt", "read me");
+    const QString plain = kxtest::componentPackage(sandbox().path("Plain.pkg"),
+                                                   kxtest::bsdtarPayload(sandbox().path("payload"), {}, {"./readme.txt"}));
+    const auto zeros = [&](const QString& entry, int count = 1 << 30) {
+        const QString package = sandbox().path(entry + QString::number(count >> 20) + "MiB.pkg");
+        const auto made = kxtest::runProgram("python3", {kxtest::sourceDir() + "/tests/platform/tools/encoded-package.py", plain,
+                                                         package, QString::number(count), entry});
+        EXPECT_TRUE(made.ok()) << made;
+        EXPECT_LT(QFileInfo(package).size(), 2 << 20);
+        return package;
+    };
+    const QString distribution = zeros("Distribution");
+    const QString info = zeros("PackageInfo");
+    const QString bom = zeros("Bom");
+    // Read through, not whole: less, so that reading it through takes a moment.
+    const QString readThrough = zeros("Distribution", 256 << 20);
+    const QString installer = "/usr/sbin/installer";
+    const QString pkgutil = "/usr/sbin/pkgutil";
+    const QString notarytool = "/usr/bin/notarytool";
+    struct Case {
+        QString package;
+        QString tool;
+        QStringList arguments;
+        int exitCode;
+        QString said;   // the whole of standard error, or with `onOutput` the start of standard output
+        bool onOutput = false;
+    };
+    const QList<Case> cases = {
+        {distribution, installer, {"-pkg", distribution, "-target", "/"}, 1,
+         "installer: Error - The package is damaged: \"Distribution\" is larger than 16777216 bytes\n"},
+        {distribution, pkgutil, {"--payload-files", distribution}, 1,
+         "Error: " + distribution + ": \"Distribution\" is larger than 16777216 bytes\n"},
+        {readThrough, pkgutil, {"--check-signature", readThrough}, 1, "Package \"Distribution256MiB.pkg\":\n   Status: no signature\n",
+         true},
+        {info, installer, {"-pkg", info, "-target", "/"}, 1,
+         "installer: Error - The package is damaged: \"A.pkg/PackageInfo\" is larger than 16777216 bytes\n"},
+        {info, notarytool, QStringList{"submit", info} + credentials(), 0, "Conducting pre-submission checks", true},
+        {bom, pkgutil, {"--payload-files", bom}, 1, "Error: " + bom + ": \"A.pkg/Bom\" is larger than 268435456 bytes\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE((c.tool + " " + c.arguments.first() + " " + QFileInfo(c.package).fileName()).toStdString());
+        qint64 peakKib = -1;
+        QElapsedTimer clock;
+        clock.start();
+        const auto result = measuredTool(c.tool, c.arguments, peakKib, c.tool == notarytool ? passwordInput() : kxtest::RunOptions{});
+        const qint64 took = clock.elapsed();
+        EXPECT_EQ(result.exitCode, c.exitCode) << result;
+        if (c.onOutput)
+            EXPECT_TRUE(result.outText().startsWith(c.said)) << result;
+        else
+            EXPECT_EQ(result.errText(), c.said) << result;
+        EXPECT_GT(peakKib, 0);
+        EXPECT_LT(peakKib, 96 * 1024) << c.tool.toStdString() << " held " << peakKib << " KiB";
+        EXPECT_LT(took, 20000) << c.tool.toStdString() << " took " << took << " ms";
+    }
+    // The notary's judgement of the package: it cannot be read.
+    EXPECT_TRUE(issuesOf(judgeArchive(info, "PackageInfo.pkg")).contains("PackageInfo.pkg: The archive could not be read."));
 }
 
 // A package's payload is unpacked no further than its PackageInfo states,
