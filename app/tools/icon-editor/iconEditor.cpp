@@ -786,7 +786,7 @@ void iconEditor::updateIconListing()
             if (!element->image) {
                 // A damaged element is listed by its type alone.
                 try {
-                    element->dataToImage();
+                    micns->decodeImage(*element);
                 } catch (const std::exception&) {
                     element->image = nullptr;
                 }

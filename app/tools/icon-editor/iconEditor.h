@@ -187,6 +187,9 @@ public:
     // Saves the icon (asking for a place with saveAs or without a file);
     // true when saved or when there was nothing to save.
     bool performSave(bool saveAs, const QString& caller);
+    // Whether the user lets a save over the bound file lose the bytes that
+    // its reading left unread; Cancel is the default.
+    bool confirmLosingUnreadBytes(const kx::FileItem& bound);
     // Whether a save would write anything: an icon file needs elements (an
     // empty icon is never written over one), a manifest needs layers.
     bool hasSomethingToSave();

@@ -111,7 +111,7 @@ bool iconEditor::Listbox1_ConstructContextualMenu(kx::ui::MenuItem& base, int x,
         base.append(QStringLiteral("Paste"), kx::Variant(QStringLiteral("paste")));
     if (overRow) {
         base.append(QStringLiteral("-"));
-        if (element && element->identifier() == QLatin1String("it32"))
+        if (hasImage && element->identifier() == QLatin1String("it32"))
             base.append(QStringLiteral("Convert"), kx::Variant(QStringLiteral("convert")));
         base.append(QStringLiteral("-"));
         base.append(QStringLiteral("Clear"), kx::Variant(QStringLiteral("clear")));
@@ -140,8 +140,14 @@ bool iconEditor::Listbox1_ContextualMenuAction(kx::ui::MenuItem& hitItem)
         if (element->image)
             element->copyAsPicture();
     } else if (tag == QLatin1String("convert")) {
-        if (element->identifier() == QLatin1String("it32")) {
+        if (element->identifier() == QLatin1String("it32") && element->image) {
+            // The old bytes are run-length planes and a mask of their own:
+            // under the new type the picture is encoded afresh (as PNG) when
+            // the icon is written, and the mask block goes.
             element->setIdentifier(QStringLiteral("ic07"));
+            element->data = nullptr;
+            element->maskData = nullptr;
+            element->maskIdentifier.clear();
             list.setCell(row, 0, QStringLiteral("ic07"));
             updating = true;
             for (int i = 0; i < 10; ++i)

@@ -272,6 +272,12 @@ bool iconEditor::performSave(bool saveAs, const QString& caller)
                                                                                         : QStringLiteral("icon file"),
                                                   bound))
         return false;
+    // The reader stopped at damage (or at the length the header gives): the
+    // rest of the file cannot go into a sound icon, and other readers refuse
+    // a file that carries it, so a save over it loses it; the user says so.
+    if (micns && micns->unreadBytes > 0 && !bound.isNull() && destination.nativePath() == bound.nativePath()
+        && !isManifestDestination(destination) && !confirmLosingUnreadBytes(bound))
+        return false;
     if (isManifestDestination(destination)) {
         if (!saveManifest(destination, error)) {
             Tarnkit::msgBoxError(QStringLiteral("Unable to save to file ") + quoted(destination.displayName()), error, kLocation);
@@ -310,6 +316,11 @@ bool iconEditor::performSave(bool saveAs, const QString& caller)
             manifestSaved = saveManifest(mmanifestFile, manifestError);
     }
     setFile(destination);
+    // The file now bound holds every byte of the icon.
+    if (micns && !isManifestDestination(destination)) {
+        micns->unreadBytes = 0;
+        micns->unreadFrom.clear();
+    }
     setContentsChanged(!manifestSaved);
     twNotificationCenter::send(QString::fromLatin1(kIconFileSaved), kx::Variant(file()),
                                kx::Variant::fromObject<ShellIconEditor>(std::static_pointer_cast<iconEditor>(shared_from_this())));
@@ -318,6 +329,23 @@ bool iconEditor::performSave(bool saveAs, const QString& caller)
         return false;
     }
     return true;
+}
+
+bool iconEditor::confirmLosingUnreadBytes(const kx::FileItem& bound)
+{
+    kx::ui::Alert alert;
+    alert.messageText = QStringLiteral("Saving will lose the part of \"%1\" that could not be read.").arg(bound.displayName());
+    const QString where = micns->unreadFrom.isEmpty()
+                              ? QStringLiteral("lie past the length its header gives")
+                              : QStringLiteral("from the damaged block \"%1\" on could not be read").arg(micns->unreadFrom);
+    alert.informativeText = QStringLiteral("%1 bytes of the icon file %2. Saving writes only the elements that are "
+                                           "shown; use Save As to keep the file as it is.")
+                                .arg(micns->unreadBytes)
+                                .arg(where);
+    // Return keeps the file: losing bytes takes a deliberate click.
+    alert.buttons = {{QStringLiteral("Cancel")}, {QStringLiteral("Save")}};
+    const auto interaction = kx::ui::Interaction::current();
+    return interaction && interaction->runAlert(alert, widget()).response == kx::ui::ModalResponse::SecondButton;
 }
 
 std::shared_ptr<icnsObject> iconEditor::makeICNS()

@@ -58,7 +58,7 @@ kx::ui::IconFilePicture pictureOf(const std::shared_ptr<icnsObject>& icon)
             continue; // a table of contents, a mask or a name: no picture
         try {
             if (!element->image)
-                element->dataToImage();
+                icon->decodeImage(*element);
         } catch (const kx::RuntimeException&) {
             continue; // a damaged element is left out; the others still show
         }

@@ -11,6 +11,7 @@
 #include <QGuiApplication>
 
 #include <array>
+#include <climits>
 
 namespace {
 
@@ -77,7 +78,119 @@ void writePlaneRows(QByteArray& out, const QImage& picture, int shift)
     }
 }
 
+struct BitmapRow {
+    const char* type;
+    icnsElement::Bitmap bitmap;
+    const char* maskType;   // the 1-bit type of the same size
+};
+
+constexpr std::array<BitmapRow, 12> kBitmaps{{
+    {"icm#", {16, 12, 1}, "icm#"}, {"icm4", {16, 12, 4}, "icm#"}, {"icm8", {16, 12, 8}, "icm#"},
+    {"ics#", {16, 16, 1}, "ics#"}, {"ics4", {16, 16, 4}, "ics#"}, {"ics8", {16, 16, 8}, "ics#"},
+    {"ICN#", {32, 32, 1}, "ICN#"}, {"icl4", {32, 32, 4}, "ICN#"}, {"icl8", {32, 32, 8}, "ICN#"},
+    {"ich#", {48, 48, 1}, "ich#"}, {"ich4", {48, 48, 4}, "ich#"}, {"ich8", {48, 48, 8}, "ich#"},
+}};
+
+const BitmapRow* bitmapRow(const QString& type)
+{
+    for (const BitmapRow& r : kBitmaps) {
+        if (type == QLatin1String(r.type))
+            return &r;
+    }
+    return nullptr;
+}
+
+// The 16-colour palette: white, yellow, orange, red, magenta, purple, blue,
+// cyan, green, dark green, brown, tan, then three grays and black.
+constexpr std::array<QRgb, 16> kPalette16{{
+    0xFFFFFFFF, 0xFFFCF305, 0xFFFF6402, 0xFFDD0806, 0xFFF20884, 0xFF4600A5, 0xFF0000D4, 0xFF02ABEA,
+    0xFF1FB714, 0xFF006411, 0xFF562C05, 0xFF90713A, 0xFFC0C0C0, 0xFF808080, 0xFF404040, 0xFF000000,
+}};
+
+// The 256-colour palette: the 6 x 6 x 6 cube of the levels FF, CC, 99, 66,
+// 33 and 00 (red slowest, from white on) without its last entry, black;
+// then ten levels each of red, green, blue and gray that the cube lacks
+// (EE, DD, BB, AA, 88, 77, 55, 44, 22, 11); black last.
+std::array<QRgb, 256> makePalette256()
+{
+    std::array<QRgb, 256> colours{};
+    int i = 0;
+    for (int r = 0; r < 6; ++r)
+        for (int g = 0; g < 6; ++g)
+            for (int b = 0; b < 6 && i < 215; ++b)
+                colours[std::size_t(i++)] = qRgb(255 - 51 * r, 255 - 51 * g, 255 - 51 * b);
+    static constexpr int ramp[] = {0xEE, 0xDD, 0xBB, 0xAA, 0x88, 0x77, 0x55, 0x44, 0x22, 0x11};
+    for (int v : ramp)
+        colours[std::size_t(i++)] = qRgb(v, 0, 0);
+    for (int v : ramp)
+        colours[std::size_t(i++)] = qRgb(0, v, 0);
+    for (int v : ramp)
+        colours[std::size_t(i++)] = qRgb(0, 0, v);
+    for (int v : ramp)
+        colours[std::size_t(i++)] = qRgb(v, v, v);
+    colours[255] = qRgb(0, 0, 0);
+    return colours;
+}
+
+// Bit or nibble or byte `index` of a packed bitmap of that depth, most
+// significant first; 0 past the end.
+int packedValue(const QByteArray& bytes, qsizetype start, qsizetype index, int depth)
+{
+    const qsizetype bit = index * depth;
+    const qsizetype at = start + bit / 8;
+    if (at >= bytes.size())
+        return 0;
+    const int shift = 8 - depth - int(bit % 8);
+    return (quint8(bytes[at]) >> shift) & ((1 << depth) - 1);
+}
+
+QByteArray packValues(const QList<int>& values, int depth)
+{
+    QByteArray out((values.size() * depth + 7) / 8, '\0');
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        const qsizetype bit = i * depth;
+        out[bit / 8] = char(quint8(out[bit / 8]) | (values[i] << (8 - depth - int(bit % 8))));
+    }
+    return out;
+}
+
+int nearestColour(int depth, QRgb colour)
+{
+    int best = 0;
+    int bestDistance = INT_MAX;
+    for (int i = 0; i < (1 << depth); ++i) {
+        const QRgb c = icnsElement::systemColour(depth, i);
+        const int dr = qRed(c) - qRed(colour), dg = qGreen(c) - qGreen(colour), db = qBlue(c) - qBlue(colour);
+        const int distance = dr * dr + dg * dg + db * db;
+        if (distance < bestDistance) {
+            best = i;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
 } // namespace
+
+icnsElement::Bitmap icnsElement::bitmapOf(const QString& type)
+{
+    const BitmapRow* r = bitmapRow(type);
+    return r ? r->bitmap : Bitmap{};
+}
+
+QString icnsElement::bitMaskTypeOf(const QString& type)
+{
+    const BitmapRow* r = bitmapRow(type);
+    return r && r->bitmap.depth > 1 ? QString::fromLatin1(r->maskType) : QString();
+}
+
+QRgb icnsElement::systemColour(int depth, int index)
+{
+    static const std::array<QRgb, 256> palette256 = makePalette256();
+    if (depth == 4)
+        return kPalette16[std::size_t(index & 0x0F)];
+    return palette256[std::size_t(index & 0xFF)];
+}
 
 void icnsElement::setIdentifier(const QString& value)
 {
@@ -170,6 +283,11 @@ int icnsElement::decodeSize(const QString& type)
 
 void icnsElement::dataToImage()
 {
+    dataToImage(QByteArray());
+}
+
+void icnsElement::dataToImage(const QByteArray& bitMaskData)
+{
     if (!data)
         return;
     const QByteArray bytes = data.toByteArray();
@@ -185,6 +303,33 @@ void icnsElement::dataToImage()
     if (Jpeg2000Decoder::isJpeg2000(bytes)) {
         setImage(Jpeg2000Decoder::decode(bytes));
         return;
+    }
+    // A bitmap is never longer than its pixels packed; longer data is byte-run
+    // planes, as this program wrote these types before it knew their bitmaps.
+    if (const Bitmap bitmap = bitmapOf(midentifier); bitmap.depth) {
+        const qsizetype pixels = qsizetype(bitmap.width) * bitmap.height;
+        const qsizetype bits = (pixels * bitmap.depth + 7) / 8;
+        const qsizetype maskBytes = (pixels + 7) / 8;
+        const qsizetype full = bitmap.depth == 1 ? 2 * bits : bits;
+        if (bytes.size() <= full) {
+            // A 1-bit element carries its mask behind its icon; an indexed
+            // one takes the mask of the 1-bit element of its size, and is
+            // opaque without one.
+            const QByteArray& mask = bitmap.depth == 1 ? bytes : bitMaskData;
+            const qsizetype maskStart = bitmap.depth == 1 ? bits : maskBytes;
+            const bool masked = mask.size() >= maskStart + maskBytes;
+            QImage picture(bitmap.width, bitmap.height, QImage::Format_ARGB32);
+            auto* out = reinterpret_cast<QRgb*>(picture.bits());
+            for (qsizetype i = 0; i < pixels; ++i) {
+                const int value = packedValue(bytes, 0, i, bitmap.depth);
+                const QRgb colour = bitmap.depth == 1 ? (value ? qRgb(0, 0, 0) : qRgb(255, 255, 255))
+                                                      : systemColour(bitmap.depth, value);
+                const bool opaque = !masked || packedValue(mask, maskStart, i, 1);
+                out[i] = opaque ? colour : (colour & 0x00FFFFFFu);
+            }
+            setImage(picture);
+            return;
+        }
     }
     const int size = decodeSize(midentifier);
     if (size == 0)
@@ -262,6 +407,10 @@ void icnsElement::imageToData()
         data = imageToPNGData();
         return;
     }
+    if (const Bitmap bitmap = bitmapOf(midentifier); bitmap.depth) {
+        encodeBitmap(bitmap);
+        return;
+    }
     const int w = int(image->width());
     const int h = int(image->height());
     QImage picture(w, h, QImage::Format_ARGB32);
@@ -293,6 +442,37 @@ void icnsElement::imageToData()
         }
         maskData = kx::MemoryBlock::fromBytes(mask);
     }
+}
+
+void icnsElement::encodeBitmap(const Bitmap& bitmap)
+{
+    // Drawn at the type's own size, which other readers take from the type.
+    QImage picture = qimage().convertToFormat(QImage::Format_ARGB32);
+    if (picture.isNull()) {
+        picture = QImage(bitmap.width, bitmap.height, QImage::Format_ARGB32);
+        picture.fill(Qt::transparent);
+    } else if (picture.width() != bitmap.width || picture.height() != bitmap.height) {
+        picture = picture.scaled(bitmap.width, bitmap.height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    }
+    QList<int> values;
+    QList<int> mask;
+    for (int y = 0; y < bitmap.height; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(picture.constScanLine(y));
+        for (int x = 0; x < bitmap.width; ++x) {
+            const QRgb pixel = line[x];
+            const bool opaque = qAlpha(pixel) >= 128;
+            mask << int(opaque);
+            if (bitmap.depth == 1)
+                values << int(opaque && qGray(pixel) < 128);
+            else
+                values << nearestColour(bitmap.depth, pixel);
+        }
+    }
+    QByteArray out = packValues(values, bitmap.depth);
+    // Indexed types have no mask of their own: the 1-bit element's serves them.
+    if (bitmap.depth == 1)
+        out += packValues(mask, 1);
+    data = kx::MemoryBlock::fromBytes(out);
 }
 
 kx::MemoryBlock icnsElement::imageToPNGData() const

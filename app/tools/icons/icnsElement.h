@@ -50,10 +50,33 @@ public:
     // The pixel size at which data that is not PNG is decoded; 0 for none.
     static int decodeSize(const QString& type);
 
+    // The older types that hold a bitmap (a 1-bit icon followed by its 1-bit
+    // mask, or 4- or 8-bit indices into the system palette) rather than
+    // byte-run planes: their size and depth; depth 0 for every other type.
+    struct Bitmap {
+        int width = 0;
+        int height = 0;
+        int depth = 0;
+    };
+    static Bitmap bitmapOf(const QString& type);
+    // The 1-bit type whose mask an indexed type of its size uses ("ICN#" for
+    // "icl8"); empty for every other type.
+    static QString bitMaskTypeOf(const QString& type);
+    // The colours of the system's 16- and 256-colour palettes, opaque.
+    static QRgb systemColour(int depth, int index);
+
+    // dataToImage with the body of the icon's 1-bit element whose mask gives an
+    // indexed element its opacity (empty: opaque).
+    void dataToImage(const QByteArray& bitMaskData);
+
     // The picture behind `image`; a null QImage when there is none.
     QImage qimage() const;
     void setImage(const QImage& picture);
 
 private:
+    // A bitmap type's data: its icon (and for 1-bit types its mask) packed
+    // from the image, indices of the nearest system colours.
+    void encodeBitmap(const Bitmap& bitmap);
+
     QString midentifier;
 };

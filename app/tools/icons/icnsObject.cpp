@@ -16,9 +16,11 @@
 
 namespace {
 
-bool isSkippedBlock(const QByteArray& type)
+// Blocks without a picture, kept as they are; the table of contents is
+// rebuilt by every write, so the one read is dropped.
+bool isKeptBlock(const QByteArray& type)
 {
-    return type == "TOC " || type == "name" || type == "icnV" || type == "info";
+    return type == "name" || type == "icnV" || type == "info";
 }
 
 // The explanation of a failed file operation: the failure's own message, else
@@ -52,6 +54,13 @@ std::shared_ptr<icnsObject> icnsObject::readBytes(const QByteArray& bytes, QStri
         total = (total << 8) | (i < size ? quint8(bytes[i]) : 0);
     if (size < 8 || qint64(total) != qint64(size))
         note(caller + QStringLiteral(" file lengths do not match, procedding with caution."));
+    // The bytes the walk leaves unread from `from` to the end of the data.
+    const auto unread = [&icon, size](qint64 from, const QByteArray& type) {
+        if (from < size && icon->unreadBytes == 0) {
+            icon->unreadBytes = size - from;
+            icon->unreadFrom = QString::fromLatin1(type);
+        }
+    };
 
     QHash<QByteArray, QByteArray> masks;
     // The first damage is the one named.
@@ -67,6 +76,7 @@ std::shared_ptr<icnsObject> icnsObject::readBytes(const QByteArray& bytes, QStri
         if (pos + 8 > size) {
             const QByteArray partial = pos < size ? bytes.mid(pos, std::min<qint64>(4, size - pos)) : QByteArray();
             damaged(QStringLiteral("Block \"%1\" is corrupted.").arg(QString::fromLatin1(partial)));
+            unread(pos, partial);
             break;
         }
         const QByteArray type = bytes.mid(pos, 4);
@@ -80,8 +90,13 @@ std::shared_ptr<icnsObject> icnsObject::readBytes(const QByteArray& bytes, QStri
             // other bad length leaves the next block's place unknown: what
             // follows is this block's data, and read as headers it would make
             // elements out of noise that a save then writes as if real.
-            if (length == 8)
+            if (length == 8) {
+                // Its type is all it holds, and it goes back as it came.
+                if (type != "TOC ")
+                    icon->keptBlocks.append({type, QByteArray()});
                 continue;
+            }
+            unread(pos - 8, type);
             break;
         }
         if (p + n > qint64(size)) {
@@ -91,12 +106,17 @@ std::shared_ptr<icnsObject> icnsObject::readBytes(const QByteArray& bytes, QStri
                         .arg(QString::fromLatin1(type))
                         .arg(qint64(size) - p)
                         .arg(n));
+            unread(pos - 8, type);
             break;
         }
         const QByteArray body = bytes.mid(p, n);
         pos = p + n;
-        if (isSkippedBlock(type))
+        if (type == "TOC ")
             continue;
+        if (isKeptBlock(type)) {
+            icon->keptBlocks.append({type, body});
+            continue;
+        }
         if (type.endsWith("8mk")) {
             masks.insert(type, body);
             note(caller + QStringLiteral(" mask \"%1\".").arg(QString::fromLatin1(type)));
@@ -107,6 +127,9 @@ std::shared_ptr<icnsObject> icnsObject::readBytes(const QByteArray& bytes, QStri
         element->data = kx::MemoryBlock::fromBytes(body);
         icon->elements.append(element);
     } while (quint64(pos) < quint64(total));
+    // Bytes past the stated total are ignored, like those past a damaged block.
+    if (icon->unreadBytes == 0 && qint64(total) < size && pos >= qint64(total))
+        unread(pos, QByteArray());
 
     for (const auto& element : std::as_const(icon->elements)) {
         if (element->maskIdentifier.isEmpty())
@@ -142,7 +165,8 @@ void icnsObject::warnOfDamage(const kx::FileItem& file, const QString& error, co
     if (error.isEmpty())
         return;
     Tarnkit::msgBoxError(QStringLiteral("The icon file \"%1\" is damaged.").arg(file.displayName()),
-                         error + QStringLiteral(" Only the elements that could be read are shown, and only they will be saved."),
+                         error + QStringLiteral(" Only the elements that could be read are shown, and only they will be saved; "
+                                                "saving over the file asks first."),
                          location);
 }
 
@@ -190,6 +214,8 @@ kx::MemoryBlock icnsObject::createICNSData()
             entries.append({element->maskIdentifier.toLatin1(), element->maskData.toByteArray(), key});
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    for (const auto& [type, body] : std::as_const(keptBlocks))
+        entries.append({type, body, 0});
 
     // Types are four bytes; anything else is padded or cut so the file stays well formed.
     auto fourCC = [](QByteArray type) { return type.leftJustified(4, ' ', true); };
@@ -254,5 +280,13 @@ std::shared_ptr<icnsObject> icnsObject::clone() const
     auto copy = std::make_shared<icnsObject>();
     for (const auto& element : elements)
         copy->elements.append(element->clone());
+    copy->keptBlocks = keptBlocks;
     return copy;
+}
+
+void icnsObject::decodeImage(icnsElement& element) const
+{
+    const QString maskType = icnsElement::bitMaskTypeOf(element.identifier());
+    const auto masking = maskType.isEmpty() ? nullptr : elementViaIdentifier(maskType);
+    element.dataToImage(masking && masking->data ? masking->data.toByteArray() : QByteArray());
 }

@@ -12,6 +12,7 @@
 
 #include <QIcon>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
@@ -26,6 +27,19 @@ public:
     // volume on this platform yet, so the caches folder is always used.
     std::shared_ptr<void> maRAMDisk;
     bool usePNGCompression = false;
+    // The blocks that carry no picture ("info", "name", "icnV"), type and
+    // body, in file order: the editor shows none of them, and they go back
+    // into the file byte for byte, after its pictures. "TOC " is rebuilt.
+    QList<QPair<QByteArray, QByteArray>> keptBlocks;
+    // What the reader left unread of the file: the bytes from a damaged
+    // block (`unreadFrom`, its type) to the end, or past the length the
+    // header gives (`unreadFrom` empty). 0 when every byte was read.
+    qint64 unreadBytes = 0;
+    QString unreadFrom;
+
+    // dataToImage of an element of this icon; an indexed one takes its
+    // opacity from the mask of the 1-bit element of its size.
+    void decodeImage(icnsElement& element) const;
 
     virtual kx::MemoryBlock createICNSData();
     virtual bool writeToICNSFile(const kx::FileItem& file, QString& error, const QString& location);
@@ -42,7 +56,8 @@ public:
     // the same log lines); `logged`, when given, gets a copy of each line logged.
     // Tells the user that the icon opened for editing was read with damage
     // (`error` as openICNSFile set it beside a returned icon): a save writes
-    // only the elements that were read. Nothing when `error` is empty.
+    // only the elements that were read, and asks before it writes over the
+    // damaged file. Nothing when `error` is empty.
     static void warnOfDamage(const kx::FileItem& file, const QString& error, const QString& location);
     static std::shared_ptr<icnsObject> openICNSBytes(const QByteArray& bytes, QString& error,
                                                      QStringList* logged = nullptr);

@@ -6,6 +6,7 @@
 #include "app/tools/icon-editor/insertImageToIcon.h"
 
 #include "tests/app/tools/icon-editor/IconEditorFixture.h"
+#include "tests/support/Fixtures.h"
 #include "tests/support/Program.h"
 
 #include "app/controls/wrappers/TWCheckBox.h"
@@ -40,11 +41,13 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QGuiApplication>
+#include <QHash>
 #include <QImageReader>
 #include <QMimeData>
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 namespace {
 
@@ -200,6 +203,78 @@ TEST_F(IconEditorListTest, ConvertRenamesTheSelectedIt32AndKeepsAnIc07ThatWasThe
     act(*window, "convert");
     EXPECT_EQ(types(*window), (QStringList{"ic07", "ic07", "ic08"}));
     EXPECT_TRUE(window->contentsChanged());
+}
+
+// Convert on png2icns's "it32" element: the picture is written anew as PNG
+// under "ic07", its run-length bytes and "t8mk" mask gone, and icns2png reads
+// the 128-pixel picture; the other elements keep their bytes.
+TEST_F(IconEditorListTest, ConvertWritesTheIt32PictureAnewAsAnIc07ThatOtherReadersRead)
+{
+    const QString path = m_dir.filePath(QStringLiteral("classic.icns"));
+    ASSERT_TRUE(QFile::copy(kxtest::fixture(QStringLiteral("icons/Sample.icns")), path));
+    QString error;
+    auto window = iconEditor::open(kx::FileItem(path), error);
+    ASSERT_TRUE(window) << error.toStdString();
+    window->Show();
+    window->editView_Pressed(2);
+    kx::ui::ListBox& list = window->Listbox1();
+    const QImage picture = window->icns()->elementViaIdentifier(QStringLiteral("it32"))->qimage();
+    QHash<QString, QByteArray> kept;
+    for (const auto& element : window->icns()->elements)
+        if (element->identifier() != QLatin1String("it32"))
+            kept.insert(element->identifier(), element->data.toByteArray());
+    list.setListIndex(rowOf(list, QStringLiteral("it32")));
+    act(*window, "convert");
+    ASSERT_TRUE(window->performSave(false, QStringLiteral("iconEditor.FileSave")));
+
+    QFile in(path);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray file = in.readAll();
+    QStringList blockTypes;
+    for (qsizetype pos = 8; pos + 8 <= file.size(); pos += qFromBigEndian<quint32>(file.constData() + pos + 4))
+        blockTypes << QString::fromLatin1(file.mid(pos, 4));
+    EXPECT_FALSE(blockTypes.contains(QStringLiteral("it32"))) << blockTypes.join(',').toStdString();
+    EXPECT_FALSE(blockTypes.contains(QStringLiteral("t8mk"))) << blockTypes.join(',').toStdString();
+    // icns2png lists the file whole, without a 128-pixel run-length picture
+    // or its mask (it knows "ic07" by name only); python3-pil reads the
+    // "ic07" picture, its first choice at 128 pixels.
+    const kxtest::ProgramResult listed = kxtest::runProgram(QStringLiteral("icns2png"), {QStringLiteral("-l"), path});
+    EXPECT_TRUE(listed.outText().contains(QStringLiteral("'ic07' 0x0 0-bit"))) << listed;
+    EXPECT_TRUE(listed.outText().contains(QStringLiteral("7 elements total found"))) << listed;
+    EXPECT_FALSE(listed.outText().contains(QStringLiteral("128x128"))) << listed;
+    const QImage source = picture.convertToFormat(QImage::Format_ARGB32);
+    const auto read = kxtest::runProgram(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(import sys
+from PIL.IcnsImagePlugin import IcnsFile
+with open(sys.argv[1], "rb") as f:
+    im = IcnsFile(f).getimage((128, 128, 1)).convert("RGBA")
+print(im.size[0], im.size[1], [im.getpixel((x, 64))[3] for x in (0, 4, 64, 127)])
+)"), path});
+    ASSERT_TRUE(read.ok()) << read;
+    EXPECT_EQ(read.outText().trimmed(), QStringLiteral("128 128 [%1, %2, %3, %4]")
+                                            .arg(qAlpha(source.pixel(0, 64)))
+                                            .arg(qAlpha(source.pixel(4, 64)))
+                                            .arg(qAlpha(source.pixel(64, 64)))
+                                            .arg(qAlpha(source.pixel(127, 64))));
+
+    const auto saved = icnsObject::openICNSFile(kx::FileItem(path), error);
+    ASSERT_TRUE(saved);
+    const auto ic07 = saved->elementViaIdentifier(QStringLiteral("ic07"));
+    ASSERT_TRUE(ic07);
+    EXPECT_TRUE(ic07->dataIsPNG());
+    EXPECT_FALSE(ic07->maskData);
+    ic07->dataToImage();
+    ASSERT_TRUE(ic07->image);
+    const QImage written = ic07->qimage().convertToFormat(QImage::Format_ARGB32);
+    ASSERT_EQ(written.size(), QSize(128, 128));
+    for (int y = 0; y < 128; y += 7)
+        for (int x = 0; x < 128; x += 7)
+            EXPECT_EQ(qAlpha(written.pixel(x, y)), qAlpha(source.pixel(x, y))) << x << "," << y;
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+        const auto element = saved->elementViaIdentifier(it.key());
+        ASSERT_TRUE(element) << it.key().toStdString();
+        EXPECT_EQ(element->data.toByteArray(), it.value()) << it.key().toStdString();
+    }
+    window->Close();
 }
 
 TEST_F(IconEditorListTest, CutClearAndCopyActOnTheSelectedRowNotTheClickedOne)

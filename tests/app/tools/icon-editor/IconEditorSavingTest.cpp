@@ -499,6 +499,118 @@ TEST_F(IconEditorSavingTest, ADamagedIconOpensWithAWordAndSavesOnlyWholeElements
 // file with its JPEG 2000 element bent, and a bent PNG element added) opens
 // with a word naming both, lists them marked, and a plain Save
 // with no edit writes every element back byte for byte.
+// The blocks of an icon file, type and body, in file order, walked here.
+QList<QPair<QByteArray, QByteArray>> blocksOf(const QByteArray& file)
+{
+    QList<QPair<QByteArray, QByteArray>> out;
+    const qsizetype end = std::min<qsizetype>(file.size(), qFromBigEndian<quint32>(file.constData() + 4));
+    for (qsizetype pos = 8; pos + 8 <= end;) {
+        const quint32 length = qFromBigEndian<quint32>(file.constData() + pos + 4);
+        out.append({file.mid(pos, 4), file.mid(pos + 8, qsizetype(length) - 8)});
+        pos += std::max<quint32>(length, 8);
+    }
+    return out;
+}
+
+// Opened and saved without an edit, an icon keeps its version, name and
+// property-list blocks byte for byte beside its pictures.
+TEST_F(IconEditorSavingTest, AnUneditedSaveKeepsTheBlocksWithoutPictures)
+{
+    const QString path = m_dir.filePath(QStringLiteral("extras.icns"));
+    ASSERT_TRUE(QFile::copy(kxtest::fixture(QStringLiteral("icons/Extras.icns")), path));
+    const QByteArray original = bytes(path);
+    QString error;
+    auto window = iconEditor::open(kx::FileItem(path), error);
+    ASSERT_TRUE(window) << error.toStdString();
+    window->Show();
+    interaction().clear();
+    ASSERT_TRUE(window->performSave(false, QStringLiteral("iconEditor.FileSave")));
+    EXPECT_TRUE(interaction().questions().isEmpty());
+    const auto before = blocksOf(original);
+    const auto after = blocksOf(bytes(path));
+    EXPECT_EQ(after.size(), before.size());
+    for (const auto& block : before) {
+        SCOPED_TRACE(block.first.toStdString());
+        EXPECT_EQ(std::count(after.begin(), after.end(), block), block.first == "TOC " ? 0 : 1);
+    }
+    const QString listed = icns2png(path);
+    for (const char* line : {"'icnV' value: 12.000000", "'name' 0x0 0-bit (4 bytes)", "'info' 0x0 0-bit (75 bytes)"})
+        EXPECT_TRUE(listed.contains(QLatin1String(line))) << line << "\n" << listed.toStdString();
+    window->Close();
+}
+
+// Saving over an icon whose reading stopped short (a bad block length, a
+// cut file, blocks past the length its header gives) asks first: Return
+// keeps the file as it is; Save writes a whole icon of what was read, and
+// the next save asks nothing.
+TEST_F(IconEditorSavingTest, SavingOverADamagedIconAsksBeforeLosingWhatWasNotRead)
+{
+    const QByteArray whole = bytes(kxtest::fixture(QStringLiteral("icons/Sample.icns")));
+    const auto blocks = blocksOf(whole);
+    // The offset of the "it32" block, before the last one.
+    qsizetype it32 = 8;
+    for (const auto& block : blocks) {
+        if (block.first == "it32")
+            break;
+        it32 += block.second.size() + 8;
+    }
+    ASSERT_EQ(whole.mid(it32, 4), "it32");
+    QByteArray badLength = whole;
+    qToBigEndian(quint32(0x7ffffff0u), badLength.data() + it32 + 4);
+    QByteArray shortTotal = whole;
+    qToBigEndian(quint32(it32), shortTotal.data() + 4);
+    QByteArray cut = whole.left(whole.size() - 40);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        qint64 lost;
+        QString where;
+    } cases[] = {
+        {"bad length", badLength, whole.size() - it32, QStringLiteral("from the damaged block \"it32\" on could not be read")},
+        {"cut", cut, blocks.last().second.size() + 8 - 40,
+         QStringLiteral("from the damaged block \"%1\" on").arg(QString::fromLatin1(blocks.last().first))},
+        {"short total", shortTotal, whole.size() - it32, QStringLiteral("lie past the length its header gives")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = m_dir.filePath(QStringLiteral("damaged.icns"));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(c.bytes);
+        out.close();
+        QString error;
+        auto window = iconEditor::open(kx::FileItem(path), error);
+        ASSERT_TRUE(window) << error.toStdString();
+        window->Show();
+        interaction().clear();
+        // Nothing queued: the default button, as Return gives.
+        EXPECT_FALSE(window->performSave(false, QStringLiteral("iconEditor.FileSave")));
+        ASSERT_EQ(interaction().questions().size(), 1);
+        const kx::ui::Alert& alert = interaction().questions().first().alert;
+        EXPECT_EQ(alert.messageText, QStringLiteral("Saving will lose the part of \"damaged.icns\" that could not be read."));
+        EXPECT_TRUE(alert.informativeText.startsWith(QStringLiteral("%1 bytes of the icon file %2").arg(c.lost).arg(c.where)))
+            << alert.informativeText.toStdString();
+        EXPECT_EQ(alert.buttons.first().title, QStringLiteral("Cancel"));
+        EXPECT_EQ(bytes(path), c.bytes);
+
+        interaction().respond(kx::ui::ModalResponse::SecondButton);
+        EXPECT_TRUE(window->performSave(false, QStringLiteral("iconEditor.FileSave")));
+        const QString listed = icns2png(path);
+        EXPECT_TRUE(listed.contains(QStringLiteral(" elements total found"))) << listed.toStdString();
+        QString reread;
+        const auto saved = icnsObject::openICNSFile(kx::FileItem(path), reread);
+        ASSERT_TRUE(saved);
+        EXPECT_TRUE(reread.isEmpty()) << reread.toStdString();
+        const QByteArray written = bytes(path);
+        EXPECT_EQ(qFromBigEndian<quint32>(written.constData() + 4), quint32(written.size()));
+        EXPECT_EQ(saved->elements.size(), window->icns()->elements.size());
+        EXPECT_TRUE(window->performSave(false, QStringLiteral("iconEditor.FileSave")));
+        EXPECT_EQ(interaction().questions().size(), 2);
+        window->setContentsChanged(false);
+        window->Close();
+    }
+}
+
 TEST_F(IconEditorSavingTest, ElementsThatCannotBeDecodedAreMarkedNamedAndSavedByteForByte)
 {
     QStringList args{m_dir.filePath(QStringLiteral("made.icns"))};

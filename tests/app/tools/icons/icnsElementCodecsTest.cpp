@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -316,6 +317,95 @@ TEST_F(icnsElementToolsTest, ReadsPng2icnsJpeg2000Sizes)
     const int difference = maxDifference(element->qimage(), smooth);
     EXPECT_GE(difference, 0);
     EXPECT_LE(difference, 24);
+}
+
+// The 1-bit and indexed types, as icns2png draws them from the same file:
+// black and white with the mask's opacity, the system palettes' colours, and
+// the opacity of the 1-bit element of the indexed one's size.
+TEST_F(icnsElementToolsTest, OlderTypesDecodeAsIcns2pngDrawsThem)
+{
+    const QString file = kxtest::fixture("icons/Classic.icns");
+    QString error;
+    const auto icon = icnsObject::openICNSFile(kx::FileItem(file), error);
+    ASSERT_TRUE(icon) << error.toStdString();
+    const QString out = sandbox().path("out");
+    QDir().mkpath(out);
+    const auto extract = kxtest::runProgram("icns2png", {"-x", "-o", out, file});
+    ASSERT_TRUE(extract.ok()) << extract;
+    const struct {
+        const char* type;
+        const char* drawn;   // icns2png's file
+    } cases[] = {
+        {"icm#", "16x12x1"}, {"icm4", "16x12x4"}, {"icm8", "16x12x8"}, {"ics#", "16x16x1"}, {"ics4", "16x16x4"},
+        {"ics8", "16x16x8"}, {"ICN#", "32x32x1"}, {"icl4", "32x32x4"}, {"icl8", "32x32x8"},
+    };
+    ASSERT_EQ(icon->elements.size(), int(std::size(cases)));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        const auto element = icon->elementViaIdentifier(c.type);
+        ASSERT_TRUE(element);
+        icon->decodeImage(*element);
+        ASSERT_TRUE(element->image);
+        const QImage ours = element->qimage().convertToFormat(QImage::Format_ARGB32);
+        QImage theirs;
+        ASSERT_TRUE(theirs.load(QStringLiteral("%1/Classic_%2.png").arg(out, c.drawn)));
+        theirs = theirs.convertToFormat(QImage::Format_ARGB32);
+        ASSERT_EQ(ours.size(), theirs.size());
+        int transparent = 0;
+        QSet<QRgb> seen;
+        for (int y = 0; y < ours.height(); ++y)
+            for (int x = 0; x < ours.width(); ++x) {
+                const QRgb a = ours.pixel(x, y), b = theirs.pixel(x, y);
+                ASSERT_EQ(qAlpha(a) > 127, qAlpha(b) > 127) << x << "," << y;
+                if (qAlpha(b) > 127) {
+                    ASSERT_EQ(a | 0xFF000000u, b | 0xFF000000u) << x << "," << y;
+                    seen.insert(a);
+                } else {
+                    ++transparent;
+                }
+            }
+        EXPECT_GT(transparent, 0) << "the corners are masked";
+        EXPECT_GE(seen.size(), QString(c.drawn).endsWith("x1") ? 2 : 12) << "the stripes run through the palette";
+
+        // Encoded anew from its picture, an element gives back its own bytes:
+        // every colour is the palette's, the 1-bit icon and mask its own.
+        const QByteArray stored = element->data.toByteArray();
+        element->data = nullptr;
+        element->imageToData();
+        if (QString(c.drawn).endsWith("x1")) {
+            // Masked-out pixels are written white; the rest and the mask are the file's.
+            icnsElement again;
+            again.setIdentifier(c.type);
+            again.data = element->data;
+            again.dataToImage();
+            EXPECT_EQ(icontest::maxVisibleDifference(again.qimage(), ours), 0);
+            EXPECT_EQ(element->data.size(), stored.size());
+            EXPECT_EQ(element->data.toByteArray().right(stored.size() / 2), stored.right(stored.size() / 2));
+        } else {
+            EXPECT_EQ(element->data.toByteArray(), stored);
+        }
+    }
+}
+
+// A picture of any size written under an older type is packed at the type's
+// size, and icns2png reads the file we write.
+TEST_F(icnsElementToolsTest, OlderTypesAreWrittenAsOtherReadersReadThem)
+{
+    icnsObject icon;
+    for (const char* type : {"ics#", "ics8", "ICN#", "icl4", "icl8", "icm#", "icm8", "ich#", "ich8"})
+        icon.elements.append(elementWithImage(type, pattern(40, 40)));
+    const QString file = sandbox().path("Older.icns");
+    QString error;
+    ASSERT_TRUE(icon.writeToICNSFile(kx::FileItem(file), error, "test")) << error.toStdString();
+    const auto listing = kxtest::runProgram("icns2png", {"-l", file});
+    ASSERT_TRUE(listing.ok()) << listing;
+    for (const char* line : {"'ics#' 16x16 1-bit icon with mask (64 bytes)", "'ics8' 16x16 8-bit icon (256 bytes)",
+                             "'ICN#' 32x32 1-bit icon with mask (256 bytes)", "'icl4' 32x32 4-bit icon (512 bytes)",
+                             "'icl8' 32x32 8-bit icon (1024 bytes)", "'icm#' 16x12 1-bit icon with mask (48 bytes)",
+                             "'icm8' 16x12 8-bit icon (192 bytes)", "'ich#' 48x48 1-bit icon with mask (576 bytes)",
+                             "'ich8' 48x48 8-bit icon (2304 bytes)"})
+        EXPECT_TRUE(listing.outText().contains(line)) << line << "\n" << listing;
+    EXPECT_FALSE(listing.outText().contains("Unable")) << listing;
 }
 
 } // namespace

@@ -4,13 +4,17 @@
 #include "app/tools/icons/icnsObject.h"
 
 #include "tests/support/Fixtures.h"
+#include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 
 #include <QFile>
 #include <QSet>
+#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -191,6 +195,87 @@ TEST(icnsObjectWrite, ReadBytesWriteBackUnchanged)
             EXPECT_EQ(written->maskData.toByteArray(), element->maskData.toByteArray());
         }
     }
+}
+
+// What the reader could not read is told with its size and where it begins,
+// so that a save can ask before it drops it.
+TEST(icnsObjectRead, TellsWhatItLeftUnread)
+{
+    const QByteArray good = blockBytes("ic07", "PNGDATA");
+    const struct {
+        const char* name;
+        QByteArray file;
+        qint64 bytes;
+        QString from;
+    } cases[] = {
+        {"whole", icns(good + good), 0, ""},
+        {"bad length", icns(good + "ic08" + be32(0x7ffffff0u) + good), 8 + good.size(), "ic08"},
+        {"negative length first", icns("neg1" + be32(0x80000000u) + good), 8 + good.size(), "neg1"},
+        {"cut data", icns(good + "it32" + be32(100) + "abc", 200), 11, "it32"},
+        {"cut header", icns(good + "ic0", 200), 3, "ic0"},
+        {"past the stated total", icns(good + good, 8 + good.size()), good.size(), ""},
+        {"header only", icns({}), 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QString error;
+        const auto icon = read(c.file, error);
+        ASSERT_TRUE(icon);
+        EXPECT_EQ(icon->unreadBytes, c.bytes);
+        EXPECT_EQ(icon->unreadFrom, c.from);
+    }
+}
+
+// The blocks that hold no picture (a version, a name, a property list written
+// by plistlib, an empty block) go back byte for byte, listed in the table of
+// contents that is built anew; icns2png reads the result and names them.
+TEST(icnsObjectWrite, BlocksWithoutPicturesAreKeptByteForByte)
+{
+    QFile in(kxtest::fixture("icons/Extras.icns"));
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray original = in.readAll();
+    // The blocks of a file by type, in file order, walked here.
+    const auto walk = [](const QByteArray& file) {
+        QList<QPair<QByteArray, QByteArray>> out;
+        for (qsizetype pos = 8; pos + 8 <= file.size();) {
+            const quint32 length = qFromBigEndian<quint32>(file.constData() + pos + 4);
+            out.append({file.mid(pos, 4), file.mid(pos + 8, length - 8)});
+            pos += std::max<quint32>(length, 8);
+        }
+        return out;
+    };
+    // An empty block at the end, inside the stated total.
+    const QByteArray file = icns(original.mid(8) + blockBytes("zero", ""));
+    QString error;
+    const auto icon = read(file, error);
+    ASSERT_TRUE(icon);
+    for (const auto& element : icon->elements)
+        element->dataToImage();
+    // The editor's Copy as Icon writes a clone.
+    const QByteArray written = icon->clone()->createICNSData().toByteArray();
+    const auto before = walk(file);
+    const auto after = walk(written);
+    ASSERT_EQ(after.size(), before.size());
+    EXPECT_EQ(after.first().first, "TOC ");
+    for (const auto& block : before) {
+        SCOPED_TRACE(block.first.toStdString());
+        if (block.first == "TOC ")
+            continue;
+        EXPECT_EQ(std::count(after.begin(), after.end(), block), 1);
+    }
+    QByteArray toc;
+    for (qsizetype i = 1; i < after.size(); ++i)
+        toc += after[i].first + be32(quint32(after[i].second.size() + 8));
+    EXPECT_EQ(after.first().second, toc);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath("Extras.icns");
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(icon->createICNSData().toByteArray()) > 0);
+    out.close();
+    const auto listed = kxtest::runProgram("icns2png", {"-l", path});
+    for (const char* line : {"'icnV' value: 12.000000", "'name' 0x0 0-bit (4 bytes)", "'info' 0x0 0-bit (", "'it32' 128x128"})
+        EXPECT_TRUE(listed.outText().contains(line)) << line << "\n" << listed;
 }
 
 class icnsObjectFileTest : public kxtest::SandboxTest {};
