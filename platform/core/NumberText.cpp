@@ -2,6 +2,9 @@
 
 #include <QByteArray>
 
+#include <algorithm>
+#include <limits>
+
 namespace kx {
 
 namespace {
@@ -17,9 +20,18 @@ bool isDigit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
-} // namespace
+// The number the text begins with, taken apart: its sign, the digits before
+// and after the decimal separator, and the exponent; found is false when the
+// text begins with no number.
+struct ScannedNumber {
+    bool found = false;
+    bool negative = false;
+    QByteArray whole;
+    QByteArray fraction;
+    QByteArray exponent;   // "e", an optional sign and digits; empty when none
+};
 
-double numberFromText(const QString& text, const QLocale& locale)
+ScannedNumber scanNumber(const QString& text, const QLocale& locale)
 {
     const QString decimal = locale.decimalPoint();
     const QString group = locale.groupSeparator();
@@ -29,22 +41,19 @@ double numberFromText(const QString& text, const QLocale& locale)
     qsizetype i = 0;
     while (i < n && text.at(i).isSpace())
         ++i;
-    // The number rewritten in the C form strtod reads.
-    QByteArray c;
+    ScannedNumber scanned;
     if (text.mid(i).startsWith(minus) || text.mid(i).startsWith(QLatin1Char('-'))) {
-        c += '-';
+        scanned.negative = true;
         i += text.mid(i).startsWith(minus) ? minus.size() : 1;
     } else if (text.mid(i).startsWith(plus) || text.mid(i).startsWith(QLatin1Char('+'))) {
         i += text.mid(i).startsWith(plus) ? plus.size() : 1;
     }
-    bool digits = false;
     while (i < n) {
         if (isDigit(text.at(i))) {
-            c += char(text.at(i).unicode());
-            digits = true;
+            scanned.whole += char(text.at(i).unicode());
             ++i;
-        } else if (digits && !group.isEmpty() && text.mid(i).startsWith(group) && i + group.size() < n
-                   && isDigit(text.at(i + group.size()))) {
+        } else if (!scanned.whole.isEmpty() && !group.isEmpty() && text.mid(i).startsWith(group)
+                   && i + group.size() < n && isDigit(text.at(i + group.size()))) {
             i += group.size();
         } else {
             break;
@@ -52,16 +61,13 @@ double numberFromText(const QString& text, const QLocale& locale)
     }
     if (!decimal.isEmpty() && text.mid(i).startsWith(decimal) && i + decimal.size() < n
         && isDigit(text.at(i + decimal.size()))) {
-        c += '.';
         i += decimal.size();
-        while (i < n && isDigit(text.at(i))) {
-            c += char(text.at(i).unicode());
-            digits = true;
-            ++i;
-        }
+        while (i < n && isDigit(text.at(i)))
+            scanned.fraction += char(text.at(i++).unicode());
     }
-    if (!digits)
-        return 0;
+    scanned.found = !scanned.whole.isEmpty() || !scanned.fraction.isEmpty();
+    if (!scanned.found)
+        return scanned;
     // An exponent counts only when digits follow it.
     if (i < n && (text.at(i) == QLatin1Char('e') || text.at(i) == QLatin1Char('E'))) {
         qsizetype j = i + 1;
@@ -74,11 +80,70 @@ double numberFromText(const QString& text, const QLocale& locale)
             exponentDigits = true;
         }
         if (exponentDigits)
-            c += exponent;
+            scanned.exponent = exponent;
     }
-    // QByteArray reads the C form whatever the C library's locale is (strtod
-    // would stop at the point under a locale with a decimal comma).
+    return scanned;
+}
+
+} // namespace
+
+double numberFromText(const QString& text, const QLocale& locale)
+{
+    const ScannedNumber scanned = scanNumber(text, locale);
+    if (!scanned.found)
+        return 0;
+    // The C form, which QByteArray reads whatever the C library's locale is
+    // (strtod would stop at the point under a locale with a decimal comma).
+    QByteArray c = scanned.negative ? "-" : "";
+    c += scanned.whole;
+    if (!scanned.fraction.isEmpty())
+        c += '.' + scanned.fraction;
+    c += scanned.exponent;
     return c.toDouble();
+}
+
+std::optional<WholeNumber> wholeNumberFromText(const QString& text, const QLocale& locale)
+{
+    const ScannedNumber scanned = scanNumber(text, locale);
+    WholeNumber number;
+    if (!scanned.found)
+        return number;
+    // The digits before the point once the exponent has moved it; leading
+    // zeros dropped, so more than twenty digits never fit.
+    QByteArray digits = scanned.whole + scanned.fraction;
+    qlonglong point = scanned.whole.size();
+    while (!digits.isEmpty() && digits.front() == '0') {
+        digits.remove(0, 1);
+        --point;
+    }
+    if (digits.isEmpty())
+        return number;
+    if (!scanned.exponent.isEmpty()) {
+        bool ok = false;
+        const qlonglong shift = scanned.exponent.mid(1).toLongLong(&ok);
+        if (!ok)
+            return scanned.exponent.at(1) == '-' ? std::optional<WholeNumber>(number) : std::nullopt;
+        if (shift > 20)
+            return std::nullopt;
+        point += shift;
+    }
+    if (point > 20)
+        return std::nullopt;
+    if (point <= 0)
+        return number;
+    if (point > digits.size())
+        digits += QByteArray(qsizetype(point) - digits.size(), '0');
+    digits.truncate(qsizetype(point));
+    for (const char digit : digits) {
+        const std::uint64_t d = std::uint64_t(digit - '0');
+        if (number.magnitude > (std::numeric_limits<std::uint64_t>::max() - d) / 10)
+            return std::nullopt;
+        number.magnitude = number.magnitude * 10 + d;
+    }
+    number.negative = scanned.negative && number.magnitude != 0;
+    if (number.negative && number.magnitude > std::uint64_t(1) << 63)
+        return std::nullopt;
+    return number;
 }
 
 double numberFromText(const QString& text)

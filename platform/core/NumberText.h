@@ -9,6 +9,7 @@
 #include <QLocale>
 #include <QString>
 
+#include <cstdint>
 #include <optional>
 
 namespace kx {
@@ -16,6 +17,17 @@ namespace kx {
 double numberFromText(const QString& text, const QLocale& locale);
 // In the user's number format (numberLocale()).
 double numberFromText(const QString& text);
+
+// The whole part of the number that numberFromText reads, taken digit by
+// digit so that no integer passes through a double ("9007199254740993" stays
+// odd); an exponent moves the point first ("2.5e3" is 2500, "1e-3" 0). Text
+// without a number is 0. None when the whole part lies outside -2^63 to
+// 2^64 - 1.
+struct WholeNumber {
+    bool negative = false;
+    std::uint64_t magnitude = 0;
+};
+std::optional<WholeNumber> wholeNumberFromText(const QString& text, const QLocale& locale);
 
 // The user's number format: the system locale, unless one was set.
 QLocale numberLocale();

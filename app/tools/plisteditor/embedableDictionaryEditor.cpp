@@ -102,6 +102,8 @@ void embedableDictionaryEditor::createControls()
              e.meditor->Open.attach([&e](kx::ui::Control&) { e.editor_Open(); });
              e.meditor->DoubleClick.attach([&e](kx::ui::Control&) { e.editor_DoubleClick(); });
              e.meditor->CellTextChange.attach([&e](kx::ui::ListBox&, int, int) { e.editor_CellTextChange(); });
+             e.meditor->CellGotFocus.attach([&e](kx::ui::ListBox&, int row, int column) { e.editor_CellGotFocus(row, column); });
+             e.meditor->CellLostFocus.attach([&e](kx::ui::ListBox&, int row, int column) { e.editor_CellLostFocus(row, column); });
              e.meditor->MouseDown.attach([&e](kx::ui::Control&, int x, int y) { return e.editor_MouseDown(x, y); });
          }},
     };

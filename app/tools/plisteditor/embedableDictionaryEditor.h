@@ -165,8 +165,25 @@ private:
                                       kx::ns::Ref<kx::ns::Object> keep, bool inContainer);
     void beep();
     // A Foundation value made of a cell's text for a type caption; nil for a
-    // caption that takes no text (Boolean, Dictionary, Array).
-    static kx::ns::Ref<kx::ns::Object> valueFromText(const QString& caption, const QString& text);
+    // caption that takes no text (Boolean, Dictionary, Array). Dates and data
+    // share the caption "Number" with numbers, so `current`, the value the
+    // row holds, decides: a date reads a date, data reads hexadecimal digits,
+    // and text that is none of its kind gives nil with `refusal` saying why.
+    static kx::ns::Ref<kx::ns::Object> valueFromText(const QString& caption, const QString& text,
+                                                     const kx::Variant& current, QString& refusal);
+    // The value a row's item holds now: its container's, which a commit
+    // changes while the row tag keeps the value the row was built with.
+    static kx::Variant currentValue(const RowTag& tag);
+    // The cell that shows a row's value: the Key cell of an array element,
+    // the Value cell otherwise.
+    static int valueColumn(const RowTag& tag);
+    // Data opens for editing as its hexadecimal digits and shows its size
+    // again when the editing ends, committed or not.
+    void editor_CellGotFocus(int row, int column);
+    void editor_CellLostFocus(int row, int column);
+    // Puts the value's own text back into a cell whose text was refused, and
+    // tells the user why once the edit has ended.
+    void refuseEdit(int row, int column, const RowTag& tag, const QString& refusal);
     // Stores a value for a row: under its key in a dictionary, in place of its
     // element in an array (the row then names the new element). False when the
     // container is not mutable: nothing reached it.

@@ -11,39 +11,36 @@
 #include "shared/kit/NSMutableDictionary.h"
 #include "shared/kit/RadoValue.h"
 
+#include "platform/core/HexDigits.h"
+#include "platform/core/MessageDialog.h"
 #include "platform/core/NumberText.h"
 #include "platform/core/Pair.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/foundation/Array.h"
+#include "platform/foundation/Data.h"
+#include "platform/foundation/Date.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
+#include "platform/ui/interaction/Interaction.h"
 #include "platform/ui/kernel/Application.h"
 #include "platform/ui/kernel/InputState.h"
 #include "platform/ui/listbox/ListBoxView.h"
 #include "platform/ui/menus/ContextualMenu.h"
 #include "platform/ui/menus/MenuBar.h"
 #include "platform/ui/menus/MenuItem.h"
+#include "platform/ui/windows/Window.h"
 
-#include <cmath>
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QRegularExpression>
+
 #include <limits>
+#include <optional>
 
 namespace {
 
 using kx::ui::MenuItem;
-
-// The fraction cut off, within what a 64-bit integer holds.
-std::int64_t truncated(double number)
-{
-    if (std::isnan(number))
-        return 0;
-    constexpr double top = 9223372036854775807.0;
-    if (number >= top)
-        return std::numeric_limits<std::int64_t>::max();
-    if (number <= -top)
-        return std::numeric_limits<std::int64_t>::min();
-    return std::int64_t(std::trunc(number));
-}
 
 // A value read as a Boolean: Booleans as they are, numbers when not zero,
 // text when it says true or yes or begins with a number that is not zero.
@@ -68,6 +65,130 @@ kx::ns::Ref<kx::ns::Object> asObject(const kx::ns::Ref<kx::ns::Number>& number)
     return kx::ns::Ref<kx::ns::Object>(number.get());
 }
 
+// A number typed into a Number cell: a real with a full stop in it, else the
+// whole number itself, signed or above 2^63 - 1 unsigned, as the property
+// list keeps it.
+kx::ns::Ref<kx::ns::Object> numberFromCellText(const QString& text, QString& refusal)
+{
+    const QLocale locale = kx::numberLocale();
+    if (text.contains(QLatin1Char('.')))
+        return asObject(kx::ns::Number::withDouble(kx::numberFromText(text, locale)));
+    const std::optional<kx::WholeNumber> whole = kx::wholeNumberFromText(text, locale);
+    if (!whole) {
+        refusal = QStringLiteral("\"%1\" is beyond the whole numbers a property list holds, "
+                                 "-9223372036854775808 to 18446744073709551615.")
+                      .arg(text.trimmed());
+        return {};
+    }
+    if (whole->negative)
+        return asObject(kx::ns::Number::withInteger(std::int64_t(0 - whole->magnitude)));
+    if (whole->magnitude > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
+        return asObject(kx::ns::Number::withUnsignedLongLong(whole->magnitude));
+    return asObject(kx::ns::Number::withInteger(std::int64_t(whole->magnitude)));
+}
+
+// A date typed in ISO 8601's extended form, the form the cell shows
+// ("2022-03-04T05:06:07Z"): a date alone, or with a time to the minute or
+// second and an optional fraction, and a zone, Z or an offset. A time without
+// a zone is read in UTC, the zone the cell shows, whatever the Mac's own is.
+kx::ns::Ref<kx::ns::Object> dateFromCellText(const QString& typed, QString& refusal)
+{
+    static const QRegularExpression form(QStringLiteral(
+        "^(\\d{4})-(\\d{2})-(\\d{2})"
+        "(?:[Tt ](\\d{2}):(\\d{2})(?::(\\d{2})([.,]\\d+)?)?\\s*(?:([Zz])|([+-])(\\d{2})(?::?(\\d{2}))?)?)?$"));
+    const QString text = typed.trimmed();
+    const QRegularExpressionMatch match = form.match(text);
+    if (!match.hasMatch()) {
+        refusal = QStringLiteral("\"%1\" is not a date. Type it as 2022-03-04T05:06:07Z: year, month and day, "
+                                 "then the time and its zone (Z for UTC, or an offset such as +01:00).")
+                      .arg(text);
+        return {};
+    }
+    const auto field = [&match](int n) { return match.captured(n).toInt(); };
+    const auto outOfRange = [&](const char* part) {
+        refusal = QStringLiteral("\"%1\" is not a date: its %2 is out of range.").arg(text, QLatin1String(part));
+        return kx::ns::Ref<kx::ns::Object>();
+    };
+    const QDate date(field(1), field(2), field(3));
+    if (field(1) < 1)
+        return outOfRange("year");
+    if (field(2) < 1 || field(2) > 12)
+        return outOfRange("month");
+    if (!date.isValid())
+        return outOfRange("day");
+    if (field(4) > 23)
+        return outOfRange("hour");
+    if (field(5) > 59)
+        return outOfRange("minute");
+    if (field(6) > 59)
+        return outOfRange("second");
+    if (field(10) > 23 || field(11) > 59)
+        return outOfRange("zone offset");
+    double seconds = double(QDateTime(date, QTime(field(4), field(5), field(6)), Qt::UTC).toSecsSinceEpoch());
+    if (match.hasCaptured(7))
+        seconds += (QStringLiteral("0.") + match.captured(7).mid(1)).toDouble();
+    if (match.hasCaptured(9)) {
+        const int offset = field(10) * 3600 + field(11) * 60;
+        seconds += match.captured(9) == QLatin1String("-") ? offset : -offset;
+    }
+    return kx::ns::Ref<kx::ns::Object>(kx::ns::Date::withTimeIntervalSince1970(seconds).get());
+}
+
+// Data typed as hexadecimal digits, two a byte, blanks anywhere between
+// them, optionally within the angle brackets Foundation writes data in.
+kx::ns::Ref<kx::ns::Object> dataFromCellText(const QString& text, QString& refusal)
+{
+    qsizetype begin = 0, end = text.size();
+    while (begin < end && text.at(begin).isSpace())
+        ++begin;
+    while (end > begin && text.at(end - 1).isSpace())
+        --end;
+    if (end - begin >= 2 && text.at(begin) == QLatin1Char('<') && text.at(end - 1) == QLatin1Char('>')) {
+        ++begin;
+        --end;
+    }
+    QByteArray bytes;
+    int high = -1;
+    qsizetype digits = 0;
+    for (qsizetype i = begin; i < end; ++i) {
+        const QChar c = text.at(i);
+        if (c.isSpace())
+            continue;
+        const int value = c.unicode() < 128 ? kx::hexDigitValue(char(c.unicode())) : -1;
+        if (value < 0) {
+            refusal = QStringLiteral("The data is not hexadecimal: \"%1\" (character %2) is not a hexadecimal digit.")
+                          .arg(c)
+                          .arg(i + 1);
+            return {};
+        }
+        ++digits;
+        if (high < 0) {
+            high = value;
+        } else {
+            bytes.append(char(high << 4 | value));
+            high = -1;
+        }
+    }
+    if (high >= 0) {
+        refusal = QStringLiteral("The data has an odd number of hexadecimal digits (%1): each byte takes two.").arg(digits);
+        return {};
+    }
+    return kx::ns::Ref<kx::ns::Object>(kx::ns::Data::make(bytes).get());
+}
+
+// Two digits a byte and a blank after every fourth, as Foundation groups them.
+QString hexText(const QByteArray& bytes)
+{
+    QString text;
+    text.reserve(bytes.size() * 2 + bytes.size() / 4);
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (i > 0 && i % 4 == 0)
+            text += QLatin1Char(' ');
+        text += QString::asprintf("%02x", unsigned(quint8(bytes.at(i))));
+    }
+    return text;
+}
+
 } // namespace
 
 // ---- the row model ----
@@ -80,18 +201,83 @@ std::uint64_t embedableDictionaryEditor::elementIndex(const Foundation::NSArray&
     return native->indexOfObjectIdenticalTo(kx::ns::objectOfHandle(locator.toUInt64()));
 }
 
-kx::ns::Ref<kx::ns::Object> embedableDictionaryEditor::valueFromText(const QString& caption, const QString& text)
+kx::ns::Ref<kx::ns::Object> embedableDictionaryEditor::valueFromText(const QString& caption, const QString& text,
+                                                                      const kx::Variant& current, QString& refusal)
 {
     if (caption == kCaptionString())
         return kx::ns::Ref<kx::ns::Object>(Foundation::NSString(text).get());
-    if (caption == kCaptionNumber()) {
-        // Integer or real by the full stop alone, whatever the decimal separator.
-        const double number = kx::numberFromText(text);
-        if (text.contains(QLatin1Char('.')))
-            return asObject(kx::ns::Number::withDouble(number));
-        return asObject(kx::ns::Number::withInteger(truncated(number)));
+    if (caption != kCaptionNumber())
+        return {};
+    if (current.kind() == kx::Variant::Date)
+        return dateFromCellText(text, refusal);
+    if (current.isMemoryBlock())
+        return dataFromCellText(text, refusal);
+    return numberFromCellText(text, refusal);
+}
+
+kx::Variant embedableDictionaryEditor::currentValue(const RowTag& tag)
+{
+    if (const auto dictionary = Foundation::NSDictionary::fromVariant(tag.container)) {
+        const kx::Variant value = dictionary->value(tag.locator.toString());
+        if (!value.isNil())
+            return value;
+    } else if (const auto array = Foundation::NSArray::fromVariant(tag.container)) {
+        const std::uint64_t index = elementIndex(*array, tag.locator);
+        if (index != kx::ns::kNotFound)
+            return array->objectAtIndex(std::int64_t(index));
     }
-    return {};
+    return tag.value;
+}
+
+int embedableDictionaryEditor::valueColumn(const RowTag& tag)
+{
+    return Foundation::NSArray::fromVariant(tag.container) ? 0 : 1;
+}
+
+void embedableDictionaryEditor::editor_CellGotFocus(int row, int column)
+{
+    const RowTag tag = rowTagParts(meditor->rowTag(row));
+    if (column != valueColumn(tag))
+        return;
+    const kx::Variant value = currentValue(tag);
+    if (value.isMemoryBlock())
+        meditor->setCell(row, column, hexText(value.toMemoryBlock().toByteArray()));
+}
+
+void embedableDictionaryEditor::editor_CellLostFocus(int row, int column)
+{
+    if (row < 0 || row >= meditor->rowCount())
+        return;
+    const RowTag tag = rowTagParts(meditor->rowTag(row));
+    if (column != valueColumn(tag))
+        return;
+    const kx::Variant value = currentValue(tag);
+    if (value.isMemoryBlock())
+        meditor->setCell(row, column, valueText(value));
+}
+
+void embedableDictionaryEditor::refuseEdit(int row, int column, const RowTag& tag, const QString& refusal)
+{
+    meditor->setCell(row, column, valueText(currentValue(tag)));
+    beep();
+    // Not while the list is still ending the edit: the dialog would take the
+    // focus from the cell's editor inside its own commit.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [alive = guard(), refusal] {
+            kx::ui::Application::atBoundary([&] {
+                const std::shared_ptr<kx::ui::Control> editor = alive.lock();
+                if (!editor)
+                    return;
+                kx::MessageDialog dialog;
+                dialog.icon = kx::MessageDialog::Icon::Caution;
+                dialog.message = refusal;
+                dialog.explanation = QStringLiteral("The value was left as it was.");
+                QWidget* parent = editor->window() ? editor->window()->widget() : nullptr;
+                kx::ui::Interaction::current()->showMessageDialog(dialog, parent);
+            });
+        },
+        Qt::QueuedConnection);
 }
 
 bool embedableDictionaryEditor::storeRowValue(int row, const RowTag& tag, const kx::ns::Ref<kx::ns::Object>& value)
@@ -138,21 +324,26 @@ void embedableDictionaryEditor::editor_CellAction(int row, int column)
             return;
         }
         value = asObject(kx::ns::Number::withBool(meditor->cellCheck(row, column)));
-    } else if (column == 1 && cellEdited) {
-        value = valueFromText(meditor->cellTag(row, 0).toString(), meditor->cell(row, 1));
-        if (!value)
-            return;
-    } else if (column == 0 && cellEdited) {
-        if (Foundation::NSMutableDictionary::fromVariant(tag.container)) {
+    } else if (cellEdited && (column == 1 || column == 0)) {
+        if (column == 0 && Foundation::NSMutableDictionary::fromVariant(tag.container)) {
             renameRow(row, tag, meditor->cell(row, 0));
             return;
         }
-        if (!Foundation::NSMutableArray::fromVariant(tag.container))
-            return;
         // An array's text or number element: its Key cell shows its value.
-        value = valueFromText(meditor->cellTag(row, 0).toString(), meditor->cell(row, 0));
+        if (column == 0 && !Foundation::NSMutableArray::fromVariant(tag.container))
+            return;
+        const kx::Variant current = currentValue(tag);
+        QString refusal;
+        value = valueFromText(meditor->cellTag(row, 0).toString(), meditor->cell(row, column), current, refusal);
+        if (!refusal.isEmpty()) {
+            refuseEdit(row, column, tag, refusal);
+            return;
+        }
         if (!value)
             return;
+        // A date or data shows its own form, not the typed one.
+        if (current.kind() == kx::Variant::Date || current.isMemoryBlock())
+            meditor->setCell(row, column, valueText(Foundation::NSMutableDictionary::toRadoValue(value.get())));
     } else {
         return;
     }
