@@ -1084,11 +1084,21 @@ TEST_F(Ditto, DeepNamesCostInProportionToTheArchive)
     // Deeper than any path: the sandbox's own removal could not.
     EXPECT_TRUE(root->removeAll("a"));
 
+    // An entry beneath a file the archive made replaces that file by a
+    // folder; beneath a file the destination holds it is refused, the
+    // destination left as it was. Both in time, however deep.
     const QString way = QString("a/").repeated(8000) + "f";
     const auto below = kxtest::runProgram(sandbox().toolbox() + "/usr/bin/ditto", {"-xk", costly("below"), destination}, bounded);
-    EXPECT_EQ(below.exitCode, 1) << below.exitCode << (below.timedOut ? " (timed out)" : "");
-    EXPECT_EQ(below.errText(), "ditto: " + way + "/x: " + way + " is not a folder\n");
-    EXPECT_EQ(topOf(destination), QStringList());
+    EXPECT_TRUE(below.ok()) << below.exitCode << (below.timedOut ? " (timed out)" : "");
+    EXPECT_EQ(root->kindOf(way + "/x"), kx::BeneathRoot::Kind::File);
+    ASSERT_TRUE(root->removeAll(way));
+    ASSERT_TRUE(root->createFile(way, 0644));
+    const auto held = kxtest::runProgram(sandbox().toolbox() + "/usr/bin/ditto", {"-xk", costly("below"), destination}, bounded);
+    EXPECT_EQ(held.exitCode, 1) << held.exitCode << (held.timedOut ? " (timed out)" : "");
+    EXPECT_EQ(held.errText(), "ditto: " + way + "/x: the destination's " + way + " is not a folder\n");
+    EXPECT_EQ(topOf(destination), QStringList({"a"}));
+    EXPECT_EQ(root->kindOf(way), kx::BeneathRoot::Kind::File);
+    EXPECT_TRUE(root->removeAll("a"));
 }
 
 // Zips as they arrive from elsewhere, made by zip: a line end after a long
