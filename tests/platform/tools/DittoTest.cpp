@@ -1178,4 +1178,46 @@ TEST_F(Ditto, ReadsNamesAsOtherWritersStoreThemAndRefusesADirectoryItCannotPlace
     kxtest::ranAgainAsNobody();
 }
 
+// Archives as other readers read them: a central Unicode path field stands
+// only where the local header says the same of its own name; padding between
+// one entry's data and the next header is passed over, the central directory
+// placing each entry; a stated size that wrapped past 4 GiB reads whole where
+// the data end with the CRC-32 stated; an MS-DOS writer's folder attribute
+// makes a folder, and a file the archive made gives way to a folder of its
+// name, while one the destination holds refuses the archive. A method the zip
+// library cannot expand is named.
+TEST_F(Ditto, ReadsArchivesAsOtherReadersReadThem)
+{
+    struct Case {
+        const char* kind;
+        const char* held;   // the bytes of a file "def" the destination holds before, or none
+        QMap<QString, QByteArray> files;
+        QStringList folders;
+        const char* error;
+    };
+    const QList<Case> cases = {
+        {"unicode-path-local", nullptr,
+         {{"one - \u00e5.txt", "one"}, {"two - xx.txt", "two"}, {"three - xx.txt", "three"}, {"four - xx.txt", "four"}}, {}, ""},
+        {"padded", nullptr, {{"one.txt", "one.txt"}, {"two.txt", "two.txt"}, {"three.txt", "three.txt"}}, {}, ""},
+        {"size-wrapped", nullptr, {{"small.txt", "small"}}, {}, ""},
+        {"msdos", nullptr, {{"def/foo", "foo"}}, {"abc", "def"}, ""},
+        {"msdos", "mine", {{"def", "mine"}}, {}, "ditto: def/foo: the destination's def is not a folder\n"},
+        {"lzma", nullptr, {}, {}, "ditto: packed.txt: method 14 (LZMA) is not supported\n"},
+    };
+    for (const Case& c : cases) {
+        const QString label = QString::fromLatin1(c.kind) + (c.held ? "-held" : "");
+        SCOPED_TRACE(label.toStdString());
+        const QString destination = sandbox().path("out/" + label);
+        if (c.held)
+            writeFile("out/" + label + "/def", c.held);
+        const auto result = ditto({"-xk", foreign(c.kind), destination});
+        EXPECT_EQ(result.exitCode, *c.error ? 1 : 0) << result;
+        EXPECT_EQ(result.errText(), QString::fromUtf8(c.error));
+        EXPECT_EQ(filesOf(destination), c.files);
+        for (const QString& folder : c.folders)
+            EXPECT_TRUE(QFileInfo(destination + "/" + folder).isDir()) << folder.toStdString();
+    }
+    kxtest::ranAgainAsNobody();
+}
+
 } // namespace

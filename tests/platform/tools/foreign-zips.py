@@ -12,9 +12,28 @@ Every archive holds small files of known bytes. KIND is one of:
                one whose CRC-32 does not ("header.txt" stands)
   misplaced    a central directory whose offset points past where it stands
                (no entry lies where it says)
+  unicode-path-local
+               four entries "N - xx.txt" with a Unicode path field naming
+               "N - \u00e5.txt" (N from one to four), whose CRC-32 in the
+               central directory and the local header is that of the header
+               name: in both (one); in the central directory only, the local
+               field's CRC-32 that of another name (two); in the central
+               directory only, the local header without the field (three); in
+               the local header only (four)
+  padded       three entries with 16 zero bytes after each one's data, the
+               central directory placing every entry where it stands
+  size-wrapped small.txt of 5 bytes whose central directory states 4 GiB more
+               (a zip64 size of 4,294,967,301), its CRC-32 that of the 5 bytes
+  msdos        an MS-DOS writer's abc (a folder by its attribute, no slash), def
+               a file, then def/foo
+  lzma         packed.txt compressed with LZMA (method 14)
 
 The archives are written by python's zipfile; "misplaced" then has its end
-record's directory offset raised by 1,000, nothing else.
+record's directory offset raised by 1,000, "unicode-path-local" has fields of
+one header spoiled in place (a CRC-32 changed, a field's id made one nobody
+reads), "padded" has its entries moved apart and the offsets that place them
+raised, and "size-wrapped" has its size raised before the central directory is
+written.
 """
 import struct
 import sys
@@ -41,6 +60,47 @@ def unicode_path(header, unicode, crc):
     return info
 
 
+def header_extra(data, signature, index):
+    """Where the extra field of the index-th header of a kind starts."""
+    at = -1
+    for _ in range(index + 1):
+        at = data.find(signature, at + 1)
+    local = signature == b"PK\x03\x04"
+    name_length = struct.unpack_from("<H", data, at + (26 if local else 28))[0]
+    return at + (30 if local else 46) + name_length
+
+
+def unicode_path_local(out):
+    name = lambda n: f"{n} - xx.txt"
+    write(out, [(unicode_path(name(n), f"{n} - \u00e5.txt", zlib.crc32(name(n).encode())), n.encode())
+                for n in ("one", "two", "three", "four")])
+    data = bytearray(open(out, "rb").read())
+    struct.pack_into("<I", data, header_extra(data, b"PK\x03\x04", 1) + 5, zlib.crc32(b"another.txt"))
+    struct.pack_into("<H", data, header_extra(data, b"PK\x03\x04", 2), 0xcafe)
+    struct.pack_into("<H", data, header_extra(data, b"PK\x01\x02", 3), 0xcafe)
+    open(out, "wb").write(data)
+
+
+def padded(out):
+    write(out, [(dos(name), name.encode()) for name in ("one.txt", "two.txt", "three.txt")])
+    data = open(out, "rb").read()
+    with zipfile.ZipFile(out) as archive:
+        starts = [info.header_offset for info in archive.infolist()]
+    end = data.rfind(b"PK\x05\x06")
+    directory = struct.unpack_from("<I", data, end + 16)[0]
+    moved = bytearray()
+    for start, stop in zip(starts, starts[1:] + [directory]):
+        moved += data[start:stop] + bytes(16)
+    rest = bytearray(data[directory:])
+    at = 0
+    for k in range(len(starts)):
+        struct.pack_into("<I", rest, at + 42, starts[k] + 16 * k)
+        name, extra, comment = struct.unpack_from("<HHH", rest, at + 28)
+        at += 46 + name + extra + comment
+    struct.pack_into("<I", rest, len(rest) - 22 + 16, len(moved))
+    open(out, "wb").write(moved + rest)
+
+
 def main():
     kind, out = sys.argv[1], sys.argv[2]
     if kind == "dos":
@@ -57,6 +117,21 @@ def main():
         offset = struct.unpack_from("<I", data, end + 16)[0]
         struct.pack_into("<I", data, end + 16, offset + 1000)
         open(out, "wb").write(data)
+    elif kind == "unicode-path-local":
+        unicode_path_local(out)
+    elif kind == "padded":
+        padded(out)
+    elif kind == "size-wrapped":
+        with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as archive:
+            archive.writestr(dos("small.txt"), b"small", zipfile.ZIP_DEFLATED)
+            archive.filelist[-1].file_size += 1 << 32
+    elif kind == "msdos":
+        folder = dos("abc")
+        folder.external_attr = 0x10
+        write(out, [(folder, b""), (dos("def"), b"a file"), (dos("def/foo"), b"foo")])
+    elif kind == "lzma":
+        with zipfile.ZipFile(out, "w") as archive:
+            archive.writestr(dos("packed.txt"), b"packed", zipfile.ZIP_LZMA)
     else:
         sys.exit(f"unknown kind {kind}")
 
