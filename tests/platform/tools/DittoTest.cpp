@@ -1182,10 +1182,10 @@ TEST_F(Ditto, ReadsNamesAsOtherWritersStoreThemAndRefusesADirectoryItCannotPlace
 // only where the local header says the same of its own name; padding between
 // one entry's data and the next header is passed over, the central directory
 // placing each entry; a stated size that wrapped past 4 GiB reads whole where
-// the data end with the CRC-32 stated; an MS-DOS writer's folder attribute
-// makes a folder, and a file the archive made gives way to a folder of its
-// name, while one the destination holds refuses the archive. A method the zip
-// library cannot expand is named.
+// the data end with the CRC-32 stated, and a size off by anything else is
+// refused; an MS-DOS writer's folder attribute makes a folder, and a file the
+// archive made gives way to a folder of its name, while one the destination
+// holds refuses the archive. A method the zip library cannot expand is named.
 TEST_F(Ditto, ReadsArchivesAsOtherReadersReadThem)
 {
     struct Case {
@@ -1199,7 +1199,8 @@ TEST_F(Ditto, ReadsArchivesAsOtherReadersReadThem)
         {"unicode-path-local", nullptr,
          {{"one - \u00e5.txt", "one"}, {"two - xx.txt", "two"}, {"three - xx.txt", "three"}, {"four - xx.txt", "four"}}, {}, ""},
         {"padded", nullptr, {{"one.txt", "one.txt"}, {"two.txt", "two.txt"}, {"three.txt", "three.txt"}}, {}, ""},
-        {"size-wrapped", nullptr, {{"small.txt", "small"}}, {}, ""},
+        {"size-wrapped", nullptr, {{"small.txt", "small"}, {"kept.txt", "kept"}}, {}, ""},
+        {"size-off", nullptr, {}, {}, "ditto: kept.txt: Zip archive inconsistent after 4 of the 4294967301 bytes the entry states\n"},
         {"msdos", nullptr, {{"def/foo", "foo"}}, {"abc", "def"}, ""},
         {"msdos", "mine", {{"def", "mine"}}, {}, "ditto: def/foo: the destination's def is not a folder\n"},
         {"lzma", nullptr, {}, {}, "ditto: packed.txt: method 14 (LZMA) is not supported\n"},

@@ -22,8 +22,11 @@ Every archive holds small files of known bytes. KIND is one of:
                the local header only (four)
   padded       three entries with 16 zero bytes after each one's data, the
                central directory placing every entry where it stands
-  size-wrapped small.txt of 5 bytes whose central directory states 4 GiB more
-               (a zip64 size of 4,294,967,301), its CRC-32 that of the 5 bytes
+  size-wrapped small.txt of 5 bytes, deflated, and kept.txt of 4, stored, whose
+               central directory states 4 GiB more each (zip64 sizes of
+               4,294,967,301 and 4,294,967,300), their CRC-32s those of the bytes
+  size-off     kept.txt of 4 bytes, stored, whose central directory states
+               4 GiB and one byte more
   msdos        an MS-DOS writer's abc (a folder by its attribute, no slash), def
                a file, then def/foo
   lzma         packed.txt compressed with LZMA (method 14)
@@ -32,8 +35,8 @@ The archives are written by python's zipfile; "misplaced" then has its end
 record's directory offset raised by 1,000, "unicode-path-local" has fields of
 one header spoiled in place (a CRC-32 changed, a field's id made one nobody
 reads), "padded" has its entries moved apart and the offsets that place them
-raised, and "size-wrapped" has its size raised before the central directory is
-written.
+raised, and "size-wrapped" and "size-off" have their sizes raised before the central
+directory is written.
 """
 import struct
 import sys
@@ -123,8 +126,13 @@ def main():
         padded(out)
     elif kind == "size-wrapped":
         with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as archive:
-            archive.writestr(dos("small.txt"), b"small", zipfile.ZIP_DEFLATED)
-            archive.filelist[-1].file_size += 1 << 32
+            for name, data, method in (("small.txt", b"small", zipfile.ZIP_DEFLATED), ("kept.txt", b"kept", zipfile.ZIP_STORED)):
+                archive.writestr(dos(name), data, method)
+                archive.filelist[-1].file_size += 1 << 32
+    elif kind == "size-off":
+        with zipfile.ZipFile(out, "w") as archive:
+            archive.writestr(dos("kept.txt"), b"kept", zipfile.ZIP_STORED)
+            archive.filelist[-1].file_size += (1 << 32) + 1
     elif kind == "msdos":
         folder = dos("abc")
         folder.external_attr = 0x10
