@@ -162,13 +162,14 @@ public:
             // the central name's; the local header must say the same (its own
             // field, of its own name), or the central name stands, as the
             // readers that go by the local header read it.
-            if (const auto central = unicodePath(directory, at + kCentralSize + nameLength, extraLength, rawName)) {
+            if (const auto central = names ? unicodePath(directory, at + kCentralSize + nameLength, extraLength, rawName)
+                                           : std::nullopt) {
                 const QByteArray whole = read(qint64(offset), qint64(header));
                 const qint64 localName = qint64(field(local, 26, 2));
                 const auto confirmed = whole.size() == qint64(header)
                     ? unicodePath(whole, kLocalSize + localName, qint64(field(local, 28, 2)), whole.mid(kLocalSize, localName))
                     : std::nullopt;
-                if (names && confirmed != central)
+                if (confirmed != central)
                     names->insert(i, headerName(rawName, field(directory, at + 8, 2)));
             }
             if (compressed > std::uint64_t(m_size) || offset + header + compressed > std::uint64_t(m_size))

@@ -1197,7 +1197,8 @@ TEST_F(Ditto, ReadsArchivesAsOtherReadersReadThem)
     };
     const QList<Case> cases = {
         {"unicode-path-local", nullptr,
-         {{"one - \u00e5.txt", "one"}, {"two - xx.txt", "two"}, {"three - xx.txt", "three"}, {"four - xx.txt", "four"}}, {}, ""},
+         {{"one - \u00e5.txt", "one"}, {"two - xx.txt", "two"}, {"three - xx.txt", "three"}, {"four - xx.txt", "four"},
+          {"five - caf\u00e9.txt", "five"}}, {}, ""},
         {"padded", nullptr, {{"one.txt", "one.txt"}, {"two.txt", "two.txt"}, {"three.txt", "three.txt"}}, {}, ""},
         {"size-wrapped", nullptr, {{"small.txt", "small"}, {"kept.txt", "kept"}}, {}, ""},
         {"size-off", nullptr, {}, {}, "ditto: kept.txt: Zip archive inconsistent after 4 of the 4294967301 bytes the entry states\n"},

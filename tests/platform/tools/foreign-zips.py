@@ -19,7 +19,9 @@ Every archive holds small files of known bytes. KIND is one of:
                name: in both (one); in the central directory only, the local
                field's CRC-32 that of another name (two); in the central
                directory only, the local header without the field (three); in
-               the local header only (four)
+               the local header only (four); and "five - caf\x82.txt" naming
+               "five - \u00e5.txt", its name in code page 437 (no UTF-8 flag),
+               the local field's CRC-32 that of another name
   padded       three entries with 16 zero bytes after each one's data, the
                central directory placing every entry where it stands
   size-wrapped small.txt of 5 bytes, deflated, and kept.txt of 4, stored, whose
@@ -75,12 +77,18 @@ def header_extra(data, signature, index):
 
 def unicode_path_local(out):
     name = lambda n: f"{n} - xx.txt"
+    cp437 = b"five - caf\x82.txt"
     write(out, [(unicode_path(name(n), f"{n} - \u00e5.txt", zlib.crc32(name(n).encode())), n.encode())
-                for n in ("one", "two", "three", "four")])
+                for n in ("one", "two", "three", "four")]
+          + [(unicode_path("five - cafe.txt", "five - \u00e5.txt", zlib.crc32(cp437)), b"five")])
     data = bytearray(open(out, "rb").read())
     struct.pack_into("<I", data, header_extra(data, b"PK\x03\x04", 1) + 5, zlib.crc32(b"another.txt"))
     struct.pack_into("<H", data, header_extra(data, b"PK\x03\x04", 2), 0xcafe)
     struct.pack_into("<H", data, header_extra(data, b"PK\x01\x02", 3), 0xcafe)
+    struct.pack_into("<I", data, header_extra(data, b"PK\x03\x04", 4) + 5, zlib.crc32(b"another.txt"))
+    for signature in (b"PK\x03\x04", b"PK\x01\x02"):
+        at = header_extra(data, signature, 4) - len(cp437)
+        data[at:at + len(cp437)] = cp437
     open(out, "wb").write(data)
 
 
