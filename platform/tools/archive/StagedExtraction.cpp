@@ -282,6 +282,34 @@ Expected<void, StagedExtraction::Refusal> StagedExtraction::clearLeaf(const QStr
     }
 }
 
+// A file the archive made where a later entry needs a folder gives way to
+// the folder, as unpacking by hand replaces it: both are the archive's own,
+// in the private folder, so nothing of the destination is lost (a file the
+// destination holds there refuses the commit). Links stay in the way: a
+// name through one is refused for it. The file is found among the names
+// made, so that a deep name costs one walk. True when a file was taken away.
+bool StagedExtraction::clearWay(const QString& name)
+{
+    const QString made = canonical(name);
+    for (qsizetype slash = made.indexOf(u'/'); slash >= 0; slash = made.indexOf(u'/', slash + 1)) {
+        const QString way = made.left(slash);
+        const auto found = m_made.constFind(way);
+        if (found == m_made.cend() || *found == Kind::Folder)
+            continue;
+        if (*found == Kind::Link || m_staging->kindOf(way) != Kind::File || !m_staging->removeAll(way))
+            return false;
+        forget(way);
+        return true;
+    }
+    return false;
+}
+
+void StagedExtraction::forget(const QString& made)
+{
+    m_made.remove(made);
+    m_order.removeAll(made);
+}
+
 Expected<void, StagedExtraction::Refusal> StagedExtraction::makeFolder(const QString& name, mode_t mode, std::int64_t modified)
 {
     if (auto refused = refusePrivateForm(name); !refused)
@@ -291,13 +319,19 @@ Expected<void, StagedExtraction::Refusal> StagedExtraction::makeFolder(const QSt
         return refuseStaged(name, throughLink(canonical(name)));
     case Kind::File:
     case Kind::Other:
-        return refuseStaged(name, systemText(ENOTDIR));
+        if (auto removed = m_staging->removeAll(name); !removed)
+            return explain(name, removed.error());
+        forget(canonical(name));
+        break;
     default:
         break;
     }
     // Open to its owner while it is filled; its own mode comes at the end.
-    if (auto made = m_staging->makeFolder(name, 0755); !made)
-        return explain(name, made.error());
+    auto folder = m_staging->makeFolder(name, 0755);
+    if (!folder && clearWay(name))
+        folder = m_staging->makeFolder(name, 0755);
+    if (!folder)
+        return explain(name, folder.error());
     record(name, Kind::Folder);
     m_folders.append({canonical(name), made(mode), modified});
     return {};
@@ -308,6 +342,8 @@ Expected<std::unique_ptr<QFile>, StagedExtraction::Refusal> StagedExtraction::cr
     if (auto refused = refusePrivateForm(name); !refused)
         return Unexpected<Refusal>(refused.error());
     auto file = m_staging->createFile(name, made(mode));
+    if (!file && clearWay(name))
+        file = m_staging->createFile(name, made(mode));
     if (!file) {
         if (auto cleared = clearLeaf(name, file.error()); !cleared)
             return Unexpected<Refusal>(cleared.error());
@@ -324,6 +360,8 @@ Expected<void, StagedExtraction::Refusal> StagedExtraction::makeLink(const QStri
     if (auto refused = refusePrivateForm(name); !refused)
         return refused;
     auto made = m_staging->makeLink(name, target);
+    if (!made && clearWay(name))
+        made = m_staging->makeLink(name, target);
     if (!made) {
         if (auto cleared = clearLeaf(name, made.error()); !cleared)
             return cleared;
@@ -339,6 +377,8 @@ Expected<void, StagedExtraction::Refusal> StagedExtraction::makeHardLink(const Q
     if (auto refused = refusePrivateForm(name); !refused)
         return refused;
     auto made = m_staging->makeHardLink(name, existing);
+    if (!made && clearWay(name))
+        made = m_staging->makeHardLink(name, existing);
     if (!made) {
         if (auto cleared = clearLeaf(name, made.error()); !cleared)
             return cleared;
@@ -445,8 +485,9 @@ Expected<StagedExtraction::Judged, StagedExtraction::Refusal> StagedExtraction::
             }
             if (there == Kind::Link)
                 return refuseStaged(entryAt(name), throughLink(name));
+            // What the destination holds is not the archive's to replace.
             if (there != Kind::None)
-                return refuseStaged(entryAt(name), systemText(ENOTDIR));
+                return refuseStaged(entryAt(name), QStringLiteral("the destination's %1 is not a folder").arg(name));
         } else if (there == Kind::Folder) {
             return refuseStaged(name, systemText(EISDIR));
         } else if (there != Kind::None && existing == Existing::Refuse) {

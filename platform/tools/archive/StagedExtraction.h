@@ -88,7 +88,8 @@ public:
     ~StagedExtraction();
 
     // The writes of entries, as BeneathRoot's; names are the entries' own.
-    // A file or link made again at a name replaces the one made before.
+    // A file or link made again at a name replaces the one made before, and
+    // a file made before where an entry needs a folder gives way to it.
     Expected<void, Refusal> makeFolder(const QString& name, mode_t mode, std::int64_t modified);
     Expected<std::unique_ptr<QFile>, Refusal> createFile(const QString& name, mode_t mode);
     Expected<void, Refusal> makeLink(const QString& name, const QString& target);
@@ -151,6 +152,8 @@ private:
     mode_t made(mode_t mode) const;
     Unexpected<Refusal> explain(const QString& name, const QString& error) const;
     Expected<void, Refusal> clearLeaf(const QString& name, const QString& error);
+    bool clearWay(const QString& name);
+    void forget(const QString& made);
     QString throughLink(const QString& way) const;
     void record(const QString& name, BeneathRoot::Kind kind);
     QString entryAt(const QString& name) const;

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <cerrno>
@@ -20,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
+#include <zlib.h>
 
 namespace kx::tools {
 
@@ -29,6 +31,22 @@ using archive::StagedExtraction;
 
 QString systemError(int error = errno) { return kx::systemErrorText(error); }
 QByteArray native(const QString& path) { return QFile::encodeName(path); }
+
+// MS-DOS writers mark a folder by this attribute, its name without a slash.
+constexpr zip_uint32_t kDosFolder = 0x10;
+
+// Why an entry stored with a method the zip library cannot expand is
+// refused, naming the methods other writers use.
+QString unsupportedMethod(zip_uint16_t method)
+{
+    static const QHash<zip_uint16_t, const char*> names = {
+        {1, "Shrink"}, {6, "Implode"}, {9, "Deflate64"}, {12, "BZIP2"}, {14, "LZMA"},
+        {93, "Zstandard"}, {95, "XZ"}, {98, "PPMd"},
+    };
+    const char* name = names.value(method);
+    return name ? QStringLiteral("method %1 (%2) is not supported").arg(method).arg(QLatin1String(name))
+                : QStringLiteral("method %1 is not supported").arg(method);
+}
 
 // Walks the tree by paths relative to the source's folder (each system call
 // then resolves a short path, which on layered file systems costs a third of
@@ -159,6 +177,9 @@ public:
 
     bool interrupted() const { return m_interrupted && *m_interrupted != 0; }
 
+    // Names to take instead of the zip library's, by entry index.
+    void takeNames(QHash<std::uint64_t, QString> names) { m_names = std::move(names); }
+
 private:
     bool refuse(const QString& name, const QString& reason)
     {
@@ -184,7 +205,7 @@ private:
         zip_uint8_t system = 0;
         zip_uint32_t attributes = 0;
         zip_file_get_external_attributes(m_archive, index, 0, &system, &attributes);
-        QString name = QString::fromUtf8(stat.name);
+        QString name = m_names.value(index, QString::fromUtf8(stat.name));
         // MS-DOS and Windows writers separate folders with backslashes, as
         // unzip reads them; the name is checked as any other below.
         if (system == ZIP_OPSYS_DOS)
@@ -202,7 +223,7 @@ private:
         mode_t mode = stated ? mode_t(attributes >> 16) : 0;
         mode_t type = mode & S_IFMT;
         if (type == 0)
-            type = name.endsWith('/') ? S_IFDIR : S_IFREG;
+            type = name.endsWith('/') || (system == ZIP_OPSYS_DOS && (attributes & kDosFolder)) ? S_IFDIR : S_IFREG;
         mode &= 0777; // no set-id bits from an archive
         const time_t modified = (stat.valid & ZIP_STAT_MTIME) ? stat.mtime : ::time(nullptr);
 
@@ -256,16 +277,24 @@ private:
     // Streams the entry's bytes to `sink`; false when they cannot be read, do not
     // match the size the archive states, or the sink refuses them. Nothing
     // past the stated size reaches the sink: an entry that expands further
-    // (a zip bomb that understates its size) is stopped there.
+    // (a zip bomb that understates its size) is stopped there. One that ends
+    // a whole number of 4 GiB short of it with the CRC-32 it states is whole:
+    // its writer let the 32-bit size wrap, and it is read as other readers
+    // read it.
     template <typename Sink>
     bool copyEntry(zip_uint64_t index, const zip_stat_t& stat, Sink&& sink)
     {
         m_overrun.clear();
+        if ((stat.valid & ZIP_STAT_COMP_METHOD) && !zip_compression_method_supported(stat.comp_method, 0)) {
+            m_overrun = unsupportedMethod(stat.comp_method);
+            return false;
+        }
         zip_file_t* file = zip_fopen_index(m_archive, index, 0);
         if (!file)
             return false;
         const bool sized = stat.valid & ZIP_STAT_SIZE;
         zip_uint64_t total = 0;
+        uLong crc = crc32(0, nullptr, 0);
         char buffer[1 << 16];
         for (;;) {
             if (interrupted()) {
@@ -278,6 +307,8 @@ private:
                 zip_fclose(file);
                 return false;
             }
+            if (got < 0 && wrapped(file, stat, total, crc))
+                break;
             if (got < 0) {
                 // The reason is the entry's own ("CRC error"), not the archive's.
                 m_overrun = QString::fromUtf8(zip_file_strerror(file));
@@ -293,13 +324,25 @@ private:
             if (got == 0)
                 break;
             total += zip_uint64_t(got);
+            crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer), uInt(got));
         }
         zip_fclose(file);
-        if (sized && total != stat.size) {
+        if (sized && total != stat.size && !wrapped(nullptr, stat, total, crc)) {
             m_overrun = QStringLiteral("the entry holds %1 bytes, not the %2 it states").arg(total).arg(stat.size);
             return false;
         }
         return true;
+    }
+
+    // Whether the library's refusal of an entry at `total` bytes (none when
+    // `file` is null) is only the stated size's wrap past 4 GiB.
+    static bool wrapped(zip_file_t* file, const zip_stat_t& stat, zip_uint64_t total, uLong crc)
+    {
+        constexpr zip_uint64_t kWrap = zip_uint64_t(1) << 32;
+        if (file && zip_error_code_zip(zip_file_get_error(file)) != ZIP_ER_INCONS)
+            return false;
+        return (stat.valid & ZIP_STAT_SIZE) && (stat.valid & ZIP_STAT_CRC) && total < stat.size
+            && (stat.size - total) % kWrap == 0 && crc == stat.crc;
     }
 
     zip_t* m_archive;
@@ -307,6 +350,7 @@ private:
     std::optional<QByteArray> m_quarantine;
     const volatile std::sig_atomic_t* m_interrupted;
     QString m_overrun; // why the last entry's bytes could not be read whole, as it states them
+    QHash<std::uint64_t, QString> m_names;
 };
 
 // The folders `mkpath` would make for `path`, deepest first.
@@ -425,8 +469,10 @@ bool extractZip(const QString& archivePath, const QString& destination, const Di
         } else {
             Extractor extractor(archive, *stage, quarantine, options.interrupted);
             // Entries that share their bytes would write them more than once.
+            QHash<std::uint64_t, QString> names;
             const auto overlap = overlappingZipEntries(archivePath, prefix,
-                                                       std::uint64_t(std::max<zip_int64_t>(zip_get_num_entries(archive, 0), 0)));
+                                                       std::uint64_t(std::max<zip_int64_t>(zip_get_num_entries(archive, 0), 0)), &names);
+            extractor.takeNames(std::move(names));
             if (overlap) {
                 reportDittoFailure(overlap->entry.isEmpty() ? archivePath : overlap->entry, overlap->reason);
             } else if (const auto tooMuch = extractor.exceeds(options.mostExtracted)) {

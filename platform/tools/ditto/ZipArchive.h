@@ -13,6 +13,13 @@
 // files of their names. Pipes, devices and sockets in an archive are passed
 // over. No entry is written past the size it states, and an archive whose
 // entries state more than DittoOptions::mostExtracted is refused whole.
+//
+// Entries are read as other readers read them where nothing of the
+// destination is at stake: a central Unicode path field stands only where the
+// local header confirms it, an MS-DOS folder attribute makes a folder, a
+// file an entry made gives way to a folder a later entry needs, and an entry
+// whose stated size wrapped past 4 GiB is whole when its data end with the
+// CRC-32 stated. A method the zip library cannot expand is named.
 #pragma once
 
 #include "platform/tools/ditto/DittoOptions.h"

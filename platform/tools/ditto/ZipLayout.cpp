@@ -4,7 +4,10 @@
 #include <QFile>
 #include <QList>
 
+#include <QStringDecoder>
+
 #include <algorithm>
+#include <zlib.h>
 
 namespace kx::tools {
 
@@ -34,6 +37,61 @@ std::uint64_t field(const QByteArray& bytes, qint64 at, int size)
     return value;
 }
 
+constexpr std::uint16_t kUnicodePathId = 0x7075;
+constexpr std::uint16_t kUtf8NameFlag = 1 << 11;
+
+// The upper half of code page 437, which a name neither flagged nor valid as
+// UTF-8 is taken in, as the zip library takes it.
+constexpr char16_t kCodePage437[128] = {
+    0x00c7, 0x00fc, 0x00e9, 0x00e2, 0x00e4, 0x00e0, 0x00e5, 0x00e7,
+    0x00ea, 0x00eb, 0x00e8, 0x00ef, 0x00ee, 0x00ec, 0x00c4, 0x00c5,
+    0x00c9, 0x00e6, 0x00c6, 0x00f4, 0x00f6, 0x00f2, 0x00fb, 0x00f9,
+    0x00ff, 0x00d6, 0x00dc, 0x00a2, 0x00a3, 0x00a5, 0x20a7, 0x0192,
+    0x00e1, 0x00ed, 0x00f3, 0x00fa, 0x00f1, 0x00d1, 0x00aa, 0x00ba,
+    0x00bf, 0x2310, 0x00ac, 0x00bd, 0x00bc, 0x00a1, 0x00ab, 0x00bb,
+    0x2591, 0x2592, 0x2593, 0x2502, 0x2524, 0x2561, 0x2562, 0x2556,
+    0x2555, 0x2563, 0x2551, 0x2557, 0x255d, 0x255c, 0x255b, 0x2510,
+    0x2514, 0x2534, 0x252c, 0x251c, 0x2500, 0x253c, 0x255e, 0x255f,
+    0x255a, 0x2554, 0x2569, 0x2566, 0x2560, 0x2550, 0x256c, 0x2567,
+    0x2568, 0x2564, 0x2565, 0x2559, 0x2558, 0x2552, 0x2553, 0x256b,
+    0x256a, 0x2518, 0x250c, 0x2588, 0x2584, 0x258c, 0x2590, 0x2580,
+    0x03b1, 0x00df, 0x0393, 0x03c0, 0x03a3, 0x03c3, 0x00b5, 0x03c4,
+    0x03a6, 0x0398, 0x03a9, 0x03b4, 0x221e, 0x03c6, 0x03b5, 0x2229,
+    0x2261, 0x00b1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00f7, 0x2248,
+    0x00b0, 0x2219, 0x00b7, 0x221a, 0x207f, 0x00b2, 0x25a0, 0x00a0,
+};
+
+QString headerName(const QByteArray& raw, std::uint64_t flags)
+{
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString decoded = utf8(raw);
+    if ((flags & kUtf8NameFlag) || !utf8.hasError())
+        return decoded;
+    QString name;
+    name.reserve(raw.size());
+    for (const char byte : raw)
+        name += std::uint8_t(byte) < 0x80 ? QChar(byte) : QChar(kCodePage437[std::uint8_t(byte) - 0x80]);
+    return name;
+}
+
+// An entry's Unicode path field where it is one to take: its version is 1
+// and its CRC-32 is that of the header name it accompanies. The first field
+// of the kind counts, as the zip library takes it.
+std::optional<QByteArray> unicodePath(const QByteArray& bytes, qint64 extraAt, qint64 extraLength, const QByteArray& name)
+{
+    for (qint64 extra = extraAt; extra + 4 <= extraAt + extraLength;) {
+        const qint64 length = qint64(field(bytes, extra + 2, 2));
+        if (field(bytes, extra, 2) == kUnicodePathId) {
+            if (length < 5 || extra + 4 + length > extraAt + extraLength || field(bytes, extra + 4, 1) != 1
+                || field(bytes, extra + 5, 4) != crc32(0, reinterpret_cast<const Bytef*>(name.constData()), uInt(name.size())))
+                return std::nullopt;
+            return bytes.mid(extra + 9, length - 5);
+        }
+        extra += 4 + length;
+    }
+    return std::nullopt;
+}
+
 class Layout {
 public:
     explicit Layout(QFile& file) : m_file(file), m_size(file.size()) {}
@@ -47,7 +105,7 @@ public:
         return {m_prefix, std::nullopt};
     }
 
-    std::optional<ZipOverlap> check(std::uint64_t prefix, std::uint64_t expected)
+    std::optional<ZipOverlap> check(std::uint64_t prefix, std::uint64_t expected, QHash<std::uint64_t, QString>* names)
     {
         if (!findDirectory() || !placeDirectory() || m_prefix != prefix)
             return ZipOverlap{{}, QStringLiteral("the archive's central directory cannot be read")};
@@ -73,7 +131,8 @@ public:
             const qint64 next = at + kCentralSize + nameLength + extraLength + commentLength;
             if (next > directory.size())
                 return ZipOverlap{{}, QStringLiteral("the central directory's entry %1 cannot be read").arg(i)};
-            const QString name = QString::fromUtf8(directory.mid(at + kCentralSize, nameLength));
+            const QByteArray rawName = directory.mid(at + kCentralSize, nameLength);
+            const QString name = QString::fromUtf8(rawName);
             // A zip64 field holds, in this order, each size and the offset
             // that its 32-bit field leaves at 0xffffffff.
             for (qint64 extra = at + kCentralSize + nameLength; extra + 4 <= at + kCentralSize + nameLength + extraLength;) {
@@ -99,6 +158,20 @@ public:
             if (offset > std::uint64_t(m_size) || local.size() != kLocalSize || field(local, 0, 4) != kLocalSignature)
                 return ZipOverlap{name, QStringLiteral("its local header cannot be read")};
             const std::uint64_t header = std::uint64_t(kLocalSize) + field(local, 26, 2) + field(local, 28, 2);
+            // The zip library takes a central Unicode path whose CRC-32 is
+            // the central name's; the local header must say the same (its own
+            // field, of its own name), or the central name stands, as the
+            // readers that go by the local header read it.
+            if (const auto central = names ? unicodePath(directory, at + kCentralSize + nameLength, extraLength, rawName)
+                                           : std::nullopt) {
+                const QByteArray whole = read(qint64(offset), qint64(header));
+                const qint64 localName = qint64(field(local, 26, 2));
+                const auto confirmed = whole.size() == qint64(header)
+                    ? unicodePath(whole, kLocalSize + localName, qint64(field(local, 28, 2)), whole.mid(kLocalSize, localName))
+                    : std::nullopt;
+                if (confirmed != central)
+                    names->insert(i, headerName(rawName, field(directory, at + 8, 2)));
+            }
             if (compressed > std::uint64_t(m_size) || offset + header + compressed > std::uint64_t(m_size))
                 return ZipOverlap{name, QStringLiteral("its bytes run past the end of the archive")};
             ranges.append(Range{offset, offset + header + compressed, name});
@@ -233,12 +306,13 @@ ZipStart zipStart(const QString& path)
     return Layout(file).start();
 }
 
-std::optional<ZipOverlap> overlappingZipEntries(const QString& path, std::uint64_t prefix, std::uint64_t entries)
+std::optional<ZipOverlap> overlappingZipEntries(const QString& path, std::uint64_t prefix, std::uint64_t entries,
+                                                QHash<std::uint64_t, QString>* headerNames)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return ZipOverlap{{}, file.errorString()};
-    return Layout(file).check(prefix, entries);
+    return Layout(file).check(prefix, entries, headerNames);
 }
 
 } // namespace kx::tools

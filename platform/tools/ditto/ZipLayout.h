@@ -6,6 +6,7 @@
 // is refused whole, as Info-ZIP's unzip refuses it.
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 #include <cstdint>
@@ -34,6 +35,13 @@ ZipStart zipStart(const QString& path);
 // entry has bytes of its own. A directory that cannot be read here, or that
 // holds another number of entries, is refused too: its ranges could not be
 // checked.
-std::optional<ZipOverlap> overlappingZipEntries(const QString& path, std::uint64_t prefix, std::uint64_t entries);
+//
+// `headerNames` gets, by entry index, the central directory's own name of
+// each entry whose Unicode path field (0x7075) the zip library takes from the
+// central directory although the local header does not confirm it (no field
+// there, one whose CRC-32 is not its own name's, or another name): such a
+// field is not taken.
+std::optional<ZipOverlap> overlappingZipEntries(const QString& path, std::uint64_t prefix, std::uint64_t entries,
+                                                QHash<std::uint64_t, QString>* headerNames = nullptr);
 
 } // namespace kx::tools

@@ -1084,11 +1084,21 @@ TEST_F(Ditto, DeepNamesCostInProportionToTheArchive)
     // Deeper than any path: the sandbox's own removal could not.
     EXPECT_TRUE(root->removeAll("a"));
 
+    // An entry beneath a file the archive made replaces that file by a
+    // folder; beneath a file the destination holds it is refused, the
+    // destination left as it was. Both in time, however deep.
     const QString way = QString("a/").repeated(8000) + "f";
     const auto below = kxtest::runProgram(sandbox().toolbox() + "/usr/bin/ditto", {"-xk", costly("below"), destination}, bounded);
-    EXPECT_EQ(below.exitCode, 1) << below.exitCode << (below.timedOut ? " (timed out)" : "");
-    EXPECT_EQ(below.errText(), "ditto: " + way + "/x: " + way + " is not a folder\n");
-    EXPECT_EQ(topOf(destination), QStringList());
+    EXPECT_TRUE(below.ok()) << below.exitCode << (below.timedOut ? " (timed out)" : "");
+    EXPECT_EQ(root->kindOf(way + "/x"), kx::BeneathRoot::Kind::File);
+    ASSERT_TRUE(root->removeAll(way));
+    ASSERT_TRUE(root->createFile(way, 0644));
+    const auto held = kxtest::runProgram(sandbox().toolbox() + "/usr/bin/ditto", {"-xk", costly("below"), destination}, bounded);
+    EXPECT_EQ(held.exitCode, 1) << held.exitCode << (held.timedOut ? " (timed out)" : "");
+    EXPECT_EQ(held.errText(), "ditto: " + way + "/x: the destination's " + way + " is not a folder\n");
+    EXPECT_EQ(topOf(destination), QStringList({"a"}));
+    EXPECT_EQ(root->kindOf(way), kx::BeneathRoot::Kind::File);
+    EXPECT_TRUE(root->removeAll("a"));
 }
 
 // Zips as they arrive from elsewhere, made by zip: a line end after a long
@@ -1164,6 +1174,50 @@ TEST_F(Ditto, ReadsNamesAsOtherWritersStoreThemAndRefusesADirectoryItCannotPlace
         EXPECT_EQ(result.exitCode, c.files.isEmpty() ? 1 : 0) << result;
         EXPECT_EQ(result.errText(), QString::fromUtf8(c.error).replace("%1", archive));
         EXPECT_EQ(filesOf(destination), c.files);
+    }
+    kxtest::ranAgainAsNobody();
+}
+
+// Archives as other readers read them: a central Unicode path field stands
+// only where the local header says the same of its own name; padding between
+// one entry's data and the next header is passed over, the central directory
+// placing each entry; a stated size that wrapped past 4 GiB reads whole where
+// the data end with the CRC-32 stated, and a size off by anything else is
+// refused; an MS-DOS writer's folder attribute makes a folder, and a file the
+// archive made gives way to a folder of its name, while one the destination
+// holds refuses the archive. A method the zip library cannot expand is named.
+TEST_F(Ditto, ReadsArchivesAsOtherReadersReadThem)
+{
+    struct Case {
+        const char* kind;
+        const char* held;   // the bytes of a file "def" the destination holds before, or none
+        QMap<QString, QByteArray> files;
+        QStringList folders;
+        const char* error;
+    };
+    const QList<Case> cases = {
+        {"unicode-path-local", nullptr,
+         {{"one - \u00e5.txt", "one"}, {"two - xx.txt", "two"}, {"three - xx.txt", "three"}, {"four - xx.txt", "four"},
+          {"five - caf\u00e9.txt", "five"}}, {}, ""},
+        {"padded", nullptr, {{"one.txt", "one.txt"}, {"two.txt", "two.txt"}, {"three.txt", "three.txt"}}, {}, ""},
+        {"size-wrapped", nullptr, {{"small.txt", "small"}, {"kept.txt", "kept"}}, {}, ""},
+        {"size-off", nullptr, {}, {}, "ditto: kept.txt: Zip archive inconsistent after 4 of the 4294967301 bytes the entry states\n"},
+        {"msdos", nullptr, {{"def/foo", "foo"}}, {"abc", "def"}, ""},
+        {"msdos", "mine", {{"def", "mine"}}, {}, "ditto: def/foo: the destination's def is not a folder\n"},
+        {"lzma", nullptr, {}, {}, "ditto: packed.txt: method 14 (LZMA) is not supported\n"},
+    };
+    for (const Case& c : cases) {
+        const QString label = QString::fromLatin1(c.kind) + (c.held ? "-held" : "");
+        SCOPED_TRACE(label.toStdString());
+        const QString destination = sandbox().path("out/" + label);
+        if (c.held)
+            writeFile("out/" + label + "/def", c.held);
+        const auto result = ditto({"-xk", foreign(c.kind), destination});
+        EXPECT_EQ(result.exitCode, *c.error ? 1 : 0) << result;
+        EXPECT_EQ(result.errText(), QString::fromUtf8(c.error));
+        EXPECT_EQ(filesOf(destination), c.files);
+        for (const QString& folder : c.folders)
+            EXPECT_TRUE(QFileInfo(destination + "/" + folder).isDir()) << folder.toStdString();
     }
     kxtest::ranAgainAsNobody();
 }

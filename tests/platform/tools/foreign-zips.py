@@ -12,9 +12,33 @@ Every archive holds small files of known bytes. KIND is one of:
                one whose CRC-32 does not ("header.txt" stands)
   misplaced    a central directory whose offset points past where it stands
                (no entry lies where it says)
+  unicode-path-local
+               four entries "N - xx.txt" with a Unicode path field naming
+               "N - \u00e5.txt" (N from one to four), whose CRC-32 in the
+               central directory and the local header is that of the header
+               name: in both (one); in the central directory only, the local
+               field's CRC-32 that of another name (two); in the central
+               directory only, the local header without the field (three); in
+               the local header only (four); and "five - caf\x82.txt" naming
+               "five - \u00e5.txt", its name in code page 437 (no UTF-8 flag),
+               the local field's CRC-32 that of another name
+  padded       three entries with 16 zero bytes after each one's data, the
+               central directory placing every entry where it stands
+  size-wrapped small.txt of 5 bytes, deflated, and kept.txt of 4, stored, whose
+               central directory states 4 GiB more each (zip64 sizes of
+               4,294,967,301 and 4,294,967,300), their CRC-32s those of the bytes
+  size-off     kept.txt of 4 bytes, stored, whose central directory states
+               4 GiB and one byte more
+  msdos        an MS-DOS writer's abc (a folder by its attribute, no slash), def
+               a file, then def/foo
+  lzma         packed.txt compressed with LZMA (method 14)
 
 The archives are written by python's zipfile; "misplaced" then has its end
-record's directory offset raised by 1,000, nothing else.
+record's directory offset raised by 1,000, "unicode-path-local" has fields of
+one header spoiled in place (a CRC-32 changed, a field's id made one nobody
+reads), "padded" has its entries moved apart and the offsets that place them
+raised, and "size-wrapped" and "size-off" have their sizes raised before the central
+directory is written.
 """
 import struct
 import sys
@@ -41,6 +65,53 @@ def unicode_path(header, unicode, crc):
     return info
 
 
+def header_extra(data, signature, index):
+    """Where the extra field of the index-th header of a kind starts."""
+    at = -1
+    for _ in range(index + 1):
+        at = data.find(signature, at + 1)
+    local = signature == b"PK\x03\x04"
+    name_length = struct.unpack_from("<H", data, at + (26 if local else 28))[0]
+    return at + (30 if local else 46) + name_length
+
+
+def unicode_path_local(out):
+    name = lambda n: f"{n} - xx.txt"
+    cp437 = b"five - caf\x82.txt"
+    write(out, [(unicode_path(name(n), f"{n} - \u00e5.txt", zlib.crc32(name(n).encode())), n.encode())
+                for n in ("one", "two", "three", "four")]
+          + [(unicode_path("five - cafe.txt", "five - \u00e5.txt", zlib.crc32(cp437)), b"five")])
+    data = bytearray(open(out, "rb").read())
+    struct.pack_into("<I", data, header_extra(data, b"PK\x03\x04", 1) + 5, zlib.crc32(b"another.txt"))
+    struct.pack_into("<H", data, header_extra(data, b"PK\x03\x04", 2), 0xcafe)
+    struct.pack_into("<H", data, header_extra(data, b"PK\x01\x02", 3), 0xcafe)
+    struct.pack_into("<I", data, header_extra(data, b"PK\x03\x04", 4) + 5, zlib.crc32(b"another.txt"))
+    for signature in (b"PK\x03\x04", b"PK\x01\x02"):
+        at = header_extra(data, signature, 4) - len(cp437)
+        data[at:at + len(cp437)] = cp437
+    open(out, "wb").write(data)
+
+
+def padded(out):
+    write(out, [(dos(name), name.encode()) for name in ("one.txt", "two.txt", "three.txt")])
+    data = open(out, "rb").read()
+    with zipfile.ZipFile(out) as archive:
+        starts = [info.header_offset for info in archive.infolist()]
+    end = data.rfind(b"PK\x05\x06")
+    directory = struct.unpack_from("<I", data, end + 16)[0]
+    moved = bytearray()
+    for start, stop in zip(starts, starts[1:] + [directory]):
+        moved += data[start:stop] + bytes(16)
+    rest = bytearray(data[directory:])
+    at = 0
+    for k in range(len(starts)):
+        struct.pack_into("<I", rest, at + 42, starts[k] + 16 * k)
+        name, extra, comment = struct.unpack_from("<HHH", rest, at + 28)
+        at += 46 + name + extra + comment
+    struct.pack_into("<I", rest, len(rest) - 22 + 16, len(moved))
+    open(out, "wb").write(moved + rest)
+
+
 def main():
     kind, out = sys.argv[1], sys.argv[2]
     if kind == "dos":
@@ -57,6 +128,26 @@ def main():
         offset = struct.unpack_from("<I", data, end + 16)[0]
         struct.pack_into("<I", data, end + 16, offset + 1000)
         open(out, "wb").write(data)
+    elif kind == "unicode-path-local":
+        unicode_path_local(out)
+    elif kind == "padded":
+        padded(out)
+    elif kind == "size-wrapped":
+        with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as archive:
+            for name, data, method in (("small.txt", b"small", zipfile.ZIP_DEFLATED), ("kept.txt", b"kept", zipfile.ZIP_STORED)):
+                archive.writestr(dos(name), data, method)
+                archive.filelist[-1].file_size += 1 << 32
+    elif kind == "size-off":
+        with zipfile.ZipFile(out, "w") as archive:
+            archive.writestr(dos("kept.txt"), b"kept", zipfile.ZIP_STORED)
+            archive.filelist[-1].file_size += (1 << 32) + 1
+    elif kind == "msdos":
+        folder = dos("abc")
+        folder.external_attr = 0x10
+        write(out, [(folder, b""), (dos("def"), b"a file"), (dos("def/foo"), b"foo")])
+    elif kind == "lzma":
+        with zipfile.ZipFile(out, "w") as archive:
+            archive.writestr(dos("packed.txt"), b"packed", zipfile.ZIP_LZMA)
     else:
         sys.exit(f"unknown kind {kind}")
 
