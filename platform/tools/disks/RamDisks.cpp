@@ -8,9 +8,9 @@
 #include "platform/system/StandardFolders.h"
 #include "platform/tools/common/HostRoot.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QCryptographicHash>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
