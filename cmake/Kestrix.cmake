@@ -1,7 +1,7 @@
 # Helpers shared by every folder: one library per source folder, GoogleTest
 # programs, and fuzz targets that build as replayers in the ordinary tree.
 
-include(GoogleTest)
+include(${CMAKE_CURRENT_LIST_DIR}/GoogleTestCases.cmake)
 
 set(KX_WARNINGS -Wall -Wextra)
 if(KX_WERROR)
@@ -224,10 +224,9 @@ function(kx_add_test name)
   # Each case takes one "cpu" slot where ctest is given a resource file
   # (scripts/test: one slot per core), so that the end-to-end cases, which
   # mostly wait, can run beside as many cases as there are cores.
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-      ENVIRONMENT_MODIFICATION "PATH=path_list_prepend:${KX_TEST_PYTHON_DIR}"
-      RESOURCE_GROUPS cpu:1)
+  kx_discover_gtest_cases(${name} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
+    ENVIRONMENT_MODIFICATION "PATH=path_list_prepend:${KX_TEST_PYTHON_DIR}"
+    RESOURCE_GROUPS cpu:1)
 endfunction()
 
 # kx_add_fuzz_target(<reader> SOURCES ... [LIBS ...])

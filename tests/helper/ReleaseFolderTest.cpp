@@ -17,6 +17,8 @@
 #include <QFile>
 #include <QJsonObject>
 
+#include <unistd.h>
+
 namespace kxtest {
 namespace {
 
@@ -126,6 +128,41 @@ TEST_F(ReleaseFolderTest, AFolderThatHoldsOrLiesInTheSourceIsRefusedBeforeTheCop
         EXPECT_EQ(tree(parent), before) << "nothing is made, moved or changed";
         EXPECT_EQ(trashed(), QStringList{});
     }
+}
+
+// Folders are compared as files, not by their paths: the application's
+// folder reached under another path (a bind mount, made in a mount namespace
+// of the run's own, so that nothing outlives it) still holds the
+// application. Only root may make one.
+TEST_F(ReleaseFolderTest, AFolderReachedUnderAnotherPathIsComparedAsTheSameFolder)
+{
+    if (::geteuid() != 0 || !runProgram("unshare", {"--mount", "true"}).ok())
+        GTEST_SKIP() << "a bind mount needs root's rights and a mount namespace of its own";
+    const QString work = sandbox().path("Work");
+    const QString build = work + "/In/build";
+    const QString app = build + "/Sample.app";
+    makeSampleApp(app);
+    const QString mirror = work + "/Mirror";
+    QDir().mkpath(mirror);
+    const QString document = work + "/Sample.kx4";
+    WrapDocument spec;
+    spec.team = false;
+    spec.destination = mirror;
+    spec.destinationOptions = 1;
+    ASSERT_EQ(wrapkit::saveWrapDocument(document, spec), QString());
+    const QStringList before = tree(work);
+
+    const ProgramResult run = runProgram(
+        "unshare", {"--mount", "--propagation", "private", "sh", "-c", "mount --bind \"$1\" \"$2\" && shift 2 && exec \"$@\"",
+                    "sh", build, mirror, builtProgram("kxhelper"), app, "-doc", document, "-v", "-deploy"});
+    EXPECT_EQ(run.exitCode, 1) << run;
+    const QList<QJsonObject> found = records(run);
+    ASSERT_EQ(found.size(), 1) << run;
+    EXPECT_EQ(found.first().value("message").toString(),
+              "The release folder \"" + mirror + "\" holds the application \"" + app + "\".");
+    EXPECT_FALSE(run.outText().contains("App to temporary location")) << "nothing is copied: " << run;
+    EXPECT_EQ(tree(work), before);
+    EXPECT_EQ(trashed(), QStringList{});
 }
 
 // A signed application with a destination inside its own bundle: the run

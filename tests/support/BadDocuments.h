@@ -102,6 +102,11 @@ inline const QList<Row>& rows()
          outOfRange("codesigning.hardenRuntime", "a whole number made of the bits 1, 2, 4, 8 and 16")},
         {"FormatFraction.kx4", Make::Settings, "{'appInfo': {'formatIdentifier': 3.5}, 'UUID': 'U'}",
          outOfRange("appInfo.formatIdentifier", "a whole number")},
+        // Neither is ever newer than this build: the version gate would let them through.
+        {"BuildNaN.kx4", Make::Settings, "{'appInfo': {'build': float('nan')}, 'UUID': 'U'}",
+         outOfRange("appInfo.build", "a number")},
+        {"BuildInfinite.kx4", Make::Settings, "{'appInfo': {'build': float('-inf')}, 'UUID': 'U'}",
+         outOfRange("appInfo.build", "a number")},
         {"SwitchTwo.kx4", Make::Settings, "{'cleaning': {'languagePacksRemovePartials': 2}, 'UUID': 'U'}",
          outOfRange("cleaning.languagePacksRemovePartials", "a true/false value")},
         {"ItemChannel.kx4", Make::Settings, "{'bundleContents': [{'path': 'a', 'channel': 8}], 'UUID': 'U'}",

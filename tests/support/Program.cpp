@@ -147,6 +147,28 @@ QString builtProgram(const QString& name)
     return buildDir() + "/bin/" + name;
 }
 
+namespace {
+
+// A program's output, each line set in: no line of it reads as a line of
+// this test's own output. ctest tells a skipped case by gtest's summary at
+// the start of a line, which a run of a test program quoted as it is would
+// bring along (a run again as nobody that skipped, quoted in the failure that
+// reports it, made its case count as skipped).
+std::string quoted(const QByteArray& output)
+{
+    if (output.isEmpty())
+        return " (none)";
+    QList<QByteArray> lines = output.split('\n');
+    if (lines.constLast().isEmpty())
+        lines.removeLast();
+    std::string text;
+    for (const QByteArray& line : lines)
+        text += "\n  | " + line.toStdString();
+    return text;
+}
+
+} // namespace
+
 std::ostream& operator<<(std::ostream& out, const ProgramResult& result)
 {
     if (!result.started)
@@ -157,7 +179,7 @@ std::ostream& operator<<(std::ostream& out, const ProgramResult& result)
         out << "crashed, ";
     else
         out << "exit " << result.exitCode << ", ";
-    return out << "stdout: " << result.out.toStdString() << "\nstderr: " << result.err.toStdString();
+    return out << "stdout:" << quoted(result.out) << "\nstderr:" << quoted(result.err);
 }
 
 namespace {
@@ -166,6 +188,17 @@ QString currentTestFilter()
 {
     const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
     return QStringLiteral("--gtest_filter=%1.%2").arg(QString::fromUtf8(test->test_suite_name()), QString::fromUtf8(test->name()));
+}
+
+// Checks that a run of the current test again (`how`) passed. One that
+// skipped tested nothing there, so the case fails.
+void expectPassedAgain(const std::string& how, const ProgramResult& again)
+{
+    if (again.outText().contains(QStringLiteral("[  SKIPPED ] 1 test, listed below:")))
+        ADD_FAILURE() << how << " skipped the test instead of running it: " << again;
+    else
+        EXPECT_TRUE(again.ok() && again.outText().contains(QStringLiteral("[  PASSED  ] 1 test.")))
+            << how << ": " << again;
 }
 
 } // namespace
@@ -179,8 +212,7 @@ bool ranAgainWith(const QStringList& environment)
     options.environment = environment;
     options.environment << QString::fromLatin1(marker) + QStringLiteral("=1");
     const ProgramResult again = runProgram(QCoreApplication::applicationFilePath(), {currentTestFilter()}, options);
-    EXPECT_TRUE(again.ok()) << environment.join(u' ').toStdString() << ": " << again;
-    EXPECT_TRUE(again.outText().contains(QStringLiteral("[  PASSED  ] 1 test."))) << again;
+    expectPassedAgain("the run with " + environment.join(u' ').toStdString(), again);
     return true;
 }
 
@@ -214,16 +246,23 @@ bool ranAgainAsNobody()
 {
     if (::geteuid() != 0)
         return false;
-    // The sandbox's temporary folder is root's; the run as nobody makes its own.
+    // The sandbox's temporary folder is root's, closed to nobody: the run as
+    // nobody gets one of its own, made and removed here as root, so that
+    // nothing it leaves (a read-only folder nobody cannot remove) outlives
+    // the test.
+    const QTemporaryDir own(QStringLiteral("/tmp/kxtest-nobody-XXXXXX"));
+    if (!own.isValid() || ::chown(QFile::encodeName(own.path()).constData(), 65534, 65534) != 0) {
+        ADD_FAILURE() << "no temporary folder for the run as nobody";
+        return true;
+    }
     RunOptions options;
-    options.environment = {QStringLiteral("TMPDIR=/tmp")};
+    options.environment = {QStringLiteral("TMPDIR=") + own.path(), QStringLiteral("KXTEST_AS_NOBODY=1")};
     const ProgramResult asNobody = runProgram(
         QStringLiteral("setpriv"),
         {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
          QCoreApplication::applicationFilePath(), currentTestFilter()},
         options);
-    EXPECT_TRUE(asNobody.ok()) << asNobody;
-    EXPECT_TRUE(asNobody.outText().contains(QStringLiteral("[  PASSED  ] 1 test."))) << asNobody;
+    expectPassedAgain("the run as nobody", asNobody);
     return true;
 }
 

@@ -88,7 +88,9 @@ std::ostream& operator<<(std::ostream& out, const ProgramResult& result);
 // the rights meets can only be tested as another user. Run as root, this runs
 // the current test again in a new process as nobody, checks that it passed
 // there, and returns true: the caller then returns. As any other user it
-// returns false and the test goes on.
+// returns false and the test goes on. That run has KXTEST_AS_NOBODY set and
+// a temporary folder of its own, which goes with everything in it once the
+// run ended. A run as nobody that skips fails the test: it tested nothing.
 bool ranAgainAsNobody();
 
 // What a process takes from its environment when it starts (fontconfig's

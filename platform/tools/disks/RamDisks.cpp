@@ -4,9 +4,11 @@
 #include "platform/core/FileDescriptor.h"
 #include "platform/core/SystemLog.h"
 #include "platform/system/PrivateFiles.h"
+#include "platform/system/RecordSeal.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/tools/common/HostRoot.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -230,6 +232,126 @@ bool mountedHere(const RamDisk& disk)
     return link.isSymLink() && link.symLinkTarget() == QFileInfo(disk.contents()).absoluteFilePath();
 }
 
+// What each mount leaves in the user's run records ("volume-links", one
+// sealed record per link, named by its path): the link, what it leads to,
+// and the disk's registry and number. A link is tidied by its record alone,
+// whatever registry the tool that meets it would choose now (another runtime
+// folder, or none), so a link this user's attach made is judged by the very
+// disk it was made for, and a link of the same shape that no attach of this
+// user's made (another user's, one a tool of some other home made, one
+// planted) is never touched.
+const QByteArray kMountKind = "volume-link";
+const QString kMountRecords = QStringLiteral("volume-links");
+
+struct MountRecord {
+    QString link;     // the link's path here
+    QString target;   // the disk's contents, where the link leads
+    QString registry; // the folder of the disk's registry
+    int number = 0;
+};
+
+QByteArray mountRecordName(const QString& link)
+{
+    return QCryptographicHash::hash(QFile::encodeName(link), QCryptographicHash::Sha256).toHex().left(32) + ".mount";
+}
+
+bool writeMountRecord(const MountRecord& mount)
+{
+    const auto seal = kx::system::RecordSeal::open();
+    const auto folder = kx::system::openRecordFolder(kMountRecords);
+    if (!seal || !folder)
+        return false;
+    const Descriptor records(*folder);
+    QJsonObject body;
+    body.insert(QStringLiteral("link"), mount.link);
+    body.insert(QStringLiteral("target"), mount.target);
+    body.insert(QStringLiteral("registry"), mount.registry);
+    body.insert(QStringLiteral("disk"), mount.number);
+    const QByteArray bytes = seal->sealed(kMountKind, QJsonDocument(body).toJson(QJsonDocument::Compact) + '\n');
+    const QByteArray name = mountRecordName(mount.link);
+    const QByteArray fresh = name + ".new";
+    ::unlinkat(records.get(), fresh.constData(), 0);
+    const int fd = ::openat(records.get(), fresh.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    ::close(fd);
+    if (!written || ::renameat(records.get(), fresh.constData(), records.get(), name.constData()) != 0) {
+        ::unlinkat(records.get(), fresh.constData(), 0);
+        return false;
+    }
+    return true;
+}
+
+void removeMountRecord(int records, const QByteArray& name) { ::unlinkat(records, name.constData(), 0); }
+
+void removeMountRecord(const QString& link)
+{
+    const auto folder = kx::system::openRecordFolder(kMountRecords);
+    if (!folder)
+        return;
+    const Descriptor records(*folder);
+    removeMountRecord(records.get(), mountRecordName(link));
+}
+
+// The mount records whose seal holds, by file name; the others are left as
+// they are and never acted on.
+QList<std::pair<QByteArray, MountRecord>> mountRecords(int records)
+{
+    QList<std::pair<QByteArray, MountRecord>> found;
+    const auto seal = kx::system::RecordSeal::open();
+    const int listed = ::openat(records, ".", kFolderFlags);
+    DIR* listing = listed >= 0 ? ::fdopendir(listed) : nullptr;
+    if (!seal || !listing) {
+        if (listing)
+            ::closedir(listing);
+        else if (listed >= 0)
+            ::close(listed);
+        return found;
+    }
+    while (const dirent* entry = ::readdir(listing)) {
+        const QByteArray name(entry->d_name);
+        if (!name.endsWith(".mount"))
+            continue;
+        const int fd = ::openat(records, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        QFile file;
+        if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            continue;
+        }
+        const auto body = seal->opened(kMountKind, file.read(kLongestRecord));
+        if (!body)
+            continue;
+        const QJsonObject record = QJsonDocument::fromJson(*body).object();
+        MountRecord mount;
+        mount.link = record.value(QStringLiteral("link")).toString();
+        mount.target = record.value(QStringLiteral("target")).toString();
+        mount.registry = record.value(QStringLiteral("registry")).toString();
+        mount.number = record.value(QStringLiteral("disk")).toInt();
+        if (name == mountRecordName(mount.link))
+            found.append({name, mount});
+    }
+    ::closedir(listing);
+    return found;
+}
+
+// The recorded disk is still there and mounted by this link: its registry
+// is still this user's own closed folder (not one someone made after a
+// reboot emptied the memory folder), and its record names this mount point
+// as its own.
+bool stillMounted(const MountRecord& mount)
+{
+    const auto chosen = kx::system::choosePrivateFolder({mount.registry}, false);
+    if (!chosen || chosen->descriptor < 0)
+        return false;
+    const Descriptor registry(chosen->descriptor);
+    const auto disk = readRecord(registry.get(), mount.number);
+    return disk && !disk->mountPoint.isEmpty()
+        && QFileInfo(localMountPoint(disk->mountPoint)).absoluteFilePath() == mount.link;
+}
+
 } // namespace
 
 Expected<void> checkRegistry()
@@ -249,47 +371,41 @@ int removeStaleVolumeLinks()
     // Without an emulated root /Volumes is this machine's own: not ours to tidy.
     if (kx::tools::emulatedRootIsHostRoot())
         return 0;
-    const QString volumes = volumesFolder();
-    const QString uidName = QStringLiteral("kestrix-disks-") + QString::number(::getuid());
-    const QStringList places = registryCandidates();
-    // This user's volume links first, by their shape: every stand-in asks,
-    // so one with none reads no registry and says nothing.
-    QList<std::pair<QString, QString>> ours; // the link, where it leads
-    const QFileInfoList entries = QDir(volumes).entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-    for (const QFileInfo& entry : entries) {
-        if (!entry.isSymLink())
-            continue;
-        // One of this user's volume links: "<a place of this user's disks>/disk<N>/volume".
-        const QString target = entry.symLinkTarget();
-        const QFileInfo contents(target);
-        const QString diskFolder = contents.path();
-        const QString registry = QFileInfo(diskFolder).path();
-        const QString disk = QFileInfo(diskFolder).fileName();
-        bool numbered = false;
-        disk.mid(4).toInt(&numbered);
-        if (contents.fileName() == QString::fromLatin1(kContents) && disk.startsWith(QLatin1String("disk")) && numbered
-            && (QFileInfo(registry).fileName() == uidName || places.contains(registry)))
-            ours.append({entry.fileName(), target});
+    const QString volumes = QFileInfo(volumesFolder()).absoluteFilePath();
+    // This user's links first: every stand-in asks, so one that meets none
+    // reads no record and says nothing.
+    bool anyOfOurs = false;
+    for (const QString& name : QDir(volumes).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
+        struct stat entry {};
+        anyOfOurs |= ::lstat(QFile::encodeName(volumes + u'/' + name).constData(), &entry) == 0 && S_ISLNK(entry.st_mode)
+                     && entry.st_uid == ::geteuid();
     }
-    if (ours.isEmpty())
+    if (!anyOfOurs)
         return 0;
-    QSet<QString> live;
-    for (const RamDisk& disk : allDisks())
-        if (!disk.mountPoint.isEmpty())
-            live.insert(disk.mountPoint.section(u'/', -1) + u'\n' + QFileInfo(disk.contents()).absoluteFilePath());
+    const auto folder = kx::system::openRecordFolder(kMountRecords);
+    if (!folder)
+        return 0;
+    const Descriptor records(*folder);
     int removed = 0;
-    for (const auto& [name, target] : ours) {
-        if (live.contains(name + u'\n' + target))
+    for (const auto& [name, mount] : mountRecords(records.get())) {
+        if (QFileInfo(mount.link).path() != volumes)
             continue;
-        // Only a link this user made: another user's link of the same shape
-        // is theirs to tidy.
-        const QByteArray linkPath = QFile::encodeName(volumes + u'/' + name);
+        const QByteArray linkPath = QFile::encodeName(mount.link);
         struct stat link {};
-        if (::lstat(linkPath.constData(), &link) != 0 || !S_ISLNK(link.st_mode) || link.st_uid != ::geteuid())
+        // Only the link the attach made: one that went, or another in its
+        // place (another user's, one leading elsewhere), ends the record and
+        // stays as it is.
+        if (::lstat(linkPath.constData(), &link) != 0 || !S_ISLNK(link.st_mode) || link.st_uid != ::geteuid()
+            || QFileInfo(mount.link).symLinkTarget() != mount.target) {
+            removeMountRecord(records.get(), name);
+            continue;
+        }
+        if (stillMounted(mount))
             continue;
         // The link itself goes, never what it leads to.
         if (::unlink(linkPath.constData()) == 0)
             ++removed;
+        removeMountRecord(records.get(), name);
     }
     return removed;
 }
@@ -459,6 +575,13 @@ Expected<void, Failure> erase(RamDisk& disk, const QString& format, const QStrin
             return failure(errno);
         mountName = name + QStringLiteral(" %1").arg(suffix);
     }
+    // A link that no record names would never be tidied once its disk is
+    // gone: without its record there is no mount.
+    const QString link = QFileInfo(volumes + u'/' + mountName).absoluteFilePath();
+    if (!writeMountRecord({link, QFileInfo(disk.contents()).absoluteFilePath(), QFileInfo(disk.folder).path(), disk.number})) {
+        ::unlink(QFile::encodeName(link).constData());
+        return failure(EACCES);
+    }
     disk.format = format;
     disk.volumeName = name;
     disk.mountPoint = QStringLiteral("/Volumes/") + mountName;
@@ -470,8 +593,12 @@ Expected<void, Failure> unmount(RamDisk& disk)
     if (disk.mountPoint.isEmpty())
         return failure(EINVAL);
     // Only our own link goes; whatever else stands there is not ours to remove.
-    if (mountedHere(disk) && ::unlink(QFile::encodeName(localMountPoint(disk.mountPoint)).constData()) != 0)
-        return failure(errno);
+    if (mountedHere(disk)) {
+        const QString link = QFileInfo(localMountPoint(disk.mountPoint)).absoluteFilePath();
+        if (::unlink(QFile::encodeName(link).constData()) != 0)
+            return failure(errno);
+        removeMountRecord(link);
+    }
     disk.mountPoint.clear();
     return save(disk);
 }

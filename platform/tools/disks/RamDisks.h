@@ -86,12 +86,14 @@ Expected<void, Failure> detach(RamDisk& disk);
 // "<KX_ROOT>/Volumes", where volumes are mounted.
 QString volumesFolder();
 
-// Removes every link this user made under /Volumes that leads to one of this
-// user's disks (at any place this user's disks were ever kept, by shape) that
-// is gone or no longer mounted there: a disk folder that vanished (a reboot
-// empties the memory file system) may since have been made by someone else,
-// so the link is removed, never followed. The emulated root's /Volumes only.
-// The count.
+// Removes every link under /Volumes that one of this user's mounts made, as
+// its sealed record in the user's run records says, whose disk is gone or no
+// longer mounted there; the disk is looked for in the registry the record
+// names, whichever this run would choose. A disk folder that vanished (a
+// reboot empties the memory file system) may since have been made by someone
+// else, so the link is removed, never followed. A link no record names
+// (another user's, one of the same shape planted or left by a run of another
+// home) stays. The emulated root's /Volumes only. The count.
 int removeStaleVolumeLinks();
 
 } // namespace kx::tools::disks

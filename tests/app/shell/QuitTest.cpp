@@ -181,7 +181,8 @@ TEST_F(QuitTest, EditorsFirstThenLogsThenDetectorAndRestoration)
 }
 
 // An editor's save question runs a loop of its own, in which a document
-// window may close and go: the walk passes over it and goes on to the next.
+// window may close and go, or close and stay held: the walk passes over
+// each and goes on to the next.
 TEST_F(QuitTest, WindowsThatWentDuringAnEditorsQuestionArePassedOver)
 {
     registerDocumentLogs();
@@ -189,8 +190,10 @@ TEST_F(QuitTest, WindowsThatWentDuringAnEditorsQuestionArePassedOver)
     std::shared_ptr<DocumentDouble> gone(
         new FreedWindow<DocumentDouble>(calls, "gone", kx::FileItem(m_sandbox.path("gone.log")), "gone's log"));
     const std::weak_ptr<DocumentDouble> watched = gone;
+    auto closed = std::make_shared<DocumentDouble>(calls, "closed", kx::FileItem(m_sandbox.path("closed.log")), "closed's log");
     auto last = std::make_shared<DocumentDouble>(calls, "last", kx::FileItem(m_sandbox.path("last.log")), "last's log");
     auto editor = std::make_shared<QuestionEditor>(calls, [&] {
+        closed->Close();
         gone->Close();
         gone.reset();
         QEventLoop loop;
@@ -200,12 +203,15 @@ TEST_F(QuitTest, WindowsThatWentDuringAnEditorsQuestionArePassedOver)
     editor->setContentsChanged(true);
     last->Show();
     gone->Show();
+    closed->Show();
     editor->Show();
 
     EXPECT_FALSE(app->Event_CancelClose());
     EXPECT_TRUE(watched.expired()) << "the document window went inside the question's loop";
+    EXPECT_TRUE(closed->isClosed());
     EXPECT_EQ(calls, QStringList({"editor asks", "log file of last"}));
     EXPECT_EQ(contents(m_sandbox.path("gone.log")), "<none>");
+    EXPECT_EQ(contents(m_sandbox.path("closed.log")), "<none>");
     EXPECT_EQ(contents(m_sandbox.path("last.log")), "last's log");
     last->Close();
 }

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <iostream>
 #include <linux/magic.h>
 #include <poll.h>
 #include <signal.h>
@@ -611,18 +612,27 @@ TEST_F(DiskTools, VolumeLinksNeverLeadWhereOthersCouldWrite)
 {
     // As root and again as an ordinary user.
     kxtest::ranAgainAsNobody();
-    sandbox().setEnv("XDG_RUNTIME_DIR", std::nullopt);
     const QString source = sandbox().path("source");
     QDir().mkpath(source + "/Own.app");
     const QString iso = sandbox().path("vol.iso");
     ASSERT_EQ(kxtest::runProgram("xorriso", {"-as", "mkisofs", "-quiet", "-R", "-J", "-V", "VOL", "-o", iso, source}).exitCode, 0);
-    // What an attach left before a reboot: links into a memory folder whose disks are gone, now holding someone else's.
+    // Volumes mounted from the memory folder before a reboot, which empties
+    // it; someone else's folders stand where the disks were since, and the
+    // next login has no runtime folder.
     const QString stale = m_memory.path() + QStringLiteral("/kestrix-disks-%1").arg(::getuid());
-    QDir().mkpath(stale + "/disk2/volume/Evil.app");
-    QDir().mkpath(stale + "/disk3/volume");
-    QDir().mkpath(volumes());
-    ASSERT_TRUE(QFile::link(stale + "/disk2/volume", volumes() + "/VOL"));
-    ASSERT_TRUE(QFile::link(stale + "/disk3/volume", volumes() + "/Old"));
+    const auto mountedBeforeAReboot = [&](const QStringList& names) {
+        sandbox().setEnv("XDG_RUNTIME_DIR", QFile::encodeName(m_memory.path()));
+        for (const QString& name : names) {
+            const QString device = attached();
+            ASSERT_TRUE(diskutil({"eraseVolume", "JHFS+", name, device}).ok());
+            ASSERT_EQ(QFileInfo(volumes() + '/' + name).symLinkTarget(), stale + '/' + device.mid(5) + "/volume");
+        }
+        QDir(stale).removeRecursively();
+        QDir().mkpath(stale + "/disk2/volume/Evil.app");
+        QDir().mkpath(stale + "/disk3/volume");
+        sandbox().setEnv("XDG_RUNTIME_DIR", std::nullopt);
+    };
+    mountedBeforeAReboot({"VOL", "Old"});
     ASSERT_TRUE(QFile::link(source, volumes() + "/Mine"));
 
     writeFile("content/Foo.app/Contents/Info.plist", "foo");
@@ -632,19 +642,23 @@ TEST_F(DiskTools, VolumeLinksNeverLeadWhereOthersCouldWrite)
     EXPECT_EQ(installed.exitCode, 1) << installed;
     EXPECT_EQ(installed.errText(), "installer: Error - The target volume /Volumes/Old does not exist.\n");
     EXPECT_FALSE(QFileInfo(volumes() + "/Old").isSymLink());
+    EXPECT_FALSE(QFileInfo(volumes() + "/VOL").isSymLink());
     EXPECT_FALSE(QFileInfo::exists(stale + "/disk3/volume/Applications"));
     // ditto copying onto the volume by its link writes a folder of its own there.
-    ASSERT_TRUE(QFile::link(stale + "/disk3/volume", volumes() + "/Old"));
+    QDir(stale).removeRecursively();
+    mountedBeforeAReboot({"Old"});
     const auto copied = tool("/usr/bin/ditto", {source, volumes() + "/Old/Copy"});
     EXPECT_TRUE(copied.ok()) << copied;
     EXPECT_FALSE(QFileInfo(volumes() + "/Old").isSymLink());
     EXPECT_TRUE(QFileInfo(volumes() + "/Old/Copy/Own.app").isDir());
-    EXPECT_FALSE(QFileInfo::exists(stale + "/disk3/volume/Copy"));
+    EXPECT_FALSE(QFileInfo::exists(stale + "/disk2/volume/Copy"));
     QDir(volumes() + "/Old").removeRecursively();
+    QDir(stale).removeRecursively();
+    mountedBeforeAReboot({"VOL"});
 
-    const auto attached = hdiutil({"attach", iso});
-    ASSERT_TRUE(attached.ok()) << attached;
-    EXPECT_TRUE(attached.outText().contains("\t/Volumes/VOL\n")) << attached;
+    const auto attachedImage = hdiutil({"attach", iso});
+    ASSERT_TRUE(attachedImage.ok()) << attachedImage;
+    EXPECT_TRUE(attachedImage.outText().contains("\t/Volumes/VOL\n")) << attachedImage;
     const QString registry = sandbox().home() + "/Library/Caches/kestrix-disks";
     EXPECT_EQ(QFileInfo(volumes() + "/VOL").symLinkTarget(), registry + "/disk2/volume");
     EXPECT_TRUE(QFileInfo::exists(volumes() + "/VOL/Own.app"));
@@ -663,6 +677,76 @@ TEST_F(DiskTools, VolumeLinksNeverLeadWhereOthersCouldWrite)
     EXPECT_EQ(diskutil({"info", "/Volumes/VOL"}).exitCode, 1);
     EXPECT_FALSE(QFileInfo(volumes() + "/VOL").isSymLink());
     EXPECT_EQ(QFileInfo(volumes() + "/Mine").symLinkTarget(), source);
+}
+
+// A volume link is tidied by the record its mount sealed, never by its
+// shape: a stand-in run without the runtime folder the attach used (or with
+// another) leaves a live volume mounted, and one whose disk is gone takes
+// only the link the mount made, not one that stands in its place, another
+// user's, or one of the same shape that no mount of this user's made.
+TEST_F(DiskTools, AVolumeLinkIsTidiedByItsMountsRecordNotByItsShape)
+{
+    const QString registry = m_memory.path() + QStringLiteral("/kestrix-disks-%1").arg(::getuid());
+    const QTemporaryDir otherMemory(QStringLiteral("/dev/shm/kx-disktools-other-XXXXXX"));
+    ASSERT_TRUE(otherMemory.isValid());
+    struct Row {
+        const char* what;
+        std::function<bool()> before; // false: the row cannot be made here (skipped)
+        std::optional<QByteArray> runtime; // the stand-in's runtime folder
+        bool stays;
+        bool live = false; // the disk is still there
+    };
+    const QString link = volumes() + "/Data";
+    const QString planted = volumes() + "/Planted";
+    const auto replaced = [&](const QString& by) {
+        QFile::remove(link);
+        return QFile::link(by, link);
+    };
+    const QList<Row> rows = {
+        {"the disk live, no runtime folder", [] { return true; }, std::nullopt, true, true},
+        {"the disk live, another runtime folder", [] { return true; }, QFile::encodeName(otherMemory.path()), true, true},
+        {"the disk gone", [&] { return QDir(registry + "/disk2").removeRecursively(); }, std::nullopt, false},
+        {"the disk gone, its link replaced by another",
+         [&] { return QDir(registry + "/disk2").removeRecursively() && replaced(sandbox().path("elsewhere")); }, std::nullopt, true},
+        {"the disk gone, its link now another user's",
+         [&] {
+             return ::geteuid() == 0 && QDir(registry + "/disk2").removeRecursively()
+                 && ::lchown(QFile::encodeName(link).constData(), 65534, 65534) == 0;
+         },
+         std::nullopt, true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QDir(registry).removeRecursively();
+        QDir(volumes()).removeRecursively();
+        sandbox().setEnv("XDG_RUNTIME_DIR", QFile::encodeName(m_memory.path()));
+        ASSERT_EQ(attached(), "/dev/disk2");
+        ASSERT_TRUE(diskutil({"eraseVolume", "JHFS+", "Data", "disk2"}).ok());
+        const QString target = QFileInfo(link).symLinkTarget();
+        ASSERT_EQ(target, registry + "/disk2/volume");
+        // A link of a mount's very shape, into a disk that is gone, that no mount made.
+        ASSERT_TRUE(QFile::link(registry + "/disk9/volume", planted));
+        if (!row.before()) {
+            std::cout << "[   NOTE   ] passed over (root's rights needed): " << row.what << '\n';
+            continue;
+        }
+        const QString before = QFileInfo(link).symLinkTarget();
+        sandbox().setEnv("XDG_RUNTIME_DIR", row.runtime);
+        const auto listed = tool("/usr/bin/lipo", {"-info", sandbox().path("none")});
+        EXPECT_EQ(QFileInfo(link).isSymLink(), row.stays) << listed;
+        if (row.stays) {
+            EXPECT_EQ(QFileInfo(link).symLinkTarget(), before);
+        }
+        EXPECT_EQ(QFileInfo(planted).symLinkTarget(), registry + "/disk9/volume");
+        if (row.live) {
+            // The attach's own runtime folder finds the disk, and detaching takes the link.
+            sandbox().setEnv("XDG_RUNTIME_DIR", QFile::encodeName(m_memory.path()));
+            EXPECT_TRUE(diskutil({"info", "/Volumes/Data"}).ok());
+            EXPECT_TRUE(hdiutil({"detach", "disk2"}).ok());
+            EXPECT_FALSE(QFileInfo(link).isSymLink());
+        }
+        QFile::remove(planted);
+    }
 }
 
 // What root's rights hide: an ordinary user's image has read-only folders

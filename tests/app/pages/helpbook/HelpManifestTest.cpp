@@ -3,6 +3,7 @@
 // broken files, the last-build date in a zone far from GMT, and folder
 // entries that are shared with the manifest and removed one at a time.
 #include "tests/support/Plistlib.h"
+#include "tests/support/Sandbox.h"
 
 #include "app/pages/helpbook/kxdAppleHelpManifest.h"
 
@@ -31,7 +32,9 @@ namespace plistlib = kxtest::plistlib;
 using Manifest = kxdAppleHelpManifest;
 using Folder = kxdAppleHelpManifestFolder;
 
-class HelpManifestTest : public ::testing::Test {
+// In a sandbox: a save that fails keeps its staged copy in the temporary
+// folder, which is then the sandbox's.
+class HelpManifestTest : public kxtest::SandboxTest {
 protected:
     QString path(const QString& name) const { return dir.filePath(name); }
     kx::FileItem item(const QString& name) const { return kx::FileItem(path(name)); }

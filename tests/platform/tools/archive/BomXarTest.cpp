@@ -3,6 +3,12 @@
 
 #include "tests/platform/tools/ToolTest.h"
 
+#include <QCryptographicHash>
+
+#include <zlib.h>
+
+#include <functional>
+
 namespace {
 
 using namespace kx::archive;
@@ -155,6 +161,106 @@ TEST(Xar, BrokenContainersNameTheirFault)
     const Expected<XarArchive> read = XarArchive::read(spoiled);
     ASSERT_TRUE(read);
     EXPECT_EQ(read->data(read->entries().first(), 4).error(), "\"f\" does not match its checksum");
+}
+
+// The archive's table of contents with `edit` applied, compressed and
+// checksummed again as a writer would: the heap stays as it was.
+QByteArray withTable(const QByteArray& archive, const std::function<void(QByteArray&)>& edit)
+{
+    const auto u64 = [&archive](qsizetype at) {
+        quint64 value = 0;
+        for (int i = 0; i < 8; ++i)
+            value = value << 8 | quint8(archive[at + i]);
+        return value;
+    };
+    const qsizetype header = qsizetype(quint8(archive[4])) << 8 | quint8(archive[5]);
+    const qsizetype packedLength = qsizetype(u64(8));
+    QByteArray table(qsizetype(u64(16)), '\0');
+    uLongf plainLength = uLongf(table.size());
+    EXPECT_EQ(uncompress(reinterpret_cast<Bytef*>(table.data()), &plainLength,
+                         reinterpret_cast<const Bytef*>(archive.constData() + header), uLong(packedLength)),
+              Z_OK);
+    edit(table);
+    QByteArray packed(qsizetype(compressBound(uLong(table.size()))), '\0');
+    uLongf length = uLongf(packed.size());
+    EXPECT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &length, reinterpret_cast<const Bytef*>(table.constData()),
+                       uLong(table.size())),
+              Z_OK);
+    packed.truncate(qsizetype(length));
+    QByteArray out = archive.left(8);
+    for (const quint64 value : {quint64(packed.size()), quint64(table.size())})
+        for (int i = 7; i >= 0; --i)
+            out.append(char(value >> (8 * i)));
+    out += archive.mid(24, header - 24) + packed;
+    QByteArray heap = archive.mid(header + packedLength);
+    heap.replace(0, 20, QCryptographicHash::hash(packed, QCryptographicHash::Sha1));
+    return out + heap;
+}
+
+// An entry whose table states another size than its stored bytes can give
+// is refused when it is opened, before a byte of it is handed on: stored
+// as it is, its size is its length; zlib-encoded, no more than zlib can
+// inflate from its length. A size each can give reads back.
+TEST(Xar, AnEntryWhoseSizeItsBytesCannotGiveIsRefusedBeforeItsFirstByte)
+{
+    const QDateTime time = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);
+    QByteArray plain;
+    for (int i = 0; i < 1000; ++i)
+        plain += QByteArray::number(i * 7919 % 10007) + ' ';
+    QByteArray packed(qsizetype(compressBound(uLong(plain.size()))), '\0');
+    uLongf packedLength = uLongf(packed.size());
+    ASSERT_EQ(compress(reinterpret_cast<Bytef*>(packed.data()), &packedLength,
+                       reinterpret_cast<const Bytef*>(plain.constData()), uLong(plain.size())),
+              Z_OK);
+    packed.truncate(qsizetype(packedLength));
+    const QByteArray stored = *writeXar({{"f", false, "data", 0644, time}}, std::nullopt, time);
+    const QByteArray encoded = *writeXar({{"f", false, packed, 0644, time}}, std::nullopt, time);
+    // The one entry's stated size; zlib-encoded, its encoding and the checksum of what it inflates to.
+    const QByteArray plainSha1 = QCryptographicHash::hash(plain, QCryptographicHash::Sha1).toHex();
+    const auto stating = [&plainSha1](const QByteArray& archive, qsizetype length, quint64 size, bool gzip) {
+        return withTable(archive, [&](QByteArray& table) {
+            const QByteArray was = "<size>" + QByteArray::number(length) + "</size>";
+            EXPECT_EQ(table.count(was), 1);
+            table.replace(was, "<size>" + QByteArray::number(size) + "</size>");
+            if (!gzip)
+                return;
+            table.replace("application/octet-stream", "application/x-gzip");
+            const qsizetype at = table.indexOf("<extracted-checksum style=\"sha1\">") + 33;
+            table.replace(at, 40, plainSha1);
+        });
+    };
+    const qsizetype length = packed.size();
+    const quint64 most = quint64(length) * 1032 + 64;
+    struct Row {
+        const char* what;
+        QByteArray archive;
+        QByteArray given; // empty: refused
+    };
+    const QList<Row> rows = {
+        {"stored, its size its length", stating(stored, 4, 4, false), "data"},
+        {"stored, a byte more than its length", stating(stored, 4, 5, false), {}},
+        {"stored, a byte less than its length", stating(stored, 4, 3, false), {}},
+        {"zlib-encoded, its size", stating(encoded, length, quint64(plain.size()), true), plain},
+        {"zlib-encoded, more than zlib inflates from its length", stating(encoded, length, most + 1, true), {}},
+        {"zlib-encoded, more than a 64-bit count of bytes", stating(encoded, length, ~quint64(0), true), {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const Expected<XarArchive> archive = XarArchive::read(row.archive);
+        ASSERT_TRUE(archive) << archive.error().toStdString();
+        const XarEntry& entry = archive->entries().first();
+        auto opened = archive->open(entry);
+        const Expected<QByteArray> data = archive->data(entry);
+        if (!row.given.isEmpty()) {
+            ASSERT_TRUE(opened) << opened.error().toStdString();
+            EXPECT_EQ(data ? *data : data.error().toUtf8(), row.given);
+            continue;
+        }
+        ASSERT_FALSE(opened) << "opened, to be refused only as its bytes come";
+        EXPECT_TRUE(opened.error().startsWith("\"f\" ")) << opened.error().toStdString();
+        ASSERT_FALSE(data);
+        EXPECT_EQ(data.error(), opened.error());
+    }
 }
 
 } // namespace

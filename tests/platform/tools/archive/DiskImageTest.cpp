@@ -222,6 +222,29 @@ TEST_F(DiskImage, AFolderStatingMoreThanTheImageHoldsIsRefusedUnread)
     continuation(px, last);
     looping.replace(px + 28, 4, QByteArray("PD\x08\x01", 4));
     continuation(qsizetype(last) * 2048, last);
+    // SUB's entries continue in the image's first block (the system area,
+    // zeros), where continuation entries k = 0, 1, … each lead to the area
+    // of the k entries before them: every area lies in the image and none is
+    // met twice, but the chain, one entry shorter each step, is longer than
+    // the image in all.
+    QByteArray longChain = made;
+    const auto entry = [&longChain](qsizetype at, quint32 offset, quint32 length) {
+        longChain.replace(at, 4, QByteArray("CE\x1c\x01", 4));
+        for (const auto& [field, value] : {std::pair{4, 0u}, {12, offset}, {20, length}}) {
+            for (int i = 0; i < 4; ++i) {
+                longChain[at + field + i] = char(value >> (8 * i));
+                longChain[at + field + 4 + i] = char(value >> (8 * (3 - i)));
+            }
+        }
+    };
+    quint32 entries = 1;
+    while (14ull * entries * (entries + 1) <= quint64(made.size()))
+        ++entries;
+    ASSERT_LE(28 * entries, 16u * 2048) << "the chain fits the system area";
+    for (quint32 k = 0; k < entries; ++k)
+        entry(qsizetype(28 * k), 0, 28 * k);
+    entry(px, 0, 28 * entries);
+    longChain.replace(px + 28, 4, QByteArray("PD\x08\x01", 4));
 
     struct Row {
         const char* what;
@@ -243,6 +266,8 @@ TEST_F(DiskImage, AFolderStatingMoreThanTheImageHoldsIsRefusedUnread)
          "the ISO image's folder \"/sub\" states 35651584 bytes, more than the 33554432 a folder may hold"},
         {"Rock Ridge continuations in a loop", looping,
          "the ISO image's entry \"/SUB\" continues its Rock Ridge entries in a loop"},
+        {"Rock Ridge continuations longer than the image", longChain,
+         "the ISO image's entry \"/SUB\" continues its Rock Ridge entries past what the image holds"},
     };
     const QString folder = sandbox().path("dest");
     QDir().mkpath(folder);

@@ -1,0 +1,41 @@
+"""The suite's harness: ctest reports each case of a test program as it
+ended. A case that fails is failed, even when its failure quotes a run of
+itself that skipped (a run again, or as nobody); a case that skips is
+skipped, after much output too, and a case of rows as well; the run fails."""
+import os
+import re
+import subprocess
+import tempfile
+import unittest
+from pathlib import Path
+
+HARNESS = Path(os.environ['KX_SOURCE_DIR']) / 'tests' / 'scripts' / 'harness'
+
+
+class HarnessTest(unittest.TestCase):
+    def test_each_case_is_reported_as_it_ended(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            # The run as nobody starts in this folder.
+            os.chmod(scratch, 0o755)
+            configured = subprocess.run(
+                [os.environ['KX_CMAKE'], '-S', str(HARNESS), '-B', scratch,
+                 '-DKX_SOURCE_DIR=' + os.environ['KX_SOURCE_DIR'], '-DKX_PROBE=' + os.environ['KX_PROBE']],
+                capture_output=True, text=True)
+            self.assertEqual(configured.returncode, 0, configured.stdout + configured.stderr)
+            run = subprocess.run([os.environ['KX_CTEST'], '--test-dir', scratch, '-j4'],
+                                 capture_output=True, text=True)
+        reported = dict(re.findall(r'Test +#\d+: (\S+) \.*\s*(?:\*\*\*)?(\w+)', run.stdout))
+        expected = {
+            'Probe.PassesWhenItsRunAgainPasses': 'Passed',
+            'Probe.FailsWhenItsRunAgainSkips': 'Failed',
+            'Probe.FailsWhenItsRunAsNobodySkips': 'Failed' if os.geteuid() == 0 else 'Skipped',
+            'Probe.FailsQuotingASkippedRunWordForWord': 'Failed',
+            'Probe.SkipsAfterMuchOutput': 'Skipped',
+            'Rows/ProbeRows.SkipsARow/7': 'Skipped',
+        }
+        self.assertEqual(reported, expected, run.stdout)
+        self.assertNotEqual(run.returncode, 0, run.stdout)
+
+
+if __name__ == '__main__':
+    unittest.main()
