@@ -250,7 +250,7 @@ TEST(Xar, AnEntryWhoseSizeItsBytesCannotGiveIsRefusedBeforeItsFirstByte)
         ASSERT_TRUE(archive) << archive.error().toStdString();
         const XarEntry& entry = archive->entries().first();
         auto opened = archive->open(entry);
-        const Expected<QByteArray> data = archive->data(entry);
+        const Expected<QByteArray> data = archive->data(entry, ~std::uint64_t(0));
         if (!row.given.isEmpty()) {
             ASSERT_TRUE(opened) << opened.error().toStdString();
             EXPECT_EQ(data ? *data : data.error().toUtf8(), row.given);
