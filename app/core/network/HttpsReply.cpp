@@ -162,23 +162,28 @@ private:
     }
 
     // One step over what has arrived; false when it needs more.
+    // Hands on what has come of the m_left bytes still due; true once they all have.
+    bool deliverDue()
+    {
+        const qsizetype part = qsizetype(std::min<qint64>(m_left, m_in.size()));
+        deliver(m_in.left(part));
+        m_in.remove(0, part);
+        m_left -= part;
+        return m_left == 0;
+    }
+
     bool parse()
     {
         switch (m_stage) {
         case Stage::Headers:
         case Stage::Trailers:
             return headerLine();
-        case Stage::Length: {
+        case Stage::Length:
             if (m_in.isEmpty())
                 return false;
-            const qsizetype part = qsizetype(std::min<qint64>(m_left, m_in.size()));
-            deliver(m_in.left(part));
-            m_in.remove(0, part);
-            m_left -= part;
-            if (m_left == 0)
+            if (deliverDue())
                 succeed();
             return true;
-        }
         case Stage::UntilClose:
             if (m_in.isEmpty())
                 return false;
@@ -209,17 +214,12 @@ private:
             }
             return true;
         }
-        case Stage::ChunkData: {
+        case Stage::ChunkData:
             if (m_in.isEmpty())
                 return false;
-            const qsizetype part = qsizetype(std::min<qint64>(m_left, m_in.size()));
-            deliver(m_in.left(part));
-            m_in.remove(0, part);
-            m_left -= part;
-            if (m_left == 0)
+            if (deliverDue())
                 m_stage = Stage::ChunkEnd;
             return true;
-        }
         case Stage::ChunkEnd: {
             const qsizetype end = m_in.indexOf('\n');
             if (end < 0)
