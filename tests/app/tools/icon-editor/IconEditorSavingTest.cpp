@@ -860,11 +860,14 @@ TEST_F(IconEditorSavingTest, TheBarEnablesTheIconCommandsThisWindowAnswers)
     kx::ui::MenuResponderChain::setProvider([&window] { return QList<kx::ui::MenuResponder*>{window.get()}; });
     window->Event_Activate();
     bar->updateEnabling();
-    for (const char* name : {"ViewZoomIn", "ViewZoomOut", "ViewZoomto100", "FileShrinkIcon"}) {
+    const QList<const char*> commands{"ViewZoomIn", "ViewZoomOut", "ViewZoomto100", "FileShrinkIcon",
+                                      "editcopyAsIcon", "editPasteIcon", "viewIntheDock"};
+    for (const char* name : commands) {
         SCOPED_TRACE(name);
         kx::ui::MenuItem* item = bar->findByName(QString::fromLatin1(name));
         ASSERT_NE(item, nullptr);
         EXPECT_TRUE(item->Enabled());
+        EXPECT_TRUE(item->Visible());
         EXPECT_TRUE(item->KeyboardShortcut().isEmpty());
     }
     // Chosen from the bar, the command reaches the window.
@@ -874,7 +877,12 @@ TEST_F(IconEditorSavingTest, TheBarEnablesTheIconCommandsThisWindowAnswers)
     EXPECT_EQ(window->Slider1().value(), 400);
     kx::ui::MenuResponderChain::setProvider([] { return QList<kx::ui::MenuResponder*>{}; });
     bar->updateEnabling();
-    EXPECT_FALSE(bar->findByName(QStringLiteral("ViewZoomIn"))->Enabled()) << "no window answers it";
+    // No window answers them: out of sight, not just disabled.
+    for (const char* name : commands) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(bar->findByName(QString::fromLatin1(name))->Enabled());
+        EXPECT_FALSE(bar->findByName(QString::fromLatin1(name))->Visible());
+    }
     kx::ui::MenuResponderChain::setProvider({});
 }
 
