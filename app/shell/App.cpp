@@ -25,8 +25,6 @@
 #include <QFileInfo>
 #include <QWidget>
 
-#include <algorithm>
-
 namespace {
 
 App* g_app = nullptr;
@@ -74,7 +72,9 @@ void App::setURLScheme(std::unique_ptr<AppURLScheme> scheme)
 bool App::listenForDeliveries(const QStringList& arguments)
 {
     m_delivery = std::make_unique<URLDeliveryServer>([this](const QStringList& delivered) {
-        kx::ui::Application::atBoundary([&] { handleDelivery(delivered); });
+        // A second launch without arguments brings up the start window, as a
+        // first launch does: the user asked for the program and sees it.
+        kx::ui::Application::atBoundary([&] { handleArguments(delivered); });
     });
     if (m_delivery->listen()) {
         // Where `open` finds this program for a kx4: URL when it is not running.
@@ -136,26 +136,6 @@ void App::Event_OpenDocument(const kx::FileItem& file)
     else
         Tarnkit::log(QStringLiteral("App.OpenDocument no document opener is available for \"") + file.nativePath()
                      + QStringLiteral("\""));
-}
-
-void App::handleDelivery(const QStringList& arguments)
-{
-    // A second launch that asks for nothing is the user asking for the
-    // program, as the system's reopen is: its windows come forward, and only
-    // when none is open does a start window come, as at a first launch. A
-    // second start window beside the first would only be an empty duplicate.
-    const bool asksForNothing = std::all_of(arguments.cbegin(), arguments.cend(), [](const QString& argument) {
-        return argument.isEmpty() || argument.startsWith(QLatin1Char('-'));
-    });
-    if (asksForNothing) {
-        for (kx::ui::Window* window : kx::ui::Window::windowsFrontToBack()) {
-            if (window->visible()) {
-                window->Show();
-                return;
-            }
-        }
-    }
-    handleArguments(arguments);
 }
 
 void App::handleArguments(const QStringList& arguments)

@@ -102,10 +102,6 @@ public:
     void Event_EnableMenuItems() override;
     // kx4: arguments go to the URL handler after the files are opened.
     void handleArguments(const QStringList& arguments) override;
-    // What a later launch hands over: as handleArguments, but a launch that
-    // asks for nothing brings the open windows forward instead of a new start
-    // window beside them.
-    void handleDelivery(const QStringList& arguments);
 
 private:
     void step(const QString& name);

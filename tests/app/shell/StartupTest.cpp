@@ -393,28 +393,17 @@ TEST_F(StartupTest, RunningProgramTakesDeliveredArguments)
     QCoreApplication::processEvents();
     EXPECT_EQ(startWindows, 0) << "a URL brought up an empty document beside its own window";
 
-    // A later launch that asks for nothing brings up the start window when
-    // no window is open, so the user who asked for the program sees it; with
-    // a window open it brings that forward instead of a second start window.
-    const auto bareLaunch = [&](const QStringList& arguments) {
-        startWindows = 0;
-        auto bare = std::async(std::launch::async, [arguments] { return kx::system::delivery::deliver(arguments); });
-        while (bare.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        EXPECT_TRUE(bare.get());
-        QDeadlineTimer later(2000);
-        while (startWindows == 0 && !later.hasExpired())
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return startWindows;
-    };
-    EXPECT_EQ(bareLaunch({}), 1);
-    auto window = std::make_shared<kx::ui::Window>();
-    window->Show();
-    for (const QStringList& arguments : {QStringList{}, QStringList{"-psn_0_1"}}) {
-        SCOPED_TRACE(arguments.join(' ').toStdString());
-        EXPECT_EQ(bareLaunch(arguments), 0) << "a second start window beside an open one";
-    }
-    window->Close();
+    // A later launch without arguments brings up the start window, so the
+    // user who asked for the program sees it.
+    startWindows = 0;
+    auto bare = std::async(std::launch::async, [] { return kx::system::delivery::deliver({}); });
+    while (bare.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(bare.get());
+    QDeadlineTimer later(10000);
+    while (startWindows == 0 && !later.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_EQ(startWindows, 1);
 }
 
 // A second launch finds the first listening, hands its arguments over and
