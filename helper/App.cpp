@@ -237,13 +237,15 @@ void App::printMessage(const QString& key, const QString& message)
 void App::printError(const QString& key, const QString& text)
 {
     const QString line = helperline::errorLine(key, text);
+    // Under -v (the GUI's way) the session log passes the line to standard
+    // output itself: written again, the reader would count the error twice.
     log->append(line);
+    if (log->passthrough)
+        return;
     kxhelper::writeLine(line);
     // A build script that keeps only standard error learns why the run
-    // stopped, as it does for error records; under -v (the GUI's way)
-    // standard error gets no second copy.
-    if (!log->passthrough)
-        kxhelper::writeErrorLine(kxhelper::escapeLineValue(text.isEmpty() ? key : key + QStringLiteral(": ") + text));
+    // stopped, as it does for error records.
+    kxhelper::writeErrorLine(kxhelper::escapeLineValue(text.isEmpty() ? key : key + QStringLiteral(": ") + text));
 }
 
 void App::appendToLog(const QString& line)

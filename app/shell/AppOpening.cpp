@@ -306,6 +306,13 @@ int untitledCount()
     return untitled;
 }
 
+QString untitledTitle(int number)
+{
+    // As the system names new documents: the first plain "Untitled", the
+    // later ones numbered from 2.
+    return number <= 1 ? QStringLiteral("Untitled") : QStringLiteral("Untitled ") + QString::number(number);
+}
+
 void Event_NewDocument()
 {
     if (TWWindowRestoration::status == TWWindowRestoration::statusValue::windowsRestored) {
@@ -317,7 +324,7 @@ void Event_NewDocument()
     if (!window)
         return;
     window->setDocument(kestrixDocument::create());
-    window->window().setTitle(QStringLiteral("Untitled ") + QString::number(untitled));
+    window->window().setTitle(untitledTitle(untitled));
     window->splashScreenShow();
     Tarnkit::showWhenReady(window->window());
 }

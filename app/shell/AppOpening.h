@@ -33,5 +33,7 @@ std::shared_ptr<ShellDocumentWindow> scriptEditorForApplication(const kx::FileIt
 
 // Untitled windows made so far in this run (the next is this + 1).
 int untitledCount();
+// The title of the untitled window of that number (counted from 1).
+QString untitledTitle(int number);
 
 } // namespace AppOpening

@@ -1,6 +1,8 @@
 // The mailing-list invitation window.
 #include "app/shell/joinMailingListWindow.h"
 
+#include "app/core/kit/DocumentWindows.h"
+
 #include "shared/kit/KitStartup.h"
 #include "shared/kit/LetterCase.h"
 #include "shared/kit/Log.h"
@@ -19,6 +21,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QShortcut>
 #include <QSslConfiguration>
 #include <QUrlQuery>
 #include <QWebEngineView>
@@ -82,8 +85,12 @@ bool joinMailingListWindow::shouldShow()
 void joinMailingListWindow::showAtLaunch()
 {
     showOnLaunchNumber = 5;
-    if (shouldShow())
-        instance()->showCentred();
+    if (!shouldShow())
+        return;
+    // After the windows start-up brings up (the start window comes from the
+    // event loop): shown now, the prompt would stand behind them. Held until then.
+    std::shared_ptr<joinMailingListWindow> window = instance();
+    Tarnkit::showAfterWaitingWindows(*window, [window] { window->showCentred(); });
 }
 
 std::shared_ptr<joinMailingListWindow> joinMailingListWindow::instance()
@@ -151,6 +158,13 @@ joinMailingListWindow::joinMailingListWindow() : kx::ui::Window(kx::ui::Window::
         currentPage.replace(QStringLiteral("id=\"signup\""), QStringLiteral("id=\"signup\" disabled"));
     HTMLViewer1->LoadPage(currentPage, kx::FileItem(QCoreApplication::applicationFilePath()));
     HTMLViewer1->setDrawsBackground(false);
+    // The page takes the keys while it has the keyboard, so Escape is the
+    // window's before they reach it.
+    if (QWidget* frame = widget()) {
+        auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), frame);
+        escape->setContext(Qt::WindowShortcut);
+        QObject::connect(escape, &QShortcut::activated, frame, [this] { Close(); });
+    }
 }
 
 joinMailingListWindow::~joinMailingListWindow() = default;

@@ -17,6 +17,7 @@ public:
     static constexpr std::int64_t kFileReadUnknownError = 256;
     static constexpr std::int64_t kFileReadNoSuchFileError = 260;
     static constexpr std::int64_t kFileReadUnsupportedSchemeError = 262;
+    static constexpr std::int64_t kFileReadTooLargeError = 263;
     static constexpr std::int64_t kFileWriteUnknownError = 512;
     static constexpr std::int64_t kPropertyListReadCorruptError = 3840;
     static constexpr std::int64_t kPropertyListWriteInvalidError = 3851;

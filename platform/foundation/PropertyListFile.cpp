@@ -42,8 +42,7 @@ Expected<Ref<Object>, Ref<Error>> PropertyListFile::read(const QString& path, Pr
     // Named by the file's own size, not by the bytes read to find it too large.
     if (bytes.size() > plistcheck::kMaxBytes) {
         const QString size = stated > plistcheck::kMaxBytes ? QString::number(stated) : QStringLiteral("more than %1").arg(plistcheck::kMaxBytes);
-        return Unexpected(PropertyListSerialization::unreadableDataError(
-            QStringLiteral("property list of %1 bytes is larger than the %2 bytes allowed").arg(size).arg(plistcheck::kMaxBytes)));
+        return Unexpected(PropertyListSerialization::tooLargeError(size, QFileInfo(path).fileName()));
     }
     return PropertyListSerialization::propertyListWithData(bytes, options);
 }

@@ -420,6 +420,18 @@ Ref<Error> PropertyListSerialization::unreadableDataError(const QString& reason)
     return readError(reason);
 }
 
+Ref<Error> PropertyListSerialization::tooLargeError(const QString& size, const QString& fileName)
+{
+    const QString bound = QStringLiteral("it is %1 bytes long, and a property list may have at most %2 bytes.")
+                              .arg(size)
+                              .arg(plistcheck::kMaxBytes);
+    if (fileName.isEmpty())
+        return Error::make(Error::kCocoaErrorDomain, Error::kPropertyListReadCorruptError,
+                           QStringLiteral("The data couldn\u2019t be read because it is too large: ") + bound);
+    return Error::make(Error::kCocoaErrorDomain, Error::kFileReadTooLargeError,
+                       QStringLiteral("The file \u201c%1\u201d couldn\u2019t be opened because it is too large: ").arg(fileName) + bound);
+}
+
 QList<DuplicateKey> PropertyListSerialization::duplicateKeyEntries(QByteArrayView data)
 {
     if (data.isEmpty() || !plistcheck::checkSize(data))
@@ -457,8 +469,8 @@ Expected<Ref<Object>, Ref<Error>> PropertyListSerialization::propertyListWithDat
 {
     if (data.isEmpty())
         return Unexpected(readError(QStringLiteral("it is empty")));
-    if (auto size = plistcheck::checkSize(data); !size)
-        return Unexpected(readError(size.error()));
+    if (!plistcheck::checkSize(data))
+        return Unexpected(tooLargeError(QString::number(data.size())));
     const bool binary = plistcheck::isBinary(data);
     if (auto checked = binary ? plistcheck::checkBinary(data) : plistcheck::checkXml(data); !checked)
         return Unexpected(readError(checked.error()));

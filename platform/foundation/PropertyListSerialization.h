@@ -56,6 +56,10 @@ public:
     static QString kindName(const Object& value);
     // The reader's error for data it refuses for `reason`, as its own refusals read.
     static Ref<Error> unreadableDataError(const QString& reason);
+    // The refusal of a property list over the size bound: it is no fault of
+    // its format, so it says its size (a text such as "104857715" or "more
+    // than 67108864") and the bound. With a file name, the file's error.
+    static Ref<Error> tooLargeError(const QString& size, const QString& fileName = {});
 
     // A dictionary may hold one key more than once in the file; the reader
     // keeps the last value of each and a save writes only that one. Each

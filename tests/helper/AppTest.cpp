@@ -41,11 +41,11 @@ TEST_F(SessionLogTest, PrintErrorGoesToTheLogAndToStandardOutput)
     EXPECT_EQ(m_out, QStringList{QStringLiteral("!E:\tUnfixable error\tline\\nbreak")});
     EXPECT_TRUE(app.log->data.last().endsWith(QStringLiteral("\t!E:\tUnfixable error\tline\\nbreak")));
 
-    // Under -v the log passes the line through first: twice on stdout.
+    // Under -v the log passes the line through: once on stdout.
     m_out.clear();
     app.log->passthrough = true;
     app.printError(QStringLiteral("k"), QStringLiteral("t"));
-    EXPECT_EQ(m_out.size(), 2);
+    EXPECT_EQ(m_out, QStringList{QStringLiteral("!E:\tk\tt")});
 }
 
 TEST_F(SessionLogTest, NormalEndReportsErrorRecordsToBuildScriptsOnly)

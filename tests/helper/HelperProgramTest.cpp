@@ -200,6 +200,31 @@ TEST_F(HelperProgramTest, StartFailuresAndOptionLines)
     }
 }
 
+// Under -v (the GUI's way) the session log passes every line through to
+// standard output: an error line stands there once, and standard error gets
+// no copy.
+TEST_F(HelperProgramTest, UnderVEachErrorLineIsPrintedOnce)
+{
+    const struct {
+        const char* name;
+        QStringList arguments;
+        QString error;
+    } cases[] = {
+        {"no files", {"-v"}, kNoFiles},
+        {"document missing", {"-v", m_app, "-doc", sandbox().path("none.kx4")},
+         QStringLiteral("!E:\tData file couldn't be found for \"com.example.sample\", with error \"\". Please Specify an "
+                        "Kestrix file with \"-doc\".\t")},
+        {"pack without a signature", {"-v", m_app, "-doc", m_document, "-pack", "only"},
+         "!E:\tUnable to read the applications code signature, is it signed?\t" + m_app},
+    };
+    for (const auto& c : cases) {
+        const ProgramResult result = run(c.arguments);
+        EXPECT_EQ(result.exitCode, 255) << c.name << ": " << result;
+        EXPECT_EQ(result.outLines().count(c.error), 1) << c.name << ": " << result;
+        EXPECT_FALSE(result.errText().contains(c.error.section(u'\t', 1, 1))) << c.name << ": " << result;
+    }
+}
+
 // The options that leave no line of their own, read in process: each sets
 // what the run reads, named in any letter case; a value option takes the next
 // argument whatever it is; Info.plist values are kept under the option's own
@@ -366,8 +391,8 @@ TEST_F(HelperProgramTest, OptionsInAnyLetterCaseUnderTheGUIsOptions)
     EXPECT_TRUE(out.contains("datafile:            Channel forced by external script to Website Deployment")) << result;
     EXPECT_TRUE(out.contains("datafile:            " + m_document)) << result;
     EXPECT_TRUE(out.contains("distribution:        Website Deployment")) << result;
-    // Under -v the error line is printed by the log and then directly.
-    EXPECT_EQ(out.count(kUnrecognized), 2) << result;
+    // Under -v the log prints the error line, once.
+    EXPECT_EQ(out.count(kUnrecognized), 1) << result;
     EXPECT_EQ(out.last(), kHelp);
 }
 

@@ -227,6 +227,23 @@ void showWhenReady(Window& window)
     });
 }
 
+void showAfterWaitingWindows(Window& window, std::function<void()> show)
+{
+    kx::callLater(1, [guard = window.guard(), show = std::move(show)]() mutable {
+        const auto held = guard.lock();
+        if (!held || held->isClosed())
+            return;
+        const bool waiting = std::any_of(waitingToShow().cbegin(), waitingToShow().cend(), [](const std::weak_ptr<Window>& other) {
+            const auto shown = other.lock();
+            return shown && !shown->isClosed();
+        });
+        if (waiting)
+            showAfterWaitingWindows(*held, std::move(show));
+        else
+            show();
+    });
+}
+
 void showWhenReadyCallback(Window& window)
 {
     window.Show();

@@ -14,6 +14,7 @@
 #include "platform/foundation/Class.h"
 
 #include <QString>
+
 #include <functional>
 #include <optional>
 
@@ -54,6 +55,10 @@ std::optional<kx::FileItem> representedFolderitem(const kx::ui::Window& window);
 // in between is not shown.
 void showWhenReady(kx::ui::Window& window);
 void showWhenReadyCallback(kx::ui::Window& window);
+// Runs `show` from the event loop once showWhenReady has shown every window
+// it holds, so what it shows comes up in front of them (a prompt at start-up,
+// in front of the start window). Not run when `window` closes or goes first.
+void showAfterWaitingWindows(kx::ui::Window& window, std::function<void()> show);
 
 // The frontmost open window of the document frame type, or nullptr.
 kx::ui::Window* firstDocumentWindow();

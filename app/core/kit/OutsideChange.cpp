@@ -33,9 +33,11 @@ bool confirmSaveOverOutsideChange(kx::ui::Window& window, const QString& kind, c
     alert.messageText = QStringLiteral("The %1 \"%2\" was changed by another application.").arg(kind, file.displayName());
     alert.informativeText = QStringLiteral("Saving it now writes over the changes made there. Close the window "
                                            "without saving and open the file again to see them.");
-    alert.buttons = {{QStringLiteral("Save Anyway")}, {QStringLiteral("Cancel")}};
+    // Cancel first, so the default button: Return must not write over the
+    // other program's change.
+    alert.buttons = {{QStringLiteral("Cancel")}, {QStringLiteral("Save Anyway")}};
     const auto interaction = kx::ui::Interaction::current();
-    return interaction && interaction->runAlert(alert, window.widget()).response == kx::ui::ModalResponse::FirstButton;
+    return interaction && interaction->runAlert(alert, window.widget()).response == kx::ui::ModalResponse::SecondButton;
 }
 
 } // namespace Tarnkit

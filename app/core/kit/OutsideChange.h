@@ -26,8 +26,8 @@ private:
     qint64 m_size = -1;
 };
 
-// "The <kind> "<name>" was changed by another application." with Save
-// Anyway and Cancel over the window; true only for Save Anyway.
+// "The <kind> "<name>" was changed by another application." over the window,
+// Cancel the default button beside Save Anyway; true only for Save Anyway.
 bool confirmSaveOverOutsideChange(kx::ui::Window& window, const QString& kind, const kx::FileItem& file);
 
 } // namespace Tarnkit

@@ -20,6 +20,15 @@ Row item(const QString& name, const QString& caption, const QString& key, bool a
     return Row{name, caption, key, autoEnable, visible, kind};
 }
 
+// A command of one tool window (the icon editor's): in every other window it
+// would stand there disabled, so it shows only where it acts.
+Row toolItem(const QString& name, const QString& caption)
+{
+    Row row = item(name, caption, {}, true);
+    row.onlyWhereHandled = true;
+    return row;
+}
+
 Row separator(const QString& name, Kind kind = Kind::Plain)
 {
     return Row{name, QStringLiteral("-"), {}, true, true, kind};
@@ -70,8 +79,8 @@ QList<MainMenuBar::Menu> MainMenuBar::table()
         item(S("FileExport"), S("Export..."), {}, false),
         item(S("FileImport"), S("Import..."), {}, false),
         // The icon editor answers this and the other icon commands below;
-        // enabled only while the front window does.
-        item(S("FileShrinkIcon"), S("Shrink Icon"), {}, true),
+        // shown only while the front window does.
+        toolItem(S("FileShrinkIcon"), S("Shrink Icon")),
         separator(S("UntitledSeparator0")),
         item(S("FileShowinFinder"), sharedStrings::kCaptionShowInFinder(), {}, false),
         separator(S("UntitledSeparator1")),
@@ -87,8 +96,8 @@ QList<MainMenuBar::Menu> MainMenuBar::table()
         item(S("EditCopy"), S("&Copy"), S("Cmd+C"), true),
         item(S("EditPaste"), S("&Paste"), S("Cmd+V"), true),
         item(S("EditPasteandMatchStyle"), S("Paste and Match Style"), S("Cmd+Shift+Option+V"), false),
-        item(S("editcopyAsIcon"), S("Copy as Icon"), {}, true),
-        item(S("editPasteIcon"), S("Paste Icon"), {}, true),
+        toolItem(S("editcopyAsIcon"), S("Copy as Icon")),
+        toolItem(S("editPasteIcon"), S("Paste Icon")),
         item(S("EditClear"), S("&Delete"), {}, true),
         separator(S("EditSeparator2")),
         item(S("EditSelectAll"), S("Select &All"), S("Cmd+A"), true),
@@ -124,10 +133,10 @@ QList<MainMenuBar::Menu> MainMenuBar::table()
         item(S("ViewNotarizationHistory"), S("Notarization History..."), {}, false),
         separator(S("UntitledSeparator9")),
         // No key equivalents: the help viewer takes Cmd+= and Cmd+- itself.
-        item(S("ViewZoomIn"), S("Zoom In"), {}, true),
-        item(S("ViewZoomOut"), S("Zoom Out"), {}, true),
-        item(S("ViewZoomto100"), S("Actual Size"), {}, true),
-        item(S("viewIntheDock"), S("Show in Dock"), {}, true),
+        toolItem(S("ViewZoomIn"), S("Zoom In")),
+        toolItem(S("ViewZoomOut"), S("Zoom Out")),
+        toolItem(S("ViewZoomto100"), S("Actual Size")),
+        toolItem(S("viewIntheDock"), S("Show in Dock")),
     }});
 
     menus.append({S("WindowMenu"), S("Window"), {}});
@@ -183,6 +192,7 @@ void MainMenuBar::build(const Menu& menu)
         if (!row.key.isEmpty())
             entry->setKeyboardShortcut(row.key);
         entry->setAutoEnable(row.autoEnable);
+        entry->setOnlyWhereHandled(row.onlyWhereHandled);
         entry->setVisible(row.visible);
         entry->setKind(row.kind);
         // Found by the menu's name, as the tree is built.

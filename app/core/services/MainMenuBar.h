@@ -20,6 +20,7 @@ public:
         bool autoEnable = true;
         bool visible = true;
         Kind kind = Kind::Plain;
+        bool onlyWhereHandled = false; // shown only while a window answers it
     };
     struct Menu {
         QString name;

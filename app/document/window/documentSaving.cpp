@@ -78,9 +78,10 @@ bool documentSaving::performSave(bool saveAs)
                             + QStringLiteral("\" was changed by another application.");
         alert.informativeText = QStringLiteral("Saving it now writes over the changes made there. Close the window "
                                                "without saving and open the document again to see them.");
-        alert.buttons = {{QStringLiteral("Save Anyway")}, {QStringLiteral("Cancel")}};
+        // Cancel is the default button: Return keeps the other program's change.
+        alert.buttons = {{QStringLiteral("Cancel")}, {QStringLiteral("Save Anyway")}};
         const auto interaction = kx::ui::Interaction::current();
-        if (!interaction || interaction->runAlert(alert, m_host.modalParent()).response != kx::ui::ModalResponse::FirstButton)
+        if (!interaction || interaction->runAlert(alert, m_host.modalParent()).response != kx::ui::ModalResponse::SecondButton)
             return false;
     }
 

@@ -2,6 +2,8 @@
 // error page and the search results.
 #include "app/tools/help-viewer/TWHelpViewer.h"
 
+#include "app/tools/help/HTMLIndexer.h"
+
 #include "shared/kit/ApplicationInfo.h"
 #include "shared/kit/FileNames.h"
 #include "shared/kit/FinderActions.h"
@@ -132,8 +134,10 @@ QString TWHelpViewer::searchPageText(TWLexiconReader& lexicon, const QString& se
             words << word;
     // The index files keywords whole, and many have a blank ("code signing",
     // "hardened runtime"): every run of adjacent words is looked up too,
-    // longest first. A run of n words found counts n × n, so a page filed
-    // under the phrase ranks above one filed under its words apart.
+    // longest first. A run of n words found whole counts 2 × n × n, so a page
+    // filed under the phrase ranks above one filed under its words apart. The
+    // index also files each word of such a keyword, marked as a part listing;
+    // that counts 1, below any page filed under the word itself.
     // Runs longer than any keyword are not tried (a pasted paragraph would
     // make thousands of lookups).
     constexpr qsizetype kLongestRun = 8;
@@ -151,7 +155,7 @@ QString TWHelpViewer::searchPageText(TWLexiconReader& lexicon, const QString& se
                 Tallied& entry = tally[record.value(QStringLiteral("rPth")).toString()];
                 if (entry.count == 0)
                     entry.record = record;
-                entry.count += length * length;
+                entry.count += record.value(QLatin1String(HTMLIndexer::kPartListing)).toBool() ? 1 : 2 * length * length;
             }
         }
     }

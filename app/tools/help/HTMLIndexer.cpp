@@ -5,6 +5,8 @@
 #include "platform/core/JSONItem.h"
 #include "shared/kit/LetterCase.h"
 
+#include <QRegularExpression>
+
 #include <utility>
 
 namespace {
@@ -104,16 +106,50 @@ void HTMLIndexer::processSite()
 
 bool HTMLIndexer::writeIndexAsTWLexicon(const kx::FileItem& file, QString& error)
 {
+    // A search looks up what the user typed word by word, so a page filed only
+    // under "hardened runtime" would be out of reach of "hardened". Each word
+    // of a keyword with a blank is filed too, once per page, its records
+    // marked as a part listing: the search ranks them below whole listings.
+    HelpIndex::FoldedKeyMap<PageList> wordPages;
+    for (qsizetype index = 0; index < siteKeywords.size(); ++index) {
+        const QStringList words = siteKeywords.keyAt(index).split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+        if (words.size() < 2)
+            continue;
+        for (const QString& word : words) {
+            PageList& pages = wordPages[word];
+            for (const std::shared_ptr<HTMLPage>& page : siteKeywords.valueAt(index)) {
+                if (!pages.contains(page))
+                    pages.append(page);
+            }
+        }
+    }
+
+    const auto records = [](const PageList* whole, const PageList* parts) {
+        kx::JSONItem list = kx::JSONItem::newArray();
+        list.setCompact(true);
+        for (const PageList* pages : {whole, parts}) {
+            if (!pages)
+                continue;
+            for (const std::shared_ptr<HTMLPage>& page : *pages) {
+                kx::JSONItem record = page->JSONItemValue();
+                record.remove(QStringLiteral("keyw"));
+                if (pages == parts)
+                    record.setValue(QLatin1String(kPartListing), true);
+                list.append(record);
+            }
+        }
+        return list.toString();
+    };
+
     TWLexiconCreator writer;
     for (qsizetype index = 0; index < siteKeywords.size(); ++index) {
-        kx::JSONItem records = kx::JSONItem::newArray();
-        records.setCompact(true);
-        for (const std::shared_ptr<HTMLPage>& page : siteKeywords.valueAt(index)) {
-            kx::JSONItem record = page->JSONItemValue();
-            record.remove(QStringLiteral("keyw"));
-            records.append(record);
-        }
-        writer.setValue(siteKeywords.keyAt(index), records.toString());
+        const QString& keyword = siteKeywords.keyAt(index);
+        writer.setValue(keyword, records(&siteKeywords.valueAt(index), wordPages.find(keyword)));
+    }
+    for (qsizetype index = 0; index < wordPages.size(); ++index) {
+        const QString& word = wordPages.keyAt(index);
+        if (!siteKeywords.find(word))
+            writer.setValue(word, records(nullptr, &wordPages.valueAt(index)));
     }
     return writer.writeToFile(file, error);
 }

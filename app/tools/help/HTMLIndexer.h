@@ -32,6 +32,9 @@
 class HTMLIndexer : public QObject {
     Q_OBJECT
 public:
+    // Member of an index record filed under one word of a keyword with a
+    // blank rather than under a whole keyword.
+    static constexpr const char* kPartListing = "part";
     using PageList = QList<std::shared_ptr<HTMLPage>>;
 
     explicit HTMLIndexer(QObject* parent = nullptr);
@@ -45,7 +48,9 @@ public:
     // scanComplete, once the thread has ended.
     bool Start();
     // Writes the keyword table as a help index; false with the writer's reason.
-    // A table without keywords gives a valid index without entries.
+    // Each word of a keyword with a blank is an entry too: its pages follow
+    // the word's own, their records carrying kPartListing. A table without
+    // keywords gives a valid index without entries.
     bool writeIndexAsTWLexicon(const kx::FileItem& file, QString& error);
 
     // Keyword (letter case ignored, first spelling kept) to the pages that list

@@ -29,6 +29,12 @@
 
 namespace {
 
+// A path as the window's rows show it: its macOS form, the home folder as "~".
+QString shownPath(const QString& path)
+{
+    return Tarnkit::shortpath(kx::system::folders::macPath(path));
+}
+
 bool onOtherVolume(const kx::system::MetadataItem& item)
 {
     return kx::system::folders::macPath(item.item.nativePath()).left(9).compare(QLatin1String("/Volumes/"), Qt::CaseInsensitive) == 0;
@@ -154,7 +160,7 @@ void packageTools::RunInstaller_Action()
     }
     addLog(QStringLiteral("// ------------------------------------------------- "));
     addLog(QStringLiteral("//    Testing the installer \"") + minstallerPackage.name() + QStringLiteral("\"."));
-    addLog(QStringLiteral("//    at: ") + Tarnkit::shortpath(minstallerPackage.parent().nativePath()));
+    addLog(QStringLiteral("//    at: ") + shownPath(minstallerPackage.parent().nativePath()));
     addLog(QString());
     mPagePanel1->setValue(2);
     mpageSwitcher->setSegmentEnabled(2, true);
@@ -171,8 +177,7 @@ void packageTools::RunInstaller_Action()
             if (trashed.isNull())
                 addLog(QStringLiteral("Trash Error: ") + error);
             else
-                addLog(QStringLiteral("Trashed: ") + Tarnkit::shortpath(path) + QStringLiteral(" -> ") +
-                       Tarnkit::shortpath(trashed.nativePath()));
+                addLog(QStringLiteral("Trashed: ") + shownPath(path) + QStringLiteral(" -> ") + shownPath(trashed.nativePath()));
         }
     }
     mdelayedInstaller->setMode(kx::Timer::Mode::Single);

@@ -153,6 +153,8 @@ void MenuBar::updateEnabling()
                 enabled = chain.at(i)->handlesMenu(name);
         }
         item->setEnabled(enabled);
+        if (item->OnlyWhereHandled() && item->AutoEnable())
+            item->setVisible(enabled);
     }
     try {
         for (const std::shared_ptr<MenuItem>& item : std::as_const(items))

@@ -8,7 +8,8 @@
 // Enabling (before any of its menus shows and before a key equivalent is
 // matched): an automatic item is enabled when a handler of its name exists
 // (its own Action, or a responder of the current chain); every other item
-// starts disabled; then each item's EnableMenu runs, then the responders'
+// starts disabled, and one shown only where handled (OnlyWhereHandled) is
+// shown exactly when so enabled; then each item's EnableMenu runs, then the responders'
 // enableMenuItems, focused control first, application last, which may
 // enable items and change captions and visibility.
 #pragma once

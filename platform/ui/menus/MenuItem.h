@@ -67,6 +67,11 @@ public:
 
     bool AutoEnable() const { return m_autoEnable; }
     void setAutoEnable(bool on) { m_autoEnable = on; }
+    // Shown only while something answers it: the bar's enabling makes an
+    // automatic item of this kind visible exactly when it enables it (a
+    // command of one tool window, out of sight in every other window).
+    bool OnlyWhereHandled() const { return m_onlyWhereHandled; }
+    void setOnlyWhereHandled(bool on) { m_onlyWhereHandled = on; }
     bool Enabled() const { return m_enabled; }
     void setEnabled(bool enabled);
     bool Visible() const { return m_visible; }
@@ -184,6 +189,7 @@ private:
     QString m_shortcutText;
     QKeySequence m_keySequence;
     bool m_autoEnable = true;
+    bool m_onlyWhereHandled = false;
     bool m_enabled = true;
     bool m_visible = true;
     bool m_checked = false;

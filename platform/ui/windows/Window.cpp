@@ -529,9 +529,18 @@ void Window::Show()
     if (!d->m_widget->isVisible() && !d->m_wantsFullScreen && !isFullScreen())
         d->fitOnScreen();
     d->m_widget->show();
-    d->m_widget->raise();
-    d->m_widget->activateWindow();
-    d->bringToFront();
+    // An application-modal alert (an offer at start-up) keeps the keyboard and
+    // its place in front: a window shown while it is up comes up behind it.
+    QWidget* modal = QApplication::activeModalWidget();
+    if (modal && modal->windowModality() == Qt::ApplicationModal && modal->window() != static_cast<QWidget*>(d->m_widget.data())) {
+        d->bringToFront();
+        modal->raise();
+        modal->activateWindow();
+    } else {
+        d->m_widget->raise();
+        d->m_widget->activateWindow();
+        d->bringToFront();
+    }
     if (first && d->m_wantsFullScreen && !isFullScreen())
         toggleFullScreen();
 }

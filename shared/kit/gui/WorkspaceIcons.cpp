@@ -3,8 +3,10 @@
 #include "shared/bridge/Bundle.h"
 
 #include "platform/foundation/String.h"
+#include "platform/system/UniformTypes.h"
 #include "platform/ui/art/IcnsReader.h"
 #include "platform/ui/art/ImageCatalogue.h"
+#include "platform/ui/interaction/FilePanel.h"
 
 #include <QApplication>
 #include <QFileIconProvider>
@@ -104,6 +106,11 @@ QImage bundleIcon(const QString& path)
 
 QImage iconImageForFile(const QString& path)
 {
+    // A package is one item to the workspace, as to the panels: an
+    // application without an icon of its own still shows as an application,
+    // never as the folder it is on disk.
+    if (kx::ui::isFilePackage(path))
+        return iconImageForPackage(path);
     const QImage own = bundleIcon(path);
     if (!own.isNull())
         return own;
@@ -115,7 +122,12 @@ QImage iconImageForPackage(const QString& path)
     const QImage own = bundleIcon(path);
     if (!own.isNull())
         return own;
-    return iconImageForFileType(QFileInfo(path).suffix());
+    namespace uti = kx::system::uti;
+    const QFileInfo info(path);
+    const QString type = uti::typeOfFile(info.isSymLink() ? info.canonicalFilePath() : path);
+    if (!type.isEmpty() && uti::conformsTo(type, QStringLiteral("com.apple.application")))
+        return renderThemed(QIcon::fromTheme(QStringLiteral("application-x-executable"), standardIcon(QStyle::SP_FileIcon)));
+    return iconImageForFileType(info.suffix());
 }
 
 QImage iconImageForFileType(const QString& type)

@@ -17,10 +17,12 @@ inline constexpr int kIconPixels = 256;
 // iconForFile: the icon of an existing item (a folder's, a file's type's). A
 // bundle whose Info.plist names an icon file (CFBundleIconFile, in its
 // Resources, ".icns" added when the name has no extension) shows that icon,
-// read through the registered icns reader.
+// read through the registered icns reader; a package without one shows as
+// iconImageForPackage does.
 QImage iconImageForFile(const QString& path);
 // A package as the file panels show it, as one item: an application's own
-// icon, else the icon of its type (its extension), never a folder's.
+// icon, else the generic application icon, or for other packages the icon of
+// their type (their extension), never a folder's.
 QImage iconImageForPackage(const QString& path);
 // iconForFileType: a file-name extension, or a classic four-character type
 // code in single quotes ("'cbdg'", "'stop'": the image catalogue's picture of

@@ -4,7 +4,10 @@
 // wait is bounded and ends on the view's own events.
 #include "app/shell/joinMailingListWindow.h"
 
+#include "app/core/kit/DocumentWindows.h"
+
 #include "platform/foundation/UserDefaults.h"
+#include "platform/ui/appkit/AppKitRuntime.h"
 #include "platform/ui/windows/Window.h"
 #include "platform/ui/web/HTMLViewer.h"
 
@@ -20,6 +23,7 @@
 #include <QSslKey>
 #include <QSslServer>
 #include <QTcpSocket>
+#include <QtTest/QTest>
 #include <QEventLoop>
 #include <QTimer>
 #include <QWebEngineView>
@@ -79,20 +83,41 @@ TEST_F(MailingListTest, EveryFifthLaunchUntilAnswered)
 }
 
 // Start-up's turn: the fifth launch shows the window (not the class's
-// default of every third), the others show none.
+// default of every third), the others show none; it comes up in front of the
+// start window that start-up brings up after it.
 TEST_F(MailingListTest, StartupShowsTheWindowOnTheFifthLaunch)
 {
     joinMailingListWindow::showOnLaunchNumber = 3;
     for (int launch = 1; launch <= 4; ++launch)
         joinMailingListWindow::showAtLaunch();
     EXPECT_EQ(joinMailingListWindow::showOnLaunchNumber, 5);
+    QTest::qWait(20);
     EXPECT_TRUE(kx::ui::Window::windowsFrontToBack().isEmpty());
     joinMailingListWindow::showAtLaunch();
     ASSERT_EQ(joinMailingListWindow::launchCount(), 5);
+    kx::ui::appkit::install();
+    auto start = std::make_shared<kx::ui::Window>(kx::ui::Window::Type::Document);
+    Tarnkit::showWhenReady(*start);
     auto window = joinMailingListWindow::instance();
-    EXPECT_TRUE(window->visible());
+    EXPECT_TRUE(waitFor([&] { return window->visible() && start->visible(); }));
+    ASSERT_FALSE(kx::ui::Window::windowsFrontToBack().isEmpty());
+    EXPECT_EQ(kx::ui::Window::windowsFrontToBack().first(), window.get());
+    EXPECT_EQ(QApplication::activeWindow(), window->widget()->window());
     EXPECT_FALSE(window->isModal());
     (void)window->Close();
+    (void)start->Close();
+}
+
+// Escape closes the window also while the page has the keyboard.
+TEST_F(MailingListTest, EscapeClosesTheWindow)
+{
+    auto window = shownWindow();
+    window->HTMLViewer1->view()->setFocus();
+    QWidget* keys = QApplication::focusWidget();
+    ASSERT_NE(keys, nullptr);
+    QTest::keyClick(keys, Qt::Key_Escape);
+    EXPECT_TRUE(waitFor([&] { return window->isClosed(); }));
+    EXPECT_FALSE(joinMailingListWindow::hasInteracted());
 }
 
 // The page's links in mixed case without "/" reach the window as the view

@@ -110,6 +110,13 @@ TEST_F(MainMenuBarTest, StartupTakesItemsOverAndEnablingWithNoWindow)
         const char* name;
         bool enabled;
     };
+    // The icon editor's commands are out of sight with no window to answer them.
+    for (const char* name : {"ViewZoomIn", "ViewZoomOut", "ViewZoomto100", "viewIntheDock", "editcopyAsIcon",
+                             "editPasteIcon", "FileShrinkIcon"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(bar->findByName(name));
+        EXPECT_FALSE(bar->findByName(name)->Visible());
+    }
     for (const Case& c : {Case{"FileSave", false}, Case{"FileSaveAs", false}, Case{"FileWrapApplication", false},
                           Case{"EditEditInfoplist", false}, Case{"ViewWrappingLog", false},
                           Case{"ViewMergeAllWindows", false}, Case{"ViewNextTab", false},

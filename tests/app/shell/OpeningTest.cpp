@@ -118,14 +118,15 @@ protected:
 
 TEST_F(OpeningTest, UntitledDocuments)
 {
-    // The untitled windows are counted for the process: "Untitled 1" comes
-    // first only in a process of its own.
+    // The untitled windows are counted for the process and named as the
+    // system names new documents: plain "Untitled" first (only in a process
+    // of its own), then numbered from 2.
     if (kxtest::ranAgainWith({}))
         return;
     AppOpening::Event_NewDocument();
     EXPECT_TRUE(AppOpening::FileNew());
     ASSERT_EQ(m_windows.size(), 2);
-    EXPECT_EQ(m_windows.at(0)->window().title(), QStringLiteral("Untitled 1"));
+    EXPECT_EQ(m_windows.at(0)->window().title(), QStringLiteral("Untitled"));
     EXPECT_EQ(m_windows.at(1)->window().title(), QStringLiteral("Untitled 2"));
     EXPECT_EQ(m_windows.at(0)->calls, QStringList{"splash"});
     EXPECT_TRUE(m_windows.at(0)->document());

@@ -456,25 +456,37 @@ put('empty', b'')
         EXPECT_FALSE(root.error()->localizedDescription().endsWith("..")) << root.error()->localizedDescription().toStdString();
     }
 
-    // Oversize input is refused before parsing.
-    const QByteArray huge(plistcheck::kMaxBytes + 1, ' ');
-    auto tooBig = PropertyListSerialization::propertyListWithData(huge);
-    ASSERT_FALSE(tooBig);
-    EXPECT_TRUE(tooBig.error()->localizedDescription().contains("larger than the 67108864 bytes allowed"));
-    QFile hugeFile(dir + "/huge.plist");
-    ASSERT_TRUE(hugeFile.open(QIODevice::WriteOnly) && hugeFile.resize(plistcheck::kMaxBytes + 1));
-    hugeFile.close();
-    auto tooBigFile = PropertyListFile::read(dir + "/huge.plist");
-    ASSERT_FALSE(tooBigFile);
-    EXPECT_TRUE(tooBigFile.error()->localizedDescription().contains("larger than the 67108864 bytes allowed"));
-    // Named by its own size, not by the one byte more read to find it too large.
-    ASSERT_TRUE(hugeFile.open(QIODevice::ReadWrite) && hugeFile.resize(104857715));
-    hugeFile.close();
-    auto farTooBig = PropertyListFile::read(dir + "/huge.plist");
-    ASSERT_FALSE(farTooBig);
-    EXPECT_TRUE(farTooBig.error()->localizedDescription().endsWith(
-        "property list of 104857715 bytes is larger than the 67108864 bytes allowed."))
-        << farTooBig.error()->localizedDescription().toStdString();
+    // Oversize input is refused before parsing, by its size and the bound,
+    // not as a fault of its format; a file by its own size, not by the one
+    // byte more read to find it too large.
+    {
+        const QByteArray huge(plistcheck::kMaxBytes + 1, ' ');
+        auto tooBig = PropertyListSerialization::propertyListWithData(huge);
+        ASSERT_FALSE(tooBig);
+        EXPECT_EQ(tooBig.error()->code(), Error::kPropertyListReadCorruptError);
+        EXPECT_EQ(tooBig.error()->localizedDescription(),
+                  QString::fromUtf8("The data couldn\u2019t be read because it is too large: it is 67108865 bytes long, and a "
+                                    "property list may have at most 67108864 bytes."));
+    }
+    const struct {
+        qint64 size;
+        const char* description;
+    } oversize[] = {
+        {plistcheck::kMaxBytes + 1, "The file \u201chuge.plist\u201d couldn\u2019t be opened because it is too large: it is "
+                                    "67108865 bytes long, and a property list may have at most 67108864 bytes."},
+        {104857715, "The file \u201chuge.plist\u201d couldn\u2019t be opened because it is too large: it is 104857715 bytes "
+                    "long, and a property list may have at most 67108864 bytes."},
+    };
+    for (const auto& c : oversize) {
+        SCOPED_TRACE(c.size);
+        QFile hugeFile(dir + "/huge.plist");
+        ASSERT_TRUE(hugeFile.open(QIODevice::WriteOnly) && hugeFile.resize(c.size));
+        hugeFile.close();
+        auto tooBigFile = PropertyListFile::read(dir + "/huge.plist");
+        ASSERT_FALSE(tooBigFile);
+        EXPECT_EQ(tooBigFile.error()->code(), Error::kFileReadTooLargeError);
+        EXPECT_EQ(tooBigFile.error()->localizedDescription(), QString::fromUtf8(c.description));
+    }
 
     auto missing = PropertyListFile::read(dir + "/absent.plist");
     ASSERT_FALSE(missing);

@@ -576,6 +576,36 @@ TEST_F(WidgetInteractionTest, AlertsAnswerByButtonPositionHiddenButtonsIncluded)
     EXPECT_EQ(later->response, ModalResponse::FirstButton);
 }
 
+// An alert of no window, begun while another window has the keyboard (an
+// offer at start-up), takes the keyboard and keeps it while a window shows
+// up behind it (the start window): its keys work without a click.
+TEST_F(WidgetInteractionTest, AnAlertOfNoWindowTakesTheKeyboard)
+{
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    ASSERT_EQ(QApplication::activeWindow(), &window);
+    Alert offer;
+    offer.messageText = "Possible crash";
+    offer.buttons = {{"Report"}, {"Not Now", false, "Escape"}};
+    std::optional<AlertResult> answer;
+    service.beginAlert(offer, nullptr, [&](const AlertResult& result) { answer = result; });
+    auto* box = QApplication::activeModalWidget();
+    ASSERT_NE(box, nullptr);
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::activeWindow(), box);
+    auto later = std::make_shared<Window>();
+    later->Show();
+    QTest::qWait(50);
+    EXPECT_EQ(QApplication::activeWindow(), box);
+    QWidget* keys = QApplication::focusWidget();
+    ASSERT_NE(keys, nullptr);
+    EXPECT_EQ(keys->window(), box);
+    QTest::keyClick(keys, Qt::Key_Escape);
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->response, ModalResponse::SecondButton);
+    later->Close();
+}
+
 TEST_F(WidgetInteractionTest, MessageDialogsAnswerTheirButtonKinds)
 {
     MessageDialog dialog;

@@ -249,6 +249,10 @@ TEST_F(MenuTest, EnablingRules)
         EXPECT_EQ(items.ViewWrappingLog()->Text(), QString::fromLatin1(c.logCaption));
         EXPECT_EQ(items.FileShowinFinder()->Text(), QStringLiteral("Show In Finder"));
         EXPECT_EQ(items.EditDumpHalvaneLightDatabase()->Visible(), c.dumpVisible);
+        // The icon editor's commands do not stand in this window's menus.
+        for (const char* name : {"ViewZoomIn", "ViewZoomOut", "ViewZoomto100", "viewIntheDock", "editcopyAsIcon",
+                                 "editPasteIcon", "FileShrinkIcon"})
+            EXPECT_FALSE(bar().findByName(QString::fromLatin1(name))->Visible()) << name;
 
         if (c.busy)
             editor->controls().busyIndicator().userTaskRemove();

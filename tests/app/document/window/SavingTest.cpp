@@ -16,11 +16,13 @@
 #include "platform/ui/controls/StyledText.h"
 #include "platform/ui/controls/TextArea.h"
 #include "platform/ui/controls/TextView.h"
+#include "platform/ui/interaction/AlertBox.h"
 #include "platform/ui/text/RichTextFile.h"
 
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QMap>
+#include <QPushButton>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -224,8 +226,9 @@ TEST_F(SavingTest, AReadOnlySettingsFileIsLockedAndKeepsItsMode)
 }
 
 // A change another program made to the settings file since it was read is
-// noticed by its modification time: the save asks, Cancel keeps the other
-// program's file, Save Anyway writes the document.
+// noticed by its modification time: the save asks, Return (Cancel is the
+// default button) keeps the other program's file, Save Anyway writes the
+// document.
 TEST_F(SavingTest, AChangeMadeByAnotherProgramIsNoticedBeforeItIsWrittenOver)
 {
     const QString package = sandboxPath(QStringLiteral("Shared/Sample.kx4"));
@@ -243,14 +246,20 @@ TEST_F(SavingTest, AChangeMadeByAnotherProgramIsNoticedBeforeItIsWrittenOver)
 
     doc->wrappingAdditionalCommands = QStringLiteral("mine");
     doc->markAsDirty(0);
-    interaction().respond(kx::ui::ModalResponse::SecondButton);
+    interaction().respond(kx::ui::ModalResponse::FirstButton);
     EXPECT_FALSE(w.saving().performSave(false));
     ASSERT_FALSE(interaction().questions().isEmpty());
     EXPECT_EQ(interaction().questions().last().alert.messageText,
               QStringLiteral("The document \"Sample.kx4\" was changed by another application."));
+    {
+        // The first button is the one Return presses.
+        const kx::ui::AlertBox box(interaction().questions().last().alert, nullptr);
+        ASSERT_NE(box.defaultButton(), nullptr);
+        EXPECT_EQ(box.defaultButton()->text(), QStringLiteral("Cancel"));
+    }
     EXPECT_EQ(kxtest::plistlib::read(settings).toObject().value("wrappingAdditional").toString(), QStringLiteral("theirs"));
 
-    interaction().respond(kx::ui::ModalResponse::FirstButton);
+    interaction().respond(kx::ui::ModalResponse::SecondButton);
     ASSERT_TRUE(w.saving().performSave(false));
     EXPECT_EQ(kxtest::plistlib::read(settings).toObject().value("wrappingAdditional").toString(), QStringLiteral("mine"));
     // Its own save is no change of another program's.

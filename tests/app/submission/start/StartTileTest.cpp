@@ -6,6 +6,8 @@
 // link, both aliases and the recent entry gone, two log lines, tile gone),
 // failed (everything kept), and a UUID that would lead out of its folder.
 #include "tests/app/controls/views/ItemViewFixture.h"
+#include "tests/support/Fixtures.h"
+#include "tests/support/Plistlib.h"
 #include "tests/support/Program.h"
 
 #include "app/submission/start/splashScreen.h"
@@ -21,6 +23,7 @@
 #include "app/core/services/FileTypes1.h"
 #include "app/tools/icons/IcnsImageReader.h"
 #include "shared/kit/gui/InteractionDialogs.h"
+#include "shared/kit/gui/WorkspaceIcons.h"
 #include "platform/ui/art/IcnsReader.h"
 
 #include "shared/document/kestrixDocument.h"
@@ -165,6 +168,47 @@ TEST_F(StartTileTest, ADocumentShowsItsOwnIconFileThroughAnAliasAndOtherwiseTheW
     ASSERT_FALSE(fallbackIcon.isNull());
     EXPECT_NE(fallbackIcon.pixelColor(fallbackIcon.width() / 2, fallbackIcon.height() / 2), QColor(255, 0, 0));
     EXPECT_TRUE(none.getIcon().isNull());
+}
+
+// An application shows the icon file its Info.plist names, however the name
+// is written; one without an icon file (or whose file is missing) shows as an
+// application; none shows the folder icon.
+TEST_F(StartTileTest, AnApplicationShowsItsOwnIcon)
+{
+    const QImage folder = AppKit::iconImageForFile(home);
+    const struct {
+        const char* what;
+        const char* iconFile; // CFBundleIconFile; null: the sample application
+        bool red;             // the icon file holds the red picture
+    } cases[] = {
+        {"the sample application", nullptr, false},
+        {"named without extension", "Red", true},
+        {"named with extension", "Red.icns", true},
+        {"named but missing", "Gone", false},
+        {"without an icon file", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString app = home + QStringLiteral("/Apps/") + QString::fromLatin1(c.what) + QStringLiteral(".app");
+        QDir(app).removeRecursively();
+        if (!c.iconFile) {
+            kxtest::makeSampleApp(app);
+        } else {
+            QDir().mkpath(app + QStringLiteral("/Contents/Resources"));
+            QDir().mkpath(app + QStringLiteral("/Contents/MacOS"));
+            ASSERT_TRUE(kxtest::plistlib::write(app + QStringLiteral("/Contents/Info.plist"),
+                                                QStringLiteral("{'CFBundleIdentifier': 'com.example.red', 'CFBundleIconFile': '%1', "
+                                                               "'CFBundleExecutable': 'red', 'CFBundlePackageType': 'APPL'}")
+                                                    .arg(QString::fromLatin1(c.iconFile))));
+            redIcns(app + QStringLiteral("/Contents/Resources/Red.icns"));
+        }
+        splashScreenIconButton tile;
+        tile.setFile(kx::FileItem(app));
+        const QImage icon = tile.getIcon();
+        ASSERT_FALSE(icon.isNull());
+        EXPECT_NE(icon, folder);
+        EXPECT_EQ(icon.pixelColor(icon.width() / 2, icon.height() / 2) == QColor(255, 0, 0), c.red);
+    }
 }
 
 TEST_F(StartTileTest, HoverFadesOnTheClockSlowerWithOptionAndAtOnceWithoutAnimations)

@@ -12,6 +12,8 @@
 #include "app/tools/plisteditor/copyHackedListbox.h"
 #include "app/tools/plisteditor/embedableDictionaryEditor.h"
 
+#include "platform/ui/interaction/AlertBox.h"
+
 #include "tests/app/tools/editors/EditorWindowFixture.h"
 #include "tests/support/Program.h"
 #include "tests/support/Plistlib.h"
@@ -36,6 +38,7 @@
 #include <QFileInfo>
 #include <QJsonObject>
 #include <QProcess>
+#include <QPushButton>
 
 #include <cerrno>
 
@@ -144,9 +147,9 @@ TEST_F(PropertyListWindowTest, AFileOpensWithItsFormatAndIsSavedInIt)
 }
 
 // A change another program made to the open file since it was read is
-// noticed before Save writes over it: Cancel keeps the other program's file
-// and the edit, Save Anyway writes the window's; its own save is no change of
-// another program's.
+// noticed before Save writes over it: Return (Cancel is the default button)
+// keeps the other program's file and the edit, Save Anyway writes the
+// window's; its own save is no change of another program's.
 TEST_F(PropertyListWindowTest, AChangeMadeByAnotherProgramIsNoticedBeforeSaveWritesOverIt)
 {
     const kx::FileItem file = fixture(QStringLiteral("changed.plist"), QStringLiteral("{'Name': 'Sample'}"));
@@ -159,17 +162,24 @@ TEST_F(PropertyListWindowTest, AChangeMadeByAnotherProgramIsNoticedBeforeSaveWri
     touched.close();
 
     add(*window, 2);
-    interaction().respond(kx::ui::ModalResponse::SecondButton);
+    interaction().respond(kx::ui::ModalResponse::FirstButton);
     EXPECT_FALSE(window->performSave(false));
     ASSERT_EQ(interaction().questions().size(), 1);
     EXPECT_EQ(interaction().questions().last().alert.messageText,
               QStringLiteral("The property list \"changed.plist\" was changed by another application."));
-    EXPECT_EQ(interaction().questions().last().alert.buttons.first().title, QStringLiteral("Save Anyway"));
+    {
+        // The first button is the one Return presses.
+        const kx::ui::AlertBox box(interaction().questions().last().alert, nullptr);
+        ASSERT_NE(box.defaultButton(), nullptr);
+        EXPECT_EQ(box.defaultButton()->text(), QStringLiteral("Cancel"));
+        EXPECT_EQ(box.escapeButton(), static_cast<QAbstractButton*>(box.defaultButton()));
+    }
     EXPECT_EQ(plistlib::read(file.nativePath()).toObject().value(QStringLiteral("Name")).toString(), QStringLiteral("Theirs"));
     EXPECT_TRUE(window->contentsChanged());
 
-    interaction().respond(kx::ui::ModalResponse::FirstButton);
+    interaction().respond(kx::ui::ModalResponse::SecondButton);
     EXPECT_TRUE(window->performSave(false));
+    EXPECT_EQ(interaction().questions().last().alert.buttons.value(1).title, QStringLiteral("Save Anyway"));
     const QJsonObject written = plistlib::read(file.nativePath()).toObject();
     EXPECT_EQ(written.value(QStringLiteral("Name")).toString(), QStringLiteral("Sample"));
     EXPECT_EQ(written.value(QStringLiteral("Untitled # 1")).toInt(), 127);

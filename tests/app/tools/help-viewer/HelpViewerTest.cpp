@@ -264,24 +264,38 @@ TEST_F(HelpSearchTest, CountsListingsAndBadgesOnlyWhenCountsDiffer)
         QStringList expected;
     };
     const QList<Case> cases{
-        {"signing", {"Alpha <b>", "Beta", "Gamma"}},
-        {"SIGNING", {"Alpha <b>", "Beta", "Gamma"}},
-        {"signing notary", {"Alpha <b>:2", "Beta:1", "Gamma:1"}},
-        {"signing signing", {"Alpha <b>", "Beta", "Gamma"}},
+        // A listing under the whole searched word counts 2, a listing under
+        // one word of a keyword with a blank ("code signing") 1.
+        {"signing", {"Alpha <b>:2", "Beta:2", "Gamma:2", "Delta:1"}},
+        {"SIGNING", {"Alpha <b>:2", "Beta:2", "Gamma:2", "Delta:1"}},
+        {"signing notary", {"Alpha <b>:4", "Beta:2", "Gamma:2", "Delta:1"}},
+        {"signing signing", {"Alpha <b>:4", "Beta:4", "Gamma:4", "Delta:2"}},
         {"notary  stapler", {"Alpha <b>", "Gamma"}},
         {"notary nothing", {"Alpha <b>"}},
         {"   ", {"none"}},
         {"nothing", {"none"}},
-        // A keyword with a blank is found whole, and a run found counts
+        // A keyword with a blank is found whole, and a run found counts twice
         // the square of its words, so its page leads.
-        {"code signing", {"Delta:4", "Alpha <b>:1", "Beta:1", "Gamma:1"}},
-        {"Code  SIGNING notary", {"Delta:4", "Alpha <b>:2", "Beta:1", "Gamma:1"}},
-        {"code", {"none"}},
+        {"code signing", {"Delta:10", "Alpha <b>:2", "Beta:2", "Gamma:2"}},
+        {"Code  SIGNING notary", {"Delta:10", "Alpha <b>:4", "Beta:2", "Gamma:2"}},
+        // One word of a keyword with a blank finds its page, below a page
+        // filed under the word itself.
+        {"code", {"Delta"}},
+        {"CODE notary", {"Alpha <b>:2", "Delta:1"}},
     };
-    // The highest count first; the order among equal counts is not compared.
+    // Entries as shown, with the order only among equal counts (adjacent
+    // entries with one badge, or all entries without badges) left uncompared.
     auto ranked = [](QStringList entries) {
-        const bool badges = !entries.isEmpty() && entries.first().contains(QLatin1Char(':'));
-        std::sort(entries.begin() + (badges ? 1 : 0), entries.end());
+        const auto count = [](const QString& entry) {
+            return entry.contains(QLatin1Char(':')) ? entry.section(QLatin1Char(':'), -1) : QString();
+        };
+        for (qsizetype start = 0; start < entries.size();) {
+            qsizetype end = start + 1;
+            while (end < entries.size() && count(entries[end]) == count(entries[start]))
+                ++end;
+            std::sort(entries.begin() + start, entries.begin() + end);
+            start = end;
+        }
         return entries;
     };
     for (const Case& c : cases)

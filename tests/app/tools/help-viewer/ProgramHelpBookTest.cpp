@@ -231,6 +231,44 @@ TEST_F(ProgramHelpBookTest, SearchingForAKeywordFindsItsPages)
         << listed(QStringLiteral("hardened runtime")).join(" / ").toStdString();
 }
 
+// One word of a phrase keyword ("hardened" of "hardened runtime") lists the
+// phrase's pages, after the pages filed under that word itself.
+TEST_F(ProgramHelpBookTest, SearchingForOneWordOfAPhraseFindsItsPages)
+{
+    QString error;
+    auto reader = TWLexiconReader::createReaderWithFile(kx::FileItem(m_language + QStringLiteral("/TWHelpViewer.tlex")), error);
+    ASSERT_NE(reader, nullptr) << error.toStdString();
+    QMap<QString, QSet<QString>> titlesByKeyword;
+    QDirIterator it(m_language, {QStringLiteral("*.html")}, QDir::Files, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        HTMLPage page(kx::FileItem(it.next()));
+        ASSERT_TRUE(page.decomposeHTML(error)) << error.toStdString();
+        for (const QString& keyword : page.keywords)
+            titlesByKeyword[keyword.trimmed().toLower()] << page.title;
+    }
+    static const QRegularExpression entry(QStringLiteral("<h4>(.*?)</h4>"));
+    int reachedByAWordOnly = 0;
+    for (auto keyword = titlesByKeyword.cbegin(); keyword != titlesByKeyword.cend(); ++keyword) {
+        const QStringList words = keyword.key().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.size() < 2)
+            continue;
+        for (const QString& word : words) {
+            SCOPED_TRACE((keyword.key() + QStringLiteral(" / ") + word).toStdString());
+            QStringList titles;
+            for (auto match = entry.globalMatch(TWHelpViewer::searchPageText(*reader, word)); match.hasNext();)
+                titles << match.next().captured(1);
+            const QSet<QString> own = titlesByKeyword.value(word);
+            for (const QString& title : keyword.value()) {
+                EXPECT_TRUE(titles.contains(title)) << title.toStdString();
+                reachedByAWordOnly += !own.contains(title);
+            }
+            const QStringList first = titles.mid(0, own.size());
+            EXPECT_EQ(QSet<QString>(first.cbegin(), first.cend()), own);
+        }
+    }
+    EXPECT_GE(reachedByAWordOnly, 38) << "listings found through one word of a phrase only";
+}
+
 TEST_F(ProgramHelpBookTest, AHelpAnchorOpensThePageThatHoldsIt)
 {
     AppKit::AppServices::setHelpManager(TWHelpViewer::helpManager());

@@ -86,6 +86,19 @@ const std::map<QString, QStringList> kBookKeywords = {
     {QStringLiteral("ticket"), {QStringLiteral("sub/notarize.htm")}},
 };
 
+// Each word of a keyword with a blank → the pages filed under that keyword,
+// once per page; none of these words is a keyword of its own.
+const std::map<QString, QStringList> kBookWords = {
+    {QStringLiteral("code"), {QStringLiteral("Signing.HTML")}},
+    {QStringLiteral("signature"), {QStringLiteral("Signing.HTML")}},
+    {QStringLiteral("hardened"), {QStringLiteral("Signing.HTML")}},
+    {QStringLiteral("runtime"), {QStringLiteral("Signing.HTML")}},
+    {QStringLiteral("getting"), {QStringLiteral("index.html")}},
+    {QStringLiteral("started"), {QStringLiteral("index.html")}},
+    {QStringLiteral("folder"), {QStringLiteral("folder.html/inside.html")}},
+    {QStringLiteral("page"), {QStringLiteral("folder.html/inside.html")}},
+};
+
 TEST_F(HTMLIndexerTest, IndexesTheBookAndFindsEveryKeyword)
 {
     HTMLIndexer indexer;
@@ -116,20 +129,24 @@ TEST_F(HTMLIndexerTest, IndexesTheBookAndFindsEveryKeyword)
 
     std::unique_ptr<TWLexiconReader> reader = TWLexiconReader::createReaderWithFile(kx::FileItem(indexPath), error);
     ASSERT_TRUE(reader) << error.toStdString();
-    EXPECT_EQ(reader->entryCount, quint32(kBookKeywords.size()));
-    for (const auto& [keyword, pages] : kBookKeywords) {
-        SCOPED_TRACE(keyword.toStdString());
-        const QString value = reader->value(keyword.toUpper());
-        ASSERT_FALSE(value.isEmpty()) << reader->lastErrorMessage.toStdString();
-        const kx::JSONItem records = kx::JSONItem::parse(value);
-        ASSERT_TRUE(records.isArray());
-        QStringList found;
-        for (int i = 0; i < records.count(); ++i) {
-            const kx::JSONItem record = records.childAt(i);
-            EXPECT_EQ(record.keys(), QStringList({QStringLiteral("desc"), QStringLiteral("rPth"), QStringLiteral("titl")}));
-            found.append(record.value(QStringLiteral("rPth")).toString());
+    EXPECT_EQ(reader->entryCount, quint32(kBookKeywords.size() + kBookWords.size()));
+    const QStringList wholeMembers{QStringLiteral("desc"), QStringLiteral("rPth"), QStringLiteral("titl")};
+    const QStringList partMembers = wholeMembers + QStringList{QString::fromLatin1(HTMLIndexer::kPartListing)};
+    for (const auto* table : {&kBookKeywords, &kBookWords}) {
+        for (const auto& [keyword, pages] : *table) {
+            SCOPED_TRACE(keyword.toStdString());
+            const QString value = reader->value(keyword.toUpper());
+            ASSERT_FALSE(value.isEmpty()) << reader->lastErrorMessage.toStdString();
+            const kx::JSONItem records = kx::JSONItem::parse(value);
+            ASSERT_TRUE(records.isArray());
+            QStringList found;
+            for (int i = 0; i < records.count(); ++i) {
+                const kx::JSONItem record = records.childAt(i);
+                EXPECT_EQ(record.keys(), table == &kBookWords ? partMembers : wholeMembers);
+                found.append(record.value(QStringLiteral("rPth")).toString());
+            }
+            EXPECT_EQ(found, pages);
         }
-        EXPECT_EQ(found, pages);
     }
 
     const kx::JSONItem signing = kx::JSONItem::parse(reader->value(QStringLiteral("signing"))).childAt(0);

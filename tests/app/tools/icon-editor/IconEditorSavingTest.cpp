@@ -31,6 +31,7 @@
 #include "platform/ui/controls/GroupBox.h"
 #include "platform/ui/controls/PagePanel.h"
 #include "platform/ui/controls/Slider.h"
+#include "platform/ui/interaction/AlertBox.h"
 #include "platform/ui/listbox/ListBox.h"
 #include "platform/ui/menus/MenuBar.h"
 #include "platform/ui/menus/MenuItem.h"
@@ -43,6 +44,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -401,6 +403,9 @@ TEST_F(IconEditorSavingTest, AFailingManifestWriteIsReportedAndKeepsTheOldFile)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("{\"old\":true}");
         old.close();
+        // The bound manifest, made after it was bound, is asked about first.
+        if (!c.besideIcon)
+            interaction().respond(kx::ui::ModalResponse::SecondButton);
         window->setContentsChanged(true);
         kx::FileItem::setFaultHook([&](const QString& operation, const QString& at) {
             return operation == QLatin1String(c.operation) && at == manifestPath ? EACCES : 0;
@@ -696,8 +701,9 @@ TEST_F(IconEditorSavingTest, ElementsThatCannotBeDecodedAreMarkedNamedAndSavedBy
 }
 
 // A change another program made to the open icon file since it was read or
-// saved here is noticed before Save writes over it: Cancel keeps their file,
-// Save Anyway writes the editor's icon; its own save is no change of another's.
+// saved here is noticed before Save writes over it: Return (Cancel is the
+// default button) keeps their file, Save Anyway writes the editor's icon; its
+// own save is no change of another's.
 TEST_F(IconEditorSavingTest, AChangeMadeByAnotherProgramIsNoticedBeforeSaveWritesOverIt)
 {
     const QString path = m_dir.filePath(QStringLiteral("watched.icns"));
@@ -712,15 +718,22 @@ TEST_F(IconEditorSavingTest, AChangeMadeByAnotherProgramIsNoticedBeforeSaveWrite
     window->setIcns(icon({{QStringLiteral("ic07"), 128}, {QStringLiteral("ic09"), 512}}));
     window->setContentsChanged(true);
     interaction().clear();
-    interaction().respond(kx::ui::ModalResponse::SecondButton);
+    interaction().respond(kx::ui::ModalResponse::FirstButton);
     EXPECT_FALSE(window->performSave(false, QStringLiteral("iconEditor.FileSave")));
     ASSERT_EQ(interaction().questions().size(), 1);
     EXPECT_EQ(interaction().questions().first().alert.messageText,
               QStringLiteral("The icon file \"watched.icns\" was changed by another application."));
+    {
+        // The first button is the one Return presses.
+        const kx::ui::AlertBox box(interaction().questions().first().alert, nullptr);
+        ASSERT_NE(box.defaultButton(), nullptr);
+        EXPECT_EQ(box.defaultButton()->text(), QStringLiteral("Cancel"));
+        EXPECT_EQ(box.escapeButton(), static_cast<QAbstractButton*>(box.defaultButton()));
+    }
     EXPECT_EQ(bytes(path), theirs);
     EXPECT_TRUE(window->contentsChanged());
 
-    interaction().respond(kx::ui::ModalResponse::FirstButton);
+    interaction().respond(kx::ui::ModalResponse::SecondButton);
     EXPECT_TRUE(window->performSave(false, QStringLiteral("iconEditor.FileSave")));
     QString error;
     const auto saved = icnsObject::openICNSFile(kx::FileItem(path), error);
@@ -959,11 +972,14 @@ TEST_F(IconEditorSavingTest, TheBarEnablesTheIconCommandsThisWindowAnswers)
     kx::ui::MenuResponderChain::setProvider([&window] { return QList<kx::ui::MenuResponder*>{window.get()}; });
     window->Event_Activate();
     bar->updateEnabling();
-    for (const char* name : {"ViewZoomIn", "ViewZoomOut", "ViewZoomto100", "FileShrinkIcon"}) {
+    const QList<const char*> commands{"ViewZoomIn", "ViewZoomOut", "ViewZoomto100", "FileShrinkIcon",
+                                      "editcopyAsIcon", "editPasteIcon", "viewIntheDock"};
+    for (const char* name : commands) {
         SCOPED_TRACE(name);
         kx::ui::MenuItem* item = bar->findByName(QString::fromLatin1(name));
         ASSERT_NE(item, nullptr);
         EXPECT_TRUE(item->Enabled());
+        EXPECT_TRUE(item->Visible());
         EXPECT_TRUE(item->KeyboardShortcut().isEmpty());
     }
     // Chosen from the bar, the command reaches the window.
@@ -973,7 +989,12 @@ TEST_F(IconEditorSavingTest, TheBarEnablesTheIconCommandsThisWindowAnswers)
     EXPECT_EQ(window->Slider1().value(), 400);
     kx::ui::MenuResponderChain::setProvider([] { return QList<kx::ui::MenuResponder*>{}; });
     bar->updateEnabling();
-    EXPECT_FALSE(bar->findByName(QStringLiteral("ViewZoomIn"))->Enabled()) << "no window answers it";
+    // No window answers them: out of sight, not just disabled.
+    for (const char* name : commands) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(bar->findByName(QString::fromLatin1(name))->Enabled());
+        EXPECT_FALSE(bar->findByName(QString::fromLatin1(name))->Visible());
+    }
     kx::ui::MenuResponderChain::setProvider({});
 }
 

@@ -19,6 +19,7 @@
 #include "platform/core/Timer.h"
 #include "platform/foundation/AppleScript.h"
 #include "platform/system/MetadataQuery.h"
+#include "platform/system/StandardFolders.h"
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PagePanel.h"
@@ -270,6 +271,25 @@ TEST_F(PackageTestInstall, TestingLogsMovesCopiesToTheTrashAndRunsTheInstaller16
     EXPECT_EQ(logged, logLines(*window)) << log->allData().toStdString();
     QCoreApplication::processEvents();
     screenshot(window->widget(), "package-tools-result");
+}
+
+// The log names a trashed copy as its row does: a copy in the system's
+// Applications folder by its path there, the package by its own.
+TEST_F(PackageTestInstall, TheLogNamesCopiesAsTheirRowsDo)
+{
+    bundle(m_sandbox.root() + "/Applications/Sample.app");
+    const QString path = write("Sample.pkg", "xar!");
+    packageTools* window = open(path);
+    showTest(*window);
+    ASSERT_EQ(rows(*window), QStringList{"/Applications/Sample.app"});
+    interaction().respond(kx::ui::ModalResponse::FirstButton);
+    window->trashInstalledCopies().setValue(true);
+    QCoreApplication::processEvents();
+    window->RunInstaller().Push();
+    const QStringList lines = logLines(*window);
+    ASSERT_EQ(lines.size(), 5);
+    EXPECT_EQ(lines[2], "//    at: " + kx::system::folders::macPath(QFileInfo(path).absolutePath()));
+    EXPECT_EQ(lines[4], "Trashed: /Applications/Sample.app -> ~/.Trash/Sample.app");
 }
 
 TEST_F(PackageTestInstall, ARefusedAuthorizationLogsTheScriptAndTheError)
