@@ -123,6 +123,30 @@ protected:
         AppKit::registerServices(nullptr);
         GuiTest::TearDown();
     }
+    // The titles of the book's pages by each keyword they are filed under,
+    // trimmed and in lower case, in the order the pages are met.
+    QMap<QString, QStringList> titlesByKeyword()
+    {
+        QMap<QString, QStringList> titles;
+        QDirIterator it(m_language, {QStringLiteral("*.html")}, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            HTMLPage page(kx::FileItem(it.next()));
+            QString error;
+            EXPECT_TRUE(page.decomposeHTML(error)) << error.toStdString();
+            for (const QString& keyword : page.keywords)
+                titles[keyword.trimmed().toLower()] << page.title;
+        }
+        return titles;
+    }
+    // The titles a search for `text` lists, in their order.
+    static QStringList listed(TWLexiconReader& reader, const QString& text)
+    {
+        static const QRegularExpression entry(QStringLiteral("<h4>(.*?)</h4>"));
+        QStringList titles;
+        for (auto match = entry.globalMatch(TWHelpViewer::searchPageText(reader, text)); match.hasNext();)
+            titles << match.next().captured(1);
+        return titles;
+    }
     QString m_language;
 };
 
@@ -196,26 +220,12 @@ TEST_F(ProgramHelpBookTest, SearchingForAKeywordFindsItsPages)
     QString error;
     auto reader = TWLexiconReader::createReaderWithFile(kx::FileItem(m_language + QStringLiteral("/TWHelpViewer.tlex")), error);
     ASSERT_NE(reader, nullptr) << error.toStdString();
-    QMap<QString, QStringList> titlesByKeyword;
-    QDirIterator it(m_language, {QStringLiteral("*.html")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        HTMLPage page(kx::FileItem(it.next()));
-        ASSERT_TRUE(page.decomposeHTML(error)) << error.toStdString();
-        for (const QString& keyword : page.keywords)
-            titlesByKeyword[keyword.trimmed().toLower()] << page.title;
-    }
+    const QMap<QString, QStringList> titlesByKeyword = this->titlesByKeyword();
     int phrases = 0;
-    static const QRegularExpression entry(QStringLiteral("<h4>(.*?)</h4>"));
-    const auto listed = [&](const QString& search) {
-        QStringList titles;
-        for (auto match = entry.globalMatch(TWHelpViewer::searchPageText(*reader, search)); match.hasNext();)
-            titles << match.next().captured(1);
-        return titles;
-    };
     for (auto keyword = titlesByKeyword.cbegin(); keyword != titlesByKeyword.cend(); ++keyword) {
         SCOPED_TRACE(keyword.key().toStdString());
         phrases += keyword.key().contains(QLatin1Char(' '));
-        const QStringList titles = listed(keyword.key());
+        const QStringList titles = listed(*reader, keyword.key());
         for (const QString& title : keyword.value())
             EXPECT_TRUE(titles.contains(title)) << titles.join(" / ").toStdString();
         // Filed under the whole phrase: ahead of any page found by one word.
@@ -226,9 +236,9 @@ TEST_F(ProgramHelpBookTest, SearchingForAKeywordFindsItsPages)
         EXPECT_EQ(first, expected);
     }
     EXPECT_GE(phrases, 20) << "the book's keywords with a blank";
-    EXPECT_EQ(listed(QStringLiteral("Code  Signing")).value(0), QStringLiteral("Problems with code signing"));
-    EXPECT_TRUE(listed(QStringLiteral("hardened runtime")).contains(QStringLiteral("Problems with entitlements")))
-        << listed(QStringLiteral("hardened runtime")).join(" / ").toStdString();
+    EXPECT_EQ(listed(*reader, QStringLiteral("Code  Signing")).value(0), QStringLiteral("Problems with code signing"));
+    EXPECT_TRUE(listed(*reader, QStringLiteral("hardened runtime")).contains(QStringLiteral("Problems with entitlements")))
+        << listed(*reader, QStringLiteral("hardened runtime")).join(" / ").toStdString();
 }
 
 // One word of a phrase keyword ("hardened" of "hardened runtime") lists the
@@ -238,15 +248,7 @@ TEST_F(ProgramHelpBookTest, SearchingForOneWordOfAPhraseFindsItsPages)
     QString error;
     auto reader = TWLexiconReader::createReaderWithFile(kx::FileItem(m_language + QStringLiteral("/TWHelpViewer.tlex")), error);
     ASSERT_NE(reader, nullptr) << error.toStdString();
-    QMap<QString, QSet<QString>> titlesByKeyword;
-    QDirIterator it(m_language, {QStringLiteral("*.html")}, QDir::Files, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        HTMLPage page(kx::FileItem(it.next()));
-        ASSERT_TRUE(page.decomposeHTML(error)) << error.toStdString();
-        for (const QString& keyword : page.keywords)
-            titlesByKeyword[keyword.trimmed().toLower()] << page.title;
-    }
-    static const QRegularExpression entry(QStringLiteral("<h4>(.*?)</h4>"));
+    const QMap<QString, QStringList> titlesByKeyword = this->titlesByKeyword();
     int reachedByAWordOnly = 0;
     for (auto keyword = titlesByKeyword.cbegin(); keyword != titlesByKeyword.cend(); ++keyword) {
         const QStringList words = keyword.key().split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -254,11 +256,10 @@ TEST_F(ProgramHelpBookTest, SearchingForOneWordOfAPhraseFindsItsPages)
             continue;
         for (const QString& word : words) {
             SCOPED_TRACE((keyword.key() + QStringLiteral(" / ") + word).toStdString());
-            QStringList titles;
-            for (auto match = entry.globalMatch(TWHelpViewer::searchPageText(*reader, word)); match.hasNext();)
-                titles << match.next().captured(1);
-            const QSet<QString> own = titlesByKeyword.value(word);
-            for (const QString& title : keyword.value()) {
+            const QStringList titles = listed(*reader, word);
+            const QStringList ownTitles = titlesByKeyword.value(word);
+            const QSet<QString> own(ownTitles.cbegin(), ownTitles.cend());
+            for (const QString& title : QSet<QString>(keyword.value().cbegin(), keyword.value().cend())) {
                 EXPECT_TRUE(titles.contains(title)) << title.toStdString();
                 reachedByAWordOnly += !own.contains(title);
             }

@@ -104,6 +104,15 @@ protected:
         QFile file(path);
         return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
+    // The file `name` in the test's folder, holding `contents`: its path.
+    QString written(const QString& name, const QByteArray& contents)
+    {
+        const QString path = m_dir.filePath(name);
+        QFile out(path);
+        EXPECT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate) && out.write(contents) == contents.size())
+            << path.toStdString();
+        return path;
+    }
     static kx::ui::PanelResult chosen(const QString& path)
     {
         kx::ui::PanelResult answer;
@@ -466,11 +475,7 @@ TEST_F(IconEditorSavingTest, ADamagedIconOpensWithAWordAndSavesOnlyWholeElements
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         interaction().clear();
-        const QString path = m_dir.filePath(QStringLiteral("damaged.icns"));
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(c.bytes);
-        out.close();
+        const QString path = written(QStringLiteral("damaged.icns"), c.bytes);
         QString error;
         auto window = iconEditor::open(kx::FileItem(path), error);
         ASSERT_TRUE(window) << error.toStdString();
@@ -578,11 +583,7 @@ TEST_F(IconEditorSavingTest, SavingOverADamagedIconAsksBeforeLosingWhatWasNotRea
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = m_dir.filePath(QStringLiteral("damaged.icns"));
-        QFile out(path);
-        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        out.write(c.bytes);
-        out.close();
+        const QString path = written(QStringLiteral("damaged.icns"), c.bytes);
         QString error;
         auto window = iconEditor::open(kx::FileItem(path), error);
         ASSERT_TRUE(window) << error.toStdString();
@@ -662,10 +663,7 @@ TEST_F(IconEditorSavingTest, ElementsThatCannotBeDecodedAreMarkedNamedAndSavedBy
     file.append(length, 4);
     file.append(png);
     qToBigEndian(quint32(file.size()), file.data() + 4);
-    const QString path = m_dir.filePath(QStringLiteral("undecoded.icns"));
-    QFile out(path);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly) && out.write(file) == file.size());
-    out.close();
+    const QString path = written(QStringLiteral("undecoded.icns"), file);
     // png2icns writes the 128-pixel picture as a classic element and its mask.
     const auto before = blocks(file);
     ASSERT_EQ(before.size(), 4);
