@@ -3,7 +3,9 @@
 
 #include "platform/ui/windows/Window.h"
 
+#include <QCoreApplication>
 #include <QList>
+#include <QWidget>
 
 namespace ShellWindows {
 
@@ -35,8 +37,16 @@ void reset()
 void adopt(std::shared_ptr<ShellDocumentWindow> window)
 {
     prune();
-    if (window && !adopted().contains(window))
-        adopted().append(std::move(window));
+    if (!window || adopted().contains(window))
+        return;
+    // Let go once it has closed, not at the next look: a closed window kept
+    // here keeps its document, and with it the holds on the document's
+    // package and its application, which keep their volume busy. Its widget
+    // goes after the close is done, so the window is not taken down inside
+    // its own closing code.
+    if (QWidget* widget = window->window().widget())
+        QObject::connect(widget, &QObject::destroyed, QCoreApplication::instance(), [] { prune(); }, Qt::QueuedConnection);
+    adopted().append(std::move(window));
 }
 
 std::shared_ptr<ShellDocumentWindow> documentWindowFor(const kx::ui::Window* window)

@@ -65,11 +65,13 @@ constexpr int kStagingRandomLetters = 6;   // mkdtemp's XXXXXX
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // The locked descriptors of the staging folders this process made. One whose
-// folder is gone has done its work and is let go at the next look.
+// folder is gone has done its work and is let go (letGoOfRemovedStagingFolders).
 std::mutex gHeldMutex;
 std::vector<int> gHeld;
 
-void letGoOfRemovedFolders()
+} // namespace
+
+void letGoOfRemovedStagingFolders()
 {
     std::lock_guard lock(gHeldMutex);
     std::erase_if(gHeld, [](int fd) {
@@ -80,6 +82,8 @@ void letGoOfRemovedFolders()
         return true;
     });
 }
+
+namespace {
 
 // Locks the new folder at `path` for as long as this process lives; its
 // descriptor, or -1 when it was lost: a clean-up in another process took it
@@ -274,7 +278,7 @@ std::optional<QString> makeFolderIn(const QString& parent, const std::optional<d
         if (held >= 0)
             ::close(held);
     });
-    letGoOfRemovedFolders();
+    letGoOfRemovedStagingFolders();
     for (int attempt = 0; attempt < 8; ++attempt) {
         QByteArray pattern = QFile::encodeName(QDir(parent).absolutePath() + u'/') + kStagingPrefix
                              + QByteArray(kStagingRandomLetters, 'X');
@@ -404,6 +408,7 @@ bool removeTree(const QString& path)
     for (const std::string& folder : entries.folders)
         if (::rmdir(folder.c_str()) != 0)
             allRemoved = false;
+    letGoOfRemovedStagingFolders();
     return allRemoved;
 }
 
@@ -678,7 +683,7 @@ bool removeRecordedFolder(const QByteArray& path, dev_t device, ino_t inode, con
 // nothing and is forgotten too.
 int removeAbandonedStagingFolders()
 {
-    letGoOfRemovedFolders();
+    letGoOfRemovedStagingFolders();
     if (!QFileInfo::exists(stagingRecords()))
         return 0;
     const Expected<int> records = openPrivateFolder(stagingRecords(), false);

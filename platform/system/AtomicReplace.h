@@ -106,8 +106,14 @@ Expected<void> swapItemIn(const QString& destination, const QString& newItem);
 Expected<void> syncVolumeOf(const QString& path);
 
 // Removes a file, link or whole folder tree; a link is removed, never
-// followed. False when anything stayed.
+// followed. False when anything stayed. Staging folders it removed are let go.
 bool removeTree(const QString& path);
+
+// Closes the held descriptor of every staging folder that has been removed,
+// whoever removed it: an open descriptor keeps the folder's volume busy (it
+// cannot be unmounted or ejected) until the process ends. Whatever removes a
+// staging folder other than through removeTree calls this after it.
+void letGoOfRemovedStagingFolders();
 
 // The backup name for an item name: "settings.plist" → "settings(backup).plist",
 // "README" → "README(backup).", ".config" → "(backup).config".

@@ -123,6 +123,7 @@ bool atomicSaveReplace(const kx::FileItem& destination, const kx::FileItem& newI
     if (removeFolder && folder) {
         kx::FileItem emptied = folder;
         emptied.remove();   // only an empty folder goes; its failure is of no concern here
+        kx::system::letGoOfRemovedStagingFolders();
     }
     return true;
 }
@@ -161,6 +162,7 @@ void atomicSaveDiscard(const kx::FileItem& temporary)
     kx::FileItem folder = temporary.parent();
     if (folder)
         folder.remove();
+    kx::system::letGoOfRemovedStagingFolders();
 }
 
 } // namespace Tarnkit

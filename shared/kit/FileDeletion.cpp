@@ -5,6 +5,8 @@
 
 #include "shared/kit/FileNames.h"
 
+#include "platform/system/AtomicReplace.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -66,7 +68,10 @@ std::optional<RemovalFailure> removeEntry(const QString& path)
 
 std::optional<RemovalFailure> removeItemAtPath(const QString& path)
 {
-    return removeEntry(path);
+    std::optional<RemovalFailure> failed = removeEntry(path);
+    // What went may have been a staging folder: its hold would keep the volume busy.
+    kx::system::letGoOfRemovedStagingFolders();
+    return failed;
 }
 
 bool deleteViaNSWorkspace(const kx::FileItem& item, QString& error)

@@ -99,10 +99,12 @@ void packingEmployee::Event_Completed()
     }
     // The program's own staging: nothing in it is the user's, so it is
     // deleted rather than left in the Trash.
-    if (tempFile.exists())
+    if (tempFile.exists()) {
         kx::system::removeTree(folder.nativePath());
-    else
+    } else {
         QDir().rmdir(folder.nativePath()); // a tool that failed leaves its folder empty
+        kx::system::letGoOfRemovedStagingFolders();
+    }
 }
 
 bool packingEmployee::packingRunEnded(int status, const QString& output, std::shared_ptr<kxErrorObject>& error)

@@ -20,6 +20,7 @@
 
 #include "tests/support/BadDocuments.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/HeldDescriptors.h"
 #include "tests/support/Plistlib.h"
 #include "tests/app/shell/ShellFixture.h"
 #include "tests/support/Program.h"
@@ -315,6 +316,49 @@ TEST_F(OpeningTest, TheLastSourceComesBackOnlyThroughALinkInsideItsFolder)
         EXPECT_EQ(m_windows.last()->log.join('\n').contains(QStringLiteral("cannot name a file")), !safe)
             << m_windows.last()->log.join('\n').toStdString();
     }
+}
+
+// A document saved on a volume and closed leaves nothing of the program's
+// open there: not its package, not its application, not the folder its save
+// was staged in. Any of them would keep the volume from being unmounted until
+// the program quits. The folder stands for the volume, the temporary folder
+// inside it as a volume's own staging place is.
+TEST_F(OpeningTest, ADocumentSavedAndClosedHoldsNothingOnItsVolume)
+{
+    const QString volume = m_sandbox.path("Volume");
+    ASSERT_TRUE(QDir().mkpath(volume + QStringLiteral("/tmp")));
+    m_sandbox.setEnv("TMPDIR", (volume + QStringLiteral("/tmp")).toUtf8());
+    const QString app = volume + QStringLiteral("/Sample.app");
+    makeSampleApp(app);
+    const QString package = volume + QStringLiteral("/Sample.kx4");
+    QString error;
+    {
+        auto document = kestrixDocument::create();
+        document->UUID = QStringLiteral("6F1C2B9A-0D3E-4A5B-8C7D-1E2F3A4B5C6D");
+        document->setFile(kx::FileItem(package));
+        ASSERT_TRUE(document->save(error)) << error.toStdString();
+        const QString lastSources =
+            m_sandbox.home() + QStringLiteral("/Library/Application Support/com.tarnwell.kestrix4RG2/Kestrix 4 Data/Last-Sources");
+        ASSERT_TRUE(QDir().mkpath(lastSources));
+        ASSERT_TRUE(QFile::link(app, lastSources + u'/' + document->UUID));
+    }
+    AppOpening::Event_OpenDocument(kx::FileItem(package));
+    ASSERT_EQ(m_windows.size(), 1) << boxes().join('\n').toStdString();
+    m_clock.advanceMilliseconds(1);
+    // From here on the window is the program's alone, as a real one is.
+    const std::weak_ptr<ShellWindowDouble> window = m_windows.takeFirst();
+    ASSERT_TRUE(window.lock()->source) << "the document's application is open with it";
+    ASSERT_TRUE(window.lock()->document()->save(error)) << error.toStdString();
+    EXPECT_FALSE(kxtest::heldBeneath(volume).isEmpty()) << "an open document holds its package";
+
+    window.lock()->window().Close();
+    for (int turn = 0; turn < 3; ++turn) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+    EXPECT_TRUE(window.expired()) << "the closed window outlives its close";
+    EXPECT_EQ(kxtest::heldBeneath(volume), QStringList());
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
 }
 
 // Which window each type opens, and what is shown when it cannot.

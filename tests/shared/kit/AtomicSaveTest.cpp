@@ -1,10 +1,14 @@
 #include "shared/kit/AtomicSave.h"
+#include "shared/kit/FileOperations.h"
 #include "shared/kit/JSONFiles.h"
+
+#include "platform/system/AtomicReplace.h"
 
 #include "platform/core/FileItem.h"
 #include "platform/core/JSONItem.h"
 #include "platform/core/RuntimeException.h"
 
+#include "tests/support/HeldDescriptors.h"
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 
@@ -16,6 +20,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <limits>
 
 namespace Tarnkit {
@@ -203,6 +208,50 @@ TEST_F(AtomicSave, BytesSavesNameTheCauseAndLeaveNothingBehind)
     ASSERT_TRUE(atomicSaveBytes(file, "new", error));
     EXPECT_EQ(readAll(file.nativePath()), "new");
     EXPECT_EQ(leftovers(), QStringList());
+}
+
+// However a save's staging folder goes, with the save done or given up, the
+// process lets go of it then: a descriptor still open on it would keep its
+// volume busy (no unmount, no eject) until the program quits.
+TEST_F(AtomicSave, AStagingFolderIsLetGoOnceItIsRemoved)
+{
+    const kx::FileItem destination(sandbox().path("settings.plist"));
+    // Each road stages one save and removes its folder as its callers do.
+    const auto staged = [&](QString& error) {
+        const kx::FileItem folder = atomicSaveLocation(destination, true, error);
+        EXPECT_TRUE(folder.isFolder()) << error.toStdString();
+        writeFile(folder.child(destination.name()).nativePath(), "new");
+        return folder.child(destination.name());
+    };
+    struct Road {
+        const char* name;
+        std::function<bool(QString&)> save;
+    };
+    const Road roads[] = {
+        {"a whole save of bytes", [&](QString& error) { return atomicSaveBytes(destination, "bytes", error); }},
+        {"a swap that removes the emptied folder",
+         [&](QString& error) { return atomicSaveReplace(destination, staged(error), error, true); }},
+        {"a save given up", [&](QString& error) {
+             atomicSaveDiscard(staged(error));
+             return true;
+         }},
+        {"a swap, then the folder deleted with what a tool left in it", [&](QString& error) {
+             const kx::FileItem item = staged(error);
+             writeFile(item.parent().child("left by a tool").nativePath(), "x");
+             return atomicSaveReplace(destination, item, error, false) && deleteViaNSWorkspace(item.parent(), error);
+         }},
+        {"a staged item removed whole", [&](QString& error) {
+             const kx::FileItem item = staged(error);
+             return kx::system::removeTree(item.parent().nativePath());
+         }},
+    };
+    for (const Road& road : roads) {
+        SCOPED_TRACE(road.name);
+        QString error;
+        ASSERT_TRUE(road.save(error)) << error.toStdString();
+        EXPECT_EQ(leftovers(), QStringList());
+        EXPECT_EQ(kxtest::heldBeneath(temporary), QStringList());
+    }
 }
 
 // JSON files
