@@ -22,7 +22,7 @@ using kxtest::EditorTest;
 
 // One of every type, as plistlib writes it in binary form; the data is the
 // 256 bytes 0 to 255.
-const QString kFixture = QStringLiteral(
+const QString kTypesFixture = QStringLiteral(
     "{'String': 'x', 'Integer': 1, 'Real': 1.5, 'Boolean': False,"
     " 'Date': datetime.datetime(2021, 3, 4, 5, 6, 7), 'Data': bytes(range(256)),"
     " 'List': [datetime.datetime(2020, 1, 1), b'\\x01\\x02', 7]}");
@@ -168,7 +168,7 @@ TEST_F(ValueTypesTest, EveryTypeKeepsItsTypeThroughEditSaveAndPlistlib)
     int made = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        editor->setDictionary(plist(kFixture, kxtest::plistlib::Format::Binary));
+        editor->setDictionary(plist(kTypesFixture, kxtest::plistlib::Format::Binary));
         resetCounts();
         const int row = rowFor(c.key, c.element);
         ASSERT_GE(row, 0);
@@ -246,7 +246,7 @@ TEST_F(ValueTypesTest, TextThatIsNoValueOfTheRowsTypeIsRefusedWithItsReason)
     int made = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        editor->setDictionary(plist(kFixture, kxtest::plistlib::Format::Binary));
+        editor->setDictionary(plist(kTypesFixture, kxtest::plistlib::Format::Binary));
         resetCounts();
         menus->clear();
         editor->beeps = 0;
@@ -272,7 +272,7 @@ TEST_F(ValueTypesTest, TextThatIsNoValueOfTheRowsTypeIsRefusedWithItsReason)
 
 TEST_F(ValueTypesTest, DataShowsItsSizeAgainWhenItsEditIsAbandoned)
 {
-    editor->setDictionary(plist(kFixture, kxtest::plistlib::Format::Binary));
+    editor->setDictionary(plist(kTypesFixture, kxtest::plistlib::Format::Binary));
     const int row = rowOf("Data");
     ASSERT_EQ(list().cell(row, 1), "256 bytes");
     QLineEdit* line = openValueCell(row, false);
