@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/magic.h>
@@ -386,24 +387,34 @@ int removeStaleVolumeLinks()
     if (!folder)
         return 0;
     const Descriptor records(*folder);
+    // Each link is looked at and removed through one descriptor of the
+    // folder, so a folder put in its place between the two changes nothing.
+    const Descriptor held(::open(QFile::encodeName(volumes).constData(), kFolderFlags));
+    if (held.get() < 0)
+        return 0;
     int removed = 0;
     for (const auto& [name, mount] : mountRecords(records.get())) {
         if (QFileInfo(mount.link).path() != volumes)
             continue;
-        const QByteArray linkPath = QFile::encodeName(mount.link);
+        const QByteArray linkName = QFile::encodeName(QFileInfo(mount.link).fileName());
         struct stat link {};
+        char target[PATH_MAX];
+        const ssize_t length = ::fstatat(held.get(), linkName.constData(), &link, AT_SYMLINK_NOFOLLOW) == 0
+                                   ? ::readlinkat(held.get(), linkName.constData(), target, sizeof target)
+                                   : -1;
         // Only the link the attach made: one that went, or another in its
         // place (another user's, one leading elsewhere), ends the record and
         // stays as it is.
-        if (::lstat(linkPath.constData(), &link) != 0 || !S_ISLNK(link.st_mode) || link.st_uid != ::geteuid()
-            || QFileInfo(mount.link).symLinkTarget() != mount.target) {
+        if (length < 0 || size_t(length) >= sizeof target || !S_ISLNK(link.st_mode) || link.st_uid != ::geteuid()
+            || QDir::cleanPath(QDir(volumes).absoluteFilePath(QFile::decodeName(QByteArray(target, qsizetype(length)))))
+                   != mount.target) {
             removeMountRecord(records.get(), name);
             continue;
         }
         if (stillMounted(mount))
             continue;
         // The link itself goes, never what it leads to.
-        if (::unlink(linkPath.constData()) == 0)
+        if (::unlinkat(held.get(), linkName.constData(), 0) == 0)
             ++removed;
         removeMountRecord(records.get(), name);
     }
