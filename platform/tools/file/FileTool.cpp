@@ -4,7 +4,12 @@
 #include "platform/tools/file/FileKinds.h"
 #include "platform/tools/file/Listing.h"
 
+#include "platform/core/AtOnce.h"
+
 #include <QFile>
+
+#include <algorithm>
+#include <vector>
 
 namespace kx::tools {
 
@@ -63,6 +68,23 @@ QByteArray nameField(const QString& name, const Options& options)
     return printable(name).toUtf8() + ':';
 }
 
+// An item's line and the lines of its slices.
+void appendLines(QByteArray& out, const QString& name, const Described& described, const Options& options)
+{
+    out += nameField(name, options);
+    if (!options.brief)
+        out += ' ';
+    out += described.description.toUtf8() + '\n';
+    for (const SliceLine& slice : described.slices) {
+        out += nameField(name + QStringLiteral(" (for architecture ") + slice.architecture + QLatin1Char(')'), options);
+        if (!options.brief)
+            out += '\t';
+        out += slice.description.toUtf8() + '\n';
+    }
+}
+
+constexpr qsizetype kItemsPerRun = 512;
+
 } // namespace
 
 int fileTool(const QStringList& arguments)
@@ -75,20 +97,22 @@ int fileTool(const QStringList& arguments)
 
     const QList<Described> described = describeAll(options.files, options.followLinks);
 
+    // The lines are made in runs of items, several runs at once, and written
+    // in the items' order: a bundle's listing of ten thousand names took as
+    // long to put in text as to describe on four threads.
+    const qsizetype count = described.size();
+    const qsizetype runs = (count + kItemsPerRun - 1) / kItemsPerRun;
+    std::vector<QByteArray> text(static_cast<std::size_t>(runs));
+    const QStringList& names = options.files;
+    kx::forEachAtOnce(runs, [&](qsizetype run) {
+        QByteArray& out = text[std::size_t(run)];
+        for (qsizetype i = run * kItemsPerRun; i < std::min(count, (run + 1) * kItemsPerRun); ++i)
+            appendLines(out, names[i], described[i], options);
+    });
     QByteArray out;
-    for (qsizetype i = 0; i < described.size(); ++i) {
-        const QString& name = options.files[i];
-        out += nameField(name, options);
-        if (!options.brief)
-            out += ' ';
-        out += described[i].description.toUtf8() + '\n';
-        for (const SliceLine& slice : described[i].slices) {
-            out += nameField(name + QStringLiteral(" (for architecture ") + slice.architecture + QLatin1Char(')'),
-                             options);
-            if (!options.brief)
-                out += '\t';
-            out += slice.description.toUtf8() + '\n';
-        }
+    for (QByteArray& part : text) {
+        out += part;
+        part = QByteArray();
         if (out.size() > (1 << 20)) {
             writeOut(out);
             out.clear();

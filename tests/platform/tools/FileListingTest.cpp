@@ -3,6 +3,9 @@
 // against the machine's file tool: the texts the bundle scan acts on must be
 // the same; only the wording of plain text may differ, where the machine's
 // text-language tests name a kind of text the scan does not care about.
+#include "platform/core/InProcessTools.h"
+#include "platform/core/Workers.h"
+#include "platform/tools/file/FileTool.h"
 #include "platform/tools/file/Listing.h"
 #include "platform/tools/file/PlainText.h"
 #include "tests/platform/tools/ToolTest.h"
@@ -192,6 +195,69 @@ TEST_F(FileListing, RecordsKeepTheNamedOrder)
     const auto result = tool("/usr/bin/file", QStringList{"-h"} + paths);
     ASSERT_TRUE(result.ok()) << result;
     EXPECT_EQ(result.out, expected);
+}
+
+// The lines of a listing of many items are put in text several runs of items
+// at once: whatever the number of workers, the same bytes, each item's line
+// and its slices' lines where the item is named, in every form of output.
+TEST_F(FileListing, LinesOfManyItemsComeAlikeWithOneWorkerOrSeveral)
+{
+    QStringList paths{sandbox().path("many")};
+    for (int i = 0; i < 1300; ++i) {
+        const QString name = QStringLiteral("many/d%1/%2").arg(i / 100).arg(i, 4, 10, QLatin1Char('0'));
+        switch (i % 5) {
+        case 0: paths.append(writeFile(name + ".txt", "text " + QByteArray::number(i) + '\n')); break;
+        case 1: paths.append(writeFile(name + ".sh", "#!/bin/sh\n")); break;
+        case 2: paths.append(writeFile(name + ".empty", {})); break;
+        case 3:
+            paths.append(sandbox().path(name + ".dylib"));
+            ASSERT_TRUE(QFile::copy(kxtest::fixture("macho/dylib-universal"), paths.last()));
+            break;
+        default:
+            // Names that the plain form escapes and the -0 form keeps raw.
+            paths.append(writeFile(name + (i % 2 ? "\nline:colon" : "\ttab"), "x\n"));
+            break;
+        }
+    }
+    paths.append(sandbox().path("many/d0"));
+    ASSERT_TRUE(QFile::link("0000.txt", sandbox().path("many/d0/link")));
+    paths.append(sandbox().path("many/d0/link"));
+
+    const auto run = [&](unsigned workers, const QStringList& options) {
+        const kx::WorkerCountForTests count(workers);
+        kx::tools::ToolOutput output;
+        int status = -1;
+        {
+            const kx::tools::ToolOutputCapture capture(output);
+            status = kx::tools::fileTool(options + paths);
+        }
+        EXPECT_EQ(status, 0);
+        return output.out;
+    };
+    for (const QStringList& options : {QStringList{"-h"}, QStringList{"-h", "-0"}, QStringList{"-h", "-b"}}) {
+        SCOPED_TRACE(options.join(' ').toStdString());
+        const QByteArray alone = run(1, options);
+        EXPECT_EQ(run(4, options), alone);
+        EXPECT_EQ(run(7, options), alone);
+
+        // A line per item and one per slice of each universal file; the -0
+        // form's names keep their line breaks.
+        const qsizetype breaks = options.contains("-0") ? 130 : 0;
+        EXPECT_EQ(alone.count('\n'), paths.size() + 2 * 260 + breaks);
+        if (options.contains("-0")) {
+            // Records in the order named: each name, raw, where it belongs.
+            qsizetype at = 0;
+            for (const QString& path : paths) {
+                const QByteArray name = QFile::encodeName(path) + QByteArray("\0", 1) + ':';
+                ASSERT_EQ(alone.mid(at, name.size()), name) << path.toStdString();
+                at = alone.indexOf('\n', at + name.size()) + 1;
+                while (alone.mid(at, name.size() - 2) == name.left(name.size() - 2)
+                       && alone.mid(at + name.size() - 2, 19) == " (for architecture ")
+                    at = alone.indexOf('\n', at) + 1;
+            }
+            EXPECT_EQ(at, alone.size());
+        }
+    }
 }
 
 // Names the tool cannot split into a folder and an item (no folder part, "."
