@@ -109,6 +109,23 @@ void BM_ParseAndStore(benchmark::State& state)
                                                                                    | benchmark::Counter::kInvert);
 }
 
+// The listing as a scan's first: split, read and stored into a fresh database,
+// whose indexes are made once its rows are in, as in a wrap.
+void BM_FirstListingStored(benchmark::State& state)
+{
+    const QString root = makeTree(int(state.range(0)));
+    if (!gListings.count(int(state.range(0))))
+        gListings[int(state.range(0))] = listing(root);
+    const QString& text = gListings[int(state.range(0))];
+    for (auto _ : state) {
+        halvaneProcessor processor;
+        processor.scan(text, true);
+        benchmark::DoNotOptimize(processor.itemCount);
+    }
+    state.counters["per_item"] = benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate
+                                                                                   | benchmark::Counter::kInvert);
+}
+
 void BM_WholeScan(benchmark::State& state)
 {
     const QString root = makeTree(int(state.range(0)));
@@ -142,6 +159,7 @@ BENCHMARK(BM_StatAndReadFloor)->Arg(kxbench::sized(1000, 100))->Arg(kxbench::siz
 BENCHMARK(BM_BareListing)->Arg(kxbench::sized(1000, 100))->Arg(kxbench::sized(10000, 100))->Arg(kxbench::sized(50000, 500))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kxbench::iterations(3));
 BENCHMARK(BM_ListingOverFloor)->Arg(kxbench::sized(10000, 100))->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kxbench::iterations(1));
 BENCHMARK(BM_ParseAndStore)->Arg(kxbench::sized(1000, 100))->Arg(kxbench::sized(10000, 100))->Arg(kxbench::sized(50000, 500))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kxbench::iterations(3));
+BENCHMARK(BM_FirstListingStored)->Arg(kxbench::sized(1000, 100))->Arg(kxbench::sized(10000, 100))->Arg(kxbench::sized(50000, 500))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kxbench::iterations(5));
 BENCHMARK(BM_WholeScan)->Arg(kxbench::sized(1000, 100))->Arg(kxbench::sized(10000, 100))->Arg(kxbench::sized(50000, 500))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kxbench::iterations(3));
 BENCHMARK(BM_WholeScanChecked)->Arg(kxbench::sized(1000, 100))->Arg(kxbench::sized(10000, 100))->Arg(kxbench::sized(50000, 500))->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(kxbench::iterations(3));
 

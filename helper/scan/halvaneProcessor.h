@@ -37,6 +37,10 @@
 
 #include <memory>
 
+namespace halvaneListing {
+struct Record;
+}
+
 class halvaneCodesigningOptions;
 class halvaneCleaningOptions;
 class halvaneScanChecks;
@@ -254,7 +258,14 @@ public:
 
 private:
     struct ListingRow;
+    struct ParsedRecord;
+    struct ListingContext;
+    struct ListingTurn;
     void buildDatabase();
+    // One record of the listing as a row; with `turn` null, only what the
+    // records alone decide (others come back to be read in turn).
+    ParsedRecord parseRecord(const QList<halvaneListing::Record>& records, qint64 index, const ListingContext& context,
+                             ListingTurn* turn);
     // The indexes of a database that buildDatabase made without them; the
     // first listing makes them once its rows are in.
     void buildIndexes();

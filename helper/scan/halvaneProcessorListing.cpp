@@ -17,7 +17,13 @@
 #include "shared/kit/TextReplacement.h"
 #include "shared/kit/UniformTypeIdentifiers.h"
 
+#include "platform/core/AtOnce.h"
+
 #include <QScopeGuard>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 #include <optional>
 
@@ -127,6 +133,8 @@ QString sliceDescriptionField(const Record& record, bool nulForm)
 // a chunk of fewer takes the largest power of two that fits, so a pass uses a
 // handful of statement texts, which the database keeps prepared.
 constexpr qsizetype kRowsPerBatch = 512;
+// Records read on their own by one thread at a time.
+constexpr qsizetype kRecordsPerRun = 256;
 constexpr qsizetype kRowsPerStatement = 64;
 constexpr qsizetype kFilesColumns = 11;
 constexpr qsizetype kAttributesColumns = 3;
@@ -178,6 +186,30 @@ struct halvaneProcessor::ListingRow {
     QString deleteReason;
     QList<QPair<int, kx::Variant>> attributes;
     QList<QPair<int, QString>> logEntries;
+};
+
+// What one record makes. `InTurn`: it must be read in the listing's turn.
+struct halvaneProcessor::ParsedRecord {
+    enum Kind { InTurn, Skip, Row };
+    Kind kind = InTurn;
+    ListingRow row;
+    qint64 slices = 0;     // a universal file's slice records, which it takes in
+    QString universalPath; // a universal file's path
+    QString message;       // what the listing of code signing shows for it
+};
+
+struct halvaneProcessor::ListingContext {
+    bool nulForm = false;
+    qsizetype rootLength = 0;
+    qint64 lastIndex = 0;
+    bool listCodeSigning = false;
+};
+
+// What a record read in turn may change and do: the last universal file, and
+// the rows before it written before it prints.
+struct halvaneProcessor::ListingTurn {
+    QString* lastMultiArchitecturePath;
+    std::function<void()> flush;
 };
 
 QString halvaneProcessor::filterArchitectureType(const QString& text)
@@ -232,6 +264,189 @@ QString halvaneProcessor::languagePackDisplayName(const QString& folderName)
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(name), qMin<int32_t>(length, 256));
 }
 
+halvaneProcessor::ParsedRecord halvaneProcessor::parseRecord(const QList<Record>& records, qint64 index,
+                                                             const ListingContext& context, ListingTurn* turn)
+{
+    const Record& record = records[index];
+    ParsedRecord parsed;
+    parsed.kind = ParsedRecord::Skip;
+    if (record.line.startsWith(QLatin1String("- ")))
+        return parsed;
+
+    ListingRow row;
+    QString path = record.path;
+    row.name = lastField(path, QLatin1Char('/'));
+    const QString& description = record.description;
+    const FoldedText text(description);
+    // Rebuilt when the architecture-line rule renames the row.
+    std::optional<FoldedText> name(std::in_place, row.name);
+    row.attributes.append({attributeInfo, description});
+    const QString relative = path.mid(context.rootLength);
+    row.parentPath = relative.left(relative.size() - row.name.size());
+    row.displayType = description;
+
+    bool skip = false;
+    if (text.is(QLatin1StringView("directory"))) {
+        row.permissions = QStringLiteral("755");
+        row.itemType = itemFolder;
+        row.displayType = kTypeFolder();
+        if (row.name.contains(QLatin1Char('.'))) {
+            const QString identifier = Tarnkit::UTIForExtension(row.name);
+            const QString typeDescription = kx::system::uti::description(identifier);
+            const QString typeName = typeDescription.isEmpty() ? kTypeFolder() : Tarnkit::titleCaseWords(typeDescription);
+            if (Tarnkit::UTTypeConformsTo(identifier, {QStringLiteral("com.apple.package")}))
+                row.itemType = itemPackage;
+            if (Tarnkit::UTTypeConformsTo(identifier, {QStringLiteral("com.apple.bundle")})) {
+                row.itemType = itemBundle;
+                row.codeItem = true;
+            }
+            const QString extension = lastField(row.name, QLatin1Char('.'));
+            const FoldedText extensionText(extension);
+            if (extensionText.is(QLatin1StringView("lproj"))) {
+                row.displayType = QStringLiteral("Language Pack");
+                QString code = row.name;
+                const qsizetype underscore = code.indexOf(QLatin1Char('_'));
+                if (underscore >= 0)
+                    code[underscore] = QLatin1Char('-');
+                row.attributes.append({attributeLocalName, languagePackDisplayName(code)});
+            } else if (extensionText.is(QLatin1StringView("mxo"))) {
+                row.displayType = QStringLiteral("Potential Bundle");
+                row.itemType = itemPotentialBundle;
+            } else {
+                row.displayType = typeName;
+            }
+        } else if (name->is(QLatin1StringView("_codesignature"))
+                   || name->is(QLatin1StringView("_masreceipt"))) {
+            row.deleteReason = kDeleteReasonCodesign();
+        } else if (name->is(QLatin1StringView("resources"))) {
+            row.attributes.append({attributeUnclaimedResources, true});
+        }
+    } else if (description.contains(QLatin1String("ar archive random library"))) {
+        if (row.name.endsWith(QLatin1Char(')')) && row.name.contains(QLatin1String("(for architecture ")))
+            skip = true;
+    } else if (text.startsWith(QLatin1StringView("mach-o universal binary with "))) {
+        row.displayType = QStringLiteral("Mach-O Executable");
+        row.itemType = itemMachO;
+        row.permissions = QStringLiteral("755");
+        row.codeItem = true;
+        // A count the listing cannot hold is cut to the lines that are left.
+        const qint64 count = qBound<qint64>(0, leadingNumber(description.split(QLatin1Char(' ')).value(4)),
+                                            context.lastIndex - index);
+        QStringList descriptions{description};
+        QStringList architectures;
+        for (qint64 k = 1; k <= count; ++k) {
+            const Record& slice = records[index + k];
+            descriptions.append(sliceDescriptionField(slice, context.nulForm));
+            architectures.append(filterArchitectureType(sliceArchitectureText(slice)));
+        }
+        row.architectures = architectures.join(QStringLiteral(", "));
+        const QString joined = descriptions.join(QLatin1Char(' '));
+        if (row.architectures.trimmed().isEmpty())
+            row.logEntries.append({statusCodesign, QStringLiteral("No recognizable architectures ") + joined});
+        if (context.listCodeSigning)
+            parsed.message = QStringLiteral("UB \"") + row.name + QStringLiteral("\" has ") + QString::number(count)
+                             + QStringLiteral(" architectures, ") + row.architectures + QStringLiteral(" : ") + joined;
+        parsed.slices = count;
+        parsed.universalPath = path;
+    } else if (text.startsWith(QLatin1StringView("mach-o"))) {
+        if (row.name.endsWith(QLatin1Char(')')) && row.name.contains(QLatin1String("(for architecture "))) {
+            // It looks at the disk and at the universal file before it.
+            if (!turn)
+                return {};
+            const kx::FileItem item(path);
+            if (item.isNull()) {
+                turn->flush();
+                run.printError(QStringLiteral("File doesn't exist"), path);
+                skip = true;
+            } else if (!item.exists()) {
+                const QString realName = row.name.left(row.name.indexOf(QLatin1String(" (for architecture ")));
+                const kx::FileItem real = item.parent().child(realName);
+                if (!real.isNull() && real.exists()) {
+                    if (context.listCodeSigning) {
+                        turn->flush();
+                        run.printMessage(QStringLiteral("Halvane"),
+                                                  QStringLiteral("Applying Monterey 12.3 workaround for \"") + row.name
+                                                      + QStringLiteral("\" -> \"") + real.name() + QStringLiteral("\"."));
+                    }
+                    row.name = real.name();
+                    name.emplace(row.name);
+                    path = real.nativePath();
+                    if (Tarnkit::sameText(path, *turn->lastMultiArchitecturePath))
+                        skip = true;
+                    else
+                        *turn->lastMultiArchitecturePath = path;
+                }
+            }
+        }
+        if (!skip) {
+            row.displayType = QStringLiteral("Mach-O Executable");
+            row.architectures = filterArchitectureType(description);
+            if (row.architectures.trimmed().isEmpty())
+                row.logEntries.append({statusCodesign, QStringLiteral("No recognizable architectures ") + description});
+            row.permissions = QStringLiteral("755");
+            row.itemType = itemMachO;
+            row.codeItem = true;
+        }
+    } else if (name->endsWith(QLatin1StringView(".icns"))) {
+        row.displayType = kTypeICNSFile();
+    } else if (name->endsWith(QLatin1StringView(".jar"))) {
+        row.permissions = QStringLiteral("755");
+        row.codeItem = true;
+    } else if (text.is(QLatin1StringView("perl script text executable"))
+               || description.contains(QLatin1String("Perl5 module source text"))) {
+        row.permissions = QStringLiteral("755");
+        row.codeItem = true;
+    } else if (text.is(QLatin1StringView("xml  document text"))
+               || text.is(QLatin1StringView("apple binary property list"))) {
+        row.displayType = QStringLiteral("Property List");
+        row.itemType = itemPropertyList;
+    } else if (text.startsWith(QLatin1StringView("symbolic link to "))) {
+        row.displayType = QStringLiteral("SymLink");
+        row.itemType = itemSymlink;
+        row.permissions = QStringLiteral("755");
+        row.attributes.append({attributeDestination, Tarnkit::trimmedOf(description.mid(17), kBlanks)});
+    } else if (text.startsWith(QLatin1StringView("broken symbolic link to "))) {
+        row.displayType = QStringLiteral("SymLink");
+        row.itemType = itemSymlink;
+        row.permissions = QStringLiteral("755");
+        row.attributes.append({attributeDestination, Tarnkit::trimmedOf(description.mid(24), kBlanks)});
+        row.logEntries.append({statusCodesign, QStringLiteral("Invalid Symlink")});
+        row.attributes.append({attributeFileList, QStringLiteral("Invalid Symlink")});
+    } else if (text.contains(QLatin1StringView("pef executable"))) {
+        row.displayType = kTypePef();
+        row.itemType = itemMachO;
+        row.codeItem = true;
+        row.architectures = filterArchitectureType(description);
+        if (row.architectures.trimmed().isEmpty())
+            row.logEntries.append({statusCodesign, QStringLiteral("No recognizable architectures ") + description});
+    } else if (text.contains(QLatin1StringView("zip archive data"))) {
+        row.displayType = QStringLiteral("ZIP file");
+    } else if (text.contains(QLatin1StringView("executable for ms windows"))) {
+        row.displayType = QStringLiteral("Windows app");
+        row.logEntries.append({statusCodesign, QStringLiteral("Windows app, Delete it")});
+        row.attributes.append({attributeFileList, QStringLiteral("Windows app")});
+    } else if (name->is(QLatin1StringView("icon\r"))) {
+        const QString note = QStringLiteral("Use a ICNS file; don't paste icons.");
+        row.logEntries.append({statusWarning, note});
+        row.attributes.append({attributeFileList, note});
+    } else if (text.contains(QLatin1StringView("shell script"))
+               || name->endsWith(QLatin1StringView(".py"))) {
+        row.permissions = QStringLiteral("755");
+        row.codeItem = true;
+    }
+    if (skip)
+        return parsed;
+
+    if (name->is(QLatin1StringView(".ds_store"))
+        || name->startsWith(QLatin1StringView(".git"))) {
+        row.status = Tarnkit::setBit(row.status, statusHidden, true);
+        row.deleteReason = QStringLiteral("Hidden item, must be deleted");
+    }
+    parsed.kind = ParsedRecord::Row;
+    parsed.row = std::move(row);
+    return parsed;
+}
+
 void halvaneProcessor::processListing(const QString& listing)
 {
     // Whichever way the parse ends, a fresh database gets its indexes, and
@@ -239,7 +454,6 @@ void halvaneProcessor::processListing(const QString& listing)
     // included) finds them.
     const auto indexes = qScopeGuard([this] { buildIndexes(); });
     const QList<Record> records = halvaneListing::splitRecords(listing);
-    const bool nulForm = listing.contains(QChar(0));
     itemCount = records.size() - 1;
     if (records.isEmpty())
         return;
@@ -248,7 +462,23 @@ void halvaneProcessor::processListing(const QString& listing)
     contentsPath = rootItem + QStringLiteral("/Contents");
     rootName = lastField(rootItem, QLatin1Char('/'));
     rootPath = rootItem.left(rootItem.size() - rootName.size());
-    const qsizetype rootLength = rootPath.size();
+    ListingContext context;
+    context.nulForm = listing.contains(QChar(0));
+    context.rootLength = rootPath.size();
+    context.lastIndex = itemCount;
+    context.listCodeSigning = run.options.listCodeSigning;
+
+    // Each record read on its own first, several runs of records at once;
+    // those that look at the disk or at the records before them are read
+    // again below, in the listing's turn, where the ids are given too, so
+    // the rows are the same whatever the number of threads.
+    std::vector<ParsedRecord> parsed(static_cast<std::size_t>(records.size()));
+    const qsizetype runs = (records.size() + kRecordsPerRun - 1) / kRecordsPerRun;
+    kx::forEachAtOnce(runs, [&](qsizetype part) {
+        for (qsizetype i = part * kRecordsPerRun; i < std::min(records.size(), (part + 1) * kRecordsPerRun); ++i)
+            parsed[size_t(i)] = parseRecord(records, i, context, nullptr);
+    });
+
     QString lastMultiArchitecturePath;
     // One transaction for the whole listing: each row's own unit becomes a
     // savepoint in it, which undoes that row alone as before, instead of a
@@ -258,184 +488,23 @@ void halvaneProcessor::processListing(const QString& listing)
     // parse prints is preceded by the rows before it, so a database failure
     // of theirs is still shown before it, as when each row was written alone.
     QList<ListingRow> pending;
+    ListingTurn turn{&lastMultiArchitecturePath, [this, &pending] { writeListingRows(pending); }};
 
     for (qint64 index = 0; index <= itemCount; ++index) {
-        const Record& record = records[index];
-        if (record.line.startsWith(QLatin1String("- ")))
+        ParsedRecord record = std::move(parsed[size_t(index)]);
+        if (record.kind == ParsedRecord::InTurn)
+            record = parseRecord(records, index, context, &turn);
+        if (record.kind == ParsedRecord::Skip)
             continue;
-
-        ListingRow row;
-        QString path = record.path;
-        row.name = lastField(path, QLatin1Char('/'));
-        const QString& description = record.description;
-        const FoldedText text(description);
-        // Rebuilt when the architecture-line rule renames the row.
-        std::optional<FoldedText> name(std::in_place, row.name);
-        row.attributes.append({attributeInfo, description});
-        const QString relative = path.mid(rootLength);
-        row.parentPath = relative.left(relative.size() - row.name.size());
-        row.displayType = description;
-
-        bool skip = false;
-        if (text.is(QLatin1StringView("directory"))) {
-            row.permissions = QStringLiteral("755");
-            row.itemType = itemFolder;
-            row.displayType = kTypeFolder();
-            if (row.name.contains(QLatin1Char('.'))) {
-                const QString identifier = Tarnkit::UTIForExtension(row.name);
-                const QString typeDescription = kx::system::uti::description(identifier);
-                const QString typeName = typeDescription.isEmpty() ? kTypeFolder() : Tarnkit::titleCaseWords(typeDescription);
-                if (Tarnkit::UTTypeConformsTo(identifier, {QStringLiteral("com.apple.package")}))
-                    row.itemType = itemPackage;
-                if (Tarnkit::UTTypeConformsTo(identifier, {QStringLiteral("com.apple.bundle")})) {
-                    row.itemType = itemBundle;
-                    row.codeItem = true;
-                }
-                const QString extension = lastField(row.name, QLatin1Char('.'));
-                const FoldedText extensionText(extension);
-                if (extensionText.is(QLatin1StringView("lproj"))) {
-                    row.displayType = QStringLiteral("Language Pack");
-                    QString code = row.name;
-                    const qsizetype underscore = code.indexOf(QLatin1Char('_'));
-                    if (underscore >= 0)
-                        code[underscore] = QLatin1Char('-');
-                    row.attributes.append({attributeLocalName, languagePackDisplayName(code)});
-                } else if (extensionText.is(QLatin1StringView("mxo"))) {
-                    row.displayType = QStringLiteral("Potential Bundle");
-                    row.itemType = itemPotentialBundle;
-                } else {
-                    row.displayType = typeName;
-                }
-            } else if (name->is(QLatin1StringView("_codesignature"))
-                       || name->is(QLatin1StringView("_masreceipt"))) {
-                row.deleteReason = kDeleteReasonCodesign();
-            } else if (name->is(QLatin1StringView("resources"))) {
-                row.attributes.append({attributeUnclaimedResources, true});
-            }
-        } else if (description.contains(QLatin1String("ar archive random library"))) {
-            if (row.name.endsWith(QLatin1Char(')')) && row.name.contains(QLatin1String("(for architecture ")))
-                skip = true;
-        } else if (text.startsWith(QLatin1StringView("mach-o universal binary with "))) {
-            row.displayType = QStringLiteral("Mach-O Executable");
-            row.itemType = itemMachO;
-            row.permissions = QStringLiteral("755");
-            row.codeItem = true;
-            // A count the listing cannot hold is cut to the lines that are left.
-            const qint64 count = qBound<qint64>(0, leadingNumber(description.split(QLatin1Char(' ')).value(4)),
-                                                itemCount - index);
-            QStringList descriptions{description};
-            QStringList architectures;
-            for (qint64 k = 1; k <= count; ++k) {
-                const Record& slice = records[index + k];
-                descriptions.append(sliceDescriptionField(slice, nulForm));
-                architectures.append(filterArchitectureType(sliceArchitectureText(slice)));
-            }
-            index += count;
-            row.architectures = architectures.join(QStringLiteral(", "));
-            const QString joined = descriptions.join(QLatin1Char(' '));
-            if (row.architectures.trimmed().isEmpty())
-                row.logEntries.append({statusCodesign, QStringLiteral("No recognizable architectures ") + joined});
-            if (run.options.listCodeSigning) {
-                writeListingRows(pending);
-                run.printMessage(QStringLiteral("Halvane"),
-                                          QStringLiteral("UB \"") + row.name + QStringLiteral("\" has ")
-                                              + QString::number(count) + QStringLiteral(" architectures, ")
-                                              + row.architectures + QStringLiteral(" : ") + joined);
-            }
-            lastMultiArchitecturePath = path;
-        } else if (text.startsWith(QLatin1StringView("mach-o"))) {
-            if (row.name.endsWith(QLatin1Char(')')) && row.name.contains(QLatin1String("(for architecture "))) {
-                const kx::FileItem item(path);
-                if (item.isNull()) {
-                    writeListingRows(pending);
-                    run.printError(QStringLiteral("File doesn't exist"), path);
-                    skip = true;
-                } else if (!item.exists()) {
-                    const QString realName = row.name.left(row.name.indexOf(QLatin1String(" (for architecture ")));
-                    const kx::FileItem real = item.parent().child(realName);
-                    if (!real.isNull() && real.exists()) {
-                        if (run.options.listCodeSigning) {
-                            writeListingRows(pending);
-                            run.printMessage(QStringLiteral("Halvane"),
-                                                      QStringLiteral("Applying Monterey 12.3 workaround for \"") + row.name
-                                                          + QStringLiteral("\" -> \"") + real.name() + QStringLiteral("\"."));
-                        }
-                        row.name = real.name();
-                        name.emplace(row.name);
-                        path = real.nativePath();
-                        if (Tarnkit::sameText(path, lastMultiArchitecturePath))
-                            skip = true;
-                        else
-                            lastMultiArchitecturePath = path;
-                    }
-                }
-            }
-            if (!skip) {
-                row.displayType = QStringLiteral("Mach-O Executable");
-                row.architectures = filterArchitectureType(description);
-                if (row.architectures.trimmed().isEmpty())
-                    row.logEntries.append({statusCodesign, QStringLiteral("No recognizable architectures ") + description});
-                row.permissions = QStringLiteral("755");
-                row.itemType = itemMachO;
-                row.codeItem = true;
-            }
-        } else if (name->endsWith(QLatin1StringView(".icns"))) {
-            row.displayType = kTypeICNSFile();
-        } else if (name->endsWith(QLatin1StringView(".jar"))) {
-            row.permissions = QStringLiteral("755");
-            row.codeItem = true;
-        } else if (text.is(QLatin1StringView("perl script text executable"))
-                   || description.contains(QLatin1String("Perl5 module source text"))) {
-            row.permissions = QStringLiteral("755");
-            row.codeItem = true;
-        } else if (text.is(QLatin1StringView("xml  document text"))
-                   || text.is(QLatin1StringView("apple binary property list"))) {
-            row.displayType = QStringLiteral("Property List");
-            row.itemType = itemPropertyList;
-        } else if (text.startsWith(QLatin1StringView("symbolic link to "))) {
-            row.displayType = QStringLiteral("SymLink");
-            row.itemType = itemSymlink;
-            row.permissions = QStringLiteral("755");
-            row.attributes.append({attributeDestination, Tarnkit::trimmedOf(description.mid(17), kBlanks)});
-        } else if (text.startsWith(QLatin1StringView("broken symbolic link to "))) {
-            row.displayType = QStringLiteral("SymLink");
-            row.itemType = itemSymlink;
-            row.permissions = QStringLiteral("755");
-            row.attributes.append({attributeDestination, Tarnkit::trimmedOf(description.mid(24), kBlanks)});
-            row.logEntries.append({statusCodesign, QStringLiteral("Invalid Symlink")});
-            row.attributes.append({attributeFileList, QStringLiteral("Invalid Symlink")});
-        } else if (text.contains(QLatin1StringView("pef executable"))) {
-            row.displayType = kTypePef();
-            row.itemType = itemMachO;
-            row.codeItem = true;
-            row.architectures = filterArchitectureType(description);
-            if (row.architectures.trimmed().isEmpty())
-                row.logEntries.append({statusCodesign, QStringLiteral("No recognizable architectures ") + description});
-        } else if (text.contains(QLatin1StringView("zip archive data"))) {
-            row.displayType = QStringLiteral("ZIP file");
-        } else if (text.contains(QLatin1StringView("executable for ms windows"))) {
-            row.displayType = QStringLiteral("Windows app");
-            row.logEntries.append({statusCodesign, QStringLiteral("Windows app, Delete it")});
-            row.attributes.append({attributeFileList, QStringLiteral("Windows app")});
-        } else if (name->is(QLatin1StringView("icon\r"))) {
-            const QString note = QStringLiteral("Use a ICNS file; don't paste icons.");
-            row.logEntries.append({statusWarning, note});
-            row.attributes.append({attributeFileList, note});
-        } else if (text.contains(QLatin1StringView("shell script"))
-                   || name->endsWith(QLatin1StringView(".py"))) {
-            row.permissions = QStringLiteral("755");
-            row.codeItem = true;
+        if (!record.message.isEmpty()) {
+            writeListingRows(pending);
+            run.printMessage(QStringLiteral("Halvane"), record.message);
         }
-        if (skip)
-            continue;
-
-        if (name->is(QLatin1StringView(".ds_store"))
-            || name->startsWith(QLatin1StringView(".git"))) {
-            row.status = Tarnkit::setBit(row.status, statusHidden, true);
-            row.deleteReason = QStringLiteral("Hidden item, must be deleted");
-        }
-        row.id = newItemID();
-        pending.append(std::move(row));
+        if (!record.universalPath.isNull())
+            lastMultiArchitecturePath = record.universalPath;
+        index += record.slices;
+        record.row.id = newItemID();
+        pending.append(std::move(record.row));
         if (pending.size() >= kRowsPerBatch)
             writeListingRows(pending);
     }

@@ -3,6 +3,8 @@
 // root's properties.
 
 #include "platform/core/LocalizedText.h"
+#include "platform/core/Workers.h"
+#include "tests/helper/RecordingOutput.h"
 #include "tests/helper/scan/ScanTestSupport.h"
 
 #include <QDir>
@@ -274,6 +276,110 @@ TEST_F(ListingParserOnDisk, ArchitectureLinesOfAFileThatExists)
     EXPECT_EQ(rows[2].architectures, "ARM64");
     // Without a file of its own the line keeps its name.
     EXPECT_EQ(rows[3].name, "gone (for architecture arm64)");
+}
+
+// A bundle's listing of many records is read several runs of records at once
+// and stored in turn: with one worker or several, the same rows, attributes
+// and scan log, the same messages in the same order, in both forms of the
+// listing. Universal files whose slice lines cross from one run into the
+// next, architecture lines of a file on disk (read in turn, the second of a
+// pair passed over) and continuation lines come every few records.
+TEST_F(ListingParserOnDisk, ManyRecordsAreStoredAlikeWithOneWorkerOrSeveral)
+{
+    kx::LocalizedText::setCurrentLanguage("en_US");
+    const QString root = sandbox().path("Sample.app");
+    QDir().mkpath(root + "/MacOS");
+    struct Line {
+        QString path;
+        QString description;
+    };
+    QList<Line> lines{{root, "directory"}};
+    qsizetype expectedRows = 1;
+    for (int i = 0; i < 1200; ++i) {
+        const QString item = root + QString("/d%1/i%2").arg(i / 50).arg(i);
+        switch (i % 9) {
+        case 0: lines.append({item + ".txt", "ASCII text"}); break;
+        case 1: lines.append({item, "directory"}); break;
+        case 2: lines.append({item + ".lproj", "directory"}); break;
+        case 3:
+            lines.append({item, "Mach-O universal binary with 2 architectures: [x86_64] [arm64]"});
+            lines.append({item + " (for architecture x86_64)", "Mach-O 64-bit executable x86_64"});
+            lines.append({item + " (for architecture arm64)", "Mach-O 64-bit executable arm64"});
+            break;
+        case 4: lines.append({item + "/.gitkeep", "ASCII text"}); break;
+        case 5: lines.append({item, "broken symbolic link to nowhere"}); break;
+        case 6: {
+            const QString tool = root + QString("/MacOS/tool%1").arg(i);
+            QFile file(tool);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            lines.append({tool + " (for architecture arm64)", "Mach-O 64-bit executable arm64"});
+            lines.append({tool + " (for architecture x86_64)", "Mach-O 64-bit executable x86_64"});
+            break;
+        }
+        case 7: lines.append({"- a continuation line " + QString::number(i), {}}); --expectedRows; break;
+        default: lines.append({item, "Mach-O 64-bit object m68k"}); break;
+        }
+        ++expectedRows;
+    }
+
+    const auto text = [&lines](bool nulForm) {
+        QString listing;
+        for (const Line& line : lines) {
+            if (line.description.isNull()) {
+                listing += line.path + '\n';
+                continue;
+            }
+            const QString separator = line.path.contains(" (for architecture ") ? ":\t" : ": ";
+            listing += line.path + (nulForm ? QString(QChar(0)) : QString()) + separator + line.description + '\n';
+        }
+        return listing;
+    };
+    struct Stored {
+        QString tables;
+        QStringList messages;
+        QStringList lines;
+        qint64 resultCode = 0;
+        qsizetype rows = 0;
+    };
+    const auto store = [](const QString& listing, unsigned workers) {
+        const kx::WorkerCountForTests count(workers);
+        Stored stored;
+        kxtest::RecordingOutput output(stored.messages, stored.lines);
+        kxhelper::HelperRun run;
+        run.output = &output;
+        run.options.listCodeSigning = true;
+        halvaneProcessor processor(run);
+        processor.scan(QString(), true);
+        processor.processListing(listing);
+        for (const char* query : {"SELECT * FROM files ORDER BY id", "SELECT * FROM attributes ORDER BY id",
+                                  "SELECT * FROM scanLog ORDER BY rowid"}) {
+            auto rows = processor.data->select(query);
+            for (; rows && !rows->atEnd(); rows->moveNext()) {
+                for (int column = 0; column < rows->columnCount(); ++column)
+                    stored.tables += rows->columnAt(column).toString() + '|';
+                stored.tables += '\n';
+            }
+        }
+        stored.resultCode = processor.resultCode;
+        stored.rows = processor.recordCount("SELECT count(*) FROM files");
+        return stored;
+    };
+    for (const bool nulForm : {false, true}) {
+        SCOPED_TRACE(nulForm ? "-0 form" : "plain form");
+        const Stored alone = store(text(nulForm), 1);
+        EXPECT_EQ(alone.rows, expectedRows);
+        // Each universal file and each pair of architecture lines says so.
+        EXPECT_EQ(alone.messages.filter("UB \"").size(), 133);
+        EXPECT_EQ(alone.messages.filter("Monterey 12.3 workaround").size(), 2 * 133);
+        for (const unsigned workers : {3u, 6u}) {
+            const Stored several = store(text(nulForm), workers);
+            EXPECT_EQ(several.rows, alone.rows);
+            EXPECT_TRUE(several.tables == alone.tables) << workers << " workers";
+            EXPECT_EQ(several.messages, alone.messages);
+            EXPECT_EQ(several.lines, alone.lines);
+            EXPECT_EQ(several.resultCode, alone.resultCode);
+        }
+    }
 }
 
 TEST_F(ListingParser, NulSeparatedRecordsKeepHostileNames)
