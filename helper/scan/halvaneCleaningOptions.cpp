@@ -19,6 +19,7 @@
 
 #include <cstring>
 #include <functional>
+#include <thread>
 
 namespace {
 
@@ -41,16 +42,32 @@ void markSubtree(halvaneProcessor& owner, const QString& path)
                         {halvaneProcessor::likeBelowPattern(path)});
 }
 
-void runStripCommand(const QString& tool, const QString& option, const QString& bundlePath, QStringList& errors)
+// The failure of a strip, in the words the log has always used.
+void reportStrip(const QString& tool, const QString& option, const QString& bundlePath, const kx::ShellResult& strip,
+                 QStringList& errors)
 {
+    if (strip.exitCode == 0)
+        return;
     const QString commandText =
         tool + QLatin1Char(' ') + option + QLatin1Char(' ') + halvaneCodesigningOptions::shellEncode(bundlePath);
-    const kx::ShellResult strip = kx::Shell().run(tool, {option, bundlePath});
-    if (strip.exitCode != 0) {
-        errors << strip.output;
-        kxhelper::printMessage(kKey, QStringLiteral("Failed: ") + commandText + QStringLiteral("; error: ")
-                                         + strip.output.trimmed());
-    }
+    errors << strip.output;
+    kxhelper::printMessage(kKey, QStringLiteral("Failed: ") + commandText + QStringLiteral("; error: ")
+                                     + strip.output.trimmed());
+}
+
+// The two strips each walk the whole bundle for attributes of their own
+// (the user's extended attributes; the access-control lists), so they run
+// side by side; their failures are reported in turn, attributes first.
+void stripAttributesAndAcls(const QString& bundlePath, QStringList& errors)
+{
+    const QString xattr = QStringLiteral("/usr/bin/xattr");
+    const QString chmod = QStringLiteral("/bin/chmod");
+    kx::ShellResult acls;
+    std::thread aclStrip([&] { acls = kx::Shell().run(chmod, {QStringLiteral("-RN"), bundlePath}); });
+    const kx::ShellResult attributes = kx::Shell().run(xattr, {QStringLiteral("-rc"), bundlePath});
+    aclStrip.join();
+    reportStrip(xattr, QStringLiteral("-rc"), bundlePath, attributes, errors);
+    reportStrip(chmod, QStringLiteral("-RN"), bundlePath, acls, errors);
 }
 
 bool removedBeneath(halvaneProcessor& owner, const kx::FileItem& item, QString& error)
@@ -133,8 +150,7 @@ void halvaneCleaningOptions::clean(bool applyChanges, bool skipThinning)
     if (applyChanges) {
         kxhelper::printMessage(kKey, QStringLiteral("Stripping ACLS, Xattrs and Finder detritus"));
         const QString bundlePath = owner->rootPath + owner->rootName;
-        runStripCommand(QStringLiteral("/usr/bin/xattr"), QStringLiteral("-rc"), bundlePath, errors);
-        runStripCommand(QStringLiteral("/bin/chmod"), QStringLiteral("-RN"), bundlePath, errors);
+        stripAttributesAndAcls(bundlePath, errors);
     }
 
     if (!skipThinning)

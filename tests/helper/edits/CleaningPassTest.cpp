@@ -169,6 +169,55 @@ TEST_F(CleaningPass, FailedStripCommandsAreLogged)
                            "Failed: /usr/bin/xattr -rc " + quoted + "; error: xattr: [" + folder + "/" + kBundle + "]"}));
 }
 
+// The attribute strip and the ACL strip go over the bundle side by side:
+// every item loses both its attributes and its ACLs, and the failures of
+// either or both are logged as when one ran after the other.
+TEST_F(CleaningPass, BothStripsClearTheTreeAndReportFailuresInTurn)
+{
+    QStringList items;
+    for (int i = 0; i < 40; ++i) {
+        const QString relative = QString("Resources/d%1/f%2.txt").arg(i % 5).arg(i);
+        add(relative, 0);
+        items << full(relative);
+        ASSERT_TRUE(kx::xattr::set(items.last(), "com.apple.FinderInfo", "x").has_value());
+    }
+    ASSERT_TRUE(kxtest::runProgram("setfacl", QStringList{"-m", "u:nobody:r"} + items).ok());
+    ASSERT_TRUE(kxtest::runProgram("setfacl", {"-d", "-m", "u:nobody:rx", full("Resources/d0")}).ok());
+    processor.cleaning->clean(true, true);
+    EXPECT_EQ(logged("cleaning"), QStringList{"Stripping ACLS, Xattrs and Finder detritus"});
+    for (const QString& item : items + QStringList{full("Resources/d0")}) {
+        SCOPED_TRACE(item.toStdString());
+        auto names = kx::xattr::list(item);
+        ASSERT_TRUE(names.has_value());
+        EXPECT_TRUE(names.value().isEmpty());
+        const auto acl = kxtest::runProgram("getfacl", {"-c", "--skip-base", item});
+        EXPECT_TRUE(acl.outText().trimmed().isEmpty()) << acl.outText().toStdString();
+    }
+
+    const QString bundle = folder + "/" + kBundle;
+    const QString quoted = halvaneCodesigningOptions::shellEncode(bundle);
+    const QString xattrFailed = "Failed: /usr/bin/xattr -rc " + quoted + "; error: xattr: [" + bundle + "]";
+    const QString chmodFailed = "Failed: /bin/chmod -RN " + quoted + "; error: chmod: [" + bundle + "]";
+    const struct {
+        bool xattrFails;
+        bool chmodFails;
+        QStringList after;
+    } cases[] = {
+        {true, false, {xattrFailed}},
+        {false, true, {chmodFailed}},
+        {true, true, {xattrFailed, chmodFailed}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.after.join(" / ").toStdString());
+        log.clear();
+        const char* passes = "#!/bin/sh\nexit 0\n";
+        sandbox().replaceTool("/usr/bin/xattr", c.xattrFails ? "#!/bin/sh\necho \"xattr: [$2]\"\nexit 1\n" : passes);
+        sandbox().replaceTool("/bin/chmod", c.chmodFails ? "#!/bin/sh\necho \"chmod: [$2]\"\nexit 1\n" : passes);
+        processor.cleaning->clean(true, true);
+        EXPECT_EQ(logged("cleaning"), QStringList{"Stripping ACLS, Xattrs and Finder detritus"} + c.after);
+    }
+}
+
 TEST_F(CleaningPass, ThinsToTheSlicesToKeep)
 {
     const QString universal = kxtest::fixture("macho/exe-universal");
