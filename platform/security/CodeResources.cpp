@@ -268,19 +268,26 @@ std::optional<CodeResources> readBack(const CodeResources& seal)
     };
     CodeResources back;
     back.hasFiles2 = seal.hasFiles2;
+    // The two lists of files of a big seal each take as long as the writing
+    // beside them: the second is worked out on a thread of its own.
+    std::optional<QMap<QString, CodeResourceEntry>> files2;
+    std::thread second;
+    if (seal.hasFiles2)
+        second = std::thread([&] { files2 = filesBack(seal.files2, false); });
     auto rules = rulesBack(seal.rules);
     auto files = filesBack(seal.files, true);
+    if (second.joinable())
+        second.join();
     if (!rules || !files)
         return std::nullopt;
-    back.rules = *rules;
-    back.files = *files;
+    back.rules = std::move(*rules);
+    back.files = std::move(*files);
     if (seal.hasFiles2) {
         auto rules2 = rulesBack(seal.rules2);
-        auto files2 = filesBack(seal.files2, false);
         if (!rules2 || !files2)
             return std::nullopt;
-        back.rules2 = *rules2;
-        back.files2 = *files2;
+        back.rules2 = std::move(*rules2);
+        back.files2 = std::move(*files2);
     }
     return back;
 }

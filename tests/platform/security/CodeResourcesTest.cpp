@@ -116,6 +116,12 @@ TEST(CodeResources, WritingStraightAndReadingTheBytesJustWrittenChangeNothing)
     weights.rules2.append(CodeResourceRule{QStringLiteral("^huge/"), true, false, false, 1e300});
     CodeResources twice = sampleSeal();
     twice.rules2.append(twice.rules2.first());
+    // Each list of files read back on its own: a name the XML cannot carry in
+    // the second list alone, or in the first alone.
+    CodeResources secondOnly = sampleSeal();
+    secondOnly.files2.insert(QStringLiteral("Resources/a\rb"), both);
+    CodeResources firstOnly = sampleSeal();
+    firstOnly.files.insert(QStringLiteral("Resources/a\rb"), both);
     CodeResources badPattern = sampleSeal();
     badPattern.rules.append(CodeResourceRule{QStringLiteral("^(unclosed"), false, false, false, std::nullopt});
 
@@ -141,6 +147,8 @@ TEST(CodeResources, WritingStraightAndReadingTheBytesJustWrittenChangeNothing)
         {"version 1 entry with only a SHA-256", withFile(sampleSeal(), "Resources/c", onlyHash2)},
         {"data over several lines and none", withFile(sampleSeal(), "Resources/d", longAndEmpty)},
         {"no files", CodeResources::withDefaultRules(false)},
+        {"carriage return in the second list of files only", secondOnly},
+        {"carriage return in the first list of files only", firstOnly},
         {"a rule twice", twice},
         {"a pattern that does not compile", badPattern},
     };
