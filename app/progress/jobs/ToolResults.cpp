@@ -212,7 +212,8 @@ QString adviceForCode(qint64 code)
 QString adviceForToolOutput(const QString& output)
 {
     // notarytool names its failures in words, where altool gave a code: the
-    // same advice for the same failure.
+    // same advice for the same failure. Its log's issues are looked up here
+    // too, so advice for a failure named only there is one more row.
     static const struct {
         const char* said;
         qint64 code;
@@ -226,6 +227,18 @@ QString adviceForToolOutput(const QString& output)
         if (output.contains(QLatin1String(failure.said)))
             return adviceForCode(failure.code);
     return {};
+}
+
+QString adviceForLogIssues(const QStringList& messages)
+{
+    // Several issues often share one cause: its advice stands once.
+    QStringList advice;
+    for (const QString& message : messages) {
+        const QString text = adviceForToolOutput(message);
+        if (!text.isEmpty() && !advice.contains(text))
+            advice.append(text);
+    }
+    return advice.join(u'\n');
 }
 
 } // namespace workplace

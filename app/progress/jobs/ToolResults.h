@@ -15,6 +15,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -47,6 +48,10 @@ QString adviceForCode(qint64 code);
 // HTTP status, a connection time-out): that of altool's code for it; empty
 // for any other output.
 QString adviceForToolOutput(const QString& output);
+// The advice for the issues of notarytool's log, each issue's message looked
+// up as the tools' words are: each advice once, in the order of the issues,
+// one a line; empty when no issue has any.
+QString adviceForLogIssues(const QStringList& messages);
 
 // Addresses named in the advice texts (settings of the build).
 inline constexpr const char* kAppleDeveloperAccountURL = "https://developer.apple.com/account";

@@ -283,6 +283,9 @@ std::shared_ptr<kxErrorObject> packingEmployee::collectNotaryLog(const QString& 
         ? log.value(QStringLiteral("statusSummary")).toString()
         : QStringLiteral("unknown error occurred");
     QStringList lines;
+    // The log gives no code of its own for an issue ("code" is null): its
+    // message is what advice is found by.
+    QStringList messages;
     if (log.contains(QStringLiteral("issues"))) {
         lines.append(summary);
         // null (and anything but a list) holds no issues.
@@ -292,12 +295,16 @@ std::shared_ptr<kxErrorObject> packingEmployee::collectNotaryLog(const QString& 
                 const QJsonValue value = object.value(QLatin1String(key));
                 return value.isString() ? value.toString() : QStringLiteral("Unknown");
             };
+            if (const QJsonValue message = object.value(QStringLiteral("message")); message.isString())
+                messages.append(message.toString());
             lines.append(QStringLiteral("• ") + part("message") + QStringLiteral(" \"") + part("path") + QStringLiteral("\"."));
         }
     }
     else
         lines.append(summary + QStringLiteral(", please see the wrapping log for details."));
-    return submissionErrorRecord(log.value(QStringLiteral("statusCode")).toInteger(0), lines.join(u'\n'));
+    auto error = submissionErrorRecord(log.value(QStringLiteral("statusCode")).toInteger(0), lines.join(u'\n'));
+    error->resolution = adviceForLogIssues(messages);
+    return error;
 }
 
 void packingEmployee::stapleStart()

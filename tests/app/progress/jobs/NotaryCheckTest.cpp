@@ -158,6 +158,61 @@ TEST_F(NotaryCheckTest, AnswersTable)
     }
 }
 
+// The issues of a rejection's log are looked up in the table of the tools'
+// failures: each issue's message (the log gives it no code), each advice once
+// in the order of the issues. The record, advice and all, stands in the log.
+TEST_F(NotaryCheckTest, LogIssuesGetTheAdviceOfTheFailureTheyName)
+{
+    // An issue as the notary service writes it.
+    const auto issue = [](const QByteArray& message, const QByteArray& path = "Sample.zip/Sample.app") {
+        return R"({"severity":"error","code":null,"path":")" + path + R"(","message":)" + message
+            + R"(,"docUrl":"https://developer.apple.com/documentation/security","architecture":null})";
+    };
+    const QString agreements = workplace::adviceForCode(1048);
+    const struct {
+        const char* name;
+        QByteArray issues;
+        QString advice;
+    } rows[] = {
+        {"a known failure's words", "[" + issue(R"("The upload was refused: HTTP status code: 403.")") + "]", agreements},
+        {"two failures, in the order of the issues",
+         "[" + issue(R"("HTTPClientError.connectTimeout")") + "," + issue(R"("HTTP status code: 401")") + "]",
+         workplace::adviceForCode(-20101) + "\n" + workplace::adviceForCode(-22016)},
+        {"one failure twice is advised once",
+         "[" + issue(R"("HTTP status code: 503")") + "," + issue(R"("The binary is not signed.")") + ","
+             + issue(R"("HTTP status code: 502")") + "]",
+         workplace::adviceForCode(1519)},
+        {"signing issues have none",
+         "[" + issue(R"("The executable does not have the hardened runtime enabled.")") + ","
+             + issue(R"("The binary is not signed.")") + "]",
+         {}},
+        {"only the message is looked up, not the path",
+         "[" + issue(R"("The binary is not signed.")", "HTTP status code: 403/Sample.app") + "]", {}},
+        {"a message that is not text has none", "[" + issue(R"(["HTTP status code: 403"])") + "]", {}},
+        {"no issues", "null", {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        QDir(answers()).removeRecursively();
+        QDir().mkpath(answers());
+        m_row->host->m_log->data.clear();
+        answer("notarytool-info", info("Invalid", "Processing complete"));
+        answer("notarytool-log",
+               R"({"logFormatVersion":1,"status":"Invalid","statusSummary":"Archive contains critical validation errors",)"
+               R"("statusCode":4000,"issues":)" + row.issues + "}");
+        auto job = check(true);
+        ASSERT_TRUE(checksEnded());
+        ASSERT_EQ(job->errors.size(), 1);
+        const auto& error = *job->errors[0];
+        EXPECT_EQ(error.code, 4000);
+        EXPECT_TRUE(error.message.startsWith("Archive contains critical validation errors")) << error.message.toStdString();
+        EXPECT_EQ(error.resolution, row.advice);
+        EXPECT_TRUE(rawLog().contains(error.stringValue())) << rawLog().toStdString();
+        EXPECT_EQ(rawLog().contains("\"resolution\""), !row.advice.isEmpty());
+        jobs().removeFromQueue(job);
+    }
+}
+
 // A check that fails for a passing reason (the service not reached, an
 // error of its own) stays a check: only the fifth failure in a row is the
 // job's error, told apart as a check that may be asked again, and a verdict
