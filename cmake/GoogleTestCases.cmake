@@ -1,17 +1,17 @@
-# Every case of a GoogleTest program as a ctest test of its own (kx_add_test;
+# Every suite of a GoogleTest program as a ctest test of its own (kx_add_test;
 # tests/scripts/harness runs cases of its own through it, so a change here
 # that reports a failure as anything else fails there).
 
 include(GoogleTest)
 
-# ctest takes a case for skipped by gtest's own summary of the run, the last
-# lines of its output: "[  PASSED  ] 0 tests.", then "[  SKIPPED ] 1 test,
-# listed below:" and the case's name (each "." between them stands for the
-# line's end). GoogleTest's own expression, "[  SKIPPED ]" anywhere, took a
-# case for skipped that failed quoting a run of itself (as nobody) that
-# skipped; ctest adds every expression a test is given, so the discovery
-# (cmake/GoogleTestCasesAdd.cmake) takes that one out again.
-set(KX_GTEST_SKIPPED [[\[  PASSED  \] 0 tests\..\[  SKIPPED \] 1 test, listed below:.\[  SKIPPED \] [A-Za-z0-9_/.]+[^!-~]*$]])
+# ctest takes a suite for skipped by gtest's own summary of the run, the last
+# lines of its output: "[  PASSED  ] 0 tests.", then "[  SKIPPED ] N tests,
+# listed below:" and the cases' names, and at most the count of disabled
+# cases (each "." between them stands for a line's end). GoogleTest's own
+# expression, "[  SKIPPED ]" anywhere, took a case for skipped that failed
+# quoting a run of itself (as nobody) that skipped; a suite some of whose
+# cases passed and none failed passed.
+set(KX_GTEST_SKIPPED [[\[  PASSED  \] 0 tests\..\[  SKIPPED \] [0-9]+ tests?, listed below:(.\[  SKIPPED \] [A-Za-z0-9_/.]+)+([^!-~]+YOU HAVE [0-9]+ DISABLED TESTS?)?[^!-~]*$]])
 set(KX_GTEST_ADD_TESTS ${_GOOGLETEST_DISCOVER_TESTS_SCRIPT})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/GoogleTestCasesAdd.cmake.in ${CMAKE_BINARY_DIR}/GoogleTestCasesAdd.cmake @ONLY)
 

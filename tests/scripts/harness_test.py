@@ -1,7 +1,9 @@
-"""The suite's harness: ctest reports each case of a test program as it
-ended. A case that fails is failed, even when its failure quotes a run of
-itself that skipped (a run again, or as nobody); a case that skips is
-skipped, after much output too, and a case of rows as well; the run fails."""
+"""The suite's harness: ctest reports each suite of a test program as its
+cases ended. A suite with a case that fails is failed, even when the
+failure quotes a run of itself that skipped (a run again, or as nobody), or
+follows a case that skipped; one all of whose cases skip is skipped, after
+much output too, and one of rows as well; one whose cases pass or skip
+passed; a disabled suite is not run; the run fails."""
 import os
 import re
 import subprocess
@@ -24,14 +26,17 @@ class HarnessTest(unittest.TestCase):
             self.assertEqual(configured.returncode, 0, configured.stdout + configured.stderr)
             run = subprocess.run([os.environ['KX_CTEST'], '--test-dir', scratch, '-j4'],
                                  capture_output=True, text=True)
-        reported = dict(re.findall(r'Test +#\d+: (\S+) \.*\s*(?:\*\*\*)?(\w+)', run.stdout))
+        reported = dict(re.findall(r'Test +#\d+: (\S+) \.*\s*(?:\*\*\*)?(Not Run \(Disabled\)|\w+)', run.stdout))
         expected = {
-            'Probe.PassesWhenItsRunAgainPasses': 'Passed',
-            'Probe.FailsWhenItsRunAgainSkips': 'Failed',
-            'Probe.FailsWhenItsRunAsNobodySkips': 'Failed' if os.geteuid() == 0 else 'Skipped',
-            'Probe.FailsQuotingASkippedRunWordForWord': 'Failed',
-            'Probe.SkipsAfterMuchOutput': 'Skipped',
-            'Rows/ProbeRows.SkipsARow/7': 'Skipped',
+            'ProbeAgainPasses': 'Passed',
+            'ProbeAgainSkips': 'Failed',
+            'ProbeAsNobody': 'Failed' if os.geteuid() == 0 else 'Skipped',
+            'ProbeQuoting': 'Failed',
+            'ProbeSkips': 'Skipped',
+            'ProbePassesAndSkips': 'Passed',
+            'ProbeFailsAmongSkips': 'Failed',
+            'ProbeDisabled': 'Not Run (Disabled)',
+            'Rows/ProbeRows': 'Skipped',
         }
         self.assertEqual(reported, expected, run.stdout)
         self.assertNotEqual(run.returncode, 0, run.stdout)

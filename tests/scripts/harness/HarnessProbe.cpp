@@ -1,7 +1,8 @@
-// Cases whose outcome ctest must report as it is, run by harness_test.py
+// Suites whose outcome ctest must report as it is, run by harness_test.py
 // through the suite's own case discovery (cmake/GoogleTestCases.cmake): a
-// case that fails is failed whatever its output quotes, one that skips is
-// skipped however much it wrote first, one that passes passed.
+// suite with a case that fails is failed whatever its output quotes, one all
+// of whose cases skip is skipped however much they wrote first, one whose
+// cases pass or skip passed.
 #include "tests/support/Program.h"
 
 #include <QCoreApplication>
@@ -12,14 +13,14 @@
 
 namespace {
 
-TEST(Probe, PassesWhenItsRunAgainPasses)
+TEST(ProbeAgainPasses, PassesWhenItsRunAgainPasses)
 {
     if (kxtest::ranAgainWith({QStringLiteral("KX_PROBE=1")}))
         return;
     EXPECT_EQ(qgetenv("KX_PROBE"), "1");
 }
 
-TEST(Probe, FailsWhenItsRunAgainSkips)
+TEST(ProbeAgainSkips, FailsWhenItsRunAgainSkips)
 {
     if (kxtest::ranAgainWith({}))
         return;
@@ -28,7 +29,7 @@ TEST(Probe, FailsWhenItsRunAgainSkips)
 
 // As root the run as nobody skips, so the case fails; as anyone else there
 // is no such run and the case itself skips.
-TEST(Probe, FailsWhenItsRunAsNobodySkips)
+TEST(ProbeAsNobody, FailsWhenItsRunAsNobodySkips)
 {
     if (kxtest::ranAgainAsNobody())
         return;
@@ -36,19 +37,51 @@ TEST(Probe, FailsWhenItsRunAsNobodySkips)
 }
 
 // What gtest wrote for a skipped case, quoted as it is in a failure.
-TEST(Probe, FailsQuotingASkippedRunWordForWord)
+TEST(ProbeQuoting, FailsQuotingASkippedRunWordForWord)
 {
     const kxtest::ProgramResult skipped = kxtest::runProgram(QCoreApplication::applicationFilePath(),
-        {QStringLiteral("--gtest_filter=Probe.SkipsAfterMuchOutput")});
-    ASSERT_TRUE(skipped.outText().contains(QStringLiteral("[  SKIPPED ] 1 test, listed below:"))) << skipped;
+        {QStringLiteral("--gtest_filter=ProbeSkips.*")});
+    ASSERT_TRUE(skipped.outText().contains(QStringLiteral("[  SKIPPED ] 2 tests, listed below:"))) << skipped;
     ADD_FAILURE() << skipped.out.toStdString();
 }
 
-TEST(Probe, SkipsAfterMuchOutput)
+TEST(ProbeSkips, SkipsAfterMuchOutput)
 {
     for (int line = 0; line < 2000; ++line)
         std::cout << "line " << line << " of what the case wrote before it skipped\n";
     GTEST_SKIP() << "nothing to do here";
+}
+
+TEST(ProbeSkips, SkipsToo)
+{
+    GTEST_SKIP() << "nothing to do here either";
+}
+
+TEST(ProbeSkips, DISABLED_WouldFail)
+{
+    ADD_FAILURE() << "a disabled case runs under no suite's filter";
+}
+
+TEST(ProbePassesAndSkips, Passes) {}
+
+TEST(ProbePassesAndSkips, Skips)
+{
+    GTEST_SKIP() << "one case of the suite";
+}
+
+TEST(ProbeFailsAmongSkips, Skips)
+{
+    GTEST_SKIP() << "before the case that fails";
+}
+
+TEST(ProbeFailsAmongSkips, Fails)
+{
+    ADD_FAILURE() << "after a case that skipped";
+}
+
+TEST(DISABLED_ProbeDisabled, WouldFail)
+{
+    ADD_FAILURE() << "a disabled suite is not run";
 }
 
 class ProbeRows : public ::testing::TestWithParam<int> {};
@@ -58,6 +91,6 @@ TEST_P(ProbeRows, SkipsARow)
     GTEST_SKIP() << "row " << GetParam();
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, ProbeRows, ::testing::Values(7));
+INSTANTIATE_TEST_SUITE_P(Rows, ProbeRows, ::testing::Values(7, 8));
 
 } // namespace

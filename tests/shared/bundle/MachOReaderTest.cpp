@@ -165,20 +165,20 @@ void compareWithObjdump(const QString& relative)
     }
 }
 
-TEST(MachOReader, MatchesObjdumpOnTheFixtureKit)
+TEST(BundleMachOReader, MatchesObjdumpOnTheFixtureKit)
 {
     for (const char* kind : {"exe", "dylib", "app", "infoplist"})
         for (const char* variant : {"x86_64-macos10.13", "x86_64-macos10.14", "arm64-macos11.0", "universal"})
             compareWithObjdump(QStringLiteral("macho/%1-%2").arg(kind, variant));
 }
 
-TEST(MachOReader, MatchesObjdumpOnCasesTheLinkerCannotMake)
+TEST(BundleMachOReader, MatchesObjdumpOnCasesTheLinkerCannotMake)
 {
     for (const char* name : {"fat64-app", "sourceversion-x86_64", "object-i386", "object-ppc-be", "rpaths300-x86_64"})
         compareWithObjdump(QStringLiteral("macho-cases/valid/") + name);
 }
 
-TEST(MachOReader, BrokenFilesGiveNoContainerAndOneMessage)
+TEST(BundleMachOReader, BrokenFilesGiveNoContainerAndOneMessage)
 {
     for (const machotest::BrokenCase& broken : machotest::kBrokenCases) {
         SCOPED_TRACE(broken.file);
@@ -196,7 +196,7 @@ TEST(MachOReader, BrokenFilesGiveNoContainerAndOneMessage)
     }
 }
 
-TEST(MachOReader, MissingFileOrFolderIsAnInputOutputFailure)
+TEST(BundleMachOReader, MissingFileOrFolderIsAnInputOutputFailure)
 {
     QString error;
     EXPECT_FALSE(open(kxtest::fixture("macho/no-such-file"), error));
@@ -206,7 +206,7 @@ TEST(MachOReader, MissingFileOrFolderIsAnInputOutputFailure)
     EXPECT_TRUE(error.endsWith(QStringLiteral(" errorCode: 21"))) << error.toStdString();
 }
 
-TEST(MachOReader, ContainerDescribesItsFormat)
+TEST(BundleMachOReader, ContainerDescribesItsFormat)
 {
     auto thin = openFixture("macho/exe-x86_64-macos10.13");
     ASSERT_TRUE(thin);
@@ -233,7 +233,7 @@ TEST(MachOReader, ContainerDescribesItsFormat)
     EXPECT_EQ(machoSlice::filetypeDisplayName(be->slices[0]->fileType), "relocatable object");
 }
 
-TEST(MachOReader, FatSlicesReadTheirHeaderOnFirstUse)
+TEST(BundleMachOReader, FatSlicesReadTheirHeaderOnFirstUse)
 {
     auto fat = openFixture("macho/app-universal");
     ASSERT_TRUE(fat);
@@ -247,7 +247,7 @@ TEST(MachOReader, FatSlicesReadTheirHeaderOnFirstUse)
     EXPECT_TRUE(first.headerIs64Bit);
 }
 
-TEST(MachOReader, DataFromMemoryReadsLikeTheFile)
+TEST(BundleMachOReader, DataFromMemoryReadsLikeTheFile)
 {
     QString error;
     auto data = MachO2020::createWithData(kx::MemoryBlock::fromBytes(fileBytes(kxtest::fixture("macho/app-universal"))), error);
@@ -263,7 +263,7 @@ TEST(MachOReader, DataFromMemoryReadsLikeTheFile)
     EXPECT_EQ(error, "This is not a known Mach-O file, unknown format \"CAFEBABF\".");
 }
 
-TEST(MachOReader, EmptyFatTablesInEitherMagic)
+TEST(BundleMachOReader, EmptyFatTablesInEitherMagic)
 {
     struct Case { QByteArray bytes; const char* name; };
     const Case cases[] = {
@@ -282,7 +282,7 @@ TEST(MachOReader, EmptyFatTablesInEitherMagic)
     }
 }
 
-TEST(MachOReader, ArchiveSlicesHaveNoLoadCommands)
+TEST(BundleMachOReader, ArchiveSlicesHaveNoLoadCommands)
 {
     for (const char* name : {"archive-universal", "archive-gnu-odd"}) {
         SCOPED_TRACE(name);
@@ -298,7 +298,7 @@ TEST(MachOReader, ArchiveSlicesHaveNoLoadCommands)
     }
 }
 
-TEST(MachOReader, ListStopsAt255ButTheSearchDoesNot)
+TEST(BundleMachOReader, ListStopsAt255ButTheSearchDoesNot)
 {
     auto file = openFixture("macho-cases/valid/rpaths300-x86_64");
     ASSERT_TRUE(file);
@@ -319,7 +319,7 @@ TEST(MachOReader, ListStopsAt255ButTheSearchDoesNot)
     EXPECT_EQ(slice.findCommandByID(0x31), machoSlice::loadcommand{});
 }
 
-TEST(MachOReader, SliceOutlivingItsContainerReadsNothing)
+TEST(BundleMachOReader, SliceOutlivingItsContainerReadsNothing)
 {
     std::shared_ptr<machoSlice> slice;
     {

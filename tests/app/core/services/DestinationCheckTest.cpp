@@ -29,7 +29,7 @@ const QString W = QString::fromUtf8("\xE2\x9A\xA0\xEF\xB8\x8F");   // U+26A0 U+F
 // Stands for the three volume findings, whose values are the machine's.
 const QString kVolume = QStringLiteral("<volume>");
 
-class DestinationCheckTest : public GuiTest {
+class DestinationServiceTest : public GuiTest {
 public:
     void SetUp() override
     {
@@ -64,19 +64,19 @@ public:
     std::shared_ptr<ScriptedValues> values;
 };
 
-TEST_F(DestinationCheckTest, RealFolders)
+TEST_F(DestinationServiceTest, RealFolders)
 {
     struct Row {
         const char* title;
-        std::function<QString(DestinationCheckTest&)> make;
+        std::function<QString(DestinationServiceTest&)> make;
         QString findings;
         int level;
     };
     const QString plain = "exists:Y; iCloud:N; read:Y; write:Y; locked:N; " + kVolume;
     const std::vector<Row> rows = {
-        {"plain folder", [](DestinationCheckTest& t) { return t.folder("Plain"); }, plain, 0},
+        {"plain folder", [](DestinationServiceTest& t) { return t.folder("Plain"); }, plain, 0},
         {"a file",
-         [](DestinationCheckTest& t) {
+         [](DestinationServiceTest& t) {
              const QString path = t.folder("Files") + "/Notes.txt";
              QFile file(path);
              EXPECT_TRUE(file.open(QIODevice::WriteOnly));
@@ -84,26 +84,26 @@ TEST_F(DestinationCheckTest, RealFolders)
          },
          "exists:Y; " + W + "isAFile; iCloud:N; read:Y; write:Y; locked:N; " + kVolume, 2},
         {"missing",
-         [](DestinationCheckTest& t) { return t.folder("Parent") + "/Missing"; },
+         [](DestinationServiceTest& t) { return t.folder("Parent") + "/Missing"; },
          QString::fromUtf8("exists:N; iCloud:Error The file \u201CMissing\u201D couldn\u2019t be opened because there is no "
                            "such file.; read:") + W + "N; write:" + W + "N; locked:N; volume:" + W + " Unable to get the volume",
          2},
         {"locked",
-         [](DestinationCheckTest& t) {
+         [](DestinationServiceTest& t) {
              const QString path = t.folder("Locked");
              EXPECT_TRUE(kx::FileItem(path).setLocked(true));
              return path;
          },
          "exists:Y; iCloud:N; read:Y; write:" + W + "N; locked:" + W + "Y; " + kVolume, 2},
         {"in the user's Trash",
-         [](DestinationCheckTest& t) {
+         [](DestinationServiceTest& t) {
              const QString path = t.home() + "/.Trash/Old Builds";
              EXPECT_TRUE(QDir().mkpath(path));
              return path;
          },
          "exists:Y; iCloud:N; read:Y; write:Y; locked:N; " + W + "isTrashed; " + kVolume, 2},
         {"\".TRASH\" inside a name of the path",
-         [](DestinationCheckTest& t) { return t.folder("Volume/.TRASHES/501/Builds"); },
+         [](DestinationServiceTest& t) { return t.folder("Volume/.TRASHES/501/Builds"); },
          "exists:Y; iCloud:N; read:Y; write:Y; locked:N; " + W + "isTrashed; " + kVolume, 2},
     };
     for (const Row& row : rows) {
@@ -115,7 +115,7 @@ TEST_F(DestinationCheckTest, RealFolders)
     }
 }
 
-TEST_F(DestinationCheckTest, ScriptedCloudAndVolumeAnswers)
+TEST_F(DestinationServiceTest, ScriptedCloudAndVolumeAnswers)
 {
     struct Row {
         const char* title;
@@ -175,7 +175,7 @@ TEST_F(DestinationCheckTest, ScriptedCloudAndVolumeAnswers)
     EXPECT_TRUE(findings.contains("volume:" + W + " unable to get ACL support of the volume")) << findings.toStdString();
 }
 
-TEST_F(DestinationCheckTest, UnreadableFolder)
+TEST_F(DestinationServiceTest, UnreadableFolder)
 {
     if (kxtest::ranAgainAsNobody())
         return;
@@ -190,7 +190,7 @@ TEST_F(DestinationCheckTest, UnreadableFolder)
 
 // The same folder refused by the file layer as the system refuses a user
 // without the rights, which also holds for root.
-TEST_F(DestinationCheckTest, RefusedFolder)
+TEST_F(DestinationServiceTest, RefusedFolder)
 {
     const QString path = folder("Closed");
     const struct {

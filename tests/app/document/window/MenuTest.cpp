@@ -39,7 +39,7 @@ public:
     bool hasChanged() override { return false; }
 };
 
-class MenuTest : public kxtest::SampleAppWindowTest {
+class WindowMenuTest : public kxtest::SampleAppWindowTest {
 protected:
     void SetUp() override
     {
@@ -88,7 +88,7 @@ protected:
 };
 
 
-TEST_F(MenuTest, AccessorsFindEveryItemOfTheBarByItsName)
+TEST_F(WindowMenuTest, AccessorsFindEveryItemOfTheBarByItsName)
 {
     open();
     const kx::ui::MenuBar& shown = bar();
@@ -117,7 +117,7 @@ TEST_F(MenuTest, AccessorsFindEveryItemOfTheBarByItsName)
     EXPECT_FALSE(scriptEditorV4RG2::barItems(nullptr).FileSave()) << "no bar, no item";
 }
 
-TEST_F(MenuTest, TwentyHandlersAreBoundByNameWithoutRegardToCase)
+TEST_F(WindowMenuTest, TwentyHandlersAreBoundByNameWithoutRegardToCase)
 {
     open();
     for (const char* name :
@@ -179,7 +179,7 @@ const RuleCase kRuleCases[] = {
 
 #undef EDITOR
 
-TEST_F(MenuTest, EnablingRules)
+TEST_F(WindowMenuTest, EnablingRules)
 {
     const QStringList checked = {
         "FileShowinFinder", "FileWrapApplication", "FileSave", "FileSaveAs", "FileRename", "FileDuplicate",
@@ -260,7 +260,7 @@ TEST_F(MenuTest, EnablingRules)
     }
 }
 
-TEST_F(MenuTest, OptionShowsTheDumpAndReleasingItHidesItAgain)
+TEST_F(WindowMenuTest, OptionShowsTheDumpAndReleasingItHidesItAgain)
 {
     open();
     kx::ui::MenuItem* dump = editor->menuItems().EditDumpHalvaneLightDatabase();
@@ -275,7 +275,7 @@ TEST_F(MenuTest, OptionShowsTheDumpAndReleasingItHidesItAgain)
     EXPECT_FALSE(dump->Visible());
 }
 
-TEST_F(MenuTest, CommandBWrapsOnlyWithASource)
+TEST_F(WindowMenuTest, CommandBWrapsOnlyWithASource)
 {
     open();
     editor->runs.clear();
@@ -295,7 +295,7 @@ TEST_F(MenuTest, CommandBWrapsOnlyWithASource)
     EXPECT_EQ(editor->runs, QStringList{QStringLiteral("wrap")});
 }
 
-TEST_F(MenuTest, EditMenuOpenedWithOptionShowsTheDump)
+TEST_F(WindowMenuTest, EditMenuOpenedWithOptionShowsTheDump)
 {
     auto document = kestrixDocument::create();
     document->setFile(kx::FileItem(QDir::home().filePath(QStringLiteral("Shown.kxproj"))));

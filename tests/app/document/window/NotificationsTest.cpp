@@ -44,7 +44,7 @@ public:
     }
 };
 
-class NotificationsTest : public kxtest::SavedDocumentTest {
+class WindowNotificationsTest : public kxtest::SavedDocumentTest {
 protected:
     void TearDown() override
     {
@@ -85,7 +85,7 @@ protected:
     std::shared_ptr<RecordingWindow> other;
 };
 
-TEST_F(NotificationsTest, TheEditedMarkFollowsTheOwnDocumentAsItIsWhenHandled)
+TEST_F(WindowNotificationsTest, TheEditedMarkFollowsTheOwnDocumentAsItIsWhenHandled)
 {
     RecordingWindow& a = openA(savedDocument(sandboxPath(QStringLiteral("A.kx4"))));
     RecordingWindow& b = openB(savedDocument(sandboxPath(QStringLiteral("B.kx4"))));
@@ -115,7 +115,7 @@ TEST_F(NotificationsTest, TheEditedMarkFollowsTheOwnDocumentAsItIsWhenHandled)
     twNotificationCenter::setBus(bus);
 }
 
-TEST_F(NotificationsTest, BusyWorkCountsOnlyOnTheWindowOfItsJob)
+TEST_F(WindowNotificationsTest, BusyWorkCountsOnlyOnTheWindowOfItsJob)
 {
     RecordingWindow& a = openA(kestrixDocument::create());
     RecordingWindow& b = openB(kestrixDocument::create());
@@ -152,7 +152,7 @@ TEST_F(NotificationsTest, BusyWorkCountsOnlyOnTheWindowOfItsJob)
     }
 }
 
-TEST_F(NotificationsTest, ASavedDictionaryRefreshesAndSavesOnlyTheWindowThatHoldsIt)
+TEST_F(WindowNotificationsTest, ASavedDictionaryRefreshesAndSavesOnlyTheWindowThatHoldsIt)
 {
     RecordingWindow& a = openA(savedDocument(sandboxPath(QStringLiteral("A.kx4"))));
     RecordingWindow& b = openB(savedDocument(sandboxPath(QStringLiteral("B.kx4"))));
@@ -186,7 +186,7 @@ TEST_F(NotificationsTest, ASavedDictionaryRefreshesAndSavesOnlyTheWindowThatHold
     EXPECT_TRUE(interaction().questions().isEmpty());
 }
 
-TEST_F(NotificationsTest, ANeverSavedWindowAsksWhereOnlyWhenItsOwnDictionaryIsSaved)
+TEST_F(WindowNotificationsTest, ANeverSavedWindowAsksWhereOnlyWhenItsOwnDictionaryIsSaved)
 {
     RecordingWindow& a = openA(savedDocument(sandboxPath(QStringLiteral("A.kx4"))));
     RecordingWindow& b = openB(kestrixDocument::create());
@@ -202,7 +202,7 @@ TEST_F(NotificationsTest, ANeverSavedWindowAsksWhereOnlyWhenItsOwnDictionaryIsSa
     EXPECT_FALSE(a.document()->file().isNull());
 }
 
-TEST_F(NotificationsTest, ATextFileSavedIntoThePackageBecomesOneBundleItem)
+TEST_F(WindowNotificationsTest, ATextFileSavedIntoThePackageBecomesOneBundleItem)
 {
     const QString package = sandboxPath(QStringLiteral("Docs/A.kx4"));
     RecordingWindow& a = openA(savedDocument(package));
@@ -238,7 +238,7 @@ TEST_F(NotificationsTest, ATextFileSavedIntoThePackageBecomesOneBundleItem)
     (void)a;
 }
 
-TEST_F(NotificationsTest, AnAccessibilityDisplayChangeRefreshesThePageList)
+TEST_F(WindowNotificationsTest, AnAccessibilityDisplayChangeRefreshesThePageList)
 {
     RecordingWindow& a = openA(kestrixDocument::create());
     RecordingWindow& b = openB(kestrixDocument::create());

@@ -51,7 +51,7 @@ const QString kAutomation = QStringLiteral("com.apple.security.automation.apple-
 const QString kUsage = QStringLiteral("NSAppleEventsUsageDescription");
 const QString kCheck = QString(QChar(0x2713));
 
-class AppleScriptTest : public CapabilitiesTest {
+class AppleScriptPageTest : public CapabilitiesTest {
 protected:
     void SetUp() override
     {
@@ -194,7 +194,7 @@ protected:
 
 // ---- the page and its display ----
 
-TEST_F(AppleScriptTest, TheDisplayShowsDictionaryRowsFirstThenArrayRows)
+TEST_F(AppleScriptPageTest, TheDisplayShowsDictionaryRowsFirstThenArrayRows)
 {
     struct Case {
         const char* name;
@@ -241,7 +241,7 @@ TEST_F(AppleScriptTest, TheDisplayShowsDictionaryRowsFirstThenArrayRows)
     EXPECT_FALSE(p->TWSwitch1()->value());
 }
 
-TEST_F(AppleScriptTest, TheMarkFollowsTheSwitchAndTheUsageText)
+TEST_F(AppleScriptPageTest, TheMarkFollowsTheSwitchAndTheUsageText)
 {
     ASSERT_TRUE(useSourceApp());
     const auto app = document->sourceApp;
@@ -302,7 +302,7 @@ TEST_F(AppleScriptTest, TheMarkFollowsTheSwitchAndTheUsageText)
     EXPECT_TRUE(p->reqIcon(0)->visible());
 }
 
-TEST_F(AppleScriptTest, TheSourceApplicationsTextIsThePlaceholderAndHidesTheMark)
+TEST_F(AppleScriptPageTest, TheSourceApplicationsTextIsThePlaceholderAndHidesTheMark)
 {
     ASSERT_TRUE(useSourceApp());
     const auto app = document->sourceApp;
@@ -319,7 +319,7 @@ TEST_F(AppleScriptTest, TheSourceApplicationsTextIsThePlaceholderAndHidesTheMark
     EXPECT_EQ(rows(*p).size(), 2);
 }
 
-TEST_F(AppleScriptTest, TheSwitchFadesWithTheTriangleAndKeepsItsValue)
+TEST_F(AppleScriptPageTest, TheSwitchFadesWithTheTriangleAndKeepsItsValue)
 {
     AppleScriptPage* p = page<AppleScriptPage>([](kestrixDocument& doc) {
         doc.entitlements()->value(kAutomation, kx::ns::Number::withBool(true).get());
@@ -359,7 +359,7 @@ TEST_F(AppleScriptTest, TheSwitchFadesWithTheTriangleAndKeepsItsValue)
     EXPECT_EQ(Tarnkit::alphaValue(*again->TWSwitch1()), 0.0);
 }
 
-TEST_F(AppleScriptTest, TargetsOfTheWrongKindShowNoRowsAndTheFirstAddReplacesThem)
+TEST_F(AppleScriptPageTest, TargetsOfTheWrongKindShowNoRowsAndTheFirstAddReplacesThem)
 {
     struct Case {
         const char* name;
@@ -436,7 +436,7 @@ TEST_F(AppleScriptTest, TargetsOfTheWrongKindShowNoRowsAndTheFirstAddReplacesThe
 
 // ---- the list ----
 
-TEST_F(AppleScriptTest, CellEditsFollowTheRowsForm)
+TEST_F(AppleScriptPageTest, CellEditsFollowTheRowsForm)
 {
     auto prepare = [](kestrixDocument& doc) {
         storeTargets(doc, {{"com.dict", {"a", "b"}}, {"", {"x"}}});
@@ -497,7 +497,7 @@ TEST_F(AppleScriptTest, CellEditsFollowTheRowsForm)
     EXPECT_EQ(document->needsSaving(), 1);
 }
 
-TEST_F(AppleScriptTest, RemovingTheLastRowOfAFormRemovesItsKey)
+TEST_F(AppleScriptPageTest, RemovingTheLastRowOfAFormRemovesItsKey)
 {
     AppleScriptPage* p = page<AppleScriptPage>([](kestrixDocument& doc) {
         storeTargets(doc, {{"com.dict", {"a"}}});
@@ -531,7 +531,7 @@ TEST_F(AppleScriptTest, RemovingTheLastRowOfAFormRemovesItsKey)
     EXPECT_EQ(document->needsSaving(), 1);
 }
 
-TEST_F(AppleScriptTest, RemoveTakesTheHighlightedRowBesideASelectedOne)
+TEST_F(AppleScriptPageTest, RemoveTakesTheHighlightedRowBesideASelectedOne)
 {
     // A Remove from the context menu of a row that is not selected: the
     // confirmation names that row, and that row goes, never the selected one.
@@ -586,7 +586,7 @@ TEST_F(AppleScriptTest, RemoveTakesTheHighlightedRowBesideASelectedOne)
     }
 }
 
-TEST_F(AppleScriptTest, DropsAndDragsFollowTheTextForm)
+TEST_F(AppleScriptPageTest, DropsAndDragsFollowTheTextForm)
 {
     AppleScriptPage* p = page<AppleScriptPage>([](kestrixDocument& doc) {
         storeTargets(doc, {{"com.dict", {"a", "b"}}});
@@ -620,7 +620,7 @@ TEST_F(AppleScriptTest, DropsAndDragsFollowTheTextForm)
     EXPECT_EQ(p->appList()->rowCount(), 7);
 }
 
-TEST_F(AppleScriptTest, TheListPushesOneCursorAndPopsOnlyItsOwn)
+TEST_F(AppleScriptPageTest, TheListPushesOneCursorAndPopsOnlyItsOwn)
 {
     AppleScriptPage* p = page<AppleScriptPage>();
     kx::ui::Cursors::push(kx::ui::CursorKind::IBeam);
@@ -646,7 +646,7 @@ TEST_F(AppleScriptTest, TheListPushesOneCursorAndPopsOnlyItsOwn)
 
 // ---- adding applications ----
 
-TEST_F(AppleScriptTest, AddingReadsTheAccessGroupsOfTheScriptingDefinition)
+TEST_F(AppleScriptPageTest, AddingReadsTheAccessGroupsOfTheScriptingDefinition)
 {
     const QString group = QStringLiteral("    <access-group identifier=\"%1\" access=\"rw\"/>");
     struct Case {
@@ -703,7 +703,7 @@ TEST_F(AppleScriptTest, AddingReadsTheAccessGroupsOfTheScriptingDefinition)
     EXPECT_EQ(p->appList()->rowCount(), 0);
 }
 
-TEST_F(AppleScriptTest, AddingAgainReplacesGroupsOrAppendsTheIdentifier)
+TEST_F(AppleScriptPageTest, AddingAgainReplacesGroupsOrAppendsTheIdentifier)
 {
     const QString grouped = makeApp(m_sandbox.path("g/Grouped.app"), "com.ex.grouped",
                                     sdefWith({"<access-group identifier=\"com.ex.new\"/>"}));
@@ -722,7 +722,7 @@ TEST_F(AppleScriptTest, AddingAgainReplacesGroupsOrAppendsTheIdentifier)
                                             "com.ex.plain||" + kCheck + "|com.ex.plain"}));
 }
 
-TEST_F(AppleScriptTest, APathOfShellCharactersReachesTheToolAsOneArgument)
+TEST_F(AppleScriptPageTest, APathOfShellCharactersReachesTheToolAsOneArgument)
 {
     const QString odd = m_sandbox.path("odd/My \"App\"; echo $HOME `x`.app");
     makeApp(odd, "com.ex.odd", sdefWith({"<access-group identifier=\"com.ex.odd.group\"/>"}));
@@ -746,7 +746,7 @@ TEST_F(AppleScriptTest, APathOfShellCharactersReachesTheToolAsOneArgument)
     EXPECT_EQ(targets(), QStringList{"com.ex.odd=com.ex.recorded"});
 }
 
-TEST_F(AppleScriptTest, TwoDroppedApplicationsAddOnlyTheFirstSixtyMillisecondsLater)
+TEST_F(AppleScriptPageTest, TwoDroppedApplicationsAddOnlyTheFirstSixtyMillisecondsLater)
 {
     const QString first = makeApp(m_sandbox.path("d1/First.app"), "com.ex.first", std::nullopt);
     const QString second = makeApp(m_sandbox.path("d2/Second.app"), "com.ex.second", std::nullopt);
@@ -768,7 +768,7 @@ TEST_F(AppleScriptTest, TwoDroppedApplicationsAddOnlyTheFirstSixtyMillisecondsLa
     EXPECT_EQ(p->appList()->rowCount(), 1);
 }
 
-TEST_F(AppleScriptTest, SelectApplicationAsksInASheetAndAddsTheChoice)
+TEST_F(AppleScriptPageTest, SelectApplicationAsksInASheetAndAddsTheChoice)
 {
     const QString app = makeApp(m_sandbox.path("m/Menu.app"), "com.ex.menu", std::nullopt);
     AppleScriptPage* p = page<AppleScriptPage>();
@@ -808,7 +808,7 @@ TEST_F(AppleScriptTest, SelectApplicationAsksInASheetAndAddsTheChoice)
     EXPECT_EQ(panels, 4);
 }
 
-TEST_F(AppleScriptTest, TheSectionIconIsTheInstalledScriptEditors)
+TEST_F(AppleScriptPageTest, TheSectionIconIsTheInstalledScriptEditors)
 {
     // None installed: the well stays empty and the lookup logs the miss.
     logLines.clear();
@@ -825,7 +825,7 @@ TEST_F(AppleScriptTest, TheSectionIconIsTheInstalledScriptEditors)
     EXPECT_FALSE(image->bestImage().isNull());
 }
 
-TEST_F(AppleScriptTest, ThePageWithRowsOfBothFormsAndItsMark)
+TEST_F(AppleScriptPageTest, ThePageWithRowsOfBothFormsAndItsMark)
 {
     installScriptEditor();
     AppleScriptPage* p = page<AppleScriptPage>([](kestrixDocument& doc) {

@@ -24,7 +24,7 @@ using NotificationsPage = cGroupCapabilitiesNotifications;
 
 const QString kStyleKey = QStringLiteral("NSUserNotificationAlertStyle");
 
-class NotificationsTest : public CapabilitiesTest {
+class NotificationsPageTest : public CapabilitiesTest {
 protected:
     static void storeStyle(kestrixDocument& doc, const QString& text)
     {
@@ -40,7 +40,7 @@ protected:
     }
 };
 
-TEST_F(NotificationsTest, EveryPressStoresItsStyle)
+TEST_F(NotificationsPageTest, EveryPressStoresItsStyle)
 {
     struct Case {
         const char* what;
@@ -70,7 +70,7 @@ TEST_F(NotificationsTest, EveryPressStoresItsStyle)
     }
 }
 
-TEST_F(NotificationsTest, AFillShowsTheStoredStyleAndWritesNothing)
+TEST_F(NotificationsPageTest, AFillShowsTheStoredStyleAndWritesNothing)
 {
     struct Case {
         const char* what;
@@ -107,7 +107,7 @@ TEST_F(NotificationsTest, AFillShowsTheStoredStyleAndWritesNothing)
     }
 }
 
-TEST_F(NotificationsTest, ThePickerChoosesByCodeWithoutAnEvent)
+TEST_F(NotificationsPageTest, ThePickerChoosesByCodeWithoutAnEvent)
 {
     notificationTypeSelector picker;
     int raised = 0;
@@ -135,7 +135,7 @@ TEST_F(NotificationsTest, ThePickerChoosesByCodeWithoutAnEvent)
     EXPECT_EQ(picker.tLabel(2)->text(), "Alerts");
 }
 
-TEST_F(NotificationsTest, ThePickerStaysCentredInItsBox)
+TEST_F(NotificationsPageTest, ThePickerStaysCentredInItsBox)
 {
     NotificationsPage* p = page<NotificationsPage>();
     notificationTypeSelector* picker = p->typeSelector();
@@ -156,7 +156,7 @@ TEST_F(NotificationsTest, ThePickerStaysCentredInItsBox)
     EXPECT_EQ(picker->left(), 96);
 }
 
-TEST_F(NotificationsTest, TheFrameCollapsesToItsHeaderAndBack)
+TEST_F(NotificationsPageTest, TheFrameCollapsesToItsHeaderAndBack)
 {
     NotificationsPage* p = page<NotificationsPage>([](kestrixDocument& d) { storeStyle(d, "alert"); });
     EXPECT_EQ(p->identifier, "notificationOptions");

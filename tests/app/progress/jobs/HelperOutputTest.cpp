@@ -30,7 +30,7 @@ QStringList assemble(const QList<QByteArray>& pieces)
     return lines;
 }
 
-TEST(HelperOutputTest, CutAtEveryOffsetGivesTheSameLines)
+TEST(HelperOutputReadingTest, CutAtEveryOffsetGivesTheSameLines)
 {
     const QStringList whole = assemble({kSample});
     ASSERT_EQ(whole.size(), 9);
@@ -46,7 +46,7 @@ TEST(HelperOutputTest, CutAtEveryOffsetGivesTheSameLines)
     EXPECT_EQ(assemble(bytes), whole);
 }
 
-TEST(HelperOutputTest, LinesSortByTagAndValuesUnescape)
+TEST(HelperOutputReadingTest, LinesSortByTagAndValuesUnescape)
 {
     const QStringList lines = assemble({kSample});
     struct Expect {
@@ -77,7 +77,7 @@ TEST(HelperOutputTest, LinesSortByTagAndValuesUnescape)
     }
 }
 
-TEST(HelperOutputTest, EdgeCases)
+TEST(HelperOutputReadingTest, EdgeCases)
 {
     // A "!p:p" of two fields names no file; tags compare exactly.
     EXPECT_EQ(workplace::classifyHelperLine("!p:p\tSample").kind, HelperLine::Kind::ProcessedFile);

@@ -43,11 +43,11 @@ QString verifyBox(const QString& statusAndError)
           "access to the internet, and no firewalls are blocking access to Apple's servers.";
 }
 
-class ChecksTest : public EditorTest {
+class ChecksTest : public AccountEditorTest {
 protected:
     void SetUp() override
     {
-        EditorTest::SetUp();
+        AccountEditorTest::SetUp();
         for (const char* name : {"KX_NOTARY_SERVICE", "DEVELOPER_DIR"})
             m_sandbox.setEnv(name, std::nullopt);
         kx::SystemLog::setSink([this](const QString& line) { logged << line; });
@@ -57,7 +57,7 @@ protected:
     void TearDown() override
     {
         kx::SystemLog::setSink({});
-        EditorTest::TearDown();
+        AccountEditorTest::TearDown();
     }
     // /Applications/<name>.app of that version.
     void installXcode(const QString& name, const QByteArray& versionText)

@@ -31,7 +31,7 @@ namespace {
 
 using Editor = ASAccountEditor;
 
-TEST_F(EditorTest, ClosedAndOpenHeightsFadesAndPictures)
+TEST_F(AccountEditorTest, ClosedAndOpenHeightsFadesAndPictures)
 {
     for (const char* appearance : {"NSAppearanceNameAqua", "NSAppearanceNameDarkAqua"}) {
         const bool dark = QString::fromLatin1(appearance).contains("Dark");
@@ -95,7 +95,7 @@ TEST_F(EditorTest, ClosedAndOpenHeightsFadesAndPictures)
     }
 }
 
-TEST_F(EditorTest, NewAccountSheetStartsEmptyWithTheProviderGroupOff)
+TEST_F(AccountEditorTest, NewAccountSheetStartsEmptyWithTheProviderGroupOff)
 {
     ASAccount::allAccounts = {account("Work"), account("work")};
     ASSERT_TRUE(open(nullptr, [&](Editor& e) {
@@ -129,7 +129,7 @@ TEST_F(EditorTest, NewAccountSheetStartsEmptyWithTheProviderGroupOff)
     EXPECT_TRUE(recorder->posts.isEmpty()) << "Cancel posts nothing";
 }
 
-TEST_F(EditorTest, HeadingsAndTeamInfoFollowTheCurrentLanguage)
+TEST_F(AccountEditorTest, HeadingsAndTeamInfoFollowTheCurrentLanguage)
 {
     kx::LocalizedText::addTranslations("de", {{"ASAccountEditor.kTitleCreate", "Konto anlegen"},
                                               {"ASAccountEditor.kTitleEdit", "Konto \"<name/>\" bearbeiten"},
@@ -157,7 +157,7 @@ TEST_F(EditorTest, HeadingsAndTeamInfoFollowTheCurrentLanguage)
     EXPECT_EQ(ASAccount::allAccounts.size(), 2);
 }
 
-TEST_F(EditorTest, CleanTextTable)
+TEST_F(AccountEditorTest, CleanTextTable)
 {
     const struct {
         QString text;
@@ -177,7 +177,7 @@ TEST_F(EditorTest, CleanTextTable)
 }
 
 // Typed inputs to the stored record: keychain writes counted, posts seen.
-TEST_F(EditorTest, EditingTable)
+TEST_F(AccountEditorTest, EditingTable)
 {
     struct Row {
         const char* what;
@@ -318,7 +318,7 @@ TEST_F(EditorTest, EditingTable)
     }
 }
 
-TEST_F(EditorTest, TeamIdentifiersComeFromTheDeveloperCertificates)
+TEST_F(AccountEditorTest, TeamIdentifiersComeFromTheDeveloperCertificates)
 {
     const QString login = kx::security::KeychainSearchList::loginKeychainPath();
     ASSERT_EQ(installSigningKeychain(fixture("certs"),
@@ -335,7 +335,7 @@ TEST_F(EditorTest, TeamIdentifiersComeFromTheDeveloperCertificates)
     }));
 }
 
-TEST_F(EditorTest, DeletionAsksFirstAndGoesOnWhenTheKeychainRefuses)
+TEST_F(AccountEditorTest, DeletionAsksFirstAndGoesOnWhenTheKeychainRefuses)
 {
     ASAccount::loadAccounts();
     const auto work = listed("Work");
@@ -391,7 +391,7 @@ TEST_F(EditorTest, DeletionAsksFirstAndGoesOnWhenTheKeychainRefuses)
     EXPECT_EQ(recorder->posts.size(), 1);
 }
 
-TEST_F(EditorTest, FailingKeychainReadAndWrite)
+TEST_F(AccountEditorTest, FailingKeychainReadAndWrite)
 {
     ASAccount::loadAccounts();
     auto work = account("Work");
@@ -422,7 +422,7 @@ TEST_F(EditorTest, FailingKeychainReadAndWrite)
 // A write the keychain refuses for an account that has its item: the stored
 // password stays, under its own name, and the account still names it, so a
 // later deletion finds it.
-TEST_F(EditorTest, ARefusedKeychainWriteKeepsTheStoredPassword)
+TEST_F(AccountEditorTest, ARefusedKeychainWriteKeepsTheStoredPassword)
 {
     const struct {
         const char* what;

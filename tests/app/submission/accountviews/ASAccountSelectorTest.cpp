@@ -12,7 +12,7 @@
 namespace kxtest {
 namespace {
 
-class SelectorTest : public EditorTest {
+class SelectorTest : public AccountEditorTest {
 protected:
     // A selector in a shown window of its own.
     ASAccountSelector* selectorIn(kx::ui::Window& window)

@@ -110,7 +110,7 @@ public:
     QStringList log;
 };
 
-class EditorTest : public GuiTest {
+class AccountEditorTest : public GuiTest {
 protected:
     void SetUp() override
     {

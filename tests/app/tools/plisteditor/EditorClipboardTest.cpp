@@ -18,7 +18,7 @@ namespace {
 
 using kx::ui::MenuItem;
 
-class ClipboardTest : public kxtest::EditorTest {
+class EditorClipboardTest : public kxtest::EditorTest {
 protected:
     void SetUp() override
     {
@@ -69,7 +69,7 @@ private:
 
 const QString kClipboardFixture = QStringLiteral("{'a': 1, 'b': 'x', 'n': {'deep': True, 'list': [1.5]}, 'arr': ['e']}");
 
-TEST_F(ClipboardTest, CopyAndCutActOnTheMenusRowOutsideTheSelectionElseOnTheSelection)
+TEST_F(EditorClipboardTest, CopyAndCutActOnTheMenusRowOutsideTheSelectionElseOnTheSelection)
 {
     struct Case {
         const char* name;
@@ -114,7 +114,7 @@ TEST_F(ClipboardTest, CopyAndCutActOnTheMenusRowOutsideTheSelectionElseOnTheSele
     }
 }
 
-TEST_F(ClipboardTest, ANestedEntryIsCopiedFlatAndAnArrayElementNever)
+TEST_F(EditorClipboardTest, ANestedEntryIsCopiedFlatAndAnArrayElementNever)
 {
     editor->setDictionary(plist(kClipboardFixture));
     list().setExpanded(rowOf("n"), true);
@@ -133,7 +133,7 @@ TEST_F(ClipboardTest, ANestedEntryIsCopiedFlatAndAnArrayElementNever)
     EXPECT_EQ(modifiedCount, 0);
 }
 
-TEST_F(ClipboardTest, ACopyThatCannotBeSerialisedLeavesTheClipboardAndTheRows)
+TEST_F(EditorClipboardTest, ACopyThatCannotBeSerialisedLeavesTheClipboardAndTheRows)
 {
     auto dictionary = plist("{'a': 1}");
     dictionary->value("odd", kx::ns::Null::null().get());
@@ -147,7 +147,7 @@ TEST_F(ClipboardTest, ACopyThatCannotBeSerialisedLeavesTheClipboardAndTheRows)
     EXPECT_EQ(modifiedCount, 0);
 }
 
-TEST_F(ClipboardTest, PasteMergesIntoTheDictionaryThatHoldsTheMenusRow)
+TEST_F(EditorClipboardTest, PasteMergesIntoTheDictionaryThatHoldsTheMenusRow)
 {
     struct Case {
         const char* name;
@@ -188,7 +188,7 @@ TEST_F(ClipboardTest, PasteMergesIntoTheDictionaryThatHoldsTheMenusRow)
     }
 }
 
-TEST_F(ClipboardTest, ClipboardTextThatIsNoDictionaryChangesNothing)
+TEST_F(EditorClipboardTest, ClipboardTextThatIsNoDictionaryChangesNothing)
 {
     editor->setDictionary(plist("{'a': 1}"));
     resetCounts();
@@ -206,7 +206,7 @@ TEST_F(ClipboardTest, ClipboardTextThatIsNoDictionaryChangesNothing)
     EXPECT_TRUE(lines.first().contains("one")) << lines.first().toStdString();
 }
 
-TEST_F(ClipboardTest, TabMovesFromAKeyToItsValueOnlyForTextAndNumberEntries)
+TEST_F(EditorClipboardTest, TabMovesFromAKeyToItsValueOnlyForTextAndNumberEntries)
 {
     editor->setDictionary(plist("{'s': 'x', 'n': 2, 'b': True, 'd': {}, 'arr': ['e']}"));
     list().setExpanded(rowOf("arr"), true);
@@ -244,7 +244,7 @@ TEST_F(ClipboardTest, TabMovesFromAKeyToItsValueOnlyForTextAndNumberEntries)
     QApplication::processEvents();
 }
 
-TEST_F(ClipboardTest, TheEditorEnablesCopyAndPasteByItsRules)
+TEST_F(EditorClipboardTest, TheEditorEnablesCopyAndPasteByItsRules)
 {
     editor->setDictionary(plist("{'a': 1}"));
     MenuItem* cut = barItem("EditCut");
@@ -277,7 +277,7 @@ TEST_F(ClipboardTest, TheEditorEnablesCopyAndPasteByItsRules)
     EXPECT_TRUE(paste->Enabled());
 }
 
-TEST_F(ClipboardTest, TheBarsCommandsReachTheFocusedListFirst)
+TEST_F(EditorClipboardTest, TheBarsCommandsReachTheFocusedListFirst)
 {
     editor->setDictionary(plist("{'a': 1, 'b': 2}"));
     list().setListIndex(rowOf("b"));
