@@ -26,7 +26,9 @@
 #include <QString>
 
 #include <memory>
+#include <span>
 
+struct CheckArea;
 class certificateProxy;
 namespace Xcodecheck {
 class Probe;
@@ -75,6 +77,9 @@ private:
 
 class kx4CheckingThread : public kx::Thread, public std::enable_shared_from_this<kx4CheckingThread> {
     Q_OBJECT
+    // The table of the areas names each area's check.
+    friend std::span<const CheckArea> checkAreas();
+
 public:
     kx4CheckingThread();
     ~kx4CheckingThread() override;
