@@ -159,7 +159,7 @@ void kx4CheckingThread::stopOnException(const std::exception_ptr& failure)
     }
     // The row shows why it never finished, and the window is not left busy.
     try {
-        addError(QStringLiteral("The check stopped: ") + text, QString(), 5, kRunLabel);
+        addError(QStringLiteral("The check stopped: ") + text, QString(), FindingLevel::stop, kRunLabel);
         log(kRunLabel, QStringLiteral("finished"));
         kx::Dictionary finished;
         finished.setValue(QStringLiteral("finished"), kx::Variant());
