@@ -82,7 +82,8 @@ protected:
             if (i % 7 == 6)
                 addUIMessage(findingText(i), QStringLiteral("kx4CheckingThread.checkExecutables"));
             else
-                addError(findingText(i), QString(), 1 + i % 6, QStringLiteral("kx4CheckingThread.checkExecutables"));
+                addError(findingText(i), QString(), FindingLevel(1 + i % 6),
+                         QStringLiteral("kx4CheckingThread.checkExecutables"));
         }
     }
 };

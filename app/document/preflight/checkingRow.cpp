@@ -194,36 +194,36 @@ void checkingRow::configure(const QString& rowIdentifier, const QString& title, 
     mIcon->setNSImage(picture);
     helpIdentiier = helpIdentifier;
     if (!failure.isEmpty())
-        appendMessage(failure, 0);
+        appendMessage(failure, FindingLevel::none);
 }
 
-kx::ns::Object* checkingRow::messageIcon(qint64 level)
+kx::ns::Object* checkingRow::messageIcon(FindingLevel level)
 {
     switch (level) {
-    case 1: return icons::note();
-    case 2: return channelDisplayInfo::appStoreChannelIcon();
-    case 3: return icons::notarization();
-    case 4: return icons::caution();
-    case 5: return icons::stop();
-    case 6: return icons::checkmarkGreen();
+    case FindingLevel::note: return icons::note();
+    case FindingLevel::appStore: return channelDisplayInfo::appStoreChannelIcon();
+    case FindingLevel::notarization: return icons::notarization();
+    case FindingLevel::caution: return icons::caution();
+    case FindingLevel::stop: return icons::stop();
+    case FindingLevel::passed: return icons::checkmarkGreen();
     default: return nullptr;
     }
 }
 
-kx::ns::Object* checkingRow::statusImage(qint64 level)
+kx::ns::Object* checkingRow::statusImage(FindingLevel level)
 {
     switch (level) {
-    case 0: return icons::checkmarkGreen();
-    case 1: return icons::note();
-    case 2: return channelDisplayInfo::appStoreChannelIcon();
-    case 3: return icons::notarization();
-    case 4: return icons::caution();
-    case 5: return icons::stop();
+    case FindingLevel::none: return icons::checkmarkGreen();
+    case FindingLevel::note: return icons::note();
+    case FindingLevel::appStore: return channelDisplayInfo::appStoreChannelIcon();
+    case FindingLevel::notarization: return icons::notarization();
+    case FindingLevel::caution: return icons::caution();
+    case FindingLevel::stop: return icons::stop();
     default: return nullptr;
     }
 }
 
-void checkingRow::appendMessage(const QString& text, qint64 level)
+void checkingRow::appendMessage(const QString& text, FindingLevel level)
 {
     const qint64 previous = numberOfPoints;
     ++numberOfPoints;
@@ -281,12 +281,13 @@ void checkingRow::appendMessage(const QString& text, qint64 level)
         setHeight(double(newHeight), false);
 }
 
-kx::ns::Object* checkingRow::cachedMessageIcon(qint64 level)
+kx::ns::Object* checkingRow::cachedMessageIcon(FindingLevel level)
 {
-    if (level < 1 || level > 6)
+    const qint64 index = qint64(level);
+    if (index < qint64(FindingLevel::note) || index > qint64(FindingLevel::passed))
         return nullptr;
     // Some stock icons are drawn anew on every call; a row's lines share one.
-    kx::ns::Ref<kx::ns::Object>& held = mMessageIcons[level];
+    kx::ns::Ref<kx::ns::Object>& held = mMessageIcons[index];
     if (!held)
         held = kx::ns::Ref<kx::ns::Object>(messageIcon(level));
     return held.get();
@@ -391,7 +392,7 @@ void checkingRow::showStatusIcon()
 {
     mStatusIcon->setLeft(mWheel->left());
     mStatusIcon->setTop(mWheel->top());
-    if (kx::ns::Object* image = statusImage(errorLevel))
+    if (kx::ns::Object* image = statusImage(FindingLevel(errorLevel)))
         mStatusIcon->setNSImage(image);
     mWheel->setVisible(false);
 }

@@ -5,8 +5,7 @@
 // button for the area's page of the help book. The row works out its own
 // height from its messages and asks its stack view for it.
 //
-// Levels: 1 note, 2 App Store, 3 notarization, 4 caution, 5 stop, 6 passed;
-// 0 is "nothing reported" for the row and "no icon" for a message.
+// Levels are FindingLevel's; a row keeps the worst as its number.
 //
 // Main thread only: the checking thread never calls a row, the display of
 // its records does.
@@ -15,6 +14,8 @@
 #include "app/controls/views/TWStackViewItem.h"
 
 #include "app/core/appkit/iconWell.h"
+
+#include "app/document/preflight/findingLevel.h"
 
 #include "platform/foundation/Object.h"
 #include "platform/foundation/Ref.h"
@@ -91,7 +92,8 @@ public:
     QString identifier;
     // The area's page in the help book (spelled as the help book keys it).
     QString helpIdentiier;
-    // The worst level reported for the area; the display raises it.
+    // The worst level reported for the area, as a FindingLevel's number;
+    // the display raises it.
     qint64 errorLevel = 0;
     // The index of the last message line; -1 while there is none.
     qint64 numberOfPoints = -1;
@@ -102,7 +104,7 @@ public:
     virtual void configure(const QString& identifier, const QString& title, kx::ns::Object* picture,
                            const QString& helpIdentifier, const QString& failure = {});
     // Adds one message line below the others, with the level's icon.
-    virtual void appendMessage(const QString& text, qint64 level);
+    virtual void appendMessage(const QString& text, FindingLevel level);
     // Puts the status icon of errorLevel in the wheel's place.
     virtual void showStatusIcon();
     // Shows the Help button and narrows the title to end before it.
@@ -121,8 +123,8 @@ public:
 
     // The icon of a message line (nil: none) and of the status (nil: the
     // status icon keeps its image) for a level.
-    static kx::ns::Object* messageIcon(qint64 level);
-    static kx::ns::Object* statusImage(qint64 level);
+    static kx::ns::Object* messageIcon(FindingLevel level);
+    static kx::ns::Object* statusImage(FindingLevel level);
 
     void Event_Resizing() override;
     void Event_Resized() override;
@@ -144,7 +146,7 @@ private:
     QWidget* lineGroup(int group) const;
     void fitLineGroup(int group) const;
     // The level's message icon, taken once per row.
-    kx::ns::Object* cachedMessageIcon(qint64 level);
+    kx::ns::Object* cachedMessageIcon(FindingLevel level);
     // After a resize: updateSize when the width changed, else only the height.
     void followResize();
 

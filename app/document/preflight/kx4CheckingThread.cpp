@@ -4,11 +4,11 @@
 // exception then goes to the program's handler of unexpected errors.
 #include "app/document/preflight/kx4CheckingThread.h"
 
+#include "app/document/preflight/checkAreas.h"
 #include "app/document/preflight/checkingRow.h"
 
 #include "shared/document/kestrixDocument.h"
 #include "shared/kit/ApplicationInfo.h"
-#include "shared/kit/LetterCase.h"
 #include "shared/kit/Log.h"
 
 #include "platform/core/Clock.h"
@@ -140,34 +140,9 @@ void kx4CheckingThread::Run()
 
 void kx4CheckingThread::dispatch(const QString& identifier)
 {
-    using Check = void (kx4CheckingThread::*)();
-    struct Entry {
-        const char* identifier;
-        Check check;
-    };
-    // In the order of comparison; the window decides which rows exist.
-    static const Entry kDispatch[] = {
-        {"codesigning", &kx4CheckingThread::checkCodesigning},
-        {"entitlements", &kx4CheckingThread::checkEntitlements},
-        {"Tools", &kx4CheckingThread::checkTools},
-        {"destinationDisk", &kx4CheckingThread::checkDestDisk},
-        {"destinationFolder", &kx4CheckingThread::checkDestFolder},
-        {"bundleStructure", &kx4CheckingThread::checkBundleStructure},
-        {"info.plist", &kx4CheckingThread::checkInfoPlist},
-        {"icnsfile", &kx4CheckingThread::checkIcon},
-        {"executables", &kx4CheckingThread::checkExecutables},
-        {"symLinks", &kx4CheckingThread::checkSymlinks},
-        {"provisionProfile", &kx4CheckingThread::checkProvisionProfile},
-        {"packin", &kx4CheckingThread::checkPacking},
-        {"submission", &kx4CheckingThread::checkSubmission},
-    };
-    for (const Entry& entry : kDispatch) {
-        if (Tarnkit::sameText(identifier, QString::fromLatin1(entry.identifier))) {
-            (this->*entry.check)();
-            return;
-        }
-    }
     // A row the window reports on by itself (no identifier) is only selected.
+    if (const CheckArea* area = checkAreaNamed(identifier))
+        (this->*area->check)();
 }
 
 void kx4CheckingThread::stopOnException(const std::exception_ptr& failure)
@@ -184,7 +159,7 @@ void kx4CheckingThread::stopOnException(const std::exception_ptr& failure)
     }
     // The row shows why it never finished, and the window is not left busy.
     try {
-        addError(QStringLiteral("The check stopped: ") + text, QString(), 5, kRunLabel);
+        addError(QStringLiteral("The check stopped: ") + text, QString(), FindingLevel::stop, kRunLabel);
         log(kRunLabel, QStringLiteral("finished"));
         kx::Dictionary finished;
         finished.setValue(QStringLiteral("finished"), kx::Variant());

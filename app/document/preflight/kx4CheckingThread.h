@@ -15,6 +15,8 @@
 // only and reaches the window only while the window lives.
 #pragma once
 
+#include "app/document/preflight/findingLevel.h"
+
 #include "shared/kit/NotificationBus.h"
 
 #include "platform/core/Dictionary.h"
@@ -26,7 +28,9 @@
 #include <QString>
 
 #include <memory>
+#include <span>
 
+struct CheckArea;
 class certificateProxy;
 namespace Xcodecheck {
 class Probe;
@@ -75,6 +79,9 @@ private:
 
 class kx4CheckingThread : public kx::Thread, public std::enable_shared_from_this<kx4CheckingThread> {
     Q_OBJECT
+    // The table of the areas names each area's check.
+    friend std::span<const CheckArea> checkAreas();
+
 public:
     kx4CheckingThread();
     ~kx4CheckingThread() override;
@@ -142,7 +149,7 @@ public:
     void updateTitle(const QString& function, const QString& title);
     void addUIMessage(const QString& text, const QString& function);
     // The message, then "; " and the explanation when there is one.
-    void addError(const QString& message, const QString& explanation, qint64 level, const QString& function);
+    void addError(const QString& message, const QString& explanation, FindingLevel level, const QString& function);
     void addUIMessageAndCheck(const QString& text, const QString& function);
 
     static inline const QString kItemIsBusy = QStringLiteral("com.tarnwell.appleSubmissionHandler.itemIsBusy");

@@ -45,7 +45,7 @@ bool kx4CheckingThread::validateFolderItem(const kx::FileItem& item, bool isFold
                          + QStringLiteral(" to the ") + where + QStringLiteral("bundle. This must be a ") + noun
                          + QStringLiteral(" and not a ") + (isFolder ? QStringLiteral("file") : QStringLiteral("folder"))
                          + QStringLiteral(", symbolic link or alias."),
-                     5, kValidate);
+                     FindingLevel::stop, kValidate);
         }
         return false;
     }
@@ -59,13 +59,14 @@ bool kx4CheckingThread::validateFolderItem(const kx::FileItem& item, bool isFold
                                     {item.nativePath()})
                  : nullptr;
     if (!rows) {
-        addError(QStringLiteral("Unable to validate file name because a database error."), QString(), 1, kValidate);
+        addError(QStringLiteral("Unable to validate file name because a database error."), QString(),
+                 FindingLevel::note, kValidate);
         return true;
     }
     if (rows->atEnd()) {
         addError(QStringLiteral("Unable to validate \"") + item.name()
                      + QStringLiteral("\"'s name as we can't find the database record."),
-                 QString(), 4, kValidate);
+                 QString(), FindingLevel::caution, kValidate);
         rows->close();
         return true;
     }
@@ -74,7 +75,7 @@ bool kx4CheckingThread::validateFolderItem(const kx::FileItem& item, bool isFold
         if (name != expectedName)
             addError(QLatin1Char('"') + name + QStringLiteral("\" must be named \"") + expectedName + QLatin1Char('"'),
                      QStringLiteral("Please rename the ") + noun + QStringLiteral(", paying attention to it's name case."),
-                     5, kValidate);
+                     FindingLevel::stop, kValidate);
     }
     rows->close();
     return true;

@@ -96,7 +96,8 @@ void kx4CheckingThread::checkBundleStructure()
             if (Tarnkit::sameText(name, QStringLiteral(".DS_store")))
                 continue;
             addError(QStringLiteral("The item \"") + name.trimmed() + QStringLiteral("\" cannot be in the root of the bundle."),
-                     QStringLiteral("Please delete this file from the bundle."), 5, kBundleStructureFunction);
+                     QStringLiteral("Please delete this file from the bundle."), FindingLevel::stop,
+                     kBundleStructureFunction);
         }
         if (!validateFolderItem(contentsFolder, true, QStringLiteral("Contents"), true, QString()))
             return;
@@ -119,7 +120,7 @@ void kx4CheckingThread::checkBundleStructure()
                                                         rows->column(QStringLiteral("name")).toString());
             addError(QLatin1Char('"') + shown + QStringLiteral("\" is a hidden item"),
                      QStringLiteral("If wrapping fails consider deleting this item, as code sign doesn't like hidden files."),
-                     1, kBundleStructureFunction);
+                     FindingLevel::note, kBundleStructureFunction);
         }
         rows->close();
     }
@@ -146,8 +147,8 @@ void kx4CheckingThread::checkBundleStructure()
             bundles.append({name, id});
             const kx::ns::Ref<Foundation::Bundle> bundle = Foundation::Bundle::bundleWithPath(actualPath);
             if (!bundle) {
-                addError(QStringLiteral("Unable to load the bundle \"") + actualPath + QLatin1Char('"'), QString(), 4,
-                         kBundleStructureFunction);
+                addError(QStringLiteral("Unable to load the bundle \"") + actualPath + QLatin1Char('"'), QString(),
+                         FindingLevel::caution, kBundleStructureFunction);
                 continue;
             }
             const QString identifier = bundle->bundleIdentifier();
@@ -156,7 +157,7 @@ void kx4CheckingThread::checkBundleStructure()
                 addError(QStringLiteral("Duplicate Bundle Identifier \"") + identifier + QLatin1Char('"'),
                          QLatin1Char('"') + bundleIDs.value(identifier).toString() + QStringLiteral("\" and \"") + shown
                              + QLatin1Char('"'),
-                         4, kBundleStructureFunction);
+                         FindingLevel::caution, kBundleStructureFunction);
             } else {
                 log(kBundleStructureFunction, QStringLiteral("Bundle ID: \"") + identifier + QStringLiteral("\" at ") + shown);
                 bundleIDs.setValue(identifier, shown);
@@ -177,7 +178,7 @@ void kx4CheckingThread::checkBundleStructure()
         for (; !rows->atEnd(); rows->moveNext()) {
             addError(QLatin1Char('"') + rows->columnAt(0).toString()
                          + QStringLiteral("\" should be in the Resources folder, not \"MacOS\"."),
-                     shownFolder(rows->columnAt(1).toString()), 4, kBundleStructureFunction);
+                     shownFolder(rows->columnAt(1).toString()), FindingLevel::caution, kBundleStructureFunction);
         }
         rows->close();
     }
@@ -194,7 +195,7 @@ void kx4CheckingThread::checkBundleStructure()
                          + shownFolder(rows->column(QStringLiteral("parentPath")).toString()) + QStringLiteral("\" folder"),
                      QStringLiteral("Move this item to ")
                          + destinationFor(rows->column(QStringLiteral("itemType")).toInt64(), name) + QLatin1Char('.'),
-                     4, kBundleStructureFunction);
+                     FindingLevel::caution, kBundleStructureFunction);
         }
         rows->close();
     }

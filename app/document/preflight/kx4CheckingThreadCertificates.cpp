@@ -32,21 +32,23 @@ bool kx4CheckingThread::checkCertProxy(const std::shared_ptr<certificateProxy>& 
         yieldPoint();
     }
     if (!certificate) {
-        addError(QStringLiteral("Invalid identity \"") + name + QLatin1Char('"'), identity->statusMessage, 5,
-                 function);
+        addError(QStringLiteral("Invalid identity \"") + name + QLatin1Char('"'), identity->statusMessage,
+                 FindingLevel::stop, function);
         return false;
     }
 
     QString reason;
     if (!certificate->evalulateCodesigningUsability(reason)) {
-        addError(QStringLiteral("Certificate error \"") + name + QLatin1Char('"'), reason, 5, function);
+        addError(QStringLiteral("Certificate error \"") + name + QLatin1Char('"'), reason, FindingLevel::stop,
+                 function);
         return false;
     }
 
     if (identity->status() == certificateProxy::statusExpiring) {
         log(function, QStringLiteral("\u26A0\uFE0F ") + identity->subjectSummary + QStringLiteral("; ")
                           + identity->statusMessage);
-        addError(QLatin1Char('"') + identity->subjectSummary + QLatin1Char('"'), identity->statusMessage, 4, function);
+        addError(QLatin1Char('"') + identity->subjectSummary + QLatin1Char('"'), identity->statusMessage,
+                 FindingLevel::caution, function);
     } else {
         log(function, identity->subjectSummary + QStringLiteral("; ") + identity->statusMessage);
         addUIMessageAndCheck(QLatin1Char('"') + identity->subjectSummary + QStringLiteral("\" - ")
@@ -76,7 +78,7 @@ bool kx4CheckingThread::checkCertAuthorities(const QList<std::shared_ptr<Securit
                                  function);
         } else {
             addError(QStringLiteral("Certificate error \"") + authority->subjectSummary() + QLatin1Char('"'), reason,
-                     5, function);
+                     FindingLevel::stop, function);
             failed = true;
         }
         --expectedAuthorities;

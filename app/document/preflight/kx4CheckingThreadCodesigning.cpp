@@ -46,7 +46,8 @@ void kx4CheckingThread::checkCodesigning()
         team->update();
     if (!team) {
         addError(QStringLiteral("No codesigning identity selected"),
-                 QStringLiteral("Please select an identity before releasing your application."), 4, function);
+                 QStringLiteral("Please select an identity before releasing your application."), FindingLevel::caution,
+                 function);
         return;
     }
 
@@ -55,16 +56,16 @@ void kx4CheckingThread::checkCodesigning()
     case 1:
         appSigningIdentity = team->developerIDApplication;
         if (Tarnkit::hasBitSet(signing->appSandbox(), 1))
-            addError(QStringLiteral("App Sandbox is enabled"), confirm, 1, function);
+            addError(QStringLiteral("App Sandbox is enabled"), confirm, FindingLevel::note, function);
         if (Tarnkit::hasBitSet(signing->hardenRuntime(), 1))
             log(function, QStringLiteral("Hardened Runtime is enabled"));
         else
             addError(QStringLiteral("Hardened Runtime is disabled"),
                      QStringLiteral("Please confirm that this is intentional, \"Hardened Runtime\" is required for "
                                     "Notarization."),
-                     1, function);
+                     FindingLevel::note, function);
         if (!checked->usesEntitlements())
-            addError(QStringLiteral("Entitlements are disabled"), confirm, 1, function);
+            addError(QStringLiteral("Entitlements are disabled"), confirm, FindingLevel::note, function);
         break;
     case 8:
         appSigningIdentity = team->appStoreDebugging;
@@ -77,7 +78,7 @@ void kx4CheckingThread::checkCodesigning()
             addError(QStringLiteral("App Sandbox is disabled, please confirm."),
                      QStringLiteral("New apps and features updates to the \uF8FF App Store requires the use of the App "
                                     "Sandbox security protocols"),
-                     4, function);
+                     FindingLevel::caution, function);
         break;
     }
 

@@ -67,7 +67,7 @@ void kx4CheckingThread::checkDestDisk()
     QString problem;
     const kx::FileItem folder = checked->destinationFolderExcludingSubFolder(problem);
     if (folder.isNull()) {
-        addError(problem, QStringLiteral("Please choose another destination"), 5, kDestDiskFunction);
+        addError(problem, QStringLiteral("Please choose another destination"), FindingLevel::stop, kDestDiskFunction);
         return;
     }
 
@@ -82,7 +82,7 @@ void kx4CheckingThread::checkDestDisk()
             volumeURL = kx::ns::refCast<kx::ns::Url>(value);
         if (!volumeURL) {
             addError(QStringLiteral("There was a problem trying to get the disk for the destination"),
-                     failureText(error, key), 5, kDestDiskFunction);
+                     failureText(error, key), FindingLevel::stop, kDestDiskFunction);
             return;
         }
     }
@@ -121,7 +121,8 @@ void kx4CheckingThread::checkDestDisk()
     if (!problem.isEmpty()) {
         addError(QStringLiteral("The ") + kind + QStringLiteral(" disk \"") + name + QStringLiteral("\" ") + problem
                      + QLatin1Char('.'),
-                 QStringLiteral("Please choose a different destination, on a different disk."), 5, kDestDiskFunction);
+                 QStringLiteral("Please choose a different destination, on a different disk."), FindingLevel::stop,
+                 kDestDiskFunction);
         return;
     }
 

@@ -25,7 +25,7 @@ void kx4CheckingThread::checkDestFolder()
     QString problem;
     const kx::FileItem folder = checked->destinationFolderExcludingSubFolder(problem);
     if (folder.isNull()) {
-        addError(problem, QStringLiteral("Please choose another destination"), 5, function);
+        addError(problem, QStringLiteral("Please choose another destination"), FindingLevel::stop, function);
         return;
     }
     log(function, QStringLiteral("Checking ") + Tarnkit::shortpath(folder.nativePath()));
@@ -34,7 +34,7 @@ void kx4CheckingThread::checkDestFolder()
     const releaseFolder::Refusal refusal =
         releaseFolder::check(releaseFolder::plan(*checked, source), source, checked->file());
     if (refusal.refused()) {
-        addError(refusal.message, refusal.advice, 5, function);
+        addError(refusal.message, refusal.advice, FindingLevel::stop, function);
         return;
     }
 
@@ -51,7 +51,7 @@ void kx4CheckingThread::checkDestFolder()
 
     if (!problem.isEmpty()) {
         addError(QStringLiteral("The folder \"") + folder.name() + QStringLiteral("\" ") + problem + QLatin1Char('.'),
-                 QStringLiteral("Please correct or choose a different destination."), 5, function);
+                 QStringLiteral("Please correct or choose a different destination."), FindingLevel::stop, function);
         return;
     }
     updateTitle(function, QStringLiteral("\"") + folder.name()

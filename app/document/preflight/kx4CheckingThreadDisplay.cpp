@@ -142,14 +142,14 @@ void kx4CheckingThread::apply(kx::Dictionary record)
             row->itemName()->setText(value.toString());
             logRecord(record, kind);
         } else if (kind == QLatin1String("append")) {
-            row->appendMessage(value.toString(), 0);
+            row->appendMessage(value.toString(), FindingLevel::none);
             logRecord(record, kind);
         } else if (kind == QLatin1String("appendWithCheck")) {
-            row->appendMessage(value.toString(), 6);
+            row->appendMessage(value.toString(), FindingLevel::passed);
             logRecord(record, kind);
         } else if (kind == QLatin1String("error")) {
             const qint64 level = record.lookup(kErrorLevel, qint64(0)).toInt64();
-            row->appendMessage(value.toString(), level);
+            row->appendMessage(value.toString(), FindingLevel(level));
             logRecord(record, kind);
             if (row->helpIdentiier.isEmpty()) {
                 if (const std::shared_ptr<windowLog> log = m_window.log.lock())

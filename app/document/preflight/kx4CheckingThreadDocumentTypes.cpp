@@ -50,19 +50,19 @@ void kx4CheckingThread::checkInfoPlist_exportedUTIs(kx::Dictionary& exportedType
         if (infoPlistText::isBlank(identifier)) {
             addError(QStringLiteral("Item ") + QString::number(index)
                          + QStringLiteral(" of the UTExportedTypeDeclarations needs a UTTypeIdentifier."),
-                     QString(), 4, kExportedFunction);
+                     QString(), FindingLevel::caution, kExportedFunction);
             continue;
         }
         if (infoPlistText::isBlank(infoPlistText::text(declaration, QStringLiteral("UTTypeDescription"))))
             addError(QStringLiteral("Item \"") + identifier
                          + QStringLiteral("\" of the UTExportedTypeDeclarations needs a UTTypeDescription."),
-                     QString(), 4, kExportedFunction);
+                     QString(), FindingLevel::caution, kExportedFunction);
         exportedTypes.setValue(identifier, identifier);
         for (const QString& prefix : kReservedPrefixes) {
             if (Tarnkit::startsWithText(identifier, prefix)) {
                 addError(QStringLiteral("UTI \"") + identifier
                              + QStringLiteral("\" should be in UTImportedTypeDeclarations and not UTExportedTypeDeclarations"),
-                         QString(), 4, kExportedFunction);
+                         QString(), FindingLevel::caution, kExportedFunction);
                 break;
             }
         }
@@ -114,7 +114,7 @@ void kx4CheckingThread::checkInfoPlist_docTypes(kx::Dictionary& exportedTypes)
             if (firstContentType.isEmpty())
                 addError(prefix + QStringLiteral(".LSItemContentTypes should include \"")
                              + exportedTypes.value(item).toString() + QLatin1Char('"'),
-                         QString(), 1, kDocumentFunction);
+                         QString(), FindingLevel::note, kDocumentFunction);
             owned = true;
         }
 
@@ -122,14 +122,14 @@ void kx4CheckingThread::checkInfoPlist_docTypes(kx::Dictionary& exportedTypes)
             addError(prefix
                          + QStringLiteral(".CFBundleTypeRole should be \"Editor\", \"Viewer\", \"Shell\", \"QLGenerator\" "
                                           "or \"None\"."),
-                     QString(), 4, kDocumentFunction);
+                     QString(), FindingLevel::caution, kDocumentFunction);
         if (!isOneOf(rank, kRanks)) {
             const QString chosen = owned                                     ? QStringLiteral("Owner")
                                    : Tarnkit::sameText(role, QStringLiteral("None")) ? QStringLiteral("None")
                                                                                      : QStringLiteral("Alternate");
             addError(QStringLiteral("Kestrix will set ") + prefix + QStringLiteral(".LSHandlerRank to \"") + chosen
                          + QStringLiteral("\", currently \"") + rank + QStringLiteral("\"."),
-                     QString(), 1, kDocumentFunction);
+                     QString(), FindingLevel::note, kDocumentFunction);
         }
     }
 }

@@ -62,9 +62,10 @@ void kx4CheckingThread::checkExecutablesRequiringEntitlements()
         if (Tarnkit::hasBitSet(options, kxdCodeSigning::kGeneralOptionNoScriptEngineEntitlements) && lacks(kAllowUnsignedMemory))
             addError(QStringLiteral("Rado Script requires the \"Allow Unsigned Executable Memory\" Hardened Runtime "
                                     "option to work"),
-                     kSelectOption, 5, kEntitledExecutablesFunction);
+                     kSelectOption, FindingLevel::stop, kEntitledExecutablesFunction);
         if (entitlementsOff)
-            addError(QStringLiteral("Rado Script requires the use of Entitlements"), kUseEntitlements, 5, kEntitledExecutablesFunction);
+            addError(QStringLiteral("Rado Script requires the use of Entitlements"), kUseEntitlements,
+                     FindingLevel::stop, kEntitledExecutablesFunction);
     }
 
     if (!found(bundleItems::kElectronFramework))
@@ -77,9 +78,10 @@ void kx4CheckingThread::checkExecutablesRequiringEntitlements()
             if (lacks(key))
                 addError(QStringLiteral("Electron Apps require the \"") + key
                              + QStringLiteral("\" Hardened Runtime option to work"),
-                         kSelectOption, 5, kEntitledExecutablesFunction);
+                         kSelectOption, FindingLevel::stop, kEntitledExecutablesFunction);
         }
     }
     if (entitlementsOff)
-        addError(QStringLiteral("Electron Apps require the use of Entitlements"), kUseEntitlements, 5, kEntitledExecutablesFunction);
+        addError(QStringLiteral("Electron Apps require the use of Entitlements"), kUseEntitlements, FindingLevel::stop,
+                 kEntitledExecutablesFunction);
 }

@@ -30,7 +30,7 @@ qsizetype prefixLength(const QByteArray& profileText)
 void kx4CheckingThread::checkEntitlementWithProfile(const QString& key, const kx::Variant& value)
 {
     const auto report = [this](const QString& message, const QString& explanation) {
-        addError(message, explanation, 4, kEntitlementWithProfileFunction);
+        addError(message, explanation, FindingLevel::caution, kEntitlementWithProfileFunction);
     };
 
     if (!profile) {

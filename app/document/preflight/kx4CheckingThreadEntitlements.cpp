@@ -114,7 +114,7 @@ void kx4CheckingThread::checkEntitlements()
     const std::shared_ptr<DocumentDictionary> entitlements = checked->entitlements();
     if (!entitlements || !entitlements->Handle()) {
         addError(QStringLiteral("Unable to read the Entitlements from this project at the moment"),
-                 QStringLiteral("The Entitlements object is invalid"), 5, kEntitlementsFunction);
+                 QStringLiteral("The Entitlements object is invalid"), FindingLevel::stop, kEntitlementsFunction);
         return;
     }
 
@@ -123,14 +123,14 @@ void kx4CheckingThread::checkEntitlements()
         Foundation::NSDictionaryToString(entitlements->Handle(), Foundation::NSPropertyListXMLFormat_v1_0, error);
     if (!serialised || serialised.size() == 0 || error) {
         addError(QStringLiteral("Error while trying to process entitlements"),
-                 error ? error->localizedDescription() : QString(), 5, kEntitlementsFunction);
+                 error ? error->localizedDescription() : QString(), FindingLevel::stop, kEntitlementsFunction);
         return;
     }
     QString text = QString::fromUtf8(serialised.toByteArray());
 
     if (!checked->textReplacer) {
-        addError(QStringLiteral("The dynamic text replacer has problems"), QStringLiteral("The object is invalid"), 5,
-                 kEntitlementsFunction);
+        addError(QStringLiteral("The dynamic text replacer has problems"), QStringLiteral("The object is invalid"),
+                 FindingLevel::stop, kEntitlementsFunction);
         return;
     }
 
@@ -146,7 +146,7 @@ void kx4CheckingThread::checkEntitlements()
             Foundation::NSDictionaryFromString(text, true, Foundation::NSPropertyListXMLFormat_v1_0, error);
         if (!parsed || error || !parsed->isKindOfClass(kx::ns::Class::NSDictionary())) {
             addError(QStringLiteral("Unable to process the \"Entitlements\""),
-                     error ? error->localizedDescription() : QString(), 5, kEntitlementsFunction);
+                     error ? error->localizedDescription() : QString(), FindingLevel::stop, kEntitlementsFunction);
             log(kEntitlementsFunction, text);
             return;
         }
@@ -168,7 +168,7 @@ void kx4CheckingThread::checkEntitlements()
         info = Foundation::NSMutableDictionary::createWithCapacity(0);
     if (!info) {
         addError(QStringLiteral("There is a problem reading the plist data of the application."),
-                 QStringLiteral("Plist object is invalid"), 5, kEntitlementsFunction);
+                 QStringLiteral("Plist object is invalid"), FindingLevel::stop, kEntitlementsFunction);
         return;
     }
     const bool judgesMinimumSystem = bool(bundlePlist);
@@ -181,12 +181,12 @@ void kx4CheckingThread::checkEntitlements()
     const std::shared_ptr<Foundation::NSArray> keys = working->allKeys();
     if (!keys) {
         addError(QStringLiteral("There is a problem getting the keys from the Entitlements"),
-                 QStringLiteral("Keys Array is invalid"), 5, kEntitlementsFunction);
+                 QStringLiteral("Keys Array is invalid"), FindingLevel::stop, kEntitlementsFunction);
         return;
     }
     if (keys->count() == 0) {
         addError(QStringLiteral("There are no entitlements specified, this may impact the app's functionality"),
-                 kNoEntitlementsWeb(), 4, kEntitlementsFunction);
+                 kNoEntitlementsWeb(), FindingLevel::caution, kEntitlementsFunction);
         return;
     }
 
@@ -197,20 +197,22 @@ void kx4CheckingThread::checkEntitlements()
             if (isEntitlementOneOf(key, kBookmarkKeys)) {
                 if (!atLeast(10, 7, 3))
                     addError(QStringLiteral("Bookmarks require macOS 10.7.3 or newer"),
-                             QStringLiteral("Please set the minimum OS version to at least macOS 10.7.3"), 4, kEntitlementsFunction);
+                             QStringLiteral("Please set the minimum OS version to at least macOS 10.7.3"),
+                             FindingLevel::caution, kEntitlementsFunction);
             } else if (Tarnkit::sameText(key, kApplicationGroups)) {
                 if (!atLeast(10, 8, 3))
                     addError(QStringLiteral("Application Groups require macOS 10.8.3 or newer"),
-                             QStringLiteral("Please set the minimum OS version to at least macOS 10.8.3"), 4, kEntitlementsFunction);
+                             QStringLiteral("Please set the minimum OS version to at least macOS 10.8.3"),
+                             FindingLevel::caution, kEntitlementsFunction);
             } else if (isEntitlementOneOf(key, kReviewedKeys)) {
                 if (checkForAppStoreIssues)
                     addError(QStringLiteral("\"") + key + QStringLiteral("\" may cause a rejection from the \uF8FF App Store."),
-                             kExplainWhy, 2, kEntitlementsFunction);
+                             kExplainWhy, FindingLevel::appStore, kEntitlementsFunction);
             } else if (Tarnkit::sameText(key, kAppleEventsException)) {
                 if (checkForAppStoreIssues)
                     addError(QStringLiteral("\"com.apple.security.scripting-targets\" should be used instead of \"") + key
                                  + QStringLiteral("\". May be rejected from the \uF8FF App Store"),
-                             kExplainWhy, 2, kEntitlementsFunction);
+                             kExplainWhy, FindingLevel::appStore, kEntitlementsFunction);
             } else if (Tarnkit::sameText(key, kScriptingTargets)) {
                 const kx::ns::Object* value = working->objectForKey(key);
                 if (!value || !value->isKindOfClass(kx::ns::Class::NSDictionary()))
@@ -220,7 +222,7 @@ void kx4CheckingThread::checkEntitlements()
                     if (checkForAppStoreIssues && isEntitlementOneOf(target, kReviewedScriptingTargets))
                         addError(QStringLiteral("Scripting \"") + target
                                      + QStringLiteral("\" may cause rejection from the \uF8FF App Store"),
-                                 kExplainWhy, 2, kEntitlementsFunction);
+                                 kExplainWhy, FindingLevel::appStore, kEntitlementsFunction);
                 }
             } else if (!Tarnkit::sameText(key.left(kSecurityFamily.size()), kSecurityFamily)) {
                 // Everything outside the App Sandbox family must be granted by the profile.
@@ -239,11 +241,11 @@ void kx4CheckingThread::checkEntitlements()
                              + QStringLiteral("\"."),
                          QStringLiteral("These can be filled in via the Capabilities pane, or by manually editing the "
                                         "plist from the Edit menu."),
-                         4, kEntitlementsFunction);
+                         FindingLevel::caution, kEntitlementsFunction);
         }
     } catch (const kx::TypeMismatchException& failure) {
-        addError(QStringLiteral("Unable to process the value for \"") + key + QStringLiteral("\"."), failure.message(), 5,
-                 kEntitlementsFunction);
+        addError(QStringLiteral("Unable to process the value for \"") + key + QStringLiteral("\"."), failure.message(),
+                 FindingLevel::stop, kEntitlementsFunction);
         log(kEntitlementsFunction, text);
     }
 }

@@ -152,7 +152,7 @@ bool kx4CheckingThread::executablesMainArchitectures(ExecutablesCall& call)
         if (slice->fileType != 2)
             addError(call.mainItem.name() + QLatin1Char(' ') + architecture + QStringLiteral(" has the file type of ")
                          + machoSlice::filetypeDisplayName(slice->fileType) + QStringLiteral(" and not executable"),
-                     QStringLiteral("This may cause issues."), 4, kExecutableRulesFunction);
+                     QStringLiteral("This may cause issues."), FindingLevel::caution, kExecutableRulesFunction);
         if (!yieldPoint())
             return false;
     }
@@ -160,7 +160,7 @@ bool kx4CheckingThread::executablesMainArchitectures(ExecutablesCall& call)
         addError(call.mainItem.name() + QStringLiteral(" doesn't contain any allowed architectures, only ")
                      + all.join(QStringLiteral(", ")),
                  QStringLiteral("Either rebuild the application or select different architectures on the General Pane."),
-                 5, kExecutableRulesFunction);
+                 FindingLevel::stop, kExecutableRulesFunction);
         return false;
     }
     std::sort(call.mainArchitectures.begin(), call.mainArchitectures.end(),
@@ -169,7 +169,7 @@ bool kx4CheckingThread::executablesMainArchitectures(ExecutablesCall& call)
     log(kExecutableRulesFunction, QStringLiteral("Main executable's architectures: ") + call.mainArchitectureText);
     if (Tarnkit::containsText(call.mainArchitectureText, QStringLiteral("i386")) && checkForAppStoreIssues)
         addError(QStringLiteral("32-Bit Intel is not allowed for new apps or feature updates on the ") + kStore, QString(),
-                 2, kExecutableRulesFunction);
+                 FindingLevel::appStore, kExecutableRulesFunction);
     return true;
 }
 
@@ -197,7 +197,8 @@ void kx4CheckingThread::executablesSliceArchitecture(ExecutablesCall& call)
         && Tarnkit::sameText(call.architecture, QStringLiteral("arm64")))
         addError(quoted(call.displayPath) + call.architecture
                      + QStringLiteral(" has an alignment of 12, which may not be compatible with older hardware"),
-                 QStringLiteral("Make sure you test with machines produced as close as possible to 2012."), 4, kExecutableRulesFunction);
+                 QStringLiteral("Make sure you test with machines produced as close as possible to 2012."),
+                 FindingLevel::caution, kExecutableRulesFunction);
     if (Tarnkit::containsText(call.mainArchitectureText, call.architecture)) {
         call.sharedArchitecture = true;
     } else if (call.extraArchitectures.isEmpty()) {
@@ -230,9 +231,10 @@ void kx4CheckingThread::executablesLoadCommands(ExecutablesCall& call)
                 addError(message,
                          QStringLiteral("rPaths with  \"/\" at the end may work for the moment, but it is not needed and "
                                         "may cause problems down the road."),
-                         1, kExecutableRulesFunction);
+                         FindingLevel::note, kExecutableRulesFunction);
             if (!runPath.startsWith(QLatin1Char('@')))
-                addError(message, QStringLiteral("Invalid rPaths can cause GateKeeper to reject apps"), 4, kExecutableRulesFunction);
+                addError(message, QStringLiteral("Invalid rPaths can cause GateKeeper to reject apps"),
+                         FindingLevel::caution, kExecutableRulesFunction);
         } else if (isLibraryCommand(command.cmd)) {
             const QString library = slice.extractFormattedData(command);
             const QString name = library.section(QLatin1Char('/'), -1);
@@ -240,11 +242,11 @@ void kx4CheckingThread::executablesLoadCommands(ExecutablesCall& call)
                 if (checkForAppStoreIssues)
                     addError(subject + QStringLiteral(" links to ") + library + QStringLiteral(", prohibited on the ")
                                  + kStore + QLatin1Char('.'),
-                             QString(), 2, kExecutableRulesFunction);
+                             QString(), FindingLevel::appStore, kExecutableRulesFunction);
             } else if (Tarnkit::sameText(name, QStringLiteral("Metal"))
                        && !Foundation::NSOperatingSystemIsAtLeastVersion(call.sliceVersion, 10, 11, 0)) {
                 addError(subject + QStringLiteral(" uses Metal, which requires Mac OS X 10.11 El Capitan or newer."),
-                         QString(), 5, kExecutableRulesFunction);
+                         QString(), FindingLevel::stop, kExecutableRulesFunction);
             }
         } else if (command.cmd == kVersionMinMacOS || command.cmd == kBuildVersion) {
             qint64 platform = 0;
@@ -255,16 +257,17 @@ void kx4CheckingThread::executablesLoadCommands(ExecutablesCall& call)
             if (platform != 1 && platform != 6)
                 addError(QStringLiteral("The minOS identifies this as a ") + minimumSystem.section(QLatin1Char(' '), 0, 0)
                              + QStringLiteral(" application and not a Mac app"),
-                         call.displayPath, 4, kExecutableRulesFunction);
+                         call.displayPath, FindingLevel::caution, kExecutableRulesFunction);
             if (call.sourceIsBundle && !atLeast(call.sliceVersion, minimum))
                 addError(subject + QStringLiteral(" requires macOS ") + QString::number(minimum.major) + QLatin1Char('.')
                              + QString::number(minimum.minor) + QLatin1Char('.') + QString::number(minimum.patch),
-                         QStringLiteral(" Please update the minimum OS version on the compatibility pane to match"), 4,
-                         kExecutableRulesFunction);
+                         QStringLiteral(" Please update the minimum OS version on the compatibility pane to match"),
+                         FindingLevel::caution, kExecutableRulesFunction);
             const std::shared_ptr<kestrixDocument> checked = document();
             if (checked && checked->channel() == 1 && !Foundation::NSOperatingSystemIsAtLeastVersion(sdk, 10, 9, 0))
                 addError(subject + QStringLiteral(" needs updating to 10.9 SDK"),
-                         QStringLiteral("May cause Notarization to fail."), 3, kExecutableRulesFunction);
+                         QStringLiteral("May cause Notarization to fail."), FindingLevel::notarization,
+                         kExecutableRulesFunction);
         }
     }
 
@@ -272,11 +275,12 @@ void kx4CheckingThread::executablesLoadCommands(ExecutablesCall& call)
     log(kExecutableRulesFunction, prefix + arch + tab + minimumSystem + tab + machoSlice::filetypeDisplayName(slice.fileType) + tab
                        + call.displayPath);
     if (minimumSystem.isEmpty())
-        addError(QStringLiteral("Unable to check minOS & SDK for ") + arch, call.displayPath, 1, kExecutableRulesFunction);
+        addError(QStringLiteral("Unable to check minOS & SDK for ") + arch, call.displayPath, FindingLevel::note,
+                 kExecutableRulesFunction);
     if (uuid.isEmpty())
         addError(subject + QStringLiteral(" requires a LC_UUID"),
                  QStringLiteral("Notarization or ") + kStore + QStringLiteral(" submission may fail until this is corrected."),
-                 4, kExecutableRulesFunction);
+                 FindingLevel::caution, kExecutableRulesFunction);
 }
 
 void kx4CheckingThread::executablesFileArchitectures(ExecutablesCall& call)
@@ -284,7 +288,7 @@ void kx4CheckingThread::executablesFileArchitectures(ExecutablesCall& call)
     const QString fileArchitectures = call.fileArchitectures.join(QStringLiteral(", "));
     for (const QString& main : std::as_const(call.mainArchitectures)) {
         if (!Tarnkit::containsText(fileArchitectures, main))
-            addError(QStringLiteral("Missing ") + main, call.displayPath, 5, kExecutableRulesFunction);
+            addError(QStringLiteral("Missing ") + main, call.displayPath, FindingLevel::stop, kExecutableRulesFunction);
         if (!yieldPoint())
             return;
     }
@@ -292,15 +296,16 @@ void kx4CheckingThread::executablesFileArchitectures(ExecutablesCall& call)
         if (!call.extraArchitectures.isEmpty())
             addError(QLatin1Char('"') + call.displayPath + QStringLiteral("\" contains ") + call.extraArchitectures
                          + QStringLiteral(", which is not present in the main executable and wasting space."),
-                     QStringLiteral("Alter the \"Architectures\" on the \"General Pane\" to remove it."), 1, kExecutableRulesFunction);
+                     QStringLiteral("Alter the \"Architectures\" on the \"General Pane\" to remove it."),
+                     FindingLevel::note, kExecutableRulesFunction);
     } else {
         addError(QLatin1Char('"') + call.displayPath + QStringLiteral("\" doesn't match main app architectures ")
                      + fileArchitectures,
-                 QString(), 1, kExecutableRulesFunction);
+                 QString(), FindingLevel::note, kExecutableRulesFunction);
     }
     if (!call.keptSlice)
         addError(QLatin1Char('"') + call.displayPath + QStringLiteral("\" doesn't contain allowed architectures, only ")
                      + fileArchitectures,
-                 QStringLiteral("Please update the settings on the General Pane or rebuild the application."), 5,
-                 kExecutableRulesFunction);
+                 QStringLiteral("Please update the settings on the General Pane or rebuild the application."),
+                 FindingLevel::stop, kExecutableRulesFunction);
 }

@@ -50,18 +50,19 @@ void kx4CheckingThread::checkExecutables()
 
     if (call.sourceIsBundle) {
         if (!bundlePlist || !bundlePlist->Handle()) {
-            addError(QStringLiteral("Unable to check executable as the plist is invalid"), QString(), 5, kExecutablesFunction);
+            addError(QStringLiteral("Unable to check executable as the plist is invalid"), QString(),
+                     FindingLevel::stop, kExecutablesFunction);
             return;
         }
         if (!bundlePlist->hasKey(QStringLiteral("CFBundleExecutable"))) {
             addError(QStringLiteral("Unable to check executable as Info.plist is missing \"CFBundleExecutable\"."),
-                     QString(), 5, kExecutablesFunction);
+                     QString(), FindingLevel::stop, kExecutablesFunction);
             return;
         }
         const QString executable = infoPlistText::text(bundlePlist.get(), QStringLiteral("CFBundleExecutable"));
         if (executable.trimmed().isEmpty()) {
-            addError(QStringLiteral("Unable to check executable as \"CFBundleExecutable\" is blank"), QString(), 5,
-                     kExecutablesFunction);
+            addError(QStringLiteral("Unable to check executable as \"CFBundleExecutable\" is blank"), QString(),
+                     FindingLevel::stop, kExecutablesFunction);
             return;
         }
         // Without a Contents folder (the structure check did not run, or
@@ -80,7 +81,7 @@ void kx4CheckingThread::checkExecutables()
     call.mainFile = MachO2020::createWithFile(call.mainItem, error);
     if (!call.mainFile) {
         addError(QStringLiteral("Unable to read \"") + call.mainItem.name() + QStringLiteral("\" ") + error,
-                 call.mainItem.nativePath(), 5, kExecutablesFunction);
+                 call.mainItem.nativePath(), FindingLevel::stop, kExecutablesFunction);
         return;
     }
     if (!executablesMainArchitectures(call))
@@ -106,18 +107,19 @@ void kx4CheckingThread::checkExecutables()
         if (item.isNull()) {
             addError(QStringLiteral("Unable to check \"") + call.displayPath
                          + QStringLiteral("\" as the path appears invalid"),
-                     actualPath, 5, kExecutablesFunction);
+                     actualPath, FindingLevel::stop, kExecutablesFunction);
             continue;
         }
         if (!item.exists()) {
             addError(QStringLiteral("Unable to check \"") + call.displayPath + QStringLiteral("\" as it doesn't exist"),
-                     actualPath, 5, kExecutablesFunction);
+                     actualPath, FindingLevel::stop, kExecutablesFunction);
             continue;
         }
         QString readError;
         const std::shared_ptr<MachO2020> file = MachO2020::createWithFile(item, readError);
         if (!file) {
-            addError(QStringLiteral("Unable to read \"") + call.displayPath + QLatin1Char('"'), readError, 5, kExecutablesFunction);
+            addError(QStringLiteral("Unable to read \"") + call.displayPath + QLatin1Char('"'), readError,
+                     FindingLevel::stop, kExecutablesFunction);
             continue;
         }
 

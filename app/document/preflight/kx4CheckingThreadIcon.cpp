@@ -59,17 +59,19 @@ kx::FileItem addedFile(const kxdBundleItem& item)
 void kx4CheckingThread::checkIcon()
 {
     if (!infoPlistText::dictionary(bundlePlist.get())) {
-        addError(QStringLiteral("Unable to check icon as the plist is invalid"), QString(), 5, kIconFunction);
+        addError(QStringLiteral("Unable to check icon as the plist is invalid"), QString(), FindingLevel::stop,
+                 kIconFunction);
         return;
     }
     if (!bundlePlist->hasKey(QStringLiteral("CFBundleIconFile"))) {
-        addError(QStringLiteral("Unable to check icon as Info.plist is missing \"CFBundleIconFile\"."), QString(), 4,
-                 kIconFunction);
+        addError(QStringLiteral("Unable to check icon as Info.plist is missing \"CFBundleIconFile\"."), QString(),
+                 FindingLevel::caution, kIconFunction);
         return;
     }
     const QString iconValue = infoPlistText::text(bundlePlist.get(), QStringLiteral("CFBundleIconFile"));
     if (infoPlistText::isBlank(iconValue)) {
-        addError(QStringLiteral("Unable to check icon as \"CFBundleIconFile\" is blank"), QString(), 4, kIconFunction);
+        addError(QStringLiteral("Unable to check icon as \"CFBundleIconFile\" is blank"), QString(),
+                 FindingLevel::caution, kIconFunction);
         return;
     }
 
@@ -90,7 +92,8 @@ void kx4CheckingThread::checkIcon()
     if (added) {
         iconFile = addedFile(*added);
         if (iconFile.isNull() || !iconFile.exists() || !iconFile.isReadable()) {
-            addError(QStringLiteral("Unable to validate the icon file"), added->path(), 4, kIconFunction);
+            addError(QStringLiteral("Unable to validate the icon file"), added->path(), FindingLevel::caution,
+                     kIconFunction);
             return;
         }
         if (bundlePlist->hasKey(QStringLiteral("CFBundleIconName")) && !resourcesFolder.isNull()) {
@@ -100,7 +103,7 @@ void kx4CheckingThread::checkIcon()
                 addError(QStringLiteral("Icon may not display"),
                          QStringLiteral("There appears to be an icon in the \"Assets.car\" file also, which will "
                                         "override the icon set by Kestrix."),
-                         4, kIconFunction);
+                         FindingLevel::caution, kIconFunction);
         }
     } else {
         if (!validateFolderItem(bundleIcon, false, iconName, true, QStringLiteral("Contents/Resources")))
@@ -115,8 +118,8 @@ void kx4CheckingThread::checkIcon()
     // may drain it while this thread still reads it.
     const kx::ns::Ref<kx::ns::Object> image(AppKit::NSImage_withFolderItem(iconFile));
     if (!image) {
-        addError(QStringLiteral("Unable to open the icon file \"") + iconName + QStringLiteral("\"."), QString(), 5,
-                 kIconFunction);
+        addError(QStringLiteral("Unable to open the icon file \"") + iconName + QStringLiteral("\"."), QString(),
+                 FindingLevel::stop, kIconFunction);
         return;
     }
 
@@ -134,11 +137,13 @@ void kx4CheckingThread::checkIcon()
 
     if (!missing.isEmpty()) {
         addError(QStringLiteral("Missing size representations ") + missing.join(QStringLiteral(", ")),
-                 QStringLiteral("There is an icon editor in Kestrix, which can help."), 1, kIconFunction);
+                 QStringLiteral("There is an icon editor in Kestrix, which can help."), FindingLevel::note,
+                 kIconFunction);
         const bool lacks512 = missing.contains(QStringLiteral("512@2x")) || missing.contains(QStringLiteral("512@1x"));
         if (lacks512 && checkForAppStoreIssues)
             addError(QStringLiteral("The ") + QChar(0xF8FF) + QStringLiteral(" App Store requires icon sizes of 512@1x and 512@2x"),
-                     QStringLiteral("Please add these sizes before submitting."), 2, kIconFunction);
+                     QStringLiteral("Please add these sizes before submitting."), FindingLevel::appStore,
+                     kIconFunction);
     }
 
     for (const QString& base : kMergeBases) {

@@ -93,8 +93,8 @@ bool kx4CheckingThread::infoPlistBytes(QByteArray& bytes)
             bytes = stream.read(stream.length());
             stream.close();
         } catch (const kx::IOException& failure) {
-            addError(QStringLiteral("Unable to read the \"Info.plist\""), QString::number(failure.errorNumber()), 5,
-                     kInfoPlistFunction);
+            addError(QStringLiteral("Unable to read the \"Info.plist\""), QString::number(failure.errorNumber()),
+                     FindingLevel::stop, kInfoPlistFunction);
             return false;
         }
         return true;
@@ -110,13 +110,13 @@ bool kx4CheckingThread::infoPlistBytes(QByteArray& bytes)
     const std::shared_ptr<MachO2020> executable = file.isNull() ? nullptr : MachO2020::createWithFile(file, reason);
     if (!executable) {
         addError(QStringLiteral("Unable to open the file \"") + name + QStringLiteral("\" to try to extract the plist."),
-                 QString(), 4, kInfoPlistFunction);
+                 QString(), FindingLevel::caution, kInfoPlistFunction);
         return false;
     }
     const QString text = embeddedPlist(*executable);
     if (infoPlistText::isBlank(text)) {
         executableWithoutInfoPlist = true;
-        addError(name + QStringLiteral(" doesn't contain a plist"), QString(), 1, kInfoPlistFunction);
+        addError(name + QStringLiteral(" doesn't contain a plist"), QString(), FindingLevel::note, kInfoPlistFunction);
         return false;
     }
     bytes = text.toUtf8();
@@ -130,7 +130,7 @@ void kx4CheckingThread::checkInfoPlist()
         return;
     if (bytes.startsWith("bplist"))
         addError(QStringLiteral("The plist file should be in the XML based format."),
-                 QStringLiteral("Will be auto converted to XML on wrap."), 1, kInfoPlistFunction);
+                 QStringLiteral("Will be auto converted to XML on wrap."), FindingLevel::note, kInfoPlistFunction);
 
     kx::ns::Ref<kx::ns::Error> error;
     const kx::ns::Ref<kx::ns::Object> parsed =
@@ -138,7 +138,8 @@ void kx4CheckingThread::checkInfoPlist()
     // A property list whose root is no dictionary is no Info.plist either.
     if (!infoPlistText::dictionary(parsed.get())) {
         addError(QStringLiteral("Unable to read the \"Info.plist\""),
-                 QStringLiteral("Error: \"") + errorText(error) + QStringLiteral("\"."), 5, kInfoPlistFunction);
+                 QStringLiteral("Error: \"") + errorText(error) + QStringLiteral("\"."), FindingLevel::stop,
+                 kInfoPlistFunction);
         return;
     }
     bundlePlist = std::make_shared<Foundation::NSMutableDictionary>(parsed.get(), true);
@@ -155,7 +156,8 @@ void kx4CheckingThread::checkInfoPlist()
         const kx::MemoryBlock serialised =
             Foundation::NSDictionaryToString(overrides->Handle(), Foundation::NSPropertyListXMLFormat_v1_0, error);
         if (!serialised) {
-            addError(QStringLiteral("Unable to process the \"Info.plist\""), errorText(error), 5, kInfoPlistFunction);
+            addError(QStringLiteral("Unable to process the \"Info.plist\""), errorText(error), FindingLevel::stop,
+                     kInfoPlistFunction);
             return;
         }
         const QString xml = QString::fromUtf8(serialised.toByteArray());
@@ -164,7 +166,8 @@ void kx4CheckingThread::checkInfoPlist()
             const kx::ns::Ref<kx::ns::Object> replaced = Foundation::NSDictionaryFromString(
                 replacer->replaceWithXMLEncoding(xml), true, Foundation::NSPropertyListXMLFormat_v1_0, error);
             if (error || !infoPlistText::dictionary(replaced.get())) {
-                addError(QStringLiteral("Unable to process the \"Info.plist\""), errorText(error), 5, kInfoPlistFunction);
+                addError(QStringLiteral("Unable to process the \"Info.plist\""), errorText(error), FindingLevel::stop,
+                         kInfoPlistFunction);
                 return;
             }
             overrides = std::make_shared<Foundation::NSMutableDictionary>(replaced.get(), true);
@@ -176,8 +179,8 @@ void kx4CheckingThread::checkInfoPlist()
         for (qsizetype i = keys.size() - 1; i >= 0; --i) {
             const auto* value = dynamic_cast<const kx::ns::String*>(entries->borrowObjectForKey(keys[i]));
             if (value && infoPlistText::isBlank(value->value()))
-                addError(kErrorBlankPlistEntry().replace(QStringLiteral("<key/>"), keys[i]), kExplainBlankPlistEntry(), 5,
-                         kInfoPlistFunction);
+                addError(kErrorBlankPlistEntry().replace(QStringLiteral("<key/>"), keys[i]), kExplainBlankPlistEntry(),
+                         FindingLevel::stop, kInfoPlistFunction);
         }
         bundlePlist->mergeIn(overrides.get());
     }

@@ -46,27 +46,28 @@ void kx4CheckingThread::checkInfoPlistRules()
         if (blank(QString::fromLatin1(key)))
             addError(QStringLiteral("Please fill out \"") + QString::fromLatin1(label)
                          + QStringLiteral("\" on the \"General\" Page."),
-                     QString(), 4, kInfoPlistRulesFunction);
+                     QString(), FindingLevel::caution, kInfoPlistRulesFunction);
 
     for (const char* key : {"CFBundleInfoDictionaryVersion", "CFBundleName", "CFBundleIconFile", "CFBundleExecutable",
                             "CFBundleDevelopmentRegion", "LSMinimumSystemVersion"})
         if (blank(QString::fromLatin1(key)))
             addError(QStringLiteral("Information Property List is missing \"") + QString::fromLatin1(key)
                          + QStringLiteral("\"."),
-                     QString(), 4, kInfoPlistRulesFunction);
+                     QString(), FindingLevel::caution, kInfoPlistRulesFunction);
 
     if (!plist.hasKey(QStringLiteral("CFBundleDocumentTypes")))
         addError(QStringLiteral("There are no documents associated with this application."),
                  QStringLiteral("If this is intentional, you can ignore this message, otherwise use the development "
                                 "tool to add some file types."),
-                 1, kInfoPlistRulesFunction);
+                 FindingLevel::note, kInfoPlistRulesFunction);
 
     const std::shared_ptr<kestrixDocument> checked = document();
     const kx::FileItem sourceFile = checked && checked->sourceApp ? checked->sourceApp->file() : kx::FileItem();
     if (!sourceFile.isNull() && Tarnkit::sameText(Tarnkit::nameExtension(sourceFile), QStringLiteral("app"))
         && !Tarnkit::sameText(text(QStringLiteral("CFBundlePackageType")), QStringLiteral("APPL")))
         addError(QStringLiteral("CFBundlePackageType should be \"APPL\"."),
-                 QStringLiteral("Kestrix will auto update this value on wrapping."), 1, kInfoPlistRulesFunction);
+                 QStringLiteral("Kestrix will auto update this value on wrapping."), FindingLevel::note,
+                 kInfoPlistRulesFunction);
 
     if (checkForAppStoreIssues) {
         const QString minimumSystem = text(QStringLiteral("LSMinimumSystemVersion"));
@@ -74,18 +75,21 @@ void kx4CheckingThread::checkInfoPlistRules()
                                                            10, 6, 6))
             addError(QStringLiteral("Minimum OS version must be greater than macOS 10.6.6 and not \"") + minimumSystem
                          + QStringLiteral("\"."),
-                     QString(), 2, kInfoPlistRulesFunction);
+                     QString(), FindingLevel::appStore, kInfoPlistRulesFunction);
         if (blank(QStringLiteral("LSApplicationCategoryType")))
             addError(QStringLiteral("Application Category required for the ") + kAppStore,
-                     QStringLiteral("Please enter on the General Page"), 2, kInfoPlistRulesFunction);
+                     QStringLiteral("Please enter on the General Page"), FindingLevel::appStore,
+                     kInfoPlistRulesFunction);
         if (blank(QStringLiteral("NSHumanReadableCopyright")))
             addError(QStringLiteral("Copyright required for the ") + kAppStore,
-                     QStringLiteral("Please enter on the General Page"), 2, kInfoPlistRulesFunction);
+                     QStringLiteral("Please enter on the General Page"), FindingLevel::appStore,
+                     kInfoPlistRulesFunction);
     }
 
     const QString identifier = text(QStringLiteral("CFBundleIdentifier"));
     if (identifier.isEmpty()) {
-        addError(QStringLiteral("Bundle Identifier cannot be blank"), QString(), 5, kInfoPlistRulesFunction);
+        addError(QStringLiteral("Bundle Identifier cannot be blank"), QString(), FindingLevel::stop,
+                 kInfoPlistRulesFunction);
         return;
     }
     QString invalid;
@@ -98,11 +102,11 @@ void kx4CheckingThread::checkInfoPlistRules()
     if (!invalid.isEmpty())
         addError(QStringLiteral("Bundle Identifier \"") + identifier + QStringLiteral("\" contains invalid characters \"")
                      + invalid + QStringLiteral("\"."),
-                 QString(), 4, kInfoPlistRulesFunction);
+                 QString(), FindingLevel::caution, kInfoPlistRulesFunction);
     for (const QString& segment : identifier.split(QLatin1Char('.'))) {
         if (infoPlistText::isBlank(segment)) {
             addError(QStringLiteral("Bundle Identifier \"") + identifier + QStringLiteral("\" contains a blank segment."),
-                     QString(), 4, kInfoPlistRulesFunction);
+                     QString(), FindingLevel::caution, kInfoPlistRulesFunction);
             break;
         }
     }

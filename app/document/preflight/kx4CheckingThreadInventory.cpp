@@ -108,13 +108,13 @@ void kx4CheckingThread::assembleHVL()
             const QString prefix = destinationPrefix(item->destination());
             if (prefix.isEmpty()) {
                 addError(QStringLiteral("Can't add file, invalid destination ") + QString::number(item->destination()),
-                         item->actualName(), 5, kAssemble);
+                         item->actualName(), FindingLevel::stop, kAssemble);
                 continue;
             }
             if (file.isNull() || !file.exists()) {
                 addError(QStringLiteral("Unable to check \"") + item->actualName()
                              + QStringLiteral("\" as the path appears invalid"),
-                         item->parentPath(), 5, kAssemble);
+                         item->parentPath(), FindingLevel::stop, kAssemble);
                 continue;
             }
             log(kAssemble, QStringLiteral("Adding to Halvane \"") + item->actualName() + QLatin1Char('"'));

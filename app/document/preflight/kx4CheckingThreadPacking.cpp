@@ -19,14 +19,14 @@ void kx4CheckingThread::checkPacking()
         addError(QStringLiteral("There are no packing formats selected"),
                  QStringLiteral("Kestrix will not create any archives for this application, select \"Packing\" from "
                                 "the sidebar and select the desired formats to have Kestrix pack apps for you."),
-                 1, function);
+                 FindingLevel::note, function);
         codesignPKGSeemsOkay = false;
     }
     if (packing->autoPackDisabled()) {
         addError(QStringLiteral("Auto-pack is disabled"),
                  QStringLiteral("To make zip, DMG or PKG files, you'll need to manually select \"Pack\" from the "
                                 "action menu in the toolbar."),
-                 1, function);
+                 FindingLevel::note, function);
         codesignPKGSeemsOkay = false;
     }
     if (packing->makeDMGFile())

@@ -75,7 +75,7 @@ void kx4CheckingThread::checkPackingDMG()
             addError(QStringLiteral("Unable to find DropDMG"),
                      QStringLiteral("DropDMG does not appear to be installed on this computer, please install it and try "
                                     "again, or select a different option on the \"Packing\" pane."),
-                     5, kPackingDMGFunction);
+                     FindingLevel::stop, kPackingDMGFunction);
             codesignPKGSeemsOkay = false;
             return;
         }
@@ -86,7 +86,7 @@ void kx4CheckingThread::checkPackingDMG()
             addError(QStringLiteral("DropDMG Configuration invalid"),
                      QStringLiteral("Please select a DropDMG Configuration on the Packing pane. If there are none listed, "
                                     "click on the \"Update\" button to get a list."),
-                     5, kPackingDMGFunction);
+                     FindingLevel::stop, kPackingDMGFunction);
             codesignPKGSeemsOkay = false;
         }
         return;
@@ -98,7 +98,7 @@ void kx4CheckingThread::checkPackingDMG()
         addError(QStringLiteral("Unable to find DMG Canvas"),
                  QStringLiteral("DMG Canvas does not appear to be installed on this computer, please install it and try "
                                 "again, or select a different option on the \"Packing\" pane."),
-                 5, kPackingDMGFunction);
+                 FindingLevel::stop, kPackingDMGFunction);
         codesignPKGSeemsOkay = false;
         return;
     }
@@ -107,12 +107,13 @@ void kx4CheckingThread::checkPackingDMG()
     const qint64 major = leadingNumber(shortVersion);
     const QString versionText = Foundation::NSBundle_bundleStringVersion(canvas.get());
     if (major == 0) {
-        addError(QStringLiteral("Unable to process the DMG Canvas version number"), QStringLiteral("Sorry"), 1, kPackingDMGFunction);
+        addError(QStringLiteral("Unable to process the DMG Canvas version number"), QStringLiteral("Sorry"),
+                 FindingLevel::note, kPackingDMGFunction);
     } else if (Tarnkit::operatingSystemisAtLeastBigSur && major < 3) {
         addError(QStringLiteral("Big Sur and above requires DMG Canvas 3"),
                  QStringLiteral("Please update to DMG Canvas 3 or newer,  current version of is ") + versionText
                      + QStringLiteral(" at ") + shownPath(*canvas),
-                 5, kPackingDMGFunction);
+                 FindingLevel::stop, kPackingDMGFunction);
         codesignPKGSeemsOkay = false;
     } else {
         addUIMessageAndCheck(QStringLiteral("DMG Canvas ") + versionText + QStringLiteral(" at ") + shownPath(*canvas),
@@ -125,7 +126,7 @@ void kx4CheckingThread::checkPackingDMG()
                  QStringLiteral("The path to a DMG Canvas Template is invalid. Please correct on the Packing Pane. "
                                 "Template Path: \"")
                      + storedTemplate + QStringLiteral("\"."),
-                 5, kPackingDMGFunction);
+                 FindingLevel::stop, kPackingDMGFunction);
         codesignPKGSeemsOkay = false;
     }
 }

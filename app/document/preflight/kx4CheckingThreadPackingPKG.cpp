@@ -47,15 +47,15 @@ void kx4CheckingThread::checkPackingPKG()
                      QStringLiteral("The minimum OS is \"Mac OS X ") + shown + QStringLiteral("\". ")
                          + QStringLiteral("Consider using a DMG, Zip file, or macOS 10.15 (or lower) to create signed "
                                           "installers. Only applies to Website distribution."),
-                     4, kPackingPKGFunction);
+                     FindingLevel::caution, kPackingPKGFunction);
         }
     }
 
     const std::shared_ptr<codesigningTeam> team = keychainTeam(signing->team());
     if (!team) {
         addError(QStringLiteral("Apple Installer will not be signed, and may be unusable."),
-                 QStringLiteral("There is no code signing identity set, please select one from the left hand side."), 5,
-                 kPackingPKGFunction);
+                 QStringLiteral("There is no code signing identity set, please select one from the left hand side."),
+                 FindingLevel::stop, kPackingPKGFunction);
         codesignPKGSeemsOkay = false;
         return;
     }

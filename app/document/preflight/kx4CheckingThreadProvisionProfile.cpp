@@ -40,33 +40,34 @@ void kx4CheckingThread::checkProvisionProfile()
     if (profiles->willInstallProfileForChannel(channel, error) == kxdProvisionProfiles::failed) {
         log(function,
             QStringLiteral("willInstallProfileForChannel returned the error \"") + error + QStringLiteral("\"."));
-        addError(QStringLiteral("Failed basic check"), error, 5, function);
+        addError(QStringLiteral("Failed basic check"), error, FindingLevel::stop, function);
         return;
     }
     error.clear();
     const kx::FileItem file = profiles->profileForChannel(channel, error);
     if (file.isNull()) {
         log(function, QStringLiteral("Failed to get Profile file \"") + error + QStringLiteral("\"."));
-        addError(QStringLiteral("Failed to get Profile file"), error, 5, function);
+        addError(QStringLiteral("Failed to get Profile file"), error, FindingLevel::stop, function);
         return;
     }
     const QString path = file.nativePath();
     if (!file.exists()) {
         log(function, QStringLiteral("Profile File doesn't exist \"") + path + QStringLiteral("\"."));
-        addError(QStringLiteral("Profile File doesn't exist"), path, 5, function);
+        addError(QStringLiteral("Profile File doesn't exist"), path, FindingLevel::stop, function);
         return;
     }
     if (!file.isReadable()) {
         log(function, QStringLiteral("Profile file cannot be read, please check permissions \"") + path
                           + QStringLiteral("\"."));
-        addError(QStringLiteral("Profile file cannot be read, please check permissions"), path, 5, function);
+        addError(QStringLiteral("Profile file cannot be read, please check permissions"), path, FindingLevel::stop,
+                 function);
         return;
     }
     error.clear();
     profile = provisioningProfileObject::createWithFile(file, error);
     if (!profile) {
         log(function, QStringLiteral("Error reading Profile file \"") + error + QStringLiteral("\"."));
-        addError(QStringLiteral("Error reading Profile file "), error, 5, function);
+        addError(QStringLiteral("Error reading Profile file "), error, FindingLevel::stop, function);
         return;
     }
     const QString name = profile->name();
@@ -86,7 +87,7 @@ void kx4CheckingThread::checkProvisionProfile()
         addError(QStringLiteral("Profile ") + name + QStringLiteral(" doesn't support Mac"),
                  QStringLiteral("The Provision Profile supports (") + platforms.join(QStringLiteral(", "))
                      + QStringLiteral("), please try to obtain a Mac specific Provisioning Profile instead."),
-                 4, function);
+                 FindingLevel::caution, function);
     }
 
     // ---- expiry ----
@@ -96,12 +97,12 @@ void kx4CheckingThread::checkProvisionProfile()
     if (!expiry) {
         // Nothing to judge it by; the user is asked for a profile that has one.
         addError(QStringLiteral("Profile ") + name + QStringLiteral(" has no expiry date"),
-                 QStringLiteral("Please re-issue a new profile"), 4, function);
+                 QStringLiteral("Please re-issue a new profile"), FindingLevel::caution, function);
     } else if (kx::Clock::current().wallMilliseconds() / 1000 > expiry->msecsSinceEpoch() / 1000) {
         log(function, QStringLiteral("Profile ") + name + QStringLiteral(" has expired."));
         addError(QStringLiteral("Profile ") + name + QStringLiteral(" expired ")
                      + Tarnkit::relativeDateAndTime(*expiry),
-                 QStringLiteral("Please re-issue a new profile"), 4, function);
+                 QStringLiteral("Please re-issue a new profile"), FindingLevel::caution, function);
     } else {
         passed << QStringLiteral("Expires ") + Tarnkit::relativeDateAndTime(*expiry);
     }
@@ -109,12 +110,12 @@ void kx4CheckingThread::checkProvisionProfile()
     // ---- bundle identifier ----
     if (!bundlePlist) {
         addError(QStringLiteral("Bundle Information not available"), QStringLiteral("Please report this to Tarnwell"),
-                 5, function);
+                 FindingLevel::stop, function);
         return;
     }
     if (!bundlePlist->hasKey(QStringLiteral("CFBundleIdentifier"))) {
-        addError(QStringLiteral("Bundle Identifier not available"), QStringLiteral("Please report this to Tarnwell"), 5,
-                 function);
+        addError(QStringLiteral("Bundle Identifier not available"), QStringLiteral("Please report this to Tarnwell"),
+                 FindingLevel::stop, function);
         return;
     }
     const QString applicationIdentifier = bundlePlist->value(QStringLiteral("CFBundleIdentifier")).toString();
@@ -123,14 +124,15 @@ void kx4CheckingThread::checkProvisionProfile()
         passed << QStringLiteral("Bundle Identifier matches");
     else
         addError(QStringLiteral("Profile is for \"") + profileIdentifier + QStringLiteral("\"."),
-                 QStringLiteral("This application is \"") + applicationIdentifier + QStringLiteral("\"."), 4, function);
+                 QStringLiteral("This application is \"") + applicationIdentifier + QStringLiteral("\"."),
+                 FindingLevel::caution, function);
 
     // ---- certificate ----
     const QList<Security::SecCertificateRef> certificates = profile->certificates();
     if (certificates.size() != 1) {
         addError(QStringLiteral("Profile ") + name + QStringLiteral(" has an unusual number of certificates (")
                      + QString::number(certificates.size()) + QStringLiteral(")."),
-                 QStringLiteral("Please re-issue a new profile"), 4, function);
+                 QStringLiteral("Please re-issue a new profile"), FindingLevel::caution, function);
     } else if (!appSigningIdentity) {
         // The code signing row found no team (or did not run): there is
         // nothing to hold the profile's certificate against.
@@ -147,7 +149,7 @@ void kx4CheckingThread::checkProvisionProfile()
                      QStringLiteral("Please select a different profile or use the signing certificate \"")
                          + certificate->subjectSummary() + QStringLiteral("\" that expires ")
                          + (certificateExpiry ? Tarnkit::relativeDateAndTime(*certificateExpiry) : QString()),
-                     5, function);
+                     FindingLevel::stop, function);
         }
     }
 
@@ -155,7 +157,7 @@ void kx4CheckingThread::checkProvisionProfile()
     const std::shared_ptr<Foundation::NSDictionary> entitlements = profile->entitlements();
     if (!entitlements || !entitlements->nativeDictionary())
         addError(QStringLiteral("There's a problem with the Profile's entitlements"),
-                 QStringLiteral("Please contact Tarnwell for help"), 5, function);
+                 QStringLiteral("Please contact Tarnwell for help"), FindingLevel::stop, function);
 
     // ---- devices ----
     if (profile->isRestrictedToDevices() && !profile->isCurrentMacInRestrictedList())
@@ -163,7 +165,7 @@ void kx4CheckingThread::checkProvisionProfile()
                                 "appear to be in the list."),
                  QStringLiteral("Please ensure that this Mac is registered with Apple and create a new profile "
                                 "including this machine."),
-                 5, function);
+                 FindingLevel::stop, function);
 
     if (!passed.isEmpty())
         addUIMessageAndCheck(passed.join(QStringLiteral(". ")), function);

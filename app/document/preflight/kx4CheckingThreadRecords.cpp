@@ -54,13 +54,13 @@ void kx4CheckingThread::addUIMessage(const QString& text, const QString& functio
     post(record);
 }
 
-void kx4CheckingThread::addError(const QString& message, const QString& explanation, qint64 level,
+void kx4CheckingThread::addError(const QString& message, const QString& explanation, FindingLevel level,
                                  const QString& function)
 {
     kx::Dictionary record;
     record.setValue(QStringLiteral("error"),
                     explanation.isEmpty() ? message : message + QStringLiteral("; ") + explanation);
-    record.setValue(kErrorLevel, level);
+    record.setValue(kErrorLevel, qint64(level));
     record.setValue(kRecordsFunction, function);
     record.setValue(kTime, elapsed());
     post(record);
@@ -73,6 +73,6 @@ void kx4CheckingThread::addUIMessageAndCheck(const QString& text, const QString&
     record.setValue(QStringLiteral("appendWithCheck"), text);
     record.setValue(kRecordsFunction, function);
     record.setValue(kTime, elapsed());
-    record.setValue(kErrorLevel, qint64(6));
+    record.setValue(kErrorLevel, qint64(FindingLevel::passed));
     post(record);
 }

@@ -99,7 +99,8 @@ bool kx4CheckingThread::checkSubmissionPassword(const QString& password, const Q
     QString correction = kCaptionCorrectAppSpecificPassword();
     correction.replace(QStringLiteral("<account/>"), accountName);
     addError(serious ? QStringLiteral("Submission Account Error") : QStringLiteral("Submission Account Warning"),
-             problem + correction, serious ? 5 : 4, QStringLiteral("kx4CheckingThread.checkSubmissionPassword"));
+             problem + correction, serious ? FindingLevel::stop : FindingLevel::caution,
+             QStringLiteral("kx4CheckingThread.checkSubmissionPassword"));
     return false;
 }
 
@@ -143,11 +144,12 @@ void kx4CheckingThread::checkSubmission()
     // 1. The application's signing.
     if (!codesignAppSeemsOkay) {
         addError(QStringLiteral("Application code signing appears to have a problem"),
-                 QStringLiteral("Please check and correct any errors with the \"Code signing\" section."), 5, kSubmissionFunction);
+                 QStringLiteral("Please check and correct any errors with the \"Code signing\" section."),
+                 FindingLevel::stop, kSubmissionFunction);
     } else if (channel == 1 && !Tarnkit::hasBitSet(signing->hardenRuntime(), 1)) {
         addError(QStringLiteral("Hardened Runtime is disabled"),
-                 QStringLiteral("Please select \"Hardened\" from the left hand sidebar before trying again."), 5,
-                 kSubmissionFunction);
+                 QStringLiteral("Please select \"Hardened\" from the left hand sidebar before trying again."),
+                 FindingLevel::stop, kSubmissionFunction);
     } else {
         addUIMessageAndCheck(QStringLiteral("Application code signing appears to be okay"), kSubmissionFunction);
     }
@@ -157,11 +159,11 @@ void kx4CheckingThread::checkSubmission()
         addError(QStringLiteral("Submission to Apple requires the application be sent via an archive"),
                  QStringLiteral("Please click on \"Packing\" in the sidebar and select either \"Zip File\", "
                                 "\"Installer\" or \"DMG File\" in the \"Packing\" section."),
-                 5, kSubmissionFunction);
+                 FindingLevel::stop, kSubmissionFunction);
     } else if (!codesignPKGSeemsOkay) {
         addError(QStringLiteral("Packing appears to have a problem"),
                  QStringLiteral("Please check and correct any errors with the \"Packing\" section of the \"Results\"."),
-                 5, kSubmissionFunction);
+                 FindingLevel::stop, kSubmissionFunction);
     } else {
         addUIMessageAndCheck(QStringLiteral("Packing settings seem to be good"), kSubmissionFunction);
     }
@@ -174,7 +176,7 @@ void kx4CheckingThread::checkSubmission()
         addError(QStringLiteral("Auto submission to Apple is disabled"),
                  QStringLiteral("Each archive needs to be manually submitted after creation, or enable \"Auto-Submit\" "
                                 "on the \"Packing\" pane."),
-                 1, kSubmissionFunction);
+                 FindingLevel::note, kSubmissionFunction);
     }
 }
 
@@ -186,7 +188,7 @@ void kx4CheckingThread::checkSubmissionAccount()
                  QStringLiteral("Please select or add a Submission account, by clicking on \"Packing\" in the sidebar, "
                                 "scrolling down to \"Submit to Apple\" and selecting an option from the menu next to "
                                 "\"Developer Account\"."),
-                 5, kSubmissionFunction);
+                 FindingLevel::stop, kSubmissionFunction);
         return;
     }
     QString keychainError;
@@ -195,7 +197,7 @@ void kx4CheckingThread::checkSubmissionAccount()
                  QStringLiteral("An error occurred while trying to read the password from the keychain \"")
                      + account->keychainIdentifier() + QStringLiteral("\", \"") + keychainError
                      + QStringLiteral("\"."),
-                 5, kSubmissionFunction);
+                 FindingLevel::stop, kSubmissionFunction);
         return;
     }
     if (!checkSubmissionPassword(account->appleIDPassword, account->name))
@@ -227,5 +229,5 @@ void kx4CheckingThread::checkSubmissionAccount()
                  + QStringLiteral("\" , please select \"Packing\" from the sidebar, scroll down to ")
                  + QStringLiteral("\"Submit to Apple\", then click on the \"Edit\" button next to \"") + account->name
                  + QStringLiteral("\" and check the settings."),
-             5, kSubmissionFunction);
+             FindingLevel::stop, kSubmissionFunction);
 }

@@ -74,12 +74,13 @@ void kx4CheckingThread::checkSymlinks()
         const std::optional<QString> target = manager->destinationOfSymbolicLinkAtPath(actualPath, &error);
         if (!target) {
             addError(QStringLiteral("Unable to validate the Symlink \"") + shown + QStringLiteral("\"."),
-                     error ? error->localizedDescription() : QString(), 5, kSymlinksFunction);
+                     error ? error->localizedDescription() : QString(), FindingLevel::stop, kSymlinksFunction);
             continue;
         }
         if (target->isEmpty()) {
             addError(QLatin1Char('"') + shown + QStringLiteral("\" is blank, this may cause problems code signing"),
-                     QStringLiteral("Please remove Symbolic Link or update it."), 4, kSymlinksFunction);
+                     QStringLiteral("Please remove Symbolic Link or update it."), FindingLevel::caution,
+                     kSymlinksFunction);
             continue;
         }
         const QString arrow = QLatin1Char('"') + shown + QStringLiteral("\" -> \"") + *target + QLatin1Char('"');
@@ -89,7 +90,7 @@ void kx4CheckingThread::checkSymlinks()
                          + QLatin1Char('"'),
                      QStringLiteral("This will cause problems when running on other machines or if the app is moved, "
                                     "replace the link with one using a realtive path."),
-                     5, kSymlinksFunction);
+                     FindingLevel::stop, kSymlinksFunction);
             continue;
         }
 
@@ -97,13 +98,15 @@ void kx4CheckingThread::checkSymlinks()
             kx::ns::Url::fileURLWithPath(actualPath)->URLByResolvingSymlinksInPath();
         const QString resolvedText = resolved->path();
         if (Tarnkit::sameText(resolvedText, actualPath)) {
-            addError(arrow, QStringLiteral("Which fails to validate with the OS."), 5, kSymlinksFunction);
+            addError(arrow, QStringLiteral("Which fails to validate with the OS."), FindingLevel::stop,
+                     kSymlinksFunction);
             continue;
         }
         kx::ns::Ref<kx::ns::Error> unreachable;
         if (!resolved->checkResourceIsReachableAndReturnError(unreachable)) {
             addError(arrow + QStringLiteral(", which is not valid"),
-                     unreachable ? unreachable->localizedDescription() : QString(), 5, kSymlinksFunction);
+                     unreachable ? unreachable->localizedDescription() : QString(), FindingLevel::stop,
+                     kSymlinksFunction);
             continue;
         }
         const QString inBundle = asListed(resolvedText);
@@ -113,7 +116,7 @@ void kx4CheckingThread::checkSymlinks()
         if (rows->atEnd()) {
             addError(QLatin1Char('"') + shown + QStringLiteral("\" -> \"") + inBundle
                          + QStringLiteral("\", which is outside of the application bundle."),
-                     QString(), 5, kSymlinksFunction);
+                     QString(), FindingLevel::stop, kSymlinksFunction);
         } else {
             log(kSymlinksFunction, QStringLiteral("\u2713 ") + arrow);
         }

@@ -52,18 +52,18 @@ void kx4CheckingThread::checkToolsCompleted()
             const qint64 level = finding.left.toInt64();
             const QString text = finding.right.toString();
             if (level != 0)
-                addError(text, QString(), level == 2 ? 5 : 4, kToolsCompleted);
+                addError(text, QString(), level == 2 ? FindingLevel::stop : FindingLevel::caution, kToolsCompleted);
             else
                 log(kToolsCompleted, QString::number(level) + QLatin1Char('\t') + text);
         }
         QString licence;
         if (!xCodeValidator->XcodeLicenseActive(licence))
-            addError(QStringLiteral("Xcode license check"), licence, 4, kToolsCompleted);
+            addError(QStringLiteral("Xcode license check"), licence, FindingLevel::caution, kToolsCompleted);
         const auto* tools = dynamic_cast<const Xcodecheck::ToolsProbe*>(xCodeValidator.get());
         if (!hasError && tools && !tools->XcodeVersion.trimmed().isEmpty())
             updateTitle(kToolsCompleted, QStringLiteral("Xcode version: ") + tools->XcodeVersion);
     } catch (const std::exception& failure) {
-        addError(QString::fromUtf8(failure.what()), QString(), 5, kToolsCompleted);
+        addError(QString::fromUtf8(failure.what()), QString(), FindingLevel::stop, kToolsCompleted);
     }
     resume();
 }

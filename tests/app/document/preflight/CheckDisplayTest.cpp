@@ -326,7 +326,7 @@ TEST_F(CheckDisplayTest, RowLayoutFollowsItsMessages)
     EXPECT_FALSE(row->pWheel()->visible());
     const size_t controls = row->controls().size();
 
-    row->appendMessage("One line", 1);
+    row->appendMessage("One line", FindingLevel::note);
     run(500);
     EXPECT_EQ(row->controls().size(), controls) << "the first message uses the layout's line";
     EXPECT_EQ(row->details(0)->top(), 30);
@@ -340,7 +340,7 @@ TEST_F(CheckDisplayTest, RowLayoutFollowsItsMessages)
     row->updateSize();
     EXPECT_EQ(row->heightRequests, requests) << "an equal height asks for nothing";
 
-    row->appendMessage(QString("A long message that wraps when the row is narrow. ").repeated(3), 5);
+    row->appendMessage(QString("A long message that wraps when the row is narrow. ").repeated(3), FindingLevel::stop);
     run(500);
     EXPECT_EQ(row->controls().size(), controls + 2);
     EXPECT_EQ(row->details(1)->index(), 1);
@@ -374,7 +374,7 @@ TEST_F(CheckDisplayTest, AManyLinedRowKeepsEveryLineInPlaceAndWithinReach)
     };
     constexpr int kLines = 150;
     for (int i = 0; i < kLines; ++i)
-        row->appendMessage(texts[i % texts.size()].arg(i), i % 9 - 1);
+        row->appendMessage(texts[i % texts.size()].arg(i), FindingLevel(i % 9 - 1));
     row->showHelpButton();
     settle();
 
@@ -411,7 +411,7 @@ TEST_F(CheckDisplayTest, AnyMessageOfALongRowCanBeSelected)
 {
     auto* row = addRow("executables");
     for (int i = 0; i < 100; ++i)
-        row->appendMessage(QString("Message number %1 to select").arg(i), 1);
+        row->appendMessage(QString("Message number %1 to select").arg(i), FindingLevel::note);
     settle();
     auto* label = row->details(90);
     auto* shown = qobject_cast<QLabel*>(label->widget());
@@ -449,7 +449,7 @@ TEST_F(CheckDisplayTest, MessageAndStatusIconsByLevel)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
         auto* row = addRow("Tools");
-        row->appendMessage("message", c.level);
+        row->appendMessage("message", FindingLevel(c.level));
         EXPECT_EQ(row->detailIcon(0)->visible(), c.message != nullptr);
         EXPECT_TRUE(sameImage(row->detailIcon(0)->NSImage(), c.message ? c.message() : nullptr));
         row->pWheel()->setVisible(true);
@@ -464,7 +464,7 @@ TEST_F(CheckDisplayTest, MessageAndStatusIconsByLevel)
 TEST_F(CheckDisplayTest, AmpersandsShowOnceAndTheStatusIconIsNeverEnlarged)
 {
     auto* row = addRow("Tools");
-    row->appendMessage("Notarization & Apple's malware checking", 0);
+    row->appendMessage("Notarization & Apple's malware checking", FindingLevel::none);
     EXPECT_EQ(row->details(0)->text(), "Notarization && Apple's malware checking");
     auto* shown = qobject_cast<QLabel*>(row->details(0)->widget());
     ASSERT_TRUE(shown);
@@ -477,10 +477,10 @@ TEST_F(CheckDisplayTest, AmpersandsShowOnceAndTheStatusIconIsNeverEnlarged)
 TEST_F(CheckDisplayTest, AContextualClickOnALabelOpensTheMenuBehindItOnce)
 {
     auto* row = addRow("Tools");
-    row->appendMessage("A message to select", 0);
+    row->appendMessage("A message to select", FindingLevel::none);
     // And a line far down the row, where the view scrolls to.
     for (int i = 1; i <= 70; ++i)
-        row->appendMessage(QString("Message %1").arg(i), 1);
+        row->appendMessage(QString("Message %1").arg(i), FindingLevel::note);
     settle();
     int constructed = 0;
     row->ConstructContextualMenu.attach([&constructed](kx::ui::Control&, kx::ui::MenuItem& base, int, int) {

@@ -194,11 +194,12 @@ TEST_F(CheckRunTest, PostingOperationsMakeOneRecordEach)
          "append=Icon found function=kx4CheckingThread.checkIcon"},
         {"passed, always level 6", [](auto& t) { t.addUIMessageAndCheck("Certificate valid", "kx4CheckingThread.x"); },
          "appendWithCheck=Certificate valid function=kx4CheckingThread.x errorLevel=6"},
-        {"error joined", [](auto& t) { t.addError("No team", "Choose one", 5, "kx4CheckingThread.checkCodesigning"); },
+        {"error joined",
+         [](auto& t) { t.addError("No team", "Choose one", FindingLevel::stop, "kx4CheckingThread.checkCodesigning"); },
          "error=No team; Choose one errorLevel=5 function=kx4CheckingThread.checkCodesigning", true},
-        {"error without explanation", [](auto& t) { t.addError("No team", "", 4, "f"); },
+        {"error without explanation", [](auto& t) { t.addError("No team", "", FindingLevel::caution, "f"); },
          "error=No team errorLevel=4 function=f", true},
-        {"error without message", [](auto& t) { t.addError("", "Only why", 1, "f"); },
+        {"error without message", [](auto& t) { t.addError("", "Only why", FindingLevel::note, "f"); },
          "error=; Only why errorLevel=1 function=f", true},
     };
     for (const Case& c : cases) {
@@ -256,7 +257,7 @@ TEST_F(CheckRunTest, ChecksPostAfterTheirRowsSelectAndTimesGrow)
     auto thread = makeThread({"Tools", "codesigning"});
     thread->onCheck = [this](RecordingThread& t, const QString& check) {
         clock.advanceMilliseconds(1000);
-        t.addError(check + " finding", "", 4, "kx4CheckingThread.check" + check);
+        t.addError(check + " finding", "", FindingLevel::caution, "kx4CheckingThread.check" + check);
         EXPECT_TRUE(t.hasError);
     };
     runToEnd(*thread);
