@@ -121,101 +121,231 @@ struct StoredValue {
     QString path;
     StoredKind kind;
     NumberDomain domain = {};
+    // The key the value is stored under in the dictionary that holds it (a
+    // top-level value's key is its path); empty for the items of a list.
+    QString key = path;
+    // The path of that dictionary ("packing"); empty at the top level.
+    QString container = {};
 };
 
+// The value under `key` of the dictionary (or of each list item) at `container`.
+inline StoredValue inside(const QString& container, const QString& key, StoredKind kind, NumberDomain domain = {})
+{
+    return {container + QLatin1Char('.') + key, kind, std::move(domain), key, container};
+}
+inline StoredValue inside(const QString& container, const char* key, StoredKind kind, NumberDomain domain = {})
+{
+    return inside(container, QString::fromLatin1(key), kind, std::move(domain));
+}
+// The items of the list at `list`.
+inline StoredValue itemsOf(const QString& list, StoredKind kind)
+{
+    return {list + QStringLiteral("[]"), kind, {}, QString(), list};
+}
+
+// The values inside the top-level dictionaries and lists, each named once:
+// the document's accessors read and write them by these rows' keys and the
+// settings pages bind their controls to the rows themselves.
+namespace AppInfo {
+inline const StoredValue kBuild = inside(kAppInfo, kAppInfoBuild, StoredKind::Number, finite());
+// Any whole number: the version gate locks every one it does not know.
+inline const StoredValue kFormatIdentifier = inside(kAppInfo, kAppInfoFormatIdentifier, StoredKind::Number, whole());
+} // namespace AppInfo
+
+namespace Codesigning {
+inline const StoredValue kAppSandbox = inside(kCodesigning, "appSandbox", StoredKind::Number, bits(kChannelBits));
+// The channel bits, 4 (off while debugging) and 16 (without entitlements).
+inline const StoredValue kHardenRuntime =
+    inside(kCodesigning, "hardenRuntime", StoredKind::Number, bits(kChannelBits | 4 | 16));
+inline const StoredValue kAdditional = inside(kCodesigning, "additional", StoredKind::Text);
+inline const StoredValue kICloud = inside(kCodesigning, "iCloud", StoredKind::Number, bits(4));
+inline const StoredValue kGeneralOptions =
+    inside(kCodesigning, "generalOptions", StoredKind::Number, bits(1 | 2 | 4 | 8 | 16 | 32));
+// 4 is no mode the settings offer, but the helper reads it as one.
+inline const StoredValue kInheritedEntitlements =
+    inside(kCodesigning, "inheritedEntitlements", StoredKind::Number, upTo(5));
+inline const StoredValue kTeam = inside(kCodesigning, "team", StoredKind::TeamText);
+} // namespace Codesigning
+
+namespace Cleaning {
+inline const StoredValue kAllowedArchitecturesAppStore =
+    inside(kCleaning, "allowedArchitecturesAppStore", StoredKind::Text);
+inline const StoredValue kAllowedArchitecturesWeb = inside(kCleaning, "allowedArchitecturesWeb", StoredKind::Text);
+inline const StoredValue kLanguagePacksRemoveByCode = inside(kCleaning, "languagePacksRemoveByCode", StoredKind::Text);
+inline const StoredValue kLanguagePacksProtectAppleHelpBooks =
+    inside(kCleaning, "languagePacksProtectAppleHelpBooks", StoredKind::Switch);
+inline const StoredValue kLanguagePacksRemovePartials =
+    inside(kCleaning, "languagePacksRemovePartials", StoredKind::Switch);
+} // namespace Cleaning
+
+// Format bits: 1 zip archive, 2 installer package, 4 disk image.
+inline constexpr quint64 kFormatBits = 1 | 2 | 4;
+
+namespace Packing {
+inline const StoredValue kAutoPackDisabled = inside(kPacking, "autoPackDisabled", StoredKind::Switch);
+inline const StoredValue kDMGCanvasOptions = inside(kPacking, "DMGCanvasOptions", StoredKind::Number, bits(1));
+inline const StoredValue kDMGGenerator = inside(kPacking, "DMGGenerator", StoredKind::Number, upTo(1));
+inline const StoredValue kAdditionalFilesIncludeForFormat =
+    inside(kPacking, "additionalFilesIncludeForFormat", StoredKind::Number, bits(kFormatBits));
+inline const StoredValue kDestinationOptions = inside(kPacking, "destinationOptions", StoredKind::Number, bits(1));
+inline const StoredValue kFormats = inside(kPacking, "formats", StoredKind::Number, bits(kFormatBits));
+inline const StoredValue kInternalAppStoreFormats =
+    inside(kPacking, "internalAppStoreFormats", StoredKind::Number, bits(kFormatBits));
+inline const StoredValue kNameCleaning =
+    inside(kPacking, "nameCleaning", StoredKind::Number, bits(1 | 2 | 4 | 8 | 16 | 32));
+inline const StoredValue kUniversalBinarySplittingFormats =
+    inside(kPacking, "universalBinarySplittingFormats", StoredKind::Number, bits(kFormatBits));
+inline const StoredValue kDMGCanvasTemplate = inside(kPacking, "DMGCanvasTemplate", StoredKind::Text);
+inline const StoredValue kDROPDMGConfiguration = inside(kPacking, "DROPDMGConfiguration", StoredKind::Text);
+inline const StoredValue kDestinationPath = inside(kPacking, "destinationPath", StoredKind::Text);
+inline const StoredValue kNameCleaningReplacementChar =
+    inside(kPacking, "nameCleaningReplacementChar", StoredKind::Text);
+inline const StoredValue kPackageName = inside(kPacking, "packageName", StoredKind::Text);
+} // namespace Packing
+
+namespace Submission {
+// Channel 8 is never submitted by itself.
+inline const StoredValue kAutoSubmit = inside(kSubmission, "autoSubmit", StoredKind::Number, bits(1 | 2));
+inline const StoredValue kOptions = inside(kSubmission, "options", StoredKind::Number, bits(1 | 2 | 4 | 8 | 16));
+inline const StoredValue kAppleSubmissionAccountID = inside(kSubmission, "appleSubmissionAccountID", StoredKind::Text);
+inline const StoredValue kCompletionShellScriptPath =
+    inside(kSubmission, "completionShellScriptPath", StoredKind::Text);
+inline const StoredValue kNotarizationAdditional = inside(kSubmission, "notarizationAdditional", StoredKind::Text);
+} // namespace Submission
+
+namespace BundleContents {
+inline const StoredValue kItem = itemsOf(kBundleContents, StoredKind::Dictionary);
+inline const StoredValue kPath = inside(kItem.path, "path", StoredKind::Text);
+inline const StoredValue kRename = inside(kItem.path, "rename", StoredKind::Text);
+inline const StoredValue kIconLabel = inside(kItem.path, "iconLabel", StoredKind::Text);
+// An internal build takes the App Store items.
+inline const StoredValue kChannel = inside(kItem.path, "channel", StoredKind::Number, bits(1 | 2));
+// The bundle folders Resources (0) to PlugIns (5).
+inline const StoredValue kDestination = inside(kItem.path, "destination", StoredKind::Number, upTo(5));
+inline const StoredValue kOptions =
+    inside(kItem.path, "options", StoredKind::Number, bits(1 | 2 | 4 | 8 | 16 | 32 | 64));
+inline const StoredValue kEntitlements = inside(kItem.path, "entitlements", StoredKind::Dictionary);
+} // namespace BundleContents
+
+namespace Destination {
+// 1: the folder at "path" instead of the source's; 2: inside the sub-folder.
+inline const StoredValue kOptions = inside(kDestination, kDestinationOptions, StoredKind::Number, bits(1 | 2));
+inline const StoredValue kPath = inside(kDestination, kDestinationPath, StoredKind::Text);
+inline const StoredValue kSubFolderName = inside(kDestination, kDestinationSubFolderName, StoredKind::Text);
+} // namespace Destination
+
+namespace SingleFileOptions {
+inline const StoredValue kShouldShow = inside(kSingleFileOptions, "shouldShow", StoredKind::Switch);
+inline const StoredValue kIdentifierPrefix = inside(kSingleFileOptions, "identifierPrefix", StoredKind::Text);
+inline const StoredValue kIncludeWithCodesign = inside(kSingleFileOptions, "includeWithCodesign", StoredKind::List);
+inline const StoredValue kIncludeWithCodesignItem = itemsOf(kIncludeWithCodesign.path, StoredKind::Dictionary);
+inline const StoredValue kRelativePath = inside(kIncludeWithCodesignItem.path, "relativePath", StoredKind::Text);
+inline const StoredValue kRelativeLibraryPaths = inside(kSingleFileOptions, "relativeLibraryPaths", StoredKind::List);
+inline const StoredValue kRelativeLibraryPathsItem = itemsOf(kRelativeLibraryPaths.path, StoredKind::Text);
+} // namespace SingleFileOptions
+
+namespace Profiles {
+inline const StoredValue kChannels = inside(kProfiles, "channels", StoredKind::Number, bits(kChannelBits));
+inline const StoredValue kProfileNameAppStoreSubmission =
+    inside(kProfiles, "profileNameAppStoreSubmission", StoredKind::Text);
+inline const StoredValue kProfileNameDeveloperID = inside(kProfiles, "profileNameDeveloperID", StoredKind::Text);
+inline const StoredValue kProfileNameInternalRelease =
+    inside(kProfiles, "profileNameInternalRelease", StoredKind::Text);
+} // namespace Profiles
+
+namespace BundleModifications {
+inline const StoredValue kItem = itemsOf(kBundleModifications, StoredKind::Dictionary);
+inline const StoredValue kPath = inside(kItem.path, "path", StoredKind::Text);
+// The actions of the item's popup: 8 main and 128 inherited
+// entitlements, 32 not signed, 256/512/1024 deleted, 2048 ignored.
+inline const StoredValue kOptions =
+    inside(kItem.path, "options", StoredKind::Number, bits(8 | 32 | 128 | 256 | 512 | 1024 | 2048));
+} // namespace BundleModifications
+
+// Every listed value, each container before its values.
 inline const QList<StoredValue> kStoredValues = {
     {kAppInfo, StoredKind::Dictionary},
-    {QStringLiteral("appInfo.build"), StoredKind::Number, finite()},
-    // Any whole number: the version gate locks every one it does not know.
-    {QStringLiteral("appInfo.formatIdentifier"), StoredKind::Number, whole()},
+    AppInfo::kBuild,
+    AppInfo::kFormatIdentifier,
     {kInfoPlist, StoredKind::Dictionary},
     {kCodesigning, StoredKind::Dictionary},
-    {QStringLiteral("codesigning.appSandbox"), StoredKind::Number, bits(kChannelBits)},
-    // The channel bits, 4 (off while debugging) and 16 (without entitlements).
-    {QStringLiteral("codesigning.hardenRuntime"), StoredKind::Number, bits(kChannelBits | 4 | 16)},
-    {QStringLiteral("codesigning.additional"), StoredKind::Text},
-    {QStringLiteral("codesigning.iCloud"), StoredKind::Number, bits(4)},
-    {QStringLiteral("codesigning.generalOptions"), StoredKind::Number, bits(1 | 2 | 4 | 8 | 16 | 32)},
-    // 4 is no mode the settings offer, but the helper reads it as one.
-    {QStringLiteral("codesigning.inheritedEntitlements"), StoredKind::Number, upTo(5)},
-    {QStringLiteral("codesigning.team"), StoredKind::TeamText},
+    Codesigning::kAppSandbox,
+    Codesigning::kHardenRuntime,
+    Codesigning::kAdditional,
+    Codesigning::kICloud,
+    Codesigning::kGeneralOptions,
+    Codesigning::kInheritedEntitlements,
+    Codesigning::kTeam,
     {kEntitlements, StoredKind::Dictionary},
     {kEntitlementsInherited, StoredKind::Dictionary},
     {kCleaning, StoredKind::Dictionary},
-    {QStringLiteral("cleaning.allowedArchitecturesAppStore"), StoredKind::Text},
-    {QStringLiteral("cleaning.allowedArchitecturesWeb"), StoredKind::Text},
-    {QStringLiteral("cleaning.languagePacksRemoveByCode"), StoredKind::Text},
-    {QStringLiteral("cleaning.languagePacksProtectAppleHelpBooks"), StoredKind::Switch},
-    {QStringLiteral("cleaning.languagePacksRemovePartials"), StoredKind::Switch},
+    Cleaning::kAllowedArchitecturesAppStore,
+    Cleaning::kAllowedArchitecturesWeb,
+    Cleaning::kLanguagePacksRemoveByCode,
+    Cleaning::kLanguagePacksProtectAppleHelpBooks,
+    Cleaning::kLanguagePacksRemovePartials,
     // Absent and 0 both read as the web channel.
     {kChannel, StoredKind::Number, oneOf({0, 1, 2, 8})},
     {kPacking, StoredKind::Dictionary},
-    {QStringLiteral("packing.autoPackDisabled"), StoredKind::Switch},
-    {QStringLiteral("packing.DMGCanvasOptions"), StoredKind::Number, bits(1)},
-    {QStringLiteral("packing.DMGGenerator"), StoredKind::Number, upTo(1)},
-    // Format bits: 1 zip archive, 2 installer package, 4 disk image.
-    {QStringLiteral("packing.additionalFilesIncludeForFormat"), StoredKind::Number, bits(1 | 2 | 4)},
-    {QStringLiteral("packing.destinationOptions"), StoredKind::Number, bits(1)},
-    {QStringLiteral("packing.formats"), StoredKind::Number, bits(1 | 2 | 4)},
-    {QStringLiteral("packing.internalAppStoreFormats"), StoredKind::Number, bits(1 | 2 | 4)},
-    {QStringLiteral("packing.nameCleaning"), StoredKind::Number, bits(1 | 2 | 4 | 8 | 16 | 32)},
-    {QStringLiteral("packing.universalBinarySplittingFormats"), StoredKind::Number, bits(1 | 2 | 4)},
-    {QStringLiteral("packing.DMGCanvasTemplate"), StoredKind::Text},
-    {QStringLiteral("packing.DROPDMGConfiguration"), StoredKind::Text},
-    {QStringLiteral("packing.destinationPath"), StoredKind::Text},
-    {QStringLiteral("packing.nameCleaningReplacementChar"), StoredKind::Text},
-    {QStringLiteral("packing.packageName"), StoredKind::Text},
+    Packing::kAutoPackDisabled,
+    Packing::kDMGCanvasOptions,
+    Packing::kDMGGenerator,
+    Packing::kAdditionalFilesIncludeForFormat,
+    Packing::kDestinationOptions,
+    Packing::kFormats,
+    Packing::kInternalAppStoreFormats,
+    Packing::kNameCleaning,
+    Packing::kUniversalBinarySplittingFormats,
+    Packing::kDMGCanvasTemplate,
+    Packing::kDROPDMGConfiguration,
+    Packing::kDestinationPath,
+    Packing::kNameCleaningReplacementChar,
+    Packing::kPackageName,
     {kSubmission, StoredKind::Dictionary},
-    // Channel 8 is never submitted by itself.
-    {QStringLiteral("submission.autoSubmit"), StoredKind::Number, bits(1 | 2)},
-    {QStringLiteral("submission.options"), StoredKind::Number, bits(1 | 2 | 4 | 8 | 16)},
-    {QStringLiteral("submission.appleSubmissionAccountID"), StoredKind::Text},
-    {QStringLiteral("submission.completionShellScriptPath"), StoredKind::Text},
-    {QStringLiteral("submission.notarizationAdditional"), StoredKind::Text},
+    Submission::kAutoSubmit,
+    Submission::kOptions,
+    Submission::kAppleSubmissionAccountID,
+    Submission::kCompletionShellScriptPath,
+    Submission::kNotarizationAdditional,
     {kBundleContents, StoredKind::List},
-    {QStringLiteral("bundleContents[]"), StoredKind::Dictionary},
-    {QStringLiteral("bundleContents[].path"), StoredKind::Text},
-    {QStringLiteral("bundleContents[].rename"), StoredKind::Text},
-    {QStringLiteral("bundleContents[].iconLabel"), StoredKind::Text},
-    // An internal build takes the App Store items.
-    {QStringLiteral("bundleContents[].channel"), StoredKind::Number, bits(1 | 2)},
-    // The bundle folders Resources (0) to PlugIns (5).
-    {QStringLiteral("bundleContents[].destination"), StoredKind::Number, upTo(5)},
-    {QStringLiteral("bundleContents[].options"), StoredKind::Number, bits(1 | 2 | 4 | 8 | 16 | 32 | 64)},
-    {QStringLiteral("bundleContents[].entitlements"), StoredKind::Dictionary},
+    BundleContents::kItem,
+    BundleContents::kPath,
+    BundleContents::kRename,
+    BundleContents::kIconLabel,
+    BundleContents::kChannel,
+    BundleContents::kDestination,
+    BundleContents::kOptions,
+    BundleContents::kEntitlements,
     {kVersionNumberFormat, StoredKind::Number, upTo(kSigned64)},
     {kEntitlementsDebugging, StoredKind::Dictionary},
     {kUUID, StoredKind::Text},
     {kDestination, StoredKind::Dictionary},
-    // 1: the folder at "path" instead of the source's; 2: inside the sub-folder.
-    {QStringLiteral("destination.options"), StoredKind::Number, bits(1 | 2)},
-    {QStringLiteral("destination.path"), StoredKind::Text},
-    {QStringLiteral("destination.subFolderName"), StoredKind::Text},
+    Destination::kOptions,
+    Destination::kPath,
+    Destination::kSubFolderName,
     {kWrappingAdditional, StoredKind::Text},
     {kContentOptions, StoredKind::Number, upTo(kUnsigned32)},
     {kSingleFileOptions, StoredKind::Dictionary},
-    {QStringLiteral("singleFileOptions.shouldShow"), StoredKind::Switch},
-    {QStringLiteral("singleFileOptions.identifierPrefix"), StoredKind::Text},
-    {QStringLiteral("singleFileOptions.includeWithCodesign"), StoredKind::List},
-    {QStringLiteral("singleFileOptions.includeWithCodesign[]"), StoredKind::Dictionary},
-    {QStringLiteral("singleFileOptions.includeWithCodesign[].relativePath"), StoredKind::Text},
-    {QStringLiteral("singleFileOptions.relativeLibraryPaths"), StoredKind::List},
-    {QStringLiteral("singleFileOptions.relativeLibraryPaths[]"), StoredKind::Text},
+    SingleFileOptions::kShouldShow,
+    SingleFileOptions::kIdentifierPrefix,
+    SingleFileOptions::kIncludeWithCodesign,
+    SingleFileOptions::kIncludeWithCodesignItem,
+    SingleFileOptions::kRelativePath,
+    SingleFileOptions::kRelativeLibraryPaths,
+    SingleFileOptions::kRelativeLibraryPathsItem,
     {kProfiles, StoredKind::Dictionary},
-    {QStringLiteral("profiles.channels"), StoredKind::Number, bits(kChannelBits)},
-    {QStringLiteral("profiles.profileNameAppStoreSubmission"), StoredKind::Text},
-    {QStringLiteral("profiles.profileNameDeveloperID"), StoredKind::Text},
-    {QStringLiteral("profiles.profileNameInternalRelease"), StoredKind::Text},
+    Profiles::kChannels,
+    Profiles::kProfileNameAppStoreSubmission,
+    Profiles::kProfileNameDeveloperID,
+    Profiles::kProfileNameInternalRelease,
     {kBundleContentsCollapsed, StoredKind::Text},
     {kDebuggingOptions, StoredKind::Dictionary},
     {kReplaceSDK, StoredKind::Text},
     {kScriptGeneratorSettings, StoredKind::Dictionary},
     {kBundleModifications, StoredKind::List},
-    {QStringLiteral("bundleModifications[]"), StoredKind::Dictionary},
-    {QStringLiteral("bundleModifications[].path"), StoredKind::Text},
-    // The actions of the item's popup: 8 main and 128 inherited
-    // entitlements, 32 not signed, 256/512/1024 deleted, 2048 ignored.
-    {QStringLiteral("bundleModifications[].options"), StoredKind::Number, bits(8 | 32 | 128 | 256 | 512 | 1024 | 2048)},
+    BundleModifications::kItem,
+    BundleModifications::kPath,
+    BundleModifications::kOptions,
     {kVersionNumberIncludeStage, StoredKind::Switch},
     {kVersionNumberCustomFormat, StoredKind::Text},
 };

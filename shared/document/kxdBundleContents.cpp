@@ -1,5 +1,6 @@
 #include "shared/document/kxdBundleContents.h"
 
+#include "shared/document/DocumentSettingsKeys.h"
 #include "shared/document/kestrixDocument.h"
 
 #include "shared/kit/LetterCase.h"
@@ -8,6 +9,8 @@
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Number.h"
+
+namespace itemKeys = DocumentSettingsKeys::BundleContents;
 
 namespace {
 
@@ -72,8 +75,8 @@ QString kxdBundleContents::mainIconPath() const
         return {};
     for (const kx::ns::Ref<kx::ns::Object>& element : array->objects()) {
         const kx::ns::Dictionary* dictionary = asDictionary(element.get());
-        if (dictionary && (integerOf(*dictionary, QStringLiteral("options")) & 1) == 1)
-            return textOf(*dictionary, QStringLiteral("path"));
+        if (dictionary && (integerOf(*dictionary, itemKeys::kOptions.key) & 1) == 1)
+            return textOf(*dictionary, itemKeys::kPath.key);
     }
     return {};
 }
@@ -88,10 +91,10 @@ std::shared_ptr<kxdBundleItem> kxdBundleContents::itemViaDisplayName(const QStri
         const kx::ns::Dictionary* dictionary = asDictionary(element.get());
         if (!dictionary)
             continue;
-        bool match = dictionary->containsKey(QStringLiteral("rename"))
-            && Tarnkit::sameText(textOf(*dictionary, QStringLiteral("rename")), name);
+        bool match = dictionary->containsKey(itemKeys::kRename.key)
+            && Tarnkit::sameText(textOf(*dictionary, itemKeys::kRename.key), name);
         if (!match) {
-            const QString path = textOf(*dictionary, QStringLiteral("path"));
+            const QString path = textOf(*dictionary, itemKeys::kPath.key);
             match = Tarnkit::sameText(path.right(suffix.size()), suffix);
         }
         if (match)

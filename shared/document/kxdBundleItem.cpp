@@ -15,6 +15,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+namespace itemKeys = DocumentSettingsKeys::BundleContents;
+
 namespace {
 
 kx::ns::Object* dictionaryOrNull(kx::ns::Object* element)
@@ -36,44 +38,44 @@ kxdBundleItem::kxdBundleItem(kx::ns::Object* element, const std::shared_ptr<kxdB
 
 void kxdBundleItem::setPath(const QString& text)
 {
-    setTextRule(QStringLiteral("path"), text);
+    setTextRule(itemKeys::kPath.key, text);
     mparentPath.clear();
 }
 
 void kxdBundleItem::setDestination(qint64 value)
 {
-    this->value(QStringLiteral("destination"), kx::ns::Number::withInteger(value).get());
+    this->value(itemKeys::kDestination.key, kx::ns::Number::withInteger(value).get());
 }
 
 quint64 kxdBundleItem::channel() const
 {
-    if (!hasKey(QStringLiteral("channel")))
+    if (!hasKey(itemKeys::kChannel.key))
         return 3;
-    return quint64(integerValue(QStringLiteral("channel")));
+    return quint64(integerValue(itemKeys::kChannel.key));
 }
 
 void kxdBundleItem::setChannel(quint64 value)
 {
     if (value == 3)
-        remove(QStringLiteral("channel"));
+        remove(itemKeys::kChannel.key);
     else
-        this->value(QStringLiteral("channel"), kx::ns::Number::withUnsignedLongLong(value).get());
+        this->value(itemKeys::kChannel.key, kx::ns::Number::withUnsignedLongLong(value).get());
 }
 
 void kxdBundleItem::setOptions(quint64 bits)
 {
     if (bits == 0)
-        remove(QStringLiteral("options"));
+        remove(itemKeys::kOptions.key);
     else
-        value(QStringLiteral("options"), kx::ns::Number::withUnsignedLongLong(bits).get());
+        value(itemKeys::kOptions.key, kx::ns::Number::withUnsignedLongLong(bits).get());
 }
 
 void kxdBundleItem::setEntitlements(const std::shared_ptr<Foundation::NSDictionary>& dictionary)
 {
     if (!dictionary || !dictionary->Handle())
-        remove(QStringLiteral("entitlements"));
+        remove(itemKeys::kEntitlements.key);
     else
-        value(QStringLiteral("entitlements"), dictionary->Handle());
+        value(itemKeys::kEntitlements.key, dictionary->Handle());
 }
 
 bool kxdBundleItem::isPlainFileName(const QString& name)

@@ -10,6 +10,7 @@
 #pragma once
 
 #include "shared/document/DocumentDictionary.h"
+#include "shared/document/DocumentSettingsKeys.h"
 
 #include "platform/core/FileItem.h"
 #include "platform/foundation/Object.h"
@@ -44,22 +45,25 @@ public:
     explicit kxdBundleItem(kx::ns::Object* element = nullptr,
                            const std::shared_ptr<kxdBundleContents>& parent = nullptr);
 
-    QString path() const { return textValue(QStringLiteral("path")); }
+    QString path() const { return textValue(DocumentSettingsKeys::BundleContents::kPath.key); }
     void setPath(const QString& text);
-    qint64 destination() const { return integerValue(QStringLiteral("destination")); }
+    qint64 destination() const { return integerValue(DocumentSettingsKeys::BundleContents::kDestination.key); }
     void setDestination(qint64 value);
     // Absent reads as 3 (web and App Store); 3 removes the key.
     quint64 channel() const;
     void setChannel(quint64 value);
-    quint64 options() const { return quint64(integerValue(QStringLiteral("options"))); }
+    quint64 options() const { return quint64(integerValue(DocumentSettingsKeys::BundleContents::kOptions.key)); }
     void setOptions(quint64 bits);
     // The stored dictionary itself, or null.
-    std::shared_ptr<Foundation::NSMutableDictionary> entitlements() const { return dictionaryValue(QStringLiteral("entitlements")); }
+    std::shared_ptr<Foundation::NSMutableDictionary> entitlements() const
+    {
+        return dictionaryValue(DocumentSettingsKeys::BundleContents::kEntitlements.key);
+    }
     void setEntitlements(const std::shared_ptr<Foundation::NSDictionary>& value);
-    QString rename() const { return textValue(QStringLiteral("rename")); }
-    void setRename(const QString& text) { setTextRule(QStringLiteral("rename"), text); }
-    QString iconLabel() const { return textValue(QStringLiteral("iconLabel")); }
-    void setIconLabel(const QString& text) { setTextRule(QStringLiteral("iconLabel"), text); }
+    QString rename() const { return textValue(DocumentSettingsKeys::BundleContents::kRename.key); }
+    void setRename(const QString& text) { setTextRule(DocumentSettingsKeys::BundleContents::kRename.key, text); }
+    QString iconLabel() const { return textValue(DocumentSettingsKeys::BundleContents::kIconLabel.key); }
+    void setIconLabel(const QString& text) { setTextRule(DocumentSettingsKeys::BundleContents::kIconLabel.key, text); }
 
     // The item's file: for a package item the package's child (aliases
     // followed), none without a package or for a path that is no plain name;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "shared/document/DocumentDictionary.h"
+#include "shared/document/DocumentSettingsKeys.h"
 
 class kxdCleaning : public DocumentDictionary {
 public:
@@ -12,25 +13,46 @@ public:
     // default architecture lists and help books protected.
     explicit kxdCleaning(kx::ns::Object* handle = nullptr);
 
-    QString allowedArchitecturesWeb() const { return textValue(QStringLiteral("allowedArchitecturesWeb")); }
-    void setAllowedArchitecturesWeb(const QString& text) { setTextAlways(QStringLiteral("allowedArchitecturesWeb"), text); }
-    QString allowedArchitecturesAppStore() const { return textValue(QStringLiteral("allowedArchitecturesAppStore")); }
+    QString allowedArchitecturesWeb() const
+    {
+        return textValue(DocumentSettingsKeys::Cleaning::kAllowedArchitecturesWeb.key);
+    }
+    void setAllowedArchitecturesWeb(const QString& text)
+    {
+        setTextAlways(DocumentSettingsKeys::Cleaning::kAllowedArchitecturesWeb.key, text);
+    }
+    QString allowedArchitecturesAppStore() const
+    {
+        return textValue(DocumentSettingsKeys::Cleaning::kAllowedArchitecturesAppStore.key);
+    }
     void setAllowedArchitecturesAppStore(const QString& text)
     {
-        setTextAlways(QStringLiteral("allowedArchitecturesAppStore"), text);
+        setTextAlways(DocumentSettingsKeys::Cleaning::kAllowedArchitecturesAppStore.key, text);
     }
-    bool languagePacksRemovePartials() const { return booleanValue(QStringLiteral("languagePacksRemovePartials")); }
-    void setLanguagePacksRemovePartials(bool on) { setBooleanRule(QStringLiteral("languagePacksRemovePartials"), on); }
+    bool languagePacksRemovePartials() const
+    {
+        return booleanValue(DocumentSettingsKeys::Cleaning::kLanguagePacksRemovePartials.key);
+    }
+    void setLanguagePacksRemovePartials(bool on)
+    {
+        setBooleanRule(DocumentSettingsKeys::Cleaning::kLanguagePacksRemovePartials.key, on);
+    }
     // Codes each between single spaces: " de  fr ".
-    QString languagePacksRemoveByCode() const { return textValue(QStringLiteral("languagePacksRemoveByCode")); }
-    void setLanguagePacksRemoveByCode(const QString& text) { setTextRule(QStringLiteral("languagePacksRemoveByCode"), text); }
+    QString languagePacksRemoveByCode() const
+    {
+        return textValue(DocumentSettingsKeys::Cleaning::kLanguagePacksRemoveByCode.key);
+    }
+    void setLanguagePacksRemoveByCode(const QString& text)
+    {
+        setTextRule(DocumentSettingsKeys::Cleaning::kLanguagePacksRemoveByCode.key, text);
+    }
     bool languagePacksProtectAppleHelpBooks() const
     {
-        return booleanValue(QStringLiteral("languagePacksProtectAppleHelpBooks"));
+        return booleanValue(DocumentSettingsKeys::Cleaning::kLanguagePacksProtectAppleHelpBooks.key);
     }
     void setLanguagePacksProtectAppleHelpBooks(bool on)
     {
-        setBooleanRule(QStringLiteral("languagePacksProtectAppleHelpBooks"), on);
+        setBooleanRule(DocumentSettingsKeys::Cleaning::kLanguagePacksProtectAppleHelpBooks.key, on);
     }
 
     // The language's name for display ("de.lproj" → "German"); the code

@@ -17,13 +17,13 @@ std::shared_ptr<DocumentSigningTeam> kxdCodeSigning::team()
 {
     if (m_team)
         return m_team;
-    if (!hasKey(QStringLiteral("team")))
+    if (!hasKey(DocumentSettingsKeys::Codesigning::kTeam.key))
         return nullptr;
     QString error;
     DocumentSigningServices* services = DocumentSigningServices::services();
+    const QString stored = textValue(DocumentSettingsKeys::Codesigning::kTeam.key);
     if (services)
-        m_team = m_quietTeam ? services->createQuietFromString(textValue(QStringLiteral("team")), error)
-                             : services->createFromString(textValue(QStringLiteral("team")), error);
+        m_team = m_quietTeam ? services->createQuietFromString(stored, error) : services->createFromString(stored, error);
     else
         error = QStringLiteral("no keychain services to rebuild the team");
     if (!m_team || !error.isEmpty())
@@ -35,7 +35,7 @@ void kxdCodeSigning::setTeam(const std::shared_ptr<DocumentSigningTeam>& newTeam
 {
     m_team = newTeam;
     if (!newTeam)
-        remove(QStringLiteral("team"));
+        remove(DocumentSettingsKeys::Codesigning::kTeam.key);
     else
-        setTextAlways(QStringLiteral("team"), newTeam->toString());
+        setTextAlways(DocumentSettingsKeys::Codesigning::kTeam.key, newTeam->toString());
 }

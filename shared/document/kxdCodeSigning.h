@@ -5,6 +5,7 @@
 #pragma once
 
 #include "shared/document/DocumentDictionary.h"
+#include "shared/document/DocumentSettingsKeys.h"
 #include "shared/document/DocumentSigningTeam.h"
 
 #include <memory>
@@ -41,18 +42,33 @@ public:
     // appSandbox 10, hardenRuntime 1 and generalOptions 32.
     explicit kxdCodeSigning(kx::ns::Object* handle = nullptr);
 
-    quint64 appSandbox() const { return quint64(integerValue(QStringLiteral("appSandbox"))); }
-    void setAppSandbox(quint64 value) { setUnsigned32Rule(QStringLiteral("appSandbox"), value); }
-    quint64 hardenRuntime() const { return quint64(integerValue(QStringLiteral("hardenRuntime"))); }
-    void setHardenRuntime(quint64 value) { setUnsigned32Rule(QStringLiteral("hardenRuntime"), value); }
-    QString additional() const { return textValue(QStringLiteral("additional")); }
-    void setAdditional(const QString& text) { setTextRule(QStringLiteral("additional"), text); }
-    qint64 iCloud() const { return integerValue(QStringLiteral("iCloud")); }
-    void setICloud(qint64 value) { setInteger64Rule(QStringLiteral("iCloud"), value); }
-    qint64 generalOptions() const { return integerValue(QStringLiteral("generalOptions")); }
-    void setGeneralOptions(qint64 value) { setUnsigned32Rule(QStringLiteral("generalOptions"), quint64(value)); }
-    qint64 inheritedEntitlements() const { return integerValue(QStringLiteral("inheritedEntitlements")); }
-    void setInheritedEntitlements(qint64 value) { setInteger64Rule(QStringLiteral("inheritedEntitlements"), value); }
+    quint64 appSandbox() const { return quint64(integerValue(DocumentSettingsKeys::Codesigning::kAppSandbox.key)); }
+    void setAppSandbox(quint64 value) { setUnsigned32Rule(DocumentSettingsKeys::Codesigning::kAppSandbox.key, value); }
+    quint64 hardenRuntime() const
+    {
+        return quint64(integerValue(DocumentSettingsKeys::Codesigning::kHardenRuntime.key));
+    }
+    void setHardenRuntime(quint64 value)
+    {
+        setUnsigned32Rule(DocumentSettingsKeys::Codesigning::kHardenRuntime.key, value);
+    }
+    QString additional() const { return textValue(DocumentSettingsKeys::Codesigning::kAdditional.key); }
+    void setAdditional(const QString& text) { setTextRule(DocumentSettingsKeys::Codesigning::kAdditional.key, text); }
+    qint64 iCloud() const { return integerValue(DocumentSettingsKeys::Codesigning::kICloud.key); }
+    void setICloud(qint64 value) { setInteger64Rule(DocumentSettingsKeys::Codesigning::kICloud.key, value); }
+    qint64 generalOptions() const { return integerValue(DocumentSettingsKeys::Codesigning::kGeneralOptions.key); }
+    void setGeneralOptions(qint64 value)
+    {
+        setUnsigned32Rule(DocumentSettingsKeys::Codesigning::kGeneralOptions.key, quint64(value));
+    }
+    qint64 inheritedEntitlements() const
+    {
+        return integerValue(DocumentSettingsKeys::Codesigning::kInheritedEntitlements.key);
+    }
+    void setInheritedEntitlements(qint64 value)
+    {
+        setInteger64Rule(DocumentSettingsKeys::Codesigning::kInheritedEntitlements.key, value);
+    }
 
     // The team rebuilt from its stored text on first read and kept; nil when
     // none is stored or it cannot be rebuilt (logged, and tried again on the

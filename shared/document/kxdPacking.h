@@ -6,6 +6,7 @@
 #pragma once
 
 #include "shared/document/DocumentDictionary.h"
+#include "shared/document/DocumentSettingsKeys.h"
 
 #include <memory>
 
@@ -21,45 +22,75 @@ public:
     // "$(bundleName) $(bundleVerString)".
     explicit kxdPacking(kx::ns::Object* handle = nullptr);
 
-    QString packageName() const { return textValue(QStringLiteral("packageName")); }
-    void setPackageName(const QString& text) { setTextRule(QStringLiteral("packageName"), text); }
-    QString nameCleaningReplacementChar() const { return textValue(QStringLiteral("nameCleaningReplacementChar")); }
+    QString packageName() const { return textValue(DocumentSettingsKeys::Packing::kPackageName.key); }
+    void setPackageName(const QString& text) { setTextRule(DocumentSettingsKeys::Packing::kPackageName.key, text); }
+    QString nameCleaningReplacementChar() const
+    {
+        return textValue(DocumentSettingsKeys::Packing::kNameCleaningReplacementChar.key);
+    }
     void setNameCleaningReplacementChar(const QString& text)
     {
-        setTextRule(QStringLiteral("nameCleaningReplacementChar"), text);
+        setTextRule(DocumentSettingsKeys::Packing::kNameCleaningReplacementChar.key, text);
     }
-    quint64 nameCleaning() const { return quint64(integerValue(QStringLiteral("nameCleaning"))); }
-    void setNameCleaning(quint64 bits) { setUnsigned32Rule(QStringLiteral("nameCleaning"), bits); }
+    quint64 nameCleaning() const { return quint64(integerValue(DocumentSettingsKeys::Packing::kNameCleaning.key)); }
+    void setNameCleaning(quint64 bits) { setUnsigned32Rule(DocumentSettingsKeys::Packing::kNameCleaning.key, bits); }
     // Stored under "formats".
-    qint64 developerIDFormats() const { return integerValue(QStringLiteral("formats")); }
-    void setDeveloperIDFormats(qint64 bits) { setInteger64Rule(QStringLiteral("formats"), bits); }
-    qint64 internalAppStoreFormats() const { return integerValue(QStringLiteral("internalAppStoreFormats")); }
-    void setInternalAppStoreFormats(qint64 bits) { setInteger64Rule(QStringLiteral("internalAppStoreFormats"), bits); }
-    qint64 universalBinarySplittingFormats() const { return integerValue(QStringLiteral("universalBinarySplittingFormats")); }
+    qint64 developerIDFormats() const { return integerValue(DocumentSettingsKeys::Packing::kFormats.key); }
+    void setDeveloperIDFormats(qint64 bits) { setInteger64Rule(DocumentSettingsKeys::Packing::kFormats.key, bits); }
+    qint64 internalAppStoreFormats() const
+    {
+        return integerValue(DocumentSettingsKeys::Packing::kInternalAppStoreFormats.key);
+    }
+    void setInternalAppStoreFormats(qint64 bits)
+    {
+        setInteger64Rule(DocumentSettingsKeys::Packing::kInternalAppStoreFormats.key, bits);
+    }
+    qint64 universalBinarySplittingFormats() const
+    {
+        return integerValue(DocumentSettingsKeys::Packing::kUniversalBinarySplittingFormats.key);
+    }
     void setUniversalBinarySplittingFormats(qint64 bits)
     {
-        setInteger64Rule(QStringLiteral("universalBinarySplittingFormats"), bits);
+        setInteger64Rule(DocumentSettingsKeys::Packing::kUniversalBinarySplittingFormats.key, bits);
     }
-    qint64 additionalFilesIncludeForFormat() const { return integerValue(QStringLiteral("additionalFilesIncludeForFormat")); }
+    qint64 additionalFilesIncludeForFormat() const
+    {
+        return integerValue(DocumentSettingsKeys::Packing::kAdditionalFilesIncludeForFormat.key);
+    }
     void setAdditionalFilesIncludeForFormat(qint64 bits)
     {
-        setInteger64Rule(QStringLiteral("additionalFilesIncludeForFormat"), bits);
+        setInteger64Rule(DocumentSettingsKeys::Packing::kAdditionalFilesIncludeForFormat.key, bits);
     }
-    qint64 destinationOptions() const { return integerValue(QStringLiteral("destinationOptions")); }
-    void setDestinationOptions(qint64 bits) { setInteger64Rule(QStringLiteral("destinationOptions"), bits); }
-    QString destinationPath() const { return textValue(QStringLiteral("destinationPath")); }
-    void setDestinationPath(const QString& path) { setTextRule(QStringLiteral("destinationPath"), path); }
-    qint64 DMGGenerator() const { return integerValue(QStringLiteral("DMGGenerator")); }
-    void setDMGGenerator(qint64 value) { setInteger64Rule(QStringLiteral("DMGGenerator"), value); }
-    QString DMGCanvasTemplate() const { return textValue(QStringLiteral("DMGCanvasTemplate")); }
-    void setDMGCanvasTemplate(const QString& path) { setTextRule(QStringLiteral("DMGCanvasTemplate"), path); }
-    qint64 DMGCanvasOptions() const { return integerValue(QStringLiteral("DMGCanvasOptions")); }
-    void setDMGCanvasOptions(qint64 bits) { setInteger64Rule(QStringLiteral("DMGCanvasOptions"), bits); }
+    qint64 destinationOptions() const { return integerValue(DocumentSettingsKeys::Packing::kDestinationOptions.key); }
+    void setDestinationOptions(qint64 bits)
+    {
+        setInteger64Rule(DocumentSettingsKeys::Packing::kDestinationOptions.key, bits);
+    }
+    QString destinationPath() const { return textValue(DocumentSettingsKeys::Packing::kDestinationPath.key); }
+    void setDestinationPath(const QString& path)
+    {
+        setTextRule(DocumentSettingsKeys::Packing::kDestinationPath.key, path);
+    }
+    qint64 DMGGenerator() const { return integerValue(DocumentSettingsKeys::Packing::kDMGGenerator.key); }
+    void setDMGGenerator(qint64 value) { setInteger64Rule(DocumentSettingsKeys::Packing::kDMGGenerator.key, value); }
+    QString DMGCanvasTemplate() const { return textValue(DocumentSettingsKeys::Packing::kDMGCanvasTemplate.key); }
+    void setDMGCanvasTemplate(const QString& path)
+    {
+        setTextRule(DocumentSettingsKeys::Packing::kDMGCanvasTemplate.key, path);
+    }
+    qint64 DMGCanvasOptions() const { return integerValue(DocumentSettingsKeys::Packing::kDMGCanvasOptions.key); }
+    void setDMGCanvasOptions(qint64 bits)
+    {
+        setInteger64Rule(DocumentSettingsKeys::Packing::kDMGCanvasOptions.key, bits);
+    }
     // Stored under "DROPDMGConfiguration".
-    QString DropDMGConfiguration() const { return textValue(QStringLiteral("DROPDMGConfiguration")); }
-    void setDropDMGConfiguration(const QString& name) { setTextRule(QStringLiteral("DROPDMGConfiguration"), name); }
-    bool autoPackDisabled() const { return booleanValue(QStringLiteral("autoPackDisabled")); }
-    void setAutoPackDisabled(bool on) { setBooleanRule(QStringLiteral("autoPackDisabled"), on); }
+    QString DropDMGConfiguration() const { return textValue(DocumentSettingsKeys::Packing::kDROPDMGConfiguration.key); }
+    void setDropDMGConfiguration(const QString& name)
+    {
+        setTextRule(DocumentSettingsKeys::Packing::kDROPDMGConfiguration.key, name);
+    }
+    bool autoPackDisabled() const { return booleanValue(DocumentSettingsKeys::Packing::kAutoPackDisabled.key); }
+    void setAutoPackDisabled(bool on) { setBooleanRule(DocumentSettingsKeys::Packing::kAutoPackDisabled.key, on); }
 
     // The format bits of the document's current channel: channel 1 the
     // Developer ID set, 8 the internal set; any other channel gets an

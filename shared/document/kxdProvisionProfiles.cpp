@@ -1,5 +1,7 @@
 #include "shared/document/kxdProvisionProfiles.h"
 
+#include "shared/document/DocumentSettingsKeys.h"
+
 #include "shared/kit/Log.h"
 
 #include "platform/foundation/Number.h"
@@ -7,10 +9,10 @@
 
 namespace {
 
-const QString kAppStore = QStringLiteral("profileNameAppStoreSubmission");
-const QString kDeveloperID = QStringLiteral("profileNameDeveloperID");
-const QString kInternal = QStringLiteral("profileNameInternalRelease");
-const QString kChannels = QStringLiteral("channels");
+const QString& kAppStore = DocumentSettingsKeys::Profiles::kProfileNameAppStoreSubmission.key;
+const QString& kDeveloperID = DocumentSettingsKeys::Profiles::kProfileNameDeveloperID.key;
+const QString& kInternal = DocumentSettingsKeys::Profiles::kProfileNameInternalRelease.key;
+const QString& kChannels = DocumentSettingsKeys::Profiles::kChannels.key;
 
 void storeName(kx::ns::Dictionary& dictionary, const QString& key, const QString& name)
 {

@@ -1,10 +1,12 @@
 #include "shared/document/kxdSFOFile.h"
 
+#include "shared/document/DocumentSettingsKeys.h"
+
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/String.h"
 
 namespace {
-const QString kRelativePath = QStringLiteral("relativePath");
+const QString& kRelativePath = DocumentSettingsKeys::SingleFileOptions::kRelativePath.key;
 }
 
 kxdSFOFile::kxdSFOFile(kx::ns::Object* handle)

@@ -1,5 +1,6 @@
 #include "shared/document/kxdSingleFileOptions.h"
 
+#include "shared/document/DocumentSettingsKeys.h"
 #include "shared/document/DocumentSourceApplication.h"
 #include "shared/document/dynamicTextReplacement.h"
 
@@ -10,14 +11,16 @@
 
 namespace {
 
-const QString kIncludeWithCodesign = QStringLiteral("includeWithCodesign");
-const QString kRelativeLibraryPaths = QStringLiteral("relativeLibraryPaths");
+namespace sfoKeys = DocumentSettingsKeys::SingleFileOptions;
+
+const QString& kIncludeWithCodesign = sfoKeys::kIncludeWithCodesign.key;
+const QString& kRelativeLibraryPaths = sfoKeys::kRelativeLibraryPaths.key;
 
 // An entry's relative path; an entry that is no dictionary has none.
 QString entryPath(const kx::ns::Object* entry)
 {
     const auto* dictionary = kx::ns::objectCast<const kx::ns::Dictionary>(entry);
-    return dictionary ? Tarnkit::RadoValue(dictionary->objectForKey(QStringLiteral("relativePath"))).toString() : QString();
+    return dictionary ? Tarnkit::RadoValue(dictionary->objectForKey(sfoKeys::kRelativePath.key)).toString() : QString();
 }
 
 QString filled(dynamicTextReplacement* replacer, const QString& text)

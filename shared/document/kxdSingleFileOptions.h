@@ -6,6 +6,7 @@
 #pragma once
 
 #include "shared/document/DocumentDictionary.h"
+#include "shared/document/DocumentSettingsKeys.h"
 
 #include "platform/core/FileItem.h"
 #include "platform/foundation/Array.h"
@@ -23,10 +24,16 @@ public:
     // Wraps a stored dictionary as it is, or a new empty one.
     explicit kxdSingleFileOptions(kx::ns::Object* handle = nullptr);
 
-    QString identifierPrefix() const { return textValue(QStringLiteral("identifierPrefix")); }
-    void setIdentifierPrefix(const QString& text) { setTextRule(QStringLiteral("identifierPrefix"), text); }
-    bool shouldShow() const { return booleanValue(QStringLiteral("shouldShow")); }
-    void setShouldShow(bool on) { setBooleanRule(QStringLiteral("shouldShow"), on); }
+    QString identifierPrefix() const
+    {
+        return textValue(DocumentSettingsKeys::SingleFileOptions::kIdentifierPrefix.key);
+    }
+    void setIdentifierPrefix(const QString& text)
+    {
+        setTextRule(DocumentSettingsKeys::SingleFileOptions::kIdentifierPrefix.key, text);
+    }
+    bool shouldShow() const { return booleanValue(DocumentSettingsKeys::SingleFileOptions::kShouldShow.key); }
+    void setShouldShow(bool on) { setBooleanRule(DocumentSettingsKeys::SingleFileOptions::kShouldShow.key, on); }
 
     // The stored "includeWithCodesign" array itself (borrowed), unconverted;
     // nil when absent. The setter writes straight into the native dictionary,

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "shared/document/DocumentDictionary.h"
+#include "shared/document/DocumentSettingsKeys.h"
 
 #include <memory>
 
@@ -21,18 +22,39 @@ public:
     // Wraps a stored dictionary as it is, or a new empty one; no defaults.
     explicit kxdSubmission(kx::ns::Object* handle = nullptr);
 
-    QString completionShellScriptPath() const { return textValue(QStringLiteral("completionShellScriptPath")); }
-    void setCompletionShellScriptPath(const QString& path) { setTextRule(QStringLiteral("completionShellScriptPath"), path); }
+    QString completionShellScriptPath() const
+    {
+        return textValue(DocumentSettingsKeys::Submission::kCompletionShellScriptPath.key);
+    }
+    void setCompletionShellScriptPath(const QString& path)
+    {
+        setTextRule(DocumentSettingsKeys::Submission::kCompletionShellScriptPath.key, path);
+    }
     // Always stored, an empty text too.
-    QString appleAccountID() const { return textValue(QStringLiteral("appleSubmissionAccountID")); }
-    void setAppleAccountID(const QString& ID) { setTextAlways(QStringLiteral("appleSubmissionAccountID"), ID); }
-    quint64 options() const { return quint64(integerValue(QStringLiteral("options"))); }
-    void setOptions(quint64 bits) { setUnsigned32Rule(QStringLiteral("options"), bits); }
-    QString notarizationAdditional() const { return textValue(QStringLiteral("notarizationAdditional")); }
-    void setNotarizationAdditional(const QString& text) { setTextRule(QStringLiteral("notarizationAdditional"), text); }
+    QString appleAccountID() const
+    {
+        return textValue(DocumentSettingsKeys::Submission::kAppleSubmissionAccountID.key);
+    }
+    void setAppleAccountID(const QString& ID)
+    {
+        setTextAlways(DocumentSettingsKeys::Submission::kAppleSubmissionAccountID.key, ID);
+    }
+    quint64 options() const { return quint64(integerValue(DocumentSettingsKeys::Submission::kOptions.key)); }
+    void setOptions(quint64 bits) { setUnsigned32Rule(DocumentSettingsKeys::Submission::kOptions.key, bits); }
+    QString notarizationAdditional() const
+    {
+        return textValue(DocumentSettingsKeys::Submission::kNotarizationAdditional.key);
+    }
+    void setNotarizationAdditional(const QString& text)
+    {
+        setTextRule(DocumentSettingsKeys::Submission::kNotarizationAdditional.key, text);
+    }
     // Bit 1: channel 1 notarized at once; bit 2: channel 2 submitted at once.
-    quint64 autoSubmit() const { return quint64(integerValue(QStringLiteral("autoSubmit"))); }
-    void setAutoSubmit(quint64 channels) { setUnsigned32Rule(QStringLiteral("autoSubmit"), channels); }
+    quint64 autoSubmit() const { return quint64(integerValue(DocumentSettingsKeys::Submission::kAutoSubmit.key)); }
+    void setAutoSubmit(quint64 channels)
+    {
+        setUnsigned32Rule(DocumentSettingsKeys::Submission::kAutoSubmit.key, channels);
+    }
 
     // Whether the archives of the document's channel go to Apple unasked
     // (never for channel 8). Raises kx::NilObjectException without a document.

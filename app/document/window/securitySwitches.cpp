@@ -12,20 +12,23 @@ using pageBinding::Target;
 
 namespace {
 
+namespace keys = DocumentSettingsKeys;
+
 struct SwitchRow {
     securitySwitches::Box box;
     int controlNumber;
     const char* handler;
-    const char* key;
+    const DocumentSettingsKeys::StoredValue* value;
     // True: the channel's bit; false: the option bit, ticked clearing it.
     bool channelBit;
 };
 
 const SwitchRow kSwitchRows[] = {
-    {securitySwitches::Box::appSandbox, 11, "securityAppSandbox_Action", "appSandbox", true},
-    {securitySwitches::Box::hardenRuntime, 14, "securityHardenRuntime_Action", "hardenRuntime", true},
-    {securitySwitches::Box::usesEntitlements, 13, "securityHardenRuntimeUsesEntitlements_Action", "hardenRuntime",
-     false},
+    {securitySwitches::Box::appSandbox, 11, "securityAppSandbox_Action", &keys::Codesigning::kAppSandbox, true},
+    {securitySwitches::Box::hardenRuntime, 14, "securityHardenRuntime_Action", &keys::Codesigning::kHardenRuntime,
+     true},
+    {securitySwitches::Box::usesEntitlements, 13, "securityHardenRuntimeUsesEntitlements_Action",
+     &keys::Codesigning::kHardenRuntime, false},
 };
 
 const SwitchRow& switchRow(securitySwitches::Box box)
@@ -49,8 +52,7 @@ securitySwitches::securitySwitches(controlTable::Host host, const std::array<kx:
         // The window's control table attaches the boxes' handlers.
         face.onChange = nullptr;
         pageBinding::Binding binding{
-            .target = Target::section(DocumentSettingsKeys::kCodesigning, QString::fromLatin1(row.key),
-                                      NumberStore::Unsigned32),
+            .target = Target::of(*row.value, NumberStore::Unsigned32),
             .rule = row.channelBit ? Rule::channelBit()
                                    : Rule::bits(kxdCodeSigning::kHardenRuntimeWithoutEntitlements, true),
             .handler = QString::fromLatin1(row.handler),

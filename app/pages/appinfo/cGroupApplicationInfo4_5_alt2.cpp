@@ -19,6 +19,7 @@
 #include "app/core/services/icons.h"
 
 #include "shared/document/DocumentDictionary.h"
+#include "shared/document/DocumentSettingsKeys.h"
 #include "shared/document/DocumentSourceApplication.h"
 #include "shared/document/dynamicTextReplacement.h"
 #include "shared/document/kestrixDocument.h"
@@ -84,7 +85,7 @@ bool infoFormatHasSegment(qint64 format)
 pageBinding::Target infoVersionFormat()
 {
     return pageBinding::Target::accessor(
-        QStringLiteral("versionNumberFormat"),
+        DocumentSettingsKeys::kVersionNumberFormat,
         [](kestrixDocument& document) {
             const qint64 format = document.versionNumberFormat;
             return kx::Variant(format == 1 ? qint64(3) : format);
@@ -99,7 +100,7 @@ pageBinding::Target infoVersionFormat()
 pageBinding::Target infoIncludeStage()
 {
     return pageBinding::Target::accessor(
-        QStringLiteral("versionNumberIncludeStage"),
+        DocumentSettingsKeys::kVersionNumberIncludeStage,
         [](kestrixDocument& document) { return kx::Variant(document.versionNumberIncludeStage); },
         [](kestrixDocument& document, const kx::Variant& value) {
             document.versionNumberIncludeStage = !value.isNil() && value.toBool();

@@ -89,6 +89,8 @@ void controlTable::add(Face face, pageBinding::Binding binding)
         throw std::logic_error("two rows under one handler name");
     if (binding.rule.kind == RuleKind::RowValues && binding.rule.values.isEmpty() && !face.popup)
         throw std::logic_error("row tags need a popup menu");
+    if (binding.rule.maskOfRow)
+        binding.rule.mask = binding.target.rowBits();
     auto row = std::make_unique<Row>(Row{std::move(face), std::move(binding), {}});
     Row* raw = row.get();
     m_rows.push_back(std::move(row));

@@ -47,6 +47,19 @@ Target Target::key(Container container, const QString& containerName, const QStr
     return target;
 }
 
+Target Target::of(const DocumentSettingsKeys::StoredValue& row)
+{
+    const bool isSwitch = row.kind == DocumentSettingsKeys::StoredKind::Switch;
+    return of(row, isSwitch ? NumberStore::Boolean : NumberStore::Integer64);
+}
+
+Target Target::of(const DocumentSettingsKeys::StoredValue& row, NumberStore store)
+{
+    Target target = section(row.container, row.key, store);
+    target.m_row = &row;
+    return target;
+}
+
 Target Target::section(const QString& setting, const QString& key, NumberStore store)
 {
     const DocumentSetting* stored = documentSetting(setting);
@@ -159,6 +172,19 @@ QString Target::describe() const
     return QStringLiteral("\"%1\" key \"%2\"").arg(m_containerName, m_key);
 }
 
+quint64 Target::rowBits() const
+{
+    using DocumentSettingsKeys::NumberDomain;
+    using DocumentSettingsKeys::StoredKind;
+    if (!m_row)
+        throw std::logic_error("the bits of a target made from no row");
+    if (m_row->kind == StoredKind::Switch)
+        return 1;
+    if (m_row->kind != StoredKind::Number || m_row->domain.rule != NumberDomain::Rule::Bits)
+        throw std::logic_error("the bits of a row whose numbers are no bits");
+    return m_row->domain.limit;
+}
+
 Rule Rule::text(Blank blank)
 {
     Rule rule;
@@ -173,6 +199,13 @@ Rule Rule::bits(quint64 mask, bool inverted)
     rule.kind = Kind::Bits;
     rule.mask = mask;
     rule.inverted = inverted;
+    return rule;
+}
+
+Rule Rule::allBits(bool inverted)
+{
+    Rule rule = bits(0, inverted);
+    rule.maskOfRow = true;
     return rule;
 }
 

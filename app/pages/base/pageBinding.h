@@ -25,6 +25,10 @@ namespace Foundation {
 class NSMutableDictionary;
 }
 
+namespace DocumentSettingsKeys {
+struct StoredValue;
+}
+
 namespace pageBinding {
 
 // How a number is stored under a dictionary key, as the sections' setters
@@ -45,6 +49,14 @@ public:
     // dictionary's key in the settings file, for messages.
     static Target key(Container container, const QString& containerName, const QString& key,
                       NumberStore store = NumberStore::Integer64);
+    // A value of the settings file's table of stored kinds inside one of the
+    // top-level dictionaries (DocumentSettingsKeys::Packing::kPackageName):
+    // its key, its dictionary and what it may hold come from the row. A
+    // switch is stored as a Boolean, a number as a 64-bit one unless `store`
+    // says otherwise. Throws std::logic_error for a row in no top-level
+    // dictionary.
+    static Target of(const DocumentSettingsKeys::StoredValue& row);
+    static Target of(const DocumentSettingsKeys::StoredValue& row, NumberStore store);
     // A key of the document's dictionary stored under `setting` in the
     // settings file, as the one table of settings (documentSettings) gives
     // it; throws std::logic_error for a setting that is no dictionary.
@@ -72,6 +84,16 @@ public:
     void write(kestrixDocument& document, const kx::Variant& value) const;
     // "packing" key "packageName", or the accessor's name.
     QString describe() const;
+    // The settings file's dictionary and the key in it ("packing" and
+    // "packageName"); empty for an accessor.
+    QString container() const { return m_containerName; }
+    QString key() const { return m_get || m_set ? QString() : m_key; }
+    // The row of the table of stored kinds the target was made from; none
+    // for a key given by name and for an accessor.
+    const DocumentSettingsKeys::StoredValue* row() const { return m_row; }
+    // Every bit a stored number of the row may hold (a switch: 1); throws
+    // std::logic_error without a row or for a row whose numbers are no bits.
+    quint64 rowBits() const;
 
 private:
     Container m_container;
@@ -80,6 +102,7 @@ private:
     NumberStore m_store = NumberStore::Integer64;
     Getter m_get;
     Setter m_set;
+    const DocumentSettingsKeys::StoredValue* m_row = nullptr;
 };
 
 // What happens to a text that is blank after trimming.
@@ -104,12 +127,18 @@ struct Rule {
     // RowValues: the value of each member, row or segment (none: a popup's
     // row tags); RowBits: the bit of each (0: the row sets none).
     QList<kx::Variant> values;
+    // Bits: the mask is every bit the target's row admits, which the table
+    // takes from the row when the row is added (see allBits).
+    bool maskOfRow = false;
 
     // The control's text; blank handled as given.
     static Rule text(Blank blank = Blank::Removes);
     // One bit (or several) of a stored mask through Tarnkit::setBit and
     // hasBitSet; the other bits are kept; 0 removes the key.
     static Rule bits(quint64 mask, bool inverted = false);
+    // The same with every bit the target's row admits as the mask: a box
+    // that is the whole stored value (a switch, or a number of one bit).
+    static Rule allBits(bool inverted = false);
     // The bit of the document's current channel in a stored channel mask
     // (App Sandbox, hardened runtime), read anew on every fill and write.
     static Rule channelBit();

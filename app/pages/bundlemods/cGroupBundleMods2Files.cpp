@@ -19,6 +19,7 @@
 #include "app/core/services/FileTypes1.h"
 #include "app/progress/jobs/kxdProgressItem.h"
 
+#include "shared/document/DocumentSettingsKeys.h"
 #include "shared/document/DocumentSourceApplication.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdBundleContents.h"
@@ -308,7 +309,7 @@ void cGroupBundleMods2::manualModification()
     row->UI = this;
     std::shared_ptr<Foundation::NSMutableDictionary> entry = Foundation::NSMutableDictionary::createWithCapacity(2);
     // Stored exactly as typed, leading spaces and all.
-    entry->value(QStringLiteral("path"), kx::ns::String::make(typed).get());
+    entry->value(DocumentSettingsKeys::BundleModifications::kPath.key, kx::ns::String::make(typed).get());
     row->dataDictionary(entry);
     document->bundleModifications->addObject(entry->Handle());
     document->markAsDirty(0);
@@ -366,7 +367,7 @@ void cGroupBundleMods2::selectedFilesToModify(const QList<kx::FileItem>& files, 
         auto* row = new bundleModificationRow();
         row->UI = this;
         std::shared_ptr<Foundation::NSMutableDictionary> entry = Foundation::NSMutableDictionary::createWithCapacity(2);
-        entry->value(QStringLiteral("path"), kx::ns::String::make(path.mid(length)).get());
+        entry->value(DocumentSettingsKeys::BundleModifications::kPath.key, kx::ns::String::make(path.mid(length)).get());
         row->dataDictionary(entry);
         document->bundleModifications->addObject(entry->Handle());
         mbundleModificationsList->append(row, false);

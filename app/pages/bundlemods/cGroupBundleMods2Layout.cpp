@@ -35,9 +35,9 @@
 
 #include <cmath>
 
-using pageBinding::NumberStore;
 using pageBinding::Rule;
 using pageBinding::Target;
+namespace keys = DocumentSettingsKeys;
 
 namespace {
 
@@ -95,11 +95,6 @@ Target manifestText(const char* name, QString (kxdAppleHelpManifest::*get)() con
             if (const auto manifest = layoutManifestOf(document))
                 (manifest.get()->*set)(value.isNil() ? QString() : value.toString());
         });
-}
-
-Target cleaningFlag(const char* key)
-{
-    return Target::section(DocumentSettingsKeys::kCleaning, QString::fromLatin1(key), NumberStore::Boolean);
 }
 
 } // namespace
@@ -180,7 +175,7 @@ void cGroupBundleMods2::layOut()
         pageRows::checkBox({.name = "translationsAutoRemovePartials", .parent = panel, .page = Translations, .left = 30,
                             .top = 85, .width = 508, .height = 20},
                            &P::mtranslationsAutoRemovePartials, "Automatically remove partial translations")
-            .bound({.target = cleaningFlag("languagePacksRemovePartials"), .rule = Rule::bits(1),
+            .bound({.target = Target::of(keys::Cleaning::kLanguagePacksRemovePartials), .rule = Rule::allBits(),
                     .handler = QStringLiteral("translationsAutoRemovePartials_Action"),
                     .afterWrite = [this] { updateLanguageList(); }},
                    RemovePartialsFill),
@@ -330,7 +325,7 @@ pageRows::Rows<cGroupBundleMods2> cGroupBundleMods2::manifestRows()
                            &P::mtranslationsProtectAppleHelpBooks, "Protect Apple Help Books from translation removal",
                            "When selected, languages will not be stripped from Apple Help Books, even when specified "
                            "below to remove such languages.")
-            .bound({.target = cleaningFlag("languagePacksProtectAppleHelpBooks"), .rule = Rule::bits(1),
+            .bound({.target = Target::of(keys::Cleaning::kLanguagePacksProtectAppleHelpBooks), .rule = Rule::allBits(),
                     .handler = QStringLiteral("translationsProtectAppleHelpBooks_Action")},
                    ProtectHelpBooksFill),
 

@@ -185,7 +185,7 @@ void cGroupAppleOnlineServices::layOut()
                            "When unselected iCloud is enabled for Website Deployment as well as \uF8FF App Store "
                            "Submission. Although iCloud is suppsoed to be supported for Website Deployment, many a "
                            "developer has failed to make it \"Work\".")
-            .bound({.target = Target::section(DocumentSettingsKeys::kCodesigning, QStringLiteral("iCloud")),
+            .bound({.target = Target::of(DocumentSettingsKeys::Codesigning::kICloud),
                     .rule = Rule::bits(kWebToo, true), .handler = QStringLiteral("appStoreOnly_Action")},
                    AppStoreOnlyFill),
 

@@ -77,7 +77,7 @@ pageBinding::Target targetOf(const BitBox& row, const QString& key)
     case Store::OptionBit:
         break;
     }
-    return Target::section(DocumentSettingsKeys::kCodesigning, QStringLiteral("hardenRuntime"), NumberStore::Unsigned32);
+    return Target::of(DocumentSettingsKeys::Codesigning::kHardenRuntime, NumberStore::Unsigned32);
 }
 
 // The note beside get-task-allow that it applies to debug builds only, right

@@ -13,6 +13,7 @@
 #include "app/core/appkit/AppKitImages.h"
 #include "app/core/appkit/iconWell.h"
 
+#include "shared/document/DocumentSettingsKeys.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/kit/BitMasks.h"
 
@@ -26,6 +27,7 @@
 
 using pageBinding::Rule;
 using pageBinding::Target;
+namespace keys = DocumentSettingsKeys;
 
 namespace {
 
@@ -34,7 +36,7 @@ constexpr int kDestinationMarkLeft = 527;
 
 const Target& storedOptions()
 {
-    static const Target target = Target::destination(QStringLiteral("options"));
+    static const Target target = Target::of(keys::Destination::kOptions);
     return target;
 }
 
@@ -124,7 +126,7 @@ void cGroupDestination::layOut()
                             });
                         }},
                        &P::mdestinationPath, "Destination path, do not leave blank if \"To Folder\" is selected.")
-            .bound({.target = Target::destination(QStringLiteral("path")), .rule = Rule::text(),
+            .bound({.target = Target::of(keys::Destination::kPath), .rule = Rule::text(),
                     .handler = QStringLiteral("destinationPath_pathChanged"), .afterWrite = refit}),
         pageRows::field({.name = "destinationSubFolderName", .parent = "general", .left = kDestinationFieldLeft, .top = 103,
                          .width = fieldWidth, .height = 22, .lockRight = true,
@@ -135,7 +137,7 @@ void cGroupDestination::layOut()
                              field.MouseEnter.attach([&p](Control&) { p.destinationSubFolderName_MouseEnter(); });
                          }},
                         &P::mdestinationSubFolderName, "Subfolder name")
-            .bound({.target = Target::destination(QStringLiteral("subFolderName")), .rule = Rule::text(),
+            .bound({.target = Target::of(keys::Destination::kSubFolderName), .rule = Rule::text(),
                     .handler = QStringLiteral("destinationSubFolderName_TextChange"), .afterWrite = refit}),
         pageRows::mark({.name = "reqIcon", .index = 0, .parent = "general", .left = kDestinationMarkLeft, .top = 79,
                         .width = 20, .height = 20, .lockLeft = false, .lockRight = true},

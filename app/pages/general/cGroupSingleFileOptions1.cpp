@@ -46,7 +46,7 @@ using pageBinding::Target;
 
 namespace {
 
-const QString kIncludeWithCodesign = QStringLiteral("includeWithCodesign");
+const QString& kIncludeWithCodesign = DocumentSettingsKeys::SingleFileOptions::kIncludeWithCodesign.key;
 const QString kAddedPath = QStringLiteral("$(bundleName) Libs");
 
 bool isPrefixCharacter(QChar c)
@@ -95,7 +95,7 @@ kx::ns::Object* executableTypeIcon()
 
 Target prefixTarget()
 {
-    return Target::section(DocumentSettingsKeys::kSingleFileOptions, QStringLiteral("identifierPrefix"));
+    return Target::of(DocumentSettingsKeys::SingleFileOptions::kIdentifierPrefix);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "app/core/services/sharedStrings.h"
 #include "app/pages/base/controlsHolder.h"
 
+#include "shared/document/DocumentSettingsKeys.h"
 #include "shared/document/DocumentSourceApplication.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/kit/AppKit.h"
@@ -42,6 +43,8 @@
 #include <QWidget>
 
 namespace {
+
+namespace keys = DocumentSettingsKeys;
 
 const QString kRowSourceFileSet = QStringLiteral("com.tarnwell.kestrix4.scriptEditor.sourceFileSet");
 
@@ -167,10 +170,10 @@ void bundleModificationRow::dataDictionary(const std::shared_ptr<Foundation::NSM
 {
     mdataDictionary = entry;
     updating = true;
-    const qint64 options = entry ? entry->value(QStringLiteral("options")).toInt64() : 0;
+    const qint64 options = entry ? entry->value(keys::BundleModifications::kOptions.key).toInt64() : 0;
     if (options != 0)
         Tarnkit::selectViaTag(*mactionMenu, kx::Variant(options));
-    path = entry ? entry->value(QStringLiteral("path")).toString() : QString();
+    path = entry ? entry->value(keys::BundleModifications::kPath.key).toString() : QString();
     const QString name = path.section(QLatin1Char('/'), -1);
     mfileName->setText(name);
     mfilePath->setText(path.left(path.size() - name.size()));
@@ -213,7 +216,7 @@ void bundleModificationRow::actionMenu_Change()
         return;
     const kx::Variant tag = mactionMenu->selectedRowTag();
     const qint64 option = tag.isNil() ? 0 : tag.toInt64();
-    mdataDictionary->value(QStringLiteral("options"), kx::ns::Number::withInteger(option).get());
+    mdataDictionary->value(keys::BundleModifications::kOptions.key, kx::ns::Number::withInteger(option).get());
     if (const std::shared_ptr<kestrixDocument> document = owningDocument())
         document->markAsDirty(0);
 }

@@ -10,6 +10,7 @@
 #include "app/core/appkit/AppKitImages.h"
 #include "app/core/appkit/iconWell.h"
 
+#include "shared/document/DocumentSettingsKeys.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/kit/FileLinks.h"
 #include "shared/kit/FileOperations.h"
@@ -33,11 +34,11 @@
 
 using pageBinding::Rule;
 using pageBinding::Target;
+namespace keys = DocumentSettingsKeys;
 
 namespace {
 
 const QString kLocation = QStringLiteral("cGroupPackingAdditionalFiles.fileList.dropObject");
-const QString kFormatsKey = QStringLiteral("additionalFilesIncludeForFormat");
 constexpr quint64 kZip = 1;
 constexpr quint64 kDropDMG = 4;
 constexpr int kNoticeWidth = 280;
@@ -193,12 +194,12 @@ void cGroupPackingAdditionalFiles::layOut()
         pageRows::checkBox({.name = "includeForZip", .parent = "TWGroupBox1", .left = 126, .top = 60, .width = 110,
                             .height = 20},
                            &P::mincludeForZip, "      Zip Files")
-            .bound({.target = Target::packing(kFormatsKey), .rule = Rule::bits(kZip),
+            .bound({.target = Target::of(keys::Packing::kAdditionalFilesIncludeForFormat), .rule = Rule::bits(kZip),
                     .handler = QStringLiteral("includeForZip_Action")}),
         pageRows::checkBox({.name = "includeForDropDMG", .parent = "TWGroupBox1", .left = 246, .top = 60, .width = 190,
                             .height = 20},
                            &P::mincludeForDropDMG, "      DropDMG DMG files")
-            .bound({.target = Target::packing(kFormatsKey), .rule = Rule::bits(kDropDMG),
+            .bound({.target = Target::of(keys::Packing::kAdditionalFilesIncludeForFormat), .rule = Rule::bits(kDropDMG),
                     .handler = QStringLiteral("includeForDropDMG_Action")}),
         pageRows::icon({.name = "tlabelIcon", .index = 0, .parent = "TWGroupBox1", .left = 126 + 22, .top = 60,
                         .width = 16, .height = 20,

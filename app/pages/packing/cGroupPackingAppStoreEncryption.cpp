@@ -8,6 +8,7 @@
 #include "app/core/services/ShellSettings.h"
 #include "app/core/channels/channelDisplayInfo.h"
 
+#include "shared/document/DocumentSettingsKeys.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/kit/BitMasks.h"
 
@@ -26,6 +27,7 @@
 using pageBinding::NumberStore;
 using pageBinding::Rule;
 using pageBinding::Target;
+namespace keys = DocumentSettingsKeys;
 
 namespace {
 
@@ -39,7 +41,7 @@ constexpr EncryptionAnswerRow kEncryptionAnswerRows[] = {{"No answer", 40, 100},
 
 const Target& options()
 {
-    static const Target target = Target::submission(QStringLiteral("options"), NumberStore::Unsigned32);
+    static const Target target = Target::of(keys::Submission::kOptions, NumberStore::Unsigned32);
     return target;
 }
 

@@ -16,6 +16,7 @@
 
 #include "shared/bridge/Foundation.h"
 #include "shared/bridge/gui/NSAppleScript.h"
+#include "shared/document/DocumentSettingsKeys.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdCodeSigning.h"
 #include "shared/document/kxdPacking.h"
@@ -54,6 +55,7 @@
 using pageBinding::NumberStore;
 using pageBinding::Rule;
 using pageBinding::Target;
+namespace keys = DocumentSettingsKeys;
 
 namespace {
 
@@ -158,11 +160,11 @@ void cGroupPackingFormats_45::layOut()
     using kx::ui::table::as;
     using kx::ui::table::make;
     const auto example = [this] { updateExample(); };
-    const Target mask = Target::packing(QStringLiteral("nameCleaning"), NumberStore::Unsigned32);
+    const Target mask = Target::of(keys::Packing::kNameCleaning, NumberStore::Unsigned32);
     // The destination: bit 1 of the options chooses the folder; the other
     // bits are carried over.
     const Target destination = Target::accessor(
-        QStringLiteral("destinationOptions bit 1"),
+        keys::Packing::kDestinationOptions.key + QStringLiteral(" bit 1"),
         [](kestrixDocument& document) {
             return kx::Variant(Tarnkit::hasBitSet(quint64(document.packing()->destinationOptions()), 1) ? 1 : 0);
         },
@@ -185,7 +187,7 @@ void cGroupPackingFormats_45::layOut()
                              p.mpackageName->MouseEnter.attach([&p](Control&) { p.packageName_MouseEnter(); });
                          }},
                         &P::mpackageName, "Leave blank to just use Bundle Name")
-            .bound({.target = Target::packing(QStringLiteral("packageName")), .rule = Rule::text(),
+            .bound({.target = Target::of(keys::Packing::kPackageName), .rule = Rule::text(),
                     .handler = QStringLiteral("packageName_TextChange"), .afterWrite = example},
                    NameFill),
         // Cleaning off: its options cannot be changed, and their bits stay.
@@ -208,7 +210,7 @@ void cGroupPackingFormats_45::layOut()
                              p.mnamingSafeChar->setText(QStringLiteral("_"));
                          }},
                         &P::mnamingSafeChar)
-            .bound({.target = Target::packing(QStringLiteral("nameCleaningReplacementChar")), .rule = Rule::text(),
+            .bound({.target = Target::of(keys::Packing::kNameCleaningReplacementChar), .rule = Rule::text(),
                     .handler = QStringLiteral("namingSafeChar_TextChange"), .afterWrite = example},
                    SafeCharFill),
         pageRows::checkBox({.name = "namingAllowNonAscii", .parent = "naming", .left = 280, .top = 89, .width = 118,
@@ -271,8 +273,8 @@ void cGroupPackingFormats_45::layOut()
                                  p.madeFrame()->addHeaderControl(p.mautoPack, pageFrame::HeaderLook::Hidden);
                              }},
                             &P::mautoPack, "Auto-Pack", "When selected, packing automatically occurs after wrapping.")
-             .bound({.target = Target::packing(QStringLiteral("autoPackDisabled"), NumberStore::Boolean),
-                     .rule = Rule::bits(1, true), .handler = QStringLiteral("autoPack_Action")},
+             .bound({.target = Target::of(keys::Packing::kAutoPackDisabled), .rule = Rule::allBits(true),
+                     .handler = QStringLiteral("autoPack_Action")},
                     AutoPackFill),
          pageRows::step<P>([this](kestrixDocument&) { updateOptionAvailability(); }, AvailabilityFill),
          pageRows::step<P>([this](kestrixDocument& document) { mDMGTemplate->nativePath(document.packing()->DMGCanvasTemplate()); },
@@ -288,7 +290,7 @@ pageRows::Rows<cGroupPackingFormats_45> cGroupPackingFormats_45::formatRows()
     using P = cGroupPackingFormats_45;
     using kx::ui::Control;
     const auto recheck = [this] { updateRequiredFields(true); };
-    const Target splitting = Target::packing(QStringLiteral("universalBinarySplittingFormats"));
+    const Target splitting = Target::of(keys::Packing::kUniversalBinarySplittingFormats);
     return {
         pageRows::checkBox({.name = "formatDMG", .parent = "naming", .left = 126, .top = 286, .width = 110, .height = 20,
                             .handlers = [](P& p, Control&) { p.mformatDMG->Action.attach([&p](Control&) { p.formatDMG_Action(); }); }},
@@ -314,7 +316,7 @@ pageRows::Rows<cGroupPackingFormats_45> cGroupPackingFormats_45::formatRows()
         pageRows::radio({.name = "DMGGenerator", .index = 1, .parent = "naming", .left = 380, .top = 286, .width = 130,
                          .height = 20, .enabled = false},
                         &P::mDMGGenerator, 1, "      DropDMG")
-            .boundSet({.target = Target::packing(QStringLiteral("DMGGenerator")), .rule = Rule::rowValues({0, 1}),
+            .boundSet({.target = Target::of(keys::Packing::kDMGGenerator), .rule = Rule::rowValues({0, 1}),
                        .handler = QStringLiteral("DMGGenerator_Action"), .shown = [this] {
               // A stored builder the page does not know selects no button
               // and leaves the options where they are.
@@ -375,7 +377,7 @@ pageRows::Rows<cGroupPackingFormats_45> cGroupPackingFormats_45::formatRows()
                                p.mDropDMGConfiguration->Open.attach([&p](Control&) { p.DropDMGConfiguration_Open(); });
                            }},
                           &P::mDropDMGConfiguration)
-            .bound({.target = Target::packing(QStringLiteral("DROPDMGConfiguration")), .rule = Rule::text(),
+            .bound({.target = Target::of(keys::Packing::kDROPDMGConfiguration), .rule = Rule::text(),
                     .handler = QStringLiteral("DropDMGConfiguration_TextChanged"), .shown = recheck},
                    ConfigurationFill),
         pageRows::mark({.name = "reqIcon", .index = 1, .parent = "DMGOptions", .page = 2, .left = 516, .top = 316,
@@ -385,7 +387,7 @@ pageRows::Rows<cGroupPackingFormats_45> cGroupPackingFormats_45::formatRows()
         pageRows::checkBox({.name = "DMGCanvasForceApplication", .parent = "DMGOptions", .page = 1, .left = 220,
                             .top = 342, .width = 300, .height = 20},
                            &P::mDMGCanvasForceApplication, "Force DMG Canvas to use wrapped app")
-            .bound({.target = Target::packing(QStringLiteral("DMGCanvasOptions")), .rule = Rule::bits(1, true),
+            .bound({.target = Target::of(keys::Packing::kDMGCanvasOptions), .rule = Rule::allBits(true),
                     .handler = QStringLiteral("DMGCanvasForceApplication_Action")},
                    ForceApplicationFill),
         pageRows::checkBox({.name = "ubsplitting", .index = 0, .parent = "naming", .left = 145, .top = 208, .width = 380,
@@ -406,7 +408,7 @@ pageRows::Rows<cGroupPackingFormats_45> cGroupPackingFormats_45::formatRows()
                         .handlers = pathCalls({&P::destinationPath_selectPath, &P::destinationPath_dragEnter,
                                                &P::destinationPath_dropObject, &P::destinationPath_Open})},
                        &P::mdestinationPath, "Destination path, do not leave blank if \"To Folder\" is selected.")
-            .bound({.target = Target::packing(QStringLiteral("destinationPath")), .rule = Rule::text(),
+            .bound({.target = Target::of(keys::Packing::kDestinationPath), .rule = Rule::text(),
                     .handler = QStringLiteral("destinationPath_pathChanged")},
                    DestinationPathFill),
         pageRows::caption({.name = "tLabel", .index = 10, .parent = "naming", .left = 30, .top = 186, .width = 88,

@@ -10,6 +10,7 @@
 #include "app/core/services/FileTypes1.h"
 #include "app/progress/jobs/completionScriptConfirmation.h"
 
+#include "shared/document/DocumentSettingsKeys.h"
 #include "shared/kit/UniformTypeIdentifiers.h"
 
 #include "platform/ui/controls/CheckBox.h"
@@ -21,6 +22,7 @@
 using pageBinding::NumberStore;
 using pageBinding::Rule;
 using pageBinding::Target;
+namespace keys = DocumentSettingsKeys;
 
 namespace {
 
@@ -55,7 +57,7 @@ void cGroupPackingOnCompletion::layOut()
     using kx::ui::Control;
     using kx::ui::table::as;
     using kx::ui::table::make;
-    const Target options = Target::submission(QStringLiteral("options"), NumberStore::Unsigned32);
+    const Target options = Target::of(keys::Submission::kOptions, NumberStore::Unsigned32);
     // Controls lie in the page's coordinates, inside the box.
     const pageRows::Rows<P> rows = {
         pageRows::checkBox({.name = "showInFinder", .parent = "completionGroup", .left = 30, .top = 54, .width = 149,
@@ -84,7 +86,7 @@ void cGroupPackingOnCompletion::layOut()
                             });
                         }},
                        &P::mshellScriptPath, "Path to shell script, you can leave this blank and no script will be called.")
-            .bound({.target = Target::submission(QStringLiteral("completionShellScriptPath")),
+            .bound({.target = Target::of(keys::Submission::kCompletionShellScriptPath),
                     .rule = Rule::text(pageBinding::Blank::Removes), .handler = QStringLiteral("shellScriptPath_pathChanged")}),
     };
     pageRows::build(*this, "cGroupPackingOnCompletion", rows);

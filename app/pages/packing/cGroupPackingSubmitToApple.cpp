@@ -10,6 +10,7 @@
 #include "app/submission/accountviews/ASAccountEditor.h"
 #include "app/submission/accountviews/ASAccountSelector.h"
 
+#include "shared/document/DocumentSettingsKeys.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdSubmission.h"
 
@@ -21,6 +22,7 @@
 using pageBinding::NumberStore;
 using pageBinding::Rule;
 using pageBinding::Target;
+namespace keys = DocumentSettingsKeys;
 
 namespace {
 
@@ -55,8 +57,8 @@ void cGroupPackingSubmitToApple::layOut()
     using kx::ui::Control;
     using kx::ui::table::as;
     using kx::ui::table::make;
-    const Target options = Target::submission(QStringLiteral("options"), NumberStore::Unsigned32);
-    const Target autoSubmit = Target::submission(QStringLiteral("autoSubmit"), NumberStore::Unsigned32);
+    const Target options = Target::of(keys::Submission::kOptions, NumberStore::Unsigned32);
+    const Target autoSubmit = Target::of(keys::Submission::kAutoSubmit, NumberStore::Unsigned32);
     // Controls lie in the page's coordinates, inside the box: the captions
     // right aligned in their column, each box storing its bit of a number of
     // the submission section. A fill shows the account first, then the three

@@ -1,7 +1,8 @@
 // Every settings page's control table, row by row: a value stored under the
 // row's key shows in its control when the page is filled, and a change made
-// in the control is stored under the key again. A picture of each page is
-// kept (KX_SCREENSHOT_DIR).
+// in the control is stored under the key again; every key a row binds is a
+// row of the table of stored kinds, and whatever its control stores opens
+// again. A picture of each page is kept (KX_SCREENSHOT_DIR).
 #include "tests/support/PageFixture.h"
 
 #include "app/controls/small/TWSwitch.h"
@@ -9,6 +10,11 @@
 #include "app/document/pagebuild/documentPageBuilder.h"
 #include "app/pages/base/controlTable.h"
 #include "app/pages/base/pageBinding.h"
+
+#include "shared/document/DocumentSettings.h"
+#include "shared/document/DocumentSettingsKeys.h"
+#include "shared/document/StoredSettings.h"
+#include "shared/kit/NSMutableDictionary.h"
 
 #include "platform/core/Variant.h"
 #include "platform/ui/controls/SegmentedControl.h"
@@ -87,6 +93,54 @@ void changeAsTheUser(const Face& face, const kx::Variant& value)
         return;
     }
     face.set(value);
+}
+
+// What opening says of the settings file the document would write now, as
+// saving builds it; empty when every value fits its row.
+QString misfitOfWritten(const kestrixDocument& document)
+{
+    const auto root =
+        Foundation::NSMutableDictionary::createWithCapacity(quint64(DocumentSettingsKeys::kAllKeys.size()));
+    for (const QString& key : DocumentSettingsKeys::kAllKeys)
+        root->value(key, documentSetting(key)->write(document).get());
+    return storedSettings::wrongKind(*root->nativeDictionary());
+}
+
+// Whether the table of stored kinds lists any key inside `container`.
+bool listsKeysOf(const QString& container)
+{
+    for (const DocumentSettingsKeys::StoredValue& row : DocumentSettingsKeys::kStoredValues)
+        if (row.container == container)
+            return true;
+    return false;
+}
+
+// Whether the opening check walks `value`: a row of its table with the same
+// path, kind and domain.
+bool listed(const DocumentSettingsKeys::StoredValue& value)
+{
+    for (const DocumentSettingsKeys::StoredValue& row : DocumentSettingsKeys::kStoredValues)
+        if (row.path == value.path && row.kind == value.kind && row.domain.rule == value.domain.rule
+            && row.domain.limit == value.domain.limit && row.domain.values == value.domain.values)
+            return true;
+    return false;
+}
+
+// Every state a control can be put in: a text, ticked and cleared, each row
+// or member of a choice.
+QList<kx::Variant> statesOf(const Face& face)
+{
+    switch (face.kind) {
+    case Face::Kind::Text: return {kx::Variant(QStringLiteral("Typed 3"))};
+    case Face::Kind::Check: return {kx::Variant(true), kx::Variant(false)};
+    case Face::Kind::Choice: {
+        QList<kx::Variant> rows;
+        for (int index = 0; index < face.rowCount(); ++index)
+            rows << kx::Variant(index);
+        return rows;
+    }
+    }
+    return {};
 }
 
 class PageTableWalkTest : public PageTest {
@@ -191,7 +245,38 @@ protected:
         }
     }
 
+    // Binds no listed dictionary's key by name, and puts the page's controls
+    // in every state each can take, the document written after each change
+    // fitting the table of stored kinds.
+    void storeEveryState(const documentPageBuilder::stackPage& entry)
+    {
+        SCOPED_TRACE(entry.className.toStdString());
+        controlsHolder* page = freshPageMadeBy(entry.make);
+        ASSERT_NE(page, nullptr);
+        ASSERT_EQ(misfitOfWritten(*document).toStdString(), "") << "a new document";
+        for (const controlTable::BoundRow& row : page->table().boundRows()) {
+            const pageBinding::Target& target = row.binding->target;
+            SCOPED_TRACE(target.describe().toStdString() + " " + row.binding->handler.toStdString());
+            // A key by name is one of a dictionary whose keys may hold
+            // anything (Info.plist, entitlements); a listed one is bound by
+            // its row, which then is one of the table's.
+            if (!target.key().isEmpty() && !target.row()) {
+                EXPECT_FALSE(listsKeysOf(target.container())) << "a key of a listed dictionary bound by name";
+            }
+            if (const DocumentSettingsKeys::StoredValue* stored = target.row()) {
+                ++bound;
+                EXPECT_TRUE(listed(*stored)) << "a row the opening check does not walk: " << stored->path.toStdString();
+            }
+            for (const kx::Variant& state : statesOf(*row.face)) {
+                SCOPED_TRACE("state " + state.toString().toStdString());
+                changeAsTheUser(*row.face, state);
+                ASSERT_EQ(misfitOfWritten(*document).toStdString(), "") << "the first value opening refuses";
+            }
+        }
+    }
+
     int walked = 0;
+    int bound = 0;
     QSet<QString> pictured;
 };
 
@@ -212,6 +297,20 @@ TEST_F(PageTableWalkTest, EveryBoundRowCarriesItsValueFromTheDocumentToTheContro
     // A page whose rows stopped being declared would leave its controls out
     // of the walk.
     EXPECT_GE(walked, 91);
+}
+
+// The pages and the opening check agree on what a document may hold: a page
+// that stored a bit, a choice or a text its key's row does not admit would
+// write a document that no longer opens. The bundle modifications page is
+// walked too: its cleaning boxes are bound here, and its manifest rows write
+// nothing without a saved package.
+TEST_F(PageTableWalkTest, EveryBoundKeyIsARowOfTheStoredKindsAndAdmitsWhatItsControlStores)
+{
+    for (const documentPageBuilder::stackPage& entry : documentPageBuilder::allPages())
+        storeEveryState(entry);
+    // The rows bound to keys of the listed dictionaries (packing,
+    // submission, destination, ...).
+    EXPECT_GE(bound, 28);
 }
 
 } // namespace
