@@ -340,11 +340,6 @@ std::int64_t scriptEditorV4RG2Hosts::sharingDelegate() const
         static_cast<const NSSharingServiceDelegates::NSSharingServiceDelegate*>(&m_window.nativeDelegates()));
 }
 
-void scriptEditorV4RG2Hosts::jobEnded(const kxdProgressItem& job)
-{
-    m_window.runLauncher().runs().jobEnded(job);
-}
-
 void scriptEditorV4RG2Hosts::teamChanged()
 {
     twNotificationCenter::send(QString::fromLatin1(scriptEditorV4RG2::kChannelChanged), kx::Variant::fromObject(m_window.document()),
