@@ -110,6 +110,21 @@ void scriptEditorV4RG2::setNativeDelegates(std::unique_ptr<documentNativeDelegat
     m_delegates = std::move(delegates);
 }
 
+void scriptEditorV4RG2::setRunRecord(documentRunLauncher::runRecord record)
+{
+    m_launcher->setRunRecord(std::move(record));
+}
+
+std::shared_ptr<windowLog> scriptEditorV4RG2::sharedLog() const
+{
+    return m_progress->sharedLog();
+}
+
+shell::QuitLog& scriptEditorV4RG2::quitLog()
+{
+    return *m_progress;
+}
+
 // ---- the window's events ----
 
 // ---- frame ----
