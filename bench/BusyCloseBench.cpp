@@ -6,6 +6,7 @@
 //   busy_close_bench [benchmark options]
 #include "tests/app/document/window/ProgramBundle.h"
 #include "app/document/window/scriptEditorV4RG2.h"
+#include "tests/app/document/window/WindowParts.h"
 
 #include "app/controls/small/taskProgress.h"
 #include "app/controls/small/windowLog.h"
@@ -77,14 +78,14 @@ void BusyClose(benchmark::State& state)
         window->setDocument(document);
         window->Show();
         flush();
-        window->progressPane().log()->data = entries;
-        window->controls().busyIndicator().userTaskAdd();
+        documentWindowParts::progressPane(*window).log()->data = entries;
+        documentWindowParts::controls(*window).busyIndicator().userTaskAdd();
 
         QElapsedTimer timer;
         timer.start();
         const bool closed = window->Close();
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        if (!closed || window->progressPane().lastLogNeedsSaving())
+        if (!closed || documentWindowParts::progressPane(*window).lastLogNeedsSaving())
             state.SkipWithError("the busy window did not close with its log written");
         written = QFileInfo(document->logFilePreviousSession().nativePath()).size();
         flush();

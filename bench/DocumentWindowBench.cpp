@@ -30,6 +30,7 @@
 #include "tests/app/document/window/ProgramBundle.h"
 
 #include "app/document/window/scriptEditorV4RG2.h"
+#include "tests/app/document/window/WindowParts.h"
 #include "app/shell/App.h"
 #include "app/shell/AppDataFolder.h"
 #include "app/shell/AppOpening.h"
@@ -119,7 +120,7 @@ void OpenOnApplication(benchmark::State& state)
             document->setNeedsSaving(0);
             document->isTransient = false;
         }
-        editor->controls().busyIndicator().reset();
+        documentWindowParts::controls(*editor).busyIndicator().reset();
         editor->Close();
         QElapsedTimer closing;
         closing.start();

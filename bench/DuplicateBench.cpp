@@ -10,6 +10,7 @@
 #include "app/document/window/documentFileCommands.h"
 #include "app/document/window/documentMenus.h"
 #include "app/document/window/scriptEditorV4RG2.h"
+#include "tests/app/document/window/WindowParts.h"
 
 #include "app/core/kit/DocumentShellServices.h"
 #include "app/core/kit/WindowRegistry.h"
@@ -105,7 +106,7 @@ void WindowDuplicate(benchmark::State& state)
         destination = g_work + QStringLiteral("/dup-%1.kx4").arg(++round);
         QElapsedTimer timer;
         timer.start();
-        window->menus().fileCommands().fileDuplicate();
+        documentWindowParts::menus(*window).fileCommands().fileDuplicate();
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         if (!QFile::exists(destination + QStringLiteral("/mainData.plist")))
             state.SkipWithError("no copy was made");

@@ -6,6 +6,7 @@
 //   process_menu_bench [benchmark options]
 #include "app/document/window/documentMenus.h"
 #include "app/document/window/scriptEditorV4RG2.h"
+#include "tests/app/document/window/WindowParts.h"
 
 #include "app/controls/views/TWStackView.h"
 #include "app/controls/views/TWStackViewItem.h"
@@ -60,11 +61,11 @@ void PullDownPress(benchmark::State& state)
     auto document = kestrixDocument::create();
     document->sourceApp = std::make_shared<SignedSource>();
     window->setDocument(document);
-    window->controls().myProgressList().animationShouldUse = false;
+    documentWindowParts::controls(*window).myProgressList().animationShouldUse = false;
     for (int i = 0; i < 10000; ++i) {
         auto* row = new TWStackViewItem();
         row->setFrame(0, 0, 100, 80);
-        window->controls().myProgressList().append(row, false);
+        documentWindowParts::controls(*window).myProgressList().append(row, false);
     }
     window->Show();
     flush();
@@ -72,7 +73,7 @@ void PullDownPress(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        window->menus().processPressed();
+        documentWindowParts::menus(*window).processPressed();
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
     window->Close();

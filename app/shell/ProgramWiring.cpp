@@ -209,7 +209,7 @@ void wireWindows(workplace::JobQueue& jobs)
     WindowRegistry& windows = WindowRegistry::instance();
     const auto documentWindow = [&jobs] {
         auto window = std::make_shared<scriptEditorV4RG2>(jobs);
-        window->runLauncher().setRunRecord(appRunRecord());
+        window->setRunRecord(appRunRecord());
         return window;
     };
     windows.document.make = [documentWindow]() -> std::shared_ptr<ShellDocumentWindow> { return documentWindow(); };
@@ -219,12 +219,12 @@ void wireWindows(workplace::JobQueue& jobs)
     // log object.
     windows.document.logOf = [](kx::ui::Window& window) -> std::shared_ptr<windowLog> {
         auto* editor = dynamic_cast<scriptEditorV4RG2*>(&window);
-        return editor ? editor->progressPane().sharedLog() : nullptr;
+        return editor ? editor->sharedLog() : nullptr;
     };
     // The quit sequence keeps a document window's log through its progress pane.
     windows.document.quitLogOf = [](kx::ui::Window& window) -> shell::QuitLog* {
         auto* editor = dynamic_cast<scriptEditorV4RG2*>(&window);
-        return editor ? &editor->progressPane() : nullptr;
+        return editor ? &editor->quitLog() : nullptr;
     };
     windows.supportRequest.sheet = [](kx::ui::Window& window, std::shared_ptr<kestrixDocument> document) {
         documentSender::openOn(window, std::move(document));

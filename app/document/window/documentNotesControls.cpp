@@ -31,12 +31,12 @@ Rows notes()
                      field.setScrollbarHorizontal(false);
                      field.setReadOnly(false);
                  }),
-                 on<kx::ui::TextArea>([](W& w, auto& field) {
+                 bind<documentNotes, kx::ui::TextArea>([](documentNotes& notes, auto& field) {
                      // Typed text stays as typed: our text area makes no links, dashes,
                      // smart quotes or pictures from what is typed, so there is
                      // nothing to turn off when it opens.
                      field.Open.attach([](Control&) {});
-                     field.TextChange.attach([&w](Control&) { w.notes().textChanged(); });
+                     field.TextChange.attach([&notes](Control&) { notes.textChanged(); });
                  })});
     return t;
 }

@@ -41,8 +41,8 @@ Rows pageStack()
     t.push_back({20, "PagePanel1", -1, nullptr, -1, -1, true, 222, 0, 578, 662, true, true, true, true, true, true,
                  [] { return std::make_unique<kx::ui::PagePanel>(4); },
                  set<kx::ui::PagePanel>([](auto& panel) { panel.setValue(0); }),
-                 on<kx::ui::PagePanel>([](W& w, auto& panel) {
-                     panel.Change.attach([&w](Control&) { w.pageStack().panelChanged(); });
+                 bind<documentPageStack, kx::ui::PagePanel>([](documentPageStack& pages, auto& panel) {
+                     panel.Change.attach([&pages](Control&) { pages.panelChanged(); });
                  })});
     // 23
     t.push_back({23, "mainArea", -1, "PagePanel1", -1, 0, true, 222, 0, 578, 662, true, true, true, true, true, true,
@@ -64,13 +64,13 @@ Rows pageStack()
                      list.setSize(TWSourceList::medium);
                      list.setHighlightRowID(0);
                  }),
-                 on<TWSourceList>([](W& w, auto& list) {
-                     list.cellTextPaint.attach([&w](TWSourceList&, kx::ui::Graphics& g, int row, int, int, int) {
-                         return w.pageStack().paintRowText(g, row);
+                 bind<documentPageStack, TWSourceList>([](documentPageStack& pages, auto& list) {
+                     list.cellTextPaint.attach([&pages](TWSourceList&, kx::ui::Graphics& g, int row, int, int, int) {
+                         return pages.paintRowText(g, row);
                      });
-                     list.Change.attach([&w](TWSourceList& c) { w.pageStack().pageChosen(c); });
-                     list.Open.attach([&w](TWSourceList& c) { w.pageStack().listOpened(c); });
-                     list.updateIconsEvent.attach([&w](TWSourceList& c) { w.pageStack().updateListIcons(c); });
+                     list.Change.attach([&pages](TWSourceList& c) { pages.pageChosen(c); });
+                     list.Open.attach([&pages](TWSourceList& c) { pages.listOpened(c); });
+                     list.updateIconsEvent.attach([&pages](TWSourceList& c) { pages.updateListIcons(c); });
                  })});
     return t;
 }

@@ -70,7 +70,8 @@ void documentProgressPane::jobIsBusy(const kxdProgressItem& job)
 void documentProgressPane::jobIsNoLongerBusy(const kxdProgressItem& job)
 {
     m_controls.busyIndicator().userTaskRemove();
-    m_host.jobEnded(job);
+    if (m_jobEnded)
+        m_jobEnded(job);
 }
 
 std::int64_t documentProgressPane::sharingDelegate() const

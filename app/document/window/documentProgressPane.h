@@ -17,6 +17,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class documentControls;
@@ -42,8 +43,6 @@ public:
     // The native delegate the window registered for sharing when it opened
     // (0 before it opens).
     virtual std::int64_t sharingDelegate() const = 0;
-    // A job of the window is no longer busy: the runs hear of its end.
-    virtual void jobEnded(const kxdProgressItem& job) = 0;
 };
 
 class documentProgressPane : public progressRowWindow, public shell::QuitLog {
@@ -68,6 +67,11 @@ public:
     QString documentPath() const override;
     // The native delegate the window registered for sharing when it opened.
     std::int64_t sharingDelegate() const override;
+
+    // Who hears that a job of the window is no longer busy: the run
+    // launcher hands the pane its runs' end of a job (none: nobody).
+    using jobEndedCall = std::function<void(const kxdProgressItem& job)>;
+    void setJobEnded(jobEndedCall ended) { m_jobEnded = std::move(ended); }
 
     // ---- the log ----
     // Shared so that a checking thread can hold it weakly.
@@ -112,6 +116,7 @@ private:
     documentSource m_document;
     workplace::JobQueue& m_jobs;
     documentPaneHost& m_host;
+    jobEndedCall m_jobEnded;
     std::shared_ptr<windowLog> m_log;
     bool m_lastLogNeedsSaving = false;
 };

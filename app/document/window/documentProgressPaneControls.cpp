@@ -37,18 +37,20 @@ Rows progress()
                  nullptr});
     // 22
     t.push_back({22, "myProgressList", -1, "PagePanel1", -1, 2, true, 221, 42, 580, 621, true, true, true, true, true, true,
-                 make<TWStackView>(), stackView(80, 0), on<TWStackView>([](W& w, auto& list) {
-                     list.itemAdded.attach([&w](TWStackView&, TWStackViewItem& row) { w.progressPane().rowAdded(row); });
+                 make<TWStackView>(), stackView(80, 0),
+                 bind<documentProgressPane, TWStackView>([](documentProgressPane& pane, auto& list) {
+                     list.itemAdded.attach([&pane](TWStackView&, TWStackViewItem& row) { pane.rowAdded(row); });
                  })});
     // 32
     t.push_back({32, "rowProgress", -1, nullptr, -1, -1, true, 182, -68, 16, 16, true, true, false, false, false, true,
                  make<kx::ui::ProgressWheel>(), nullptr, nullptr});
     // 33
     t.push_back({33, "busyIndicator", -1, nullptr, -1, -1, false, 0, 0, 0, 0, false, false, false, false, true, true,
-                 make<taskProgress>(), nullptr, on<taskProgress>([](W& w, auto& indicator) {
-                     indicator.updated.attach([&w](taskProgress& c) {
-                         w.controls().progressIndicator().setVisible(c.isBusy());
-                         w.controls().rowProgress().setVisible(c.hasUserTasks());
+                 make<taskProgress>(), nullptr,
+                 bind<documentControls, taskProgress>([](documentControls& controls, auto& indicator) {
+                     indicator.updated.attach([&controls](taskProgress& c) {
+                         controls.progressIndicator().setVisible(c.isBusy());
+                         controls.rowProgress().setVisible(c.hasUserTasks());
                      });
                  })});
     return t;

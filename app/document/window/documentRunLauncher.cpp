@@ -26,9 +26,14 @@ documentRunLauncher::documentRunLauncher(documentProgressPane& pane, documentPag
                                          workplace::JobQueue& jobs)
     : m_pane(pane), m_pages(pages), m_runs(std::make_unique<documentRuns>(*this, jobs))
 {
+    // The runs in place when a job ends (a test may have put its own there).
+    m_pane.setJobEnded([this](const kxdProgressItem& job) { m_runs->jobEnded(job); });
 }
 
-documentRunLauncher::~documentRunLauncher() = default;
+documentRunLauncher::~documentRunLauncher()
+{
+    m_pane.setJobEnded({});
+}
 
 void documentRunLauncher::setRuns(std::unique_ptr<documentRuns> runs)
 {

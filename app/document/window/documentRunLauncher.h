@@ -3,8 +3,8 @@
 // thread of the latest check and the run record the program gave the window.
 // It is the runs' documentRunHost, made of the window's other parts: the
 // progress pane's list, log and wheels and the page stack's page builder;
-// the runs are made with the window's job queue. The window owns one for
-// its life. Main thread only.
+// the runs are made with the window's job queue, and the pane's jobs that end
+// are handed to them. The window owns one for its life. Main thread only.
 #pragma once
 
 #include "app/progress/rows/documentRunHost.h"

@@ -35,8 +35,8 @@ Rows sidebar()
     // 2
     t.push_back({2, "UIUpdateTimer", -1, nullptr, -1, -1, false, 0, 0, 0, 0, false, false, false, false, true, true,
                  make<windowTimer>(), set<windowTimer>([](auto& timer) { timer.setPeriod(16); }),
-                 on<windowTimer>([](W& w, auto& timer) {
-                     timer.Action.attach([&w](windowTimer&) { w.sidebarPart().showKeyState(); });
+                 bind<documentSidebar, windowTimer>([](documentSidebar& sidebar, auto& timer) {
+                     timer.Action.attach([&sidebar](windowTimer&) { sidebar.showKeyState(); });
                  })});
     // 3
     t.push_back({3, "sidebar", -1, nullptr, -1, -1, true, 0, 0, 222, 662, true, true, false, true, true, true,
@@ -46,11 +46,11 @@ Rows sidebar()
                      bar.setAcceptFocus(false);
                      bar.setUseVibrancy(false);
                  }),
-                 on<TWSidebar>([](W& w, auto& bar) {
+                 bind<documentControls, TWSidebar>([](documentControls& controls, auto& bar) {
                      // The sidebar draws itself; its paint handler adds nothing.
                      bar.Paint.attach([](kx::ui::Canvas&, kx::ui::PaintContext&, const QList<QRect>&) {});
                      bar.tintChanged.attach(
-                         [&w](TWSidebar&) { w.controls().TWScrollView20201().updateSelectionBackgroundStyle(); });
+                         [&controls](TWSidebar&) { controls.TWScrollView20201().updateSelectionBackgroundStyle(); });
                  })});
     // 4
     t.push_back({4, "identitySelector", -1, "sidebar", -1, -1, true, 0, 75, 222, 126, true, true, true, false, true, true,
@@ -59,12 +59,12 @@ Rows sidebar()
                      selector.setTransparent(true);
                      selector.setSelectedChannel(0);
                  }),
-                 on<IdentitySelectorV14pte3>([](W& w, auto& selector) {
-                     selector.channelChanged.attach([&w](IdentitySelectorV14pte3& c) { w.sidebarPart().channelChosen(c); });
-                     selector.teamChanged.attach([&w](IdentitySelectorV14pte3& c) { w.sidebarPart().teamChosen(c); });
+                 bind<documentSidebar, IdentitySelectorV14pte3>([](documentSidebar& sidebar, auto& selector) {
+                     selector.channelChanged.attach([&sidebar](IdentitySelectorV14pte3& c) { sidebar.channelChosen(c); });
+                     selector.teamChanged.attach([&sidebar](IdentitySelectorV14pte3& c) { sidebar.teamChosen(c); });
                      selector.Open.attach([](IdentitySelectorV14pte3&) {});
                  })});
-    const auto labelHandlers = on<sidebarLabel>([](W&, auto& label) {
+    const auto labelHandlers = bind<documentControls, sidebarLabel>([](documentControls&, auto& label) {
         label.Open.attach([&label](Control&) {
             AppKit::setTextNSColor(label, AppKit::NSColor_system("secondaryLabelColor"));
         });
@@ -80,8 +80,8 @@ Rows sidebar()
                      b.setCaption(QStringLiteral("Options..."));
                      b.setTextStyle(smallSystemFont());
                  }),
-                 on<kx::ui::PushButton>([](W& w, auto& b) {
-                     b.Action.attach([&w](Control&) { w.sidebarPart().showSigningOptions(); });
+                 bind<documentSidebar, kx::ui::PushButton>([](documentSidebar& sidebar, auto& b) {
+                     b.Action.attach([&sidebar](Control&) { sidebar.showSigningOptions(); });
                      b.Open.attach([](Control&) {});
                  })});
     // 7
@@ -102,21 +102,21 @@ Rows sidebar()
                  true, make<TWCheckBox>(),
                  box("App Sandbox", "When selected the App Sandbox security protocol will be applied to this "
                                     "application. Required for the Mac App Store."),
-                 on<TWCheckBox>([](W& w, auto& b) {
-                     b.Action.attach([&w](Control&) { w.sidebarPart().applySwitch(int(securitySwitches::Box::appSandbox)); });
+                 bind<documentSidebar, TWCheckBox>([](documentSidebar& sidebar, auto& b) {
+                     b.Action.attach([&sidebar](Control&) { sidebar.applySwitch(int(securitySwitches::Box::appSandbox)); });
                  })});
     // 12
     t.push_back({12, "securityIcon", -1, "sidebar", -1, -1, true, 21, 208, 16, 16, true, true, false, false, true, true,
-                 make<iconWell>(), nullptr, on<iconWell>([](W& w, auto& well) {
-                     well.Open.attach([&w](iconWell& c) { w.sidebarPart().securityIconOpened(c); });
+                 make<iconWell>(), nullptr, bind<documentSidebar, iconWell>([](documentSidebar& sidebar, auto& well) {
+                     well.Open.attach([&sidebar](iconWell& c) { sidebar.securityIconOpened(c); });
                  })});
     // 13
     t.push_back({13, "securityHardenRuntimeUsesEntitlements", -1, "sidebar", -1, -1, true, 40, 231, 95, 20, true, true,
                  false, false, true, true, make<TWCheckBox>(),
                  box("Entitlements", "Selected means that Entitlements will be used when signing with Harden Runtime."),
-                 on<TWCheckBox>([](W& w, auto& b) {
-                     b.Action.attach([&w](Control&) {
-                         w.sidebarPart().applySwitch(int(securitySwitches::Box::usesEntitlements));
+                 bind<documentSidebar, TWCheckBox>([](documentSidebar& sidebar, auto& b) {
+                     b.Action.attach([&sidebar](Control&) {
+                         sidebar.applySwitch(int(securitySwitches::Box::usesEntitlements));
                      });
                  })});
     // 14
@@ -124,21 +124,22 @@ Rows sidebar()
                  true, true, make<TWCheckBox>(),
                  box("Hardened", "When selected the Hardened Runtime security protocol will be applied to this "
                                  "application. Required for distribution via a Website or outside of the Mac App Store."),
-                 on<TWCheckBox>([](W& w, auto& b) {
-                     b.Action.attach([&w](Control&) { w.sidebarPart().applySwitch(int(securitySwitches::Box::hardenRuntime)); });
+                 bind<documentSidebar, TWCheckBox>([](documentSidebar& sidebar, auto& b) {
+                     b.Action.attach([&sidebar](Control&) { sidebar.applySwitch(int(securitySwitches::Box::hardenRuntime)); });
                  })});
     // 15
     t.push_back({15, "appSelector", -1, "sidebar", -1, -1, true, 0, 528, 222, 134, true, true, false, false, true, true,
                  make<kx::ui::Canvas>(), set<kx::ui::Canvas>([](auto& c) { c.setTransparent(true); }), nullptr});
     // 16
     t.push_back({16, "appInfo", -1, "appSelector", -1, -1, true, 0, 553, 222, 108, true, true, false, false, true, true,
-                 make<cGroupAppInfoShort>(), nullptr, on<cGroupAppInfoShort>([](W& w, auto& info) {
-                     info.DropObject.attach([&w](Control&, kx::ui::DragItem& item, int) { w.sidebarPart().applicationDropped(item); });
-                     info.DragEnter.attach([&w](Control&, kx::ui::DragItem&, int) {
-                         w.sidebarPart().applicationDragEntered();
+                 make<cGroupAppInfoShort>(), nullptr,
+                 bind<documentSidebar, cGroupAppInfoShort>([](documentSidebar& sidebar, auto& info) {
+                     info.DropObject.attach([&sidebar](Control&, kx::ui::DragItem& item, int) { sidebar.applicationDropped(item); });
+                     info.DragEnter.attach([&sidebar](Control&, kx::ui::DragItem&, int) {
+                         sidebar.applicationDragEntered();
                          return false;
                      });
-                     info.DragExit.attach([&w](Control&, kx::ui::DragItem&, int) { w.sidebarPart().applicationDragExited(); });
+                     info.DragExit.attach([&sidebar](Control&, kx::ui::DragItem&, int) { sidebar.applicationDragExited(); });
                  })});
     // 17
     t.push_back({17, "sidebarLabel", 2, "appSelector", -1, -1, true, 10, 528, 202, 20, true, true, false, false, true, true,
@@ -147,9 +148,9 @@ Rows sidebar()
     // 18
     t.push_back({18, "showSourceAppInFinder", -1, "sidebarLabel", 2, -1, true, 196, 530, 16, 16, true, true, false, false,
                  false, true, make<kx::ui::PushButton>(), set<kx::ui::PushButton>([](auto& b) { b.setCaption(QString()); }),
-                 on<kx::ui::PushButton>([](W& w, auto& b) {
-                     b.Open.attach([&w](Control& c) { w.sidebarPart().finderButtonOpened(c); });
-                     b.Action.attach([&w](Control&) { w.sidebarPart().revealApplication(); });
+                 bind<documentSidebar, kx::ui::PushButton>([](documentSidebar& sidebar, auto& b) {
+                     b.Open.attach([&sidebar](Control& c) { sidebar.finderButtonOpened(c); });
+                     b.Action.attach([&sidebar](Control&) { sidebar.revealApplication(); });
                  })});
     return t;
 }

@@ -35,20 +35,23 @@ using W = scriptEditorV4RG2;
 // closing animation.
 documentRows::Rows frameRows()
 {
-    using documentRows::on;
+    using documentRows::bind;
     using kx::ui::table::make;
     using kx::ui::table::set;
     documentRows::Rows t;
     // 27
     t.push_back({27, "halvaneLight1", -1, nullptr, -1, -1, false, 0, 0, 0, 0, false, false, false, false, true, true,
-                 make<halvaneLight>(), nullptr, on<halvaneLight>([](W& w, auto& reader) {
-                     reader.completedRead.attach([&w](halvaneLight& c) {
-                         w.controls().busyIndicator().backgroundTaskRemove();
+                 make<halvaneLight>(), nullptr,
+                 bind<documentControls, halvaneLight>([](documentControls& controls, auto& reader) {
+                     // The window the reader sits on is the post's sender.
+                     reader.completedRead.attach([&controls, window = reader.window()->guard()](halvaneLight& c) {
+                         controls.busyIndicator().backgroundTaskRemove();
                          twNotificationCenter::send(QString::fromLatin1(W::kInventoryCompleted),
                                                     kx::Variant::fromGuardedObject(c.guard()),
-                                                    kx::Variant::fromGuardedObject(w.guard()));
+                                                    kx::Variant::fromGuardedObject(window));
                      });
-                     reader.startedRead.attach([&w](halvaneLight&) { w.controls().busyIndicator().backgroundTaskAdd(); });
+                     reader.startedRead.attach(
+                         [&controls](halvaneLight&) { controls.busyIndicator().backgroundTaskAdd(); });
                  })});
     // 28
     t.push_back({28, "dropRing", -1, nullptr, -1, -1, true, 0, -159, 100, 100, true, true, false, false, true, true,

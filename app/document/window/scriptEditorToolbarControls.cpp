@@ -29,8 +29,8 @@ Rows toolbar()
                      b.setButtonStyle(kx::ui::PushButton::Style::Help);
                      b.setCaption(QString());
                  }),
-                 on<kx::ui::PushButton>([](W& w, auto& b) {
-                     b.Action.attach([&w](Control&) { w.menus().helpPressed(); });
+                 bind<documentMenus, kx::ui::PushButton>([](documentMenus& menus, auto& b) {
+                     b.Action.attach([&menus](Control&) { menus.helpPressed(); });
                  })});
     // 24
     t.push_back({24, "partialToolbar", -1, nullptr, -1, -1, true, 222, -78, 578, 42, true, true, true, false, true, true,
@@ -59,11 +59,11 @@ Rows toolbar()
                      popup.border = Tarnkit::bordered;
                      popup.setSelectedRowIndex(0);
                  }),
-                 on<TWPopupMenu>([](W& w, auto& popup) {
-                     popup.Change.attach([&w](Control& c) { w.menus().processChosen(c); });
-                     popup.Open.attach([&w](TWPopupMenu& c) { w.menus().processOpened(c); });
+                 bind<documentMenus, TWPopupMenu>([](documentMenus& menus, auto& popup) {
+                     popup.Change.attach([&menus](Control& c) { menus.processChosen(c); });
+                     popup.Open.attach([&menus](TWPopupMenu& c) { menus.processOpened(c); });
                      if (QWidget* face = popup.widget())
-                         face->installEventFilter(new pressWatcher(w, face));
+                         face->installEventFilter(new pressWatcher(menus, popup.window()->guard(), face));
                  })});
     // 26
     t.push_back({26, "TWFakeWindowTitle1", -1, "partialToolbar", -1, -1, true, 336, -78, 391, 42, true, true, true, true,
@@ -86,9 +86,9 @@ Rows toolbar()
                      concealer.isBlockingWallpaperTinting = false;
                      concealer.preferredToolbarNSColor = 0;
                  }),
-                 on<TWWallpaperConcealer>([](W& w, auto& concealer) {
-                     concealer.updated.attach([&w](TWWallpaperConcealer& c) {
-                         w.controls().partialToolbar().toolbarBackgroundNSColor(c.preferredToolbarNSColor);
+                 bind<documentControls, TWWallpaperConcealer>([](documentControls& controls, auto& concealer) {
+                     concealer.updated.attach([&controls](TWWallpaperConcealer& c) {
+                         controls.partialToolbar().toolbarBackgroundNSColor(c.preferredToolbarNSColor);
                      });
                  })});
     return t;

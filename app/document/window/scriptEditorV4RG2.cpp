@@ -110,6 +110,21 @@ void scriptEditorV4RG2::setNativeDelegates(std::unique_ptr<documentNativeDelegat
     m_delegates = std::move(delegates);
 }
 
+void scriptEditorV4RG2::setRunRecord(documentRunLauncher::runRecord record)
+{
+    m_launcher->setRunRecord(std::move(record));
+}
+
+std::shared_ptr<windowLog> scriptEditorV4RG2::sharedLog() const
+{
+    return m_progress->sharedLog();
+}
+
+shell::QuitLog& scriptEditorV4RG2::quitLog()
+{
+    return *m_progress;
+}
+
 // ---- the window's events ----
 
 // ---- frame ----
@@ -338,11 +353,6 @@ std::int64_t scriptEditorV4RG2Hosts::sharingDelegate() const
         return 0;
     return NSSharingServiceDelegates::delegateHandle(
         static_cast<const NSSharingServiceDelegates::NSSharingServiceDelegate*>(&m_window.nativeDelegates()));
-}
-
-void scriptEditorV4RG2Hosts::jobEnded(const kxdProgressItem& job)
-{
-    m_window.runLauncher().runs().jobEnded(job);
 }
 
 void scriptEditorV4RG2Hosts::teamChanged()

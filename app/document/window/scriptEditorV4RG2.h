@@ -3,24 +3,26 @@
 // (settings stack, one full-size page, the progress list, the notes) and the
 // title-bar band with the Process pull-down and the help button.
 //
-// The window is a frame around parts it owns. Its 34 controls come from one
-// table, joined in scriptEditorControls.cpp from the sections beside the
-// parts that own them (documentControlRows.h), and are reached through the
-// typed accessors of documentControls over that table, not fields. The parts keep
-// the state and the work of one concern each: the page stack
-// (documentPageStack, the page builder's host, with the page state), the
+// The window is a frame around parts it owns and keeps to itself. Its 34
+// controls come from one table, joined in scriptEditorControls.cpp from the
+// sections beside the parts that own them (documentControlRows.h), and are
+// reached through the typed accessors of documentControls over that table, not
+// fields. The parts keep the state and the work of one concern each: the page
+// stack (documentPageStack, the page builder's host, with the page state), the
 // progress pane (documentProgressPane, the progress rows' host), the run
 // launcher (documentRunLauncher: the runs' host, the checking thread, the run
-// record), the sidebar (documentSidebar: security switches, identity
-// selector, application box), the menus (documentMenus: the bar's bindings,
-// enabling and commands, the Process pull-down), the saving (documentSaving:
-// the save path, autosave, the save before a run, the title) and the start
-// view (documentStartView). The constructor is the one place the parts are
-// made, in the order of what each uses, and handed one another; what a part
-// asks of the window itself goes through a small host interface of its own,
-// answered beside the window (scriptEditorV4RG2_p.h). The control table and
-// the menu bar bind the controls' events and the commands to the parts
-// themselves; tests put a recording part (the runs, the page builder, the
+// record), the sidebar (documentSidebar: security switches, identity selector,
+// application box), the menus (documentMenus: the bar's bindings, enabling and
+// commands, the Process pull-down), the saving (documentSaving: the save path,
+// autosave, the save before a run, the title) and the start view
+// (documentStartView). The constructor is the one place the parts are made, in
+// the order of what each uses, and handed one another; what a part asks of the
+// window itself goes through a small host interface of its own, answered beside
+// the window (scriptEditorV4RG2_p.h), and a job's end goes from the progress
+// pane straight to the runs, by a call the run launcher hands the pane. Each
+// section of the control table binds its controls' events to its own part, and
+// the menu bar binds the commands to the menus; the program reaches the window,
+// never a part. Tests put a recording part (the runs, the page builder, the
 // saving) in the place of one.
 #pragma once
 
@@ -58,10 +60,16 @@ class halvaneLight;
 class scriptEditorToolbar;
 class scriptEditorV4RG2Hosts;
 class splashScreen;
+class windowLog;
 
 namespace kx::ui {
 class DragItem;
 }
+
+namespace documentRows {
+struct windowParts;
+}
+struct documentWindowParts;
 
 class scriptEditorV4RG2 : public kx::ui::Window,
                           public ShellDocumentWindow,
@@ -93,8 +101,6 @@ public:
     virtual void Layout();
     virtual void CreateControls();
 
-    // ---- the controls: typed accessors over the control table's slots ----
-    documentControls& controls() const { return *m_controlSet; }
     // The bundle inventory reader's, for the pages.
     kx::SQLiteDatabase* inventoryDatabase() override;
     bool inventoryScanning() override;
@@ -185,6 +191,35 @@ public:
     void addProgressCaution(const QString& message, const QString& explanation) override;
     int progressRowCount() const override;
 
+    // ---- what the program asks of the window's parts ----
+    // The program's run record, which the run launcher's runs keep.
+    void setRunRecord(documentRunLauncher::runRecord record);
+    // The window's log (the progress pane's), for the log viewer and the
+    // support request, and the log the quit sequence keeps.
+    std::shared_ptr<windowLog> sharedLog() const;
+    shell::QuitLog& quitLog();
+    // The answers to the native window's and the sharing service's delegate
+    // messages, registered when the window opens (a test may put recording
+    // ones in their place before).
+    void setNativeDelegates(std::unique_ptr<documentNativeDelegates> delegates);
+    // The job queue its maker gave it; its progress pane hands it to the rows.
+    workplace::JobQueue& jobs() { return m_jobs; }
+
+    // ---- state ----
+    splashScreen* nwo = nullptr;
+
+private:
+    // Reach the parts: the window's answers to what its parts ask of it
+    // (scriptEditorV4RG2_p.h), the control table's bindings of its handlers
+    // (documentControlRows.h) and, outside the program, the tests' and
+    // benchmarks' look inside (tests/app/document/window/WindowParts.h).
+    friend class scriptEditorV4RG2Hosts;
+    friend struct documentRows::windowParts;
+    friend struct documentWindowParts;
+
+    // ---- the controls: typed accessors over the control table's slots ----
+    documentControls& controls() const { return *m_controlSet; }
+
     // ---- the parts ----
     // The page stack: the page state and the page builder (a test may put a
     // recording builder in its place).
@@ -197,24 +232,13 @@ public:
     // The saving: the save path, autosave, the save before a run and the
     // title (a test may put a recording one in its place as it makes the window).
     documentSaving& saving() { return *m_saving; }
-    // The answers to the native window's and the sharing service's delegate
-    // messages, registered when the window opens (a test may put recording
-    // ones in their place before).
     documentNativeDelegates& nativeDelegates() { return *m_delegates; }
-    void setNativeDelegates(std::unique_ptr<documentNativeDelegates> delegates);
-
-    // ---- the progress pane (documentProgressPane): the rows' host, the
-    // ---- log and the log the quit sequence keeps ----
+    // The progress pane (documentProgressPane): the rows' host, the log and
+    // the log the quit sequence keeps.
     documentProgressPane& progressPane() { return *m_progress; }
-    // The job queue its maker gave it; its progress pane hands it to the rows.
-    workplace::JobQueue& jobs() { return m_jobs; }
-
-    // ---- state ----
     // The notes of the document: their state, the load and the save.
     documentNotes& notes() { return m_notes; }
-    splashScreen* nwo = nullptr;
 
-private:
     // ---- the bus's (scriptEditorNotifications.cpp) ----
     // A text file the editor saved into the package becomes a bundle item.
     void textFileSaved(const kx::Variant& value);

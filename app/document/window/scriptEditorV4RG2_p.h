@@ -31,7 +31,6 @@ public:
     // ---- documentPaneHost ----
     twNotificationCenter::ListenerReferencePtr listenerReference() override;
     std::int64_t sharingDelegate() const override;
-    void jobEnded(const kxdProgressItem& job) override;
 
     // ---- documentSidebarHost ----
     void channelChanged() override;

@@ -291,6 +291,7 @@ TEST_F(HandBackTest, TheDocumentAHandBackWouldChange)
 #include "app/document/runs/documentRuns.h"
 #include "app/document/window/documentRunLauncher.h"
 #include "app/document/window/scriptEditorV4RG2.h"
+#include "tests/app/document/window/WindowParts.h"
 #include "app/progress/jobs/workplace.h"
 #include "app/controls/small/windowLog.h"
 #include "app/controls/views/TWStackView.h"
@@ -325,7 +326,8 @@ void recordDocumentWindows(workplace::JobQueue& jobs, std::shared_ptr<scriptEdit
 {
     WindowRegistry::instance().document.make = [&made, &packed, &jobs] {
         made = std::make_shared<scriptEditorV4RG2>(jobs);
-        made->runLauncher().setRuns(std::make_unique<PackRecordingRuns>(made->runLauncher(), jobs, packed));
+        documentRunLauncher& launcher = documentWindowParts::runLauncher(*made);
+        launcher.setRuns(std::make_unique<PackRecordingRuns>(launcher, jobs, packed));
         return made;
     };
 }
@@ -345,11 +347,11 @@ TEST_F(HandBackTest, TheHandBackReachesTheDocumentWindow)
     ASSERT_TRUE(made);
     EXPECT_EQ(made->document()->file().nativePath(), document);
     EXPECT_TRUE(made->visible());
-    EXPECT_EQ(made->pageStack().mcurrentPage(), 5);
+    EXPECT_EQ(documentWindowParts::pageStack(*made).mcurrentPage(), 5);
     EXPECT_EQ(made->progressRowCount(), 2) << "the header and the application's row";
     EXPECT_EQ(packed, QStringList{QStringLiteral("Sample.app start=1 position=-1")});
-    EXPECT_TRUE(made->progressPane().log()->allData().contains(QStringLiteral("line 2")));
-    EXPECT_EQ(made->controls().appInfo().dropHighlightRing(), false);
+    EXPECT_TRUE(documentWindowParts::progressPane(*made).log()->allData().contains(QStringLiteral("line 2")));
+    EXPECT_EQ(documentWindowParts::controls(*made).appInfo().dropHighlightRing(), false);
     made->Close();
 }
 

@@ -3,6 +3,7 @@
 // later part removes its own names from the list); and what the list wires is
 // reached the way the program reaches it.
 #include "app/document/window/scriptEditorV4RG2.h"
+#include "tests/app/document/window/WindowParts.h"
 #include "app/progress/rows/documentRunHost.h"
 #include "tests/app/shell/AppFixture.h"
 
@@ -186,7 +187,7 @@ TEST_F(ProgramWiringTest, TheLogCommandShowsTheDocumentWindowsOwnLog)
     std::shared_ptr<ShellDocumentWindow> made = WindowRegistry::instance().document.make();
     auto* editor = dynamic_cast<scriptEditorV4RG2*>(&made->window());
     ASSERT_NE(editor, nullptr);
-    editor->progressPane().sharedLog()->append(QStringLiteral("before the viewer"));
+    documentWindowParts::progressPane(*editor).sharedLog()->append(QStringLiteral("before the viewer"));
     kx::ui::MenuItem command(QStringLiteral("Current Wrapping Log"));
     command.setName(QStringLiteral("ViewWrappingLog"));
     ASSERT_TRUE(editor->menuHandlers().invoke(command));
@@ -198,7 +199,7 @@ TEST_F(ProgramWiringTest, TheLogCommandShowsTheDocumentWindowsOwnLog)
     EXPECT_TRUE(viewer->logViewer().text().contains(QStringLiteral("\tbefore the viewer\n")))
         << viewer->logViewer().text().toStdString();
 
-    editor->progressPane().sharedLog()->append(QStringLiteral("after the viewer"));
+    documentWindowParts::progressPane(*editor).sharedLog()->append(QStringLiteral("after the viewer"));
     clock.advanceMilliseconds(2);   // the bus delivers
     EXPECT_TRUE(viewer->logViewer().text().contains(QStringLiteral("after the viewer\n")))
         << viewer->logViewer().text().toStdString();
@@ -280,14 +281,15 @@ TEST_F(ProgramWiringTest, NewDocumentsGetTheDocumentWindowWhoseRunsReachTheRunRe
 
     // Without a run record the tracker records nothing, and is there all the same.
     app->diagnostics.reset();
-    std::unique_ptr<documentRunTracker> idle = editor->runLauncher().startWithMethodName(QStringLiteral("m"), QStringLiteral("c"));
+    documentRunLauncher& launcher = documentWindowParts::runLauncher(*editor);
+    std::unique_ptr<documentRunTracker> idle = launcher.startWithMethodName(QStringLiteral("m"), QStringLiteral("c"));
     ASSERT_TRUE(idle);
     idle->setCheckpoint(QStringLiteral("later"));
 
     QStringList lines;
     app->diagnostics = std::make_unique<RecordedDiagnostics>(lines);
     {
-        auto tracker = editor->runLauncher().startWithMethodName(QStringLiteral("scriptEditorV4RG2.addPackingItemsToProgressWithProgressItem"),
+        auto tracker = launcher.startWithMethodName(QStringLiteral("scriptEditorV4RG2.addPackingItemsToProgressWithProgressItem"),
                                                    QStringLiteral("finding index for inItem"));
         tracker->setCheckpoint(QStringLiteral("zip"));
     }
@@ -322,11 +324,11 @@ TEST_F(ProgramWiringTest, TheSeamsOutsideTheTablesAreFilledWithTheProgramsOwn)
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(app->jobs());
     EXPECT_EQ(&editor->jobs(), app->jobs());
-    EXPECT_EQ(windows.document.logOf(*editor), editor->progressPane().sharedLog());
+    EXPECT_EQ(windows.document.logOf(*editor), documentWindowParts::progressPane(*editor).sharedLog());
     kx::ui::Window other;
     EXPECT_EQ(windows.document.logOf(other), nullptr);
     ASSERT_TRUE(windows.document.quitLogOf);
-    EXPECT_EQ(windows.document.quitLogOf(*editor), &editor->progressPane());
+    EXPECT_EQ(windows.document.quitLogOf(*editor), &documentWindowParts::progressPane(*editor));
     EXPECT_EQ(windows.document.quitLogOf(other), nullptr);
     made->window().Close();
 

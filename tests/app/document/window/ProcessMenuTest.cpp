@@ -394,7 +394,7 @@ protected:
     {
         editor = std::make_shared<kxtest::RecordingWindow>(jobs());
         editor->forwardRuns = true;
-        scriptEditorV4RG2& w = *editor;
+        kxtest::RecordingWindow& w = *editor;
         auto made = std::make_unique<RecordedRuns>(w.runLauncher(), w.jobs());
         RecordedRuns& runs = *made;
         w.runLauncher().setRuns(std::move(made));
@@ -413,7 +413,7 @@ TEST_F(WindowRunsTest, TheWindowForwardsItsRunsWithTheRightTokens)
     source->leaf = kitLeaf("developer-id-application");
     document->sourceApp = source;
     RecordedRuns& runs = showRecordingRuns(document);
-    scriptEditorV4RG2& w = *editor;
+    kxtest::RecordingWindow& w = *editor;
 
     // The pull-down's rows reach the runs: the check and (Option held) the wrap alone.
     choose(4);
@@ -485,7 +485,7 @@ TEST_F(WindowRunsTest, AWrapHandsTheHelperAReadableDocument)
             source = std::make_shared<SourceDouble>(SampleApps::folder()->filePath(QStringLiteral("Sample.app")));
             document->sourceApp = source;
             RecordedRuns& runs = showRecordingRuns(document);
-            scriptEditorV4RG2& w = *editor;
+            kxtest::RecordingWindow& w = *editor;
             if (fromTheKey) {
                 EXPECT_TRUE(w.menus().FileWrapApplication());
             } else {

@@ -15,6 +15,7 @@
 #include "app/document/window/documentNativeDelegates.h"
 #include "app/document/window/documentRunLauncher.h"
 #include "app/document/window/documentSaving.h"
+#include "tests/app/document/window/WindowParts.h"
 
 #include "shared/document/dynamicTextReplacement.h"
 
@@ -65,6 +66,17 @@ public:
     {
         runLauncher().setRuns(std::make_unique<recordingRuns>(*this));
     }
+
+    // The window's parts, which the tests drive and look at.
+    documentControls& controls() const { return documentWindowParts::controls(*this); }
+    documentPageStack& pageStack() { return documentWindowParts::pageStack(*this); }
+    documentRunLauncher& runLauncher() { return documentWindowParts::runLauncher(*this); }
+    documentSidebar& sidebarPart() { return documentWindowParts::sidebarPart(*this); }
+    documentMenus& menus() { return documentWindowParts::menus(*this); }
+    documentSaving& saving() { return documentWindowParts::saving(*this); }
+    documentNativeDelegates& nativeDelegates() { return documentWindowParts::nativeDelegates(*this); }
+    documentProgressPane& progressPane() { return documentWindowParts::progressPane(*this); }
+    documentNotes& notes() { return documentWindowParts::notes(*this); }
     QStringList runs;
     std::vector<std::shared_ptr<kxdProgressItem>> packed;
     std::vector<std::shared_ptr<TWSourceApplication>> packedTokensFrom;
