@@ -53,6 +53,15 @@ QString listing(const QString& root)
     return BundleListing::list(root, {QStringLiteral("-0")});
 }
 
+// The listing of a tree of `files` items, made once for every case that reads it.
+const QString& listingOf(int files)
+{
+    const QString root = makeTree(files);
+    if (!gListings.count(files))
+        gListings[files] = listing(root);
+    return gListings[files];
+}
+
 void BM_BareListing(benchmark::State& state)
 {
     const QString root = makeTree(int(state.range(0)));
@@ -95,10 +104,7 @@ void BM_ListingOverFloor(benchmark::State& state)
 
 void BM_ParseAndStore(benchmark::State& state)
 {
-    const QString root = makeTree(int(state.range(0)));
-    if (!gListings.count(int(state.range(0))))
-        gListings[int(state.range(0))] = listing(root);
-    const QString& text = gListings[int(state.range(0))];
+    const QString& text = listingOf(int(state.range(0)));
     for (auto _ : state) {
         halvaneProcessor processor;
         processor.scan(QString(), true);
@@ -113,10 +119,7 @@ void BM_ParseAndStore(benchmark::State& state)
 // whose indexes are made once its rows are in, as in a wrap.
 void BM_FirstListingStored(benchmark::State& state)
 {
-    const QString root = makeTree(int(state.range(0)));
-    if (!gListings.count(int(state.range(0))))
-        gListings[int(state.range(0))] = listing(root);
-    const QString& text = gListings[int(state.range(0))];
+    const QString& text = listingOf(int(state.range(0)));
     for (auto _ : state) {
         halvaneProcessor processor;
         processor.scan(text, true);
