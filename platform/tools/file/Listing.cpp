@@ -1,5 +1,6 @@
 #include "platform/tools/file/Listing.h"
 
+#include "platform/core/Workers.h"
 #include "platform/tools/common/SystemTool.h"
 #include "platform/tools/file/MagicDatabase.h"
 
@@ -17,7 +18,6 @@ constexpr const char* kSystemFile = "/usr/bin/file";
 
 // Fewer items than this per thread are not worth a thread.
 constexpr qsizetype kItemsPerThread = 32;
-constexpr unsigned kMostThreads = 4;
 constexpr qsizetype kItemsPerClaim = 16;
 
 // The machine's descriptions of `paths`, one per path, in the platform's words.
@@ -76,9 +76,8 @@ QList<Described> describeAll(const QStringList& paths, bool followLinks, Delegat
             for (qsizetype i = start; i < std::min(count, start + kItemsPerClaim); ++i)
                 describeOne(i);
     };
-    const unsigned threads = std::clamp<unsigned>(
-        std::min<qsizetype>(count / kItemsPerThread, std::max(1u, std::thread::hardware_concurrency())), 1,
-        kMostThreads);
+    // As many threads as the run may use: a scan waits for its listing.
+    const unsigned threads = unsigned(std::clamp<qsizetype>(count / kItemsPerThread, 1, kx::workerCount()));
     std::vector<std::thread> helpers;
     for (unsigned t = 1; t < threads; ++t)
         helpers.emplace_back(work);
