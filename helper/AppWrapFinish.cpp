@@ -196,7 +196,10 @@ int App::finishWrapRun(WrapRun& run)
         return kExitNormal;
     }
 
-    // 3. Verify task; only a signed application is verified.
+    // 3. Verify task; only a signed application is verified. The signing's
+    // rewritten code goes out to disk meanwhile.
+    if (run.identity)
+        copyFlush.again();
     if (run.progress)
         run.progress->startNextTask();
     if (run.identity)

@@ -11,9 +11,23 @@ EarlyVolumeFlush::~EarlyVolumeFlush()
 
 void EarlyVolumeFlush::start(const QString& path)
 {
-    if (m_flush.joinable())
-        return;
-    m_flush = std::thread([path] { (void)kx::system::syncVolumeOf(path); });
+    if (m_flush.joinable()) {
+        if (m_running)
+            return;
+        m_flush.join();
+    }
+    m_path = path;
+    m_running = true;
+    m_flush = std::thread([this, path] {
+        (void)kx::system::syncVolumeOf(path);
+        m_running = false;
+    });
+}
+
+void EarlyVolumeFlush::again()
+{
+    if (!m_path.isEmpty())
+        start(m_path);
 }
 
 void EarlyVolumeFlush::wait()
