@@ -5,6 +5,7 @@
 #include "helper/scan/halvaneProcessor.h"
 
 #include "platform/core/AtOnce.h"
+#include "platform/core/LeafLookup.h"
 #include "platform/core/SQLiteDatabase.h"
 #include "platform/core/SQLiteRowSet.h"
 #include "platform/core/Shell.h"
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace kxhelper::checks {
@@ -49,10 +51,23 @@ bool isSymbolicLink(const QString& path)
 // item reached only through such a link is left out and named in the log.
 QStringList pathsForChmod(halvaneProcessor& hv, const QStringList& paths)
 {
-    // A page holds a thousand items; each look is a walk of its whole path,
-    // so they are taken on several threads, the order kept.
+    // A page holds a thousand items, mostly in a few folders: runs of
+    // neighbouring items are looked at a few at once, each from its folder
+    // held open rather than by a walk of its whole path; the order is kept.
+    constexpr qsizetype kRun = 64;
     std::vector<char> links(std::size_t(paths.size()), 0);
-    kx::forEachAtOnce(paths.size(), [&](qsizetype i) { links[std::size_t(i)] = isSymbolicLink(paths[i]); });
+    kx::forEachAtOnce((paths.size() + kRun - 1) / kRun, [&](qsizetype run) {
+        kx::LeafLookup lookup;
+        QByteArray leaf;
+        const qsizetype end = std::min(paths.size(), (run + 1) * kRun);
+        for (qsizetype i = run * kRun; i < end; ++i) {
+            const int folder = lookup.folderOf(QFile::encodeName(paths[i]), leaf);
+            struct stat info {};
+            links[std::size_t(i)] = folder >= 0 ? ::fstatat(folder, leaf.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
+                                                      && S_ISLNK(info.st_mode)
+                                                : isSymbolicLink(paths[i]);
+        }
+    });
     QStringList asked;
     asked.reserve(paths.size());
     for (qsizetype i = 0; i < paths.size(); ++i)
