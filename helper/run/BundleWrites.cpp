@@ -62,7 +62,7 @@ kx::Expected<void> BundleWrites::replaceFile(const kx::FileItem& file, const QBy
     auto name = within(file, false);
     if (!name)
         return kx::unexpected(name.error());
-    auto written = m_root.replaceFile(*name, bytes);
+    auto written = m_root.replaceFile(*name, bytes, 0644, m_syncEachWrite);
     if (!written)
         return kx::unexpected(m_root.path() + QLatin1Char('/') + written.error());
     return {};

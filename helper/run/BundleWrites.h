@@ -37,6 +37,13 @@ public:
     };
     LinkOut mainPlaceLeadingOut(const QString& executable) const;
 
+    // A held folder that nobody reads before the run publishes it, and that
+    // the run syncs to disk as a whole first (the deploy copy in its staging
+    // folder): its files are not flushed one by one. Any other folder's are,
+    // since each write is published as it is made.
+    void holdUnpublished() { m_syncEachWrite = false; }
+    bool syncsEachWrite() const { return m_syncEachWrite; }
+
     // `bytes` in place of the file `file` (a link there is replaced as the
     // link; its target is untouched).
     kx::Expected<void> replaceFile(const kx::FileItem& file, const QByteArray& bytes);
@@ -83,6 +90,7 @@ private:
     kx::BeneathRoot m_root;
     QString m_cleanRoot;   // the held folder's path as given, cleaned
     QString m_canonical;
+    bool m_syncEachWrite = true;
 };
 
 } // namespace kxhelper
