@@ -249,6 +249,13 @@ bool App::holdApplication()
             return false;
         }
     }
+    // The deploy copy (or the staging folder that holds a single executable)
+    // is published only by the move into place, which syncs the staging
+    // folder's volume before its renames.
+    const QString staging = heldStaging ? QDir::cleanPath(heldStaging->path()) : QString();
+    const QString cleanedRoot = QDir::cleanPath(root);
+    if (!staging.isEmpty() && (cleanedRoot == staging || cleanedRoot.startsWith(staging + QLatin1Char('/'))))
+        (*held)->holdUnpublished();
     heldApplication = *held;
     return true;
 }

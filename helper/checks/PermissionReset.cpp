@@ -5,19 +5,19 @@
 #include "helper/scan/halvaneProcessor.h"
 
 #include "platform/core/AtOnce.h"
+#include "platform/core/LeafLookup.h"
 #include "platform/core/SQLiteDatabase.h"
 #include "platform/core/SQLiteRowSet.h"
 #include "platform/core/Shell.h"
 #include "shared/document/kxErrorObject.h"
-#include "shared/kit/RadoValue.h"
 
 #include <QFile>
 #include <QLocale>
 
 #include <algorithm>
-#include <limits>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace kxhelper::checks {
@@ -51,10 +51,23 @@ bool isSymbolicLink(const QString& path)
 // item reached only through such a link is left out and named in the log.
 QStringList pathsForChmod(halvaneProcessor& hv, const QStringList& paths)
 {
-    // A page holds a thousand items; each look is a walk of its whole path,
-    // so they are taken on several threads, the order kept.
+    // A page holds a thousand items, mostly in a few folders: runs of
+    // neighbouring items are looked at a few at once, each from its folder
+    // held open rather than by a walk of its whole path; the order is kept.
+    constexpr qsizetype kRun = 64;
     std::vector<char> links(std::size_t(paths.size()), 0);
-    kx::forEachAtOnce(paths.size(), [&](qsizetype i) { links[std::size_t(i)] = isSymbolicLink(paths[i]); });
+    kx::forEachAtOnce((paths.size() + kRun - 1) / kRun, [&](qsizetype run) {
+        kx::LeafLookup lookup;
+        QByteArray leaf;
+        const qsizetype end = std::min(paths.size(), (run + 1) * kRun);
+        for (qsizetype i = run * kRun; i < end; ++i) {
+            const int folder = lookup.folderOf(QFile::encodeName(paths[i]), leaf);
+            struct stat info {};
+            links[std::size_t(i)] = folder >= 0 ? ::fstatat(folder, leaf.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
+                                                      && S_ISLNK(info.st_mode)
+                                                : isSymbolicLink(paths[i]);
+        }
+    });
     QStringList asked;
     asked.reserve(paths.size());
     for (qsizetype i = 0; i < paths.size(); ++i)
@@ -88,13 +101,17 @@ QString failureMessage(const QString& mode)
 
 int PermissionReset::runChmod(kx::Shell& shell, const QString& mode, const QStringList& paths)
 {
+    shell.execute(kChmod, QStringList{mode} + paths);
+    return shell.exitCode();
+}
+
+QString PermissionReset::chmodText(const QString& mode, const QStringList& paths)
+{
     QStringList escaped;
     escaped.reserve(paths.size());
     for (const QString& path : paths)
         escaped << escapePOSIXPath(path);
-    shell.setCommandText(kChmod + QLatin1Char(' ') + mode + QLatin1Char(' ') + escaped.join(QLatin1Char(' ')));
-    shell.execute(kChmod, QStringList{mode} + paths);
-    return shell.exitCode();
+    return kChmod + QLatin1Char(' ') + mode + QLatin1Char(' ') + escaped.join(QLatin1Char(' '));
 }
 
 void PermissionReset::permissionsReset2()
@@ -110,17 +127,25 @@ void PermissionReset::resetMode(kx::Shell& shell, const QString& mode)
     const QString place = QStringLiteral("halvaneProcessor.permissionsReset2");
     const QString noFiles = QStringLiteral("Found No files for permissions \"") + mode + QLatin1Char('"');
 
-    auto count = m_hv.data->select(QStringLiteral("SELECT count(*) ") + kRowsOfMode, {mode});
-    if (!count) {
+    // The rows of the mode are read in one pass, in the order of their ids,
+    // and dealt with a page at a time: the same rows the count and the pages
+    // it was once read in would give (nothing here changes the rows), for
+    // one walk of the table instead of one per page and one more to count.
+    auto rows = m_hv.data->select(QStringLiteral("SELECT parentPath, name ") + kRowsOfMode + QStringLiteral(" ORDER BY id"),
+                                  {mode});
+    if (!rows) {
         m_hv.handleDatabaseError(place, {});
         return;
     }
-    if (count->atEnd()) {
-        run.printMessage(kKey, noFiles + QStringLiteral(" EOF: YES."));
-        return;
+    // The path of each row, empty for a row without a name: it still takes
+    // its place in its page.
+    QStringList all;
+    for (; !rows->atEnd(); rows->moveNext()) {
+        const QString name = rows->columnAt(1).toString();
+        all << (name.isEmpty() ? QString() : m_hv.rootPath + rows->columnAt(0).toString() + name);
     }
-    const qint64 total = count->columnAt(0).toInt64();
-    count->close();
+    rows->close();
+    const qint64 total = all.size();
     if (total == 0) {
         run.printMessage(kKey, noFiles + QStringLiteral(" count: 0."));
         return;
@@ -129,45 +154,18 @@ void PermissionReset::resetMode(kx::Shell& shell, const QString& mode)
                                + (total == 1 ? QStringLiteral("item") : QStringLiteral("items"))
                                + QStringLiteral(" which should have the permissions ") + mode);
 
-    // Each page starts after the last row of the one before: the same rows as
-    // counting them off from the start, without reading every earlier page
-    // again (nothing here changes the rows).
-    qint64 offset = 0;
-    qint64 lastID = std::numeric_limits<qint64>::min();
-    while (offset < total) {
-        const QString sql = QStringLiteral("SELECT id, parentPath, name ") + kRowsOfMode
-                            + QStringLiteral(" AND id > ? ORDER BY id LIMIT ") + QString::number(kPageSize);
-        auto page = m_hv.data->select(sql, {mode, lastID});
-        if (!page) {
-            m_hv.handleDatabaseError(place, {});
-            return;
-        }
-        if (page->atEnd()) {
-            // The rows counted are gone; nothing more of this mode can be read.
-            kxErrorObject::printError(shell.exitCode(), kResetHelpPage, failureMessage(mode),
-                                      QStringLiteral("Code ") + QString::number(shell.exitCode())
-                                          + QStringLiteral(" message \"Error - bof: ") + Tarnkit::stringValue(true)
-                                          + QStringLiteral(" - eof: ") + Tarnkit::stringValue(true)
-                                          + QStringLiteral(" - count: 0\"."),
-                                      m_hv.rootPath);
-            return;
-        }
-
+    for (qint64 offset = 0; offset < total;) {
         const qint64 size = std::min<qint64>(total - offset, kPageSize);
         if (total > kPageSize)
             run.printMessage(kKey, QStringLiteral("Processing ") + grouped(size) + QStringLiteral(" entries from ")
                                        + grouped(offset) + QStringLiteral(" to ") + grouped(offset + size));
 
         QStringList named;
-        for (; !page->atEnd(); page->moveNext()) {
-            ++offset;   // every row read moves the page on, named or not
-            lastID = page->column(QStringLiteral("id")).toInt64();
-            const QString name = page->column(QStringLiteral("name")).toString();
-            if (name.isEmpty())
-                continue;
-            named << m_hv.rootPath + page->column(QStringLiteral("parentPath")).toString() + name;
+        named.reserve(size);
+        for (const qint64 end = offset + size; offset < end; ++offset) {
+            if (!all[offset].isEmpty())
+                named << all[offset];
         }
-        page->close();
         const QStringList paths = pathsForChmod(m_hv, named);
         if (paths.isEmpty() || runChmod(shell, mode, paths) == 0)
             continue;
@@ -217,7 +215,7 @@ void PermissionReset::permissionsReset()
         if (exitCode == 0)
             continue;
         if (run.options.listCodeSigning)
-            run.printMessage(kKey, shell.commandText().remove(m_hv.rootPath).trimmed());
+            run.printMessage(kKey, chmodText(mode, paths).remove(m_hv.rootPath).trimmed());
         kxErrorObject::printError(exitCode, kResetHelpPage, failureMessage(mode),
                                   QStringLiteral("Code ") + QString::number(exitCode) + QStringLiteral(" message \"")
                                       + shell.result() + QStringLiteral("\"."),

@@ -20,9 +20,8 @@ class PermissionReset {
 public:
     explicit PermissionReset(halvaneProcessor& processor) : m_hv(processor) {}
 
-    // Pages through the rows of each mode, "755" first. Every row read moves
-    // the page on, named or not, and a page that comes back empty ends its
-    // mode. In single-file mode every path is tried and each failure gets its
+    // Pages through the rows of each mode, "755" first. Every row moves the
+    // page on, named or not. In single-file mode every path is tried and each failure gets its
     // own error record.
     void permissionsReset2();
     // The older form: one command per mode, "644" first, without paging or
@@ -35,6 +34,10 @@ private:
     void resetMode(kx::Shell& shell, const QString& mode);
     // Runs chmod with the mode over the paths; the exit code.
     static int runChmod(kx::Shell& shell, const QString& mode, const QStringList& paths);
+    // The command line of such a run, paths escaped, for the log: made only
+    // when it is shown, since escaping a thousand paths per page is most of
+    // what a page costs beyond the chmod itself.
+    static QString chmodText(const QString& mode, const QStringList& paths);
 
     halvaneProcessor& m_hv;
 };

@@ -1,10 +1,13 @@
 #include "helper/run/BundleWrites.h"
 
+#include "platform/core/AtOnce.h"
 #include "platform/core/CLocale.h"
 
 #include <QDir>
 #include <QHash>
 #include <QFileInfo>
+
+#include <algorithm>
 
 namespace kxhelper {
 
@@ -42,7 +45,7 @@ BundleWrites::LinkOut BundleWrites::mainPlaceLeadingOut(const QString& executabl
 kx::Expected<QString> BundleWrites::nameOf(const kx::FileItem& file) const
 {
     const QString path = QDir::cleanPath(file.nativePath());
-    for (const QString& root : {QDir::cleanPath(m_root.path()), m_canonical}) {
+    for (const QString& root : {m_cleanRoot, m_canonical}) {
         if (root.isEmpty())
             continue;
         // The held folder itself (its own mode reset, its top made): ".".
@@ -59,7 +62,7 @@ kx::Expected<void> BundleWrites::replaceFile(const kx::FileItem& file, const QBy
     auto name = within(file, false);
     if (!name)
         return kx::unexpected(name.error());
-    auto written = m_root.replaceFile(*name, bytes);
+    auto written = m_root.replaceFile(*name, bytes, 0644, m_syncEachWrite);
     if (!written)
         return kx::unexpected(m_root.path() + QLatin1Char('/') + written.error());
     return {};
@@ -157,29 +160,32 @@ kx::Expected<QString> BundleWrites::pathWithin(const kx::FileItem& item, bool fo
 
 QList<kx::Expected<QString>> BundleWrites::pathsWithin(const QStringList& paths) const
 {
-    QHash<QString, kx::Expected<QString>> folders;
-    QList<kx::Expected<QString>> answers;
-    answers.reserve(paths.size());
-    for (const QString& path : paths) {
-        const kx::FileItem item(path);
-        const QString cleaned = item.nativePath();
-        const qsizetype slash = cleaned.lastIndexOf(QLatin1Char('/'));
-        const QString leaf = slash < 0 ? QString() : cleaned.mid(slash + 1);
-        // A name of its own only when the last part is one: "/" and the
-        // like, and anything outside, go the whole way.
-        if (slash <= 0 || leaf.isEmpty() || leaf == QLatin1String("..") || !nameOf(item)) {
-            answers.append(pathWithin(item, false));
-            continue;
+    // Runs of neighbouring items, a few at once: the items of a page sit
+    // mostly in the same folders, so a run walks each of its folders once;
+    // every answer keeps its item's place.
+    constexpr qsizetype kRun = 64;
+    QList<kx::Expected<QString>> answers(paths.size(), QString());
+    kx::forEachAtOnce((paths.size() + kRun - 1) / kRun, [&](qsizetype run) {
+        QHash<QString, kx::Expected<QString>> folders;
+        const qsizetype end = std::min(paths.size(), (run + 1) * kRun);
+        for (qsizetype i = run * kRun; i < end; ++i) {
+            const kx::FileItem item(paths[i]);
+            const QString cleaned = item.nativePath();
+            const qsizetype slash = cleaned.lastIndexOf(QLatin1Char('/'));
+            const QString leaf = slash < 0 ? QString() : cleaned.mid(slash + 1);
+            // A name of its own only when the last part is one: "/" and the
+            // like, and anything outside, go the whole way.
+            if (slash <= 0 || leaf.isEmpty() || leaf == QLatin1String("..") || !nameOf(item)) {
+                answers[i] = pathWithin(item, false);
+                continue;
+            }
+            const QString folderPath = cleaned.left(slash);
+            auto folder = folders.constFind(folderPath);
+            if (folder == folders.cend())
+                folder = folders.insert(folderPath, pathWithin(kx::FileItem(folderPath), true));
+            answers[i] = *folder ? kx::Expected<QString>(**folder + QLatin1Char('/') + leaf) : pathWithin(item, false);
         }
-        const QString folderPath = cleaned.left(slash);
-        auto folder = folders.constFind(folderPath);
-        if (folder == folders.cend())
-            folder = folders.insert(folderPath, pathWithin(kx::FileItem(folderPath), true));
-        if (*folder)
-            answers.append(**folder + QLatin1Char('/') + leaf);
-        else
-            answers.append(pathWithin(item, false));
-    }
+    });
     return answers;
 }
 

@@ -13,6 +13,7 @@
 #include "platform/core/FileItem.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QString>
 
 #include <memory>
@@ -35,6 +36,13 @@ public:
         QString target;
     };
     LinkOut mainPlaceLeadingOut(const QString& executable) const;
+
+    // A held folder that nobody reads before the run publishes it, and that
+    // the run syncs to disk as a whole first (the deploy copy in its staging
+    // folder): its files are not flushed one by one. Any other folder's are,
+    // since each write is published as it is made.
+    void holdUnpublished() { m_syncEachWrite = false; }
+    bool syncsEachWrite() const { return m_syncEachWrite; }
 
     // `bytes` in place of the file `file` (a link there is replaced as the
     // link; its target is untouched).
@@ -59,7 +67,8 @@ public:
     // out.
     kx::Expected<QString> pathWithin(const kx::FileItem& item, bool followLast) const;
     // pathWithin(item, false) for each of `paths`, in order, with the folder
-    // holding each walked once for the whole call: the items of one call
+    // holding each walked once for each run of neighbouring items (runs are
+    // taken on several threads): the items of one call
     // mostly share their folders, and what is looked for is a link on the
     // way, the last name being given as it is. A refused item gets the words
     // its own pathWithin gives.
@@ -73,10 +82,15 @@ public:
 private:
     // The name beneath the held folder, links on the way taken inside.
     kx::Expected<QString> within(const kx::FileItem& file, bool followLast) const;
-    BundleWrites(kx::BeneathRoot root, QString canonical) : m_root(std::move(root)), m_canonical(std::move(canonical)) {}
+    BundleWrites(kx::BeneathRoot root, QString canonical)
+        : m_root(std::move(root)), m_cleanRoot(QDir::cleanPath(m_root.path())), m_canonical(std::move(canonical))
+    {
+    }
 
     kx::BeneathRoot m_root;
+    QString m_cleanRoot;   // the held folder's path as given, cleaned
     QString m_canonical;
+    bool m_syncEachWrite = true;
 };
 
 } // namespace kxhelper

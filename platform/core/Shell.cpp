@@ -119,12 +119,21 @@ ShellResult Shell::run(const QString& program, const QStringList& arguments)
     return {m_exitCode, result(), errorOutput()};
 }
 
+QString Shell::commandText() const
+{
+    if (m_described) {
+        m_commandText = describe(m_described->pipeline, m_described->stdoutFile, m_described->redirect);
+        m_described.reset();
+    }
+    return m_commandText;
+}
+
 bool Shell::execute(const QList<ShellCommand>& pipeline, const QString& stdoutFile, Redirect redirect)
 {
     if (isRunning() || pipeline.isEmpty())
         return false;
     if (!m_commandTextSet)
-        m_commandText = describe(pipeline, stdoutFile, redirect);
+        m_described = Described{pipeline, stdoutFile, redirect};
     m_commandTextSet = false;
     if (runInProcess(pipeline, stdoutFile))
         return true;

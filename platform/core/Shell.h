@@ -22,6 +22,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 #include <utility>
 
 class QProcess;
@@ -90,8 +91,13 @@ public:
 
     // The text of the last run: set by the caller, or made from the lists with
     // every argument shell-escaped.
-    QString commandText() const { return m_commandText; }
-    void setCommandText(const QString& text) { m_commandText = text; m_commandTextSet = true; }
+    QString commandText() const;
+    void setCommandText(const QString& text)
+    {
+        m_commandText = text;
+        m_commandTextSet = true;
+        m_described.reset();
+    }
 
     bool isRunning() const;
     bool timedOut() const { return m_timedOut; }
@@ -137,8 +143,16 @@ private:
     QString m_workingDirectory;
     QByteArray m_standardInput;
     QList<std::pair<QString, QString>> m_extraEnvironment;
-    QString m_commandText;
+    mutable QString m_commandText;
     bool m_commandTextSet = false;
+    // The last run's lists, written out as text only when it is asked for:
+    // most runs are never shown, and a long list costs its escaping.
+    struct Described {
+        QList<ShellCommand> pipeline;
+        QString stdoutFile;
+        Redirect redirect;
+    };
+    mutable std::optional<Described> m_described;
 
     QList<QProcess*> m_stages;
     int m_running = 0;

@@ -72,4 +72,48 @@ TEST_F(BundleWritesTest, ABatchOfPathsAnswersAsEachItemsOwnWalk)
     EXPECT_EQ(*answers.at(6), root + QStringLiteral("/Contents/Leaf"));
 }
 
+// A long batch is answered in runs of neighbouring items on several threads:
+// each answer still stands in its own item's place, whatever run its folder
+// was first walked in and whichever item of a run is refused.
+TEST_F(BundleWritesTest, ALongBatchAnswersEachItemInItsPlace)
+{
+    const QString root = sandbox().path(QStringLiteral("App.app"));
+    const QString outside = sandbox().path(QStringLiteral("outside"));
+    ASSERT_TRUE(QDir().mkpath(root + QStringLiteral("/Contents/Resources/deep/er")));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    ASSERT_TRUE(QFile::link(outside, root + QStringLiteral("/Contents/Out")));
+    ASSERT_TRUE(QFile::link(QStringLiteral("deep/er"), root + QStringLiteral("/Contents/Resources/er")));
+    auto writes = kxhelper::BundleWrites::hold(root);
+    ASSERT_TRUE(writes) << writes.error().toStdString();
+
+    // Each name tells its number, so an answer in another item's place shows.
+    const QStringList folders = {QStringLiteral("/Contents/Resources"), QStringLiteral("/Contents/Resources/er"),
+                                 QStringLiteral("/Contents/Out"), QStringLiteral("/Contents/Resources/deep/er")};
+    QStringList paths;
+    for (int i = 0; i < 1000; ++i) {
+        // Runs of one folder of uneven lengths, and folders met again later.
+        const QString& folder = folders.at((i / 7 + i / 61) % folders.size());
+        paths << root + folder + QStringLiteral("/f%1").arg(i);
+        if (i % 97 == 0)
+            paths << outside + QStringLiteral("/o%1").arg(i);
+    }
+    const QList<kx::Expected<QString>> answers = (*writes)->pathsWithin(paths);
+    ASSERT_EQ(answers.size(), paths.size());
+    int refused = 0;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const kx::Expected<QString> alone = (*writes)->pathWithin(kx::FileItem(paths.at(i)), false);
+        ASSERT_EQ(bool(answers.at(i)), bool(alone)) << paths.at(i).toStdString();
+        if (alone) {
+            ASSERT_EQ(*answers.at(i), *alone) << paths.at(i).toStdString();
+            EXPECT_TRUE(answers.at(i)->endsWith(paths.at(i).mid(paths.at(i).lastIndexOf(u'/'))));
+        } else {
+            ASSERT_EQ(answers.at(i).error(), alone.error()) << paths.at(i).toStdString();
+            ++refused;
+        }
+    }
+    EXPECT_GT(refused, 200);
+    EXPECT_EQ(*answers.at(paths.indexOf(root + QStringLiteral("/Contents/Resources/er/f7"))),
+              root + QStringLiteral("/Contents/Resources/deep/er/f7"));
+}
+
 } // namespace

@@ -2,6 +2,7 @@
 // of an unusable destination.
 #include "helper/App.h"
 #include "helper/localizedLogging.h"
+#include "helper/run/BundleWrites.h"
 
 #include "shared/bridge/Foundation.h"
 #include "shared/kit/NSMutableDictionary.h"
@@ -89,6 +90,39 @@ TEST_F(DeployCopyTest, OwnFolderMeansNoCopy)
     destination(1, QFileInfo(source).path());
     ASSERT_TRUE(app.copyApplication());
     EXPECT_TRUE(app.finalDestination.nativePath().isEmpty());
+}
+
+// Only the copy in the staging folder, which the move into place syncs as a
+// whole before it publishes it, is written without a flush per file; an
+// application worked on where it is keeps each write flushed.
+TEST_F(DeployCopyTest, OnlyTheStagedCopyIsWrittenWithoutAFlushPerFile)
+{
+    const struct {
+        const char* name;
+        qint64 options;
+        bool copied;
+    } cases[] = {{"own folder", 0, false}, {"destination", 1 | 2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        App& app = App::instance();
+        QString error;
+        app.appToProcess = TWSourceApplication::createWithPath(source, error);
+        ASSERT_TRUE(app.appToProcess) << error.toStdString();
+        destination(c.options, sandbox().path(QStringLiteral("Out %1").arg(c.name)), "Builds");
+        QDir().mkpath(sandbox().path(QStringLiteral("Out %1").arg(c.name)));
+        ASSERT_TRUE(app.copyApplication()) << records.join("\n").toStdString();
+        ASSERT_TRUE(app.holdApplication()) << records.join("\n").toStdString();
+        const QString held = app.appToProcess->file().nativePath();
+        EXPECT_EQ(held != source, c.copied);
+        EXPECT_EQ(app.heldApplication->syncsEachWrite(), !c.copied);
+        // The write itself is whole either way.
+        const QString plist = held + "/Contents/Info.plist";
+        ASSERT_TRUE(app.heldApplication->replaceFile(kx::FileItem(plist), "<plist/>"));
+        QFile written(plist);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        EXPECT_EQ(written.readAll(), QByteArray("<plist/>"));
+        kxtest::makeSampleApp(source);
+    }
 }
 
 TEST_F(DeployCopyTest, CopiesIntoATemporaryFolderAndLeavesTheSource)

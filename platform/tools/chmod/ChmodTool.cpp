@@ -12,12 +12,14 @@
 
 #include "platform/core/AtOnce.h"
 #include "platform/core/CLocale.h"
+#include "platform/core/LeafLookup.h"
 #include "platform/tools/common/SystemTool.h"
 #include "platform/tools/common/TreeWalk.h"
 
 #include <QFile>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <array>
 #include <functional>
 #include <vector>
@@ -147,21 +149,46 @@ int clearAcls(const QStringList& files, bool recursive)
 // item does not stop the others. An item that has the mode already is left
 // as it is: the permission reset hands over whole bundles of such items, and
 // a change that changes nothing still rewrites each item's record on disk.
+// Runs of neighbouring items are taken a few at once, each item looked at
+// from its folder; one that fails that way is tried again by its whole path,
+// whose failure is the one reported.
 int setOctalMode(mode_t mode, const QStringList& files)
 {
-    return eachAtOnceInOrder(files.size(), [&](qsizetype i) {
-        const QString& file = files[i];
-        const QByteArray native = QFile::encodeName(file);
-        struct stat info {};
-        if (::stat(native.constData(), &info) == 0 && (info.st_mode & 07777) == mode)
-            return QString();
-        if (::chmod(native.constData(), mode) == 0)
-            return QString();
-        const int error = errno;
-        const QString reason = kx::systemErrorText(error);
-        return error == ENOENT ? QStringLiteral("chmod: %1: %2\n").arg(file, reason)
-                               : QStringLiteral("chmod: Unable to change file mode on %1: %2\n").arg(file, reason);
+    constexpr qsizetype kRun = 64;
+    std::vector<QString> messages(static_cast<std::size_t>(files.size()));
+    kx::forEachAtOnce((files.size() + kRun - 1) / kRun, [&](qsizetype run) {
+        kx::LeafLookup lookup;
+        QByteArray leaf;
+        const qsizetype end = std::min(files.size(), (run + 1) * kRun);
+        for (qsizetype i = run * kRun; i < end; ++i) {
+            const QByteArray native = QFile::encodeName(files[i]);
+            const int folder = lookup.folderOf(native, leaf);
+            if (folder >= 0) {
+                struct stat info {};
+                if (::fstatat(folder, leaf.constData(), &info, 0) == 0
+                    && ((info.st_mode & 07777) == mode || ::fchmodat(folder, leaf.constData(), mode, 0) == 0))
+                    continue;
+            }
+            struct stat info {};
+            if (::stat(native.constData(), &info) == 0 && (info.st_mode & 07777) == mode)
+                continue;
+            if (::chmod(native.constData(), mode) == 0)
+                continue;
+            const int error = errno;
+            const QString reason = kx::systemErrorText(error);
+            messages[size_t(i)] = error == ENOENT ? QStringLiteral("chmod: %1: %2\n").arg(files[i], reason)
+                                                  : QStringLiteral("chmod: Unable to change file mode on %1: %2\n")
+                                                        .arg(files[i], reason);
+        }
     });
+    int status = 0;
+    for (const QString& message : messages) {
+        if (message.isEmpty())
+            continue;
+        writeErr(message);
+        status = 1;
+    }
+    return status;
 }
 
 // GNU wording → the platform's ("chmod: <file>: <reason>").

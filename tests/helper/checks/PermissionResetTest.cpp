@@ -187,4 +187,47 @@ TEST_F(PermissionResetTest, LinksDoNotCarryTheResetOutOfTheBundle)
     }
 }
 
+// The older form shows its command line only when it failed and the
+// options ask for the commands: the whole list of paths, each escaped as a
+// command shell reads it, the bundle's folder left out (the log
+// doubles each backslash).
+TEST_F(PermissionResetTest, TheOlderFormShowsItsFailedCommandWithEscapedPathsOnlyWhenAsked)
+{
+    const struct {
+        bool listCommands;
+        bool fails;
+        bool shown;
+    } cases[] = {{true, true, true}, {false, true, false}, {true, false, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "list " << c.listCommands << " fails " << c.fails);
+        const LayoutBuilder b = tree();
+        auto hv = scanned(b.root());
+        hv->run.options.listCodeSigning = c.listCommands;
+        if (c.fails)
+            QFile::remove(b.path("Contents/Resources/it's \"quoted\";|&.txt"));
+        const qsizetype before = loggedLines().size();
+
+        PermissionReset(*hv).permissionsReset();
+
+        const QStringList lines = loggedLines().mid(before);
+        QStringList commands;
+        for (const QString& line : lines) {
+            const qsizetype at = line.indexOf(QStringLiteral("/bin/chmod 644 "));
+            if (at >= 0)
+                commands << line.mid(at);
+        }
+        if (!c.shown) {
+            EXPECT_TRUE(commands.isEmpty()) << commands.join('\n').toStdString();
+            continue;
+        }
+        ASSERT_EQ(commands.size(), 1) << lines.join('\n').toStdString();
+        const QString& command = commands.first();
+        EXPECT_FALSE(command.contains(hv->rootPath)) << command.toStdString();
+        const qsizetype quoted = command.indexOf(QStringLiteral("it\\\\'s\\\\ \\\\\"quoted\\\\\"\\\\;\\\\|\\\\&.txt"));
+        const qsizetype kept = command.indexOf(QStringLiteral("My\\\\ App\\\\ \\\\(1\\\\).app/Contents/Resources/keep.txt"));
+        EXPECT_GE(quoted, 0) << command.toStdString();
+        EXPECT_GE(kept, 0) << command.toStdString();
+    }
+}
+
 } // namespace

@@ -230,6 +230,40 @@ TEST_F(ShellTest, ArgumentsReachTheProgramUntouched)
     EXPECT_TRUE(shell.commandText().startsWith("printf \\[%s\\] a\\ b \\$\\(touch")) << shell.commandText().toStdString();
 }
 
+// The text is always the last run's: the caller's own when it set one for
+// that run, else the run's lists written out, however late it is asked for.
+TEST_F(ShellTest, CommandTextIsTheLastRunsWhetherSetOrWrittenOut)
+{
+    Shell shell;
+    const struct {
+        const char* set;       // set before the run, or none
+        QStringList arguments; // of printf; none for no run
+        const char* setAfter;  // set after the run, or none
+        const char* expected;
+    } steps[] = {
+        {nullptr, {"a b"}, nullptr, "printf a\\ b"},
+        {"mine", {"c"}, nullptr, "mine"},
+        {nullptr, {"d", ""}, nullptr, "printf d ''"},
+        {nullptr, {"e"}, "later", "later"},
+        // A text set holds for the run that follows it, and that run only.
+        {"next", {}, nullptr, "next"},
+        {nullptr, {"f"}, nullptr, "next"},
+        {nullptr, {"$g"}, nullptr, "printf \\$g"},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.expected);
+        if (step.set)
+            shell.setCommandText(QString::fromUtf8(step.set));
+        if (!step.arguments.isEmpty()) {
+            ASSERT_TRUE(shell.execute("printf", step.arguments));
+        }
+        if (step.setAfter)
+            shell.setCommandText(QString::fromUtf8(step.setAfter));
+        EXPECT_EQ(shell.commandText(), QString::fromUtf8(step.expected));
+        EXPECT_EQ(shell.commandText(), QString::fromUtf8(step.expected));
+    }
+}
+
 TEST_F(ShellTest, PipelinesAndRedirection)
 {
     Shell shell;

@@ -80,6 +80,64 @@ TEST_F(Chmod, OctalModesChangeEveryItemOfABatch)
     }
 }
 
+// Items of one folder are looked at from the folder held open: each must
+// still meet what its whole path meets, links on the way and at the end
+// followed, and fail in the same words, wherever it stands in a long batch.
+TEST_F(Chmod, OctalModesReachEachItemAsItsWholePathWould)
+{
+    const QString real = sandbox().path("real");
+    writeFile("real/file", "x");
+    writeFile("real/sub/inner", "x");
+    writeFile("real/plain", "x");
+    ASSERT_TRUE(QFile::link(real, sandbox().path("via")));
+    ASSERT_TRUE(QFile::link("plain", sandbox().path("real/to-plain")));
+    ASSERT_TRUE(QFile::link("nowhere", sandbox().path("real/dangling")));
+    const struct {
+        const char* path;     // beneath the sandbox
+        const char* changed;  // the item whose mode must be 0751, or none
+        const char* failure;  // the words of the failure, or none
+    } cases[] = {
+        {"via/file", "real/file", nullptr},
+        {"real/to-plain", "real/plain", nullptr},
+        {"via/sub/../sub/inner", "real/sub/inner", nullptr},
+        {"real/sub/.", "real/sub", nullptr},
+        {"real/sub/", "real/sub", nullptr},
+        {"real/dangling", nullptr, ": No such file or directory"},
+        {"real/missing/x", nullptr, ": No such file or directory"},
+        {"real/file/x", nullptr, "Unable to change file mode on "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        // A run of plain items of the same folder before and after the case.
+        QStringList batch;
+        QString expected;
+        for (int i = 0; i < 150; ++i) {
+            if (i == 70) {
+                batch << sandbox().path(QString::fromUtf8(c.path));
+                if (c.failure)
+                    expected = QString::fromUtf8(c.failure).startsWith(':')
+                        ? "chmod: " + batch.last() + QString::fromUtf8(c.failure) + "\n"
+                        : "chmod: " + QString::fromUtf8(c.failure) + batch.last() + ": Not a directory\n";
+            } else {
+                batch << writeFile(QStringLiteral("real/run%1").arg(i), "x");
+            }
+        }
+        if (c.changed) {
+            ASSERT_TRUE(::chmod(QFile::encodeName(sandbox().path(QString::fromUtf8(c.changed))).constData(), 0700) == 0);
+        }
+        const auto result = chmod(QStringList{"751"} + batch);
+        EXPECT_EQ(result.errText(), expected);
+        EXPECT_EQ(result.exitCode, c.failure ? 1 : 0);
+        if (c.changed) {
+            EXPECT_EQ(mode(sandbox().path(QString::fromUtf8(c.changed))), 0751);
+        }
+        EXPECT_EQ(mode(batch.first()), 0751);
+        EXPECT_EQ(mode(batch.last()), 0751);
+        // Links keep their own mode: only what they name changes.
+        EXPECT_EQ(mode(sandbox().path("via")), 0777);
+    }
+}
+
 TEST_F(Chmod, RefusesBadRequests)
 {
     const QString file = writeFile("f", "x");
