@@ -1,5 +1,6 @@
 #include "platform/security/Keychain.h"
 
+#include "platform/core/AtOnce.h"
 #include "platform/security/OpenSslHandles.h"
 
 #include <QDir>
@@ -20,6 +21,8 @@
 #include <unistd.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace kx::security {
 
@@ -41,15 +44,18 @@ int noPassword(char*, int, int, void*) { return 0; }
 
 KeyHandle adoptKey(EVP_PKEY* key) { return key ? KeyHandle(key, EVP_PKEY_free) : KeyHandle(); }
 
-void addCertificate(Contents& contents, X509* x509, const QString& keychain)
+void addCertificate(Contents& contents, const Certificate& certificate)
 {
-    if (!x509)
-        return;
-    Certificate certificate = Certificate::fromX509(x509, keychain);
     for (const Certificate& held : contents.certificates)
         if (held.isEqual(certificate))
             return;
     contents.certificates.append(certificate);
+}
+
+void addCertificate(Contents& contents, X509* x509, const QString& keychain)
+{
+    if (x509)
+        addCertificate(contents, Certificate::fromX509(x509, keychain));
 }
 
 // One PEM block at a time, so that a block we cannot read (an encrypted key)
@@ -181,15 +187,29 @@ void readFile(const QString& path, FileKind kind, Contents& contents, const QStr
     ERR_clear_error();
 }
 
+// The files are read several at once, each into contents of its own, and
+// joined in name order as one reader would have met them: a signing run's
+// workers all wait for the time-stamp authority's forty keys, and decoding a
+// key costs most of a millisecond.
 OSStatus load(const QString& path, Contents& contents)
 {
     const QDir folder(path);
     if (path.isEmpty() || !folder.exists())
         return errSecNoSuchKeychain;
-    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QString& name : names)
+    QList<std::pair<QString, FileKind>> files;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden, QDir::Name))
         if (const FileKind kind = kindOf(name); kind != FileKind::Ignored)
-            readFile(folder.filePath(name), kind, contents, path);
+            files.append({folder.filePath(name), kind});
+    std::vector<Contents> read(size_t(files.size()));
+    forEachAtOnce(files.size(), [&](qsizetype i) {
+        read[size_t(i)].wantKeys = contents.wantKeys;
+        readFile(files[i].first, files[i].second, read[size_t(i)], path);
+    });
+    for (const Contents& file : read) {
+        for (const Certificate& certificate : file.certificates)
+            addCertificate(contents, certificate);
+        contents.keys.append(file.keys);
+    }
     return errSecSuccess;
 }
 
