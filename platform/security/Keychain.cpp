@@ -256,6 +256,21 @@ QHash<QString, ParsedKeychain>& parsedKeychains()
     return parsed;
 }
 
+// The identities of each keychain folder, read once while its files stay as
+// they were: a signing run looks its identity up for every codesign call,
+// and decoding the keys of a keychain costs tens of milliseconds. The keys
+// are shared read-only; each signature makes its own context.
+struct ReadIdentities {
+    QByteArray stamp;
+    QList<Identity> identities;
+};
+
+QHash<QString, ReadIdentities>& readIdentities()
+{
+    static QHash<QString, ReadIdentities> read;
+    return read;
+}
+
 OSStatus writeNew(const QString& path, const QByteArray& bytes, bool holdsKey)
 {
     const QByteArray native = QFile::encodeName(path);
@@ -322,22 +337,39 @@ OSStatus Keychain::certificates(QList<Certificate>& result) const
 
 OSStatus Keychain::identities(QList<Identity>& result) const
 {
+    if (!exists())
+        return errSecNoSuchKeychain;
+    const QByteArray stamp = folderStamp(m_path);
+    {
+        QMutexLocker lock(&parsedMutex());
+        const auto read = readIdentities().constFind(m_path);
+        if (read != readIdentities().cend() && read->stamp == stamp) {
+            result.append(read->identities);
+            return errSecSuccess;
+        }
+    }
     Contents contents;
     const OSStatus status = load(m_path, contents);
     if (status != errSecSuccess)
         return status;
+    QList<Identity> identities;
     for (const Certificate& certificate : std::as_const(contents.certificates)) {
         const EVP_PKEY* publicKey = X509_get0_pubkey(certificate.x509());
         if (!publicKey)
             continue;
         for (const KeyHandle& key : std::as_const(contents.keys)) {
             if (EVP_PKEY_eq(publicKey, key.get()) == 1) {
-                result.append(Identity(certificate, key.get()));
+                identities.append(Identity(certificate, key.get()));
                 break;
             }
         }
     }
     ERR_clear_error();
+    result.append(identities);
+    // A file changed while it was read gives a new stamp next time, so the
+    // folder is read again then.
+    QMutexLocker lock(&parsedMutex());
+    readIdentities().insert(m_path, {stamp, identities});
     return errSecSuccess;
 }
 

@@ -277,6 +277,52 @@ TEST_F(KeychainTest, CertificatesFollowEveryChangeOfTheFolder)
     EXPECT_EQ(keychain.certificates(certificates), errSecNoSuchKeychain);
 }
 
+// Identities are kept between calls as certificates are, and follow every
+// change of the folder's files at once: a key removed, a key added under
+// another name, a certificate replaced in place by one whose key is not
+// there, the folder removed.
+TEST_F(KeychainTest, IdentitiesFollowEveryChangeOfTheFolder)
+{
+    const QString path = system::folders::keychains() + "/login.keychain-db";
+    Keychain keychain = makeKeychain(path, {"developer-id-application.pem", "developer-id-application.key", "tsa.key"});
+    const auto read = [&] {
+        QList<Identity> identities;
+        EXPECT_EQ(keychain.identities(identities), errSecSuccess);
+        QStringList names;
+        for (const Identity& identity : identities) {
+            names.append(identity.certificate().subjectSummary());
+            EXPECT_EQ(EVP_PKEY_eq(X509_get0_pubkey(identity.certificate().x509()), identity.privateKey()), 1);
+        }
+        return names;
+    };
+    const QStringList one = read();
+    ASSERT_EQ(one.size(), 1);
+    EXPECT_EQ(read(), one);
+    QList<Identity> appended{Identity()};
+    ASSERT_EQ(keychain.identities(appended), errSecSuccess);
+    EXPECT_EQ(appended.size(), 2) << "identities are added to what the list holds";
+
+    ASSERT_TRUE(QFile::remove(path + "/developer-id-application.key"));
+    EXPECT_TRUE(read().isEmpty());
+    ASSERT_TRUE(QFile::copy(kit("developer-id-application.key"), path + "/other-name.key"));
+    EXPECT_EQ(read(), one);
+
+    QFile replaced(path + "/developer-id-application.pem");
+    QFile other(kit("apple-distribution.pem"));
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(replaced.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    replaced.write(other.readAll());
+    replaced.close();
+    EXPECT_TRUE(read().isEmpty()) << "a certificate whose key is not in the keychain";
+    ASSERT_TRUE(QFile::copy(kit("tsa.pem"), path + "/tsa.pem"));
+    EXPECT_EQ(read().size(), 1);
+
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    QList<Identity> none;
+    EXPECT_EQ(keychain.identities(none), errSecNoSuchKeychain);
+    EXPECT_TRUE(none.isEmpty());
+}
+
 // A key forms its identity in whichever encoding the keychain holds it, and the
 // key read signs what the certificate's public key verifies; an encrypted key,
 // which no password opens here, forms none.
