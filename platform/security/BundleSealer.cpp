@@ -67,7 +67,12 @@ QList<Entry> entriesOf(const QString& folder)
 class Walk {
 public:
     Walk(const BundleLayout& layout, CodeResources& seal)
-        : m_layout(layout), m_seal(seal), m_deciding([this](Candidate& candidate) { decide(candidate); })
+        : m_layout(layout), m_seal(seal), m_deciding([this](Candidate& candidate) {
+              decide(candidate);
+              // Its full path is needed no more: freed here, on the worker,
+              // rather than with ten thousand others after the walk.
+              candidate.filePath = QString();
+          })
     {
     }
 
