@@ -10,6 +10,7 @@
 #include <QMutex>
 
 #include <openssl/bio.h>
+#include <openssl/decoder.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -58,6 +59,33 @@ void addCertificate(Contents& contents, X509* x509, const QString& keychain)
         addCertificate(contents, Certificate::fromX509(x509, keychain));
 }
 
+// Making a decoder context looks up every decoder the providers offer, most
+// of a millisecond, and reading a key through d2i_PrivateKey makes one for
+// each key: each thread keeps one for unencrypted RSA keys in DER (PKCS#8 or
+// traditional) and decodes every such key through it. Nothing when the
+// bytes are not one whole RSA private key.
+EVP_PKEY* decodeRsaKey(const unsigned char* der, size_t length)
+{
+    struct Decoder {
+        EVP_PKEY* key = nullptr;
+        OSSL_DECODER_CTX* context = OSSL_DECODER_CTX_new_for_pkey(&key, "DER", nullptr, "RSA", EVP_PKEY_KEYPAIR, nullptr, nullptr);
+        ~Decoder() { OSSL_DECODER_CTX_free(context); }
+    };
+    thread_local Decoder decoder;
+    if (!decoder.context)
+        return nullptr;
+    decoder.key = nullptr;
+    const unsigned char* at = der;
+    size_t left = length;
+    const bool whole = OSSL_DECODER_from_data(decoder.context, &at, &left) == 1 && left == 0;
+    EVP_PKEY* key = std::exchange(decoder.key, nullptr);
+    if (!whole || !key || EVP_PKEY_get_base_id(key) != EVP_PKEY_RSA) {
+        EVP_PKEY_free(key);
+        return nullptr;
+    }
+    return key;
+}
+
 // One PEM block at a time, so that a block we cannot read (an encrypted key)
 // does not hide the ones after it.
 // OpenSSL's general reader of PEM keys looks up its decoders afresh for each
@@ -75,14 +103,8 @@ EVP_PKEY* readPrivateKey(BIO* bio, const QByteArray& label)
         long length = 0;
         if (PEM_read_bio(bio, &name, &header, &der, &length) == 1) {
             EVP_PKEY* key = nullptr;
-            if (header && !*header) {
-                const unsigned char* at = der;
-                key = d2i_PrivateKey(EVP_PKEY_RSA, nullptr, &at, length);
-                if (key && at != der + length) {
-                    EVP_PKEY_free(key);
-                    key = nullptr;
-                }
-            }
+            if (header && !*header && length > 0)
+                key = decodeRsaKey(der, size_t(length));
             OPENSSL_free(name);
             OPENSSL_free(header);
             OPENSSL_free(der);
@@ -200,11 +222,19 @@ OSStatus load(const QString& path, Contents& contents)
     for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden, QDir::Name))
         if (const FileKind kind = kindOf(name); kind != FileKind::Ignored)
             files.append({folder.filePath(name), kind});
+    // OpenSSL decodes each certificate's public key through its shared
+    // tables of decoders, whose locks more than a few threads fight over:
+    // six took nearly four times one thread's processor time, for hardly
+    // less wall time than four.
+    constexpr unsigned kMostReaders = 4;
     std::vector<Contents> read(size_t(files.size()));
-    forEachAtOnce(files.size(), [&](qsizetype i) {
-        read[size_t(i)].wantKeys = contents.wantKeys;
-        readFile(files[i].first, files[i].second, read[size_t(i)], path);
-    });
+    forEachAtOnce(
+        files.size(),
+        [&](qsizetype i) {
+            read[size_t(i)].wantKeys = contents.wantKeys;
+            readFile(files[i].first, files[i].second, read[size_t(i)], path);
+        },
+        kMostReaders);
     for (const Contents& file : read) {
         for (const Certificate& certificate : file.certificates)
             addCertificate(contents, certificate);
