@@ -211,8 +211,9 @@ void readFile(const QString& path, FileKind kind, Contents& contents, const QStr
 
 // The files are read several at once, each into contents of its own, and
 // joined in name order as one reader would have met them: a signing run's
-// workers all wait for the time-stamp authority's forty keys, and decoding a
-// key costs most of a millisecond.
+// workers all wait for the time-stamp authority's forty certificates and
+// keys, and decoding a certificate's public key alone costs a quarter of a
+// millisecond.
 OSStatus load(const QString& path, Contents& contents)
 {
     const QDir folder(path);
