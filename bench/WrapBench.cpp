@@ -28,7 +28,8 @@
 // deploy copy of the bundle on its own against its floor: the files created
 // and their bytes copied in the kernel, on every processor, nothing kept.
 // Last, the main bundle's seal and the assessment's deep check of the signed
-// result on their own, in this process.
+// result on their own, in this process, and the time-stamp authority's
+// keychain read.
 #include "bench/BenchTree.h"
 #include "bench/Pairs.h"
 #include "shared/bundle/BundleListing.h"
@@ -37,8 +38,10 @@
 #include "shared/bridge/Foundation.h"
 
 #include "platform/security/BundleLayout.h"
+#include "platform/core/Workers.h"
 #include "platform/security/BundleSealer.h"
 #include "platform/security/StaticCode.h"
+#include "platform/security/TimestampAuthority.h"
 
 #include "Smallest.h"
 
@@ -57,6 +60,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -414,6 +418,56 @@ void BM_MainBundleSealAndCheck(benchmark::State& state)
 }
 
 BENCHMARK(BM_MainBundleSealAndCheck)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kxbench::iterations(1));
+
+// The time-stamp authority's keychain (the kit's forty certificates and
+// keys) read from a fresh copy each round, so nothing kept from an earlier
+// read serves it: what the first time stamp of a signing run waits for,
+// while the other signing threads wait with it. Processor time beside it,
+// and the same read with its files taken in turn by one thread.
+void BM_AuthorityKeychainRead(benchmark::State& state)
+{
+    // workers 0: as many as the run may use; 1: the files read in turn.
+    std::vector<double> walls[2];
+    std::vector<double> processors[2];
+    const QString kit = gBuild + QStringLiteral("/fixtures/certs");
+    int round = 0;
+    for (auto _ : state) {
+        for (int run = 0; run < kxbench::sized(9, 1); ++run) {
+            for (const int one : {0, 1}) {
+                const QString copy = gWork + QStringLiteral("/tmp/authority-%1").arg(round++);
+                QDir(copy).removeRecursively();
+                QDir().mkpath(copy);
+                for (const QString& name : QDir(kit).entryList(QDir::Files))
+                    QFile::copy(kit + u'/' + name, copy + u'/' + name);
+                std::optional<kx::WorkerCountForTests> workers;
+                if (one)
+                    workers.emplace(1);
+                rusage before {};
+                ::getrusage(RUSAGE_SELF, &before);
+                QElapsedTimer timer;
+                timer.start();
+                const auto authority = kx::security::TimestampAuthority::fromKeychain(copy);
+                walls[one].push_back(double(timer.nsecsElapsed()) / 1e6);
+                rusage after {};
+                ::getrusage(RUSAGE_SELF, &after);
+                const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+                processors[one].push_back(ms(after.ru_utime) + ms(after.ru_stime) - ms(before.ru_utime) - ms(before.ru_stime));
+                QDir(copy).removeRecursively();
+                if (!authority) {
+                    state.SkipWithError("the kit's keychain has no time-stamp authority");
+                    return;
+                }
+            }
+        }
+        state.SetIterationTime(median(walls[0]) / 1e3);
+    }
+    state.counters["keychain_ms"] = median(walls[0]);
+    state.counters["keychain_cpu_ms"] = median(processors[0]);
+    state.counters["one_worker_ms"] = median(walls[1]);
+    state.counters["one_worker_cpu_ms"] = median(processors[1]);
+}
+
+BENCHMARK(BM_AuthorityKeychainRead)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kxbench::iterations(1));
 
 // The scan's listing of this bundle (find, then the toolbox's file over
 // every item in one run) against that floor, in alternating pairs, with the

@@ -1,5 +1,6 @@
 #include "platform/security/BundleSealer.h"
 
+#include "platform/core/AtOnce.h"
 #include "platform/core/AtOnceQueue.h"
 #include "platform/security/CodeOnDisk.h"
 #include "platform/security/FileDigests.h"
@@ -66,7 +67,12 @@ QList<Entry> entriesOf(const QString& folder)
 class Walk {
 public:
     Walk(const BundleLayout& layout, CodeResources& seal)
-        : m_layout(layout), m_seal(seal), m_deciding([this](Candidate& candidate) { decide(candidate); })
+        : m_layout(layout), m_seal(seal), m_deciding([this](Candidate& candidate) {
+              decide(candidate);
+              // Its full path is needed no more: freed here, on the worker,
+              // rather than with ten thousand others after the walk.
+              candidate.filePath = QString();
+          })
     {
     }
 
@@ -106,12 +112,40 @@ public:
                 sealed.push_back(&candidate);
         }
         // The walk's order is not the keys' order ("a/b" comes before "a-b"):
-        // sorted first, the entries go in at the maps' ends, each without a search.
-        std::sort(sealed.begin(), sealed.end(), [](const Candidate* a, const Candidate* b) { return a->path < b->path; });
-        for (Candidate* candidate : sealed) {
-            m_seal.files2.insert(m_seal.files2.cend(), candidate->path, std::move(*candidate->sealed));
-            if (candidate->sealed1)
-                m_seal.files.insert(m_seal.files.cend(), candidate->path, std::move(*candidate->sealed1));
+        // sorted first, the entries go in at the maps' ends, each without a
+        // search. For a big bundle this is the one stretch of the seal on a
+        // single thread, so its halves are sorted side by side and merged,
+        // and the two maps filled side by side; every path is a key once, so
+        // the order is the same however it was reached.
+        const auto byPath = [](const Candidate* a, const Candidate* b) { return a->path < b->path; };
+        constexpr std::size_t kSplitFrom = 512;
+        if (sealed.size() < kSplitFrom) {
+            std::sort(sealed.begin(), sealed.end(), byPath);
+        } else {
+            const auto middle = sealed.begin() + std::ptrdiff_t(sealed.size() / 2);
+            forEachAtOnce(2, [&](qsizetype half) {
+                if (half == 0)
+                    std::sort(sealed.begin(), middle, byPath);
+                else
+                    std::sort(middle, sealed.end(), byPath);
+            });
+            std::inplace_merge(sealed.begin(), middle, sealed.end(), byPath);
+        }
+        // Each map takes its own part of a candidate: files2 the entry, files
+        // the version-1 one.
+        const auto fill = [&](qsizetype map) {
+            for (Candidate* candidate : sealed) {
+                if (map == 0)
+                    m_seal.files2.insert(m_seal.files2.cend(), candidate->path, std::move(*candidate->sealed));
+                else if (candidate->sealed1)
+                    m_seal.files.insert(m_seal.files.cend(), candidate->path, std::move(*candidate->sealed1));
+            }
+        };
+        if (sealed.size() < kSplitFrom) {
+            fill(0);
+            fill(1);
+        } else {
+            forEachAtOnce(2, fill);
         }
         return {};
     }

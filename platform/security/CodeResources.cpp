@@ -27,21 +27,112 @@ using ns::Ref;
 
 QString resourcesFailure(const QString& reason) { return QStringLiteral("CodeResources: ") + reason; }
 
+// What every path a pattern matches plainly holds, read from the pattern's
+// text: "^Resources/.*\.lproj/" matches only paths that begin with
+// "Resources/" and hold ".lproj/", "^(.*/)?\.DS_Store$" only paths that hold
+// ".DS_Store". A seal's rules are mostly of these forms, and a path without
+// what they need is passed over without running the expression, which
+// costs far more. Only literal characters outside groups count, and not one
+// a quantifier makes optional or repeats; a pattern with an alternative at
+// the top level, a character class, an escape of a letter or digit, quoting
+// or options needs nothing.
+struct PlainParts {
+    QString start;    // what a path begins with
+    QString within;   // the longest run of text a path holds
+};
+
+PlainParts plainParts(const QString& pattern)
+{
+    PlainParts parts;
+    if (pattern.contains(QLatin1String("\\Q")) || pattern.contains(QLatin1String("(?")) || pattern.contains(QLatin1String("(*"))
+        || pattern.contains(QLatin1Char('[')))
+        return parts;
+    int depth = 0;
+    for (qsizetype i = 0; i < pattern.size(); ++i) {
+        const QChar c = pattern[i];
+        // An escape other than a punctuation character's may stand for any
+        // character, or a class, or take text after it ("\x52", "\p{L}").
+        if (c == u'\\' && (i + 1 == pattern.size() || pattern[i + 1].unicode() >= 0x80 || !pattern[i + 1].isPunct()))
+            return parts;
+        if (c == u'\\')
+            ++i;
+        else if (c == u'(')
+            ++depth;
+        else if (c == u')')
+            --depth;
+        else if (c == u'|' && depth <= 0)
+            return parts;
+    }
+    const auto isQuantifier = [](QChar c) { return c == u'*' || c == u'+' || c == u'?' || c == u'{'; };
+    const bool anchored = pattern.startsWith(QLatin1Char('^'));
+    bool atStart = anchored;
+    QString run;
+    const auto endRun = [&] {
+        if (atStart)
+            parts.start = run;
+        if (run.size() > parts.within.size())
+            parts.within = run;
+        run.clear();
+        atStart = false;
+    };
+    depth = 0;
+    qsizetype i = anchored ? 1 : 0;
+    while (i < pattern.size()) {
+        const QChar c = pattern[i];
+        qsizetype next = i + 1;
+        if (c == u'\\' && i + 1 < pattern.size())
+            next = i + 2;
+        if (depth > 0 || c == u'(' || c == u')') {
+            depth += c == u'(' ? 1 : c == u')' ? -1 : 0;
+            if (run.size() || atStart)
+                endRun();
+            i = next;
+            continue;
+        }
+        // A counted quantifier's digits are not text of the path.
+        if (c == u'{') {
+            const qsizetype close = pattern.indexOf(QLatin1Char('}'), i);
+            next = close < 0 ? pattern.size() : close + 1;
+        }
+        QChar literal;
+        if (c.unicode() < 0x80 && (c.isLetterOrNumber() || QStringView(u"/-_ ,:;=!@%&~<>'\"").contains(c)))
+            literal = c;
+        else if (c == u'\\')
+            literal = pattern[i + 1];
+        if (literal.isNull() || (next < pattern.size() && isQuantifier(pattern[next]))) {
+            endRun();
+            i = next;
+            continue;
+        }
+        run += literal;
+        i = next;
+    }
+    endRun();
+    return parts;
+}
+
+struct CompiledPattern {
+    QRegularExpression expression;
+    PlainParts plain;
+};
+
 // Sealing or checking a bundle matches every path against the same dozen
 // patterns, and compiling a pattern costs far more than matching it: each
 // thread keeps the patterns it has compiled. A seal read from outside brings
 // its own patterns, so the cache is bounded.
-const QRegularExpression& compiledPattern(const QString& pattern)
+const CompiledPattern& compiled(const QString& pattern)
 {
     constexpr qsizetype kMostPatterns = 256;
-    thread_local QHash<QString, QRegularExpression> cache;
+    thread_local QHash<QString, CompiledPattern> cache;
     auto found = cache.constFind(pattern);
     if (found != cache.cend())
         return *found;
     if (cache.size() >= kMostPatterns)
         cache.clear();
-    return *cache.insert(pattern, QRegularExpression(pattern));
+    return *cache.insert(pattern, CompiledPattern{QRegularExpression(pattern), plainParts(pattern)});
 }
+
+const QRegularExpression& compiledPattern(const QString& pattern) { return compiled(pattern).expression; }
 
 Ref<ns::Dictionary> sortedDictionary(QList<std::pair<QString, Ref<ns::Object>>> entries)
 {
@@ -625,7 +716,8 @@ const CodeResourceRule* CodeResources::matchingRule(const QList<CodeResourceRule
 {
     const CodeResourceRule* best = nullptr;
     for (const CodeResourceRule& rule : rules) {
-        if (!compiledPattern(rule.pattern).match(path).hasMatch())
+        const CompiledPattern& test = compiled(rule.pattern);
+        if (!path.startsWith(test.plain.start) || !path.contains(test.plain.within) || !test.expression.match(path).hasMatch())
             continue;
         if (!best || rule.effectiveWeight() > best->effectiveWeight())
             best = &rule;

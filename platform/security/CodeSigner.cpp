@@ -32,6 +32,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -551,6 +552,10 @@ Expected<SigningResult, SigningFailure> CodeSigner::signBundle(const QString& pa
     if (!seal)
         return Unexpected(failure(seal.error().message, seal.error().subcomponent));
     const QByteArray sealBytes = seal->serialize();
+    // Freeing a big bundle's seal (tens of thousands of map nodes and
+    // strings) takes milliseconds: that is done beside the executable's
+    // signing, and ends before this returns.
+    std::jthread freeing([sealed = std::move(*seal)]() mutable { sealed = CodeResources(); });
 
     Item item;
     QString implicit = layout->identifier();

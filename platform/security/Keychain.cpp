@@ -1,5 +1,6 @@
 #include "platform/security/Keychain.h"
 
+#include "platform/core/AtOnce.h"
 #include "platform/security/OpenSslHandles.h"
 
 #include <QDir>
@@ -9,6 +10,7 @@
 #include <QMutex>
 
 #include <openssl/bio.h>
+#include <openssl/decoder.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
@@ -20,6 +22,8 @@
 #include <unistd.h>
 
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace kx::security {
 
@@ -41,15 +45,45 @@ int noPassword(char*, int, int, void*) { return 0; }
 
 KeyHandle adoptKey(EVP_PKEY* key) { return key ? KeyHandle(key, EVP_PKEY_free) : KeyHandle(); }
 
-void addCertificate(Contents& contents, X509* x509, const QString& keychain)
+void addCertificate(Contents& contents, const Certificate& certificate)
 {
-    if (!x509)
-        return;
-    Certificate certificate = Certificate::fromX509(x509, keychain);
     for (const Certificate& held : contents.certificates)
         if (held.isEqual(certificate))
             return;
     contents.certificates.append(certificate);
+}
+
+void addCertificate(Contents& contents, X509* x509, const QString& keychain)
+{
+    if (x509)
+        addCertificate(contents, Certificate::fromX509(x509, keychain));
+}
+
+// Making a decoder context looks up every decoder the providers offer, most
+// of a millisecond, and reading a key through d2i_PrivateKey makes one for
+// each key: each thread keeps one for unencrypted RSA keys in DER (PKCS#8 or
+// traditional) and decodes every such key through it. Nothing when the
+// bytes are not one whole RSA private key.
+EVP_PKEY* decodeRsaKey(const unsigned char* der, size_t length)
+{
+    struct Decoder {
+        EVP_PKEY* key = nullptr;
+        OSSL_DECODER_CTX* context = OSSL_DECODER_CTX_new_for_pkey(&key, "DER", nullptr, "RSA", EVP_PKEY_KEYPAIR, nullptr, nullptr);
+        ~Decoder() { OSSL_DECODER_CTX_free(context); }
+    };
+    thread_local Decoder decoder;
+    if (!decoder.context)
+        return nullptr;
+    decoder.key = nullptr;
+    const unsigned char* at = der;
+    size_t left = length;
+    const bool whole = OSSL_DECODER_from_data(decoder.context, &at, &left) == 1 && left == 0;
+    EVP_PKEY* key = std::exchange(decoder.key, nullptr);
+    if (!whole || !key || EVP_PKEY_get_base_id(key) != EVP_PKEY_RSA) {
+        EVP_PKEY_free(key);
+        return nullptr;
+    }
+    return key;
 }
 
 // One PEM block at a time, so that a block we cannot read (an encrypted key)
@@ -69,14 +103,8 @@ EVP_PKEY* readPrivateKey(BIO* bio, const QByteArray& label)
         long length = 0;
         if (PEM_read_bio(bio, &name, &header, &der, &length) == 1) {
             EVP_PKEY* key = nullptr;
-            if (header && !*header) {
-                const unsigned char* at = der;
-                key = d2i_PrivateKey(EVP_PKEY_RSA, nullptr, &at, length);
-                if (key && at != der + length) {
-                    EVP_PKEY_free(key);
-                    key = nullptr;
-                }
-            }
+            if (header && !*header && length > 0)
+                key = decodeRsaKey(der, size_t(length));
             OPENSSL_free(name);
             OPENSSL_free(header);
             OPENSSL_free(der);
@@ -181,15 +209,38 @@ void readFile(const QString& path, FileKind kind, Contents& contents, const QStr
     ERR_clear_error();
 }
 
+// The files are read several at once, each into contents of its own, and
+// joined in name order as one reader would have met them: a signing run's
+// workers all wait for the time-stamp authority's forty certificates and
+// keys, and decoding a certificate's public key alone costs a quarter of a
+// millisecond.
 OSStatus load(const QString& path, Contents& contents)
 {
     const QDir folder(path);
     if (path.isEmpty() || !folder.exists())
         return errSecNoSuchKeychain;
-    const QStringList names = folder.entryList(QDir::Files | QDir::Hidden, QDir::Name);
-    for (const QString& name : names)
+    QList<std::pair<QString, FileKind>> files;
+    for (const QString& name : folder.entryList(QDir::Files | QDir::Hidden, QDir::Name))
         if (const FileKind kind = kindOf(name); kind != FileKind::Ignored)
-            readFile(folder.filePath(name), kind, contents, path);
+            files.append({folder.filePath(name), kind});
+    // OpenSSL decodes each certificate's public key through its shared
+    // tables of decoders, whose locks more than a few threads fight over:
+    // six took nearly four times one thread's processor time, for hardly
+    // less wall time than four.
+    constexpr unsigned kMostReaders = 4;
+    std::vector<Contents> read(size_t(files.size()));
+    forEachAtOnce(
+        files.size(),
+        [&](qsizetype i) {
+            read[size_t(i)].wantKeys = contents.wantKeys;
+            readFile(files[i].first, files[i].second, read[size_t(i)], path);
+        },
+        kMostReaders);
+    for (const Contents& file : read) {
+        for (const Certificate& certificate : file.certificates)
+            addCertificate(contents, certificate);
+        contents.keys.append(file.keys);
+    }
     return errSecSuccess;
 }
 
@@ -234,6 +285,21 @@ QHash<QString, ParsedKeychain>& parsedKeychains()
 {
     static QHash<QString, ParsedKeychain> parsed;
     return parsed;
+}
+
+// The identities of each keychain folder, read once while its files stay as
+// they were: a signing run looks its identity up for every codesign call,
+// and decoding the keys of a keychain costs tens of milliseconds. The keys
+// are shared read-only; each signature makes its own context.
+struct ReadIdentities {
+    QByteArray stamp;
+    QList<Identity> identities;
+};
+
+QHash<QString, ReadIdentities>& readIdentities()
+{
+    static QHash<QString, ReadIdentities> read;
+    return read;
 }
 
 OSStatus writeNew(const QString& path, const QByteArray& bytes, bool holdsKey)
@@ -302,22 +368,39 @@ OSStatus Keychain::certificates(QList<Certificate>& result) const
 
 OSStatus Keychain::identities(QList<Identity>& result) const
 {
+    if (!exists())
+        return errSecNoSuchKeychain;
+    const QByteArray stamp = folderStamp(m_path);
+    {
+        QMutexLocker lock(&parsedMutex());
+        const auto read = readIdentities().constFind(m_path);
+        if (read != readIdentities().cend() && read->stamp == stamp) {
+            result.append(read->identities);
+            return errSecSuccess;
+        }
+    }
     Contents contents;
     const OSStatus status = load(m_path, contents);
     if (status != errSecSuccess)
         return status;
+    QList<Identity> identities;
     for (const Certificate& certificate : std::as_const(contents.certificates)) {
         const EVP_PKEY* publicKey = X509_get0_pubkey(certificate.x509());
         if (!publicKey)
             continue;
         for (const KeyHandle& key : std::as_const(contents.keys)) {
             if (EVP_PKEY_eq(publicKey, key.get()) == 1) {
-                result.append(Identity(certificate, key.get()));
+                identities.append(Identity(certificate, key.get()));
                 break;
             }
         }
     }
     ERR_clear_error();
+    result.append(identities);
+    // A file changed while it was read gives a new stamp next time, so the
+    // folder is read again then.
+    QMutexLocker lock(&parsedMutex());
+    readIdentities().insert(m_path, {stamp, identities});
     return errSecSuccess;
 }
 

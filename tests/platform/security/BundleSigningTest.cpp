@@ -9,6 +9,7 @@
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 
@@ -251,6 +252,14 @@ TEST_F(BundleSigningTest, SealIsTheSameByteForByteWithOneWorkerOrSeveral)
         EXPECT_TRUE(seal->files2.value("Resources/group3/en.lproj/Local.strings").optional);
         EXPECT_FALSE(seal->files2.contains("Resources/group3/.DS_Store"));
         EXPECT_TRUE(seal->files2.value("Frameworks/Demo.framework").cdhash);
+        // The version-1 list holds each resource file of the second, by its SHA-1.
+        QStringList resourceFiles;
+        for (auto it = seal->files2.cbegin(); it != seal->files2.cend(); ++it)
+            if (it.key().startsWith(QStringLiteral("Resources/")) && it.value().hash2)
+                resourceFiles.append(it.key());
+        EXPECT_EQ(seal->files.keys(), resourceFiles) << workers;
+        EXPECT_EQ(seal->files.value("Resources/group3/1/f5.txt").hash,
+                  QCryptographicHash::hash(QByteArray::number(3005).repeated(6), QCryptographicHash::Sha1));
         bytes.append(seal->serialize());
         EXPECT_EQ(bytes.last(), seal->serializedByObjects()) << workers;
     }

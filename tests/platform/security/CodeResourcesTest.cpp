@@ -7,6 +7,7 @@
 
 #include "tests/support/Plistlib.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QFile>
 
@@ -216,6 +217,48 @@ TEST(CodeResources, MatchingStaysRightBeyondTheCompiledPatternBound)
         const CodeResourceRule* rule = CodeResources::matchingRule(rules, QStringLiteral("f600"));
         ASSERT_NE(rule, nullptr);
         EXPECT_EQ(rule->pattern, QStringLiteral("^.*"));
+    }
+}
+
+// A rule decides a path exactly when its expression matches it, whatever
+// shape the pattern has: the quick look at a path's start may only pass over
+// paths the expression would refuse, never one it takes.
+TEST(CodeResources, ARuleMatchesExactlyWhatItsExpressionMatches)
+{
+    const QStringList patterns = {
+        "^Resources/", "^Resources/.*\\.lproj/", "^Resources/.*\\.lproj/locversion.plist$", "^Info\\.plist$",
+        "^version\\.plist$", "^embedded\\.provisionprofile$", "^(Frameworks|PlugIns|Library/(Spotlight|LoginItems))/",
+        "^[^/]+$", "^.*", ".*\\.dSYM($|/)", "^(.*/)?\\.DS_Store$", "Resources/",
+        // A quantifier makes the character before it optional or repeated.
+        "^Resources?/", "^Res*ources/", "^Resx*ources/", "^Resourcesx?/", "^Res{0}ources/", "^Info\\.?plist$",
+        "^Resourc(es)?/",
+        // Alternatives at the top level, and inside a group after a start.
+        "^Resources/|^MacOS/", "^Info|plist$", "^a|b", "^Contents(/Resources|/MacOS)/", "^\\(a|b\\)",
+        // Options, quoting, escapes that are not characters, classes.
+        "^(?i)resources/", "^Res(?i)OURCES/", "^\\QRes.ources\\E/", "^\\x52esources/", "^\\d", "^[R]esources/",
+        "^[|]x|Info", "^Re\\sources/", "^R\\esources/",
+        // Not anchored, anchored later, not ASCII, not valid.
+        "Info\\.plist$", "x^Info", "^Ré/", "^Resources/(",
+        // Text the path must hold somewhere, beside quantifiers and groups.
+        "Info(\\.plist)?$", "^a.*b\\.c$", "(ab)+c", "ab{2}c", "a{1,3}b", "^x{2}", "\\.DS_Store|x", "x$|y", "s\\.?p",
+        "\\x52es", "\\p{Lu}es", "\\cRes", "\\052es", "^(\\)a|b)c", "ources/$", "Res[a-z]*/",
+    };
+    const QStringList paths = {
+        "Resources/Sample.icns", "Resources/en.lproj/locversion.plist", "resources/x", "RESOURCES/x", "Resource/x",
+        "Resourcesx/x", "Ressssources/x", "Reources/x", "Resources", "Info.plist", "Info.plist\n", "Infoplist",
+        "Info.plist.bak", "xInfo.plist", "MacOS/Sample", "Frameworks/A.framework", "Library/LoginItems/x", "a", "b",
+        "(a", "b)", "Contents/Resources/x", "Contents/MacOS/x", "Res.ources/x", "R/", "Ré/x", "Re sources/x",
+        "9lives", "x.dSYM/Contents", "sub/.DS_Store", ".DS_Store", "", "plist",
+        "aab", "aaab", "xx", "ab.c", "a/b.c", "abababc", "y", "sp", "s.p", "*es", "Res", ")ac", "bc", "ources/",
+        QString(QChar(0xD800)), QStringLiteral("a") + QChar(0xDC00) + "Info.plist",
+    };
+    for (const QString& pattern : patterns) {
+        const QRegularExpression expression(pattern);
+        CodeResourceRule rule;
+        rule.pattern = pattern;
+        for (const QString& path : paths)
+            EXPECT_EQ(CodeResources::matchingRule({rule}, path) != nullptr, expression.match(path).hasMatch())
+                << pattern.toStdString() << " against " << path.toStdString();
     }
 }
 

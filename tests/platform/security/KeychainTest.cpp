@@ -4,6 +4,7 @@
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
+#include "platform/core/Workers.h"
 #include "platform/security/KeychainQuery.h"
 #include "platform/security/KeychainSearchList.h"
 #include "platform/system/StandardFolders.h"
@@ -276,6 +277,52 @@ TEST_F(KeychainTest, CertificatesFollowEveryChangeOfTheFolder)
     EXPECT_EQ(keychain.certificates(certificates), errSecNoSuchKeychain);
 }
 
+// Identities are kept between calls as certificates are, and follow every
+// change of the folder's files at once: a key removed, a key added under
+// another name, a certificate replaced in place by one whose key is not
+// there, the folder removed.
+TEST_F(KeychainTest, IdentitiesFollowEveryChangeOfTheFolder)
+{
+    const QString path = system::folders::keychains() + "/login.keychain-db";
+    Keychain keychain = makeKeychain(path, {"developer-id-application.pem", "developer-id-application.key", "tsa.key"});
+    const auto read = [&] {
+        QList<Identity> identities;
+        EXPECT_EQ(keychain.identities(identities), errSecSuccess);
+        QStringList names;
+        for (const Identity& identity : identities) {
+            names.append(identity.certificate().subjectSummary());
+            EXPECT_EQ(EVP_PKEY_eq(X509_get0_pubkey(identity.certificate().x509()), identity.privateKey()), 1);
+        }
+        return names;
+    };
+    const QStringList one = read();
+    ASSERT_EQ(one.size(), 1);
+    EXPECT_EQ(read(), one);
+    QList<Identity> appended{Identity()};
+    ASSERT_EQ(keychain.identities(appended), errSecSuccess);
+    EXPECT_EQ(appended.size(), 2) << "identities are added to what the list holds";
+
+    ASSERT_TRUE(QFile::remove(path + "/developer-id-application.key"));
+    EXPECT_TRUE(read().isEmpty());
+    ASSERT_TRUE(QFile::copy(kit("developer-id-application.key"), path + "/other-name.key"));
+    EXPECT_EQ(read(), one);
+
+    QFile replaced(path + "/developer-id-application.pem");
+    QFile other(kit("apple-distribution.pem"));
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(replaced.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    replaced.write(other.readAll());
+    replaced.close();
+    EXPECT_TRUE(read().isEmpty()) << "a certificate whose key is not in the keychain";
+    ASSERT_TRUE(QFile::copy(kit("tsa.pem"), path + "/tsa.pem"));
+    EXPECT_EQ(read().size(), 1);
+
+    ASSERT_TRUE(QDir(path).removeRecursively());
+    QList<Identity> none;
+    EXPECT_EQ(keychain.identities(none), errSecNoSuchKeychain);
+    EXPECT_TRUE(none.isEmpty());
+}
+
 // A key forms its identity in whichever encoding the keychain holds it, and the
 // key read signs what the certificate's public key verifies; an encrypted key,
 // which no password opens here, forms none.
@@ -352,6 +399,94 @@ TEST_F(KeychainTest, KeysOfEveryEncodingFormIdentitiesThatSign)
             expected.append(c.name);
     expected.sort();
     EXPECT_EQ(formed, expected);
+}
+
+// A keychain of many files reads the same with one worker or several: the
+// certificates in the order of their files' names (not the order the kit
+// lists them, nor the order the reads end), one held twice kept where it
+// first shows, keys paired whichever file holds them, and the files nothing
+// can be read from (an encrypted key, a broken certificate) passed over as
+// before.
+TEST_F(KeychainTest, ManyFilesReadAlikeInNameOrderWithOneWorkerOrSeveral)
+{
+    const QStringList kitNames = {"wwdr-ca", "tsa", "serial-9", "serial-8", "serial-4", "serial-20", "serial-2", "root-ca",
+                                  "other-root", "notary", "expired", "expiring-soon", "developer-id-installer",
+                                  "developer-id-ca", "developer-id-application", "apple-distribution", "apple-development"};
+    const QString folder = system::folders::keychains();
+    QStringList files;
+    QStringList expectedCertificates;
+    QStringList expectedIdentities;
+    for (qsizetype i = 0; i < kitNames.size(); ++i) {
+        const QString name = kitNames[i];
+        const QString placed = QStringLiteral("%1-%2").arg(i, 2, 10, QLatin1Char('0')).arg(name);
+        const auto certificate = Certificate::fromFile(kit(name + ".pem"));
+        ASSERT_TRUE(certificate) << name.toStdString();
+        expectedCertificates.append(certificate->subjectSummary());
+        QFile pem(kit(name + ".pem"));
+        QFile key(kit(name + ".key"));
+        ASSERT_TRUE(pem.open(QIODevice::ReadOnly) && key.open(QIODevice::ReadOnly));
+        // Every third certificate has its key in the same file, every third
+        // none at all; the rest a key file of its own, some named to come
+        // before their certificate.
+        if (i % 3 == 0) {
+            files.append(placed + ".pem");
+            QFile both(sandbox().path(placed + ".pem"));
+            ASSERT_TRUE(both.open(QIODevice::WriteOnly));
+            both.write(pem.readAll() + key.readAll());
+        } else {
+            files.append(placed + ".pem");
+            ASSERT_TRUE(QFile::copy(kit(name + ".pem"), sandbox().path(placed + ".pem")));
+            if (i % 3 == 1)
+                continue;
+            const QString keyName = i % 2 ? placed + ".key" : QStringLiteral("%1-0-key.key").arg(i, 2, 10, QLatin1Char('0'));
+            files.append(keyName);
+            ASSERT_TRUE(QFile::copy(kit(name + ".key"), sandbox().path(keyName)));
+        }
+        expectedIdentities.append(certificate->subjectSummary());
+    }
+    // The first certificate again under a later name, a broken certificate,
+    // an encrypted key and a file the keychain does not read.
+    files << "99-again.pem" << "50-broken.pem" << "51-locked.key" << "52-notes.txt";
+    ASSERT_TRUE(QFile::copy(kit(kitNames.first() + ".pem"), sandbox().path("99-again.pem")));
+    const auto write = [&](const QString& name, const QByteArray& bytes) {
+        QFile file(sandbox().path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    write("50-broken.pem", "-----BEGIN CERTIFICATE-----\nMIIBroken\n-----END CERTIFICATE-----\n");
+    write("51-locked.key", "-----BEGIN ENCRYPTED PRIVATE KEY-----\nMIIBvTBXBgkqhkiG9w0BBQ0wSjApBgkqhkiG\n-----END ENCRYPTED PRIVATE KEY-----\n");
+    write("52-notes.txt", "-----BEGIN CERTIFICATE-----\n");
+
+    struct Read {
+        QStringList certificates;
+        QStringList identities;
+    };
+    const auto read = [&](const QString& keychainName, unsigned workers) {
+        const kx::WorkerCountForTests count(workers);
+        Keychain keychain;
+        EXPECT_EQ(Keychain::create(folder + '/' + keychainName, keychain), errSecSuccess);
+        for (const QString& file : files)
+            EXPECT_TRUE(QFile::copy(sandbox().path(file), keychain.path() + '/' + file)) << file.toStdString();
+        Read result;
+        QList<Certificate> certificates;
+        EXPECT_EQ(keychain.certificates(certificates), errSecSuccess);
+        for (const Certificate& certificate : certificates)
+            result.certificates.append(certificate.subjectSummary());
+        QList<Identity> identities;
+        EXPECT_EQ(keychain.identities(identities), errSecSuccess);
+        for (const Identity& identity : identities) {
+            result.identities.append(identity.certificate().subjectSummary());
+            EXPECT_EQ(EVP_PKEY_eq(X509_get0_pubkey(identity.certificate().x509()), identity.privateKey()), 1)
+                << identity.certificate().subjectSummary().toStdString();
+        }
+        return result;
+    };
+    for (const auto& [name, workers] : {std::pair{"one.keychain-db", 1u}, {"four.keychain-db", 4u}, {"seven.keychain-db", 7u}}) {
+        SCOPED_TRACE(workers);
+        const Read result = read(QLatin1String(name), workers);
+        EXPECT_EQ(result.certificates, expectedCertificates);
+        EXPECT_EQ(result.identities, expectedIdentities);
+    }
 }
 
 } // namespace
