@@ -69,8 +69,9 @@ Owned<BIO, BIO_free> memoryBio(QByteArrayView bytes)
     return Owned<BIO, BIO_free>(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())));
 }
 
-// The cdhash list plist: a dictionary whose "cdhashes" holds data values.
-std::optional<QList<QByteArray>> readCdhashList(const QByteArray& plist)
+} // namespace
+
+std::optional<QList<QByteArray>> CmsReader::readCdhashList(const QByteArray& plist)
 {
     auto read = ns::PropertyListSerialization::propertyListWithData(plist);
     if (!read)
@@ -90,6 +91,8 @@ std::optional<QList<QByteArray>> readCdhashList(const QByteArray& plist)
     }
     return hashes;
 }
+
+namespace {
 
 // ---- certificates decoded once ----
 //
@@ -543,6 +546,11 @@ struct ScopedAnchors {
     QMutex lock;
     int scopes = 0;
     std::optional<CodeAnchors> anchors;
+    std::uint64_t reading = 0;   // numbers the readings made for scopes; that of `anchors`
+    // Chains judged against `anchors`, by their certificates and moment: a
+    // deep check judges the same few certificates for every nested item, and
+    // a judgement is a function of those, the moment and the anchors alone.
+    QHash<QByteArray, CmsChain> chains;
 };
 
 ScopedAnchors& scopedAnchors()
@@ -565,23 +573,41 @@ CodeAnchors::Scope::~Scope()
 {
     ScopedAnchors& shared = scopedAnchors();
     QMutexLocker locker(&shared.lock);
-    if (--shared.scopes == 0)
+    if (--shared.scopes == 0) {
         shared.anchors.reset();
+        shared.chains.clear();
+    }
 }
 
 CodeAnchors CodeAnchors::current()
 {
+    std::uint64_t reading = 0;
+    return current(reading);
+}
+
+CodeAnchors CodeAnchors::current(std::uint64_t& reading)
+{
     ScopedAnchors& shared = scopedAnchors();
+    reading = 0;
     {
         QMutexLocker locker(&shared.lock);
-        if (shared.scopes > 0 && shared.anchors)
+        if (shared.scopes > 0 && shared.anchors) {
+            reading = shared.reading;
             return *shared.anchors;
+        }
     }
     CodeAnchors read = readCurrent();
     QMutexLocker locker(&shared.lock);
-    if (shared.scopes > 0 && !shared.anchors)
-        shared.anchors = read;
-    return read;
+    if (shared.scopes == 0)
+        return read;
+    // Every question of the scope is answered from one reading, the first stored.
+    if (!shared.anchors) {
+        shared.anchors = std::move(read);
+        shared.chains.clear();
+        ++shared.reading;
+    }
+    reading = shared.reading;
+    return *shared.anchors;
 }
 
 CodeAnchors CodeAnchors::readCurrent()
@@ -619,15 +645,38 @@ CodeAnchors CodeAnchors::readCurrent()
     return result;
 }
 
-CmsChain buildChain(const security::Certificate& leaf, const QList<security::Certificate>& intermediates,
+namespace {
+
+// The certificates' bytes, each after its length, and the moment's second:
+// all a judgement reads besides the anchors.
+QByteArray chainKey(const security::Certificate& leaf, const QList<security::Certificate>& intermediates,
                     const QDateTime& moment)
 {
+    QByteArray key;
+    const auto addNumber = [&key](qint64 number) {
+        for (int shift = 56; shift >= 0; shift -= 8)
+            key.append(char((number >> shift) & 0xff));
+    };
+    addNumber(moment.toSecsSinceEpoch());
+    const auto addCertificate = [&](const security::Certificate& certificate) {
+        const QByteArray der = certificate.der();
+        addNumber(der.size());
+        key.append(der);
+    };
+    addCertificate(leaf);
+    for (const security::Certificate& certificate : intermediates)
+        addCertificate(certificate);
+    return key;
+}
+
+} // namespace
+
+namespace {
+
+CmsChain judgeChain(const security::Certificate& leaf, const QList<security::Certificate>& intermediates,
+                    const QDateTime& moment, const CodeAnchors& anchors)
+{
     CmsChain result;
-    if (leaf.isNull()) {
-        result.problem = QStringLiteral("no signing certificate");
-        return result;
-    }
-    const CodeAnchors anchors = CodeAnchors::current();
     X509_STORE* store = X509_STORE_new();
     STACK_OF(X509)* untrusted = sk_X509_new_null();
     X509_STORE_CTX* context = X509_STORE_CTX_new();
@@ -680,6 +729,40 @@ CmsChain buildChain(const security::Certificate& leaf, const QList<security::Cer
     for (const security::Certificate& root : anchors.systemRoots)
         if (root.isEqual(last))
             result.systemAnchor = result.trusted;
+    return result;
+}
+
+} // namespace
+
+CmsChain buildChain(const security::Certificate& leaf, const QList<security::Certificate>& intermediates,
+                    const QDateTime& moment)
+{
+    if (leaf.isNull()) {
+        CmsChain result;
+        result.problem = QStringLiteral("no signing certificate");
+        return result;
+    }
+    std::uint64_t reading = 0;
+    const CodeAnchors anchors = CodeAnchors::current(reading);
+    if (!reading)
+        return judgeChain(leaf, intermediates, moment, anchors);
+    const QByteArray key = chainKey(leaf, intermediates, moment);
+    ScopedAnchors& shared = scopedAnchors();
+    {
+        QMutexLocker locker(&shared.lock);
+        if (shared.reading == reading) {
+            const auto found = shared.chains.constFind(key);
+            if (found != shared.chains.cend())
+                return *found;
+        }
+    }
+    CmsChain result = judgeChain(leaf, intermediates, moment, anchors);
+    QMutexLocker locker(&shared.lock);
+    if (shared.reading == reading && shared.anchors) {
+        if (shared.chains.size() >= 4096)
+            shared.chains.clear();
+        shared.chains.insert(key, result);
+    }
     return result;
 }
 

@@ -18,12 +18,7 @@
 
 namespace kx::codesign {
 
-namespace {
-
-// The whole file in one read where it can be had so: an open, a status and
-// a read, without the buffering of a QFile. False sends the caller to QFile,
-// which reads it in every other case and words any failure.
-bool readWhole(const QString& path, QByteArray& bytes)
+bool readWholeRegularFile(const QString& path, QByteArray& bytes)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -52,8 +47,6 @@ bool readWhole(const QString& path, QByteArray& bytes)
     return whole;
 }
 
-} // namespace
-
 FileDigest digestFile(const FileDigestRequest& request)
 {
     FileDigest result;
@@ -73,7 +66,7 @@ FileDigest digestFile(const FileDigestRequest& request)
         return result;
     };
     QByteArray whole;
-    if (readWhole(request.path, whole))
+    if (readWholeRegularFile(request.path, whole))
         return digestOf(whole);
     QFile file(request.path);
     if (!file.open(QIODevice::ReadOnly)) {
