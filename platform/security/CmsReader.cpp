@@ -69,10 +69,51 @@ Owned<BIO, BIO_free> memoryBio(QByteArrayView bytes)
     return Owned<BIO, BIO_free>(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())));
 }
 
+// The list as signers write it, one layout to the byte, read without the
+// general reader: it is in every signature, and that reader's checks of the
+// XML cost more than the rest of reading a CMS. Nothing when the text
+// differs from that layout in any byte or holds base64 in another form than
+// its one canonical spelling; the general reader takes it then.
+std::optional<QList<QByteArray>> readCanonicalCdhashList(QByteArrayView plist)
+{
+    constexpr QByteArrayView head("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                  "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                                  "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                                  "<plist version=\"1.0\">\n<dict>\n\t<key>cdhashes</key>\n\t<array>\n");
+    constexpr QByteArrayView tail("\t</array>\n</dict>\n</plist>\n");
+    constexpr QByteArrayView open("\t\t<data>\n\t\t");
+    constexpr QByteArrayView close("\n\t\t</data>\n");
+    if (plist.size() < head.size() + tail.size() || !plist.startsWith(head) || !plist.endsWith(tail))
+        return std::nullopt;
+    QByteArrayView rest = plist.sliced(head.size(), plist.size() - head.size() - tail.size());
+    QList<QByteArray> hashes;
+    while (!rest.isEmpty()) {
+        if (!rest.startsWith(open))
+            return std::nullopt;
+        rest = rest.sliced(open.size());
+        const qsizetype end = rest.indexOf(close);
+        if (end < 0)
+            return std::nullopt;
+        const QByteArrayView text = rest.first(end);
+        for (const char c : text)
+            if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '='))
+                return std::nullopt;
+        const QByteArray::FromBase64Result decoded
+            = QByteArray::fromBase64Encoding(text.toByteArray(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded || decoded.decoded.toBase64() != text)
+            return std::nullopt;
+        hashes.append(decoded.decoded);
+        rest = rest.sliced(end + close.size());
+    }
+    return hashes;
+}
+
 } // namespace
 
 std::optional<QList<QByteArray>> CmsReader::readCdhashList(const QByteArray& plist)
 {
+    if (std::optional<QList<QByteArray>> canonical = readCanonicalCdhashList(plist))
+        return canonical;
     auto read = ns::PropertyListSerialization::propertyListWithData(plist);
     if (!read)
         return std::nullopt;

@@ -632,6 +632,67 @@ TEST_F(StaticCodeTest, TimestampOfAnotherSignatureFailsItsImprint)
     EXPECT_EQ(stamp.error(), QStringLiteral("the time-stamp token is for another signature"));
 }
 
+// The cdhash list is read by a fast path for the layout signers write; any
+// other text must read as the general property-list reader reads it.
+TEST_F(StaticCodeTest, CdhashListReadsAsTheGeneralReaderReadsIt)
+{
+    const auto general = [](const QByteArray& plist) -> std::optional<QList<QByteArray>> {
+        auto read = kx::ns::PropertyListSerialization::propertyListWithData(plist);
+        if (!read)
+            return std::nullopt;
+        const auto dictionary = kx::ns::refCast<kx::ns::Dictionary>(*read);
+        const auto list = dictionary ? kx::ns::refCast<kx::ns::Array>(dictionary->objectForKey(QStringLiteral("cdhashes"))) : nullptr;
+        if (!list)
+            return std::nullopt;
+        QList<QByteArray> hashes;
+        for (std::uint64_t i = 0; i < list->count(); ++i) {
+            const auto data = kx::ns::refCast<kx::ns::Data>(list->objectAtIndex(i));
+            if (!data)
+                return std::nullopt;
+            hashes.append(data->bytes());
+        }
+        return hashes;
+    };
+    const QByteArray one = QByteArray::fromHex("00112233445566778899aabbccddeeff01234567");
+    const QByteArray two = QByteArray::fromHex("ffeeddccbbaa99887766554433221100fedcba98");
+    const QByteArray canonical = CmsSigner::cdhashesPlist({one, two});
+    const auto replaced = [&](const char* from, const char* to) { return QByteArray(canonical).replace(from, to); };
+    const QByteArray oneText = one.toBase64();
+    struct Case {
+        const char* name;
+        QByteArray plist;
+    };
+    const QList<Case> cases{
+        {"as signed", canonical},
+        {"no hashes", CmsSigner::cdhashesPlist({})},
+        {"an empty hash", CmsSigner::cdhashesPlist({QByteArray()})},
+        {"a hash of odd length", CmsSigner::cdhashesPlist({QByteArray("\x01\x02", 2), QByteArray("\x03", 1)})},
+        {"CRLF line ends", replaced("\n", "\r\n")},
+        {"spaces for tabs", replaced("\t", "  ")},
+        {"data on one line", replaced("<data>\n\t\t", "<data>").replace("\n\t\t</data>", "</data>")},
+        {"base64 broken by a line end", QByteArray(canonical).replace(oneText, oneText.left(8) + "\n" + oneText.mid(8))},
+        {"base64 without its padding", QByteArray(canonical).replace(oneText, oneText.chopped(1))},
+        {"base64 with stray bits", QByteArray(canonical).replace(oneText, oneText.chopped(2) + "B=")},
+        {"a bad base64 letter", QByteArray(canonical).replace(oneText, "!" + oneText.mid(1))},
+        {"a string for data", replaced("<data>", "<string>").replace("</data>", "</string>")},
+        {"another key", replaced("<key>cdhashes</key>", "<key>other</key>")},
+        {"no declaration", canonical.mid(canonical.indexOf("<plist"))},
+        {"cut short", canonical.chopped(9)},
+        {"a trailing line", canonical + "\n"},
+        {"not a plist", QByteArray("cdhashes")},
+    };
+    for (const Case& c : cases) {
+        const std::optional<QList<QByteArray>> expected = general(c.plist);
+        const std::optional<QList<QByteArray>> read = CmsReader::readCdhashList(c.plist);
+        EXPECT_EQ(read.has_value(), expected.has_value()) << c.name;
+        if (read && expected) {
+            EXPECT_EQ(*read, *expected) << c.name;
+        }
+    }
+    ASSERT_TRUE(general(canonical));
+    EXPECT_EQ(*CmsReader::readCdhashList(canonical), (QList<QByteArray>{one, two}));
+}
+
 // Inside one check the chains judged are kept by their certificates and
 // moment; each must be the verdict the same question gets alone: a CA that
 // differs in one certificate, a chain cut short, a moment past a
