@@ -6,6 +6,7 @@
 #include "platform/security/CmsReader.h"
 #include "platform/security/CmsSigner.h"
 #include "platform/security/CodeResources.h"
+#include "platform/security/FileDigests.h"
 #include "platform/security/NotarizationTicket.h"
 #include "platform/security/StaticCode.h"
 #include "platform/security/StaticCodeVerifyReport.h"
@@ -24,6 +25,7 @@
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/String.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 
@@ -801,6 +803,35 @@ TEST_F(StaticCodeTest, SignerAfterValidationIsTheSignerReadAlone)
         if (c.signer) {
             EXPECT_EQ(fresh.signerChain().certificates.isEmpty(), false) << c.name;
         }
+    }
+}
+
+// A check reads every sealed file whole, most in two reads without a status:
+// sizes about the first read's room, and what is no file, must read as on disk.
+TEST_F(StaticCodeTest, FilesReadWholeAtEverySize)
+{
+    for (const qsizetype size : {0, 1, 4095, 65535, 65536, 65537, 131072, 200003}) {
+        QByteArray bytes(size, '\0');
+        for (qsizetype i = 0; i < size; ++i)
+            bytes[i] = char((i * 7 + i / 251) & 0xff);
+        const QString path = sandbox().path(QStringLiteral("f%1").arg(size));
+        writeFile(path, bytes);
+        QByteArray read("left over");
+        EXPECT_TRUE(readWholeRegularFile(path, read)) << size;
+        EXPECT_EQ(read, bytes) << size;
+        const FileDigest digest = digestFile(FileDigestRequest{path, true, true});
+        EXPECT_TRUE(digest.read) << size;
+        EXPECT_EQ(digest.sha1, QCryptographicHash::hash(bytes, QCryptographicHash::Sha1)) << size;
+        EXPECT_EQ(digest.sha256, QCryptographicHash::hash(bytes, QCryptographicHash::Sha256)) << size;
+    }
+    const QString folder = sandbox().path(QStringLiteral("folder"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& path : {folder, sandbox().path(QStringLiteral("missing"))}) {
+        QByteArray read;
+        EXPECT_FALSE(readWholeRegularFile(path, read)) << path.toStdString();
+        const FileDigest digest = digestFile(FileDigestRequest{path, true, true});
+        EXPECT_FALSE(digest.read) << path.toStdString();
+        EXPECT_FALSE(digest.error.isEmpty()) << path.toStdString();
     }
 }
 
