@@ -92,6 +92,15 @@ double childrenProcessorMs()
     return ms(usage.ru_utime) + ms(usage.ru_stime);
 }
 
+// The same of this process itself, all its threads.
+double ownProcessorMs()
+{
+    struct rusage usage {};
+    ::getrusage(RUSAGE_SELF, &usage);
+    const auto ms = [](const timeval& t) { return double(t.tv_sec) * 1e3 + double(t.tv_usec) / 1e3; };
+    return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
 bool runFloor()
 {
     return kxbench::runProgram(QStringLiteral("bash"), {QStringLiteral("-c"),
@@ -379,6 +388,7 @@ void BM_MainBundleSealAndCheck(benchmark::State& state)
     const QString result = gWork + QStringLiteral("/Out/Bench.app");
     std::vector<double> seals;
     std::vector<double> checks;
+    std::vector<double> checkProcessors;
     for (auto _ : state) {
         moveResultAside(4000);
         if (!runWrap(4001)) {
@@ -401,10 +411,12 @@ void BM_MainBundleSealAndCheck(benchmark::State& state)
             benchmark::DoNotOptimize(seal->serialize().size());
             seals.push_back(double(timer.nsecsElapsed()) / 1e6);
             timer.restart();
+            const double processor = ownProcessorMs();
             auto code = StaticCode::createWithPath(result);
             const bool valid = code && code->validate(csflags::kCheckAllArchitectures | csflags::kCheckNestedCode
                                                       | csflags::kStrictValidate | csflags::kRestrictSymlinks).ok();
             checks.push_back(double(timer.nsecsElapsed()) / 1e6);
+            checkProcessors.push_back(ownProcessorMs() - processor);
             if (!valid) {
                 state.SkipWithError("the signed bundle does not validate");
                 return;
@@ -414,6 +426,7 @@ void BM_MainBundleSealAndCheck(benchmark::State& state)
     }
     state.counters["seal_ms"] = median(seals);
     state.counters["check_ms"] = median(checks);
+    state.counters["check_cpu_ms"] = median(checkProcessors);
     state.counters["files"] = kFiles;
 }
 

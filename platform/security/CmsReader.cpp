@@ -69,9 +69,51 @@ Owned<BIO, BIO_free> memoryBio(QByteArrayView bytes)
     return Owned<BIO, BIO_free>(BIO_new_mem_buf(bytes.data(), static_cast<int>(bytes.size())));
 }
 
-// The cdhash list plist: a dictionary whose "cdhashes" holds data values.
-std::optional<QList<QByteArray>> readCdhashList(const QByteArray& plist)
+// The list as signers write it, one layout to the byte, read without the
+// general reader: it is in every signature, and that reader's checks of the
+// XML cost more than the rest of reading a CMS. Nothing when the text
+// differs from that layout in any byte or holds base64 in another form than
+// its one canonical spelling; the general reader takes it then.
+std::optional<QList<QByteArray>> readCanonicalCdhashList(QByteArrayView plist)
 {
+    constexpr QByteArrayView head("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                                  "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                                  "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                                  "<plist version=\"1.0\">\n<dict>\n\t<key>cdhashes</key>\n\t<array>\n");
+    constexpr QByteArrayView tail("\t</array>\n</dict>\n</plist>\n");
+    constexpr QByteArrayView open("\t\t<data>\n\t\t");
+    constexpr QByteArrayView close("\n\t\t</data>\n");
+    if (plist.size() < head.size() + tail.size() || !plist.startsWith(head) || !plist.endsWith(tail))
+        return std::nullopt;
+    QByteArrayView rest = plist.sliced(head.size(), plist.size() - head.size() - tail.size());
+    QList<QByteArray> hashes;
+    while (!rest.isEmpty()) {
+        if (!rest.startsWith(open))
+            return std::nullopt;
+        rest = rest.sliced(open.size());
+        const qsizetype end = rest.indexOf(close);
+        if (end < 0)
+            return std::nullopt;
+        const QByteArrayView text = rest.first(end);
+        for (const char c : text)
+            if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '='))
+                return std::nullopt;
+        const QByteArray::FromBase64Result decoded
+            = QByteArray::fromBase64Encoding(text.toByteArray(), QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded || decoded.decoded.toBase64() != text)
+            return std::nullopt;
+        hashes.append(decoded.decoded);
+        rest = rest.sliced(end + close.size());
+    }
+    return hashes;
+}
+
+} // namespace
+
+std::optional<QList<QByteArray>> CmsReader::readCdhashList(const QByteArray& plist)
+{
+    if (std::optional<QList<QByteArray>> canonical = readCanonicalCdhashList(plist))
+        return canonical;
     auto read = ns::PropertyListSerialization::propertyListWithData(plist);
     if (!read)
         return std::nullopt;
@@ -90,6 +132,8 @@ std::optional<QList<QByteArray>> readCdhashList(const QByteArray& plist)
     }
     return hashes;
 }
+
+namespace {
 
 // ---- certificates decoded once ----
 //
@@ -543,6 +587,11 @@ struct ScopedAnchors {
     QMutex lock;
     int scopes = 0;
     std::optional<CodeAnchors> anchors;
+    std::uint64_t reading = 0;   // numbers the readings made for scopes; that of `anchors`
+    // Chains judged against `anchors`, by their certificates and moment: a
+    // deep check judges the same few certificates for every nested item, and
+    // a judgement is a function of those, the moment and the anchors alone.
+    QHash<QByteArray, CmsChain> chains;
 };
 
 ScopedAnchors& scopedAnchors()
@@ -565,23 +614,41 @@ CodeAnchors::Scope::~Scope()
 {
     ScopedAnchors& shared = scopedAnchors();
     QMutexLocker locker(&shared.lock);
-    if (--shared.scopes == 0)
+    if (--shared.scopes == 0) {
         shared.anchors.reset();
+        shared.chains.clear();
+    }
 }
 
 CodeAnchors CodeAnchors::current()
 {
+    std::uint64_t reading = 0;
+    return current(reading);
+}
+
+CodeAnchors CodeAnchors::current(std::uint64_t& reading)
+{
     ScopedAnchors& shared = scopedAnchors();
+    reading = 0;
     {
         QMutexLocker locker(&shared.lock);
-        if (shared.scopes > 0 && shared.anchors)
+        if (shared.scopes > 0 && shared.anchors) {
+            reading = shared.reading;
             return *shared.anchors;
+        }
     }
     CodeAnchors read = readCurrent();
     QMutexLocker locker(&shared.lock);
-    if (shared.scopes > 0 && !shared.anchors)
-        shared.anchors = read;
-    return read;
+    if (shared.scopes == 0)
+        return read;
+    // Every question of the scope is answered from one reading, the first stored.
+    if (!shared.anchors) {
+        shared.anchors = std::move(read);
+        shared.chains.clear();
+        ++shared.reading;
+    }
+    reading = shared.reading;
+    return *shared.anchors;
 }
 
 CodeAnchors CodeAnchors::readCurrent()
@@ -619,15 +686,38 @@ CodeAnchors CodeAnchors::readCurrent()
     return result;
 }
 
-CmsChain buildChain(const security::Certificate& leaf, const QList<security::Certificate>& intermediates,
+namespace {
+
+// The certificates' bytes, each after its length, and the moment's second:
+// all a judgement reads besides the anchors.
+QByteArray chainKey(const security::Certificate& leaf, const QList<security::Certificate>& intermediates,
                     const QDateTime& moment)
 {
+    QByteArray key;
+    const auto addNumber = [&key](qint64 number) {
+        for (int shift = 56; shift >= 0; shift -= 8)
+            key.append(char((number >> shift) & 0xff));
+    };
+    addNumber(moment.toSecsSinceEpoch());
+    const auto addCertificate = [&](const security::Certificate& certificate) {
+        const QByteArray der = certificate.der();
+        addNumber(der.size());
+        key.append(der);
+    };
+    addCertificate(leaf);
+    for (const security::Certificate& certificate : intermediates)
+        addCertificate(certificate);
+    return key;
+}
+
+} // namespace
+
+namespace {
+
+CmsChain judgeChain(const security::Certificate& leaf, const QList<security::Certificate>& intermediates,
+                    const QDateTime& moment, const CodeAnchors& anchors)
+{
     CmsChain result;
-    if (leaf.isNull()) {
-        result.problem = QStringLiteral("no signing certificate");
-        return result;
-    }
-    const CodeAnchors anchors = CodeAnchors::current();
     X509_STORE* store = X509_STORE_new();
     STACK_OF(X509)* untrusted = sk_X509_new_null();
     X509_STORE_CTX* context = X509_STORE_CTX_new();
@@ -680,6 +770,40 @@ CmsChain buildChain(const security::Certificate& leaf, const QList<security::Cer
     for (const security::Certificate& root : anchors.systemRoots)
         if (root.isEqual(last))
             result.systemAnchor = result.trusted;
+    return result;
+}
+
+} // namespace
+
+CmsChain buildChain(const security::Certificate& leaf, const QList<security::Certificate>& intermediates,
+                    const QDateTime& moment)
+{
+    if (leaf.isNull()) {
+        CmsChain result;
+        result.problem = QStringLiteral("no signing certificate");
+        return result;
+    }
+    std::uint64_t reading = 0;
+    const CodeAnchors anchors = CodeAnchors::current(reading);
+    if (!reading)
+        return judgeChain(leaf, intermediates, moment, anchors);
+    const QByteArray key = chainKey(leaf, intermediates, moment);
+    ScopedAnchors& shared = scopedAnchors();
+    {
+        QMutexLocker locker(&shared.lock);
+        if (shared.reading == reading) {
+            const auto found = shared.chains.constFind(key);
+            if (found != shared.chains.cend())
+                return *found;
+        }
+    }
+    CmsChain result = judgeChain(leaf, intermediates, moment, anchors);
+    QMutexLocker locker(&shared.lock);
+    if (shared.reading == reading && shared.anchors) {
+        if (shared.chains.size() >= 4096)
+            shared.chains.clear();
+        shared.chains.insert(key, result);
+    }
     return result;
 }
 

@@ -44,6 +44,9 @@ public:
 
     // A DER ContentInfo holding SignedData with exactly one signer.
     static Expected<CmsReader> parse(QByteArrayView der);
+    // The cdhash list attribute's plist: a dictionary whose "cdhashes" holds
+    // data values; nothing when it is not one.
+    static std::optional<QList<QByteArray>> readCdhashList(const QByteArray& plist);
 
     // Every certificate the CMS carries, the signer's first, then its issuers
     // in chain order, then any others in the order stored.
@@ -114,10 +117,15 @@ struct CodeAnchors {
     };
 
 private:
+    friend CmsChain buildChain(const security::Certificate&, const QList<security::Certificate>&, const QDateTime&);
+    // The same, and which reading of a live scope it is (0: none is live).
+    static CodeAnchors current(std::uint64_t& reading);
     static CodeAnchors readCurrent();
 };
 
 // Builds and judges the chain of `leaf` through `intermediates` at `moment`.
+// While an anchors scope lives, the same certificates at the same second
+// are judged once.
 CmsChain buildChain(const security::Certificate& leaf, const QList<security::Certificate>& intermediates,
                     const QDateTime& moment);
 

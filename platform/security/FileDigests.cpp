@@ -20,39 +20,53 @@ namespace kx::codesign {
 
 namespace {
 
-// The whole file in one read where it can be had so: an open, a status and
-// a read, without the buffering of a QFile. False sends the caller to QFile,
-// which reads it in every other case and words any failure.
-bool readWhole(const QString& path, QByteArray& bytes)
+// Reads from `fd` into `bytes` from `done` on until the end or until
+// `bytes` is full; false on a read error.
+bool readOn(int fd, QByteArray& bytes, qsizetype& done)
+{
+    while (done < bytes.size()) {
+        const ssize_t got = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return false;
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return true;
+}
+
+} // namespace
+
+bool readWholeRegularFile(const QString& path, QByteArray& bytes)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat info {};
+    // Most files of a bundle are small: a first read with room for more than
+    // they hold and a second that meets the end give the whole without a
+    // status read. What fills that room is read to the size its status gives.
+    constexpr qsizetype kFirstRoom = 64 * 1024;
     bool whole = false;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size < (qint64(1) << 30)) {
-        // One byte more than the size: a file that grew meanwhile is read whole by QFile.
-        bytes.resize(qsizetype(info.st_size) + 1);
-        qsizetype done = 0;
-        for (;;) {
-            const ssize_t got = ::read(fd, bytes.data() + done, size_t(bytes.size() - done));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0) {
-                whole = got == 0 && done == qsizetype(info.st_size);
-                break;
+    qsizetype done = 0;
+    bytes.resize(kFirstRoom);
+    if (readOn(fd, bytes, done)) {
+        if (done < kFirstRoom) {
+            whole = true;
+        } else {
+            struct stat info {};
+            if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= done && info.st_size < (qint64(1) << 30)) {
+                // One byte more than the size: a file that grew meanwhile is read whole by QFile.
+                bytes.resize(qsizetype(info.st_size) + 1);
+                whole = readOn(fd, bytes, done) && done == qsizetype(info.st_size);
             }
-            done += got;
-            if (done == bytes.size())
-                break;
         }
-        bytes.truncate(done);
     }
+    bytes.truncate(done);
     ::close(fd);
     return whole;
 }
-
-} // namespace
 
 FileDigest digestFile(const FileDigestRequest& request)
 {
@@ -73,7 +87,7 @@ FileDigest digestFile(const FileDigestRequest& request)
         return result;
     };
     QByteArray whole;
-    if (readWhole(request.path, whole))
+    if (readWholeRegularFile(request.path, whole))
         return digestOf(whole);
     QFile file(request.path);
     if (!file.open(QIODevice::ReadOnly)) {

@@ -30,6 +30,11 @@ struct FileDigest {
     QByteArray sha256;      // when asked
 };
 
+// The whole of a regular file in one read where it can be had so: an open,
+// a status and a read, without the buffering of a QFile. False sends the
+// caller to QFile, which reads it in every other case and words any failure.
+bool readWholeRegularFile(const QString& path, QByteArray& bytes);
+
 // One file's digests, on the calling thread.
 FileDigest digestFile(const FileDigestRequest& request);
 

@@ -6,6 +6,7 @@
 #include "platform/security/CmsReader.h"
 #include "platform/security/CodeOnDisk.h"
 #include "platform/security/DiskImageTrailer.h"
+#include "platform/security/FileDigests.h"
 #include "platform/security/SignatureAttributes.h"
 #include "platform/security/StaticCodeRequirement.h"
 
@@ -22,6 +23,11 @@ namespace {
 
 std::optional<QByteArray> readWholeFile(const QString& path)
 {
+    // A deep check reads every nested item's executable: most are read by
+    // one open, status and read.
+    QByteArray whole;
+    if (readWholeRegularFile(path, whole))
+        return whole;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
@@ -271,8 +277,8 @@ SigningInformation StaticCode::signingInformation(bool withSigner) const
             lines.append(requirementTypeName(entry.type) + QStringLiteral(" => ") + entry.requirement.toText());
         info.requirementsText = lines.join(QLatin1Char('\n'));
     }
-    if (withSigner && signature.cms() && !signature.cms()->isEmpty()) {
-        if (auto cms = CmsReader::parse(*signature.cms())) {
+    if (withSigner) {
+        if (const std::optional<CmsReader> cms = firstCms()) {
             info.signingTime = cms->signingTime();
             info.timestamp = cms->timestamp();
             const QDateTime moment = cms->timestamp().value_or(QDateTime::fromMSecsSinceEpoch(Clock::current().wallMilliseconds(), Qt::UTC));

@@ -34,6 +34,7 @@
 #include <QString>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace kx::codesign {
@@ -116,6 +117,10 @@ private:
     CodeCheck validatePiece(const Piece& piece, std::uint32_t flags) const;
     CodeCheck validateResources(std::uint32_t flags) const;
     CodeCheck validateBundleRoot(std::uint32_t flags) const;
+    // The first piece's CMS: as its validation read it, else read now.
+    // Reading a CMS costs about as much as checking it, and a deep check
+    // asks for each nested item's signer chain right after validating it.
+    std::optional<CmsReader> firstCms() const;
 
     QString m_path;
     CodeKind m_kind = CodeKind::Generic;
@@ -129,6 +134,13 @@ private:
     QByteArray m_trailer;            // disk images: the 512-byte trailer
     QList<Piece> m_pieces;
     bool m_universal = false;
+    // The first piece's CMS once validation read and checked it; copies
+    // share it, as they share the bytes it was read from.
+    struct ReadCms {
+        std::mutex lock;
+        std::optional<CmsReader> first;
+    };
+    std::shared_ptr<ReadCms> m_readCms = std::make_shared<ReadCms>();
 };
 
 // The text a symbolic link holds (not resolved); empty when it is none.

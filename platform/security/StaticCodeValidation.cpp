@@ -409,6 +409,10 @@ CodeCheck StaticCode::validatePiece(const Piece& piece, std::uint32_t flags) con
     }
     if (auto stamp = cms->verifyTimestamp(); !stamp)
         return CodeCheck::failure(errSecCSSignatureFailed, stamp.error());
+    if (&piece == &m_pieces.first()) {
+        const std::lock_guard<std::mutex> guard(m_readCms->lock);
+        m_readCms->first = *cms;
+    }
     const security::Certificate& leaf = cms->signer();
     const QDateTime moment = cms->timestamp().value_or(now());
     if (leaf.notAfter().isValid() && leaf.notAfter() < moment)
@@ -513,14 +517,27 @@ CodeCheck StaticCode::checkRequirement(const Requirement& requirement) const
     return CodeCheck::passed();
 }
 
-CmsChain StaticCode::signerChain() const
+std::optional<CmsReader> StaticCode::firstCms() const
 {
     if (m_pieces.isEmpty() || !m_pieces.first().signature)
-        return {};
+        return std::nullopt;
     const CodeSignature& signature = *m_pieces.first().signature;
     if (!signature.cms() || signature.cms()->isEmpty())
-        return {};
+        return std::nullopt;
+    {
+        const std::lock_guard<std::mutex> guard(m_readCms->lock);
+        if (m_readCms->first)
+            return m_readCms->first;
+    }
     auto cms = CmsReader::parse(*signature.cms());
+    if (!cms)
+        return std::nullopt;
+    return std::move(*cms);
+}
+
+CmsChain StaticCode::signerChain() const
+{
+    const std::optional<CmsReader> cms = firstCms();
     if (!cms)
         return {};
     return cms->chain(cms->timestamp().value_or(now()));

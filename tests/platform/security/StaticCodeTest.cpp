@@ -4,7 +4,9 @@
 // minimal UDIF image, and the codesign --verify lines built from the results.
 
 #include "platform/security/CmsReader.h"
+#include "platform/security/CmsSigner.h"
 #include "platform/security/CodeResources.h"
+#include "platform/security/FileDigests.h"
 #include "platform/security/NotarizationTicket.h"
 #include "platform/security/StaticCode.h"
 #include "platform/security/StaticCodeVerifyReport.h"
@@ -17,16 +19,24 @@
 #include "platform/core/Clock.h"
 #include "platform/core/ExtendedAttributes.h"
 #include "platform/core/Workers.h"
+#include "platform/foundation/Array.h"
+#include "platform/foundation/Data.h"
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/String.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 
+#include <algorithm>
 #include <functional>
 
 #include <gtest/gtest.h>
 
+#include <openssl/cms.h>
 #include <openssl/pem.h>
+#include <openssl/x509.h>
 
 namespace {
 
@@ -579,6 +589,250 @@ TEST_F(StaticCodeTest, CarriedCertificatesAreDecodedOncePerProcess)
     EXPECT_TRUE(a->verifyTimestamp());
     EXPECT_TRUE(b->verifyTimestamp());
     ASSERT_TRUE(a->timestamp());
+}
+
+// A time-stamp token taken from another signature's CMS: its own signature
+// verifies, its imprint is of the other signature, so the stamp must fail.
+TEST_F(StaticCodeTest, TimestampOfAnotherSignatureFailsItsImprint)
+{
+    const QByteArray first = cstest::makeCms("first directory", {}, {}, developerId(true));
+    const QByteArray second = cstest::makeCms("second directory", {}, {}, developerId(true));
+    const auto decode = [](const QByteArray& der) {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(der.constData());
+        return d2i_CMS_ContentInfo(nullptr, &p, der.size());
+    };
+    CMS_ContentInfo* target = decode(first);
+    CMS_ContentInfo* donor = decode(second);
+    ASSERT_TRUE(target && donor);
+    CMS_SignerInfo* targetSigner = sk_CMS_SignerInfo_value(CMS_get0_SignerInfos(target), 0);
+    CMS_SignerInfo* donorSigner = sk_CMS_SignerInfo_value(CMS_get0_SignerInfos(donor), 0);
+    const int at = CMS_unsigned_get_attr_by_NID(targetSigner, NID_id_smime_aa_timeStampToken, -1);
+    const int donorAt = CMS_unsigned_get_attr_by_NID(donorSigner, NID_id_smime_aa_timeStampToken, -1);
+    ASSERT_GE(at, 0);
+    ASSERT_GE(donorAt, 0);
+    X509_ATTRIBUTE_free(CMS_unsigned_delete_attr(targetSigner, at));
+    ASSERT_EQ(CMS_unsigned_add1_attr(targetSigner, CMS_unsigned_get_attr(donorSigner, donorAt)), 1);
+    unsigned char* out = nullptr;
+    const int length = i2d_CMS_ContentInfo(target, &out);
+    ASSERT_GT(length, 0);
+    const QByteArray grafted(reinterpret_cast<const char*>(out), length);
+    OPENSSL_free(out);
+    CMS_ContentInfo_free(target);
+    CMS_ContentInfo_free(donor);
+
+    // The honest pair first, read in the same process: nothing of theirs may answer for the graft.
+    auto honest = CmsReader::parse(first);
+    auto donorReader = CmsReader::parse(second);
+    ASSERT_TRUE(honest && donorReader);
+    EXPECT_TRUE(honest->verifyTimestamp());
+    EXPECT_TRUE(donorReader->verifyTimestamp());
+    auto reader = CmsReader::parse(grafted);
+    ASSERT_TRUE(reader);
+    EXPECT_TRUE(reader->verifyContent("first directory"));
+    const auto stamp = reader->verifyTimestamp();
+    ASSERT_FALSE(stamp);
+    EXPECT_EQ(stamp.error(), QStringLiteral("the time-stamp token is for another signature"));
+}
+
+// The cdhash list is read by a fast path for the layout signers write; any
+// other text must read as the general property-list reader reads it.
+TEST_F(StaticCodeTest, CdhashListReadsAsTheGeneralReaderReadsIt)
+{
+    const auto general = [](const QByteArray& plist) -> std::optional<QList<QByteArray>> {
+        auto read = kx::ns::PropertyListSerialization::propertyListWithData(plist);
+        if (!read)
+            return std::nullopt;
+        const auto dictionary = kx::ns::refCast<kx::ns::Dictionary>(*read);
+        const auto list = dictionary ? kx::ns::refCast<kx::ns::Array>(dictionary->objectForKey(QStringLiteral("cdhashes"))) : nullptr;
+        if (!list)
+            return std::nullopt;
+        QList<QByteArray> hashes;
+        for (std::uint64_t i = 0; i < list->count(); ++i) {
+            const auto data = kx::ns::refCast<kx::ns::Data>(list->objectAtIndex(i));
+            if (!data)
+                return std::nullopt;
+            hashes.append(data->bytes());
+        }
+        return hashes;
+    };
+    const QByteArray one = QByteArray::fromHex("00112233445566778899aabbccddeeff01234567");
+    const QByteArray two = QByteArray::fromHex("ffeeddccbbaa99887766554433221100fedcba98");
+    const QByteArray canonical = CmsSigner::cdhashesPlist({one, two});
+    const auto replaced = [&](const char* from, const char* to) { return QByteArray(canonical).replace(from, to); };
+    const QByteArray oneText = one.toBase64();
+    struct Case {
+        const char* name;
+        QByteArray plist;
+    };
+    const QList<Case> cases{
+        {"as signed", canonical},
+        {"no hashes", CmsSigner::cdhashesPlist({})},
+        {"an empty hash", CmsSigner::cdhashesPlist({QByteArray()})},
+        {"a hash of odd length", CmsSigner::cdhashesPlist({QByteArray("\x01\x02", 2), QByteArray("\x03", 1)})},
+        {"CRLF line ends", replaced("\n", "\r\n")},
+        {"spaces for tabs", replaced("\t", "  ")},
+        {"data on one line", replaced("<data>\n\t\t", "<data>").replace("\n\t\t</data>", "</data>")},
+        {"base64 broken by a line end", QByteArray(canonical).replace(oneText, oneText.left(8) + "\n" + oneText.mid(8))},
+        {"base64 without its padding", QByteArray(canonical).replace(oneText, oneText.chopped(1))},
+        {"base64 with stray bits", QByteArray(canonical).replace(oneText, oneText.chopped(2) + "B=")},
+        {"a bad base64 letter", QByteArray(canonical).replace(oneText, "!" + oneText.mid(1))},
+        {"a string for data", replaced("<data>", "<string>").replace("</data>", "</string>")},
+        {"another key", replaced("<key>cdhashes</key>", "<key>other</key>")},
+        {"no declaration", canonical.mid(canonical.indexOf("<plist"))},
+        {"cut short", canonical.chopped(9)},
+        {"a trailing line", canonical + "\n"},
+        {"not a plist", QByteArray("cdhashes")},
+    };
+    for (const Case& c : cases) {
+        const std::optional<QList<QByteArray>> expected = general(c.plist);
+        const std::optional<QList<QByteArray>> read = CmsReader::readCdhashList(c.plist);
+        EXPECT_EQ(read.has_value(), expected.has_value()) << c.name;
+        if (read && expected) {
+            EXPECT_EQ(*read, *expected) << c.name;
+        }
+    }
+    ASSERT_TRUE(general(canonical));
+    EXPECT_EQ(*CmsReader::readCdhashList(canonical), (QList<QByteArray>{one, two}));
+}
+
+// Inside one check the chains judged are kept by their certificates and
+// moment; each must be the verdict the same question gets alone: a CA that
+// differs in one certificate, a chain cut short, a moment past a
+// certificate's end, an expired leaf.
+TEST_F(StaticCodeTest, ChainsJudgedInOneCheckAreThoseJudgedAlone)
+{
+    cstest::installKitRoot();
+    const auto load = [](const char* name) {
+        auto certificate = kx::security::Certificate::fromFile(cstest::kitFile(QString::fromLatin1(name) + QStringLiteral(".pem")));
+        if (!certificate)
+            throw std::runtime_error(name);
+        return *certificate;
+    };
+    const auto leaf = load("developer-id-application");
+    const auto ca = load("developer-id-ca");
+    const auto unanchored = load("developer-id-ca-unanchored");
+    const auto root = load("root-ca");
+    const auto expired = load("expired");
+    // The kit's certificates start when the kit was made.
+    const QDateTime during = std::max({leaf.notBefore(), ca.notBefore(), root.notBefore(), unanchored.notBefore()}).addSecs(3600);
+    const QDateTime after = leaf.notAfter().addSecs(1);
+    ASSERT_LT(during, after);
+    struct Case {
+        const char* name;
+        kx::security::Certificate leaf;
+        QList<kx::security::Certificate> intermediates;
+        QDateTime moment;
+    };
+    const QList<Case> cases{
+        {"trusted", leaf, {ca, root}, during},
+        {"another CA", leaf, {unanchored, root}, during},
+        {"without the root", leaf, {ca}, during},
+        {"without the CA", leaf, {root}, during},
+        {"past the leaf's end", leaf, {ca, root}, after},
+        {"the leaf's last second", leaf, {ca, root}, leaf.notAfter()},
+        {"an expired leaf", expired, {ca, root}, during},
+        {"trusted again", leaf, {ca, root}, during},
+    };
+    const auto ders = [](const QList<kx::security::Certificate>& certificates) {
+        QList<QByteArray> out;
+        for (const auto& certificate : certificates)
+            out.append(certificate.der());
+        return out;
+    };
+    QList<CmsChain> alone;
+    for (const Case& c : cases)
+        alone.append(buildChain(c.leaf, c.intermediates, c.moment));
+    ASSERT_TRUE(alone[0].trusted && alone[0].systemAnchor);
+    EXPECT_FALSE(alone[1].trusted);
+    EXPECT_TRUE(alone[4].expired);
+    EXPECT_TRUE(alone[6].expired);
+    const CodeAnchors::Scope oneCheck;
+    for (int round = 0; round < 2; ++round) {
+        for (qsizetype i = 0; i < cases.size(); ++i) {
+            const CmsChain inScope = buildChain(cases[i].leaf, cases[i].intermediates, cases[i].moment);
+            EXPECT_EQ(inScope.trusted, alone[i].trusted) << cases[i].name;
+            EXPECT_EQ(inScope.systemAnchor, alone[i].systemAnchor) << cases[i].name;
+            EXPECT_EQ(inScope.expired, alone[i].expired) << cases[i].name;
+            EXPECT_EQ(inScope.problem, alone[i].problem) << cases[i].name;
+            EXPECT_EQ(ders(inScope.certificates), ders(alone[i].certificates)) << cases[i].name;
+        }
+    }
+}
+
+// What validation read of the signature is what the signer's chain and the
+// information read afterwards: the same as for an object never validated,
+// whether validation passed or failed.
+TEST_F(StaticCodeTest, SignerAfterValidationIsTheSignerReadAlone)
+{
+    cstest::installKitRoot();
+    cstest::CmsSigner expired = developerId();
+    expired.certificate = QStringLiteral("expired");
+    struct Case {
+        const char* name;
+        std::optional<cstest::CmsSigner> signer;
+        bool valid;
+    };
+    const QList<Case> cases{
+        {"stamped", developerId(true), true},
+        {"not stamped", developerId(), true},
+        {"expired", expired, false},
+        {"ad hoc", std::nullopt, true},
+    };
+    for (const Case& c : cases) {
+        const QString app = sandbox().path(QStringLiteral("%1.app").arg(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-'))));
+        cstest::makeSignedApp(app, {}, c.signer, QByteArray(kxtest::kFixtureTeamID), true);
+        const StaticCode validated = open(app);
+        EXPECT_EQ(validated.validate(csflags::kStrictValidate).ok(), c.valid) << c.name;
+        const StaticCode copy = validated;
+        const StaticCode fresh = open(app);
+        for (const StaticCode* code : {&validated, &copy}) {
+            const CmsChain chain = code->signerChain();
+            const CmsChain plain = fresh.signerChain();
+            EXPECT_EQ(chain.trusted, plain.trusted) << c.name;
+            EXPECT_EQ(chain.problem, plain.problem) << c.name;
+            ASSERT_EQ(chain.certificates.size(), plain.certificates.size()) << c.name;
+            for (qsizetype i = 0; i < chain.certificates.size(); ++i)
+                EXPECT_EQ(chain.certificates[i].der(), plain.certificates[i].der()) << c.name;
+            const SigningInformation info = code->signingInformation();
+            const SigningInformation plainInfo = fresh.signingInformation();
+            EXPECT_EQ(info.signingTime, plainInfo.signingTime) << c.name;
+            EXPECT_EQ(info.timestamp, plainInfo.timestamp) << c.name;
+            EXPECT_EQ(info.certificates.size(), plainInfo.certificates.size()) << c.name;
+            EXPECT_EQ(code->checkDesignatedRequirement().status, fresh.checkDesignatedRequirement().status) << c.name;
+        }
+        if (c.signer) {
+            EXPECT_EQ(fresh.signerChain().certificates.isEmpty(), false) << c.name;
+        }
+    }
+}
+
+// A check reads every sealed file whole, most in two reads without a status:
+// sizes about the first read's room, and what is no file, must read as on disk.
+TEST_F(StaticCodeTest, FilesReadWholeAtEverySize)
+{
+    for (const qsizetype size : {0, 1, 4095, 65535, 65536, 65537, 131072, 200003}) {
+        QByteArray bytes(size, '\0');
+        for (qsizetype i = 0; i < size; ++i)
+            bytes[i] = char((i * 7 + i / 251) & 0xff);
+        const QString path = sandbox().path(QStringLiteral("f%1").arg(size));
+        writeFile(path, bytes);
+        QByteArray read("left over");
+        EXPECT_TRUE(readWholeRegularFile(path, read)) << size;
+        EXPECT_EQ(read, bytes) << size;
+        const FileDigest digest = digestFile(FileDigestRequest{path, true, true});
+        EXPECT_TRUE(digest.read) << size;
+        EXPECT_EQ(digest.sha1, QCryptographicHash::hash(bytes, QCryptographicHash::Sha1)) << size;
+        EXPECT_EQ(digest.sha256, QCryptographicHash::hash(bytes, QCryptographicHash::Sha256)) << size;
+    }
+    const QString folder = sandbox().path(QStringLiteral("folder"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    for (const QString& path : {folder, sandbox().path(QStringLiteral("missing"))}) {
+        QByteArray read;
+        EXPECT_FALSE(readWholeRegularFile(path, read)) << path.toStdString();
+        const FileDigest digest = digestFile(FileDigestRequest{path, true, true});
+        EXPECT_FALSE(digest.read) << path.toStdString();
+        EXPECT_FALSE(digest.error.isEmpty()) << path.toStdString();
+    }
 }
 
 TEST_F(StaticCodeTest, DiskImageSignatureAndTicket)
