@@ -10,6 +10,7 @@
 #include "platform/core/SQLiteRowSet.h"
 #include "platform/core/Shell.h"
 #include "shared/document/kxErrorObject.h"
+#include "shared/kit/RadoValue.h"
 
 #include <QFile>
 #include <QLocale>
@@ -127,25 +128,17 @@ void PermissionReset::resetMode(kx::Shell& shell, const QString& mode)
     const QString place = QStringLiteral("halvaneProcessor.permissionsReset2");
     const QString noFiles = QStringLiteral("Found No files for permissions \"") + mode + QLatin1Char('"');
 
-    // The rows of the mode are read in one pass, in the order of their ids,
-    // and dealt with a page at a time: the same rows the count and the pages
-    // it was once read in would give (nothing here changes the rows), for
-    // one walk of the table instead of one per page and one more to count.
-    auto rows = m_hv.data->select(QStringLiteral("SELECT parentPath, name ") + kRowsOfMode + QStringLiteral(" ORDER BY id"),
-                                  {mode});
-    if (!rows) {
+    auto count = m_hv.data->select(QStringLiteral("SELECT count(*) ") + kRowsOfMode, {mode});
+    if (!count) {
         m_hv.handleDatabaseError(place, {});
         return;
     }
-    // The path of each row, empty for a row without a name: it still takes
-    // its place in its page.
-    QStringList all;
-    for (; !rows->atEnd(); rows->moveNext()) {
-        const QString name = rows->columnAt(1).toString();
-        all << (name.isEmpty() ? QString() : m_hv.rootPath + rows->columnAt(0).toString() + name);
+    if (count->atEnd()) {
+        run.printMessage(kKey, noFiles + QStringLiteral(" EOF: YES."));
+        return;
     }
-    rows->close();
-    const qint64 total = all.size();
+    const qint64 total = count->columnAt(0).toInt64();
+    count->close();
     if (total == 0) {
         run.printMessage(kKey, noFiles + QStringLiteral(" count: 0."));
         return;
@@ -154,7 +147,35 @@ void PermissionReset::resetMode(kx::Shell& shell, const QString& mode)
                                + (total == 1 ? QStringLiteral("item") : QStringLiteral("items"))
                                + QStringLiteral(" which should have the permissions ") + mode);
 
+    // The rows counted are read in one pass, in the order of their ids, and
+    // dealt with a page at a time: the pages a read per page would give
+    // (nothing here changes the rows), for one walk of the table instead of
+    // one per page. Each row's path is empty for a row without a name: it
+    // still takes its place in its page.
+    auto rows = m_hv.data->select(QStringLiteral("SELECT parentPath, name ") + kRowsOfMode + QStringLiteral(" ORDER BY id"),
+                                  {mode});
+    if (!rows) {
+        m_hv.handleDatabaseError(place, {});
+        return;
+    }
+    QStringList all;
+    for (; !rows->atEnd(); rows->moveNext()) {
+        const QString name = rows->columnAt(1).toString();
+        all << (name.isEmpty() ? QString() : m_hv.rootPath + rows->columnAt(0).toString() + name);
+    }
+    rows->close();
+
     for (qint64 offset = 0; offset < total;) {
+        if (offset >= all.size()) {
+            // The rows counted are gone; nothing more of this mode can be read.
+            kxErrorObject::printError(shell.exitCode(), kResetHelpPage, failureMessage(mode),
+                                      QStringLiteral("Code ") + QString::number(shell.exitCode())
+                                          + QStringLiteral(" message \"Error - bof: ") + Tarnkit::stringValue(true)
+                                          + QStringLiteral(" - eof: ") + Tarnkit::stringValue(true)
+                                          + QStringLiteral(" - count: 0\"."),
+                                      m_hv.rootPath);
+            return;
+        }
         const qint64 size = std::min<qint64>(total - offset, kPageSize);
         if (total > kPageSize)
             run.printMessage(kKey, QStringLiteral("Processing ") + grouped(size) + QStringLiteral(" entries from ")
@@ -162,7 +183,8 @@ void PermissionReset::resetMode(kx::Shell& shell, const QString& mode)
 
         QStringList named;
         named.reserve(size);
-        for (const qint64 end = offset + size; offset < end; ++offset) {
+        // Every row read moves the page on, named or not.
+        for (const qint64 end = std::min<qint64>(offset + kPageSize, all.size()); offset < end; ++offset) {
             if (!all[offset].isEmpty())
                 named << all[offset];
         }
