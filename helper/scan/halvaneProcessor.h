@@ -261,6 +261,7 @@ private:
     struct ParsedRecord;
     struct ListingContext;
     struct ListingTurn;
+    struct ListingInserts;
     void buildDatabase();
     // One record of the listing as a row; with `turn` null, only what the
     // records alone decide (others come back to be read in turn).
@@ -273,7 +274,8 @@ private:
     void writeListingRow(const ListingRow& row);
     // The rows in a few statements per table; exactly as writeListingRow
     // writes them one by one, which takes over when a statement fails.
-    void writeListingRows(QList<ListingRow>& rows);
+    // The inserts are prepared once for the pass and kept in `inserts`.
+    void writeListingRows(QList<ListingRow>& rows, ListingInserts& inserts);
 
     std::shared_ptr<halvaneProcessor* const> m_lifeToken;
     std::unique_ptr<halvaneScanChecks> m_checks;

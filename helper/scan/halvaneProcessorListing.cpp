@@ -18,11 +18,14 @@
 #include "shared/kit/UniformTypeIdentifiers.h"
 
 #include "platform/core/AtOnce.h"
+#include "platform/core/SQLiteStatement.h"
 
 #include <QScopeGuard>
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include <optional>
@@ -130,8 +133,8 @@ QString sliceDescriptionField(const Record& record, bool nulForm)
 }
 
 // Rows collected before they are written, and rows per insert statement:
-// a chunk of fewer takes the largest power of two that fits, so a pass uses a
-// handful of statement texts, which the database keeps prepared.
+// a chunk of fewer takes the largest power of two that fits, so a pass
+// prepares a handful of statements and binds its values into them.
 constexpr qsizetype kRowsPerBatch = 512;
 // Records read on their own by one thread at a time.
 constexpr qsizetype kRecordsPerRun = 256;
@@ -147,28 +150,18 @@ bool criticalCode(int code)
            || code == halvaneProcessor::statusNotarize || code == halvaneProcessor::statusAppStoreAndNotarize;
 }
 
-// `head` followed by `tuple` once per row, for the rows of `values` (`width`
-// values each), in statements of at most kRowsPerStatement rows.
-bool insertInChunks(kx::SQLiteDatabase& database, const QString& head, const QString& tuple, qsizetype width,
-                    const QList<kx::Variant>& values)
+// The statement that inserts `rows` rows of `width` values: `head` followed
+// by `tuple` once per row.
+QString chunkStatement(const QString& head, const QString& tuple, qsizetype rows)
 {
-    const qsizetype count = values.size() / width;
-    for (qsizetype at = 0; at < count;) {
-        qsizetype rows = kRowsPerStatement;
-        while (rows > count - at)
-            rows /= 2;
-        QString statement = head;
-        statement.reserve(head.size() + rows * (tuple.size() + 2));
-        for (qsizetype i = 0; i < rows; ++i) {
-            if (i > 0)
-                statement += QLatin1String(", ");
-            statement += tuple;
-        }
-        if (!database.execute(statement, values.mid(at * width, rows * width)))
-            return false;
-        at += rows;
+    QString statement = head;
+    statement.reserve(head.size() + rows * (tuple.size() + 2));
+    for (qsizetype i = 0; i < rows; ++i) {
+        if (i > 0)
+            statement += QLatin1String(", ");
+        statement += tuple;
     }
-    return true;
+    return statement;
 }
 
 } // namespace
@@ -186,6 +179,69 @@ struct halvaneProcessor::ListingRow {
     QString deleteReason;
     QList<QPair<int, kx::Variant>> attributes;
     QList<QPair<int, QString>> logEntries;
+    // The texts as the batched inserts bind them, in UTF-8 and one buffer,
+    // converted while the records are read on several threads rather than
+    // on the thread that writes. A field is its place in the buffer.
+    struct Field {
+        qsizetype at = 0;
+        qsizetype size = 0;
+    };
+    QByteArray utf8;
+    Field parentPathText, nameText, displayTypeText, permissionsText, architecturesText, deleteReasonText, relativeText;
+    QList<Field> attributeTexts;
+    QList<Field> logEntryTexts;
+
+    void encode()
+    {
+        utf8.clear();
+        utf8.reserve(2 * (parentPath.size() + name.size()) + displayType.size() + 64);
+        parentPathText = append(parentPath);
+        nameText = append(name);
+        // The relative path is the two texts together, whose bytes follow on
+        // (the folder's part ends in "/", so no character spans the two).
+        relativeText = {parentPathText.at, parentPathText.size + nameText.size};
+        displayTypeText = append(displayType);
+        permissionsText = append(permissions);
+        architecturesText = append(architectures);
+        deleteReasonText = append(deleteReason);
+        attributeTexts.clear();
+        attributeTexts.reserve(attributes.size());
+        for (const auto& attribute : std::as_const(attributes))
+            attributeTexts.append(append(attribute.second.toString()));
+        logEntryTexts.clear();
+        logEntryTexts.reserve(logEntries.size());
+        for (const auto& entry : std::as_const(logEntries))
+            logEntryTexts.append(append(entry.second));
+    }
+    QByteArrayView text(const Field& field) const { return QByteArrayView(utf8.constData() + field.at, field.size); }
+
+private:
+    Field append(const QString& text)
+    {
+        const Field field{utf8.size(), 0};
+        const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
+        bool ascii = true;
+        for (qsizetype i = 0; i < text.size() && ascii; ++i)
+            ascii = in[i] < 0x80;
+        if (ascii) {
+            utf8.resize(field.at + text.size());
+            char* out = utf8.data() + field.at;
+            for (qsizetype i = 0; i < text.size(); ++i)
+                out[i] = char(in[i]);
+        } else {
+            utf8 += text.toUtf8();
+        }
+        return {field.at, utf8.size() - field.at};
+    }
+};
+
+// The batched inserts of one listing's pass, by table and rows per statement,
+// each prepared the first time a chunk of its size comes.
+struct halvaneProcessor::ListingInserts {
+    using BySize = std::map<qsizetype, std::unique_ptr<kx::SQLiteStatement>>;
+    BySize files;
+    BySize attributes;
+    BySize entries;
 };
 
 // What one record makes. `InTurn`: it must be read in the listing's turn.
@@ -443,6 +499,7 @@ halvaneProcessor::ParsedRecord halvaneProcessor::parseRecord(const QList<Record>
         row.deleteReason = QStringLiteral("Hidden item, must be deleted");
     }
     parsed.kind = ParsedRecord::Row;
+    row.encode();
     parsed.row = std::move(row);
     return parsed;
 }
@@ -488,7 +545,8 @@ void halvaneProcessor::processListing(const QString& listing)
     // parse prints is preceded by the rows before it, so a database failure
     // of theirs is still shown before it, as when each row was written alone.
     QList<ListingRow> pending;
-    ListingTurn turn{&lastMultiArchitecturePath, [this, &pending] { writeListingRows(pending); }};
+    ListingInserts inserts;
+    ListingTurn turn{&lastMultiArchitecturePath, [this, &pending, &inserts] { writeListingRows(pending, inserts); }};
 
     for (qint64 index = 0; index <= itemCount; ++index) {
         ParsedRecord record = std::move(parsed[size_t(index)]);
@@ -497,7 +555,7 @@ void halvaneProcessor::processListing(const QString& listing)
         if (record.kind == ParsedRecord::Skip)
             continue;
         if (!record.message.isEmpty()) {
-            writeListingRows(pending);
+            writeListingRows(pending, inserts);
             run.printMessage(QStringLiteral("Halvane"), record.message);
         }
         if (!record.universalPath.isNull())
@@ -506,9 +564,9 @@ void halvaneProcessor::processListing(const QString& listing)
         record.row.id = newItemID();
         pending.append(std::move(record.row));
         if (pending.size() >= kRowsPerBatch)
-            writeListingRows(pending);
+            writeListingRows(pending, inserts);
     }
-    writeListingRows(pending);
+    writeListingRows(pending, inserts);
     pass.commit();
 }
 
@@ -544,7 +602,40 @@ void halvaneProcessor::writeListingRow(const ListingRow& row)
         scanLogAppend(code, message, relative, row.id);
 }
 
-void halvaneProcessor::writeListingRows(QList<ListingRow>& rows)
+namespace {
+
+// Runs `count` rows through the statements of `bySize`, at most
+// kRowsPerStatement rows a statement: a chunk of fewer takes the largest
+// power of two that fits. bindRow(statement, first parameter, row) binds one
+// row's `width` values.
+template <typename BindRow>
+bool insertInChunks(kx::SQLiteDatabase& database, std::map<qsizetype, std::unique_ptr<kx::SQLiteStatement>>& bySize,
+                    const QString& head, const QString& tuple, qsizetype width, qsizetype count, BindRow bindRow)
+{
+    for (qsizetype at = 0; at < count;) {
+        qsizetype rows = kRowsPerStatement;
+        while (rows > count - at)
+            rows /= 2;
+        std::unique_ptr<kx::SQLiteStatement>& statement = bySize[rows];
+        if (!statement)
+            statement = std::make_unique<kx::SQLiteStatement>(database, chunkStatement(head, tuple, rows));
+        if (!statement->isValid()) {
+            // Prepared again next time, as a statement run by its text is.
+            statement.reset();
+            return false;
+        }
+        for (qsizetype i = 0; i < rows; ++i)
+            bindRow(*statement, int(i * width) + 1, at + i);
+        if (!statement->run())
+            return false;
+        at += rows;
+    }
+    return true;
+}
+
+} // namespace
+
+void halvaneProcessor::writeListingRows(QList<ListingRow>& rows, ListingInserts& inserts)
 {
     const auto written = qScopeGuard([&rows] { rows.clear(); });
     // Alone, or outside the listing's pass (no database, or none that began
@@ -559,46 +650,89 @@ void halvaneProcessor::writeListingRows(QList<ListingRow>& rows)
     // files row, its delete entry, its attributes and its log entries. The
     // status bits that each scan-log entry would set on its row afterwards go
     // into the row as it is inserted.
-    QList<kx::Variant> files;
-    QList<kx::Variant> attributes;
-    QList<kx::Variant> entries;
-    files.reserve(rows.size() * kFilesColumns);
-    attributes.reserve(rows.size() * 2 * kAttributesColumns);
+    struct Entry {
+        const ListingRow* row;
+        int code;
+        QByteArrayView message;
+    };
+    struct Attribute {
+        const ListingRow* row;
+        qsizetype index;
+    };
+    QList<qint64> statuses;
+    QList<Attribute> attributes;
+    QList<Entry> entries;
+    statuses.reserve(rows.size());
+    attributes.reserve(rows.size() * 2);
     quint64 codes = 0;
     for (const ListingRow& row : rows) {
         const bool toDelete = !row.deleteReason.isEmpty();
-        const QString relative = row.parentPath + row.name;
         quint64 rowCodes = 0;
-        const auto addEntry = [&](int code, const QString& message) {
-            entries << code << message << relative << row.id << (criticalCode(code) ? 1 : 0);
+        const auto addEntry = [&](int code, QByteArrayView message) {
+            entries.append({&row, code, message});
             rowCodes = Tarnkit::setBit(rowCodes, quint64(code), true);
         };
         if (toDelete)
-            addEntry(statusDelete, row.deleteReason);
-        for (const auto& [code, message] : row.logEntries)
-            addEntry(code, message);
+            addEntry(statusDelete, row.text(row.deleteReasonText));
+        for (qsizetype i = 0; i < row.logEntries.size(); ++i)
+            addEntry(row.logEntries.at(i).first, row.text(row.logEntryTexts.at(i)));
         codes |= rowCodes;
-        files << row.id << row.parentPath << row.name << row.displayType << row.permissions << row.itemType
-              << qint64(Tarnkit::setBit(row.status, rowCodes, true)) << (toDelete ? actionDelete : actionNone)
-              << (toDelete ? kx::Variant(row.deleteReason) : kx::Variant())
-              << (row.codeItem ? kx::Variant(row.architectures) : kx::Variant())
-              << (row.codeItem ? kx::Variant(qint64(row.parentPath.count(QLatin1Char('/')) + 1)) : kx::Variant());
-        for (const auto& [type, value] : row.attributes)
-            attributes << row.id << type << value.toString();
+        statuses.append(qint64(Tarnkit::setBit(row.status, rowCodes, true)));
+        for (qsizetype i = 0; i < row.attributes.size(); ++i)
+            attributes.append({&row, i});
     }
+
+    const auto bindFile = [&](kx::SQLiteStatement& statement, int at, qsizetype index) {
+        const ListingRow& row = rows.at(index);
+        const bool toDelete = !row.deleteReason.isEmpty();
+        statement.bind(at, row.id);
+        statement.bindText(at + 1, row.text(row.parentPathText));
+        statement.bindText(at + 2, row.text(row.nameText));
+        statement.bindText(at + 3, row.text(row.displayTypeText));
+        statement.bindText(at + 4, row.text(row.permissionsText));
+        statement.bind(at + 5, qint64(row.itemType));
+        statement.bind(at + 6, statuses.at(index));
+        statement.bind(at + 7, qint64(toDelete ? actionDelete : actionNone));
+        if (toDelete)
+            statement.bindText(at + 8, row.text(row.deleteReasonText));
+        else
+            statement.bindNull(at + 8);
+        if (row.codeItem) {
+            statement.bindText(at + 9, row.text(row.architecturesText));
+            statement.bind(at + 10, qint64(row.parentPath.count(QLatin1Char('/')) + 1));
+        } else {
+            statement.bindNull(at + 9);
+            statement.bindNull(at + 10);
+        }
+    };
+    const auto bindAttribute = [&](kx::SQLiteStatement& statement, int at, qsizetype index) {
+        const Attribute& attribute = attributes.at(index);
+        statement.bind(at, attribute.row->id);
+        statement.bind(at + 1, qint64(attribute.row->attributes.at(attribute.index).first));
+        statement.bindText(at + 2, attribute.row->text(attribute.row->attributeTexts.at(attribute.index)));
+    };
+    const auto bindEntry = [&](kx::SQLiteStatement& statement, int at, qsizetype index) {
+        const Entry& entry = entries.at(index);
+        statement.bind(at, qint64(entry.code));
+        statement.bindText(at + 1, entry.message);
+        statement.bindText(at + 2, entry.row->text(entry.row->relativeText));
+        statement.bind(at + 3, entry.row->id);
+        statement.bind(at + 4, qint64(criticalCode(entry.code) ? 1 : 0));
+    };
 
     // A savepoint in the pass: when any statement fails, the batch is undone
     // and written again row by row, which shows each failure as before.
     halvaneTransaction batch(data.get());
     const bool stored =
-        insertInChunks(*data,
+        insertInChunks(*data, inserts.files,
                        QStringLiteral("INSERT INTO files (id, parentPath, name, displayType, permissions, itemType, status, "
                                       "bundleID, action, actionValue, architectures, nestedDepth) VALUES "),
-                       QStringLiteral("(?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?)"), kFilesColumns, files)
-        && insertInChunks(*data, QStringLiteral("INSERT INTO attributes (itemID, typeID, value) VALUES "),
-                          QStringLiteral("(?, ?, ?)"), kAttributesColumns, attributes)
-        && insertInChunks(*data, QStringLiteral("INSERT INTO scanLog (code, message, path, itemID, critical) VALUES "),
-                          QStringLiteral("(?, ?, ?, ?, ?)"), kScanLogColumns, entries);
+                       QStringLiteral("(?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?)"), kFilesColumns, rows.size(), bindFile)
+        && insertInChunks(*data, inserts.attributes, QStringLiteral("INSERT INTO attributes (itemID, typeID, value) VALUES "),
+                          QStringLiteral("(?, ?, ?)"), kAttributesColumns, attributes.size(), bindAttribute)
+        && insertInChunks(*data, inserts.entries,
+                          QStringLiteral("INSERT INTO scanLog (code, message, path, itemID, critical) VALUES "),
+                          QStringLiteral("(?, ?, ?, ?, ?)"), kScanLogColumns, entries.size(), bindEntry);
     if (!stored) {
         batch.rollback();
         for (const ListingRow& row : rows)
