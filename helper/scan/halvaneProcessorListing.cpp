@@ -17,15 +17,17 @@
 #include "shared/kit/TextReplacement.h"
 #include "shared/kit/UniformTypeIdentifiers.h"
 
-#include "platform/core/AtOnce.h"
+#include "platform/core/Workers.h"
 #include "platform/core/SQLiteStatement.h"
 
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <map>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <optional>
@@ -163,6 +165,68 @@ QString chunkStatement(const QString& head, const QString& tuple, qsizetype rows
     }
     return statement;
 }
+
+// The records read a run at a time on the worker threads, in order, while
+// the calling thread takes them as they come: waitFor(i) returns once record
+// i has been read, reading the next runs itself while no thread has taken
+// them, so it never waits on a run nobody reads (with one worker, it reads
+// them all itself, in order).
+class ReadAhead {
+public:
+    ReadAhead(qsizetype count, std::function<void(qsizetype)> read)
+        : m_count(count), m_runs((count + kRecordsPerRun - 1) / kRecordsPerRun), m_read(std::move(read)),
+          m_done(new std::atomic<bool>[size_t(m_runs)])
+    {
+        for (qsizetype run = 0; run < m_runs; ++run)
+            m_done[size_t(run)].store(false, std::memory_order_relaxed);
+        const qsizetype threads = std::min<qsizetype>(qsizetype(kx::workerCount()), m_runs);
+        for (qsizetype i = 1; i < threads; ++i)
+            m_threads.emplace_back([this] {
+                while (readNextRun()) {
+                }
+            });
+    }
+    ~ReadAhead()
+    {
+        // Every run is read before the threads go, whatever was waited for.
+        while (readNextRun()) {
+        }
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    void waitFor(qsizetype index)
+    {
+        std::atomic<bool>& done = m_done[size_t(index / kRecordsPerRun)];
+        while (!done.load(std::memory_order_acquire)) {
+            if (!readNextRun())
+                done.wait(false, std::memory_order_acquire);
+        }
+    }
+
+private:
+    // Reads the next run nobody has taken; false when none is left.
+    bool readNextRun()
+    {
+        const qsizetype run = m_next.fetch_add(1);
+        if (run >= m_runs)
+            return false;
+        for (qsizetype i = run * kRecordsPerRun; i < std::min(m_count, (run + 1) * kRecordsPerRun); ++i)
+            m_read(i);
+        m_done[size_t(run)].store(true, std::memory_order_release);
+        m_done[size_t(run)].notify_all();
+        return true;
+    }
+
+    const qsizetype m_count;
+    const qsizetype m_runs;
+    const std::function<void(qsizetype)> m_read;
+    std::unique_ptr<std::atomic<bool>[]> m_done;
+    std::atomic<qsizetype> m_next{0};
+    std::vector<std::thread> m_threads;
+};
 
 } // namespace
 
@@ -528,13 +592,11 @@ void halvaneProcessor::processListing(const QString& listing)
     // Each record read on its own first, several runs of records at once;
     // those that look at the disk or at the records before them are read
     // again below, in the listing's turn, where the ids are given too, so
-    // the rows are the same whatever the number of threads.
+    // the rows are the same whatever the number of threads. The other threads
+    // read ahead while this one writes the rows read so far: it reads a run
+    // itself only when none has taken it yet.
     std::vector<ParsedRecord> parsed(static_cast<std::size_t>(records.size()));
-    const qsizetype runs = (records.size() + kRecordsPerRun - 1) / kRecordsPerRun;
-    kx::forEachAtOnce(runs, [&](qsizetype part) {
-        for (qsizetype i = part * kRecordsPerRun; i < std::min(records.size(), (part + 1) * kRecordsPerRun); ++i)
-            parsed[size_t(i)] = parseRecord(records, i, context, nullptr);
-    });
+    ReadAhead ahead(records.size(), [&](qsizetype i) { parsed[size_t(i)] = parseRecord(records, i, context, nullptr); });
 
     QString lastMultiArchitecturePath;
     // One transaction for the whole listing: each row's own unit becomes a
@@ -549,6 +611,7 @@ void halvaneProcessor::processListing(const QString& listing)
     ListingTurn turn{&lastMultiArchitecturePath, [this, &pending, &inserts] { writeListingRows(pending, inserts); }};
 
     for (qint64 index = 0; index <= itemCount; ++index) {
+        ahead.waitFor(index);
         ParsedRecord record = std::move(parsed[size_t(index)]);
         if (record.kind == ParsedRecord::InTurn)
             record = parseRecord(records, index, context, &turn);
