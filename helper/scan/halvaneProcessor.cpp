@@ -78,7 +78,16 @@ halvaneProcessor::halvaneProcessor(kxhelper::HelperRun helperRun)
     m_checks = halvaneScanChecks::make(*this);
 }
 
-halvaneProcessor::~halvaneProcessor() = default;
+halvaneProcessor::~halvaneProcessor()
+{
+    awaitDisposal();
+}
+
+void halvaneProcessor::awaitDisposal()
+{
+    if (m_disposal.joinable())
+        m_disposal.join();
+}
 
 qint64 halvaneProcessor::newItemID()
 {

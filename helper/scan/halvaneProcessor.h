@@ -36,6 +36,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <thread>
 
 namespace halvaneListing {
 struct Record;
@@ -281,6 +282,9 @@ private:
     std::unique_ptr<halvaneScanChecks> m_checks;
     qint64 fileIndex = 0;
     bool m_indexesPending = false;
+    // Frees what the last listing's pass left, beside the checks that follow.
+    std::thread m_disposal;
+    void awaitDisposal();
     double startTime = 0;
     QString resultHeader;
 };

@@ -306,6 +306,8 @@ struct halvaneProcessor::ListingInserts {
     BySize files;
     BySize attributes;
     BySize entries;
+    // The batches written, kept until the pass ends.
+    std::vector<QList<ListingRow>> written;
 };
 
 // What one record makes. `InTurn`: it must be read in the listing's turn.
@@ -574,7 +576,8 @@ void halvaneProcessor::processListing(const QString& listing)
     // every later query (run-path folders scanned into the same database
     // included) finds them.
     const auto indexes = qScopeGuard([this] { buildIndexes(); });
-    const QList<Record> records = halvaneListing::splitRecords(listing);
+    awaitDisposal();
+    QList<Record> records = halvaneListing::splitRecords(listing);
     itemCount = records.size() - 1;
     if (records.isEmpty())
         return;
@@ -596,7 +599,8 @@ void halvaneProcessor::processListing(const QString& listing)
     // read ahead while this one writes the rows read so far: it reads a run
     // itself only when none has taken it yet.
     std::vector<ParsedRecord> parsed(static_cast<std::size_t>(records.size()));
-    ReadAhead ahead(records.size(), [&](qsizetype i) { parsed[size_t(i)] = parseRecord(records, i, context, nullptr); });
+    std::optional<ReadAhead> ahead(std::in_place, records.size(),
+                                   [&](qsizetype i) { parsed[size_t(i)] = parseRecord(records, i, context, nullptr); });
 
     QString lastMultiArchitecturePath;
     // One transaction for the whole listing: each row's own unit becomes a
@@ -611,7 +615,7 @@ void halvaneProcessor::processListing(const QString& listing)
     ListingTurn turn{&lastMultiArchitecturePath, [this, &pending, &inserts] { writeListingRows(pending, inserts); }};
 
     for (qint64 index = 0; index <= itemCount; ++index) {
-        ahead.waitFor(index);
+        ahead->waitFor(index);
         ParsedRecord record = std::move(parsed[size_t(index)]);
         if (record.kind == ParsedRecord::InTurn)
             record = parseRecord(records, index, context, &turn);
@@ -631,6 +635,18 @@ void halvaneProcessor::processListing(const QString& listing)
     }
     writeListingRows(pending, inserts);
     pass.commit();
+
+    // Freeing the records and rows a piece at a time (many of them made on
+    // the other threads) costs this thread about as much as writing them: it
+    // is done on a thread of its own while the checks go on. Every record has
+    // been read by then.
+    ahead.reset();
+    m_disposal = std::thread([records = std::move(records), parsed = std::move(parsed),
+                              written = std::move(inserts.written)]() mutable {
+        written.clear();
+        parsed.clear();
+        records.clear();
+    });
 }
 
 void halvaneProcessor::writeListingRow(const ListingRow& row)
@@ -700,7 +716,13 @@ bool insertInChunks(kx::SQLiteDatabase& database, std::map<qsizetype, std::uniqu
 
 void halvaneProcessor::writeListingRows(QList<ListingRow>& rows, ListingInserts& inserts)
 {
-    const auto written = qScopeGuard([&rows] { rows.clear(); });
+    const auto written = qScopeGuard([&rows, &inserts] {
+        if (rows.isEmpty())
+            return;
+        inserts.written.push_back(std::move(rows));
+        rows.clear();
+        rows.reserve(kRowsPerBatch);
+    });
     // Alone, or outside the listing's pass (no database, or none that began
     // it), each row is written as it always was.
     if (rows.size() < 2 || !data || !data->isOpen() || !data->inTransaction()) {
