@@ -638,8 +638,10 @@ void halvaneProcessor::processListing(const QString& listing)
 
     // Freeing the records and rows a piece at a time (many of them made on
     // the other threads) costs this thread about as much as writing them: it
-    // is done on a thread of its own while the checks go on. Every record has
-    // been read by then.
+    // is done on a thread of its own while the checks go on, once the indexes
+    // (whose sort allocates as much) are made. Every record has been read by
+    // then.
+    buildIndexes();
     ahead.reset();
     m_disposal = std::thread([records = std::move(records), parsed = std::move(parsed),
                               written = std::move(inserts.written)]() mutable {
