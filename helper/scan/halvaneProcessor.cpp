@@ -78,7 +78,16 @@ halvaneProcessor::halvaneProcessor(kxhelper::HelperRun helperRun)
     m_checks = halvaneScanChecks::make(*this);
 }
 
-halvaneProcessor::~halvaneProcessor() = default;
+halvaneProcessor::~halvaneProcessor()
+{
+    awaitDisposal();
+}
+
+void halvaneProcessor::awaitDisposal()
+{
+    if (m_disposal.joinable())
+        m_disposal.join();
+}
 
 qint64 halvaneProcessor::newItemID()
 {
@@ -104,6 +113,12 @@ void halvaneProcessor::buildDatabase()
     data = std::make_unique<kx::SQLiteDatabase>();
     if (!data->openInMemory())
         return;
+    // The indexes are made by sorting every row at once; within SQLite's
+    // default cache a bundle's rows overflow the sort's memory and are sorted
+    // in parts merged afterwards. The database lives in memory and holds its
+    // pages whatever the cache size, so this only lets the sort take one pass
+    // (memory it takes as it needs it).
+    data->execute(QStringLiteral("PRAGMA cache_size = -65536"));
     bool tablesMade = true;
     for (const QString& statement : tableStatements()) {
         if (!data->execute(statement)) {

@@ -36,6 +36,7 @@
 #include <QStringList>
 
 #include <memory>
+#include <thread>
 
 namespace halvaneListing {
 struct Record;
@@ -261,6 +262,7 @@ private:
     struct ParsedRecord;
     struct ListingContext;
     struct ListingTurn;
+    struct ListingInserts;
     void buildDatabase();
     // One record of the listing as a row; with `turn` null, only what the
     // records alone decide (others come back to be read in turn).
@@ -273,12 +275,16 @@ private:
     void writeListingRow(const ListingRow& row);
     // The rows in a few statements per table; exactly as writeListingRow
     // writes them one by one, which takes over when a statement fails.
-    void writeListingRows(QList<ListingRow>& rows);
+    // The inserts are prepared once for the pass and kept in `inserts`.
+    void writeListingRows(QList<ListingRow>& rows, ListingInserts& inserts);
 
     std::shared_ptr<halvaneProcessor* const> m_lifeToken;
     std::unique_ptr<halvaneScanChecks> m_checks;
     qint64 fileIndex = 0;
     bool m_indexesPending = false;
+    // Frees what the last listing's pass left, beside the checks that follow.
+    std::thread m_disposal;
+    void awaitDisposal();
     double startTime = 0;
     QString resultHeader;
 };

@@ -17,12 +17,17 @@
 #include "shared/kit/TextReplacement.h"
 #include "shared/kit/UniformTypeIdentifiers.h"
 
-#include "platform/core/AtOnce.h"
+#include "platform/core/Workers.h"
+#include "platform/core/SQLiteStatement.h"
 
 #include <QScopeGuard>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
+#include <map>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include <optional>
@@ -130,8 +135,8 @@ QString sliceDescriptionField(const Record& record, bool nulForm)
 }
 
 // Rows collected before they are written, and rows per insert statement:
-// a chunk of fewer takes the largest power of two that fits, so a pass uses a
-// handful of statement texts, which the database keeps prepared.
+// a chunk of fewer takes the largest power of two that fits, so a pass
+// prepares a handful of statements and binds its values into them.
 constexpr qsizetype kRowsPerBatch = 512;
 // Records read on their own by one thread at a time.
 constexpr qsizetype kRecordsPerRun = 256;
@@ -147,29 +152,81 @@ bool criticalCode(int code)
            || code == halvaneProcessor::statusNotarize || code == halvaneProcessor::statusAppStoreAndNotarize;
 }
 
-// `head` followed by `tuple` once per row, for the rows of `values` (`width`
-// values each), in statements of at most kRowsPerStatement rows.
-bool insertInChunks(kx::SQLiteDatabase& database, const QString& head, const QString& tuple, qsizetype width,
-                    const QList<kx::Variant>& values)
+// The statement that inserts `rows` rows of `width` values: `head` followed
+// by `tuple` once per row.
+QString chunkStatement(const QString& head, const QString& tuple, qsizetype rows)
 {
-    const qsizetype count = values.size() / width;
-    for (qsizetype at = 0; at < count;) {
-        qsizetype rows = kRowsPerStatement;
-        while (rows > count - at)
-            rows /= 2;
-        QString statement = head;
-        statement.reserve(head.size() + rows * (tuple.size() + 2));
-        for (qsizetype i = 0; i < rows; ++i) {
-            if (i > 0)
-                statement += QLatin1String(", ");
-            statement += tuple;
-        }
-        if (!database.execute(statement, values.mid(at * width, rows * width)))
-            return false;
-        at += rows;
+    QString statement = head;
+    statement.reserve(head.size() + rows * (tuple.size() + 2));
+    for (qsizetype i = 0; i < rows; ++i) {
+        if (i > 0)
+            statement += QLatin1String(", ");
+        statement += tuple;
     }
-    return true;
+    return statement;
 }
+
+// The records read a run at a time on the worker threads, in order, while
+// the calling thread takes them as they come: waitFor(i) returns once record
+// i has been read, reading the next runs itself while no thread has taken
+// them, so it never waits on a run nobody reads (with one worker, it reads
+// them all itself, in order).
+class ReadAhead {
+public:
+    ReadAhead(qsizetype count, std::function<void(qsizetype)> read)
+        : m_count(count), m_runs((count + kRecordsPerRun - 1) / kRecordsPerRun), m_read(std::move(read)),
+          m_done(new std::atomic<bool>[size_t(m_runs)])
+    {
+        for (qsizetype run = 0; run < m_runs; ++run)
+            m_done[size_t(run)].store(false, std::memory_order_relaxed);
+        const qsizetype threads = std::min<qsizetype>(qsizetype(kx::workerCount()), m_runs);
+        for (qsizetype i = 1; i < threads; ++i)
+            m_threads.emplace_back([this] {
+                while (readNextRun()) {
+                }
+            });
+    }
+    ~ReadAhead()
+    {
+        // Every run is read before the threads go, whatever was waited for.
+        while (readNextRun()) {
+        }
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    void waitFor(qsizetype index)
+    {
+        std::atomic<bool>& done = m_done[size_t(index / kRecordsPerRun)];
+        while (!done.load(std::memory_order_acquire)) {
+            if (!readNextRun())
+                done.wait(false, std::memory_order_acquire);
+        }
+    }
+
+private:
+    // Reads the next run nobody has taken; false when none is left.
+    bool readNextRun()
+    {
+        const qsizetype run = m_next.fetch_add(1);
+        if (run >= m_runs)
+            return false;
+        for (qsizetype i = run * kRecordsPerRun; i < std::min(m_count, (run + 1) * kRecordsPerRun); ++i)
+            m_read(i);
+        m_done[size_t(run)].store(true, std::memory_order_release);
+        m_done[size_t(run)].notify_all();
+        return true;
+    }
+
+    const qsizetype m_count;
+    const qsizetype m_runs;
+    const std::function<void(qsizetype)> m_read;
+    std::unique_ptr<std::atomic<bool>[]> m_done;
+    std::atomic<qsizetype> m_next{0};
+    std::vector<std::thread> m_threads;
+};
 
 } // namespace
 
@@ -186,6 +243,71 @@ struct halvaneProcessor::ListingRow {
     QString deleteReason;
     QList<QPair<int, kx::Variant>> attributes;
     QList<QPair<int, QString>> logEntries;
+    // The texts as the batched inserts bind them, in UTF-8 and one buffer,
+    // converted while the records are read on several threads rather than
+    // on the thread that writes. A field is its place in the buffer.
+    struct Field {
+        qsizetype at = 0;
+        qsizetype size = 0;
+    };
+    QByteArray utf8;
+    Field parentPathText, nameText, displayTypeText, permissionsText, architecturesText, deleteReasonText, relativeText;
+    QList<Field> attributeTexts;
+    QList<Field> logEntryTexts;
+
+    void encode()
+    {
+        utf8.clear();
+        utf8.reserve(2 * (parentPath.size() + name.size()) + displayType.size() + 64);
+        parentPathText = append(parentPath);
+        nameText = append(name);
+        // The relative path is the two texts together, whose bytes follow on
+        // (the folder's part ends in "/", so no character spans the two).
+        relativeText = {parentPathText.at, parentPathText.size + nameText.size};
+        displayTypeText = append(displayType);
+        permissionsText = append(permissions);
+        architecturesText = append(architectures);
+        deleteReasonText = append(deleteReason);
+        attributeTexts.clear();
+        attributeTexts.reserve(attributes.size());
+        for (const auto& attribute : std::as_const(attributes))
+            attributeTexts.append(append(attribute.second.toString()));
+        logEntryTexts.clear();
+        logEntryTexts.reserve(logEntries.size());
+        for (const auto& entry : std::as_const(logEntries))
+            logEntryTexts.append(append(entry.second));
+    }
+    QByteArrayView text(const Field& field) const { return QByteArrayView(utf8.constData() + field.at, field.size); }
+
+private:
+    Field append(const QString& text)
+    {
+        const Field field{utf8.size(), 0};
+        const char16_t* in = reinterpret_cast<const char16_t*>(text.constData());
+        bool ascii = true;
+        for (qsizetype i = 0; i < text.size() && ascii; ++i)
+            ascii = in[i] < 0x80;
+        if (ascii) {
+            utf8.resize(field.at + text.size());
+            char* out = utf8.data() + field.at;
+            for (qsizetype i = 0; i < text.size(); ++i)
+                out[i] = char(in[i]);
+        } else {
+            utf8 += text.toUtf8();
+        }
+        return {field.at, utf8.size() - field.at};
+    }
+};
+
+// The batched inserts of one listing's pass, by table and rows per statement,
+// each prepared the first time a chunk of its size comes.
+struct halvaneProcessor::ListingInserts {
+    using BySize = std::map<qsizetype, std::unique_ptr<kx::SQLiteStatement>>;
+    BySize files;
+    BySize attributes;
+    BySize entries;
+    // The batches written, kept until the pass ends.
+    std::vector<QList<ListingRow>> written;
 };
 
 // What one record makes. `InTurn`: it must be read in the listing's turn.
@@ -443,6 +565,7 @@ halvaneProcessor::ParsedRecord halvaneProcessor::parseRecord(const QList<Record>
         row.deleteReason = QStringLiteral("Hidden item, must be deleted");
     }
     parsed.kind = ParsedRecord::Row;
+    row.encode();
     parsed.row = std::move(row);
     return parsed;
 }
@@ -453,7 +576,8 @@ void halvaneProcessor::processListing(const QString& listing)
     // every later query (run-path folders scanned into the same database
     // included) finds them.
     const auto indexes = qScopeGuard([this] { buildIndexes(); });
-    const QList<Record> records = halvaneListing::splitRecords(listing);
+    awaitDisposal();
+    QList<Record> records = halvaneListing::splitRecords(listing);
     itemCount = records.size() - 1;
     if (records.isEmpty())
         return;
@@ -471,13 +595,12 @@ void halvaneProcessor::processListing(const QString& listing)
     // Each record read on its own first, several runs of records at once;
     // those that look at the disk or at the records before them are read
     // again below, in the listing's turn, where the ids are given too, so
-    // the rows are the same whatever the number of threads.
+    // the rows are the same whatever the number of threads. The other threads
+    // read ahead while this one writes the rows read so far: it reads a run
+    // itself only when none has taken it yet.
     std::vector<ParsedRecord> parsed(static_cast<std::size_t>(records.size()));
-    const qsizetype runs = (records.size() + kRecordsPerRun - 1) / kRecordsPerRun;
-    kx::forEachAtOnce(runs, [&](qsizetype part) {
-        for (qsizetype i = part * kRecordsPerRun; i < std::min(records.size(), (part + 1) * kRecordsPerRun); ++i)
-            parsed[size_t(i)] = parseRecord(records, i, context, nullptr);
-    });
+    std::optional<ReadAhead> ahead(std::in_place, records.size(),
+                                   [&](qsizetype i) { parsed[size_t(i)] = parseRecord(records, i, context, nullptr); });
 
     QString lastMultiArchitecturePath;
     // One transaction for the whole listing: each row's own unit becomes a
@@ -488,16 +611,18 @@ void halvaneProcessor::processListing(const QString& listing)
     // parse prints is preceded by the rows before it, so a database failure
     // of theirs is still shown before it, as when each row was written alone.
     QList<ListingRow> pending;
-    ListingTurn turn{&lastMultiArchitecturePath, [this, &pending] { writeListingRows(pending); }};
+    ListingInserts inserts;
+    ListingTurn turn{&lastMultiArchitecturePath, [this, &pending, &inserts] { writeListingRows(pending, inserts); }};
 
     for (qint64 index = 0; index <= itemCount; ++index) {
+        ahead->waitFor(index);
         ParsedRecord record = std::move(parsed[size_t(index)]);
         if (record.kind == ParsedRecord::InTurn)
             record = parseRecord(records, index, context, &turn);
         if (record.kind == ParsedRecord::Skip)
             continue;
         if (!record.message.isEmpty()) {
-            writeListingRows(pending);
+            writeListingRows(pending, inserts);
             run.printMessage(QStringLiteral("Halvane"), record.message);
         }
         if (!record.universalPath.isNull())
@@ -506,10 +631,24 @@ void halvaneProcessor::processListing(const QString& listing)
         record.row.id = newItemID();
         pending.append(std::move(record.row));
         if (pending.size() >= kRowsPerBatch)
-            writeListingRows(pending);
+            writeListingRows(pending, inserts);
     }
-    writeListingRows(pending);
+    writeListingRows(pending, inserts);
     pass.commit();
+
+    // Freeing the records and rows a piece at a time (many of them made on
+    // the other threads) costs this thread about as much as writing them: it
+    // is done on a thread of its own while the checks go on, once the indexes
+    // (whose sort allocates as much) are made. Every record has been read by
+    // then.
+    buildIndexes();
+    ahead.reset();
+    m_disposal = std::thread([records = std::move(records), parsed = std::move(parsed),
+                              written = std::move(inserts.written)]() mutable {
+        written.clear();
+        parsed.clear();
+        records.clear();
+    });
 }
 
 void halvaneProcessor::writeListingRow(const ListingRow& row)
@@ -544,9 +683,48 @@ void halvaneProcessor::writeListingRow(const ListingRow& row)
         scanLogAppend(code, message, relative, row.id);
 }
 
-void halvaneProcessor::writeListingRows(QList<ListingRow>& rows)
+namespace {
+
+// Runs `count` rows through the statements of `bySize`, at most
+// kRowsPerStatement rows a statement: a chunk of fewer takes the largest
+// power of two that fits. bindRow(statement, first parameter, row) binds one
+// row's `width` values.
+template <typename BindRow>
+bool insertInChunks(kx::SQLiteDatabase& database, std::map<qsizetype, std::unique_ptr<kx::SQLiteStatement>>& bySize,
+                    const QString& head, const QString& tuple, qsizetype width, qsizetype count, BindRow bindRow)
 {
-    const auto written = qScopeGuard([&rows] { rows.clear(); });
+    for (qsizetype at = 0; at < count;) {
+        qsizetype rows = kRowsPerStatement;
+        while (rows > count - at)
+            rows /= 2;
+        std::unique_ptr<kx::SQLiteStatement>& statement = bySize[rows];
+        if (!statement)
+            statement = std::make_unique<kx::SQLiteStatement>(database, chunkStatement(head, tuple, rows));
+        if (!statement->isValid()) {
+            // Prepared again next time, as a statement run by its text is.
+            statement.reset();
+            return false;
+        }
+        for (qsizetype i = 0; i < rows; ++i)
+            bindRow(*statement, int(i * width) + 1, at + i);
+        if (!statement->run())
+            return false;
+        at += rows;
+    }
+    return true;
+}
+
+} // namespace
+
+void halvaneProcessor::writeListingRows(QList<ListingRow>& rows, ListingInserts& inserts)
+{
+    const auto written = qScopeGuard([&rows, &inserts] {
+        if (rows.isEmpty())
+            return;
+        inserts.written.push_back(std::move(rows));
+        rows.clear();
+        rows.reserve(kRowsPerBatch);
+    });
     // Alone, or outside the listing's pass (no database, or none that began
     // it), each row is written as it always was.
     if (rows.size() < 2 || !data || !data->isOpen() || !data->inTransaction()) {
@@ -559,46 +737,89 @@ void halvaneProcessor::writeListingRows(QList<ListingRow>& rows)
     // files row, its delete entry, its attributes and its log entries. The
     // status bits that each scan-log entry would set on its row afterwards go
     // into the row as it is inserted.
-    QList<kx::Variant> files;
-    QList<kx::Variant> attributes;
-    QList<kx::Variant> entries;
-    files.reserve(rows.size() * kFilesColumns);
-    attributes.reserve(rows.size() * 2 * kAttributesColumns);
+    struct Entry {
+        const ListingRow* row;
+        int code;
+        QByteArrayView message;
+    };
+    struct Attribute {
+        const ListingRow* row;
+        qsizetype index;
+    };
+    QList<qint64> statuses;
+    QList<Attribute> attributes;
+    QList<Entry> entries;
+    statuses.reserve(rows.size());
+    attributes.reserve(rows.size() * 2);
     quint64 codes = 0;
     for (const ListingRow& row : rows) {
         const bool toDelete = !row.deleteReason.isEmpty();
-        const QString relative = row.parentPath + row.name;
         quint64 rowCodes = 0;
-        const auto addEntry = [&](int code, const QString& message) {
-            entries << code << message << relative << row.id << (criticalCode(code) ? 1 : 0);
+        const auto addEntry = [&](int code, QByteArrayView message) {
+            entries.append({&row, code, message});
             rowCodes = Tarnkit::setBit(rowCodes, quint64(code), true);
         };
         if (toDelete)
-            addEntry(statusDelete, row.deleteReason);
-        for (const auto& [code, message] : row.logEntries)
-            addEntry(code, message);
+            addEntry(statusDelete, row.text(row.deleteReasonText));
+        for (qsizetype i = 0; i < row.logEntries.size(); ++i)
+            addEntry(row.logEntries.at(i).first, row.text(row.logEntryTexts.at(i)));
         codes |= rowCodes;
-        files << row.id << row.parentPath << row.name << row.displayType << row.permissions << row.itemType
-              << qint64(Tarnkit::setBit(row.status, rowCodes, true)) << (toDelete ? actionDelete : actionNone)
-              << (toDelete ? kx::Variant(row.deleteReason) : kx::Variant())
-              << (row.codeItem ? kx::Variant(row.architectures) : kx::Variant())
-              << (row.codeItem ? kx::Variant(qint64(row.parentPath.count(QLatin1Char('/')) + 1)) : kx::Variant());
-        for (const auto& [type, value] : row.attributes)
-            attributes << row.id << type << value.toString();
+        statuses.append(qint64(Tarnkit::setBit(row.status, rowCodes, true)));
+        for (qsizetype i = 0; i < row.attributes.size(); ++i)
+            attributes.append({&row, i});
     }
+
+    const auto bindFile = [&](kx::SQLiteStatement& statement, int at, qsizetype index) {
+        const ListingRow& row = rows.at(index);
+        const bool toDelete = !row.deleteReason.isEmpty();
+        statement.bind(at, row.id);
+        statement.bindText(at + 1, row.text(row.parentPathText));
+        statement.bindText(at + 2, row.text(row.nameText));
+        statement.bindText(at + 3, row.text(row.displayTypeText));
+        statement.bindText(at + 4, row.text(row.permissionsText));
+        statement.bind(at + 5, qint64(row.itemType));
+        statement.bind(at + 6, statuses.at(index));
+        statement.bind(at + 7, qint64(toDelete ? actionDelete : actionNone));
+        if (toDelete)
+            statement.bindText(at + 8, row.text(row.deleteReasonText));
+        else
+            statement.bindNull(at + 8);
+        if (row.codeItem) {
+            statement.bindText(at + 9, row.text(row.architecturesText));
+            statement.bind(at + 10, qint64(row.parentPath.count(QLatin1Char('/')) + 1));
+        } else {
+            statement.bindNull(at + 9);
+            statement.bindNull(at + 10);
+        }
+    };
+    const auto bindAttribute = [&](kx::SQLiteStatement& statement, int at, qsizetype index) {
+        const Attribute& attribute = attributes.at(index);
+        statement.bind(at, attribute.row->id);
+        statement.bind(at + 1, qint64(attribute.row->attributes.at(attribute.index).first));
+        statement.bindText(at + 2, attribute.row->text(attribute.row->attributeTexts.at(attribute.index)));
+    };
+    const auto bindEntry = [&](kx::SQLiteStatement& statement, int at, qsizetype index) {
+        const Entry& entry = entries.at(index);
+        statement.bind(at, qint64(entry.code));
+        statement.bindText(at + 1, entry.message);
+        statement.bindText(at + 2, entry.row->text(entry.row->relativeText));
+        statement.bind(at + 3, entry.row->id);
+        statement.bind(at + 4, qint64(criticalCode(entry.code) ? 1 : 0));
+    };
 
     // A savepoint in the pass: when any statement fails, the batch is undone
     // and written again row by row, which shows each failure as before.
     halvaneTransaction batch(data.get());
     const bool stored =
-        insertInChunks(*data,
+        insertInChunks(*data, inserts.files,
                        QStringLiteral("INSERT INTO files (id, parentPath, name, displayType, permissions, itemType, status, "
                                       "bundleID, action, actionValue, architectures, nestedDepth) VALUES "),
-                       QStringLiteral("(?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?)"), kFilesColumns, files)
-        && insertInChunks(*data, QStringLiteral("INSERT INTO attributes (itemID, typeID, value) VALUES "),
-                          QStringLiteral("(?, ?, ?)"), kAttributesColumns, attributes)
-        && insertInChunks(*data, QStringLiteral("INSERT INTO scanLog (code, message, path, itemID, critical) VALUES "),
-                          QStringLiteral("(?, ?, ?, ?, ?)"), kScanLogColumns, entries);
+                       QStringLiteral("(?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?)"), kFilesColumns, rows.size(), bindFile)
+        && insertInChunks(*data, inserts.attributes, QStringLiteral("INSERT INTO attributes (itemID, typeID, value) VALUES "),
+                          QStringLiteral("(?, ?, ?)"), kAttributesColumns, attributes.size(), bindAttribute)
+        && insertInChunks(*data, inserts.entries,
+                          QStringLiteral("INSERT INTO scanLog (code, message, path, itemID, critical) VALUES "),
+                          QStringLiteral("(?, ?, ?, ?, ?)"), kScanLogColumns, entries.size(), bindEntry);
     if (!stored) {
         batch.rollback();
         for (const ListingRow& row : rows)

@@ -39,6 +39,12 @@ void SQLiteStatement::bind(int index, qint64 value)
         sqlite3_bind_int64(m_statement, index, value);
 }
 
+void SQLiteStatement::bindNull(int index)
+{
+    if (m_statement)
+        sqlite3_bind_null(m_statement, index);
+}
+
 void SQLiteStatement::bind(int index, const QString& text)
 {
     if (!m_statement || index < 1 || index > m_texts.size())
@@ -68,6 +74,15 @@ void SQLiteStatement::bindUtf8(int index, const QByteArray& text)
     QByteArray& bytes = m_texts[index - 1];
     bytes = text;
     sqlite3_bind_text(m_statement, index, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
+}
+
+void SQLiteStatement::bindText(int index, QByteArrayView text)
+{
+    if (!m_statement || index < 1 || index > m_texts.size())
+        return;
+    // An empty view may have no bytes at all, which SQLite would take for NULL.
+    const char* bytes = text.data() ? text.data() : "";
+    sqlite3_bind_text64(m_statement, index, bytes, sqlite3_uint64(text.size()), SQLITE_STATIC, SQLITE_UTF8);
 }
 
 bool SQLiteStatement::run()

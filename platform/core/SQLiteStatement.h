@@ -9,6 +9,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <QVarLengthArray>
 
@@ -34,9 +35,13 @@ public:
 
     // Parameters are numbered from 1, as in SQL.
     void bind(int index, qint64 value);
+    void bindNull(int index);
     void bind(int index, const QString& text);
     // A text already in UTF-8, kept as it is.
     void bindUtf8(int index, const QByteArray& text);
+    // A text already in UTF-8 that stays where it is, unchanged, until run()
+    // returns: bound in place, neither kept nor copied.
+    void bindText(int index, QByteArrayView text);
 
     // Runs the statement to its end with the values bound, then makes it
     // ready for the next values; false with the database's error set.

@@ -189,6 +189,97 @@ TEST_F(ListingParser, ARefusedRowAmongManyIsShownAndLeftOutAsBefore)
     EXPECT_LT(err.indexOf(rowError), err.indexOf(noteError));
 }
 
+// Every value of every table, with its storage class and bytes, apart from
+// the rows of item `leftOut`.
+QStringList storedValues(halvaneProcessor& processor, qint64 leftOut)
+{
+    const std::pair<const char*, const char*> tables[] = {
+        {"files", "id"},
+        {"attributes", "itemID"},
+        {"scanLog", "itemID"},
+    };
+    QStringList values;
+    for (const auto& [table, item] : tables) {
+        auto rows = processor.data->select(QString("SELECT * FROM %1 WHERE %2 <> ? ORDER BY rowid").arg(table, item),
+                                           {leftOut});
+        EXPECT_TRUE(rows) << table;
+        for (; rows && !rows->atEnd(); rows->moveNext()) {
+            QStringList row{table};
+            for (int i = 0; i < rows->columnCount(); ++i) {
+                const kx::Variant value = rows->columnAt(i);
+                row.append(value.isNil() ? QString("NULL")
+                                          : QString::number(value.kind()) + ":" + value.toString().toUtf8().toHex());
+            }
+            values.append(row.join('|'));
+        }
+    }
+    return values;
+}
+
+// The rows stored a batch at a time hold the same values, NULLs, empty texts
+// and bytes as the same rows written one by one, which a refused row among
+// them makes the listing do: names and texts beyond ASCII (characters of four
+// bytes in UTF-8 too), an empty description, code items without
+// architectures, delete reasons, several attributes and entries per row, in
+// more rows than one statement takes.
+TEST_F(ListingParser, RowsStoredInBatchesHoldWhatRowsWrittenOneByOneHold)
+{
+    const QStringList kinds{
+        "Contents/MacOS/Sample: Mach-O 64-bit executable arm64e",
+        "Contents/MacOS/m: Mach-O 64-bit object m68k",
+        "Contents/MacOS/U: Mach-O universal binary with 2 architectures: [x86_64:Mach-O 64-bit executable x86_64] [arm64]",
+        "Contents/MacOS/U (for architecture x86_64): Mach-O 64-bit executable x86_64",
+        "Contents/MacOS/U (for architecture arm64): Mach-O 64-bit executable arm64",
+        "Contents/Java/a.jar: Zip archive data",
+        "Contents/Resources/Fran\u00e7ais.lproj: directory",
+        "Contents/Resources/\u65e5\u672c/\U0001F600 \u00fc.txt: UTF-8 Unicode text",
+        "Contents/Resources/empty.txt: ",
+        "Contents/Resources: directory",
+        "Contents/_CodeSignature: directory",
+        "Contents/Resources/.git\u00e9: ASCII text",
+        "Contents/L\u00e9: symbolic link to ../\u00dcber/lib.dylib",
+        "Contents/B: broken symbolic link to nowhere",
+        "Contents/w.exe: PE32 executable for MS Windows (GUI) Intel 80386 32-bit",
+        "Contents/Icon\r: empty",
+    };
+    QStringList lines;
+    for (const char* copy : {"A", "B", "C", "D", "E"}) {
+        for (const QString& kind : kinds)
+            lines.append(kRoot + "/" + copy + "/" + kind);
+    }
+    lines.append(kRoot + "/.gitrefused: ASCII text");
+    const qint64 refusedID = 1 + 5 * (kinds.size() - 2) + 1;
+
+    const auto run = [&](const char* refusedName, QString* err) {
+        auto processor = freshProcessor();
+        EXPECT_TRUE(processor->data->executeScript(
+            QString("CREATE TRIGGER refuseRow BEFORE INSERT ON files WHEN NEW.name = '%1' "
+                    "BEGIN SELECT RAISE(ABORT, 'no row'); END;")
+                .arg(refusedName)));
+        testing::internal::CaptureStderr();
+        processor->processListing((QStringList{kRoot + ": directory"} + lines).join('\n') + '\n');
+        *err = QString::fromStdString(testing::internal::GetCapturedStderr());
+        return processor;
+    };
+    QString batchedErr;
+    QString oneByOneErr;
+    auto batched = run("nothing by this name", &batchedErr);
+    auto oneByOne = run(".gitrefused", &oneByOneErr);
+    EXPECT_EQ(batchedErr, "");
+    EXPECT_EQ(oneByOneErr.count("no row"), 1) << "the batch was written row by row";
+    EXPECT_EQ(fileRow(*batched, "Sample.app/.gitrefused").id, refusedID);
+
+    const QStringList values = storedValues(*batched, refusedID);
+    EXPECT_EQ(values, storedValues(*oneByOne, refusedID));
+    const auto rowsOf = [&values](const QString& table) {
+        return std::count_if(values.begin(), values.end(), [&](const QString& row) { return row.startsWith(table + "|"); });
+    };
+    EXPECT_EQ(rowsOf("files"), lines.size() - 5 * 2);
+    EXPECT_GT(rowsOf("attributes"), lines.size());
+    EXPECT_GE(rowsOf("scanLog"), 5 * 6);
+    EXPECT_EQ(batched->resultCode, oneByOne->resultCode);
+}
+
 TEST_F(ListingParser, RootRowAndProperties)
 {
     auto processor = parse({kRoot + "/Contents: directory", kRoot + "/Contents/MacOS: directory",

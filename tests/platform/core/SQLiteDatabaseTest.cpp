@@ -240,6 +240,56 @@ TEST_F(SQLiteDatabaseTest, PreparedStatementsStoreEachRunsValues)
     EXPECT_FALSE(broken.run());
 }
 
+// Texts bound in place are stored as the bytes they view when the statement
+// runs, the buffer then reused for the next run; an empty view, with bytes or
+// none, is an empty text and only bindNull gives NULL.
+TEST_F(SQLiteDatabaseTest, TextsBoundInPlaceAreStoredAsViewedAndEmptyIsNotNull)
+{
+    SQLiteStatement insert(db, "INSERT INTO files (id, parentPath, name, itemType) VALUES (?, ?, ?, ?)");
+    ASSERT_TRUE(insert.isValid());
+    struct Case {
+        QByteArray parent; // viewed whole
+        QByteArray name;   // viewed from its second byte on, one byte short of its end
+        bool nullName;
+        const char* storedName; // quote() of the stored name
+    };
+    const Case cases[] = {
+        {"Contents/Resources/", "[plain.txt]", false, "'plain.txt'"},
+        {"Contents/Fran\xc3\xa7" "ais.lproj/", "[\xe6\x97\xa5\xf0\x9f\x98\x80]", false, "'\xe6\x97\xa5\xf0\x9f\x98\x80'"},
+        {"", "[]", false, "''"},
+        {"C/", "", true, "NULL"},
+    };
+    QByteArray buffer;
+    for (int i = 0; i < int(std::size(cases)); ++i) {
+        const Case& c = cases[i];
+        buffer = c.parent + c.name; // one buffer, refilled for each run
+        insert.bind(1, qint64(30 + i));
+        insert.bindText(2, QByteArrayView(buffer).first(c.parent.size()));
+        if (c.nullName)
+            insert.bindNull(3);
+        else
+            insert.bindText(3, QByteArrayView(buffer).sliced(c.parent.size() + 1, c.name.size() - 2));
+        insert.bind(4, qint64(i));
+        ASSERT_TRUE(insert.run()) << db.errorMessage().toStdString();
+    }
+    insert.bind(1, qint64(40));
+    insert.bindText(2, QByteArrayView());
+    ASSERT_TRUE(insert.run());
+
+    auto stored = db.select("SELECT quote(parentPath), quote(name) FROM files WHERE id >= 30 ORDER BY id");
+    ASSERT_TRUE(stored);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.storedName);
+        ASSERT_FALSE(stored->atEnd());
+        EXPECT_EQ(stored->columnAt(0).toString(), "'" + QString::fromUtf8(c.parent) + "'");
+        EXPECT_EQ(stored->columnAt(1).toString(), QString::fromUtf8(c.storedName));
+        stored->moveNext();
+    }
+    ASSERT_FALSE(stored->atEnd());
+    EXPECT_EQ(stored->columnAt(0).toString(), "''") << "an empty view without bytes is still a text";
+    EXPECT_EQ(stored->columnAt(1).toString(), "NULL") << "values left unbound after a run are NULL";
+}
+
 TEST_F(SQLiteDatabaseTest, BackupWritesAFileOthersCanRead)
 {
     const QString dump = sandbox().path("dump db.sqlite");
