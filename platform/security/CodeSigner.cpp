@@ -105,15 +105,31 @@ bool syncDeferred()
 // overwritten, so a full volume leaves the file as it was; a file with other
 // names, anything but a plain file, or a write that fails go the way of the
 // rename, which makes the file whole again or says why not.
+bool rewrittenInPlace(int fd, QByteArrayView bytes)
+{
+    struct stat info {};
+    if (fd < 0 || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1)
+        return false;
+    if (bytes.size() > info.st_size && ::fallocate(fd, 0, 0, off_t(bytes.size())) != 0)
+        return false;
+    return kx::writeFullyAt(fd, bytes, 0) == 0 && ::ftruncate(fd, off_t(bytes.size())) == 0;
+}
+
 bool rewrittenInPlace(const QString& path, const QByteArray& bytes)
 {
     const kx::FileDescriptor fd(::open(QFile::encodeName(path).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat info {};
-    if (fd.get() < 0 || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_nlink != 1)
-        return false;
-    if (bytes.size() > info.st_size && ::fallocate(fd.get(), 0, 0, off_t(bytes.size())) != 0)
-        return false;
-    return kx::writeFullyAt(fd.get(), bytes, 0) == 0 && ::ftruncate(fd.get(), off_t(bytes.size())) == 0;
+    return rewrittenInPlace(fd.get(), bytes);
+}
+
+// The same for the file `name` beneath `root`, else by rename as
+// replaceFile puts it.
+Expected<void> rewrittenBeneath(kx::BeneathRoot& root, const QString& name, QByteArrayView bytes, mode_t mode)
+{
+    if (syncDeferred()) {
+        if (auto file = root.openFile(name); file && rewrittenInPlace((*file)->handle(), bytes))
+            return {};
+    }
+    return root.replaceFile(name, bytes, mode, !syncDeferred());
 }
 
 Expected<void, SigningFailure> writeFile(const QString& path, const QByteArray& bytes)
@@ -576,7 +592,7 @@ Expected<SigningResult, SigningFailure> CodeSigner::signBundle(const QString& pa
         auto sealed = root->replaceFile(*sealName, sealBytes, 0644, !syncDeferred());
         if (!sealed)
             return Unexpected(failure(sealed.error()));
-        auto written = root->replaceFile(*executableName, *signedBytes, 0755, !syncDeferred());
+        auto written = rewrittenBeneath(*root, *executableName, *signedBytes, 0755);
         if (!written)
             return Unexpected(failure(written.error()));
     }

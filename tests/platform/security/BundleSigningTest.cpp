@@ -15,6 +15,9 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 using kx::codesign::BundleLayout;
@@ -112,6 +115,48 @@ TEST_F(BundleSigningTest, InsideOutSigningSealsResourcesAndRecordsNestedCode)
     EXPECT_TRUE(frameworkSeal->files2.contains("Resources/Info.plist"));
     EXPECT_TRUE(QFile::exists(m_app + "/Contents/Frameworks/Demo.framework/Versions/A/_CodeSignature/CodeResources"));
     EXPECT_TRUE(sealStillHolds());
+}
+
+// Signing in a tree its caller syncs before publishing writes the main
+// executable's signed bytes over the file itself, as it does a nested one's,
+// so no freed blocks wait on the disk; an executable with a second name is
+// still replaced by rename, leaving the other name as it was, and without
+// the deferral every executable goes the rename way.
+TEST_F(BundleSigningTest, AMainExecutableIsRewrittenInPlaceOnlyWhenTheSyncIsDeferredAndItHasOneName)
+{
+    const auto inode = [](const QString& path) {
+        struct stat info {};
+        return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : ino_t(0);
+    };
+    const QString executable = m_app + "/Contents/MacOS/Sample";
+    const QString secondName = sandbox().path("second-name");
+    struct Case {
+        const char* name;
+        bool deferred;
+        bool hardLinked;
+        bool inodeKept;
+    };
+    for (const Case& row : {Case{"deferred", true, false, true}, Case{"deferred, second name", true, true, false},
+                            Case{"not deferred", false, false, false}}) {
+        SCOPED_TRACE(row.name);
+        QDir(m_app).removeRecursively();
+        QFile::remove(secondName);
+        copyTree(kxtest::fixture("bundle/Sample.app"), m_app);
+        sandbox().setEnv(CodeSigner::kDeferSyncVariable, row.deferred ? std::optional<QByteArray>("1") : std::nullopt);
+        if (row.hardLinked) {
+            ASSERT_EQ(::link(QFile::encodeName(executable).constData(), QFile::encodeName(secondName).constData()), 0);
+        }
+        const QByteArray unsignedBytes = readBytes(executable);
+        const ino_t before = inode(executable);
+        signInsideOut();
+        EXPECT_EQ(inode(executable) == before, row.inodeKept);
+        EXPECT_TRUE(readItem(m_app).verifyBlobs());
+        EXPECT_TRUE(sealStillHolds());
+        EXPECT_TRUE(QFileInfo(executable).isExecutable());
+        if (row.hardLinked) {
+            EXPECT_EQ(readBytes(secondName), unsignedBytes);
+        }
+    }
 }
 
 // The seal's digests are made on many threads; each must still be its own
