@@ -8,15 +8,15 @@ namespace kx {
 
 namespace {
 
-struct Table {
+struct Translations {
     QMutex mutex;
     QHash<QString, QHash<QString, QString>> byLanguage;
     QString current;
 };
 
-Table& table()
+Translations& table()
 {
-    static Table t;
+    static Translations t;
     return t;
 }
 
@@ -36,7 +36,7 @@ QString baseLanguage(const QString& language)
 QString LocalizedText::text(const QString& language) const
 {
     const QString wanted = language.isEmpty() ? currentLanguage() : language;
-    Table& t = table();
+    Translations& t = table();
     QMutexLocker lock(&t.mutex);
     for (const QString& candidate : {wanted, baseLanguage(wanted)}) {
         const auto texts = t.byLanguage.constFind(candidate);
@@ -51,28 +51,28 @@ QString LocalizedText::text(const QString& language) const
 
 void LocalizedText::addTranslations(const QString& language, const QHash<QString, QString>& texts)
 {
-    Table& t = table();
+    Translations& t = table();
     QMutexLocker lock(&t.mutex);
     t.byLanguage[language].insert(texts);
 }
 
 void LocalizedText::removeAllTranslations()
 {
-    Table& t = table();
+    Translations& t = table();
     QMutexLocker lock(&t.mutex);
     t.byLanguage.clear();
 }
 
 QString LocalizedText::currentLanguage()
 {
-    Table& t = table();
+    Translations& t = table();
     QMutexLocker lock(&t.mutex);
     return t.current.isEmpty() ? QLocale::system().name() : t.current;
 }
 
 void LocalizedText::setCurrentLanguage(const QString& language)
 {
-    Table& t = table();
+    Translations& t = table();
     QMutexLocker lock(&t.mutex);
     t.current = language;
 }
