@@ -99,13 +99,10 @@ bool removeAcl(const QString& path, bool follow, QString* message = nullptr)
     return true;
 }
 
-// Several items at once; their messages are written in order after, as when
-// the items are dealt with in turn. `work` answers an item's message, empty
-// when it went well.
-int eachAtOnceInOrder(qsizetype count, const std::function<QString(qsizetype)>& work)
+// The items' messages in the items' order, as when they are dealt with in
+// turn (an empty one for an item that went well); 1 when there was any.
+int writeInOrder(const std::vector<QString>& messages)
 {
-    std::vector<QString> messages(static_cast<std::size_t>(count));
-    kx::forEachAtOnce(count, [&](qsizetype i) { messages[size_t(i)] = work(i); });
     int status = 0;
     for (const QString& message : messages) {
         if (message.isEmpty())
@@ -114,6 +111,15 @@ int eachAtOnceInOrder(qsizetype count, const std::function<QString(qsizetype)>& 
         status = 1;
     }
     return status;
+}
+
+// Several items at once, their messages written in order after. `work`
+// answers an item's message, empty when it went well.
+int eachAtOnceInOrder(qsizetype count, const std::function<QString(qsizetype)>& work)
+{
+    std::vector<QString> messages(static_cast<std::size_t>(count));
+    kx::forEachAtOnce(count, [&](qsizetype i) { messages[size_t(i)] = work(i); });
+    return writeInOrder(messages);
 }
 
 int clearAcls(const QStringList& files, bool recursive)
@@ -181,14 +187,7 @@ int setOctalMode(mode_t mode, const QStringList& files)
                                                         .arg(files[i], reason);
         }
     });
-    int status = 0;
-    for (const QString& message : messages) {
-        if (message.isEmpty())
-            continue;
-        writeErr(message);
-        status = 1;
-    }
-    return status;
+    return writeInOrder(messages);
 }
 
 // GNU wording → the platform's ("chmod: <file>: <reason>").
