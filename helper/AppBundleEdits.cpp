@@ -118,10 +118,10 @@ void RadoVersionUpdate(App& app) { RadoVersionUpdate(editRunFor(app)); }
 void applyBundleModifications(App& app) { applyBundleModifications(editRunFor(app)); }
 void cleanLanguages(App& app) { cleanLanguages(editRunFor(app)); }
 
-void entitlementsPrepare(App& app, const kx::FileItem& file, Foundation::NSMutableDictionary& dictionary,
-                         const QString& label)
+QByteArray entitlementsPrepare(App& app, const kx::FileItem& file, Foundation::NSMutableDictionary& dictionary,
+                               const QString& label)
 {
-    entitlementsPrepare(editRunFor(app), file, dictionary, label);
+    return entitlementsPrepare(editRunFor(app), file, dictionary, label);
 }
 
 bool copyfolderitem(App& app, const kx::FileItem& source, const kx::FileItem& destination, const QString& arguments,

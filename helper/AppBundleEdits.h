@@ -61,8 +61,8 @@ void executableMachO(App& app);
 void RadoVersionUpdate(App& app);
 void applyBundleModifications(App& app);
 void cleanLanguages(App& app);
-void entitlementsPrepare(App& app, const kx::FileItem& file, Foundation::NSMutableDictionary& dictionary,
-                         const QString& label);
+QByteArray entitlementsPrepare(App& app, const kx::FileItem& file, Foundation::NSMutableDictionary& dictionary,
+                               const QString& label);
 bool copyfolderitem(App& app, const kx::FileItem& source, const kx::FileItem& destination, const QString& arguments,
                     QString& errorText);
 

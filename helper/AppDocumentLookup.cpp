@@ -5,6 +5,7 @@
 
 #include "shared/document/DocumentSourceApplication.h"
 #include "shared/kit/DataFolderSetting.h"
+#include "shared/kit/DocumentIndexAlias.h"
 #include "shared/kit/FileLinks.h"
 #include "shared/kit/FileNames.h"
 #include "shared/kit/LetterCase.h"
@@ -13,21 +14,14 @@
 #include "platform/core/SystemLog.h"
 #include "platform/foundation/Url.h"
 #include "platform/system/StandardFolders.h"
+#include "platform/system/StateRoot.h"
 
 #include <QDir>
+#include <QFileInfo>
+
+#include <unistd.h>
 
 namespace {
-
-const QString kDefaultDataFolder = QStringLiteral("Kestrix 4 Data");
-
-// The folder, with missing parents, unless it is there already.
-void makeFolder(kx::FileItem& folder)
-{
-    if (folder.exists())
-        return;
-    QDir().mkpath(folder.parent().nativePath());
-    folder.createFolder();
-}
 
 // An application's or a document's name as the lookup compares them: without
 // its first ".debug" and its last extension.
@@ -44,22 +38,16 @@ QString comparableName(const QString& name)
 
 kx::FileItem App::folderAppSupport()
 {
-    if (!mfolderAppSupportKnown) {
-        const QString support = kx::system::folders::applicationSupport();
-        if (support.isEmpty()) {
-            kx::SystemLog::write(QStringLiteral("App.folderAppSupport Application Support folder is NIL."));
-            return {};
-        }
-        // The GUI's folder, which both programs share.
-        mfolderAppSupport = kx::FileItem(support).child(DataFolderSetting::kDomain);
-        mfolderAppSupportKnown = true;
+    // The GUI's folder, which both programs share, made closed beneath the
+    // held state root when missing.
+    const kx::Expected<int> held = kx::system::StateRoot::open(kx::system::StateRoot::Place::ProgramSupport);
+    if (!held) {
+        kx::SystemLog::write(QStringLiteral("App.folderAppSupport Application Support folder cannot be used: ") + held.error());
+        return {};
     }
-    if (mfolderAppSupport.exists())
-        return mfolderAppSupport;
-    makeFolder(mfolderAppSupport);
-    if (!mfolderAppSupport.exists())
-        kx::SystemLog::write(QStringLiteral("App.folderAppSupport Application Support folder, couldn't be created: ")
-                             + QString::number(mfolderAppSupport.lastErrorCode()));
+    ::close(*held);
+    mfolderAppSupport = kx::FileItem(kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::ProgramSupport));
+    mfolderAppSupportKnown = true;
     return mfolderAppSupport;
 }
 
@@ -79,12 +67,13 @@ kx::FileItem App::dataFolder()
                    + QStringLiteral("\" reverting to default location. ")
                    + QStringLiteral("Please correct in the Kestrix 4 application, preferences."));
     }
-    kx::FileItem support = folderAppSupport();
-    if (support.isNull())
+    const kx::Expected<int> held = kx::system::StateRoot::open(kx::system::StateRoot::Place::DataFolder);
+    if (!held) {
+        kx::SystemLog::write(QStringLiteral("App.dataFolder the data folder cannot be used: ") + held.error());
         return {};
-    kx::FileItem folder = support.child(kDefaultDataFolder);
-    makeFolder(folder);
-    return folder;
+    }
+    ::close(*held);
+    return kx::FileItem(kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::DataFolder));
 }
 
 kx::FileItem App::documentForApplication(DocumentSourceApplication& application, QString& reason)
@@ -98,11 +87,12 @@ kx::FileItem App::documentForApplication(DocumentSourceApplication& application,
     if (!identifier.isEmpty() && !identifier.contains(QLatin1Char('/')) && identifier != QStringLiteral(".")
         && identifier != QStringLiteral("..")) {
         const kx::FileItem alias = data.child(QStringLiteral("Aliases")).child(identifier);
-        if (alias.exists()) {
-            const kx::FileItem resolved = alias.isAlias() ? Tarnkit::resolvedAlias(alias) : alias;
+        if (alias.exists() || QFileInfo(alias.nativePath()).isSymLink()) {
+            QString notFollowed;
+            const kx::FileItem resolved = DocumentIndexAlias::follow(alias, notFollowed);
             if (resolved.isNull() || !resolved.exists() || resolved.isAlias()) {
                 reason = QStringLiteral("Unable to find the document that was associated with the bundle identifier \"")
-                         + identifier + QStringLiteral("\".");
+                         + identifier + QStringLiteral("\".") + (notFollowed.isEmpty() ? QString() : u' ' + notFollowed);
             } else if (Tarnkit::containsText(resolved.nativePath(), QStringLiteral("/.Trashes/"))
                        || Tarnkit::startsWithText(QDir::cleanPath(resolved.nativePath()) + QLatin1Char('/'),
                                                   QDir::cleanPath(kx::system::folders::userTrash()) + QLatin1Char('/'))) {

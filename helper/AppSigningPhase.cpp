@@ -26,6 +26,10 @@
 #include "shared/signing/certificateProxy.h"
 
 #include <QDir>
+#include <QList>
+#include <QPair>
+
+#include <unistd.h>
 
 namespace {
 
@@ -66,6 +70,7 @@ void App::signApplication(WrapRun& run)
     if (!signing)
         throw kx::NilObjectException(QStringLiteral("App.signApplication: the document has no code-signing section"));
     const quint64 channel = doc.channel();
+    QList<QPair<kx::FileItem, QByteArray>> writtenEntitlements;
 
     // A single executable brings helpers no earlier step claimed.
     if (!appToProcess->isAppBundle()) {
@@ -139,17 +144,24 @@ void App::signApplication(WrapRun& run)
             signing->setInheritedEntitlements(sandboxed ? kxdCodeSigning::inheritancePlus : kxdCodeSigning::mainEntitlements);
 
         const kx::FileItem cache = kxhelper::edits::entitlementsCacheFolder(appToProcess->identifier());
-        // Made with every missing folder on the way, so the entitlements
-        // writer never meets a missing parent.
-        if (!cache.exists())
-            QDir().mkpath(cache.nativePath());
+        // Made closed beneath the held state root: nobody else may swap a
+        // file in it between its writing and codesign's reading.
+        const kx::Expected<int> cacheFolder = kxhelper::edits::openEntitlementsCacheFolder(appToProcess->identifier());
+        if (!cacheFolder) {
+            kxErrorObject::printError(-1, kCodesigningHelp,
+                                      QStringLiteral("The entitlements cannot be written: ") + cacheFolder.error(),
+                                      QString(), cache.nativePath());
+            return;
+        }
+        ::close(*cacheFolder);
 
         mainEntitlementsFile = cache.child(channel == 1 ? QStringLiteral("mainEntitlementsWebsite.entitlements")
                                                         : QStringLiteral("mainEntitlementsAppStore.entitlements"));
         if (!doc.entitlements())
             throw kx::NilObjectException(QStringLiteral("App.signApplication: the document has no entitlements"));
-        kxhelper::edits::entitlementsPrepare(*this, mainEntitlementsFile, *doc.entitlements(),
-                                             QStringLiteral("entitlements"));
+        writtenEntitlements.append(qMakePair(mainEntitlementsFile,
+                                    kxhelper::edits::entitlementsPrepare(*this, mainEntitlementsFile, *doc.entitlements(),
+                                                                         QStringLiteral("entitlements"))));
         options.entitlementsMainPath = mainEntitlementsFile.shellPath();
         options.action = halvaneCodesigningOptions::actionInheritedPass;
 
@@ -180,12 +192,26 @@ void App::signApplication(WrapRun& run)
                 if (!doc.entitlementsInherited)
                     throw kx::NilObjectException(
                         QStringLiteral("App.signApplication: the document has no inherited entitlements"));
-                kxhelper::edits::entitlementsPrepare(*this, inheritedEntitlementsFile, *doc.entitlementsInherited,
-                                                     QStringLiteral("inherited ents"));
+                writtenEntitlements.append(qMakePair(inheritedEntitlementsFile,
+                                            kxhelper::edits::entitlementsPrepare(*this, inheritedEntitlementsFile,
+                                                                                 *doc.entitlementsInherited,
+                                                                                 QStringLiteral("inherited ents"))));
             }
             options.entitlementsInheritedPath = inheritedEntitlementsFile.shellPath();
             printMessage(kCodesignKey, QStringLiteral("inherited entitlements mode ") + QString::number(mode)
                                            + u' ' + options.entitlementsInheritedPath);
+        }
+    }
+
+    // What codesign reads must be what was written: read back beneath the
+    // held folder just before the call.
+    for (const auto& [file, bytes] : writtenEntitlements) {
+        if (bytes.isEmpty() || !kxhelper::edits::entitlementsFileHolds(file, bytes)) {
+            kxErrorObject::printError(-1, kCodesigningHelp,
+                                      QStringLiteral("The entitlements file \"") + file.nativePath()
+                                          + QStringLiteral("\" does not hold what was written for this run, so nothing is signed with it."),
+                                      QString(), file.nativePath());
+            return;
         }
     }
 

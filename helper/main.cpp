@@ -8,7 +8,7 @@
 #include "platform/core/RuntimeException.h"
 #include "platform/core/SystemLog.h"
 #include "platform/system/AtomicReplace.h"
-#include "platform/system/StandardFolders.h"
+#include "platform/system/StateRoot.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -41,9 +41,9 @@ int main(int argc, char* argv[])
     kx::system::removeAbandonedStagingFolders();
     // Named once at the start, never removed unasked; a private folder that
     // could be another user's is not used, and says so.
-    for (const QString& line : {kx::system::folders::untrustedLibrary(), kx::system::keptCopiesLine()})
-        if (!line.isEmpty())
-            kx::SystemLog::write(line);
+    kx::system::StateRoot::libraryFault();
+    if (const QString line = kx::system::keptCopiesLine(); !line.isEmpty())
+        kx::SystemLog::write(line);
     App& app = App::instance();
     int status = App::kExitNormal;
     try {

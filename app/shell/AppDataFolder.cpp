@@ -5,6 +5,7 @@
 #include "platform/core/CLocale.h"
 #include "shared/document/DocumentSourceApplication.h"
 #include "shared/kit/DataFolderSetting.h"
+#include "shared/kit/DocumentIndexAlias.h"
 #include "shared/kit/FileLinks.h"
 #include "shared/kit/FileNames.h"
 #include "shared/kit/FileOperations.h"
@@ -18,6 +19,7 @@
 #include "platform/foundation/String.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/system/StandardFolders.h"
+#include "platform/system/StateRoot.h"
 #include "platform/ui/interaction/Interaction.h"
 #include "platform/ui/interaction/ModalResponse.h"
 
@@ -29,6 +31,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace AppDataFolder {
 
@@ -57,14 +61,19 @@ kx::FileItem followed(const kx::FileItem& item)
     return item.isAlias() ? Tarnkit::resolvedAlias(item) : item;
 }
 
+// Made closed beneath the held state root when missing; an alias the user
+// put at its name (a data folder moved elsewhere) is followed.
 kx::FileItem defaultDataFolder()
 {
-    kx::FileItem support(kx::system::folders::applicationSupport());
-    support = support.child(kGUIIdentifier);
-    makeFolder(support);
-    kx::FileItem folder = followed(support.child(kDefaultName));
-    makeFolder(folder);
-    return folder;
+    using kx::system::StateRoot;
+    if (const kx::Expected<int> support = StateRoot::open(StateRoot::Place::ProgramSupport))
+        ::close(*support);
+    const kx::FileItem named(StateRoot::pathOf(StateRoot::Place::DataFolder));
+    if (named.isAlias())
+        return followed(named);
+    if (const kx::Expected<int> held = StateRoot::open(StateRoot::Place::DataFolder))
+        ::close(*held);
+    return named;
 }
 
 // An application's or a document's name as the search by name compares them.
@@ -204,8 +213,9 @@ bool setDocumentForIdentifier(const kx::FileItem& document, const QString& ident
     }
     const kx::FileItem aliases = dataAliasesFolder();
     const kx::FileItem entry = aliases.child(identifier);
-    if (entry.exists()) {
-        const kx::FileItem found = followed(entry);
+    if (entry.exists() || QFileInfo(entry.nativePath()).isSymLink()) {
+        QString notFollowed;
+        const kx::FileItem found = DocumentIndexAlias::follow(entry, notFollowed);
         if (!found.isNull() && Tarnkit::sameText(found.nativePath(), document.nativePath()))
             return true;
         QString ignored;
@@ -214,7 +224,8 @@ bool setDocumentForIdentifier(const kx::FileItem& document, const QString& ident
         else
             kx::FileItem(entry).remove();
     }
-    return Tarnkit::createAlias(entry, document, 0, errorText);
+    makeFolder(aliases);
+    return DocumentIndexAlias::write(entry, document, errorText);
 }
 
 kx::FileItem documentNamed(const QString& applicationName)
@@ -255,11 +266,12 @@ kx::FileItem documentForApplication(DocumentSourceApplication& application, QStr
     const QString identifier = application.identifier();
     if (isIndexableIdentifier(identifier)) {
         const kx::FileItem entry = followed(dataFolder().child(kAliases)).child(identifier);
-        if (entry.exists()) {
-            const kx::FileItem found = followed(entry);
+        if (entry.exists() || QFileInfo(entry.nativePath()).isSymLink()) {
+            QString notFollowed;
+            const kx::FileItem found = DocumentIndexAlias::follow(entry, notFollowed);
             if (found.isNull() || !found.exists() || found.isAlias()) {
                 errorText = QStringLiteral("Unable to find the document that was associated with the bundle identifier \"")
-                            + identifier + QStringLiteral("\".");
+                            + identifier + QStringLiteral("\".") + (notFollowed.isEmpty() ? QString() : u' ' + notFollowed);
             } else if (inTrash(found.nativePath())) {
                 errorText = QStringLiteral("The associated document for \"") + identifier + QStringLiteral("\" is in the ")
                             + sharedStrings::kCaptionTrash();
@@ -281,7 +293,8 @@ QStringList identifiersForDocument(const kx::FileItem& document)
         return found;
     const QString wanted = QFileInfo(document.nativePath()).canonicalFilePath();
     for (const kx::FileItem& entry : aliases.children()) {
-        const kx::FileItem target = followed(entry);
+        QString notFollowed;
+        const kx::FileItem target = DocumentIndexAlias::follow(entry, notFollowed);
         if (!target.isNull() && !wanted.isEmpty() && QFileInfo(target.nativePath()).canonicalFilePath() == wanted)
             found << entry.name();
     }
@@ -327,8 +340,18 @@ bool upgradeDocumentStructure(QString& errorText)
 
     for (const kx::FileItem& folder : oldFolders) {
         const kx::FileItem oldAlias = folder.child(kOldAliasName);
-        if (isIndexableIdentifier(folder.name()))
-            moveItem(oldAlias, aliases.child(folder.name()));
+        // The old entry is written again sealed, as every index entry is
+        // now, when it leads to a document of the user's own.
+        if (isIndexableIdentifier(folder.name())) {
+            const kx::FileItem target = followed(oldAlias);
+            struct stat status {};
+            QString ignored;
+            if (!target.isNull() && ::lstat(QFile::encodeName(target.nativePath()).constData(), &status) == 0
+                && status.st_uid == ::geteuid() && DocumentIndexAlias::write(aliases.child(folder.name()), target, ignored))
+                kx::FileItem(oldAlias).remove();
+            else
+                moveItem(oldAlias, aliases.child(folder.name()));
+        }
 
         QList<kx::FileItem> items;
         for (const kx::FileItem& item : entries(folder)) {

@@ -18,10 +18,12 @@
 #include "platform/core/SQLiteDatabase.h"
 #include "platform/core/SQLiteRowSet.h"
 #include "platform/foundation/Number.h"
-#include "platform/system/StandardFolders.h"
+#include "platform/core/CLocale.h"
+#include "platform/system/StateRoot.h"
 
 #include <QCryptographicHash>
 #include <QFile>
+#include <QRandomGenerator>
 #include <QStringList>
 
 #include <fcntl.h>
@@ -80,18 +82,74 @@ void printFailure(const QString& message, const QString& resolution, const QStri
     kxErrorObject::printError(-1, kHelpCodeSigning, message, resolution, filePath);
 }
 
-// Whether `file` is this user's own plain file holding exactly what writing
-// `dictionary` would. The hash attribute alone proves nothing: it travels
-// with the file, and an archive unpacked into the caches keeps it, so a file
-// whose attribute matches may still hold other entitlements, which would
-// then be signed into the application.
-bool holdsExactly(const kx::FileItem& file, const Foundation::NSMutableDictionary& dictionary)
+// The folder holding `file`, by descriptor: the entitlements cache's
+// folders beneath the user's held state root, any other folder as the
+// caller names it. -1 with the reason in `error` otherwise.
+int openFolderOf(const kx::FileItem& file, QString& error)
+{
+    const QString folder = file.parent().nativePath();
+    const QString cache = kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::EntitlementsCache);
+    if (file.parent().parent().nativePath() == cache) {
+        const kx::Expected<int> held = kx::system::StateRoot::openBeneath(kx::system::StateRoot::Place::EntitlementsCache,
+                                                                          file.parent().name());
+        if (!held) {
+            error = held.error();
+            return -1;
+        }
+        return *held;
+    }
+    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        error = QStringLiteral("\"%1\": %2").arg(folder, kx::systemErrorText(errno));
+    return fd;
+}
+
+// `bytes` as the file `name` in the folder held by `folder`, written under a
+// new name first and then renamed over it, so a link or file someone put at
+// the name is replaced as itself, never written through.
+bool writeBeneath(int folder, const QString& name, const QByteArray& bytes, QString& error)
+{
+    const QByteArray leaf = QFile::encodeName(name);
+    const QByteArray draft = '.' + leaf + '-' + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+    const int fd = ::openat(folder, draft.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        error = kx::systemErrorText(errno);
+        return false;
+    }
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    const int writeError = errno;
+    ::close(fd);
+    if (!written || ::renameat(folder, draft.constData(), folder, leaf.constData()) != 0) {
+        error = kx::systemErrorText(written ? errno : writeError);
+        ::unlinkat(folder, draft.constData(), 0);
+        return false;
+    }
+    return true;
+}
+
+QByteArray xmlBytes(const Foundation::NSMutableDictionary& dictionary)
 {
     kx::ns::Ref<kx::ns::Error> error;
-    const kx::MemoryBlock wanted = Foundation::NSDictionaryToString(dictionary.Handle(), Foundation::NSPropertyListXMLFormat_v1_0, error);
-    if (!wanted)
+    const kx::MemoryBlock text = Foundation::NSDictionaryToString(dictionary.Handle(), Foundation::NSPropertyListXMLFormat_v1_0, error);
+    return text ? text.toByteArray() : QByteArray();
+}
+
+} // namespace
+
+// Whether `file` is this user's own plain file holding exactly what writing
+// `dictionary` would, read beneath its held folder without following a link.
+// The hash attribute alone proves nothing: it travels with the file, and an
+// archive unpacked into the caches keeps it, so a file whose attribute
+// matches may still hold other entitlements, which would then be signed into
+// the application.
+bool entitlementsFileHolds(const kx::FileItem& file, const QByteArray& wanted)
+{
+    QString error;
+    const int folder = wanted.isEmpty() ? -1 : openFolderOf(file, error);
+    if (folder < 0)
         return false;
-    const int fd = ::open(QFile::encodeName(file.nativePath()).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int fd = ::openat(folder, QFile::encodeName(file.name()).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    ::close(folder);
     if (fd < 0)
         return false;
     struct stat status {};
@@ -101,10 +159,14 @@ bool holdsExactly(const kx::FileItem& file, const Foundation::NSMutableDictionar
         ::close(fd);
         return false;
     }
-    return held.read(status.st_size + 1) == wanted.toByteArray();
+    return held.read(status.st_size + 1) == wanted;
 }
 
-} // namespace
+kx::Expected<int> openEntitlementsCacheFolder(const QString& bundleIdentifier)
+{
+    return kx::system::StateRoot::openBeneath(kx::system::StateRoot::Place::EntitlementsCache,
+                                              entitlementsCacheFolder(bundleIdentifier).name());
+}
 
 QByteArray entitlementsHash(const QByteArray& xmlText)
 {
@@ -116,11 +178,11 @@ kx::FileItem entitlementsCacheFolder(const QString& bundleIdentifier)
     QString component = kx::safePathComponent(bundleIdentifier, QStringLiteral("_"));
     if (component.isEmpty())
         component = QStringLiteral("_");
-    return kx::FileItem(kx::system::folders::caches()).child(QStringLiteral("com.tarnwell.kestrix")).child(component);
+    return kx::FileItem(kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::EntitlementsCache, component));
 }
 
-void entitlementsPrepare(const EditRun& run, const kx::FileItem& file, Foundation::NSMutableDictionary& dictionary,
-                         const QString& label)
+QByteArray entitlementsPrepare(const EditRun& run, const kx::FileItem& file, Foundation::NSMutableDictionary& dictionary,
+                               const QString& label)
 {
     const QString shortPath = Tarnkit::shortpath(file.nativePath());
     run.printMessage(label, shortPath);
@@ -217,7 +279,7 @@ void entitlementsPrepare(const EditRun& run, const kx::FileItem& file, Foundatio
         printFailure(QStringLiteral("Failed to dynamically replace Entitlements ")
                          + (error ? error->localizedDescription() : QString()),
                      file.nativePath(), QString());
-        return;
+        return {};
     }
     const QString replaced = document.textReplacer->replaceWithXMLEncoding(QString::fromUtf8(serialised.toByteArray()));
     error = nullptr;
@@ -231,18 +293,24 @@ void entitlementsPrepare(const EditRun& run, const kx::FileItem& file, Foundatio
 
     const QByteArray hash = entitlementsHash(replaced.toUtf8());
     const kx::MemoryBlock stored = Tarnkit::xattrGet(file.nativePath(), kEntitlementsHashAttribute);
-    if (stored && stored.toByteArray() == hash && holdsExactly(file, working))
-        return;
+    const QByteArray bytes = xmlBytes(working);
+    if (stored && stored.toByteArray() == hash && entitlementsFileHolds(file, bytes))
+        return bytes;
 
     QString writeError;
-    if (!working.writeToFile(file, Foundation::NSPropertyListXMLFormat_v1_0, writeError)) {
+    const int folder = bytes.isEmpty() ? -1 : openFolderOf(file, writeError);
+    const bool written = folder >= 0 && writeBeneath(folder, file.name(), bytes, writeError);
+    if (folder >= 0)
+        ::close(folder);
+    if (!written) {
         printFailure(QStringLiteral("Failed to create entitlement ") + writeError, QString(), file.nativePath());
-        return;
+        return {};
     }
     Tarnkit::xattrSet(file.nativePath(), kEntitlementsHashAttribute, kx::MemoryBlock::fromBytes(hash));
     for (const QString& message : messages)
         run.printMessage(label, message);
     run.printMessage(label, QStringLiteral("Updated: ") + shortPath);
+    return bytes;
 }
 
 } // namespace kxhelper::edits

@@ -105,7 +105,7 @@ std::optional<QString> inOldFolder(const AliasRecord& record)
 
 } // namespace
 
-Expected<void> AliasFile::create(const QString& aliasPath, const QString& targetPath)
+Expected<QByteArray> AliasFile::contentsFor(const QString& targetPath)
 {
     const QString target = absoluteItemPath(targetPath);
     const QByteArray native = target.toUtf8();
@@ -132,13 +132,18 @@ Expected<void> AliasFile::create(const QString& aliasPath, const QString& target
         if (const auto volume = Volume::containing(target))
             object.insert("mount", volume->mountPoint());
     }
+    return QByteArray(kMagic) + QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
 
+Expected<void> AliasFile::create(const QString& aliasPath, const QString& targetPath)
+{
+    const Expected<QByteArray> contents = contentsFor(targetPath);
+    if (!contents)
+        return unexpected(contents.error());
     QSaveFile file(aliasPath);
     if (!file.open(QIODevice::WriteOnly))
         return unexpected(QStringLiteral("Cannot write the alias \"%1\": %2").arg(aliasPath, file.errorString()));
-    file.write(kMagic);
-    file.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
-    file.write("\n");
+    file.write(*contents);
     if (!file.commit())
         return unexpected(QStringLiteral("Cannot write the alias \"%1\": %2").arg(aliasPath, file.errorString()));
     return {};
@@ -176,8 +181,13 @@ Expected<AliasRecord> AliasFile::parse(const QByteArray& contents)
         return unexpected(QStringLiteral("no alias header"));
     if (contents.size() > kLargestAlias)
         return unexpected(QStringLiteral("too large"));
+    // A sealed alias (RecordSeal::sealed) ends in a line of its seal, which
+    // its reader checks; the record is the JSON before it.
+    QByteArray json = contents.mid(magic.size());
+    if (const qsizetype sealLine = json.lastIndexOf("\nseal "); sealLine >= 0)
+        json.truncate(sealLine + 1);
     QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(contents.mid(magic.size()), &error);
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (!document.isObject())
         return unexpected(error.error == QJsonParseError::NoError ? QStringLiteral("not an object")
                                                                   : error.errorString());
@@ -202,14 +212,19 @@ Expected<QString> AliasFile::resolve(const QString& aliasPath)
     const auto record = read(aliasPath);
     if (!record)
         return unexpected(record.error());
-    if (auto found = throughHandle(*record))
+    return resolve(*record);
+}
+
+Expected<QString> AliasFile::resolve(const AliasRecord& record)
+{
+    if (auto found = throughHandle(record))
         return *found;
     struct stat item {};
-    if (::lstat(record->path.toUtf8().constData(), &item) == 0)
-        return record->path;
-    if (auto found = inOldFolder(*record))
+    if (::lstat(record.path.toUtf8().constData(), &item) == 0)
+        return record.path;
+    if (auto found = inOldFolder(record))
         return *found;
-    return unexpected(QStringLiteral("The original item \"%1\" cannot be found").arg(record->path));
+    return unexpected(QStringLiteral("The original item \"%1\" cannot be found").arg(record.path));
 }
 
 } // namespace kx::system

@@ -41,6 +41,8 @@ public:
     // Writes an alias at `aliasPath` (replacing a file there) to the existing
     // item at `targetPath`; a symbolic link as target is recorded itself.
     static Expected<void> create(const QString& aliasPath, const QString& targetPath);
+    // The bytes such an alias file holds, for a writer of its own (a sealed alias).
+    static Expected<QByteArray> contentsFor(const QString& targetPath);
 
     // True when `path` is a regular file in our alias format (not following links).
     static bool isAlias(const QString& path);
@@ -52,6 +54,7 @@ public:
 
     // The target's present path, or why it cannot be found.
     static Expected<QString> resolve(const QString& aliasPath);
+    static Expected<QString> resolve(const AliasRecord& record);
 
     static constexpr const char* kMagic = "kestrix-alias 1\n";
 };

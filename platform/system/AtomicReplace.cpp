@@ -7,6 +7,7 @@
 #include "platform/system/PrivateFiles.h"
 #include "platform/system/RecordSeal.h"
 #include "platform/system/StandardFolders.h"
+#include "platform/system/StateRoot.h"
 #include "platform/system/UniformTypes.h"
 
 #include <QDir>
@@ -122,8 +123,8 @@ int holdFolder(const QByteArray& path)
 //   folder <device> <inode> <token> <path>
 // with the path percent-encoded and the token the one written into the
 // folder itself ("-" where its file system keeps no extended attributes).
-QString stagingCaches() { return folders::caches() + QStringLiteral("/TemporaryItems"); }
-QString stagingRecords() { return stagingCaches() + QStringLiteral("/Runs"); }
+QString stagingCaches() { return StateRoot::pathOf(StateRoot::Place::TemporaryItems); }
+QString stagingRecords() { return StateRoot::pathOf(StateRoot::Place::TemporaryItems, QStringLiteral("Runs")); }
 
 constexpr const char* kTokenAttribute = "user.kx-staging-token";
 constexpr QByteArrayView kStagingRecordKind = "staging folders";
@@ -163,16 +164,14 @@ void writeRecordLine(OwnRecord& own, const QByteArray& line)
 // no key to seal with.
 OwnRecord* ownRecord()
 {
-    if (!folders::untrustedLibrary().isEmpty())
-        return nullptr;
     const QString records = stagingRecords();
     for (OwnRecord& own : gOwnRecords)
         if (own.records == records)
             return &own;
     Expected<RecordSeal> seal = RecordSeal::open();
-    if (!seal || !preparePrivateFolder(stagingCaches()))
+    if (!seal)
         return nullptr;
-    const Expected<int> folder = openPrivateFolder(records, true);
+    const Expected<int> folder = StateRoot::openBeneath(StateRoot::Place::TemporaryItems, QStringLiteral("Runs"));
     if (!folder)
         return nullptr;
     const QByteArray name = newToken();
@@ -252,7 +251,12 @@ std::optional<QString> makeFolderIn(const QString& parent, const std::optional<d
     if (parent.isEmpty())
         return std::nullopt;
     int held = -1;
-    if (place == Place::Private) {
+    if (place == Place::Private && parent == stagingCaches()) {
+        const Expected<int> opened = StateRoot::open(StateRoot::Place::TemporaryItems);
+        if (!opened)
+            return std::nullopt;
+        held = *opened;
+    } else if (place == Place::Private) {
         if (!preparePrivateFolder(parent))
             return std::nullopt;
         const Expected<int> opened = openPrivateFolder(parent, false);
@@ -459,9 +463,9 @@ Expected<QString> itemReplacementFolder(const QString& destination)
         Place place;
     };
     const QString volumeItems = (top == QLatin1String("/") ? QString() : top) + QStringLiteral("/.TemporaryItems");
-    // The caches are passed over when ~/Library or its caches folder could be
-    // another user's (a link, not the user's own).
-    const QString caches = folders::untrustedLibrary().isEmpty() ? stagingCaches() : QString();
+    // The caches are passed over when a folder on their way fails the state
+    // root's checks (a link, another user's, open to others' writes).
+    const QString caches = stagingCaches();
     const QList<Candidate> candidates = {
         {QDir::tempPath(), Place::Shared},
         {volumeItems + QStringLiteral("/folders.") + QString::number(::geteuid()), Place::Private},
@@ -684,9 +688,7 @@ bool removeRecordedFolder(const QByteArray& path, dev_t device, ino_t inode, con
 int removeAbandonedStagingFolders()
 {
     letGoOfRemovedStagingFolders();
-    if (!QFileInfo::exists(stagingRecords()))
-        return 0;
-    const Expected<int> records = openPrivateFolder(stagingRecords(), false);
+    const Expected<int> records = StateRoot::openBeneath(StateRoot::Place::TemporaryItems, QStringLiteral("Runs"), false);
     if (!records)
         return 0;
     const Expected<RecordSeal> seal = RecordSeal::open();

@@ -1,6 +1,6 @@
 #include "platform/system/RecordSeal.h"
 #include "platform/core/CLocale.h"
-#include "platform/system/StandardFolders.h"
+#include "platform/system/StateRoot.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -23,24 +23,6 @@ constexpr int sealSize = 64; // hex digits of a SHA-256
 const char keyName[] = "seal-key";
 
 QString reasonOf(int error) { return kx::systemErrorText(error); }
-
-// `name` in `parent`, made when missing, reached without a link and this
-// user's own; with `closed`, also shut to everyone else. -1 with errno set.
-int openOwnFolder(int parent, const QByteArray& name, bool closed)
-{
-    if (::mkdirat(parent, name.constData(), closed ? 0700 : 0755) != 0 && errno != EEXIST)
-        return -1;
-    const int fd = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || status.st_uid != ::geteuid() || (closed && (status.st_mode & 077) != 0)) {
-        ::close(fd);
-        errno = EPERM;
-        return -1;
-    }
-    return fd;
-}
 
 // The key file as it stands in the open record folder: a file of its own of
 // this user's that nobody else may read or write, of the key's size.
@@ -127,36 +109,23 @@ bool sameInConstantTime(QByteArrayView a, QByteArrayView b)
 
 Expected<int> openRecordFolder(const QString& kind)
 {
-    const QString home = folders::home();
-    const QString shown = home + QStringLiteral("/Library/Caches/RunRecords") + (kind.isEmpty() ? QString() : QLatin1Char('/') + kind);
-    int at = ::open(QFile::encodeName(home).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (at < 0)
-        return unexpected(QStringLiteral("%1: %2").arg(home, reasonOf(errno)));
-    QList<QByteArray> way = {"Library", "Caches", "RunRecords"};
-    if (!kind.isEmpty())
-        way.append(QFile::encodeName(kind));
-    for (int i = 0; i < way.size(); ++i) {
-        const int next = openOwnFolder(at, way[i], i >= 2);
-        const int error = errno;
-        ::close(at);
-        if (next < 0)
-            return unexpected(QStringLiteral("%1: %2").arg(shown, error == EPERM ? QStringLiteral("a folder on its way is a link, another user's, or open to others") : reasonOf(error)));
-        at = next;
-    }
-    return at;
+    Expected<int> folder = kind.isEmpty() ? StateRoot::open(StateRoot::Place::RunRecords)
+                                          : StateRoot::openBeneath(StateRoot::Place::RunRecords, kind);
+    const bool failedItsChecks = !folder && (folder.error().endsWith(QStringLiteral(" of its own in it."))
+                                             || folder.error().endsWith(QStringLiteral("(no staging records, no caches).")));
+    if (!failedItsChecks)
+        return folder;
+    // Which folder failed and why was said once already; callers add what
+    // is left undone.
+    const QString shown = kind.isEmpty() ? StateRoot::pathOf(StateRoot::Place::RunRecords)
+                                         : StateRoot::pathOf(StateRoot::Place::RunRecords, kind);
+    return unexpected(QStringLiteral("%1: a folder on its way is a link, another user's, or open to others").arg(shown));
 }
 
 QStringList stateFolders()
 {
     (void)RecordSeal::open(); // makes the key's folder, so that it is listed
-    QStringList folders;
-    for (const QString& folder : {folders::caches() + QStringLiteral("/RunRecords"),
-                                  folders::caches() + QStringLiteral("/TemporaryItems"),
-                                  folders::applicationSupport() + QStringLiteral("/com.tarnwell.kestrix4RG2")}) {
-        if (QFileInfo(folder).isDir())
-            folders.append(folder);
-    }
-    return folders;
+    return StateRoot::placesKept();
 }
 
 Expected<RecordSeal> RecordSeal::open()
@@ -168,8 +137,12 @@ Expected<RecordSeal> RecordSeal::open()
     if (!key && ::faccessat(*folder, keyName, F_OK, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
         key = makeKey(*folder);
     ::close(*folder);
-    if (!key)
-        return unexpected(QStringLiteral("%1/Library/Caches/RunRecords/%2: %3").arg(folders::home(), QLatin1String(keyName), key.error()));
+    if (!key) {
+        // Said once a run: without the key no record is written or trusted.
+        const QString line = QStringLiteral("%1: %2").arg(StateRoot::pathOf(StateRoot::Place::RunRecords, QLatin1String(keyName)), key.error());
+        StateRoot::sayOnce(line + QStringLiteral(": no record of a run is written or read back"));
+        return unexpected(line);
+    }
     return RecordSeal(*key);
 }
 

@@ -1,4 +1,5 @@
 #include "platform/system/StandardFolders.h"
+#include "platform/system/StateRoot.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,21 +36,7 @@ QString userTrash() { return join(home(), ".Trash"); }
 
 QString untrustedLibrary()
 {
-    for (const QString& folder : {library(), caches()}) {
-        struct stat status {};
-        if (::lstat(QFile::encodeName(folder).constData(), &status) != 0)
-            continue;   // missing: made when needed, as the user's own
-        QString fault;
-        if (S_ISLNK(status.st_mode))
-            fault = QStringLiteral("is a link");
-        else if (!S_ISDIR(status.st_mode))
-            fault = QStringLiteral("is no folder");
-        else if (status.st_uid != ::geteuid())
-            fault = QStringLiteral("is not your own folder");
-        if (!fault.isEmpty())
-            return QStringLiteral("\"%1\" %2: nothing private is kept in it (no staging records, no caches).").arg(folder, fault);
-    }
-    return {};
+    return StateRoot::libraryFault();
 }
 
 QString systemRoot()

@@ -1,15 +1,13 @@
 #include "platform/system/Trash.h"
 #include "platform/core/CLocale.h"
-#include "platform/system/ExclusiveRename.h"
 
-#include "platform/system/StandardFolders.h"
-#include "platform/system/Volume.h"
+#include "platform/system/StateRoot.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
+#include <QScopeGuard>
 
 #include <fcntl.h>
 #include <stdio.h>
@@ -18,7 +16,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <functional>
 
 namespace kx::system {
 
@@ -27,15 +24,6 @@ namespace {
 QString trashSystemError(int error)
 {
     return kx::systemErrorText(error);
-}
-
-bool makeFolder(const QString& path, mode_t mode)
-{
-    if (::mkdir(path.toUtf8().constData(), mode) == 0) {
-        ::chmod(path.toUtf8().constData(), mode);   // the umask must not weaken the sticky bit
-        return true;
-    }
-    return errno == EEXIST && QFileInfo(path).isDir();
 }
 
 // The absolute path of an item without following a link at its end.
@@ -58,10 +46,39 @@ QString numberedName(const QString& name, int number)
     return name.left(dot) + ' ' + QString::number(number) + name.mid(dot);
 }
 
-QString recordPath(const QString& trashedPath)
+constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+
+// The origin record of `trashedName` in the Trash held by `trash`, written as
+// a new file in the record folder beneath it: a link or file standing at its
+// name is removed first, never written through, and a record folder that is
+// a link or another user's is not used.
+void writeRecord(int trash, const QString& trashedName, const QString& shownPath)
 {
-    const QFileInfo info(trashedPath);
-    return info.path() + '/' + Trash::kRecordFolder + '/' + info.fileName() + ".json";
+    const QByteArray folderName(Trash::kRecordFolder);
+    if (::mkdirat(trash, folderName.constData(), 0700) != 0 && errno != EEXIST)
+        return;
+    const int records = ::openat(trash, folderName.constData(), kFolderFlags);
+    if (records < 0)
+        return;
+    struct stat status {};
+    if (::fstat(records, &status) != 0 || status.st_uid != ::geteuid()) {
+        ::close(records);
+        return;
+    }
+    QJsonObject object;
+    object.insert("path", shownPath);
+    object.insert("date", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
+    const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
+    const QByteArray leaf = QFile::encodeName(trashedName + QStringLiteral(".json"));
+    ::unlinkat(records, leaf.constData(), 0);
+    const int fd = ::openat(records, leaf.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    ::close(records);
+    if (fd < 0)
+        return;
+    // The record is a courtesy: failing to write it leaves the item trashed.
+    if (::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
+        ::ftruncate(fd, 0);
+    ::close(fd);
 }
 
 } // namespace
@@ -72,55 +89,54 @@ Expected<QString> Trash::folderFor(const QString& path)
     if (item.isEmpty())
         return unexpected(QStringLiteral("\"%1\": %2").arg(path, trashSystemError(ENOENT)));
     // The item's volume is its folder's: a link is trashed as itself.
-    const auto volume = Volume::containing(QFileInfo(item).path());
-    if (!volume)
-        return unexpected(volume.error());
-    const QString home = folders::home();
-    const auto homeVolume = Volume::containing(home);
-    if (homeVolume && homeVolume->mountPoint() == volume->mountPoint() &&
-        homeVolume->device() == volume->device()) {
-        const QString trash = folders::userTrash();
-        if (!makeFolder(trash, 0700))
-            return unexpected(QStringLiteral("Cannot create the Trash \"%1\": %2").arg(trash, trashSystemError(errno)));
-        return trash;
-    }
-    // As on macOS: a shared, sticky, write-only ".Trashes" with one private folder per user.
-    const QString root = volume->mountPoint() == QLatin1String("/") ? QString() : volume->mountPoint();
-    const QString shared = root + "/.Trashes";
-    const QString own = shared + '/' + QString::number(::getuid());
-    if (!makeFolder(shared, 01333) || !makeFolder(own, 0700))
-        return unexpected(QStringLiteral("Cannot create the Trash \"%1\": %2").arg(own, trashSystemError(errno)));
-    return own;
+    QString trash;
+    const Expected<int> fd = StateRoot::openTrashFor(QFileInfo(item).path(), &trash);
+    if (!fd)
+        return unexpected(QStringLiteral("The Trash cannot be used: %1").arg(fd.error()));
+    ::close(*fd);
+    return trash;
 }
 
 namespace {
 
-// Renames an item into `trash` under its name or the next free numbered one,
-// and writes its origin record there. `rename` answers 0 or the errno.
-Expected<QString> moveIntoTrash(const QString& trash, const QString& name, const QString& shownPath,
-                                const std::function<int(const QString&)>& rename)
+// Renames the item `name` in the folder held by `folderFd` into the Trash of
+// the volume `where` is on, under its name or the next free numbered one,
+// and writes its origin record there. Both sides are reached by descriptor.
+Expected<QString> moveIntoTrash(int folderFd, const QString& name, const QString& where, const QString& shownPath)
 {
+    QString trash;
+    const Expected<int> trashFd = StateRoot::openTrashFor(QFileInfo(where).path(), &trash);
+    if (!trashFd)
+        return unexpected(QStringLiteral("Cannot move \"%1\" to the Trash: %2").arg(shownPath, trashFd.error()));
+    const auto closeTrash = qScopeGuard([&] { ::close(*trashFd); });
+    struct stat trashStatus {};
+    struct stat itemStatus {};
+    const QByteArray leaf = QFile::encodeName(name);
+    if (::fstat(*trashFd, &trashStatus) == 0 && ::fstatat(folderFd, leaf.constData(), &itemStatus, AT_SYMLINK_NOFOLLOW) == 0
+        && trashStatus.st_dev == itemStatus.st_dev && trashStatus.st_ino == itemStatus.st_ino)
+        return unexpected(QStringLiteral("\"%1\" holds the Trash and cannot be moved into it").arg(shownPath));
     for (int number = 1; number < 10000; ++number) {
-        const QString target = trash + '/' + numberedName(name, number);
+        const QString trashedName = numberedName(name, number);
+        const QByteArray to = QFile::encodeName(trashedName);
+        int failed = 0;
         // Never replace what the Trash holds; take the next free name instead.
-        if (const int failed = rename(target)) {
-            if (failed == EEXIST)
-                continue;
-            return unexpected(QStringLiteral("Cannot move \"%1\" to the Trash: %2").arg(shownPath, trashSystemError(failed)));
-        }
-        // The record is a courtesy: failing to write it leaves the item trashed.
-        const QString records = trash + '/' + Trash::kRecordFolder;
-        if (QDir().mkpath(records)) {
-            QJsonObject object;
-            object.insert("path", shownPath);
-            object.insert("date", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
-            QSaveFile file(recordPath(target));
-            if (file.open(QIODevice::WriteOnly)) {
-                file.write(QJsonDocument(object).toJson(QJsonDocument::Compact));
-                file.commit();
+        if (::renameat2(folderFd, leaf.constData(), *trashFd, to.constData(), RENAME_NOREPLACE) != 0) {
+            failed = errno;
+            if (failed == EINVAL || failed == ENOSYS) {
+                struct stat existing {};
+                failed = ::fstatat(*trashFd, to.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0 ? EEXIST
+                         : ::renameat(folderFd, leaf.constData(), *trashFd, to.constData()) == 0 ? 0
+                                                                                                   : errno;
             }
         }
-        return target;
+        if (failed == EEXIST || failed == ENOTEMPTY)
+            continue;
+        if (failed == EINVAL)
+            return unexpected(QStringLiteral("\"%1\" holds the Trash and cannot be moved into it").arg(shownPath));
+        if (failed)
+            return unexpected(QStringLiteral("Cannot move \"%1\" to the Trash: %2").arg(shownPath, trashSystemError(failed)));
+        writeRecord(*trashFd, trashedName, shownPath);
+        return trash + u'/' + trashedName;
     }
     return unexpected(QStringLiteral("Cannot move \"%1\" to the Trash: no free name").arg(shownPath));
 }
@@ -133,13 +149,19 @@ Expected<QString> Trash::moveToTrash(const QString& path)
     struct stat status {};
     if (item.isEmpty() || ::lstat(item.toUtf8().constData(), &status) != 0)
         return unexpected(QStringLiteral("\"%1\": %2").arg(path, trashSystemError(item.isEmpty() ? ENOENT : errno)));
-    const auto trash = folderFor(item);
-    if (!trash)
-        return unexpected(trash.error());
-    if (item == *trash || trash->startsWith(item + '/'))
-        return unexpected(QStringLiteral("\"%1\" holds the Trash and cannot be moved into it").arg(path));
-    return moveIntoTrash(*trash, QFileInfo(item).fileName(), item,
-                         [&](const QString& target) { return renameWithoutReplacing(item, target); });
+    const QFileInfo info(item);
+    const int folder = ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return unexpected(QStringLiteral("\"%1\": %2").arg(path, trashSystemError(errno)));
+    const auto closeFolder = qScopeGuard([folder] { ::close(folder); });
+    // An item that holds the Trash (the home itself) cannot go into it.
+    QString trash;
+    if (const Expected<int> trashFd = StateRoot::openTrashFor(info.path(), &trash)) {
+        ::close(*trashFd);
+        if (item == trash || trash.startsWith(item + '/'))
+            return unexpected(QStringLiteral("\"%1\" holds the Trash and cannot be moved into it").arg(path));
+    }
+    return moveIntoTrash(folder, info.fileName(), item, item);
 }
 
 Expected<QString> Trash::moveToTrashAt(int folderFd, const QString& name, const QString& where, const QString& shownPath)
@@ -148,27 +170,30 @@ Expected<QString> Trash::moveToTrashAt(int folderFd, const QString& name, const 
     struct stat status {};
     if (name.isEmpty() || name.contains('/') || ::fstatat(folderFd, leaf.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return unexpected(QStringLiteral("\"%1\": %2").arg(shownPath, trashSystemError(name.isEmpty() ? ENOENT : errno)));
-    const auto trash = folderFor(where);
-    if (!trash)
-        return unexpected(trash.error());
-    return moveIntoTrash(*trash, name, shownPath, [&](const QString& target) {
-        const QByteArray to = QFile::encodeName(target);
-        if (::renameat2(folderFd, leaf.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
-            return 0;
-        if (errno != EINVAL && errno != ENOSYS)
-            return errno;
-        struct stat existing {};
-        if (::lstat(to.constData(), &existing) == 0)
-            return EEXIST;
-        return ::renameat(folderFd, leaf.constData(), AT_FDCWD, to.constData()) == 0 ? 0 : errno;
-    });
+    return moveIntoTrash(folderFd, name, where, shownPath);
 }
 
 std::optional<TrashRecord> Trash::record(const QString& trashedPath)
 {
-    QFile file(recordPath(trashedPath));
-    if (!file.open(QIODevice::ReadOnly))
+    // Read beneath the item's Trash folder, never through a link.
+    const QFileInfo info(trashedPath);
+    const int trash = ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (trash < 0)
         return std::nullopt;
+    const int records = ::openat(trash, kRecordFolder, kFolderFlags);
+    ::close(trash);
+    if (records < 0)
+        return std::nullopt;
+    const int fd = ::openat(records, QFile::encodeName(info.fileName() + QStringLiteral(".json")).constData(),
+                            O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    ::close(records);
+    if (fd < 0)
+        return std::nullopt;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     const QJsonObject object = QJsonDocument::fromJson(file.read(64 * 1024)).object();
     if (!object.contains("path"))
         return std::nullopt;

@@ -7,6 +7,11 @@
 // Beside the trashed items, in the hidden folder ".kx-trashinfo" of the same
 // Trash, a small JSON record per item notes where it came from and when, so the
 // origin of an item in the Trash can be shown or put back.
+//
+// The Trash is one of the user's held places (StateRoot.h): it is opened
+// without following a link and used only when it is the user's own folder
+// that nobody else may enter; items are renamed into it and records written
+// beneath its descriptor, so a link at its name or in it is never followed.
 #pragma once
 
 #include "platform/core/Expected.h"

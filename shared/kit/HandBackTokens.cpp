@@ -3,7 +3,8 @@
 #include "shared/kit/HandBackTokens.h"
 
 #include "platform/core/CLocale.h"
-#include "platform/system/StandardFolders.h"
+#include "platform/system/RecordSeal.h"
+#include "platform/system/StateRoot.h"
 
 #include <QByteArray>
 #include <QCryptographicHash>
@@ -11,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <cstring>
@@ -24,9 +26,12 @@ namespace {
 
 const QByteArray kTokenItem = QByteArrayLiteral("token=");
 
-QByteArray digestHex(const QByteArray& url)
+// The token's content: the URL sealed with this user's key under the
+// token's own name, so that a token file an archive or another user put in
+// place, whatever its owner and mode, never passes for one a run wrote.
+QByteArray sealOf(const kx::system::RecordSeal& seal, const QByteArray& token, const QByteArray& url)
 {
-    return QCryptographicHash::hash(url, QCryptographicHash::Sha256).toHex();
+    return seal.sealOf("hand-back token/" + token, url);
 }
 
 // 32 lowercase hexadecimal digits and nothing else: the only names the
@@ -46,51 +51,42 @@ QString systemError()
     return kx::systemErrorText(errno);
 }
 
-// The folder exists as a directory of this user that no one else may write.
-bool folderIsOurs(const QByteArray& path)
-{
-    struct stat info {};
-    return ::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == ::getuid()
-           && (info.st_mode & 022) == 0;
-}
-
 } // namespace
 
 QString folder()
 {
-    return kx::system::folders::applicationSupport() + QStringLiteral("/com.tarnwell.kestrix4RG2/HandBack");
+    return kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::HandBack);
 }
 
 QString addToken(const QString& url, QString& error)
 {
     const QString where = folder();
-    QDir().mkpath(QFileInfo(where).path());
-    const QByteArray folderPath = QFile::encodeName(where);
-    if (::mkdir(folderPath.constData(), 0700) != 0 && errno != EEXIST) {
-        error = QStringLiteral("Unable to make %1: %2").arg(where, systemError());
+    const kx::Expected<kx::system::RecordSeal> seal = kx::system::RecordSeal::open();
+    if (!seal) {
+        error = QStringLiteral("Unable to seal the hand-back token: %1").arg(seal.error());
         return url;
     }
-    ::chmod(folderPath.constData(), 0700);
-    if (!folderIsOurs(folderPath)) {
-        error = QStringLiteral("%1 is not a private folder of this user.").arg(where);
+    const kx::Expected<int> held = kx::system::StateRoot::open(kx::system::StateRoot::Place::HandBack);
+    if (!held) {
+        error = held.error();
         return url;
     }
+    const auto closeHeld = qScopeGuard([&] { ::close(*held); });
 
     quint32 random[4];
     QRandomGenerator::system()->fillRange(random);
     const QByteArray token = QByteArray(reinterpret_cast<const char*>(random), sizeof random).toHex();
-    const QByteArray path = folderPath + '/' + token;
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::openat(*held, token.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         error = QStringLiteral("Unable to write the hand-back token: %1").arg(systemError());
         return url;
     }
-    const QByteArray content = digestHex(url.toUtf8());
+    const QByteArray content = sealOf(*seal, token, url.toUtf8());
     const bool written = ::write(fd, content.constData(), size_t(content.size())) == content.size();
     ::close(fd);
     if (!written) {
         error = QStringLiteral("Unable to write the hand-back token: %1").arg(systemError());
-        ::unlink(path.constData());
+        ::unlinkat(*held, token.constData(), 0);
         return url;
     }
     return url + QLatin1Char('&') + QString::fromLatin1(kTokenItem + token);
@@ -116,17 +112,20 @@ bool redeem(const QByteArray& url, const kx::Clock& clock)
     const QByteArray signedPart = withoutToken(url, token);
     if (!isTokenName(token))
         return false;
-    const QByteArray folderPath = QFile::encodeName(folder());
-    if (!folderIsOurs(folderPath))
+    const kx::Expected<kx::system::RecordSeal> seal = kx::system::RecordSeal::open();
+    const kx::Expected<int> held = kx::system::StateRoot::open(kx::system::StateRoot::Place::HandBack, false);
+    if (!seal || !held)
         return false;
-    const QByteArray path = folderPath + '/' + token.toLatin1();
+    const QByteArray name = token.toLatin1();
 
     // Opened without following a link, then checked on the open file, and
     // removed before it is judged: a token is good for one look only.
-    const int fd = ::open(path.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::openat(*held, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0)
+        ::unlinkat(*held, name.constData(), 0);
+    ::close(*held);
     if (fd < 0)
         return false;
-    ::unlink(path.constData());
     struct stat info {};
     char buffer[128];
     ssize_t size = -1;
@@ -140,7 +139,7 @@ bool redeem(const QByteArray& url, const kx::Clock& clock)
     const qint64 age = clock.wallMilliseconds() - (qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000);
     if (age < -60'000 || age > kLifetimeSeconds * 1000)
         return false;
-    return QByteArray(buffer, int(size)).trimmed() == digestHex(signedPart);
+    return seal->holds("hand-back token/" + name, signedPart, QByteArray(buffer, int(size)).trimmed());
 }
 
 } // namespace HandBackTokens

@@ -1,10 +1,11 @@
 // One-time tokens that mark a kx4:// hand-back URL as written by a helper run
 // of this user on this Mac. The helper writes a file named by 128 random bits
 // into "HandBack" in the GUI's Application Support folder (folder 0700, file
-// 0600) holding the SHA-256 of the URL without its token item, and adds
+// 0600, reached beneath the held state root) holding the URL without its
+// token item sealed with this user's record key (RecordSeal), and adds
 // "token=<hex>" to the URL. The GUI accepts a token once: the file must be
 // the user's, a plain file no one else may read or write, at most 15 minutes
-// old, and hold the digest of the URL it came with; it is deleted as soon as
+// old, and hold the seal of the URL it came with; it is deleted as soon as
 // it is looked at, whether it matched or not.
 #pragma once
 

@@ -7,6 +7,7 @@
 #include "platform/core/WriteFully.h"
 #include "platform/system/RecordSeal.h"
 #include "platform/system/StandardFolders.h"
+#include "platform/system/StateRoot.h"
 
 #include <QDir>
 #include <QFile>
@@ -239,16 +240,14 @@ int lockedRecord(int folder, const QByteArray& name, QString& refusal)
 
 QString defaultFolder()
 {
-    const QString caches = kx::system::folders::caches();
-    return caches.isEmpty() ? QString() : caches + QStringLiteral("/RunRecords/") + kKind;
+    return kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::RunRecords, kKind);
 }
 
 QString formerFolder()
 {
     // The GUI's own folder by its identifier, as the hand-back tokens name
     // theirs, whichever bundle runs.
-    const QString support = kx::system::folders::applicationSupport();
-    return support.isEmpty() ? QString() : support + u'/' + DataFolderSetting::kDomain + u'/' + kFormerFolderName;
+    return kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::ProgramSupport, kFormerFolderName);
 }
 
 QString copyingNameFor(const QString& to)

@@ -5,6 +5,8 @@
 
 #include "shared/kit/NSMutableDictionary.h"
 #include "shared/kit/FileLinks.h"
+#include "shared/kit/DocumentIndexAlias.h"
+#include "platform/system/AliasFile.h"
 
 #include "platform/foundation/String.h"
 #include "platform/foundation/Url.h"
@@ -81,10 +83,23 @@ TEST_F(LookupTest, AliasThenNameSearch)
     const kx::FileItem alias(data + QStringLiteral("/Aliases/com.example.sample"));
     QString error;
 
-    // The alias leads to its document.
+    // A link or an alias that no run of this user's sealed leads nowhere:
+    // an archive may have put it there.
     makeDocument(sandbox().path("Elsewhere"), QStringLiteral("Other.kx4"));
     ASSERT_TRUE(Tarnkit::createSymbolicLink(alias, sandbox().path("Elsewhere/Other.kx4"), error));
     QString reason;
+    EXPECT_EQ(App::instance().documentForApplication(m_application, reason).nativePath(), documents + QStringLiteral("/Sample.kx4"));
+    EXPECT_TRUE(reason.contains(QStringLiteral("was not made by a run of yours, so it is not followed."))) << reason.toStdString();
+    QFile::remove(alias.nativePath());
+    ASSERT_TRUE(kx::system::AliasFile::create(alias.nativePath(), sandbox().path("Elsewhere/Other.kx4")));
+    reason.clear();
+    EXPECT_EQ(App::instance().documentForApplication(m_application, reason).nativePath(), documents + QStringLiteral("/Sample.kx4"));
+    EXPECT_TRUE(reason.contains(QStringLiteral("was not made by a run of yours, so it is not followed."))) << reason.toStdString();
+
+    // The sealed alias leads to its document.
+    QFile::remove(alias.nativePath());
+    ASSERT_TRUE(DocumentIndexAlias::write(alias, kx::FileItem(sandbox().path("Elsewhere/Other.kx4")), error));
+    reason.clear();
     EXPECT_EQ(App::instance().documentForApplication(m_application, reason).nativePath(), sandbox().path("Elsewhere/Other.kx4"));
     EXPECT_TRUE(reason.isEmpty());
 
@@ -92,13 +107,13 @@ TEST_F(LookupTest, AliasThenNameSearch)
     QDir(sandbox().path("Elsewhere/Other.kx4")).removeRecursively();
     reason.clear();
     EXPECT_EQ(App::instance().documentForApplication(m_application, reason).nativePath(), documents + QStringLiteral("/Sample.kx4"));
-    EXPECT_EQ(reason, QStringLiteral("Unable to find the document that was associated with the bundle identifier "
-                                     "\"com.example.sample\"."));
+    EXPECT_TRUE(reason.startsWith(QStringLiteral("Unable to find the document that was associated with the bundle identifier "
+                                                 "\"com.example.sample\"."))) << reason.toStdString();
 
     // An alias into another volume's Trash is refused.
     QFile::remove(alias.nativePath());
     makeDocument(sandbox().path("Volume/.Trashes/501"), QStringLiteral("Sample.kx4"));
-    ASSERT_TRUE(Tarnkit::createSymbolicLink(alias, sandbox().path("Volume/.Trashes/501/Sample.kx4"), error));
+    ASSERT_TRUE(DocumentIndexAlias::write(alias, kx::FileItem(sandbox().path("Volume/.Trashes/501/Sample.kx4")), error));
     reason.clear();
     EXPECT_EQ(App::instance().documentForApplication(m_application, reason).nativePath(), documents + QStringLiteral("/Sample.kx4"));
     EXPECT_EQ(reason, QStringLiteral("The associated document for \"com.example.sample\" is in the Trash"));

@@ -5,6 +5,7 @@
 // line of their own are read in process.
 
 #include "helper/App.h"
+#include "platform/system/RecordSeal.h"
 #include "helper/HelperOutput.h"
 #include "helper/run/MessageLog.h"
 #include "helper/localizedLogging.h"
@@ -459,12 +460,14 @@ TEST_F(HelperProgramTest, PackHandBackWithAChannel)
     }
     EXPECT_EQ(order, QStringList({"continue", "channel", "log", "packPack", "token"}));
     // The token names a private file in the GUI's folder that holds the
-    // digest of the URL before it.
+    // URL before it sealed with the user's key.
     const QString tokenFile = sandbox().home() + "/Library/Application Support/com.tarnwell.kestrix4RG2/HandBack/" + pairs["token"];
     const QByteArray signedPart = url.left(url.lastIndexOf("&token=")).toUtf8();
     QFile token(tokenFile);
     ASSERT_TRUE(token.open(QIODevice::ReadOnly)) << tokenFile.toStdString();
-    EXPECT_EQ(token.readAll(), QCryptographicHash::hash(signedPart, QCryptographicHash::Sha256).toHex());
+    const kx::Expected<kx::system::RecordSeal> seal = kx::system::RecordSeal::open();
+    ASSERT_TRUE(seal);
+    EXPECT_TRUE(seal->holds("hand-back token/" + pairs["token"].toLatin1(), signedPart, token.readAll()));
     EXPECT_EQ(QFileInfo(tokenFile).permissions(),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
     EXPECT_EQ(pairs["continue"], m_app);

@@ -7,7 +7,7 @@
 
 #include "platform/foundation/UnansweredMessages.h"
 #include "platform/system/AtomicReplace.h"
-#include "platform/system/StandardFolders.h"
+#include "platform/system/StateRoot.h"
 #include "platform/ui/web/HTMLViewer.h"
 #include "shared/kit/Log.h"
 
@@ -32,8 +32,7 @@ int main(int argc, char** argv)
     // A private folder that could be another user's is not used, and says
     // so once; the kept copies are named by the start, which knows the runs
     // it resumes.
-    if (const QString line = kx::system::folders::untrustedLibrary(); !line.isEmpty())
-        Tarnkit::log(line);
+    kx::system::StateRoot::libraryFault();
     // A logout's SIGTERM ends the program as Quit does, not as a crash.
     app.quitOnSignals();
     return app.run(arguments);

@@ -1,6 +1,6 @@
 #include "platform/tools/archive/RunRecord.h"
 #include "platform/core/CLocale.h"
-#include "platform/system/StandardFolders.h"
+#include "platform/system/StateRoot.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,7 +27,7 @@ QByteArray sealKindOf(const QString& kind) { return "run record " + kind.toUtf8(
 
 QString recordsShown(const QString& kind)
 {
-    return system::folders::home() + QStringLiteral("/Library/Caches/RunRecords/") + kind;
+    return system::StateRoot::pathOf(system::StateRoot::Place::RunRecords, kind);
 }
 
 QByteArray newToken()

@@ -1,6 +1,7 @@
 // The data folder, its index, the upgrade of the older layout and the
 // previous generation's data; the console helper finds a document through an
 // index entry written here.
+#include "shared/kit/DocumentIndexAlias.h"
 #include "app/shell/AppDataFolder.h"
 
 #include "shared/bridge/Foundation.h"
@@ -70,6 +71,13 @@ protected:
         QString error;
         QDir().mkpath(QFileInfo(aliasPath).path());
         ASSERT_TRUE(Tarnkit::createAlias(kx::FileItem(aliasPath), kx::FileItem(target), 0, error)) << error.toStdString();
+    }
+    // An index entry as the program writes it: sealed.
+    void indexEntry(const QString& aliasPath, const QString& target)
+    {
+        QString error;
+        QDir().mkpath(QFileInfo(aliasPath).path());
+        ASSERT_TRUE(DocumentIndexAlias::write(kx::FileItem(aliasPath), kx::FileItem(target), error)) << error.toStdString();
     }
     FakeSourceApplication application(const QString& name, const QString& identifier)
     {
@@ -267,17 +275,17 @@ TEST_F(DataFolderTest, FindingAnApplicationsDocument)
         case Index::None:
             break;
         case Index::Valid:
-            alias(entry, makePackage(elsewhere));
+            indexEntry(entry, makePackage(elsewhere));
             break;
         case Index::Broken:
-            alias(entry, makePackage(elsewhere));
+            indexEntry(entry, makePackage(elsewhere));
             QDir(elsewhere).removeRecursively();
             break;
         case Index::VolumeTrash:
-            alias(entry, makePackage(m_sandbox.path("Volume/.Trashes/501/Foo.kx4")));
+            indexEntry(entry, makePackage(m_sandbox.path("Volume/.Trashes/501/Foo.kx4")));
             break;
         case Index::HomeTrash:
-            alias(entry, makePackage(m_sandbox.home() + QStringLiteral("/.Trash/Foo.kx4")));
+            indexEntry(entry, makePackage(m_sandbox.home() + QStringLiteral("/.Trash/Foo.kx4")));
             break;
         }
         FakeSourceApplication app = application(QLatin1String(c.application), QLatin1String(c.identifier));

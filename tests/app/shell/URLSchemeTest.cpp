@@ -12,6 +12,7 @@
 
 #include <QDateTime>
 #include <QDir>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
@@ -225,6 +226,17 @@ TEST_F(URLSchemeTest, HandBackTokens)
              return plain.toUtf8() + "&token=" + altered.toLatin1();
          }, 0, false},
         {"a token that names another file", [&] { return plain.toUtf8() + "&token=..%2F..%2Fx"; }, 0, false},
+        // Planted whole, as an unpacked archive would: the user's own file,
+        // 0600, fresh, holding the URL's plain digest, but no seal of a run's.
+        {"a planted token", [&] {
+             const QByteArray planted = "0123456789abcdef0123456789abcdef";
+             QFile file(HandBackTokens::folder() + QLatin1Char('/') + QString::fromLatin1(planted));
+             EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(QCryptographicHash::hash(plain.toUtf8(), QCryptographicHash::Sha256).toHex());
+             file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+             file.close();
+             return plain.toUtf8() + "&token=" + planted;
+         }, 0, false},
         {"a stale token", [&] { return fresh(); }, 15 * 60 + 5, false},
         {"just in time", [&] { return fresh(); }, 15 * 60 - 5, true},
         {"readable by others", [&] {

@@ -1,6 +1,9 @@
 // Entitlements files: the keys the settings and the bundle call for, the
 // hash attribute that skips unchanged writes, and what plistlib reads.
 #include "helper/edits/EntitlementsFiles.h"
+#include "platform/core/CLocale.h"
+
+#include <QDir>
 
 #include "tests/helper/edits/EditTestSupport.h"
 
@@ -277,15 +280,12 @@ TEST_F(EntitlementsFiles, TokensAreReplacedInTheFileOnly)
 
 TEST_F(EntitlementsFiles, FailedWriteIsAnErrorRecord)
 {
-    Foundation::NSDictionary::setWriter(
-        [](const Foundation::NSDictionary&, const kx::FileItem&, std::int64_t, QString& error) {
-            error = "disk full";
-            return false;
-        });
+    // A folder at the file's name: the new file cannot be renamed over it,
+    // as root too.
+    ASSERT_TRUE(QDir().mkpath(mainFile.nativePath() + "/inside"));
     prepareMain();
-    Foundation::NSDictionary::setWriter({});
     ASSERT_EQ(errorRecords().size(), 1);
-    EXPECT_EQ(errorRecords()[0]["message"].toString(), "Failed to create entitlement disk full");
+    EXPECT_EQ(errorRecords()[0]["message"].toString(), "Failed to create entitlement " + kx::systemErrorText(EISDIR));
     EXPECT_EQ(errorRecords()[0]["type"].toString(), "troubleshooting/issuesCodeSigning.html");
     EXPECT_EQ(errorRecords()[0]["filePath"].toString(), mainFile.nativePath());
     EXPECT_EQ(logged("entitlements").size(), 1);

@@ -852,6 +852,45 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
     kxtest::ranAgainAsNobody();
 }
 
+// On a home where the program has not run yet, the program's places do not
+// exist: an archive that plants them (an alias in the document index, the
+// entitlements cache) is refused all the same, since every place is made,
+// closed, before the first entry could land.
+TEST_F(Ditto, NoEntryPlantsAPlaceOfTheProgramBeforeItFirstRuns)
+{
+    const QString home = qEnvironmentVariable("HOME");
+    const QString support = home + "/Library/Application Support/com.tarnwell.kestrix4RG2";
+    const QString cache = home + "/Library/Caches/com.tarnwell.kestrix";
+    ASSERT_FALSE(QFileInfo::exists(support));
+    ASSERT_FALSE(QFileInfo::exists(cache));
+    const struct {
+        QString entry;
+        QString place;
+    } rows[] = {
+        {"Library/Application Support/com.tarnwell.kestrix4RG2/Kestrix 4 Data/Aliases/com.example.sample", support},
+        {"Library/Application Support/com.tarnwell.kestrix4RG2/HandBack/0123456789abcdef0123456789abcdef", support},
+        {"Library/Caches/com.tarnwell.kestrix/com.example.sample/mainEntitlementsWebsite.entitlements", cache},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.entry.toStdString());
+        const QString script = QString(kAddEntry) + R"(
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    add(z, sys.argv[2], 0o100600, b"planted")
+)";
+        const QString zip = sandbox().path("plant.zip");
+        QFile::remove(zip);
+        ASSERT_TRUE(kxtest::runProgram("python3", {"-c", script, zip, row.entry}).ok());
+        const auto result = ditto({"-x", "-k", zip, home});
+        EXPECT_EQ(result.exitCode, 1) << result;
+        EXPECT_EQ(result.errText(), "ditto: " + row.entry + ": it would land in " + row.place
+                                        + ", where the program keeps its own records\n");
+        EXPECT_FALSE(QFileInfo::exists(home + '/' + row.entry));
+        struct stat status {};
+        ASSERT_EQ(::lstat(QFile::encodeName(row.place).constData(), &status), 0);
+        EXPECT_EQ(status.st_mode & 07777, 0700u);
+    }
+}
+
 // In a folder others may write without the sticky bit, another user may
 // rename the user's private folder into the private form: the user's next
 // extraction there leaves it and what it holds. A dead run's own folder there

@@ -377,6 +377,8 @@ TEST_F(InstallerTest, LinksStandingInTheTargetVolumeAreNotFollowed)
         const QString standing = root + "/" + c.link;
         ASSERT_TRUE(QDir(standing).removeRecursively());
         ASSERT_TRUE(QFile::link(elsewhere, standing));
+        // The program's own places are made before any entry lands.
+        kx::system::stateFolders();
         const QStringList before = sandboxTree();
         const auto result = tool(kInstaller, {"-pkg", c.package, "-target", "/"});
         EXPECT_EQ(result.exitCode, 1) << result;

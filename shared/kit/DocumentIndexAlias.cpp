@@ -1,0 +1,87 @@
+#include "shared/kit/DocumentIndexAlias.h"
+
+#include "platform/system/AliasFile.h"
+#include "platform/system/RecordSeal.h"
+
+#include <QFile>
+#include <QSaveFile>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace DocumentIndexAlias {
+
+namespace {
+
+constexpr qint64 kLargestAlias = 64 * 1024;
+
+QByteArray kindOf(const kx::FileItem& entry)
+{
+    return QByteArrayLiteral("document alias/") + entry.name().toUtf8();
+}
+
+QString quoted(const QString& text)
+{
+    return u'"' + text + u'"';
+}
+
+} // namespace
+
+bool write(const kx::FileItem& entry, const kx::FileItem& document, QString& error)
+{
+    const kx::Expected<kx::system::RecordSeal> seal = kx::system::RecordSeal::open();
+    if (!seal) {
+        error = QStringLiteral("The alias %1 cannot be sealed: %2").arg(quoted(entry.nativePath()), seal.error());
+        return false;
+    }
+    const kx::Expected<QByteArray> contents = kx::system::AliasFile::contentsFor(document.nativePath());
+    if (!contents) {
+        error = contents.error();
+        return false;
+    }
+    QSaveFile file(entry.nativePath());
+    if (!file.open(QIODevice::WriteOnly) || file.write(seal->sealed(kindOf(entry), *contents)) < 0 || !file.commit()) {
+        error = QStringLiteral("Cannot write the alias %1: %2").arg(quoted(entry.nativePath()), file.errorString());
+        return false;
+    }
+    return true;
+}
+
+kx::FileItem follow(const kx::FileItem& entry, QString& reason)
+{
+    const QString notOurs = QStringLiteral("The alias %1 was not made by a run of yours, so it is not followed.")
+                                .arg(quoted(entry.nativePath()));
+    const int fd = ::open(QFile::encodeName(entry.nativePath()).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        reason = notOurs;
+        return {};
+    }
+    struct stat status {};
+    QFile file;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid() || status.st_size > kLargestAlias
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        reason = notOurs;
+        return {};
+    }
+    const QByteArray bytes = file.read(kLargestAlias + 1);
+    const kx::Expected<kx::system::RecordSeal> seal = kx::system::RecordSeal::open();
+    const kx::Expected<QByteArray> body = seal ? seal->opened(kindOf(entry), bytes) : kx::unexpected(seal.error());
+    const kx::Expected<kx::system::AliasRecord> record = body ? kx::system::AliasFile::parse(*body) : kx::unexpected(body.error());
+    if (!record) {
+        reason = notOurs;
+        return {};
+    }
+    const kx::Expected<QString> found = kx::system::AliasFile::resolve(*record);
+    struct stat target {};
+    if (!found || ::lstat(QFile::encodeName(*found).constData(), &target) != 0)
+        return {}; // gone: the caller says so
+    if (target.st_uid != ::geteuid()) {
+        reason = QStringLiteral("The document %1 is not your own, so it is not opened for you.").arg(quoted(*found));
+        return {};
+    }
+    return kx::FileItem(*found);
+}
+
+} // namespace DocumentIndexAlias

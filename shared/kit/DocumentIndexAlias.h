@@ -1,0 +1,24 @@
+// The document index's aliases ("Aliases/<bundle identifier>" in the data
+// folder) are followed only when a run of this user made them: each is sealed
+// under its own name with the user's record key (RecordSeal), so an alias
+// that an archive or another user put there, or one copied under another
+// identifier's name, leads nowhere; and it leads only to a document that is
+// this user's own.
+#pragma once
+
+#include "platform/core/FileItem.h"
+
+#include <QString>
+
+namespace DocumentIndexAlias {
+
+// Writes the alias `entry` to `document`, sealed, in place of what stood at
+// its name (a link there is replaced as itself).
+bool write(const kx::FileItem& entry, const kx::FileItem& document, QString& error);
+
+// The document the alias `entry` leads to; null, with the reason, when the
+// alias is not one this user's runs made or the document is not this user's
+// own; null without one when the document cannot be found.
+kx::FileItem follow(const kx::FileItem& entry, QString& reason);
+
+} // namespace DocumentIndexAlias

@@ -1,0 +1,196 @@
+#include "platform/system/StateRoot.h"
+#include "platform/system/Trash.h"
+
+#include "tests/support/Sandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kx::system {
+namespace {
+
+using Place = StateRoot::Place;
+
+// Every planted link leads to a victim inside the scratch folder; cleanup
+// goes through QDir::removeRecursively, which never follows a link.
+class StateRootTest : public kxtest::SandboxTest {
+protected:
+    void SetUp() override
+    {
+        SandboxTest::SetUp();
+        StateRoot::setFaultReporter([this](const QString& line) { said.append(line); });
+        // The sandbox makes ~/Library; each row starts from none.
+        QDir(sandbox().home() + "/Library").removeRecursively();
+        victim = sandbox().path("victim/deep/er");
+        QDir().mkpath(victim);
+        writeFile(victim + "/thesis.txt", "my thesis\n");
+    }
+    void TearDown() override
+    {
+        StateRoot::setFaultReporter({});
+        SandboxTest::TearDown();
+    }
+    static void writeFile(const QString& path, const QByteArray& bytes)
+    {
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+    QStringList victimListing() const
+    {
+        return QDir(victim).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    static mode_t modeOf(const QString& path)
+    {
+        struct stat status {};
+        return ::lstat(QFile::encodeName(path).constData(), &status) == 0 ? status.st_mode & 07777 : 0;
+    }
+
+    QString victim;
+    QStringList said;
+};
+
+TEST_F(StateRootTest, MissingPlacesAreMadeClosedBeneathTheHome)
+{
+    for (const Place place : {Place::RunRecords, Place::TemporaryItems, Place::EntitlementsCache, Place::DataFolder,
+                              Place::Aliases, Place::HandBack}) {
+        const Expected<int> fd = StateRoot::open(place);
+        ASSERT_TRUE(fd) << fd.error().toStdString();
+        ::close(*fd);
+        EXPECT_EQ(modeOf(StateRoot::pathOf(place)), 0700u) << StateRoot::pathOf(place).toStdString();
+    }
+    EXPECT_EQ(modeOf(sandbox().home() + "/Library"), 0700u);
+    EXPECT_EQ(StateRoot::pathOf(Place::EntitlementsCache), sandbox().home() + "/Library/Caches/com.tarnwell.kestrix");
+    EXPECT_EQ(StateRoot::pathOf(Place::Aliases),
+              sandbox().home() + "/Library/Application Support/com.tarnwell.kestrix4RG2/Kestrix 4 Data/Aliases");
+    const QStringList kept = StateRoot::placesKept();
+    EXPECT_TRUE(kept.contains(StateRoot::pathOf(Place::ProgramSupport)));
+    EXPECT_TRUE(kept.contains(StateRoot::pathOf(Place::EntitlementsCache)));
+    EXPECT_TRUE(said.isEmpty()) << said.join('\n').toStdString();
+}
+
+// A folder on the way that is a link, open to others' writes or (for a
+// closed place) to their reading is never used: nothing is made through it,
+// and the refusal names it, once a run.
+TEST_F(StateRootTest, AFolderOnTheWayThatFailsItsChecksIsRefusedByName)
+{
+    struct Case {
+        const char* name;
+        const char* folder;   // beneath the home
+        const char* fault;    // "link", or an octal mode
+        Place opened;
+        const char* said;
+    } cases[] = {
+        {"a linked Library", "Library", "link", Place::RunRecords, "is a link"},
+        {"a linked Caches", "Library/Caches", "link", Place::EntitlementsCache, "is a link"},
+        {"a linked entitlements cache", "Library/Caches/com.tarnwell.kestrix", "link", Place::EntitlementsCache, "is a link"},
+        {"a linked program folder", "Library/Application Support/com.tarnwell.kestrix4RG2", "link", Place::Aliases, "is a link"},
+        {"a linked hand-back folder", "Library/Application Support/com.tarnwell.kestrix4RG2/HandBack", "link", Place::HandBack,
+         "is a link"},
+        {"a Library others may write", "Library", "0777", Place::RunRecords, "may be written by others (mode 0777)"},
+        {"Caches others may write", "Library/Caches", "0777", Place::EntitlementsCache, "may be written by others (mode 0777)"},
+        {"an entitlements cache others may write", "Library/Caches/com.tarnwell.kestrix", "0775", Place::EntitlementsCache,
+         "may be written by others (mode 0775)"},
+        {"run records others may enter", "Library/Caches/RunRecords", "0755", Place::RunRecords, "is open to others (mode 0755)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(sandbox().home() + "/Library").removeRecursively();
+        QFile::remove(sandbox().home() + "/Library");
+        said.clear();
+        const QString folder = sandbox().home() + '/' + c.folder;
+        QDir().mkpath(QFileInfo(folder).path());
+        if (QByteArray(c.fault) == "link") {
+            ASSERT_TRUE(QFile::link(victim, folder));
+        } else {
+            ASSERT_TRUE(QDir().mkpath(folder));
+            ::chmod(QFile::encodeName(folder).constData(), mode_t(QByteArray(c.fault).toUInt(nullptr, 8)));
+        }
+        const Expected<int> fd = StateRoot::open(c.opened);
+        EXPECT_FALSE(fd);
+        if (fd)
+            ::close(*fd);
+        const QString line = '"' + folder + "\" " + c.said;
+        ASSERT_EQ(said.size(), 1) << said.join('\n').toStdString();
+        EXPECT_TRUE(said.first().startsWith(line)) << said.first().toStdString();
+        // Said once a run, however often the place is asked for.
+        EXPECT_FALSE(StateRoot::open(c.opened));
+        EXPECT_EQ(said.size(), 1);
+        EXPECT_EQ(victimListing(), QStringList{"thesis.txt"});
+        QFile::remove(folder);
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+    }
+}
+
+TEST_F(StateRootTest, AnotherUsersFolderOnTheWayIsRefused)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a folder to another user";
+    const QString caches = sandbox().home() + "/Library/Caches";
+    ASSERT_TRUE(QDir().mkpath(caches));
+    ::chmod(QFile::encodeName(sandbox().home() + "/Library").constData(), 0700);
+    ASSERT_EQ(::chown(QFile::encodeName(caches).constData(), 65534, 65534), 0);
+    EXPECT_FALSE(StateRoot::open(Place::EntitlementsCache));
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said.first().startsWith('"' + caches + "\" is not your own folder")) << said.first().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(caches + "/com.tarnwell.kestrix"));
+}
+
+// An archive unpacked into the home put the Trash and its record folder as
+// links: the Trash is not used, and nothing is written through either link.
+TEST_F(StateRootTest, ATrashThatIsALinkOrOpenToOthersIsNotUsed)
+{
+    const QString item = sandbox().home() + "/Out/Sample.app";
+    ASSERT_TRUE(QDir().mkpath(item));
+    const QString pack = sandbox().path("victim/deep/er/pack");
+    ASSERT_TRUE(QDir().mkpath(pack + "/t/.kx-trashinfo"));
+    ASSERT_TRUE(QFile::link(victim + "/thesis.txt", pack + "/t/.kx-trashinfo/Sample.app.json"));
+    ASSERT_TRUE(QFile::link(pack + "/t", sandbox().home() + "/.Trash"));
+
+    const Expected<QString> trashed = Trash::moveToTrash(item);
+    ASSERT_FALSE(trashed);
+    EXPECT_TRUE(trashed.error().contains(sandbox().home() + "/.Trash")) << trashed.error().toStdString();
+    EXPECT_TRUE(QFileInfo(item).isDir());
+    QFile thesis(victim + "/thesis.txt");
+    ASSERT_TRUE(thesis.open(QIODevice::ReadOnly));
+    EXPECT_EQ(thesis.readAll(), "my thesis\n");
+    EXPECT_EQ(QDir(pack + "/t").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{".kx-trashinfo"});
+
+    // A Trash of the user's own that others may enter is not used either.
+    QFile::remove(sandbox().home() + "/.Trash");
+    ASSERT_TRUE(QDir().mkpath(sandbox().home() + "/.Trash"));
+    ::chmod(QFile::encodeName(sandbox().home() + "/.Trash").constData(), 0777);
+    EXPECT_FALSE(Trash::moveToTrash(item));
+    EXPECT_TRUE(QFileInfo(item).isDir());
+}
+
+// A link at the record's name in a sound Trash is replaced as itself.
+TEST_F(StateRootTest, TheTrashRecordIsANewFileNeverWrittenThroughALink)
+{
+    const QString trash = sandbox().home() + "/.Trash";
+    ASSERT_TRUE(QDir().mkpath(trash + "/.kx-trashinfo"));
+    ::chmod(QFile::encodeName(trash).constData(), 0700);
+    ASSERT_TRUE(QFile::link(victim + "/thesis.txt", trash + "/.kx-trashinfo/Sample.app.json"));
+    const QString item = sandbox().home() + "/Out/Sample.app";
+    ASSERT_TRUE(QDir().mkpath(item));
+
+    const Expected<QString> trashed = Trash::moveToTrash(item);
+    ASSERT_TRUE(trashed) << trashed.error().toStdString();
+    EXPECT_EQ(*trashed, trash + "/Sample.app");
+    QFile thesis(victim + "/thesis.txt");
+    ASSERT_TRUE(thesis.open(QIODevice::ReadOnly));
+    EXPECT_EQ(thesis.readAll(), "my thesis\n");
+    EXPECT_FALSE(QFileInfo(trash + "/.kx-trashinfo/Sample.app.json").isSymLink());
+    ASSERT_TRUE(Trash::record(*trashed));
+    EXPECT_EQ(Trash::record(*trashed)->originalPath, item);
+}
+
+} // namespace
+} // namespace kx::system

@@ -1,0 +1,84 @@
+#include "shared/kit/DocumentIndexAlias.h"
+
+#include "platform/system/AliasFile.h"
+
+#include "tests/support/Sandbox.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+namespace {
+
+// The index follows only the aliases a run of this user made, under the
+// name they were made for, to a document of the user's own.
+class DocumentIndexAliasTest : public kxtest::SandboxTest {};
+
+TEST_F(DocumentIndexAliasTest, OnlyASealedAliasUnderItsOwnNameIsFollowed)
+{
+    const QString aliases = sandbox().path("data/Aliases");
+    ASSERT_TRUE(QDir().mkpath(aliases));
+    const QString mine = sandbox().path("docs/Sample.kx4");
+    const QString theirs = sandbox().path("theirs/Their.kx4");
+    ASSERT_TRUE(QDir().mkpath(mine));
+    ASSERT_TRUE(QDir().mkpath(theirs));
+    const kx::FileItem entry(aliases + "/com.example.sample");
+
+    QString error;
+    ASSERT_TRUE(DocumentIndexAlias::write(entry, kx::FileItem(mine), error)) << error.toStdString();
+    QString reason;
+    EXPECT_EQ(DocumentIndexAlias::follow(entry, reason).nativePath(), mine) << reason.toStdString();
+
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+    } cases[] = {
+        // An archive's or another user's alias of the right form, unsealed.
+        {"an unsealed alias", [&] { ASSERT_TRUE(kx::system::AliasFile::create(entry.nativePath(), theirs)); }},
+        // A sealed alias of another identifier copied under this one's name.
+        {"another identifier's alias", [&] {
+             const kx::FileItem other(aliases + "/com.example.other");
+             QString ignored;
+             ASSERT_TRUE(DocumentIndexAlias::write(other, kx::FileItem(theirs), ignored));
+             QFile::remove(entry.nativePath());
+             ASSERT_TRUE(QFile::copy(other.nativePath(), entry.nativePath()));
+         }},
+        // A link at the alias's name to a sealed alias elsewhere.
+        {"a link to an alias", [&] {
+             const kx::FileItem elsewhere(sandbox().path("docs/com.example.sample"));
+             QString ignored;
+             ASSERT_TRUE(DocumentIndexAlias::write(elsewhere, kx::FileItem(theirs), ignored));
+             QFile::remove(entry.nativePath());
+             ASSERT_TRUE(QFile::link(elsewhere.nativePath(), entry.nativePath()));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(entry.nativePath());
+        c.plant();
+        reason.clear();
+        EXPECT_TRUE(DocumentIndexAlias::follow(entry, reason).isNull());
+        EXPECT_TRUE(reason.contains(entry.nativePath())) << reason.toStdString();
+    }
+}
+
+TEST_F(DocumentIndexAliasTest, ASealedAliasToAnotherUsersDocumentIsNotFollowed)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only root can give a document to another user";
+    const QString theirs = sandbox().path("theirs/Their.kx4");
+    ASSERT_TRUE(QDir().mkpath(theirs));
+    ASSERT_EQ(::chown(QFile::encodeName(theirs).constData(), 65534, 65534), 0);
+    ASSERT_TRUE(QDir().mkpath(sandbox().path("data/Aliases")));
+    const kx::FileItem entry(sandbox().path("data/Aliases/com.example.sample"));
+    QString error;
+    ASSERT_TRUE(DocumentIndexAlias::write(entry, kx::FileItem(theirs), error)) << error.toStdString();
+    QString reason;
+    EXPECT_TRUE(DocumentIndexAlias::follow(entry, reason).isNull());
+    EXPECT_TRUE(reason.contains("is not your own")) << reason.toStdString();
+}
+
+} // namespace
