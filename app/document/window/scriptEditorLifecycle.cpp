@@ -60,6 +60,7 @@
 #include "shared/kit/KitStartup.h"
 #include "shared/kit/Log.h"
 #include "shared/kit/MessageBoxError.h"
+#include "shared/kit/PathTexts.h"
 #include "shared/kit/TemplateStrings.h"
 
 #include "platform/core/Clock.h"
@@ -123,6 +124,24 @@ QList<std::shared_ptr<kxdProgressItem>> awaitedJobs(const workplace::JobQueue& q
     return awaited;
 }
 
+// What a failed line says after the job's name; the rest is the reason.
+const QString kFailedWhileWaited = QStringLiteral(" ended in its error while the last close waited for it: ");
+
+// For a job of a run held back from its release that was not renewed: that
+// the last release stays as it was, and where the new one waits.
+QString releaseKeptText(const kxdProgressItem& job)
+{
+    const auto& source = job.sourceFile;
+    if (!source || source->releaseTarget.isNull() || source->releaseSettled)
+        return {};
+    const QString destination = u'"' + Tarnkit::shortpath(source->releaseTarget.parent().nativePath()) + u'"';
+    const bool hadRelease = !source->releaseFolder.isNull() || source->releaseTarget.exists();
+    return QStringLiteral(" The release was not renewed: ")
+        + destination + (hadRelease ? QStringLiteral(" keeps the last release as it was") : QStringLiteral(" gets nothing of this run"))
+        + QStringLiteral(", and the new \"") + source->file.name() + QStringLiteral("\" and its archives stay in \"")
+        + Tarnkit::shortpath(source->file.parent().nativePath()) + QStringLiteral("\".");
+}
+
 // One line for each of `jobs` that ended in its error.
 QStringList failureLines(const QList<std::shared_ptr<kxdProgressItem>>& jobs)
 {
@@ -131,8 +150,8 @@ QStringList failureLines(const QList<std::shared_ptr<kxdProgressItem>>& jobs)
         if (!job->hasErrors() || !job->errors.last())
             continue;
         const QString message = job->errors.last()->message.simplified();
-        lines << u'"' + job->identifier + QStringLiteral("\" ended in its error while the last close waited for it: ")
-                + (message.isEmpty() ? QStringLiteral("no reason was given.") : message);
+        lines << u'"' + job->identifier + u'"' + kFailedWhileWaited
+                + (message.isEmpty() ? QStringLiteral("no reason was given.") : message) + releaseKeptText(*job);
     }
     return lines;
 }
@@ -180,8 +199,17 @@ void scriptEditorV4RG2::showFailuresOfLastClose()
     file.close();
     // Named once: the next opening starts afresh.
     QFile::remove(kept.nativePath());
-    for (const QString& line : lines)
-        m_progress->addCaution(line.simplified(), QString());
+    // The job's name heads the row; the reason is its explanation, which
+    // wraps, so a long one is read whole rather than cut at the row's edge.
+    for (const QString& line : lines) {
+        const QString text = line.simplified();
+        const qsizetype at = text.indexOf(kFailedWhileWaited);
+        if (at < 0)
+            m_progress->addCaution(text, QString());
+        else
+            m_progress->addCaution(text.left(at) + kFailedWhileWaited.chopped(2) + u'.',
+                                   text.mid(at + kFailedWhileWaited.size()));
+    }
 }
 
 void scriptEditorV4RG2::Event_Open()
@@ -326,13 +354,18 @@ bool scriptEditorV4RG2::Event_CancelClose(bool appQuitting)
             kx::MessageDialog busy;
             busy.message = QStringLiteral("Are you sure you want to close \"") + title()
                 + QStringLiteral("\" as it's currently busy?");
-            busy.explanation = QStringLiteral(
-                "Closing the document will automatically terminate the tasks that are in progress, they'll need to be "
-                "restarted from the beginning. You can't undo this action.");
             // Archives already with the notary are not restarted: each was
-            // recorded when it was sent, and the next start asks about it again.
+            // recorded when it was sent, and the next start asks about it
+            // again. The question says so rather than that all starts over.
             if (workplace::windowHasWaitingChecks(jobs(), m_progress.get()))
-                busy.explanation += QStringLiteral("\n\nSubmitted archives will be checked again at the next start.");
+                busy.explanation = QStringLiteral(
+                    "Closing the document will automatically terminate the tasks that are in progress. Archives "
+                    "already submitted are not sent again: they will be checked again at the next start, and finished "
+                    "then. Other tasks will need to be restarted from the beginning. You can't undo this action.");
+            else
+                busy.explanation = QStringLiteral(
+                    "Closing the document will automatically terminate the tasks that are in progress, they'll need "
+                    "to be restarted from the beginning. You can't undo this action.");
             busy.actionButton = {templateStrings::kCaptionClose(), true};
             busy.cancelButton.visible = true;
             // The work may end while the question is up: the question then

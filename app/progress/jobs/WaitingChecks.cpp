@@ -67,7 +67,9 @@ QByteArray bodyOf(const WaitingCheck& check)
                              {QStringLiteral("application"), check.application},
                              {QStringLiteral("release"), check.release},
                              {QStringLiteral("releaseFolder"), check.releaseFolder},
-                             {QStringLiteral("renew"), check.renew}};
+                             {QStringLiteral("renew"), check.renew},
+                             {QStringLiteral("completionScript"), check.completionScript},
+                             {QStringLiteral("completionOptions"), qint64(check.completionOptions)}};
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
@@ -92,6 +94,8 @@ kx::Expected<WaitingCheck> checkOf(const QByteArray& body)
     check.release = text("release");
     check.releaseFolder = text("releaseFolder");
     check.renew = o.value(QStringLiteral("renew")).toBool(false);
+    check.completionScript = text("completionScript");
+    check.completionOptions = quint64(o.value(QStringLiteral("completionOptions")).toInteger(0));
     if (check.path.isEmpty() || check.receipt.isEmpty())
         return kx::unexpected(QStringLiteral("it names no archive or no receipt"));
     return check;
@@ -169,6 +173,8 @@ WaitingCheck waitingCheckOf(const kxdProgressArchive& archive)
     }
     check.notaryTool = archive.submittedViaNotaryTool;
     check.channel = archive.channel;
+    check.completionScript = archive.completionShellScriptPath;
+    check.completionOptions = archive.completionOptions;
     if (const auto host = archive.window())
         check.document = host->documentPath();
     const auto& source = archive.sourceFile;
@@ -340,6 +346,8 @@ std::shared_ptr<kxdProgressArchive> resumedCheck(const WaitingCheck& check)
     record->submissionReceipt = check.receipt;
     record->submissionRecord = check.name;
     record->submittedViaNotaryTool = check.notaryTool;
+    record->completionShellScriptPath = check.completionScript;
+    record->completionOptions = check.completionOptions;
     // The account is the user's own of that ID; the team is the one the
     // archive was sent for, as this user's run recorded it, else the
     // account's own. Neither comes from a document.

@@ -55,6 +55,11 @@ struct WaitingCheck {
     // False once the run ended with an archive refused or never sent: a
     // staple that comes later no longer renews the release.
     bool renew = true;
+    // The archive's completion actions as its document gave them (the
+    // script still runs only once the user confirmed it as it is then).
+    // Records written without them run none.
+    QString completionScript;
+    quint64 completionOptions = 0;
 };
 
 // The record of `archive` (sent, with its receipt), ready to be written.

@@ -44,12 +44,17 @@ bool confirm(const QString& path)
     return defaults.setObject(updated, kDefaultsKey).has_value();
 }
 
-bool askToRun(const QString& path, const QString& archivePath, QObject* parentWindow)
+bool askToRun(const QString& path, const QString& archivePath, QObject* parentWindow, QHash<QString, bool>* answers)
 {
     if (isConfirmed(path))
         return true;
-    if (digest(path).isEmpty())
+    const QString now = digest(path);
+    if (now.isEmpty())
         return false;
+    // A script edited between two archives is a new question.
+    const QString asked = path + u'\n' + now;
+    if (answers && answers->contains(asked))
+        return answers->value(asked);
     // "Don't Run" is the default button: a stray Return runs nothing.
     Tarnkit::MessageDialog dialog;
     dialog.icon = Tarnkit::MessageDialog::Icon::Caution;
@@ -60,10 +65,12 @@ bool askToRun(const QString& path, const QString& archivePath, QObject* parentWi
                                           "the script changes.");
     dialog.actionButton = {QStringLiteral("Don't Run"), true};
     dialog.alternateButton = {QStringLiteral("Run"), true};
-    if (Tarnkit::showMessageDialog(dialog, parentWindow) != Tarnkit::MessageDialog::Button::Alternate)
-        return false;
-    (void)confirm(path);
-    return true;
+    const bool run = Tarnkit::showMessageDialog(dialog, parentWindow) == Tarnkit::MessageDialog::Button::Alternate;
+    if (answers)
+        answers->insert(asked, run);
+    if (run)
+        (void)confirm(path);
+    return run;
 }
 
 } // namespace completionScriptConfirmation

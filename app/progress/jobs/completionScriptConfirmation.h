@@ -9,6 +9,7 @@
 // Main thread only (the question is a dialog).
 #pragma once
 
+#include <QHash>
 #include <QString>
 
 class QObject;
@@ -26,7 +27,9 @@ bool isConfirmed(const QString& path);
 bool confirm(const QString& path);
 // True when the script may run: confirmed before, or confirmed now by the
 // user's "Run" (which is recorded). Without a dialog service, or on "Don't
-// Run", false.
-bool askToRun(const QString& path, const QString& archivePath, QObject* parentWindow = nullptr);
+// Run", false. With `answers` (one run's), the question is put once for a
+// script as it is: the run's later archives take the same answer.
+bool askToRun(const QString& path, const QString& archivePath, QObject* parentWindow = nullptr,
+              QHash<QString, bool>* answers = nullptr);
 
 } // namespace completionScriptConfirmation

@@ -92,7 +92,8 @@ void kxdProgressArchive::runCompletion()
         const kx::FileItem script(completionShellScriptPath);
         if (script.isNull() || !script.exists()) {
             printMessage(QStringLiteral("Shell Script is missing at ") + completionShellScriptPath);
-        } else if (!completionScriptConfirmation::askToRun(script.nativePath(), file.nativePath())) {
+        } else if (!completionScriptConfirmation::askToRun(script.nativePath(), file.nativePath(), nullptr,
+                                                           &(sourceFile ? *sourceFile : *this).completionScriptAnswers)) {
             // The path comes from the document, which may come from anyone:
             // only a script the user has confirmed as it is now runs.
             printMessage(QStringLiteral("Shell Script not run, it was not confirmed: ") + script.nativePath());
@@ -124,6 +125,22 @@ void kxdProgressArchive::archiveFinished()
 {
     if (m_completionActionsRan)
         return;
+    if (sourceFile && !sourceFile->releaseTarget.isNull() && !sourceFile->releaseSettled) {
+        // The archive leaves the run's kept folder a moment later, or stays
+        // there for good when the run does not pass: a path given now would
+        // name nothing by the time the script or the Finder uses it.
+        m_completionAwaitsRelease = true;
+        return;
+    }
+    m_completionActionsRan = true;
+    runCompletion();
+}
+
+void kxdProgressArchive::releaseRenewed()
+{
+    if (!completionAwaitsRelease())
+        return;
+    m_completionAwaitsRelease = false;
     m_completionActionsRan = true;
     runCompletion();
 }

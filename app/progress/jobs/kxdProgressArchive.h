@@ -78,9 +78,15 @@ public:
     // notarized and stapled (accepted, for one that cannot be stapled), or
     // uploaded to the App Store. Runs the completion actions the first time
     // only, so an archive made, then submitted by hand and stapled, never
-    // runs them twice.
+    // runs them twice. An archive of a run held back from its release is
+    // still in the folder the run keeps it in: its actions wait for the
+    // release, which moves it (see releaseRenewed).
     void archiveFinished();
     bool completionActionsRan() const { return m_completionActionsRan; }
+    bool completionAwaitsRelease() const { return m_completionAwaitsRelease && !m_completionActionsRan; }
+    // The held run renewed its release and this archive is in it: the
+    // actions that waited for it run now, with the archive where it stays.
+    void releaseRenewed();
     virtual void additionalItemsCollect(kestrixDocument& document, QStringList& problems);
     virtual bool additionalItemsPrepareFolder(QString& error);
     virtual void additionalItemsCleanUp();
@@ -90,6 +96,7 @@ public:
 private:
     qint64 m_submissionStatus = notSubmitted;
     bool m_completionActionsRan = false;
+    bool m_completionAwaitsRelease = false;
 };
 
 class kxdProgressDMGCanvas : public kxdProgressArchive {

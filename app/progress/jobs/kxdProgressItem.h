@@ -16,6 +16,7 @@
 #include "platform/core/LocalizedText.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -81,6 +82,10 @@ public:
     // passing every step, before a restart): its later staples keep the last
     // release as it was and say where the new one stays.
     bool releaseWithheld = false;
+    // On a run's first job: what the user answered when a completion script
+    // of the run's archives was put to them, by script and content, so the
+    // run's other archives do not ask again.
+    QHash<QString, bool> completionScriptAnswers;
 
     qint64 currentJob() const { return m_currentJob; }
     void setCurrentJob(qint64 job);

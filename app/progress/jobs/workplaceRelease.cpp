@@ -198,6 +198,14 @@ void settleHeldRelease(kxdProgressItem& source)
     } else
         keepLastRelease(source);
     heldRunSettled(source, archives, passed);
+    if (!passed)
+        return;
+    // Only now is each archive where it stays; the actions run after the
+    // records are settled, so a kill during a script never runs it twice.
+    const QString destination = source.releaseTarget.parent().nativePath();
+    for (const auto& archive : archives)
+        if (Tarnkit::liesInside(archive->file.nativePath(), destination) && archive->file.exists())
+            archive->releaseRenewed();
 }
 
 bool JobQueue::runIsWorking(const kxdProgressItem& source) const

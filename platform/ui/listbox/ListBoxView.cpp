@@ -25,6 +25,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <cstdlib>
 
 namespace kx::ui {
 
@@ -299,10 +300,51 @@ void ListBoxView::wheelEvent(QWheelEvent* event)
     Application::atBoundary([&] {
         consumed = list->Event_MouseWheel(p.x(), p.y(), -event->angleDelta().x() / 120, -event->angleDelta().y() / 120);
     });
-    if (!consumed)
-        QTableView::wheelEvent(event);
-    // Accepted either way: an ignored wheel would go on to the view itself and raise MouseWheel again.
+    // Accepted whatever happens here: an ignored wheel would go on to the
+    // view itself and raise MouseWheel again.
     event->accept();
+    if (consumed)
+        return;
+    if (!scrollsToward(*event)) {
+        // Nothing to scroll that way: the wheel is the enclosing view's (a
+        // settings page the list lies in), as a native list hands it on.
+        passWheelOn(*event);
+        return;
+    }
+    QTableView::wheelEvent(event);
+    event->accept();
+}
+
+bool ListBoxView::scrollsToward(const QWheelEvent& event) const
+{
+    const QPoint delta = event.angleDelta().isNull() ? event.pixelDelta() : event.angleDelta();
+    // The bar the table view would move: the wider delta's.
+    const bool horizontal = std::abs(delta.x()) > std::abs(delta.y());
+    const QScrollBar* bar = horizontal ? horizontalScrollBar() : verticalScrollBar();
+    const int toward = horizontal ? delta.x() : delta.y();
+    if (!bar || toward == 0 || bar->minimum() >= bar->maximum())
+        return false;
+    // A positive delta goes toward the top (or the left).
+    return toward > 0 ? bar->value() > bar->minimum() : bar->value() < bar->maximum();
+}
+
+void ListBoxView::passWheelOn(const QWheelEvent& event)
+{
+    // Each enclosing widget in turn until one takes it, as the application
+    // hands on a wheel nobody took; a copy sent is handed on by nobody else.
+    QWidget* from = viewport();
+    QPointF at = event.position();
+    for (QWidget* to = parentWidget(); to; to = to->parentWidget()) {
+        at = from->mapTo(to, at);
+        from = to;
+        QWheelEvent passed(at, event.globalPosition(), event.pixelDelta(), event.angleDelta(), event.buttons(),
+                           event.modifiers(), event.phase(), event.inverted(), event.source(), event.pointingDevice());
+        passed.setTimestamp(event.timestamp());
+        if (QCoreApplication::sendEvent(to, &passed) && passed.isAccepted())
+            return;
+        if (to->isWindow() || to->testAttribute(Qt::WA_NoMousePropagation))
+            return;
+    }
 }
 
 void ListBoxView::keyPressEvent(QKeyEvent* event)

@@ -65,6 +65,10 @@ protected:
 
 private:
     QPoint toList(QPointF viewportPoint) const;
+    // Whether the wheel finds something to scroll in its direction.
+    bool scrollsToward(const QWheelEvent& event) const;
+    // Hands the wheel to the enclosing widgets, nearest first.
+    void passWheelOn(const QWheelEvent& event);
     // Whether no enclosing widget cuts the view off.
     bool showsWhole() const;
 

@@ -12,7 +12,9 @@
 #include "tests/app/core/appkit/LogCapture.h"
 
 #include "platform/ui/listbox/ListBox.h"
+#include "platform/ui/listbox/ListBoxView.h"
 
+#include <QScrollBar>
 #include <QWheelEvent>
 
 #include <gtest/gtest.h>
@@ -89,6 +91,55 @@ TEST_F(TWScrollViewWheelTest, DeltasAreLinesOrPointsTruncatedAfterTheSubtraction
     list->setScrollPosition(4);
     wheel(view, -5, true);
     EXPECT_EQ(list->scrollPosition(), 0);
+}
+
+// A list on the scrolled page (a settings page's list box) takes a wheel
+// only when it has something to scroll that way; otherwise the page under
+// it scrolls, as under a native list. The wheel comes as Qt gives it to the
+// list's rows.
+TEST_F(TWScrollViewWheelTest, AListWithNothingToScrollThatWayLetsThePageScroll)
+{
+    struct Row {
+        const char* what;
+        int rows;
+        bool atEnd;
+        int notches; // positive up
+        bool listMoves;
+        bool pageMoves;
+    } rows[] = {
+        {"a list shorter than its box, down", 3, false, -1, false, true},
+        {"a list shorter than its box, up", 3, false, 1, false, true},
+        {"a long list at its top, down", 40, false, -1, true, false},
+        {"a long list at its top, up", 40, false, 1, false, true},
+        {"a long list at its end, down", 40, true, -1, false, true},
+        {"a long list at its end, up", 40, true, 1, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        auto made = std::make_unique<kx::ui::ListBox>();
+        made->setFrame(10, 10, 150, 100);
+        for (int i = 0; i < row.rows; ++i)
+            made->AddRow(QStringList{QString::number(i)});
+        kx::ui::ListBox* list = doc->addControl(std::move(made), true);
+        ASSERT_NE(list->view(), nullptr);
+        list->view()->layoutNow();
+        QScrollBar* own = list->view()->verticalScrollBar();
+        if (row.atEnd)
+            own->setValue(own->maximum());
+        const int listBefore = own->value();
+        view->vScrollbar()->setValue(100);
+
+        currentWheel(row.notches, false);
+        QWidget* cells = list->view()->viewport();
+        const QPointF at(20, 20);
+        QWheelEvent wheel(at, cells->mapToGlobal(at), QPoint(), QPoint(0, 120 * row.notches), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(cells, &wheel);
+
+        EXPECT_EQ(own->value() != listBefore, row.listMoves) << own->value();
+        EXPECT_EQ(view->vScrollbar()->value() != 100, row.pageMoves) << view->vScrollbar()->value();
+        list->Close();
+    }
 }
 
 TEST_F(TWScrollViewWheelTest, WithoutADocumentNothingMovesAndTheEventPasses)

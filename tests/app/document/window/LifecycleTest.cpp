@@ -8,6 +8,7 @@
 #include "app/controls/small/windowLog.h"
 #include "app/controls/views/TWStackView.h"
 #include "app/progress/rows/progressMessage.h"
+#include "platform/ui/controls/Label.h"
 #include "app/progress/jobs/WaitingChecks.h"
 #include "app/progress/jobs/kxdProgressArchive.h"
 #include "shared/document/kxErrorObject.h"
@@ -551,9 +552,13 @@ TEST_F(LifecycleTest, SubmittedArchivesAreCheckedAgainByTheDocumentsNextWindowFr
     interaction().pressCaption(QStringLiteral("Close"));
     EXPECT_TRUE(w.Close());
     ASSERT_EQ(interaction().dialogs().size(), 1);
-    EXPECT_TRUE(interaction().dialogs().first().explanation.endsWith(
-        QStringLiteral("You can't undo this action.\n\nSubmitted archives will be checked again at the next start.")))
-        << interaction().dialogs().first().explanation.toStdString();
+    // It says what happens to each kind of task, and no longer that all of
+    // them start again from the beginning.
+    EXPECT_EQ(interaction().dialogs().first().explanation,
+              QStringLiteral("Closing the document will automatically terminate the tasks that are in progress. "
+                             "Archives already submitted are not sent again: they will be checked again at the next "
+                             "start, and finished then. Other tasks will need to be restarted from the beginning. "
+                             "You can't undo this action."));
     EXPECT_FALSE(jobs().items().contains(waiting)) << "the close ended the work";
     EXPECT_FALSE(QFileInfo::exists(m_sandbox.path(QStringLiteral("Kept.kx4/waitingChecks.json"))));
     settle();
@@ -585,8 +590,12 @@ TEST_F(LifecycleTest, AQuitThatWaitedForANotarizationThatFailedNamesItAtTheNextO
         {"fails while the quit waits", true, false, true},
         {"passes while the quit waits", false, false, false},
         {"the quit's Close ends it", false, true, false},
+        {"fails in a run held back from its release", true, false, true},
     };
-    const QString reason = QStringLiteral("The archive is invalid: the signature of Sample.app is not valid.");
+    // Longer than the row is wide: it is read whole, wrapped.
+    const QString reason = QStringLiteral("The archive is invalid: the signature of Sample.app is not valid. The "
+                                          "signature of the nested code \"Contents/Frameworks/Sample Helper.framework\" "
+                                          "does not match its resources, which were changed after it was signed.");
     Tarnkit::animationDisabledForApplication(true);
     int number = 0;
     for (const Row& row : rows) {
@@ -604,6 +613,14 @@ TEST_F(LifecycleTest, AQuitThatWaitedForANotarizationThatFailedNamesItAtTheNextO
         waiting->submissionReceipt = QStringLiteral("2EFE2717-4F44-4D3A-B2F2-ABCDEF012345");
         waiting->setCurrentJob(kxdProgressItem::checkStatus);
         waiting->setCurrentTask(kxdProgressItem::waiting);
+        const bool held = number == 4;
+        if (held) {
+            auto source = std::make_shared<kxdProgressItem>();
+            source->file = kx::FileItem(m_sandbox.path(QStringLiteral("tmp/Sample.app (kept by Kestrix)-A1b2C3/Sample.app")));
+            source->releaseTarget = kx::FileItem(m_sandbox.path(QStringLiteral("Out/Sample.app")));
+            source->releaseFolder = kx::FileItem(m_sandbox.path(QStringLiteral("Out")));
+            waiting->sourceFile = source;
+        }
         w.progressPane().insertRow(w.progressPane().rowCount(), waiting);
         kxtest::queuedItems(jobs()).append(waiting);
         w.controls().busyIndicator().userTaskAdd();
@@ -623,12 +640,29 @@ TEST_F(LifecycleTest, AQuitThatWaitedForANotarizationThatFailedNamesItAtTheNextO
         EXPECT_EQ(interaction().dialogs().size(), 1);
         settle();
 
-        const QString line = QStringLiteral("\"Sample.zip\" ended in its error while the last close waited for it: ") + reason;
+        const QString heading = QStringLiteral("\"Sample.zip\" ended in its error while the last close waited for it.");
+        const QString explanation =
+            reason
+            + (held ? QStringLiteral(" The release was not renewed: \"") + m_sandbox.path(QStringLiteral("Out"))
+                          + QStringLiteral("\" keeps the last release as it was, and the new \"Sample.app\" and its "
+                                           "archives stay in \"")
+                          + m_sandbox.path(QStringLiteral("tmp/Sample.app (kept by Kestrix)-A1b2C3")) + QStringLiteral("\".")
+                    : QString());
         auto& again = openLife(document);
+        settle();
         const QString log = again.progressPane().logAllData();
-        EXPECT_EQ(log.count(line), row.named ? 1 : 0) << log.toStdString();
+        EXPECT_EQ(log.count(heading), row.named ? 1 : 0) << log.toStdString();
+        EXPECT_EQ(log.count(explanation), row.named ? 1 : 0) << log.toStdString();
         EXPECT_EQ(again.progressPane().rowCount(), row.named ? 1 : 0) << "a caution row on the Results page";
         EXPECT_EQ(log.count(QStringLiteral("ended in its error")), row.named ? 1 : 0) << log.toStdString();
+        if (row.named) {
+            TWStackView& list = again.progressPane().list();
+            auto* caution = dynamic_cast<progressMessage*>(list.item(list.count - 1));
+            ASSERT_NE(caution, nullptr);
+            EXPECT_EQ(caution->message()->text(), heading);
+            EXPECT_EQ(caution->explaination()->text(), explanation) << "whole, in the row's wrapped explanation";
+            EXPECT_GT(caution->height(), 28 + 2 * 14) << "the row grows to hold it";
+        }
 
         auto& third = openLife(document);
         EXPECT_EQ(third.progressPane().rowCount(), 0) << "named once";

@@ -343,6 +343,48 @@ TEST_F(CompletionScriptRunTest, ADocumentsScriptRunsOnlyOnceConfirmed)
     EXPECT_FALSE(QFile::exists(marker));
 }
 
+// The archives of one run share the user's answer for the script as it is:
+// "Don't Run" for the zip is the package's answer too. Another run, or the
+// script edited within the run, asks again.
+TEST_F(CompletionScriptRunTest, OneRunAsksOnceForAnUnchangedScript)
+{
+    const QString done = script("Scripts/done.sh", marker);
+    auto made = kestrixDocument::create();
+    made->submission()->setCompletionShellScriptPath(done);
+    const auto opened = savedAndOpened(made, QStringLiteral("Elsewhere.kestrix"));
+    ASSERT_TRUE(opened);
+    const auto runOf = [&](int archives) {
+        auto wrap = std::make_shared<kxdProgressItem>();
+        QList<std::shared_ptr<kxdProgressArchive>> ofRun;
+        for (int i = 0; i < archives; ++i) {
+            ofRun.append(archiveJob(*opened));
+            ofRun.last()->sourceFile = wrap;
+        }
+        return ofRun;
+    };
+
+    interaction().pressCaption("Don't Run");
+    const auto first = runOf(3);
+    for (const auto& archive : first)
+        archive->runCompletion();
+    EXPECT_EQ(questionsAsked(), 1);
+    EXPECT_FALSE(QFile::exists(marker));
+    EXPECT_EQ(log().filter("Shell Script not run, it was not confirmed").size(), 3);
+
+    interaction().pressCaption("Don't Run");
+    const auto second = runOf(2);
+    second.first()->runCompletion();
+    EXPECT_EQ(questionsAsked(), 2) << "a new run asks again";
+    QFile edited(done);
+    ASSERT_TRUE(edited.open(QIODevice::Append));
+    edited.write("echo more\n");
+    edited.close();
+    interaction().pressCaption("Run");
+    second.last()->runCompletion();
+    EXPECT_EQ(questionsAsked(), 3) << "the script changed within the run";
+    EXPECT_TRUE(ran());
+}
+
 TEST_F(CompletionScriptRunTest, AScriptChosenOnThePageRunsUnasked)
 {
     const QString done = script("Scripts/chosen.sh", marker);

@@ -16,12 +16,21 @@
 #include "platform/system/PlatformHooks.h"
 #include "platform/system/StandardFolders.h"
 
+#include "tests/shared/kit/WorkspaceRecord.h"
 #include "tests/support/Program.h"
+
+#include "app/progress/jobs/completionScriptConfirmation.h"
+#include "shared/kit/AppKit.h"
+
+#include "platform/system/RecordSeal.h"
+#include "platform/system/Workspace.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace kxtest {
 namespace {
@@ -101,6 +110,48 @@ protected:
     {
         return workplace::resumeWaitingChecks(jobs(), [](const workplace::WaitingCheck&) { return true; },
                                               [this](const std::shared_ptr<kxdProgressArchive>& record) { record->setRow(m_row); });
+    }
+    // A confirmed completion script that notes its argument and whether it
+    // names a file at the moment the script runs.
+    QString notingScript()
+    {
+        const QString script = m_sandbox.path("Scripts/noting.sh");
+        write(script, "#!/bin/bash\nif [ -e \"$1\" ]; then there=there; else there=missing; fi\n"
+                      "printf '%s %s\\n' \"$1\" \"$there\" >> \"$(dirname \"$0\")/noted.runs\"\n");
+        QFile(script).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        EXPECT_TRUE(completionScriptConfirmation::confirm(script));
+        return script;
+    }
+    QStringList notedRuns() const
+    {
+        const QString runs = m_sandbox.path("Scripts/noted.runs");
+        return QFileInfo::exists(runs) ? QString::fromUtf8(read(runs)).split('\n', Qt::SkipEmptyParts) : QStringList();
+    }
+    // A held run's old release and its new application and zip waiting in
+    // the kept folder.
+    void heldRunOnDisk(const QString& release, const QString& kept)
+    {
+        QDir(release).removeRecursively();
+        QDir(kept).removeRecursively();
+        write(release + "/Sample.app/Contents/MacOS/Sample", "old");
+        sampleZip(release + "/Sample.zip", "old");
+        write(kept + "/Sample.app/Contents/Info.plist", "<plist version=\"1.0\"><dict/></plist>\n");
+        write(kept + "/Sample.app/Contents/MacOS/Sample", "new");
+        sampleZip(kept + "/Sample.zip", "new");
+    }
+    // The Finder's reveals reach the workspace record for the test's span.
+    struct Finder {
+        explicit Finder(Sandbox& sandbox) : record(sandbox) { AppKit::consoleInit(); }
+        ~Finder() { AppKit::registerServices(nullptr); }
+        WorkspaceRecord record;
+    };
+    static QStringList revealed(const WorkspaceRecord& record)
+    {
+        QStringList paths;
+        for (const WorkspaceAction& action : record.actions())
+            if (action.action == kx::system::workspace::kReveal)
+                paths += action.arguments;
+        return paths;
     }
     bool queueDone()
     {
@@ -414,6 +465,119 @@ TEST_F(WaitingChecksTest, ARetryOrCheckAgainInTheSameRunRenewsTheRelease)
             << tree(kx::system::folders::userTrash()).join(' ').toStdString();
         EXPECT_FALSE(QFileInfo::exists(kept));
         EXPECT_TRUE(records().isEmpty()) << records().join(' ').toStdString();
+    }
+}
+
+
+// A held run's archive is notarized and stapled while it waits in the run's
+// kept folder; only the renewed release is where it stays. Its script and
+// its Finder reveal are given it there, once it is there, and only then.
+TEST_F(WaitingChecksTest, AHeldRunsCompletionActionsAreGivenTheArchiveInTheRenewedRelease)
+{
+    const Finder finder(m_sandbox);
+    const WorkspaceRecord& record = finder.record;
+    const QString release = m_sandbox.home() + "/Releases/Sample 1.0";
+    const QString kept = m_sandbox.path("tmp/Sample.app (kept by Kestrix)-A1b2C3");
+    heldRunOnDisk(release, kept);
+    auto source = std::make_shared<kxdProgressItem>();
+    source->identifier = "Sample.app";
+    source->setRow(m_row);
+    source->setFilePath(kept + "/Sample.app");
+    source->file = kx::FileItem(kept + "/Sample.app");
+    source->releaseTarget = kx::FileItem(release + "/Sample.app");
+    source->releaseFolder = kx::FileItem(release);
+    source->setCurrentJob(kxdProgressItem::wrap);
+    source->setCurrentTask(kxdProgressItem::completed);
+    auto zip = archiveJob(kept + "/Sample.zip");
+    zip->sourceFile = source;
+    source->nextJob = zip;
+    zip->completionShellScriptPath = notingScript();
+    zip->completionOptions = kxdProgressArchive::kRevealInFinder;
+
+    answer("notarytool-submit", plist(QByteArray("<key>id</key><string>") + kReceipt
+                                      + "</string><key>message</key><string>Successfully uploaded file</string>"));
+    acceptEverything();
+    zip->setCurrentJob(kxdProgressItem::submit);
+    jobs().addItem(zip);
+    for (int tick = 0; tick < 5 && jobs().items().contains(zip); ++tick) {
+        ASSERT_TRUE(runUntil([this] { return jobs().employees().isEmpty() && !workplace::uploader; }));
+        m_clock.advanceMilliseconds(workplace::kCheckingPeriodMs);
+    }
+    ASSERT_TRUE(queueDone());
+    ASSERT_EQ(zip->currentTask(), kxdProgressItem::completed) << logText().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(kept)) << "the release was renewed";
+    EXPECT_EQ(notedRuns(), QStringList{release + "/Sample.zip there"}) << logText().toStdString();
+    EXPECT_EQ(revealed(record), QStringList{release + "/Sample.zip"});
+    EXPECT_TRUE(zip->completionActionsRan());
+}
+
+// A submission resumed from its sealed record (after a close, a quit, a
+// logout or a kill) carries the archive's completion actions: the run that
+// renews the release runs them once, with the archive in the release. A
+// record written before it carried them resumes and renews as it did, and
+// runs none.
+TEST_F(WaitingChecksTest, AResumedSubmissionRunsTheCompletionActionsOnceFromItsRecord)
+{
+    const Finder finder(m_sandbox);
+    const WorkspaceRecord& record = finder.record;
+    for (const bool olderRecord : {false, true}) {
+        SCOPED_TRACE(olderRecord ? "a record without the actions" : "a record with them");
+        QFile::remove(m_sandbox.path("Scripts/noted.runs"));
+        QFile::remove(m_sandbox.path("workspace-record.jsonl"));
+        QDir(folder()).removeRecursively();
+        const QString release = m_sandbox.home() + "/Releases/Sample 1.0";
+        // A record is resumed once per run of the program: each row its own.
+        const QString kept = m_sandbox.path(olderRecord ? "tmp/Sample.app (kept by Kestrix)-O1o2O3"
+                                                        : "tmp/Sample.app (kept by Kestrix)-K1k2K3");
+        heldRunOnDisk(release, kept);
+
+        // What the submitting run recorded from its archive, before it ended.
+        {
+            auto source = std::make_shared<kxdProgressItem>();
+            source->file = kx::FileItem(kept + "/Sample.app");
+            source->releaseTarget = kx::FileItem(release + "/Sample.app");
+            source->releaseFolder = kx::FileItem(release);
+            auto sent = archiveJob(kept + "/Sample.zip");
+            sent->sourceFile = source;
+            sent->submissionReceipt = kReceipt;
+            sent->submittedViaNotaryTool = true;
+            sent->completionShellScriptPath = notingScript();
+            sent->completionOptions = kxdProgressArchive::kRevealInFinder;
+            workplace::WaitingCheck check = workplace::waitingCheckOf(*sent);
+            ASSERT_TRUE(workplace::storeWaitingCheck(check).has_value());
+        }
+        ASSERT_EQ(records().size(), 1);
+        if (olderRecord) {
+            // The same record as an earlier version wrote it: no actions in it.
+            const QString path = folder() + "/" + records().first();
+            const auto seal = kx::system::RecordSeal::open();
+            ASSERT_TRUE(seal.has_value());
+            const auto body = seal->opened("submission", read(path));
+            ASSERT_TRUE(body.has_value());
+            QJsonObject object = QJsonDocument::fromJson(*body).object();
+            ASSERT_TRUE(object.contains("completionScript"));
+            object.remove("completionScript");
+            object.remove("completionOptions");
+            write(path, seal->sealed("submission", QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n'));
+        }
+
+        acceptEverything();
+        const auto resumed = resumeAll();
+        ASSERT_EQ(resumed.size(), 1) << workplace::readWaitingChecks().passedOver.join('\n').toStdString();
+        ASSERT_TRUE(queueDone());
+        EXPECT_EQ(resumed.first()->currentTask(), kxdProgressItem::completed) << logText().toStdString();
+        EXPECT_FALSE(QFileInfo::exists(kept)) << "the release was renewed";
+        EXPECT_TRUE(zipEntries(release + "/Sample.zip").contains("Sample.app/Contents/ticket"));
+        EXPECT_TRUE(records().isEmpty());
+        EXPECT_TRUE(resumeAll().isEmpty());
+        ASSERT_TRUE(queueDone());
+        if (olderRecord) {
+            EXPECT_TRUE(notedRuns().isEmpty()) << notedRuns().join(' ').toStdString();
+            EXPECT_TRUE(revealed(record).isEmpty());
+        } else {
+            EXPECT_EQ(notedRuns(), QStringList{release + "/Sample.zip there"}) << logText().toStdString();
+            EXPECT_EQ(revealed(record), QStringList{release + "/Sample.zip"});
+        }
     }
 }
 
