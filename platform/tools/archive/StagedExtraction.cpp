@@ -194,6 +194,8 @@ Expected<StagedExtraction, StagedExtraction::Refusal> StagedExtraction::begin(co
         stage.m_destinationInState = stage.m_stateFolders.around(*stage.m_destination);
         if (journal)
             stage.m_journal = std::make_unique<ExtractionJournal>(std::move(*journal));
+        else
+            stage.m_withoutJournal = journal.error();
         for (const QString& text : recovered)
             stage.note(text);
         return stage;
@@ -549,6 +551,17 @@ Expected<void, StagedExtraction::Refusal> StagedExtraction::commit(Existing exis
     auto judged = judgePlaces(existing);
     if (!judged)
         return Unexpected<Refusal>(judged.error());
+
+    // Without a journal a kill mid-commit would leave what an entry replaced
+    // hidden in the private folder, with no record for the next run to put
+    // it back by: nothing that stands is replaced then.
+    if (!m_journal) {
+        for (const Step& step : std::as_const(judged->steps))
+            if (step.replaces)
+                return refuseWith(step.name, QStringLiteral("it would replace what stands there, and no record of the run "
+                                                            "could be kept (%1), so nothing is replaced")
+                                                 .arg(m_withoutJournal));
+    }
 
     // A commit, once begun, ends (in place or put back) before an interruption
     // is acted on: a Ctrl-C or SIGTERM mid-commit waits for it.

@@ -163,6 +163,7 @@ private:
     std::unique_ptr<BeneathRoot> m_holder;  // the private folder, locked
     std::unique_ptr<BeneathRoot> m_staging; // its entries folder, where the entries are made
     std::unique_ptr<ExtractionJournal> m_journal; // none when the user has no private place for it
+    QString m_withoutJournal;  // why there is none
     QStringList m_notes;
     BeneathRoot::Identity m_holderIdentity;
     QString m_stagingName;     // the private folder's name in the destination

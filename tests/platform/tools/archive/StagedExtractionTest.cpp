@@ -1,6 +1,7 @@
 #include "platform/tools/archive/StagedExtraction.h"
 #include "platform/core/BeneathRoot.h"
 #include "platform/tools/archive/ExtractionJournal.h"
+#include "platform/system/RecordSeal.h"
 
 #include "tests/platform/tools/ToolTest.h"
 
@@ -168,6 +169,38 @@ TEST_F(StagedExtractionTest, ACommitMergesIntoDeepFoldersItWalksDownAndUp)
     for (const QString& name : names)
         EXPECT_EQ(readFile(destination + "/" + name), "second") << name.right(20).toStdString();
     EXPECT_EQ(topOf(destination), QStringList({"a", "b", "c"}));
+}
+
+// Without a key to seal its record (here one others may read), a run keeps
+// no journal: a kill mid-commit would leave what an entry replaced hidden in
+// its private folder with nothing to put it back by. Such a run adds new
+// items, but replaces nothing that stands, and says why.
+TEST_F(StagedExtractionTest, WithoutARecordNothingThatStandsIsReplaced)
+{
+    const QString key = qEnvironmentVariable("HOME") + "/Library/Caches/RunRecords/seal-key";
+    ASSERT_TRUE(kx::system::RecordSeal::open());
+    ASSERT_EQ(::chmod(QFile::encodeName(key).constData(), 0644), 0);
+    const QString destination = sandbox().path("dest");
+    QDir().mkpath(destination);
+    writeFile("dest/thesis.txt", "four years of work");
+    {
+        auto stage = StagedExtraction::begin(destination);
+        ASSERT_TRUE(stage);
+        write(*stage, "new.txt", "new");
+        ASSERT_TRUE(stage->commit(StagedExtraction::Existing::Replace));
+    }
+    EXPECT_EQ(readFile(destination + "/new.txt"), "new");
+    auto stage = StagedExtraction::begin(destination);
+    ASSERT_TRUE(stage);
+    write(*stage, "thesis.txt", "from the archive");
+    const auto committed = stage->commit(StagedExtraction::Existing::Replace);
+    ASSERT_FALSE(committed);
+    EXPECT_EQ(committed.error().entry, "thesis.txt");
+    EXPECT_TRUE(committed.error().reason.startsWith("it would replace what stands there, and no record of the run could be kept"))
+        << committed.error().reason.toStdString();
+    EXPECT_TRUE(stage->discard());
+    EXPECT_EQ(readFile(destination + "/thesis.txt"), "four years of work");
+    EXPECT_EQ(topOf(destination), QStringList({"new.txt", "thesis.txt"}));
 }
 
 // In a destination others may write into without the sticky bit, another
