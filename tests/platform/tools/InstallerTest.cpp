@@ -953,6 +953,40 @@ TEST_F(InstallerTest, NoItemLandsInTheProgramsStateFolders)
     kxtest::ranAgainAsNobody();
 }
 
+// Nor is a target inside one of them: a -target of the program's records,
+// its temporary items or its Application Support folder (the home lying in
+// the emulated root) is refused in the target's name, and nothing is written
+// there or anywhere else on the volume.
+TEST_F(InstallerTest, NeverInstallsIntoTheProgramsStateFolders)
+{
+    const QString root = sandbox().root();
+    const QString home = root + "/Users/me";
+    kxtest::RunOptions options;
+    options.environment = {"HOME=" + home};
+    const QString library = home + "/Library";
+    for (const QString& folder : {library + "/Caches/TemporaryItems", library + "/Application Support/com.tarnwell.kestrix4RG2"})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    writeFile("small/Small.app/Contents/Info.plist", "small");
+    const QString package = craftedPackage("Any", sandbox().path("small"), {});
+    ASSERT_TRUE(tool(kInstaller, {"-pkg", package, "-target", "/"}, options).ok())
+        << "the user's own earlier installation, which makes the records' folder";
+    ASSERT_TRUE(QDir(root + "/Applications/Small.app").removeRecursively());
+    for (const QString& state : {QString("Caches/RunRecords"), QString("Caches/TemporaryItems"),
+                                 QString("Application Support/com.tarnwell.kestrix4RG2")}) {
+        SCOPED_TRACE(state.toStdString());
+        const QString folder = library + "/" + state;
+        ASSERT_TRUE(QFileInfo(folder).isDir());
+        const QStringList before = tree(root);
+        const auto result = tool(kInstaller, {"-pkg", package, "-target", "/Users/me/Library/" + state}, options);
+        EXPECT_EQ(result.exitCode, 1) << result;
+        EXPECT_EQ(result.errText(), "installer: Error - The installer cannot write to " + folder + ": it would land in "
+                                        + folder + ", where the program keeps its own records.\n")
+            << result;
+        EXPECT_EQ(tree(root), before) << "nothing is written";
+    }
+    kxtest::ranAgainAsNobody();
+}
+
 // Without an emulated root the stand-ins' "/" is this machine's own: the
 // installer refuses, naming KX_ROOT, and writes nothing there. (The package
 // is installed at a folder of the sandbox, so an installer without the check
