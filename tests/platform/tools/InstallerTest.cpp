@@ -208,10 +208,14 @@ TEST_F(InstallerTest, RefusesWhatWouldWriteOutsideTheVolumeAndChangesNothing)
     writeFile("content/Sample.app/Contents/Info.plist", "<plist/>");
     const QString escaping = sandbox().path("escaping");
     writeFile("escaping/Sample.app/Contents/Info.plist", "<plist/>");
-    ASSERT_TRUE(QFile::link("../../../../../../../etc/passwd", escaping + "/Sample.app/Contents/evil"));
+    // The links lead to a file of the test's own: installed at
+    // Applications/Sample.app/Contents, the first climbs out of the volume to
+    // the sandbox's folder and into its scratch folder.
+    const QString victim = writeFile("victim/passwd", "the user's own\n");
+    ASSERT_TRUE(QFile::link("../../../../scratch/victim/passwd", escaping + "/Sample.app/Contents/evil"));
     const QString absoluteLink = sandbox().path("absolute-link");
     writeFile("absolute-link/Sample.app/Contents/Info.plist", "<plist/>");
-    ASSERT_TRUE(QFile::link("/etc/passwd", absoluteLink + "/Sample.app/Contents/evil"));
+    ASSERT_TRUE(QFile::link(victim, absoluteLink + "/Sample.app/Contents/evil"));
     const QString setuid = sandbox().path("setuid");
     const QString tool = writeFile("setuid/Sample.app/Contents/MacOS/tool", "#!/bin/sh\n");
     ASSERT_EQ(::chmod(QFile::encodeName(tool).constData(), 04755), 0);
@@ -219,13 +223,13 @@ TEST_F(InstallerTest, RefusesWhatWouldWriteOutsideTheVolumeAndChangesNothing)
     struct Case {
         const char* name;
         QString package;
-        const char* reason;
+        QString reason;
     };
     const QList<Case> cases = {
         {"climbing path", craftedPackage("climbing", content, {"-s", ",^\\./Sample.app/Contents,../x,"}), "climbs out"},
         {"absolute path", craftedPackage("absolute", content, {"-s", ",^\\./Sample.app,/tmp/kx-abs,", "-P"}), "absolute path"},
         {"escaping link", craftedPackage("escaping", escaping, {}), "leaves the volume"},
-        {"absolute link", craftedPackage("absolute-link", absoluteLink, {}), "absolute path /etc/passwd"},
+        {"absolute link", craftedPackage("absolute-link", absoluteLink, {}), "absolute path " + victim},
         {"install location", craftedPackage("location", content, {}, "/../../tmp"), "install location"},
     };
     const QString root = sandbox().root();
@@ -241,6 +245,7 @@ TEST_F(InstallerTest, RefusesWhatWouldWriteOutsideTheVolumeAndChangesNothing)
         EXPECT_EQ(tree(root), before);
     }
     EXPECT_FALSE(QFile::exists("/tmp/kx-abs"));
+    EXPECT_EQ(readFile(victim), "the user's own\n");
 
     // Set-id bits are dropped, the rest of the mode kept.
     const auto installed = this->tool(kInstaller, {"-pkg", craftedPackage("setuid", setuid, {}), "-target", "/"});
@@ -999,6 +1004,7 @@ TEST_F(InstallerTest, NeverInstallsIntoThisMachinesOwnRoot)
     const QString package = kxtest::componentPackage(sandbox().path("Host.pkg"),
                                                      kxtest::bsdtarPayload(content, {}, {"."}), host);
     const QString linkToRoot = sandbox().path("link-to-root");
+    // link-outside: KX_ROOT through a link to this machine's own root, which is refused
     ASSERT_TRUE(QFile::link("/", linkToRoot));
     for (const QString& root : {QString(), QString("/"), linkToRoot}) {
         SCOPED_TRACE(("KX_ROOT=" + root).toStdString());
