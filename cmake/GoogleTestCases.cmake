@@ -4,14 +4,16 @@
 
 include(GoogleTest)
 
-# ctest takes a suite for skipped by gtest's own summary of the run, the last
-# lines of its output: "[  PASSED  ] 0 tests.", then "[  SKIPPED ] N tests,
-# listed below:" and the cases' names, and at most the count of disabled
-# cases (each "." between them stands for a line's end). GoogleTest's own
-# expression, "[  SKIPPED ]" anywhere, took a case for skipped that failed
-# quoting a run of itself (as nobody) that skipped; a suite some of whose
-# cases passed and none failed passed.
-set(KX_GTEST_SKIPPED [[\[  PASSED  \] 0 tests\..\[  SKIPPED \] [0-9]+ tests?, listed below:(.\[  SKIPPED \] [A-Za-z0-9_/.]+)+([^!-~]+YOU HAVE [0-9]+ DISABLED TESTS?)?[^!-~]*$]])
+# ctest takes a suite for skipped by the last line of GoogleTestCaseRun.cmake,
+# which runs each suite and says so only when the program ended with status
+# 0 and GoogleTest's record of the run counts every case the discovery found
+# as run, each of them skipped. (A pattern over gtest's own output took a
+# case for skipped that failed quoting a skipped run, and a suite for skipped
+# whose program failed after its summary.)
+set(KX_GTEST_SKIPPED [[-- kx-suite: skipped: all [0-9]+ cases skipped\.[^!-~]*$]])
+set(KX_GTEST_RUN ${CMAKE_CURRENT_LIST_DIR}/GoogleTestCaseRun.cmake)
+# The suites' temporary folders and records of their runs.
+set(KX_GTEST_RUNS ${CMAKE_BINARY_DIR}/t)
 set(KX_GTEST_ADD_TESTS ${_GOOGLETEST_DISCOVER_TESTS_SCRIPT})
 configure_file(${CMAKE_CURRENT_LIST_DIR}/GoogleTestCasesAdd.cmake.in ${CMAKE_BINARY_DIR}/GoogleTestCasesAdd.cmake @ONLY)
 

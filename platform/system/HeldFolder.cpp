@@ -287,6 +287,7 @@ Expected<void> renewReleaseFolder(const HeldFolder& above, HeldFolder& release, 
         stayed = release.path();
         return unexpected(binned.error());
     }
+    heldPlaceStep("release-trashed");
     bool made = false;
     Expected<HeldFolder> renewed = HeldFolder::openSubFolder(above, name, true, &made);
     if (renewed && !made)

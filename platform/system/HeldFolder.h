@@ -103,7 +103,9 @@ Expected<void> renewReleaseFolder(const HeldFolder& above, HeldFolder& release, 
 Expected<void> syncVolumeOf(const HeldFolder& folder);
 
 // A test's look at each step of a run between the check of its places and
-// the move into place ("checked", "before-move"); none in a real run.
+// the move into place ("checked", "before-move", and "release-trashed"
+// between the earlier release folder's going and its making again); none in
+// a real run.
 void setHeldPlaceHook(std::function<void(const char* step)> hook);
 void heldPlaceStep(const char* step);
 

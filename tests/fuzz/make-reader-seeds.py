@@ -262,6 +262,7 @@ def extraction(out, kit):
         folder = os.path.join(work, "volume")
         os.makedirs(os.path.join(folder, "Example.app", "Contents"))
         write(os.path.join(folder, "Example.app", "Contents"), "Info.plist", b"<plist/>")
+        # link-outside: a disk image's link to /Applications in a seed; only read
         os.symlink("/Applications", os.path.join(folder, "Applications"))
         settle(folder)
         plain = os.path.join(work, "plain.iso")

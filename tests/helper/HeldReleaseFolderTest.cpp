@@ -264,6 +264,50 @@ TEST_F(HeldReleaseFolderRunTest, AReleaseFolderSwappedForALinkAfterItsCheckIsNev
     }
 }
 
+// Another user who may write the release folder's parent puts a folder of
+// their own at its name between the earlier one's going to the Trash and its
+// making again: the run refuses that folder, writes nothing into it, and
+// keeps the new release where the user is shown it. As root the folder is
+// given to user 65534; as anyone else it is this user's, which only the
+// run's own making of the folder tells apart.
+TEST_F(HeldReleaseFolderRunTest, AReleaseFolderSomeoneElseMadeAfterTheEarlierOneWentIsRefused)
+{
+    const QString share = sandbox().path("share");
+    makeShared(share);
+    const QString release = share + "/Release";
+    writeFile(release + "/Sample.app/old.txt", "the earlier release");
+    int made = 0;
+    kx::system::setHeldPlaceHook([&](const char* step) {
+        if (QByteArray(step) != "release-trashed")
+            return;
+        ++made;
+        ASSERT_TRUE(QDir().mkdir(release));
+        if (::geteuid() == 0) {
+            ASSERT_EQ(::chown(QFile::encodeName(release).constData(), 65534, 65534), 0);
+        }
+    });
+    deploy(share, "Release");
+    EXPECT_EQ(made, 1);
+    QStringList messages;
+    for (const QString& line : lines)
+        if (line.startsWith("!KXEO\t"))
+            messages << QJsonDocument::fromJson(line.mid(6).toUtf8()).object().value("message").toString();
+    EXPECT_EQ(messages.value(0), "Failed to move the old destination sub-folder to the Trash \"" + release + "\"")
+        << lines.join('\n').toStdString();
+    const QJsonObject record = lastRecord();
+    EXPECT_EQ(record.value("message").toString(), "Failed to move the application to the final destination")
+        << lines.join('\n').toStdString();
+    EXPECT_EQ(record.value("resolution").toString(),
+              "\"" + release + "\" was put in place by someone else after the earlier one went.");
+    EXPECT_EQ(QDir(release).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{})
+        << "nothing goes into the other user's folder";
+    const QString kept = record.value("filePath").toString();
+    EXPECT_TRUE(QFileInfo(kept + "/Contents/Info.plist").isFile()) << "the new release is kept: " << kept.toStdString();
+    EXPECT_FALSE(kept.startsWith(release)) << kept.toStdString();
+    EXPECT_EQ(trashed(), QStringList{"Release"});
+    EXPECT_EQ(readFile(sandbox().home() + "/.Trash/Release/Sample.app/old.txt"), "the earlier release");
+}
+
 // A re-wrap: what the new release replaces goes to the Trash, whole, from a
 // release sub-folder (the folder as one item) and from the document's folder
 // itself (the application it replaces); nothing of it is unlinked.

@@ -98,10 +98,17 @@ TEST_F(WrapReportTest, TheScansFindingNamesWhatCodeSigningRefuses)
         QString finding;    // the first record
         QString next;       // the record after it
     };
+    // What the link leads to is a file of the test's own, which stays as it was.
+    const QString victim = sandbox().path("Elsewhere/passwd");
+    QDir().mkpath(sandbox().path("Elsewhere"));
+    QFile victimFile(victim);
+    ASSERT_TRUE(victimFile.open(QIODevice::WriteOnly));
+    victimFile.write("the user's own\n");
+    victimFile.close();
     const QList<Case> cases = {
         {"a symbolic link that leaves the bundle",
-         [&] { ASSERT_TRUE(QFile::link("/etc/passwd", m_app + "/Contents/Resources/outside.txt")); },
-         "Sample.app/Contents/Resources/outside.txt: Links outside bundle /etc/passwd",
+         [&] { ASSERT_TRUE(QFile::link(victim, m_app + "/Contents/Resources/outside.txt")); },
+         "Sample.app/Contents/Resources/outside.txt: Links outside bundle " + victim,
          "invalid or unsupported symbolic link"},
         {"an Info.plist without CFBundleExecutable",
          [&] {
@@ -127,6 +134,9 @@ TEST_F(WrapReportTest, TheScansFindingNamesWhatCodeSigningRefuses)
         EXPECT_EQ(messages[0], c.finding) << run;
         EXPECT_EQ(messages[1], c.next) << run;
         EXPECT_EQ(messages.count(c.finding), 1) << "each finding once: " << run;
+        QFile after(victim);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), "the user's own\n");
     }
 }
 

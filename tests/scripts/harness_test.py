@@ -3,7 +3,10 @@ cases ended. A suite with a case that fails is failed, even when the
 failure quotes a run of itself that skipped (a run again, or as nobody), or
 follows a case that skipped; one all of whose cases skip is skipped, after
 much output too, and one of rows as well; one whose cases pass or skip
-passed; a disabled suite is not run; the run fails."""
+passed; a disabled suite is not run, nor one of disabled cases only; one a
+case ends with status 0 (exit, _exit) before the cases after it ran, one in
+which a forked child falls back into the runner, and one whose program ends
+badly after all its cases skipped, failed; the run fails."""
 import os
 import re
 import subprocess
@@ -36,6 +39,11 @@ class HarnessTest(unittest.TestCase):
             'ProbePassesAndSkips': 'Passed',
             'ProbeFailsAmongSkips': 'Failed',
             'ProbeDisabled': 'Not Run (Disabled)',
+            'ProbeEndsWithExit': 'Failed',
+            'ProbeEndsWithQuickExit': 'Failed',
+            'ProbeForkedChild': 'Failed',
+            'ProbeSkipsThenEndsBadly': 'Failed',
+            'ProbeChild': 'Not Run (Disabled)',
             'Rows/ProbeRows': 'Skipped',
         }
         self.assertEqual(reported, expected, run.stdout)

@@ -1,7 +1,9 @@
 // The main of every GUI test program: a widgets application object
-// (offscreen) for windows, controls, the clipboard and painting, and the check
-// that fails a test sending a message no class answers.
+// (offscreen) for windows, controls, the clipboard and painting, the check
+// that fails a test sending a message no class answers, and the end of a
+// forked child that falls back into the runner (ForkedRunnerCheck).
 
+#include "tests/support/ForkedRunnerCheck.h"
 #include "tests/support/UnansweredMessageCheck.h"
 
 #include <QApplication>
@@ -17,5 +19,6 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new kxtest::UnansweredMessageCheck);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new kxtest::ForkedRunnerCheck);
     return RUN_ALL_TESTS();
 }

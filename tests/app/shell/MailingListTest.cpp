@@ -14,6 +14,7 @@
 #include "tests/support/GuiFixture.h"
 #include "tests/support/Program.h"
 #include "tests/support/WebEngineWait.h"
+#include "tests/support/ForkedRunnerCheck.h"
 #include "tests/support/UnansweredMessageCheck.h"
 
 #include <QApplication>
@@ -276,5 +277,6 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     // As in every GUI test program: a message no class answers fails the test.
     ::testing::UnitTest::GetInstance()->listeners().Append(new kxtest::UnansweredMessageCheck);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new kxtest::ForkedRunnerCheck);
     return RUN_ALL_TESTS();
 }

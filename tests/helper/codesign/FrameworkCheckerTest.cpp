@@ -202,7 +202,11 @@ TEST_F(FrameworkChecker, StrayItemsAreListedThenDeleted)
     writeFile(path("/Resources/old.txt"), "old\n");
     makeLink(path("/Headers"), "Versions/Current/Headers");
     makeLink(path("/Escape"), "Versions/Current/../../../outside");
-    makeLink(path("/Elsewhere"), "/usr/lib");
+    // A folder of the test's own stands for one elsewhere on the machine,
+    // and stays whole when the link to it is deleted.
+    const QString elsewhere = sandbox().path("Elsewhere/lib");
+    writeFile(elsewhere + "/libkept.dylib", "kept\n");
+    makeLink(path("/Elsewhere"), elsewhere);
 
     const QString folder = type(path("/Versions/B"));
     const QString text = type(path("/Versions/notes.txt"));
@@ -210,7 +214,7 @@ TEST_F(FrameworkChecker, StrayItemsAreListedThenDeleted)
               QStringList({
                   "3|" + folder + " \"B\" shouldn't be in Versions folder|Delete it|B|true",
                   "3|" + text + " \"notes.txt\" shouldn't be in Versions folder|Delete it|notes.txt|true",
-                  "3|" + type(path("/Elsewhere")) + " \"Elsewhere\" points to \"/usr/lib\" which should be within "
+                  "3|" + type(path("/Elsewhere")) + " \"Elsewhere\" points to \"" + elsewhere + "\" which should be within "
                       "\"Versions/Current/\".|Delete it|Elsewhere|true",
                   "3|" + type(path("/Escape")) + " \"Escape\" points to \"Versions/Current/../../../outside\" which "
                       "should be within \"Versions/Current/\".|Delete it|Escape|true",
@@ -222,6 +226,7 @@ TEST_F(FrameworkChecker, StrayItemsAreListedThenDeleted)
 
     QStringList issues;
     EXPECT_TRUE(fixPass(m_framework, &issues)) << issues.join('\n').toStdString();
+    EXPECT_TRUE(QFileInfo::exists(elsewhere + "/libkept.dylib")) << "what the deleted link led to stays";
     EXPECT_EQ(layout(m_framework), QStringList({
                                        "/Demo -> Versions/Current/Demo",
                                        "/Headers -> Versions/Current/Headers",

@@ -17,38 +17,56 @@ namespace kx {
 namespace {
 
 // A root two levels down in a scratch folder, so that anything written past
-// it shows up in the levels above.
+// it shows up in the levels above. The scratch folder lies four levels down
+// in the test's temporary folder, so that even the links that climb farthest
+// (four levels above the root) lead to a folder of the test's own, and
+// anything written there shows up too.
 class BeneathRootTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(m_scratch.isValid());
+        ASSERT_TRUE(m_top.isValid());
         ASSERT_TRUE(QDir().mkpath(rootPath()));
-        ASSERT_TRUE(QFile::link(m_scratch.path() + "/outside.txt", m_scratch.path() + "/dangling-to-outside"));
+        ASSERT_TRUE(QFile::link(scratch() + "/outside.txt", scratch() + "/dangling-to-outside"));
         auto root = BeneathRoot::open(rootPath());
         ASSERT_TRUE(root) << root.error().toStdString();
         m_root = std::make_unique<BeneathRoot>(std::move(*root));
     }
 
-    QString rootPath() const { return m_scratch.path() + "/a/root"; }
-    QString scratch() const { return m_scratch.path(); }
+    QString rootPath() const { return scratch() + "/a/root"; }
+    QString scratch() const { return m_top.path() + "/above/the/climbs/scratch"; }
 
-    // Every path in the scratch folder that is not beneath the root.
+    // Every path in the test's temporary folder that is not beneath the root,
+    // relative to the scratch folder ("../x" above it), but for the folders
+    // that hold the scratch folder.
     QStringList outsideRoot() const
     {
         QStringList found;
-        QDirIterator it(m_scratch.path(), QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+        QDirIterator it(m_top.path(), QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
                         QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
-            if (!path.startsWith(rootPath()))
-                found << QDir(m_scratch.path()).relativeFilePath(path);
+            if (!path.startsWith(rootPath()) && path != scratch() && !scratch().startsWith(path + '/'))
+                found << QDir(scratch()).relativeFilePath(path);
         }
         found.sort();
         return found;
     }
 
-    QTemporaryDir m_scratch;
+    // Empties the root between rows without the code under test: a link is
+    // removed as the link, and QDir::removeRecursively follows none.
+    void emptyRoot() const
+    {
+        for (const QFileInfo& entry :
+             QDir(rootPath()).entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            if (entry.isDir() && !entry.isSymLink())
+                ASSERT_TRUE(QDir(entry.filePath()).removeRecursively()) << entry.filePath().toStdString();
+            else
+                ASSERT_TRUE(QFile::remove(entry.filePath())) << entry.filePath().toStdString();
+        }
+    }
+
+    QTemporaryDir m_top;
     std::unique_ptr<BeneathRoot> m_root;
 };
 
@@ -122,8 +140,7 @@ TEST_F(BeneathRootTest, NoEntryReachesOutsideWhateverTheEntriesBeforeItMade)
         EXPECT_EQ(outsideRoot(), before);
         EXPECT_EQ(QFile(scratch() + "/outside.txt").size(), 0);
         EXPECT_EQ(QFileInfo(scratch() + "/outside.txt").permissions() & QFileDevice::ExeOwner, 0);
-        for (const QString& entry : QDir(rootPath()).entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot))
-            ASSERT_TRUE(m_root->removeAll(entry));
+        emptyRoot();
     }
 }
 
@@ -132,7 +149,11 @@ TEST_F(BeneathRootTest, MakesFoldersFilesAndLinksAsTheArchiveSays)
     ASSERT_TRUE(m_root->makeFolder("./bin//tools", 0750));
     ASSERT_TRUE(m_root->writeFile("bin/tools/run", "#!/bin/sh\n", 06755));
     ASSERT_TRUE(m_root->makeLink("bin/latest", "tools/run"));
-    ASSERT_TRUE(m_root->makeLink("bin/elsewhere", "/usr/share"));
+    // A folder of the test's own stands for one elsewhere on the machine.
+    const QString elsewhere = scratch() + "/elsewhere";
+    ASSERT_TRUE(QDir().mkpath(elsewhere + "/lib"));
+    ASSERT_EQ(::chmod(QFile::encodeName(elsewhere).constData(), 0755), 0);
+    ASSERT_TRUE(m_root->makeLink("bin/elsewhere", elsewhere));
     ASSERT_TRUE(m_root->makeHardLink("bin/again", "bin/tools/run"));
     ASSERT_TRUE(m_root->makeFolder("bin/tools", 0700)) << "an existing folder is kept and gets the new mode";
     ASSERT_TRUE(m_root->setMode("bin/elsewhere", 0700)) << "a link keeps its own mode";
@@ -146,7 +167,9 @@ TEST_F(BeneathRootTest, MakesFoldersFilesAndLinksAsTheArchiveSays)
     EXPECT_EQ(status.st_mode & 07777, 0700u);
     ASSERT_EQ(::lstat(QFile::encodeName(rootPath() + "/bin/latest").constData(), &status), 0);
     EXPECT_EQ(status.st_mtime, 1000000000);
-    EXPECT_EQ(QFileInfo(rootPath() + "/bin/elsewhere").symLinkTarget(), "/usr/share");
+    EXPECT_EQ(QFileInfo(rootPath() + "/bin/elsewhere").symLinkTarget(), elsewhere);
+    ASSERT_EQ(::stat(QFile::encodeName(elsewhere).constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0755u) << "the mode of what a link leads to stays";
     EXPECT_EQ(m_root->kindOf("bin/latest"), BeneathRoot::Kind::Link);
     EXPECT_EQ(m_root->kindOf("bin/tools"), BeneathRoot::Kind::Folder);
     EXPECT_EQ(m_root->kindOf("bin/tools/run"), BeneathRoot::Kind::File);

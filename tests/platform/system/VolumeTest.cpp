@@ -33,6 +33,7 @@ TEST_F(Volumes, FindsTheMountThatHoldsAPath)
 
     // A link is looked through to the volume of its target.
     const QString link = sandbox().path("to-proc");
+    // link-outside: only looked through for its volume, never written
     ASSERT_TRUE(QFile::link("/proc/self", link));
     EXPECT_EQ(Volume::containing(link)->mountPoint(), "/proc");
 

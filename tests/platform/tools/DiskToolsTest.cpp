@@ -793,6 +793,7 @@ TEST_F(DiskTools, WithoutAnEmulatedRootNothingIsMountedIntoTheHostsVolumes)
     const QString iso = sandbox().path("host.iso");
     ASSERT_EQ(kxtest::runProgram("xorriso", {"-as", "mkisofs", "-quiet", "-R", "-J", "-V", label, "-o", iso, source}).exitCode, 0);
     const QString toRoot = sandbox().path("to-root");
+    // link-outside: KX_ROOT through a link to this machine's own root, which is refused
     QFile::link("/", toRoot);
     const struct {
         const char* what;

@@ -208,10 +208,14 @@ TEST_F(InstallerTest, RefusesWhatWouldWriteOutsideTheVolumeAndChangesNothing)
     writeFile("content/Sample.app/Contents/Info.plist", "<plist/>");
     const QString escaping = sandbox().path("escaping");
     writeFile("escaping/Sample.app/Contents/Info.plist", "<plist/>");
-    ASSERT_TRUE(QFile::link("../../../../../../../etc/passwd", escaping + "/Sample.app/Contents/evil"));
+    // The links lead to a file of the test's own: installed at
+    // Applications/Sample.app/Contents, the first climbs out of the volume to
+    // the sandbox's folder and into its scratch folder.
+    const QString victim = writeFile("victim/passwd", "the user's own\n");
+    ASSERT_TRUE(QFile::link("../../../../scratch/victim/passwd", escaping + "/Sample.app/Contents/evil"));
     const QString absoluteLink = sandbox().path("absolute-link");
     writeFile("absolute-link/Sample.app/Contents/Info.plist", "<plist/>");
-    ASSERT_TRUE(QFile::link("/etc/passwd", absoluteLink + "/Sample.app/Contents/evil"));
+    ASSERT_TRUE(QFile::link(victim, absoluteLink + "/Sample.app/Contents/evil"));
     const QString setuid = sandbox().path("setuid");
     const QString tool = writeFile("setuid/Sample.app/Contents/MacOS/tool", "#!/bin/sh\n");
     ASSERT_EQ(::chmod(QFile::encodeName(tool).constData(), 04755), 0);
@@ -219,13 +223,13 @@ TEST_F(InstallerTest, RefusesWhatWouldWriteOutsideTheVolumeAndChangesNothing)
     struct Case {
         const char* name;
         QString package;
-        const char* reason;
+        QString reason;
     };
     const QList<Case> cases = {
         {"climbing path", craftedPackage("climbing", content, {"-s", ",^\\./Sample.app/Contents,../x,"}), "climbs out"},
         {"absolute path", craftedPackage("absolute", content, {"-s", ",^\\./Sample.app,/tmp/kx-abs,", "-P"}), "absolute path"},
         {"escaping link", craftedPackage("escaping", escaping, {}), "leaves the volume"},
-        {"absolute link", craftedPackage("absolute-link", absoluteLink, {}), "absolute path /etc/passwd"},
+        {"absolute link", craftedPackage("absolute-link", absoluteLink, {}), "absolute path " + victim},
         {"install location", craftedPackage("location", content, {}, "/../../tmp"), "install location"},
     };
     const QString root = sandbox().root();
@@ -241,6 +245,7 @@ TEST_F(InstallerTest, RefusesWhatWouldWriteOutsideTheVolumeAndChangesNothing)
         EXPECT_EQ(tree(root), before);
     }
     EXPECT_FALSE(QFile::exists("/tmp/kx-abs"));
+    EXPECT_EQ(readFile(victim), "the user's own\n");
 
     // Set-id bits are dropped, the rest of the mode kept.
     const auto installed = this->tool(kInstaller, {"-pkg", craftedPackage("setuid", setuid, {}), "-target", "/"});
@@ -955,6 +960,40 @@ TEST_F(InstallerTest, NoItemLandsInTheProgramsStateFolders)
     kxtest::ranAgainAsNobody();
 }
 
+// Nor is a target inside one of them: a -target of the program's records,
+// its temporary items or its Application Support folder (the home lying in
+// the emulated root) is refused in the target's name, and nothing is written
+// there or anywhere else on the volume.
+TEST_F(InstallerTest, NeverInstallsIntoTheProgramsStateFolders)
+{
+    const QString root = sandbox().root();
+    const QString home = root + "/Users/me";
+    kxtest::RunOptions options;
+    options.environment = {"HOME=" + home};
+    const QString library = home + "/Library";
+    for (const QString& folder : {library + "/Caches/TemporaryItems", library + "/Application Support/com.tarnwell.kestrix4RG2"})
+        ASSERT_TRUE(QDir().mkpath(folder));
+    writeFile("small/Small.app/Contents/Info.plist", "small");
+    const QString package = craftedPackage("Any", sandbox().path("small"), {});
+    ASSERT_TRUE(tool(kInstaller, {"-pkg", package, "-target", "/"}, options).ok())
+        << "the user's own earlier installation, which makes the records' folder";
+    ASSERT_TRUE(QDir(root + "/Applications/Small.app").removeRecursively());
+    for (const QString& state : {QString("Caches/RunRecords"), QString("Caches/TemporaryItems"),
+                                 QString("Application Support/com.tarnwell.kestrix4RG2")}) {
+        SCOPED_TRACE(state.toStdString());
+        const QString folder = library + "/" + state;
+        ASSERT_TRUE(QFileInfo(folder).isDir());
+        const QStringList before = tree(root);
+        const auto result = tool(kInstaller, {"-pkg", package, "-target", "/Users/me/Library/" + state}, options);
+        EXPECT_EQ(result.exitCode, 1) << result;
+        EXPECT_EQ(result.errText(), "installer: Error - The installer cannot write to " + folder + ": it would land in "
+                                        + folder + ", where the program keeps its own records.\n")
+            << result;
+        EXPECT_EQ(tree(root), before) << "nothing is written";
+    }
+    kxtest::ranAgainAsNobody();
+}
+
 // Without an emulated root the stand-ins' "/" is this machine's own: the
 // installer refuses, naming KX_ROOT, and writes nothing there. (The package
 // is installed at a folder of the sandbox, so an installer without the check
@@ -967,6 +1006,7 @@ TEST_F(InstallerTest, NeverInstallsIntoThisMachinesOwnRoot)
     const QString package = kxtest::componentPackage(sandbox().path("Host.pkg"),
                                                      kxtest::bsdtarPayload(content, {}, {"."}), host);
     const QString linkToRoot = sandbox().path("link-to-root");
+    // link-outside: KX_ROOT through a link to this machine's own root, which is refused
     ASSERT_TRUE(QFile::link("/", linkToRoot));
     for (const QString& root : {QString(), QString("/"), linkToRoot}) {
         SCOPED_TRACE(("KX_ROOT=" + root).toStdString());

@@ -45,6 +45,7 @@ TEST_F(MachineTools, SystemProfilerShowsTheHardwareOverview)
 TEST_F(MachineTools, XcodeSelectNeverChangesThisMachinesOwnRoot)
 {
     const QString linkToRoot = sandbox().path("link-to-root");
+    // link-outside: KX_ROOT through a link to this machine's own root, which is refused
     ASSERT_TRUE(QFile::link("/", linkToRoot));
     const QStringList written = {"/var/db/xcode_select_link", "/var/db/xcode_select_install_requests"};
     const bool hadFolder = QFileInfo::exists("/var/db");

@@ -2,14 +2,21 @@
 // through the suite's own case discovery (cmake/GoogleTestCases.cmake): a
 // suite with a case that fails is failed whatever its output quotes, one all
 // of whose cases skip is skipped however much they wrote first, one whose
-// cases pass or skip passed.
+// cases pass or skip passed; one whose process a case ends with status 0, or
+// in which a forked child falls back into the runner, or whose program ends
+// with a status other than 0 after all its cases skipped, failed; one of
+// disabled cases only is not run.
 #include "tests/support/Program.h"
 
 #include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <iostream>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -82,6 +89,55 @@ TEST(ProbeFailsAmongSkips, Fails)
 TEST(DISABLED_ProbeDisabled, WouldFail)
 {
     ADD_FAILURE() << "a disabled suite is not run";
+}
+
+// A case that ends the process with status 0: the cases after it never run.
+TEST(ProbeEndsWithExit, EndsTheProcess)
+{
+    std::exit(0);
+}
+
+TEST(ProbeEndsWithExit, FailsAfterIt)
+{
+    ADD_FAILURE() << "never runs";
+}
+
+TEST(ProbeEndsWithQuickExit, EndsTheProcess)
+{
+    ::_exit(0);
+}
+
+TEST(ProbeEndsWithQuickExit, FailsAfterIt)
+{
+    ADD_FAILURE() << "never runs";
+}
+
+// The child returns from the case, as one whose assertion failed does, and
+// runs the cases after it a second time; its parent waits for it.
+TEST(ProbeForkedChild, ForksAChildThatFallsBackIntoTheRunner)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        return;
+    int status = 0;
+    ::waitpid(child, &status, 0);
+}
+
+TEST(ProbeForkedChild, PassesAfterIt) {}
+
+// The program ends with status 3 after gtest's summary of a run whose one
+// case skipped.
+TEST(ProbeSkipsThenEndsBadly, SkipsAndLeavesABadEnd)
+{
+    std::atexit([] { ::_exit(3); });
+    GTEST_SKIP() << "the end comes after the summary";
+}
+
+// A suite of disabled cases only, as the children that other cases start.
+TEST(ProbeChild, DISABLED_RunsOnlyWhenStarted)
+{
+    ADD_FAILURE() << "a disabled case is run by no suite";
 }
 
 class ProbeRows : public ::testing::TestWithParam<int> {};

@@ -281,6 +281,7 @@ protected:
                                                    "'CFBundleVersion': '7'}")
                                         .arg(QFileInfo(bundle).baseName()));
         }
+        // link-outside: a disk image's link to /Applications, as images hold it; only read
         QFile::link(QStringLiteral("/Applications"), volume + QStringLiteral("/Applications"));
         QDir().mkpath(home + QStringLiteral("/Outside.app/Contents"));
         QFile::link(home + QStringLiteral("/Outside.app"), volume + QStringLiteral("/Linked.app"));
@@ -916,6 +917,7 @@ TEST_F(RealImageTest, AConvertedImageIsAttachedSearchedAndLetGoAsBsdtarSeesIt)
                                                "'CFBundleVersion': '2'}")
                                     .arg(QFileInfo(bundle).baseName()));
     }
+    // link-outside: a disk image's link to /Applications, as images hold it; only read
     QFile::link(QStringLiteral("/Applications"), source + QStringLiteral("/Applications"));
     QFile::link(QStringLiteral("Tools"), source + QStringLiteral("/Linked Tools"));
     const QString iso = home + QStringLiteral("/volume.iso");

@@ -45,6 +45,7 @@ protected:
         m_volume = sandbox().path("Volume");
         QDir().mkpath(m_volume);
         kxtest::makeSampleApp(m_volume + "/Sample.app");
+        // link-outside: a disk image's link to /Applications, as images hold it
         ASSERT_TRUE(QFile::link("/Applications", m_volume + "/Applications"));
         const Expected<QByteArray> iso = makeIsoImage(m_volume, "Sample 1.2");
         ASSERT_TRUE(iso) << iso.error().toStdString();
@@ -449,6 +450,7 @@ TEST_F(DiskImage, AnUnpackedVolumeKeepsHardLinksLinksModesAndDates)
     writeAll(source + "/Tools/Locked/inside", "in");
     ASSERT_EQ(::link(QFile::encodeName(source + "/Tools/data").constData(),
                      QFile::encodeName(source + "/Tools/again").constData()), 0);
+    // link-outside: a disk image's link to /Applications, as images hold it
     ASSERT_TRUE(QFile::link("/Applications", source + "/Applications"));
     ASSERT_TRUE(QFile::link("Tools/run", source + "/run"));
     const auto modeOf = [](const QString& path) {

@@ -61,6 +61,7 @@ TEST_F(NotaryTest, XcrunFindsTheToolsOfTheActiveDeveloperFolder)
             writeXcode(sandbox().root(), setup.mid(6));
         if (setup == "missing-selection") {
             QDir().mkpath(sandbox().root() + "/var/db");
+            // link-outside: a dangling selection link as the system writes it; only read
             ASSERT_EQ(::symlink("/Applications/Gone.app/Contents/Developer", QFile::encodeName(sandbox().root() + "/var/db/xcode_select_link").constData()), 0);
         }
         const auto result = xcrun({"-find", c.tool});

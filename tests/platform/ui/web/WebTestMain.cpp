@@ -2,6 +2,7 @@
 // its application object (shared GL contexts, the view's URL scheme), then a
 // widgets application (offscreen).
 #include "platform/ui/web/HTMLViewer.h"
+#include "tests/support/ForkedRunnerCheck.h"
 #include "tests/support/UnansweredMessageCheck.h"
 
 #include <QApplication>
@@ -19,5 +20,6 @@ int main(int argc, char** argv)
     ::testing::InitGoogleTest(&argc, argv);
     // As in every GUI test program: a message no class answers fails the test.
     ::testing::UnitTest::GetInstance()->listeners().Append(new kxtest::UnansweredMessageCheck);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new kxtest::ForkedRunnerCheck);
     return RUN_ALL_TESTS();
 }
