@@ -259,6 +259,60 @@ TEST_F(SigningPhaseTest, SignsInsideOutWithTheDocumentsEntitlementsAndReportsThe
     EXPECT_TRUE(nested.contains("/Frameworks/Demo.framework"));
 }
 
+// The entitlements are written only beneath the user's held state root: a
+// cache folder an archive planted as a link (to another user's folder, which
+// holds entitlements of theirs) or caches others may write are refused, and
+// nothing is signed; the other user's files stay as they were.
+TEST_F(SigningPhaseTest, EntitlementsAreNeverWrittenOrReadThroughAFolderOthersControl)
+{
+    const QString caches = kx::system::folders::caches();
+    const QString theirs = sandbox().path("theirs/deep/cache");
+    const QString planted = theirs + "/com.example.sample/mainEntitlementsWebsite.entitlements";
+    const QByteArray their = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>com.apple.security.get-task-allow</key>"
+                             "<true/></dict></plist>\n";
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        QString refused; // the folder named
+    };
+    const QList<Case> cases = {
+        {"the program's cache folder a link to another user's",
+         [&] { ASSERT_TRUE(QFile::link(theirs, caches + "/com.tarnwell.kestrix")); }, caches + "/com.tarnwell.kestrix"},
+        {"caches others may write", [&] { ASSERT_EQ(::chmod(QFile::encodeName(caches).constData(), 0777), 0); }, caches},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(caches).removeRecursively();
+        QFile::remove(caches + "/com.tarnwell.kestrix");
+        ASSERT_TRUE(QDir().mkpath(caches));
+        ::chmod(QFile::encodeName(caches).constData(), 0700);
+        // The fresh run first: its clean-up of the cache is by path.
+        prepare();
+        QDir(sandbox().path("theirs")).removeRecursively();
+        QDir().mkpath(QFileInfo(planted).path());
+        {
+            QFile file(planted);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(their);
+        }
+        if (::geteuid() == 0) {
+            ASSERT_TRUE(runProgram("chown", {"-R", "65534:65534", sandbox().path("theirs")}).ok());
+        }
+        c.make();
+        recordCodesign(true);
+        App::instance().signApplication(m_run);
+        ASSERT_EQ(records().size(), 1) << m_records.join('\n').toStdString();
+        EXPECT_TRUE(records().first().message.startsWith("The entitlements cannot be written: \"" + c.refused + "\" "))
+            << records().first().message.toStdString();
+        EXPECT_TRUE(calls().isEmpty()) << "nothing is signed";
+        QFile file(planted);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), their);
+        EXPECT_EQ(QDir(theirs).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"com.example.sample"});
+        ::chmod(QFile::encodeName(caches).constData(), 0700);
+    }
+}
+
 TEST_F(SigningPhaseTest, ArgumentsFollowTheDocument)
 {
     enum Profile { noProfile, installedProfile, failingProfile };
