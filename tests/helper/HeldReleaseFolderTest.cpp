@@ -433,22 +433,28 @@ TEST_F(HeldReleaseFolderTest, AStartFinishesAMoveIntoPlaceThatAKillCutShort)
     makeSampleApp(source);
     const QString release = sandbox().path("Out");
     const QString target = release + "/Sample.app";
+    const QString stagingForm = "(A Document Being Saved)-*";
     struct Case {
         const char* name;
         bool exchange;
-        const char* step;
+        const char* step;   // empty: the run is not killed
         bool oldBack;       // the old release is put back; else the new one stays in and the old is trashed
         const char* trashedName;
+        bool taken = false; // someone else's file takes the release's name after the kill
     };
     const QList<Case> cases = {
         {"without exchange, the old release aside", false, "moved-aside", true, nullptr},
         {"without exchange, the new release in", false, "moved-in", false, "Sample.app(backup)"},
         {"with exchange, the new release in", true, "moved-in", false, "Sample.app"},
+        {"without exchange, the old release aside, its name taken", false, "moved-aside", true, nullptr, true},
+        {"a run that was not killed", true, "", false, "Sample.app"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QDir(release).removeRecursively();
         QDir(sandbox().home() + "/.Trash").removeRecursively();
+        for (const QString& left : QDir(QDir::tempPath()).entryList({stagingForm}, QDir::Dirs))
+            QDir(QDir::tempPath() + "/" + left).removeRecursively();
         writeFile(target + "/old.txt", "the earlier release");
         RunOptions options;
         options.environment = {"KXTEST_SOURCE=" + source, "KXTEST_DOCUMENT=" + sandbox().path("Sample.kx4"),
@@ -459,15 +465,40 @@ TEST_F(HeldReleaseFolderTest, AStartFinishesAMoveIntoPlaceThatAKillCutShort)
             QCoreApplication::applicationFilePath(),
             {"--gtest_also_run_disabled_tests", "--gtest_filter=HeldReleaseFolderChild.DISABLED_DeploysUntilKilledAtAStep"},
             options);
+        if (!*c.step) {
+            ASSERT_TRUE(killed.ok()) << killed;
+            const ProgramResult start = runProgram(builtProgram("kxhelper"), {});
+            EXPECT_FALSE(start.errText().contains("A run killed part-way")) << "a settled move is left alone: " << start;
+            EXPECT_TRUE(QFileInfo(target + "/Contents/Info.plist").isFile()) << start;
+            EXPECT_EQ(trashed(), QStringList{c.trashedName});
+            continue;
+        }
         ASSERT_TRUE(killed.crashed) << killed;
         // What the kill left: no release at all, or the old one beside the new.
         if (c.oldBack)
             EXPECT_FALSE(QFileInfo::exists(target)) << "nothing in place after the kill";
         else
             EXPECT_TRUE(QFileInfo(target + "/Contents/Info.plist").isFile());
+        if (c.taken)
+            writeFile(target, "someone else's");
 
         const ProgramResult start = runProgram(builtProgram("kxhelper"), {});
         EXPECT_EQ(start.exitCode, 255) << start;
+        if (c.taken) {
+            EXPECT_EQ(readFile(target), "someone else's");
+            const QStringList left = QDir(QDir::tempPath()).entryList({stagingForm}, QDir::Dirs);
+            ASSERT_EQ(left.size(), 1) << "the dead run's folder holding both releases stays";
+            const QString kept = QDir::tempPath() + "/" + left.first();
+            EXPECT_EQ(readFile(kept + "/Sample.app(backup)/old.txt"), "the earlier release");
+            EXPECT_TRUE(QFileInfo(kept + "/Sample.app/Contents/Info.plist").isFile());
+            EXPECT_TRUE(start.errText().contains("A run killed part-way was moving \"" + target
+                                                 + "\" into place, and something else stands there now: the earlier "
+                                                   "and the new release stay in \"" + kept + "\"."))
+                << start;
+            const ProgramResult again = runProgram(builtProgram("kxhelper"), {});
+            EXPECT_TRUE(QFileInfo(kept + "/Sample.app(backup)/old.txt").isFile()) << "no later start removes it: " << again;
+            continue;
+        }
         if (c.oldBack) {
             EXPECT_EQ(readFile(target + "/old.txt"), "the earlier release") << start;
             EXPECT_FALSE(QFileInfo::exists(target + "/Contents")) << "the new copy is not mixed in";
@@ -487,7 +518,7 @@ TEST_F(HeldReleaseFolderTest, AStartFinishesAMoveIntoPlaceThatAKillCutShort)
                                                  + c.trashedName + "\"."))
                 << start;
         }
-        EXPECT_EQ(QDir(QDir::tempPath()).entryList({"(A Document Being Saved)-*"}, QDir::Dirs), QStringList{})
+        EXPECT_EQ(QDir(QDir::tempPath()).entryList({stagingForm}, QDir::Dirs), QStringList{})
             << "the dead run's staging folder goes once nothing of a release is in it";
         const ProgramResult again = runProgram(builtProgram("kxhelper"), {});
         EXPECT_FALSE(again.errText().contains("A run killed part-way")) << "settled once: " << again;
