@@ -40,39 +40,6 @@ HeldFolder::Identity identityOf(const struct stat& status)
     return {status.st_dev, status.st_ino};
 }
 
-// Why a link on the way to `path` (each part as written) may be no choice of
-// the user's: it stands in a folder someone else may write (another user's,
-// or open to others' writes), so any of them could have put it there. In a
-// sticky folder of the user's or root's, a link of the user's own can have
-// been neither put there nor replaced by anyone else. Empty when no such link.
-QString linkPutByOthers(const QString& path)
-{
-    QString folder = QStringLiteral("/");
-    for (const QString& part : path.split(u'/', Qt::SkipEmptyParts)) {
-        const QString item = (folder == QLatin1String("/") ? QString() : folder) + u'/' + part;
-        struct stat link {};
-        struct stat holder {};
-        if (::lstat(QFile::encodeName(item).constData(), &link) == 0 && S_ISLNK(link.st_mode)
-            && ::stat(QFile::encodeName(folder).constData(), &holder) == 0) {
-            const bool othersFolder = holder.st_uid != ::geteuid() && holder.st_uid != 0;
-            const bool keptBySticky = (holder.st_mode & S_ISVTX) && link.st_uid == ::geteuid();
-            const bool openToOthers = (holder.st_mode & (S_IWGRP | S_IWOTH)) && !keptBySticky;
-            if (othersFolder || openToOthers) {
-                const QString which = othersFolder
-                    ? QStringLiteral("is not your own folder (its owner is user %1)").arg(holder.st_uid)
-                    : QStringLiteral("other users may write (mode %1)").arg(holder.st_mode & 07777, 4, 8, QLatin1Char('0'));
-                const QString where = item == path ? inQuotes(item) + QStringLiteral(" is a link")
-                                                   : inQuotes(path) + QStringLiteral(" is reached through ") + inQuotes(item)
-                                                         + QStringLiteral(", a link");
-                return where + QStringLiteral(" in ") + inQuotes(folder) + QStringLiteral(", which ") + which
-                       + QStringLiteral(": someone else could have put it there, so a run does not follow it.");
-            }
-        }
-        folder = item;
-    }
-    return {};
-}
-
 std::mutex gHookMutex;
 std::function<void(const char*)> gHook;
 
@@ -111,6 +78,34 @@ HeldFolder::~HeldFolder()
 QString HeldFolder::name() const
 {
     return m_name;
+}
+
+QString HeldFolder::linkPutByOthers(const QString& path)
+{
+    QString folder = QStringLiteral("/");
+    for (const QString& part : path.split(u'/', Qt::SkipEmptyParts)) {
+        const QString item = (folder == QLatin1String("/") ? QString() : folder) + u'/' + part;
+        struct stat link {};
+        struct stat holder {};
+        if (::lstat(QFile::encodeName(item).constData(), &link) == 0 && S_ISLNK(link.st_mode)
+            && ::stat(QFile::encodeName(folder).constData(), &holder) == 0) {
+            const bool othersFolder = holder.st_uid != ::geteuid() && holder.st_uid != 0;
+            const bool keptBySticky = (holder.st_mode & S_ISVTX) && link.st_uid == ::geteuid();
+            const bool openToOthers = (holder.st_mode & (S_IWGRP | S_IWOTH)) && !keptBySticky;
+            if (othersFolder || openToOthers) {
+                const QString which = othersFolder
+                    ? QStringLiteral("is not your own folder (its owner is user %1)").arg(holder.st_uid)
+                    : QStringLiteral("other users may write (mode %1)").arg(holder.st_mode & 07777, 4, 8, QLatin1Char('0'));
+                const QString where = item == path ? inQuotes(item) + QStringLiteral(" is a link")
+                                                   : inQuotes(path) + QStringLiteral(" is reached through ") + inQuotes(item)
+                                                         + QStringLiteral(", a link");
+                return where + QStringLiteral(" in ") + inQuotes(folder) + QStringLiteral(", which ") + which
+                       + QStringLiteral(": someone else could have put it there, so a run does not follow it.");
+            }
+        }
+        folder = item;
+    }
+    return {};
 }
 
 Expected<HeldFolder> HeldFolder::open(const QString& path)

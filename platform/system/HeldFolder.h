@@ -27,6 +27,13 @@ public:
     // choice of the caller's (anyone who may write there could have put it
     // there): it is refused, naming the link and that folder.
     static Expected<HeldFolder> open(const QString& path);
+    // Why a link on the way to `path` (each part as written) may be no
+    // choice of the user's: it stands in a folder someone else may write
+    // (another user's, or open to others' writes), so any of them could have
+    // put it there; the text names the link and that folder. In a sticky
+    // folder of the user's or root's, a link of the user's own can have been
+    // neither put there nor replaced by anyone else. Empty when no such link.
+    static QString linkPutByOthers(const QString& path);
     // The sub-folder `name` of `parent`, reached without following a link
     // (a link there is refused); made (mode 0755) when missing and `make`
     // holds, which `made` then tells.
