@@ -6,6 +6,7 @@
 #include "platform/system/MoveJournal.h"
 #include "platform/system/Trash.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRandomGenerator>
@@ -82,6 +83,7 @@ QString HeldFolder::name() const
 
 QString HeldFolder::linkPutByOthers(const QString& path)
 {
+    const QString whole = QDir::cleanPath(path);
     QString folder = QStringLiteral("/");
     for (const QString& part : path.split(u'/', Qt::SkipEmptyParts)) {
         const QString item = (folder == QLatin1String("/") ? QString() : folder) + u'/' + part;
@@ -96,8 +98,8 @@ QString HeldFolder::linkPutByOthers(const QString& path)
                 const QString which = othersFolder
                     ? QStringLiteral("is not your own folder (its owner is user %1)").arg(holder.st_uid)
                     : QStringLiteral("other users may write (mode %1)").arg(holder.st_mode & 07777, 4, 8, QLatin1Char('0'));
-                const QString where = item == path ? inQuotes(item) + QStringLiteral(" is a link")
-                                                   : inQuotes(path) + QStringLiteral(" is reached through ") + inQuotes(item)
+                const QString where = item == whole ? inQuotes(item) + QStringLiteral(" is a link")
+                                                   : inQuotes(whole) + QStringLiteral(" is reached through ") + inQuotes(item)
                                                          + QStringLiteral(", a link");
                 return where + QStringLiteral(" in ") + inQuotes(folder) + QStringLiteral(", which ") + which
                        + QStringLiteral(": someone else could have put it there, so a run does not follow it.");
