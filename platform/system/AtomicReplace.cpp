@@ -4,6 +4,7 @@
 #include "platform/system/ExclusiveRename.h"
 
 #include "platform/system/ItemHandle.h"
+#include "platform/system/MoveJournal.h"
 #include "platform/system/PrivateFiles.h"
 #include "platform/system/RecordSeal.h"
 #include "platform/system/StandardFolders.h"
@@ -15,6 +16,7 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 #include <QScopeGuard>
+#include <QSet>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -187,6 +189,22 @@ OwnRecord* ownRecord()
     writeRecordLine(own, "run " + name);
     return &own;
 }
+
+} // namespace
+
+StagingJournal journalStagingStep(const QByteArray& line)
+{
+    std::lock_guard lock(gHeldMutex);
+    OwnRecord* record = ownRecord();
+    if (!record)
+        return StagingJournal::NoRecord;
+    writeRecordLine(*record, line);
+    if (record->broken || ::fdatasync(record->fd) != 0)
+        return StagingJournal::Failed;
+    return StagingJournal::Recorded;
+}
+
+namespace {
 
 // Writes a token into the staging folder held by `fd` at `path` and records
 // both with its identity, so that the clean-up after a killed run removes this
@@ -738,11 +756,33 @@ int removeAbandonedStagingFolders()
             ::close(fd);
             continue;
         }
+        // A move into place the run left unsettled is finished first: a
+        // release in one of its folders goes back, or to the Trash, never
+        // away with the folder.
+        QSet<QByteArray> settled;
+        for (const QByteArray& line : opened.lines)
+            if (const QByteArray id = JournaledMove::settledId(line); !id.isEmpty())
+                settled.insert(id);
+        std::vector<std::pair<dev_t, ino_t>> keep;
+        for (const QByteArray& line : opened.lines) {
+            const std::optional<JournaledMove> move = JournaledMove::parse(line);
+            if (!move || settled.contains(move->id))
+                continue;
+            const MoveRecovery recovery = recoverMove(*move);
+            if (!recovery.said.isEmpty())
+                std::fprintf(stderr, "%s\n", qPrintable(recovery.said));
+            if (recovery.keepFrom)
+                keep.emplace_back(move->from.device, move->from.inode);
+        }
         for (qsizetype i = 1; i < opened.lines.size(); ++i) {
             const QList<QByteArray> fields = opened.lines[i].split(' ');
-            if (fields.size() == 5 && fields[0] == "folder"
-                && removeRecordedFolder(QByteArray::fromPercentEncoding(fields[4]), dev_t(fields[1].toULongLong()),
-                                        ino_t(fields[2].toULongLong()), fields[3]))
+            if (fields.size() != 5 || fields[0] != "folder")
+                continue;
+            const dev_t device = dev_t(fields[1].toULongLong());
+            const ino_t inode = ino_t(fields[2].toULongLong());
+            if (std::find(keep.begin(), keep.end(), std::pair{device, inode}) != keep.end())
+                continue;
+            if (removeRecordedFolder(QByteArray::fromPercentEncoding(fields[4]), device, inode, fields[3]))
                 ++removed;
         }
         // Dealt with: what could not be proven stays, and is not looked at again.

@@ -81,8 +81,21 @@ QString keptCopiesLine(const QStringList& goingOn = {});
 // anything into or away; a folder nobody recorded is never touched, whatever
 // its name. A record acts only while the seal of each of its lines holds
 // under this user's key (RecordSeal); one that fails is left as it is and
-// named in one line on stderr. How many were removed.
+// named in one line on stderr. A move into place the dead run journaled and
+// did not settle is finished first (MoveJournal.h), each in one line on
+// stderr: a release found in its folders goes back in place or to the
+// Trash, and a folder still holding one is not removed. How many were
+// removed.
 int removeAbandonedStagingFolders();
+
+// Appends `line` (no newline; its first word says what it records) to this
+// process's staging record, sealed as its other lines are, and makes it
+// durable before returning: a step that a later start must be able to
+// finish or undo when this process is killed part-way (MoveJournal).
+// NoRecord: this process keeps no record (the user has no private caches or
+// no key), so no later start removes what it made either.
+enum class StagingJournal { Recorded, NoRecord, Failed };
+StagingJournal journalStagingStep(const QByteArray& line);
 
 // Puts `newItem` at `destination`. A missing destination is created; an existing
 // one (file or folder, of either kind) is replaced and removed; live item

@@ -1,11 +1,15 @@
 #include "platform/system/HeldFolder.h"
 
 #include "platform/core/CLocale.h"
+#include "platform/system/AtomicReplace.h"
 #include "platform/system/ItemHandle.h"
+#include "platform/system/MoveJournal.h"
 #include "platform/system/Trash.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -77,12 +81,43 @@ QString HeldFolder::name() const
     return m_name;
 }
 
+QString HeldFolder::linkPutByOthers(const QString& path)
+{
+    const QString whole = QDir::cleanPath(path);
+    QString folder = QStringLiteral("/");
+    for (const QString& part : path.split(u'/', Qt::SkipEmptyParts)) {
+        const QString item = (folder == QLatin1String("/") ? QString() : folder) + u'/' + part;
+        struct stat link {};
+        struct stat holder {};
+        if (::lstat(QFile::encodeName(item).constData(), &link) == 0 && S_ISLNK(link.st_mode)
+            && ::stat(QFile::encodeName(folder).constData(), &holder) == 0) {
+            const bool othersFolder = holder.st_uid != ::geteuid() && holder.st_uid != 0;
+            const bool keptBySticky = (holder.st_mode & S_ISVTX) && link.st_uid == ::geteuid();
+            const bool openToOthers = (holder.st_mode & (S_IWGRP | S_IWOTH)) && !keptBySticky;
+            if (othersFolder || openToOthers) {
+                const QString which = othersFolder
+                    ? QStringLiteral("is not your own folder (its owner is user %1)").arg(holder.st_uid)
+                    : QStringLiteral("other users may write (mode %1)").arg(holder.st_mode & 07777, 4, 8, QLatin1Char('0'));
+                const QString where = item == whole ? inQuotes(item) + QStringLiteral(" is a link")
+                                                   : inQuotes(whole) + QStringLiteral(" is reached through ") + inQuotes(item)
+                                                         + QStringLiteral(", a link");
+                return where + QStringLiteral(" in ") + inQuotes(folder) + QStringLiteral(", which ") + which
+                       + QStringLiteral(": someone else could have put it there, so a run does not follow it.");
+            }
+        }
+        folder = item;
+    }
+    return {};
+}
+
 Expected<HeldFolder> HeldFolder::open(const QString& path)
 {
     const QString absolute = QFileInfo(path).absoluteFilePath();
     HeldFolder held;
     held.m_path = absolute;
     held.m_named = true;
+    if (const QString link = linkPutByOthers(absolute); !link.isEmpty())
+        return unexpected(link);
     held.m_fd = ::open(QFile::encodeName(absolute).constData(), kHeldFolderFlags);
     if (held.m_fd < 0)
         return unexpected(failure(absolute, errno));
@@ -100,6 +135,11 @@ Expected<HeldFolder> HeldFolder::open(const QString& path)
     const ssize_t length = ::readlink(link.constData(), where, sizeof where - 1);
     const QString real = length > 0 ? QFile::decodeName(QByteArray(where, int(length))) : absolute;
     held.m_name = QFileInfo(real).fileName();
+    // Checked again once the folder is open: a link put in after this check
+    // is caught when the path no longer leads to the folder held
+    // (stillInPlace).
+    if (const QString link = linkPutByOthers(absolute); !link.isEmpty())
+        return unexpected(link);
     return held;
 }
 
@@ -207,6 +247,57 @@ Expected<QString> trashFrom(const HeldFolder& folder, const QString& name, const
     return Trash::moveToTrashAt(folder.descriptor(), name, place + u'/' + name, shownPath);
 }
 
+namespace {
+
+// The move is journaled before its first rename, so that a start after a
+// kill finishes it (MoveJournal): without the line, the clean-up would take
+// the earlier release for part of the run's staging folder.
+Expected<JournaledMove> journalMove(const HeldFolder& from, const QString& name, const HeldFolder& to,
+                                    const struct stat& replaced, const QString& aside)
+{
+    JournaledMove move;
+    quint32 words[2];
+    QRandomGenerator::system()->fillRange(words);
+    move.id = QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex();
+    move.fromPath = from.path();
+    move.toPath = to.path();
+    move.from = from.identity();
+    move.to = to.identity();
+    move.earlier = identityOf(replaced);
+    struct stat replacement {};
+    if (::fstatat(from.descriptor(), QFile::encodeName(name).constData(), &replacement, AT_SYMLINK_NOFOLLOW) != 0)
+        return unexpected(failure(from.path() + u'/' + name, errno));
+    move.replacement = identityOf(replacement);
+    move.name = name;
+    move.aside = aside;
+    if (journalStagingStep(move.line()) == StagingJournal::Failed)
+        return unexpected(inQuotes(to.path() + u'/' + name)
+                          + QStringLiteral(" is not replaced: the move could not be recorded in the run's staging record, "
+                                           "so a start after a kill could not finish it."));
+    return move;
+}
+
+void settle(const JournaledMove& move)
+{
+    journalStagingStep(JournaledMove::settledLine(move.id));
+}
+
+// A rename to a name where nothing stands: 0, or the error. A file system
+// without the exclusive form gets a plain rename after a look.
+int renameFresh(int fromFd, const QByteArray& fromName, int toFd, const QByteArray& toName)
+{
+    if (::renameat2(fromFd, fromName.constData(), toFd, toName.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    struct stat status {};
+    if (::fstatat(toFd, toName.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    return ::renameat(fromFd, fromName.constData(), toFd, toName.constData()) == 0 ? 0 : errno;
+}
+
+} // namespace
+
 Expected<void> moveInto(const HeldFolder& from, const QString& name, const HeldFolder& to, QString* trashed,
                         QString* trashError)
 {
@@ -226,6 +317,11 @@ Expected<void> moveInto(const HeldFolder& from, const QString& name, const HeldF
         return {};
     }
 
+    QString replacedName = name;
+    const QString aside = name + QStringLiteral("(backup)");
+    const Expected<JournaledMove> journaled = journalMove(from, name, to, replaced, aside);
+    if (!journaled)
+        return unexpected(journaled.error());
     const QString newPlace = from.path() + u'/' + name;
     int exchangeError = 0;
     {
@@ -235,26 +331,31 @@ Expected<void> moveInto(const HeldFolder& from, const QString& name, const HeldF
         else
             exchangeError = errno;
     }
-    QString replacedName = name;
     if (exchangeError == EINVAL || exchangeError == ENOSYS) {
-        // No exchange here: the old item goes aside into `from` first.
-        replacedName = name + QStringLiteral("(backup)");
-        const QByteArray aside = QFile::encodeName(replacedName);
+        // No exchange here: the old item goes aside into `from` first, and
+        // the new one in where nothing stands now.
+        replacedName = aside;
+        const QByteArray asideLeaf = QFile::encodeName(replacedName);
         HandleRepointing repointing;
-        if (::renameat2(to.descriptor(), leaf.constData(), from.descriptor(), aside.constData(), RENAME_NOREPLACE) != 0
-            && ::renameat(to.descriptor(), leaf.constData(), from.descriptor(), aside.constData()) != 0)
-            return unexpected(failure(target, errno));
-        if (::renameat(from.descriptor(), leaf.constData(), to.descriptor(), leaf.constData()) != 0) {
-            const int error = errno;
-            ::renameat(from.descriptor(), aside.constData(), to.descriptor(), leaf.constData());
+        if (const int error = renameFresh(to.descriptor(), leaf, from.descriptor(), asideLeaf)) {
+            settle(*journaled);
+            return unexpected(failure(target, error));
+        }
+        heldPlaceStep("moved-aside");
+        if (const int error = renameFresh(from.descriptor(), leaf, to.descriptor(), leaf)) {
+            if (renameFresh(from.descriptor(), asideLeaf, to.descriptor(), leaf) == 0)
+                settle(*journaled);
             return unexpected(failure(target, error));
         }
         repointing.replaced(replaced.st_dev, replaced.st_ino, target, from.path() + u'/' + replacedName);
     } else if (exchangeError != 0) {
+        settle(*journaled);
         return unexpected(failure(target, exchangeError));
     }
+    heldPlaceStep("moved-in");
     // The new item is in place; what it replaced stands in `from` now.
     const Expected<QString> binned = trashFrom(from, replacedName, target);
+    settle(*journaled);
     if (binned && trashed)
         *trashed = *binned;
     if (!binned && trashError)

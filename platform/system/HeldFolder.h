@@ -22,8 +22,18 @@ namespace kx::system {
 class HeldFolder {
 public:
     // The folder at `path`, reached as the caller names it (links on the way
-    // and at its end are the caller's choice), with the folder above it.
+    // and at its end are the caller's choice), with the folder above it. A
+    // link on the way that stands in a folder someone else may write is no
+    // choice of the caller's (anyone who may write there could have put it
+    // there): it is refused, naming the link and that folder.
     static Expected<HeldFolder> open(const QString& path);
+    // Why a link on the way to `path` (each part as written) may be no
+    // choice of the user's: it stands in a folder someone else may write
+    // (another user's, or open to others' writes), so any of them could have
+    // put it there; the text names the link and that folder. In a sticky
+    // folder of the user's or root's, a link of the user's own can have been
+    // neither put there nor replaced by anyone else. Empty when no such link.
+    static QString linkPutByOthers(const QString& path);
     // The sub-folder `name` of `parent`, reached without following a link
     // (a link there is refused); made (mode 0755) when missing and `make`
     // holds, which `made` then tells.
@@ -77,11 +87,13 @@ private:
 // Moves `name` from the held folder `from` into the held folder `to` under
 // the same name: one rename between the two descriptors. What stood there is
 // exchanged out in the same step (renameat2 RENAME_EXCHANGE; a file system
-// without it gets a rename aside first) and goes to the Trash from `from`:
-// `trashed` gets its place there, or `trashError` why it stayed in `from`
-// (the move itself stands). On failure both folders are as they were, save
-// that an item replaced without exchange may be left at "<name>(backup)" in
-// `from`.
+// without it gets a rename aside first, to "<name>(backup)" in `from`) and
+// goes to the Trash from `from`: `trashed` gets its place there, or
+// `trashError` why it stayed in `from` (the move itself stands). A move that
+// replaces an item is journaled in the run's staging record first, so that a
+// start after a kill part-way finishes it (MoveJournal.h). On failure both
+// folders are as they were, save that an item replaced without exchange may
+// be left at "<name>(backup)" in `from`.
 Expected<void> moveInto(const HeldFolder& from, const QString& name, const HeldFolder& to, QString* trashed = nullptr,
                         QString* trashError = nullptr);
 
@@ -104,8 +116,11 @@ Expected<void> syncVolumeOf(const HeldFolder& folder);
 
 // A test's look at each step of a run between the check of its places and
 // the move into place ("checked", "before-move", and "release-trashed"
-// between the earlier release folder's going and its making again); none in
-// a real run.
+// between the earlier release folder's going and its making again), and
+// inside a move that replaces an item ("moved-aside": the old item aside
+// where the file system cannot exchange, the new one not yet in; "moved-in":
+// the new item in place, the old one not yet in the Trash); none in a real
+// run.
 void setHeldPlaceHook(std::function<void(const char* step)> hook);
 void heldPlaceStep(const char* step);
 

@@ -27,11 +27,15 @@
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+
+#include <csignal>
+#include <iostream>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -59,6 +63,30 @@ void makeShared(const QString& path)
 {
     ASSERT_TRUE(QDir().mkpath(path));
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0777), 0);
+}
+
+// A deploy of `source` to `folder` (and its sub-folder when given), copy
+// and move, with nothing signed, in this process.
+void deployInProcess(const QString& source, const QString& documentPath, const QString& folder, const QString& subFolder)
+{
+    App::resetInstance();
+    App& app = App::instance();
+    QString error;
+    app.appToProcess = TWSourceApplication::createWithPath(source, error);
+    ASSERT_TRUE(app.appToProcess) << error.toStdString();
+    app.document = kestrixDocument::create();
+    app.document->setFile(kx::FileItem(documentPath));
+    app.document->setChannel(1);
+    app.action = "deploy";
+    app.sessionCopyArguments = "--norsrc --noacl --noqtn --noextattr";
+    app.document->destination->value("options", kx::ns::Number::withInteger(subFolder.isEmpty() ? 1 : 3).get());
+    app.document->destination->value("path", kx::ns::String::make(folder).get());
+    app.document->destination->value("subFolderName", kx::ns::String::make(subFolder).get());
+    ASSERT_TRUE(app.copyApplication());
+    App::WrapRun run;
+    run.sourcePath = source;
+    run.progress = std::make_unique<helperProgress>("Sample.app", "Modify:Sign:Verify", app.fromIDE);
+    EXPECT_EQ(app.finishWrapRun(run), App::kExitNormal);
 }
 
 class HeldReleaseFolderTest : public SandboxTest {
@@ -134,6 +162,95 @@ TEST_F(HeldReleaseFolderTest, AReleaseFolderALinkOrOpenToOthersIsRefusedBeforeTh
     }
 }
 
+// Through the built program: a link at the release folder (or on the way to
+// it) that stands in a folder someone else may write could have been put
+// there by them (`<share>/Release → ~/Applications`), so the run refuses it
+// before the copy, naming the link and that folder, and the folder it leads
+// to keeps what it held. A link of the user's own in a sticky folder is
+// theirs: no one else could have put it there or replaced it. As root (the
+// other user's folder and link given to nobody) and as an ordinary user.
+TEST_F(HeldReleaseFolderTest, ALinkInAFolderOthersMayWriteIsNoReleaseFolder)
+{
+    const QString app = sandbox().path("In/Sample.app");
+    makeSampleApp(app);
+    const QString share = sandbox().path("share");
+    const QString mine = sandbox().path("Applications");
+    const QString document = sandbox().path("Sample.kx4");
+    const auto give = [](const QString& path, bool link) {
+        const QByteArray name = QFile::encodeName(path);
+        return ::geteuid() == 0 && (link ? ::lchown(name.constData(), 65534, 65534) : ::chown(name.constData(), 65534, 65534)) == 0;
+    };
+    const QString othersMayWrite = "\", which other users may write (mode 0777): someone else could have put it there, so a "
+                                   "run does not follow it.";
+    struct Case {
+        const char* name;
+        mode_t shareMode;
+        QString link;        // made in share, to `mine`
+        QString chosen;      // the document's destination
+        QString subFolder;
+        std::function<bool()> give; // false: only root can give a folder or link to another user
+        QString reason;      // empty: not refused
+    };
+    const QList<Case> cases = {
+        {"the document's folder", 0777, "Release", share + "/Release", {}, [] { return true; },
+         "\"" + share + "/Release\" is a link in \"" + share + othersMayWrite},
+        {"the folder above the sub-folder", 0777, "Out", share + "/Out", "Release", [] { return true; },
+         "\"" + share + "/Out\" is a link in \"" + share + othersMayWrite},
+        {"a folder on the way", 0777, "Link", share + "/Link/Out", {}, [] { return true; },
+         "\"" + share + "/Link/Out\" is reached through \"" + share + "/Link\", a link in \"" + share + othersMayWrite},
+        {"in another user's folder", 0755, "Release", share + "/Release", {}, [&] { return give(share, false); },
+         "\"" + share + "/Release\" is a link in \"" + share
+             + "\", which is not your own folder (its owner is user 65534): someone else could have put it there, so a "
+               "run does not follow it."},
+        {"another user's link in a sticky folder", 01777, "Release", share + "/Release", {},
+         [&] { return give(share + "/Release", true); },
+         "\"" + share + "/Release\" is a link in \"" + share
+             + "\", which other users may write (mode 1777): someone else could have put it there, so a run does not "
+               "follow it."},
+        {"the user's own link in a sticky folder", 01777, "Release", share + "/Release", {}, [] { return true; }, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::chmod(QFile::encodeName(share).constData(), 0755);
+        QDir(share).removeRecursively();
+        QDir(mine).removeRecursively();
+        QDir(sandbox().home() + "/.Trash").removeRecursively();
+        writeFile(mine + "/Sample.app/mine.txt", "the user's own");
+        writeFile(mine + "/Out/Sample.app/mine.txt", "the user's own");
+        ASSERT_TRUE(QDir().mkpath(share));
+        ASSERT_TRUE(QFile::link(mine, share + "/" + c.link));
+        ASSERT_EQ(::chmod(QFile::encodeName(share).constData(), c.shareMode), 0);
+        if (!c.give()) {
+            std::cout << "[ SKIPPED  ] " << c.name << ": only root can give a folder or link to another user\n";
+            continue;
+        }
+        wrapkit::WrapDocument spec;
+        spec.team = false;
+        spec.destination = c.chosen;
+        spec.destinationOptions = c.subFolder.isEmpty() ? 1 : 3;
+        spec.subFolderName = c.subFolder;
+        ASSERT_EQ(wrapkit::saveWrapDocument(document, spec), QString());
+        const QStringList before = wrapkit::contentTree(mine, false);
+        const ProgramResult run = runProgram(builtProgram("kxhelper"), {app, "-doc", document, "-v", "-deploy"});
+        const QList<QJsonObject> records = wrapkit::errorRecords(run.outLines());
+        if (c.reason.isEmpty()) {
+            for (const QJsonObject& record : records)
+                EXPECT_FALSE(record.value("message").toString().startsWith("The release folder ")) << run;
+            EXPECT_TRUE(run.outText().contains("App to temporary location")) << run;
+            continue;
+        }
+        EXPECT_EQ(run.exitCode, 1) << run;
+        ASSERT_EQ(records.size(), 1) << run;
+        EXPECT_EQ(records.first().value("message").toString(), "The release folder " + c.reason) << run;
+        EXPECT_FALSE(run.outText().contains("App to temporary location")) << "nothing is copied: " << run;
+        EXPECT_EQ(wrapkit::contentTree(mine, false), before) << "nothing is made, moved or changed where the link leads";
+        EXPECT_EQ(trashed(), QStringList{});
+    }
+    ::chmod(QFile::encodeName(share).constData(), 0755);
+    if (::geteuid() == 0)
+        kxtest::ranAgainAsNobody();
+}
+
 // A start names in one line the copies earlier runs kept in the temporary
 // folder, and removes none of them; a ~/Library that is a link is named in
 // one line too.
@@ -175,29 +292,10 @@ protected:
         HeldReleaseFolderTest::TearDown();
     }
 
-    // A deploy of the source to `folder` (and its sub-folder when given),
-    // copy and move, with nothing signed.
     void deploy(const QString& folder, const QString& subFolder)
     {
         lines.clear();
-        App::resetInstance();
-        App& app = App::instance();
-        QString error;
-        app.appToProcess = TWSourceApplication::createWithPath(source, error);
-        ASSERT_TRUE(app.appToProcess) << error.toStdString();
-        app.document = kestrixDocument::create();
-        app.document->setFile(kx::FileItem(sandbox().path("Sample.kx4")));
-        app.document->setChannel(1);
-        app.action = "deploy";
-        app.sessionCopyArguments = "--norsrc --noacl --noqtn --noextattr";
-        app.document->destination->value("options", kx::ns::Number::withInteger(subFolder.isEmpty() ? 1 : 3).get());
-        app.document->destination->value("path", kx::ns::String::make(folder).get());
-        app.document->destination->value("subFolderName", kx::ns::String::make(subFolder).get());
-        ASSERT_TRUE(app.copyApplication());
-        App::WrapRun run;
-        run.sourcePath = source;
-        run.progress = std::make_unique<helperProgress>("Sample.app", "Modify:Sign:Verify", app.fromIDE);
-        EXPECT_EQ(app.finishWrapRun(run), App::kExitNormal);
+        deployInProcess(source, sandbox().path("Sample.kx4"), folder, subFolder);
     }
 
     QJsonObject lastRecord() const
@@ -348,6 +446,129 @@ TEST_F(HeldReleaseFolderRunTest, ARewrapTrashesTheReleaseItReplaces)
         EXPECT_EQ(QFileInfo(App::instance().appToProcess->file().nativePath()).canonicalFilePath(),
                   QFileInfo(release + "/Sample.app").canonicalFilePath());
     }
+}
+
+// Run by the test below in a process of its own: deploys KXTEST_SOURCE into
+// KXTEST_RELEASE, and is killed at the step KXTEST_KILL_STEP of the move.
+TEST(HeldReleaseFolderChild, DISABLED_DeploysUntilKilledAtAStep)
+{
+    Foundation::init();
+    AppKit::consoleInit();
+    const QByteArray step = qgetenv("KXTEST_KILL_STEP");
+    kx::system::setHeldPlaceHook([step](const char* at) {
+        if (step == at)
+            ::raise(SIGKILL);
+    });
+    deployInProcess(qEnvironmentVariable("KXTEST_SOURCE"), qEnvironmentVariable("KXTEST_DOCUMENT"),
+                    qEnvironmentVariable("KXTEST_RELEASE"), {});
+    std::cout << "not killed" << std::endl;
+}
+
+// A re-wrap killed inside its move into place, on a file system that
+// exchanges two names in one step and on one that cannot (the old release
+// goes aside first): the next start finishes the move from the run's
+// journal. With the old release aside and the new one not yet in, the old
+// one is put back; with the new one in, the old one goes from the dead
+// staging folder to the Trash. Each time the start says so, and nothing of
+// either release is removed. As root and as an ordinary user.
+TEST_F(HeldReleaseFolderTest, AStartFinishesAMoveIntoPlaceThatAKillCutShort)
+{
+    const QString source = sandbox().path("In/Sample.app");
+    makeSampleApp(source);
+    const QString release = sandbox().path("Out");
+    const QString target = release + "/Sample.app";
+    const QString stagingForm = "(A Document Being Saved)-*";
+    struct Case {
+        const char* name;
+        bool exchange;
+        const char* step;   // empty: the run is not killed
+        bool oldBack;       // the old release is put back; else the new one stays in and the old is trashed
+        const char* trashedName;
+        bool taken = false; // someone else's file takes the release's name after the kill
+    };
+    const QList<Case> cases = {
+        {"without exchange, the old release aside", false, "moved-aside", true, nullptr},
+        {"without exchange, the new release in", false, "moved-in", false, "Sample.app(backup)"},
+        {"with exchange, the new release in", true, "moved-in", false, "Sample.app"},
+        {"without exchange, the old release aside, its name taken", false, "moved-aside", true, nullptr, true},
+        {"a run that was not killed", true, "", false, "Sample.app"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(release).removeRecursively();
+        QDir(sandbox().home() + "/.Trash").removeRecursively();
+        for (const QString& left : QDir(QDir::tempPath()).entryList({stagingForm}, QDir::Dirs))
+            QDir(QDir::tempPath() + "/" + left).removeRecursively();
+        writeFile(target + "/old.txt", "the earlier release");
+        RunOptions options;
+        options.environment = {"KXTEST_SOURCE=" + source, "KXTEST_DOCUMENT=" + sandbox().path("Sample.kx4"),
+                               "KXTEST_RELEASE=" + release, QString("KXTEST_KILL_STEP=") + c.step};
+        if (!c.exchange)
+            options.environment += {"LD_PRELOAD=" KXTEST_FAILING_RENAME, "KXTEST_NO_EXCHANGE=1"};
+        const ProgramResult killed = runProgram(
+            QCoreApplication::applicationFilePath(),
+            {"--gtest_also_run_disabled_tests", "--gtest_filter=HeldReleaseFolderChild.DISABLED_DeploysUntilKilledAtAStep"},
+            options);
+        if (!*c.step) {
+            ASSERT_TRUE(killed.ok()) << killed;
+            const ProgramResult start = runProgram(builtProgram("kxhelper"), {});
+            EXPECT_FALSE(start.errText().contains("A run killed part-way")) << "a settled move is left alone: " << start;
+            EXPECT_TRUE(QFileInfo(target + "/Contents/Info.plist").isFile()) << start;
+            EXPECT_EQ(trashed(), QStringList{c.trashedName});
+            continue;
+        }
+        ASSERT_TRUE(killed.crashed) << killed;
+        // What the kill left: no release at all, or the old one beside the new.
+        if (c.oldBack)
+            EXPECT_FALSE(QFileInfo::exists(target)) << "nothing in place after the kill";
+        else
+            EXPECT_TRUE(QFileInfo(target + "/Contents/Info.plist").isFile());
+        if (c.taken)
+            writeFile(target, "someone else's");
+
+        const ProgramResult start = runProgram(builtProgram("kxhelper"), {});
+        EXPECT_EQ(start.exitCode, 255) << start;
+        if (c.taken) {
+            EXPECT_EQ(readFile(target), "someone else's");
+            const QStringList left = QDir(QDir::tempPath()).entryList({stagingForm}, QDir::Dirs);
+            ASSERT_EQ(left.size(), 1) << "the dead run's folder holding both releases stays";
+            const QString kept = QDir::tempPath() + "/" + left.first();
+            EXPECT_EQ(readFile(kept + "/Sample.app(backup)/old.txt"), "the earlier release");
+            EXPECT_TRUE(QFileInfo(kept + "/Sample.app/Contents/Info.plist").isFile());
+            EXPECT_TRUE(start.errText().contains("A run killed part-way was moving \"" + target
+                                                 + "\" into place, and something else stands there now: the earlier "
+                                                   "and the new release stay in \"" + kept + "\"."))
+                << start;
+            const ProgramResult again = runProgram(builtProgram("kxhelper"), {});
+            EXPECT_TRUE(QFileInfo(kept + "/Sample.app(backup)/old.txt").isFile()) << "no later start removes it: " << again;
+            continue;
+        }
+        if (c.oldBack) {
+            EXPECT_EQ(readFile(target + "/old.txt"), "the earlier release") << start;
+            EXPECT_FALSE(QFileInfo::exists(target + "/Contents")) << "the new copy is not mixed in";
+            EXPECT_EQ(trashed(), QStringList{});
+            EXPECT_TRUE(start.errText().contains("A run killed part-way left \"" + target
+                                                 + "\" without its release: the earlier release was put back from \""))
+                << start;
+        } else {
+            EXPECT_TRUE(QFileInfo(target + "/Contents/Info.plist").isFile()) << start;
+            EXPECT_FALSE(QFileInfo::exists(target + "/old.txt"));
+            EXPECT_EQ(trashed(), QStringList{c.trashedName}) << start;
+            EXPECT_EQ(readFile(sandbox().home() + "/.Trash/" + c.trashedName + "/old.txt"), "the earlier release");
+            EXPECT_TRUE(start.errText().contains("A run killed part-way left the release that \"" + target
+                                                 + "\" replaced in \""))
+                << start;
+            EXPECT_TRUE(start.errText().contains("\": it went to the Trash, at \"" + sandbox().home() + "/.Trash/"
+                                                 + c.trashedName + "\"."))
+                << start;
+        }
+        EXPECT_EQ(QDir(QDir::tempPath()).entryList({stagingForm}, QDir::Dirs), QStringList{})
+            << "the dead run's staging folder goes once nothing of a release is in it";
+        const ProgramResult again = runProgram(builtProgram("kxhelper"), {});
+        EXPECT_FALSE(again.errText().contains("A run killed part-way")) << "settled once: " << again;
+    }
+    if (::geteuid() == 0)
+        kxtest::ranAgainAsNobody();
 }
 
 } // namespace

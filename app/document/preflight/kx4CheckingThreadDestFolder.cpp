@@ -1,7 +1,9 @@
 // The row "destinationFolder": whether the destination folder exists, can be
 // read and written, and lies neither in the Trash nor in a synchronised folder;
 // first, whether the release folder (with its sub-folder) keeps clear of the
-// source application and the document, in the words the wrap refuses it with.
+// source application and the document, and whether a link on the way to it
+// could have been put there by someone else, in the words the wrap refuses
+// them with.
 #include "app/document/preflight/kx4CheckingThread.h"
 
 #include "app/core/services/sharedStrings.h"
@@ -14,6 +16,9 @@
 #include "shared/signing/signingTools.h"
 
 #include "platform/core/RuntimeException.h"
+#include "platform/system/HeldFolder.h"
+
+#include <QFileInfo>
 
 void kx4CheckingThread::checkDestFolder()
 {
@@ -35,6 +40,14 @@ void kx4CheckingThread::checkDestFolder()
         releaseFolder::check(releaseFolder::plan(*checked, source), source, checked->file());
     if (refusal.refused()) {
         addError(refusal.message, refusal.advice, FindingLevel::stop, function);
+        return;
+    }
+    // A link on the way that someone else could have put there: the wrap
+    // refuses to follow it, in these words.
+    if (const QString link = kx::system::HeldFolder::linkPutByOthers(QFileInfo(folder.nativePath()).absoluteFilePath());
+        !link.isEmpty()) {
+        addError(QStringLiteral("The release folder ") + link, QStringLiteral("Please choose another location and try again."),
+                 FindingLevel::stop, function);
         return;
     }
 

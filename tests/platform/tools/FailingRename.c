@@ -60,11 +60,17 @@ static void pauseOnFifo(void)
     }
 }
 
+// KXTEST_NO_EXCHANGE set: renames that exchange two names fail with EINVAL,
+// as on a file system that cannot exchange.
 int renameat2(int oldFolder, const char* oldPath, int newFolder, const char* newPath, unsigned int flags)
 {
     static int (*real)(int, const char*, int, const char*, unsigned int);
     if (!real)
         real = (int (*)(int, const char*, int, const char*, unsigned int))dlsym(RTLD_NEXT, "renameat2");
+    if ((flags & RENAME_EXCHANGE) && getenv("KXTEST_NO_EXCHANGE")) {
+        errno = EINVAL;
+        return -1;
+    }
     if (matches("KXTEST_KILL_RENAMES", killSeen, newPath))
         raise(SIGKILL);
     if (matches("KXTEST_PAUSE_RENAMES", pauseSeen, newPath))

@@ -3,6 +3,7 @@
 // answers) and the folder itself (Trash, existence, lock, access, iCloud).
 #include "tests/app/document/preflight/CheckFixture.h"
 
+#include "tests/support/Program.h"
 #include "tests/support/ScriptedResourceValues.h"
 
 #include "platform/foundation/Number.h"
@@ -12,6 +13,9 @@
 #include <QHash>
 
 #include <cerrno>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kxtest {
 namespace {
@@ -370,6 +374,50 @@ TEST_F(DestinationCheckTest, AReleaseFolderThatTakesInTheSourceOrTheDocumentIsNa
         else
             EXPECT_EQ(found.last(), "error: " + c.error + advice);
     }
+}
+
+// A link at the release folder, or on the way to it, that stands in a folder
+// others may write could have been put there by one of them: the row names
+// the link and that folder in the words a wrap refuses it with. The same link
+// in a folder of the user's own passes.
+TEST_F(DestinationCheckTest, ALinkSomeoneElseCouldHavePutIsNamed)
+{
+    setSource(sampleApp());
+    const QString share = m_sandbox.path("share");
+    const QString mine = m_sandbox.path("Applications");
+    QDir().mkpath(mine + "/Out");
+    QDir().mkpath(share);
+    ASSERT_TRUE(QFile::link(mine, share + "/Release"));
+    ASSERT_TRUE(QFile::link(mine, m_sandbox.path("Mine")));
+    ASSERT_EQ(::chmod(QFile::encodeName(share).constData(), 0777), 0);
+    const QString refused = "\", which other users may write (mode 0777): someone else could have put it there, so a run "
+                            "does not follow it.; Please choose another location and try again. @5" + kFolder;
+    struct Case {
+        const char* name;
+        QString path;
+        QString error;   // empty: the row passes
+    };
+    const QList<Case> cases{
+        {"the release folder", share + "/Release", "The release folder \"" + share + "/Release\" is a link in \"" + share + refused},
+        {"a folder on the way", share + "/Release/Out",
+         "The release folder \"" + share + "/Release/Out\" is reached through \"" + share + "/Release\", a link in \"" + share
+             + refused},
+        {"a link in the user's own folder", m_sandbox.path("Mine"), {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        document->destination->value("options", kx::ns::Number::withInteger(1).get());
+        document->destination->value("path", kx::ns::String::make(c.path).get());
+        const QStringList found = checkFolder();
+        ASSERT_EQ(found.size(), 2);
+        if (c.error.isEmpty())
+            EXPECT_TRUE(found.last().startsWith("updateTitle: ")) << found.last().toStdString();
+        else
+            EXPECT_EQ(found.last(), "error: " + c.error);
+    }
+    ::chmod(QFile::encodeName(share).constData(), 0755);
+    if (::geteuid() == 0)
+        kxtest::ranAgainAsNobody();
 }
 
 TEST_F(DestinationCheckTest, TrashIsNamedInTheUsersLanguage)
