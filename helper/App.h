@@ -39,6 +39,7 @@ class NSMutableDictionary;
 }
 
 class certificateProxy;
+class codesigningTeam;
 
 namespace kx::system {
 class HeldFolder;
@@ -129,6 +130,7 @@ public:
     // The values the wrap run keeps from phase to phase.
     struct WrapRun {
         std::shared_ptr<certificateProxy> identity; // none: nothing is signed or verified
+        std::shared_ptr<codesigningTeam> team;      // the document's, when it names one
         std::unique_ptr<helperProgress> progress;              // none in a debug run
         QString sourcePath;                                    // the given application; deploy runs only
     };
