@@ -246,6 +246,8 @@ public:
     quint64 channelOverride = 0; // 0 none, else 1, 2 or 8
     // A -channel value that names no channel; the run is refused with it.
     std::optional<QString> refusedChannel;
+    // -channel stood last, with no value; refused as an unknown value is.
+    bool channelWithoutValue = false;
     QString documentPath;
     QString packValue;
 
