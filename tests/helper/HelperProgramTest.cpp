@@ -341,9 +341,9 @@ TEST_F(CommandLineTest, KnownWordsSetTheirValueAndLogTheirLine)
 }
 
 // -channel takes 1, 2 and 3 (8, the value documents store for 3, too) and the
-// words for them; any
-// other value ends the run before anything is opened, with the value and
-// what the option takes, instead of signing for the document's own channel.
+// words for them; any other value, or none at all, ends the run before
+// anything is opened, with what the option takes, instead of signing for the
+// document's own channel.
 TEST_F(HelperProgramTest, AChannelIsOneTheDocumentCouldStoreOrTheRunIsRefused)
 {
     kxtest::ranAgainAsNobody();
