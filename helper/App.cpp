@@ -245,7 +245,11 @@ void App::printError(const QString& key, const QString& text)
     kxhelper::writeLine(line);
     // A build script that keeps only standard error learns why the run
     // stopped, as it does for error records.
-    kxhelper::writeErrorLine(kxhelper::escapeLineValue(text.isEmpty() ? key : key + QStringLiteral(": ") + text));
+    // A key that is a whole sentence is followed by its reason as the next one.
+    const QString joined = text.isEmpty()                   ? key
+                           : key.endsWith(QLatin1Char('.')) ? key + QLatin1Char(' ') + text
+                                                            : key + QStringLiteral(": ") + text;
+    kxhelper::writeErrorLine(kxhelper::escapeLineValue(joined));
 }
 
 void App::appendToLog(const QString& line)
@@ -342,15 +346,24 @@ void App::readArguments(const QStringList& arguments, QStringList& paths)
         }
         // Anything else (unknown options, relative paths) is ignored.
     }
+    // Other value options standing last are dropped; a channel the build
+    // script meant to choose and did not must not become the document's own.
+    if (pending && Tarnkit::sameText(pending->name, QStringLiteral("-channel")))
+        channelWithoutValue = true;
 }
 
 int App::afterArguments(const QStringList& arguments, const QStringList& paths)
 {
     Q_UNUSED(arguments);
+    const QString channelsTaken =
+        QStringLiteral("-channel takes 1, web or website (Website Deployment), 2, ass or appstore (App Store "
+                       "Submission), or 8, 3, int or interal (Internal Release).");
+    if (channelWithoutValue) {
+        printError(QStringLiteral("-channel has no value"), channelsTaken);
+        return kExitStartFailed;
+    }
     if (refusedChannel) {
-        printError(QStringLiteral("Unknown Channel ") + *refusedChannel,
-                   QStringLiteral("-channel takes 1, web or website (Website Deployment), 2, ass or appstore (App Store "
-                                  "Submission), or 8, 3, int or interal (Internal Release)."));
+        printError(QStringLiteral("Unknown Channel ") + *refusedChannel, channelsTaken);
         return kExitStartFailed;
     }
     if (paths.isEmpty()) {
@@ -388,6 +401,9 @@ int App::afterArguments(const QStringList& arguments, const QStringList& paths)
         printMessage(QStringLiteral("datafile"), QStringLiteral("Looked up data file from bundle identifier in the Aliases folder."));
     }
     if (documentFile.isNull() || !documentFile.exists()) {
+        // The path tried is named, as the lookup names the places it tried.
+        if (!documentPath.isEmpty())
+            lookupReason = QStringLiteral("No file at \"") + documentPath + u'"';
         printError(QStringLiteral("Data file couldn't be found for \"") + application->identifier()
                        + QStringLiteral("\", with error \"") + lookupReason
                        + QStringLiteral("\". Please Specify an Kestrix file with \"-doc\"."),

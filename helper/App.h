@@ -39,6 +39,7 @@ class NSMutableDictionary;
 }
 
 class certificateProxy;
+class codesigningTeam;
 
 namespace kx::system {
 class HeldFolder;
@@ -129,6 +130,7 @@ public:
     // The values the wrap run keeps from phase to phase.
     struct WrapRun {
         std::shared_ptr<certificateProxy> identity; // none: nothing is signed or verified
+        std::shared_ptr<codesigningTeam> team;      // the document's, when it names one
         std::unique_ptr<helperProgress> progress;              // none in a debug run
         QString sourcePath;                                    // the given application; deploy runs only
     };
@@ -244,6 +246,8 @@ public:
     quint64 channelOverride = 0; // 0 none, else 1, 2 or 8
     // A -channel value that names no channel; the run is refused with it.
     std::optional<QString> refusedChannel;
+    // -channel stood last, with no value; refused as an unknown value is.
+    bool channelWithoutValue = false;
     QString documentPath;
     QString packValue;
 

@@ -79,8 +79,10 @@ kx::FileItem App::dataFolder()
 kx::FileItem App::documentForApplication(DocumentSourceApplication& application, QString& reason)
 {
     const kx::FileItem data = dataFolder();
-    if (data.isNull())
+    if (data.isNull()) {
+        reason = QStringLiteral("The Kestrix data folder in Application Support could not be found or made");
         return {};
+    }
     const QString identifier = application.identifier();
 
     // An identifier holding "/" would name an item elsewhere, not an alias.
@@ -113,5 +115,11 @@ kx::FileItem App::documentForApplication(DocumentSourceApplication& application,
         if (!item.isNull() && Tarnkit::sameText(comparableName(item.name()), wanted))
             return item;
     }
+    // Both places tried are named, so the user knows where to put the
+    // document or its alias.
+    if (reason.isEmpty())
+        reason = QStringLiteral("No alias at \"") + data.child(QStringLiteral("Aliases")).child(identifier).nativePath()
+                 + QStringLiteral("\" and no document named \"") + wanted + QStringLiteral("\" in \"")
+                 + documents.nativePath() + QStringLiteral("\"");
     return {};
 }

@@ -24,6 +24,7 @@
 #include "shared/kit/RadoValue.h"
 #include "shared/kit/UniformTypeIdentifiers.h"
 #include "shared/signing/certificateProxy.h"
+#include "shared/signing/codesigningTeam.h"
 
 #include <QDir>
 #include <QList>
@@ -56,6 +57,28 @@ QString signingFailureHeadline(TWSourceApplication& application, const halvaneRe
         return QStringLiteral("Unable to code sign ") + name + QStringLiteral(": no main file was found to sign.");
     return QStringLiteral("Unable to code sign ") + name + QStringLiteral(": codesign ended with status ")
         + QString::number(reader.errorCode) + QLatin1Char('.');
+}
+
+// Why the run's identity cannot sign, naming it and its team; empty when it
+// can. codesign is never started with an empty identity: it would read the
+// next argument as the identity and answer in words that say nothing of the
+// certificate.
+QString identityRefusal(const certificateProxy& identity, const codesigningTeam* team, const QString& applicationName,
+                        bool byName)
+{
+    QString status;
+    if (!identity.canSign())
+        status = identity.statusMessage;
+    else if (byName ? identity.subjectSummary.isEmpty() : identity.sha1FingerPrint().isEmpty())
+        status = certificateProxy::kCaptionStatusNotInstalled();   // gone from the keychain since the team was filled
+    else
+        return QString();
+    const QString name = identity.subjectSummary.isEmpty() ? identity.displayName : identity.subjectSummary;
+    QString message = QStringLiteral("Unable to code sign \"") + applicationName + QStringLiteral("\" with the identity \"")
+        + name + u'"';
+    if (team)
+        message += QStringLiteral(" of the team \"") + team->name + QStringLiteral("\" (") + team->ID + u')';
+    return message + QStringLiteral(": ") + status;
 }
 
 } // namespace
@@ -97,8 +120,16 @@ void App::signApplication(WrapRun& run)
     if (!run.identity)
         return;
     const certificateProxy& identity = *run.identity;
+    const bool byName = Tarnkit::hasBitSet(quint64(signing->generalOptions()), kxdCodeSigning::kGeneralOptionUseCertificateName);
+    if (const QString refusal = identityRefusal(identity, run.team.get(), appToProcess->file().name(), byName);
+        !refusal.isEmpty()) {
+        kxErrorObject::printError(-1, kCodesigningHelp, refusal, QString(), QString());
+        // Nothing was signed, so there is nothing to verify.
+        run.identity.reset();
+        return;
+    }
 
-    if (Tarnkit::hasBitSet(quint64(signing->generalOptions()), kxdCodeSigning::kGeneralOptionUseCertificateName)) {
+    if (byName) {
         options.setIdentity(identity.subjectSummary);
     } else {
         const QString fingerprint = identity.sha1FingerPrint();

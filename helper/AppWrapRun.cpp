@@ -53,6 +53,7 @@ int App::wrapApplication()
 
     // Identity choice and signing report.
     const std::shared_ptr<codesigningTeam> team = signingTeam(*document);
+    run.team = team;
     if (!team) {
         printMessage(QStringLiteral("signing identity"), QStringLiteral("None selected - no code signing will take place."));
     } else {

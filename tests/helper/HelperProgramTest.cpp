@@ -159,15 +159,23 @@ TEST_F(HelperProgramTest, StartFailuresAndOptionLines)
         int exitCode;
         QStringList out;
     };
-    const QString dataFileMissing = QStringLiteral("!E:\tData file couldn't be found for \"com.example.sample\", with error "
-                                                   "\"\". Please Specify an Kestrix file with \"-doc\".\t");
+    // The reason names the path tried, or both places the lookup tried.
+    const auto dataFileMissing = [](const QString& reason) {
+        return "!E:\tData file couldn't be found for \"com.example.sample\", with error \"" + reason
+               + "\". Please Specify an Kestrix file with \"-doc\".\t";
+    };
+    const QString data = sandbox().home() + "/Library/Application Support/com.tarnwell.kestrix4RG2/Kestrix 4 Data";
+    const QString notLookedUp = "No alias at \"" + data + "/Aliases/com.example.sample\" and no document named \"Sample\" in \""
+                                + data + "/Documents\"";
     const QList<Case> cases = {
         {"no arguments", {}, 255, {kNoFiles, kHelp}},
         {"options only", {"-IDE", "-debug", "-doc"}, 255, {kNoFiles, kHelp}},
         {"relative application path", {"MyApp.app", "-deploy"}, 255, {kNoFiles, kHelp}},
-        {"document missing", {m_app, "-doc", sandbox().path("none.kx4")}, 255, {dataFileMissing}},
+        {"document missing", {m_app, "-doc", sandbox().path("none.kx4")}, 255,
+         {dataFileMissing("No file at \"" + sandbox().path("none.kx4") + "\"")}},
         // The value of -doc is taken whatever it looks like: -v is no option here.
-        {"-doc swallows -v", {m_app, "-doc", "-v"}, 255, {dataFileMissing}},
+        {"-doc swallows -v", {m_app, "-doc", "-v"}, 255, {dataFileMissing("No file at \"-v\"")}},
+        {"no document in the data folder", {m_app, "-deploy"}, 255, {dataFileMissing(notLookedUp)}},
         {"unknown values",
          {m_app, "-doc", m_document, "-pack", "foo", "-disable", "bogus", "-permissions", "x",
           "-signNE", "Resources", "-o", "strict", "-s", "Developer ID"},
@@ -191,7 +199,9 @@ TEST_F(HelperProgramTest, StartFailuresAndOptionLines)
         for (const QString& line : c.out)
             if (line.startsWith(QLatin1String("!E:\t"))) {
                 const QStringList fields = line.mid(4).split(u'\t');
-                said << (fields.value(1).isEmpty() ? fields.value(0) : fields.value(0) + ": " + fields.value(1));
+                // A key that is a sentence is followed by its reason as the next one.
+                const QString joint = fields.value(0).endsWith('.') ? " " : ": ";
+                said << (fields.value(1).isEmpty() ? fields.value(0) : fields.value(0) + joint + fields.value(1));
             }
         QStringList errLines;
         for (const QString& line : result.errText().split(u'\n', Qt::SkipEmptyParts))
@@ -213,8 +223,8 @@ TEST_F(HelperProgramTest, UnderVEachErrorLineIsPrintedOnce)
     } cases[] = {
         {"no files", {"-v"}, kNoFiles},
         {"document missing", {"-v", m_app, "-doc", sandbox().path("none.kx4")},
-         QStringLiteral("!E:\tData file couldn't be found for \"com.example.sample\", with error \"\". Please Specify an "
-                        "Kestrix file with \"-doc\".\t")},
+         "!E:\tData file couldn't be found for \"com.example.sample\", with error \"No file at \"" + sandbox().path("none.kx4")
+             + "\"\". Please Specify an Kestrix file with \"-doc\".\t"},
         {"pack without a signature", {"-v", m_app, "-doc", m_document, "-pack", "only"},
          "!E:\tUnable to read the applications code signature, is it signed?\t" + m_app},
     };
@@ -331,9 +341,10 @@ TEST_F(CommandLineTest, KnownWordsSetTheirValueAndLogTheirLine)
     }
 }
 
-// -channel takes the values documents store and the words for them; any
-// other value ends the run before anything is opened, with the value and
-// what the option takes, instead of signing for the document's own channel.
+// -channel takes 1, 2 and 3 (8, the value documents store for 3, too) and the
+// words for them; any other value, or none at all, ends the run before
+// anything is opened, with what the option takes, instead of signing for the
+// document's own channel.
 TEST_F(HelperProgramTest, AChannelIsOneTheDocumentCouldStoreOrTheRunIsRefused)
 {
     kxtest::ranAgainAsNobody();
@@ -367,6 +378,14 @@ TEST_F(HelperProgramTest, AChannelIsOneTheDocumentCouldStoreOrTheRunIsRefused)
     // A later value replaces an earlier one, a refused one too.
     EXPECT_EQ(run({m_app, "-doc", m_document, "-channel", "4", "-channel", "web", "-s", "x"}).exitCode, 0);
     EXPECT_EQ(run({m_app, "-doc", m_document, "-channel", "web", "-channel", "4", "-s", "x"}).exitCode, 255);
+    // -channel last, with no value, also after a good one.
+    for (const QStringList& before : {QStringList{}, QStringList{"-channel", "web"}}) {
+        SCOPED_TRACE(before.join(' ').toStdString());
+        const ProgramResult result = run(QStringList{m_app, "-doc", m_document, "-deploy"} + before + QStringList{"-channel"});
+        EXPECT_EQ(result.exitCode, 255) << result;
+        EXPECT_EQ(result.outLines(), QStringList{"!E:\t-channel has no value\t" + takes}) << result;
+        EXPECT_TRUE(result.errText().contains("-channel has no value: " + takes + "\n")) << result;
+    }
 }
 
 TEST_F(HelperProgramTest, OptionsInAnyLetterCaseUnderTheGUIsOptions)
@@ -419,6 +438,10 @@ TEST_F(HelperProgramTest, DocumentsThatCannotBeUsedEndTheRun)
         EXPECT_EQ(result.exitCode, 255) << result;
         EXPECT_EQ(result.outLines(), QStringList{"!E:\tUnable to open the document \"" + QFileInfo(c.package).fileName()
                                                  + "\".\t" + c.reason})
+            << result;
+        // The refusal is a sentence; its reason follows as the next one.
+        EXPECT_TRUE(result.errText().contains("Unable to open the document \"" + QFileInfo(c.package).fileName() + "\". "
+                                              + c.reason + "\n"))
             << result;
     }
     EXPECT_TRUE(QDir(sandbox().path("Sample.app")).exists());

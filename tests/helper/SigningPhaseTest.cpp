@@ -39,6 +39,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace kxtest {
 namespace {
 
@@ -547,14 +549,51 @@ TEST_F(SigningPhaseTest, WithoutAnIdentityOnlyTheProfileStepRuns)
     EXPECT_TRUE(records().isEmpty());
 }
 
-TEST_F(SigningPhaseTest, AnIdentityThatIsNotInstalledFailsWithRecords)
+// An identity that cannot sign is refused before codesign: an empty -s would
+// make codesign read the next option as the identity, and its answer would
+// name neither the certificate nor why. The record names the identity and its
+// status; nothing is signed, so nothing is left to verify.
+TEST_F(SigningPhaseTest, AnIdentityThatIsNotInstalledIsRefusedBeforeCodesign)
+{
+    recordCodesign();
+    for (const bool byName : {false, true}) {
+        SCOPED_TRACE(byName);
+        prepare();
+        if (HasFatalFailure())
+            return;
+        signing().setGeneralOptions(byName ? kxdCodeSigning::kGeneralOptionUseCertificateName : 0);
+        m_run.identity = certificateProxy::createFromSubjectSummary(
+            "Developer ID Application: Nobody Known (ZZZZZZZZZZ)", certificateProxy::Build::Helper);
+        App::instance().signApplication(m_run);
+
+        EXPECT_TRUE(calls().isEmpty());
+        EXPECT_TRUE(logged("hv.codesign").isEmpty());
+        EXPECT_TRUE(logged("codesign").isEmpty()) << logged("codesign").join('\n').toStdString();
+        EXPECT_FALSE(m_run.identity);
+        const QList<Record> found = records();
+        ASSERT_EQ(found.size(), 1) << m_records.join('\n').toStdString();
+        EXPECT_EQ(found[0].message, "Unable to code sign \"Sample.app\" with the identity \"Developer ID Application: "
+                                    "Nobody Known (ZZZZZZZZZZ)\": Not Installed");
+        EXPECT_EQ(found[0].type, kCodesigningHelp);
+        EXPECT_NE(found[0].code, 0);
+        EXPECT_TRUE(kxErrorObject::reportedNotSignedOrNotVerified);
+        EXPECT_FALSE(codesign({"--verify", m_source}).ok());
+    }
+}
+
+// codesign that fails although the identity looked usable (its key went from
+// the keychain meanwhile): the summary, the command line, the headline record,
+// one record per line of codesign's with the bundle's folder cut from it, the
+// file count and, when asked, the scan database on the Desktop.
+TEST_F(SigningPhaseTest, AFailedCodesignRunIsReportedWithRecords)
 {
     App& app = App::instance();
     app.listCodeSigning = true;
     app.hv->run.options.listCodeSigning = true;
     signing().setHardenRuntime(0);
-    m_run.identity = certificateProxy::createFromSubjectSummary(
-        "Developer ID Application: Nobody Known (ZZZZZZZZZZ)", certificateProxy::Build::Helper);
+    sandbox().replaceTool("/usr/bin/codesign", "#!/bin/sh\nfor last; do :; done\n"
+                                               "echo \"$last: The specified item could not be found in the keychain.\" >&2\n"
+                                               "exit 1\n");
     app.signApplication(m_run);
 
     const QStringList summary = logged("hv.codesign");
@@ -576,6 +615,9 @@ TEST_F(SigningPhaseTest, AnIdentityThatIsNotInstalledFailsWithRecords)
         // The folder holding the bundle is cut from codesign's lines.
         EXPECT_FALSE(record.message.contains(sandbox().path("Builds/"))) << record.message.toStdString();
     }
+    EXPECT_TRUE(std::any_of(found.begin() + 1, found.end(), [](const Record& record) {
+        return record.message.contains("The specified item could not be found in the keychain.");
+    })) << m_records.join('\n').toStdString();
     const ProgramResult verified = codesign({"--verify", m_source});
     EXPECT_FALSE(verified.ok());
 }
@@ -588,12 +630,12 @@ TEST_F(SigningPhaseTest, AFailedSigningIsHeadedByItsCauseNotItsOptions)
     const QString main = m_source + "/Contents/MacOS/Sample";
     struct Row {
         const char* name;
-        qint64 cutAt;   // 0: the executable is intact, and the identity unknown
+        qint64 cutAt;   // 0: the executable is intact, and codesign fails
         QString headline;
     };
     const Row rows[] = {
         {"executable cut short", 100, "Unable to read \"Sample\" slice 1: offset "},
-        {"identity not installed", 0, "Unable to code sign \"Sample.app\": codesign ended with status "},
+        {"codesign fails", 0, "Unable to code sign \"Sample.app\": codesign ended with status "},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -606,10 +648,9 @@ TEST_F(SigningPhaseTest, AFailedSigningIsHeadedByItsCauseNotItsOptions)
         prepare();
         if (HasFatalFailure())
             return;
-        if (row.cutAt == 0) {
-            m_run.identity = certificateProxy::createFromSubjectSummary(
-                "Developer ID Application: Nobody Known (ZZZZZZZZZZ)", certificateProxy::Build::Helper);
-        }
+        if (row.cutAt == 0)
+            sandbox().replaceTool("/usr/bin/codesign", "#!/bin/sh\necho 'error: internal error in Code Signing subsystem' >&2\n"
+                                                       "exit 1\n");
         App::instance().signApplication(m_run);
         const QList<Record> found = records();
         ASSERT_FALSE(found.isEmpty()) << m_records.join('\n').toStdString();

@@ -29,6 +29,16 @@ Row toolItem(const QString& name, const QString& caption)
     return row;
 }
 
+// A command of the document window: in a side tool it would stand there
+// greyed for good, so it shows only in a window that answers it (greyed
+// there until the window enables it).
+Row documentItem(const QString& name, const QString& caption)
+{
+    Row row = item(name, caption, {}, false);
+    row.onlyWhereHandled = true;
+    return row;
+}
+
 Row separator(const QString& name, Kind kind = Kind::Plain)
 {
     return Row{name, QStringLiteral("-"), {}, true, true, kind};
@@ -105,12 +115,12 @@ QList<MainMenuBar::Menu> MainMenuBar::table()
         item(S("EditFind"), S("Find..."), S("Cmd+F"), true),
         item(S("EditFindNext"), S("Find Next"), S("Cmd+G"), true),
         separator(S("UntitledSeparator19")),
-        item(S("EditEditInfoplist"), S("Information Property List..."), {}, false),
-        item(S("EditEditEntitlements"), S("Entitlements..."), {}, false),
-        item(S("EditEditinheritedentitlements"), S("Inherited Entitlements..."), {}, false),
-        item(S("EditDebuggingEntitlements"), S("Debugging Entitlements..."), {}, false),
+        documentItem(S("EditEditInfoplist"), S("Information Property List...")),
+        documentItem(S("EditEditEntitlements"), S("Entitlements...")),
+        documentItem(S("EditEditinheritedentitlements"), S("Inherited Entitlements...")),
+        documentItem(S("EditDebuggingEntitlements"), S("Debugging Entitlements...")),
         separator(S("UntitledSeparator5")),
-        item(S("EditAdvancedOptions"), S("Advanced Options..."), {}, false),
+        documentItem(S("EditAdvancedOptions"), S("Advanced Options...")),
         separator(S("UntitledSeparator17")),
         separator(S("UntitledSeparator16")),
         separator(S("UntitledSeparator4"), app),

@@ -171,6 +171,8 @@ QString TWHelpViewer::searchPageText(TWLexiconReader& lexicon, const QString& se
         distinct.insert(it->count);
     }
 
+    // The reader's reason for the last word it did not find is for the log,
+    // not for someone who only searched for a word no page is filed under.
     if (records.isEmpty()) {
         const QString page = pageHead() + QLatin1Char('\n') + pageMessageBox() + QLatin1Char('\n') + pageTail();
         return Tarnkit::replaceMultiple(
@@ -178,7 +180,7 @@ QString TWHelpViewer::searchPageText(TWLexiconReader& lexicon, const QString& se
             kx::Pair(QStringLiteral("${inMessage}"), textPreapreForHTML(QStringLiteral("No matching pages found"))),
             kx::Pair(QStringLiteral("${inExplaination}"),
                      textPreapreForHTML(QStringLiteral("There were no results found for \"") + searchText
-                                        + QStringLiteral("\". Error: ") + lexicon.lastErrorMessage)));
+                                        + QStringLiteral("\"."))));
     }
 
     // Equal counts keep the tally's order.

@@ -144,17 +144,20 @@ void MenuBar::updateEnabling()
     for (const std::shared_ptr<MenuItem>& item : std::as_const(items)) {
         if (item->isSeparator())
             continue;
-        bool enabled = false;
-        if (item->AutoEnable()) {
+        const auto handled = [&] {
             // Menus are always open to the pointer, even one built empty.
-            enabled = item->Count() > 0 || item->Parent() == this || item->Action.isImplemented();
+            bool answered = item->Count() > 0 || item->Parent() == this || item->Action.isImplemented();
             const QString name = item->Name();
-            for (int i = 0; !enabled && i < chain.size(); ++i)
-                enabled = chain.at(i)->handlesMenu(name);
-        }
+            for (int i = 0; !answered && i < chain.size(); ++i)
+                answered = chain.at(i)->handlesMenu(name);
+            return answered;
+        };
+        const bool enabled = item->AutoEnable() && handled();
         item->setEnabled(enabled);
-        if (item->OnlyWhereHandled() && item->AutoEnable())
-            item->setVisible(enabled);
+        // One that is not automatic shows where it is handled, greyed until a
+        // responder enables it, and is out of sight everywhere else.
+        if (item->OnlyWhereHandled())
+            item->setVisible(item->AutoEnable() ? enabled : handled());
     }
     try {
         for (const std::shared_ptr<MenuItem>& item : std::as_const(items))

@@ -8,8 +8,9 @@
 // Enabling (before any of its menus shows and before a key equivalent is
 // matched): an automatic item is enabled when a handler of its name exists
 // (its own Action, or a responder of the current chain); every other item
-// starts disabled, and one shown only where handled (OnlyWhereHandled) is
-// shown exactly when so enabled; then each item's EnableMenu runs, then the responders'
+// starts disabled. One shown only where handled (OnlyWhereHandled) is shown
+// exactly when a handler of its name exists: an automatic one is then
+// enabled, any other is left for the responders to enable; then each item's EnableMenu runs, then the responders'
 // enableMenuItems, focused control first, application last, which may
 // enable items and change captions and visibility.
 #pragma once

@@ -249,6 +249,10 @@ TEST_F(WindowMenuTest, EnablingRules)
         EXPECT_EQ(items.ViewWrappingLog()->Text(), QString::fromLatin1(c.logCaption));
         EXPECT_EQ(items.FileShowinFinder()->Text(), QStringLiteral("Show In Finder"));
         EXPECT_EQ(items.EditDumpHalvaneLightDatabase()->Visible(), c.dumpVisible);
+        // The window's own commands stand in its menus, greyed where they cannot act.
+        for (const char* name : {"EditEditInfoplist", "EditEditEntitlements", "EditEditinheritedentitlements",
+                                 "EditDebuggingEntitlements", "EditAdvancedOptions"})
+            EXPECT_TRUE(bar().findByName(QString::fromLatin1(name))->Visible()) << name;
         // The icon editor's commands do not stand in this window's menus.
         for (const char* name : {"ViewZoomIn", "ViewZoomOut", "ViewZoomto100", "viewIntheDock", "editcopyAsIcon",
                                  "editPasteIcon", "FileShrinkIcon"})

@@ -33,10 +33,13 @@
 #include "platform/ui/text/RichTextFormat.h"
 #include "platform/ui/windows/Screens.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
 #include <QFile>
+#include <QMenu>
 #include <QMimeData>
 #include <QProcess>
 #include <QTextBlock>
@@ -410,6 +413,29 @@ TEST_F(TextEditorTest, MenuCommandsEnableAndAct)
     ASSERT_TRUE(window->performSave(false));
     EXPECT_TRUE(enabledAfterPass("FileShowinFinder"));
     window->setContentsChanged(false);
+}
+
+// The document window's own commands stand in no side tool's Edit menu, not
+// even greyed: the text editor answers none of them.
+TEST_F(TextEditorTest, TheEditMenuCarriesNoneOfTheDocumentWindowsCommands)
+{
+    auto window = std::make_shared<textEditor>();
+    window->Show();
+    window->widget()->activateWindow();
+    QApplication::processEvents();
+    kx::ui::MenuBar* bar = window->menuBar();
+    ASSERT_NE(bar, nullptr);
+    bar->updateEnabling();
+    QMenu* edit = bar->findByName(QStringLiteral("EditMenu"))->menu();
+    ASSERT_NE(edit, nullptr);
+    QStringList shown;
+    for (const QAction* action : edit->actions())
+        if (action->isVisible() && !action->isSeparator())
+            shown << action->text().section(u'\t', 0, 0);
+    for (const char* caption : {"Information Property List...", "Entitlements...", "Inherited Entitlements...",
+                                "Debugging Entitlements...", "Advanced Options..."})
+        EXPECT_FALSE(shown.contains(QString::fromLatin1(caption))) << caption << ": " << shown.join(", ").toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Select &All"))) << shown.join(", ").toStdString();
 }
 
 TEST_F(TextEditorTest, ThePullDownsOfferTheSystemFontsAndColours)

@@ -314,7 +314,10 @@ TEST_F(HelpSearchTest, ResultsPageHasNoBreakAroundItsEntries)
 
     const QString none = TWHelpViewer::searchPageText(*reader, QStringLiteral("<x> & y"));
     EXPECT_TRUE(none.contains(QStringLiteral("<title>Search Results</title>")));
-    EXPECT_TRUE(none.contains(QStringLiteral("There were no results found for \"&lt;x&gt; &amp; y\". Error: ")));
+    // A plain page: the reader's own reason for a missing word is not shown.
+    EXPECT_TRUE(none.contains(QStringLiteral("There were no results found for \"&lt;x&gt; &amp; y\".<"))) << none.toStdString();
+    EXPECT_FALSE(none.contains(QStringLiteral("Error"))) << none.toStdString();
+    EXPECT_FALSE(none.contains(QStringLiteral("lexicon"))) << none.toStdString();
 }
 
 // ---- books on the web engine ----

@@ -8,6 +8,7 @@
 #include "app/controls/small/windowLog.h"
 #include "app/core/kit/AnimationPreferences.h"
 #include "app/core/kit/DocumentWindows.h"
+#include "app/core/services/MainMenuBar.h"
 
 #include "tests/app/controls/chrome/ChromeFixture.h"
 
@@ -22,9 +23,11 @@
 #include "platform/ui/windows/Screens.h"
 
 #include <QAbstractScrollArea>
+#include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QMenu>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -431,6 +434,35 @@ TEST_F(LogWindowTest, FindCopyAndSelectAllWorkOnTheLog)
     EXPECT_EQ(area->viewport()->geometry().top(), area->frameWidth());
     viewer->Close();
     app.setMenuBar(nullptr);
+}
+
+// The program's Edit menu over a log viewer holds no command of the
+// document window, not even greyed: the viewer answers none of them.
+TEST_F(LogWindowTest, TheEditMenuCarriesNoneOfTheDocumentWindowsCommands)
+{
+    kx::ui::Application app;
+    MainMenuBar::resetForTesting();
+    app.setMenuBar(MainMenuBar::instance());
+    setReduceMotion(true);
+    logWindow* viewer = logWindow::showText(QStringLiteral("Build"), QStringLiteral("alpha\n"));
+    viewer->widget()->activateWindow();
+    QApplication::processEvents();
+    kx::ui::MenuBar* bar = viewer->menuBar();
+    ASSERT_NE(bar, nullptr);
+    bar->updateEnabling();
+    QMenu* edit = bar->findByName(QStringLiteral("EditMenu"))->menu();
+    ASSERT_NE(edit, nullptr);
+    QStringList shown;
+    for (const QAction* action : edit->actions())
+        if (action->isVisible() && !action->isSeparator())
+            shown << action->text().section(u'\t', 0, 0);
+    for (const char* caption : {"Information Property List...", "Entitlements...", "Inherited Entitlements...",
+                                "Debugging Entitlements...", "Advanced Options..."})
+        EXPECT_FALSE(shown.contains(QString::fromLatin1(caption))) << caption << ": " << shown.join(", ").toStdString();
+    EXPECT_TRUE(shown.contains(QStringLiteral("Find..."))) << shown.join(", ").toStdString();
+    viewer->Close();
+    app.setMenuBar(nullptr);
+    MainMenuBar::resetForTesting();
 }
 
 TEST_F(LogWindowTest, ANewScreenShrinksWhatDoesNotFitAndKeepsThePosition)
