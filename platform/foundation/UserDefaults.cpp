@@ -2,7 +2,7 @@
 
 #include "platform/core/CLocale.h"
 #include "platform/core/RememberedValues.h"
-#include "platform/system/StandardFolders.h"
+#include "platform/system/StateRoot.h"
 
 #include "platform/foundation/Exception.h"
 #include "platform/foundation/Number.h"
@@ -71,15 +71,52 @@ QString domainPath(const QString& domain)
     return UserDefaults::preferencesFolder() + u'/' + domain + QStringLiteral(".plist");
 }
 
+QByteArray fileNameOf(const QString& domain)
+{
+    return QFile::encodeName(domain + QStringLiteral(".plist"));
+}
+
+// The Preferences folder, reached beneath the user's held state root, so no
+// link at its name or at a domain's file is ever written or read through.
+// -1 when it cannot be used (the reason said once by the state root).
+class HeldPreferences {
+public:
+    explicit HeldPreferences(bool make)
+    {
+        auto fd = kx::system::StateRoot::open(kx::system::StateRoot::Place::Preferences, make);
+        if (fd)
+            m_fd = *fd;
+        else
+            m_error = fd.error();
+    }
+    ~HeldPreferences()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    HeldPreferences(const HeldPreferences&) = delete;
+    HeldPreferences& operator=(const HeldPreferences&) = delete;
+    int fd() const { return m_fd; }
+    const QString& error() const { return m_error; }
+
+private:
+    int m_fd = -1;
+    QString m_error;
+};
+
 // An exclusive lock on the domain's lock file, held while a change is read,
 // applied and written. flock ends with the process, so a crash leaves no
 // stale lock behind.
 class DomainLock {
 public:
-    explicit DomainLock(const QString& domain)
+    DomainLock(const HeldPreferences& folder, const QString& domain)
     {
-        const QByteArray path = QFile::encodeName(domainPath(domain) + QStringLiteral(".lock"));
-        m_fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (folder.fd() < 0) {
+            m_error = folder.error();
+            return;
+        }
+        const QByteArray name = fileNameOf(domain) + ".lock";
+        m_fd = ::openat(folder.fd(), name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (m_fd < 0) {
             m_error = kx::systemErrorText(errno);
             return;
@@ -113,11 +150,13 @@ struct FileStamp {
     off_t size = 0;
     std::int64_t modified = 0;
 
-    static FileStamp of(const QString& path)
+    static FileStamp of(const QString& domain)
     {
         FileStamp stamp;
         struct stat info {};
-        if (::stat(QFile::encodeName(path).constData(), &info) == 0) {
+        const HeldPreferences folder(false);
+        if (folder.fd() >= 0 && ::fstatat(folder.fd(), fileNameOf(domain).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISREG(info.st_mode)) {
             stamp.exists = true;
             stamp.inode = info.st_ino;
             stamp.size = info.st_size;
@@ -130,10 +169,49 @@ struct FileStamp {
 
 // A domain file that is missing or unreadable counts as empty, as the
 // platform treats it; the next change writes a good file over it.
-Ref<Dictionary> readDomain(const QString& path)
+Ref<Dictionary> readDomain(const QString& domain)
 {
-    auto dictionary = PropertyListFile::readDictionary(path);
-    return dictionary ? *dictionary : Dictionary::make();
+    const HeldPreferences folder(false);
+    const int fd = folder.fd() < 0 ? -1
+                                   : ::openat(folder.fd(), fileNameOf(domain).constData(),
+                                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return Dictionary::make();
+    QFile file;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return Dictionary::make();
+    }
+    const auto read = PropertyListSerialization::propertyListWithData(file.readAll());
+    const auto dictionary = read ? refCast<Dictionary>(*read) : Ref<Dictionary>();
+    return dictionary ? dictionary : Dictionary::make();
+}
+
+// `bytes` in place of the domain's file: written under a new name beside it
+// and renamed over it, so a link at its name is replaced, not followed.
+Expected<void, Ref<Error>> writeDomain(const HeldPreferences& folder, const QString& domain, const QByteArray& bytes)
+{
+    const QByteArray name = fileNameOf(domain);
+    const QByteArray draft = '.' + name + '-' + QByteArray::number(qint64(::getpid())) + '-'
+                             + QByteArray::number(QDateTime::currentMSecsSinceEpoch());
+    const auto failed = [&](int error) {
+        ::unlinkat(folder.fd(), draft.constData(), 0);
+        return Unexpected(Error::make(Error::kCocoaErrorDomain, Error::kFileWriteUnknownError,
+                                      QStringLiteral("The preferences of \u201c%1\u201d couldn\u2019t be saved: %2")
+                                          .arg(domain, kx::systemErrorText(error))));
+    };
+    const int fd = ::openat(folder.fd(), draft.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return failed(errno);
+    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size() && ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!written)
+        return failed(error);
+    if (::renameat(folder.fd(), draft.constData(), folder.fd(), name.constData()) != 0)
+        return failed(errno);
+    return {};
 }
 
 Ref<Error> lockError(const QString& domain, const QString& why)
@@ -165,7 +243,7 @@ UserDefaults::~UserDefaults() = default;
 
 QString UserDefaults::preferencesFolder()
 {
-    return kx::system::folders::preferences();
+    return kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::Preferences);
 }
 
 void UserDefaults::setStandardDomainName(const QString& bundleIdentifier)
@@ -201,14 +279,13 @@ QString UserDefaults::path() const
 Ref<Dictionary> UserDefaults::stored() const
 {
     QMutexLocker locker(&m_mutex);
-    const QString file = path();
-    const FileStamp stamp = FileStamp::of(file);
+    const FileStamp stamp = FileStamp::of(m_domain);
     // Timestamps move in clock ticks and a replaced file's inode number can be
     // reused, so a file changed within the last moments is always read again.
     const std::int64_t now = QDateTime::currentMSecsSinceEpoch() * 1000000;
     const bool recent = stamp.exists && now - stamp.modified < 2'000'000'000;
     if (!m_snapshot || !(m_snapshot->stamp == stamp) || recent)
-        m_snapshot = std::make_unique<Snapshot>(Snapshot{stamp, stamp.exists ? readDomain(file) : Dictionary::make()});
+        m_snapshot = std::make_unique<Snapshot>(Snapshot{stamp, stamp.exists ? readDomain(m_domain) : Dictionary::make()});
     return m_snapshot->values;
 }
 
@@ -293,16 +370,14 @@ Expected<void, Ref<Error>> UserDefaults::setObject(const Ref<Object>& value, con
     }
 
     QMutexLocker locker(&m_mutex);
-    if (!QDir().mkpath(preferencesFolder()))
-        return Unexpected(lockError(m_domain, QStringLiteral("the folder %1 cannot be made").arg(preferencesFolder())));
-    DomainLock lock(m_domain);
+    const HeldPreferences folder(true);
+    DomainLock lock(folder, m_domain);
     if (!lock.error().isEmpty())
         return Unexpected(lockError(m_domain, lock.error()));
 
     // Read what is on disk now, under the lock, so another program's change
     // made since our last read is kept.
-    const QString file = path();
-    auto current = refCast<Dictionary>(readDomain(file)->mutableCopy());
+    auto current = refCast<Dictionary>(readDomain(m_domain)->mutableCopy());
     if (value) {
         auto copy = PropertyListSerialization::propertyListWithData(encoded);
         current->setObject(*copy, key);
@@ -311,9 +386,12 @@ Expected<void, Ref<Error>> UserDefaults::setObject(const Ref<Object>& value, con
             return {};
         current->removeObjectForKey(key);
     }
-    if (auto written = PropertyListFile::write(*current, file, true); !written)
+    const auto bytes = PropertyListSerialization::dataWithPropertyList(current.get(), PropertyListFormat::XML);
+    if (!bytes)
+        return Unexpected(bytes.error());
+    if (auto written = writeDomain(folder, m_domain, *bytes); !written)
         return written;
-    m_snapshot = std::make_unique<Snapshot>(Snapshot{FileStamp::of(file), refCast<Dictionary>(current->copy())});
+    m_snapshot = std::make_unique<Snapshot>(Snapshot{FileStamp::of(m_domain), refCast<Dictionary>(current->copy())});
     return {};
 }
 
@@ -361,21 +439,22 @@ bool UserDefaults::synchronize()
 Ref<Dictionary> UserDefaults::persistentDomainForName(const QString& domain)
 {
     checkDomainName(domain);
-    return readDomain(domainPath(domain));
+    return readDomain(domain);
 }
 
 Expected<void, Ref<Error>> UserDefaults::removePersistentDomainForName(const QString& domain)
 {
     checkDomainName(domain);
-    if (!QFileInfo::exists(preferencesFolder()))
+    const HeldPreferences folder(false);
+    if (folder.fd() < 0)
         return {};
-    DomainLock lock(domain);
+    DomainLock lock(folder, domain);
     if (!lock.error().isEmpty())
         return Unexpected(lockError(domain, lock.error()));
-    QFile file(domainPath(domain));
-    if (file.exists() && !file.remove())
+    if (::unlinkat(folder.fd(), fileNameOf(domain).constData(), 0) != 0 && errno != ENOENT)
         return Unexpected(Error::make(Error::kCocoaErrorDomain, Error::kFileWriteUnknownError,
-                                      QStringLiteral("The preferences of \u201c%1\u201d couldn\u2019t be removed: %2").arg(domain, file.errorString())));
+                                      QStringLiteral("The preferences of \u201c%1\u201d couldn\u2019t be removed: %2")
+                                          .arg(domain, kx::systemErrorText(errno))));
     return {};
 }
 

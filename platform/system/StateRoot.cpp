@@ -35,6 +35,8 @@ constexpr Row kRows[] = {
     {Place::Library, Place::Library, "Library", false},
     {Place::Caches, Place::Library, "Caches", false},
     {Place::ApplicationSupport, Place::Library, "Application Support", false},
+    {Place::Preferences, Place::Library, "Preferences", false},
+    {Place::URLHandlers, Place::ApplicationSupport, "kx-url-handlers", true},
     {Place::RunRecords, Place::Caches, "RunRecords", true},
     {Place::TemporaryItems, Place::Caches, "TemporaryItems", true},
     {Place::EntitlementsCache, Place::Caches, "com.tarnwell.kestrix", false},

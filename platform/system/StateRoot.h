@@ -1,7 +1,7 @@
 // The user's own places — ~/Library's caches with the run records and their
-// seal key, the temporary items, the entitlements files, the program's folder
-// in Application Support with its data, aliases and hand-back tokens, and the
-// Trash — are reached only through this type. It opens ~/Library once per run
+// seal key, the temporary items, the entitlements files, the preferences, the
+// program's folders in Application Support with its data, aliases, hand-back
+// tokens and URL handlers, and the Trash — are reached only through this type. It opens ~/Library once per run
 // (HOME decides where that is) and checks it on its descriptor: the user's own,
 // not a link, not open to others' writes. Every place is then reached beneath
 // that descriptor, one folder at a time, never through a link, and checked the
@@ -29,6 +29,8 @@ public:
         Library,            // ~/Library
         Caches,             // ~/Library/Caches
         ApplicationSupport, // ~/Library/Application Support
+        Preferences,        // ~/Library/Preferences: the user defaults' files
+        URLHandlers,        // Application Support/kx-url-handlers: the URL-scheme registry (closed)
         RunRecords,         // Caches/RunRecords: sealed records and their key (closed)
         TemporaryItems,     // Caches/TemporaryItems: staging records and folders (closed)
         EntitlementsCache,  // Caches/com.tarnwell.kestrix: the entitlements files
