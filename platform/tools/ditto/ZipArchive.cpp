@@ -5,6 +5,7 @@
 #include "platform/core/ExtendedAttributes.h"
 #include "platform/tools/archive/StagedExtraction.h"
 #include "platform/tools/ditto/ZipLayout.h"
+#include "platform/tools/ditto/ZipZeroedSource.h"
 
 #include <QDir>
 #include <QFile>
@@ -409,14 +410,19 @@ bool extractZip(const QString& archivePath, const QString& destination, const Di
         return false;
     }
     const std::uint64_t prefix = start.prefix.value_or(0);
+    // Extra fields that end in a few bytes making no field are read with
+    // those bytes as zeros, which the zip library passes over as padding.
+    const QList<ZipSpan> tails = strayExtraTails(archivePath, prefix);
     int error = 0;
     zip_t* archive = nullptr;
-    if (prefix == 0) {
+    if (prefix == 0 && tails.isEmpty()) {
         archive = zip_open(native(archivePath).constData(), ZIP_RDONLY, &error);
     } else {
         zip_error_t reason;
         zip_error_init(&reason);
-        if (zip_source_t* source = zip_source_file_create(native(archivePath).constData(), prefix, -1, &reason)) {
+        zip_source_t* source = tails.isEmpty() ? zip_source_file_create(native(archivePath).constData(), prefix, -1, &reason)
+                                               : zeroedSource(archivePath, prefix, tails, &reason);
+        if (source) {
             archive = zip_open_from_source(source, ZIP_RDONLY, &reason);
             if (!archive)
                 zip_source_free(source);

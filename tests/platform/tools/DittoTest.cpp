@@ -1182,7 +1182,8 @@ TEST_F(Ditto, ReadsNamesAsOtherWritersStoreThemAndRefusesADirectoryItCannotPlace
 // Archives as other readers read them: a central Unicode path field stands
 // only where the local header says the same of its own name; padding between
 // one entry's data and the next header is passed over, the central directory
-// placing each entry; an entry that holds fewer bytes than it states is
+// placing each entry, and so is padding in an extra field: fields of type 0,
+// and a last few bytes too few for a field; an entry that holds fewer bytes than it states is
 // refused, naming both, a stated size that wrapped past 4 GiB too (whatever
 // its CRC-32 says); an MS-DOS writer's folder attribute makes a folder. A
 // file the archive made refuses a later entry that needs a folder at its
@@ -1203,6 +1204,7 @@ TEST_F(Ditto, ReadsArchivesAsOtherReadersReadThem)
          {{"one - \u00e5.txt", "one"}, {"two - xx.txt", "two"}, {"three - xx.txt", "three"}, {"four - xx.txt", "four"},
           {"five - caf\u00e9.txt", "five"}}, {}, ""},
         {"padded", nullptr, {{"one.txt", "one.txt"}, {"two.txt", "two.txt"}, {"three.txt", "three.txt"}}, {}, ""},
+        {"extra-padded", nullptr, {{"hello.txt", "hello"}, {"world.txt", "world"}}, {}, ""},
         {"size-wrapped", nullptr, {}, {}, "ditto: small.txt: the entry holds 5 bytes, not the 4294967301 it states\n"},
         {"size-off", nullptr, {}, {}, "ditto: kept.txt: Zip archive inconsistent after 4 of the 4294967301 bytes the entry states\n"},
         {"msdos", nullptr, {}, {}, "ditto: def/foo: the archive's def is a file, not a folder\n"},

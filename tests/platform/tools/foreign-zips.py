@@ -40,7 +40,8 @@ Every archive holds small files of known bytes. KIND is one of:
                Unix writer's entry of mode 0
   extra-padded hello.txt and world.txt whose local and central extra fields
                each hold a field of type 0 and length 0, a UX field (0x5855)
-               of length 9 and a field of type 0 and length 4
+               of length 9 and a field of type 0 and length 4; world.txt's
+               then end in three bytes 1, 2 and 3, too few for a field
 
 The archives are written by python's zipfile; "misplaced" then has its end
 record's directory offset raised by 1,000, "unicode-path-local" has fields of
@@ -133,12 +134,12 @@ def file_then_folder(out, attributes):
 
 
 def extra_padded(out):
-    def padded_extra(name):
+    def padded_extra(name, tail):
         info = dos(name)
         info.extra = (struct.pack("<HH", 0, 0) + struct.pack("<HH", 0x5855, 9) + bytes(range(1, 10))
-                      + struct.pack("<HH", 0, 4) + bytes(4))
+                      + struct.pack("<HH", 0, 4) + bytes(4) + tail)
         return info
-    write(out, [(padded_extra("hello.txt"), b"hello"), (padded_extra("world.txt"), b"world")])
+    write(out, [(padded_extra("hello.txt", b""), b"hello"), (padded_extra("world.txt", b"\x01\x02\x03"), b"world")])
 
 
 def main():
