@@ -219,6 +219,7 @@ void StagedExtraction::record(const QString& name, Kind kind)
     if (!m_made.contains(made))
         m_order.append(made);
     m_made.insert(made, kind);
+    m_givingWay.remove(made);
 }
 
 // The first entry made beneath the folder `name`, else `name`: what would
@@ -262,6 +263,12 @@ Unexpected<StagedExtraction::Refusal> StagedExtraction::explain(const QString& n
     return refuseWith(name, error);
 }
 
+// The clash of a file the archive made with a folder a later entry needs.
+QString StagedExtraction::fileInTheWay(const QString& way)
+{
+    return QStringLiteral("the archive's %1 is a file, not a folder").arg(way);
+}
+
 QString StagedExtraction::throughLink(const QString& way) const
 {
     return QString::fromLatin1(kThroughLink) + m_destination->path() + QLatin1Char('/') + way;
@@ -284,13 +291,15 @@ Expected<void, StagedExtraction::Refusal> StagedExtraction::clearLeaf(const QStr
     }
 }
 
-// A file the archive made where a later entry needs a folder gives way to
-// the folder, as unpacking by hand replaces it: both are the archive's own,
-// in the private folder, so nothing of the destination is lost (a file the
-// destination holds there refuses the commit). Links stay in the way: a
-// name through one is refused for it. The file is found among the names
-// made, so that a deep name costs one walk. True when a file was taken away.
-bool StagedExtraction::clearWay(const QString& name)
+// A file the archive made where a later entry needs a folder refuses that
+// entry, naming itself, unless it was made to give way: both are the
+// archive's own, in the private folder, so a file that gives way takes
+// nothing of the destination with it (a file the destination holds there
+// refuses the commit). Links stay in the way: a name through one is refused
+// for it. The file is found among the names made, so that a deep name costs
+// one walk. True when a file was taken away, false when nothing the archive
+// made was in the way.
+Expected<bool, StagedExtraction::Refusal> StagedExtraction::clearWay(const QString& name)
 {
     const QString made = canonical(name);
     for (qsizetype slash = made.indexOf(u'/'); slash >= 0; slash = made.indexOf(u'/', slash + 1)) {
@@ -298,6 +307,8 @@ bool StagedExtraction::clearWay(const QString& name)
         const auto found = m_made.constFind(way);
         if (found == m_made.cend() || *found == Kind::Folder)
             continue;
+        if (*found == Kind::File && !m_givingWay.contains(way))
+            return refuseStaged(name, fileInTheWay(way));
         if (*found == Kind::Link || m_staging->kindOf(way) != Kind::File || !m_staging->removeAll(way))
             return false;
         forget(way);
@@ -310,6 +321,7 @@ void StagedExtraction::forget(const QString& made)
 {
     m_made.remove(made);
     m_order.removeAll(made);
+    m_givingWay.remove(made);
 }
 
 Expected<void, StagedExtraction::Refusal> StagedExtraction::makeFolder(const QString& name, mode_t mode, std::int64_t modified)
@@ -320,18 +332,26 @@ Expected<void, StagedExtraction::Refusal> StagedExtraction::makeFolder(const QSt
     case Kind::Link:
         return refuseStaged(name, throughLink(canonical(name)));
     case Kind::File:
-    case Kind::Other:
+        if (!m_givingWay.contains(canonical(name)))
+            return refuseStaged(name, fileInTheWay(canonical(name)));
         if (auto removed = m_staging->removeAll(name); !removed)
             return explain(name, removed.error());
         forget(canonical(name));
         break;
+    case Kind::Other:
+        return refuseStaged(name, systemText(ENOTDIR));
     default:
         break;
     }
     // Open to its owner while it is filled; its own mode comes at the end.
     auto folder = m_staging->makeFolder(name, 0755);
-    if (!folder && clearWay(name))
-        folder = m_staging->makeFolder(name, 0755);
+    if (!folder) {
+        const auto cleared = clearWay(name);
+        if (!cleared)
+            return Unexpected<Refusal>(cleared.error());
+        if (*cleared)
+            folder = m_staging->makeFolder(name, 0755);
+    }
     if (!folder)
         return explain(name, folder.error());
     record(name, Kind::Folder);
@@ -339,13 +359,19 @@ Expected<void, StagedExtraction::Refusal> StagedExtraction::makeFolder(const QSt
     return {};
 }
 
-Expected<std::unique_ptr<QFile>, StagedExtraction::Refusal> StagedExtraction::createFile(const QString& name, mode_t mode)
+Expected<std::unique_ptr<QFile>, StagedExtraction::Refusal> StagedExtraction::createFile(const QString& name, mode_t mode,
+                                                                                    InTheWay inTheWay)
 {
     if (auto refused = refusePrivateForm(name); !refused)
         return Unexpected<Refusal>(refused.error());
     auto file = m_staging->createFile(name, made(mode));
-    if (!file && clearWay(name))
-        file = m_staging->createFile(name, made(mode));
+    if (!file) {
+        const auto cleared = clearWay(name);
+        if (!cleared)
+            return Unexpected<Refusal>(cleared.error());
+        if (*cleared)
+            file = m_staging->createFile(name, made(mode));
+    }
     if (!file) {
         if (auto cleared = clearLeaf(name, file.error()); !cleared)
             return Unexpected<Refusal>(cleared.error());
@@ -354,6 +380,8 @@ Expected<std::unique_ptr<QFile>, StagedExtraction::Refusal> StagedExtraction::cr
             return explain(name, file.error());
     }
     record(name, Kind::File);
+    if (inTheWay == InTheWay::GivesWay)
+        m_givingWay.insert(canonical(name));
     return std::move(*file);
 }
 
@@ -362,8 +390,13 @@ Expected<void, StagedExtraction::Refusal> StagedExtraction::makeLink(const QStri
     if (auto refused = refusePrivateForm(name); !refused)
         return refused;
     auto made = m_staging->makeLink(name, target);
-    if (!made && clearWay(name))
-        made = m_staging->makeLink(name, target);
+    if (!made) {
+        const auto cleared = clearWay(name);
+        if (!cleared)
+            return Unexpected<Refusal>(cleared.error());
+        if (*cleared)
+            made = m_staging->makeLink(name, target);
+    }
     if (!made) {
         if (auto cleared = clearLeaf(name, made.error()); !cleared)
             return cleared;
@@ -379,8 +412,13 @@ Expected<void, StagedExtraction::Refusal> StagedExtraction::makeHardLink(const Q
     if (auto refused = refusePrivateForm(name); !refused)
         return refused;
     auto made = m_staging->makeHardLink(name, existing);
-    if (!made && clearWay(name))
-        made = m_staging->makeHardLink(name, existing);
+    if (!made) {
+        const auto cleared = clearWay(name);
+        if (!cleared)
+            return Unexpected<Refusal>(cleared.error());
+        if (*cleared)
+            made = m_staging->makeHardLink(name, existing);
+    }
     if (!made) {
         if (auto cleared = clearLeaf(name, made.error()); !cleared)
             return cleared;

@@ -87,11 +87,17 @@ public:
     StagedExtraction& operator=(StagedExtraction&&) noexcept;
     ~StagedExtraction();
 
+    // What a file made does where a later entry needs a folder at its name:
+    // it refuses that entry, naming the clash (no entry is dropped without a
+    // word), or gives way to the folder (an entry its archive marks as a
+    // folder although it is made a file).
+    enum class InTheWay { Refuses, GivesWay };
+
     // The writes of entries, as BeneathRoot's; names are the entries' own.
-    // A file or link made again at a name replaces the one made before, and
-    // a file made before where an entry needs a folder gives way to it.
+    // A file or link made again at a name replaces the one made before.
     Expected<void, Refusal> makeFolder(const QString& name, mode_t mode, std::int64_t modified);
-    Expected<std::unique_ptr<QFile>, Refusal> createFile(const QString& name, mode_t mode);
+    Expected<std::unique_ptr<QFile>, Refusal> createFile(const QString& name, mode_t mode,
+                                                         InTheWay inTheWay = InTheWay::Refuses);
     Expected<void, Refusal> makeLink(const QString& name, const QString& target);
     Expected<void, Refusal> makeHardLink(const QString& name, const QString& existing);
     Expected<void, Refusal> setModified(const QString& name, std::int64_t secondsSince1970);
@@ -152,9 +158,10 @@ private:
     mode_t made(mode_t mode) const;
     Unexpected<Refusal> explain(const QString& name, const QString& error) const;
     Expected<void, Refusal> clearLeaf(const QString& name, const QString& error);
-    bool clearWay(const QString& name);
+    Expected<bool, Refusal> clearWay(const QString& name);
     void forget(const QString& made);
     QString throughLink(const QString& way) const;
+    static QString fileInTheWay(const QString& way);
     void record(const QString& name, BeneathRoot::Kind kind);
     QString entryAt(const QString& name) const;
     QString entryBeneath(const QString& name) const;
@@ -171,6 +178,7 @@ private:
     bool m_keep = false;       // it holds what a failed commit could not put back
     QHash<QString, BeneathRoot::Kind> m_made; // by the name as made, folders by their own entries
     QStringList m_order;                      // m_made's names in the order the entries came
+    QSet<QString> m_givingWay;                // the files made that give way to a folder
     QList<FolderTimes> m_folders;
     StateFolderGuard m_stateFolders;
     QString m_destinationInState; // the state folder the destination is or lies in

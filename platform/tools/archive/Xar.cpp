@@ -351,6 +351,11 @@ private:
                 const QByteArray hex = m_xml.readElementText().trimmed().toLatin1();
                 if (isSha1)
                     entry.extractedSha1 = QByteArray::fromHex(hex);
+            } else if (element == QLatin1String("archived-checksum")) {
+                const bool isSha1 = m_xml.attributes().value(QLatin1String("style")) == QLatin1String("sha1");
+                const QByteArray hex = m_xml.readElementText().trimmed().toLatin1();
+                if (isSha1)
+                    entry.archivedSha1 = QByteArray::fromHex(hex);
             } else {
                 m_xml.skipCurrentElement();
             }
@@ -565,6 +570,19 @@ Expected<XarReader> XarArchive::open(const XarEntry& entry) const
         return unexpected(QStringLiteral("\"%1\" has the encoding %2").arg(entry.path, entry.encoding));
     }
     return XarReader(std::move(state));
+}
+
+Expected<void> XarArchive::checkStored(const XarEntry& entry) const
+{
+    const std::uint64_t heapSize = std::uint64_t(m_bytes.size()) - m_heapStart;
+    if (!fits(entry.offset, entry.length, heapSize))
+        return unexpected(QStringLiteral("the data of \"%1\" lies outside the heap").arg(entry.path));
+    if (entry.archivedSha1.isEmpty())
+        return unexpected(QStringLiteral("\"%1\" states no archived checksum").arg(entry.path));
+    const QByteArrayView stored = m_bytes.sliced(qsizetype(m_heapStart + entry.offset), qsizetype(entry.length));
+    if (sha1(stored) != entry.archivedSha1)
+        return unexpected(QStringLiteral("\"%1\" does not match its archived checksum").arg(entry.path));
+    return {};
 }
 
 Expected<QByteArray> XarArchive::data(const XarEntry& entry, std::uint64_t most) const

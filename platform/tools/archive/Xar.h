@@ -55,6 +55,7 @@ struct XarEntry {
     std::uint64_t size = 0;   // extracted bytes
     QString encoding;
     QByteArray extractedSha1; // raw bytes; empty when not given
+    QByteArray archivedSha1;  // of the stored bytes, raw; empty when not given
     std::uint32_t mode = 0;
 };
 
@@ -110,6 +111,10 @@ public:
     Expected<QByteArray> data(const XarEntry& entry, std::uint64_t most) const;
     // The same a piece at a time; the archive's bytes must outlive the reader.
     Expected<XarReader> open(const XarEntry& entry) const;
+    // Whether a file's stored bytes lie in the heap and match its archived
+    // checksum: work bounded by what the archive holds, however much they
+    // inflate to. A file that states no archived checksum is refused.
+    Expected<void> checkStored(const XarEntry& entry) const;
 
 private:
     QByteArrayView m_bytes;

@@ -5,6 +5,7 @@
 #include "platform/core/ExtendedAttributes.h"
 #include "platform/tools/archive/StagedExtraction.h"
 #include "platform/tools/ditto/ZipLayout.h"
+#include "platform/tools/ditto/ZipZeroedSource.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,7 +22,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zip.h>
-#include <zlib.h>
 
 namespace kx::tools {
 
@@ -250,7 +250,11 @@ private:
         // package readers do: their bytes would make them plain files.
         if (type != S_IFREG)
             return true;
-        auto file = m_stage.createFile(name, stated ? mode : 0644);
+        // An entry its writer marked as a folder gives way to one a later
+        // entry needs; any other file refuses that entry.
+        auto file = m_stage.createFile(name, stated ? mode : 0644,
+                                       (attributes & kDosFolder) ? StagedExtraction::InTheWay::GivesWay
+                                                                 : StagedExtraction::InTheWay::Refuses);
         if (!file)
             return refuse(file.error());
         const int fd = (*file)->handle();
@@ -278,9 +282,8 @@ private:
     // match the size the archive states, or the sink refuses them. Nothing
     // past the stated size reaches the sink: an entry that expands further
     // (a zip bomb that understates its size) is stopped there. One that ends
-    // a whole number of 4 GiB short of it with the CRC-32 it states is whole:
-    // its writer let the 32-bit size wrap, and it is read as other readers
-    // read it.
+    // short of it is refused, however whole its CRC-32 says it is: a size
+    // that wrapped past 4 GiB would otherwise deliver less than it states.
     template <typename Sink>
     bool copyEntry(zip_uint64_t index, const zip_stat_t& stat, Sink&& sink)
     {
@@ -294,7 +297,6 @@ private:
             return false;
         const bool sized = stat.valid & ZIP_STAT_SIZE;
         zip_uint64_t total = 0;
-        uLong crc = crc32(0, nullptr, 0);
         char buffer[1 << 16];
         for (;;) {
             if (interrupted()) {
@@ -307,8 +309,6 @@ private:
                 zip_fclose(file);
                 return false;
             }
-            if (got < 0 && wrapped(file, stat, total, crc))
-                break;
             if (got < 0) {
                 // The reason is the entry's own ("CRC error"), not the archive's.
                 m_overrun = QString::fromUtf8(zip_file_strerror(file));
@@ -324,25 +324,13 @@ private:
             if (got == 0)
                 break;
             total += zip_uint64_t(got);
-            crc = crc32(crc, reinterpret_cast<const Bytef*>(buffer), uInt(got));
         }
         zip_fclose(file);
-        if (sized && total != stat.size && !wrapped(nullptr, stat, total, crc)) {
+        if (sized && total != stat.size) {
             m_overrun = QStringLiteral("the entry holds %1 bytes, not the %2 it states").arg(total).arg(stat.size);
             return false;
         }
         return true;
-    }
-
-    // Whether the library's refusal of an entry at `total` bytes (none when
-    // `file` is null) is only the stated size's wrap past 4 GiB.
-    static bool wrapped(zip_file_t* file, const zip_stat_t& stat, zip_uint64_t total, uLong crc)
-    {
-        constexpr zip_uint64_t kWrap = zip_uint64_t(1) << 32;
-        if (file && zip_error_code_zip(zip_file_get_error(file)) != ZIP_ER_INCONS)
-            return false;
-        return (stat.valid & ZIP_STAT_SIZE) && (stat.valid & ZIP_STAT_CRC) && total < stat.size
-            && (stat.size - total) % kWrap == 0 && crc == stat.crc;
     }
 
     zip_t* m_archive;
@@ -422,14 +410,19 @@ bool extractZip(const QString& archivePath, const QString& destination, const Di
         return false;
     }
     const std::uint64_t prefix = start.prefix.value_or(0);
+    // Extra fields that end in a few bytes making no field are read with
+    // those bytes as zeros, which the zip library passes over as padding.
+    const QList<ZipSpan> tails = strayExtraTails(archivePath, prefix);
     int error = 0;
     zip_t* archive = nullptr;
-    if (prefix == 0) {
+    if (prefix == 0 && tails.isEmpty()) {
         archive = zip_open(native(archivePath).constData(), ZIP_RDONLY, &error);
     } else {
         zip_error_t reason;
         zip_error_init(&reason);
-        if (zip_source_t* source = zip_source_file_create(native(archivePath).constData(), prefix, -1, &reason)) {
+        zip_source_t* source = tails.isEmpty() ? zip_source_file_create(native(archivePath).constData(), prefix, -1, &reason)
+                                               : zeroedSource(archivePath, prefix, tails, &reason);
+        if (source) {
             archive = zip_open_from_source(source, ZIP_RDONLY, &reason);
             if (!archive)
                 zip_source_free(source);

@@ -16,10 +16,11 @@
 //
 // Entries are read as other readers read them where nothing of the
 // destination is at stake: a central Unicode path field stands only where the
-// local header confirms it, an MS-DOS folder attribute makes a folder, a
-// file an entry made gives way to a folder a later entry needs, and an entry
-// whose stated size wrapped past 4 GiB is whole when its data end with the
-// CRC-32 stated. A method the zip library cannot expand is named.
+// local header confirms it, and an MS-DOS folder attribute makes a folder (a
+// file that carries it gives way to a folder a later entry needs; any other
+// file an entry made refuses that entry). An entry that holds fewer bytes
+// than it states is refused, a stated size that wrapped past 4 GiB too. A
+// method the zip library cannot expand is named.
 #pragma once
 
 #include "platform/tools/ditto/DittoOptions.h"

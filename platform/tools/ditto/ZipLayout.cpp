@@ -92,6 +92,51 @@ std::optional<QByteArray> unicodePath(const QByteArray& bytes, qint64 extraAt, q
     return std::nullopt;
 }
 
+// Where the fields of the extra field of `length` bytes at `at`, taken by
+// their stated lengths, leave one to three bytes that are not all zero; none
+// where they fill it, or where a field runs past its end (refused as it is).
+std::optional<qint64> strayTail(const QByteArray& bytes, qint64 at, qint64 length)
+{
+    const qint64 end = at + length;
+    qint64 extra = at;
+    while (extra + 4 <= end) {
+        extra += 4 + qint64(field(bytes, extra + 2, 2));
+        if (extra > end)
+            return std::nullopt;
+    }
+    for (qint64 i = extra; i < end; ++i) {
+        if (bytes[i] != 0)
+            return extra;
+    }
+    return std::nullopt;
+}
+
+// The values a zip64 field (id 1) of the extra field at `at` holds, in this
+// order, for each size and the offset that its 32-bit field leaves at
+// 0xffffffff; false when the field is too short for them.
+bool takeZip64(const QByteArray& bytes, qint64 at, qint64 length, std::uint64_t* uncompressed, std::uint64_t* compressed,
+               std::uint64_t* offset)
+{
+    for (qint64 extra = at; extra + 4 <= at + length;) {
+        const std::uint64_t id = field(bytes, extra, 2);
+        const qint64 size = qint64(field(bytes, extra + 2, 2));
+        if (id == 1) {
+            qint64 value = extra + 4;
+            for (std::uint64_t* slot : {uncompressed, compressed, offset}) {
+                if (*slot != 0xffffffff)
+                    continue;
+                if (value + 8 > extra + 4 + size)
+                    return false;
+                *slot = field(bytes, value, 8);
+                value += 8;
+            }
+            return true;
+        }
+        extra += 4 + size;
+    }
+    return true;
+}
+
 class Layout {
 public:
     explicit Layout(QFile& file) : m_file(file), m_size(file.size()) {}
@@ -133,25 +178,8 @@ public:
                 return ZipOverlap{{}, QStringLiteral("the central directory's entry %1 cannot be read").arg(i)};
             const QByteArray rawName = directory.mid(at + kCentralSize, nameLength);
             const QString name = QString::fromUtf8(rawName);
-            // A zip64 field holds, in this order, each size and the offset
-            // that its 32-bit field leaves at 0xffffffff.
-            for (qint64 extra = at + kCentralSize + nameLength; extra + 4 <= at + kCentralSize + nameLength + extraLength;) {
-                const std::uint64_t id = field(directory, extra, 2);
-                const qint64 length = qint64(field(directory, extra + 2, 2));
-                if (id == 1) {
-                    qint64 value = extra + 4;
-                    for (std::uint64_t* slot : {&uncompressed, &compressed, &offset}) {
-                        if (*slot != 0xffffffff)
-                            continue;
-                        if (value + 8 > extra + 4 + length)
-                            return ZipOverlap{name, QStringLiteral("its zip64 sizes cannot be read")};
-                        *slot = field(directory, value, 8);
-                        value += 8;
-                    }
-                    break;
-                }
-                extra += 4 + length;
-            }
+            if (!takeZip64(directory, at + kCentralSize + nameLength, extraLength, &uncompressed, &compressed, &offset))
+                return ZipOverlap{name, QStringLiteral("its zip64 sizes cannot be read")};
             // Offsets count from the archive's start, past any bytes before it.
             offset = offset > std::uint64_t(m_size) - m_prefix ? std::uint64_t(m_size) + 1 : offset + m_prefix;
             const QByteArray local = read(qint64(std::min<std::uint64_t>(offset, std::uint64_t(m_size))), kLocalSize);
@@ -192,6 +220,51 @@ public:
             return ZipOverlap{range.name, QStringLiteral("its bytes overlap those of the entry %1").arg(before.name)};
         }
         return std::nullopt;
+    }
+
+    // The stray tails of every central and local extra field, as far as the
+    // directory and the local headers can be read (what cannot be is refused
+    // by the reading itself). Bounded by the directory, which lies in the
+    // file, and one local header an entry.
+    QList<ZipSpan> strayTails(std::uint64_t prefix)
+    {
+        QList<ZipSpan> tails;
+        if (!findDirectory() || !placeDirectory() || m_prefix != prefix)
+            return tails;
+        const std::uint64_t directoryAt = m_prefix + m_directoryOffset;
+        const QByteArray directory = read(qint64(directoryAt), qint64(m_directorySize));
+        const auto keep = [&](std::optional<qint64> tail, std::uint64_t base, qint64 end) {
+            if (tail)
+                tails.append(ZipSpan{base + std::uint64_t(*tail), std::uint64_t(end - *tail)});
+        };
+        qint64 at = 0;
+        for (std::uint64_t i = 0; i < m_entries && at + kCentralSize <= directory.size()
+                                  && field(directory, at, 4) == kCentralSignature; ++i) {
+            const qint64 nameLength = qint64(field(directory, at + 28, 2));
+            const qint64 extraLength = qint64(field(directory, at + 30, 2));
+            const qint64 extraAt = at + kCentralSize + nameLength;
+            const qint64 next = extraAt + extraLength + qint64(field(directory, at + 32, 2));
+            if (next > directory.size())
+                break;
+            keep(strayTail(directory, extraAt, extraLength), directoryAt, extraAt + extraLength);
+            std::uint64_t compressed = field(directory, at + 20, 4);
+            std::uint64_t uncompressed = field(directory, at + 24, 4);
+            std::uint64_t offset = field(directory, at + 42, 4);
+            takeZip64(directory, extraAt, extraLength, &uncompressed, &compressed, &offset);
+            if (offset <= std::uint64_t(m_size) - m_prefix) {
+                const std::uint64_t localAt = offset + m_prefix;
+                const QByteArray local = read(qint64(localAt), kLocalSize);
+                if (local.size() == kLocalSize && field(local, 0, 4) == kLocalSignature) {
+                    const qint64 localExtraAt = kLocalSize + qint64(field(local, 26, 2));
+                    const qint64 localExtraLength = qint64(field(local, 28, 2));
+                    const QByteArray header = read(qint64(localAt), localExtraAt + localExtraLength);
+                    if (header.size() == localExtraAt + localExtraLength)
+                        keep(strayTail(header, localExtraAt, localExtraLength), localAt, localExtraAt + localExtraLength);
+                }
+            }
+            at = next;
+        }
+        return tails;
     }
 
 private:
@@ -304,6 +377,14 @@ ZipStart zipStart(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return Layout(file).start();
+}
+
+QList<ZipSpan> strayExtraTails(const QString& path, std::uint64_t prefix)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return Layout(file).strayTails(prefix);
 }
 
 std::optional<ZipOverlap> overlappingZipEntries(const QString& path, std::uint64_t prefix, std::uint64_t entries,

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <QHash>
+#include <QList>
 #include <QString>
 
 #include <cstdint>
@@ -41,6 +42,21 @@ ZipStart zipStart(const QString& path);
 // central directory although the local header does not confirm it (no field
 // there, one whose CRC-32 is not its own name's, or another name): such a
 // field is not taken.
+// A run of bytes in the archive's file.
+struct ZipSpan {
+    std::uint64_t at = 0;
+    std::uint64_t length = 0;
+};
+
+// Where an extra field of the archive starting `prefix` bytes in, central or
+// local, ends in fewer than four bytes that make no field of their own and
+// are not all zero. Other readers take the fields by their stated lengths,
+// type 0 (padding) included, and pass such a tail over; the zip library
+// passes over a tail of zeros only and refuses the archive for any other.
+// Nothing for an archive whose directory cannot be read: its reading refuses
+// it.
+QList<ZipSpan> strayExtraTails(const QString& path, std::uint64_t prefix);
+
 std::optional<ZipOverlap> overlappingZipEntries(const QString& path, std::uint64_t prefix, std::uint64_t entries,
                                                 QHash<std::uint64_t, QString>* headerNames = nullptr);
 

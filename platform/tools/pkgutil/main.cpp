@@ -14,7 +14,8 @@
 // component's bill of materials, components in the Distribution's order, "."
 // first; a package that cannot be read gives a line on standard error and
 // status 1, and one whose table or files fail their checksums (a cut package)
-// the status "package is invalid" and status 1. Nothing else of the real tool
+// the status "package is invalid" and status 1. A file is checked by its
+// archived checksum where it has one, its extracted one only otherwise. Nothing else of the real tool
 // is here. The wordings are believed (BelievedTexts.h).
 #include "platform/core/RegularFileOpen.h"
 #include "platform/security/Certificate.h"
@@ -86,11 +87,18 @@ int checkSignature(const QString& path)
         writeErr(QString::fromLatin1(believed::kPkgutilCannotOpen).arg(path));
         return 1;
     }
-    // Every file is read through and checked, a piece at a time: a payload
-    // is never held whole to be judged.
+    // Every file is checked: by the checksum of its stored bytes where the
+    // table states one, so that the work is bounded by what the package
+    // holds (a megabyte may inflate to a gigabyte), and otherwise read
+    // through, a piece at a time: a payload is never held whole to be judged.
     for (const kx::archive::XarEntry& entry : archive->entries()) {
         if (entry.type != QLatin1String("file"))
             continue;
+        if (!entry.archivedSha1.isEmpty()) {
+            if (!archive->checkStored(entry))
+                return invalid();
+            continue;
+        }
         auto reader = archive->open(entry);
         if (!reader || !reader->finish())
             return invalid();

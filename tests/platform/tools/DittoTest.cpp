@@ -1105,7 +1105,7 @@ TEST_F(Ditto, ARefusedArchiveDeeperThanTheOpenFileLimitLeavesNothing)
 
 // Names of many components cost memory and time in proportion to the
 // archive: a 128 KB archive of one file 32,000 folders deep goes in within an
-// address space of 1 GiB, and a file beneath a file 8,000 deep is refused in
+// address space of 1 GiB, and an entry beneath a file 8,000 deep is refused in
 // well under the minutes it once took.
 TEST_F(Ditto, DeepNamesCostInProportionToTheArchive)
 {
@@ -1123,16 +1123,17 @@ TEST_F(Ditto, DeepNamesCostInProportionToTheArchive)
     // Deeper than any path: the sandbox's own removal could not.
     EXPECT_TRUE(root->removeAll("a"));
 
-    // An entry beneath a file the archive made replaces that file by a
-    // folder; beneath a file the destination holds it is refused, the
+    // An entry beneath a file the archive made is refused, naming that
+    // file; beneath a file the destination holds it is refused too, the
     // destination left as it was. Both in time, however deep.
     const QString way = QString("a/").repeated(8000) + "f";
     const auto below = kxtest::runProgram(sandbox().toolbox() + "/usr/bin/ditto", {"-xk", costly("below"), destination}, bounded);
-    EXPECT_TRUE(below.ok()) << below.exitCode << (below.timedOut ? " (timed out)" : "");
-    EXPECT_EQ(root->kindOf(way + "/x"), kx::BeneathRoot::Kind::File);
-    ASSERT_TRUE(root->removeAll(way));
-    ASSERT_TRUE(root->createFile(way, 0644));
-    const auto held = kxtest::runProgram(sandbox().toolbox() + "/usr/bin/ditto", {"-xk", costly("below"), destination}, bounded);
+    EXPECT_EQ(below.exitCode, 1) << below.exitCode << (below.timedOut ? " (timed out)" : "");
+    EXPECT_EQ(below.errText(), "ditto: " + way + "/x: the archive's " + way + " is a file, not a folder\n");
+    EXPECT_EQ(topOf(destination), QStringList());
+    const auto file = kxtest::runProgram(sandbox().toolbox() + "/usr/bin/ditto", {"-xk", costly("below-file"), destination}, bounded);
+    ASSERT_TRUE(file.ok()) << file;
+    const auto held = kxtest::runProgram(sandbox().toolbox() + "/usr/bin/ditto", {"-xk", costly("below-entry"), destination}, bounded);
     EXPECT_EQ(held.exitCode, 1) << held.exitCode << (held.timedOut ? " (timed out)" : "");
     EXPECT_EQ(held.errText(), "ditto: " + way + "/x: the destination's " + way + " is not a folder\n");
     EXPECT_EQ(topOf(destination), QStringList({"a"}));
@@ -1220,16 +1221,19 @@ TEST_F(Ditto, ReadsNamesAsOtherWritersStoreThemAndRefusesADirectoryItCannotPlace
 // Archives as other readers read them: a central Unicode path field stands
 // only where the local header says the same of its own name; padding between
 // one entry's data and the next header is passed over, the central directory
-// placing each entry; a stated size that wrapped past 4 GiB reads whole where
-// the data end with the CRC-32 stated, and a size off by anything else is
-// refused; an MS-DOS writer's folder attribute makes a folder, and a file the
-// archive made gives way to a folder of its name, while one the destination
-// holds refuses the archive. A method the zip library cannot expand is named.
+// placing each entry, and so is padding in an extra field: fields of type 0,
+// and a last few bytes too few for a field; an entry that holds fewer bytes than it states is
+// refused, naming both, a stated size that wrapped past 4 GiB too (whatever
+// its CRC-32 says); an MS-DOS writer's folder attribute makes a folder. A
+// file the archive made refuses a later entry that needs a folder at its
+// name, naming the clash, unless it carries the folder attribute: then it
+// gives way, while a file the destination holds there refuses the archive. A
+// method the zip library cannot expand is named.
 TEST_F(Ditto, ReadsArchivesAsOtherReadersReadThem)
 {
     struct Case {
         const char* kind;
-        const char* held;   // the bytes of a file "def" the destination holds before, or none
+        const char* heldAt;   // a file the destination holds before, or none
         QMap<QString, QByteArray> files;
         QStringList folders;
         const char* error;
@@ -1239,18 +1243,22 @@ TEST_F(Ditto, ReadsArchivesAsOtherReadersReadThem)
          {{"one - \u00e5.txt", "one"}, {"two - xx.txt", "two"}, {"three - xx.txt", "three"}, {"four - xx.txt", "four"},
           {"five - caf\u00e9.txt", "five"}}, {}, ""},
         {"padded", nullptr, {{"one.txt", "one.txt"}, {"two.txt", "two.txt"}, {"three.txt", "three.txt"}}, {}, ""},
-        {"size-wrapped", nullptr, {{"small.txt", "small"}, {"kept.txt", "kept"}}, {}, ""},
+        {"extra-padded", nullptr, {{"hello.txt", "hello"}, {"world.txt", "world"}}, {}, ""},
+        {"size-wrapped", nullptr, {}, {}, "ditto: small.txt: the entry holds 5 bytes, not the 4294967301 it states\n"},
         {"size-off", nullptr, {}, {}, "ditto: kept.txt: Zip archive inconsistent after 4 of the 4294967301 bytes the entry states\n"},
-        {"msdos", nullptr, {{"def/foo", "foo"}}, {"abc", "def"}, ""},
-        {"msdos", "mine", {{"def", "mine"}}, {}, "ditto: def/foo: the destination's def is not a folder\n"},
+        {"msdos", nullptr, {}, {}, "ditto: def/foo: the archive's def is a file, not a folder\n"},
+        {"msdos", "def", {{"def", "mine"}}, {}, "ditto: def/foo: the archive's def is a file, not a folder\n"},
+        {"file-then-folder", nullptr, {}, {}, "ditto: a/b/: the archive's a/b is a file, not a folder\n"},
+        {"file-then-folder-attr", nullptr, {{"a/b/c", "c"}}, {"a/b"}, ""},
+        {"file-then-folder-attr", "a/b", {{"a/b", "mine"}}, {}, "ditto: a/b: the destination's a/b is not a folder\n"},
         {"lzma", nullptr, {}, {}, "ditto: packed.txt: method 14 (LZMA) is not supported\n"},
     };
     for (const Case& c : cases) {
-        const QString label = QString::fromLatin1(c.kind) + (c.held ? "-held" : "");
+        const QString label = QString::fromLatin1(c.kind) + (c.heldAt ? "-held" : "");
         SCOPED_TRACE(label.toStdString());
         const QString destination = sandbox().path("out/" + label);
-        if (c.held)
-            writeFile("out/" + label + "/def", c.held);
+        if (c.heldAt)
+            writeFile("out/" + label + "/" + c.heldAt, "mine");
         const auto result = ditto({"-xk", foreign(c.kind), destination});
         EXPECT_EQ(result.exitCode, *c.error ? 1 : 0) << result;
         EXPECT_EQ(result.errText(), QString::fromUtf8(c.error));

@@ -78,7 +78,10 @@ protected:
 
     // A tool run as `tool` runs it, and the most memory it held resident at
     // once, in KiB, as the kernel counts it for a child that has ended.
-    ProgramResult measuredTool(const QString& macPath, const QStringList& arguments, qint64& peakKib, const RunOptions& options = {})
+    // `cpuMs`, when given, gets the processor time the tool took (user and
+    // system), a figure of its work that the machine's load does not swell.
+    ProgramResult measuredTool(const QString& macPath, const QStringList& arguments, qint64& peakKib, const RunOptions& options = {},
+                               qint64* cpuMs = nullptr)
     {
         const QString figure = sandbox().path(".peak-memory");
         const ProgramResult result = runProgram(
@@ -86,13 +89,17 @@ protected:
             QStringList{"-c",
                         "import resource, subprocess, sys\n"
                         "status = subprocess.run(sys.argv[2:]).returncode\n"
-                        "open(sys.argv[1], 'w').write(str(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss))\n"
+                        "used = resource.getrusage(resource.RUSAGE_CHILDREN)\n"
+                        "open(sys.argv[1], 'w').write('%d %d' % (used.ru_maxrss, (used.ru_utime + used.ru_stime) * 1000))\n"
                         "sys.exit(status if status >= 0 else 128 - status)\n",
                         figure, sandbox().toolbox() + macPath}
                 + arguments,
             options);
         QFile file(figure);
-        peakKib = file.open(QIODevice::ReadOnly) ? file.readAll().toLongLong() : -1;
+        const QList<QByteArray> figures = file.open(QIODevice::ReadOnly) ? file.readAll().split(' ') : QList<QByteArray>();
+        peakKib = figures.size() == 2 ? figures[0].toLongLong() : -1;
+        if (cpuMs)
+            *cpuMs = figures.size() == 2 ? figures[1].toLongLong() : -1;
         return result;
     }
 

@@ -10,6 +10,8 @@ KIND is one of:
                and a plain file, as Unix entries
   deep         one file 32,000 folders deep (a 128 KB archive)
   below        a file 8,000 folders deep and an entry beneath that file
+  below-file   below's file alone
+  below-entry  below's entry beneath the file alone
   deep-refused a file 1,100 folders deep, then an entry named "../escape.txt"
   overlapping  20 central entries z00000…z00019 that all point at one local
                entry of 50 MiB of zeros (a 52 KB archive)
@@ -103,6 +105,10 @@ def main():
         write(out, [("a/" * 32000 + "f", "deep")])
     elif kind == "below":
         write(out, [("a/" * 8000 + "f", "file"), ("a/" * 8000 + "f/x", "beneath a file")])
+    elif kind == "below-file":
+        write(out, [("a/" * 8000 + "f", "file")])
+    elif kind == "below-entry":
+        write(out, [("a/" * 8000 + "f/x", "beneath a file")])
     elif kind == "deep-refused":
         write(out, [("d/" * 1100 + "f", "deep"), ("../escape.txt", "out")])
     elif kind == "overlapping":

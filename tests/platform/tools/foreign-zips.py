@@ -32,6 +32,16 @@ Every archive holds small files of known bytes. KIND is one of:
   msdos        an MS-DOS writer's abc (a folder by its attribute, no slash), def
                a file, then def/foo
   lzma         packed.txt compressed with LZMA (method 14)
+  file-then-folder
+               a/ (a folder), a/b (a file, external attributes 0), a/b/ (a
+               folder), then a/b/c
+  file-then-folder-attr
+               the same, a/b carrying the MS-DOS folder attribute (0x10) in a
+               Unix writer's entry of mode 0
+  extra-padded hello.txt and world.txt whose local and central extra fields
+               each hold a field of type 0 and length 0, a UX field (0x5855)
+               of length 9 and a field of type 0 and length 4; world.txt's
+               then end in three bytes 1, 2 and 3, too few for a field
 
 The archives are written by python's zipfile; "misplaced" then has its end
 record's directory offset raised by 1,000, "unicode-path-local" has fields of
@@ -112,6 +122,26 @@ def padded(out):
     open(out, "wb").write(moved + rest)
 
 
+def file_then_folder(out, attributes):
+    def unix(name, external):
+        info = zipfile.ZipInfo(name, (2020, 1, 1, 0, 0, 0))
+        info.create_system = 3
+        info.external_attr = external
+        return info
+    folder = (0o40755 << 16) | 0x10
+    write(out, [(unix("a/", folder), b""), (unix("a/b", attributes), b""), (unix("a/b/", folder), b""),
+                (unix("a/b/c", 0o100644 << 16), b"c")])
+
+
+def extra_padded(out):
+    def padded_extra(name, tail):
+        info = dos(name)
+        info.extra = (struct.pack("<HH", 0, 0) + struct.pack("<HH", 0x5855, 9) + bytes(range(1, 10))
+                      + struct.pack("<HH", 0, 4) + bytes(4) + tail)
+        return info
+    write(out, [(padded_extra("hello.txt", b""), b"hello"), (padded_extra("world.txt", b"\x01\x02\x03"), b"world")])
+
+
 def main():
     kind, out = sys.argv[1], sys.argv[2]
     if kind == "dos":
@@ -148,6 +178,12 @@ def main():
     elif kind == "lzma":
         with zipfile.ZipFile(out, "w") as archive:
             archive.writestr(dos("packed.txt"), b"packed", zipfile.ZIP_LZMA)
+    elif kind == "file-then-folder":
+        file_then_folder(out, 0)
+    elif kind == "file-then-folder-attr":
+        file_then_folder(out, 0x10)
+    elif kind == "extra-padded":
+        extra_padded(out)
     else:
         sys.exit(f"unknown kind {kind}")
 

@@ -465,7 +465,9 @@ TEST_F(ArchiveJudgeTest, AnEncodedPayloadIsJudgedWithoutBeingHeldWhole)
 // states before anything is inflated: one stored zlib-encoded that inflates
 // to 1 GiB of zeros (the package 1 MB) is refused by its name in a few MiB of
 // memory and a moment, by the installer, by pkgutil and by the notary's
-// unpacker; pkgutil checks a package's files through without holding one.
+// unpacker; pkgutil checks a package's files through without holding one,
+// and checks one that states the checksum of its stored bytes by that, in
+// processor time that the package's size bounds, not what it inflates to.
 TEST_F(ArchiveJudgeTest, APackagesFilesReadWholeCostNoMoreThanTheirBound)
 {
     QDir().mkpath(sandbox().path("payload"));
@@ -495,6 +497,7 @@ TEST_F(ArchiveJudgeTest, APackagesFilesReadWholeCostNoMoreThanTheirBound)
         int exitCode;
         QString said;   // the whole of standard error, or with `onOutput` the start of standard output
         bool onOutput = false;
+        qint64 mostCpuMs = -1;   // the processor time it may take, or no bound
     };
     const QList<Case> cases = {
         {distribution, installer, {"-pkg", distribution, "-target", "/"}, 1,
@@ -503,6 +506,9 @@ TEST_F(ArchiveJudgeTest, APackagesFilesReadWholeCostNoMoreThanTheirBound)
          "Error: " + distribution + ": \"Distribution\" is larger than 16777216 bytes\n"},
         {readThrough, pkgutil, {"--check-signature", readThrough}, 1, "Package \"Distribution256MiB.pkg\":\n   Status: no signature\n",
          true},
+        // Inflating and hashing the gigabyte took seconds.
+        {distribution, pkgutil, {"--check-signature", distribution}, 1,
+         "Package \"Distribution1024MiB.pkg\":\n   Status: no signature\n", true, 1000},
         {info, installer, {"-pkg", info, "-target", "/"}, 1,
          "installer: Error - The package is damaged: \"A.pkg/PackageInfo\" is larger than 16777216 bytes\n"},
         {info, notarytool, QStringList{"submit", info} + credentials(), 0, "Conducting pre-submission checks", true},
@@ -511,9 +517,11 @@ TEST_F(ArchiveJudgeTest, APackagesFilesReadWholeCostNoMoreThanTheirBound)
     for (const Case& c : cases) {
         SCOPED_TRACE((c.tool + " " + c.arguments.first() + " " + QFileInfo(c.package).fileName()).toStdString());
         qint64 peakKib = -1;
+        qint64 cpuMs = -1;
         QElapsedTimer clock;
         clock.start();
-        const auto result = measuredTool(c.tool, c.arguments, peakKib, c.tool == notarytool ? passwordInput() : kxtest::RunOptions{});
+        const auto result =
+            measuredTool(c.tool, c.arguments, peakKib, c.tool == notarytool ? passwordInput() : kxtest::RunOptions{}, &cpuMs);
         const qint64 took = clock.elapsed();
         EXPECT_EQ(result.exitCode, c.exitCode) << result;
         if (c.onOutput)
@@ -523,6 +531,10 @@ TEST_F(ArchiveJudgeTest, APackagesFilesReadWholeCostNoMoreThanTheirBound)
         EXPECT_GT(peakKib, 0);
         EXPECT_LT(peakKib, 96 * 1024) << c.tool.toStdString() << " held " << peakKib << " KiB";
         EXPECT_LT(took, 20000) << c.tool.toStdString() << " took " << took << " ms";
+        if (c.mostCpuMs >= 0) {
+            EXPECT_GE(cpuMs, 0);
+            EXPECT_LT(cpuMs, c.mostCpuMs) << c.tool.toStdString() << " worked " << cpuMs << " ms";
+        }
     }
     // The notary's judgement of the package: it cannot be read.
     EXPECT_TRUE(issuesOf(judgeArchive(info, "PackageInfo.pkg")).contains("PackageInfo.pkg: The archive could not be read."));
