@@ -28,6 +28,10 @@ struct Row {
     Place parent;   // Library's parent is the home itself
     const char* name;
     bool closed;    // nobody else may even enter it
+    // A closed place of the user's own that others may enter but not write
+    // is closed again rather than refused: nobody else could have put
+    // anything in it.
+    bool closedAgain = false;
 };
 
 // The places, each below the one before it in the table.
@@ -38,12 +42,12 @@ constexpr Row kRows[] = {
     {Place::Preferences, Place::Library, "Preferences", false},
     {Place::URLHandlers, Place::ApplicationSupport, "kx-url-handlers", true},
     {Place::RunRecords, Place::Caches, "RunRecords", true},
-    {Place::TemporaryItems, Place::Caches, "TemporaryItems", true},
+    {Place::TemporaryItems, Place::Caches, "TemporaryItems", true, true},
     {Place::EntitlementsCache, Place::Caches, "com.tarnwell.kestrix", false},
     {Place::ProgramSupport, Place::ApplicationSupport, "com.tarnwell.kestrix4RG2", false},
     {Place::DataFolder, Place::ProgramSupport, "Kestrix 4 Data", false},
     {Place::Aliases, Place::DataFolder, "Aliases", false},
-    {Place::HandBack, Place::ProgramSupport, "HandBack", true},
+    {Place::HandBack, Place::ProgramSupport, "HandBack", true, true},
 };
 
 const Row& rowOf(Place place)
@@ -93,13 +97,16 @@ QString modeText(mode_t mode)
 }
 
 // Why the folder open at `fd` cannot hold the program's places, or empty.
-QString faultOf(int fd, bool closed)
+QString faultOf(int fd, bool closed, bool closedAgain = false)
 {
     struct stat status {};
     if (::fstat(fd, &status) != 0)
         return kx::systemErrorText(errno);
     if (status.st_uid != ::geteuid())
         return QStringLiteral("is not your own folder");
+    if (closed && closedAgain && (status.st_mode & 077) != 0 && !(status.st_mode & (S_IWGRP | S_IWOTH))
+        && ::fchmod(fd, 0700) == 0)
+        return {};
     if (closed && (status.st_mode & 077) != 0)
         return QStringLiteral("is open to others (mode %1)").arg(modeText(status.st_mode));
     if (status.st_mode & (S_IWGRP | S_IWOTH))
@@ -111,7 +118,7 @@ QString faultOf(int fd, bool closed)
 // reached without a link and checked. A fault is returned as the line to say;
 // `missing` tells a place that is not there (and was not to be made).
 Expected<int> openChecked(int parent, const QString& name, const QString& path, bool closed, bool make, bool library,
-                          bool* missing = nullptr)
+                          bool* missing = nullptr, bool closedAgain = false)
 {
     const QByteArray leaf = QFile::encodeName(name);
     bool made = false;
@@ -133,7 +140,7 @@ Expected<int> openChecked(int parent, const QString& name, const QString& path, 
     }
     if (made)
         ::fchmod(fd, 0700); // whatever the umask left
-    if (const QString fault = faultOf(fd, closed); !fault.isEmpty()) {
+    if (const QString fault = faultOf(fd, closed, closedAgain); !fault.isEmpty()) {
         ::close(fd);
         return unexpected(refusal(path, fault, library));
     }
@@ -171,7 +178,7 @@ Expected<int> openPlace(Place place, bool make, bool* missing = nullptr)
         return parent;
     const bool library = place == Place::Caches;
     Expected<int> fd = openChecked(*parent, QString::fromLatin1(row.name), StateRoot::pathOf(place), row.closed, make,
-                                   library, missing);
+                                   library, missing, row.closedAgain);
     ::close(*parent);
     return fd;
 }

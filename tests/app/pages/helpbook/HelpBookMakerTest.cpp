@@ -320,15 +320,19 @@ TEST_F(HelpBookMakerTest, AFailedBuildLeavesTheOldBookAndTheManifest)
          QStringLiteral("There's a problem with the help index file"), QStringLiteral("partial listing\n")},
         {"the copier refuses a socket",
          [&](kxtest::Sandbox&, Manifest&) {
-             const QByteArray socketPath = QFile::encodeName(path(QStringLiteral("pages/pictures/live.sock")));
+             // Bound by a name relative to its folder: the test's folder may
+             // lie deeper than a socket's address can name.
+             const QString here = QDir::currentPath();
+             ASSERT_TRUE(QDir::setCurrent(path(QStringLiteral("pages/pictures"))));
              const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
              ASSERT_GE(fd, 0);
              sockaddr_un address{};
              address.sun_family = AF_UNIX;
-             ASSERT_LT(socketPath.size(), qsizetype(sizeof(address.sun_path)));
-             std::memcpy(address.sun_path, socketPath.constData(), size_t(socketPath.size()));
-             ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+             std::memcpy(address.sun_path, "live.sock", 9);
+             const int bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address));
              ::close(fd);
+             ASSERT_TRUE(QDir::setCurrent(here));
+             ASSERT_EQ(bound, 0);
          },
          QStringLiteral("live.sock"), QStringLiteral("start\tindex.html\nmore\tmore.html\n")},
     };
