@@ -40,7 +40,7 @@ constexpr Row kRows[] = {
     {Place::Caches, Place::Library, "Caches", false},
     {Place::ApplicationSupport, Place::Library, "Application Support", false},
     {Place::Preferences, Place::Library, "Preferences", false},
-    {Place::URLHandlers, Place::ApplicationSupport, "kx-url-handlers", true},
+    {Place::URLHandlers, Place::ApplicationSupport, "kx-url-handlers", true, true},
     {Place::RunRecords, Place::Caches, "RunRecords", true},
     {Place::TemporaryItems, Place::Caches, "TemporaryItems", true, true},
     {Place::EntitlementsCache, Place::Caches, "com.tarnwell.kestrix", false},

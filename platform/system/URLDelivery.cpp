@@ -4,6 +4,7 @@
 
 #include "platform/system/PrivateFiles.h"
 #include "platform/system/StandardFolders.h"
+#include "platform/system/StateRoot.h"
 #include "platform/system/Workspace.h"
 
 #include <QCryptographicHash>
@@ -15,6 +16,7 @@
 #include <QXmlStreamReader>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
@@ -76,9 +78,15 @@ InfoValues readInfo(const QString& bundle)
     return values;
 }
 
-QString recordFile(const QString& scheme)
+// A scheme's record is a file of that name in the URL handlers' folder,
+// reached beneath the user's held state root; a scheme that could name
+// another file has none.
+QByteArray recordName(const QString& scheme)
 {
-    return folders::applicationSupport() + QStringLiteral("/kx-url-handlers/") + scheme.toLower();
+    const QString name = scheme.toLower();
+    if (name.isEmpty() || name.contains(u'/') || name.startsWith(u'.'))
+        return {};
+    return QFile::encodeName(name);
 }
 
 // Connects to the socket and checks that the listener runs as this user: a
@@ -221,17 +229,35 @@ ReceivedMessage readMessage(const QByteArray& received)
 
 void recordHandler(const QString& scheme, const QString& bundlePath)
 {
-    const QString file = recordFile(scheme);
-    QDir().mkpath(QFileInfo(file).path());
-    QFile out(file);
-    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        out.write(bundlePath.toUtf8());
+    const QByteArray name = recordName(scheme);
+    const Expected<int> folder = name.isEmpty() ? Expected<int>(unexpected(QString())) : StateRoot::open(StateRoot::Place::URLHandlers);
+    if (!folder)
+        return;
+    // Written under a new name and renamed over the record, so a link at its
+    // name is replaced, never written through.
+    const QByteArray draft = '.' + name + '-' + QByteArray::number(qint64(::getpid()));
+    const int fd = ::openat(*folder, draft.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        const QByteArray bytes = bundlePath.toUtf8();
+        const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+        ::close(fd);
+        if (!written || ::renameat(*folder, draft.constData(), *folder, name.constData()) != 0)
+            ::unlinkat(*folder, draft.constData(), 0);
+    }
+    ::close(*folder);
 }
 
 QString handlerForScheme(const QString& scheme)
 {
-    QFile recorded(recordFile(scheme));
-    if (recorded.open(QIODevice::ReadOnly)) {
+    const QByteArray name = recordName(scheme);
+    const Expected<int> folder = name.isEmpty() ? Expected<int>(unexpected(QString())) : StateRoot::open(StateRoot::Place::URLHandlers, false);
+    const int fd = folder ? ::openat(*folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
+    if (folder)
+        ::close(*folder);
+    QFile recorded;
+    if (fd >= 0 && !recorded.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        ::close(fd);
+    if (recorded.isOpen()) {
         const QString bundle = QString::fromUtf8(recorded.readAll()).trimmed();
         if (!bundle.isEmpty() && readInfo(bundle).schemes.contains(scheme, Qt::CaseInsensitive))
             return bundle;

@@ -8,9 +8,11 @@
 #include "platform/core/RememberedValues.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/foundation/Array.h"
-#include "platform/system/StandardFolders.h"
+#include "platform/system/StateRoot.h"
 
 #include <QDir>
+
+#include <unistd.h>
 
 namespace Tarnkit {
 
@@ -74,20 +76,22 @@ kx::FileItem folderAppSupport(const ApplicationObject& app)
     kx::FileItem& remembered = supportFolder();
     if (!remembered.isNull())
         return remembered;
-    const QString applicationSupport = kx::system::folders::applicationSupport();
-    if (applicationSupport.isEmpty())
-        throw kx::NilObjectException(QStringLiteral("The Application Support folder is nil."));
     const QString identifier = infoBundleIdentifier(app);
     if (identifier.isEmpty()) {
         log(QStringLiteral("Tarnkit.folderAppSupport Application Support folder is NIL."));
         return {};
     }
-    remembered = followed(applicationSupport + u'/' + identifier);
-    if (remembered.exists())
-        return remembered;
-    if (!remembered.createFolder() && !remembered.exists())
-        log(QStringLiteral("Tarnkit.folderAppSupport Application Support folder, couldn't be created: ")
-            + QString::number(remembered.lastErrorCode()));
+    // Made closed beneath the user's held state root; one on the way that is
+    // a link, another user's or open to others' writes is not used (the
+    // state root says so once).
+    using kx::system::StateRoot;
+    const kx::Expected<int> held = StateRoot::openBeneath(StateRoot::Place::ApplicationSupport, identifier);
+    if (!held) {
+        log(QStringLiteral("Tarnkit.folderAppSupport Application Support folder cannot be used: ") + held.error());
+        return {};
+    }
+    ::close(*held);
+    remembered = kx::FileItem(StateRoot::pathOf(StateRoot::Place::ApplicationSupport, identifier));
     return remembered;
 }
 
