@@ -116,6 +116,9 @@ bool App::holdReleaseFolder(const kx::FileItem& folder, const QString& subFolder
     heldDestination = std::make_shared<kx::system::HeldFolder>(std::move(*chosen));
 
     if (subFolderName.isEmpty()) {
+        // The release folder is the chosen one, held a second time: both must
+        // be the one folder, whatever its path led to in between.
+        kx::system::heldPlaceStep("destination-opened");
         auto release = kx::system::HeldFolder::open(folder.nativePath());
         if (!release || release->identity() != heldDestination->identity())
             return refuse(release ? QLatin1Char('"') + folder.nativePath() + QStringLiteral("\" was moved or replaced since it was checked.")

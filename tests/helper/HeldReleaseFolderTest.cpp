@@ -362,6 +362,48 @@ TEST_F(HeldReleaseFolderRunTest, AReleaseFolderSwappedForALinkAfterItsCheckIsNev
     }
 }
 
+// The document's folder itself as the release folder, held twice (as the
+// destination and as the release): swapped for a link to the source's folder
+// between the two, the run refuses it before anything is copied, and the
+// source stays as it was.
+TEST_F(HeldReleaseFolderRunTest, AChosenFolderSwappedBetweenItsTwoHoldsIsRefused)
+{
+    const QString share = sandbox().path("share");
+    makeShared(share);
+    const QString chosen = share + "/Out";
+    writeFile(chosen + "/Sample.app/old.txt", "the earlier release");
+    const QString sourceFolder = QFileInfo(source).path();
+    const QStringList sourceBefore = wrapkit::contentTree(sourceFolder, false);
+    int swaps = 0;
+    kx::system::setHeldPlaceHook([&](const char* step) {
+        if (QByteArray(step) != "destination-opened")
+            return;
+        ++swaps;
+        ASSERT_TRUE(QDir().rename(chosen, chosen + "-moved"));
+        ASSERT_TRUE(QFile::link(sourceFolder, chosen));
+    });
+    App::resetInstance();
+    App& app = App::instance();
+    QString error;
+    app.appToProcess = TWSourceApplication::createWithPath(source, error);
+    ASSERT_TRUE(app.appToProcess) << error.toStdString();
+    app.document = kestrixDocument::create();
+    app.document->setFile(kx::FileItem(sandbox().path("Sample.kx4")));
+    app.action = "deploy";
+    app.sessionCopyArguments = "--norsrc --noacl --noqtn --noextattr";
+    app.document->destination->value("options", kx::ns::Number::withInteger(1).get());
+    app.document->destination->value("path", kx::ns::String::make(chosen).get());
+    EXPECT_FALSE(app.copyApplication());
+    EXPECT_EQ(swaps, 1);
+    const QJsonObject record = lastRecord();
+    EXPECT_EQ(record.value("message").toString(), "The release folder \"" + chosen + "\" was moved or replaced since it was checked.")
+        << lines.join('\n').toStdString();
+    EXPECT_FALSE(app.heldRelease) << "nothing is held as the release folder";
+    EXPECT_EQ(wrapkit::contentTree(sourceFolder, false), sourceBefore) << "the source is as it was";
+    EXPECT_EQ(readFile(chosen + "-moved/Sample.app/old.txt"), "the earlier release");
+    EXPECT_EQ(trashed(), QStringList{});
+}
+
 // Another user who may write the release folder's parent puts a folder of
 // their own at its name between the earlier one's going to the Trash and its
 // making again: the run refuses that folder, writes nothing into it, and

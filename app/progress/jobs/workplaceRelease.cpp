@@ -145,6 +145,9 @@ void renewRelease(kxdProgressItem& source, const QList<std::shared_ptr<kxdProgre
     for (const QString& name : from->entryNames().value_or(QStringList{})) {
         logLine(source, u'"' + name + QStringLiteral("\" to ") + Tarnkit::shortpath(destination.nativePath()));
         QString trashError;
+        // Each item is moved only into the folder still in place: another
+        // user may swap it between two items as well as before the first.
+        kx::system::heldPlaceStep("before-move");
         auto there = release->stillInPlace();
         const auto moved = there ? kx::system::moveInto(*from, name, *release, nullptr, &trashError) : there;
         if (!moved) {

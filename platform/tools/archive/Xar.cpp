@@ -601,6 +601,8 @@ Expected<QByteArray> XarArchive::data(const XarEntry& entry, std::uint64_t most)
                 return unexpected(piece.error());
             if (piece->isEmpty())
                 return plain;
+            // The reader hands on nothing past the stated size, held to the
+            // bound above; this keeps the bound should either change.
             if (std::uint64_t(piece->size()) > most - std::uint64_t(plain.size()))
                 return tooLarge();
             plain.append(*piece);

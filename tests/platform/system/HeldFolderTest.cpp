@@ -98,18 +98,21 @@ TEST_F(HeldFolderTest, TheMoveIsOneRenameAndWhatItReplacesGoesToTheTrash)
 }
 
 // A held folder swapped after it was opened (renamed away, a link or another
-// folder put at its name, or the path it was named by led elsewhere) is no
-// longer in place; a sub-folder that is a link is refused when it is opened;
-// moves through the held descriptors still reach the folder that was held.
+// folder put at its name, or the path it was named by led elsewhere, a folder
+// above it changed) is no longer in place; a sub-folder that is a link is
+// refused when it is opened; moves through the held descriptors still reach
+// the folder that was held.
 TEST_F(HeldFolderTest, AFolderSwappedAfterItsCheckIsNoLongerInPlace)
 {
     const QString share = sandbox().path("share");
+    const QString shareMoved = sandbox().path("share-moved");
     const QString other = sandbox().path("Other");
     ASSERT_TRUE(QDir().mkpath(other));
     struct Case {
         const char* name;
         bool sub;
         std::function<void(const QString&)> swap;
+        QString heldNow = {}; // where the held folder stands after the swap; empty: its name with "-moved"
     };
     const QList<Case> cases = {
         {"sub-folder renamed away", true, [](const QString& at) { QDir().rename(at, at + "-moved"); }},
@@ -119,10 +122,22 @@ TEST_F(HeldFolderTest, AFolderSwappedAfterItsCheckIsNoLongerInPlace)
          [](const QString& at) { QDir().rename(at, at + "-moved"), QDir().mkdir(at); }},
         {"named folder swapped for a link", false,
          [&](const QString& at) { QDir().rename(at, at + "-moved"), QFile::link(other, at); }},
+        // The folder still stands at its name in the folder above, which the
+        // path no longer leads to.
+        {"folder above a named folder renamed away", false, [&](const QString&) { QDir().rename(share, shareMoved); },
+         shareMoved + "/Release"},
+        {"folder above a named folder swapped for another holding its name", false,
+         [&](const QString& at) { QDir().rename(share, shareMoved), QDir().mkpath(at); }, shareMoved + "/Release"},
+        {"folder above a named folder swapped for a link to another holding its name", false,
+         [&](const QString&) { QDir().rename(share, shareMoved), QDir().mkpath(other + "/Release"), QFile::link(other, share); },
+         shareMoved + "/Release"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        QFile::remove(share);
         QDir(share).removeRecursively();
+        QDir(shareMoved).removeRecursively();
+        QDir(other + "/Release").removeRecursively();
         const QString release = share + "/Release";
         ASSERT_TRUE(QDir().mkpath(release));
         auto parent = HeldFolder::open(share);
@@ -138,10 +153,13 @@ TEST_F(HeldFolderTest, AFolderSwappedAfterItsCheckIsNoLongerInPlace)
         write(sandbox().path("From/Item"), "new");
         auto from = HeldFolder::open(sandbox().path("From"));
         ASSERT_TRUE(from && moveInto(*from, "Item", *held));
-        EXPECT_EQ(read(release + "-moved/Item"), "new");
-        EXPECT_EQ(QDir(other).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
+        EXPECT_EQ(read((c.heldNow.isEmpty() ? release + "-moved" : c.heldNow) + "/Item"), "new");
+        EXPECT_EQ(QDir(other).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                  QFileInfo(other + "/Release").isDir() ? QStringList{"Release"} : QStringList{});
+        EXPECT_EQ(QDir(other + "/Release").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
     }
 
+    QFile::remove(share);
     QDir(share).removeRecursively();
     ASSERT_TRUE(QDir().mkpath(share));
     ASSERT_TRUE(QFile::link(other, share + "/Release"));

@@ -874,6 +874,100 @@ TEST_F(InstallerTest, AKilledInstallationsFolderGoesOnlyWhileItHoldsNothingButEm
     kxtest::ranAgainAsNobody();
 }
 
+// The record of a killed installation (killed before its staging folder
+// held its token) changed after its run: every line sealed with another
+// user's key, a line of no seal's added after the run's own, or the record
+// copied under another run's token. Each such record is named and left as it
+// is, and never acted on; the run's own record, where it stands beside the
+// copy, still is.
+TEST_F(InstallerTest, AKilledInstallationsRecordChangedOrCopiedIsLeftAsItIs)
+{
+    writeFile("small/Small.app/Contents/Info.plist", "small");
+    const QString small = craftedPackage("Small", sandbox().path("small"), {});
+    const QString root = sandbox().root();
+    const QString records = qEnvironmentVariable("HOME") + "/Library/Caches/RunRecords/installs";
+    const auto stagingFolders = [&root] { return QDir(root).entryList({".kx-installer-*"}, QDir::AllEntries | QDir::Hidden); };
+    const auto recordFiles = [&records] { return QDir(records).entryList(QDir::Files | QDir::Hidden); };
+    // The lines of a record without their seals.
+    const auto linesOf = [](const QByteArray& record) {
+        QList<QByteArray> lines;
+        for (const QByteArray& line : record.split('\n'))
+            if (!line.isEmpty())
+                lines << line.left(line.lastIndexOf('\t'));
+        return lines;
+    };
+    const QString seal = QString(": its seal does not hold: no run of this user's wrote it as it stands; left as it is\n");
+    struct Row {
+        const char* name;
+        // Changes the run's record (its path given); the name of the record
+        // that is refused, and the reason.
+        std::function<QString(const QString& record)> change;
+        QString reason;
+        bool ownRecordStays; // false: the run's own record stands beside, and is dealt with
+    };
+    const QList<Row> rows = {
+        {"each line sealed with another user's key",
+         [&](const QString& record) {
+             const QList<QByteArray> lines = linesOf(readFile(record));
+             QByteArray forged;
+             {
+                 kxtest::Sandbox other; // another home, and its own key
+                 const auto theirs = kx::system::RecordSeal::open();
+                 EXPECT_TRUE(theirs);
+                 QByteArray chain;
+                 for (const QByteArray& line : lines)
+                     forged += theirs->sealedLine("run record installs", chain, line);
+             }
+             EXPECT_FALSE(forged.isEmpty());
+             writeFiles(QFileInfo(record).path(), {{QFileInfo(record).fileName(), forged}});
+             return record;
+         },
+         seal, true},
+        {"a line of a forged seal after the run's own",
+         [&](const QString& record) {
+             QFile file(record);
+             EXPECT_TRUE(file.open(QIODevice::Append));
+             file.write("ended\t" + QByteArray(64, 'a') + "\n");
+             return record;
+         },
+         seal, true},
+        {"copied under another run's token",
+         [&](const QString& record) {
+             QString copy = record;
+             copy.back() = copy.back() == u'0' ? u'1' : u'0';
+             EXPECT_TRUE(QFile::copy(record, copy));
+             return copy;
+         },
+         ": it does not name its own run; left as it is\n", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const QString& name : recordFiles())
+            QFile::remove(records + "/" + name);
+        for (const QString& name : stagingFolders())
+            QDir(root + "/" + name).removeRecursively();
+        kxtest::RunOptions options;
+        options.environment = {"LD_PRELOAD=" KXTEST_FAILING_RENAME, "KXTEST_KILL_CREATES=token"};
+        const auto killed = tool(kInstaller, {"-pkg", small, "-target", "/"}, options);
+        ASSERT_TRUE(killed.crashed) << killed;
+        ASSERT_EQ(stagingFolders().size(), 1);
+        ASSERT_EQ(recordFiles().size(), 1);
+        const QString staging = root + "/" + stagingFolders().first();
+        const QString refused = row.change(records + "/" + recordFiles().first());
+        const QByteArray refusedBytes = readFile(refused);
+        const auto next = tool(kInstaller, {"-pkg", small, "-target", "/"});
+        EXPECT_TRUE(next.ok()) << next;
+        const QString named = "installer: " + refused + row.reason;
+        EXPECT_EQ(next.errText(), row.ownRecordStays ? named
+                                                     : named + "installer: " + staging + ": removed; an interrupted "
+                                                                                         "installation made it, and it held nothing\n");
+        EXPECT_EQ(readFile(refused), refusedBytes) << "the record refused is left as it is";
+        EXPECT_EQ(recordFiles(), QStringList{QFileInfo(refused).fileName()});
+        EXPECT_EQ(stagingFolders().size(), row.ownRecordStays ? 1 : 0);
+    }
+    kxtest::ranAgainAsNobody();
+}
+
 // A planted token and record (issue's scene): the user's /Users/Shared/Book
 // holds c1/ and c2/ with a chapter each; someone puts Book/token there and a
 // record naming Book by its identity, which anyone may read, into the user's

@@ -9,6 +9,7 @@
 #include "app/progress/jobs/kxdProgressArchive.h"
 #include "app/progress/jobs/workplace.h"
 
+#include "platform/system/HeldFolder.h"
 #include "platform/system/PlatformHooks.h"
 #include "platform/system/StandardFolders.h"
 
@@ -37,6 +38,7 @@ protected:
     }
     void TearDown() override
     {
+        kx::system::setHeldPlaceHook({});
         m_jobs.reset();
         SandboxTest::TearDown();
     }
@@ -251,6 +253,39 @@ TEST_F(HeldReleaseTest, AReleaseFolderThatBecameALinkOrOpenToOthersIsNotWrittenT
         EXPECT_EQ(tree(m_waiting).size(), 3);
         EXPECT_TRUE(m_source->warnings().contains(c.warning)) << m_source->warnings().join('\n').toStdString();
     }
+}
+
+// The release folder swapped for a link between one item's move and the
+// next: the items after the swap stay where they wait, each named, and none
+// goes through the link nor into the folder that was moved away.
+TEST_F(HeldReleaseTest, AReleaseFolderSwappedBetweenItemsTakesNoFurtherItem)
+{
+    const QString elsewhere = sandbox().path("In");
+    write(elsewhere + "/Sample.app/Contents/MacOS/Sample", "the source");
+    makeRun(true);
+    int moves = 0;
+    kx::system::setHeldPlaceHook([&](const char* step) {
+        if (QByteArray(step) != "before-move" || ++moves != 2)
+            return;
+        ASSERT_TRUE(QDir().rename(m_release, m_release + "-moved"));
+        ASSERT_TRUE(QFile::link(elsewhere, m_release));
+    });
+    end(m_zip, true);
+    end(m_pkg, true);
+    settle();
+    EXPECT_EQ(moves, 3);
+    EXPECT_EQ(tree(elsewhere), QStringList{"Sample.app/Contents/MacOS/Sample=the source"});
+    EXPECT_EQ(tree(m_release + "-moved").size(), 1) << "the one item moved before the swap: "
+                                                    << tree(m_release + "-moved").join(' ').toStdString();
+    EXPECT_EQ(tree(m_waiting).size(), 2) << tree(m_waiting).join(' ').toStdString();
+    const QStringList refused = m_source->warnings().filter("was moved or replaced since it was checked");
+    EXPECT_EQ(refused.size(), 2) << m_source->warnings().join('\n').toStdString();
+    for (const QString& warning : refused)
+        EXPECT_TRUE(warning.startsWith("Failed to move \"") && warning.contains("\" to the final destination: \"" + m_release + "\""))
+            << warning.toStdString();
+    EXPECT_EQ(trash(), (QStringList{"Sample - Builds/Sample.app/Contents/MacOS/Sample=notarized",
+                                    "Sample - Builds/Sample.pkg=notarized pkg", "Sample - Builds/Sample.zip=notarized zip"}))
+        << "only the earlier release, trashed before the first move";
 }
 
 // A job that leaves the queue and adds the next one in the same step (a

@@ -269,6 +269,21 @@ TEST_F(WaitingChecksTest, ARecordThatDoesNotHoldOrLeavesItsPlacesIsNotActedOn)
              write(record, bytes);
          },
          "its seal does not hold"},
+        // Sealed whole, but standing in the place of another archive's record.
+        {"under another archive's name", [](workplace::WaitingCheck&) {},
+         [&](const QString& record) {
+             workplace::WaitingCheck other;
+             other.path = m_sandbox.home() + "/Releases/Other.zip";
+             other.receipt = kReceipt;
+             other.accountID = "ACCOUNT-1";
+             other.release = m_sandbox.home() + "/Releases";
+             ASSERT_TRUE(workplace::storeWaitingCheck(other).has_value());
+             const QString theirs = folder() + "/" + other.name;
+             ASSERT_NE(theirs, record);
+             ASSERT_TRUE(QFile::remove(theirs));
+             ASSERT_TRUE(QFile::rename(record, theirs));
+         },
+         "its name is not that of the archive it names"},
         {"archive outside the folder it names", [&](workplace::WaitingCheck& c) { c.release = m_sandbox.path("Out"); }, {},
          "does not lie in the folder"},
         {"archive outside the kept folder",

@@ -136,6 +136,54 @@ TEST(Xar, AFileReadWholeTakesNoMoreThanItsCallerAllows)
     }
 }
 
+// A file whose stated size is not what it inflates to: the stated size is
+// held to the caller's bound before anything is inflated (one that states
+// more than the bound is refused by it, though its bytes come to less), and
+// what it inflates to is held to its stated size piece by piece (one that
+// states less than the bound is refused at that size, though it inflates to
+// more than the bound). restated-xar.py changes only the stated size of
+// bsdtar's gzip-encoded file.
+TEST(Xar, AFileIsHeldToItsStatedSizeAndItsCallersBound)
+{
+    kxtest::Sandbox box;
+    QDir().mkpath(box.path("in"));
+    QFile in(box.path("in/Distribution"));
+    ASSERT_TRUE(in.open(QIODevice::WriteOnly));
+    in.write(QByteArray(100000, 'x'));
+    in.close();
+    const auto made = kxtest::runProgram("bsdtar", {"--format", "xar", "-cf", box.path("a.xar"), "-C", box.path("in"), "Distribution"});
+    ASSERT_TRUE(made.ok()) << made;
+    struct Row {
+        std::uint64_t stated;
+        std::uint64_t most;
+        QString refusal;
+    };
+    const QList<Row> rows{
+        {1000, 50000, "\"Distribution\" does not inflate to 1000 bytes"},
+        {1000, 200000, "\"Distribution\" does not inflate to 1000 bytes"},
+        {1000, 500, "\"Distribution\" is larger than 500 bytes"},
+        {120000, 110000, "\"Distribution\" is larger than 110000 bytes"},
+        {120000, 200000, "\"Distribution\" does not inflate to 120000 bytes"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(QStringLiteral("states %1, read within %2").arg(row.stated).arg(row.most).toStdString());
+        const QString restated = box.path(QStringLiteral("states-%1.xar").arg(row.stated));
+        const auto changed = kxtest::runProgram("python3", {kxtest::sourceDir() + "/tests/platform/tools/archive/restated-xar.py",
+                                                            box.path("a.xar"), restated, "Distribution", QString::number(row.stated)});
+        ASSERT_TRUE(changed.ok()) << changed;
+        QFile file(restated);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const Expected<XarArchive> archive = XarArchive::read(file.readAll());
+        ASSERT_TRUE(archive) << archive.error().toStdString();
+        const XarEntry* entry = archive->find("Distribution");
+        ASSERT_TRUE(entry);
+        ASSERT_EQ(entry->size, row.stated);
+        const Expected<QByteArray> read = archive->data(*entry, row.most);
+        ASSERT_FALSE(read) << read->size();
+        EXPECT_EQ(read.error(), row.refusal);
+    }
+}
+
 TEST(Xar, BrokenContainersNameTheirFault)
 {
     const QDateTime time = QDateTime::fromSecsSinceEpoch(1700000000, Qt::UTC);

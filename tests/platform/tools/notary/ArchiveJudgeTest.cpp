@@ -465,9 +465,10 @@ TEST_F(ArchiveJudgeTest, AnEncodedPayloadIsJudgedWithoutBeingHeldWhole)
 // states before anything is inflated: one stored zlib-encoded that inflates
 // to 1 GiB of zeros (the package 1 MB) is refused by its name in a few MiB of
 // memory and a moment, by the installer, by pkgutil and by the notary's
-// unpacker; pkgutil checks a package's files through without holding one,
-// and checks one that states the checksum of its stored bytes by that, in
-// processor time that the package's size bounds, not what it inflates to.
+// unpacker, and the App Store validation that reads its PackageInfo;
+// pkgutil checks a package's files through without holding one, and checks
+// one that states the checksum of its stored bytes by that, in processor
+// time that the package's size bounds, not what it inflates to.
 TEST_F(ArchiveJudgeTest, APackagesFilesReadWholeCostNoMoreThanTheirBound)
 {
     QDir().mkpath(sandbox().path("payload"));
@@ -490,6 +491,10 @@ TEST_F(ArchiveJudgeTest, APackagesFilesReadWholeCostNoMoreThanTheirBound)
     const QString installer = "/usr/sbin/installer";
     const QString pkgutil = "/usr/sbin/pkgutil";
     const QString notarytool = "/usr/bin/notarytool";
+    const QString altool = "/usr/bin/altool";
+    kxtest::RunOptions appStorePassword;
+    appStorePassword.environment = {QStringLiteral("KESTRIX_APPLE_PASSWORD=") + kPassword};
+    const QStringList appStoreAccount = {"-t", "osx", "-u", kAppleId, "-p", "@env:KESTRIX_APPLE_PASSWORD"};
     struct Case {
         QString package;
         QString tool;
@@ -512,6 +517,10 @@ TEST_F(ArchiveJudgeTest, APackagesFilesReadWholeCostNoMoreThanTheirBound)
         {info, installer, {"-pkg", info, "-target", "/"}, 1,
          "installer: Error - The package is damaged: \"A.pkg/PackageInfo\" is larger than 16777216 bytes\n"},
         {info, notarytool, QStringList{"submit", info} + credentials(), 0, "Conducting pre-submission checks", true},
+        {info, altool, QStringList{"--validate-app", "-f", info} + appStoreAccount, 1,
+         "*** Error: The product archive is invalid. The installer package must be signed with a Mac Installer "
+         "Distribution certificate. (1036)\n*** Error: The product archive is invalid. The installer package must be "
+         "signed with a Mac Installer Distribution certificate.\n"},
         {bom, pkgutil, {"--payload-files", bom}, 1, "Error: " + bom + ": \"A.pkg/Bom\" is larger than 268435456 bytes\n"},
     };
     for (const Case& c : cases) {
@@ -520,8 +529,9 @@ TEST_F(ArchiveJudgeTest, APackagesFilesReadWholeCostNoMoreThanTheirBound)
         qint64 cpuMs = -1;
         QElapsedTimer clock;
         clock.start();
-        const auto result =
-            measuredTool(c.tool, c.arguments, peakKib, c.tool == notarytool ? passwordInput() : kxtest::RunOptions{}, &cpuMs);
+        const auto result = measuredTool(c.tool, c.arguments, peakKib,
+                                         c.tool == notarytool ? passwordInput() : c.tool == altool ? appStorePassword : kxtest::RunOptions{},
+                                         &cpuMs);
         const qint64 took = clock.elapsed();
         EXPECT_EQ(result.exitCode, c.exitCode) << result;
         if (c.onOutput)
