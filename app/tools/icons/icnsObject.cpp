@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QtEndian>
 
 #include <algorithm>
@@ -190,7 +191,17 @@ kx::MemoryBlock icnsObject::createICNSData()
         qint64 key;
     };
     QList<Entry> entries;
-    for (const auto& element : std::as_const(elements)) {
+    // A file holds each type once. Where the elements hold one twice (an
+    // insert beside an element of its type), the last is the one the editor
+    // shows, and the one written.
+    QSet<QString> types;
+    QList<std::shared_ptr<icnsElement>> written;
+    for (auto it = elements.crbegin(); it != elements.crend(); ++it)
+        if (*it && !types.contains((*it)->identifier())) {
+            types.insert((*it)->identifier());
+            written.prepend(*it);
+        }
+    for (const auto& element : std::as_const(written)) {
         if (!element->image) {
             // An element without a picture is one this program could not
             // decode (a PNG or JPEG 2000 it cannot read, a type it does not
@@ -214,8 +225,14 @@ kx::MemoryBlock icnsObject::createICNSData()
             entries.append({element->maskIdentifier.toLatin1(), element->maskData.toByteArray(), key});
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
-    for (const auto& [type, body] : std::as_const(keptBlocks))
-        entries.append({type, body, 0});
+    QSet<QByteArray> kept;
+    for (auto it = keptBlocks.crbegin(); it != keptBlocks.crend(); ++it)
+        if (!kept.contains(it->first)) {
+            kept.insert(it->first);
+            entries.append({it->first, it->second, 0});
+        }
+    // In file order, as they came.
+    std::reverse(entries.end() - kept.size(), entries.end());
 
     // Types are four bytes; anything else is padded or cut so the file stays well formed.
     auto fourCC = [](QByteArray type) { return type.leftJustified(4, ' ', true); };
