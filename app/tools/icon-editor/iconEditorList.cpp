@@ -179,11 +179,17 @@ bool iconEditor::Listbox1_ContextualMenuAction(kx::ui::MenuItem& hitItem)
         if (picture.isNull())
             return true;
         const QString type = element->identifier();
-        const int pixels = element->image ? int(element->image->width()) : icnsElement::decodeSize(type);
-        if (pixels <= 0)
+        // The older bitmap types are not all square ("icm#" is 16 × 12).
+        const icnsElement::Bitmap bitmap = icnsElement::bitmapOf(type);
+        QSize pixels(icnsElement::decodeSize(type), icnsElement::decodeSize(type));
+        if (bitmap.depth > 0)
+            pixels = QSize(bitmap.width, bitmap.height);
+        else if (element->image)
+            pixels = QSize(int(element->image->width()), int(element->image->height()));
+        if (pixels.isEmpty())
             return true;
         const QImage sized = picture.convertToFormat(QImage::Format_ARGB32)
-                                 .scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                                 .scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         removeItem(type, true);
         auto pasted = std::make_shared<icnsElement>();
         pasted->setIdentifier(type);

@@ -72,8 +72,17 @@ std::shared_ptr<icnsObject> icnsObject::readBytes(const QByteArray& bytes, QStri
     };
     // Positions are 64-bit so that a length near 2 GB cannot wrap; every pass
     // moves at least 8 bytes forward, so the walk ends.
+    // A header whose total is not the file's size: told as such, not as a
+    // damaged block, where the total is what stops the walk.
+    const QString wrongTotal = QStringLiteral("The header gives the icon's length as %1 bytes, but the file is %2 bytes long.")
+                                   .arg(total)
+                                   .arg(size);
     qint64 pos = 8;
     do {
+        if (size >= 8 && pos >= size && qint64(total) > qint64(size)) {
+            damaged(wrongTotal);
+            break;
+        }
         if (pos + 8 > size) {
             const QByteArray partial = pos < size ? bytes.mid(pos, std::min<qint64>(4, size - pos)) : QByteArray();
             damaged(QStringLiteral("Block \"%1\" is corrupted.").arg(QString::fromLatin1(partial)));
@@ -85,6 +94,12 @@ std::shared_ptr<icnsObject> icnsObject::readBytes(const QByteArray& bytes, QStri
         const qint64 n = qint64(length) - 8;
         const qint64 p = pos + 8;
         pos = p;
+        if (length > 8 && p + n > qint64(total) && p + n <= qint64(size)) {
+            // The block is whole in the file; the total ends inside it.
+            damaged(wrongTotal);
+            unread(pos - 8, QByteArray());
+            break;
+        }
         if (length <= 8 || p + n > qint64(total)) {
             damaged(QStringLiteral("Block \"%1\" is corrupted.").arg(QString::fromLatin1(type)));
             // An empty block (length 8) is followed by the next header. Any

@@ -472,6 +472,29 @@ TEST_F(IconEditorListTest, PasteReplacesTheSelectedTypeAtItsPixelSize)
     EXPECT_EQ(well(*window, QStringLiteral("ic13"))->image(), pasted->image);
     EXPECT_EQ(list.cell(1, 1), QStringLiteral("128"));
     EXPECT_TRUE(window->contentsChanged());
+
+    // An older type that is not square keeps its own shape, in the list and
+    // in the file icns2png reads.
+    auto small = std::make_shared<icnsObject>();
+    auto icm = std::make_shared<icnsElement>();
+    icm->setIdentifier(QStringLiteral("icm#"));
+    QImage classic(16, 12, QImage::Format_ARGB32);
+    classic.fill(Qt::black);
+    icm->setImage(classic);
+    small->elements.append(icm);
+    window->setIcns(small);
+    list.setListIndex(rowOf(list, QStringLiteral("icm#")));
+    act(*window, "paste");
+    EXPECT_EQ(types(*window), (QStringList{"icm#"}));
+    EXPECT_EQ(window->icns()->elements.last()->qimage().size(), QSize(16, 12));
+    const int row = rowOf(list, QStringLiteral("icm#"));
+    EXPECT_EQ((QStringList{list.cell(row, 1), list.cell(row, 2)}), (QStringList{"16", "12"}));
+    const QString path = m_dir.filePath(QStringLiteral("pasted.icns"));
+    QString error;
+    ASSERT_TRUE(window->icns()->writeToICNSFile(kx::FileItem(path), error, QStringLiteral("test"))) << error.toStdString();
+    const kxtest::ProgramResult listed = kxtest::runProgram(QStringLiteral("icns2png"), {QStringLiteral("-l"), path});
+    EXPECT_TRUE(listed.outText().contains(QStringLiteral("'icm#' 16x12 1-bit icon with mask"))) << listed;
+    window->setContentsChanged(false);
 }
 
 TEST_F(IconEditorListTest, WidthAndHeightSortByPixelWidthAlike)
