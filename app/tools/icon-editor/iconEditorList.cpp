@@ -21,8 +21,8 @@
 #include "platform/core/CallLater.h"
 #include "platform/ui/interaction/Alert.h"
 #include "platform/ui/interaction/Clipboard.h"
-#include "platform/ui/interaction/Interaction.h"
 #include "platform/ui/interaction/DragItem.h"
+#include "platform/ui/interaction/Interaction.h"
 #include "platform/ui/listbox/ListBox.h"
 #include "platform/ui/menus/MenuItem.h"
 

@@ -70,13 +70,13 @@ std::shared_ptr<icnsObject> icnsObject::readBytes(const QByteArray& bytes, QStri
             error = text;
         named = true;
     };
-    // Positions are 64-bit so that a length near 2 GB cannot wrap; every pass
-    // moves at least 8 bytes forward, so the walk ends.
     // A header whose total is not the file's size: told as such, not as a
     // damaged block, where the total is what stops the walk.
     const QString wrongTotal = QStringLiteral("The header gives the icon's length as %1 bytes, but the file is %2 bytes long.")
                                    .arg(total)
                                    .arg(size);
+    // Positions are 64-bit so that a length near 2 GB cannot wrap; every pass
+    // moves at least 8 bytes forward, so the walk ends.
     qint64 pos = 8;
     do {
         if (size >= 8 && pos >= size && qint64(total) > qint64(size)) {
