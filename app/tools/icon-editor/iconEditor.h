@@ -214,6 +214,9 @@ public:
     bool Listbox1_CellBackgroundPaint(kx::ui::Graphics& g, int row, int column);
     bool Listbox1_ConstructContextualMenu(kx::ui::MenuItem& base, int x, int y);
     bool Listbox1_ContextualMenuAction(kx::ui::MenuItem& hitItem);
+    // Whether the user lets Convert put `converted` in place of the element
+    // of type `target` the icon already holds; Cancel is the default.
+    bool confirmReplacingByConversion(const icnsElement& converted, const QString& target);
     bool Listbox1_DragEnter();
     void Listbox1_DragExit();
     void Listbox1_DropObject(kx::ui::DragItem& item);

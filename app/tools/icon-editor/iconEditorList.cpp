@@ -19,8 +19,10 @@
 #include "shared/bridge/gui/CGImage.h"
 
 #include "platform/core/CallLater.h"
+#include "platform/ui/interaction/Alert.h"
 #include "platform/ui/interaction/Clipboard.h"
 #include "platform/ui/interaction/DragItem.h"
+#include "platform/ui/interaction/Interaction.h"
 #include "platform/ui/listbox/ListBox.h"
 #include "platform/ui/menus/MenuItem.h"
 
@@ -141,14 +143,24 @@ bool iconEditor::Listbox1_ContextualMenuAction(kx::ui::MenuItem& hitItem)
             element->copyAsPicture();
     } else if (tag == QLatin1String("convert")) {
         if (element->identifier() == QLatin1String("it32") && element->image) {
+            // An icon holds each type once: an "ic07" already there gives way
+            // to the converted picture, if the user agrees.
+            const QString target = QStringLiteral("ic07");
+            if (micns && micns->elementViaIdentifier(target)) {
+                if (!confirmReplacingByConversion(*element, target))
+                    return true;
+                removeItem(target, false);
+            }
             // The old bytes are run-length planes and a mask of their own:
             // under the new type the picture is encoded afresh (as PNG) when
             // the icon is written, and the mask block goes.
-            element->setIdentifier(QStringLiteral("ic07"));
+            element->setIdentifier(target);
             element->data = nullptr;
             element->maskData = nullptr;
             element->maskIdentifier.clear();
-            list.setCell(row, 0, QStringLiteral("ic07"));
+            for (int at = 0; at < list.rowCount(); ++at)
+                if (elementOfRow(list, at) == element)
+                    list.setCell(at, 0, target);
             updating = true;
             for (int i = 0; i < 10; ++i)
                 if (iWell(i).identifier == element->identifier())
@@ -167,11 +179,17 @@ bool iconEditor::Listbox1_ContextualMenuAction(kx::ui::MenuItem& hitItem)
         if (picture.isNull())
             return true;
         const QString type = element->identifier();
-        const int pixels = element->image ? int(element->image->width()) : icnsElement::decodeSize(type);
-        if (pixels <= 0)
+        // The older bitmap types are not all square ("icm#" is 16 × 12).
+        const icnsElement::Bitmap bitmap = icnsElement::bitmapOf(type);
+        QSize pixels(icnsElement::decodeSize(type), icnsElement::decodeSize(type));
+        if (bitmap.depth > 0)
+            pixels = QSize(bitmap.width, bitmap.height);
+        else if (element->image)
+            pixels = QSize(int(element->image->width()), int(element->image->height()));
+        if (pixels.isEmpty())
             return true;
         const QImage sized = picture.convertToFormat(QImage::Format_ARGB32)
-                                 .scaled(pixels, pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+                                 .scaled(pixels, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         removeItem(type, true);
         auto pasted = std::make_shared<icnsElement>();
         pasted->setIdentifier(type);
@@ -183,6 +201,22 @@ bool iconEditor::Listbox1_ContextualMenuAction(kx::ui::MenuItem& hitItem)
         setContentsChanged(true);
     }
     return true;
+}
+
+bool iconEditor::confirmReplacingByConversion(const icnsElement& converted, const QString& target)
+{
+    const std::shared_ptr<icnsElement> held = micns ? micns->elementViaIdentifier(target) : nullptr;
+    kx::ui::Alert alert;
+    alert.messageText = QStringLiteral("The icon already holds an \"%1\" element. Do you want to replace it?").arg(target);
+    const QString size = held && held->image ? QStringLiteral(" (%1 × %2 pixels)").arg(held->image->width()).arg(held->image->height())
+                                             : QString();
+    alert.informativeText = QStringLiteral("The \"%1\" picture becomes the icon's \"%2\" element in place of the one it "
+                                           "holds%3. An icon holds each type once.")
+                                .arg(converted.identifier(), target, size);
+    // Return keeps the element there: replacing takes a deliberate click.
+    alert.buttons = {{QStringLiteral("Cancel")}, {QStringLiteral("Replace")}};
+    const auto interaction = kx::ui::Interaction::current();
+    return interaction && interaction->runAlert(alert, widget()).response == kx::ui::ModalResponse::SecondButton;
 }
 
 bool iconEditor::Listbox1_DragEnter()

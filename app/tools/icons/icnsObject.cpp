@@ -9,6 +9,7 @@
 
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QtEndian>
 
 #include <algorithm>
@@ -69,10 +70,19 @@ std::shared_ptr<icnsObject> icnsObject::readBytes(const QByteArray& bytes, QStri
             error = text;
         named = true;
     };
+    // A header whose total is not the file's size: told as such, not as a
+    // damaged block, where the total is what stops the walk.
+    const QString wrongTotal = QStringLiteral("The header gives the icon's length as %1 bytes, but the file is %2 bytes long.")
+                                   .arg(total)
+                                   .arg(size);
     // Positions are 64-bit so that a length near 2 GB cannot wrap; every pass
     // moves at least 8 bytes forward, so the walk ends.
     qint64 pos = 8;
     do {
+        if (size >= 8 && pos >= size && qint64(total) > qint64(size)) {
+            damaged(wrongTotal);
+            break;
+        }
         if (pos + 8 > size) {
             const QByteArray partial = pos < size ? bytes.mid(pos, std::min<qint64>(4, size - pos)) : QByteArray();
             damaged(QStringLiteral("Block \"%1\" is corrupted.").arg(QString::fromLatin1(partial)));
@@ -84,6 +94,12 @@ std::shared_ptr<icnsObject> icnsObject::readBytes(const QByteArray& bytes, QStri
         const qint64 n = qint64(length) - 8;
         const qint64 p = pos + 8;
         pos = p;
+        if (length > 8 && p + n > qint64(total) && p + n <= qint64(size)) {
+            // The block is whole in the file; the total ends inside it.
+            damaged(wrongTotal);
+            unread(pos - 8, QByteArray());
+            break;
+        }
         if (length <= 8 || p + n > qint64(total)) {
             damaged(QStringLiteral("Block \"%1\" is corrupted.").arg(QString::fromLatin1(type)));
             // An empty block (length 8) is followed by the next header. Any
@@ -190,7 +206,17 @@ kx::MemoryBlock icnsObject::createICNSData()
         qint64 key;
     };
     QList<Entry> entries;
-    for (const auto& element : std::as_const(elements)) {
+    // A file holds each type once. Where the elements hold one twice (an
+    // insert beside an element of its type), the last is the one the editor
+    // shows, and the one written.
+    QSet<QString> types;
+    QList<std::shared_ptr<icnsElement>> written;
+    for (auto it = elements.crbegin(); it != elements.crend(); ++it)
+        if (*it && !types.contains((*it)->identifier())) {
+            types.insert((*it)->identifier());
+            written.prepend(*it);
+        }
+    for (const auto& element : std::as_const(written)) {
         if (!element->image) {
             // An element without a picture is one this program could not
             // decode (a PNG or JPEG 2000 it cannot read, a type it does not
@@ -214,8 +240,14 @@ kx::MemoryBlock icnsObject::createICNSData()
             entries.append({element->maskIdentifier.toLatin1(), element->maskData.toByteArray(), key});
     }
     std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
-    for (const auto& [type, body] : std::as_const(keptBlocks))
-        entries.append({type, body, 0});
+    QSet<QByteArray> kept;
+    for (auto it = keptBlocks.crbegin(); it != keptBlocks.crend(); ++it)
+        if (!kept.contains(it->first)) {
+            kept.insert(it->first);
+            entries.append({it->first, it->second, 0});
+        }
+    // In file order, as they came.
+    std::reverse(entries.end() - kept.size(), entries.end());
 
     // Types are four bytes; anything else is padded or cut so the file stays well formed.
     auto fourCC = [](QByteArray type) { return type.leftJustified(4, ' ', true); };

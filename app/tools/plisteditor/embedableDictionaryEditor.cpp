@@ -115,6 +115,7 @@ void embedableDictionaryEditor::createControls()
 void embedableDictionaryEditor::setDictionary(std::shared_ptr<Foundation::NSDictionary> dictionary)
 {
     mdictionary = std::move(dictionary);
+    newNumbers.clear();
     mmutable = std::dynamic_pointer_cast<Foundation::NSMutableDictionary>(mdictionary) != nullptr;
     updateDictionary();
     mxmlEditor->setReadOnly(!mmutable);

@@ -29,6 +29,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace kx::ui {
 class Graphics;
@@ -168,9 +169,14 @@ private:
     // caption that takes no text (Boolean, Dictionary, Array). Dates and data
     // share the caption "Number" with numbers, so `current`, the value the
     // row holds, decides: a date reads a date, data reads hexadecimal digits,
-    // and text that is none of its kind gives nil with `refusal` saying why.
+    // an integer a whole number, a real any number; `newNumber` (a number
+    // the Add menu made and nothing was typed into yet) takes either. Text
+    // that is none of its kind gives nil with `refusal` saying why.
     static kx::ns::Ref<kx::ns::Object> valueFromText(const QString& caption, const QString& text,
-                                                     const kx::Variant& current, QString& refusal);
+                                                     const kx::Variant& current, bool newNumber, QString& refusal);
+    // The native object a row's item is now, nil when its container no
+    // longer holds it.
+    static kx::ns::Object* currentObject(const RowTag& tag);
     // The value a row's item holds now: its container's, which a commit
     // changes while the row tag keeps the value the row was built with.
     static kx::Variant currentValue(const RowTag& tag);
@@ -201,6 +207,9 @@ private:
     QList<int> rowsConcerned() const;
 
     std::shared_ptr<Foundation::NSDictionary> mdictionary;
+    // Numbers the Add menu made that no commit has given a kind yet; held,
+    // so that no other object takes an address listed here.
+    std::vector<kx::ns::Ref<kx::ns::Object>> newNumbers;
     bool mmutable = false;
     kx::ui::TextArea* mxmlEditor = nullptr;
     copyHackedListbox* meditor = nullptr;

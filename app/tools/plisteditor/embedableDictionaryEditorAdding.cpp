@@ -64,6 +64,8 @@ void embedableDictionaryEditor::completeAdd(std::uint64_t value, const QString& 
 {
     const int row = meditor->lastIndex();
     kx::ns::Object* object = kx::ns::objectOfHandle(value);
+    if (caption == kCaptionNumber())
+        newNumbers.emplace_back(object);
     const kx::Variant converted = Foundation::NSMutableDictionary::toRadoValue(object);
     // An array element's row keeps its object, so its address stays its own.
     kx::ns::Ref<kx::ns::Object> keep;

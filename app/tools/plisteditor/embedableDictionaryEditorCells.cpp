@@ -35,6 +35,7 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <limits>
 #include <optional>
 
@@ -65,26 +66,64 @@ kx::ns::Ref<kx::ns::Object> asObject(const kx::ns::Ref<kx::ns::Number>& number)
     return kx::ns::Ref<kx::ns::Object>(number.get());
 }
 
-// A number typed into a Number cell: a real with a full stop in it, else the
-// whole number itself, signed or above 2^63 - 1 unsigned, as the property
-// list keeps it.
-kx::ns::Ref<kx::ns::Object> numberFromCellText(const QString& text, QString& refusal)
+// A number typed into a Number cell, read whole in the C form the cell shows
+// numbers in (a full stop before the fraction, an optional exponent), the
+// same in every locale, and by the kind of number the row holds: a real row
+// keeps a real whatever digits were typed, an integer row takes whole
+// numbers only, signed or above 2^63 - 1 unsigned, as the property list
+// keeps them. A number the Add menu has just made has no kind of its own
+// yet: the first number typed into it gives it one. Anything else is
+// refused with its reason.
+enum class NumberKind { Integer, Real, Open };
+
+kx::ns::Ref<kx::ns::Object> numberFromCellText(const QString& typed, NumberKind kind, QString& refusal)
 {
-    const QLocale locale = kx::numberLocale();
-    if (text.contains(QLatin1Char('.')))
-        return asObject(kx::ns::Number::withDouble(kx::numberFromText(text, locale)));
-    const std::optional<kx::WholeNumber> whole = kx::wholeNumberFromText(text, locale);
-    if (!whole) {
-        refusal = QStringLiteral("\"%1\" is beyond the whole numbers a property list holds, "
-                                 "-9223372036854775808 to 18446744073709551615.")
-                      .arg(text.trimmed());
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    static const QRegularExpression real(QStringLiteral(
+        "^[+-]?(?:(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?|inf|nan)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString text = typed.trimmed();
+    const bool isWhole = whole.match(text).hasMatch();
+    if (kind == NumberKind::Real || (kind == NumberKind::Open && !isWhole)) {
+        if (!real.match(text).hasMatch()) {
+            refusal = QStringLiteral("\"%1\" is not a number. Type it as 2.5, -3 or 1e-3: digits, a full stop "
+                                     "before any fraction, and an optional exponent.")
+                          .arg(text);
+            return {};
+        }
+        bool ok = false;
+        const double number = QLocale::c().toDouble(text, &ok);
+        if (!ok) {
+            refusal = QStringLiteral("\"%1\" is beyond the real numbers a property list holds: it is too large, "
+                                     "or too close to zero.")
+                          .arg(text);
+            return {};
+        }
+        return asObject(kx::ns::Number::withDouble(number));
+    }
+    if (!isWhole) {
+        refusal = real.match(text).hasMatch()
+                      ? QStringLiteral("\"%1\" is not a whole number, and this row holds an integer. To keep a real "
+                                       "number here, change the row's type to String, type the number, and change "
+                                       "the type back to Number.")
+                            .arg(text)
+                      : QStringLiteral("\"%1\" is not a whole number. Type it in digits, such as 42 or -7, with "
+                                       "no separators.")
+                            .arg(text);
         return {};
     }
-    if (whole->negative)
-        return asObject(kx::ns::Number::withInteger(std::int64_t(0 - whole->magnitude)));
-    if (whole->magnitude > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
-        return asObject(kx::ns::Number::withUnsignedLongLong(whole->magnitude));
-    return asObject(kx::ns::Number::withInteger(std::int64_t(whole->magnitude)));
+    const std::optional<kx::WholeNumber> number = kx::wholeNumberFromText(text, QLocale::c());
+    if (!number) {
+        refusal = QStringLiteral("\"%1\" is beyond the whole numbers a property list holds, "
+                                 "-9223372036854775808 to 18446744073709551615.")
+                      .arg(text);
+        return {};
+    }
+    if (number->negative)
+        return asObject(kx::ns::Number::withInteger(std::int64_t(0 - number->magnitude)));
+    if (number->magnitude > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
+        return asObject(kx::ns::Number::withUnsignedLongLong(number->magnitude));
+    return asObject(kx::ns::Number::withInteger(std::int64_t(number->magnitude)));
 }
 
 // A date typed in ISO 8601's extended form, the form the cell shows
@@ -202,7 +241,8 @@ std::uint64_t embedableDictionaryEditor::elementIndex(const Foundation::NSArray&
 }
 
 kx::ns::Ref<kx::ns::Object> embedableDictionaryEditor::valueFromText(const QString& caption, const QString& text,
-                                                                      const kx::Variant& current, QString& refusal)
+                                                                      const kx::Variant& current, bool newNumber,
+                                                                      QString& refusal)
 {
     if (caption == kCaptionString())
         return kx::ns::Ref<kx::ns::Object>(Foundation::NSString(text).get());
@@ -212,7 +252,22 @@ kx::ns::Ref<kx::ns::Object> embedableDictionaryEditor::valueFromText(const QStri
         return dateFromCellText(text, refusal);
     if (current.isMemoryBlock())
         return dataFromCellText(text, refusal);
-    return numberFromCellText(text, refusal);
+    NumberKind kind = NumberKind::Open;
+    if (!newNumber && (current.kind() == kx::Variant::Int32 || current.kind() == kx::Variant::Int64))
+        kind = NumberKind::Integer;
+    else if (!newNumber && (current.kind() == kx::Variant::Single || current.kind() == kx::Variant::Double))
+        kind = NumberKind::Real;
+    return numberFromCellText(text, kind, refusal);
+}
+
+kx::ns::Object* embedableDictionaryEditor::currentObject(const RowTag& tag)
+{
+    if (const auto dictionary = Foundation::NSDictionary::fromVariant(tag.container))
+        return dictionary->objectForKey(tag.locator.toString());
+    if (const auto array = Foundation::NSArray::fromVariant(tag.container))
+        if (elementIndex(*array, tag.locator) != kx::ns::kNotFound)
+            return kx::ns::objectOfHandle(tag.locator.toUInt64());
+    return nullptr;
 }
 
 kx::Variant embedableDictionaryEditor::currentValue(const RowTag& tag)
@@ -333,16 +388,24 @@ void embedableDictionaryEditor::editor_CellAction(int row, int column)
         if (column == 0 && !Foundation::NSMutableArray::fromVariant(tag.container))
             return;
         const kx::Variant current = currentValue(tag);
+        const QString caption = meditor->cellTag(row, 0).toString();
+        kx::ns::Object* const object = currentObject(tag);
+        const auto added = std::find_if(newNumbers.begin(), newNumbers.end(),
+                                        [object](const kx::ns::Ref<kx::ns::Object>& held) { return held.get() == object; });
+        const bool newNumber = object && added != newNumbers.end();
         QString refusal;
-        value = valueFromText(meditor->cellTag(row, 0).toString(), meditor->cell(row, column), current, refusal);
+        value = valueFromText(caption, meditor->cell(row, column), current, newNumber, refusal);
         if (!refusal.isEmpty()) {
             refuseEdit(row, column, tag, refusal);
             return;
         }
         if (!value)
             return;
-        // A date or data shows its own form, not the typed one.
-        if (current.kind() == kx::Variant::Date || current.isMemoryBlock())
+        if (newNumber)
+            newNumbers.erase(added);
+        // What was stored, in the form the cell reads: a number, date or data
+        // shows its own form, not the typed one.
+        if (caption != kCaptionString())
             meditor->setCell(row, column, valueText(Foundation::NSMutableDictionary::toRadoValue(value.get())));
     } else {
         return;

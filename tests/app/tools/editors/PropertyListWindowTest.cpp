@@ -23,6 +23,7 @@
 #include "shared/kit/gui/InteractionDialogs.h"
 
 #include "platform/core/ManualClock.h"
+#include "platform/core/NumberText.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/ui/art/Theme.h"
 #include "platform/ui/controls/SegmentedControl.h"
@@ -37,10 +38,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonObject>
+#include <QLocale>
 #include <QProcess>
 #include <QPushButton>
 
 #include <cerrno>
+#include <utility>
 
 namespace {
 
@@ -311,6 +314,35 @@ TEST_F(PropertyListWindowTest, ItsOwnMenusSaveWritesTheFileAndClearsTheEditedMar
     EXPECT_FALSE(window->contentsChanged());
     EXPECT_EQ(window->widget()->windowTitle(), QStringLiteral("Settings.plist \u2014 XML Property List"));
     window->Close();
+}
+
+// A number added from the toolbar takes the real typed into it as written,
+// in the form the list shows numbers in, under a locale whose decimal
+// separator is a comma too (set here, whatever the machine's is).
+TEST_F(PropertyListWindowTest, ANumberAddedFromTheToolbarKeepsTheRealTypedIntoIt)
+{
+    const QLocale before;
+    const QLocale german(QLocale::German, QLocale::Germany);
+    kx::setNumberLocale(german);
+    QLocale::setDefault(german);
+    const kx::FileItem file = fixture(QStringLiteral("Info.plist"), QStringLiteral("{'Name': 'Sample'}"));
+    NSDictionaryEditorWindow* window = opened(file);
+    add(*window, 2);
+    embedableDictionaryEditor& editor = window->editor();
+    copyHackedListbox& list = *editor.editor();
+    const int row = list.lastIndex();
+    ASSERT_EQ(list.cell(row, 0), QStringLiteral("Untitled # 1"));
+    for (const auto& [column, text] : {std::pair{0, QStringLiteral("KXReal")}, std::pair{1, QStringLiteral("2.5")}}) {
+        list.setCell(row, column, text);
+        editor.cellEdited = true;
+        list.Event_CellAction(row, column);
+    }
+    EXPECT_EQ(list.cell(row, 1), QStringLiteral("2.5"));
+    ASSERT_TRUE(command(*window, QStringLiteral("FileSave")));
+    EXPECT_EQ(plistlib::pythonValue(file.nativePath()), QStringLiteral("{'KXReal': 2.5, 'Name': 'Sample'}"));
+    window->Close();
+    QLocale::setDefault(before);
+    kx::setNumberLocale(std::nullopt);
 }
 
 TEST_F(PropertyListWindowTest, LockedAndTinyFilesAndSuggestedNames)

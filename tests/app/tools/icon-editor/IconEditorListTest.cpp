@@ -46,6 +46,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QProcess>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -180,28 +181,71 @@ TEST_F(IconEditorListTest, TheContextualMenuDependsOnTheRowAndTheClipboard)
     }
 }
 
-TEST_F(IconEditorListTest, ConvertRenamesTheSelectedIt32AndKeepsAnIc07ThatWasThere)
+// Convert onto a type the icon holds already asks first: Replace puts the
+// converted element in the old one's place, Cancel leaves the icon as it was.
+TEST_F(IconEditorListTest, ConvertOntoAnIc07ThatIsThereReplacesItAfterAsking)
 {
-    auto window = shown();
-    window->setIcns(icon({{QStringLiteral("ic07"), 128}, {QStringLiteral("it32"), 128}, {QStringLiteral("ic08"), 256}}));
-    window->editView_Pressed(2);
-    kx::ui::ListBox& list = window->Listbox1();
-    const auto it32 = window->icns()->elements[1];
-    list.setListIndex(rowOf(list, QStringLiteral("it32")));
-    window->setContentsChanged(false);
-    act(*window, "convert");
-    EXPECT_EQ(types(*window), (QStringList{"ic07", "ic07", "ic08"}));
-    EXPECT_EQ(firstCells(list), (QStringList{"ic07", "ic07", "ic08"}));
-    EXPECT_EQ(well(*window, QStringLiteral("ic07"))->image(), it32->image);
-    EXPECT_TRUE(window->contentsChanged());
-    // The wells did not write back: both elements stay.
-    EXPECT_EQ(window->icns()->elements.size(), 3);
+    using Kind = kxtest::ScriptedInteraction::Question::Kind;
+    const struct {
+        const char* name;
+        bool held;             // an "ic07" there before
+        const char* answer;    // the alert's button; null: no alert
+        QStringList types;     // of the elements and of the rows afterwards
+        bool converted;
+    } cases[] = {
+        {"none there", false, nullptr, {"ic07", "ic08"}, true},
+        {"replace", true, "Replace", {"ic07", "ic08"}, true},
+        {"cancel", true, "Cancel", {"ic07", "it32", "ic08"}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        interaction().clear();
+        auto window = shown();
+        QList<QPair<QString, int>> elements{{QStringLiteral("it32"), 128}, {QStringLiteral("ic08"), 256}};
+        if (c.held)
+            elements.prepend({QStringLiteral("ic07"), 128});
+        window->setIcns(icon(elements));
+        window->editView_Pressed(2);
+        kx::ui::ListBox& list = window->Listbox1();
+        const auto it32 = window->icns()->elementViaIdentifier(QStringLiteral("it32"));
+        const auto before = window->icns()->elementViaIdentifier(QStringLiteral("ic07"));
+        list.setListIndex(rowOf(list, QStringLiteral("it32")));
+        window->setContentsChanged(false);
+        if (c.answer)
+            interaction().pressCaption(QString::fromLatin1(c.answer));
+        act(*window, "convert");
+
+        QList<kxtest::ScriptedInteraction::Question> alerts;
+        for (const auto& question : interaction().questions())
+            if (question.kind == Kind::Alert)
+                alerts << question;
+        ASSERT_EQ(alerts.size(), c.answer ? 1 : 0);
+        if (c.answer) {
+            EXPECT_EQ(alerts[0].alert.messageText,
+                      QStringLiteral("The icon already holds an \"ic07\" element. Do you want to replace it?"));
+            EXPECT_TRUE(alerts[0].alert.informativeText.contains(QStringLiteral("(128 × 128 pixels)")))
+                << alerts[0].alert.informativeText.toStdString();
+        }
+        EXPECT_EQ(types(*window), c.types);
+        EXPECT_EQ(firstCells(list), c.types);
+        EXPECT_EQ(it32->identifier(), QLatin1String(c.converted ? "ic07" : "it32"));
+        EXPECT_EQ(well(*window, QStringLiteral("ic07"))->image(), c.converted ? it32->image : before->image);
+        EXPECT_EQ(window->contentsChanged(), c.converted);
+        window->setContentsChanged(false);
+        window->Close();
+    }
 
     // Another type: only the changed mark.
+    auto window = shown();
+    window->setIcns(icon({{QStringLiteral("ic07"), 128}, {QStringLiteral("ic08"), 256}}));
+    window->editView_Pressed(2);
+    kx::ui::ListBox& list = window->Listbox1();
     list.setListIndex(rowOf(list, QStringLiteral("ic08")));
     window->setContentsChanged(false);
+    interaction().clear();
     act(*window, "convert");
-    EXPECT_EQ(types(*window), (QStringList{"ic07", "ic07", "ic08"}));
+    EXPECT_EQ(types(*window), (QStringList{"ic07", "ic08"}));
+    EXPECT_TRUE(interaction().questions().isEmpty());
     EXPECT_TRUE(window->contentsChanged());
 }
 
@@ -277,6 +321,99 @@ print(im.size[0], im.size[1], [im.getpixel((x, 64))[3] for x in (0, 4, 64, 127)]
     window->Close();
 }
 
+// png2icns's icon with "ic07" pictures of its own beside its "it32": converted
+// with Replace or left with Cancel, or holding two "ic07" elements (as an
+// insert beside one leaves it). The file written holds each type once, and
+// the 128-pixel picture that icns2png lists and PIL reads is the one the
+// editor's well shows.
+TEST_F(IconEditorListTest, AWrittenIconHoldsEachTypeOnceAndThatIsTheOneShown)
+{
+    const QColor green(10, 200, 30), red(200, 10, 30);
+    const struct {
+        const char* name;
+        QList<QColor> own;     // "ic07" elements added, in order
+        const char* answer;    // Convert's alert answered so; null: no Convert
+        bool converted;        // the it32 picture is the one read
+        QColor read;           // else this colour, opaque
+    } cases[] = {
+        {"convert, replace", {green}, "Replace", true, {}},
+        {"convert, cancel", {green}, "Cancel", false, green},
+        {"two held", {green, red}, nullptr, false, red},
+    };
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        interaction().clear();
+        const QString path = m_dir.filePath(QStringLiteral("beside%1.icns").arg(++made));
+        ASSERT_TRUE(QFile::copy(kxtest::fixture(QStringLiteral("icons/Sample.icns")), path));
+        QString error;
+        auto window = iconEditor::open(kx::FileItem(path), error);
+        ASSERT_TRUE(window) << error.toStdString();
+        window->Show();
+        window->editView_Pressed(2);
+        ASSERT_FALSE(window->icns()->elementViaIdentifier(QStringLiteral("ic07")));
+        const auto it32 = window->icns()->elementViaIdentifier(QStringLiteral("it32"));
+        const QImage picture = it32->qimage().convertToFormat(QImage::Format_ARGB32);
+        const std::shared_ptr<icnsObject> icon = window->icns();
+        QList<std::shared_ptr<icnsElement>> added;
+        for (const QColor& colour : c.own) {
+            auto own = std::make_shared<icnsElement>();
+            own->setIdentifier(QStringLiteral("ic07"));
+            QImage solid(128, 128, QImage::Format_ARGB32);
+            solid.fill(colour);
+            own->setImage(solid);
+            icon->elements.append(own);
+            added << own;
+        }
+        window->setIcns(icon);
+        kx::ui::ListBox& list = window->Listbox1();
+        if (c.answer) {
+            list.setListIndex(rowOf(list, QStringLiteral("it32")));
+            interaction().pressCaption(QString::fromLatin1(c.answer));
+            act(*window, "convert");
+        }
+        // The well shows the element whose picture the readers are to find.
+        EXPECT_EQ(well(*window, QStringLiteral("ic07"))->image(), c.converted ? it32->image : added.last()->image);
+        ASSERT_TRUE(window->performSave(false, QStringLiteral("iconEditor.FileSave")));
+
+        QFile in(path);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        const QByteArray file = in.readAll();
+        QStringList blockTypes;
+        for (qsizetype pos = 8; pos + 8 <= file.size(); pos += qFromBigEndian<quint32>(file.constData() + pos + 4))
+            blockTypes << QString::fromLatin1(file.mid(pos, 4));
+        EXPECT_EQ(blockTypes.count(QStringLiteral("ic07")), 1) << blockTypes.join(',').toStdString();
+        EXPECT_EQ(QSet<QString>(blockTypes.begin(), blockTypes.end()).size(), blockTypes.size())
+            << blockTypes.join(',').toStdString();
+        const kxtest::ProgramResult listed = kxtest::runProgram(QStringLiteral("icns2png"), {QStringLiteral("-l"), path});
+        EXPECT_EQ(listed.outText().count(QStringLiteral("'ic07'")), 1) << listed;
+        const auto read = kxtest::runProgram(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(import sys
+from PIL.IcnsImagePlugin import IcnsFile
+with open(sys.argv[1], "rb") as f:
+    im = IcnsFile(f).getimage((128, 128, 1)).convert("RGBA")
+print(*[im.getpixel((x, 64)) for x in (0, 4, 64, 127)])
+)"), path});
+        ASSERT_TRUE(read.ok()) << read;
+        QStringList expected;
+        for (const int x : {0, 4, 64, 127}) {
+            const QRgb pixel = c.converted ? picture.pixel(x, 64) : c.read.rgba();
+            expected << QStringLiteral("(%1, %2, %3, %4)").arg(qRed(pixel)).arg(qGreen(pixel)).arg(qBlue(pixel)).arg(qAlpha(pixel));
+        }
+        if (c.converted) {
+            // PNG keeps the opacity exactly; the colour of a translucent pixel is the writer's to round.
+            QStringList alphas, readAlphas;
+            for (const QString& tuple : expected)
+                alphas << tuple.section(QLatin1Char(' '), 3);
+            for (const QString& tuple : read.outText().trimmed().split(QStringLiteral(") (")))
+                readAlphas << tuple.section(QLatin1Char(' '), 3).remove(QLatin1Char(')')).append(QLatin1Char(')'));
+            EXPECT_EQ(readAlphas, alphas) << read;
+        } else {
+            EXPECT_EQ(read.outText().trimmed(), expected.join(QLatin1Char(' '))) << read;
+        }
+        window->Close();
+    }
+}
+
 TEST_F(IconEditorListTest, CutClearAndCopyActOnTheSelectedRowNotTheClickedOne)
 {
     auto window = shown();
@@ -335,6 +472,29 @@ TEST_F(IconEditorListTest, PasteReplacesTheSelectedTypeAtItsPixelSize)
     EXPECT_EQ(well(*window, QStringLiteral("ic13"))->image(), pasted->image);
     EXPECT_EQ(list.cell(1, 1), QStringLiteral("128"));
     EXPECT_TRUE(window->contentsChanged());
+
+    // An older type that is not square keeps its own shape, in the list and
+    // in the file icns2png reads.
+    auto small = std::make_shared<icnsObject>();
+    auto icm = std::make_shared<icnsElement>();
+    icm->setIdentifier(QStringLiteral("icm#"));
+    QImage classic(16, 12, QImage::Format_ARGB32);
+    classic.fill(Qt::black);
+    icm->setImage(classic);
+    small->elements.append(icm);
+    window->setIcns(small);
+    list.setListIndex(rowOf(list, QStringLiteral("icm#")));
+    act(*window, "paste");
+    EXPECT_EQ(types(*window), (QStringList{"icm#"}));
+    EXPECT_EQ(window->icns()->elements.last()->qimage().size(), QSize(16, 12));
+    const int row = rowOf(list, QStringLiteral("icm#"));
+    EXPECT_EQ((QStringList{list.cell(row, 1), list.cell(row, 2)}), (QStringList{"16", "12"}));
+    const QString path = m_dir.filePath(QStringLiteral("pasted.icns"));
+    QString error;
+    ASSERT_TRUE(window->icns()->writeToICNSFile(kx::FileItem(path), error, QStringLiteral("test"))) << error.toStdString();
+    const kxtest::ProgramResult listed = kxtest::runProgram(QStringLiteral("icns2png"), {QStringLiteral("-l"), path});
+    EXPECT_TRUE(listed.outText().contains(QStringLiteral("'icm#' 16x12 1-bit icon with mask"))) << listed;
+    window->setContentsChanged(false);
 }
 
 TEST_F(IconEditorListTest, WidthAndHeightSortByPixelWidthAlike)

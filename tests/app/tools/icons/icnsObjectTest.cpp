@@ -94,6 +94,14 @@ TEST(icnsObjectRead, CorruptedBlocks)
         {"truncated data", icns(good + "it32" + be32(100) + "abc", 200), {"ic07"},
          "Block \"it32\" is cut short: 3 of its 92 data bytes are in the file."},
         {"stored total ignores the rest", icns(good + good, 8 + good.size()), {"ic07"}, ""},
+        {"total past the end", icns(good + good, 8 + 2 * good.size() + 100), {"ic07", "ic07"},
+         QStringLiteral("The header gives the icon's length as %1 bytes, but the file is %2 bytes long.")
+             .arg(8 + 2 * good.size() + 100)
+             .arg(8 + 2 * good.size())},
+        {"total inside a whole block", icns(good + blockBytes("ic12", "PNGDATA2"), 8 + good.size() + 4), {"ic07"},
+         QStringLiteral("The header gives the icon's length as %1 bytes, but the file is %2 bytes long.")
+             .arg(8 + good.size() + 4)
+             .arg(8 + good.size() + 16)},
         {"our empty icon", icns("TOC " + be32(8)), {}, "Block \"TOC \" is corrupted."},
         {"skipped blocks", icns(blockBytes("TOC ", "12345678") + blockBytes("icnV", "abcd") + blockBytes("name", "n")
                                 + blockBytes("info", "i") + good + good),
@@ -214,6 +222,7 @@ TEST(icnsObjectRead, TellsWhatItLeftUnread)
         {"cut data", icns(good + "it32" + be32(100) + "abc", 200), 11, "it32"},
         {"cut header", icns(good + "ic0", 200), 3, "ic0"},
         {"past the stated total", icns(good + good, 8 + good.size()), good.size(), ""},
+        {"total inside a whole block", icns(good + good, 8 + good.size() + 4), good.size(), ""},
         {"header only", icns({}), 0, ""},
     };
     for (const auto& c : cases) {

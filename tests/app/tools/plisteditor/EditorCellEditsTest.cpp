@@ -1,6 +1,6 @@
 // Committed cells written back with their types as plistlib reads them:
-// numbers by the full stop and the user's locale, check boxes, renames, and
-// array elements found by identity rather than by equality.
+// numbers by the kind the row holds, check boxes, renames, and array
+// elements found by identity rather than by equality.
 #include "EditorTestSupport.h"
 
 #include "platform/core/NumberText.h"
@@ -19,9 +19,7 @@ using kxtest::EditorTest;
 
 // The fixture every commit case starts from.
 const QString kFixture = QStringLiteral(
-    "{'n': 1, 's': 'x', 'b': True, 'd': datetime.datetime(2026, 1, 2, 3, 4, 5), 'arr': ['a', 'b', 'a']}");
-const QString kSaved = QStringLiteral(
-    "{'arr': ['a', 'b', 'a'], 'b': True, 'd': datetime.datetime(2026, 1, 2, 3, 4, 5), 'n': 1, 's': 'x'}");
+    "{'n': 1, 'r': 0.5, 's': 'x', 'b': True, 'd': datetime.datetime(2026, 1, 2, 3, 4, 5), 'arr': ['a', 'b', 'a']}");
 
 class CellEditsTest : public EditorTest {
 protected:
@@ -46,11 +44,9 @@ TEST_F(CellEditsTest, ACommittedCellIsStoredWithItsType)
         QString cell;       // the committed cell's text afterwards
     } cases[] = {
         {"whole number", "n", 1, true, "12", "en_US", "'n': 12", 1, "12"},
-        {"full stop", "n", 1, true, "12.5", "en_US", "'n': 12.5", 1, "12.5"},
-        {"negative real", "n", 1, true, "-3.75", "en_US", "'n': -3.75", 1, "-3.75"},
-        {"decimal comma", "n", 1, true, "1,5", "de_DE", "'n': 1", 1, "1,5"},
-        {"no number", "n", 1, true, "abc", "en_US", "'n': 0", 1, "abc"},
-        {"leading number", "n", 1, true, "10%", "en_US", "'n': 10", 1, "10%"},
+        {"blanks around", "n", 1, true, " 12 ", "en_US", "'n': 12", 1, "12"},
+        {"full stop", "r", 1, true, "12.5", "en_US", "'r': 12.5", 1, "12.5"},
+        {"negative real", "r", 1, true, "-3.75", "de_DE", "'r': -3.75", 1, "-3.75"},
         {"number for a date", "d", 1, true, "5", "en_US", "'d': datetime.datetime(2026, 1, 2, 3, 4, 5)", 0,
          "2026-01-02T03:04:05Z"},
         {"string", "s", 1, true, "hello", "en_US", "'s': 'hello'", 1, "hello"},
@@ -89,12 +85,10 @@ TEST_F(CellEditsTest, TypingIntoAValueCellCommitsOnReturn)
     ASSERT_NE(line, nullptr) << "a click on a Number value opens it for typing";
     EXPECT_FALSE(editor->cellEdited);
     line->selectAll();
-    // Typed in the user's number format, here the English one.
-    kx::setNumberLocale(QLocale(QLocale::English, QLocale::UnitedStates));
-    QTest::keyClicks(line, "42.25");
+    QTest::keyClicks(line, "42");
     QTest::keyClick(line, Qt::Key_Return);
     QApplication::processEvents();
-    EXPECT_TRUE(savedAsPython().contains("'n': 42.25"));
+    EXPECT_TRUE(savedAsPython().contains("'n': 42,"));
     EXPECT_EQ(modifiedCount, 1);
 }
 

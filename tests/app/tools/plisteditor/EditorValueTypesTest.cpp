@@ -16,6 +16,9 @@
 #include <QLocale>
 #include <QTest>
 
+#include <memory>
+#include <string_view>
+
 namespace {
 
 using kxtest::EditorTest;
@@ -145,10 +148,8 @@ TEST_F(ValueTypesTest, EveryTypeKeepsItsTypeThroughEditSaveAndPlistlib)
         {"largest unsigned", "Integer", -1, "18446744073709551615", false, "18446744073709551615", "18446744073709551615"},
         {"negative", "Integer", -1, "-42", false, "-42", "-42"},
         {"smallest signed", "Integer", -1, "-9223372036854775808", false, "-9223372036854775808", "-9223372036854775808"},
-        {"grouped", "Integer", -1, "1,234,567", false, "1234567", "1,234,567"},
-        {"real by its point", "Integer", -1, "12.5", false, "12.5", "12.5"},
         {"real", "Real", -1, "-0.25", false, "-0.25", "-0.25"},
-        {"whole into a real", "Real", -1, "3", false, "3", "3"},
+        {"whole into a real", "Real", -1, "3", false, "3.0", "3"},
         {"date as shown", "Date", -1, "2022-03-04T05:06:07Z", false, "datetime.datetime(2022, 3, 4, 5, 6, 7)",
          "2022-03-04T05:06:07Z"},
         {"date with an offset", "Date", -1, "2022-03-04T06:36:07+01:30", false,
@@ -266,6 +267,122 @@ TEST_F(ValueTypesTest, TextThatIsNoValueOfTheRowsTypeIsRefusedWithItsReason)
                                   {"key", c.key},
                                   {"element", c.element},
                                   {"expected", c.expected}});
+    }
+    EXPECT_EQ(plistlibMismatches(checks), QStringList());
+}
+
+// A Number cell reads its text whole, in the C form it shows numbers in (a
+// full stop before the fraction, an optional exponent), in every locale, by
+// the kind of number the row holds: a real row keeps a real, an integer row
+// takes whole numbers only. A number just made by the Add menu takes the
+// kind of the first number typed into it. Each row of the table runs under
+// the C locale and under one with a decimal comma, set here for the
+// program's number format and for Qt's default, whatever the machine's is.
+TEST_F(ValueTypesTest, NumberCellsReadTheFormTheyShowInEveryLocale)
+{
+    struct Case {
+        const char* name;
+        QString key;        // "Integer", "Real", or empty: a number added by the Add menu as "KXReal"
+        QString first;      // committed before `typed` (empty: nothing)
+        QString typed;
+        QString expected;   // the value as Python writes it: the old one when refused
+        QString reason;     // empty: stored; else what the refusal says
+        QString shown;      // the cell afterwards
+    } cases[] = {
+        {"whole", "Integer", "", "12", "12", "", "12"},
+        {"blanks and a sign", "Integer", "", " +7 ", "7", "", "7"},
+        {"a word", "Integer", "", "abc", "1", "\"abc\" is not a whole number.", "1"},
+        {"a number and more", "Integer", "", "12abc", "1", "\"12abc\" is not a whole number.", "1"},
+        {"decimal comma", "Integer", "", "1,5", "1", "\"1,5\" is not a whole number.", "1"},
+        {"grouped", "Integer", "", "1,234,567", "1", "\"1,234,567\" is not a whole number.", "1"},
+        {"percent", "Integer", "", "10%", "1", "\"10%\" is not a whole number.", "1"},
+        {"nothing", "Integer", "", "", "1", "\"\" is not a whole number.", "1"},
+        {"full-stop grouping", "Integer", "", "1.234", "1",
+         "\"1.234\" is not a whole number, and this row holds an integer", "1"},
+        {"fraction", "Integer", "", "12.5", "1", "\"12.5\" is not a whole number, and this row holds an integer", "1"},
+        {"exponent", "Integer", "", "1e3", "1", "\"1e3\" is not a whole number, and this row holds an integer", "1"},
+        {"real", "Real", "", "3.5", "3.5", "", "3.5"},
+        {"whole into a real", "Real", "", "3", "3.0", "", "3"},
+        {"as a large real shows", "Real", "", "1e+21", "1e+21", "", "1e+21"},
+        {"as a small real shows", "Real", "", "2e-05", "2e-05", "", "2e-05"},
+        {"short exponent", "Real", "", "1e-3", "0.001", "", "0.001"},
+        {"capital exponent", "Real", "", "-1E3", "-1000.0", "", "-1000"},
+        {"no whole part", "Real", "", ".5", "0.5", "", "0.5"},
+        {"decimal comma into a real", "Real", "", "0,5", "1.5", "\"0,5\" is not a number.", "1.5"},
+        {"comma fraction", "Real", "", "7,25", "1.5", "\"7,25\" is not a number.", "1.5"},
+        {"a word into a real", "Real", "", "abc", "1.5", "\"abc\" is not a number.", "1.5"},
+        {"two points", "Real", "", "2.5.1", "1.5", "\"2.5.1\" is not a number.", "1.5"},
+        {"too large", "Real", "", "1e999", "1.5", "\"1e999\" is beyond the real numbers a property list holds", "1.5"},
+        {"too small", "Real", "", "1e-999", "1.5", "\"1e-999\" is beyond the real numbers a property list holds", "1.5"},
+        {"new real", "", "", "2.5", "2.5", "", "2.5"},
+        {"new whole", "", "", "12", "12", "", "12"},
+        {"new exponent", "", "", "1e-3", "0.001", "", "0.001"},
+        {"new decimal comma", "", "", "2,5", "127", "\"2,5\" is not a number.", "127"},
+        {"new real keeps its kind", "", "2.5", "3", "3.0", "", "3"},
+        {"new whole keeps its kind", "", "12", "2.5", "12",
+         "\"2.5\" is not a whole number, and this row holds an integer", "12"},
+    };
+    // Qt's default goes back however the test ends.
+    const std::unique_ptr<const QLocale, void (*)(const QLocale*)> before(new QLocale, [](const QLocale* locale) {
+        QLocale::setDefault(*locale);
+        delete locale;
+    });
+    const std::pair<const char*, QLocale> locales[] = {{"C", QLocale::c()},
+                                                       {"de_DE", QLocale(QLocale::German, QLocale::Germany)}};
+    QJsonArray checks;
+    int made = 0;
+    for (const auto& [localeName, locale] : locales) {
+        SCOPED_TRACE(localeName);
+        ASSERT_EQ(locale.decimalPoint(), QLatin1String(localeName == std::string_view("C") ? "." : ","));
+        kx::setNumberLocale(locale);
+        QLocale::setDefault(locale);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            editor->setDictionary(plist(kTypesFixture, kxtest::plistlib::Format::Binary));
+            QString key = c.key;
+            if (key.isEmpty()) {
+                // Add ▸ Number, then its key typed into the cell that opens.
+                key = QStringLiteral("KXReal");
+                const embedableDictionaryEditor::NewEntry entry = embedableDictionaryEditor::newEntry("addNumber");
+                editor->addItemToRoot(std::uint64_t(quintptr(entry.value.get())), entry.caption);
+                auto* keyCell = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+                ASSERT_NE(keyCell, nullptr) << "the new entry's key opens for typing";
+                typeAndCommit(keyCell, key, false);
+                ASSERT_GE(rowOf(key), 0);
+            }
+            const int row = rowOf(key);
+            if (!c.first.isEmpty()) {
+                QLineEdit* line = openValueCell(row, false);
+                ASSERT_NE(line, nullptr);
+                typeAndCommit(line, c.first, false);
+            }
+            resetCounts();
+            menus->clear();
+            editor->beeps = 0;
+            QLineEdit* line = openValueCell(row, false);
+            ASSERT_NE(line, nullptr) << "the cell opens for typing";
+            typeAndCommit(line, c.typed, false);
+            if (c.reason.isEmpty()) {
+                EXPECT_EQ(modifiedCount, 1);
+                EXPECT_EQ(editor->beeps, 0);
+                EXPECT_TRUE(menus->dialogs().isEmpty()) << menus->dialogs().first().message.toStdString();
+            } else {
+                EXPECT_EQ(modifiedCount, 0);
+                EXPECT_EQ(editor->beeps, 1);
+                EXPECT_EQ(menus->dialogs().size(), 1) << "the user is told why";
+                if (!menus->dialogs().isEmpty()) {
+                    EXPECT_TRUE(menus->dialogs().first().message.contains(c.reason))
+                        << menus->dialogs().first().message.toStdString();
+                }
+            }
+            EXPECT_EQ(list().cell(row, 1), c.shown);
+            const QString file = save(QStringLiteral("number%1.plist").arg(++made), Foundation::NSPropertyListBinaryFormat_v1_0);
+            checks.append(QJsonObject{{"name", QStringLiteral("%1:%2").arg(QLatin1String(localeName), QString::fromUtf8(c.name)).replace(' ', '_')},
+                                      {"file", file},
+                                      {"key", key},
+                                      {"element", -1},
+                                      {"expected", c.expected}});
+        }
     }
     EXPECT_EQ(plistlibMismatches(checks), QStringList());
 }
