@@ -115,7 +115,8 @@ Expected<void> renewReleaseFolder(const HeldFolder& above, HeldFolder& release, 
 Expected<void> syncVolumeOf(const HeldFolder& folder);
 
 // A test's look at each step of a run between the check of its places and
-// the move into place ("checked", "before-move", and "release-trashed"
+// the move into place ("destination-opened" between the two opens of the
+// chosen folder, "checked", "before-move", and "release-trashed"
 // between the earlier release folder's going and its making again), and
 // inside a move that replaces an item ("moved-aside": the old item aside
 // where the file system cannot exchange, the new one not yet in; "moved-in":
