@@ -331,6 +331,13 @@ void scriptEditorV4RG2::Event_Paint(kx::ui::PaintContext& g, const QList<QRect>&
 
 // ---- closing ----
 
+bool scriptEditorV4RG2::quitWouldAsk() const
+{
+    if (!mdocument || m_closeAnswered)
+        return false;
+    return controls().busyIndicator().isBusy() || mdocument->isTransient || mdocument->needsSaving() == 1;
+}
+
 bool scriptEditorV4RG2::Event_CancelClose(bool appQuitting)
 {
     if (m_notes.status() == 2)

@@ -36,6 +36,7 @@
 
 #include "app/controls/chrome/TWPartialToolbar.h"
 #include "app/controls/lists/TWSourceList.h"
+#include "app/core/kit/QuitQuestions.h"
 #include "app/core/kit/ShellDocumentWindow.h"
 #include "app/core/services/TWRestorableWindow.h"
 #include "platform/ui/controls/ControlTable.h"
@@ -74,7 +75,8 @@ struct documentWindowParts;
 class scriptEditorV4RG2 : public kx::ui::Window,
                           public ShellDocumentWindow,
                           public twNotificationListener,
-                          public TWRestorableWindow {
+                          public TWRestorableWindow,
+                          public shell::QuitQuestions {
 public:
     // The window's pages (the page list's row tags) and modes.
     using pageID = documentPageHost::pageID;
@@ -138,6 +140,8 @@ public:
     // True keeps the window open: a prompt was cancelled, a save failed, or
     // the closing fade started (its end closes the window again).
     bool Event_CancelClose(bool appQuitting) override;
+    // Work under way, a document never kept, or unsaved changes.
+    bool quitWouldAsk() const override;
     void Event_Close() override;
     void Event_Resized() override;
     void Event_Resizing() override;
