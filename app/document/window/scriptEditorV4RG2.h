@@ -254,8 +254,8 @@ private:
     void endWorkForClose();
     // The submissions of the document that this user's runs recorded and
     // that still wait for the notary: their status checks start again (once
-    // the window is open).
-    void resumeWaitingChecks();
+    // the window is open). True when it showed any.
+    bool resumeWaitingChecks();
     // Moves a never-kept document's package to the Trash (the error box and
     // the reveal when it cannot); false when the package stays where it was.
     bool deleteTransientDocument();
@@ -264,7 +264,8 @@ private:
     // The failures a close waited for, kept beside the session log; the next
     // window on the document names each in a caution row of its Results, once.
     void keepFailuresForNextOpening(const QStringList& lines);
-    void showFailuresOfLastClose();
+    // True when it named any.
+    bool showFailuresOfLastClose();
     // The stored state's keys, each when present.
     void restoreState(const kx::JSONItem& contents);
     std::int64_t m_animationBehavior = 0;
