@@ -1,6 +1,7 @@
 #include "app/shell/App.h"
 
 #include "platform/core/QuitSignals.h"
+#include "platform/core/Timer.h"
 
 #include "app/shell/AppURLScheme.h"
 #include "app/shell/URLDeliveryServer.h"

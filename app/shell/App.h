@@ -30,6 +30,7 @@ class URLDeliveryServer;
 
 namespace kx {
 class QuitSignals;
+class Timer;
 }
 
 namespace workplace {
@@ -104,7 +105,14 @@ public:
     void handleArguments(const QStringList& arguments) override;
 
 private:
+    // Marks the start of a start-up step; a program that a signal ended
+    // meanwhile (under an alert of an earlier step) takes no further step.
     void step(const QString& name);
+    // A SIGTERM or SIGHUP, on the event loop: Quit now, or once the open
+    // alert has gone when a window's close would ask something.
+    void quitForSignal();
+    // Whether any open window would ask something in a quit now.
+    bool quitWouldAsk() const;
     void startupSteps1to9();
     void startupSteps10to19();
     void makeHelperLink(const kx::FileItem& helper);
@@ -124,4 +132,8 @@ private:
     QList<std::weak_ptr<kx::ui::Window>> m_quitWindowList;
     std::unique_ptr<workplace::JobQueue> m_jobs;
     std::unique_ptr<kx::QuitSignals> m_quitSignals;
+    // A signal's quit waiting for the open alert to go.
+    std::unique_ptr<kx::Timer> m_quitAfterAlert;
+    // A signal's quit ran over an open alert and closed every window.
+    bool m_endedUnderAlert = false;
 };

@@ -8,16 +8,20 @@
 #include "app/shell/App.h"
 
 #include "app/core/kit/QuitLogWindow.h"
+#include "app/core/kit/QuitQuestions.h"
 #include "app/core/kit/WindowRegistry.h"
 #include "app/core/services/TWWindowRestoration.h"
 
 #include "platform/core/QuitSignals.h"
 #include "platform/core/RuntimeException.h"
+#include "platform/core/Timer.h"
 #include "platform/core/TextOutputStream.h"
+#include "platform/ui/interaction/ModalLoops.h"
 #include "platform/ui/windows/Window.h"
 #include "shared/kit/IOExceptionMessage.h"
 #include "shared/kit/Log.h"
 
+#include <QCoreApplication>
 #include <QScopeGuard>
 
 bool App::Event_CancelClose()
@@ -109,12 +113,66 @@ void App::quitOnSignals()
 {
     m_quitSignals = std::make_unique<kx::QuitSignals>([this](int signal) {
         Tarnkit::log(QStringLiteral("App received signal %1: quitting as Quit does.").arg(signal));
-        // A quit under way already answers for this one too.
-        kx::ui::Application::atBoundary([this] {
-            if (!isQuitting() && !m_inCancelClose)
-                quit();
-        });
+        kx::ui::Application::atBoundary([this] { quitForSignal(); });
     });
     if (!m_quitSignals->installed())
         Tarnkit::log(QStringLiteral("App.quitOnSignals could not listen for SIGTERM and SIGHUP: they end the program at once."));
+}
+
+bool App::quitWouldAsk() const
+{
+    for (kx::ui::Window* window : kx::ui::Window::windowsFrontToBack()) {
+        if (window->isClosed())
+            continue;
+        if (window->contentsChanged())
+            return true;
+        if (const auto* asks = dynamic_cast<const shell::QuitQuestions*>(window); asks && asks->quitWouldAsk())
+            return true;
+    }
+    return false;
+}
+
+void App::quitForSignal()
+{
+    // A quit under way already answers for this one too.
+    if (isQuitting() || m_inCancelClose)
+        return;
+    if (!kx::ui::modalLoopOpen()) {
+        quit();
+        return;
+    }
+    if (quitWouldAsk()) {
+        // Its questions would come over the alert, which waits on its own
+        // loop: the quit runs once the alert has gone, as a Quit chosen then.
+        if (m_quitAfterAlert)
+            return;
+        Tarnkit::log(QStringLiteral("App.quitForSignal waits for the open alert to go, as a window's close asks first."));
+        m_quitAfterAlert = std::make_unique<kx::Timer>();
+        m_quitAfterAlert->setPeriod(100);
+        m_quitAfterAlert->setAction([this] {
+            if (kx::ui::modalLoopOpen())
+                return;
+            // Not inside the timer's own call: it goes here.
+            m_quitAfterAlert->setMode(kx::Timer::Mode::Off);
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [this] {
+                    m_quitAfterAlert.reset();
+                    kx::ui::Application::atBoundary([this] {
+                        if (!isQuitting() && !m_inCancelClose)
+                            quit();
+                    });
+                },
+                Qt::QueuedConnection);
+        });
+        m_quitAfterAlert->setMode(kx::Timer::Mode::Multiple);
+        return;
+    }
+    // Nothing to ask: the quit runs now, and the alerts it leaves behind go
+    // unanswered (none of them is taken as its default button), so a logout
+    // never waits on one.
+    if (!quit())
+        return;
+    m_endedUnderAlert = true;
+    kx::ui::endModalLoops();
 }

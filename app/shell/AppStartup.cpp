@@ -72,16 +72,30 @@ void setMenuSymbol(const QString& itemName, kx::ns::Object* image)
 
 } // namespace
 
+// Thrown by a step that a signal's quit has made pointless; start-up ends
+// there without a report.
+namespace {
+struct StartupEnded {};
+} // namespace
+
 void App::step(const QString& name)
 {
+    if (m_endedUnderAlert)
+        throw StartupEnded{};
     m_startupSteps.append(name);
 }
 
 void App::Event_Open()
 {
     m_startupSteps.clear();
-    startupSteps1to9();
-    startupSteps10to19();
+    try {
+        startupSteps1to9();
+        startupSteps10to19();
+    } catch (const StartupEnded&) {
+        Tarnkit::log(QStringLiteral("App.Open ends start-up: the program quit under an alert of its step \"")
+                     + (m_startupSteps.isEmpty() ? QString() : m_startupSteps.constLast()) + QStringLiteral("\"."));
+        return;
+    }
     kx::ui::Application::Event_Open();
 }
 

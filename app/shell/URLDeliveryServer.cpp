@@ -19,7 +19,19 @@ URLDeliveryServer::URLDeliveryServer(Receiver receiver, QObject* parent)
 {
 }
 
-URLDeliveryServer::~URLDeliveryServer() = default;
+URLDeliveryServer::~URLDeliveryServer()
+{
+    if (!m_server || m_path.isEmpty())
+        return;
+    // Closing takes the socket away; its folder in the shared temporary
+    // folder goes too when nothing else is in it (rmdir takes only an empty
+    // folder, never a link), so a quit leaves nothing there. Another
+    // program's socket in it keeps it.
+    m_server->close();
+    const QString folder = QFileInfo(m_path).path();
+    if (QFileInfo(folder).path() == QDir::tempPath())
+        ::rmdir(QFile::encodeName(folder).constData());
+}
 
 QString URLDeliveryServer::socketPath() const
 {
@@ -27,6 +39,20 @@ QString URLDeliveryServer::socketPath() const
 }
 
 bool URLDeliveryServer::listen()
+{
+    // A program that quit just now may take the folder away between its
+    // making here and the bind: once more, then.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        bool retry = false;
+        if (listenOnce(retry))
+            return true;
+        if (!retry)
+            return false;
+    }
+    return false;
+}
+
+bool URLDeliveryServer::listenOnce(bool& retry)
 {
     QStringList passedOver;
     const kx::Expected<QString> prepared = kx::system::delivery::prepareSocketPath(&passedOver);
@@ -49,7 +75,12 @@ bool URLDeliveryServer::listen()
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &URLDeliveryServer::acceptConnection);
     if (!m_server->listen(path)) {
-        kx::SystemLog::write(QStringLiteral("Unable to listen at ") + path + QStringLiteral(": ") + m_server->errorString());
+        const QString why = m_server->errorString();
+        retry = !QFileInfo::exists(QFileInfo(path).path());
+        delete m_server;
+        m_server = nullptr;
+        if (!retry)
+            kx::SystemLog::write(QStringLiteral("Unable to listen at ") + path + QStringLiteral(": ") + why);
         return false;
     }
     m_path = path;

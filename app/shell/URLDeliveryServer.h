@@ -33,6 +33,8 @@ public:
     int refusedPeers() const { return m_refused; }
 
 private:
+    // `retry` when the socket's folder went between its making and the bind.
+    bool listenOnce(bool& retry);
     void acceptConnection();
 
     Receiver m_receiver;

@@ -185,13 +185,13 @@ void scriptEditorV4RG2::keepFailuresForNextOpening(const QStringList& lines)
     }
 }
 
-void scriptEditorV4RG2::showFailuresOfLastClose()
+bool scriptEditorV4RG2::showFailuresOfLastClose()
 {
     if (!mdocument || mdocument->file().isNull())
-        return;
+        return false;
     const kx::FileItem kept = failuresFileOf(m_progress->logFilePreviousSession());
     if (kept.isNull() || !kept.exists())
-        return;
+        return false;
     QFile file(kept.nativePath());
     QStringList lines;
     if (file.open(QIODevice::ReadOnly))
@@ -210,6 +210,7 @@ void scriptEditorV4RG2::showFailuresOfLastClose()
             m_progress->addCaution(text.left(at) + kFailedWhileWaited.chopped(2) + u'.',
                                    text.mid(at + kFailedWhileWaited.size()));
     }
+    return !lines.isEmpty();
 }
 
 void scriptEditorV4RG2::Event_Open()
@@ -253,14 +254,17 @@ void scriptEditorV4RG2::Event_Open()
     controls().progressIndicator().setTop(std::max(0, (strip - controls().progressIndicator().height()) / 2));
     updateLayout();
     kx::ui::Window::Event_Open();
-    showFailuresOfLastClose();
-    resumeWaitingChecks();
+    // What the window names as it opens (what failed while the last close
+    // waited, the submissions checked again) is on Results: it opens there.
+    const bool failures = showFailuresOfLastClose();
+    if (resumeWaitingChecks() || failures)
+        m_pages->builder().buildPage(std::int64_t(Results));
 }
 
-void scriptEditorV4RG2::resumeWaitingChecks()
+bool scriptEditorV4RG2::resumeWaitingChecks()
 {
     if (!isOpen() || !mdocument || mdocument->file().isNull())
-        return;
+        return false;
     const kx::FileItem file = mdocument->file();
     // Earlier versions kept the waiting checks in the package, where anyone
     // who can write the document can write them too: such a list is never
@@ -272,9 +276,12 @@ void scriptEditorV4RG2::resumeWaitingChecks()
     const auto isOwn = [&](const workplace::WaitingCheck& check) {
         return check.document == file.nativePath() || (!own.isEmpty() && QFileInfo(check.document).canonicalFilePath() == own);
     };
-    workplace::resumeWaitingChecks(jobs(), isOwn, [this](const std::shared_ptr<kxdProgressArchive>& record) {
+    bool resumed = false;
+    workplace::resumeWaitingChecks(jobs(), isOwn, [this, &resumed](const std::shared_ptr<kxdProgressArchive>& record) {
         m_progress->insertRow(m_progress->rowCount(), record);
+        resumed = true;
     });
+    return resumed;
 }
 
 
@@ -330,6 +337,13 @@ void scriptEditorV4RG2::Event_Paint(kx::ui::PaintContext& g, const QList<QRect>&
 
 
 // ---- closing ----
+
+bool scriptEditorV4RG2::quitWouldAsk() const
+{
+    if (!mdocument || m_closeAnswered)
+        return false;
+    return controls().busyIndicator().isBusy() || mdocument->isTransient || mdocument->needsSaving() == 1;
+}
 
 bool scriptEditorV4RG2::Event_CancelClose(bool appQuitting)
 {

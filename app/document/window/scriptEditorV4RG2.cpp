@@ -176,7 +176,8 @@ void scriptEditorV4RG2::setDocument(std::shared_ptr<kestrixDocument> document)
         nwo = nullptr;
     }
     m_pages->setUpdating(false);
-    resumeWaitingChecks();
+    if (resumeWaitingChecks())
+        m_pages->buildWhenOpen(std::int64_t(Results));
 }
 
 void scriptEditorV4RG2::setMode(std::int64_t mode)

@@ -36,6 +36,7 @@
 
 #include "app/controls/chrome/TWPartialToolbar.h"
 #include "app/controls/lists/TWSourceList.h"
+#include "app/core/kit/QuitQuestions.h"
 #include "app/core/kit/ShellDocumentWindow.h"
 #include "app/core/services/TWRestorableWindow.h"
 #include "platform/ui/controls/ControlTable.h"
@@ -74,7 +75,8 @@ struct documentWindowParts;
 class scriptEditorV4RG2 : public kx::ui::Window,
                           public ShellDocumentWindow,
                           public twNotificationListener,
-                          public TWRestorableWindow {
+                          public TWRestorableWindow,
+                          public shell::QuitQuestions {
 public:
     // The window's pages (the page list's row tags) and modes.
     using pageID = documentPageHost::pageID;
@@ -138,6 +140,8 @@ public:
     // True keeps the window open: a prompt was cancelled, a save failed, or
     // the closing fade started (its end closes the window again).
     bool Event_CancelClose(bool appQuitting) override;
+    // Work under way, a document never kept, or unsaved changes.
+    bool quitWouldAsk() const override;
     void Event_Close() override;
     void Event_Resized() override;
     void Event_Resizing() override;
@@ -250,8 +254,8 @@ private:
     void endWorkForClose();
     // The submissions of the document that this user's runs recorded and
     // that still wait for the notary: their status checks start again (once
-    // the window is open).
-    void resumeWaitingChecks();
+    // the window is open). True when it showed any.
+    bool resumeWaitingChecks();
     // Moves a never-kept document's package to the Trash (the error box and
     // the reveal when it cannot); false when the package stays where it was.
     bool deleteTransientDocument();
@@ -260,7 +264,8 @@ private:
     // The failures a close waited for, kept beside the session log; the next
     // window on the document names each in a caution row of its Results, once.
     void keepFailuresForNextOpening(const QStringList& lines);
-    void showFailuresOfLastClose();
+    // True when it named any.
+    bool showFailuresOfLastClose();
     // The stored state's keys, each when present.
     void restoreState(const kx::JSONItem& contents);
     std::int64_t m_animationBehavior = 0;

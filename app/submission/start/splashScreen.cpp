@@ -416,7 +416,11 @@ void splashScreen::Event_Open()
 
 void splashScreen::Event_Activate()
 {
-    if (m_gridViewSelector->selectedSegmentIndex() == 1)
+    // Running is read anew at every activation; Recent when documents opened
+    // meanwhile (from the Finder, File > Open) changed it, so the user comes
+    // back to the list as it is, while an unchanged list keeps its tiles.
+    const int segment = m_gridViewSelector->selectedSegmentIndex();
+    if (segment == 1 || (segment == 0 && recentListChanged()))
         updateItems();
 }
 

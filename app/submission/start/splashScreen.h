@@ -17,6 +17,8 @@
 #include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/ContainerControl.h"
 
+#include <QStringList>
+
 #include <functional>
 #include <memory>
 #include <vector>
@@ -104,6 +106,9 @@ private:
     void openChosen(const QStringList& types, const QString& prompt, const QString& directory);
     void setWellImage(kx::ns::Handle image);
     void setAlphas(double alpha);
+    // Whether the grid shows Recent and the recent list is no longer the
+    // one its tiles were made from.
+    bool recentListChanged() const;
 
     kx::ui::Canvas* m_dragHandler = nullptr;
     kx::ui::PushButton* m_openOther = nullptr;
@@ -114,4 +119,7 @@ private:
     kx::ui::Label* m_appInformation = nullptr;
     TWPopupMenu* m_openOtherMenu = nullptr;
     TWGridView* m_iconGrid = nullptr;
+    // The segment and the files of the last rebuild.
+    int m_shownSegment = -1;
+    QStringList m_shownPaths;
 };

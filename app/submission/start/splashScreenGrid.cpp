@@ -161,7 +161,8 @@ void splashScreen::updateItems()
     grid.deleteAllItems();
     const QString search = gridSearchField().stringValue();
     std::vector<kx::FileItem> files;
-    switch (gridViewSelector().selectedSegmentIndex()) {
+    const int segment = gridViewSelector().selectedSegmentIndex();
+    switch (segment) {
     case 0:
         files = recentDocuments();
         break;
@@ -174,6 +175,10 @@ void splashScreen::updateItems()
     default:
         break;
     }
+    m_shownSegment = segment;
+    m_shownPaths.clear();
+    for (const kx::FileItem& file : files)
+        m_shownPaths << file.nativePath();
     for (const kx::FileItem& file : files) {
         auto* tile = new splashScreenIconButton();
         tile->setFile(file);
@@ -190,6 +195,16 @@ void splashScreen::updateItems()
     grid.updateLayout(true);
 }
 
+bool splashScreen::recentListChanged() const
+{
+    if (m_shownSegment != 0)
+        return false;
+    QStringList paths;
+    for (const kx::FileItem& file : recentDocuments())
+        paths << file.nativePath();
+    return paths != m_shownPaths;
+}
+
 void splashScreen::gridSearchField_performSearch(NSSearchField& sender)
 {
     TWGridView& grid = iconGrid();
@@ -199,7 +214,7 @@ void splashScreen::gridSearchField_performSearch(NSSearchField& sender)
         auto* tile = dynamic_cast<splashScreenIconButton*>(grid.item(i));
         if (!tile)
             continue;
-        tile->setVisible(all || Tarnkit::containsText(tile->Label1().text(), search));
+        tile->setVisible(all || Tarnkit::containsText(tile->caption(), search));
     }
     grid.updateLayout(true);
 }

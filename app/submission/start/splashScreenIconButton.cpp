@@ -25,6 +25,7 @@
 #include "platform/foundation/Object.h"
 #include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/art/Theme.h"
+#include "platform/ui/controls/ControlFont.h"
 #include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PushButton.h"
@@ -34,7 +35,9 @@
 #include "platform/ui/windows/Window.h"
 
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QHash>
+#include <QTextLayout>
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QPixmap>
@@ -139,7 +142,40 @@ void splashScreenIconButton::setFile(const kx::FileItem& file)
     mfile = file;
     if (m_actionButton->widget())
         m_actionButton->setImage(QIcon(QPixmap::fromImage(getIcon())));
-    m_label1->setText(Tarnkit::nameWithoutExtension(file.name()));
+    m_caption = Tarnkit::nameWithoutExtension(file.name());
+    m_label1->setText(fittedCaption(m_caption, kx::ui::controlFont(m_label1->fontName(), m_label1->fontSize()),
+                                    int(m_label1->width())));
+}
+
+QString splashScreenIconButton::fittedCaption(const QString& caption, const QFont& font, int width, int lines)
+{
+    if (caption.isEmpty() || width <= 0 || lines < 1)
+        return caption;
+    // Broken at blanks where it can be, inside a word only where one word is
+    // wider than the label: the label's own wrapping keeps a long word whole,
+    // and centred it then runs out at both edges.
+    QTextLayout layout(caption, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList shown;
+    bool cut = false;
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (shown.size() == lines - 1) {
+            const QString rest = caption.mid(line.textStart()).trimmed();
+            const QString elided = QFontMetrics(font).elidedText(rest, Qt::ElideRight, width);
+            cut = elided != rest;
+            shown << elided;
+            break;
+        }
+        shown << caption.mid(line.textStart(), line.textLength()).trimmed();
+    }
+    layout.endLayout();
+    if (shown.size() <= 1 && !cut)
+        return caption;
+    return shown.join(QLatin1Char('\n'));
 }
 
 bool splashScreenIconButton::isProjectDocument() const

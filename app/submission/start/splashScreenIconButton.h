@@ -13,6 +13,7 @@
 #include "platform/core/Color.h"
 #include "platform/core/FileItem.h"
 
+#include <QFont>
 #include <QImage>
 
 #include <memory>
@@ -39,6 +40,14 @@ public:
 
     kx::FileItem file() const { return mfile; }
     void setFile(const kx::FileItem& file);
+    // The file's name without its last extension, whole; the label shows
+    // it fitted to its two lines.
+    QString caption() const { return m_caption; }
+
+    // `caption` in at most `lines` lines of `width` in `font`, broken at
+    // blanks (inside a word only where it is wider than a line), the last
+    // line ending in an ellipsis when the rest does not fit.
+    static QString fittedCaption(const QString& caption, const QFont& font, int width, int lines = 2);
 
     // The hovered tiles' background: the system's selection colour as of the
     // last paint of any tile.
@@ -69,6 +78,7 @@ private:
     void stepFade();
 
     kx::FileItem mfile;
+    QString m_caption;
     kx::ui::Label* m_label1 = nullptr;
     kx::ui::PushButton* m_actionButton = nullptr;
     // The hover fade: from m_fadeFrom to m_fadeTo over m_fadeMilliseconds.

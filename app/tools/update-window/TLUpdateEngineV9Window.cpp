@@ -429,6 +429,11 @@ bool TLUpdateEngineV9Window::Event_ContextualMenuAction(kx::ui::MenuItem& hitIte
     return true;
 }
 
+bool TLUpdateEngineV9Window::quitWouldAsk() const
+{
+    return m_engine && m_engine->isDownloading;
+}
+
 bool TLUpdateEngineV9Window::Event_CancelClose(bool)
 {
     if (!m_engine || !m_engine->isDownloading)

@@ -12,6 +12,7 @@
 // Main thread only.
 #pragma once
 
+#include "app/core/kit/QuitQuestions.h"
 #include "app/core/update/TLUpdateEngineV9.h"
 
 #include "platform/ui/controls/ControlTable.h"
@@ -39,7 +40,7 @@ class PushButton;
 class TextArea;
 } // namespace kx::ui
 
-class TLUpdateEngineV9Window : public kx::ui::Window {
+class TLUpdateEngineV9Window : public kx::ui::Window, public shell::QuitQuestions {
 public:
     enum Page { progressPage = 0, logPage = 1, updatePage = 2, preferencesPage = 3 };
 
@@ -144,6 +145,8 @@ public:
     bool Event_ConstructContextualMenu(kx::ui::MenuItem& base, int x, int y) override;
     bool Event_ContextualMenuAction(kx::ui::MenuItem& hitItem) override;
     bool Event_CancelClose(bool appQuitting) override;
+    // A download under way.
+    bool quitWouldAsk() const override;
     void Event_Paint(kx::ui::PaintContext& g, const QList<QRect>& areas) override;
 
     // The strip above the notes that the pocket is drawn in (window coordinates).

@@ -207,7 +207,10 @@ void Application::handleArguments(const QStringList& arguments)
 int Application::run(const QStringList& arguments)
 {
     atBoundary([&] { Event_Open(); });
-    handleArguments(arguments);
+    // A quit that start-up saw through (a signal under one of its alerts)
+    // opens nothing more.
+    if (!m_quitting)
+        handleArguments(arguments);
     if (m_quitting) {
         releaseClosedWindows();
         return 0;

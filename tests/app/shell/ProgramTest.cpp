@@ -10,6 +10,8 @@
 #include <csignal>
 #include <sys/types.h>
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -154,5 +156,51 @@ TEST_F(ProgramSignalTest, TermAndHangUpEndTheProgramAsQuitDoes)
     }
 }
 
+
+// A signal while a start-up alert waits for its answer (the helper link
+// cannot be made: "/Users/Shared" is a file) ends the program at once, as a
+// quit with nothing to ask; the alert counts as unanswered.
+TEST_F(ProgramSignalTest, TermUnderAnOpenAlertEndsTheProgramAtOnce)
+{
+    const QString shared = sandbox().root() + "/Users/Shared";
+    ASSERT_TRUE(QDir(shared).removeRecursively());
+    {
+        QFile file(shared);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QString record = sandbox().path("windows.jsonl");
+    const QString defaults = sandbox().home() + "/Library/Preferences/com.tarnwell.kestrix4RG2.plist";
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    environment.insert("KX_WINDOW_RECORD", record);
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(kBundle + "/Contents/MacOS/Kestrix", {});
+    ASSERT_TRUE(program.waitForStarted(30000));
+    const auto alertShown = [&] {
+        QFile file(record);
+        return file.open(QIODevice::ReadOnly) && file.readAll().contains("Unable to create a link to Kestrix helper");
+    };
+    QDeadlineTimer deadline(60000);
+    while (!alertShown() && program.state() == QProcess::Running && !deadline.hasExpired())
+        program.waitForFinished(50);
+    ASSERT_TRUE(alertShown()) << program.readAll().toStdString();
+    ::kill(pid_t(program.processId()), SIGTERM);
+    const bool ended = program.waitForFinished(15000);
+    if (!ended) {
+        program.kill();
+        program.waitForFinished(30000);
+    }
+    const QString output = QString::fromUtf8(program.readAll());
+    ASSERT_TRUE(ended) << "still waiting on the alert\n" << output.toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output.toStdString();
+    EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
+    EXPECT_FALSE(plistlib::read(defaults).toObject().contains("TarnkitCrashDetection")) << "ended as a quit ends it";
+    QFile file(record);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll().count("Unable to create a link to Kestrix helper"), 1) << "start-up went no further";
+}
 } // namespace
 } // namespace kxtest

@@ -198,6 +198,33 @@ TEST_F(URLDeliveryTest, AFolderAnotherUserMadeFirstIsPassedOverForAPrivateOne)
     }
 }
 
+// A quit takes its socket and the private folder it made in the shared
+// temporary folder away; a folder that holds something else stays as it is.
+TEST_F(URLDeliveryTest, AQuitLeavesNoEmptyFolderInTheTemporaryFolder)
+{
+    for (const bool somethingElse : {false, true}) {
+        SCOPED_TRACE(somethingElse ? "another file in the folder" : "the socket alone");
+        const QString temporary = m_sandbox.path(somethingElse ? "tmp-other" : "tmp-alone");
+        QDir().mkpath(temporary);
+        m_sandbox.setEnv("TMPDIR", QFile::encodeName(temporary));
+        const QString folder = temporary + QStringLiteral("/kx4-%1").arg(::getuid());
+        {
+            URLDeliveryServer server([](const QStringList&) {});
+            ASSERT_TRUE(server.listen());
+            ASSERT_EQ(QFileInfo(server.socketPath()).path(), folder);
+            if (somethingElse) {
+                QFile other(folder + QStringLiteral("/other"));
+                ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+            }
+        }
+        EXPECT_EQ(QFileInfo::exists(folder), somethingElse);
+        if (somethingElse) {
+            EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden),
+                      QStringList{QStringLiteral("other")});
+        }
+    }
+}
+
 // Nobody listening: the program that declares the scheme is started with the
 // URL; with none, open fails as the system's does. Both are recorded.
 TEST_F(URLDeliveryTest, WithNobodyListeningOpenStartsTheHandler)

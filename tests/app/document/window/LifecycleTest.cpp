@@ -572,6 +572,7 @@ TEST_F(LifecycleTest, SubmittedArchivesAreCheckedAgainByTheDocumentsNextWindowFr
         << log.toStdString();
     EXPECT_EQ(log.count(QStringLiteral("Submitted before the last close")), 1);
     EXPECT_EQ(workplace::readWaitingChecks().checks.size(), 1) << "no verdict came";
+    EXPECT_EQ(again.pageStack().mcurrentPage(), std::int64_t(documentPageHost::Results)) << "it opens where its rows are";
 }
 
 // A quit that waits for a notarization (the busy question left up) which
@@ -654,6 +655,9 @@ TEST_F(LifecycleTest, AQuitThatWaitedForANotarizationThatFailedNamesItAtTheNextO
         EXPECT_EQ(log.count(heading), row.named ? 1 : 0) << log.toStdString();
         EXPECT_EQ(log.count(explanation), row.named ? 1 : 0) << log.toStdString();
         EXPECT_EQ(again.progressPane().rowCount(), row.named ? 1 : 0) << "a caution row on the Results page";
+        EXPECT_EQ(again.pageStack().mcurrentPage(),
+                  std::int64_t(row.named ? documentPageHost::Results : documentPageHost::General))
+            << "it opens on the page that names the failure";
         EXPECT_EQ(log.count(QStringLiteral("ended in its error")), row.named ? 1 : 0) << log.toStdString();
         if (row.named) {
             TWStackView& list = again.progressPane().list();

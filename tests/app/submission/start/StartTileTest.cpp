@@ -33,6 +33,7 @@
 #include "platform/system/AliasFile.h"
 #include "platform/system/PlatformHooks.h"
 #include "platform/ui/appkit/NSDocumentController.h"
+#include "platform/ui/controls/ControlFont.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PushButton.h"
 #include "platform/ui/kernel/InputState.h"
@@ -41,6 +42,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
 #include <QImage>
 
 #include <cerrno>
@@ -145,6 +147,40 @@ TEST_F(StartTileTest, ACaptionIsTheNameWithoutItsLastExtension)
         EXPECT_EQ(tile.Label1().text(), QStringLiteral("Untitled"));
         tile.setFile(kx::FileItem(home + QStringLiteral("/") + QString::fromLatin1(c.name)));
         EXPECT_EQ(tile.Label1().text(), QString::fromLatin1(c.caption));
+    }
+}
+
+// A long name is shown in the label's two lines, the second ending in an
+// ellipsis: never one line wider than the label, which a centred label cuts
+// at both edges. Names that fit are shown as they are; the search still
+// matches the whole name.
+TEST_F(StartTileTest, ALongCaptionFitsTwoLinesEndingInAnEllipsis)
+{
+    const struct {
+        const char* name;
+        bool elided;
+    } cases[] = {
+        {"Short.kx4", false},
+        {"Two words.kx4", false},
+        {"Averyveryverylongdocumentnamewithoutanyblankswhatsoeverandmore.kx4", true},
+        {"A name made of many words that cannot all fit in two short lines of a tile.kx4", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        splashScreenIconButton tile;
+        tile.setFile(kx::FileItem(home + QStringLiteral("/") + QString::fromLatin1(c.name)));
+        const QString caption = QString::fromLatin1(c.name).chopped(4);
+        EXPECT_EQ(tile.caption(), caption);
+        const QString shown = tile.Label1().text();
+        const QStringList lines = shown.split(QLatin1Char('\n'));
+        EXPECT_LE(lines.size(), 2);
+        EXPECT_EQ(shown.endsWith(QChar(0x2026)), c.elided) << shown.toStdString();
+        if (!c.elided) {
+            EXPECT_EQ(QString(shown).replace(QLatin1Char('\n'), QLatin1Char(' ')), caption);
+        }
+        const QFontMetrics metrics(kx::ui::controlFont(tile.Label1().fontName(), tile.Label1().fontSize()));
+        for (const QString& line : lines)
+            EXPECT_LE(metrics.horizontalAdvance(line), int(tile.Label1().width())) << line.toStdString();
     }
 }
 

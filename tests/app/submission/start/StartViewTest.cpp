@@ -358,6 +358,43 @@ TEST_F(StartViewTest, RecentListsOnlyExistingProjectDocumentsNewestFirst)
     screenshot(host->widget(), QStringLiteral("start-view-at-rest"));
 }
 
+// Documents opened while the view stays open (File > Open, the Finder)
+// are on Recent when the user comes back to its window; an unchanged list
+// keeps the tiles it has.
+TEST_F(StartViewTest, RecentIsCurrentWhenTheWindowIsActivatedAgain)
+{
+    auto* recent = kx::ui::appkit::NSDocumentController::shared();
+    const QString first = project(QStringLiteral("First.kx4"));
+    recent->setRecentDocumentPaths({first});
+    splashScreen& v = show();
+    ASSERT_EQ(tiles(), QStringList{QStringLiteral("First.kx4")});
+    const auto* kept = v.iconGrid().item(0);
+    v.Event_Activate();
+    EXPECT_EQ(v.iconGrid().item(0), kept) << "an unchanged list is not rebuilt";
+
+    QStringList paths{first};
+    QStringList expected{QStringLiteral("First.kx4")};
+    for (int i = 1; i <= 6; ++i) {
+        const QString name = QStringLiteral("Doc %1.kx4").arg(i, 2, 10, QLatin1Char('0'));
+        paths << project(name);
+        expected << name;
+    }
+    // All of the same age: the list's own order stands.
+    for (const QString& path : paths)
+        ASSERT_EQ(QProcess::execute(QStringLiteral("touch"), {QStringLiteral("-d"), QStringLiteral("2025-01-01"), path}), 0);
+    recent->setRecentDocumentPaths(paths);
+    v.Event_Activate();
+    EXPECT_EQ(tiles(), expected);
+
+    // Managed Docs is not read again on activation.
+    v.gridViewSelector().setSelectedSegmentIndex(2);
+    v.gridViewSelector_Action(v.gridViewSelector());
+    const std::int64_t managed = v.iconGrid().count;
+    project(QStringLiteral("Later.kx4"));
+    v.Event_Activate();
+    EXPECT_EQ(v.iconGrid().count, managed);
+}
+
 TEST_F(StartViewTest, ManagedDocsAreTheDocumentsFolderProjectsInNameOrder)
 {
     project(QStringLiteral("beta.kx4"));
@@ -455,6 +492,19 @@ TEST_F(StartViewTest, ARebuildMatchesFullNamesAndTypingMatchesCaptions)
             v.gridSearchField_performSearch(v.gridSearchField());
         EXPECT_EQ(tiles(), c.expected);
     }
+}
+
+// Typing matches the whole caption, also the part an ellipsis hides.
+TEST_F(StartViewTest, TypingMatchesTheWholeCaptionOfALongName)
+{
+    project(QStringLiteral("Averyveryverylongdocumentnamewithoutanyblanksendingintail.kx4"));
+    project(QStringLiteral("Other.kx4"));
+    splashScreen& v = show();
+    v.gridViewSelector().setSelectedSegmentIndex(2);
+    v.gridViewSelector_Action(v.gridViewSelector());
+    v.gridSearchField().stringValue(QStringLiteral("intail"));
+    v.gridSearchField_performSearch(v.gridSearchField());
+    EXPECT_EQ(tiles(), (QStringList{"Averyveryverylongdocumentnamewithoutanyblanksendingintail.kx4", "-Other.kx4"}));
 }
 
 // ---- the grid's spacing and pockets ----
