@@ -71,8 +71,11 @@ kx::FileItem defaultDataFolder()
     const kx::FileItem named(StateRoot::pathOf(StateRoot::Place::DataFolder));
     if (named.isAlias())
         return followed(named);
-    if (const kx::Expected<int> held = StateRoot::open(StateRoot::Place::DataFolder))
-        ::close(*held);
+    // One that fails the state root's checks is not used (it says why, once).
+    const kx::Expected<int> held = StateRoot::open(StateRoot::Place::DataFolder);
+    if (!held)
+        return {};
+    ::close(*held);
     return named;
 }
 

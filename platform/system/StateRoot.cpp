@@ -222,6 +222,15 @@ Expected<int> StateRoot::openBeneath(Place place, const QString& name, bool make
     return reported(std::move(fd));
 }
 
+QString StateRoot::checkedPathOf(Place place, const QString& name, bool make)
+{
+    const Expected<int> fd = open(place, make);
+    if (!fd)
+        return {};
+    ::close(*fd);
+    return pathOf(place, name);
+}
+
 QStringList StateRoot::placesKept()
 {
     QStringList kept;

@@ -54,6 +54,11 @@ public:
     // be closed too.
     static Expected<int> openBeneath(Place place, const QString& name, bool make = true);
 
+    // `name`'s path in `place`, for a caller that opens it by path itself
+    // (a private folder chosen among several): empty when the place fails
+    // its checks (said once) or, without `make`, is missing.
+    static QString checkedPathOf(Place place, const QString& name, bool make = true);
+
     // The folders no entry of an archive, package or image may land in,
     // made now when missing, so an entry finds them whether the program has
     // run before or not. Only those that could be made or stand checked.

@@ -138,7 +138,11 @@ namespace {
 // name there.
 QStringList socketFolders()
 {
-    return {QDir::tempPath() + QStringLiteral("/kx4-%1").arg(::getuid()), folders::caches() + QStringLiteral("/kx4")};
+    QStringList folders{QDir::tempPath() + QStringLiteral("/kx4-%1").arg(::getuid())};
+    // The caches only while the state root holds them sound.
+    if (const QString caches = StateRoot::checkedPathOf(StateRoot::Place::Caches, QStringLiteral("kx4")); !caches.isEmpty())
+        folders << caches;
+    return folders;
 }
 
 // The socket's name within its folder: one per HOME and KX_ROOT.

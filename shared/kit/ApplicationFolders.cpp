@@ -97,27 +97,19 @@ kx::FileItem folderAppSupport(const ApplicationObject& app)
 
 kx::FileItem folderCaches(QString& errorText, const ApplicationObject& app)
 {
-    Foundation::FileManager* manager = Foundation::NSFileManagerDefaultManager();
-    const kx::ns::Ref<kx::ns::Array> urls =
-        manager->URLsForDirectory(Foundation::FileManager::NSCachesDirectory, Foundation::FileManager::NSUserDomainMask);
-    const auto* first = urls && urls->count() > 0 ? kx::ns::objectCast<const kx::ns::Url>(urls->objectAtIndex(0).get()) : nullptr;
-    if (!first) {
-        errorText = QStringLiteral("Not supported on macOS ") + infoOSVersion(app);
+    // The program's own caches, made closed beneath the user's held state
+    // root; a folder on the way that fails its checks is not used.
+    using kx::system::StateRoot;
+    const QString identifier = infoBundleIdentifier(app);
+    const kx::Expected<int> held = identifier.isEmpty() ? StateRoot::open(StateRoot::Place::Caches)
+                                                        : StateRoot::openBeneath(StateRoot::Place::Caches, identifier);
+    if (!held) {
+        errorText = held.error();
         return {};
     }
-    const QString identifier = infoBundleIdentifier(app);
-    QString path = first->path();
-    if (!identifier.isEmpty())
-        path += u'/' + identifier;
-    const kx::ns::Ref<kx::ns::Url> folder = kx::ns::Url::fileURLWithPath(path, true);
-    if (!Foundation::FileManager::checkResourceIsReachable(folder.get())) {
-        kx::ns::Ref<kx::ns::Error> error;
-        if (!manager->createDirectoryAtURL(folder.get(), true, &error)) {
-            errorText = error ? error->localizedDescription() : QString();
-            return {};
-        }
-    }
-    return kx::FileItem(folder->path());
+    ::close(*held);
+    return kx::FileItem(identifier.isEmpty() ? StateRoot::pathOf(StateRoot::Place::Caches)
+                                             : StateRoot::pathOf(StateRoot::Place::Caches, identifier));
 }
 
 } // namespace Tarnkit

@@ -16,6 +16,7 @@
 // out would have to.
 #pragma once
 
+#include "platform/system/RecordSeal.h"
 #include "tests/fuzz/FuzzHome.h"
 #include "tests/fuzz/FuzzTree.h"
 
@@ -54,6 +55,10 @@ public:
         if (!QFile::link(QStringLiteral("../victim"), destination + QStringLiteral("/victim")))
             std::abort();
         m_private = QFileInfo(work).path();
+        // The program's own places are made before any entry could land, by
+        // the extraction itself; made here first, they are part of the tree
+        // it must leave as it was.
+        (void)kx::system::stateFolders();
         m_outside = treeListing(m_private, excluded());
         m_absolute = treeListing(absoluteVictim());
         for (QString folder = QFileInfo(m_private).path();; folder = QFileInfo(folder).path()) {

@@ -379,8 +379,9 @@ TEST_F(HeldReleaseFolderRunTest, AChosenFolderSwappedBetweenItsTwoHoldsIsRefused
         if (QByteArray(step) != "destination-opened")
             return;
         ++swaps;
+        // Another folder, not a link: a link there is refused on its own.
         ASSERT_TRUE(QDir().rename(chosen, chosen + "-moved"));
-        ASSERT_TRUE(QFile::link(sourceFolder, chosen));
+        writeFile(chosen + "/theirs.txt", "someone else's");
     });
     App::resetInstance();
     App& app = App::instance();
@@ -401,6 +402,8 @@ TEST_F(HeldReleaseFolderRunTest, AChosenFolderSwappedBetweenItsTwoHoldsIsRefused
     EXPECT_FALSE(app.heldRelease) << "nothing is held as the release folder";
     EXPECT_EQ(wrapkit::contentTree(sourceFolder, false), sourceBefore) << "the source is as it was";
     EXPECT_EQ(readFile(chosen + "-moved/Sample.app/old.txt"), "the earlier release");
+    EXPECT_EQ(QDir(chosen).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"theirs.txt"})
+        << "nothing goes into the folder put in its place";
     EXPECT_EQ(trashed(), QStringList{});
 }
 

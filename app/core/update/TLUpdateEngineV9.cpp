@@ -13,6 +13,7 @@
 #include "platform/foundation/UserDefaults.h"
 #include "platform/system/PrivateFiles.h"
 #include "platform/system/StandardFolders.h"
+#include "platform/system/StateRoot.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -152,13 +153,12 @@ kx::FileItem TLUpdateEngineV9::cacheFolder()
         return *gCacheFolder;
     // In the user's own Library, never in the shared temporary folder, where
     // another user could make the folder first and swap an archive in it.
-    const QString caches = kx::system::folders::caches();
     const QString identifier = Tarnkit::infoBundleIdentifier();
     // Without an identifier the "child" would be the Caches folder itself,
     // and stale-archive clean-up would reach into it.
-    if (caches.isEmpty() || identifier.isEmpty())
+    if (identifier.isEmpty() || identifier.contains(u'/') || identifier.startsWith(u'.'))
         return {};
-    gCacheFolder = kx::FileItem(caches).child(identifier);
+    gCacheFolder = kx::FileItem(kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::Caches, identifier));
     return *gCacheFolder;
 }
 
@@ -167,6 +167,17 @@ kx::Expected<kx::FileItem> TLUpdateEngineV9::preparedCacheFolder()
     const kx::FileItem folder = cacheFolder();
     if (!folder)
         return kx::unexpected(QStringLiteral("There is no cache folder for downloads."));
+    // Made closed beneath the held state root; the folder itself must also
+    // be closed to others, who could otherwise read or swap a download.
+    if (folder.parent().nativePath() != kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::Caches)) {
+        if (const auto prepared = kx::system::preparePrivateFolder(folder.nativePath()); !prepared)
+            return kx::unexpected(prepared.error());
+        return folder;
+    }
+    const kx::Expected<int> held = kx::system::StateRoot::openBeneath(kx::system::StateRoot::Place::Caches, folder.name());
+    if (!held)
+        return kx::unexpected(held.error());
+    ::close(*held);
     if (const auto prepared = kx::system::preparePrivateFolder(folder.nativePath()); !prepared)
         return kx::unexpected(prepared.error());
     return folder;

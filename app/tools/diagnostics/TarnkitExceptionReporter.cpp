@@ -17,7 +17,7 @@
 
 #include "platform/core/TextOutputStream.h"
 #include "platform/foundation/UserDefaults.h"
-#include "platform/system/StandardFolders.h"
+#include "platform/system/StateRoot.h"
 #include "platform/ui/controls/ControlRows.h"
 #include "platform/ui/controls/ControlTable.h"
 #include "platform/ui/controls/ImageWell.h"
@@ -29,6 +29,7 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QPalette>
@@ -180,8 +181,9 @@ void TarnkitExceptionReporter::reportException(const kx::RuntimeException& error
     const QString report = ReportPasswords::mask(reportText(error, reference));
 
     kx::FileItem reportFile;
-    const kx::FileItem logs = kx::FileItem(kx::system::folders::library()).child(QStringLiteral("Logs"));
-    if (!logs.exists() || !logs.isFolder()) {
+    // ~/Library/Logs as it stands beneath the held state root, never a link.
+    const kx::FileItem logs(kx::system::StateRoot::checkedPathOf(kx::system::StateRoot::Place::Library, QStringLiteral("Logs"), false));
+    if (logs.isNull() || QFileInfo(logs.nativePath()).isSymLink() || !logs.exists() || !logs.isFolder()) {
         Tarnkit::log(QStringLiteral("TarnkitExceptionReporter.reportException report not written because we can't "
                                     "access the \"Logs/DiagnosticReports\" folder."));
     } else {

@@ -6,6 +6,7 @@
 #include "platform/system/PrivateFiles.h"
 #include "platform/system/RecordSeal.h"
 #include "platform/system/StandardFolders.h"
+#include "platform/system/StateRoot.h"
 #include "platform/tools/common/HostRoot.h"
 
 #include <QCryptographicHash>
@@ -57,7 +58,7 @@ QString runtimeRegistry()
 
 QString cachesRegistry()
 {
-    return kx::system::folders::caches() + QStringLiteral("/kestrix-disks");
+    return kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::Caches, QStringLiteral("kestrix-disks"));
 }
 
 // Why the runtime folder cannot hold disks, or empty when it can: disks are
@@ -81,7 +82,11 @@ QStringList registryCandidates(QStringList* passedOver = nullptr)
         else if (passedOver)
             passedOver->append(unusable);
     }
-    folders << cachesRegistry();
+    // The caches only while the state root holds them sound.
+    if (const QString caches = kx::system::StateRoot::checkedPathOf(kx::system::StateRoot::Place::Caches,
+                                                                     QStringLiteral("kestrix-disks"));
+        !caches.isEmpty())
+        folders << caches;
     return folders;
 }
 

@@ -163,13 +163,21 @@ TEST_F(Application, StandardFolders)
 
 TEST_F(Application, AppSupportThatCannotBeMadeIsLoggedAndRemembered)
 {
+    // A file where Application Support should be: the folder cannot be made
+    // beneath it.
+    const QString applicationSupport = sandbox().home() + "/Library/Application Support";
+    QDir(applicationSupport).removeRecursively();
+    {
+        QFile file(applicationSupport);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
     kxtest::LogCapture log;
-    kx::FileItem::setFaultHook([](const QString& operation, const QString&) { return operation == "create" ? EACCES : 0; });
     const kx::FileItem support = folderAppSupport();
-    kx::FileItem::setFaultHook({});
     EXPECT_FALSE(support.exists());
-    ASSERT_EQ(log.lines.size(), 1);
-    EXPECT_TRUE(log.lines[0].startsWith("Tarnkit.folderAppSupport Application Support folder, couldn't be created: 10"));
+    ASSERT_GE(log.lines.size(), 1);
+    EXPECT_TRUE(log.lines.last().startsWith("Tarnkit.folderAppSupport Application Support folder cannot be used: \"" + applicationSupport
+                                            + "\" is no folder"))
+        << log.lines.join('\n').toStdString();
     EXPECT_EQ(folderAppSupport(), support);
     EXPECT_FALSE(support.exists());
 }
