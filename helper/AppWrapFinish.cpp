@@ -26,6 +26,7 @@
 
 #include "platform/core/CLocale.h"
 #include "platform/system/AtomicReplace.h"
+#include "platform/core/SystemLog.h"
 #include "platform/system/HeldFolder.h"
 #include "platform/system/StandardFolders.h"
 
@@ -115,7 +116,15 @@ void App::moveIntoPlace(WrapRun& run)
                                                  + quotedShortPath(releaseFolder.nativePath())
                                                  + QStringLiteral(" goes to the Trash."));
         QString stayed;
-        const kx::Expected<void> renewed = kx::system::renewReleaseFolder(*heldDestination, *heldRelease, *heldStaging, stayed);
+        QStringList keptBeside;
+        const kx::Expected<void> renewed =
+            kx::system::renewReleaseFolder(*heldDestination, *heldRelease, *heldStaging, stayed, &keptBeside);
+        for (const QString& kept : keptBeside) {
+            const QString line = QStringLiteral("The Trash could not be used: the earlier result stays beside the new one, at ")
+                                 + quotedShortPath(kept) + u'.';
+            printMessage(QStringLiteral("move"), line);
+            kx::SystemLog::write(line);
+        }
         if (!renewed) {
             kxErrorObject::printError(-1, kFinishHelpType,
                                       QStringLiteral("Failed to move the old destination sub-folder to the Trash \"")
@@ -131,16 +140,21 @@ void App::moveIntoPlace(WrapRun& run)
         error = kx::systemErrorText(fault);
     } else if (placesHold) {
         QString trashError;
-        const kx::Expected<void> in = kx::system::moveInto(*heldStaging, copy.name(), *heldRelease, nullptr, &trashError);
+        QString keptAt;
+        const kx::Expected<void> in = kx::system::moveInto(*heldStaging, copy.name(), *heldRelease, &keptAt, &trashError);
         moved = in.has_value();
         if (!in)
             error = in.error();
-        // What could not go to the Trash stays with the user, never in a
-        // staging folder that a later start clears away.
+        // What could not go to the Trash stays with the user (beside the new
+        // release, or else kept in the temporary folder), never in a staging
+        // folder that a later start clears away; said without -v too.
         if (!trashError.isEmpty()) {
-            const kx::FileItem left = keptForTheUser(copy);
-            printMessage(QStringLiteral("move"), trashError + QStringLiteral(" What the new release replaced stays in ")
-                                                     + quotedShortPath(left.parent().nativePath()) + u'.');
+            QString line = trashError;
+            if (keptAt.isEmpty())
+                line += QStringLiteral(" What the new release replaced stays in ")
+                        + quotedShortPath(keptForTheUser(copy).parent().nativePath()) + u'.';
+            printMessage(QStringLiteral("move"), line);
+            kx::SystemLog::write(line);
         }
     }
     if (moved) {

@@ -298,6 +298,28 @@ int renameFresh(int fromFd, const QByteArray& fromName, int toFd, const QByteArr
 
 } // namespace
 
+namespace {
+
+// `name` in `from` renamed into `to` as "<base> (replaced)<extension>", or the
+// first free "(replaced 2)", … there; never over anything.
+Expected<QString> keepBeside(const HeldFolder& from, const QString& item, const HeldFolder& to, const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString base = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    const QByteArray leaf = QFile::encodeName(item);
+    for (int number = 1; number < 100; ++number) {
+        const QString kept = base + (number == 1 ? QStringLiteral(" (replaced)") : QStringLiteral(" (replaced %1)").arg(number)) + extension;
+        if (::renameat2(from.descriptor(), leaf.constData(), to.descriptor(), QFile::encodeName(kept).constData(), RENAME_NOREPLACE) == 0)
+            return to.path() + u'/' + kept;
+        if (errno != EEXIST)
+            return unexpected(failure(to.path() + u'/' + kept, errno));
+    }
+    return unexpected(inQuotes(to.path()) + QStringLiteral(": no free name to keep the replaced item by"));
+}
+
+} // namespace
+
 Expected<void> moveInto(const HeldFolder& from, const QString& name, const HeldFolder& to, QString* trashed,
                         QString* trashError)
 {
@@ -355,16 +377,42 @@ Expected<void> moveInto(const HeldFolder& from, const QString& name, const HeldF
     heldPlaceStep("moved-in");
     // The new item is in place; what it replaced stands in `from` now.
     const Expected<QString> binned = trashFrom(from, replacedName, target);
+    QString keptBeside;
+    if (!binned) {
+        // A Trash that cannot be used (a link, another user's, open to
+        // others): what was replaced stays beside its successor under a
+        // name of its own, not in a staging folder a later start clears.
+        const Expected<QString> kept = keepBeside(from, replacedName, to, name);
+        if (kept)
+            keptBeside = *kept;
+    }
     settle(*journaled);
     if (binned && trashed)
         *trashed = *binned;
     if (!binned && trashError)
-        *trashError = binned.error();
+        *trashError = binned.error()
+                      + (keptBeside.isEmpty() ? QString()
+                                              : QStringLiteral(" What the new release replaced stays beside it, at %1.").arg(inQuotes(keptBeside)));
+    if (!binned && trashed)
+        *trashed = keptBeside.isEmpty() ? QString() : keptBeside;
     return {};
 }
 
-Expected<void> renewReleaseFolder(const HeldFolder& above, HeldFolder& release, const HeldFolder& waiting, QString& stayed)
+Expected<void> renewReleaseFolder(const HeldFolder& above, HeldFolder& release, const HeldFolder& waiting, QString& stayed,
+                                  QStringList* keptBeside)
 {
+    // What the Trash cannot take stays beside under a name of its own.
+    const auto binOrKeep = [keptBeside](const HeldFolder& folder, const QString& name, const QString& path) -> Expected<void> {
+        const Expected<QString> binned = trashFrom(folder, name, path);
+        if (binned)
+            return {};
+        const Expected<QString> kept = keepBeside(folder, name, folder, name);
+        if (!kept)
+            return unexpected(binned.error());
+        if (keptBeside)
+            keptBeside->append(*kept);
+        return {};
+    };
     struct stat holder {};
     if (::fstat(waiting.parentDescriptor(), &holder) == 0 && identityOf(holder) == release.identity()) {
         const Expected<QStringList> names = release.entryNames();
@@ -376,17 +424,19 @@ Expected<void> renewReleaseFolder(const HeldFolder& above, HeldFolder& release, 
             if (name == waiting.name())
                 continue;
             const QString path = release.path() + u'/' + name;
-            if (const Expected<QString> binned = trashFrom(release, name, path); !binned) {
+            if (name.contains(QStringLiteral(" (replaced")))
+                continue; // kept beside by an earlier run whose Trash could not be used
+            if (const Expected<void> gone = binOrKeep(release, name, path); !gone) {
                 stayed = path;
-                return unexpected(binned.error());
+                return unexpected(gone.error());
             }
         }
         return {};
     }
     const QString name = release.name();
-    if (const Expected<QString> binned = trashFrom(above, name, release.path()); !binned) {
+    if (const Expected<void> gone = binOrKeep(above, name, release.path()); !gone) {
         stayed = release.path();
-        return unexpected(binned.error());
+        return unexpected(gone.error());
     }
     heldPlaceStep("release-trashed");
     bool made = false;

@@ -89,7 +89,10 @@ private:
 // exchanged out in the same step (renameat2 RENAME_EXCHANGE; a file system
 // without it gets a rename aside first, to "<name>(backup)" in `from`) and
 // goes to the Trash from `from`: `trashed` gets its place there, or
-// `trashError` why it stayed in `from` (the move itself stands). A move that
+// `trashError` why it could not go (the move itself stands); then it is kept
+// beside the new item in `to` as "<name> (replaced)<extension>" (or the next
+// free number), which `trashed` gives, and stays in `from` only when even
+// that fails (`trashed` empty). A move that
 // replaces an item is journaled in the run's staging record first, so that a
 // start after a kill part-way finishes it (MoveJournal.h). On failure both
 // folders are as they were, save that an item replaced without exchange may
@@ -108,7 +111,11 @@ Expected<QString> trashFrom(const HeldFolder& folder, const QString& name, const
 // meanwhile is refused); when `waiting` lies inside it (no other place on the
 // volume was private) its other items go one by one instead. `release` is
 // then the folder to move into; on failure `stayed` names what stayed.
-Expected<void> renewReleaseFolder(const HeldFolder& above, HeldFolder& release, const HeldFolder& waiting, QString& stayed);
+// What the Trash cannot take (a Trash that is a link, another user's or open
+// to others) is kept beside as "<name> (replaced)<extension>" instead, each
+// such place in `keptBeside`.
+Expected<void> renewReleaseFolder(const HeldFolder& above, HeldFolder& release, const HeldFolder& waiting, QString& stayed,
+                                  QStringList* keptBeside = nullptr);
 
 // Makes everything written so far on the held folder's volume durable
 // (syncfs on its descriptor), as syncVolumeOf does for a path.

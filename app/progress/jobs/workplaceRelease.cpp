@@ -132,8 +132,12 @@ void renewRelease(kxdProgressItem& source, const QList<std::shared_ptr<kxdProgre
         logLine(source, QStringLiteral("The run has passed every step: the earlier result in ")
                             + quoted(source.releaseFolder.nativePath()) + QStringLiteral(" goes to the Trash."));
         QString stayed;
+        QStringList keptBeside;
         const auto there = release->stillInPlace();
-        const auto renewed = there ? kx::system::renewReleaseFolder(*above, *release, *from, stayed) : there;
+        const auto renewed = there ? kx::system::renewReleaseFolder(*above, *release, *from, stayed, &keptBeside) : there;
+        for (const QString& kept : keptBeside)
+            source.warningAdd(QStringLiteral("The Trash could not be used: the earlier result stays beside the new one, at ")
+                              + quoted(kept) + u'.');
         if (!renewed) {
             source.warningAdd(QStringLiteral("Failed to move the old destination sub-folder to the Trash \"")
                               + (stayed.isEmpty() ? source.releaseFolder.nativePath() : stayed) + u'"');

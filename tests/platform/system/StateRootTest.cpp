@@ -1,4 +1,5 @@
 #include "platform/system/StateRoot.h"
+#include "platform/system/HeldFolder.h"
 #include "platform/system/Trash.h"
 
 #include "tests/support/Sandbox.h"
@@ -190,6 +191,41 @@ TEST_F(StateRootTest, TheTrashRecordIsANewFileNeverWrittenThroughALink)
     EXPECT_FALSE(QFileInfo(trash + "/.kx-trashinfo/Sample.app.json").isSymLink());
     ASSERT_TRUE(Trash::record(*trashed));
     EXPECT_EQ(Trash::record(*trashed)->originalPath, item);
+}
+
+// A release replaced while the Trash cannot be used stays beside its
+// successor under a kept name, and the move says where; a renewed release
+// folder keeps the earlier one beside it the same way.
+TEST_F(StateRootTest, WhatTheTrashCannotTakeStaysBesideTheNewRelease)
+{
+    ASSERT_TRUE(QFile::link(victim, sandbox().home() + "/.Trash"));
+    const QString out = sandbox().home() + "/Out";
+    const QString staging = sandbox().home() + "/staging";
+    writeFile(out + "/Sample.app/old.txt", "old");
+    writeFile(staging + "/Sample.app/new.txt", "new");
+    Expected<HeldFolder> from = HeldFolder::open(staging);
+    Expected<HeldFolder> to = HeldFolder::open(out);
+    ASSERT_TRUE(from && to);
+    QString kept;
+    QString trashError;
+    ASSERT_TRUE(moveInto(*from, "Sample.app", *to, &kept, &trashError));
+    EXPECT_EQ(kept, out + "/Sample (replaced).app");
+    EXPECT_TRUE(trashError.endsWith("What the new release replaced stays beside it, at \"" + kept + "\".")) << trashError.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(out + "/Sample.app/new.txt"));
+    EXPECT_TRUE(QFileInfo::exists(kept + "/old.txt"));
+    EXPECT_EQ(victimListing(), QStringList{"thesis.txt"});
+
+    // The folder above renews its release folder "Out".
+    Expected<HeldFolder> above = HeldFolder::open(sandbox().home());
+    Expected<HeldFolder> release = HeldFolder::openSubFolder(*above, "Out");
+    ASSERT_TRUE(above && release);
+    QString stayed;
+    QStringList keptBeside;
+    ASSERT_TRUE(renewReleaseFolder(*above, *release, *from, stayed, &keptBeside));
+    EXPECT_EQ(keptBeside, QStringList{sandbox().home() + "/Out (replaced)"});
+    EXPECT_TRUE(QFileInfo::exists(sandbox().home() + "/Out (replaced)/Sample.app/new.txt"));
+    EXPECT_TRUE(QDir(out).isEmpty());
+    EXPECT_EQ(victimListing(), QStringList{"thesis.txt"});
 }
 
 } // namespace
