@@ -11,7 +11,7 @@ if(KX_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   # gcc takes every source of a batch for a header, and a test's class that
   # derives from a fixture in an anonymous namespace for a fault of one; each
   # source is still compiled once per program.
-  list(APPEND KX_WARNINGS -Wno-subobject-linkage)
+  list(APPEND KX_WARNINGS $<$<COMPILE_LANGUAGE:CXX>:-Wno-subobject-linkage>)
 endif()
 
 if(KX_FUZZ)
