@@ -33,6 +33,19 @@ QString notRegular(const QString& kind)
                                                    : QStringLiteral("it is %1, not a regular file").arg(kind);
 }
 
+// The regular file open at `fd`, made blocking again, handed to `file`.
+bool adopt(int fd, QFile& file, QString& reason)
+{
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        reason = file.errorString();
+        ::close(fd);
+        errno = EIO;
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool openRegularFile(const QString& path, QFile& file, QString& reason)
@@ -60,14 +73,35 @@ bool openRegularFile(const QString& path, QFile& file, QString& reason)
         errno = EINVAL;
         return false;
     }
-    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        reason = file.errorString();
-        ::close(fd);
-        errno = EIO;
+    return adopt(fd, file, reason);
+}
+
+bool openRegularFileBeneath(int folder, const QString& name, QFile& file, QString& reason, struct stat* status)
+{
+    const QByteArray leaf = QFile::encodeName(name);
+    if (leaf.isEmpty() || leaf.contains('/')) {
+        reason = systemErrorText(EINVAL);
+        errno = EINVAL;
         return false;
     }
-    return true;
+    int fd = -1;
+    do {
+        fd = ::openat(folder, leaf.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        reason = errno == ELOOP ? notRegular(QStringLiteral("a link")) : systemErrorText(errno);
+        return false;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        reason = notRegular(kindOf(info.st_mode));
+        ::close(fd);
+        errno = EINVAL;
+        return false;
+    }
+    if (status)
+        *status = info;
+    return adopt(fd, file, reason);
 }
 
 } // namespace kx

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QString>
 
+#include <sys/stat.h>
+
 namespace kx {
 
 // Opens `path` (links followed) into `file` for reading. False with the
@@ -15,5 +17,10 @@ namespace kx {
 // when it cannot be opened or is no regular file; `file` stays closed then,
 // and errno holds the system's error (EINVAL for an item of another kind).
 bool openRegularFile(const QString& path, QFile& file, QString& reason);
+
+// The same for `name` (one component) in the folder held by `folder`,
+// never following a link at that name: a link there is refused as no
+// regular file. `status`, when given, receives what the open file is.
+bool openRegularFileBeneath(int folder, const QString& name, QFile& file, QString& reason, struct stat* status = nullptr);
 
 } // namespace kx

@@ -1,6 +1,7 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include "platform/core/CLocale.h"
+#include "platform/core/RegularFileOpen.h"
 #include "platform/core/RememberedValues.h"
 #include "platform/system/StateRoot.h"
 
@@ -172,17 +173,10 @@ struct FileStamp {
 Ref<Dictionary> readDomain(const QString& domain)
 {
     const HeldPreferences folder(false);
-    const int fd = folder.fd() < 0 ? -1
-                                   : ::openat(folder.fd(), fileNameOf(domain).constData(),
-                                              O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return Dictionary::make();
     QFile file;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    QString reason;
+    if (folder.fd() < 0 || !kx::openRegularFileBeneath(folder.fd(), QFile::decodeName(fileNameOf(domain)), file, reason))
         return Dictionary::make();
-    }
     const auto read = PropertyListSerialization::propertyListWithData(file.readAll());
     const auto dictionary = read ? refCast<Dictionary>(*read) : Ref<Dictionary>();
     return dictionary ? dictionary : Dictionary::make();

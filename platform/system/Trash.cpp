@@ -1,5 +1,6 @@
 #include "platform/system/Trash.h"
 #include "platform/core/CLocale.h"
+#include "platform/core/RegularFileOpen.h"
 
 #include "platform/system/StateRoot.h"
 
@@ -184,16 +185,12 @@ std::optional<TrashRecord> Trash::record(const QString& trashedPath)
     ::close(trash);
     if (records < 0)
         return std::nullopt;
-    const int fd = ::openat(records, QFile::encodeName(info.fileName() + QStringLiteral(".json")).constData(),
-                            O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    ::close(records);
-    if (fd < 0)
-        return std::nullopt;
     QFile file;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    QString reason;
+    const bool opened = openRegularFileBeneath(records, info.fileName() + QStringLiteral(".json"), file, reason);
+    ::close(records);
+    if (!opened)
         return std::nullopt;
-    }
     const QJsonObject object = QJsonDocument::fromJson(file.read(64 * 1024)).object();
     if (!object.contains("path"))
         return std::nullopt;

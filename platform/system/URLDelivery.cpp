@@ -2,6 +2,7 @@
 // that handles a URL scheme.
 #include "platform/system/URLDelivery.h"
 
+#include "platform/core/RegularFileOpen.h"
 #include "platform/system/PrivateFiles.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/system/StateRoot.h"
@@ -255,12 +256,12 @@ QString handlerForScheme(const QString& scheme)
 {
     const QByteArray name = recordName(scheme);
     const Expected<int> folder = name.isEmpty() ? Expected<int>(unexpected(QString())) : StateRoot::open(StateRoot::Place::URLHandlers, false);
-    const int fd = folder ? ::openat(*folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC) : -1;
-    if (folder)
-        ::close(*folder);
     QFile recorded;
-    if (fd >= 0 && !recorded.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        ::close(fd);
+    QString reason;
+    if (folder) {
+        openRegularFileBeneath(*folder, QFile::decodeName(name), recorded, reason);
+        ::close(*folder);
+    }
     if (recorded.isOpen()) {
         const QString bundle = QString::fromUtf8(recorded.readAll()).trimmed();
         if (!bundle.isEmpty() && readInfo(bundle).schemes.contains(scheme, Qt::CaseInsensitive))
