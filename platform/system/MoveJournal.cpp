@@ -20,7 +20,7 @@ QByteArray number(quint64 value)
     return QByteArray::number(value);
 }
 
-QString quoted(const QString& path)
+QString quotedPath(const QString& path)
 {
     return u'"' + path + u'"';
 }
@@ -42,7 +42,7 @@ std::optional<HeldFolder> recordedFolder(const QString& path, const HeldFolder::
         return std::nullopt;
     }
     if (held->identity() != identity) {
-        why = quoted(path) + QStringLiteral(" is no longer the folder the run held");
+        why = quotedPath(path) + QStringLiteral(" is no longer the folder the run held");
         return std::nullopt;
     }
     return std::move(*held);
@@ -130,11 +130,11 @@ MoveRecovery recoverMove(const JournaledMove& move)
     if (earlierName.isEmpty() && !replacementWaits)
         return result;
     const QString target = move.toPath + u'/' + move.name;
-    const QString staysIn = QStringLiteral(" stay in ") + quoted(move.fromPath);
+    const QString staysIn = QStringLiteral(" stay in ") + quotedPath(move.fromPath);
     const std::optional<HeldFolder> to = recordedFolder(move.toPath, move.to, why);
     if (!to) {
         result.keepFrom = true;
-        result.said = QStringLiteral("A run killed part-way was moving ") + quoted(target)
+        result.said = QStringLiteral("A run killed part-way was moving ") + quotedPath(target)
                       + QStringLiteral(" into place: the earlier and the new release") + staysIn
                       + QStringLiteral(", as the release folder cannot be reached: ") + why + u'.';
         return result;
@@ -145,13 +145,13 @@ MoveRecovery recoverMove(const JournaledMove& move)
             return result;
         const Expected<QString> trashed = trashFrom(*from, earlierName, target);
         if (trashed) {
-            result.said = QStringLiteral("A run killed part-way left the release that ") + quoted(target)
-                          + QStringLiteral(" replaced in ") + quoted(move.fromPath) + QStringLiteral(": it went to the Trash, at ")
-                          + quoted(*trashed) + u'.';
+            result.said = QStringLiteral("A run killed part-way left the release that ") + quotedPath(target)
+                          + QStringLiteral(" replaced in ") + quotedPath(move.fromPath) + QStringLiteral(": it went to the Trash, at ")
+                          + quotedPath(*trashed) + u'.';
         } else {
             result.keepFrom = true;
-            result.said = QStringLiteral("A run killed part-way left the release that ") + quoted(target)
-                          + QStringLiteral(" replaced in ") + quoted(move.fromPath)
+            result.said = QStringLiteral("A run killed part-way left the release that ") + quotedPath(target)
+                          + QStringLiteral(" replaced in ") + quotedPath(move.fromPath)
                           + QStringLiteral(": it stays there, as it could not go to the Trash: ") + trashed.error();
         }
         return result;
@@ -160,7 +160,7 @@ MoveRecovery recoverMove(const JournaledMove& move)
         return result;   // nothing was moved: the run's copy goes with its folder
     if (inPlace) {
         result.keepFrom = true;
-        result.said = QStringLiteral("A run killed part-way was moving ") + quoted(target)
+        result.said = QStringLiteral("A run killed part-way was moving ") + quotedPath(target)
                       + QStringLiteral(" into place, and something else stands there now: the earlier and the new release")
                       + staysIn + u'.';
         return result;
@@ -168,15 +168,15 @@ MoveRecovery recoverMove(const JournaledMove& move)
     // Nothing in place: the earlier release goes back, or the new one in.
     const bool back = !earlierName.isEmpty();
     if (renameFree(*from, back ? earlierName : move.name, *to, move.name, why)) {
-        result.said = QStringLiteral("A run killed part-way left ") + quoted(target) + QStringLiteral(" without its release: ")
+        result.said = QStringLiteral("A run killed part-way left ") + quotedPath(target) + QStringLiteral(" without its release: ")
                       + (back ? QStringLiteral("the earlier release was put back from ")
                               : QStringLiteral("the new release was put in from "))
-                      + quoted(move.fromPath) + u'.';
+                      + quotedPath(move.fromPath) + u'.';
         // The new copy still waiting beside it goes with the run's folder.
         return result;
     }
     result.keepFrom = true;
-    result.said = QStringLiteral("A run killed part-way left ") + quoted(target) + QStringLiteral(" without its release: ")
+    result.said = QStringLiteral("A run killed part-way left ") + quotedPath(target) + QStringLiteral(" without its release: ")
                   + QStringLiteral("the earlier and the new release") + staysIn + QStringLiteral(", as neither could be put in place: ")
                   + why + u'.';
     return result;

@@ -47,7 +47,7 @@ QString numberedName(const QString& name, int number)
     return name.left(dot) + ' ' + QString::number(number) + name.mid(dot);
 }
 
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr int kRecordFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 // The origin record of `trashedName` in the Trash held by `trash`, written as
 // a new file in the record folder beneath it: a link or file standing at its
@@ -58,7 +58,7 @@ void writeRecord(int trash, const QString& trashedName, const QString& shownPath
     const QByteArray folderName(Trash::kRecordFolder);
     if (::mkdirat(trash, folderName.constData(), 0700) != 0 && errno != EEXIST)
         return;
-    const int records = ::openat(trash, folderName.constData(), kFolderFlags);
+    const int records = ::openat(trash, folderName.constData(), kRecordFolderFlags);
     if (records < 0)
         return;
     struct stat status {};
@@ -181,7 +181,7 @@ std::optional<TrashRecord> Trash::record(const QString& trashedPath)
     const int trash = ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (trash < 0)
         return std::nullopt;
-    const int records = ::openat(trash, kRecordFolder, kFolderFlags);
+    const int records = ::openat(trash, kRecordFolder, kRecordFolderFlags);
     ::close(trash);
     if (records < 0)
         return std::nullopt;
