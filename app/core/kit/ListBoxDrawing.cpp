@@ -94,8 +94,17 @@ bool forwardScrollEventIfNotNeeded(kx::ui::ListBox& list, int rows)
     QWidget* parent = view ? view->parentWidget() : nullptr;
     if (!parent)
         return false;
-    QWheelEvent wheel = parentWheel(parent, rows);
-    QCoreApplication::sendEvent(parent, &wheel);
+    // Each enclosing widget in turn until one takes it (the scrolling page a
+    // list lies in, past the plain containers between), as the application
+    // hands on a wheel nobody took.
+    for (QWidget* to = parent; to; to = to->parentWidget()) {
+        QWheelEvent wheel = parentWheel(to, rows);
+        wheel.setAccepted(true);
+        if (QCoreApplication::sendEvent(to, &wheel) && wheel.isAccepted())
+            break;
+        if (to->isWindow() || to->testAttribute(Qt::WA_NoMousePropagation))
+            break;
+    }
     return true;
 }
 

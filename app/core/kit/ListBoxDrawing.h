@@ -24,7 +24,7 @@ void clearCellBackground(kx::ui::ListBox& list, kx::ui::Graphics& graphics, int 
 
 // Scrolls the list by `rows`; when it cannot move that way (at its top or
 // bottom), the wheel event being handled goes to the list's parent widget
-// instead and the answer is true. False when the list scrolled or it has no
+// instead, and on up until a widget takes it, and the answer is true. False when the list scrolled or it has no
 // parent to pass the event to.
 bool forwardScrollEventIfNotNeeded(kx::ui::ListBox& list, int rows);
 

@@ -193,4 +193,36 @@ TEST_F(ListBoxDrawingTest, WheelTurnsTheListCannotUseGoToItsParent)
     EXPECT_FALSE(Tarnkit::forwardScrollEventIfNotNeeded(loose, -1));
 }
 
+// A list lies in a plain container that lies in the scrolling page: the turn
+// the list cannot use passes the container by and reaches the page.
+TEST_F(ListBoxDrawingTest, WheelTheListCannotUseGoesUpToTheWidgetThatTakesIt)
+{
+    kxtest::ListWindow shown = kxtest::listWindow(QRect(10, 10, 200, 100), [](ListBox& list) {
+        list.setRowHeight(20);
+        addRows(list, 2);
+    });
+    ListBox& list = *shown.list;
+    QWidget* parent = list.widget()->parentWidget();
+    ASSERT_NE(parent, nullptr);
+    QWidget* page = parent->parentWidget();
+    ASSERT_NE(page, nullptr) << "the list window holds its list in a container";
+    // The page scrolls: it takes the wheel; the container in between does not.
+    struct Taker : QObject {
+        int taken = 0;
+        bool eventFilter(QObject*, QEvent* event) override
+        {
+            if (event->type() != QEvent::Wheel)
+                return false;
+            ++taken;
+            event->accept();
+            return true;
+        }
+    } taker;
+    page->installEventFilter(&taker);
+    Watcher between(parent);
+    EXPECT_TRUE(Tarnkit::forwardScrollEventIfNotNeeded(list, 3));
+    EXPECT_EQ(between.wheels.size(), 1);
+    EXPECT_EQ(taker.taken, 1);
+}
+
 } // namespace
