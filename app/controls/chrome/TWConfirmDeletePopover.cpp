@@ -149,10 +149,14 @@ void TWConfirmDeletePopover::updateLayout()
     Tarnkit::controlSize(*mCancelButton, 3);
     if (mRedButton->NSButtonHandle())
         kx::ns::sendMessage(Handle(mRedButton->NSButtonHandle()), "setControlSize:", {3});
+    // The red button's bezel fills its canvas (see TWDestructiveButton): it
+    // takes the Delete button's frame, so it stands as tall as Cancel beside
+    // it. A taller canvas, which a fixed-height native bezel would sit inside,
+    // draws a button twice Cancel's height here.
     mRedButton->setLeft(mDeleteButton->left());
-    mRedButton->setTop(mDeleteButton->top() - 3);
+    mRedButton->setTop(mDeleteButton->top());
     mRedButton->setWidth(mDeleteButton->width());
-    mRedButton->setHeight(40);
+    mRedButton->setHeight(mDeleteButton->height());
     mRedButton->caption(mDeleteButton->caption());
     mDeleteButton->setVisible(false);
 }

@@ -6,6 +6,7 @@
 
 #include "shared/kit/ReleaseFolder.h"
 
+#include "platform/core/Clock.h"
 #include "platform/system/RecordSeal.h"
 
 #include <QCryptographicHash>
@@ -23,6 +24,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -69,7 +71,8 @@ QByteArray bodyOf(const WaitingCheck& check)
                              {QStringLiteral("releaseFolder"), check.releaseFolder},
                              {QStringLiteral("renew"), check.renew},
                              {QStringLiteral("completionScript"), check.completionScript},
-                             {QStringLiteral("completionOptions"), qint64(check.completionOptions)}};
+                             {QStringLiteral("completionOptions"), qint64(check.completionOptions)},
+                             {QStringLiteral("submitted"), check.submittedAt}};
     return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
 }
 
@@ -96,6 +99,7 @@ kx::Expected<WaitingCheck> checkOf(const QByteArray& body)
     check.renew = o.value(QStringLiteral("renew")).toBool(false);
     check.completionScript = text("completionScript");
     check.completionOptions = quint64(o.value(QStringLiteral("completionOptions")).toInteger(0));
+    check.submittedAt = std::max<qint64>(0, o.value(QStringLiteral("submitted")).toInteger(0));
     if (check.path.isEmpty() || check.receipt.isEmpty())
         return kx::unexpected(QStringLiteral("it names no archive or no receipt"));
     return check;
@@ -175,6 +179,12 @@ WaitingCheck waitingCheckOf(const kxdProgressArchive& archive)
     check.channel = archive.channel;
     check.completionScript = archive.completionShellScriptPath;
     check.completionOptions = archive.completionOptions;
+    // The submit job's start, on the wall clock a later start can read; a
+    // resumed archive keeps the time its record gave it.
+    const kx::Clock& clock = kx::Clock::current();
+    check.submittedAt = archive.submittedAt > 0
+                            ? archive.submittedAt
+                            : clock.wallMilliseconds() - qint64((clock.ticks() - archive.startedTime) * 1000.0 / 60.0);
     if (const auto host = archive.window())
         check.document = host->documentPath();
     const auto& source = archive.sourceFile;
@@ -348,6 +358,8 @@ std::shared_ptr<kxdProgressArchive> resumedCheck(const WaitingCheck& check)
     record->submittedViaNotaryTool = check.notaryTool;
     record->completionShellScriptPath = check.completionScript;
     record->completionOptions = check.completionOptions;
+    record->resumedFromRecord = true;
+    record->submittedAt = check.submittedAt;
     // The account is the user's own of that ID; the team is the one the
     // archive was sent for, as this user's run recorded it, else the
     // account's own. Neither comes from a document.

@@ -60,6 +60,9 @@ struct WaitingCheck {
     // Records written without them run none.
     QString completionScript;
     quint64 completionOptions = 0;
+    // When the submission began, in wall-clock milliseconds; 0 in records
+    // written without it.
+    qint64 submittedAt = 0;
 };
 
 // The record of `archive` (sent, with its receipt), ready to be written.

@@ -58,6 +58,12 @@ public:
     // been handled since (the record then goes).
     QString submissionRecord;
     bool submissionVerdictHandled = false;
+    // A status check resumed at start from such a record, and when the
+    // archive's submission began as the record keeps it (wall-clock
+    // milliseconds; 0 for records written without it). Its row times the
+    // whole wait from then, or says the time counts from the resume.
+    bool resumedFromRecord = false;
+    qint64 submittedAt = 0;
     // Status checks in a row that brought no verdict; the one that makes it
     // kFailedChecksBeforeError ends the job in its error, and
     // checkFailedForGood then says the row may check again.

@@ -15,6 +15,7 @@
 #include "platform/core/RuntimeException.h"
 
 #include <QLocale>
+#include <algorithm>
 
 #include <limits>
 
@@ -135,7 +136,7 @@ void kxdProgressItem::incrementTask()
         return;
     }
     takeTask(completed);
-    const double elapsed = (kx::Clock::current().ticks() - startedTime) / 60.0;
+    double elapsed = (kx::Clock::current().ticks() - startedTime) / 60.0;
     printMessage(QStringLiteral("Completed ") + identifier + u' ' + nowDateTimeText(false));
     if (!errors.isEmpty()) {
         update();
@@ -166,6 +167,17 @@ void kxdProgressItem::incrementTask()
         break;
     case checkStatus:
         text = kCaptionNotarizedMessage();
+        // A check resumed from its record at start: the wait is timed from
+        // the submission as the record keeps it, or, for a record that
+        // does not, said to count from the resume; a stapled one is done.
+        if (archive && archive->resumedFromRecord) {
+            if (archive->submittedAt > 0)
+                elapsed = std::max(0.0, double(kx::Clock::current().wallMilliseconds() - archive->submittedAt) / 1000.0);
+            else
+                text += QStringLiteral(" since the check resumed");
+            if (archive->stapled)
+                text = check + text;
+        }
         break;
     case staple:
         text = check + QStringLiteral("Stapled ") + identifier + QStringLiteral(" in <time>");

@@ -208,6 +208,19 @@ void clock(QPainter& p)
     stroke(p, polygon({{12, 5.5}, {12, 12}, {16.5, 14.5}}, false), 1.6, QColor(0x2C, 0x31, 0x38));
 }
 
+// A can drawn in outline, lid, handle and ribs: tinted as a silhouette (the
+// way lists show it in their text colour) it keeps its shape, where the
+// theme's full-colour can would come out as one block of ink.
+void trashCan(QPainter& p)
+{
+    const QColor ink(0x4A, 0x50, 0x58);
+    stroke(p, polygon({{3.5, 6}, {20.5, 6}}, false), 1.8, ink);
+    stroke(p, polygon({{9, 6}, {9.5, 3}, {14.5, 3}, {15, 6}}, false), 1.5, ink);
+    stroke(p, polygon({{5.5, 8.5}, {6.8, 21}, {17.2, 21}, {18.5, 8.5}}, false), 1.8, ink);
+    for (qreal x : {9.7, 14.3})
+        stroke(p, polygon({{x, 10.5}, {x, 18}}, false), 1.4, ink);
+}
+
 void compose(QPainter& p)
 {
     const QPainterPath paper = document(QRectF(3.5, 2.5, 14, 19), 4);
@@ -492,7 +505,7 @@ const QList<Art>& pictures()
         named("NSToolbarSafari", kIcon, false, [](QPainter& p) { globe(p, QRectF(0, 0, kGrid, kGrid)); }),
         named("NSToolbarCompose", kIcon, false, compose),
         named("NSToolbarHistory", kIcon, false, clock),
-        named("NSToolbarDelete", kIcon, false, theme("places/user-trash")),
+        named("NSToolbarDelete", kIcon, false, trashCan),
         named("NSToolbarFolderMoveTo", kIcon, false,
               [](QPainter& p) {
                   themeIcon(p, QStringLiteral("places/folder"));

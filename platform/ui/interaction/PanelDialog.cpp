@@ -474,7 +474,11 @@ void PanelDialog::accept()
         }
     }
     if (!m_save && fileMode() != QFileDialog::Directory) {
-        const QStringList chosen = selectedFiles();
+        // Quoted names typed into the field are the choice: Qt's own accept
+        // takes the list's selection instead, which as the typing goes
+        // holds only the names found in the folder shown.
+        const QStringList typed = typedQuotedPaths();
+        const QStringList chosen = typed.isEmpty() ? selectedFiles() : typed;
         bool folders = false;
         bool packages = false;
         bool allExist = !chosen.isEmpty();
@@ -495,13 +499,39 @@ void PanelDialog::accept()
         }
         // Qt would enter a selected folder; packages are taken as items, and
         // folders too by a panel that may choose them.
-        if (allExist && (packages || folders) && (!folders || m_chooseDirectories)) {
+        if (allExist && (packages || folders || !typed.isEmpty()) && (!folders || m_chooseDirectories)) {
             m_chosen = chosen;
             QDialog::accept();
             return;
         }
+        // A typed name that names nothing: Qt's accept says so, reading the
+        // field once the list holds no selection of its own.
+        if (!typed.isEmpty() && !allExist) {
+            if (auto* list = findChild<QAbstractItemView*>(QStringLiteral("listView")); list && list->selectionModel())
+                list->selectionModel()->clearSelection();
+        }
     }
     QFileDialog::accept();
+}
+
+QStringList PanelDialog::typedQuotedPaths() const
+{
+    auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    const QString text = field ? field->text() : QString();
+    if (!text.contains(u'"'))
+        return {};
+    // "a" "b": the names stand at the odd places between the marks.
+    const QStringList parts = text.split(u'"');
+    QStringList paths;
+    for (qsizetype i = 1; i < parts.size(); i += 2) {
+        QString name = parts[i];
+        if (name.isEmpty())
+            continue;
+        if (name == u'~' || name.startsWith(QStringLiteral("~/")))
+            name = QDir::homePath() + name.mid(1);
+        paths << QDir::cleanPath(QDir::isAbsolutePath(name) ? name : directory().absoluteFilePath(name));
+    }
+    return paths;
 }
 
 bool PanelDialog::acceptQuotedName()

@@ -70,13 +70,17 @@ private:
     // A save panel's name with quotation marks, taken as typed; false for
     // any other name, which Qt's own accept() takes.
     bool acceptQuotedName();
+    // The items an open panel's field names in quotation marks, each a path
+    // or a name in the folder shown; empty when the field holds no quoted
+    // name.
+    QStringList typedQuotedPaths() const;
 
     bool m_save = false;
     OpenPanel m_open;
     bool m_chooseFiles = true;
     bool m_chooseDirectories = false;
     PanelTypes m_types;
-    QStringList m_chosen;   // set when a folder, a package or a quoted save name was accepted directly
+    QStringList m_chosen;   // set when a folder, a package, typed quoted names or a quoted save name was accepted directly
     QLabel* m_message = nullptr;
     QCheckBox* m_hideExtension = nullptr;
     QLineEdit* m_tags = nullptr;

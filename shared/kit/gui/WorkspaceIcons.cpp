@@ -16,6 +16,7 @@
 #include <QMimeDatabase>
 #include <QMutex>
 #include <QPainter>
+#include <QPainterPath>
 #include <QStyle>
 
 namespace AppKit {
@@ -23,6 +24,10 @@ namespace AppKit {
 namespace {
 
 const QString kCautionBadge = QStringLiteral("cbdg");
+// The document type this program declares (its Info.plist exports it). The
+// workspace shows such a type with the icon its program gives it; no theme
+// knows it, so its page would be blank.
+const QString kProgramDocumentType = QStringLiteral("com.tarnwell.kestrix4.document");
 
 QImage clearSquare()
 {
@@ -59,6 +64,56 @@ QImage renderThemed(const QIcon& icon)
     if (found == drawn.cend())
         found = drawn.insert(name, render(icon));
     return *found;
+}
+
+// The program's document icon: a page with a turned corner carrying the
+// program's own picture, drawn once.
+QImage programDocumentIcon()
+{
+    static QMutex mutex;
+    static QImage drawn;
+    QMutexLocker lock(&mutex);
+    if (!drawn.isNull())
+        return drawn;
+    QImage image = clearSquare();
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal s = kIconPixels;
+    const QRectF page(s * 0.16, s * 0.05, s * 0.68, s * 0.9);
+    const qreal fold = s * 0.2;
+    QPainterPath outline;
+    outline.moveTo(page.topLeft());
+    outline.lineTo(page.right() - fold, page.top());
+    outline.lineTo(page.right(), page.top() + fold);
+    outline.lineTo(page.bottomRight());
+    outline.lineTo(page.bottomLeft());
+    outline.closeSubpath();
+    QLinearGradient face(page.topLeft(), page.bottomLeft());
+    face.setColorAt(0, QColor(0xFF, 0xFF, 0xFF));
+    face.setColorAt(1, QColor(0xEE, 0xEF, 0xF2));
+    const QPen edge(QColor(0, 0, 0, 80), s / 128, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(edge);
+    painter.setBrush(face);
+    painter.drawPath(outline);
+    QPainterPath corner;
+    corner.moveTo(page.right() - fold, page.top());
+    corner.lineTo(page.right() - fold, page.top() + fold);
+    corner.lineTo(page.right(), page.top() + fold);
+    corner.closeSubpath();
+    painter.setBrush(QColor(0xDD, 0xDF, 0xE4));
+    painter.drawPath(corner);
+    const qreal side = s * 0.46;
+    const QRectF mark((s - side) / 2, page.top() + page.height() * 0.36, side, side);
+    const kx::ui::CatalogueImage program = kx::ui::ImageCatalogue::named(QStringLiteral("NSApplicationIcon"));
+    if (program) {
+        QImage picture = program.image(QSizeF(side, side), 1.0);
+        picture.setDevicePixelRatio(1.0);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(mark, picture);
+    }
+    painter.end();
+    drawn = image;
+    return drawn;
 }
 
 QIcon standardIcon(QStyle::StandardPixmap which)
@@ -143,6 +198,8 @@ QImage iconImageForFileType(const QString& type)
             return classic.image(QSizeF(kIconPixels, kIconPixels), 1.0);
         return render(standardIcon(QStyle::SP_FileIcon));
     }
+    if (!type.isEmpty() && kx::system::uti::identifierForExtension(type) == kProgramDocumentType)
+        return programDocumentIcon();
     const QMimeType mime = QMimeDatabase().mimeTypeForFile(QStringLiteral("file.") + type, QMimeDatabase::MatchExtension);
     const QIcon fallback = standardIcon(QStyle::SP_FileIcon);
     return render(QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName(), fallback)));

@@ -162,6 +162,61 @@ TEST_F(WidgetInteractionTest, FoldersAreChosenWhereThePanelAllowsThem)
     }
 }
 
+// A panel that takes several items takes every quoted name typed into its
+// field, as the user types them (key by key, the list following), then
+// Return: names in the folder shown, whole paths, items of another folder.
+TEST_F(WidgetInteractionTest, EveryQuotedNameTypedIntoAPanelOfSeveralItemsIsTaken)
+{
+    const QString other = m_sandbox.path("Other");
+    ASSERT_TRUE(QDir().mkpath(other));
+    QFile(other + "/c.txt").open(QIODevice::WriteOnly);
+    struct Case {
+        const char* what;
+        QString typed;
+        QStringList chosen;
+    };
+    const QList<Case> cases{
+        {"two names", "\"a.jpg\" \"b.png\"", {folder + "/a.jpg", folder + "/b.png"}},
+        {"two paths", '"' + folder + "/a.jpg\" \"" + folder + "/b.png\"", {folder + "/a.jpg", folder + "/b.png"}},
+        {"a path here and one elsewhere", '"' + folder + "/notes.txt\" \"" + other + "/c.txt\"",
+         {folder + "/notes.txt", other + "/c.txt"}},
+        {"a file and a folder", "\"notes.txt\" \"Album\"", {folder + "/notes.txt", folder + "/Album"}},
+        {"three names", "\"a.jpg\" \"b.png\" \"notes.txt\"", {folder + "/a.jpg", folder + "/b.png", folder + "/notes.txt"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        OpenPanel panel;
+        panel.canChooseFiles = true;
+        panel.canChooseDirectories = true;
+        panel.allowsMultipleSelection = true;
+        panel.directory = folder;
+        std::optional<PanelResult> answer;
+        service.beginOpenPanel(panel, &window, [&](const PanelResult& result) { answer = result; });
+        QPointer<PanelDialog> dialog = window.findChild<PanelDialog*>();
+        ASSERT_TRUE(dialog);
+        auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(field, nullptr);
+        // The folder read first, as a person's typing comes after it is shown.
+        auto* list = dialog->findChild<QAbstractItemView*>("listView");
+        ASSERT_NE(list, nullptr);
+        (void)QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) >= 4; }, 5000);
+        field->setFocus();
+        QTest::keyClicks(field, c.typed);
+        QTest::keyClick(field, Qt::Key_Return);
+        if (dialog && dialog->isVisible()) {
+            ADD_FAILURE() << "the panel is still up with " << field->text().toStdString();
+            dialog->reject();
+        }
+        ASSERT_TRUE(answer);
+        EXPECT_EQ(answer->response, ModalResponse::OK);
+        QStringList paths = answer->paths;
+        for (QString& path : paths)
+            path = QDir::cleanPath(path);
+        EXPECT_EQ(paths, c.chosen);
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
 TEST_F(WidgetInteractionTest, ChosenAliasesStandForTheirItemsWhenThePanelResolvesThem)
 {
     const QString alias = folder + "/a alias";

@@ -18,6 +18,9 @@
 #include <QApplication>
 #include <QTest>
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 
 using kx::ns::Handle;
@@ -94,7 +97,7 @@ TEST_F(TWConfirmDeletePopoverTest, TheLayoutFollowsTheTextsAndTheSystem)
         EXPECT_EQ(frame(popover->cancelButton()), QRect(c.cancelLeft, buttons, c.buttonWidth, 20));
         EXPECT_EQ(frame(popover->deleteButton()), QRect(c.deleteLeft, buttons, c.buttonWidth, 20));
         EXPECT_EQ(frame(popover->TWDestructiveButton21()),
-                  c.deleteVisible ? QRect(200, -71, 32, 32) : QRect(156, buttons - 3, 124, 40));
+                  c.deleteVisible ? QRect(200, -71, 32, 32) : QRect(156, buttons, 124, 20));
         EXPECT_EQ(popover->width(), 300);
         EXPECT_EQ(popover->deleteButton()->visible(), c.deleteVisible);
         EXPECT_TRUE(popover->deleteButton()->isDefault());
@@ -201,6 +204,51 @@ TEST_F(TWConfirmDeletePopoverTest, ShownOverARowItLooksTheWayItShould)
     EXPECT_TRUE(hasContent(shot));
     EXPECT_EQ(shot.size(), QSize(300, popover->height() + NSPopover::kArrowSize));
     popover->closePopover();
+}
+
+// The red button stands where the Delete button would, as tall as Cancel
+// beside it: the rows each button inks down its middle column span the
+// same height from the same top.
+TEST_F(TWConfirmDeletePopoverTest, TheRedButtonIsAsTallAsCancelBesideIt)
+{
+    system("14.5");
+    Host h = host();
+    auto popover = make();
+    popover->message(QStringLiteral("Delete \"Scheme\"?"));
+    popover->explaination(TWConfirmDeletePopover::kCaptionCannotBeUndone());
+    popover->deleteButton()->setCaption(QStringLiteral("Delete"));
+    popover->showForControl(*h.row, TWPopover::maxYEdge);
+    QApplication::processEvents();
+    QWidget* shown = NSPopover::fromHandle(Handle(popover->NSPopoverHandle))->window();
+    const QImage shot = screenshot(shown, QStringLiteral("confirm-delete-buttons")).convertToFormat(QImage::Format_RGB32);
+    const int ratio = int(std::lround(shot.devicePixelRatio()));
+    const int buttonsTop = popover->cancelButton()->top();
+    // The first and last row, within the buttons' band, where the column
+    // differs from the popover's face at the left edge of that row.
+    const auto span = [&](int column) {
+        int first = -1, last = -1;
+        const int from = (buttonsTop - 12) * ratio;
+        const int to = std::min(shot.height(), (popover->height() + 2) * ratio);
+        for (int y = std::max(0, from); y < to; ++y) {
+            if (shot.pixel(column * ratio, y) != shot.pixel(5 * ratio, y)) {
+                if (first < 0)
+                    first = y;
+                last = y;
+            }
+        }
+        return std::pair{first, last};
+    };
+    // Left of each caption: the bezel's edges, no text.
+    const auto cancel = span(popover->cancelButton()->left() + 6);
+    const auto red = span(popover->TWDestructiveButton21()->left() + 6);
+    ASSERT_GE(cancel.first, 0) << "Cancel is drawn";
+    ASSERT_GE(red.first, 0) << "the red button is drawn";
+    EXPECT_GT(cancel.second - cancel.first, 12 * ratio);
+    EXPECT_NEAR(red.second - red.first, cancel.second - cancel.first, 2 * ratio)
+        << "Cancel spans " << cancel.first << "–" << cancel.second << ", the red button " << red.first << "–" << red.second;
+    EXPECT_NEAR(red.first, cancel.first, 2 * ratio);
+    popover->closePopover();
+    h.window->Close();
 }
 
 } // namespace

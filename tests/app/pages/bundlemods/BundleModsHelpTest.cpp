@@ -182,6 +182,47 @@ TEST_F(TranslationsTest, TheDeleteIconOfAScrolledRowIsTintedInTheTextColour)
     EXPECT_EQ(qAlpha(plain.pixel(30, 12)), 0);
 }
 
+// The tint fills every opaque pixel of the icon, so the icon must be a drawn
+// outline: a full-colour picture of a can comes out as one block of ink.
+TEST_F(TranslationsTest, TheTintedDeleteIconKeepsTheShapeOfAGlyph)
+{
+    cGroupBundleMods2& page = translationsOf({}, {});
+    TWListboxAquaContentList& list = *page.translationsList();
+    ASSERT_GE(list.rowCount(), 2);
+    QImage cell(60, 24, QImage::Format_ARGB32_Premultiplied);
+    cell.fill(Qt::transparent);
+    {
+        kx::ui::Graphics g(&cell);
+        g.setDrawingColor(kx::Color{0, 0, 0, 0});
+        page.translationsList_celltextPaint(g, 1, 0, 0, 0);
+        g.end();
+    }
+    // The inked pixels' bounds, and how much of them is left clear.
+    QRect inked;
+    for (int y = 0; y < cell.height(); ++y)
+        for (int x = 0; x < cell.width(); ++x)
+            if (qAlpha(cell.pixel(x, y)) > 128)
+                inked |= QRect(x, y, 1, 1);
+    ASSERT_FALSE(inked.isEmpty()) << "the icon is drawn";
+    EXPECT_GE(inked.width(), 10);
+    EXPECT_GE(inked.height(), 10);
+    int clear = 0;
+    for (int y = inked.top(); y <= inked.bottom(); ++y)
+        for (int x = inked.left(); x <= inked.right(); ++x)
+            if (qAlpha(cell.pixel(x, y)) < 64)
+                ++clear;
+    const int area = inked.width() * inked.height();
+    EXPECT_GT(clear, area * 3 / 10) << "of " << area << " pixels only " << clear << " are clear: a block, not a glyph";
+    // Clear inside, not only around the edges: the can's middle column shows through between its ribs.
+    const QPoint middle = inked.center();
+    int clearInside = 0;
+    for (int y = middle.y() - 2; y <= middle.y() + 2; ++y)
+        for (int x = inked.left() + 3; x <= inked.right() - 3; ++x)
+            if (qAlpha(cell.pixel(x, y)) < 64)
+                ++clearInside;
+    EXPECT_GT(clearInside, 5);
+}
+
 // The list as it shows: each language row's check box looks as the list
 // draws every check box, with the tinted delete icon beside it, not as a
 // square filled in the text colour.

@@ -21,6 +21,7 @@
 
 #include "app/progress/jobs/completionScriptConfirmation.h"
 #include "shared/kit/AppKit.h"
+#include "shared/kit/Formatting.h"
 
 #include "platform/system/RecordSeal.h"
 #include "platform/system/Workspace.h"
@@ -206,6 +207,76 @@ TEST_F(WaitingChecksTest, ASubmissionIsRecordedWhenItIsSentAndSurvivesAKill)
     EXPECT_EQ(resumed.first()->currentTask(), kxdProgressItem::completed) << logText().toStdString();
     EXPECT_TRUE(zipEntries(zip).contains("Sample.app/Contents/ticket")) << zipEntries(zip).join(' ').toStdString();
     EXPECT_TRUE(records().isEmpty()) << records().join(' ').toStdString();
+}
+
+// A submission resumed at the next start, an hour and a half later, ends
+// stapled with the tick and the whole wait since it was sent; a record of an
+// earlier version, which kept no time, is still read and its row says the
+// time counts from the resume.
+TEST_F(WaitingChecksTest, AResumedRowTimesTheWaitFromTheSubmissionAndEndsWithTheTick)
+{
+    const struct {
+        const char* what;
+        bool timeKept;
+    } rows[] = {{"a record that keeps the submission's time", true}, {"a record written without it", false}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        // A folder of its own: a record is resumed once per run of the program.
+        const QString zip = sampleZip(m_sandbox.path(row.timeKept ? "Kept/Sample.zip" : "Old/Sample.zip"), "v1");
+        answer("notarytool-submit", plist(QByteArray("<key>id</key><string>") + kReceipt
+                                          + "</string><key>message</key><string>Successfully uploaded file</string>"));
+        const qint64 sent = m_clock.wallMilliseconds();
+        auto job = archiveJob(zip);
+        job->setCurrentJob(kxdProgressItem::submit);
+        jobs().addItem(job);
+        ASSERT_TRUE(runUntil([] { return !workplace::uploader; }));
+        ASSERT_EQ(records().size(), 1) << logText().toStdString();
+        const workplace::WaitingChecks found = workplace::readWaitingChecks();
+        ASSERT_EQ(found.checks.size(), 1) << found.passedOver.join('\n').toStdString();
+        const qint64 recorded = found.checks.first().submittedAt;
+        EXPECT_NEAR(double(recorded), double(sent), 1000.0) << "the submit job's start, on the wall clock";
+        if (!row.timeKept) {
+            // The record as an earlier version wrote it: no time, sealed whole.
+            const QString path = folder() + "/" + records().first();
+            const auto seal = kx::system::RecordSeal::open();
+            ASSERT_TRUE(seal.has_value());
+            const auto body = seal->opened("submission", read(path));
+            ASSERT_TRUE(body.has_value()) << body.error().toStdString();
+            QJsonObject object = QJsonDocument::fromJson(*body).object();
+            ASSERT_TRUE(object.contains("submitted"));
+            object.remove("submitted");
+            write(path, seal->sealed("submission", QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n'));
+            const workplace::WaitingChecks old = workplace::readWaitingChecks();
+            ASSERT_EQ(old.checks.size(), 1) << "an old record is still read: " << old.passedOver.join('\n').toStdString();
+            EXPECT_EQ(old.checks.first().submittedAt, 0);
+        }
+
+        // A kill, and the next start an hour and a half on.
+        m_jobs = std::make_unique<workplace::JobQueue>(workplace::notarizationClient());
+        m_row->host->queue = m_jobs.get();
+        job.reset();
+        m_clock.advanceSeconds(90 * 60);
+        acceptEverything();
+        const auto resumed = resumeAll();
+        ASSERT_EQ(resumed.size(), 1);
+        ASSERT_TRUE(queueDone());
+        const auto& record = resumed.first();
+        ASSERT_EQ(record->currentTask(), kxdProgressItem::completed) << logText().toStdString();
+        ASSERT_TRUE(record->stapled);
+        const QString whole =
+            Tarnkit::formatTimeDuration(double(m_clock.wallMilliseconds() - recorded) / 1000.0, Tarnkit::kTimeClockWithDays);
+        const QString status = record->progressLabel();
+        EXPECT_TRUE(status.startsWith(QString::fromUtf8("\u2713 Notarized in "))) << status.toStdString();
+        EXPECT_TRUE(status.contains(". Stapled Sample.zip")) << status.toStdString();
+        if (row.timeKept) {
+            EXPECT_TRUE(status.startsWith(QString::fromUtf8("\u2713 Notarized in ") + whole + '.'))
+                << status.toStdString() << " (the wait since it was sent: " << whole.toStdString() << ")";
+        } else {
+            EXPECT_TRUE(status.contains(" since the check resumed. Stapled")) << status.toStdString();
+            EXPECT_FALSE(status.contains(whole)) << status.toStdString();
+        }
+        EXPECT_TRUE(records().isEmpty());
+    }
 }
 
 // A check that brought no verdict keeps the record for the next start; a

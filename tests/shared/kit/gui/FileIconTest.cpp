@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QSet>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,40 @@ TEST_F(FileIcon, AStampDrawsTheWholeBadgeOverTheBaseAtTheBasesSize)
     EXPECT_EQ(stamped.pixelColor(0, 0), QColor(Qt::red));
     EXPECT_EQ(stamped.pixelColor(7, 3), QColor(Qt::blue));
     EXPECT_EQ(base.pixelColor(7, 3), QColor(Qt::red));
+}
+
+// The colours of an image's middle third, each channel in steps of 16.
+QSet<QRgb> middleColours(const QImage& image)
+{
+    QSet<QRgb> colours;
+    const int third = image.width() / 3;
+    for (int y = third; y < 2 * third; ++y)
+        for (int x = third; x < 2 * third; ++x) {
+            const QColor c = image.pixelColor(x, y);
+            colours.insert(qRgba(c.red() & 0xF0, c.green() & 0xF0, c.blue() & 0xF0, c.alpha() & 0xF0));
+        }
+    return colours;
+}
+
+// The program's own documents show its document icon, whether asked by
+// extension or for a document without an icon of its own: a page carrying
+// the program's picture, not the plain page every unknown type gets.
+TEST_F(FileIcon, TheProgramsDocumentsShowItsDocumentIconNotAPlainPage)
+{
+    const QImage plain = AppKit::iconImageForFileType("zzqq");
+    const QImage byType = AppKit::iconImageForFileType("kx4");
+    ASSERT_EQ(byType.size(), QSize(AppKit::kIconPixels, AppKit::kIconPixels));
+    EXPECT_NE(byType, plain);
+    EXPECT_GE(middleColours(byType).size(), 8) << "the middle of the page is blank";
+    EXPECT_EQ(AppKit::iconImageForFileType("KX4"), byType);
+    const QString document = sandbox().path("Mine.kx4");
+    ASSERT_TRUE(QDir().mkpath(document));
+    write("Mine.kx4/settings.plist", "<plist/>");
+    EXPECT_EQ(AppKit::iconImageForFile(document), byType);
+    EXPECT_EQ(AppKit::iconImageForPackage(document), byType);
+    // A page: clear around it, its face light.
+    EXPECT_EQ(byType.pixelColor(2, AppKit::kIconPixels / 2).alpha(), 0);
+    EXPECT_GT(byType.pixelColor(AppKit::kIconPixels / 2, AppKit::kIconPixels / 8).lightness(), 200);
 }
 
 TEST_F(FileIcon, NoneItemsRaise)
