@@ -243,9 +243,10 @@ QStringList ExtractionJournal::recover(BeneathRoot& destination)
     // Only records that hold their seal and name this destination and a
     // private folder at its top come back (RunRecord.h): the rest are named.
     QStringList notes;
+    std::vector<RunRecord::Dead> begun; // killed at their first line
     std::vector<RunRecord::Dead> dead =
-        RunRecord::deadRunsInto(kKind, destination, StagedExtraction::privateFolderPrefix(), notes);
-    if (dead.empty())
+        RunRecord::deadRunsInto(kKind, destination, StagedExtraction::privateFolderPrefix(), notes, &begun);
+    if (dead.empty() && begun.empty())
         return notes;
     const QString shown = destination.path();
     // Where others may write, a folder or item at a name may be one of the
@@ -254,6 +255,9 @@ QStringList ExtractionJournal::recover(BeneathRoot& destination)
     if (RunRecord::othersMayWrite(destination))
         return notes << shown + QStringLiteral(": what an interrupted extraction left in this folder is passed over: "
                                                "others may write in it");
+    QStringList named; // the folders the records name, dealt with by them
+    for (const RunRecord::Dead& run : dead)
+        named << run.folderName();
     for (RunRecord::Dead& run : dead) {
         // An extraction only ever moves names beneath the destination, none
         // of them its private folders': a record naming any other place is
@@ -352,6 +356,37 @@ QStringList ExtractionJournal::recover(BeneathRoot& destination)
             holder->removeAll(kReplacedFolder + QStringLiteral("/names.txt"));
             holder->writeFile(kReplacedFolder + QStringLiteral("/names.txt"), (keptAside.join(u'\n') + u'\n').toUtf8(), 0600);
         }
+        run.forget();
+    }
+    // A run killed at its record's first line had made its folder and the
+    // empty folders in it, and nothing else: such a folder harms nothing
+    // when removed (RunRecord.h).
+    for (RunRecord::Dead& run : begun) {
+        QString name;
+        auto left = run.openFolderItLeft(destination, StagedExtraction::privateFolderPrefix(),
+                                         {kEntriesFolder, kReplacedFolder}, named, name);
+        if (!left) {
+            notes << run.recordShown() + QStringLiteral(": ") + left.error() + QStringLiteral("; left as it is");
+            continue;
+        }
+        named << name;
+        const QString shownFolder = shown + QLatin1Char('/') + name;
+        Expected<void> removed;
+        for (const QString& inner : left->entryNames().value_or(QStringList())) {
+            const auto identity = left->identityOf(inner);
+            removed = identity ? left->removeFolderIfItIs(inner, *identity) : Expected<void>(unexpected(identity.error()));
+            if (!removed)
+                break;
+        }
+        if (removed)
+            removed = destination.removeFolderIfItIs(name, left->identity());
+        if (!removed) {
+            notes << shownFolder + QStringLiteral(": an interrupted extraction made it and was killed as it began; it "
+                                                  "cannot be removed: ") + removed.error() + QStringLiteral("; left as it is");
+            continue;
+        }
+        notes << shownFolder + QStringLiteral(": removed, with its record %1: an interrupted extraction made it and was "
+                                              "killed as it began, with nothing in it").arg(run.recordShown());
         run.forget();
     }
     return notes;

@@ -594,18 +594,22 @@ TEST_F(RecoveryTest, RecoveryActsOnlyOnWhatItCanProveItsRunLeft)
 }
 
 // A run killed after its record's first line but before its token is in its
-// folder (a kill at the token's making) leaves a folder the next extraction
-// still knows as that run's, and removes: nothing stays for good. One killed
-// once its commit had ended (at the token's removal, which comes last) had
-// nothing left to undo: the next run takes nothing out and removes what is
-// left of its folder. As root and as an ordinary user.
+// folder (a kill at the token's making, or at its write, before it or half
+// way through) leaves a folder the next extraction still knows as that
+// run's, and removes: nothing stays for good. One killed once its commit had
+// ended (at the token's removal, which comes last) had nothing left to undo:
+// the next run takes nothing out and removes what is left of its folder. As
+// root and as an ordinary user.
 TEST_F(RecoveryTest, ARunKilledBeforeItsTokenOrAfterItsCommitEndedLeavesNothingBehind)
 {
     struct Row {
         const char* kill;
         QByteArray a; // a.txt after the kill and the next run
     };
-    const Row rows[] = {{"KXTEST_KILL_CREATES=token", "OLD A"}, {"KXTEST_KILL_UNLINKS=token", "NEW a.txt"}};
+    const Row rows[] = {{"KXTEST_KILL_CREATES=token", "OLD A"},
+                        {"KXTEST_KILL_WRITES=token", "OLD A"},
+                        {"KXTEST_CUT_WRITES=token", "OLD A"},
+                        {"KXTEST_KILL_UNLINKS=token", "NEW a.txt"}};
     int n = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.kill);
@@ -627,6 +631,77 @@ TEST_F(RecoveryTest, ARunKilledBeforeItsTokenOrAfterItsCommitEndedLeavesNothingB
         if (row.a == "OLD A") {
             EXPECT_EQ(kxtest::describeTree(destination), before);
         }
+    }
+    kxtest::ranAgainAsNobody();
+}
+
+// A run killed at its record's first line (before the write, or half way
+// through it) leaves a record that names nothing whole and a folder holding
+// only its empty entries folder. That folder harms nothing when removed: the
+// next extraction into its destination removes it with the record and says
+// so in one line. One into another destination leaves both: of a record cut
+// short it knows the destination from what the cut line began to say and
+// says nothing, of an empty one it says what it is; and a folder the user
+// put a file in since is not such a run's, so the record stays, named for
+// what it is. As root and as an ordinary user.
+TEST_F(RecoveryTest, ARunKilledAtItsRecordsFirstLineLeavesNothingBehind)
+{
+    struct Row {
+        const char* kill;
+        bool elsewhereSaysSo; // an extraction into another destination names the record
+    };
+    const Row rows[] = {{"KXTEST_KILL_WRITES=extractions/*", true}, {"KXTEST_CUT_WRITES=extractions/*", false}};
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kill);
+        const QString destination = sandbox().path(QStringLiteral("dest%1").arg(n++));
+        QString deadFolder;
+        QMap<QString, QString> before;
+        ASSERT_NO_FATAL_FAILURE(killedRun(destination, row.kill, deadFolder, before));
+        ASSERT_FALSE(deadFolder.isEmpty());
+        const QString record = recordFile();
+        ASSERT_FALSE(record.isEmpty());
+        ASSERT_EQ(topOf(deadFolder), QStringList{"entries"});
+
+        const QString elsewhere = sandbox().path(QStringLiteral("elsewhere%1").arg(n));
+        ASSERT_TRUE(QDir().mkpath(elsewhere));
+        {
+            auto other = StagedExtraction::begin(elsewhere);
+            ASSERT_TRUE(other);
+            EXPECT_EQ(other->notes(), row.elsewhereSaysSo
+                                          ? QStringList(record + ": it records nothing whole, as a run killed as it "
+                                                                 "began leaves it, and no folder such a run leaves is in "
+                                                        + elsewhere + "; left as it is")
+                                          : QStringList());
+        }
+        EXPECT_TRUE(QFileInfo::exists(deadFolder));
+        EXPECT_EQ(recordNames().size(), 1);
+
+        // A file the user put in the folder since: not such a run's folder.
+        writeFile(QDir(sandbox().path("")).relativeFilePath(deadFolder) + "/entries/mine.txt", "mine");
+        {
+            auto next = StagedExtraction::begin(destination);
+            ASSERT_TRUE(next);
+            EXPECT_EQ(next->notes(), QStringList(record + ": it records nothing whole, as a run killed as it began "
+                                                          "leaves it, and no folder such a run leaves is in "
+                                                 + destination + "; left as it is"));
+        }
+        EXPECT_EQ(readFile(deadFolder + "/entries/mine.txt"), "mine");
+        ASSERT_TRUE(QFile::remove(deadFolder + "/entries/mine.txt"));
+
+        {
+            auto next = StagedExtraction::begin(destination);
+            ASSERT_TRUE(next);
+            EXPECT_EQ(next->notes(), QStringList(deadFolder + ": removed, with its record " + record
+                                                 + ": an interrupted extraction made it and was killed as it began, "
+                                                   "with nothing in it"));
+        }
+        EXPECT_FALSE(QFileInfo::exists(deadFolder)) << "the dead run's folder stayed";
+        EXPECT_EQ(recordNames(), QStringList()) << "the dead run's record stayed";
+        EXPECT_EQ(kxtest::describeTree(destination), before);
+        auto after = StagedExtraction::begin(destination);
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->notes(), QStringList());
     }
     kxtest::ranAgainAsNobody();
 }
