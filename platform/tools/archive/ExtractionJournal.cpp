@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QHash>
 #include <QList>
+#include <QSet>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -178,6 +180,40 @@ Expected<void> makeParents(BeneathRoot& root, const QString& name)
     return root.makeFolder(name.section(u'/', 0, -2), 0700);
 }
 
+// What recovery says of the items of one dead run, each of one kind.
+enum class ItemFate { Changed, TakenOut, KeptAside, Other };
+struct ItemNote {
+    ItemFate fate;
+    QString name;
+    QString line;
+};
+
+// A few items of a fate are named one line each; more (a commit killed
+// among hundreds of files) in one line with their count and the first few
+// names, where the first of them stood.
+constexpr qsizetype kItemsNamedEach = 3;
+
+QStringList summarised(const QList<ItemNote>& said, const std::function<QString(ItemFate, qsizetype, const QString&)>& many)
+{
+    QHash<ItemFate, QStringList> names;
+    for (const ItemNote& note : said)
+        names[note.fate] << note.name;
+    QStringList lines;
+    QSet<ItemFate> summed;
+    for (const ItemNote& note : said) {
+        const QStringList& ofFate = names[note.fate];
+        if (note.fate == ItemFate::Other || ofFate.size() <= kItemsNamedEach) {
+            lines << note.line;
+            continue;
+        }
+        if (summed.contains(note.fate))
+            continue;
+        summed.insert(note.fate);
+        lines << many(note.fate, ofFate.size(), ofFate.first(kItemsNamedEach).join(QStringLiteral(", ")) + QStringLiteral(", …"));
+    }
+    return lines;
+}
+
 } // namespace
 
 Expected<ExtractionJournal> ExtractionJournal::begin(const BeneathRoot& destination, BeneathRoot& holder, const QString& name)
@@ -299,6 +335,7 @@ QStringList ExtractionJournal::recover(BeneathRoot& destination)
                 placed.insert(decoded(step[1]), step[2] + ' ' + step[3]);
         }
         QStringList keptAside; // "n\tname" of what stays in replaced/
+        QList<ItemNote> said;
         for (auto it = steps.crbegin(); !ended && it != steps.crend(); ++it) {
             const QList<QByteArray>& step = *it;
             if (step.size() == 6 && step[0] == "in") {
@@ -314,7 +351,8 @@ QStringList ExtractionJournal::recover(BeneathRoot& destination)
                                                     && placed.value(name) == changeTime(there->status);
                 const QString item = shown + QLatin1Char('/') + name;
                 if (!unchanged) {
-                    notes << item + QStringLiteral(": left as it is: it changed after an interrupted extraction moved it in");
+                    said.append({ItemFate::Changed, name,
+                                 item + QStringLiteral(": left as it is: it changed after an interrupted extraction moved it in")});
                     continue;
                 }
                 const QString out = kTakenOutFolder + QLatin1Char('/') + name;
@@ -322,12 +360,14 @@ QStringList ExtractionJournal::recover(BeneathRoot& destination)
                 if (made)
                     made = destination.moveTo(name, *holder, out);
                 if (!made) {
-                    notes << item + QStringLiteral(": left as it is: an interrupted extraction moved it in, and it cannot "
-                                                   "be taken out: ") + made.error();
+                    said.append({ItemFate::Other, name,
+                                 item + QStringLiteral(": left as it is: an interrupted extraction moved it in, and it cannot "
+                                                       "be taken out: ") + made.error()});
                     continue;
                 }
-                notes << item + QStringLiteral(": taken out again, as an interrupted extraction moved it in; kept in ") + kept
-                        + QLatin1Char('/') + out;
+                said.append({ItemFate::TakenOut, name,
+                             item + QStringLiteral(": taken out again, as an interrupted extraction moved it in; kept in ") + kept
+                                 + QLatin1Char('/') + out});
             } else if (step.size() == 3 && step[0] == "aside") {
                 const QString name = decoded(step[1]);
                 const QString aside = kReplacedFolder + QLatin1Char('/') + QString::fromLatin1(step[2]);
@@ -337,11 +377,28 @@ QStringList ExtractionJournal::recover(BeneathRoot& destination)
                     && holder->moveTo(aside, destination, name))
                     continue;
                 keptAside << QString::fromLatin1(step[2]) + QLatin1Char('\t') + name;
-                notes << shown + QLatin1Char('/') + name + QStringLiteral(": what an interrupted extraction replaced here "
-                                                                          "cannot be put back, its name being taken; kept in ")
-                        + kept + QLatin1Char('/') + aside;
+                said.append({ItemFate::KeptAside, name,
+                             shown + QLatin1Char('/') + name + QStringLiteral(": what an interrupted extraction replaced here "
+                                                                              "cannot be put back, its name being taken; kept in ")
+                                 + kept + QLatin1Char('/') + aside});
             }
         }
+        notes << summarised(said, [&](ItemFate fate, qsizetype count, const QString& first) {
+            switch (fate) {
+            case ItemFate::Changed:
+                return shown + QStringLiteral(": %1 items an interrupted extraction moved in are left as they are: they "
+                                              "changed since (%2)").arg(count).arg(first);
+            case ItemFate::TakenOut:
+                return shown + QStringLiteral(": %1 items an interrupted extraction moved in are taken out again (%2); "
+                                              "kept in %3").arg(count).arg(first, kept + QLatin1Char('/') + kTakenOutFolder);
+            default:
+                return shown + QStringLiteral(": what an interrupted extraction replaced here cannot be put back for %1 "
+                                              "items, their names being taken (%2); kept in %3, their names in %4")
+                    .arg(count)
+                    .arg(first, kept + QLatin1Char('/') + kReplacedFolder,
+                         kept + QLatin1Char('/') + kReplacedFolder + QStringLiteral("/names.txt"));
+            }
+        });
         // What the run staged and never moved in is the archive's, made by
         // the run in its own folder: it goes, with the token. What the
         // commit replaced goes only when the commit had ended, as the run

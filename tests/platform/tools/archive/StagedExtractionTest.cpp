@@ -317,6 +317,24 @@ TEST(StagedExtractionChild, DISABLED_CommitsUntilKilled)
     ASSERT_TRUE(stage->commit(StagedExtraction::Existing::Replace));
 }
 
+// Run by the test below with renames that kill it: replaces the files
+// f000… of KXTEST_STAGING_DESTINATION, KXTEST_MANY of them, and adds a
+// folder "zz" last, and commits.
+TEST(StagedExtractionChild, DISABLED_ReplacesManyUntilKilled)
+{
+    auto stage = StagedExtraction::begin(qEnvironmentVariable("KXTEST_STAGING_DESTINATION"));
+    ASSERT_TRUE(stage);
+    const int many = qEnvironmentVariableIntValue("KXTEST_MANY");
+    for (int i = 0; i < many; ++i) {
+        auto file = stage->createFile(QStringLiteral("f%1").arg(i, 3, 10, QLatin1Char('0')), 0644);
+        ASSERT_TRUE(file);
+        (*file)->write("NEW");
+    }
+    auto last = stage->createFile(QStringLiteral("zz/last"), 0644);
+    ASSERT_TRUE(last);
+    ASSERT_TRUE(stage->commit(StagedExtraction::Existing::Replace));
+}
+
 // A run killed at a rename of its commit leaves its private folder and its
 // journal (kept in the user's own caches). The next extraction into the
 // destination puts back what the dead run set aside and takes out again what
@@ -633,6 +651,64 @@ TEST_F(RecoveryTest, ARunKilledBeforeItsTokenOrAfterItsCommitEndedLeavesNothingB
         }
     }
     kxtest::ranAgainAsNobody();
+}
+
+// A commit killed among hundreds of files it replaced, whose new files the
+// user then changed: the next extraction can put none of the old ones back
+// and takes none of the new ones out, and says so in one line for each,
+// with the count, the first few names and where the old ones are kept,
+// rather than one line per file. Untouched, the new files are all taken out
+// again, said in one line too. Three files or fewer are still named one
+// line each (above).
+TEST_F(RecoveryTest, ManyItemsARecoveryCannotPutBackAreSaidInOneLine)
+{
+    constexpr int kMany = 700;
+    for (const bool changed : {true, false}) {
+        SCOPED_TRACE(changed ? "changed" : "untouched");
+        const QString destination = sandbox().path(changed ? "changed" : "untouched");
+        ASSERT_TRUE(QDir().mkpath(destination));
+        for (int i = 0; i < kMany; ++i) {
+            QFile file(destination + QStringLiteral("/f%1").arg(i, 3, 10, QLatin1Char('0')));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("OLD");
+        }
+        kxtest::RunOptions options;
+        options.environment = {"LD_PRELOAD=" KXTEST_FAILING_RENAME, "KXTEST_KILL_RENAMES=zz",
+                               "KXTEST_STAGING_DESTINATION=" + destination, QStringLiteral("KXTEST_MANY=%1").arg(kMany)};
+        const auto dead = kxtest::runProgram(QCoreApplication::applicationFilePath(),
+                                             {"--gtest_also_run_disabled_tests",
+                                              "--gtest_filter=StagedExtractionChild.DISABLED_ReplacesManyUntilKilled"},
+                                             options);
+        ASSERT_TRUE(dead.crashed) << dead;
+        const QString deadFolder = privateFolderIn(destination);
+        ASSERT_EQ(readFile(destination + "/f000"), "NEW");
+        if (changed) {
+            for (int i = 0; i < kMany; ++i) {
+                QFile file(destination + QStringLiteral("/f%1").arg(i, 3, 10, QLatin1Char('0')));
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                file.write("THE USER'S");
+            }
+        }
+        auto next = StagedExtraction::begin(destination);
+        ASSERT_TRUE(next);
+        const QStringList expected = changed
+            ? QStringList{destination + ": 700 items an interrupted extraction moved in are left as they are: they changed "
+                                        "since (f699, f698, f697, …)",
+                          destination + ": what an interrupted extraction replaced here cannot be put back for 700 items, "
+                                        "their names being taken (f699, f698, f697, …); kept in " + deadFolder
+                              + "/replaced, their names in " + deadFolder + "/replaced/names.txt"}
+            : QStringList{destination + ": 700 items an interrupted extraction moved in are taken out again (f699, f698, "
+                                        "f697, …); kept in " + deadFolder + "/taken-out"};
+        EXPECT_EQ(next->notes(), expected);
+        EXPECT_EQ(readFile(destination + "/f123"), changed ? "THE USER'S" : "OLD");
+        if (changed) {
+            EXPECT_EQ(readFile(deadFolder + "/replaced/123"), "OLD");
+            EXPECT_EQ(QDir(deadFolder + "/replaced").entryList(QDir::Files).size(), kMany + 1) << "and names.txt";
+        } else {
+            EXPECT_EQ(readFile(deadFolder + "/taken-out/f123"), "NEW");
+        }
+        EXPECT_TRUE(next->discard());
+    }
 }
 
 // A run killed at its record's first line (before the write, or half way
