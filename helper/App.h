@@ -163,7 +163,8 @@ public:
     // The scan's findings on what code signing refuses whose message starts
     // with one of `messageStarts`, each as a record of `type` naming its item:
     // a failed signing or check shows its cause.
-    void reportScanFindings(const QString& type, const QStringList& messageStarts);
+    // How many findings it reported.
+    int reportScanFindings(const QString& type, const QStringList& messageStarts);
     // Lets the framework checker repair every framework the scan found; false
     // at the first one with problems left (reported, later ones not examined).
     bool checkFrameworks();

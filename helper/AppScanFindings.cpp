@@ -15,17 +15,18 @@
 
 #include <algorithm>
 
-void App::reportScanFindings(const QString& type, const QStringList& messageStarts)
+int App::reportScanFindings(const QString& type, const QStringList& messageStarts)
 {
     if (!hv || !hv->data)
-        return;
+        return 0;
     std::unique_ptr<kx::SQLiteRowSet> rows = hv->data->select(
         QStringLiteral("SELECT path, message FROM scanLog WHERE code = ? ORDER BY rowid"),
         {qint64(halvaneProcessor::statusCodesign)});
     if (!rows) {
         hv->handleDatabaseError(QStringLiteral("App.reportScanFindings"), QString());
-        return;
+        return 0;
     }
+    int reported = 0;
     for (; !rows->atEnd(); rows->moveNext()) {
         const QString path = rows->column(QStringLiteral("path")).toString();
         const QString message = rows->column(QStringLiteral("message")).toString();
@@ -33,6 +34,8 @@ void App::reportScanFindings(const QString& type, const QStringList& messageStar
         if (std::none_of(messageStarts.begin(), messageStarts.end(), starts))
             continue;
         kxErrorObject::printError(-1, type, path + QStringLiteral(": ") + message, QString(), hv->rootPath + path);
+        ++reported;
     }
     rows->close();
+    return reported;
 }

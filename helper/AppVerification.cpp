@@ -18,6 +18,7 @@
 #include "shared/signing/SecurityKeychain.h"
 
 #include "platform/core/Shell.h"
+#include "platform/security/StaticCode.h"
 #include "platform/security/StaticCodeStatus.h"
 
 namespace {
@@ -125,9 +126,17 @@ void App::verifyApp()
         printMessage(kKey, QStringLiteral("no codesignature object"));
         return;
     }
-    // The check names no link; the scan knows which ones leave the bundle.
-    if (validity == kx::codesign::errSecCSInvalidSymlink)
-        reportScanFindings(kRecordType, {QStringLiteral("Links outside bundle")});
+    // The status names no link; the scan knows which ones leave the bundle,
+    // and where it met none (a linked Contents/Resources), the check's own
+    // lines name them.
+    if (validity == kx::codesign::errSecCSInvalidSymlink
+        && reportScanFindings(kRecordType, {QStringLiteral("Links outside bundle")}) == 0) {
+        if (auto checked = kx::codesign::StaticCode::createWithPath(path)) {
+            const QString above = file.parent().nativePath() + QLatin1Char('/');
+            for (const QString& line : checked->validate(kValidityFlags).details)
+                kxErrorObject::printError(-1, kRecordType, Tarnkit::replaceAllText(line, above, QString()), QString(), path);
+        }
+    }
     const qint64 recordCode = validity == 0 ? qint64(exitStatus) : qint64(validity);
     const QString message = validity == 0 ? report : validityMessage(validity, file);
     kxErrorObject::printError(recordCode, kRecordType, message, QString(), path);

@@ -95,7 +95,9 @@ public:
                 seen.insert(candidate.relative);
             if (!candidate.problem.isEmpty())
                 problems.append(candidate.problem);
-            m_symlinkProblem = m_symlinkProblem || candidate.escapes;
+            if (candidate.escapes)
+                m_escapingLinks.append(QStringLiteral("symbolic link leaves the bundle: %1 -> %2")
+                                           .arg(absolute(candidate.relative), linkText(absolute(candidate.relative))));
         }
         for (auto it = m_files.cbegin(); it != m_files.cend(); ++it)
             if (!it.value().optional && !seen.contains(it.key()))
@@ -107,7 +109,8 @@ public:
         return passed;
     }
 
-    bool symlinkProblem() const { return m_symlinkProblem; }
+    // Each link that leaves the bundle, one line each with where it leads.
+    const QStringList& escapingLinks() const { return m_escapingLinks; }
 
 private:
     struct Candidate {
@@ -303,7 +306,7 @@ private:
     std::deque<Candidate> m_candidates;   // in walk order; grows at its end only
     AtOnceQueue<Candidate> m_checking{[this](Candidate& candidate) { check(candidate); }};   // ends before the candidates do
     QStringList m_validatedNested;
-    bool m_symlinkProblem = false;
+    QStringList m_escapingLinks;
 };
 
 } // namespace
@@ -485,8 +488,9 @@ CodeCheck StaticCode::validateResources(std::uint32_t flags) const
         return CodeCheck::failure(errSecCSWeakResourceEnvelope, QStringLiteral("version 1 resource seal"));
     SealWalk walk(*this, *seal, version2, flags);
     CodeCheck check = walk.run();
-    if (check.ok() && walk.symlinkProblem())
-        return CodeCheck::failure(errSecCSInvalidSymlink, QStringLiteral("a symbolic link leaves the bundle"));
+    // The status names no link: the details name each one.
+    if (check.ok() && !walk.escapingLinks().isEmpty())
+        return CodeCheck::failure(errSecCSInvalidSymlink, walk.escapingLinks().first(), walk.escapingLinks());
     return check;
 }
 

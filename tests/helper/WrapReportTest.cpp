@@ -110,6 +110,14 @@ TEST_F(WrapReportTest, TheScansFindingNamesWhatCodeSigningRefuses)
          [&] { ASSERT_TRUE(QFile::link(victim, m_app + "/Contents/Resources/outside.txt")); },
          "Sample.app/Contents/Resources/outside.txt: Links outside bundle " + victim,
          "invalid or unsupported symbolic link"},
+        {"a Resources folder that is a link leaving the bundle",
+         [&] {
+             const QString resources = sandbox().path("Elsewhere/Resources");
+             ASSERT_TRUE(QDir().rename(m_app + "/Contents/Resources", resources));
+             ASSERT_TRUE(QFile::link(resources, m_app + "/Contents/Resources"));
+         },
+         "symbolic link leaves the bundle: Sample.app/Contents/Resources -> " + sandbox().path("Elsewhere/Resources"),
+         "invalid or unsupported symbolic link"},
         {"an Info.plist without CFBundleExecutable",
          [&] {
              const ProgramResult edit = runProgram("python3", {"-c", plistEdit, m_app + "/Contents/Info.plist"});

@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QHash>
 #include <QList>
+#include <QSet>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -14,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -178,6 +180,40 @@ Expected<void> makeParents(BeneathRoot& root, const QString& name)
     return root.makeFolder(name.section(u'/', 0, -2), 0700);
 }
 
+// What recovery says of the items of one dead run, each of one kind.
+enum class ItemFate { Changed, TakenOut, KeptAside, Other };
+struct ItemNote {
+    ItemFate fate;
+    QString name;
+    QString line;
+};
+
+// A few items of a fate are named one line each; more (a commit killed
+// among hundreds of files) in one line with their count and the first few
+// names, where the first of them stood.
+constexpr qsizetype kItemsNamedEach = 3;
+
+QStringList summarised(const QList<ItemNote>& said, const std::function<QString(ItemFate, qsizetype, const QString&)>& many)
+{
+    QHash<ItemFate, QStringList> names;
+    for (const ItemNote& note : said)
+        names[note.fate] << note.name;
+    QStringList lines;
+    QSet<ItemFate> summed;
+    for (const ItemNote& note : said) {
+        const QStringList& ofFate = names[note.fate];
+        if (note.fate == ItemFate::Other || ofFate.size() <= kItemsNamedEach) {
+            lines << note.line;
+            continue;
+        }
+        if (summed.contains(note.fate))
+            continue;
+        summed.insert(note.fate);
+        lines << many(note.fate, ofFate.size(), ofFate.first(kItemsNamedEach).join(QStringLiteral(", ")) + QStringLiteral(", …"));
+    }
+    return lines;
+}
+
 } // namespace
 
 Expected<ExtractionJournal> ExtractionJournal::begin(const BeneathRoot& destination, BeneathRoot& holder, const QString& name)
@@ -243,9 +279,10 @@ QStringList ExtractionJournal::recover(BeneathRoot& destination)
     // Only records that hold their seal and name this destination and a
     // private folder at its top come back (RunRecord.h): the rest are named.
     QStringList notes;
+    std::vector<RunRecord::Dead> begun; // killed at their first line
     std::vector<RunRecord::Dead> dead =
-        RunRecord::deadRunsInto(kKind, destination, StagedExtraction::privateFolderPrefix(), notes);
-    if (dead.empty())
+        RunRecord::deadRunsInto(kKind, destination, StagedExtraction::privateFolderPrefix(), notes, &begun);
+    if (dead.empty() && begun.empty())
         return notes;
     const QString shown = destination.path();
     // Where others may write, a folder or item at a name may be one of the
@@ -254,6 +291,9 @@ QStringList ExtractionJournal::recover(BeneathRoot& destination)
     if (RunRecord::othersMayWrite(destination))
         return notes << shown + QStringLiteral(": what an interrupted extraction left in this folder is passed over: "
                                                "others may write in it");
+    QStringList named; // the folders the records name, dealt with by them
+    for (const RunRecord::Dead& run : dead)
+        named << run.folderName();
     for (RunRecord::Dead& run : dead) {
         // An extraction only ever moves names beneath the destination, none
         // of them its private folders': a record naming any other place is
@@ -295,6 +335,7 @@ QStringList ExtractionJournal::recover(BeneathRoot& destination)
                 placed.insert(decoded(step[1]), step[2] + ' ' + step[3]);
         }
         QStringList keptAside; // "n\tname" of what stays in replaced/
+        QList<ItemNote> said;
         for (auto it = steps.crbegin(); !ended && it != steps.crend(); ++it) {
             const QList<QByteArray>& step = *it;
             if (step.size() == 6 && step[0] == "in") {
@@ -310,7 +351,8 @@ QStringList ExtractionJournal::recover(BeneathRoot& destination)
                                                     && placed.value(name) == changeTime(there->status);
                 const QString item = shown + QLatin1Char('/') + name;
                 if (!unchanged) {
-                    notes << item + QStringLiteral(": left as it is: it changed after an interrupted extraction moved it in");
+                    said.append({ItemFate::Changed, name,
+                                 item + QStringLiteral(": left as it is: it changed after an interrupted extraction moved it in")});
                     continue;
                 }
                 const QString out = kTakenOutFolder + QLatin1Char('/') + name;
@@ -318,12 +360,14 @@ QStringList ExtractionJournal::recover(BeneathRoot& destination)
                 if (made)
                     made = destination.moveTo(name, *holder, out);
                 if (!made) {
-                    notes << item + QStringLiteral(": left as it is: an interrupted extraction moved it in, and it cannot "
-                                                   "be taken out: ") + made.error();
+                    said.append({ItemFate::Other, name,
+                                 item + QStringLiteral(": left as it is: an interrupted extraction moved it in, and it cannot "
+                                                       "be taken out: ") + made.error()});
                     continue;
                 }
-                notes << item + QStringLiteral(": taken out again, as an interrupted extraction moved it in; kept in ") + kept
-                        + QLatin1Char('/') + out;
+                said.append({ItemFate::TakenOut, name,
+                             item + QStringLiteral(": taken out again, as an interrupted extraction moved it in; kept in ") + kept
+                                 + QLatin1Char('/') + out});
             } else if (step.size() == 3 && step[0] == "aside") {
                 const QString name = decoded(step[1]);
                 const QString aside = kReplacedFolder + QLatin1Char('/') + QString::fromLatin1(step[2]);
@@ -333,11 +377,28 @@ QStringList ExtractionJournal::recover(BeneathRoot& destination)
                     && holder->moveTo(aside, destination, name))
                     continue;
                 keptAside << QString::fromLatin1(step[2]) + QLatin1Char('\t') + name;
-                notes << shown + QLatin1Char('/') + name + QStringLiteral(": what an interrupted extraction replaced here "
-                                                                          "cannot be put back, its name being taken; kept in ")
-                        + kept + QLatin1Char('/') + aside;
+                said.append({ItemFate::KeptAside, name,
+                             shown + QLatin1Char('/') + name + QStringLiteral(": what an interrupted extraction replaced here "
+                                                                              "cannot be put back, its name being taken; kept in ")
+                                 + kept + QLatin1Char('/') + aside});
             }
         }
+        notes << summarised(said, [&](ItemFate fate, qsizetype count, const QString& first) {
+            switch (fate) {
+            case ItemFate::Changed:
+                return shown + QStringLiteral(": %1 items an interrupted extraction moved in are left as they are: they "
+                                              "changed since (%2)").arg(count).arg(first);
+            case ItemFate::TakenOut:
+                return shown + QStringLiteral(": %1 items an interrupted extraction moved in are taken out again (%2); "
+                                              "kept in %3").arg(count).arg(first, kept + QLatin1Char('/') + kTakenOutFolder);
+            default:
+                return shown + QStringLiteral(": what an interrupted extraction replaced here cannot be put back for %1 "
+                                              "items, their names being taken (%2); kept in %3, their names in %4")
+                    .arg(count)
+                    .arg(first, kept + QLatin1Char('/') + kReplacedFolder,
+                         kept + QLatin1Char('/') + kReplacedFolder + QStringLiteral("/names.txt"));
+            }
+        });
         // What the run staged and never moved in is the archive's, made by
         // the run in its own folder: it goes, with the token. What the
         // commit replaced goes only when the commit had ended, as the run
@@ -352,6 +413,37 @@ QStringList ExtractionJournal::recover(BeneathRoot& destination)
             holder->removeAll(kReplacedFolder + QStringLiteral("/names.txt"));
             holder->writeFile(kReplacedFolder + QStringLiteral("/names.txt"), (keptAside.join(u'\n') + u'\n').toUtf8(), 0600);
         }
+        run.forget();
+    }
+    // A run killed at its record's first line had made its folder and the
+    // empty folders in it, and nothing else: such a folder harms nothing
+    // when removed (RunRecord.h).
+    for (RunRecord::Dead& run : begun) {
+        QString name;
+        auto left = run.openFolderItLeft(destination, StagedExtraction::privateFolderPrefix(),
+                                         {kEntriesFolder, kReplacedFolder}, named, name);
+        if (!left) {
+            notes << run.recordShown() + QStringLiteral(": ") + left.error() + QStringLiteral("; left as it is");
+            continue;
+        }
+        named << name;
+        const QString shownFolder = shown + QLatin1Char('/') + name;
+        Expected<void> removed;
+        for (const QString& inner : left->entryNames().value_or(QStringList())) {
+            const auto identity = left->identityOf(inner);
+            removed = identity ? left->removeFolderIfItIs(inner, *identity) : Expected<void>(unexpected(identity.error()));
+            if (!removed)
+                break;
+        }
+        if (removed)
+            removed = destination.removeFolderIfItIs(name, left->identity());
+        if (!removed) {
+            notes << shownFolder + QStringLiteral(": an interrupted extraction made it and was killed as it began; it "
+                                                  "cannot be removed: ") + removed.error() + QStringLiteral("; left as it is");
+            continue;
+        }
+        notes << shownFolder + QStringLiteral(": removed, with its record %1: an interrupted extraction made it and was "
+                                              "killed as it began, with nothing in it").arg(run.recordShown());
         run.forget();
     }
     return notes;

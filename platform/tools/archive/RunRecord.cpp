@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <utility>
 
 namespace kx::archive {
@@ -167,7 +168,9 @@ void RunRecord::end()
 RunRecord::Dead::Dead(Dead&& other) noexcept
     : m_records(std::exchange(other.m_records, -1)), m_descriptor(std::exchange(other.m_descriptor, -1)),
       m_fileName(std::move(other.m_fileName)), m_token(std::move(other.m_token)),
-      m_folderName(std::move(other.m_folderName)), m_folder(other.m_folder), m_lines(std::move(other.m_lines))
+      m_folderName(std::move(other.m_folderName)), m_folder(other.m_folder), m_lines(std::move(other.m_lines)),
+      m_recordsNothing(other.m_recordsNothing), m_recordShown(std::move(other.m_recordShown)),
+      m_recordMade(other.m_recordMade)
 {
 }
 
@@ -181,6 +184,9 @@ RunRecord::Dead& RunRecord::Dead::operator=(Dead&& other) noexcept
         std::swap(m_folderName, other.m_folderName);
         std::swap(m_folder, other.m_folder);
         std::swap(m_lines, other.m_lines);
+        std::swap(m_recordsNothing, other.m_recordsNothing);
+        std::swap(m_recordShown, other.m_recordShown);
+        std::swap(m_recordMade, other.m_recordMade);
     }
     return *this;
 }
@@ -209,20 +215,25 @@ Expected<BeneathRoot> RunRecord::Dead::openFolder(const BeneathRoot& destination
     auto folder = destination.openFolder(m_folderName);
     if (!folder || !(folder->identity() == m_folder) || !folder->tryLock())
         return unexpected(QStringLiteral("%1: it is not the folder the run made").arg(m_folderName));
-    const auto held = folder->entryNames();
-    if (!held)
-        return unexpected(held.error());
+    const auto inFolder = folder->entryNames();
+    if (!inFolder)
+        return unexpected(inFolder.error());
     // Killed between its record's first line and its token (the run made
     // nothing but empty folders yet, and took nothing in), or once it had
     // ended and removed all but the emptied folder: nothing is left to undo.
-    const bool tokenless = folder->kindOf(tokenFileName()) == BeneathRoot::Kind::None
-        && (m_lines.isEmpty() || m_lines.last() == "ended");
+    // Killed at the token's write, it holds the start of the token at most,
+    // and it recorded nothing else: the same as one without it.
+    const BeneathRoot::Kind tokenKind = folder->kindOf(tokenFileName());
     QFile token(folder->heldPath() + QLatin1Char('/') + tokenFileName());
-    if (!tokenless
-        && (folder->kindOf(tokenFileName()) != BeneathRoot::Kind::File || !token.open(QIODevice::ReadOnly)
-            || token.read(64) != m_token))
+    const QByteArray held = tokenKind == BeneathRoot::Kind::File && token.open(QIODevice::ReadOnly) ? token.read(64)
+                                                                                                 : QByteArray();
+    const bool cutToken = tokenKind == BeneathRoot::Kind::File && token.isOpen() && held.size() < m_token.size()
+        && m_token.startsWith(held) && m_lines.isEmpty();
+    const bool tokenless = cutToken
+        || (tokenKind == BeneathRoot::Kind::None && (m_lines.isEmpty() || m_lines.last() == "ended"));
+    if (!tokenless && (tokenKind != BeneathRoot::Kind::File || held != m_token))
         return unexpected(QStringLiteral("%1: it does not hold the run's token").arg(m_folderName));
-    for (const QString& name : *held) {
+    for (const QString& name : *inFolder) {
         if (name == tokenFileName())
             continue;
         if (!names.contains(name))
@@ -237,6 +248,58 @@ Expected<BeneathRoot> RunRecord::Dead::openFolder(const BeneathRoot& destination
     return std::move(*folder);
 }
 
+Expected<BeneathRoot> RunRecord::Dead::openFolderItLeft(const BeneathRoot& destination, const QString& folderPrefix,
+                                                        const QStringList& names, const QStringList& named,
+                                                        QString& folderName) const
+{
+    const auto top = destination.entryNames();
+    if (!top)
+        return unexpected(top.error());
+    const auto before = [](const struct timespec& a, const struct timespec& b) {
+        return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec <= b.tv_nsec);
+    };
+    // Of all that qualify, the one made last before the record: the run
+    // makes its folder and at once its record.
+    std::optional<BeneathRoot> chosen;
+    struct timespec chosenMade {};
+    for (const QString& name : *top) {
+        if (name.size() != folderPrefix.size() + 6 || !name.startsWith(folderPrefix) || named.contains(name)
+            || (!m_folderName.isEmpty() && name != m_folderName)
+            || !std::all_of(name.begin() + folderPrefix.size(), name.end(), [](QChar c) {
+                   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+               }))
+            continue;
+        const auto status = destination.statusOf(name);
+        if (!status || status->kind != BeneathRoot::Kind::Folder || status->owner != ::geteuid())
+            continue;
+        auto folder = destination.openFolder(name);
+        if (!folder || !folder->tryLock())
+            continue;
+        struct stat made {};
+        if (::stat(QFile::encodeName(folder->heldPath()).constData(), &made) != 0 || !before(made.st_ctim, m_recordMade)
+            || (chosen && before(made.st_ctim, chosenMade)))
+            continue;
+        const auto inside = folder->entryNames();
+        const bool empty = inside && std::all_of(inside->begin(), inside->end(), [&](const QString& inner) {
+            if (!names.contains(inner) || folder->kindOf(inner) != BeneathRoot::Kind::Folder)
+                return false;
+            const auto innerFolder = folder->openFolder(inner);
+            const auto held = innerFolder ? innerFolder->entryNames() : Expected<QStringList>(unexpected(innerFolder.error()));
+            return held && held->isEmpty();
+        });
+        if (!empty)
+            continue;
+        chosen = std::move(*folder);
+        chosenMade = made.st_ctim;
+        folderName = name;
+    }
+    if (!chosen)
+        return unexpected(QStringLiteral("it records nothing whole, as a run killed as it began leaves it, and no folder "
+                                         "such a run leaves is in %1")
+                              .arg(destination.path()));
+    return std::move(*chosen);
+}
+
 // The rule every record is read by: a record is acted on only when every
 // line of it holds its seal under this user's key (a line the kill cut short
 // is left out; the lines before it were written whole), its first line names
@@ -245,7 +308,8 @@ Expected<BeneathRoot> RunRecord::Dead::openFolder(const BeneathRoot& destination
 // names its run wrongly or another kind of place, is left as it is and named
 // in one line; it is never acted on. A live run's (locked) is passed over.
 std::vector<RunRecord::Dead> RunRecord::deadRunsInto(const QString& kind, const BeneathRoot& destination,
-                                                     const QString& folderPrefix, QStringList& refused)
+                                                     const QString& folderPrefix, QStringList& refused,
+                                                     std::vector<Dead>* recordingNothing)
 {
     std::vector<Dead> dead;
     const QString shown = recordsShown(kind);
@@ -305,11 +369,39 @@ std::vector<RunRecord::Dead> RunRecord::deadRunsInto(const QString& kind, const 
             ::close(fd); // a live run's
             continue;
         }
-        const system::RecordSeal::Lines opened = seal->openedLines(sealKindOf(kind), readAll(fd));
-        if (!opened.whole || opened.lines.isEmpty()) {
-            leftAlone(opened.whole && opened.lines.isEmpty() && opened.cutShort
-                          ? QStringLiteral("it records nothing whole")
-                          : QStringLiteral("its seal does not hold: no run of this user's wrote it as it stands"));
+        const QByteArray bytes = readAll(fd);
+        const system::RecordSeal::Lines opened = seal->openedLines(sealKindOf(kind), bytes);
+        // Nothing at all, or one line a kill cut short: a run killed at its
+        // first line, which named nothing it could be held to.
+        if (opened.whole && opened.lines.isEmpty()) {
+            if (!recordingNothing) {
+                leftAlone(QStringLiteral("it records nothing whole, as a run killed as it began leaves it"));
+                ::close(fd);
+                continue;
+            }
+            // What the cut line says is unsealed: it only narrows the search
+            // to the destination and folder it began to name.
+            const QList<QByteArray> begun = bytes.split(' ');
+            if (begun.size() >= 4 && begun[0] == "run" && begun[1] == name
+                && !(identityFrom(begun[2], begun[3]) == destination.identity())) {
+                ::close(fd); // another destination's
+                continue;
+            }
+            Dead run;
+            run.m_records = ::fcntl(*records, F_DUPFD_CLOEXEC, 0);
+            run.m_descriptor = fd;
+            run.m_fileName = name;
+            run.m_token = name;
+            run.m_recordsNothing = true;
+            run.m_recordShown = record;
+            run.m_recordMade = status.st_ctim;
+            if (begun.size() >= 6 && begun[0] == "run" && begun[1] == name)
+                run.m_folderName = QString::fromUtf8(QByteArray::fromPercentEncoding(begun[4]));
+            recordingNothing->push_back(std::move(run));
+            continue;
+        }
+        if (!opened.whole) {
+            leftAlone(QStringLiteral("its seal does not hold: no run of this user's wrote it as it stands"));
             ::close(fd);
             continue;
         }
@@ -337,6 +429,7 @@ std::vector<RunRecord::Dead> RunRecord::deadRunsInto(const QString& kind, const 
         run.m_folderName = folderName;
         run.m_folder = identityFrom(first[5], first[6]);
         run.m_lines = opened.lines.sliced(1);
+        run.m_recordShown = record;
         dead.push_back(std::move(run));
     }
     ::close(*records);

@@ -27,9 +27,18 @@
 //
 // The first line is written before the token goes into the folder, so a run
 // killed at any point after its record began leaves a folder the next run
-// can tell: one still without its token is the run's only while the run
-// recorded nothing else and the folder holds nothing but empty folders of
-// the names it makes.
+// can tell: one still without its token (or with only the part of it a kill
+// at its write left) is the run's only while the run recorded nothing else
+// and the folder holds nothing but empty folders of the names it makes.
+//
+// A run killed at its first line leaves a record that holds no line whole,
+// so it names no folder; such a record proves nothing and asks for nothing.
+// Its folder is found as one that harms nothing when removed: of the
+// private form, at the destination's top, this user's own, unlocked (no
+// live run holds it), without a token and holding nothing but empty folders
+// of the names its kind makes, made before the record was, and named by no
+// other record. Only then do the folder and the record go, said in one
+// line; otherwise the record stays, named for what it is.
 #pragma once
 
 #include "platform/core/BeneathRoot.h"
@@ -41,6 +50,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <ctime>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -53,9 +63,9 @@ public:
     static const QString& tokenFileName();
 
     // Records a run of `kind` that made the private folder `folder`, named
-    // `name` in `destination`: the token goes into the folder first, then
-    // the record is written and locked. Refused when the user has no private
-    // place for records (no home of their own).
+    // `name` in `destination`: the record is made and locked, its first line
+    // written, and then the token goes into the folder. Refused when the
+    // user has no private place for records (no home of their own).
     static Expected<RunRecord> begin(const QString& kind, const BeneathRoot& destination, BeneathRoot& folder,
                                      const QString& name);
 
@@ -85,8 +95,20 @@ public:
         // killed before its token was written recorded nothing else, and one
         // whose last line is "ended" had nothing left to undo: their folder
         // is taken without the token only while it holds nothing but empty
-        // folders of `names`.
+        // folders of `names`; so is the folder of one killed at its token's
+        // write, whose token is the start of the run's.
         Expected<BeneathRoot> openFolder(const BeneathRoot& destination, const QStringList& names) const;
+
+        // Whether the record holds no line whole: the run was killed at its
+        // first line and names no folder.
+        bool recordsNothing() const { return m_recordsNothing; }
+        // Where the record is, for messages.
+        const QString& recordShown() const { return m_recordShown; }
+        // For a run that records nothing: the private folder it left in
+        // `destination`, found by the rule at the top (none of `named`, the
+        // folders other records name), locked; its name in `folderName`.
+        Expected<BeneathRoot> openFolderItLeft(const BeneathRoot& destination, const QString& folderPrefix,
+                                               const QStringList& names, const QStringList& named, QString& folderName) const;
         // Dealt with: the record goes.
         void forget();
 
@@ -100,6 +122,9 @@ public:
         QString m_folderName;
         BeneathRoot::Identity m_folder;
         QList<QByteArray> m_lines;
+        bool m_recordsNothing = false;
+        QString m_recordShown;
+        struct timespec m_recordMade {}; // its change time: when its last byte was written
     };
 
     // The dead runs of `kind` into `destination`, whose private folders are
@@ -107,9 +132,13 @@ public:
     // other destinations and live runs are left alone. A record whose seal
     // fails, or that names a folder of another form, is left as it is and
     // named in `refused`, one line each; so is a record folder or key that
-    // cannot be trusted.
+    // cannot be trusted. A dead run's record that holds no line whole goes
+    // into `recordingNothing` when it is given (records of another
+    // destination left out, where the record tells), and is named in
+    // `refused` for what it is when it is not.
     static std::vector<Dead> deadRunsInto(const QString& kind, const BeneathRoot& destination,
-                                          const QString& folderPrefix, QStringList& refused);
+                                          const QString& folderPrefix, QStringList& refused,
+                                          std::vector<Dead>* recordingNothing = nullptr);
 
     // Whether anyone but this user (and root) may write into `folder`: there a
     // name proves nothing, and another user may rename what the user has.

@@ -1,5 +1,9 @@
 #include "platform/tools/archive/StateFolderGuard.h"
 #include "platform/system/RecordSeal.h"
+#include "platform/system/StateRoot.h"
+
+#include <QDir>
+#include <QFileInfo>
 
 #include <QFile>
 
@@ -74,6 +78,50 @@ QString StateFolderGuard::onTheWay(const BeneathRoot& root, const QString& name)
         if (const QString found = which(next->identity()); !found.isEmpty())
             return found;
         here = std::move(next);
+    }
+    return {};
+}
+
+QString StateFolderGuard::aroundCopyTo(const QString& destination) const
+{
+    // Where the copy lands, as the kernel will resolve it: the part that
+    // stands now followed through its links, and the names still to be made.
+    QString existing = QFileInfo(destination).absoluteFilePath();
+    QStringList toMake;
+    while (!QFileInfo::exists(existing) && existing != QLatin1String("/")) {
+        toMake.prepend(QFileInfo(existing).fileName());
+        existing = QFileInfo(existing).path();
+    }
+    QString landing = QFileInfo(existing).canonicalFilePath();
+    if (landing.isEmpty())
+        return {};
+    for (const QString& part : std::as_const(toMake))
+        landing += (landing.endsWith(u'/') ? QString() : QStringLiteral("/")) + part;
+    const auto resolved = [](const QString& path) {
+        const QString canonical = QFileInfo(path).canonicalFilePath();
+        return canonical.isEmpty() ? QDir::cleanPath(path) : canonical;
+    };
+    // The first name beneath `folder` on the way to the landing place, and
+    // whether the way goes deeper than it.
+    const auto beneath = [&landing](const QString& folder, bool& deeper) {
+        if (!landing.startsWith(folder + QLatin1Char('/')))
+            return QString();
+        const QString rest = landing.mid(folder.size() + 1);
+        deeper = rest.contains(u'/');
+        return rest.section(u'/', 0, 0);
+    };
+    using system::StateRoot;
+    bool deeper = false;
+    const QString staging = beneath(resolved(StateRoot::pathOf(StateRoot::Place::TemporaryItems)), deeper);
+    if (!staging.isEmpty() && deeper && staging != QLatin1String("Runs"))
+        return {};
+    const QString document = beneath(resolved(StateRoot::pathOf(StateRoot::Place::DataFolder)), deeper);
+    if (!document.isEmpty() && document != resolved(StateRoot::pathOf(StateRoot::Place::Aliases)).section(u'/', -1))
+        return {};
+    for (const Known& known : m_folders) {
+        const QString folder = resolved(known.path);
+        if (landing == folder || landing.startsWith(folder + QLatin1Char('/')))
+            return known.path;
     }
     return {};
 }

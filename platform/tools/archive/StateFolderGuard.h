@@ -28,6 +28,13 @@ public:
     // or a link or file does).
     QString onTheWay(const BeneathRoot& root, const QString& name) const;
 
+    // The state folder a copy to `destination` (a path, reached as the copy
+    // reaches it, through links) would land in or beneath, or empty. The
+    // program's own copies fill two kinds of folder within them, which are
+    // let through: a staging folder in the temporary items (not their
+    // records), and a document in the data folder (not its aliases).
+    QString aroundCopyTo(const QString& destination) const;
+
     // The reason an entry is refused for landing in `folder`.
     static QString refusal(const QString& folder);
 

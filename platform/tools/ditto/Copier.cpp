@@ -140,6 +140,20 @@ Copier::Copier(const DittoOptions& options) : m_options(options), m_asRoot(::get
 bool Copier::run(const QStringList& sources, const QString& destination)
 {
     m_severalSources = sources.size() > 1;
+    m_stateFolders = archive::StateFolderGuard::find();
+    if (const QString state = m_stateFolders.aroundCopyTo(destination); !state.isEmpty()) {
+        reportDittoFailure(destination, archive::StateFolderGuard::refusal(state));
+        return false;
+    }
+    // Judged before anything is written, so that a refused merge leaves the
+    // folders above it as they were.
+    for (const QString& source : sources) {
+        QString met;
+        if (const QString state = stateFolderMergedInto(source, destination, met); !state.isEmpty()) {
+            reportDittoFailure(met, archive::StateFolderGuard::refusal(state));
+            return false;
+        }
+    }
     // The walk makes the folders, links and pipes; the files' bytes are copied
     // meanwhile, spread over the cores, and each folder gets its attributes,
     // mode and times last, once nothing more is written into it.
@@ -163,6 +177,29 @@ bool Copier::run(const QStringList& sources, const QString& destination)
         if (!copyAttributes(folder.source, folder.destination) || !finish(folder.destination, folder.info))
             return false;
     return true;
+}
+
+// The folders a merge of `source` into `destination` meets are those the
+// destination holds where the source has a folder: walked down only there.
+QString Copier::stateFolderMergedInto(const QString& source, const QString& destination, QString& met) const
+{
+    std::vector<std::pair<QString, QString>> pending{{source, destination}};
+    while (!pending.empty()) {
+        const auto [from, to] = pending.back();
+        pending.pop_back();
+        struct stat in {}, there {};
+        if (::lstat(native(from).constData(), &in) != 0 || !S_ISDIR(in.st_mode)
+            || ::lstat(native(to).constData(), &there) != 0 || !S_ISDIR(there.st_mode))
+            continue;
+        if (const QString state = m_stateFolders.which({there.st_dev, there.st_ino}); !state.isEmpty()) {
+            met = to;
+            return state;
+        }
+        for (const Entry& entry : entries(from))
+            if (entry.error == 0 && S_ISDIR(entry.info.st_mode))
+                pending.emplace_back(from + '/' + entry.name, to + '/' + entry.name);
+    }
+    return {};
 }
 
 bool Copier::walk(const QStringList& sources, const QString& destination)
@@ -387,6 +424,11 @@ bool Copier::copyFolder(const QString& source, const QString& destination, const
     if (!made) {
         if (!S_ISDIR(existing.st_mode)) {
             fail(destination, systemError(ENOTDIR));
+            return false;
+        }
+        // A merge into a folder above them meets them by identity.
+        if (const QString state = m_stateFolders.which({existing.st_dev, existing.st_ino}); !state.isEmpty()) {
+            fail(destination, archive::StateFolderGuard::refusal(state));
             return false;
         }
     } else if (!makeFolders(destination)) {

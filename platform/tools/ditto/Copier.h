@@ -1,9 +1,12 @@
 // ditto's copy: folders are merged into the destination (existing files are
 // replaced, others left alone), symbolic links stay links, modes and times are
 // kept (owners too when run as root), extended attributes and ACLs follow the
-// options, and universal Mach-O files are thinned to the --arch list.
+// options, and universal Mach-O files are thinned to the --arch list. Nothing
+// is copied into the program's own state folders (StateFolderGuard), neither
+// to a destination in or beneath one nor by a merge that meets one.
 #pragma once
 
+#include "platform/tools/archive/StateFolderGuard.h"
 #include "platform/tools/ditto/DittoOptions.h"
 
 #include <QSet>
@@ -66,6 +69,9 @@ private:
     // folders still to fill and finish; the files listed are copied by the
     // copiers meanwhile.
     bool walk(const QStringList& sources, const QString& destination);
+    // The state folder a merge of `source` into `destination` would enter
+    // (where, in `met`), or empty.
+    QString stateFolderMergedInto(const QString& source, const QString& destination, QString& met) const;
     // Copiers take the listed batches while the walk lists more, so the
     // copying of the first files overlaps the walk of the rest.
     void startCopiers();
@@ -104,6 +110,7 @@ private:
     std::size_t m_foldersSeen = 0;
     QSet<QString> m_queued;          // destinations of the files not yet copied (several sources)
     std::vector<Folder> m_folders;   // children before their parent
+    archive::StateFolderGuard m_stateFolders;
     Failure m_walkFailure;
 };
 

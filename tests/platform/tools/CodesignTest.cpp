@@ -507,3 +507,42 @@ TEST_F(CodesignVerify, RequirementTextsAreStoredAndChecked)
 }
 
 } // namespace
+
+namespace {
+
+// A strict check refuses a bundle whose links lead out of it, Contents/Resources
+// itself or a link within it, with the system's words, and names each such
+// link and where it leads on the lines after them.
+TEST_F(CodesignVerify, ALinkLeavingTheBundleIsNamed)
+{
+    struct Case {
+        const char* name;
+        QString linked; // beneath the bundle, moved out and linked to
+    };
+    const QList<Case> cases = {
+        {"the Resources folder", "Contents/Resources"},
+        {"a file in it", "Contents/Resources/Sample.icns"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString place = sandbox().path(QStringLiteral("Case%1").arg(++index));
+        const QString app = copy("bundle/Sample.app", QStringLiteral("Case%1/Sample.app").arg(index));
+        const auto nested = tool(kCodesign, {"-f", "-s", "-", app + "/Contents/Frameworks/Demo.framework",
+                                             app + "/Contents/PlugIns/Widget.appex", app + "/Contents/Helpers/sample-tool"});
+        ASSERT_TRUE(nested.ok()) << nested;
+        const QString target = place + "/Outside/" + QFileInfo(c.linked).fileName();
+        QDir().mkpath(place + "/Outside");
+        ASSERT_TRUE(QDir().rename(app + "/" + c.linked, target));
+        ASSERT_TRUE(QFile::link(target, app + "/" + c.linked));
+        const auto signedApp = tool(kCodesign, {"-f", "-s", "-", app});
+        ASSERT_TRUE(signedApp.ok()) << signedApp;
+
+        const auto verified = tool(kCodesign, {"--verify", "--deep", "--strict", app});
+        EXPECT_EQ(verified.exitCode, 1) << verified;
+        EXPECT_EQ(verified.errText(), app + ": invalid or unsupported symbolic link\nsymbolic link leaves the bundle: " + app
+                                          + "/" + c.linked + " -> " + target + "\n");
+    }
+}
+
+} // namespace

@@ -852,6 +852,73 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
     kxtest::ranAgainAsNobody();
 }
 
+// A copy never lands in the program's own state folders either: not to a
+// destination in or beneath one (reached through a link to the home too),
+// and not by merging into a folder above one; it is refused naming the
+// destination and the state folder, and writes nothing there. The folders
+// the program's own copies fill are let through: a staging folder in the
+// temporary items and a document in the data folder, but not the records
+// beside them. As root and as an ordinary user.
+TEST_F(Ditto, NoCopyLandsInTheProgramsStateFolders)
+{
+    const QString home = qEnvironmentVariable("HOME");
+    const QString caches = home + "/Library/Caches";
+    const QString records = caches + "/RunRecords";
+    const QString items = caches + "/TemporaryItems";
+    const QString support = home + "/Library/Application Support/com.tarnwell.kestrix4RG2";
+    const QString data = support + "/Kestrix 4 Data";
+    const QString token = "0123456789abcdef0123456789abcdef";
+    writeFile("Plant/planted.txt", "planted");
+    writeFile("Library/Caches/RunRecords/extractions/" + token, "run 1 2 x 3 4\n");
+    const QString plant = sandbox().path("Plant");
+    const QString file = sandbox().path("Plant/planted.txt");
+    // The places are made, closed, by the first copy, as by the first extraction.
+    ASSERT_TRUE(ditto({file, sandbox().path("first.txt")}).ok());
+    ASSERT_TRUE(QFileInfo(records).isDir());
+    const QString linkToHome = sandbox().path("home-link");
+    ASSERT_TRUE(QFile::link(home, linkToHome));
+    ASSERT_TRUE(QDir().mkpath(data + "/Aliases"));
+    ASSERT_TRUE(QDir().mkpath(items + "/Runs"));
+    ASSERT_TRUE(QDir().mkpath(items + "/staging1"));
+    struct Row {
+        QString source;
+        QString destination;
+        QString state; // the state folder named, or empty: the copy is made
+        QString shown; // where the refusal is said, when not the destination
+    };
+    const QList<Row> rows = {
+        {plant, records, records, {}},
+        {plant, records + "/extractions/new", records, {}},
+        {file, records + "/planted.txt", records, {}},
+        {plant, linkToHome + "/Library/Caches/RunRecords/new", records, {}},
+        {file, caches + "/com.tarnwell.kestrix/com.example.sample/x.entitlements", caches + "/com.tarnwell.kestrix", {}},
+        {file, support + "/HandBack/" + token, support, {}},
+        {plant, data + "/Aliases/com.example.sample", support, {}},
+        {plant, data, support, {}},
+        {plant, items + "/Runs/" + token, items, {}},
+        {plant, items + "/new", items, {}},
+        {sandbox().path("Library"), home + "/Library", records, records},
+        {plant, items + "/staging1/Sample.app", {}, {}},
+        {plant, data + "/Sample.kx4", {}, {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.destination.toStdString());
+        const QMap<QString, QString> before = describeTree(home);
+        const auto result = ditto({row.source, row.destination});
+        if (row.state.isEmpty()) {
+            EXPECT_TRUE(result.ok()) << result;
+            EXPECT_EQ(readFile(row.destination + "/planted.txt"), "planted");
+            continue;
+        }
+        EXPECT_EQ(result.exitCode, 1) << result;
+        EXPECT_EQ(result.errText(), "ditto: " + (row.shown.isEmpty() ? row.destination : row.shown) + ": it would land in "
+                                        + row.state + ", where the program keeps its own records\n");
+        EXPECT_EQ(describeTree(home), before);
+    }
+    EXPECT_FALSE(QFileInfo::exists(records + "/extractions/" + token));
+    kxtest::ranAgainAsNobody();
+}
+
 // On a home where the program has not run yet, the program's places do not
 // exist: an archive that plants them (an alias in the document index, the
 // entitlements cache) is refused all the same, since every place is made,

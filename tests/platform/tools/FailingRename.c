@@ -5,7 +5,9 @@
 // KXTEST_FAIL_RENAMES and KXTEST_KILL_RENAMES hold rules separated by commas,
 // each "name" or "name@n": a rename whose new name ends in the component
 // `name` fails with EIO (or the process is killed with SIGKILL before it) from
-// the n-th such rename on (the first when n is not given).
+// the n-th such rename on (the first when n is not given). A name
+// "folder/*" stands for any entry of a folder of that name, for entries
+// whose own names are made at random.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -16,6 +18,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <unistd.h>
 
 enum { kMostRules = 16 };
 static int failSeen[kMostRules];
@@ -29,6 +32,16 @@ static int matches(const char* variable, int* seen, const char* newPath)
     const char* slash = strrchr(newPath, '/');
     const char* leaf = slash ? slash + 1 : newPath;
     const size_t leafLength = strlen(leaf);
+    // The folder's own name, when the path holds it.
+    const char* folder = NULL;
+    size_t folderLength = 0;
+    if (slash) {
+        const char* start = slash;
+        while (start > newPath && start[-1] != '/')
+            --start;
+        folder = start;
+        folderLength = (size_t)(slash - start);
+    }
     int rule = 0;
     for (const char* at = rules; *at && rule < kMostRules; ++rule) {
         const char* end = strchr(at, ',');
@@ -36,7 +49,10 @@ static int matches(const char* variable, int* seen, const char* newPath)
         const char* from = memchr(at, '@', length);
         const size_t nameLength = from ? (size_t)(from - at) : length;
         const int first = from ? atoi(from + 1) : 1;
-        if (nameLength == leafLength && memcmp(at, leaf, nameLength) == 0 && ++seen[rule] >= first)
+        const int anyEntry = nameLength > 2 && memcmp(at + nameLength - 2, "/*", 2) == 0;
+        const int named = anyEntry ? folder && folderLength == nameLength - 2 && memcmp(at, folder, folderLength) == 0
+                                   : nameLength == leafLength && memcmp(at, leaf, nameLength) == 0;
+        if (named && ++seen[rule] >= first)
             return 1;
         at += length + (end ? 1 : 0);
     }
@@ -112,4 +128,33 @@ int unlinkat(int folder, const char* path, int flags)
     if (matches("KXTEST_KILL_UNLINKS", unlinkSeen, path))
         raise(SIGKILL);
     return real(folder, path, flags);
+}
+
+// KXTEST_KILL_WRITES kills the tool, by the same rules, before it writes to
+// a file of that name; KXTEST_CUT_WRITES lets half of that write through
+// first, as a kill in the middle of it would.
+static int writeSeen[kMostRules];
+static int cutSeen[kMostRules];
+
+ssize_t write(int fd, const void* bytes, size_t count)
+{
+    static ssize_t (*real)(int, const void*, size_t);
+    if (!real)
+        real = (ssize_t(*)(int, const void*, size_t))dlsym(RTLD_NEXT, "write");
+    if (getenv("KXTEST_KILL_WRITES") || getenv("KXTEST_CUT_WRITES")) {
+        char link[64];
+        char path[4096];
+        snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        const ssize_t length = readlink(link, path, sizeof path - 1);
+        if (length > 0) {
+            path[length] = '\0';
+            if (matches("KXTEST_KILL_WRITES", writeSeen, path))
+                raise(SIGKILL);
+            if (matches("KXTEST_CUT_WRITES", cutSeen, path)) {
+                real(fd, bytes, count / 2);
+                raise(SIGKILL);
+            }
+        }
+    }
+    return real(fd, bytes, count);
 }

@@ -317,6 +317,24 @@ TEST(StagedExtractionChild, DISABLED_CommitsUntilKilled)
     ASSERT_TRUE(stage->commit(StagedExtraction::Existing::Replace));
 }
 
+// Run by the test below with renames that kill it: replaces the files
+// f000… of KXTEST_STAGING_DESTINATION, KXTEST_MANY of them, and adds a
+// folder "zz" last, and commits.
+TEST(StagedExtractionChild, DISABLED_ReplacesManyUntilKilled)
+{
+    auto stage = StagedExtraction::begin(qEnvironmentVariable("KXTEST_STAGING_DESTINATION"));
+    ASSERT_TRUE(stage);
+    const int many = qEnvironmentVariableIntValue("KXTEST_MANY");
+    for (int i = 0; i < many; ++i) {
+        auto file = stage->createFile(QStringLiteral("f%1").arg(i, 3, 10, QLatin1Char('0')), 0644);
+        ASSERT_TRUE(file);
+        (*file)->write("NEW");
+    }
+    auto last = stage->createFile(QStringLiteral("zz/last"), 0644);
+    ASSERT_TRUE(last);
+    ASSERT_TRUE(stage->commit(StagedExtraction::Existing::Replace));
+}
+
 // A run killed at a rename of its commit leaves its private folder and its
 // journal (kept in the user's own caches). The next extraction into the
 // destination puts back what the dead run set aside and takes out again what
@@ -594,18 +612,22 @@ TEST_F(RecoveryTest, RecoveryActsOnlyOnWhatItCanProveItsRunLeft)
 }
 
 // A run killed after its record's first line but before its token is in its
-// folder (a kill at the token's making) leaves a folder the next extraction
-// still knows as that run's, and removes: nothing stays for good. One killed
-// once its commit had ended (at the token's removal, which comes last) had
-// nothing left to undo: the next run takes nothing out and removes what is
-// left of its folder. As root and as an ordinary user.
+// folder (a kill at the token's making, or at its write, before it or half
+// way through) leaves a folder the next extraction still knows as that
+// run's, and removes: nothing stays for good. One killed once its commit had
+// ended (at the token's removal, which comes last) had nothing left to undo:
+// the next run takes nothing out and removes what is left of its folder. As
+// root and as an ordinary user.
 TEST_F(RecoveryTest, ARunKilledBeforeItsTokenOrAfterItsCommitEndedLeavesNothingBehind)
 {
     struct Row {
         const char* kill;
         QByteArray a; // a.txt after the kill and the next run
     };
-    const Row rows[] = {{"KXTEST_KILL_CREATES=token", "OLD A"}, {"KXTEST_KILL_UNLINKS=token", "NEW a.txt"}};
+    const Row rows[] = {{"KXTEST_KILL_CREATES=token", "OLD A"},
+                        {"KXTEST_KILL_WRITES=token", "OLD A"},
+                        {"KXTEST_CUT_WRITES=token", "OLD A"},
+                        {"KXTEST_KILL_UNLINKS=token", "NEW a.txt"}};
     int n = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.kill);
@@ -627,6 +649,135 @@ TEST_F(RecoveryTest, ARunKilledBeforeItsTokenOrAfterItsCommitEndedLeavesNothingB
         if (row.a == "OLD A") {
             EXPECT_EQ(kxtest::describeTree(destination), before);
         }
+    }
+    kxtest::ranAgainAsNobody();
+}
+
+// A commit killed among hundreds of files it replaced, whose new files the
+// user then changed: the next extraction can put none of the old ones back
+// and takes none of the new ones out, and says so in one line for each,
+// with the count, the first few names and where the old ones are kept,
+// rather than one line per file. Untouched, the new files are all taken out
+// again, said in one line too. Three files or fewer are still named one
+// line each (above).
+TEST_F(RecoveryTest, ManyItemsARecoveryCannotPutBackAreSaidInOneLine)
+{
+    constexpr int kMany = 700;
+    for (const bool changed : {true, false}) {
+        SCOPED_TRACE(changed ? "changed" : "untouched");
+        const QString destination = sandbox().path(changed ? "changed" : "untouched");
+        ASSERT_TRUE(QDir().mkpath(destination));
+        for (int i = 0; i < kMany; ++i) {
+            QFile file(destination + QStringLiteral("/f%1").arg(i, 3, 10, QLatin1Char('0')));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("OLD");
+        }
+        kxtest::RunOptions options;
+        options.environment = {"LD_PRELOAD=" KXTEST_FAILING_RENAME, "KXTEST_KILL_RENAMES=zz",
+                               "KXTEST_STAGING_DESTINATION=" + destination, QStringLiteral("KXTEST_MANY=%1").arg(kMany)};
+        const auto dead = kxtest::runProgram(QCoreApplication::applicationFilePath(),
+                                             {"--gtest_also_run_disabled_tests",
+                                              "--gtest_filter=StagedExtractionChild.DISABLED_ReplacesManyUntilKilled"},
+                                             options);
+        ASSERT_TRUE(dead.crashed) << dead;
+        const QString deadFolder = privateFolderIn(destination);
+        ASSERT_EQ(readFile(destination + "/f000"), "NEW");
+        if (changed) {
+            for (int i = 0; i < kMany; ++i) {
+                QFile file(destination + QStringLiteral("/f%1").arg(i, 3, 10, QLatin1Char('0')));
+                ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+                file.write("THE USER'S");
+            }
+        }
+        auto next = StagedExtraction::begin(destination);
+        ASSERT_TRUE(next);
+        const QStringList expected = changed
+            ? QStringList{destination + ": 700 items an interrupted extraction moved in are left as they are: they changed "
+                                        "since (f699, f698, f697, …)",
+                          destination + ": what an interrupted extraction replaced here cannot be put back for 700 items, "
+                                        "their names being taken (f699, f698, f697, …); kept in " + deadFolder
+                              + "/replaced, their names in " + deadFolder + "/replaced/names.txt"}
+            : QStringList{destination + ": 700 items an interrupted extraction moved in are taken out again (f699, f698, "
+                                        "f697, …); kept in " + deadFolder + "/taken-out"};
+        EXPECT_EQ(next->notes(), expected);
+        EXPECT_EQ(readFile(destination + "/f123"), changed ? "THE USER'S" : "OLD");
+        if (changed) {
+            EXPECT_EQ(readFile(deadFolder + "/replaced/123"), "OLD");
+            EXPECT_EQ(QDir(deadFolder + "/replaced").entryList(QDir::Files).size(), kMany + 1) << "and names.txt";
+        } else {
+            EXPECT_EQ(readFile(deadFolder + "/taken-out/f123"), "NEW");
+        }
+        EXPECT_TRUE(next->discard());
+    }
+}
+
+// A run killed at its record's first line (before the write, or half way
+// through it) leaves a record that names nothing whole and a folder holding
+// only its empty entries folder. That folder harms nothing when removed: the
+// next extraction into its destination removes it with the record and says
+// so in one line. One into another destination leaves both: of a record cut
+// short it knows the destination from what the cut line began to say and
+// says nothing, of an empty one it says what it is; and a folder the user
+// put a file in since is not such a run's, so the record stays, named for
+// what it is. As root and as an ordinary user.
+TEST_F(RecoveryTest, ARunKilledAtItsRecordsFirstLineLeavesNothingBehind)
+{
+    struct Row {
+        const char* kill;
+        bool elsewhereSaysSo; // an extraction into another destination names the record
+    };
+    const Row rows[] = {{"KXTEST_KILL_WRITES=extractions/*", true}, {"KXTEST_CUT_WRITES=extractions/*", false}};
+    int n = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.kill);
+        const QString destination = sandbox().path(QStringLiteral("dest%1").arg(n++));
+        QString deadFolder;
+        QMap<QString, QString> before;
+        ASSERT_NO_FATAL_FAILURE(killedRun(destination, row.kill, deadFolder, before));
+        ASSERT_FALSE(deadFolder.isEmpty());
+        const QString record = recordFile();
+        ASSERT_FALSE(record.isEmpty());
+        ASSERT_EQ(topOf(deadFolder), QStringList{"entries"});
+
+        const QString elsewhere = sandbox().path(QStringLiteral("elsewhere%1").arg(n));
+        ASSERT_TRUE(QDir().mkpath(elsewhere));
+        {
+            auto other = StagedExtraction::begin(elsewhere);
+            ASSERT_TRUE(other);
+            EXPECT_EQ(other->notes(), row.elsewhereSaysSo
+                                          ? QStringList(record + ": it records nothing whole, as a run killed as it "
+                                                                 "began leaves it, and no folder such a run leaves is in "
+                                                        + elsewhere + "; left as it is")
+                                          : QStringList());
+        }
+        EXPECT_TRUE(QFileInfo::exists(deadFolder));
+        EXPECT_EQ(recordNames().size(), 1);
+
+        // A file the user put in the folder since: not such a run's folder.
+        writeFile(QDir(sandbox().path("")).relativeFilePath(deadFolder) + "/entries/mine.txt", "mine");
+        {
+            auto next = StagedExtraction::begin(destination);
+            ASSERT_TRUE(next);
+            EXPECT_EQ(next->notes(), QStringList(record + ": it records nothing whole, as a run killed as it began "
+                                                          "leaves it, and no folder such a run leaves is in "
+                                                 + destination + "; left as it is"));
+        }
+        EXPECT_EQ(readFile(deadFolder + "/entries/mine.txt"), "mine");
+        ASSERT_TRUE(QFile::remove(deadFolder + "/entries/mine.txt"));
+
+        {
+            auto next = StagedExtraction::begin(destination);
+            ASSERT_TRUE(next);
+            EXPECT_EQ(next->notes(), QStringList(deadFolder + ": removed, with its record " + record
+                                                 + ": an interrupted extraction made it and was killed as it began, "
+                                                   "with nothing in it"));
+        }
+        EXPECT_FALSE(QFileInfo::exists(deadFolder)) << "the dead run's folder stayed";
+        EXPECT_EQ(recordNames(), QStringList()) << "the dead run's record stayed";
+        EXPECT_EQ(kxtest::describeTree(destination), before);
+        auto after = StagedExtraction::begin(destination);
+        ASSERT_TRUE(after);
+        EXPECT_EQ(after->notes(), QStringList());
     }
     kxtest::ranAgainAsNobody();
 }
