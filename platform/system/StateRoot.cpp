@@ -286,14 +286,13 @@ Expected<int> StateRoot::openTrashFor(const QString& where, QString* path)
     if (topFd < 0)
         return unexpected(quoted(top) + QStringLiteral(": ") + kx::systemErrorText(errno));
     const QString shared = joined(top, QStringLiteral(".Trashes"));
-    if (::mkdirat(topFd, ".Trashes", 01333) == 0) {
-        const int made = ::openat(topFd, ".Trashes", kFolderFlags);
-        if (made >= 0) {
-            ::fchmod(made, 01333);
-            ::close(made);
-        }
-    }
-    const int sharedFd = ::openat(topFd, ".Trashes", kFolderFlags);
+    // The umask must not weaken the sticky bit: set again on the folder just
+    // made (in a sticky or private top nobody else can swap it meanwhile).
+    if (::mkdirat(topFd, ".Trashes", 01333) == 0)
+        ::fchmodat(topFd, ".Trashes", 01333, 0);
+    // By path only: a shared ".Trashes" (01333) lets others search and write
+    // but not read it, so it cannot be opened for reading by anyone but root.
+    const int sharedFd = ::openat(topFd, ".Trashes", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
     const int error = errno;
     ::close(topFd);
     if (sharedFd < 0)

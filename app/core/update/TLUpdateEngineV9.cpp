@@ -167,17 +167,15 @@ kx::Expected<kx::FileItem> TLUpdateEngineV9::preparedCacheFolder()
     const kx::FileItem folder = cacheFolder();
     if (!folder)
         return kx::unexpected(QStringLiteral("There is no cache folder for downloads."));
-    // Made closed beneath the held state root; the folder itself must also
-    // be closed to others, who could otherwise read or swap a download.
-    if (folder.parent().nativePath() != kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::Caches)) {
-        if (const auto prepared = kx::system::preparePrivateFolder(folder.nativePath()); !prepared)
-            return kx::unexpected(prepared.error());
-        return folder;
+    // Only while the way to it is sound (~/Library and its caches the user's
+    // own, no link, closed to others' writes); the folder itself is then
+    // made private, closed again when it was open to others.
+    if (folder.parent().nativePath() == kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::Caches)) {
+        const kx::Expected<int> caches = kx::system::StateRoot::open(kx::system::StateRoot::Place::Caches);
+        if (!caches)
+            return kx::unexpected(caches.error());
+        ::close(*caches);
     }
-    const kx::Expected<int> held = kx::system::StateRoot::openBeneath(kx::system::StateRoot::Place::Caches, folder.name());
-    if (!held)
-        return kx::unexpected(held.error());
-    ::close(*held);
     if (const auto prepared = kx::system::preparePrivateFolder(folder.nativePath()); !prepared)
         return kx::unexpected(prepared.error());
     return folder;
