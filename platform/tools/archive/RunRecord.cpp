@@ -355,6 +355,16 @@ std::vector<RunRecord::Dead> RunRecord::deadRunsInto(const QString& kind, const 
     };
     for (const QByteArray& name : names) {
         const QString record = shown + QLatin1Char('/') + QString::fromLatin1(name);
+        // The record's own run, held by its open descriptor.
+        const auto deadRun = [&](int fd) {
+            Dead run;
+            run.m_records = ::fcntl(*records, F_DUPFD_CLOEXEC, 0);
+            run.m_descriptor = fd;
+            run.m_fileName = name;
+            run.m_token = name;
+            run.m_recordShown = record;
+            return run;
+        };
         const auto leftAlone = [&](const QString& why) { refused << record + QStringLiteral(": ") + why + QStringLiteral("; left as it is"); };
         const int fd = ::openat(*records, name.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (fd < 0)
@@ -387,13 +397,8 @@ std::vector<RunRecord::Dead> RunRecord::deadRunsInto(const QString& kind, const 
                 ::close(fd); // another destination's
                 continue;
             }
-            Dead run;
-            run.m_records = ::fcntl(*records, F_DUPFD_CLOEXEC, 0);
-            run.m_descriptor = fd;
-            run.m_fileName = name;
-            run.m_token = name;
+            Dead run = deadRun(fd);
             run.m_recordsNothing = true;
-            run.m_recordShown = record;
             run.m_recordMade = status.st_ctim;
             if (begun.size() >= 6 && begun[0] == "run" && begun[1] == name)
                 run.m_folderName = QString::fromUtf8(QByteArray::fromPercentEncoding(begun[4]));
@@ -421,15 +426,10 @@ std::vector<RunRecord::Dead> RunRecord::deadRunsInto(const QString& kind, const 
             ::close(fd);
             continue;
         }
-        Dead run;
-        run.m_records = ::fcntl(*records, F_DUPFD_CLOEXEC, 0);
-        run.m_descriptor = fd;
-        run.m_fileName = name;
-        run.m_token = name;
+        Dead run = deadRun(fd);
         run.m_folderName = folderName;
         run.m_folder = identityFrom(first[5], first[6]);
         run.m_lines = opened.lines.sliced(1);
-        run.m_recordShown = record;
         dead.push_back(std::move(run));
     }
     ::close(*records);
