@@ -1,14 +1,16 @@
 // The user's own places — ~/Library's caches with the run records and their
 // seal key, the temporary items, the entitlements files, the preferences, the
 // program's folders in Application Support with its data, aliases, hand-back
-// tokens and URL handlers, and the Trash — are reached only through this type. It opens ~/Library once per run
-// (HOME decides where that is) and checks it on its descriptor: the user's own,
-// not a link, not open to others' writes. Every place is then reached beneath
-// that descriptor, one folder at a time, never through a link, and checked the
-// same way; a place that is missing is made there, closed to everyone else,
-// before its first use, so no archive and no other user can have made it
-// first. A place that exists but fails the checks is not used, and the run
-// says so once, in one line that names it and why.
+// tokens and URL handlers, and the Trash — are reached only through this type.
+// Each use opens ~/Library beneath the home (HOME decides where that is)
+// without following a link and checks it on its descriptor: the user's own,
+// not open to others' writes. The place is then reached beneath that
+// descriptor, one folder at a time, never through a link, and checked the
+// same way, so what is checked is what is used, and a Library moved away
+// during a run is not written into. A place that is missing is made there,
+// closed to everyone else, before its first use, so no archive and no other
+// user can have made it first. A place that exists but fails the checks is
+// not used, and the run says so once, in one line that names it and why.
 //
 // No other code builds these places' paths from HOME: `pathOf` gives a path
 // for messages and for tools that take one, never to act on.
