@@ -56,6 +56,25 @@ void makeFolder(kx::FileItem folder)
         QDir().mkpath(folder.nativePath());
 }
 
+// The index's folder, made when missing: beneath the held state root, closed,
+// for the default data folder (a link or another user's folder there is
+// refused); as the user chose it for a data folder elsewhere.
+bool makeAliasesFolder(const kx::FileItem& aliases, QString& errorText)
+{
+    using kx::system::StateRoot;
+    if (aliases.nativePath() != StateRoot::pathOf(StateRoot::Place::Aliases)) {
+        makeFolder(aliases);
+        return true;
+    }
+    const kx::Expected<int> held = StateRoot::open(StateRoot::Place::Aliases);
+    if (!held) {
+        errorText = held.error();
+        return false;
+    }
+    ::close(*held);
+    return true;
+}
+
 kx::FileItem followed(const kx::FileItem& item)
 {
     return item.isAlias() ? Tarnkit::resolvedAlias(item) : item;
@@ -227,8 +246,7 @@ bool setDocumentForIdentifier(const kx::FileItem& document, const QString& ident
         else
             kx::FileItem(entry).remove();
     }
-    makeFolder(aliases);
-    return DocumentIndexAlias::write(entry, document, errorText);
+    return makeAliasesFolder(aliases, errorText) && DocumentIndexAlias::write(entry, document, errorText);
 }
 
 kx::FileItem documentNamed(const QString& applicationName)
@@ -323,7 +341,8 @@ bool upgradeDocumentStructure(QString& errorText)
     const kx::FileItem aliases = data.child(kAliases);
     if (aliases.exists())
         return true;
-    kx::FileItem(aliases).createFolder();
+    if (!makeAliasesFolder(aliases, errorText))
+        return false;
     kx::FileItem documents = followed(data.child(kDocuments));
     documents.createFolder();
 

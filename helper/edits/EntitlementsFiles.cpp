@@ -18,12 +18,12 @@
 #include "platform/core/SQLiteDatabase.h"
 #include "platform/core/SQLiteRowSet.h"
 #include "platform/foundation/Number.h"
+#include "platform/core/BeneathRoot.h"
 #include "platform/core/CLocale.h"
 #include "platform/system/StateRoot.h"
 
 #include <QCryptographicHash>
 #include <QFile>
-#include <QRandomGenerator>
 #include <QStringList>
 
 #include <fcntl.h>
@@ -102,29 +102,6 @@ int openFolderOf(const kx::FileItem& file, QString& error)
     if (fd < 0)
         error = QStringLiteral("\"%1\": %2").arg(folder, kx::systemErrorText(errno));
     return fd;
-}
-
-// `bytes` as the file `name` in the folder held by `folder`, written under a
-// new name first and then renamed over it, so a link or file someone put at
-// the name is replaced as itself, never written through.
-bool writeBeneath(int folder, const QString& name, const QByteArray& bytes, QString& error)
-{
-    const QByteArray leaf = QFile::encodeName(name);
-    const QByteArray draft = '.' + leaf + '-' + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
-    const int fd = ::openat(folder, draft.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        error = kx::systemErrorText(errno);
-        return false;
-    }
-    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-    const int writeError = errno;
-    ::close(fd);
-    if (!written || ::renameat(folder, draft.constData(), folder, leaf.constData()) != 0) {
-        error = kx::systemErrorText(written ? errno : writeError);
-        ::unlinkat(folder, draft.constData(), 0);
-        return false;
-    }
-    return true;
 }
 
 QByteArray xmlBytes(const Foundation::NSMutableDictionary& dictionary)
@@ -299,7 +276,15 @@ QByteArray entitlementsPrepare(const EditRun& run, const kx::FileItem& file, Fou
 
     QString writeError;
     const int folder = bytes.isEmpty() ? -1 : openFolderOf(file, writeError);
-    const bool written = folder >= 0 && writeBeneath(folder, file.name(), bytes, writeError);
+    // Renamed over the name from a new file beside it, so a link or file
+    // someone put there is replaced as itself, never written through.
+    bool written = false;
+    if (folder >= 0) {
+        const kx::Expected<void> replaced = kx::BeneathRoot::replaceFileIn(folder, file.name(), bytes, 0644, false);
+        written = replaced.has_value();
+        if (!replaced)
+            writeError = replaced.error();
+    }
     if (folder >= 0)
         ::close(folder);
     if (!written) {

@@ -781,31 +781,38 @@ Expected<void> BeneathRoot::replaceFile(const QString& name, QByteArrayView byte
         return refused(name, QStringLiteral("a folder stands where the file is"));
     if (exists && S_ISREG(status.st_mode))
         mode = status.st_mode;
+    if (auto replaced = replaceFileIn(place->folder.get(), QFile::decodeName(place->leaf), bytes, mode, sync); !replaced)
+        return refused(name, replaced.error());
+    return {};
+}
+
+Expected<void> BeneathRoot::replaceFileIn(int folder, const QString& name, QByteArrayView bytes, mode_t mode, bool sync)
+{
+    const QByteArray leaf = QFile::encodeName(name);
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     for (int attempt = 0; attempt < 100; ++attempt) {
-        QByteArray temporary = '.' + place->leaf + '.';
+        QByteArray temporary = '.' + leaf + '.';
         for (int i = 0; i < 6; ++i)
             temporary += kLetters[QRandomGenerator::system()->bounded(int(sizeof kLetters - 1))];
-        Descriptor fd(::openat(place->folder.get(), temporary.constData(),
-                               O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        Descriptor fd(::openat(folder, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
         if (fd.get() < 0) {
             if (errno == EEXIST)
                 continue;
-            return refused(name, QStringLiteral("the new file cannot be made: %1").arg(systemReason(errno)));
+            return unexpected(QStringLiteral("the new file cannot be made: %1").arg(systemReason(errno)));
         }
-        const auto discard = [&](int error) {
-            ::unlinkat(place->folder.get(), temporary.constData(), 0);
-            return refused(name, systemReason(error));
+        const auto discard = [&](int error) -> Unexpected<QString> {
+            ::unlinkat(folder, temporary.constData(), 0);
+            return unexpected(systemReason(error));
         };
         if (const int error = kx::writeFully(fd.get(), bytes); error != 0)
             return discard(error);
         if (::fchmod(fd.get(), mode & kKeptModeBits) != 0 || (sync && ::fsync(fd.get()) != 0))
             return discard(errno);
-        if (::renameat(place->folder.get(), temporary.constData(), place->folder.get(), place->leaf.constData()) != 0)
+        if (::renameat(folder, temporary.constData(), folder, leaf.constData()) != 0)
             return discard(errno);
         return {};
     }
-    return refused(name, QStringLiteral("no unused name was found for the new file"));
+    return unexpected(QStringLiteral("no unused name was found for the new file"));
 }
 
 } // namespace kx

@@ -151,6 +151,10 @@ public:
     // is replaced as the link (what it leads to is untouched), a folder there
     // is refused. `sync` flushes the new file to disk before the rename.
     Expected<void> replaceFile(const QString& name, QByteArrayView bytes, mode_t mode = 0644, bool sync = true);
+    // The same for the entry `name` (one component) of the folder held by
+    // `folder`, with `mode` as given; the reason alone on failure.
+    static Expected<void> replaceFileIn(int folder, const QString& name, QByteArrayView bytes, mode_t mode = 0644,
+                                        bool sync = true);
 
 private:
     Expected<std::unique_ptr<QFile>> openExisting(const QString& name, bool reading);

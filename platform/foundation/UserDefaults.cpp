@@ -1,5 +1,6 @@
 #include "platform/foundation/UserDefaults.h"
 
+#include "platform/core/BeneathRoot.h"
 #include "platform/core/CLocale.h"
 #include "platform/core/RegularFileOpen.h"
 #include "platform/core/RememberedValues.h"
@@ -154,10 +155,11 @@ struct FileStamp {
     static FileStamp of(const QString& domain)
     {
         FileStamp stamp;
+        // Only a key for the snapshot, looked up on every read: the file's
+        // own status by name (a link counts as no file); reading and writing
+        // go beneath the held folder.
         struct stat info {};
-        const HeldPreferences folder(false);
-        if (folder.fd() >= 0 && ::fstatat(folder.fd(), fileNameOf(domain).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
-            && S_ISREG(info.st_mode)) {
+        if (::lstat(QFile::encodeName(domainPath(domain)).constData(), &info) == 0 && S_ISREG(info.st_mode)) {
             stamp.exists = true;
             stamp.inode = info.st_ino;
             stamp.size = info.st_size;
@@ -186,25 +188,11 @@ Ref<Dictionary> readDomain(const QString& domain)
 // and renamed over it, so a link at its name is replaced, not followed.
 Expected<void, Ref<Error>> writeDomain(const HeldPreferences& folder, const QString& domain, const QByteArray& bytes)
 {
-    const QByteArray name = fileNameOf(domain);
-    const QByteArray draft = '.' + name + '-' + QByteArray::number(qint64(::getpid())) + '-'
-                             + QByteArray::number(QDateTime::currentMSecsSinceEpoch());
-    const auto failed = [&](int error) {
-        ::unlinkat(folder.fd(), draft.constData(), 0);
+    const auto replaced = kx::BeneathRoot::replaceFileIn(folder.fd(), QFile::decodeName(fileNameOf(domain)), bytes, 0600, true);
+    if (!replaced)
         return Unexpected(Error::make(Error::kCocoaErrorDomain, Error::kFileWriteUnknownError,
                                       QStringLiteral("The preferences of \u201c%1\u201d couldn\u2019t be saved: %2")
-                                          .arg(domain, kx::systemErrorText(error))));
-    };
-    const int fd = ::openat(folder.fd(), draft.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return failed(errno);
-    const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size() && ::fsync(fd) == 0;
-    const int error = errno;
-    ::close(fd);
-    if (!written)
-        return failed(error);
-    if (::renameat(folder.fd(), draft.constData(), folder.fd(), name.constData()) != 0)
-        return failed(errno);
+                                          .arg(domain, replaced.error())));
     return {};
 }
 

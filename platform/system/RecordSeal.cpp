@@ -111,9 +111,7 @@ Expected<int> openRecordFolder(const QString& kind)
 {
     Expected<int> folder = kind.isEmpty() ? StateRoot::open(StateRoot::Place::RunRecords)
                                           : StateRoot::openBeneath(StateRoot::Place::RunRecords, kind);
-    const bool failedItsChecks = !folder && (folder.error().endsWith(QStringLiteral(" of its own in it."))
-                                             || folder.error().endsWith(QStringLiteral("(no staging records, no caches).")));
-    if (!failedItsChecks)
+    if (folder || !StateRoot::failedItsChecks(folder.error()))
         return folder;
     // Which folder failed and why was said once already; callers add what
     // is left undone.

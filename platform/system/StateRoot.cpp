@@ -222,6 +222,11 @@ Expected<int> StateRoot::openBeneath(Place place, const QString& name, bool make
     return reported(std::move(fd));
 }
 
+bool StateRoot::failedItsChecks(const QString& reason)
+{
+    return isCheckFault(reason);
+}
+
 QString StateRoot::checkedPathOf(Place place, const QString& name, bool make)
 {
     const Expected<int> fd = open(place, make);

@@ -74,6 +74,10 @@ public:
     // The folder by descriptor and, in `path`, where it is.
     static Expected<int> openTrashFor(const QString& where, QString* path = nullptr);
 
+    // Whether `reason`, an answer of `open`, says the place failed its
+    // checks (rather than, say, that it is missing).
+    static bool failedItsChecks(const QString& reason);
+
     // Why ~/Library or its caches cannot be used (the first fault, one line,
     // said as every fault is), or empty when both can.
     static QString libraryFault();

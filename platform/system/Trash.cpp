@@ -155,13 +155,7 @@ Expected<QString> Trash::moveToTrash(const QString& path)
     if (folder < 0)
         return unexpected(QStringLiteral("\"%1\": %2").arg(path, trashSystemError(errno)));
     const auto closeFolder = qScopeGuard([folder] { ::close(folder); });
-    // An item that holds the Trash (the home itself) cannot go into it.
-    QString trash;
-    if (const Expected<int> trashFd = StateRoot::openTrashFor(info.path(), &trash)) {
-        ::close(*trashFd);
-        if (item == trash || trash.startsWith(item + '/'))
-            return unexpected(QStringLiteral("\"%1\" holds the Trash and cannot be moved into it").arg(path));
-    }
+    // An item that holds the Trash (the home itself) is refused by the move.
     return moveIntoTrash(folder, info.fileName(), item, item);
 }
 

@@ -2,6 +2,7 @@
 // that handles a URL scheme.
 #include "platform/system/URLDelivery.h"
 
+#include "platform/core/BeneathRoot.h"
 #include "platform/core/RegularFileOpen.h"
 #include "platform/system/PrivateFiles.h"
 #include "platform/system/StandardFolders.h"
@@ -238,17 +239,9 @@ void recordHandler(const QString& scheme, const QString& bundlePath)
     const Expected<int> folder = name.isEmpty() ? Expected<int>(unexpected(QString())) : StateRoot::open(StateRoot::Place::URLHandlers);
     if (!folder)
         return;
-    // Written under a new name and renamed over the record, so a link at its
+    // Renamed over the record from a new file beside it, so a link at its
     // name is replaced, never written through.
-    const QByteArray draft = '.' + name + '-' + QByteArray::number(qint64(::getpid()));
-    const int fd = ::openat(*folder, draft.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd >= 0) {
-        const QByteArray bytes = bundlePath.toUtf8();
-        const bool written = ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
-        ::close(fd);
-        if (!written || ::renameat(*folder, draft.constData(), *folder, name.constData()) != 0)
-            ::unlinkat(*folder, draft.constData(), 0);
-    }
+    (void)BeneathRoot::replaceFileIn(*folder, QFile::decodeName(name), bundlePath.toUtf8(), 0600, false);
     ::close(*folder);
 }
 

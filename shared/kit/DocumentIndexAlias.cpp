@@ -1,10 +1,11 @@
 #include "shared/kit/DocumentIndexAlias.h"
 
+#include "platform/core/BeneathRoot.h"
+#include "platform/core/CLocale.h"
 #include "platform/system/AliasFile.h"
 #include "platform/system/RecordSeal.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -40,9 +41,16 @@ bool write(const kx::FileItem& entry, const kx::FileItem& document, QString& err
         error = contents.error();
         return false;
     }
-    QSaveFile file(entry.nativePath());
-    if (!file.open(QIODevice::WriteOnly) || file.write(seal->sealed(kindOf(entry), *contents)) < 0 || !file.commit()) {
-        error = QStringLiteral("Cannot write the alias %1: %2").arg(quoted(entry.nativePath()), file.errorString());
+    // Renamed over the entry from a new file beside it in its folder, so a
+    // link at its name is replaced, never written through.
+    const int folder = ::open(QFile::encodeName(entry.parent().nativePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const kx::Expected<void> replaced =
+        folder < 0 ? kx::Expected<void>(kx::unexpected(kx::systemErrorText(errno)))
+                   : kx::BeneathRoot::replaceFileIn(folder, entry.name(), seal->sealed(kindOf(entry), *contents), 0644, true);
+    if (folder >= 0)
+        ::close(folder);
+    if (!replaced) {
+        error = QStringLiteral("Cannot write the alias %1: %2").arg(quoted(entry.nativePath()), replaced.error());
         return false;
     }
     return true;
