@@ -55,35 +55,39 @@ bool URLDeliveryServer::listen()
 bool URLDeliveryServer::listenOnce(bool& retry)
 {
     QStringList passedOver;
-    const kx::Expected<QString> prepared = kx::system::delivery::prepareSocketPath(&passedOver);
+    kx::Expected<kx::system::delivery::SocketPlace> prepared = kx::system::delivery::prepareSocketPlace(&passedOver);
     for (const QString& reason : passedOver)
         kx::SystemLog::write(QStringLiteral("The delivery socket's folder was passed over: ") + reason);
     if (!prepared) {
         kx::SystemLog::write(QStringLiteral("No private folder for the delivery socket: ") + prepared.error());
         return false;
     }
-    const QString path = *prepared;
+    // Through the held folder from here on; it stays held while the server
+    // listens, so that closing the server removes the socket from it.
+    const QString address = prepared->address();
     // Someone answering there is a running copy; a socket file nobody
     // answers at is left from one that ended without removing it.
     QLocalSocket probe;
-    probe.connectToServer(path);
+    probe.connectToServer(address);
     if (probe.waitForConnected(1000))
         return false;
-    QLocalServer::removeServer(path);
+    QLocalServer::removeServer(address);
 
     m_server = new QLocalServer(this);
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     connect(m_server, &QLocalServer::newConnection, this, &URLDeliveryServer::acceptConnection);
-    if (!m_server->listen(path)) {
+    if (!m_server->listen(address)) {
         const QString why = m_server->errorString();
-        retry = !QFileInfo::exists(QFileInfo(path).path());
+        struct stat folder {};
+        retry = ::fstat(prepared->folder.get(), &folder) == 0 && folder.st_nlink == 0;
         delete m_server;
         m_server = nullptr;
         if (!retry)
-            kx::SystemLog::write(QStringLiteral("Unable to listen at ") + path + QStringLiteral(": ") + why);
+            kx::SystemLog::write(QStringLiteral("Unable to listen at ") + prepared->path + QStringLiteral(": ") + why);
         return false;
     }
-    m_path = path;
+    m_path = prepared->path;
+    m_folder = std::move(prepared->folder);
     return true;
 }
 

@@ -5,6 +5,8 @@
 // closed unread.
 #pragma once
 
+#include "platform/core/FileDescriptor.h"
+
 #include <QObject>
 #include <QStringList>
 
@@ -40,6 +42,9 @@ private:
     Receiver m_receiver;
     QLocalServer* m_server = nullptr;
     QString m_path;
+    // The socket's folder, held while listening: the server names the
+    // socket through it.
+    kx::FileDescriptor m_folder;
     unsigned m_allowedUid;
     int m_refused = 0;
 };

@@ -96,8 +96,7 @@ Expected<int> openPrivateFolder(const QString& path, bool make, uid_t owner)
     return fd;
 }
 
-Expected<ChosenFolder> choosePrivateFolder(const QStringList& folders, bool make, QStringList* passedOver,
-                                           const std::function<QString(const QString&)>& unusable)
+Expected<ChosenFolder> choosePrivateFolder(const QStringList& folders, bool make, QStringList* passedOver)
 {
     QStringList reasons;
     const auto chosen = [&](const QString& folder, int descriptor) {
@@ -106,12 +105,6 @@ Expected<ChosenFolder> choosePrivateFolder(const QStringList& folders, bool make
         return ChosenFolder{folder, descriptor};
     };
     for (const QString& folder : folders) {
-        if (unusable) {
-            if (const QString reason = unusable(folder); !reason.isEmpty()) {
-                reasons << reason;
-                continue;
-            }
-        }
         struct stat there {};
         if (!make && ::lstat(QFile::encodeName(folder).constData(), &there) != 0 && errno == ENOENT)
             return chosen(folder, -1);

@@ -9,8 +9,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
-
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -38,16 +36,14 @@ Expected<int> openPrivateFolder(const QString& path, bool make = true, uid_t own
 // first at a shared place. Such a folder is passed over, never used, and the
 // next one taken, so every program taking the same rule meets at the same
 // one. With `make` the chosen folder is made (0700) when missing and opened;
-// without, a missing one is chosen as it is (no descriptor). `unusable`,
-// when given, says why a folder cannot serve whatever it holds (empty: it
-// can). `passedOver` receives why each folder before the chosen one was
-// passed over; every reason when none could be chosen (the error joins them).
+// without, a missing one is chosen as it is (no descriptor). `passedOver`
+// receives why each folder before the chosen one was passed over; every
+// reason when none could be chosen (the error joins them).
 struct ChosenFolder {
     QString path;
     int descriptor = -1; // the caller closes it; -1 when missing and not made
 };
-Expected<ChosenFolder> choosePrivateFolder(const QStringList& folders, bool make, QStringList* passedOver = nullptr,
-                                           const std::function<QString(const QString&)>& unusable = {});
+Expected<ChosenFolder> choosePrivateFolder(const QStringList& folders, bool make, QStringList* passedOver = nullptr);
 
 // A new file at `path`, open for writing (the descriptor; the caller closes
 // it). What stood at that name before, a file or a link, is removed first,

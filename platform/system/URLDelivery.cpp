@@ -91,11 +91,43 @@ QByteArray recordName(const QString& scheme)
     return QFile::encodeName(name);
 }
 
+// The folders the socket may be in, in the order they are tried: the shared
+// temporary folder, and the user's own caches for when someone else holds the
+// name there.
+QStringList socketFolders()
+{
+    QStringList folders{QDir::tempPath() + QStringLiteral("/kx4-%1").arg(::getuid())};
+    // The caches only while the state root holds them sound.
+    if (const QString caches = StateRoot::checkedPathOf(StateRoot::Place::Caches, QStringLiteral("kx4")); !caches.isEmpty())
+        folders << caches;
+    return folders;
+}
+
+// The socket's name within its folder: one per HOME and KX_ROOT.
+QString socketName()
+{
+    const QByteArray place = QDir::cleanPath(folders::home()).toUtf8() + '\0' + QDir::cleanPath(folders::systemRoot()).toUtf8();
+    return QString::fromLatin1(QCryptographicHash::hash(place, QCryptographicHash::Sha256).toHex().left(24));
+}
+
+// The first usable place. A sender (`make` false) takes a missing folder as
+// it is: nobody listens there, so nothing is delivered.
+Expected<SocketPlace> chooseSocketPlace(bool make, QStringList* passedOver)
+{
+    const Expected<ChosenFolder> chosen = choosePrivateFolder(socketFolders(), make, passedOver);
+    if (!chosen)
+        return unexpected(chosen.error());
+    return SocketPlace{chosen->path + u'/' + socketName(), FileDescriptor(chosen->descriptor), socketName()};
+}
+
 // Connects to the socket and checks that the listener runs as this user: a
 // socket left by someone else is never handed anything.
 int connectToListener()
 {
-    const QByteArray path = QFile::encodeName(socketPath());
+    const Expected<SocketPlace> place = chooseSocketPlace(false, nullptr);
+    if (!place || !place->folder.valid())
+        return -1;
+    const QByteArray path = QFile::encodeName(place->address());
     sockaddr_un address {};
     if (size_t(path.size()) >= sizeof address.sun_path)
         return -1;
@@ -133,56 +165,20 @@ bool writeAll(int fd, const QByteArray& bytes)
 
 } // namespace
 
-namespace {
-
-// The folders the socket may be in, in the order they are tried: the shared
-// temporary folder, and the user's own caches for when someone else holds the
-// name there.
-QStringList socketFolders()
+QString SocketPlace::address() const
 {
-    QStringList folders{QDir::tempPath() + QStringLiteral("/kx4-%1").arg(::getuid())};
-    // The caches only while the state root holds them sound.
-    if (const QString caches = StateRoot::checkedPathOf(StateRoot::Place::Caches, QStringLiteral("kx4")); !caches.isEmpty())
-        folders << caches;
-    return folders;
+    return QStringLiteral("/proc/self/fd/%1/%2").arg(folder.get()).arg(name);
 }
-
-// The socket's name within its folder: one per HOME and KX_ROOT.
-QString socketName()
-{
-    const QByteArray place = QDir::cleanPath(folders::home()).toUtf8() + '\0' + QDir::cleanPath(folders::systemRoot()).toUtf8();
-    return QString::fromLatin1(QCryptographicHash::hash(place, QCryptographicHash::Sha256).toHex().left(24));
-}
-
-// The first usable place. A sender (`make` false) takes a missing folder as
-// it is: nobody listens there, so nothing is delivered.
-Expected<QString> chooseSocketPath(bool make, QStringList* passedOver)
-{
-    const auto tooLong = [](const QString& folder) {
-        const QString path = folder + u'/' + socketName();
-        return size_t(QFile::encodeName(path).size()) >= sizeof(sockaddr_un::sun_path)
-                   ? QStringLiteral("\"%1\" is too long for a socket's address.").arg(path)
-                   : QString();
-    };
-    const Expected<ChosenFolder> chosen = choosePrivateFolder(socketFolders(), make, passedOver, tooLong);
-    if (!chosen)
-        return unexpected(chosen.error());
-    if (chosen->descriptor >= 0)
-        ::close(chosen->descriptor);
-    return chosen->path + u'/' + socketName();
-}
-
-} // namespace
 
 QString socketPath()
 {
-    const Expected<QString> chosen = chooseSocketPath(false, nullptr);
-    return chosen ? *chosen : socketFolders().constFirst() + u'/' + socketName();
+    const Expected<SocketPlace> chosen = chooseSocketPlace(false, nullptr);
+    return chosen ? chosen->path : socketFolders().constFirst() + u'/' + socketName();
 }
 
-Expected<QString> prepareSocketPath(QStringList* passedOver)
+Expected<SocketPlace> prepareSocketPlace(QStringList* passedOver)
 {
-    return chooseSocketPath(true, passedOver);
+    return chooseSocketPlace(true, passedOver);
 }
 
 bool deliver(const QStringList& arguments)

@@ -8,23 +8,37 @@
 #pragma once
 
 #include "platform/core/Expected.h"
+#include "platform/core/FileDescriptor.h"
 
 #include <QString>
 #include <QStringList>
 
 namespace kx::system::delivery {
 
-// The socket's path (short enough for a Unix socket address). Its folder is
-// the first of "$TMPDIR/kx4-<uid>" and "~/Library/Caches/kx4" that is either
-// missing or this user's own folder that nobody else may enter: a folder
-// another user made first at the shared place is passed over, never used, so
-// the listener and its senders, taking the same rule, meet at the same one.
+// The socket's path. Its folder is the first of "$TMPDIR/kx4-<uid>" and
+// "~/Library/Caches/kx4" that is either missing or this user's own folder
+// that nobody else may enter: a folder another user made first at the shared
+// place is passed over, never used, so the listener and its senders, taking
+// the same rule, meet at the same one.
 QString socketPath();
 
-// The listener's side of the same: the socket's path with its folder made
-// (mode 0700) when missing. `passedOver` receives why each folder before it
-// was not used; the reasons for all of them when none could be.
-Expected<QString> prepareSocketPath(QStringList* passedOver = nullptr);
+// The socket's place: its folder, held open once chosen, and its name there.
+// Binding and connecting name the socket through the held folder
+// (`address`), so the address stays short however deep the folder lies, and
+// a folder put in the chosen one's place after its checks is not the one
+// used.
+struct SocketPlace {
+    QString path;           // the socket's path, for messages
+    FileDescriptor folder;  // invalid when the folder is missing (a sender's)
+    QString name;
+    // "/proc/self/fd/<folder>/<name>": valid while `folder` is held.
+    QString address() const;
+};
+
+// The listener's side of the same: the folder made (mode 0700) when missing.
+// `passedOver` receives why each folder before it was not used; the reasons
+// for all of them when none could be.
+Expected<SocketPlace> prepareSocketPlace(QStringList* passedOver = nullptr);
 
 // Sends the arguments to the listener as one message (below); the listener
 // answers "1" once it has them all. True once it acknowledged them.

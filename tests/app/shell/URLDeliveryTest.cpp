@@ -126,11 +126,13 @@ TEST_F(URLDeliveryTest, ARealProcessOfAnotherUserIsRefused)
          folder = QFileInfo(folder).path())
         ::chmod(QFile::encodeName(folder).constData(), 0711);
     ::chmod(QFile::encodeName(server.socketPath()).constData(), 0777);
-    // The sender speaks the protocol itself: length, the URL, NUL.
+    // The sender speaks the protocol itself: length, the URL, NUL. It names
+    // the socket from its folder, which may lie deeper than an address can.
     const QString sender = QStringLiteral(
-        "import socket, sys\n"
+        "import os, socket, sys\n"
+        "os.chdir(os.path.dirname(sys.argv[1]))\n"
         "s = socket.socket(socket.AF_UNIX)\n"
-        "s.connect(sys.argv[1])\n"
+        "s.connect(os.path.basename(sys.argv[1]))\n"
         "s.sendall(b'\\0\\0\\0\\x0ekx4://getHelp\\0')\n"
         "sys.exit(0 if s.recv(1) == b'1' else 1)\n");
     auto running = std::async(std::launch::async, [&] {
