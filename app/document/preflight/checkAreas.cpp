@@ -1,8 +1,6 @@
 // The table of the pre-flight areas and the scene the launch reads them in.
 #include "app/document/preflight/checkAreas.h"
 
-#include "app/document/preflight/kx4CheckingThread.h"
-
 #include "app/core/appkit/AppKitImages.h"
 #include "app/core/services/icons.h"
 
@@ -118,14 +116,12 @@ CheckScene CheckScene::of(const kestrixDocument& document)
 
 std::span<const CheckArea> checkAreas()
 {
-    // Local, so it may name the thread's protected checks (this function is
-    // the thread's friend).
     static const CheckArea kAreas[] = {
         {.identifier = "Tools",
          .title = "Code signing and Packing tools",
          .picture = toolsPicture,
          .help = "troubleshooting/issuesTools.html",
-         .check = &kx4CheckingThread::checkTools},
+         .check = &AreaChecks::checkTools},
         {.identifier = "destinationDisk",
          .titleFor = destinationDiskTitle,
          .picture = destinationDiskPicture,
@@ -133,7 +129,7 @@ std::span<const CheckArea> checkAreas()
          .shows = hasDestination,
          .unchecked = destinationDiskUnchecked,
          .instead = invalidDestination,
-         .check = &kx4CheckingThread::checkDestDisk},
+         .check = &AreaChecks::checkDestDisk},
         {.identifier = "destinationFolder",
          .titleFor = [](const CheckScene& scene) {
              return QStringLiteral("Folder \"") + scene.destination->name() + QStringLiteral("\"");
@@ -143,57 +139,57 @@ std::span<const CheckArea> checkAreas()
          },
          .help = "troubleshooting/issuesFolder.html",
          .shows = hasDestination,
-         .check = &kx4CheckingThread::checkDestFolder},
+         .check = &AreaChecks::checkDestFolder},
         {.identifier = "bundleStructure",
          .title = "Bundle Structure",
          .picture = [](const CheckScene&) { return iconForFileType(QStringLiteral("app")); },
          .help = "troubleshooting/issuesBundleStructure.html",
          .shows = isBundle,
-         .check = &kx4CheckingThread::checkBundleStructure},
+         .check = &AreaChecks::checkBundleStructure},
         {.identifier = "info.plist",
          .title = "Information Property List",
          .picture = [](const CheckScene&) { return iconForFileType(QStringLiteral("plist")); },
          .help = "troubleshooting/issuesPlist.html",
-         .check = &kx4CheckingThread::checkInfoPlist},
+         .check = &AreaChecks::checkInfoPlist},
         {.identifier = "codesigning",
          .title = "Code signing",
          .picture = [](const CheckScene&) { return icons::keychainCertificateStd(); },
          .help = "troubleshooting/issuesCertificates.html",
-         .check = &kx4CheckingThread::checkCodesigning},
+         .check = &AreaChecks::checkCodesigning},
         {.identifier = "provisionProfile",
          .title = "Provision Profile",
          .picture = [](const CheckScene&) { return iconForFileType(QStringLiteral("provisionprofile")); },
          .help = "troubleshooting/issuesPlist.html",
          .shows = [](const CheckScene& scene) { return scene.profileAnswer == 1 || scene.profileAnswer == 2; },
-         .check = &kx4CheckingThread::checkProvisionProfile},
+         .check = &AreaChecks::checkProvisionProfile},
         {.identifier = "entitlements",
          .title = "Entitlements",
          .picture = [](const CheckScene&) { return AppKit::NSImage_withName(QStringLiteral("NSSecurity")); },
          .help = "troubleshooting/issuesEntitlements.html",
          .shows = [](const CheckScene& scene) { return scene.document->usesEntitlements(); },
-         .check = &kx4CheckingThread::checkEntitlements},
+         .check = &AreaChecks::checkEntitlements},
         {.identifier = "icnsfile",
          .title = "Application Icon",
          .picture = [](const CheckScene&) { return iconForFileType(QStringLiteral("icns")); },
          .help = "troubleshooting/issuesIcons.html",
          .shows = isBundle,
-         .check = &kx4CheckingThread::checkIcon},
+         .check = &AreaChecks::checkIcon},
         {.identifier = "executables",
          .title = "Executable files",
          .picture = [](const CheckScene&) { return iconForFileType(QStringLiteral("com.apple.mach-o-binary")); },
          .help = "troubleshooting/issuesExecutables.html",
-         .check = &kx4CheckingThread::checkExecutables},
+         .check = &AreaChecks::checkExecutables},
         {.identifier = "symLinks",
          .title = "Symbolic Links",
          .picture = [](const CheckScene&) { return iconForFileType(QStringLiteral("public.symlink")); },
          .help = "troubleshooting/issuesSymbolicLinks.html",
          .shows = isBundle,
-         .check = &kx4CheckingThread::checkSymlinks},
+         .check = &AreaChecks::checkSymlinks},
         {.identifier = "packin",
          .title = "Packing",
          .picture = [](const CheckScene&) { return iconForFileType(QStringLiteral("pkg")); },
          .help = "troubleshooting/issuesArchives.html",
-         .check = &kx4CheckingThread::checkPacking},
+         .check = &AreaChecks::checkPacking},
         // Internal documents go to no one, so there is nothing to submit.
         {.identifier = "submission",
          .titleFor = [](const CheckScene& scene) {
@@ -206,7 +202,7 @@ std::span<const CheckArea> checkAreas()
          },
          .help = "troubleshooting/issuesAppleSubmission.html",
          .shows = [](const CheckScene& scene) { return scene.bundle && scene.channel != 8; },
-         .check = &kx4CheckingThread::checkSubmission},
+         .check = &AreaChecks::checkSubmission},
     };
     return kAreas;
 }

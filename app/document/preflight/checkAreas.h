@@ -4,8 +4,10 @@
 // picture and help page, when the area applies to a document, and the check
 // the run calls for it. The launch lays out its rows by walking the table,
 // the checking thread finds its checks in it; a new area is one row here and
-// its check.
+// its check in AreaChecks.
 #pragma once
+
+#include "app/document/preflight/AreaChecks.h"
 
 #include "platform/core/FileItem.h"
 
@@ -15,7 +17,6 @@
 #include <span>
 
 class kestrixDocument;
-class kx4CheckingThread;
 
 namespace kx::ns {
 class Object;
@@ -72,7 +73,7 @@ struct CheckArea {
     // if any.
     std::optional<CheckNotice> (*instead)(const CheckScene&) = nullptr;
     // The check the run calls for the area's row.
-    void (kx4CheckingThread::*check)() = nullptr;
+    void (AreaChecks::*check)() = nullptr;
 
     QString identifierText() const { return QString::fromLatin1(identifier); }
     QString titleIn(const CheckScene& scene) const { return title ? QString::fromUtf8(title) : titleFor(scene); }

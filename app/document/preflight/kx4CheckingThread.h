@@ -15,6 +15,7 @@
 // only and reaches the window only while the window lives.
 #pragma once
 
+#include "app/document/preflight/AreaChecks.h"
 #include "app/document/preflight/findingLevel.h"
 
 #include "shared/kit/NotificationBus.h"
@@ -28,9 +29,7 @@
 #include <QString>
 
 #include <memory>
-#include <span>
 
-struct CheckArea;
 class certificateProxy;
 namespace Xcodecheck {
 class Probe;
@@ -77,10 +76,10 @@ private:
     QList<std::pair<checkingRow*, std::weak_ptr<kx::ui::Control>>> m_rows;
 };
 
-class kx4CheckingThread : public kx::Thread, public std::enable_shared_from_this<kx4CheckingThread> {
+class kx4CheckingThread : public kx::Thread,
+                          public std::enable_shared_from_this<kx4CheckingThread>,
+                          public AreaChecks {
     Q_OBJECT
-    // The table of the areas names each area's check.
-    friend std::span<const CheckArea> checkAreas();
 
 public:
     kx4CheckingThread();
@@ -165,27 +164,29 @@ protected:
     void suspendUntilResumed();
 
     // ---- the checks of the rows, run on the checking thread ---------------
+    // The areas' table reaches them through AreaChecks; here they stay the
+    // thread's own.
     // Starts the developer-tools probe on the main thread and waits for
     // checkToolsCompleted, which turns its findings into the row's records.
-    virtual void checkTools();
+    void checkTools() override;
     // On the main thread, once the probe has completed; resumes the run.
     virtual void checkToolsCompleted();
-    virtual void checkDestDisk();
-    virtual void checkDestFolder();
-    virtual void checkBundleStructure();
-    virtual void checkInfoPlist();
-    virtual void checkCodesigning();
-    virtual void checkProvisionProfile();
-    virtual void checkEntitlements();
-    virtual void checkIcon();
-    virtual void checkExecutables();
-    virtual void checkSymlinks();
+    void checkDestDisk() override;
+    void checkDestFolder() override;
+    void checkBundleStructure() override;
+    void checkInfoPlist() override;
+    void checkCodesigning() override;
+    void checkProvisionProfile() override;
+    void checkEntitlements() override;
+    void checkIcon() override;
+    void checkExecutables() override;
+    void checkSymlinks() override;
     // The packing row: notes on the chosen formats, then the disk-image and
     // installer checks, in that order.
-    virtual void checkPacking();
+    void checkPacking() override;
     virtual void checkPackingDMG();
     virtual void checkPackingPKG();
-    virtual void checkSubmission();
+    void checkSubmission() override;
 
     // ---- helpers of the bundle and executable checks ---------------------
     // Whether a required item of the bundle (taken from its parent by name,

@@ -37,7 +37,7 @@ TEST(CheckAreasTest, EveryAreaIsWholeAndItsOwn)
     ASSERT_FALSE(listed.isEmpty()) << "the help book's list is read";
 
     QSet<QString> keys;
-    std::vector<void (kx4CheckingThread::*)()> checks;
+    std::vector<void (AreaChecks::*)()> checks;
     for (const CheckArea& area : areas) {
         ASSERT_NE(area.identifier, nullptr);
         const QString key = area.identifierText();
