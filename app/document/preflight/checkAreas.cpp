@@ -70,14 +70,14 @@ kx::ns::Object* destinationDiskPicture(const CheckScene& scene)
     return scene.volume.isNull() ? icons::stop() : iconForFile(scene.volume.nativePath());
 }
 
-QString destinationDiskUnchecked(const CheckScene& scene)
+QString whyDestinationDiskNotChecked(const CheckScene& scene)
 {
     if (!scene.volume.isNull())
         return QString();
     return QStringLiteral("Error connecting to the destination volume: ") + scene.volumeError;
 }
 
-std::optional<CheckNotice> invalidDestination(const CheckScene& scene)
+std::optional<CheckNotice> invalidDestinationNotice(const CheckScene& scene)
 {
     if (!scene.invalidDestination)
         return std::nullopt;
@@ -127,8 +127,8 @@ std::span<const CheckArea> checkAreas()
          .picture = destinationDiskPicture,
          .help = "troubleshooting/issuesDisk.html",
          .shows = hasDestination,
-         .unchecked = destinationDiskUnchecked,
-         .instead = invalidDestination,
+         .whyNotChecked = whyDestinationDiskNotChecked,
+         .standInNotice = invalidDestinationNotice,
          .check = &AreaChecks::checkDestDisk},
         {.identifier = "destinationFolder",
          .titleFor = [](const CheckScene& scene) {

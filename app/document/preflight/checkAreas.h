@@ -68,10 +68,10 @@ struct CheckArea {
     // Why the area cannot be checked in the scene (empty: it can). Such a
     // row has no key and no help page, shows the reason as its first
     // message and never goes to the run.
-    QString (*unchecked)(const CheckScene&) = nullptr;
+    QString (*whyNotChecked)(const CheckScene&) = nullptr;
     // For an area without a row: the stop message that stands in its place,
     // if any.
-    std::optional<CheckNotice> (*instead)(const CheckScene&) = nullptr;
+    std::optional<CheckNotice> (*standInNotice)(const CheckScene&) = nullptr;
     // The check the run calls for the area's row.
     void (AreaChecks::*check)() = nullptr;
 

@@ -52,13 +52,13 @@ void documentRuns::performChecking()
     const CheckScene scene = CheckScene::of(*doc);
     for (const CheckArea& area : checkAreas()) {
         if (area.shows && !area.shows(scene)) {
-            if (const std::optional<CheckNotice> notice = area.instead ? area.instead(scene) : std::nullopt)
+            if (const std::optional<CheckNotice> notice = area.standInNotice ? area.standInNotice(scene) : std::nullopt)
                 list.append(new progressMessage(notice->title, notice->detail, icons::stop()), false);
             continue;
         }
         const QString title = area.titleIn(scene);
         kx::ns::Object* picture = area.picture(scene);
-        const QString failure = area.unchecked ? area.unchecked(scene) : QString();
+        const QString failure = area.whyNotChecked ? area.whyNotChecked(scene) : QString();
         auto* row = new checkingRow();
         list.insert(list.lastIndex + 1, row, false);
         if (!failure.isEmpty()) {

@@ -48,7 +48,7 @@ TEST(CheckAreasTest, EveryAreaIsWholeAndItsOwn)
 
         EXPECT_NE(area.title == nullptr, area.titleFor == nullptr) << "a fixed title or one from the scene";
         EXPECT_NE(area.picture, nullptr);
-        EXPECT_TRUE(area.instead == nullptr || area.shows != nullptr)
+        EXPECT_TRUE(area.standInNotice == nullptr || area.shows != nullptr)
             << "only an area that may be left out has a stand-in";
 
         const QString help = area.helpPage();
