@@ -7,6 +7,7 @@
 #include "shared/kit/ReleaseFolder.h"
 
 #include "platform/core/Clock.h"
+#include "platform/system/OwnFile.h"
 #include "platform/system/RecordSeal.h"
 
 #include <QCryptographicHash>
@@ -124,31 +125,12 @@ QString reasonOf(int error) { return QString::fromLocal8Bit(std::strerror(error)
 // its own of this user's, of a record's size.
 kx::Expected<QByteArray> readRecord(int folder, const QByteArray& name)
 {
-    const int fd = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return kx::unexpected(reasonOf(errno));
-    struct stat status {};
-    QString refusal;
-    if (::fstat(fd, &status) != 0)
-        refusal = reasonOf(errno);
-    else if (!S_ISREG(status.st_mode))
-        refusal = QStringLiteral("not a file");
-    else if (status.st_uid != ::geteuid())
-        refusal = QStringLiteral("not this user's own");
-    else if (status.st_nlink != 1)
-        refusal = QStringLiteral("it has other names");
-    else if (status.st_size > kMostBytes)
-        refusal = QStringLiteral("too large for a record");
-    QByteArray bytes;
-    if (refusal.isEmpty()) {
-        bytes.resize(status.st_size);
-        if (::read(fd, bytes.data(), bytes.size()) != bytes.size())
-            refusal = QStringLiteral("it could not be read whole");
-    }
-    ::close(fd);
-    if (!refusal.isEmpty())
-        return kx::unexpected(refusal);
-    return bytes;
+    const auto file = kx::system::openOwnFile(folder, name);
+    if (!file)
+        return kx::unexpected(file.error().text);
+    if (file->status.st_size > kMostBytes)
+        return kx::unexpected(QStringLiteral("too large for a record"));
+    return file->readWhole(file->status.st_size);
 }
 
 // Records of a held run, other than the one named `except`.
