@@ -85,6 +85,18 @@ constexpr const char* kThroughLink = "Refusing to extract through the symbolic l
 // moves aside until it has succeeded.
 const QString kEntries = QStringLiteral("entries");
 
+// A move's failure without the private folder's names, which say nothing
+// to the user: "ro/new.txt: Permission denied".
+Expected<void, QString> movedForEntry(const BeneathRoot& source, const QString& from, const BeneathRoot& target,
+                                      const QString& to, const QString& entry)
+{
+    auto done = source.moveTo(from, target, to);
+    if (done)
+        return {};
+    const QString said = from + QStringLiteral(": it cannot be moved to ") + to + QStringLiteral(": ");
+    return unexpected(entry + QStringLiteral(": ") + (done.error().startsWith(said) ? done.error().mid(said.size()) : done.error()));
+}
+
 } // namespace
 
 StagedExtraction::StagedExtraction(BeneathRoot destination, BeneathRoot holder, BeneathRoot staging, Modes modes)
@@ -573,6 +585,74 @@ void StagedExtraction::listReplaced(const QList<Moved>& moved)
         m_holder->writeFile(kReplacedFolder + QStringLiteral("/names.txt"), list, 0600);
 }
 
+// Each judged step's item moved in from the staging folder, what it
+// replaces set aside first; the journal notes each move before and after it
+// is made, and `moved` gains it once made, for a roll back.
+Expected<void, StagedExtraction::Refusal> StagedExtraction::moveStepsIn(const Judged& judged, QList<Moved>& moved)
+{
+    // Without a journal the steps are still made and put back on a failure;
+    // only a kill leaves them for the user.
+    ExtractionJournal* const journal = m_journal.get();
+    const auto noted = [journal](Expected<void> (ExtractionJournal::*step)(const QString&, const BeneathRoot&),
+                                 const QString& name, const BeneathRoot& root) -> Expected<void> {
+        return journal ? (journal->*step)(name, root) : Expected<void>();
+    };
+    // What an entry replaces is moved aside, not deleted, until the end.
+    qsizetype aside = 0;
+    for (const Step& step : std::as_const(judged.steps)) {
+        if (step.replaces) {
+            const qsizetype number = aside++;
+            if (auto written = journal ? journal->aside(step.name, number) : Expected<void>(); !written)
+                return refuseWith(step.name, written.error());
+            if (auto away = movedForEntry(*m_destination, step.name, *m_holder,
+                                          kReplacedFolder + QLatin1Char('/') + QString::number(number), step.name);
+                !away)
+                return refuseWith(step.name, away.error());
+            moved.append({step.name, number});
+        }
+        if (auto written = noted(&ExtractionJournal::in, step.name, *m_staging); !written)
+            return refuseWith(step.name, written.error());
+        if (auto in = movedForEntry(*m_staging, step.name, *m_destination, step.name, step.name); !in)
+            return refuseWith(step.name, in.error());
+        moved.append({step.name, -1});
+        if (auto written = noted(&ExtractionJournal::movedIn, step.name, *m_destination); !written)
+            return refuseWith(step.name, written.error());
+    }
+    return {};
+}
+
+// The folders the archive made or merged into given their modes and dates;
+// `folders` gains each one changed, for a roll back.
+Expected<void, StagedExtraction::Refusal> StagedExtraction::setFolderModesAndDates(const Judged& judged,
+                                                                                  QList<FolderBefore>& folders)
+{
+    // Deepest first, the last entry of a name winning; contents no longer
+    // change them. A folder the destination had keeps its mode, and takes
+    // the archive's date only when it is the user's own, as unpacking by
+    // hand does.
+    QMap<QString, FolderTimes> last;
+    for (const FolderTimes& folder : std::as_const(m_folders))
+        last.insert(folder.name, folder);
+    for (auto it = last.constEnd(); it != last.constBegin();) {
+        --it;
+        auto before = m_destination->statusOf(it->name);
+        if (!before)
+            return refuseWith(it->name, before.error());
+        const bool existed = judged.existingFolders.contains(it->name);
+        if (existed && before->owner != ::geteuid())
+            continue;
+        if (!existed) {
+            if (auto set = m_destination->setMode(it->name, it->mode); !set)
+                return refuseWith(it->name, set.error());
+        }
+        folders.append({it->name, *before, false});
+        if (auto set = m_destination->setModified(it->name, it->modified); !set)
+            return refuseWith(it->name, set.error());
+        folders.last().dated = true;
+    }
+    return {};
+}
+
 Expected<void, StagedExtraction::Refusal> StagedExtraction::commit(Existing existing)
 {
     // Another folder put at the private folder's name (its own moved away)
@@ -604,17 +684,10 @@ Expected<void, StagedExtraction::Refusal> StagedExtraction::commit(Existing exis
     // A commit, once begun, ends (in place or put back) before an interruption
     // is acted on: a Ctrl-C or SIGTERM mid-commit waits for it.
     const InterruptionsHeld held;
-    // Without a journal the steps are still made and put back on a failure;
-    // only a kill leaves them for the user.
     ExtractionJournal* const journal = m_journal.get();
-    const auto noted = [journal](Expected<void> (ExtractionJournal::*step)(const QString&, const BeneathRoot&),
-                                 const QString& name, const BeneathRoot& root) -> Expected<void> {
-        return journal ? (journal->*step)(name, root) : Expected<void>();
-    };
     QList<Moved> moved;
     QList<FolderBefore> folders;
-    const auto failed = [&](const QString& entry, const QString& error) -> Unexpected<Refusal> {
-        Refusal refusal = refuseWith(entry, error).error();
+    const auto failed = [&](Refusal refusal) -> Unexpected<Refusal> {
         if (const QStringList left = rollBack(moved, folders); !left.isEmpty()) {
             // What was replaced is in the private folder still: keep it, and
             // the journal, which the next extraction here undoes again.
@@ -630,61 +703,10 @@ Expected<void, StagedExtraction::Refusal> StagedExtraction::commit(Existing exis
         return Unexpected<Refusal>(std::move(refusal));
     };
 
-    // A move's failure without the private folder's names, which say nothing
-    // to the user: "ro/new.txt: Permission denied".
-    const auto move = [](const BeneathRoot& source, const QString& from, const BeneathRoot& target, const QString& to,
-                         const QString& entry) -> Expected<void, QString> {
-        auto done = source.moveTo(from, target, to);
-        if (done)
-            return {};
-        const QString said = from + QStringLiteral(": it cannot be moved to ") + to + QStringLiteral(": ");
-        return unexpected(entry + QStringLiteral(": ") + (done.error().startsWith(said) ? done.error().mid(said.size()) : done.error()));
-    };
-    // What an entry replaces is moved aside, not deleted, until the end.
-    qsizetype aside = 0;
-    for (const Step& step : std::as_const(judged->steps)) {
-        if (step.replaces) {
-            const qsizetype number = aside++;
-            if (auto written = journal ? journal->aside(step.name, number) : Expected<void>(); !written)
-                return failed(step.name, written.error());
-            if (auto away = move(*m_destination, step.name, *m_holder, kReplacedFolder + QLatin1Char('/') + QString::number(number),
-                                 step.name);
-                !away)
-                return failed(step.name, away.error());
-            moved.append({step.name, number});
-        }
-        if (auto written = noted(&ExtractionJournal::in, step.name, *m_staging); !written)
-            return failed(step.name, written.error());
-        if (auto in = move(*m_staging, step.name, *m_destination, step.name, step.name); !in)
-            return failed(step.name, in.error());
-        moved.append({step.name, -1});
-        if (auto written = noted(&ExtractionJournal::movedIn, step.name, *m_destination); !written)
-            return failed(step.name, written.error());
-    }
-    // Deepest first, the last entry of a name winning; contents no longer
-    // change them. A folder the destination had keeps its mode, and takes
-    // the archive's date only when it is the user's own, as unpacking by
-    // hand does.
-    QMap<QString, FolderTimes> last;
-    for (const FolderTimes& folder : std::as_const(m_folders))
-        last.insert(folder.name, folder);
-    for (auto it = last.constEnd(); it != last.constBegin();) {
-        --it;
-        auto before = m_destination->statusOf(it->name);
-        if (!before)
-            return failed(it->name, before.error());
-        const bool existed = judged->existingFolders.contains(it->name);
-        if (existed && before->owner != ::geteuid())
-            continue;
-        if (!existed) {
-            if (auto set = m_destination->setMode(it->name, it->mode); !set)
-                return failed(it->name, set.error());
-        }
-        folders.append({it->name, *before, false});
-        if (auto set = m_destination->setModified(it->name, it->modified); !set)
-            return failed(it->name, set.error());
-        folders.last().dated = true;
-    }
+    if (auto in = moveStepsIn(*judged, moved); !in)
+        return failed(in.error());
+    if (auto set = setFolderModesAndDates(*judged, folders); !set)
+        return failed(set.error());
     if (journal)
         journal->ended();
     return discard();
