@@ -159,7 +159,7 @@ bool App::holdReleaseFolder(const kx::FileItem& folder, const QString& subFolder
     }
     // Someone else who may change what the folder holds could put a link or
     // a folder of theirs where the release goes, or take it away.
-    if (const QString open = heldRelease->openToOthers(); !open.isEmpty())
+    if (const QString open = heldRelease->whyOthersCouldChangeIt(); !open.isEmpty())
         return refuse(open, heldRelease->path(), kChooseAnother);
     finalDestination = kx::FileItem(heldRelease->path()).child(appToProcess->file().name());
     kx::system::heldPlaceStep("checked");

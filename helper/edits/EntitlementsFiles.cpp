@@ -20,6 +20,7 @@
 #include "platform/foundation/Number.h"
 #include "platform/core/BeneathRoot.h"
 #include "platform/core/CLocale.h"
+#include "platform/system/OwnFile.h"
 #include "platform/system/StateRoot.h"
 
 #include <QCryptographicHash>
@@ -125,18 +126,14 @@ bool entitlementsFileHolds(const kx::FileItem& file, const QByteArray& wanted)
     const int folder = wanted.isEmpty() ? -1 : openFolderOf(file, error);
     if (folder < 0)
         return false;
-    const int fd = ::openat(folder, QFile::encodeName(file.name()).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    auto own = kx::system::openOwnFile(folder, QFile::encodeName(file.name()));
     ::close(folder);
-    if (fd < 0)
+    if (!own || own->status.st_size != qint64(wanted.size()))
         return false;
-    struct stat status {};
     QFile held;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid() || status.st_nlink != 1
-        || status.st_size != qint64(wanted.size()) || !held.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    if (!held.open(own->descriptor.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
         return false;
-    }
-    return held.read(status.st_size + 1) == wanted;
+    return held.read(own->status.st_size + 1) == wanted;
 }
 
 kx::Expected<int> openEntitlementsCacheFolder(const QString& bundleIdentifier)

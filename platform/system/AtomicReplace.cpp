@@ -250,7 +250,7 @@ enum class Place {
 // Why others could take a staging folder in the folder held by `fd` away, or
 // put one of theirs in its name: it is not this user's own, or others may
 // write in it. Empty when neither.
-QString openToOthers(int fd, const QString& path)
+QString whyOthersCouldTakeStagingAway(int fd, const QString& path)
 {
     struct stat status {};
     if (::fstat(fd, &status) != 0)
@@ -287,7 +287,7 @@ std::optional<QString> makeFolderIn(const QString& parent, const std::optional<d
         held = ::open(QFile::encodeName(parent).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (held < 0)
             return std::nullopt;
-        if (const QString open = openToOthers(held, parent); !open.isEmpty()) {
+        if (const QString open = whyOthersCouldTakeStagingAway(held, parent); !open.isEmpty()) {
             ::close(held);
             if (refusal)
                 *refusal = open;

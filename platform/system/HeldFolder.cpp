@@ -178,7 +178,7 @@ Expected<HeldFolder> HeldFolder::openSubFolder(const HeldFolder& parent, const Q
     return held;
 }
 
-QString HeldFolder::openToOthers() const
+QString HeldFolder::whyOthersCouldChangeIt() const
 {
     struct stat status {};
     if (::fstat(m_fd, &status) != 0)

@@ -64,7 +64,7 @@ public:
     // Why someone else could change what the folder holds: it is not this
     // user's own (root's own counts only for root), or others may write in it
     // and it is not sticky; empty when neither.
-    QString openToOthers() const;
+    QString whyOthersCouldChangeIt() const;
 
     // The folder still stands where it was checked: at its name in the held
     // folder above (without a link), and, for a folder named by the caller,

@@ -1,5 +1,6 @@
 #include "platform/system/RecordSeal.h"
 #include "platform/core/CLocale.h"
+#include "platform/system/OwnFile.h"
 #include "platform/system/StateRoot.h"
 
 #include <QCryptographicHash>
@@ -28,30 +29,19 @@ QString reasonOf(int error) { return kx::systemErrorText(error); }
 // this user's that nobody else may read or write, of the key's size.
 Expected<QByteArray> readKey(int folder)
 {
-    const int fd = ::openat(folder, keyName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return unexpected(reasonOf(errno));
-    struct stat status {};
-    QString refusal;
-    if (::fstat(fd, &status) != 0)
-        refusal = reasonOf(errno);
-    else if (!S_ISREG(status.st_mode))
-        refusal = QStringLiteral("not a file");
-    else if (status.st_uid != ::geteuid())
-        refusal = QStringLiteral("not this user's own");
-    else if (status.st_nlink != 1)
-        refusal = QStringLiteral("it has other names (%1 links)").arg(status.st_nlink);
-    else if ((status.st_mode & 077) != 0)
-        refusal = QStringLiteral("others may read or write it (mode %1)").arg(status.st_mode & 07777, 4, 8, QLatin1Char('0'));
-    else if (status.st_size != keySize)
-        refusal = QStringLiteral("%1 bytes, not %2").arg(status.st_size).arg(keySize);
-    QByteArray key(keySize, '\0');
-    if (refusal.isEmpty() && ::read(fd, key.data(), keySize) != keySize)
-        refusal = QStringLiteral("it could not be read whole");
-    ::close(fd);
-    if (!refusal.isEmpty())
-        return unexpected(refusal);
-    return key;
+    const Expected<OwnFile, NotOwnFile> file = openOwnFile(folder, keyName);
+    if (!file) {
+        const NotOwnFile& refused = file.error();
+        if (refused.why == NotOwnFile::Why::OtherNames)
+            return unexpected(refused.text + QStringLiteral(" (%1 links)").arg(refused.status.st_nlink));
+        return unexpected(refused.text);
+    }
+    const struct stat& status = file->status;
+    if ((status.st_mode & 077) != 0)
+        return unexpected(QStringLiteral("others may read or write it (mode %1)").arg(status.st_mode & 07777, 4, 8, QLatin1Char('0')));
+    if (status.st_size != keySize)
+        return unexpected(QStringLiteral("%1 bytes, not %2").arg(status.st_size).arg(keySize));
+    return file->readWhole(keySize);
 }
 
 // A new key, written whole under a private name first and then given the

@@ -5,6 +5,7 @@
 
 #include "platform/core/CLocale.h"
 #include "platform/core/WriteFully.h"
+#include "platform/system/OwnFile.h"
 #include "platform/system/RecordSeal.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/system/StateRoot.h"
@@ -219,14 +220,13 @@ QString leftAsItIs(const QString& file, const QString& why)
 // when it is no file of this user's own.
 int lockedRecord(int folder, const QByteArray& name, QString& refusal)
 {
-    const int fd = ::openat(folder, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    struct stat status {};
-    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid() || status.st_nlink != 1) {
-        if (fd >= 0)
-            ::close(fd);
+    auto own = kx::system::openOwnFile(folder, name);
+    if (!own) {
         refusal = QStringLiteral("is no file of this user's own");
         return -2;
     }
+    const struct stat status = own->status;
+    const int fd = own->descriptor.release();
     struct stat now {};
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0 || ::fstatat(folder, name.constData(), &now, AT_SYMLINK_NOFOLLOW) != 0
         || now.st_dev != status.st_dev || now.st_ino != status.st_ino) {

@@ -122,7 +122,7 @@ void renewRelease(kxdProgressItem& source, const QList<std::shared_ptr<kxdProgre
         refusal = named.error();
     }
     if (release && refusal.isEmpty())
-        refusal = release->openToOthers();
+        refusal = release->whyOthersCouldChangeIt();
     if (!refusal.isEmpty()) {
         source.warningAdd(QStringLiteral("The release folder ") + refusal);
         keepLastRelease(source);

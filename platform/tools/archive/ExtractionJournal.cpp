@@ -1,5 +1,6 @@
 #include "platform/tools/archive/ExtractionJournal.h"
 #include "platform/tools/archive/StagedExtraction.h"
+#include "platform/core/FileDescriptor.h"
 #include "platform/system/RecordSeal.h"
 
 #include <QCryptographicHash>
@@ -32,26 +33,6 @@ QByteArray encoded(const QString& name) { return name.toUtf8().toPercentEncoding
 QString decoded(const QByteArray& field) { return QString::fromUtf8(QByteArray::fromPercentEncoding(field)); }
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    Descriptor(Descriptor&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) {}
-    Descriptor& operator=(Descriptor&& other) noexcept
-    {
-        std::swap(m_fd, other.m_fd);
-        return *this;
-    }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // What a journal knows an item by.
 struct ItemState {
@@ -96,7 +77,7 @@ QByteArray treeOf(int top)
         dev_t device = 0;
         ino_t inode = 0;
     };
-    Descriptor here(::fcntl(top, F_DUPFD_CLOEXEC, 0));
+    FileDescriptor here(::fcntl(top, F_DUPFD_CLOEXEC, 0));
     struct stat topStatus {};
     if (here.get() < 0 || ::fstat(here.get(), &topStatus) != 0)
         return "?";
@@ -108,7 +89,7 @@ QByteArray treeOf(int top)
             levels.pop_back();
             if (levels.empty())
                 break;
-            Descriptor up(::openat(here.get(), "..", kFolderFlags));
+            FileDescriptor up(::openat(here.get(), "..", kFolderFlags));
             struct stat status {};
             if (up.get() < 0 || ::fstat(up.get(), &status) != 0 || status.st_dev != levels.back().device
                 || status.st_ino != levels.back().inode)
@@ -134,7 +115,7 @@ QByteArray treeOf(int top)
         hash.addData(line + '\n');
         if (!S_ISDIR(status.st_mode))
             continue;
-        Descriptor down(::openat(here.get(), name.constData(), kFolderFlags));
+        FileDescriptor down(::openat(here.get(), name.constData(), kFolderFlags));
         if (down.get() < 0) {
             hash.addData(path + " unreadable\n");
             continue;
@@ -155,12 +136,12 @@ std::optional<ItemState> stateOf(const BeneathRoot& root, const QString& name, b
     auto parent = root.openFolder(parentName);
     if (!parent)
         return std::nullopt;
-    const Descriptor folder(::open(QFile::encodeName(parent->heldPath()).constData(), kFolderFlags & ~O_NOFOLLOW));
+    const FileDescriptor folder(::open(QFile::encodeName(parent->heldPath()).constData(), kFolderFlags & ~O_NOFOLLOW));
     ItemState state;
     if (folder.get() < 0 || ::fstatat(folder.get(), leaf.constData(), &state.status, AT_SYMLINK_NOFOLLOW) != 0)
         return std::nullopt;
     if (tree && S_ISDIR(state.status.st_mode)) {
-        const Descriptor item(::openat(folder.get(), leaf.constData(), kFolderFlags));
+        const FileDescriptor item(::openat(folder.get(), leaf.constData(), kFolderFlags));
         state.tree = item.get() < 0 ? QByteArray("?") : treeOf(item.get());
     }
     return state;
@@ -212,6 +193,201 @@ QStringList summarised(const QList<ItemNote>& said, const std::function<QString(
         lines << many(note.fate, ofFate.size(), ofFate.first(kItemsNamedEach).join(QStringLiteral(", ")) + QStringLiteral(", …"));
     }
     return lines;
+}
+
+// The last name a dead run's record moves that no extraction moves (outside
+// the destination, or into one of its private folders); empty when none.
+QString nameOutsideAnExtraction(const RunRecord::Dead& run)
+{
+    QString outside;
+    for (const QByteArray& line : run.lines()) {
+        const QList<QByteArray> step = line.split(' ');
+        if (step.size() < 2 || (step[0] != "in" && step[0] != "aside" && step[0] != "at"))
+            continue;
+        const QString name = decoded(step[1]);
+        if (!BeneathRoot::refusalOf(name).isEmpty() || name.section(u'/', 0, 0).startsWith(StagedExtraction::privateFolderPrefix()))
+            outside = name;
+    }
+    return outside;
+}
+
+// What a dead run's commit did, as its record tells it.
+struct RecordedCommit {
+    QList<QList<QByteArray>> steps;
+    bool ended = false;
+    // What a file moved in looked like once in place.
+    QHash<QString, QByteArray> placed;
+};
+
+RecordedCommit recordedCommitOf(const RunRecord::Dead& run)
+{
+    RecordedCommit commit;
+    for (const QByteArray& line : run.lines()) {
+        if (line == "ended")
+            commit.ended = true;
+        commit.steps.append(line.split(' '));
+    }
+    for (const QList<QByteArray>& step : std::as_const(commit.steps)) {
+        if (step.size() == 4 && step[0] == "at")
+            commit.placed.insert(decoded(step[1]), step[2] + ' ' + step[3]);
+    }
+    return commit;
+}
+
+// Where one dead run's undo stands: the destination, the run's private
+// folder and how the user is shown both.
+struct UndoPlace {
+    BeneathRoot& destination;
+    BeneathRoot& holder;
+    QString shown; // the destination
+    QString kept;  // the run's private folder
+};
+
+// The item an "in" step moved in, taken out again into the run's folder
+// while it is as the run left it; nothing when it is not the run's (not moved
+// in yet, or replaced since).
+std::optional<ItemNote> takenOutAgain(UndoPlace& place, const QList<QByteArray>& step, const RecordedCommit& commit)
+{
+    const QString name = decoded(step[1]);
+    const auto there = stateOf(place.destination, name, true);
+    if (!there || quint64(there->status.st_dev) != step[2].toULongLong() || quint64(there->status.st_ino) != step[3].toULongLong())
+        return std::nullopt;
+    const bool folder = S_ISDIR(there->status.st_mode);
+    const bool unchanged = folder ? there->tree == step[5]
+                                  : qint64(there->status.st_size) == step[4].toLongLong()
+                                        && commit.placed.value(name) == changeTime(there->status);
+    const QString item = place.shown + QLatin1Char('/') + name;
+    if (!unchanged)
+        return ItemNote{ItemFate::Changed, name,
+                        item + QStringLiteral(": left as it is: it changed after an interrupted extraction moved it in")};
+    const QString out = kTakenOutFolder + QLatin1Char('/') + name;
+    auto made = makeParents(place.holder, out);
+    if (made)
+        made = place.destination.moveTo(name, place.holder, out);
+    if (!made)
+        return ItemNote{ItemFate::Other, name,
+                        item + QStringLiteral(": left as it is: an interrupted extraction moved it in, and it cannot "
+                                              "be taken out: ") + made.error()};
+    return ItemNote{ItemFate::TakenOut, name,
+                    item + QStringLiteral(": taken out again, as an interrupted extraction moved it in; kept in ") + place.kept
+                        + QLatin1Char('/') + out};
+}
+
+// What an "aside" step set aside, put back at its name while that is free;
+// else kept in the run's folder, its name added to `keptAside` ("n\tname").
+std::optional<ItemNote> putBack(UndoPlace& place, const QList<QByteArray>& step, QStringList& keptAside)
+{
+    const QString name = decoded(step[1]);
+    const QString aside = kReplacedFolder + QLatin1Char('/') + QString::fromLatin1(step[2]);
+    if (place.holder.kindOf(aside) == BeneathRoot::Kind::None)
+        return std::nullopt;
+    if (place.destination.kindOf(name) == BeneathRoot::Kind::None && place.destination.statusOf(name)
+        && place.holder.moveTo(aside, place.destination, name))
+        return std::nullopt;
+    keptAside << QString::fromLatin1(step[2]) + QLatin1Char('\t') + name;
+    return ItemNote{ItemFate::KeptAside, name,
+                    place.shown + QLatin1Char('/') + name + QStringLiteral(": what an interrupted extraction replaced here "
+                                                                           "cannot be put back, its name being taken; kept in ")
+                        + place.kept + QLatin1Char('/') + aside};
+}
+
+QStringList undoNotes(const QList<ItemNote>& said, const UndoPlace& place)
+{
+    const QString& shown = place.shown;
+    const QString& kept = place.kept;
+    return summarised(said, [&](ItemFate fate, qsizetype count, const QString& first) {
+        switch (fate) {
+        case ItemFate::Changed:
+            return shown + QStringLiteral(": %1 items an interrupted extraction moved in are left as they are: they "
+                                          "changed since (%2)").arg(count).arg(first);
+        case ItemFate::TakenOut:
+            return shown + QStringLiteral(": %1 items an interrupted extraction moved in are taken out again (%2); "
+                                          "kept in %3").arg(count).arg(first, kept + QLatin1Char('/') + kTakenOutFolder);
+        default:
+            return shown + QStringLiteral(": what an interrupted extraction replaced here cannot be put back for %1 "
+                                          "items, their names being taken (%2); kept in %3, their names in %4")
+                .arg(count)
+                .arg(first, kept + QLatin1Char('/') + kReplacedFolder,
+                     kept + QLatin1Char('/') + kReplacedFolder + QStringLiteral("/names.txt"));
+        }
+    });
+}
+
+// Undoes, last step first, what a dead run's unfinished commit moved in and
+// set aside; what the user is told. Then the run's folder is emptied of what
+// is the run's alone, and goes when nothing in it is kept.
+QStringList undoneCommit(BeneathRoot& destination, const RunRecord::Dead& run, BeneathRoot& holder)
+{
+    const QString shown = destination.path();
+    UndoPlace place{destination, holder, shown, shown + QLatin1Char('/') + run.folderName()};
+    const RecordedCommit commit = recordedCommitOf(run);
+    QStringList keptAside; // "n\tname" of what stays in replaced/
+    QList<ItemNote> said;
+    for (auto it = commit.steps.crbegin(); !commit.ended && it != commit.steps.crend(); ++it) {
+        const QList<QByteArray>& step = *it;
+        std::optional<ItemNote> note;
+        if (step.size() == 6 && step[0] == "in")
+            note = takenOutAgain(place, step, commit);
+        else if (step.size() == 3 && step[0] == "aside")
+            note = putBack(place, step, keptAside);
+        if (note)
+            said.append(*note);
+    }
+    const QStringList notes = undoNotes(said, place);
+    // What the run staged and never moved in is the archive's, made by
+    // the run in its own folder: it goes, with the token. What the
+    // commit replaced goes only when the commit had ended, as the run
+    // would have removed it; anything kept stays, with its names.
+    holder.removeAll(kEntriesFolder);
+    holder.removeAll(RunRecord::tokenFileName());
+    if (commit.ended || keptAside.isEmpty())
+        holder.removeAll(kReplacedFolder);
+    if (holder.kindOf(kTakenOutFolder) == BeneathRoot::Kind::None && keptAside.isEmpty()) {
+        destination.removeFolderIfItIs(run.folderName(), holder.identity());
+    } else if (!keptAside.isEmpty()) {
+        holder.removeAll(kReplacedFolder + QStringLiteral("/names.txt"));
+        holder.writeFile(kReplacedFolder + QStringLiteral("/names.txt"), (keptAside.join(u'\n') + u'\n').toUtf8(), 0600);
+    }
+    return notes;
+}
+
+// A run killed at its record's first line had made its folder and the
+// empty folders in it, and nothing else: such a folder harms nothing
+// when removed (RunRecord.h). `named` holds the folders other records
+// name, and gains each one taken here.
+QStringList removedFoldersOfRunsKilledAsTheyBegan(BeneathRoot& destination, std::vector<RunRecord::Dead>& begun, QStringList& named)
+{
+    QStringList notes;
+    const QString shown = destination.path();
+    for (RunRecord::Dead& run : begun) {
+        QString name;
+        auto left = run.openFolderItLeft(destination, StagedExtraction::privateFolderPrefix(),
+                                         {kEntriesFolder, kReplacedFolder}, named, name);
+        if (!left) {
+            notes << run.recordShown() + QStringLiteral(": ") + left.error() + QStringLiteral("; left as it is");
+            continue;
+        }
+        named << name;
+        const QString shownFolder = shown + QLatin1Char('/') + name;
+        Expected<void> removed;
+        for (const QString& inner : left->entryNames().value_or(QStringList())) {
+            const auto identity = left->identityOf(inner);
+            removed = identity ? left->removeFolderIfItIs(inner, *identity) : Expected<void>(unexpected(identity.error()));
+            if (!removed)
+                break;
+        }
+        if (removed)
+            removed = destination.removeFolderIfItIs(name, left->identity());
+        if (!removed) {
+            notes << shownFolder + QStringLiteral(": an interrupted extraction made it and was killed as it began; it "
+                                                  "cannot be removed: ") + removed.error() + QStringLiteral("; left as it is");
+            continue;
+        }
+        notes << shownFolder + QStringLiteral(": removed, with its record %1: an interrupted extraction made it and was "
+                                              "killed as it began, with nothing in it").arg(run.recordShown());
+        run.forget();
+    }
+    return notes;
 }
 
 } // namespace
@@ -298,16 +474,7 @@ QStringList ExtractionJournal::recover(BeneathRoot& destination)
         // An extraction only ever moves names beneath the destination, none
         // of them its private folders': a record naming any other place is
         // not acted on.
-        QString outside;
-        for (const QByteArray& line : run.lines()) {
-            const QList<QByteArray> step = line.split(' ');
-            if (step.size() < 2 || (step[0] != "in" && step[0] != "aside" && step[0] != "at"))
-                continue;
-            const QString name = decoded(step[1]);
-            if (!BeneathRoot::refusalOf(name).isEmpty() || name.section(u'/', 0, 0).startsWith(StagedExtraction::privateFolderPrefix()))
-                outside = name;
-        }
-        if (!outside.isEmpty()) {
+        if (const QString outside = nameOutsideAnExtraction(run); !outside.isEmpty()) {
             notes << shown + QLatin1Char('/') + run.folderName() + QStringLiteral(": its record names %1, outside what an "
                                                                               "extraction moves; left as it is").arg(outside);
             continue;
@@ -320,132 +487,10 @@ QStringList ExtractionJournal::recover(BeneathRoot& destination)
             run.forget();
             continue;
         }
-        const QString kept = shown + QLatin1Char('/') + run.folderName();
-        QList<QList<QByteArray>> steps;
-        bool ended = false;
-        for (const QByteArray& line : run.lines()) {
-            if (line == "ended")
-                ended = true;
-            steps.append(line.split(' '));
-        }
-        // What a file moved in looked like once in place.
-        QHash<QString, QByteArray> placed;
-        for (const QList<QByteArray>& step : std::as_const(steps)) {
-            if (step.size() == 4 && step[0] == "at")
-                placed.insert(decoded(step[1]), step[2] + ' ' + step[3]);
-        }
-        QStringList keptAside; // "n\tname" of what stays in replaced/
-        QList<ItemNote> said;
-        for (auto it = steps.crbegin(); !ended && it != steps.crend(); ++it) {
-            const QList<QByteArray>& step = *it;
-            if (step.size() == 6 && step[0] == "in") {
-                const QString name = decoded(step[1]);
-                const auto there = stateOf(destination, name, true);
-                // Not moved in yet, or replaced by something else since: not the run's.
-                if (!there || quint64(there->status.st_dev) != step[2].toULongLong()
-                    || quint64(there->status.st_ino) != step[3].toULongLong())
-                    continue;
-                const bool folder = S_ISDIR(there->status.st_mode);
-                const bool unchanged = folder ? there->tree == step[5]
-                                              : qint64(there->status.st_size) == step[4].toLongLong()
-                                                    && placed.value(name) == changeTime(there->status);
-                const QString item = shown + QLatin1Char('/') + name;
-                if (!unchanged) {
-                    said.append({ItemFate::Changed, name,
-                                 item + QStringLiteral(": left as it is: it changed after an interrupted extraction moved it in")});
-                    continue;
-                }
-                const QString out = kTakenOutFolder + QLatin1Char('/') + name;
-                auto made = makeParents(*holder, out);
-                if (made)
-                    made = destination.moveTo(name, *holder, out);
-                if (!made) {
-                    said.append({ItemFate::Other, name,
-                                 item + QStringLiteral(": left as it is: an interrupted extraction moved it in, and it cannot "
-                                                       "be taken out: ") + made.error()});
-                    continue;
-                }
-                said.append({ItemFate::TakenOut, name,
-                             item + QStringLiteral(": taken out again, as an interrupted extraction moved it in; kept in ") + kept
-                                 + QLatin1Char('/') + out});
-            } else if (step.size() == 3 && step[0] == "aside") {
-                const QString name = decoded(step[1]);
-                const QString aside = kReplacedFolder + QLatin1Char('/') + QString::fromLatin1(step[2]);
-                if (holder->kindOf(aside) == BeneathRoot::Kind::None)
-                    continue;
-                if (destination.kindOf(name) == BeneathRoot::Kind::None && destination.statusOf(name)
-                    && holder->moveTo(aside, destination, name))
-                    continue;
-                keptAside << QString::fromLatin1(step[2]) + QLatin1Char('\t') + name;
-                said.append({ItemFate::KeptAside, name,
-                             shown + QLatin1Char('/') + name + QStringLiteral(": what an interrupted extraction replaced here "
-                                                                              "cannot be put back, its name being taken; kept in ")
-                                 + kept + QLatin1Char('/') + aside});
-            }
-        }
-        notes << summarised(said, [&](ItemFate fate, qsizetype count, const QString& first) {
-            switch (fate) {
-            case ItemFate::Changed:
-                return shown + QStringLiteral(": %1 items an interrupted extraction moved in are left as they are: they "
-                                              "changed since (%2)").arg(count).arg(first);
-            case ItemFate::TakenOut:
-                return shown + QStringLiteral(": %1 items an interrupted extraction moved in are taken out again (%2); "
-                                              "kept in %3").arg(count).arg(first, kept + QLatin1Char('/') + kTakenOutFolder);
-            default:
-                return shown + QStringLiteral(": what an interrupted extraction replaced here cannot be put back for %1 "
-                                              "items, their names being taken (%2); kept in %3, their names in %4")
-                    .arg(count)
-                    .arg(first, kept + QLatin1Char('/') + kReplacedFolder,
-                         kept + QLatin1Char('/') + kReplacedFolder + QStringLiteral("/names.txt"));
-            }
-        });
-        // What the run staged and never moved in is the archive's, made by
-        // the run in its own folder: it goes, with the token. What the
-        // commit replaced goes only when the commit had ended, as the run
-        // would have removed it; anything kept stays, with its names.
-        holder->removeAll(kEntriesFolder);
-        holder->removeAll(RunRecord::tokenFileName());
-        if (ended || keptAside.isEmpty())
-            holder->removeAll(kReplacedFolder);
-        if (holder->kindOf(kTakenOutFolder) == BeneathRoot::Kind::None && keptAside.isEmpty()) {
-            destination.removeFolderIfItIs(run.folderName(), holder->identity());
-        } else if (!keptAside.isEmpty()) {
-            holder->removeAll(kReplacedFolder + QStringLiteral("/names.txt"));
-            holder->writeFile(kReplacedFolder + QStringLiteral("/names.txt"), (keptAside.join(u'\n') + u'\n').toUtf8(), 0600);
-        }
+        notes << undoneCommit(destination, run, *holder);
         run.forget();
     }
-    // A run killed at its record's first line had made its folder and the
-    // empty folders in it, and nothing else: such a folder harms nothing
-    // when removed (RunRecord.h).
-    for (RunRecord::Dead& run : begun) {
-        QString name;
-        auto left = run.openFolderItLeft(destination, StagedExtraction::privateFolderPrefix(),
-                                         {kEntriesFolder, kReplacedFolder}, named, name);
-        if (!left) {
-            notes << run.recordShown() + QStringLiteral(": ") + left.error() + QStringLiteral("; left as it is");
-            continue;
-        }
-        named << name;
-        const QString shownFolder = shown + QLatin1Char('/') + name;
-        Expected<void> removed;
-        for (const QString& inner : left->entryNames().value_or(QStringList())) {
-            const auto identity = left->identityOf(inner);
-            removed = identity ? left->removeFolderIfItIs(inner, *identity) : Expected<void>(unexpected(identity.error()));
-            if (!removed)
-                break;
-        }
-        if (removed)
-            removed = destination.removeFolderIfItIs(name, left->identity());
-        if (!removed) {
-            notes << shownFolder + QStringLiteral(": an interrupted extraction made it and was killed as it began; it "
-                                                  "cannot be removed: ") + removed.error() + QStringLiteral("; left as it is");
-            continue;
-        }
-        notes << shownFolder + QStringLiteral(": removed, with its record %1: an interrupted extraction made it and was "
-                                              "killed as it began, with nothing in it").arg(run.recordShown());
-        run.forget();
-    }
+    notes << removedFoldersOfRunsKilledAsTheyBegan(destination, begun, named);
     return notes;
 }
 

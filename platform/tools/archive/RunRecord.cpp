@@ -1,5 +1,6 @@
 #include "platform/tools/archive/RunRecord.h"
 #include "platform/core/CLocale.h"
+#include "platform/system/OwnFile.h"
 #include "platform/system/StateRoot.h"
 
 #include <QFile>
@@ -366,15 +367,15 @@ std::vector<RunRecord::Dead> RunRecord::deadRunsInto(const QString& kind, const 
             return run;
         };
         const auto leftAlone = [&](const QString& why) { refused << record + QStringLiteral(": ") + why + QStringLiteral("; left as it is"); };
-        const int fd = ::openat(*records, name.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (fd < 0)
+        auto own = system::openOwnFile(*records, name, O_RDWR);
+        if (!own && own.error().why == system::NotOwnFile::Why::NotOpened)
             continue;
-        struct stat status {};
-        if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid() || status.st_nlink != 1) {
+        if (!own) {
             leftAlone(QStringLiteral("it is not a record of this user's own"));
-            ::close(fd);
             continue;
         }
+        const struct stat status = own->status;
+        const int fd = own->descriptor.release();
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             ::close(fd); // a live run's
             continue;

@@ -153,6 +153,8 @@ private:
     void note(const QString& text);
     Expected<void, Refusal> refusePrivateForm(const QString& name) const;
     Expected<Judged, Refusal> judgePlaces(Existing existing) const;
+    Expected<void, Refusal> moveStepsIn(const Judged& judged, QList<Moved>& moved);
+    Expected<void, Refusal> setFolderModesAndDates(const Judged& judged, QList<FolderBefore>& folders);
     QStringList rollBack(const QList<Moved>& moved, const QList<FolderBefore>& folders);
     void listReplaced(const QList<Moved>& moved);
     mode_t made(mode_t mode) const;

@@ -200,7 +200,7 @@ TEST_F(HeldFolderTest, AFolderOthersMayChangeIsNamedWithItsReason)
         ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), c.owner, gid_t(-1)), 0);
         auto held = HeldFolder::open(folder);
         ASSERT_TRUE(held);
-        EXPECT_EQ(held->openToOthers(), c.reason);
+        EXPECT_EQ(held->whyOthersCouldChangeIt(), c.reason);
     }
 }
 
