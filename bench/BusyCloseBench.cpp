@@ -72,20 +72,20 @@ void BusyClose(benchmark::State& state)
     qint64 written = 0;
 
     for (auto _ : state) {
-        auto window = std::make_shared<scriptEditorV4RG2>(kxbench::jobQueue());
+        auto window = std::make_shared<documentPartsWindow>(kxbench::jobQueue());
         auto document = kestrixDocument::create();
         document->setFile(kx::FileItem(package));
         window->setDocument(document);
         window->Show();
         flush();
-        documentWindowParts::progressPane(*window).log()->data = entries;
-        documentWindowParts::controls(*window).busyIndicator().userTaskAdd();
+        window->progressPane().log()->data = entries;
+        window->controls().busyIndicator().userTaskAdd();
 
         QElapsedTimer timer;
         timer.start();
         const bool closed = window->Close();
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
-        if (!closed || documentWindowParts::progressPane(*window).lastLogNeedsSaving())
+        if (!closed || window->progressPane().lastLogNeedsSaving())
             state.SkipWithError("the busy window did not close with its log written");
         written = QFileInfo(document->logFilePreviousSession().nativePath()).size();
         flush();

@@ -30,7 +30,6 @@
 #include "tests/app/document/window/ProgramBundle.h"
 
 #include "app/document/window/scriptEditorV4RG2.h"
-#include "tests/app/document/window/WindowParts.h"
 #include "app/shell/App.h"
 #include "app/shell/AppDataFolder.h"
 #include "app/shell/AppOpening.h"
@@ -120,7 +119,9 @@ void OpenOnApplication(benchmark::State& state)
             document->setNeedsSaving(0);
             document->isTransient = false;
         }
-        documentWindowParts::controls(*editor).busyIndicator().reset();
+        // The counter is found by its name, as the window places it.
+        if (auto* busy = dynamic_cast<taskProgress*>(editor->findControl(QStringLiteral("busyIndicator"))))
+            busy->reset();
         editor->Close();
         QElapsedTimer closing;
         closing.start();

@@ -96,7 +96,7 @@ void WindowDuplicate(benchmark::State& state)
     };
     QString error;
     auto document = kestrixDocument::createWithFile(kx::FileItem(package()), error);
-    auto window = std::make_shared<scriptEditorV4RG2>(kxbench::jobQueue());
+    auto window = std::make_shared<documentPartsWindow>(kxbench::jobQueue());
     window->setDocument(document);
     window->Show();
     flush();
@@ -106,7 +106,7 @@ void WindowDuplicate(benchmark::State& state)
         destination = g_work + QStringLiteral("/dup-%1.kx4").arg(++round);
         QElapsedTimer timer;
         timer.start();
-        documentWindowParts::menus(*window).fileCommands().fileDuplicate();
+        window->menus().fileCommands().fileDuplicate();
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         if (!QFile::exists(destination + QStringLiteral("/mainData.plist")))
             state.SkipWithError("no copy was made");

@@ -57,15 +57,15 @@ void PullDownPress(benchmark::State& state)
     kx::ManualClock clock;
     kx::Clock::install(&clock);
     workplace::notaryToolStatus = 2;
-    auto window = std::make_shared<scriptEditorV4RG2>(kxbench::jobQueue());
+    auto window = std::make_shared<documentPartsWindow>(kxbench::jobQueue());
     auto document = kestrixDocument::create();
     document->sourceApp = std::make_shared<SignedSource>();
     window->setDocument(document);
-    documentWindowParts::controls(*window).myProgressList().animationShouldUse = false;
+    window->controls().myProgressList().animationShouldUse = false;
     for (int i = 0; i < 10000; ++i) {
         auto* row = new TWStackViewItem();
         row->setFrame(0, 0, 100, 80);
-        documentWindowParts::controls(*window).myProgressList().append(row, false);
+        window->controls().myProgressList().append(row, false);
     }
     window->Show();
     flush();
@@ -73,7 +73,7 @@ void PullDownPress(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        documentWindowParts::menus(*window).processPressed();
+        window->menus().processPressed();
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
     }
     window->Close();

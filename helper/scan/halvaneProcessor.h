@@ -268,6 +268,24 @@ private:
     // records alone decide (others come back to be read in turn).
     ParsedRecord parseRecord(const QList<halvaneListing::Record>& records, qint64 index, const ListingContext& context,
                              ListingTurn* turn);
+    // A record's row before the rules type it: its name and folder beneath
+    // the root, its description as its type and its info attribute.
+    static ListingRow placedRow(const halvaneListing::Record& record, const ListingContext& context);
+    // A code row's architectures, and the scan log's entry when it names
+    // none it knows (with the description they came from).
+    static void takeArchitectures(ListingRow& row, const QString& architectures, const QString& description);
+    // A folder's row: its kind and type from its extension's type (package,
+    // bundle, language pack), or what its name alone says.
+    static void typeFolderRow(ListingRow& row);
+    // A universal file's row from the slice records after it, which it takes in.
+    static void takeUniversalSlices(const QList<halvaneListing::Record>& records, qint64 index,
+                                    const ListingContext& context, ListingRow& row, ParsedRecord& parsed);
+    // A slice record ("name (for architecture x)"), read in turn: a file that
+    // is gone becomes the file of the name without the architecture when
+    // that one is there (renaming the row and `path`). False when it makes
+    // no row: the path names no file (said in the log), or the file's row
+    // came just before.
+    bool takeSliceRecordInTurn(ListingRow& row, QString& path, const ListingContext& context, ListingTurn& turn);
     // The indexes of a database that buildDatabase made without them; the
     // first listing makes them once its rows are in.
     void buildIndexes();
@@ -277,6 +295,10 @@ private:
     // writes them one by one, which takes over when a statement fails.
     // The inserts are prepared once for the pass and kept in `inserts`.
     void writeListingRows(QList<ListingRow>& rows, ListingInserts& inserts);
+    // The batched inserts of `rows` and what `batch` gathered of them; false
+    // when a statement failed.
+    struct ListingBatch;
+    bool insertListingBatch(const QList<ListingRow>& rows, const ListingBatch& batch, ListingInserts& inserts);
 
     std::shared_ptr<halvaneProcessor* const> m_lifeToken;
     std::unique_ptr<halvaneScanChecks> m_checks;

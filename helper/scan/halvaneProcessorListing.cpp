@@ -386,6 +386,122 @@ QString halvaneProcessor::languagePackDisplayName(const QString& folderName)
     return QString::fromUtf16(reinterpret_cast<const char16_t*>(name), qMin<int32_t>(length, 256));
 }
 
+halvaneProcessor::ListingRow halvaneProcessor::placedRow(const Record& record, const ListingContext& context)
+{
+    ListingRow row;
+    row.name = lastField(record.path, QLatin1Char('/'));
+    row.attributes.append({attributeInfo, record.description});
+    const QString relative = record.path.mid(context.rootLength);
+    row.parentPath = relative.left(relative.size() - row.name.size());
+    row.displayType = record.description;
+    return row;
+}
+
+void halvaneProcessor::takeArchitectures(ListingRow& row, const QString& architectures, const QString& description)
+{
+    row.architectures = architectures;
+    if (row.architectures.trimmed().isEmpty())
+        row.logEntries.append({statusCodesign, QStringLiteral("No recognizable architectures ") + description});
+}
+
+void halvaneProcessor::typeFolderRow(ListingRow& row)
+{
+    const FoldedText name(row.name);
+    row.permissions = QStringLiteral("755");
+    row.itemType = itemFolder;
+    row.displayType = kTypeFolder();
+    if (row.name.contains(QLatin1Char('.'))) {
+        const QString identifier = Tarnkit::UTIForExtension(row.name);
+        const QString typeDescription = kx::system::uti::description(identifier);
+        const QString typeName = typeDescription.isEmpty() ? kTypeFolder() : Tarnkit::titleCaseWords(typeDescription);
+        if (Tarnkit::UTTypeConformsTo(identifier, {QStringLiteral("com.apple.package")}))
+            row.itemType = itemPackage;
+        if (Tarnkit::UTTypeConformsTo(identifier, {QStringLiteral("com.apple.bundle")})) {
+            row.itemType = itemBundle;
+            row.codeItem = true;
+        }
+        const QString extension = lastField(row.name, QLatin1Char('.'));
+        const FoldedText extensionText(extension);
+        if (extensionText.is(QLatin1StringView("lproj"))) {
+            row.displayType = QStringLiteral("Language Pack");
+            QString code = row.name;
+            const qsizetype underscore = code.indexOf(QLatin1Char('_'));
+            if (underscore >= 0)
+                code[underscore] = QLatin1Char('-');
+            row.attributes.append({attributeLocalName, languagePackDisplayName(code)});
+        } else if (extensionText.is(QLatin1StringView("mxo"))) {
+            row.displayType = QStringLiteral("Potential Bundle");
+            row.itemType = itemPotentialBundle;
+        } else {
+            row.displayType = typeName;
+        }
+    } else if (name.is(QLatin1StringView("_codesignature"))
+               || name.is(QLatin1StringView("_masreceipt"))) {
+        row.deleteReason = kDeleteReasonCodesign();
+    } else if (name.is(QLatin1StringView("resources"))) {
+        row.attributes.append({attributeUnclaimedResources, true});
+    }
+}
+
+void halvaneProcessor::takeUniversalSlices(const QList<Record>& records, qint64 index, const ListingContext& context,
+                                           ListingRow& row, ParsedRecord& parsed)
+{
+    const QString& description = records[index].description;
+    const QString& path = records[index].path;
+    row.displayType = QStringLiteral("Mach-O Executable");
+    row.itemType = itemMachO;
+    row.permissions = QStringLiteral("755");
+    row.codeItem = true;
+    // A count the listing cannot hold is cut to the lines that are left.
+    const qint64 count = qBound<qint64>(0, leadingNumber(description.split(QLatin1Char(' ')).value(4)),
+                                        context.lastIndex - index);
+    QStringList descriptions{description};
+    QStringList architectures;
+    for (qint64 k = 1; k <= count; ++k) {
+        const Record& slice = records[index + k];
+        descriptions.append(sliceDescriptionField(slice, context.nulForm));
+        architectures.append(filterArchitectureType(sliceArchitectureText(slice)));
+    }
+    const QString joined = descriptions.join(QLatin1Char(' '));
+    takeArchitectures(row, architectures.join(QStringLiteral(", ")), joined);
+    if (context.listCodeSigning)
+        parsed.message = QStringLiteral("UB \"") + row.name + QStringLiteral("\" has ") + QString::number(count)
+                         + QStringLiteral(" architectures, ") + row.architectures + QStringLiteral(" : ") + joined;
+    parsed.slices = count;
+    parsed.universalPath = path;
+}
+
+bool halvaneProcessor::takeSliceRecordInTurn(ListingRow& row, QString& path, const ListingContext& context,
+                                             ListingTurn& turn)
+{
+    const kx::FileItem item(path);
+    if (item.isNull()) {
+        turn.flush();
+        run.printError(QStringLiteral("File doesn't exist"), path);
+        return false;
+    }
+    if (!item.exists()) {
+        const QString realName = row.name.left(row.name.indexOf(QLatin1String(" (for architecture ")));
+        const kx::FileItem real = item.parent().child(realName);
+        if (!real.isNull() && real.exists()) {
+            if (context.listCodeSigning) {
+                turn.flush();
+                run.printMessage(QStringLiteral("Halvane"), QStringLiteral("Applying Monterey 12.3 workaround for \"")
+                                                                + row.name + QStringLiteral("\" -> \"") + real.name()
+                                                                + QStringLiteral("\"."));
+            }
+            row.name = real.name();
+            path = real.nativePath();
+            // The same file came just before (as a universal file or another
+            // slice): it has its row.
+            if (Tarnkit::sameText(path, *turn.lastMultiArchitecturePath))
+                return false;
+            *turn.lastMultiArchitecturePath = path;
+        }
+    }
+    return true;
+}
+
 halvaneProcessor::ParsedRecord halvaneProcessor::parseRecord(const QList<Record>& records, qint64 index,
                                                              const ListingContext& context, ListingTurn* turn)
 {
@@ -395,116 +511,32 @@ halvaneProcessor::ParsedRecord halvaneProcessor::parseRecord(const QList<Record>
     if (record.line.startsWith(QLatin1String("- ")))
         return parsed;
 
-    ListingRow row;
+    ListingRow row = placedRow(record, context);
     QString path = record.path;
-    row.name = lastField(path, QLatin1Char('/'));
     const QString& description = record.description;
     const FoldedText text(description);
     // Rebuilt when the architecture-line rule renames the row.
     std::optional<FoldedText> name(std::in_place, row.name);
-    row.attributes.append({attributeInfo, description});
-    const QString relative = path.mid(context.rootLength);
-    row.parentPath = relative.left(relative.size() - row.name.size());
-    row.displayType = description;
 
     bool skip = false;
     if (text.is(QLatin1StringView("directory"))) {
-        row.permissions = QStringLiteral("755");
-        row.itemType = itemFolder;
-        row.displayType = kTypeFolder();
-        if (row.name.contains(QLatin1Char('.'))) {
-            const QString identifier = Tarnkit::UTIForExtension(row.name);
-            const QString typeDescription = kx::system::uti::description(identifier);
-            const QString typeName = typeDescription.isEmpty() ? kTypeFolder() : Tarnkit::titleCaseWords(typeDescription);
-            if (Tarnkit::UTTypeConformsTo(identifier, {QStringLiteral("com.apple.package")}))
-                row.itemType = itemPackage;
-            if (Tarnkit::UTTypeConformsTo(identifier, {QStringLiteral("com.apple.bundle")})) {
-                row.itemType = itemBundle;
-                row.codeItem = true;
-            }
-            const QString extension = lastField(row.name, QLatin1Char('.'));
-            const FoldedText extensionText(extension);
-            if (extensionText.is(QLatin1StringView("lproj"))) {
-                row.displayType = QStringLiteral("Language Pack");
-                QString code = row.name;
-                const qsizetype underscore = code.indexOf(QLatin1Char('_'));
-                if (underscore >= 0)
-                    code[underscore] = QLatin1Char('-');
-                row.attributes.append({attributeLocalName, languagePackDisplayName(code)});
-            } else if (extensionText.is(QLatin1StringView("mxo"))) {
-                row.displayType = QStringLiteral("Potential Bundle");
-                row.itemType = itemPotentialBundle;
-            } else {
-                row.displayType = typeName;
-            }
-        } else if (name->is(QLatin1StringView("_codesignature"))
-                   || name->is(QLatin1StringView("_masreceipt"))) {
-            row.deleteReason = kDeleteReasonCodesign();
-        } else if (name->is(QLatin1StringView("resources"))) {
-            row.attributes.append({attributeUnclaimedResources, true});
-        }
+        typeFolderRow(row);
     } else if (description.contains(QLatin1String("ar archive random library"))) {
         if (row.name.endsWith(QLatin1Char(')')) && row.name.contains(QLatin1String("(for architecture ")))
             skip = true;
     } else if (text.startsWith(QLatin1StringView("mach-o universal binary with "))) {
-        row.displayType = QStringLiteral("Mach-O Executable");
-        row.itemType = itemMachO;
-        row.permissions = QStringLiteral("755");
-        row.codeItem = true;
-        // A count the listing cannot hold is cut to the lines that are left.
-        const qint64 count = qBound<qint64>(0, leadingNumber(description.split(QLatin1Char(' ')).value(4)),
-                                            context.lastIndex - index);
-        QStringList descriptions{description};
-        QStringList architectures;
-        for (qint64 k = 1; k <= count; ++k) {
-            const Record& slice = records[index + k];
-            descriptions.append(sliceDescriptionField(slice, context.nulForm));
-            architectures.append(filterArchitectureType(sliceArchitectureText(slice)));
-        }
-        row.architectures = architectures.join(QStringLiteral(", "));
-        const QString joined = descriptions.join(QLatin1Char(' '));
-        if (row.architectures.trimmed().isEmpty())
-            row.logEntries.append({statusCodesign, QStringLiteral("No recognizable architectures ") + joined});
-        if (context.listCodeSigning)
-            parsed.message = QStringLiteral("UB \"") + row.name + QStringLiteral("\" has ") + QString::number(count)
-                             + QStringLiteral(" architectures, ") + row.architectures + QStringLiteral(" : ") + joined;
-        parsed.slices = count;
-        parsed.universalPath = path;
+        takeUniversalSlices(records, index, context, row, parsed);
     } else if (text.startsWith(QLatin1StringView("mach-o"))) {
         if (row.name.endsWith(QLatin1Char(')')) && row.name.contains(QLatin1String("(for architecture "))) {
             // It looks at the disk and at the universal file before it.
             if (!turn)
                 return {};
-            const kx::FileItem item(path);
-            if (item.isNull()) {
-                turn->flush();
-                run.printError(QStringLiteral("File doesn't exist"), path);
-                skip = true;
-            } else if (!item.exists()) {
-                const QString realName = row.name.left(row.name.indexOf(QLatin1String(" (for architecture ")));
-                const kx::FileItem real = item.parent().child(realName);
-                if (!real.isNull() && real.exists()) {
-                    if (context.listCodeSigning) {
-                        turn->flush();
-                        run.printMessage(QStringLiteral("Halvane"),
-                                                  QStringLiteral("Applying Monterey 12.3 workaround for \"") + row.name
-                                                      + QStringLiteral("\" -> \"") + real.name() + QStringLiteral("\"."));
-                    }
-                    row.name = real.name();
-                    name.emplace(row.name);
-                    path = real.nativePath();
-                    if (Tarnkit::sameText(path, *turn->lastMultiArchitecturePath))
-                        skip = true;
-                    else
-                        *turn->lastMultiArchitecturePath = path;
-                }
-            }
+            skip = !takeSliceRecordInTurn(row, path, context, *turn);
+            name.emplace(row.name);
         }
         if (!skip) {
             row.displayType = QStringLiteral("Mach-O Executable");
-            row.architectures = filterArchitectureType(description);
-            if (row.architectures.trimmed().isEmpty())
-                row.logEntries.append({statusCodesign, QStringLiteral("No recognizable architectures ") + description});
+            takeArchitectures(row, filterArchitectureType(description), description);
             row.permissions = QStringLiteral("755");
             row.itemType = itemMachO;
             row.codeItem = true;
@@ -538,9 +570,7 @@ halvaneProcessor::ParsedRecord halvaneProcessor::parseRecord(const QList<Record>
         row.displayType = kTypePef();
         row.itemType = itemMachO;
         row.codeItem = true;
-        row.architectures = filterArchitectureType(description);
-        if (row.architectures.trimmed().isEmpty())
-            row.logEntries.append({statusCodesign, QStringLiteral("No recognizable architectures ") + description});
+        takeArchitectures(row, filterArchitectureType(description), description);
     } else if (text.contains(QLatin1StringView("zip archive data"))) {
         row.displayType = QStringLiteral("ZIP file");
     } else if (text.contains(QLatin1StringView("executable for ms windows"))) {
@@ -716,6 +746,49 @@ bool insertInChunks(kx::SQLiteDatabase& database, std::map<qsizetype, std::uniqu
 
 } // namespace
 
+// What a batch inserts beside its files rows, in the order writeListingRow
+// writes them: each row's delete entry, attributes and log entries; and the
+// status bits that each scan-log entry would set on its row afterwards, which
+// go into the row as it is inserted.
+struct halvaneProcessor::ListingBatch {
+    struct Entry {
+        const ListingRow* row;
+        int code;
+        QByteArrayView message;
+    };
+    struct Attribute {
+        const ListingRow* row;
+        qsizetype index;
+    };
+    QList<qint64> statuses;
+    QList<Attribute> attributes;
+    QList<Entry> entries;
+    // Every entry's code.
+    quint64 codes = 0;
+
+    explicit ListingBatch(const QList<ListingRow>& rows)
+    {
+        statuses.reserve(rows.size());
+        attributes.reserve(rows.size() * 2);
+        for (const ListingRow& row : rows) {
+            const bool toDelete = !row.deleteReason.isEmpty();
+            quint64 rowCodes = 0;
+            const auto addEntry = [&](int code, QByteArrayView message) {
+                entries.append({&row, code, message});
+                rowCodes = Tarnkit::setBit(rowCodes, quint64(code), true);
+            };
+            if (toDelete)
+                addEntry(statusDelete, row.text(row.deleteReasonText));
+            for (qsizetype i = 0; i < row.logEntries.size(); ++i)
+                addEntry(row.logEntries.at(i).first, row.text(row.logEntryTexts.at(i)));
+            codes |= rowCodes;
+            statuses.append(qint64(Tarnkit::setBit(row.status, rowCodes, true)));
+            for (qsizetype i = 0; i < row.attributes.size(); ++i)
+                attributes.append({&row, i});
+        }
+    }
+};
+
 void halvaneProcessor::writeListingRows(QList<ListingRow>& rows, ListingInserts& inserts)
 {
     const auto written = qScopeGuard([&rows, &inserts] {
@@ -733,42 +806,26 @@ void halvaneProcessor::writeListingRows(QList<ListingRow>& rows, ListingInserts&
         return;
     }
 
-    // The same rows in the same order as writeListingRow writes them: each
-    // files row, its delete entry, its attributes and its log entries. The
-    // status bits that each scan-log entry would set on its row afterwards go
-    // into the row as it is inserted.
-    struct Entry {
-        const ListingRow* row;
-        int code;
-        QByteArrayView message;
-    };
-    struct Attribute {
-        const ListingRow* row;
-        qsizetype index;
-    };
-    QList<qint64> statuses;
-    QList<Attribute> attributes;
-    QList<Entry> entries;
-    statuses.reserve(rows.size());
-    attributes.reserve(rows.size() * 2);
-    quint64 codes = 0;
-    for (const ListingRow& row : rows) {
-        const bool toDelete = !row.deleteReason.isEmpty();
-        quint64 rowCodes = 0;
-        const auto addEntry = [&](int code, QByteArrayView message) {
-            entries.append({&row, code, message});
-            rowCodes = Tarnkit::setBit(rowCodes, quint64(code), true);
-        };
-        if (toDelete)
-            addEntry(statusDelete, row.text(row.deleteReasonText));
-        for (qsizetype i = 0; i < row.logEntries.size(); ++i)
-            addEntry(row.logEntries.at(i).first, row.text(row.logEntryTexts.at(i)));
-        codes |= rowCodes;
-        statuses.append(qint64(Tarnkit::setBit(row.status, rowCodes, true)));
-        for (qsizetype i = 0; i < row.attributes.size(); ++i)
-            attributes.append({&row, i});
+    // The same rows in the same order as writeListingRow writes them.
+    const ListingBatch gathered(rows);
+    // A savepoint in the pass: when any statement fails, the batch is undone
+    // and written again row by row, which shows each failure as before.
+    halvaneTransaction batch(data.get());
+    if (!insertListingBatch(rows, gathered, inserts)) {
+        batch.rollback();
+        for (const ListingRow& row : rows)
+            writeListingRow(row);
+        return;
     }
+    batch.commit();
+    // As scanLogAppend adds each code: a verdict (a negative code) stays.
+    if (resultCode >= 0)
+        resultCode = qint64(Tarnkit::setBit(quint64(resultCode), gathered.codes, true));
+}
 
+bool halvaneProcessor::insertListingBatch(const QList<ListingRow>& rows, const ListingBatch& batch,
+                                          ListingInserts& inserts)
+{
     const auto bindFile = [&](kx::SQLiteStatement& statement, int at, qsizetype index) {
         const ListingRow& row = rows.at(index);
         const bool toDelete = !row.deleteReason.isEmpty();
@@ -778,7 +835,7 @@ void halvaneProcessor::writeListingRows(QList<ListingRow>& rows, ListingInserts&
         statement.bindText(at + 3, row.text(row.displayTypeText));
         statement.bindText(at + 4, row.text(row.permissionsText));
         statement.bind(at + 5, qint64(row.itemType));
-        statement.bind(at + 6, statuses.at(index));
+        statement.bind(at + 6, batch.statuses.at(index));
         statement.bind(at + 7, qint64(toDelete ? actionDelete : actionNone));
         if (toDelete)
             statement.bindText(at + 8, row.text(row.deleteReasonText));
@@ -793,41 +850,26 @@ void halvaneProcessor::writeListingRows(QList<ListingRow>& rows, ListingInserts&
         }
     };
     const auto bindAttribute = [&](kx::SQLiteStatement& statement, int at, qsizetype index) {
-        const Attribute& attribute = attributes.at(index);
+        const ListingBatch::Attribute& attribute = batch.attributes.at(index);
         statement.bind(at, attribute.row->id);
         statement.bind(at + 1, qint64(attribute.row->attributes.at(attribute.index).first));
         statement.bindText(at + 2, attribute.row->text(attribute.row->attributeTexts.at(attribute.index)));
     };
     const auto bindEntry = [&](kx::SQLiteStatement& statement, int at, qsizetype index) {
-        const Entry& entry = entries.at(index);
+        const ListingBatch::Entry& entry = batch.entries.at(index);
         statement.bind(at, qint64(entry.code));
         statement.bindText(at + 1, entry.message);
         statement.bindText(at + 2, entry.row->text(entry.row->relativeText));
         statement.bind(at + 3, entry.row->id);
         statement.bind(at + 4, qint64(criticalCode(entry.code) ? 1 : 0));
     };
-
-    // A savepoint in the pass: when any statement fails, the batch is undone
-    // and written again row by row, which shows each failure as before.
-    halvaneTransaction batch(data.get());
-    const bool stored =
-        insertInChunks(*data, inserts.files,
-                       QStringLiteral("INSERT INTO files (id, parentPath, name, displayType, permissions, itemType, status, "
-                                      "bundleID, action, actionValue, architectures, nestedDepth) VALUES "),
-                       QStringLiteral("(?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?)"), kFilesColumns, rows.size(), bindFile)
+    return insertInChunks(*data, inserts.files,
+                          QStringLiteral("INSERT INTO files (id, parentPath, name, displayType, permissions, itemType, "
+                                         "status, bundleID, action, actionValue, architectures, nestedDepth) VALUES "),
+                          QStringLiteral("(?, ?, ?, ?, ?, ?, ?, 0, ?, ?, ?, ?)"), kFilesColumns, rows.size(), bindFile)
         && insertInChunks(*data, inserts.attributes, QStringLiteral("INSERT INTO attributes (itemID, typeID, value) VALUES "),
-                          QStringLiteral("(?, ?, ?)"), kAttributesColumns, attributes.size(), bindAttribute)
+                          QStringLiteral("(?, ?, ?)"), kAttributesColumns, batch.attributes.size(), bindAttribute)
         && insertInChunks(*data, inserts.entries,
                           QStringLiteral("INSERT INTO scanLog (code, message, path, itemID, critical) VALUES "),
-                          QStringLiteral("(?, ?, ?, ?, ?)"), kScanLogColumns, entries.size(), bindEntry);
-    if (!stored) {
-        batch.rollback();
-        for (const ListingRow& row : rows)
-            writeListingRow(row);
-        return;
-    }
-    batch.commit();
-    // As scanLogAppend adds each code: a verdict (a negative code) stays.
-    if (resultCode >= 0)
-        resultCode = qint64(Tarnkit::setBit(quint64(resultCode), codes, true));
+                          QStringLiteral("(?, ?, ?, ?, ?)"), kScanLogColumns, batch.entries.size(), bindEntry);
 }

@@ -9,6 +9,7 @@
 #include "shared/bridge/Foundation.h"
 
 #include "tests/support/Fixtures.h"
+#include "tests/support/HelperRunFixture.h"
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 
@@ -24,22 +25,13 @@ namespace {
 
 using wrapkit::WrapDocument;
 
-class BundleLinkTest : public SandboxTest {
+class BundleLinkTest : public HelperRunTest {
 protected:
-    void SetUp() override
-    {
-        SandboxTest::SetUp();
-        Foundation::init();
-        sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
-        sandbox().setEnv("KX_WORKSPACE_RECORD", sandbox().path("workspace.jsonl").toUtf8());
-    }
-
     // -CFBundleVersion asks for the Info.plist write and the Mach-O edit of
     // the source version; the document's team for the signing.
     ProgramResult wrap(const QString& app, const QString& document)
     {
-        return runProgram(builtProgram("kxhelper"),
-                          QStringList{app, "-doc", document, "-v", "-deploy", "-CFBundleVersion", "9.8.7"});
+        return runHelper({app, "-doc", document, "-v", "-deploy", "-CFBundleVersion", "9.8.7"});
     }
 
     static QStringList tree(const QString& root) { return wrapkit::contentTree(root, true); }

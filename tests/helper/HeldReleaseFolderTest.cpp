@@ -24,6 +24,7 @@
 
 #include "tests/helper/WrapKit.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/HelperRunFixture.h"
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 
@@ -89,15 +90,8 @@ void deployInProcess(const QString& source, const QString& documentPath, const Q
     EXPECT_EQ(app.finishWrapRun(run), App::kExitNormal);
 }
 
-class HeldReleaseFolderTest : public SandboxTest {
+class HeldReleaseFolderTest : public HelperRunTest {
 protected:
-    void SetUp() override
-    {
-        SandboxTest::SetUp();
-        Foundation::init();
-        sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
-        sandbox().setEnv("KX_WORKSPACE_RECORD", sandbox().path("workspace.jsonl").toUtf8());
-    }
 
     QStringList trashed()
     {
@@ -150,7 +144,7 @@ TEST_F(HeldReleaseFolderTest, AReleaseFolderALinkOrOpenToOthersIsRefusedBeforeTh
             continue;
         }
         const QStringList before = wrapkit::contentTree(sandbox().path("."), false);
-        const ProgramResult run = runProgram(builtProgram("kxhelper"), {app, "-doc", document, "-v", "-deploy"});
+        const ProgramResult run = runHelper({app, "-doc", document, "-v", "-deploy"});
         EXPECT_EQ(run.exitCode, 1) << run;
         const QList<QJsonObject> records = wrapkit::errorRecords(run.outLines());
         ASSERT_EQ(records.size(), 1) << run;
@@ -231,7 +225,7 @@ TEST_F(HeldReleaseFolderTest, ALinkInAFolderOthersMayWriteIsNoReleaseFolder)
         spec.subFolderName = c.subFolder;
         ASSERT_EQ(wrapkit::saveWrapDocument(document, spec), QString());
         const QStringList before = wrapkit::contentTree(mine, false);
-        const ProgramResult run = runProgram(builtProgram("kxhelper"), {app, "-doc", document, "-v", "-deploy"});
+        const ProgramResult run = runHelper({app, "-doc", document, "-v", "-deploy"});
         const QList<QJsonObject> records = wrapkit::errorRecords(run.outLines());
         if (c.reason.isEmpty()) {
             for (const QJsonObject& record : records)
@@ -262,7 +256,7 @@ TEST_F(HeldReleaseFolderTest, AStartNamesTheKeptCopiesOnceAndRemovesNone)
     ASSERT_TRUE(QDir(library).removeRecursively());
     ASSERT_TRUE(QDir().mkpath(sandbox().path("Elsewhere")));
     ASSERT_TRUE(QFile::link(sandbox().path("Elsewhere"), library));
-    const ProgramResult run = runProgram(builtProgram("kxhelper"), {});
+    const ProgramResult run = runHelper({});
     const QString named = "Copies that earlier runs kept for you stay in the temporary folder until you remove them: \"" + kept + "\".";
     EXPECT_EQ(run.errText().count(named), 1) << run;
     EXPECT_EQ(run.errText().count("\"" + library + "\" is a link: nothing private is kept in it"), 1) << run;
@@ -556,7 +550,7 @@ TEST_F(HeldReleaseFolderTest, AStartFinishesAMoveIntoPlaceThatAKillCutShort)
             options);
         if (!*c.step) {
             ASSERT_TRUE(killed.ok()) << killed;
-            const ProgramResult start = runProgram(builtProgram("kxhelper"), {});
+            const ProgramResult start = runHelper({});
             EXPECT_FALSE(start.errText().contains("A run killed part-way")) << "a settled move is left alone: " << start;
             EXPECT_TRUE(QFileInfo(target + "/Contents/Info.plist").isFile()) << start;
             EXPECT_EQ(trashed(), QStringList{c.trashedName});
@@ -571,7 +565,7 @@ TEST_F(HeldReleaseFolderTest, AStartFinishesAMoveIntoPlaceThatAKillCutShort)
         if (c.taken)
             writeFile(target, "someone else's");
 
-        const ProgramResult start = runProgram(builtProgram("kxhelper"), {});
+        const ProgramResult start = runHelper({});
         EXPECT_EQ(start.exitCode, 255) << start;
         if (c.taken) {
             EXPECT_EQ(readFile(target), "someone else's");
@@ -584,7 +578,7 @@ TEST_F(HeldReleaseFolderTest, AStartFinishesAMoveIntoPlaceThatAKillCutShort)
                                                  + "\" into place, and something else stands there now: the earlier "
                                                    "and the new release stay in \"" + kept + "\"."))
                 << start;
-            const ProgramResult again = runProgram(builtProgram("kxhelper"), {});
+            const ProgramResult again = runHelper({});
             EXPECT_TRUE(QFileInfo(kept + "/Sample.app(backup)/old.txt").isFile()) << "no later start removes it: " << again;
             continue;
         }
@@ -609,7 +603,7 @@ TEST_F(HeldReleaseFolderTest, AStartFinishesAMoveIntoPlaceThatAKillCutShort)
         }
         EXPECT_EQ(QDir(QDir::tempPath()).entryList({stagingForm}, QDir::Dirs), QStringList{})
             << "the dead run's staging folder goes once nothing of a release is in it";
-        const ProgramResult again = runProgram(builtProgram("kxhelper"), {});
+        const ProgramResult again = runHelper({});
         EXPECT_FALSE(again.errText().contains("A run killed part-way")) << "settled once: " << again;
     }
     if (::geteuid() == 0)

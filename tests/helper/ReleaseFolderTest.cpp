@@ -10,6 +10,7 @@
 #include "shared/bridge/Foundation.h"
 
 #include "tests/support/Fixtures.h"
+#include "tests/support/HelperRunFixture.h"
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 
@@ -28,20 +29,17 @@ const QString kAdvice = QStringLiteral("A wrap writes its result into the releas
                                        "before to the Trash. Please choose a destination that neither lies inside the "
                                        "application nor holds it or the project document.");
 
-class ReleaseFolderTest : public SandboxTest {
+class ReleaseFolderTest : public HelperRunTest {
 protected:
     void SetUp() override
     {
-        SandboxTest::SetUp();
-        Foundation::init();
-        sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
-        sandbox().setEnv("KX_WORKSPACE_RECORD", sandbox().path("workspace.jsonl").toUtf8());
+        HelperRunTest::SetUp();
         m_toolbox = sandbox().toolbox();
     }
 
     ProgramResult wrap(const QString& app, const QString& document, const QStringList& extra = {})
     {
-        return runProgram(builtProgram("kxhelper"), QStringList{app, "-doc", document, "-v", "-deploy"} + extra);
+        return runHelper(QStringList{app, "-doc", document, "-v", "-deploy"} + extra);
     }
 
     ProgramResult tool(const QString& macPath, const QStringList& arguments) const

@@ -13,6 +13,7 @@
 #include "platform/security/TrustSettings.h"
 
 #include "tests/support/Fixtures.h"
+#include "tests/support/HelperRunFixture.h"
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 
@@ -25,23 +26,13 @@ namespace {
 
 const QString kIdentity = "Developer ID Application: Sample Dev Ltd (A1B2C3D4E5)";
 
-class SigningIdentityChoiceTest : public SandboxTest, public ::testing::WithParamInterface<int> {
+class SigningIdentityChoiceTest : public SampleWrapTest, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override
     {
-        SandboxTest::SetUp();
-        Foundation::init();
-        sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
-        sandbox().setEnv("KX_WORKSPACE_RECORD", sandbox().path("workspace.jsonl").toUtf8());
-        m_app = sandbox().path("In/Sample.app");
-        makeSampleApp(m_app);
-        m_out = sandbox().path("Out");
-        QDir().mkpath(m_out);
+        SampleWrapTest::SetUp();
         ASSERT_EQ(wrapkit::installSigningKeychain(fixturesDir() + "/certs", {"developer-id-application"}), QString());
     }
-
-    QString m_app;
-    QString m_out;
 };
 
 TEST_P(SigningIdentityChoiceTest, TheRunSignsWithTheIdentityThatCanAndNamesWhatItPassedOver)
@@ -57,7 +48,7 @@ TEST_P(SigningIdentityChoiceTest, TheRunSignsWithTheIdentityThatCanAndNamesWhatI
     spec.destination = m_out;
     const QString document = sandbox().path("Sample.kx4");
     ASSERT_EQ(wrapkit::saveWrapDocument(document, spec), QString());
-    const ProgramResult run = runProgram(builtProgram("kxhelper"), {m_app, "-doc", document, "-v", "-deploy"});
+    const ProgramResult run = runHelper({m_app, "-doc", document, "-v", "-deploy"});
     EXPECT_EQ(run.exitCode, 0) << run;
 
     QStringList identityLines;
@@ -108,12 +99,8 @@ TEST(SigningIdentityStateTest, AnIdentityThatCannotSignIsNamedWithItsStatusAndCo
         SCOPED_TRACE(c.what);
         Sandbox box;
         Foundation::init();
-        box.setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
-        box.setEnv("KX_WORKSPACE_RECORD", box.path("workspace.jsonl").toUtf8());
-        const QString app = box.path("In/Sample.app");
-        makeSampleApp(app);
-        const QString out = box.path("Out");
-        QDir().mkpath(out);
+        prepareHelperRuns(box);
+        const auto [app, out] = placeSampleWrap(box);
         ASSERT_EQ(wrapkit::installSigningKeychain(fixturesDir() + "/certs", c.identities, c.certificatesOnly), QString());
         if (c.distrust) {
             const auto certificate = kx::security::Certificate::fromFile(kitPem("developer-id-application"));

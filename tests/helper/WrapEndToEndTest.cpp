@@ -11,6 +11,7 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/Plistlib.h"
 #include "tests/support/Program.h"
+#include "tests/support/HelperRunFixture.h"
 #include "tests/support/Sandbox.h"
 
 #include <QDir>
@@ -37,19 +38,11 @@ const QStringList kNestedCode = {
     QStringLiteral("Contents/Helpers/sample-tool"),
 };
 
-class WrapEndToEndTest : public SandboxTest {
+class WrapEndToEndTest : public SampleWrapTest {
 protected:
     void SetUp() override
     {
-        SandboxTest::SetUp();
-        Foundation::init();
-        sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
-        m_record = sandbox().path("workspace.jsonl");
-        sandbox().setEnv("KX_WORKSPACE_RECORD", m_record.toUtf8());
-        m_app = sandbox().path("In/Sample.app");
-        makeSampleApp(m_app);
-        m_out = sandbox().path("Out");
-        QDir().mkpath(m_out);
+        SampleWrapTest::SetUp();
         m_document = sandbox().path("Sample.kx4");
         m_toolbox = sandbox().toolbox();
     }
@@ -67,7 +60,7 @@ protected:
 
     ProgramResult wrap(const QStringList& extra = {})
     {
-        return runProgram(builtProgram("kxhelper"), QStringList{m_app, "-doc", m_document, "-v"} + extra);
+        return runHelper(QStringList{m_app, "-doc", m_document, "-v"} + extra);
     }
 
     QString result() const { return m_out + "/Sample.app"; }
@@ -143,7 +136,7 @@ protected:
     QStringList openedURLs() const
     {
         QStringList urls;
-        QFile file(m_record);
+        QFile file(m_workspaceRecord);
         if (!file.open(QIODevice::ReadOnly))
             return urls;
         for (const QByteArray& line : file.readAll().split('\n'))
@@ -163,10 +156,7 @@ protected:
         return pairs;
     }
 
-    QString m_app;
-    QString m_out;
     QString m_document;
-    QString m_record;
     QString m_toolbox;
 };
 
@@ -210,7 +200,7 @@ TEST_F(WrapEndToEndTest, DeployOnEveryChannel)
         SCOPED_TRACE("channel " + std::to_string(c.channel));
         QDir(m_out).removeRecursively();
         QDir().mkpath(m_out);
-        QFile::remove(m_record);
+        QFile::remove(m_workspaceRecord);
         WrapDocument spec;
         spec.channel = c.channel;
         spec.destination = m_out;

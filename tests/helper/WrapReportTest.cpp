@@ -12,6 +12,7 @@
 #include "shared/kit/AppKit.h"
 
 #include "tests/support/Fixtures.h"
+#include "tests/support/HelperRunFixture.h"
 #include "tests/support/Plistlib.h"
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
@@ -28,18 +29,11 @@ namespace {
 
 using wrapkit::WrapDocument;
 
-class WrapReportTest : public SandboxTest {
+class WrapReportTest : public SampleWrapTest {
 protected:
     void SetUp() override
     {
-        SandboxTest::SetUp();
-        Foundation::init();
-        sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
-        sandbox().setEnv("KX_WORKSPACE_RECORD", sandbox().path("workspace.jsonl").toUtf8());
-        m_app = sandbox().path("In/Sample.app");
-        makeSampleApp(m_app);
-        m_out = sandbox().path("Out");
-        QDir().mkpath(m_out);
+        SampleWrapTest::SetUp();
         m_document = sandbox().path("Sample.kx4");
         ASSERT_EQ(wrapkit::installSigningKeychain(fixturesDir() + "/certs", wrapkit::kAllIdentities), QString());
     }
@@ -53,11 +47,9 @@ protected:
 
     ProgramResult wrap(const QStringList& extra = {})
     {
-        return runProgram(builtProgram("kxhelper"), QStringList{m_app, "-doc", m_document, "-v", "-IDE", "-deploy"} + extra);
+        return runHelper(QStringList{m_app, "-doc", m_document, "-v", "-IDE", "-deploy"} + extra);
     }
 
-    QString m_app;
-    QString m_out;
     QString m_document;
 };
 
@@ -160,7 +152,7 @@ TEST_F(WrapReportTest, WithoutVerboseEachRecordsMessageIsALineOfStandardError)
     saveDocument({});
     const QStringList arguments{m_app, "-doc", m_document, "-deploy"};
 
-    const ProgramResult verbose = runProgram(builtProgram("kxhelper"), arguments + QStringList{"-v"});
+    const ProgramResult verbose = runHelper(arguments + QStringList{"-v"});
     EXPECT_EQ(verbose.exitCode, 2) << verbose;
     QStringList messages;
     for (const QJsonObject& record : wrapkit::errorRecords(verbose.outLines()))
@@ -171,7 +163,7 @@ TEST_F(WrapReportTest, WithoutVerboseEachRecordsMessageIsALineOfStandardError)
     for (const QString& message : messages)
         EXPECT_FALSE(verboseErrors.contains(message)) << "twice for the GUI: " << verbose;
 
-    const ProgramResult quiet = runProgram(builtProgram("kxhelper"), arguments);
+    const ProgramResult quiet = runHelper(arguments);
     EXPECT_EQ(quiet.exitCode, 2) << quiet;
     EXPECT_TRUE(quiet.out.isEmpty()) << quiet;
     QStringList told;

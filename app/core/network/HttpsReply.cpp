@@ -113,7 +113,7 @@ private:
         connect(m_socket, &QIODevice::readyRead, this, [this] { take(); });
         connect(m_socket, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) { socketFailed(error); });
         connect(m_socket, &QAbstractSocket::disconnected, this, [this] { closed(); });
-        stirred();
+        restartIdleClock();
         m_socket->connectToHostEncrypted(address.host(), quint16(address.port(443)));
     }
 
@@ -128,7 +128,7 @@ private:
     }
 
     // Something happened: the transfer's idle time starts again.
-    void stirred()
+    void restartIdleClock()
     {
         if (const int idle = request().transferTimeout(); idle > 0)
             m_idle.start(idle);
@@ -148,7 +148,7 @@ private:
             text += "Accept-Encoding: identity\r\n";
         text += "Connection: close\r\n\r\n";
         m_socket->write(text);
-        stirred();
+        restartIdleClock();
     }
 
     void take()
@@ -156,7 +156,7 @@ private:
         if (m_done || !m_socket)
             return;
         m_in += m_socket->readAll();
-        stirred();
+        restartIdleClock();
         while (!m_done && m_socket && parse()) {
         }
     }

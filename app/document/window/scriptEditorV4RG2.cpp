@@ -115,6 +115,12 @@ void scriptEditorV4RG2::setRunRecord(documentRunLauncher::runRecord record)
     m_launcher->setRunRecord(std::move(record));
 }
 
+std::unique_ptr<documentRunTracker> scriptEditorV4RG2::startWithMethodName(const QString& method,
+                                                                          const QString& firstCheckpoint)
+{
+    return m_launcher->startWithMethodName(method, firstCheckpoint);
+}
+
 std::shared_ptr<windowLog> scriptEditorV4RG2::sharedLog() const
 {
     return m_progress->sharedLog();

@@ -70,7 +70,6 @@ class DragItem;
 namespace documentRows {
 struct windowParts;
 }
-struct documentWindowParts;
 
 class scriptEditorV4RG2 : public kx::ui::Window,
                           public ShellDocumentWindow,
@@ -198,6 +197,9 @@ public:
     // ---- what the program asks of the window's parts ----
     // The program's run record, which the run launcher's runs keep.
     void setRunRecord(documentRunLauncher::runRecord record);
+    // A tracker of one step of the window's runs in that record (one that
+    // records nothing without a record).
+    std::unique_ptr<documentRunTracker> startWithMethodName(const QString& method, const QString& firstCheckpoint);
     // The window's log (the progress pane's), for the log viewer and the
     // support request, and the log the quit sequence keeps.
     std::shared_ptr<windowLog> sharedLog() const;
@@ -214,12 +216,15 @@ public:
 
 private:
     // Reach the parts: the window's answers to what its parts ask of it
-    // (scriptEditorV4RG2_p.h), the control table's bindings of its handlers
-    // (documentControlRows.h) and, outside the program, the tests' and
-    // benchmarks' look inside (tests/app/document/window/WindowParts.h).
+    // (scriptEditorV4RG2_p.h) and the control table's bindings of its
+    // handlers (documentControlRows.h).
     friend class scriptEditorV4RG2Hosts;
     friend struct documentRows::windowParts;
-    friend struct documentWindowParts;
+
+protected:
+    // The parts are the window's own; a window made from this one (such as
+    // one that drives a part directly or puts a recording one in its place)
+    // reaches them too.
 
     // ---- the controls: typed accessors over the control table's slots ----
     documentControls& controls() const { return *m_controlSet; }
@@ -243,6 +248,7 @@ private:
     // The notes of the document: their state, the load and the save.
     documentNotes& notes() { return m_notes; }
 
+private:
     // ---- the bus's (scriptEditorNotifications.cpp) ----
     // A text file the editor saved into the package becomes a bundle item.
     void textFileSaved(const kx::Variant& value);

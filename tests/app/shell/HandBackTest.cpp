@@ -322,11 +322,11 @@ private:
 
 // The document windows the shell makes from here on: the last one kept in
 // `made`, what it hands to packing recorded in `packed`.
-void recordDocumentWindows(workplace::JobQueue& jobs, std::shared_ptr<scriptEditorV4RG2>& made, QStringList& packed)
+void recordDocumentWindows(workplace::JobQueue& jobs, std::shared_ptr<documentPartsWindow>& made, QStringList& packed)
 {
     WindowRegistry::instance().document.make = [&made, &packed, &jobs] {
-        made = std::make_shared<scriptEditorV4RG2>(jobs);
-        documentRunLauncher& launcher = documentWindowParts::runLauncher(*made);
+        made = std::make_shared<documentPartsWindow>(jobs);
+        documentRunLauncher& launcher = made->runLauncher();
         launcher.setRuns(std::make_unique<PackRecordingRuns>(launcher, jobs, packed));
         return made;
     };
@@ -335,7 +335,7 @@ void recordDocumentWindows(workplace::JobQueue& jobs, std::shared_ptr<scriptEdit
 TEST_F(HandBackTest, TheHandBackReachesTheDocumentWindow)
 {
     workplace::JobQueue jobs;
-    std::shared_ptr<scriptEditorV4RG2> made;
+    std::shared_ptr<documentPartsWindow> made;
     QStringList packed;
     recordDocumentWindows(jobs, made, packed);
     const QString document = saveDocument("Docs/Sample.kx4", true);
@@ -347,11 +347,11 @@ TEST_F(HandBackTest, TheHandBackReachesTheDocumentWindow)
     ASSERT_TRUE(made);
     EXPECT_EQ(made->document()->file().nativePath(), document);
     EXPECT_TRUE(made->visible());
-    EXPECT_EQ(documentWindowParts::pageStack(*made).mcurrentPage(), 5);
+    EXPECT_EQ(made->pageStack().mcurrentPage(), 5);
     EXPECT_EQ(made->progressRowCount(), 2) << "the header and the application's row";
     EXPECT_EQ(packed, QStringList{QStringLiteral("Sample.app start=1 position=-1")});
-    EXPECT_TRUE(documentWindowParts::progressPane(*made).log()->allData().contains(QStringLiteral("line 2")));
-    EXPECT_EQ(documentWindowParts::controls(*made).appInfo().dropHighlightRing(), false);
+    EXPECT_TRUE(made->progressPane().log()->allData().contains(QStringLiteral("line 2")));
+    EXPECT_EQ(made->controls().appInfo().dropHighlightRing(), false);
     made->Close();
 }
 
@@ -362,7 +362,7 @@ TEST_F(HandBackTest, OnlyAHelperRunRepointsTheLastSource)
 {
     DocumentShellServices::instance().dataLastSourcesFolder = [] { return AppDataFolder::dataLastSourcesFolder(); };
     workplace::JobQueue jobs;
-    std::shared_ptr<scriptEditorV4RG2> made;
+    std::shared_ptr<documentPartsWindow> made;
     QStringList packed;
     recordDocumentWindows(jobs, made, packed);
     const QString document = saveDocument("Docs/Sample.kx4", false);

@@ -3,7 +3,6 @@
 // later part removes its own names from the list); and what the list wires is
 // reached the way the program reaches it.
 #include "app/document/window/scriptEditorV4RG2.h"
-#include "tests/app/document/window/WindowParts.h"
 #include "app/progress/rows/documentRunHost.h"
 #include "tests/app/shell/AppFixture.h"
 
@@ -187,7 +186,7 @@ TEST_F(ProgramWiringTest, TheLogCommandShowsTheDocumentWindowsOwnLog)
     std::shared_ptr<ShellDocumentWindow> made = WindowRegistry::instance().document.make();
     auto* editor = dynamic_cast<scriptEditorV4RG2*>(&made->window());
     ASSERT_NE(editor, nullptr);
-    documentWindowParts::progressPane(*editor).sharedLog()->append(QStringLiteral("before the viewer"));
+    editor->sharedLog()->append(QStringLiteral("before the viewer"));
     kx::ui::MenuItem command(QStringLiteral("Current Wrapping Log"));
     command.setName(QStringLiteral("ViewWrappingLog"));
     ASSERT_TRUE(editor->menuHandlers().invoke(command));
@@ -199,7 +198,7 @@ TEST_F(ProgramWiringTest, TheLogCommandShowsTheDocumentWindowsOwnLog)
     EXPECT_TRUE(viewer->logViewer().text().contains(QStringLiteral("\tbefore the viewer\n")))
         << viewer->logViewer().text().toStdString();
 
-    documentWindowParts::progressPane(*editor).sharedLog()->append(QStringLiteral("after the viewer"));
+    editor->sharedLog()->append(QStringLiteral("after the viewer"));
     clock.advanceMilliseconds(2);   // the bus delivers
     EXPECT_TRUE(viewer->logViewer().text().contains(QStringLiteral("after the viewer\n")))
         << viewer->logViewer().text().toStdString();
@@ -281,15 +280,14 @@ TEST_F(ProgramWiringTest, NewDocumentsGetTheDocumentWindowWhoseRunsReachTheRunRe
 
     // Without a run record the tracker records nothing, and is there all the same.
     app->diagnostics.reset();
-    documentRunLauncher& launcher = documentWindowParts::runLauncher(*editor);
-    std::unique_ptr<documentRunTracker> idle = launcher.startWithMethodName(QStringLiteral("m"), QStringLiteral("c"));
+    std::unique_ptr<documentRunTracker> idle = editor->startWithMethodName(QStringLiteral("m"), QStringLiteral("c"));
     ASSERT_TRUE(idle);
     idle->setCheckpoint(QStringLiteral("later"));
 
     QStringList lines;
     app->diagnostics = std::make_unique<RecordedDiagnostics>(lines);
     {
-        auto tracker = launcher.startWithMethodName(QStringLiteral("scriptEditorV4RG2.addPackingItemsToProgressWithProgressItem"),
+        auto tracker = editor->startWithMethodName(QStringLiteral("scriptEditorV4RG2.addPackingItemsToProgressWithProgressItem"),
                                                    QStringLiteral("finding index for inItem"));
         tracker->setCheckpoint(QStringLiteral("zip"));
     }
@@ -324,11 +322,11 @@ TEST_F(ProgramWiringTest, TheSeamsOutsideTheTablesAreFilledWithTheProgramsOwn)
     ASSERT_NE(editor, nullptr);
     ASSERT_TRUE(app->jobs());
     EXPECT_EQ(&editor->jobs(), app->jobs());
-    EXPECT_EQ(windows.document.logOf(*editor), documentWindowParts::progressPane(*editor).sharedLog());
+    EXPECT_EQ(windows.document.logOf(*editor), editor->sharedLog());
     kx::ui::Window other;
     EXPECT_EQ(windows.document.logOf(other), nullptr);
     ASSERT_TRUE(windows.document.quitLogOf);
-    EXPECT_EQ(windows.document.quitLogOf(*editor), &documentWindowParts::progressPane(*editor));
+    EXPECT_EQ(windows.document.quitLogOf(*editor), &editor->quitLog());
     EXPECT_EQ(windows.document.quitLogOf(other), nullptr);
     made->window().Close();
 

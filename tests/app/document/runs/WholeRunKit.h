@@ -9,6 +9,7 @@
 
 #include "tests/helper/WrapKit.h"
 #include "tests/support/Fixtures.h"
+#include "tests/support/HelperRunFixture.h"
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 
@@ -56,8 +57,7 @@ inline void setFormats(kestrixDocument& doc, qint64 formats)
 // engine of `jobs` and the disk-image builder's application.
 inline void prepare(Sandbox& sandbox, workplace::JobQueue& jobs)
 {
-    sandbox.setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
-    sandbox.setEnv("KX_WORKSPACE_RECORD", sandbox.path("workspace.jsonl").toUtf8());
+    prepareHelperRuns(sandbox);
     jobs.setHelper(kx::FileItem(builtProgram("kxhelper")));
     const auto copied =
         runProgram("cp", {"-a", toolboxSourceDir() + "/Applications/DMG Canvas.app", sandbox.root() + "/Applications/"});

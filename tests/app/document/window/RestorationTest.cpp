@@ -106,11 +106,11 @@ protected:
         return QString::fromUtf8(python.readAllStandardOutput()).trimmed();
     }
     // The first settings row with an identifier (the one a collapse record names).
-    static TWStackViewItem* firstNamedRow(scriptEditorV4RG2& window)
+    static TWStackViewItem* firstNamedRow(RestoringWindow& window)
     {
-        for (std::int64_t i = 0; i < documentWindowParts::controls(window).mainArea().count; ++i)
-            if (!documentWindowParts::controls(window).mainArea().item(i)->identifier.isEmpty())
-                return documentWindowParts::controls(window).mainArea().item(i);
+        for (std::int64_t i = 0; i < window.controls().mainArea().count; ++i)
+            if (!window.controls().mainArea().item(i)->identifier.isEmpty())
+                return window.controls().mainArea().item(i);
         ADD_FAILURE() << "no row with an identifier";
         static TWStackViewItem none;
         return &none;
@@ -321,7 +321,7 @@ TEST_F(RestorationTest, ASavedWindowReturnsWithItsStateAndANeverSavedOneAsOneNew
     ASSERT_EQ(reopened.size(), 1u);
     EXPECT_TRUE(reopened[0]->isOpen());
     EXPECT_TRUE(reopened[0]->document()->isTransient);
-    EXPECT_EQ(documentWindowParts::pageStack(*reopened[0]).mcurrentPage(), scriptEditorV4RG2::Packing);
+    EXPECT_EQ(reopened[0]->pageStack().mcurrentPage(), scriptEditorV4RG2::Packing);
     ASSERT_EQ(byClass.size(), 1u);
     EXPECT_TRUE(byClass[0]->isClosed());
     EXPECT_FALSE(byClass[0]->visible()) << "never shown";

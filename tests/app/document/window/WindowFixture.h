@@ -56,27 +56,17 @@ namespace kxtest {
 // launcher's runs are replaced by recording ones (with forwardRuns they run as
 // the window's own would), and its saving by one that leaves out the save
 // before a run unless the runs are forwarded.
-class RecordingWindow : public scriptEditorV4RG2 {
+class RecordingWindow : public documentPartsWindow {
 public:
     // `makeSaving`: a saving of the test's own in the place of the recording one.
     explicit RecordingWindow(workplace::JobQueue& jobs, const savingMaker& makeSaving = {})
-        : scriptEditorV4RG2(jobs, makeSaving ? makeSaving : savingMaker([this](const documentSaving& own) {
+        : documentPartsWindow(jobs, makeSaving ? makeSaving : savingMaker([this](const documentSaving& own) {
               return std::make_unique<recordingSaving>(own, *this);
           }))
     {
         runLauncher().setRuns(std::make_unique<recordingRuns>(*this));
     }
 
-    // The window's parts, which the tests drive and look at.
-    documentControls& controls() const { return documentWindowParts::controls(*this); }
-    documentPageStack& pageStack() { return documentWindowParts::pageStack(*this); }
-    documentRunLauncher& runLauncher() { return documentWindowParts::runLauncher(*this); }
-    documentSidebar& sidebarPart() { return documentWindowParts::sidebarPart(*this); }
-    documentMenus& menus() { return documentWindowParts::menus(*this); }
-    documentSaving& saving() { return documentWindowParts::saving(*this); }
-    documentNativeDelegates& nativeDelegates() { return documentWindowParts::nativeDelegates(*this); }
-    documentProgressPane& progressPane() { return documentWindowParts::progressPane(*this); }
-    documentNotes& notes() { return documentWindowParts::notes(*this); }
     QStringList runs;
     std::vector<std::shared_ptr<kxdProgressItem>> packed;
     std::vector<std::shared_ptr<TWSourceApplication>> packedTokensFrom;

@@ -1,7 +1,7 @@
-// The document window's parts as tests and benchmarks look inside it: the
-// window keeps them to itself (the program reaches the window only), and
-// lets this one peer through to drive a part directly or put a recording
-// one in its place.
+// A document window whose parts the tests and benchmarks look inside: the
+// window keeps them to itself and to windows made from it (the program
+// reaches the window only), so one made as this reaches them to drive a part
+// directly or put a recording one in its place.
 #pragma once
 
 #include "app/document/window/documentMenus.h"
@@ -10,15 +10,16 @@
 #include "app/document/window/documentSidebar.h"
 #include "app/document/window/scriptEditorV4RG2.h"
 
-struct documentWindowParts {
-    using W = scriptEditorV4RG2;
-    static documentControls& controls(const W& w) { return w.controls(); }
-    static documentPageStack& pageStack(W& w) { return w.pageStack(); }
-    static documentRunLauncher& runLauncher(W& w) { return w.runLauncher(); }
-    static documentSidebar& sidebarPart(W& w) { return w.sidebarPart(); }
-    static documentMenus& menus(W& w) { return w.menus(); }
-    static documentSaving& saving(W& w) { return w.saving(); }
-    static documentNativeDelegates& nativeDelegates(W& w) { return w.nativeDelegates(); }
-    static documentProgressPane& progressPane(W& w) { return w.progressPane(); }
-    static documentNotes& notes(W& w) { return w.notes(); }
+class documentPartsWindow : public scriptEditorV4RG2 {
+public:
+    using scriptEditorV4RG2::scriptEditorV4RG2;
+    using scriptEditorV4RG2::controls;
+    using scriptEditorV4RG2::pageStack;
+    using scriptEditorV4RG2::runLauncher;
+    using scriptEditorV4RG2::sidebarPart;
+    using scriptEditorV4RG2::menus;
+    using scriptEditorV4RG2::saving;
+    using scriptEditorV4RG2::nativeDelegates;
+    using scriptEditorV4RG2::progressPane;
+    using scriptEditorV4RG2::notes;
 };

@@ -20,6 +20,7 @@
 #include "platform/system/StandardFolders.h"
 
 #include "tests/support/Fixtures.h"
+#include "tests/support/HelperRunFixture.h"
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 
@@ -55,8 +56,7 @@ protected:
         Foundation::init();
         AppKit::registerGuiServices();
         AppKit::init();
-        sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
-        sandbox().setEnv("KX_WORKSPACE_RECORD", sandbox().path("workspace.jsonl").toUtf8());
+        prepareHelperRuns(sandbox());
         m_app = sandbox().path("In/Sample.app");
         makeSampleApp(m_app);
         m_documentPath = sandbox().path("Sample.kx4");
