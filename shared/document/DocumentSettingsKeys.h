@@ -228,7 +228,8 @@ namespace Destination {
 inline constexpr quint64 kToFolder = 1;
 // "Use Subfolder": inside the sub-folder "subFolderName" names.
 inline constexpr quint64 kUseSubfolder = 2;
-inline const StoredValue kOptions = inside(kDestination, "options", StoredKind::Number, bits(kToFolder | kUseSubfolder));
+inline const StoredValue kOptions =
+    inside(kDestination, "options", StoredKind::Number, bits(kToFolder | kUseSubfolder));
 inline const StoredValue kPath = inside(kDestination, "path", StoredKind::Text);
 inline const StoredValue kSubFolderName = inside(kDestination, "subFolderName", StoredKind::Text);
 } // namespace Destination
