@@ -58,6 +58,7 @@
 #include "app/tools/icons/IcnsImageReader.h"
 #include "shared/bridge/Foundation.h"
 #include "shared/bundle/TWSourceApplication.h"
+#include "shared/document/DocumentSettingsKeys.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/kit/AppKit.h"
 #include "shared/signing/DocumentSigningAdapter.h"
@@ -424,8 +425,9 @@ QString prepareSigning(kestrixDocument& document)
     document.setFile(kx::FileItem(package));
     const QString out = gWork + QStringLiteral("/Out");
     QDir().mkpath(out);
-    document.destination->value(QStringLiteral("options"), kx::ns::Number::withInteger(1).get());
-    document.destination->value(QStringLiteral("path"), kx::ns::String::make(out).get());
+    namespace keys = DocumentSettingsKeys::Destination;
+    document.destination->value(keys::kOptions.key, kx::ns::Number::withInteger(qint64(keys::kToFolder)).get());
+    document.destination->value(keys::kPath.key, kx::ns::String::make(out).get());
     document.packing()->setMakeZipFile(true);
     // The installer too, so the packing row tests its signing identity.
     document.packing()->setMakeAppleInstaller(true);

@@ -15,16 +15,14 @@
 
 #include "shared/kit/NSMutableDictionary.h"
 #include "shared/bundle/TWSourceApplication.h"
-#include "shared/document/dynamicTextReplacement.h"
+#include "shared/document/DocumentDestination.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxErrorObject.h"
 #include "shared/kit/AtomicSave.h"
-#include "shared/kit/BitMasks.h"
 #include "shared/kit/FileOperations.h"
 #include "shared/kit/LetterCase.h"
 #include "shared/kit/PathTexts.h"
 
-#include "platform/core/SafePathComponent.h"
 #include "platform/core/Shell.h"
 #include "platform/security/CodeSigner.h"
 #include "platform/system/AtomicReplace.h"
@@ -53,14 +51,11 @@ bool App::copyApplication()
 {
     const kx::FileItem application = appToProcess->file();
     kx::FileItem folder = application.parent();
-    const auto destination = document->destination;
-    // An unsigned bit set of 1 and 2: opening refuses any other number, so
-    // neither bit can be lost to a sign or a fraction here.
-    const quint64 options = destination ? destination->value(QStringLiteral("options")).toUInt64() : 0;
+    const DocumentDestination destination = DocumentDestination::of(*document);
 
-    if (Tarnkit::hasBitSet(options, 1)) {
-        const QString stored = destination->value(QStringLiteral("path")).toString();
-        if (stored.trimmed().isEmpty()) {
+    if (destination.toFolder()) {
+        const QString& stored = destination.path();
+        if (destination.pathForm() == DocumentDestination::PathForm::Blank) {
             printMessage(QStringLiteral("copy"), QStringLiteral("destination path is invalid \"\""));
         } else {
             const kx::FileItem chosen(stored);
@@ -80,19 +75,10 @@ bool App::copyApplication()
         }
     }
 
-    QString subFolderName;
-    if (Tarnkit::hasBitSet(options, 2)) {
-        const QString stored = destination->value(QStringLiteral("subFolderName")).toString();
-        QString name;
-        if (!stored.trimmed().isEmpty() && document->textReplacer)
-            name = document->textReplacer->replace(stored, QString());
-        // A token may bring "/" or ".."; the sub-folder stays one child of the folder.
-        name = kx::safePathComponent(name, QStringLiteral("_"));
-        if (name.trimmed().isEmpty())
-            printMessage(QStringLiteral("copy"), QStringLiteral("destination subfolder name is invalid \"\""));
-        else
-            subFolderName = name;
-    }
+    // A token may bring "/" or ".."; the sub-folder stays one child of the folder.
+    const QString subFolderName = destination.subFolder(document->textReplacer.get());
+    if (destination.useSubfolder() && subFolderName.isEmpty())
+        printMessage(QStringLiteral("copy"), QStringLiteral("destination subfolder name is invalid \"\""));
 
     if (subFolderName.isEmpty() && Tarnkit::sameText(folder.nativePath(), application.parent().nativePath()))
         return true;

@@ -64,11 +64,6 @@ inline const QStringList kAllKeys = {
     kVersionNumberCustomFormat,
 };
 
-// Keys inside "destination".
-inline const QString kDestinationOptions = QStringLiteral("options");
-inline const QString kDestinationPath = QStringLiteral("path");
-inline const QString kDestinationSubFolderName = QStringLiteral("subFolderName");
-
 // The kind each stored value must have, and for a number what it may mean.
 // Both programs read a value only through its accessor, which turns another
 // kind into 0 or empty and a fraction, NaN or a number out of range into
@@ -227,11 +222,16 @@ inline const StoredValue kOptions =
 inline const StoredValue kEntitlements = inside(kItem.path, "entitlements", StoredKind::Dictionary);
 } // namespace BundleContents
 
+// Where the release goes; read through DocumentDestination.
 namespace Destination {
-// 1: the folder at "path" instead of the source's; 2: inside the sub-folder.
-inline const StoredValue kOptions = inside(kDestination, kDestinationOptions, StoredKind::Number, bits(1 | 2));
-inline const StoredValue kPath = inside(kDestination, kDestinationPath, StoredKind::Text);
-inline const StoredValue kSubFolderName = inside(kDestination, kDestinationSubFolderName, StoredKind::Text);
+// "To folder": the folder at "path" instead of the source's.
+inline constexpr quint64 kToFolder = 1;
+// "Use Subfolder": inside the sub-folder "subFolderName" names.
+inline constexpr quint64 kUseSubfolder = 2;
+inline const StoredValue kOptions =
+    inside(kDestination, "options", StoredKind::Number, bits(kToFolder | kUseSubfolder));
+inline const StoredValue kPath = inside(kDestination, "path", StoredKind::Text);
+inline const StoredValue kSubFolderName = inside(kDestination, "subFolderName", StoredKind::Text);
 } // namespace Destination
 
 namespace SingleFileOptions {

@@ -1,14 +1,9 @@
 #include "shared/document/ReleaseFolderCheck.h"
 
-#include "shared/document/DocumentSettingsKeys.h"
-#include "shared/document/dynamicTextReplacement.h"
+#include "shared/document/DocumentDestination.h"
 #include "shared/document/kestrixDocument.h"
-#include "shared/kit/BitMasks.h"
 #include "shared/kit/LetterCase.h"
-#include "shared/kit/NSMutableDictionary.h"
 #include "shared/kit/SameFile.h"
-
-#include "platform/core/SafePathComponent.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -78,28 +73,15 @@ Plan plan(kestrixDocument& document, const kx::FileItem& source)
     if (source.isNull())
         return result;
     kx::FileItem folder = source.parent();
-    const auto& destination = document.destination;
-    const quint64 options =
-        destination ? destination->value(DocumentSettingsKeys::kDestinationOptions).toUInt64() : 0;
-
-    if (Tarnkit::hasBitSet(options, 1)) {
-        const QString stored = destination->value(DocumentSettingsKeys::kDestinationPath).toString();
-        // A blank path leaves the application's folder (the run says so).
-        if (!stored.trimmed().isEmpty())
-            folder = kx::FileItem(stored);
-    }
-    bool subFolder = false;
-    if (Tarnkit::hasBitSet(options, 2)) {
-        const QString stored = destination->value(DocumentSettingsKeys::kDestinationSubFolderName).toString();
-        QString name;
-        if (!stored.trimmed().isEmpty() && document.textReplacer)
-            name = document.textReplacer->replace(stored, QString());
-        name = kx::safePathComponent(name, QStringLiteral("_"));
-        if (!name.trimmed().isEmpty()) {
-            folder = folder.child(name);
-            subFolder = true;
-        }
-    }
+    const DocumentDestination destination = DocumentDestination::of(document);
+    // A blank path leaves the application's folder (the run says so); any
+    // other is taken as the copy takes it, a relative one from the current folder.
+    if (destination.toFolder() && destination.pathForm() != DocumentDestination::PathForm::Blank)
+        folder = kx::FileItem(destination.path());
+    const QString name = destination.subFolder(document.textReplacer.get());
+    const bool subFolder = !name.isEmpty();
+    if (subFolder)
+        folder = folder.child(name);
     result.folder = folder;
     // A sub-folder that happens to be the application's folder is no choice
     // of working in place: the release folder then holds the application.

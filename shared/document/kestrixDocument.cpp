@@ -119,8 +119,9 @@ void kestrixDocument::construct()
     if (minfoPlist->textValue(QStringLiteral("TWKXPublisherName")).isEmpty())
         minfoPlist->value(QStringLiteral("TWKXPublisherName"), kx::ns::String::make(QStringLiteral("$(certDeveloperName)")).get());
 
-    destination->value(DocumentSettingsKeys::kDestinationOptions, kx::ns::Number::withInteger(2).get());
-    destination->value(DocumentSettingsKeys::kDestinationSubFolderName,
+    destination->value(DocumentSettingsKeys::Destination::kOptions.key,
+                       kx::ns::Number::withInteger(qint64(DocumentSettingsKeys::Destination::kUseSubfolder)).get());
+    destination->value(DocumentSettingsKeys::Destination::kSubFolderName.key,
                        kx::ns::String::make(QStringLiteral("$(bundleName) - $(channel) ($(bundleArch))")).get());
     updating = false;
 }

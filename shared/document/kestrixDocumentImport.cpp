@@ -5,6 +5,7 @@
 
 #include "shared/document/BookmarkData.h"
 #include "shared/document/DocumentDictionary.h"
+#include "shared/document/DocumentSettingsKeys.h"
 #include "shared/document/DocumentSigningServices.h"
 #include "shared/document/StoredSettings.h"
 #include "shared/document/kestrixDocument.h"
@@ -25,6 +26,8 @@
 #include <QStringList>
 
 #include <cctype>
+
+namespace keys = DocumentSettingsKeys;
 
 namespace {
 
@@ -176,8 +179,9 @@ void kestrixDocument::importSettings(const Foundation::NSDictionary& oldSettings
     if (settings->hasKey(QStringLiteral("customWrapToLocation"))) {
         const kx::FileItem location = importDecodeBookmark(settings->value(QStringLiteral("customWrapToLocation")).toString());
         if (!location.isNull()) {
-            destination->value(QStringLiteral("path"), kx::ns::String::make(location.nativePath()).get());
-            destination->value(QStringLiteral("options"), kx::ns::Number::withInteger(3).get());
+            destination->value(keys::Destination::kPath.key, kx::ns::String::make(location.nativePath()).get());
+            const quint64 options = keys::Destination::kToFolder | keys::Destination::kUseSubfolder;
+            destination->value(keys::Destination::kOptions.key, kx::ns::Number::withInteger(qint64(options)).get());
             lines << QStringLiteral("Set destination to \"%1\".").arg(location.nativePath());
         }
     }
@@ -206,8 +210,8 @@ void kestrixDocument::importSettings(const Foundation::NSDictionary& oldSettings
                 const qint64 action = entry ? entry->value(QStringLiteral("action")).toInt64() : 0;
                 const qint64 options = action == 2 ? 512 : action == 3 ? 1024 : action == 7 ? 256 : 0;
                 const kx::ns::Ref<kx::ns::Dictionary> modification = kx::ns::Dictionary::makeMutable();
-                modification->setObject(kx::ns::String::make(key), QStringLiteral("path"));
-                modification->setObject(kx::ns::Number::withInteger(options), QStringLiteral("options"));
+                modification->setObject(kx::ns::String::make(key), keys::BundleModifications::kPath.key);
+                modification->setObject(kx::ns::Number::withInteger(options), keys::BundleModifications::kOptions.key);
                 bundleModifications->addObject(modification.get());
             }
         }

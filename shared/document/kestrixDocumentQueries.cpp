@@ -2,6 +2,7 @@
 // or combining its settings with the source application themselves. Nothing
 // is cached: every call looks at the current settings and the disk again.
 
+#include "shared/document/DocumentDestination.h"
 #include "shared/document/DocumentDictionary.h"
 #include "shared/document/DocumentHelpManifest.h"
 #include "shared/document/DocumentSettingsKeys.h"
@@ -121,16 +122,12 @@ void kestrixDocument::helpmanifestLoad()
 
 kx::FileItem kestrixDocument::destinationFolderExcludingSubFolder(QString& error)
 {
-    const quint64 options = destination->value(kDestinationOptions).toUInt64();
-    if (Tarnkit::hasBitSet(options, 1)) {
-        const QString path = destination->value(kDestinationPath).toString();
-        // Only an absolute native path names a folder; a relative one would
-        // depend on the program's current folder.
-        if (path.isEmpty() || !path.startsWith(QLatin1Char('/')) || path.contains(QChar(u'\0'))) {
-            error = QStringLiteral("Invalid path: \"%1\".").arg(path);
-            return {};
-        }
-        return kx::FileItem(path);
+    const DocumentDestination chosen = DocumentDestination::of(*this);
+    if (chosen.toFolder()) {
+        if (const std::optional<kx::FileItem> folder = chosen.chosenFolder())
+            return *folder;
+        error = QStringLiteral("Invalid path: \"%1\".").arg(chosen.path());
+        return {};
     }
     if (!sourceApp || sourceApp->file().isNull()) {
         error = QStringLiteral("Unable to determine the destination");

@@ -47,9 +47,9 @@ QString saveWrapDocument(const QString& path, const WrapDocument& spec)
     namespace keys = DocumentSettingsKeys;
     const bool elsewhere = !spec.destination.isEmpty();
     const qint64 options = qint64(spec.destinationOptions.value_or(elsewhere ? 1 : 0));
-    document->destination->value(keys::kDestinationOptions, kx::ns::Number::withInteger(options).get());
-    document->destination->value(keys::kDestinationPath, kx::ns::String::make(spec.destination).get());
-    document->destination->value(keys::kDestinationSubFolderName, kx::ns::String::make(spec.subFolderName).get());
+    document->destination->value(keys::Destination::kOptions.key, kx::ns::Number::withInteger(options).get());
+    document->destination->value(keys::Destination::kPath.key, kx::ns::String::make(spec.destination).get());
+    document->destination->value(keys::Destination::kSubFolderName.key, kx::ns::String::make(spec.subFolderName).get());
 
     QString error;
     if (!document->save(error))

@@ -4,9 +4,9 @@
 #include "app/core/appkit/AppKitImages.h"
 #include "app/core/services/icons.h"
 
+#include "shared/document/DocumentDestination.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/kit/AppKit.h"
-#include "shared/kit/BitMasks.h"
 #include "shared/kit/FileOperations.h"
 #include "shared/kit/LetterCase.h"
 #include "shared/kit/NativeWorkspace.h"
@@ -33,15 +33,6 @@ kx::ns::Object* toolsPicture(const CheckScene&)
     const kx::ns::Ref<kx::ns::Url> xcode =
         workspace ? workspace->URLForApplicationWithBundleIdentifier(QStringLiteral("com.apple.dt.Xcode")) : nullptr;
     return xcode ? iconForFile(xcode->path()) : icons::missing();
-}
-
-// A stored "To folder" path names a folder only when it is absolute and holds
-// no NUL: a relative one would depend on the program's current folder.
-std::optional<kx::FileItem> storedFolder(const QString& path)
-{
-    if (path.isEmpty() || !path.startsWith(QLatin1Char('/')) || path.contains(QChar(u'\0')))
-        return std::nullopt;
-    return kx::FileItem(path);
 }
 
 bool hasDestination(const CheckScene& scene)
@@ -93,16 +84,14 @@ CheckScene CheckScene::of(const kestrixDocument& document)
     scene.bundle = document.sourceApp && document.sourceApp->isAppBundle();
     scene.channel = document.channel();
 
-    const quint64 options =
-        document.destination ? document.destination->value(QStringLiteral("options")).toUInt64() : 0;
-    if (!Tarnkit::hasBitSet(options, 1)) {
+    const DocumentDestination destination = DocumentDestination::of(document);
+    if (!destination.toFolder()) {
         if (document.sourceApp && !document.sourceApp->file().isNull())
             scene.destination = document.sourceApp->file().parent();
     } else {
-        const QString path = document.destination->value(QStringLiteral("path")).toString();
-        scene.destination = storedFolder(path);
+        scene.destination = destination.chosenFolder();
         if (!scene.destination)
-            scene.invalidDestination = path;
+            scene.invalidDestination = destination.path();
     }
     if (scene.hasDestination())
         scene.volume = Tarnkit::volume(*scene.destination, scene.volumeError);

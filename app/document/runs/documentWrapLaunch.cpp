@@ -15,6 +15,7 @@
 #include "app/progress/rows/progressMessage.h"
 #include "app/progress/rows/progressRow.h"
 
+#include "shared/document/DocumentDestination.h"
 #include "shared/document/ReleaseFolderCheck.h"
 #include "shared/document/dynamicTextReplacement.h"
 #include "shared/document/kestrixDocument.h"
@@ -39,13 +40,6 @@
 namespace {
 
 const QString kWrapLogHeading = QStringLiteral("scriptEditor");
-
-// A stored "To folder" path names a folder only when it is absolute and holds
-// no NUL: a relative one would depend on the program's current folder.
-bool usablePath(const QString& path)
-{
-    return path.startsWith(QLatin1Char('/')) && !path.contains(QChar(u'\0'));
-}
 
 // The rule the helper holds as well, checked before any job starts: a release
 // folder that is the application, lies inside it, or holds it or the document
@@ -157,22 +151,21 @@ void documentRuns::progressAddHeader(const QString& caption)
 bool documentRuns::cancelWrap()
 {
     const std::shared_ptr<kestrixDocument> doc = document();
-    if (!doc || !doc->destination)
+    if (!doc)
         return false;
-    const quint64 options = doc->destination->value(QStringLiteral("options")).toUInt64();
-    if (!Tarnkit::hasBitSet(options, 1))
+    const DocumentDestination destination = DocumentDestination::of(*doc);
+    if (!destination.toFolder())
         return false;
-    const QString path = doc->destination->value(QStringLiteral("path")).toString();
     int level = 0;
     QString finding;
-    if (path.trimmed().isEmpty()) {
+    if (destination.pathForm() == DocumentDestination::PathForm::Blank) {
         level = 2;
         finding = QStringLiteral("Destination folder is blank");
-    } else if (!usablePath(path)) {
+    } else if (const std::optional<kx::FileItem> folder = destination.chosenFolder()) {
+        level = sharedStrings::destinationCheck(*folder, finding);
+    } else {
         level = 2;
         finding = QStringLiteral("Destination path is invalid");
-    } else {
-        level = sharedStrings::destinationCheck(kx::FileItem(path), finding);
     }
     if (level != 1 && level != 2)
         return false;

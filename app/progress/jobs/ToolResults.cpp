@@ -179,31 +179,75 @@ std::shared_ptr<kxErrorObject> extractErrorInformation(const Foundation::NSDicti
     return record;
 }
 
+namespace {
+
+QString quoted(const char* text)
+{
+    return QLatin1Char('"') + QLatin1String(text) + QLatin1Char('"');
+}
+
+// The advice texts, each once: altool's codes and notarytool's words lead to
+// the same text for the same failure.
+QString signAgreements()
+{
+    return QStringLiteral("Visit ") + quoted(kAppleDeveloperAccountURL) + QStringLiteral(" and ")
+           + quoted(kAppStoreConnectAgreementsURL) + QStringLiteral(" to sign agreements.");
+}
+
+QString checkCredentials()
+{
+    return QStringLiteral(
+        "Check connection & ensure username is a developer account e-mail, password is app specific password.");
+}
+
+QString tryAgainLater()
+{
+    return QStringLiteral("Internal Apple error, try again later.");
+}
+
+QString checkConnection()
+{
+    return QStringLiteral("Check your connection to ") + QLatin1String(kAppleDomain) + QStringLiteral(" servers.");
+}
+
+QString replaceRevokedCertificate()
+{
+    return QStringLiteral("Delete the revoked certificate and download a new one from ")
+           + QLatin1String(kAppleCertificatesURL);
+}
+
+QString increaseBuildNumber()
+{
+    return QStringLiteral("Increase the build number in your application and wrap again. This is known as "
+                          "\"Non-Release Version\" in Rado.");
+}
+
+QString registerApplication()
+{
+    return QStringLiteral("Please visit appstoreconnect and register the application with Apple.");
+}
+
+} // namespace
+
 QString adviceForCode(qint64 code)
 {
-    const QString quote = QStringLiteral("\"");
     switch (code) {
     case 1048:
     case -19208:
-        return QStringLiteral("Visit ") + quote + QLatin1String(kAppleDeveloperAccountURL) + quote
-               + QStringLiteral(" and ") + quote + QLatin1String(kAppStoreConnectAgreementsURL) + quote
-               + QStringLiteral(" to sign agreements.");
+        return signAgreements();
     case -22016:
-        return QStringLiteral(
-            "Check connection & ensure username is a developer account e-mail, password is app specific password.");
+        return checkCredentials();
     case 1519:
-        return QStringLiteral("Internal Apple error, try again later.");
+        return tryAgainLater();
     case -20101:
     case -1011:
-        return QStringLiteral("Check your connection to ") + QLatin1String(kAppleDomain) + QStringLiteral(" servers.");
+        return checkConnection();
     case 1091:
-        return QStringLiteral("Delete the revoked certificate and download a new one from ")
-               + QLatin1String(kAppleCertificatesURL);
+        return replaceRevokedCertificate();
     case -18000:
-        return QStringLiteral("Increase the build number in your application and wrap again. This is known as "
-                              "\"Non-Release Version\" in Rado.");
+        return increaseBuildNumber();
     case 1190:
-        return QStringLiteral("Please visit appstoreconnect and register the application with Apple.");
+        return registerApplication();
     default:
         return {};
     }
@@ -211,21 +255,21 @@ QString adviceForCode(qint64 code)
 
 QString adviceForToolOutput(const QString& output)
 {
-    // notarytool names its failures in words, where altool gave a code: the
-    // same advice for the same failure. Its log's issues are looked up here
-    // too, so advice for a failure named only there is one more row.
+    // notarytool names its failures in words, where altool gave a code. Its
+    // log's issues are looked up here too, so advice for a failure named only
+    // there is one more row, with no code of its own.
     static const struct {
         const char* said;
-        qint64 code;
+        QString advice;
     } known[] = {
-        {"HTTP status code: 401", -22016},
-        {"HTTP status code: 403", 1048},
-        {"HTTP status code: 5", 1519},
-        {"HTTPClientError.connectTimeout", -20101},
+        {"HTTP status code: 401", checkCredentials()},
+        {"HTTP status code: 403", signAgreements()},
+        {"HTTP status code: 5", tryAgainLater()},
+        {"HTTPClientError.connectTimeout", checkConnection()},
     };
     for (const auto& failure : known)
         if (output.contains(QLatin1String(failure.said)))
-            return adviceForCode(failure.code);
+            return failure.advice;
     return {};
 }
 

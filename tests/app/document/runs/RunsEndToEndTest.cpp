@@ -148,8 +148,8 @@ TEST_F(RunsEndToEndTest, AFailedWrapLeavesTheLastReleaseInTheOutputFolder)
 {
     auto doc = openDocument();
     // The output folder of a new document: a sub-folder named after the application.
-    doc->destination->value(DocumentSettingsKeys::kDestinationOptions, kx::ns::Number::withInteger(1 | 2).get());
-    doc->destination->value(DocumentSettingsKeys::kDestinationSubFolderName,
+    doc->destination->value(DocumentSettingsKeys::Destination::kOptions.key, kx::ns::Number::withInteger(1 | 2).get());
+    doc->destination->value(DocumentSettingsKeys::Destination::kSubFolderName.key,
                             kx::ns::String::make(QStringLiteral("$(bundleName) - Release")).get());
     setFormats(*doc, 1);
     QString error;

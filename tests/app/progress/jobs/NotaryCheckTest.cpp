@@ -291,6 +291,49 @@ TEST(NotaryToolAdvice, KnownFailuresInWords)
     EXPECT_EQ(workplace::adviceForToolOutput("Error: something else"), QString());
 }
 
+// Every advice text word for word, whether a code of altool's or the words
+// of notarytool (its output or its log's issues) lead to it.
+TEST(NotaryToolAdvice, EachTextWordForWord)
+{
+    const QString agreements = QStringLiteral("Visit \"") + workplace::kAppleDeveloperAccountURL
+                               + QStringLiteral("\" and \"") + workplace::kAppStoreConnectAgreementsURL
+                               + QStringLiteral("\" to sign agreements.");
+    const QString credentials = QStringLiteral(
+        "Check connection & ensure username is a developer account e-mail, password is app specific password.");
+    const QString later = QStringLiteral("Internal Apple error, try again later.");
+    const QString connection =
+        QStringLiteral("Check your connection to ") + workplace::kAppleDomain + QStringLiteral(" servers.");
+    const std::pair<qint64, QString> codes[] = {
+        {1048, agreements},
+        {-19208, agreements},
+        {-22016, credentials},
+        {1519, later},
+        {-20101, connection},
+        {-1011, connection},
+        {1091, QStringLiteral("Delete the revoked certificate and download a new one from ")
+                   + workplace::kAppleCertificatesURL},
+        {-18000, QStringLiteral("Increase the build number in your application and wrap again. This is known as "
+                                "\"Non-Release Version\" in Rado.")},
+        {1190, QStringLiteral("Please visit appstoreconnect and register the application with Apple.")},
+        {0, QString()},
+        {4000, QString()},
+    };
+    for (const auto& [code, advice] : codes)
+        EXPECT_EQ(workplace::adviceForCode(code), advice) << code;
+
+    const std::pair<const char*, QString> words[] = {
+        {"Error: HTTP status code: 401. Invalid credentials.", credentials},
+        {"Error: HTTP status code: 403. A required agreement is missing or has expired.", agreements},
+        {"Error: HTTP status code: 502. Bad Gateway", later},
+        {"Error: HTTPClientError.connectTimeout", connection},
+        {"The binary is not signed.", QString()},
+    };
+    for (const auto& [said, advice] : words) {
+        EXPECT_EQ(workplace::adviceForToolOutput(QString::fromLatin1(said)), advice) << said;
+        EXPECT_EQ(workplace::adviceForLogIssues({QString::fromLatin1(said)}), advice) << said;
+    }
+}
+
 // An accepted archive with no staple to wait for is finished at the verdict:
 // its completion actions run then, once.
 TEST_F(NotaryCheckTest, AnAcceptedArchiveWithoutAStapleRunsItsCompletionActions)
