@@ -78,8 +78,6 @@ public:
     {
         set(DocumentSettingsKeys::Packing::kDMGCanvasTemplate, path);
     }
-    qint64 DMGCanvasOptions() const { return value(DocumentSettingsKeys::Packing::kDMGCanvasOptions).toInt64(); }
-    void setDMGCanvasOptions(qint64 bits) { set(DocumentSettingsKeys::Packing::kDMGCanvasOptions, bits); }
     // Stored under "DROPDMGConfiguration".
     QString DropDMGConfiguration() const
     {
