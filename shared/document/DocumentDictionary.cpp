@@ -4,6 +4,10 @@
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
 
+#include "shared/kit/NSArray.h"
+
+#include <stdexcept>
+
 DocumentDictionary::DocumentDictionary(kx::ns::Object* handle)
     : Foundation::NSMutableDictionary(handle ? handle : kx::ns::Dictionary::makeMutable().get(), true)
 {
@@ -22,6 +26,50 @@ void DocumentDictionary::detachHandlers()
 bool DocumentDictionary::hasHandlers() const
 {
     return m_handlers.cancelRemove || m_handlers.cancelValueSet || m_handlers.cancelMergeIn;
+}
+
+kx::Variant DocumentDictionary::value(const DocumentSettingsKeys::StoredValue& row) const
+{
+    return value(row.key);
+}
+
+void DocumentDictionary::set(const DocumentSettingsKeys::StoredValue& row, const kx::Variant& v)
+{
+    using DocumentSettingsKeys::NumberStore;
+    using DocumentSettingsKeys::StoredKind;
+    switch (row.kind) {
+    case StoredKind::Text:
+    case StoredKind::TeamText:
+        if (row.keepsBlank)
+            setTextAlways(row.key, v.toString());
+        else
+            setTextRule(row.key, v.toString());
+        return;
+    case StoredKind::Number:
+    case StoredKind::Switch:
+        switch (row.store) {
+        case NumberStore::Boolean: setBooleanRule(row.key, v.toBool()); return;
+        case NumberStore::Unsigned32: setUnsigned32Rule(row.key, v.toUInt64()); return;
+        case NumberStore::Integer64: setInteger64Rule(row.key, v.toInt64()); return;
+        }
+        return;
+    case StoredKind::Dictionary:
+    case StoredKind::List:
+        break;
+    }
+    throw std::logic_error("a row of a dictionary or list set as one value");
+}
+
+std::shared_ptr<DocumentDictionary> DocumentDictionary::snapshot() const
+{
+    auto copy = std::make_shared<DocumentDictionary>();
+    const std::shared_ptr<Foundation::NSArray> keys = allKeys();
+    for (std::uint64_t i = 0; keys && i < keys->count(); ++i) {
+        const QString key = keys->objectAtIndex(std::int64_t(i)).toString();
+        if (kx::ns::Object* object = objectForKey(key))
+            copy->value(key, object->copy().get());
+    }
+    return copy;
 }
 
 QString DocumentDictionary::textValue(const QString& key) const

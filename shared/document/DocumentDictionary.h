@@ -8,7 +8,13 @@
 // otherwise stores the text untrimmed; the number and Boolean rules remove it
 // for 0 and False. Every write goes through value() or remove(), never
 // compared with the current value, so the handlers see each one.
+//
+// A setting listed in the table of stored kinds is read and written by its
+// row alone (value(row), set(row, v)): the row names the key, the rule and
+// the width it is stored in, so no accessor chooses them again.
 #pragma once
+
+#include "shared/document/DocumentSettingsKeys.h"
 
 #include "shared/kit/NSMutableDictionary.h"
 
@@ -38,6 +44,21 @@ public:
     static kx::ns::Object* nativeDictionaryOf(const kx::Variant& value);
     void detachHandlers();
     bool hasHandlers() const;
+
+    using Foundation::NSMutableDictionary::value;
+    // The value stored under the row's key, nil when absent.
+    kx::Variant value(const DocumentSettingsKeys::StoredValue& row) const;
+    // Stores `v` under the row's key by the row's rule: a blank text, a 0
+    // and a false remove the key (a text row that keeps blanks stores it),
+    // a number is stored in the row's width, a switch as YES. Throws
+    // std::logic_error for a row that holds a dictionary or a list.
+    void set(const DocumentSettingsKeys::StoredValue& row, const kx::Variant& v);
+
+    // A copy for a worker thread to read while the window goes on editing
+    // this one: a new dictionary without handlers whose every entry is an
+    // immutable copy (a nested container a shallow one; the rows of a
+    // section hold none).
+    std::shared_ptr<DocumentDictionary> snapshot() const;
 
     QString textValue(const QString& key) const;
     qint64 integerValue(const QString& key) const;

@@ -105,6 +105,11 @@ inline constexpr quint64 kSigned64 = 0x7FFFFFFFFFFFFFFFull;
 // The distribution channels as bits: 1 web, 2 App Store, 8 internal.
 inline constexpr quint64 kChannelBits = 1 | 2 | 8;
 
+// How a number is stored under its key: the name-cleaning mask is a 32-bit
+// unsigned number (a wider value keeps its low 32 bits), flags such as
+// "autoPackDisabled" are Booleans (any number but 0 is YES).
+enum class NumberStore { Integer64, Unsigned32, Boolean };
+
 // A path names a top-level key ("channel"), a key inside a dictionary
 // ("codesigning.team"), the items of a list ("bundleContents[]", each a
 // dictionary), a key inside each item ("bundleContents[].path") or a list
@@ -121,6 +126,25 @@ struct StoredValue {
     QString key = path;
     // The path of that dictionary ("packing"); empty at the top level.
     QString container = {};
+    // How a number or switch is written: a switch as a Boolean, a number as a
+    // 64-bit one unless the row says 32 bits. Documents written before keep
+    // reading and writing each value in the width they always had.
+    NumberStore store = kind == StoredKind::Switch ? NumberStore::Boolean : NumberStore::Integer64;
+    // A text that is blank is stored as it is rather than removed.
+    bool keepsBlank = kind == StoredKind::TeamText;
+
+    StoredValue storedAs(NumberStore width) const
+    {
+        StoredValue row = *this;
+        row.store = width;
+        return row;
+    }
+    StoredValue keepingBlank() const
+    {
+        StoredValue row = *this;
+        row.keepsBlank = true;
+        return row;
+    }
 };
 
 // The value under `key` of the dictionary (or of each list item) at `container`.
@@ -148,14 +172,17 @@ inline const StoredValue kFormatIdentifier = inside(kAppInfo, kAppInfoFormatIden
 } // namespace AppInfo
 
 namespace Codesigning {
-inline const StoredValue kAppSandbox = inside(kCodesigning, "appSandbox", StoredKind::Number, bits(kChannelBits));
+inline const StoredValue kAppSandbox =
+    inside(kCodesigning, "appSandbox", StoredKind::Number, bits(kChannelBits)).storedAs(NumberStore::Unsigned32);
 // The channel bits, 4 (off while debugging) and 16 (without entitlements).
 inline const StoredValue kHardenRuntime =
-    inside(kCodesigning, "hardenRuntime", StoredKind::Number, bits(kChannelBits | 4 | 16));
+    inside(kCodesigning, "hardenRuntime", StoredKind::Number, bits(kChannelBits | 4 | 16))
+        .storedAs(NumberStore::Unsigned32);
 inline const StoredValue kAdditional = inside(kCodesigning, "additional", StoredKind::Text);
 inline const StoredValue kICloud = inside(kCodesigning, "iCloud", StoredKind::Number, bits(4));
 inline const StoredValue kGeneralOptions =
-    inside(kCodesigning, "generalOptions", StoredKind::Number, bits(1 | 2 | 4 | 8 | 16 | 32));
+    inside(kCodesigning, "generalOptions", StoredKind::Number, bits(1 | 2 | 4 | 8 | 16 | 32))
+        .storedAs(NumberStore::Unsigned32);
 // 4 is no mode the settings offer, but the helper reads it as one.
 inline const StoredValue kInheritedEntitlements =
     inside(kCodesigning, "inheritedEntitlements", StoredKind::Number, upTo(5));
@@ -163,9 +190,11 @@ inline const StoredValue kTeam = inside(kCodesigning, "team", StoredKind::TeamTe
 } // namespace Codesigning
 
 namespace Cleaning {
+// The two architecture lists are always stored, an empty text too.
 inline const StoredValue kAllowedArchitecturesAppStore =
-    inside(kCleaning, "allowedArchitecturesAppStore", StoredKind::Text);
-inline const StoredValue kAllowedArchitecturesWeb = inside(kCleaning, "allowedArchitecturesWeb", StoredKind::Text);
+    inside(kCleaning, "allowedArchitecturesAppStore", StoredKind::Text).keepingBlank();
+inline const StoredValue kAllowedArchitecturesWeb =
+    inside(kCleaning, "allowedArchitecturesWeb", StoredKind::Text).keepingBlank();
 inline const StoredValue kLanguagePacksRemoveByCode = inside(kCleaning, "languagePacksRemoveByCode", StoredKind::Text);
 inline const StoredValue kLanguagePacksProtectAppleHelpBooks =
     inside(kCleaning, "languagePacksProtectAppleHelpBooks", StoredKind::Switch);
@@ -187,7 +216,8 @@ inline const StoredValue kFormats = inside(kPacking, "formats", StoredKind::Numb
 inline const StoredValue kInternalAppStoreFormats =
     inside(kPacking, "internalAppStoreFormats", StoredKind::Number, bits(kFormatBits));
 inline const StoredValue kNameCleaning =
-    inside(kPacking, "nameCleaning", StoredKind::Number, bits(1 | 2 | 4 | 8 | 16 | 32));
+    inside(kPacking, "nameCleaning", StoredKind::Number, bits(1 | 2 | 4 | 8 | 16 | 32))
+        .storedAs(NumberStore::Unsigned32);
 inline const StoredValue kUniversalBinarySplittingFormats =
     inside(kPacking, "universalBinarySplittingFormats", StoredKind::Number, bits(kFormatBits));
 inline const StoredValue kDMGCanvasTemplate = inside(kPacking, "DMGCanvasTemplate", StoredKind::Text);
@@ -200,9 +230,13 @@ inline const StoredValue kPackageName = inside(kPacking, "packageName", StoredKi
 
 namespace Submission {
 // Channel 8 is never submitted by itself.
-inline const StoredValue kAutoSubmit = inside(kSubmission, "autoSubmit", StoredKind::Number, bits(1 | 2));
-inline const StoredValue kOptions = inside(kSubmission, "options", StoredKind::Number, bits(1 | 2 | 4 | 8 | 16));
-inline const StoredValue kAppleSubmissionAccountID = inside(kSubmission, "appleSubmissionAccountID", StoredKind::Text);
+inline const StoredValue kAutoSubmit =
+    inside(kSubmission, "autoSubmit", StoredKind::Number, bits(1 | 2)).storedAs(NumberStore::Unsigned32);
+inline const StoredValue kOptions =
+    inside(kSubmission, "options", StoredKind::Number, bits(1 | 2 | 4 | 8 | 16)).storedAs(NumberStore::Unsigned32);
+// Always stored, an empty text too.
+inline const StoredValue kAppleSubmissionAccountID =
+    inside(kSubmission, "appleSubmissionAccountID", StoredKind::Text).keepingBlank();
 inline const StoredValue kCompletionShellScriptPath =
     inside(kSubmission, "completionShellScriptPath", StoredKind::Text);
 inline const StoredValue kNotarizationAdditional = inside(kSubmission, "notarizationAdditional", StoredKind::Text);

@@ -45,14 +45,14 @@ public:
     explicit kxdBundleItem(kx::ns::Object* element = nullptr,
                            const std::shared_ptr<kxdBundleContents>& parent = nullptr);
 
-    QString path() const { return textValue(DocumentSettingsKeys::BundleContents::kPath.key); }
+    QString path() const { return value(DocumentSettingsKeys::BundleContents::kPath).toString(); }
     void setPath(const QString& text);
-    qint64 destination() const { return integerValue(DocumentSettingsKeys::BundleContents::kDestination.key); }
+    qint64 destination() const { return value(DocumentSettingsKeys::BundleContents::kDestination).toInt64(); }
     void setDestination(qint64 value);
     // Absent reads as 3 (web and App Store); 3 removes the key.
     quint64 channel() const;
     void setChannel(quint64 value);
-    quint64 options() const { return quint64(integerValue(DocumentSettingsKeys::BundleContents::kOptions.key)); }
+    quint64 options() const { return quint64(value(DocumentSettingsKeys::BundleContents::kOptions).toInt64()); }
     void setOptions(quint64 bits);
     // The stored dictionary itself, or null.
     std::shared_ptr<Foundation::NSMutableDictionary> entitlements() const
@@ -60,10 +60,10 @@ public:
         return dictionaryValue(DocumentSettingsKeys::BundleContents::kEntitlements.key);
     }
     void setEntitlements(const std::shared_ptr<Foundation::NSDictionary>& value);
-    QString rename() const { return textValue(DocumentSettingsKeys::BundleContents::kRename.key); }
-    void setRename(const QString& text) { setTextRule(DocumentSettingsKeys::BundleContents::kRename.key, text); }
-    QString iconLabel() const { return textValue(DocumentSettingsKeys::BundleContents::kIconLabel.key); }
-    void setIconLabel(const QString& text) { setTextRule(DocumentSettingsKeys::BundleContents::kIconLabel.key, text); }
+    QString rename() const { return value(DocumentSettingsKeys::BundleContents::kRename).toString(); }
+    void setRename(const QString& text) { set(DocumentSettingsKeys::BundleContents::kRename, text); }
+    QString iconLabel() const { return value(DocumentSettingsKeys::BundleContents::kIconLabel).toString(); }
+    void setIconLabel(const QString& text) { set(DocumentSettingsKeys::BundleContents::kIconLabel, text); }
 
     // The item's file: for a package item the package's child (aliases
     // followed), none without a package or for a path that is no plain name;

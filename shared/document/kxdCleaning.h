@@ -15,44 +15,44 @@ public:
 
     QString allowedArchitecturesWeb() const
     {
-        return textValue(DocumentSettingsKeys::Cleaning::kAllowedArchitecturesWeb.key);
+        return value(DocumentSettingsKeys::Cleaning::kAllowedArchitecturesWeb).toString();
     }
     void setAllowedArchitecturesWeb(const QString& text)
     {
-        setTextAlways(DocumentSettingsKeys::Cleaning::kAllowedArchitecturesWeb.key, text);
+        set(DocumentSettingsKeys::Cleaning::kAllowedArchitecturesWeb, text);
     }
     QString allowedArchitecturesAppStore() const
     {
-        return textValue(DocumentSettingsKeys::Cleaning::kAllowedArchitecturesAppStore.key);
+        return value(DocumentSettingsKeys::Cleaning::kAllowedArchitecturesAppStore).toString();
     }
     void setAllowedArchitecturesAppStore(const QString& text)
     {
-        setTextAlways(DocumentSettingsKeys::Cleaning::kAllowedArchitecturesAppStore.key, text);
+        set(DocumentSettingsKeys::Cleaning::kAllowedArchitecturesAppStore, text);
     }
     bool languagePacksRemovePartials() const
     {
-        return booleanValue(DocumentSettingsKeys::Cleaning::kLanguagePacksRemovePartials.key);
+        return value(DocumentSettingsKeys::Cleaning::kLanguagePacksRemovePartials).toBool();
     }
     void setLanguagePacksRemovePartials(bool on)
     {
-        setBooleanRule(DocumentSettingsKeys::Cleaning::kLanguagePacksRemovePartials.key, on);
+        set(DocumentSettingsKeys::Cleaning::kLanguagePacksRemovePartials, on);
     }
     // Codes each between single spaces: " de  fr ".
     QString languagePacksRemoveByCode() const
     {
-        return textValue(DocumentSettingsKeys::Cleaning::kLanguagePacksRemoveByCode.key);
+        return value(DocumentSettingsKeys::Cleaning::kLanguagePacksRemoveByCode).toString();
     }
     void setLanguagePacksRemoveByCode(const QString& text)
     {
-        setTextRule(DocumentSettingsKeys::Cleaning::kLanguagePacksRemoveByCode.key, text);
+        set(DocumentSettingsKeys::Cleaning::kLanguagePacksRemoveByCode, text);
     }
     bool languagePacksProtectAppleHelpBooks() const
     {
-        return booleanValue(DocumentSettingsKeys::Cleaning::kLanguagePacksProtectAppleHelpBooks.key);
+        return value(DocumentSettingsKeys::Cleaning::kLanguagePacksProtectAppleHelpBooks).toBool();
     }
     void setLanguagePacksProtectAppleHelpBooks(bool on)
     {
-        setBooleanRule(DocumentSettingsKeys::Cleaning::kLanguagePacksProtectAppleHelpBooks.key, on);
+        set(DocumentSettingsKeys::Cleaning::kLanguagePacksProtectAppleHelpBooks, on);
     }
 
     // The language's name for display ("de.lproj" → "German"); the code

@@ -21,7 +21,7 @@ std::shared_ptr<DocumentSigningTeam> kxdCodeSigning::team()
         return nullptr;
     QString error;
     DocumentSigningServices* services = DocumentSigningServices::services();
-    const QString stored = textValue(DocumentSettingsKeys::Codesigning::kTeam.key);
+    const QString stored = value(DocumentSettingsKeys::Codesigning::kTeam).toString();
     if (services)
         m_team = m_quietTeam ? services->createQuietFromString(stored, error) : services->createFromString(stored, error);
     else
@@ -37,5 +37,5 @@ void kxdCodeSigning::setTeam(const std::shared_ptr<DocumentSigningTeam>& newTeam
     if (!newTeam)
         remove(DocumentSettingsKeys::Codesigning::kTeam.key);
     else
-        setTextAlways(DocumentSettingsKeys::Codesigning::kTeam.key, newTeam->toString());
+        set(DocumentSettingsKeys::Codesigning::kTeam, newTeam->toString());
 }

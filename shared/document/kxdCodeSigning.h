@@ -42,32 +42,32 @@ public:
     // appSandbox 10, hardenRuntime 1 and generalOptions 32.
     explicit kxdCodeSigning(kx::ns::Object* handle = nullptr);
 
-    quint64 appSandbox() const { return quint64(integerValue(DocumentSettingsKeys::Codesigning::kAppSandbox.key)); }
-    void setAppSandbox(quint64 value) { setUnsigned32Rule(DocumentSettingsKeys::Codesigning::kAppSandbox.key, value); }
+    quint64 appSandbox() const { return quint64(value(DocumentSettingsKeys::Codesigning::kAppSandbox).toInt64()); }
+    void setAppSandbox(quint64 value) { set(DocumentSettingsKeys::Codesigning::kAppSandbox, value); }
     quint64 hardenRuntime() const
     {
-        return quint64(integerValue(DocumentSettingsKeys::Codesigning::kHardenRuntime.key));
+        return quint64(value(DocumentSettingsKeys::Codesigning::kHardenRuntime).toInt64());
     }
     void setHardenRuntime(quint64 value)
     {
-        setUnsigned32Rule(DocumentSettingsKeys::Codesigning::kHardenRuntime.key, value);
+        set(DocumentSettingsKeys::Codesigning::kHardenRuntime, value);
     }
-    QString additional() const { return textValue(DocumentSettingsKeys::Codesigning::kAdditional.key); }
-    void setAdditional(const QString& text) { setTextRule(DocumentSettingsKeys::Codesigning::kAdditional.key, text); }
-    qint64 iCloud() const { return integerValue(DocumentSettingsKeys::Codesigning::kICloud.key); }
-    void setICloud(qint64 value) { setInteger64Rule(DocumentSettingsKeys::Codesigning::kICloud.key, value); }
-    qint64 generalOptions() const { return integerValue(DocumentSettingsKeys::Codesigning::kGeneralOptions.key); }
+    QString additional() const { return value(DocumentSettingsKeys::Codesigning::kAdditional).toString(); }
+    void setAdditional(const QString& text) { set(DocumentSettingsKeys::Codesigning::kAdditional, text); }
+    qint64 iCloud() const { return value(DocumentSettingsKeys::Codesigning::kICloud).toInt64(); }
+    void setICloud(qint64 value) { set(DocumentSettingsKeys::Codesigning::kICloud, value); }
+    qint64 generalOptions() const { return value(DocumentSettingsKeys::Codesigning::kGeneralOptions).toInt64(); }
     void setGeneralOptions(qint64 value)
     {
-        setUnsigned32Rule(DocumentSettingsKeys::Codesigning::kGeneralOptions.key, quint64(value));
+        set(DocumentSettingsKeys::Codesigning::kGeneralOptions, quint64(value));
     }
     qint64 inheritedEntitlements() const
     {
-        return integerValue(DocumentSettingsKeys::Codesigning::kInheritedEntitlements.key);
+        return value(DocumentSettingsKeys::Codesigning::kInheritedEntitlements).toInt64();
     }
     void setInheritedEntitlements(qint64 value)
     {
-        setInteger64Rule(DocumentSettingsKeys::Codesigning::kInheritedEntitlements.key, value);
+        set(DocumentSettingsKeys::Codesigning::kInheritedEntitlements, value);
     }
 
     // The team rebuilt from its stored text on first read and kept; nil when

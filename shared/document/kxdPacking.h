@@ -22,75 +22,73 @@ public:
     // "$(bundleName) $(bundleVerString)".
     explicit kxdPacking(kx::ns::Object* handle = nullptr);
 
-    QString packageName() const { return textValue(DocumentSettingsKeys::Packing::kPackageName.key); }
-    void setPackageName(const QString& text) { setTextRule(DocumentSettingsKeys::Packing::kPackageName.key, text); }
+    QString packageName() const { return value(DocumentSettingsKeys::Packing::kPackageName).toString(); }
+    void setPackageName(const QString& text) { set(DocumentSettingsKeys::Packing::kPackageName, text); }
     QString nameCleaningReplacementChar() const
     {
-        return textValue(DocumentSettingsKeys::Packing::kNameCleaningReplacementChar.key);
+        return value(DocumentSettingsKeys::Packing::kNameCleaningReplacementChar).toString();
     }
     void setNameCleaningReplacementChar(const QString& text)
     {
-        setTextRule(DocumentSettingsKeys::Packing::kNameCleaningReplacementChar.key, text);
+        set(DocumentSettingsKeys::Packing::kNameCleaningReplacementChar, text);
     }
-    quint64 nameCleaning() const { return quint64(integerValue(DocumentSettingsKeys::Packing::kNameCleaning.key)); }
-    void setNameCleaning(quint64 bits) { setUnsigned32Rule(DocumentSettingsKeys::Packing::kNameCleaning.key, bits); }
+    quint64 nameCleaning() const { return quint64(value(DocumentSettingsKeys::Packing::kNameCleaning).toInt64()); }
+    void setNameCleaning(quint64 bits) { set(DocumentSettingsKeys::Packing::kNameCleaning, bits); }
     // Stored under "formats".
-    qint64 developerIDFormats() const { return integerValue(DocumentSettingsKeys::Packing::kFormats.key); }
-    void setDeveloperIDFormats(qint64 bits) { setInteger64Rule(DocumentSettingsKeys::Packing::kFormats.key, bits); }
+    qint64 developerIDFormats() const { return value(DocumentSettingsKeys::Packing::kFormats).toInt64(); }
+    void setDeveloperIDFormats(qint64 bits) { set(DocumentSettingsKeys::Packing::kFormats, bits); }
     qint64 internalAppStoreFormats() const
     {
-        return integerValue(DocumentSettingsKeys::Packing::kInternalAppStoreFormats.key);
+        return value(DocumentSettingsKeys::Packing::kInternalAppStoreFormats).toInt64();
     }
     void setInternalAppStoreFormats(qint64 bits)
     {
-        setInteger64Rule(DocumentSettingsKeys::Packing::kInternalAppStoreFormats.key, bits);
+        set(DocumentSettingsKeys::Packing::kInternalAppStoreFormats, bits);
     }
     qint64 universalBinarySplittingFormats() const
     {
-        return integerValue(DocumentSettingsKeys::Packing::kUniversalBinarySplittingFormats.key);
+        return value(DocumentSettingsKeys::Packing::kUniversalBinarySplittingFormats).toInt64();
     }
     void setUniversalBinarySplittingFormats(qint64 bits)
     {
-        setInteger64Rule(DocumentSettingsKeys::Packing::kUniversalBinarySplittingFormats.key, bits);
+        set(DocumentSettingsKeys::Packing::kUniversalBinarySplittingFormats, bits);
     }
     qint64 additionalFilesIncludeForFormat() const
     {
-        return integerValue(DocumentSettingsKeys::Packing::kAdditionalFilesIncludeForFormat.key);
+        return value(DocumentSettingsKeys::Packing::kAdditionalFilesIncludeForFormat).toInt64();
     }
     void setAdditionalFilesIncludeForFormat(qint64 bits)
     {
-        setInteger64Rule(DocumentSettingsKeys::Packing::kAdditionalFilesIncludeForFormat.key, bits);
+        set(DocumentSettingsKeys::Packing::kAdditionalFilesIncludeForFormat, bits);
     }
-    qint64 destinationOptions() const { return integerValue(DocumentSettingsKeys::Packing::kDestinationOptions.key); }
+    qint64 destinationOptions() const { return value(DocumentSettingsKeys::Packing::kDestinationOptions).toInt64(); }
     void setDestinationOptions(qint64 bits)
     {
-        setInteger64Rule(DocumentSettingsKeys::Packing::kDestinationOptions.key, bits);
+        set(DocumentSettingsKeys::Packing::kDestinationOptions, bits);
     }
-    QString destinationPath() const { return textValue(DocumentSettingsKeys::Packing::kDestinationPath.key); }
+    QString destinationPath() const { return value(DocumentSettingsKeys::Packing::kDestinationPath).toString(); }
     void setDestinationPath(const QString& path)
     {
-        setTextRule(DocumentSettingsKeys::Packing::kDestinationPath.key, path);
+        set(DocumentSettingsKeys::Packing::kDestinationPath, path);
     }
-    qint64 DMGGenerator() const { return integerValue(DocumentSettingsKeys::Packing::kDMGGenerator.key); }
-    void setDMGGenerator(qint64 value) { setInteger64Rule(DocumentSettingsKeys::Packing::kDMGGenerator.key, value); }
-    QString DMGCanvasTemplate() const { return textValue(DocumentSettingsKeys::Packing::kDMGCanvasTemplate.key); }
+    qint64 DMGGenerator() const { return value(DocumentSettingsKeys::Packing::kDMGGenerator).toInt64(); }
+    void setDMGGenerator(qint64 value) { set(DocumentSettingsKeys::Packing::kDMGGenerator, value); }
+    QString DMGCanvasTemplate() const { return value(DocumentSettingsKeys::Packing::kDMGCanvasTemplate).toString(); }
     void setDMGCanvasTemplate(const QString& path)
     {
-        setTextRule(DocumentSettingsKeys::Packing::kDMGCanvasTemplate.key, path);
-    }
-    qint64 DMGCanvasOptions() const { return integerValue(DocumentSettingsKeys::Packing::kDMGCanvasOptions.key); }
-    void setDMGCanvasOptions(qint64 bits)
-    {
-        setInteger64Rule(DocumentSettingsKeys::Packing::kDMGCanvasOptions.key, bits);
+        set(DocumentSettingsKeys::Packing::kDMGCanvasTemplate, path);
     }
     // Stored under "DROPDMGConfiguration".
-    QString DropDMGConfiguration() const { return textValue(DocumentSettingsKeys::Packing::kDROPDMGConfiguration.key); }
+    QString DropDMGConfiguration() const
+    {
+        return value(DocumentSettingsKeys::Packing::kDROPDMGConfiguration).toString();
+    }
     void setDropDMGConfiguration(const QString& name)
     {
-        setTextRule(DocumentSettingsKeys::Packing::kDROPDMGConfiguration.key, name);
+        set(DocumentSettingsKeys::Packing::kDROPDMGConfiguration, name);
     }
-    bool autoPackDisabled() const { return booleanValue(DocumentSettingsKeys::Packing::kAutoPackDisabled.key); }
-    void setAutoPackDisabled(bool on) { setBooleanRule(DocumentSettingsKeys::Packing::kAutoPackDisabled.key, on); }
+    bool autoPackDisabled() const { return value(DocumentSettingsKeys::Packing::kAutoPackDisabled).toBool(); }
+    void setAutoPackDisabled(bool on) { set(DocumentSettingsKeys::Packing::kAutoPackDisabled, on); }
 
     // The format bits of the document's current channel: channel 1 the
     // Developer ID set, 8 the internal set; any other channel gets an

@@ -26,14 +26,14 @@ public:
 
     QString identifierPrefix() const
     {
-        return textValue(DocumentSettingsKeys::SingleFileOptions::kIdentifierPrefix.key);
+        return value(DocumentSettingsKeys::SingleFileOptions::kIdentifierPrefix).toString();
     }
     void setIdentifierPrefix(const QString& text)
     {
-        setTextRule(DocumentSettingsKeys::SingleFileOptions::kIdentifierPrefix.key, text);
+        set(DocumentSettingsKeys::SingleFileOptions::kIdentifierPrefix, text);
     }
-    bool shouldShow() const { return booleanValue(DocumentSettingsKeys::SingleFileOptions::kShouldShow.key); }
-    void setShouldShow(bool on) { setBooleanRule(DocumentSettingsKeys::SingleFileOptions::kShouldShow.key, on); }
+    bool shouldShow() const { return value(DocumentSettingsKeys::SingleFileOptions::kShouldShow).toBool(); }
+    void setShouldShow(bool on) { set(DocumentSettingsKeys::SingleFileOptions::kShouldShow, on); }
 
     // The stored "includeWithCodesign" array itself (borrowed), unconverted;
     // nil when absent. The setter writes straight into the native dictionary,

@@ -24,36 +24,36 @@ public:
 
     QString completionShellScriptPath() const
     {
-        return textValue(DocumentSettingsKeys::Submission::kCompletionShellScriptPath.key);
+        return value(DocumentSettingsKeys::Submission::kCompletionShellScriptPath).toString();
     }
     void setCompletionShellScriptPath(const QString& path)
     {
-        setTextRule(DocumentSettingsKeys::Submission::kCompletionShellScriptPath.key, path);
+        set(DocumentSettingsKeys::Submission::kCompletionShellScriptPath, path);
     }
     // Always stored, an empty text too.
     QString appleAccountID() const
     {
-        return textValue(DocumentSettingsKeys::Submission::kAppleSubmissionAccountID.key);
+        return value(DocumentSettingsKeys::Submission::kAppleSubmissionAccountID).toString();
     }
     void setAppleAccountID(const QString& ID)
     {
-        setTextAlways(DocumentSettingsKeys::Submission::kAppleSubmissionAccountID.key, ID);
+        set(DocumentSettingsKeys::Submission::kAppleSubmissionAccountID, ID);
     }
-    quint64 options() const { return quint64(integerValue(DocumentSettingsKeys::Submission::kOptions.key)); }
-    void setOptions(quint64 bits) { setUnsigned32Rule(DocumentSettingsKeys::Submission::kOptions.key, bits); }
+    quint64 options() const { return quint64(value(DocumentSettingsKeys::Submission::kOptions).toInt64()); }
+    void setOptions(quint64 bits) { set(DocumentSettingsKeys::Submission::kOptions, bits); }
     QString notarizationAdditional() const
     {
-        return textValue(DocumentSettingsKeys::Submission::kNotarizationAdditional.key);
+        return value(DocumentSettingsKeys::Submission::kNotarizationAdditional).toString();
     }
     void setNotarizationAdditional(const QString& text)
     {
-        setTextRule(DocumentSettingsKeys::Submission::kNotarizationAdditional.key, text);
+        set(DocumentSettingsKeys::Submission::kNotarizationAdditional, text);
     }
     // Bit 1: channel 1 notarized at once; bit 2: channel 2 submitted at once.
-    quint64 autoSubmit() const { return quint64(integerValue(DocumentSettingsKeys::Submission::kAutoSubmit.key)); }
+    quint64 autoSubmit() const { return quint64(value(DocumentSettingsKeys::Submission::kAutoSubmit).toInt64()); }
     void setAutoSubmit(quint64 channels)
     {
-        setUnsigned32Rule(DocumentSettingsKeys::Submission::kAutoSubmit.key, channels);
+        set(DocumentSettingsKeys::Submission::kAutoSubmit, channels);
     }
 
     // Whether the archives of the document's channel go to Apple unasked

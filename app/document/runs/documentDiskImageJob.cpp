@@ -82,16 +82,12 @@ bool documentRuns::addPackingItemDMGFile(const std::shared_ptr<kxdProgressItem>&
     std::shared_ptr<kxdProgressArchive> job;
     if (dropDMG) {
         tracker.setCheckpoint(QStringLiteral("Prepare DropDMG item"));
-        auto dropJob = std::make_shared<kxdProgressDropDMG>();
-        dropJob->configuration = packing->DropDMGConfiguration();
-        job = dropJob;
+        job = std::make_shared<kxdProgressDropDMG>();
     } else {
         tracker.setCheckpoint(QStringLiteral("Prepare DMG Canvas item"));
-        auto canvasJob = std::make_shared<kxdProgressDMGCanvas>();
-        canvasJob->templatePath = packing->DMGCanvasTemplate();
-        canvasJob->options = packing->DMGCanvasOptions();
-        job = canvasJob;
+        job = std::make_shared<kxdProgressDMGCanvas>();
     }
+    job->packingSnapshot = packing->snapshot();
 
     const bool singleExecutable = doc->sourceApp && !doc->sourceApp->isAppBundle();
     if (singleExecutable && doc->singleFileOptions()->hasAdditionalItemsToCodesign())
@@ -123,8 +119,6 @@ bool documentRuns::addPackingItemDMGFile(const std::shared_ptr<kxdProgressItem>&
     job->suitableForSubmission = doc->channel() == 1 && Tarnkit::hasBitSet(doc->codesigning()->hardenRuntime(), 1);
     if (job->suitableForSubmission)
         job->setSubmissionStatus(kxdProgressArchive::toBeSubmitted);
-    job->destinationOptions = packing->destinationOptions();
-    job->destinationFolderPath = packing->destinationPath();
     job->ignoreStaple = singleExecutable;
 
     tracker.setCheckpoint(QStringLiteral("Create a UI element for this item"));

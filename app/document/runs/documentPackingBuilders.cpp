@@ -36,8 +36,7 @@ void documentRuns::addPackingItemZipFile(const std::shared_ptr<kxdProgressItem>&
     job->submissionAccount = account;
     job->setCurrentJob(kxdProgressItem::zip);
     job->forcedArchitecture = architecture;
-    job->destinationOptions = packing->destinationOptions();
-    job->destinationFolderPath = packing->destinationPath();
+    job->packingSnapshot = packing->snapshot();
     if (fullArchive) {
         job->completionOptions = submission->options();
         job->completionShellScriptPath = submission->completionShellScriptPath();
@@ -100,8 +99,7 @@ void documentRuns::addPackingItemPKGFile(const std::shared_ptr<kxdProgressItem>&
     job->signingIdentifier = certificate.signingIdentifier;
     job->autoSubmit = submission->shouldAutoSubmit();
     job->submissionLogCompleteAppleResponse = Tarnkit::hasBitSet(submission->options(), 4);
-    job->destinationOptions = packing->destinationOptions();
-    job->destinationFolderPath = packing->destinationPath();
+    job->packingSnapshot = packing->snapshot();
 
     switch (sourceJob->channel) {
     case 1:

@@ -6,7 +6,6 @@
 
 #include <utility>
 
-using pageBinding::NumberStore;
 using pageBinding::Rule;
 using pageBinding::Target;
 
@@ -52,7 +51,7 @@ securitySwitches::securitySwitches(controlTable::Host host, const std::array<kx:
         // The window's control table attaches the boxes' handlers.
         face.onChange = nullptr;
         pageBinding::Binding binding{
-            .target = Target::of(*row.value, NumberStore::Unsigned32),
+            .target = Target::of(*row.value),
             .rule = row.channelBit ? Rule::channelBit()
                                    : Rule::bits(kxdCodeSigning::kHardenRuntimeWithoutEntitlements, true),
             .handler = QString::fromLatin1(row.handler),

@@ -49,13 +49,7 @@ Target Target::key(Container container, const QString& containerName, const QStr
 
 Target Target::of(const DocumentSettingsKeys::StoredValue& row)
 {
-    const bool isSwitch = row.kind == DocumentSettingsKeys::StoredKind::Switch;
-    return of(row, isSwitch ? NumberStore::Boolean : NumberStore::Integer64);
-}
-
-Target Target::of(const DocumentSettingsKeys::StoredValue& row, NumberStore store)
-{
-    Target target = section(row.container, row.key, store);
+    Target target = section(row.container, row.key, row.store);
     target.m_row = &row;
     return target;
 }

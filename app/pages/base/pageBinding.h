@@ -11,6 +11,8 @@
 // value removes its key, texts are stored untrimmed.
 #pragma once
 
+#include "shared/document/DocumentSettingsKeys.h"
+
 #include "platform/core/Variant.h"
 
 #include <QList>
@@ -25,16 +27,11 @@ namespace Foundation {
 class NSMutableDictionary;
 }
 
-namespace DocumentSettingsKeys {
-struct StoredValue;
-}
-
 namespace pageBinding {
 
-// How a number is stored under a dictionary key, as the sections' setters
-// store it: the name-cleaning mask is a 32-bit unsigned number, flags such
-// as "autoPackDisabled" are Booleans (any number but 0 is YES).
-enum class NumberStore { Integer64, Unsigned32, Boolean };
+// How a number is stored under a dictionary key; a row of the table of
+// stored kinds says it itself.
+using NumberStore = DocumentSettingsKeys::NumberStore;
 
 // Where a bound value lives.
 class Target {
@@ -51,12 +48,10 @@ public:
                       NumberStore store = NumberStore::Integer64);
     // A value of the settings file's table of stored kinds inside one of the
     // top-level dictionaries (DocumentSettingsKeys::Packing::kPackageName):
-    // its key, its dictionary and what it may hold come from the row. A
-    // switch is stored as a Boolean, a number as a 64-bit one unless `store`
-    // says otherwise. Throws std::logic_error for a row in no top-level
-    // dictionary.
+    // its key, its dictionary, what it may hold and the width a number is
+    // stored in come from the row. Throws std::logic_error for a row in no
+    // top-level dictionary.
     static Target of(const DocumentSettingsKeys::StoredValue& row);
-    static Target of(const DocumentSettingsKeys::StoredValue& row, NumberStore store);
     // A key of the document's dictionary stored under `setting` in the
     // settings file, as the one table of settings (documentSettings) gives
     // it; throws std::logic_error for a setting that is no dictionary.

@@ -14,7 +14,6 @@
 
 #include <iterator>
 
-using pageBinding::NumberStore;
 using pageBinding::Rule;
 using pageBinding::Target;
 
@@ -77,7 +76,7 @@ pageBinding::Target targetOf(const BitBox& row, const QString& key)
     case Store::OptionBit:
         break;
     }
-    return Target::of(DocumentSettingsKeys::Codesigning::kHardenRuntime, NumberStore::Unsigned32);
+    return Target::of(DocumentSettingsKeys::Codesigning::kHardenRuntime);
 }
 
 // The note beside get-task-allow that it applies to debug builds only, right

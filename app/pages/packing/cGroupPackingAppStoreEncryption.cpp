@@ -24,7 +24,6 @@
 
 #include <iterator>
 
-using pageBinding::NumberStore;
 using pageBinding::Rule;
 using pageBinding::Target;
 namespace keys = DocumentSettingsKeys;
@@ -41,7 +40,7 @@ constexpr EncryptionAnswerRow kEncryptionAnswerRows[] = {{"No answer", 40, 100},
 
 const Target& options()
 {
-    static const Target target = Target::of(keys::Submission::kOptions, NumberStore::Unsigned32);
+    static const Target target = Target::of(keys::Submission::kOptions);
     return target;
 }
 

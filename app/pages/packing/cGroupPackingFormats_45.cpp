@@ -52,7 +52,6 @@
 #include "platform/ui/controls/TextField.h"
 #include "platform/ui/menus/PopupMenu.h"
 
-using pageBinding::NumberStore;
 using pageBinding::Rule;
 using pageBinding::Target;
 namespace keys = DocumentSettingsKeys;
@@ -160,7 +159,7 @@ void cGroupPackingFormats_45::layOut()
     using kx::ui::table::as;
     using kx::ui::table::make;
     const auto example = [this] { updateExample(); };
-    const Target mask = Target::of(keys::Packing::kNameCleaning, NumberStore::Unsigned32);
+    const Target mask = Target::of(keys::Packing::kNameCleaning);
     // The destination: bit 1 of the options chooses the folder; the other
     // bits are carried over.
     const Target destination = Target::accessor(

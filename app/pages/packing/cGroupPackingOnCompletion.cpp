@@ -19,7 +19,6 @@
 #include "platform/ui/interaction/Interaction.h"
 #include "platform/ui/windows/Window.h"
 
-using pageBinding::NumberStore;
 using pageBinding::Rule;
 using pageBinding::Target;
 namespace keys = DocumentSettingsKeys;
@@ -57,7 +56,7 @@ void cGroupPackingOnCompletion::layOut()
     using kx::ui::Control;
     using kx::ui::table::as;
     using kx::ui::table::make;
-    const Target options = Target::of(keys::Submission::kOptions, NumberStore::Unsigned32);
+    const Target options = Target::of(keys::Submission::kOptions);
     // Controls lie in the page's coordinates, inside the box.
     const pageRows::Rows<P> rows = {
         pageRows::checkBox({.name = "showInFinder", .parent = "completionGroup", .left = 30, .top = 54, .width = 149,

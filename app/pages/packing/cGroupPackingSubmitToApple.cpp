@@ -19,7 +19,6 @@
 #include "platform/ui/controls/PushButton.h"
 #include "platform/ui/windows/Window.h"
 
-using pageBinding::NumberStore;
 using pageBinding::Rule;
 using pageBinding::Target;
 namespace keys = DocumentSettingsKeys;
@@ -57,8 +56,8 @@ void cGroupPackingSubmitToApple::layOut()
     using kx::ui::Control;
     using kx::ui::table::as;
     using kx::ui::table::make;
-    const Target options = Target::of(keys::Submission::kOptions, NumberStore::Unsigned32);
-    const Target autoSubmit = Target::of(keys::Submission::kAutoSubmit, NumberStore::Unsigned32);
+    const Target options = Target::of(keys::Submission::kOptions);
+    const Target autoSubmit = Target::of(keys::Submission::kAutoSubmit);
     // Controls lie in the page's coordinates, inside the box: the captions
     // right aligned in their column, each box storing its bit of a number of
     // the submission section. A fill shows the account first, then the three

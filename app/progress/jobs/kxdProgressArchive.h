@@ -7,6 +7,8 @@
 
 #include "app/progress/jobs/kxdProgressItem.h"
 
+#include "shared/document/DocumentDictionary.h"
+
 #include "platform/core/FileItem.h"
 
 #include <QList>
@@ -50,8 +52,10 @@ public:
     bool ignoreStaple = false;
     QStringList additionalItemsFromCodesign;
     QString forcedArchitecture;
-    qint64 destinationOptions = 0;
-    QString destinationFolderPath;
+    // The document's packing settings as they were when the job was made
+    // (its rows read by DocumentSettingsKeys::Packing), copied on the main
+    // thread: the makers read it on theirs while the window goes on editing.
+    std::shared_ptr<DocumentDictionary> packingSnapshot = std::make_shared<DocumentDictionary>();
     bool submittedViaNotaryTool = false;
     // The sealed record that keeps the submission while it waits for its
     // verdict (its name in the record folder), and whether the verdict has
@@ -105,15 +109,10 @@ private:
     bool m_completionAwaitsRelease = false;
 };
 
-class kxdProgressDMGCanvas : public kxdProgressArchive {
-public:
-    QString templatePath;
-    qint64 options = 0;
-};
+// The disk-image builders: DMG Canvas from the snapshot's template and
+// options, DropDMG from its configuration.
+class kxdProgressDMGCanvas : public kxdProgressArchive {};
 
-class kxdProgressDropDMG : public kxdProgressArchive {
-public:
-    QString configuration;
-};
+class kxdProgressDropDMG : public kxdProgressArchive {};
 
 class kxdProgressDMGAlreadyMade : public kxdProgressArchive {};

@@ -2,6 +2,10 @@
 // when missing, or beside the processed application.
 #include "app/progress/jobs/workplace.h"
 
+#include "app/progress/jobs/kxdProgressArchive.h"
+
+#include "shared/document/DocumentSettingsKeys.h"
+
 #include "shared/kit/BitMasks.h"
 
 #include "platform/core/RuntimeException.h"
@@ -10,6 +14,8 @@
 namespace workplace {
 
 namespace {
+
+namespace keys = DocumentSettingsKeys;
 
 constexpr quint64 kSpecificLocation = 1;
 
@@ -21,10 +27,13 @@ bool packingEmployee::prepareDestination()
     // The identifier comes from the application's own texts: whatever it
     // holds, it names one entry of the destination folder.
     const QString name = kx::safePathComponent(record->identifier, QStringLiteral("_"));
-    const bool specific = Tarnkit::hasBitSet(quint64(record->destinationOptions), kSpecificLocation)
-                          && !record->destinationFolderPath.trimmed().isEmpty();
+    const DocumentDictionary& settings = *record->packingSnapshot;
+    const QString folder = settings.value(keys::Packing::kDestinationPath).toString();
+    const bool specific =
+        Tarnkit::hasBitSet(quint64(settings.value(keys::Packing::kDestinationOptions).toInt64()), kSpecificLocation)
+        && !folder.trimmed().isEmpty();
     if (specific) {
-        record->file = kx::FileItem::resolvingAlias(record->destinationFolderPath);
+        record->file = kx::FileItem::resolvingAlias(folder);
         if (!record->file.isNull()) {
             const auto fail = [&](const QString& message) {
                 record->setError(std::make_shared<kxErrorObject>(-3000, packing::kArchivesHelp,

@@ -3,6 +3,10 @@
 // from a template, DropDMG from a named configuration.
 #include "app/progress/jobs/workplace.h"
 
+#include "app/progress/jobs/kxdProgressArchive.h"
+
+#include "shared/document/DocumentSettingsKeys.h"
+
 #include "shared/bundle/TWSourceApplication.h"
 #include "shared/kit/AtomicSave.h"
 #include "shared/kit/FoundationBundles.h"
@@ -16,6 +20,8 @@ namespace workplace {
 using namespace packing;
 
 namespace {
+
+namespace keys = DocumentSettingsKeys;
 
 const QString kSource = QStringLiteral("workplace.packingEmployee.makeDMGFileStart");
 constexpr qint64 kUseTemplateApplication = 1;
@@ -34,8 +40,9 @@ void packingEmployee::makeDMGFileStart()
     QStringList arguments;
     CommandWords words;
     words.quoteProgram = true;
+    const DocumentDictionary& snapshot = *record->packingSnapshot;
 
-    if (const auto canvas = std::dynamic_pointer_cast<kxdProgressDMGCanvas>(record)) {
+    if (std::dynamic_pointer_cast<kxdProgressDMGCanvas>(record)) {
         tempFile = kx::FileItem();
         QString error;
         const kx::FileItem folder = Tarnkit::atomicSaveLocation(record->file, true, error);
@@ -44,10 +51,11 @@ void packingEmployee::makeDMGFileStart()
             return;
         }
         tempFile = folder.child(record->file.name());
-        const kx::FileItem templateFile(canvas->templatePath);
-        if (canvas->templatePath.isEmpty() || !templateFile.exists()) {
+        const QString templatePath = snapshot.value(keys::Packing::kDMGCanvasTemplate).toString();
+        const kx::FileItem templateFile(templatePath);
+        if (templatePath.isEmpty() || !templateFile.exists()) {
             QDir().rmdir(folder.nativePath());
-            failStart(-3000, kArchivesHelp, QStringLiteral("Unable to find the DMG template file: ") + canvas->templatePath,
+            failStart(-3000, kArchivesHelp, QStringLiteral("Unable to find the DMG template file: ") + templatePath,
                       QString(), kSource);
             return;
         }
@@ -62,7 +70,7 @@ void packingEmployee::makeDMGFileStart()
                              + Tarnkit::shortpath(tempFile.nativePath()) + QStringLiteral("\"."));
         program = builder->bundlePath() + QStringLiteral("/Contents/Resources/dmgcanvas");
         arguments << templateFile.nativePath() << tempFile.nativePath();
-        if ((canvas->options & kUseTemplateApplication) == 0) {
+        if ((snapshot.value(keys::Packing::kDMGCanvasOptions).toInt64() & kUseTemplateApplication) == 0) {
             words.options.append(int(arguments.size()));
             arguments << QStringLiteral("-setFilePath") << application.name() << application.nativePath();
             record->printMessage(QStringLiteral("Forcing DMG Canvas to use the application at \"")
@@ -70,13 +78,14 @@ void packingEmployee::makeDMGFileStart()
         } else {
             record->printMessage(QStringLiteral("DMG Canvas is using the application specified in the template."));
         }
-    } else if (const auto dropDMG = std::dynamic_pointer_cast<kxdProgressDropDMG>(record)) {
+    } else if (std::dynamic_pointer_cast<kxdProgressDropDMG>(record)) {
         const auto option = [&](const QString& name, const QString& value) {
             words.options.append(int(arguments.size()));
             arguments << name << value;
         };
-        if (!dropDMG->configuration.isEmpty())
-            option(QStringLiteral("--config-name"), dropDMG->configuration);
+        const QString configuration = snapshot.value(keys::Packing::kDROPDMGConfiguration).toString();
+        if (!configuration.isEmpty())
+            option(QStringLiteral("--config-name"), configuration);
         option(QStringLiteral("--base-name"), record->identifier);
         QString reason;
         if (const auto source = TWSourceApplication::createWithFile(application, reason)) {

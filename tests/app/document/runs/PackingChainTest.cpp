@@ -272,13 +272,15 @@ TEST_P(PackingJobFields, BuilderFillsTheRecordFromTheSourceAndTheSettings)
     EXPECT_EQ(tail->channel, c.channel);
     const auto archive = std::dynamic_pointer_cast<kxdProgressArchive>(tail);
     EXPECT_EQ(archive->forcedArchitecture, c.architecture);
-    EXPECT_EQ(archive->destinationOptions, doc->packing()->destinationOptions());
+    EXPECT_EQ(archive->packingSnapshot->value(DocumentSettingsKeys::Packing::kDestinationOptions).toInt64(),
+              doc->packing()->destinationOptions());
     EXPECT_EQ(archive->additionalItemsFromCodesign,
               c.single && c.builder != Builder::pkg ? QStringList{"libextra.dylib"} : QStringList{});
     if (c.builder == Builder::dmg) {
         const auto image = std::dynamic_pointer_cast<kxdProgressDropDMG>(tail);
         ASSERT_TRUE(image);
-        EXPECT_EQ(image->configuration, "Release");
+        EXPECT_EQ(image->packingSnapshot->value(DocumentSettingsKeys::Packing::kDROPDMGConfiguration).toString(),
+                  "Release");
     }
     EXPECT_TRUE(host->queued.isEmpty());
     EXPECT_TRUE(problems.isEmpty());
@@ -478,7 +480,7 @@ TEST_P(DiskImageConfiguration, AnUnusableBuilderSettingStopsTheRunAfterTheEarlie
     QString setting = c.setting;
     setting.replace("<sandbox>", m_sandbox.path(""));
     doc->packing()->setDMGGenerator(c.generator);
-    doc->packing()->setDMGCanvasOptions(1);
+    doc->packing()->set(DocumentSettingsKeys::Packing::kDMGCanvasOptions, 1);
     if (c.generator == kxdPacking::DropDMG)
         doc->packing()->setDropDMGConfiguration(setting);
     else
@@ -502,12 +504,13 @@ TEST_P(DiskImageConfiguration, AnUnusableBuilderSettingStopsTheRunAfterTheEarlie
     if (c.generator == kxdPacking::DropDMG) {
         const auto job = std::dynamic_pointer_cast<kxdProgressDropDMG>(image);
         ASSERT_TRUE(job);
-        EXPECT_EQ(job->configuration, setting);
+        EXPECT_EQ(job->packingSnapshot->value(DocumentSettingsKeys::Packing::kDROPDMGConfiguration).toString(),
+                  setting);
     } else {
         const auto job = std::dynamic_pointer_cast<kxdProgressDMGCanvas>(image);
         ASSERT_TRUE(job);
-        EXPECT_EQ(job->templatePath, setting);
-        EXPECT_EQ(job->options, 1);
+        EXPECT_EQ(job->packingSnapshot->value(DocumentSettingsKeys::Packing::kDMGCanvasTemplate).toString(), setting);
+        EXPECT_EQ(job->packingSnapshot->value(DocumentSettingsKeys::Packing::kDMGCanvasOptions).toInt64(), 1);
     }
 }
 

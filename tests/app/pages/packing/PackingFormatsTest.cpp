@@ -119,7 +119,7 @@ protected:
         else if (key == "destinationOptions")
             d.packing()->setDestinationOptions(value);
         else if (key == "DMGCanvasOptions")
-            d.packing()->setDMGCanvasOptions(value);
+            d.packing()->set(DocumentSettingsKeys::Packing::kDMGCanvasOptions, value);
         else
             ADD_FAILURE() << "no setter for " << key.toStdString();
     }
@@ -361,7 +361,7 @@ TEST_F(PackingFormatsTest, AFillShowsTheDocumentForItsChannel)
              d.packing()->setDestinationOptions(1);
              d.packing()->setDestinationPath("/out");
              d.packing()->setAutoPackDisabled(true);
-             d.packing()->setDMGCanvasOptions(1);
+             d.packing()->set(DocumentSettingsKeys::Packing::kDMGCanvasOptions, 1);
          },
          [](PackingFormatsPage& p) {
              EXPECT_TRUE(p.destinationSelector(1)->value());

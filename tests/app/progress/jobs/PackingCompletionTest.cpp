@@ -5,6 +5,8 @@
 
 #include "tests/app/progress/jobs/PackingFixture.h"
 
+#include "shared/document/DocumentSettingsKeys.h"
+
 #include "app/progress/jobs/completionScriptConfirmation.h"
 
 #include "platform/core/FileItem.h"
@@ -85,7 +87,8 @@ public:
         if (entry.job == kxdProgressItem::dmg) {
             auto canvas = record<kxdProgressDMGCanvas>(kxdProgressItem::dmg, "Sample.dmg");
             write(sandbox().path("Layout.dmgcanvas/Template.plist"), "{}");
-            canvas->templatePath = sandbox().path("Layout.dmgcanvas");
+            canvas->packingSnapshot->set(DocumentSettingsKeys::Packing::kDMGCanvasTemplate,
+                                         sandbox().path("Layout.dmgcanvas"));
             item = canvas;
             run.packer = installScriptedBuilder("DMG Canvas.app", "DMGCanvas-Info.plist", kDMGCanvasTool, entry.tool);
         } else if (entry.job == 60) {
@@ -97,8 +100,8 @@ public:
                                      entry.tool);
         }
         run.codesign = replaceTool("/usr/bin/codesign", entry.codesign.isEmpty() ? QByteArray("exit 0") : entry.codesign);
-        item->destinationOptions = 1;
-        item->destinationFolderPath = sandbox().path("Out");
+        item->packingSnapshot->set(DocumentSettingsKeys::Packing::kDestinationOptions, 1);
+        item->packingSnapshot->set(DocumentSettingsKeys::Packing::kDestinationPath, sandbox().path("Out"));
         run.record = item;
         if (entry.before)
             entry.before(*item, *this);

@@ -3,6 +3,8 @@
 // elsewhere (zipinfo, bsdtar, 7zz, dmg2img, openssl, python3).
 
 #include "tests/app/progress/jobs/PackingFixture.h"
+
+#include "shared/document/DocumentSettingsKeys.h"
 #include "tests/helper/WrapKit.h"
 
 #include <QRegularExpression>
@@ -137,8 +139,8 @@ TEST_F(PackingEndToEndTest, SignedPackage)
 {
     auto item = record(kxdProgressItem::pkg, "Sample.pkg");
     item->signingIdentifier = kInstallerIdentity;
-    item->destinationOptions = 1;
-    item->destinationFolderPath = sandbox().path("Out");
+    item->packingSnapshot->set(DocumentSettingsKeys::Packing::kDestinationOptions, 1);
+    item->packingSnapshot->set(DocumentSettingsKeys::Packing::kDestinationPath, sandbox().path("Out"));
     pack(item);
     const QString package = sandbox().path("Out/Sample.pkg");
     EXPECT_EQ(QDir(sandbox().path("Out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
@@ -249,11 +251,11 @@ TEST_F(PackingImagesTest, DMGCanvasWithAndWithoutTheProcessedApplication)
     for (const qint64 options : {0, 1}) {
         SCOPED_TRACE(options);
         auto item = record<kxdProgressDMGCanvas>(kxdProgressItem::dmg, options == 0 ? "Sample.dmg" : "Template.dmg");
-        item->templatePath = layout;
-        item->options = options;
+        item->packingSnapshot->set(DocumentSettingsKeys::Packing::kDMGCanvasTemplate, layout);
+        item->packingSnapshot->set(DocumentSettingsKeys::Packing::kDMGCanvasOptions, options);
         item->signingIdentifier = kApplicationIdentity;
-        item->destinationOptions = 1;
-        item->destinationFolderPath = sandbox().path("Out");
+        item->packingSnapshot->set(DocumentSettingsKeys::Packing::kDestinationOptions, 1);
+        item->packingSnapshot->set(DocumentSettingsKeys::Packing::kDestinationPath, sandbox().path("Out"));
         pack(item);
         const QString image = sandbox().path("Out/") + item->identifier;
         EXPECT_TRUE(log().contains("DMG format: UDIF read-only compressed (zlib). Compatible with macOS 10.2 or newer"))
@@ -282,7 +284,7 @@ TEST_F(PackingImagesTest, DropDMGWithExtraItemsInEveryFormat)
                    "{'Format': '" + format + "', 'VolumeName': '[APP_BASENAME] [APP_SHORT_VERSION_STRING]', "
                    "'ApplicationsLink': True}");
         auto item = record<kxdProgressDropDMG>(kxdProgressItem::dmg, "Sample " + format + ".dmg");
-        item->configuration = "Release " + format;
+        item->packingSnapshot->set(DocumentSettingsKeys::Packing::kDROPDMGConfiguration, "Release " + format);
         item->signingIdentifier = kApplicationIdentity;
         item->additionalItemsFromCodesign = {"libextra.dylib"};
         pack(item);

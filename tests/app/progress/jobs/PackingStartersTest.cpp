@@ -4,6 +4,8 @@
 
 #include "tests/app/progress/jobs/PackingFixture.h"
 
+#include "shared/document/DocumentSettingsKeys.h"
+
 #include <functional>
 
 #include <sys/stat.h>
@@ -85,9 +87,10 @@ TEST_F(PackingStartersTest, DestinationTable)
     for (const DestinationCase& entry : cases) {
         SCOPED_TRACE(entry.name);
         auto item = record(kxdProgressItem::zip, "Sample.zip");
-        item->destinationOptions = entry.options;
+        item->packingSnapshot->set(DocumentSettingsKeys::Packing::kDestinationOptions, entry.options);
         if (!entry.folder.isEmpty())
-            item->destinationFolderPath = entry.folder.trimmed().isEmpty() ? entry.folder : sandbox().path(entry.folder);
+            item->packingSnapshot->set(DocumentSettingsKeys::Packing::kDestinationPath,
+                                       entry.folder.trimmed().isEmpty() ? entry.folder : sandbox().path(entry.folder));
         if (entry.before)
             entry.before(*this, *item);
         auto employee = employeeFor(item);
@@ -127,13 +130,14 @@ TEST_F(PackingStartersTest, NoTemporaryFolder)
         std::shared_ptr<kxdProgressArchive> item;
         if (job == kxdProgressItem::dmg) {
             auto image = record<kxdProgressDMGCanvas>(job, "Sample.dmg");
-            image->templatePath = sandbox().path("Layout.dmgcanvas");
+            image->packingSnapshot->set(DocumentSettingsKeys::Packing::kDMGCanvasTemplate,
+                                        sandbox().path("Layout.dmgcanvas"));
             item = image;
         } else {
             item = record(job, job == kxdProgressItem::zip ? "Sample.zip" : "Sample.pkg");
         }
-        item->destinationOptions = 1;
-        item->destinationFolderPath = destination;
+        item->packingSnapshot->set(DocumentSettingsKeys::Packing::kDestinationOptions, 1);
+        item->packingSnapshot->set(DocumentSettingsKeys::Packing::kDestinationPath, destination);
         const QString archive = destination + "/" + item->identifier;
         kx::FileItem::setFaultHook([archive](const QString& operation, const QString& path) {
             return operation == "create" && path == archive ? ENOSPC : 0;
@@ -327,9 +331,9 @@ TEST_F(PackingStartersTest, ImageStarterFailures)
 {
     const auto canvas = [](PackingStartersTest& t, const QString& templatePath) {
         auto item = t.record<kxdProgressDMGCanvas>(kxdProgressItem::dmg, "Sample.dmg");
-        item->templatePath = templatePath;
-        item->destinationOptions = 1;
-        item->destinationFolderPath = t.sandbox().path("Out");
+        item->packingSnapshot->set(DocumentSettingsKeys::Packing::kDMGCanvasTemplate, templatePath);
+        item->packingSnapshot->set(DocumentSettingsKeys::Packing::kDestinationOptions, 1);
+        item->packingSnapshot->set(DocumentSettingsKeys::Packing::kDestinationPath, t.sandbox().path("Out"));
         return std::shared_ptr<kxdProgressArchive>(item);
     };
     const QList<ImageStartCase> cases = {
@@ -393,14 +397,16 @@ TEST_F(PackingStartersTest, DMGCanvasArguments)
     for (const qint64 options : {0, 1}) {
         SCOPED_TRACE(options);
         auto item = record<kxdProgressDMGCanvas>(kxdProgressItem::dmg, "Sample.dmg");
-        item->templatePath = sandbox().path("Layout.dmgcanvas");
-        item->options = options;
+        item->packingSnapshot->set(DocumentSettingsKeys::Packing::kDMGCanvasTemplate,
+                                   sandbox().path("Layout.dmgcanvas"));
+        item->packingSnapshot->set(DocumentSettingsKeys::Packing::kDMGCanvasOptions, options);
         jobs().addItem(item);
         const auto employee = lastEmployee();
         const QString temporary = employee->tempFile.nativePath();
         const QString command = employee->command;
         runUntilIdle();
-        QStringList expected{item->templatePath, temporary};
+        QStringList expected{item->packingSnapshot->value(DocumentSettingsKeys::Packing::kDMGCanvasTemplate).toString(),
+                             temporary};
         if (options == 0)
             expected << "-setFilePath" << "Sample.app" << m_app;
         EXPECT_EQ(toolArguments(tool), expected);
@@ -430,7 +436,7 @@ TEST_F(PackingStartersTest, DropDMGArguments)
         return arguments;
     };
     auto item = record<kxdProgressDropDMG>(kxdProgressItem::dmg, "Sample 1.0.dmg");
-    item->configuration = "Release $USER";
+    item->packingSnapshot->set(DocumentSettingsKeys::Packing::kDROPDMGConfiguration, "Release $USER");
     EXPECT_EQ(start(item), (QStringList{"--config-name", "Release $USER", "--base-name", "Sample 1.0.dmg", "--APP_BASENAME",
                                         "Sample's \"Display\"", "--APP_SHORT_VERSION_STRING", "1.2.3", "--APP_VERSION", "",
                                         m_app}));
