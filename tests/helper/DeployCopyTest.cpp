@@ -14,6 +14,7 @@
 #include "platform/foundation/Number.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/foundation/String.h"
+#include "tests/helper/InProcessRun.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Sandbox.h"
 
@@ -36,12 +37,8 @@ protected:
         kxErrorObject::reportedErrors = false;
         source = sandbox().path("In $Folder 'x'/Sample.app");
         kxtest::makeSampleApp(source);
-        App::resetInstance();
+        ASSERT_TRUE(kxtest::freshRunOn(source));
         App& app = App::instance();
-        QString error;
-        app.appToProcess = TWSourceApplication::createWithPath(source, error);
-        ASSERT_TRUE(app.appToProcess) << error.toStdString();
-        app.document = kestrixDocument::create();
         app.sessionCopyArguments = "--norsrc --noacl --noqtn --noextattr";
     }
     void TearDown() override

@@ -14,6 +14,7 @@
 #include "shared/bundle/TWSourceApplication.h"
 #include "shared/kit/AppKit.h"
 
+#include "tests/helper/InProcessRun.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
@@ -63,11 +64,8 @@ protected:
     // The scan of the application into a new processor of the run.
     void scan()
     {
-        App::resetInstance();
+        ASSERT_TRUE(kxtest::freshRunOn(m_app, kxtest::RunDocument::None));
         App& run = App::instance();
-        QString error;
-        run.appToProcess = TWSourceApplication::createWithPath(m_app, error);
-        ASSERT_TRUE(run.appToProcess) << error.toStdString();
         run.hv = std::make_shared<halvaneProcessor>(run.helperRun());
         run.hv->scan(kx::FileItem(m_app), false);
         ASSERT_TRUE(run.hv->data);

@@ -22,6 +22,7 @@
 #include "platform/foundation/String.h"
 #include "platform/system/HeldFolder.h"
 
+#include "tests/helper/InProcessRun.h"
 #include "tests/helper/WrapKit.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/HelperRunFixture.h"
@@ -70,12 +71,8 @@ void makeShared(const QString& path)
 // and move, with nothing signed, in this process.
 void deployInProcess(const QString& source, const QString& documentPath, const QString& folder, const QString& subFolder)
 {
-    App::resetInstance();
+    ASSERT_TRUE(freshRunOn(source));
     App& app = App::instance();
-    QString error;
-    app.appToProcess = TWSourceApplication::createWithPath(source, error);
-    ASSERT_TRUE(app.appToProcess) << error.toStdString();
-    app.document = kestrixDocument::create();
     app.document->setFile(kx::FileItem(documentPath));
     app.document->setChannel(1);
     app.action = "deploy";
@@ -377,12 +374,8 @@ TEST_F(HeldReleaseFolderRunTest, AChosenFolderSwappedBetweenItsTwoHoldsIsRefused
         ASSERT_TRUE(QDir().rename(chosen, chosen + "-moved"));
         writeFile(chosen + "/theirs.txt", "someone else's");
     });
-    App::resetInstance();
+    ASSERT_TRUE(freshRunOn(source));
     App& app = App::instance();
-    QString error;
-    app.appToProcess = TWSourceApplication::createWithPath(source, error);
-    ASSERT_TRUE(app.appToProcess) << error.toStdString();
-    app.document = kestrixDocument::create();
     app.document->setFile(kx::FileItem(sandbox().path("Sample.kx4")));
     app.action = "deploy";
     app.sessionCopyArguments = "--norsrc --noacl --noqtn --noextattr";

@@ -14,6 +14,7 @@
 #include "shared/document/kxErrorObject.h"
 #include "shared/document/kxMessageObject.h"
 #include "shared/kit/AppKit.h"
+#include "tests/helper/InProcessRun.h"
 #include "tests/helper/WrapKit.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Program.h"
@@ -44,10 +45,7 @@ protected:
 
         m_source = sandbox().path("Work/Sample.app");
         makeSampleApp(m_source);
-        App::resetInstance();
-        QString error;
-        App::instance().appToProcess = TWSourceApplication::createWithPath(m_source, error);
-        ASSERT_TRUE(App::instance().appToProcess) << error.toStdString();
+        ASSERT_TRUE(freshRunOn(m_source, RunDocument::None));
     }
     void TearDown() override
     {

@@ -24,6 +24,7 @@
 #include "shared/kit/AppKit.h"
 #include "shared/signing/SecurityKeychain.h"
 #include "shared/signing/certificateProxy.h"
+#include "tests/helper/InProcessRun.h"
 #include "tests/helper/WrapKit.h"
 #include "tests/support/ProfileFixtures.h"
 #include "tests/support/Fixtures.h"
@@ -86,11 +87,8 @@ protected:
         kxErrorObject::reportedErrors = false;
         QDir(cacheFolder()).removeRecursively();
         QFile::remove(m_calls);
-        App::resetInstance();
+        ASSERT_TRUE(freshRunOn(m_source, RunDocument::None));
         App& app = App::instance();
-        QString error;
-        app.appToProcess = TWSourceApplication::createWithPath(m_source, error);
-        ASSERT_TRUE(app.appToProcess) << error.toStdString();
         app.action = "deploy";
         app.document = kestrixDocument::create();
         const QString package = sandbox().path("Sample.kxproj");

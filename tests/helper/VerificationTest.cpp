@@ -19,6 +19,7 @@
 #include "platform/security/StaticCode.h"
 
 #include "tests/shared/signing/SigningFixtures.h"
+#include "tests/helper/InProcessRun.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
@@ -322,12 +323,8 @@ TEST_F(VerificationTest, AToolFailureOnValidCodeCarriesTheToolsStatusAndReport)
 TEST_F(VerificationTest, AMissingApplicationIsOnlyLogged)
 {
     const QString path = app(QStringLiteral("Sample.app"));
-    App::resetInstance();
+    ASSERT_TRUE(kxtest::freshRunOn(path));
     App& run = App::instance();
-    QString error;
-    run.appToProcess = TWSourceApplication::createWithPath(path, error);
-    ASSERT_TRUE(run.appToProcess) << error.toStdString();
-    run.document = kestrixDocument::create();
     run.document->setChannel(1);
     run.document->sourceApp = run.appToProcess;
     ASSERT_TRUE(QDir(path).removeRecursively());

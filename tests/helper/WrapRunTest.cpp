@@ -33,6 +33,7 @@
 #include "platform/system/AtomicReplace.h"
 #include "platform/system/StandardFolders.h"
 
+#include "tests/helper/InProcessRun.h"
 #include "tests/helper/WrapKit.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Program.h"
@@ -798,12 +799,8 @@ protected:
         sandbox().setEnv("KX_WORKSPACE_RECORD", sandbox().path("workspace.jsonl").toUtf8());
         source = sandbox().path("Source/Sample.app");
         makeSampleApp(source);
-        App::resetInstance();
+        ASSERT_TRUE(freshRunOn(source));
         App& app = App::instance();
-        QString error;
-        app.appToProcess = TWSourceApplication::createWithPath(source, error);
-        ASSERT_TRUE(app.appToProcess) << error.toStdString();
-        app.document = kestrixDocument::create();
         app.document->setFile(kx::FileItem(sandbox().path("Sample.kx4")));
         app.document->setChannel(1);
     }
