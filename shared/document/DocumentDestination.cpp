@@ -8,7 +8,7 @@
 
 #include "platform/core/SafePathComponent.h"
 
-namespace keys = DocumentSettingsKeys::Destination;
+namespace destinationKeys = DocumentSettingsKeys::Destination;
 
 DocumentDestination DocumentDestination::of(const Foundation::NSMutableDictionary* section)
 {
@@ -17,11 +17,11 @@ DocumentDestination DocumentDestination::of(const Foundation::NSMutableDictionar
         return destination;
     // An unsigned bit set: opening refuses any number but these bits, so
     // neither can be lost to a sign or a fraction here.
-    const quint64 options = section->value(keys::kOptions.key).toUInt64();
-    destination.m_toFolder = Tarnkit::hasBitSet(options, keys::kToFolder);
-    destination.m_useSubfolder = Tarnkit::hasBitSet(options, keys::kUseSubfolder);
-    destination.m_path = section->value(keys::kPath.key).toString();
-    destination.m_subFolderName = section->value(keys::kSubFolderName.key).toString();
+    const quint64 options = section->value(destinationKeys::kOptions.key).toUInt64();
+    destination.m_toFolder = Tarnkit::hasBitSet(options, destinationKeys::kToFolder);
+    destination.m_useSubfolder = Tarnkit::hasBitSet(options, destinationKeys::kUseSubfolder);
+    destination.m_path = section->value(destinationKeys::kPath.key).toString();
+    destination.m_subFolderName = section->value(destinationKeys::kSubFolderName.key).toString();
     return destination;
 }
 
