@@ -179,6 +179,8 @@ public:
     int finishWrapRun(WrapRun& run);
     // The move into place of a deploy copy through the held places.
     void moveIntoPlace(WrapRun& run);
+    // Within the move: the earlier result to the Trash; false when nothing may move.
+    bool trashEarlierResult(QString& error);
     // The Desktop's "<name> wrapping errors.log" for the application being processed.
     kx::FileItem wrappingErrorsLog() const;
 

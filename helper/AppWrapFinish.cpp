@@ -79,6 +79,35 @@ kx::FileItem keptForTheUser(const kx::FileItem& copy)
 
 } // namespace
 
+// The earlier result in the release folder goes to the Trash (what the
+// Trash refuses stays beside the new one, and is said so). False, with the
+// reason in `error`, when the held release folder may be the one in the
+// Trash now: then nothing moves.
+bool App::trashEarlierResult(QString& error)
+{
+    printMessage(QStringLiteral("move"), QStringLiteral("The earlier result in ")
+                                             + quotedShortPath(releaseFolder.nativePath())
+                                             + QStringLiteral(" goes to the Trash."));
+    QString stayed;
+    QStringList keptBeside;
+    const kx::Expected<void> renewed =
+        kx::system::renewReleaseFolder(*heldDestination, *heldRelease, *heldStaging, stayed, &keptBeside);
+    for (const QString& kept : keptBeside) {
+        const QString line = QStringLiteral("The Trash could not be used: the earlier result stays beside the new one, at ")
+                             + quotedShortPath(kept) + u'.';
+        printMessage(QStringLiteral("move"), line);
+        kx::SystemLog::write(line);
+    }
+    if (renewed)
+        return true;
+    kxErrorObject::printError(-1, kFinishHelpType,
+                              QStringLiteral("Failed to move the old destination sub-folder to the Trash \"")
+                                  + stayed + QStringLiteral("\""),
+                              QString(), stayed);
+    error = renewed.error();
+    return false;
+}
+
 // The move into place goes only through the places the deploy copy held:
 // both are checked again to stand where they were checked, the earlier
 // result and whatever the new release replaces go to the Trash by
@@ -111,30 +140,8 @@ void App::moveIntoPlace(WrapRun& run)
         }
     }
     // The earlier result goes only now that its successor is ready.
-    if (placesHold && !releaseFolder.isNull()) {
-        printMessage(QStringLiteral("move"), QStringLiteral("The earlier result in ")
-                                                 + quotedShortPath(releaseFolder.nativePath())
-                                                 + QStringLiteral(" goes to the Trash."));
-        QString stayed;
-        QStringList keptBeside;
-        const kx::Expected<void> renewed =
-            kx::system::renewReleaseFolder(*heldDestination, *heldRelease, *heldStaging, stayed, &keptBeside);
-        for (const QString& kept : keptBeside) {
-            const QString line = QStringLiteral("The Trash could not be used: the earlier result stays beside the new one, at ")
-                                 + quotedShortPath(kept) + u'.';
-            printMessage(QStringLiteral("move"), line);
-            kx::SystemLog::write(line);
-        }
-        if (!renewed) {
-            kxErrorObject::printError(-1, kFinishHelpType,
-                                      QStringLiteral("Failed to move the old destination sub-folder to the Trash \"")
-                                          + stayed + QStringLiteral("\""),
-                                      QString(), stayed);
-            // The folder held may be the one in the Trash now: nothing moves.
-            error = renewed.error();
-            placesHold = false;
-        }
-    }
+    if (placesHold && !releaseFolder.isNull())
+        placesHold = trashEarlierResult(error);
     bool moved = false;
     if (const int fault = placesHold ? kx::FileItem::injectedFault(QStringLiteral("write"), finalDestination.nativePath()) : 0) {
         error = kx::systemErrorText(fault);

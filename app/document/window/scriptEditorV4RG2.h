@@ -265,6 +265,10 @@ private:
     // Moves a never-kept document's package to the Trash (the error box and
     // the reveal when it cannot); false when the package stays where it was.
     bool deleteTransientDocument();
+    // The close's question to keep a never-kept document, or to save a changed
+    // one, and what the answer asks for; false when the close is cancelled
+    // (or the save failed). `deleteRefused` when the Trash refused the package.
+    bool askToKeepChanges(bool& deleteRefused);
     // Writes the whole log to the document's previous-session log file.
     void writeSessionLog();
     // The failures a close waited for, kept beside the session log; the next

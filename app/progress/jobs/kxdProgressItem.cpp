@@ -112,38 +112,12 @@ void kxdProgressItem::update()
         link->updateProgress();
 }
 
-void kxdProgressItem::incrementTask()
+// What the row says of the job just completed, with "<time>" where the
+// duration goes; a check resumed from its record times its wait in `elapsed`
+// from the submission.
+QString kxdProgressItem::finishedCaption(const kxdProgressArchive* archive, double& elapsed)
 {
-    const qint64 t = m_currentTask;
-    if (t == taskIDs::error || t == completed) {
-        update();
-        return;
-    }
-    if (t == notStarted || t == queued) {
-        if (tasks.isEmpty())
-            throw kx::OutOfBoundsException(QStringLiteral("kxdProgressItem.incrementTask: the task list is empty"));
-        // One layout of the row per step: the task and the cleared status
-        // are drawn together.
-        takeTask(tasks.first());
-        displayStatus.clear();
-        update();
-        return;
-    }
-    const qsizetype index = tasks.indexOf(t);
-    if (index != tasks.size() - 1) {
-        takeTask(tasks.at(index + 1));
-        update();
-        return;
-    }
-    takeTask(completed);
-    double elapsed = (kx::Clock::current().ticks() - startedTime) / 60.0;
-    printMessage(QStringLiteral("Completed ") + identifier + u' ' + nowDateTimeText(false));
-    if (!errors.isEmpty()) {
-        update();
-        return;
-    }
     QString text;
-    const auto* archive = dynamic_cast<const kxdProgressArchive*>(this);
     const auto requireArchive = [&] {
         if (!archive) {
             update();
@@ -195,6 +169,41 @@ void kxdProgressItem::incrementTask()
     default:
         break;
     }
+    return text;
+}
+
+void kxdProgressItem::incrementTask()
+{
+    const qint64 t = m_currentTask;
+    if (t == taskIDs::error || t == completed) {
+        update();
+        return;
+    }
+    if (t == notStarted || t == queued) {
+        if (tasks.isEmpty())
+            throw kx::OutOfBoundsException(QStringLiteral("kxdProgressItem.incrementTask: the task list is empty"));
+        // One layout of the row per step: the task and the cleared status
+        // are drawn together.
+        takeTask(tasks.first());
+        displayStatus.clear();
+        update();
+        return;
+    }
+    const qsizetype index = tasks.indexOf(t);
+    if (index != tasks.size() - 1) {
+        takeTask(tasks.at(index + 1));
+        update();
+        return;
+    }
+    takeTask(completed);
+    double elapsed = (kx::Clock::current().ticks() - startedTime) / 60.0;
+    printMessage(QStringLiteral("Completed ") + identifier + u' ' + nowDateTimeText(false));
+    if (!errors.isEmpty()) {
+        update();
+        return;
+    }
+    const auto* archive = dynamic_cast<const kxdProgressArchive*>(this);
+    QString text = finishedCaption(archive, elapsed);
     if (archive && (m_currentJob == zip || m_currentJob == pkg || m_currentJob == dmg)
         && archive->suitableForSubmission && archive->submissionAccount) {
         // The finished look first (the file's menu and buttons), which the

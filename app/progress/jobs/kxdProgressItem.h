@@ -23,6 +23,8 @@
 
 #include <memory>
 
+class kxdProgressArchive;
+
 class kxdProgressItem : public std::enable_shared_from_this<kxdProgressItem> {
 public:
     enum jobIDs : qint64 { none = 0, wrap = 1, zip = 2, submit = 3, checkStatus = 4, pkg = 5, dmg = 6, staple = 7 };
@@ -164,6 +166,8 @@ public:
 private:
     // The task without drawing the row (a cancelled record keeps its task).
     void takeTask(qint64 task);
+    // The completed job's caption (see incrementTask).
+    QString finishedCaption(const kxdProgressArchive* archive, double& elapsed);
 
     QString m_filePath;
     qint64 m_currentTask = notStarted;

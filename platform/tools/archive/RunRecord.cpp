@@ -49,6 +49,39 @@ BeneathRoot::Identity identityFrom(const QByteArray& device, const QByteArray& i
     return {dev_t(device.toULongLong()), ino_t(inode.toULongLong())};
 }
 
+// The names in the records folder that are tokens (32 hexadecimal digits),
+// in order; anything else there is no record.
+std::vector<QByteArray> recordNamesIn(int records)
+{
+    std::vector<QByteArray> names;
+    if (const int listed = ::fcntl(records, F_DUPFD_CLOEXEC, 0); listed >= 0) {
+        if (DIR* listing = ::fdopendir(listed)) {
+            while (const dirent* entry = ::readdir(listing)) {
+                const QByteArray name(entry->d_name);
+                if (name.size() == 32 && std::all_of(name.begin(), name.end(), [](char c) {
+                        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+                    }))
+                    names.push_back(name);
+            }
+            ::closedir(listing);
+        } else {
+            ::close(listed);
+        }
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A private folder's name as a run of its kind makes it: the prefix and six
+// letters or digits.
+bool isPrivateFolderName(const QString& name, const QString& folderPrefix)
+{
+    return name.size() == folderPrefix.size() + 6 && name.startsWith(folderPrefix)
+        && std::all_of(name.begin() + folderPrefix.size(), name.end(), [](QChar c) {
+               return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+           });
+}
+
 QByteArray readAll(int fd)
 {
     QByteArray bytes;
@@ -166,6 +199,12 @@ void RunRecord::end()
     close();
 }
 
+RunRecord::Dead::Dead(int records, int descriptor, const QByteArray& token, const QString& recordShown)
+    : m_records(::fcntl(records, F_DUPFD_CLOEXEC, 0)), m_descriptor(descriptor), m_fileName(token), m_token(token),
+      m_recordShown(recordShown)
+{
+}
+
 RunRecord::Dead::Dead(Dead&& other) noexcept
     : m_records(std::exchange(other.m_records, -1)), m_descriptor(std::exchange(other.m_descriptor, -1)),
       m_fileName(std::move(other.m_fileName)), m_token(std::move(other.m_token)),
@@ -264,11 +303,8 @@ Expected<BeneathRoot> RunRecord::Dead::openFolderItLeft(const BeneathRoot& desti
     std::optional<BeneathRoot> chosen;
     struct timespec chosenMade {};
     for (const QString& name : *top) {
-        if (name.size() != folderPrefix.size() + 6 || !name.startsWith(folderPrefix) || named.contains(name)
-            || (!m_folderName.isEmpty() && name != m_folderName)
-            || !std::all_of(name.begin() + folderPrefix.size(), name.end(), [](QChar c) {
-                   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
-               }))
+        if (!isPrivateFolderName(name, folderPrefix) || named.contains(name)
+            || (!m_folderName.isEmpty() && name != m_folderName))
             continue;
         const auto status = destination.statusOf(name);
         if (!status || status->kind != BeneathRoot::Kind::Folder || status->owner != ::geteuid())
@@ -322,22 +358,7 @@ std::vector<RunRecord::Dead> RunRecord::deadRunsInto(const QString& kind, const 
         refused << records.error() + QStringLiteral("; what interrupted runs left is not looked at");
         return dead;
     }
-    std::vector<QByteArray> names;
-    if (const int listed = ::fcntl(*records, F_DUPFD_CLOEXEC, 0); listed >= 0) {
-        if (DIR* listing = ::fdopendir(listed)) {
-            while (const dirent* entry = ::readdir(listing)) {
-                const QByteArray name(entry->d_name);
-                if (name.size() == 32 && std::all_of(name.begin(), name.end(), [](char c) {
-                        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
-                    }))
-                    names.push_back(name);
-            }
-            ::closedir(listing);
-        } else {
-            ::close(listed);
-        }
-    }
-    std::sort(names.begin(), names.end());
+    const std::vector<QByteArray> names = recordNamesIn(*records);
     std::optional<system::RecordSeal> seal;
     if (!names.empty()) {
         auto opened = system::RecordSeal::open();
@@ -348,24 +369,8 @@ std::vector<RunRecord::Dead> RunRecord::deadRunsInto(const QString& kind, const 
         }
         seal = std::move(*opened);
     }
-    const auto isPrivateName = [&folderPrefix](const QString& name) {
-        return name.size() == folderPrefix.size() + 6 && name.startsWith(folderPrefix)
-            && std::all_of(name.begin() + folderPrefix.size(), name.end(), [](QChar c) {
-                   return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
-               });
-    };
     for (const QByteArray& name : names) {
         const QString record = shown + QLatin1Char('/') + QString::fromLatin1(name);
-        // The record's own run, held by its open descriptor.
-        const auto deadRun = [&](int fd) {
-            Dead run;
-            run.m_records = ::fcntl(*records, F_DUPFD_CLOEXEC, 0);
-            run.m_descriptor = fd;
-            run.m_fileName = name;
-            run.m_token = name;
-            run.m_recordShown = record;
-            return run;
-        };
         const auto leftAlone = [&](const QString& why) { refused << record + QStringLiteral(": ") + why + QStringLiteral("; left as it is"); };
         auto own = system::openOwnFile(*records, name, O_RDWR);
         if (!own && own.error().why == system::NotOwnFile::Why::NotOpened)
@@ -398,7 +403,7 @@ std::vector<RunRecord::Dead> RunRecord::deadRunsInto(const QString& kind, const 
                 ::close(fd); // another destination's
                 continue;
             }
-            Dead run = deadRun(fd);
+            Dead run(*records, fd, name, record);
             run.m_recordsNothing = true;
             run.m_recordMade = status.st_ctim;
             if (begun.size() >= 6 && begun[0] == "run" && begun[1] == name)
@@ -422,12 +427,12 @@ std::vector<RunRecord::Dead> RunRecord::deadRunsInto(const QString& kind, const 
             continue;
         }
         const QString folderName = QString::fromUtf8(QByteArray::fromPercentEncoding(first[4]));
-        if (!isPrivateName(folderName)) {
+        if (!isPrivateFolderName(folderName, folderPrefix)) {
             leftAlone(QStringLiteral("it names %1, which no run of its kind makes").arg(destination.path() + QLatin1Char('/') + folderName));
             ::close(fd);
             continue;
         }
-        Dead run = deadRun(fd);
+        Dead run(*records, fd, name, record);
         run.m_folderName = folderName;
         run.m_folder = identityFrom(first[5], first[6]);
         run.m_lines = opened.lines.sliced(1);

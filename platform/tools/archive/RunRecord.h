@@ -114,7 +114,9 @@ public:
 
     private:
         friend class RunRecord;
-        Dead() = default;
+        // The run of the record named `token` in `records`, held by its open
+        // descriptor; the records folder is held by a descriptor of its own.
+        Dead(int records, int descriptor, const QByteArray& token, const QString& recordShown);
         int m_records = -1;   // the records folder
         int m_descriptor = -1; // the record, locked
         QByteArray m_fileName;
