@@ -33,6 +33,8 @@ class TWSourceApplication;
 class halvaneProcessor;
 class halvaneOverride;
 class helperProgress;
+class halvaneCodesigningOptions;
+class kxdCodeSigning;
 
 namespace Foundation {
 class NSMutableDictionary;
@@ -171,6 +173,12 @@ public:
     // The signing phase: profile, code-sign options, entitlements files, one
     // code-sign run and its report. Never ends the run.
     void signApplication(WrapRun& run);
+    // Within the signing phase: the entitlements files codesign is handed,
+    // written in the application's cache folder, named in `options` and read
+    // back just before the call; false, after an error record, when nothing
+    // may be signed. Then the one code-sign run and its report.
+    bool writeSigningEntitlements(kxdCodeSigning& signing, halvaneCodesigningOptions& options, quint64 channel);
+    void runCodesign(halvaneCodesigningOptions& options);
     // Asks spctl or codesign whether the processed application would be
     // accepted; a failure becomes one error record. Never ends the run.
     void verifyApp();

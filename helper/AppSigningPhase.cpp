@@ -93,7 +93,6 @@ void App::signApplication(WrapRun& run)
     if (!signing)
         throw kx::NilObjectException(QStringLiteral("App.signApplication: the document has no code-signing section"));
     const quint64 channel = doc.channel();
-    QList<QPair<kx::FileItem, QByteArray>> writtenEntitlements;
 
     // A single executable brings helpers no earlier step claimed.
     if (!appToProcess->isAppBundle()) {
@@ -167,71 +166,81 @@ void App::signApplication(WrapRun& run)
         options.addArgument(additional);
     }
 
+    if (!writeSigningEntitlements(*signing, options, channel))
+        return;
+    runCodesign(options);
+}
+
+bool App::writeSigningEntitlements(kxdCodeSigning& signing, halvaneCodesigningOptions& options, quint64 channel)
+{
+    kestrixDocument& doc = *document;
     if (!doc.usesEntitlements()) {
         options.action = halvaneCodesigningOptions::actionInheritedWithoutEntitlements;
-    } else {
-        const bool sandboxed = Tarnkit::hasBitSet(signing->appSandbox(), channel);
-        if (signing->inheritedEntitlements() == kxdCodeSigning::automatic)
-            signing->setInheritedEntitlements(sandboxed ? kxdCodeSigning::inheritancePlus : kxdCodeSigning::mainEntitlements);
+        return true;
+    }
+    QList<QPair<kx::FileItem, QByteArray>> writtenEntitlements;
 
-        const kx::FileItem cache = kxhelper::edits::entitlementsCacheFolder(appToProcess->identifier());
-        // Made closed beneath the held state root: nobody else may swap a
-        // file in it between its writing and codesign's reading.
-        const kx::Expected<int> cacheFolder = kxhelper::edits::openEntitlementsCacheFolder(appToProcess->identifier());
-        if (!cacheFolder) {
-            kxErrorObject::printError(-1, kCodesigningHelp,
-                                      QStringLiteral("The entitlements cannot be written: ") + cacheFolder.error(),
-                                      QString(), cache.nativePath());
-            return;
-        }
-        ::close(*cacheFolder);
+    const bool sandboxed = Tarnkit::hasBitSet(signing.appSandbox(), channel);
+    if (signing.inheritedEntitlements() == kxdCodeSigning::automatic)
+        signing.setInheritedEntitlements(sandboxed ? kxdCodeSigning::inheritancePlus : kxdCodeSigning::mainEntitlements);
 
-        mainEntitlementsFile = cache.child(channel == 1 ? QStringLiteral("mainEntitlementsWebsite.entitlements")
-                                                        : QStringLiteral("mainEntitlementsAppStore.entitlements"));
-        if (!doc.entitlements())
-            throw kx::NilObjectException(QStringLiteral("App.signApplication: the document has no entitlements"));
-        writtenEntitlements.append(qMakePair(mainEntitlementsFile,
-                                    kxhelper::edits::entitlementsPrepare(*this, mainEntitlementsFile, *doc.entitlements(),
-                                                                         QStringLiteral("entitlements"))));
-        options.entitlementsMainPath = mainEntitlementsFile.shellPath();
-        options.action = halvaneCodesigningOptions::actionInheritedPass;
+    const kx::FileItem cache = kxhelper::edits::entitlementsCacheFolder(appToProcess->identifier());
+    // Made closed beneath the held state root: nobody else may swap a
+    // file in it between its writing and codesign's reading.
+    const kx::Expected<int> cacheFolder = kxhelper::edits::openEntitlementsCacheFolder(appToProcess->identifier());
+    if (!cacheFolder) {
+        kxErrorObject::printError(-1, kCodesigningHelp,
+                                  QStringLiteral("The entitlements cannot be written: ") + cacheFolder.error(),
+                                  QString(), cache.nativePath());
+        return false;
+    }
+    ::close(*cacheFolder);
 
-        inheritedEntitlementsFile = cache.child(QStringLiteral("inherited.entitlements"));
-        const qint64 mode = signing->inheritedEntitlements();
-        switch (mode) {
-        case kxdCodeSigning::inheritancePlus:
-        case kxdCodeSigning::inheritance:
-            break;
-        case kxdCodeSigning::mainEntitlements:
-            inheritedEntitlementsFile = mainEntitlementsFile;
-            break;
-        case 4:
-            if (!sandboxed)
-                inheritedEntitlementsFile = kx::FileItem();
-            break;
-        case kxdCodeSigning::none:
+    mainEntitlementsFile = cache.child(channel == 1 ? QStringLiteral("mainEntitlementsWebsite.entitlements")
+                                                    : QStringLiteral("mainEntitlementsAppStore.entitlements"));
+    if (!doc.entitlements())
+        throw kx::NilObjectException(QStringLiteral("App.signApplication: the document has no entitlements"));
+    writtenEntitlements.append(qMakePair(mainEntitlementsFile,
+                                kxhelper::edits::entitlementsPrepare(*this, mainEntitlementsFile, *doc.entitlements(),
+                                                                     QStringLiteral("entitlements"))));
+    options.entitlementsMainPath = mainEntitlementsFile.shellPath();
+    options.action = halvaneCodesigningOptions::actionInheritedPass;
+
+    inheritedEntitlementsFile = cache.child(QStringLiteral("inherited.entitlements"));
+    const qint64 mode = signing.inheritedEntitlements();
+    switch (mode) {
+    case kxdCodeSigning::inheritancePlus:
+    case kxdCodeSigning::inheritance:
+        break;
+    case kxdCodeSigning::mainEntitlements:
+        inheritedEntitlementsFile = mainEntitlementsFile;
+        break;
+    case 4:
+        if (!sandboxed)
             inheritedEntitlementsFile = kx::FileItem();
-            break;
-        default:
-            printMessage(kCodesignKey,
-                         QStringLiteral("invalid option for inherited.entitlements: ") + QString::number(mode));
-            break;
-        }
+        break;
+    case kxdCodeSigning::none:
+        inheritedEntitlementsFile = kx::FileItem();
+        break;
+    default:
+        printMessage(kCodesignKey,
+                     QStringLiteral("invalid option for inherited.entitlements: ") + QString::number(mode));
+        break;
+    }
 
-        if (!inheritedEntitlementsFile.isNull()) {
-            if (inheritedEntitlementsFile.nativePath() != mainEntitlementsFile.nativePath()) {
-                if (!doc.entitlementsInherited)
-                    throw kx::NilObjectException(
-                        QStringLiteral("App.signApplication: the document has no inherited entitlements"));
-                writtenEntitlements.append(qMakePair(inheritedEntitlementsFile,
-                                            kxhelper::edits::entitlementsPrepare(*this, inheritedEntitlementsFile,
-                                                                                 *doc.entitlementsInherited,
-                                                                                 QStringLiteral("inherited ents"))));
-            }
-            options.entitlementsInheritedPath = inheritedEntitlementsFile.shellPath();
-            printMessage(kCodesignKey, QStringLiteral("inherited entitlements mode ") + QString::number(mode)
-                                           + u' ' + options.entitlementsInheritedPath);
+    if (!inheritedEntitlementsFile.isNull()) {
+        if (inheritedEntitlementsFile.nativePath() != mainEntitlementsFile.nativePath()) {
+            if (!doc.entitlementsInherited)
+                throw kx::NilObjectException(
+                    QStringLiteral("App.signApplication: the document has no inherited entitlements"));
+            writtenEntitlements.append(qMakePair(inheritedEntitlementsFile,
+                                        kxhelper::edits::entitlementsPrepare(*this, inheritedEntitlementsFile,
+                                                                             *doc.entitlementsInherited,
+                                                                             QStringLiteral("inherited ents"))));
         }
+        options.entitlementsInheritedPath = inheritedEntitlementsFile.shellPath();
+        printMessage(kCodesignKey, QStringLiteral("inherited entitlements mode ") + QString::number(mode)
+                                       + u' ' + options.entitlementsInheritedPath);
     }
 
     // What codesign reads must be what was written: read back beneath the
@@ -242,10 +251,14 @@ void App::signApplication(WrapRun& run)
                                       QStringLiteral("The entitlements file \"") + file.nativePath()
                                           + QStringLiteral("\" does not hold what was written for this run, so nothing is signed with it."),
                                       QString(), file.nativePath());
-            return;
+            return false;
         }
     }
+    return true;
+}
 
+void App::runCodesign(halvaneCodesigningOptions& options)
+{
     halvaneResponseCleaner reader(options.codesignFiles());
     reader.keepWhole(options.itemsGiven);
     printMessage(QStringLiteral("hv.codesign"), reader.summary(actionTimer));
