@@ -112,55 +112,12 @@ QByteArray xmlBytes(const Foundation::NSMutableDictionary& dictionary)
     return text ? text.toByteArray() : QByteArray();
 }
 
-} // namespace
-
-// Whether `file` is this user's own plain file holding exactly what writing
-// `dictionary` would, read beneath its held folder without following a link.
-// The hash attribute alone proves nothing: it travels with the file, and an
-// archive unpacked into the caches keeps it, so a file whose attribute
-// matches may still hold other entitlements, which would then be signed into
-// the application.
-bool entitlementsFileHolds(const kx::FileItem& file, const QByteArray& wanted)
+// Sets in `working` (the dictionary being prepared, not yet edited) the keys
+// that the document's settings and the bundle's contents call for and takes
+// out those the channel and build do not allow; what changed, in words for
+// the log.
+QStringList completeEntitlements(const EditRun& run, Foundation::NSMutableDictionary& working, const QString& label)
 {
-    QString error;
-    const int folder = wanted.isEmpty() ? -1 : openFolderOf(file, error);
-    if (folder < 0)
-        return false;
-    auto own = kx::system::openOwnFile(folder, QFile::encodeName(file.name()));
-    ::close(folder);
-    if (!own || own->status.st_size != qint64(wanted.size()))
-        return false;
-    QFile held;
-    if (!held.open(own->descriptor.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
-        return false;
-    return held.read(own->status.st_size + 1) == wanted;
-}
-
-kx::Expected<int> openEntitlementsCacheFolder(const QString& bundleIdentifier)
-{
-    return kx::system::StateRoot::openBeneath(kx::system::StateRoot::Place::EntitlementsCache,
-                                              entitlementsCacheFolder(bundleIdentifier).name());
-}
-
-QByteArray entitlementsHash(const QByteArray& xmlText)
-{
-    return QCryptographicHash::hash(xmlText, QCryptographicHash::Md5).toBase64();
-}
-
-kx::FileItem entitlementsCacheFolder(const QString& bundleIdentifier)
-{
-    QString component = kx::safePathComponent(bundleIdentifier, QStringLiteral("_"));
-    if (component.isEmpty())
-        component = QStringLiteral("_");
-    return kx::FileItem(kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::EntitlementsCache, component));
-}
-
-QByteArray entitlementsPrepare(const EditRun& run, const kx::FileItem& file, Foundation::NSMutableDictionary& dictionary,
-                               const QString& label)
-{
-    const QString shortPath = Tarnkit::shortpath(file.nativePath());
-    run.printMessage(label, shortPath);
-
     const kestrixDocument& document = *run.document;
     const auto codesigning = document.codesigning();
     const quint64 channel = document.channel();
@@ -169,18 +126,16 @@ QByteArray entitlementsPrepare(const EditRun& run, const kx::FileItem& file, Fou
     const bool hardened = Tarnkit::hasBitSet(codesigning->hardenRuntime(), channel);
     const quint64 generalOptions = quint64(codesigning->generalOptions());
 
-    // Edits up to the token replacement land in the given dictionary itself.
-    Foundation::NSMutableDictionary working(dictionary.Handle(), true);
     QStringList messages;
     QStringList removals;
     QList<Addition> additions;
 
-    bool keepICloud = dictionary.hasKey(kICloudEnvironment);
+    bool keepICloud = working.hasKey(kICloudEnvironment);
     if (channel == 1 && !Tarnkit::hasBitSet(quint64(codesigning->iCloud()), 4))
         keepICloud = false;
 
     const auto mainEntitlements = document.entitlements();
-    const bool mainCall = mainEntitlements && mainEntitlements->Handle() == dictionary.Handle();
+    const bool mainCall = mainEntitlements && mainEntitlements->Handle() == working.Handle();
     if (!mainCall) {
         working.value(kSandbox, kx::ns::Number::withBool(sandbox).get());
         working.value(kInherit, yes().get());
@@ -245,6 +200,62 @@ QByteArray entitlementsPrepare(const EditRun& run, const kx::FileItem& file, Fou
             }
         }
     }
+    return messages;
+}
+
+} // namespace
+
+// Whether `file` is this user's own plain file holding exactly what writing
+// `dictionary` would, read beneath its held folder without following a link.
+// The hash attribute alone proves nothing: it travels with the file, and an
+// archive unpacked into the caches keeps it, so a file whose attribute
+// matches may still hold other entitlements, which would then be signed into
+// the application.
+bool entitlementsFileHolds(const kx::FileItem& file, const QByteArray& wanted)
+{
+    QString error;
+    const int folder = wanted.isEmpty() ? -1 : openFolderOf(file, error);
+    if (folder < 0)
+        return false;
+    auto own = kx::system::openOwnFile(folder, QFile::encodeName(file.name()));
+    ::close(folder);
+    if (!own || own->status.st_size != qint64(wanted.size()))
+        return false;
+    QFile held;
+    if (!held.open(own->descriptor.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return false;
+    return held.read(own->status.st_size + 1) == wanted;
+}
+
+kx::Expected<int> openEntitlementsCacheFolder(const QString& bundleIdentifier)
+{
+    return kx::system::StateRoot::openBeneath(kx::system::StateRoot::Place::EntitlementsCache,
+                                              entitlementsCacheFolder(bundleIdentifier).name());
+}
+
+QByteArray entitlementsHash(const QByteArray& xmlText)
+{
+    return QCryptographicHash::hash(xmlText, QCryptographicHash::Md5).toBase64();
+}
+
+kx::FileItem entitlementsCacheFolder(const QString& bundleIdentifier)
+{
+    QString component = kx::safePathComponent(bundleIdentifier, QStringLiteral("_"));
+    if (component.isEmpty())
+        component = QStringLiteral("_");
+    return kx::FileItem(kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::EntitlementsCache, component));
+}
+
+QByteArray entitlementsPrepare(const EditRun& run, const kx::FileItem& file, Foundation::NSMutableDictionary& dictionary,
+                               const QString& label)
+{
+    const QString shortPath = Tarnkit::shortpath(file.nativePath());
+    run.printMessage(label, shortPath);
+
+    // Edits up to the token replacement land in the given dictionary itself.
+    Foundation::NSMutableDictionary working(dictionary.Handle(), true);
+    const QStringList messages = completeEntitlements(run, working, label);
+    const kestrixDocument& document = *run.document;
 
     kx::ns::Ref<kx::ns::Error> error;
     const kx::MemoryBlock serialised =
