@@ -24,8 +24,7 @@ bool isKeptBlock(const QByteArray& type)
     return type == "name" || type == "icnV" || type == "info";
 }
 
-// The explanation of a failed file operation: the failure's own message, else
-// the system's text for its error number, and the number.
+// Every length and total in the file is four bytes, most significant first.
 void appendBigEndian32(QByteArray& out, quint32 value)
 {
     char bytes[4];
@@ -33,16 +32,54 @@ void appendBigEndian32(QByteArray& out, quint32 value)
     out.append(bytes, 4);
 }
 
+// Each line the reader logs goes to the log, and to `logged` when given.
+void logLine(const QString& line, QStringList* logged)
+{
+    Tarnkit::log(line);
+    if (logged)
+        logged->append(line);
+}
+
+// What a whole block of the file becomes: the table of contents is dropped,
+// a block without a picture is kept as it came, a mask waits in `masks` for
+// its element, and any other block is an element.
+void takeBlock(icnsObject& icon, const QByteArray& type, const QByteArray& body, QHash<QByteArray, QByteArray>& masks,
+               const QString& caller, QStringList* logged)
+{
+    if (type == "TOC ")
+        return;
+    if (isKeptBlock(type)) {
+        icon.keptBlocks.append({type, body});
+        return;
+    }
+    if (type.endsWith("8mk")) {
+        masks.insert(type, body);
+        logLine(caller + QStringLiteral(" mask \"%1\".").arg(QString::fromLatin1(type)), logged);
+        return;
+    }
+    auto element = std::make_shared<icnsElement>();
+    element->setIdentifier(QString::fromLatin1(type));
+    element->data = kx::MemoryBlock::fromBytes(body);
+    icon.elements.append(element);
+}
+
+// Each element that names a mask gets its bytes, when the file held it.
+void attachMasks(icnsObject& icon, const QHash<QByteArray, QByteArray>& masks)
+{
+    for (const auto& element : std::as_const(icon.elements)) {
+        if (element->maskIdentifier.isEmpty())
+            continue;
+        const auto found = masks.constFind(element->maskIdentifier.toLatin1());
+        if (found != masks.constEnd())
+            element->maskData = kx::MemoryBlock::fromBytes(*found);
+    }
+}
+
 } // namespace
 
 std::shared_ptr<icnsObject> icnsObject::readBytes(const QByteArray& bytes, QString& error, const QString& caller,
                                                   QStringList* logged)
 {
-    const auto note = [logged](const QString& line) {
-        Tarnkit::log(line);
-        if (logged)
-            logged->append(line);
-    };
     const qsizetype size = bytes.size();
     if (size < 4 || !bytes.startsWith("icns")) {
         error = QStringLiteral("This is not a ICNS file.");
@@ -54,7 +91,7 @@ std::shared_ptr<icnsObject> icnsObject::readBytes(const QByteArray& bytes, QStri
     for (qsizetype i = 4; i < 8; ++i)
         total = (total << 8) | (i < size ? quint8(bytes[i]) : 0);
     if (size < 8 || qint64(total) != qint64(size))
-        note(caller + QStringLiteral(" file lengths do not match, procedding with caution."));
+        logLine(caller + QStringLiteral(" file lengths do not match, procedding with caution."), logged);
     // The bytes the walk leaves unread from `from` to the end of the data.
     const auto unread = [&icon, size](qint64 from, const QByteArray& type) {
         if (from < size && icon->unreadBytes == 0) {
@@ -125,35 +162,14 @@ std::shared_ptr<icnsObject> icnsObject::readBytes(const QByteArray& bytes, QStri
             unread(pos - 8, type);
             break;
         }
-        const QByteArray body = bytes.mid(p, n);
+        takeBlock(*icon, type, bytes.mid(p, n), masks, caller, logged);
         pos = p + n;
-        if (type == "TOC ")
-            continue;
-        if (isKeptBlock(type)) {
-            icon->keptBlocks.append({type, body});
-            continue;
-        }
-        if (type.endsWith("8mk")) {
-            masks.insert(type, body);
-            note(caller + QStringLiteral(" mask \"%1\".").arg(QString::fromLatin1(type)));
-            continue;
-        }
-        auto element = std::make_shared<icnsElement>();
-        element->setIdentifier(QString::fromLatin1(type));
-        element->data = kx::MemoryBlock::fromBytes(body);
-        icon->elements.append(element);
     } while (quint64(pos) < quint64(total));
     // Bytes past the stated total are ignored, like those past a damaged block.
     if (icon->unreadBytes == 0 && qint64(total) < size && pos >= qint64(total))
         unread(pos, QByteArray());
 
-    for (const auto& element : std::as_const(icon->elements)) {
-        if (element->maskIdentifier.isEmpty())
-            continue;
-        const auto found = masks.constFind(element->maskIdentifier.toLatin1());
-        if (found != masks.constEnd())
-            element->maskData = kx::MemoryBlock::fromBytes(*found);
-    }
+    attachMasks(*icon, masks);
     return icon;
 }
 
