@@ -46,6 +46,7 @@
 #include "tests/support/Fixtures.h"
 #include "tests/support/Program.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -474,6 +475,7 @@ TEST_F(NotaryEndToEndTest, TheHistoryNamesUploadsByTheirReceiptAndOthersByTheirI
     installXcode("14.3"); // altool, which the history asks, is there too
     // Uploaded through the queue: its receipt names the archive.
     const QString zip = signedZip("Sample.zip", false);
+    const QDateTime beforeUpload = QDateTime::currentDateTime();
     auto job = submit(zip);
     ASSERT_TRUE(pollUntilDone(job)) << logText().toStdString();
     ASSERT_EQ(job->currentTask(), kxdProgressItem::completed) << logText().toStdString();
@@ -496,7 +498,12 @@ TEST_F(NotaryEndToEndTest, TheHistoryNamesUploadsByTheirReceiptAndOthersByTheirI
     // Newest first: the hand-made one is still in progress, the other accepted.
     EXPECT_EQ(rows, (QStringList{"in progr|" + unknown + "|" + unknown, "success |Sample.zip    1.0|" + known}))
         << rows.join("\n").toStdString();
-    EXPECT_TRUE(list->cell(1, 2).startsWith("Today at ")) << list->cell(1, 2).toStdString();
+    // Dated today, unless midnight came between the upload and now.
+    const QString date = list->cell(1, 2);
+    if (beforeUpload.date() == QDateTime::fromMSecsSinceEpoch(m_clock.wallMilliseconds()).date())
+        EXPECT_TRUE(date.startsWith("Today at ")) << date.toStdString();
+    else
+        EXPECT_TRUE(date.startsWith("Today at ") || date.startsWith("Yesterday at ")) << date.toStdString();
     window->Close();
     runUntil([window] { return window->isClosed(); }, 5000);
     AppKit::registerServices(nullptr);
