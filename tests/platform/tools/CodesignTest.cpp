@@ -23,6 +23,29 @@ protected:
         return path;
     }
 
+    // The sample bundle copied to "Case<index>/Sample.app" with its nested
+    // code signed, and `linked` (a place beneath it) moved to
+    // "Case<index>/Outside" and linked to from where it was. An empty `app`
+    // when a step failed (the failure recorded).
+    struct LinkingOut {
+        QString place, app, outside;
+    };
+    LinkingOut bundleLinkingOut(int index, const QString& linked)
+    {
+        LinkingOut made{sandbox().path(QStringLiteral("Case%1").arg(index)), {}, {}};
+        const QString app = copy("bundle/Sample.app", QStringLiteral("Case%1/Sample.app").arg(index));
+        const auto nested = tool(kCodesign, {"-f", "-s", "-", app + "/Contents/Frameworks/Demo.framework",
+                                             app + "/Contents/PlugIns/Widget.appex", app + "/Contents/Helpers/sample-tool"});
+        made.outside = made.place + "/Outside/" + QFileInfo(linked).fileName();
+        QDir().mkpath(made.place + "/Outside");
+        if (!nested.ok() || !QDir().rename(app + "/" + linked, made.outside) || !QFile::link(made.outside, app + "/" + linked)) {
+            ADD_FAILURE() << "the bundle linking out of itself could not be made: " << nested;
+            return made;
+        }
+        made.app = app;
+        return made;
+    }
+
     // The user's login keychain with the Developer ID identity and its issuers;
     // the kit's root is one of the system's anchors.
     void installIdentity()
@@ -250,15 +273,9 @@ TEST_F(Codesign, ABundleWhoseMainPlacesLinkOutIsNotWrittenThrough)
     int index = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString place = sandbox().path(QStringLiteral("Case%1").arg(++index));
-        const QString app = copy("bundle/Sample.app", QStringLiteral("Case%1/Sample.app").arg(index));
-        const auto nested = tool(kCodesign, {"-f", "-s", "-", app + "/Contents/Frameworks/Demo.framework",
-                                             app + "/Contents/PlugIns/Widget.appex", app + "/Contents/Helpers/sample-tool"});
-        ASSERT_TRUE(nested.ok()) << nested;
-        const QString target = place + "/Outside/" + QFileInfo(c.linked).fileName();
-        QDir().mkpath(place + "/Outside");
-        ASSERT_TRUE(QDir().rename(app + "/" + c.linked, target));
-        ASSERT_TRUE(QFile::link(target, app + "/" + c.linked));
+        const LinkingOut made = bundleLinkingOut(++index, c.linked);
+        ASSERT_FALSE(made.app.isEmpty());
+        const QString place = made.place, app = made.app;
         // Every file of the case, the bundle's and the outside one's, by content.
         const auto before = kxtest::runProgram("sh", {"-c", "cd \"$1\" && find . -type f -exec sha256sum {} + | sort", "-", place});
         ASSERT_TRUE(before.outText().contains("Outside/")) << before;
@@ -526,15 +543,9 @@ TEST_F(CodesignVerify, ALinkLeavingTheBundleIsNamed)
     int index = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString place = sandbox().path(QStringLiteral("Case%1").arg(++index));
-        const QString app = copy("bundle/Sample.app", QStringLiteral("Case%1/Sample.app").arg(index));
-        const auto nested = tool(kCodesign, {"-f", "-s", "-", app + "/Contents/Frameworks/Demo.framework",
-                                             app + "/Contents/PlugIns/Widget.appex", app + "/Contents/Helpers/sample-tool"});
-        ASSERT_TRUE(nested.ok()) << nested;
-        const QString target = place + "/Outside/" + QFileInfo(c.linked).fileName();
-        QDir().mkpath(place + "/Outside");
-        ASSERT_TRUE(QDir().rename(app + "/" + c.linked, target));
-        ASSERT_TRUE(QFile::link(target, app + "/" + c.linked));
+        const LinkingOut made = bundleLinkingOut(++index, c.linked);
+        ASSERT_FALSE(made.app.isEmpty());
+        const QString app = made.app, target = made.outside;
         const auto signedApp = tool(kCodesign, {"-f", "-s", "-", app});
         ASSERT_TRUE(signedApp.ok()) << signedApp;
 

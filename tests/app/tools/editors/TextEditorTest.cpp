@@ -10,6 +10,7 @@
 #include "shared/bridge/Foundation.h"
 
 #include "tests/app/tools/editors/EditorWindowFixture.h"
+#include "tests/support/EditMenuItems.h"
 #include "tests/support/FileSizeLimit.h"
 
 #include "platform/core/CLocale.h"
@@ -425,16 +426,10 @@ TEST_F(TextEditorTest, TheEditMenuCarriesNoneOfTheDocumentWindowsCommands)
     QApplication::processEvents();
     kx::ui::MenuBar* bar = window->menuBar();
     ASSERT_NE(bar, nullptr);
-    bar->updateEnabling();
-    QMenu* edit = bar->findByName(QStringLiteral("EditMenu"))->menu();
-    ASSERT_NE(edit, nullptr);
-    QStringList shown;
-    for (const QAction* action : edit->actions())
-        if (action->isVisible() && !action->isSeparator())
-            shown << action->text().section(u'\t', 0, 0);
-    for (const char* caption : {"Information Property List...", "Entitlements...", "Inherited Entitlements...",
-                                "Debugging Entitlements...", "Advanced Options..."})
-        EXPECT_FALSE(shown.contains(QString::fromLatin1(caption))) << caption << ": " << shown.join(", ").toStdString();
+    const QStringList shown = kxtest::shownEditMenuItems(*bar);
+    ASSERT_FALSE(shown.isEmpty()) << "no Edit menu";
+    for (const QString& caption : kxtest::kDocumentWindowEditCommands)
+        EXPECT_FALSE(shown.contains(caption)) << caption.toStdString() << ": " << shown.join(", ").toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("Select &All"))) << shown.join(", ").toStdString();
 }
 

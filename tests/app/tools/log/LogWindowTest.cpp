@@ -10,6 +10,7 @@
 #include "app/core/kit/DocumentWindows.h"
 #include "app/core/services/MainMenuBar.h"
 
+#include "tests/support/EditMenuItems.h"
 #include "tests/app/controls/chrome/ChromeFixture.h"
 
 #include "platform/core/DateTime.h"
@@ -449,16 +450,10 @@ TEST_F(LogWindowTest, TheEditMenuCarriesNoneOfTheDocumentWindowsCommands)
     QApplication::processEvents();
     kx::ui::MenuBar* bar = viewer->menuBar();
     ASSERT_NE(bar, nullptr);
-    bar->updateEnabling();
-    QMenu* edit = bar->findByName(QStringLiteral("EditMenu"))->menu();
-    ASSERT_NE(edit, nullptr);
-    QStringList shown;
-    for (const QAction* action : edit->actions())
-        if (action->isVisible() && !action->isSeparator())
-            shown << action->text().section(u'\t', 0, 0);
-    for (const char* caption : {"Information Property List...", "Entitlements...", "Inherited Entitlements...",
-                                "Debugging Entitlements...", "Advanced Options..."})
-        EXPECT_FALSE(shown.contains(QString::fromLatin1(caption))) << caption << ": " << shown.join(", ").toStdString();
+    const QStringList shown = kxtest::shownEditMenuItems(*bar);
+    ASSERT_FALSE(shown.isEmpty()) << "no Edit menu";
+    for (const QString& caption : kxtest::kDocumentWindowEditCommands)
+        EXPECT_FALSE(shown.contains(caption)) << caption.toStdString() << ": " << shown.join(", ").toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("Find..."))) << shown.join(", ").toStdString();
     viewer->Close();
     app.setMenuBar(nullptr);
