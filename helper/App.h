@@ -173,12 +173,6 @@ public:
     // The signing phase: profile, code-sign options, entitlements files, one
     // code-sign run and its report. Never ends the run.
     void signApplication(WrapRun& run);
-    // Within the signing phase: the entitlements files codesign is handed,
-    // written in the application's cache folder, named in `options` and read
-    // back just before the call; false, after an error record, when nothing
-    // may be signed. Then the one code-sign run and its report.
-    bool writeSigningEntitlements(kxdCodeSigning& signing, halvaneCodesigningOptions& options, quint64 channel);
-    void runCodesign(halvaneCodesigningOptions& options);
     // Asks spctl or codesign whether the processed application would be
     // accepted; a failure becomes one error record. Never ends the run.
     void verifyApp();
@@ -187,8 +181,6 @@ public:
     int finishWrapRun(WrapRun& run);
     // The move into place of a deploy copy through the held places.
     void moveIntoPlace(WrapRun& run);
-    // Within the move: the earlier result to the Trash; false when nothing may move.
-    bool trashEarlierResult(QString& error);
     // The Desktop's "<name> wrapping errors.log" for the application being processed.
     kx::FileItem wrappingErrorsLog() const;
 
@@ -263,6 +255,14 @@ public:
     QString packValue;
 
 private:
+    // Within the signing phase: the entitlements files codesign is handed,
+    // written in the application's cache folder, named in `options` and read
+    // back just before the call; false, after an error record, when nothing
+    // may be signed. Then the one code-sign run and its report.
+    bool writeSigningEntitlements(kxdCodeSigning& signing, halvaneCodesigningOptions& options, quint64 channel);
+    void runCodesign(halvaneCodesigningOptions& options);
+    // Within the move: the earlier result to the Trash; false when nothing may move.
+    bool trashEarlierResult(QString& error);
     void readArguments(const QStringList& arguments, QStringList& paths);
     int afterArguments(const QStringList& arguments, const QStringList& paths);
     bool openDocument(const kx::FileItem& file);

@@ -43,7 +43,8 @@ private:
     QLocalServer* m_server = nullptr;
     QString m_path;
     // The socket's folder, held while listening: the server names the
-    // socket through it.
+    // socket through it, so the destructor closes the server (which removes
+    // the socket by that name) before this is let go.
     kx::FileDescriptor m_folder;
     unsigned m_allowedUid;
     int m_refused = 0;

@@ -288,10 +288,10 @@ QByteArray entitlementsPrepare(const EditRun& run, const kx::FileItem& file, Fou
     // someone put there is replaced as itself, never written through.
     bool written = false;
     if (folder >= 0) {
-        const kx::Expected<void> replaced = kx::BeneathRoot::replaceFileIn(folder, file.name(), bytes, 0644, false);
-        written = replaced.has_value();
-        if (!replaced)
-            writeError = replaced.error();
+        const kx::Expected<void> renamedOver = kx::BeneathRoot::replaceFileIn(folder, file.name(), bytes, 0644, false);
+        written = renamedOver.has_value();
+        if (!renamedOver)
+            writeError = renamedOver.error();
     }
     if (folder >= 0)
         ::close(folder);

@@ -515,7 +515,7 @@ halvaneProcessor::ParsedRecord halvaneProcessor::parseRecord(const QList<Record>
     QString path = record.path;
     const QString& description = record.description;
     const FoldedText text(description);
-    // Rebuilt when the architecture-line rule renames the row.
+    // Rebuilt after a slice's record is taken in turn, which may rename the row.
     std::optional<FoldedText> name(std::in_place, row.name);
 
     bool skip = false;

@@ -18,7 +18,6 @@
 #include <QXmlStreamReader>
 
 #include <cerrno>
-#include <fcntl.h>
 #include <cstring>
 #include <poll.h>
 #include <sys/socket.h>
@@ -94,11 +93,11 @@ QByteArray recordName(const QString& scheme)
 // The folders the socket may be in, in the order they are tried: the shared
 // temporary folder, and the user's own caches for when someone else holds the
 // name there.
-QStringList socketFolders()
+QStringList socketFolders(bool make)
 {
     QStringList folders{QDir::tempPath() + QStringLiteral("/kx4-%1").arg(::getuid())};
     // The caches only while the state root holds them sound.
-    if (const QString caches = StateRoot::checkedPathOf(StateRoot::Place::Caches, QStringLiteral("kx4")); !caches.isEmpty())
+    if (const QString caches = StateRoot::checkedPathOf(StateRoot::Place::Caches, QStringLiteral("kx4"), make); !caches.isEmpty())
         folders << caches;
     return folders;
 }
@@ -114,10 +113,11 @@ QString socketName()
 // it is: nobody listens there, so nothing is delivered.
 Expected<SocketPlace> chooseSocketPlace(bool make, QStringList* passedOver)
 {
-    const Expected<ChosenFolder> chosen = choosePrivateFolder(socketFolders(), make, passedOver);
+    const Expected<ChosenFolder> chosen = choosePrivateFolder(socketFolders(make), make, passedOver);
     if (!chosen)
         return unexpected(chosen.error());
-    return SocketPlace{chosen->path + u'/' + socketName(), FileDescriptor(chosen->descriptor), socketName()};
+    const QString name = socketName();
+    return SocketPlace{chosen->path + u'/' + name, FileDescriptor(chosen->descriptor), name};
 }
 
 // Connects to the socket and checks that the listener runs as this user: a
@@ -173,7 +173,7 @@ QString SocketPlace::address() const
 QString socketPath()
 {
     const Expected<SocketPlace> chosen = chooseSocketPlace(false, nullptr);
-    return chosen ? chosen->path : socketFolders().constFirst() + u'/' + socketName();
+    return chosen ? chosen->path : socketFolders(false).constFirst() + u'/' + socketName();
 }
 
 Expected<SocketPlace> prepareSocketPlace(QStringList* passedOver)

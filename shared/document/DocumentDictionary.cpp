@@ -82,11 +82,6 @@ qint64 DocumentDictionary::integerValue(const QString& key) const
     return value(key).toInt64();
 }
 
-quint64 DocumentDictionary::unsignedValue(const QString& key) const
-{
-    return value(key).toUInt64();
-}
-
 bool DocumentDictionary::booleanValue(const QString& key) const
 {
     return value(key).toBool();

@@ -62,7 +62,6 @@ public:
 
     QString textValue(const QString& key) const;
     qint64 integerValue(const QString& key) const;
-    quint64 unsignedValue(const QString& key) const;
     bool booleanValue(const QString& key) const;
     // The wrapper of a nested dictionary or array stored under the key; null
     // when absent or of another kind.
@@ -71,8 +70,6 @@ public:
     void setTextRule(const QString& key, const QString& text);
     // Stores the text even when empty.
     void setTextAlways(const QString& key, const QString& text);
-    void setUnsigned32Rule(const QString& key, quint64 value);
-    void setInteger64Rule(const QString& key, qint64 value);
     void setBooleanRule(const QString& key, bool value);
 
 protected:
@@ -82,5 +79,9 @@ protected:
     QStringList implementedEvents() const override;
 
 private:
+    // The number rules set(row, v) applies by the row's width.
+    void setUnsigned32Rule(const QString& key, quint64 value);
+    void setInteger64Rule(const QString& key, qint64 value);
+
     Handlers m_handlers;
 };

@@ -128,7 +128,10 @@ struct StoredValue {
     QString container = {};
     // How a number or switch is written: a switch as a Boolean, a number as a
     // 64-bit one unless the row says 32 bits. Documents written before keep
-    // reading and writing each value in the width they always had.
+    // reading and writing each value in the width they always had. The width
+    // and the blank rule below are those of set(row, v) on a section's
+    // dictionary; the items of a list (bundle contents) keep their own
+    // setters and widths.
     NumberStore store = kind == StoredKind::Switch ? NumberStore::Boolean : NumberStore::Integer64;
     // A text that is blank is stored as it is rather than removed.
     bool keepsBlank = kind == StoredKind::TeamText;

@@ -89,7 +89,6 @@ void deployInProcess(const QString& source, const QString& documentPath, const Q
 
 class HeldReleaseFolderTest : public HelperRunTest {
 protected:
-
     QStringList trashed()
     {
         return QDir(sandbox().home() + "/.Trash").entryList(QDir::AllEntries | QDir::NoDotAndDotDot);

@@ -2,7 +2,8 @@
 // per area, each called on the checking thread for that area's row. The
 // table sees the checks only through this view, so it needs neither the
 // checking thread that runs them nor its friendship; the thread implements
-// the view (a test or a bench may stand in for single checks).
+// the view, and only the thread calls them (tests and benchmarks stand in
+// for single checks by overriding the thread's).
 #pragma once
 
 class AreaChecks {

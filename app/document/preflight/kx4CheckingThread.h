@@ -164,8 +164,8 @@ protected:
     void suspendUntilResumed();
 
     // ---- the checks of the rows, run on the checking thread ---------------
-    // The areas' table reaches them through AreaChecks; here they stay the
-    // thread's own.
+    // The areas' table names them through AreaChecks, whose members are
+    // public; only the run on this thread calls them.
     // Starts the developer-tools probe on the main thread and waits for
     // checkToolsCompleted, which turns its findings into the row's records.
     void checkTools() override;

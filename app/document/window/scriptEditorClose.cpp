@@ -5,7 +5,6 @@
 #include "app/document/window/documentSaving.h"
 
 #include "shared/bundle/gui/halvaneLight.h"
-#include "app/document/preflight/kx4CheckingThread.h"
 
 #include "app/controls/chrome/NSWindowCloseAnimation.h"
 #include "app/controls/small/taskProgress.h"
@@ -13,7 +12,6 @@
 #include "app/core/services/FileTypes1.h"
 #include "app/core/services/sharedStrings.h"
 #include "app/progress/jobs/WaitingChecks.h"
-#include "app/progress/jobs/kxdProgressArchive.h"
 #include "app/progress/jobs/kxdProgressItem.h"
 #include "app/progress/jobs/workplace.h"
 

@@ -2,7 +2,6 @@
 // the background, resizing, and the close's end of the registrations (the
 // close's prompts and its session log are scriptEditorClose.cpp).
 #include "app/document/window/scriptEditorV4RG2.h"
-#include "app/document/window/documentSaving.h"
 
 #include "app/document/window/documentNativeDelegates.h"
 
@@ -35,7 +34,6 @@
 #include "app/core/services/icons.h"
 #include "app/progress/jobs/WaitingChecks.h"
 #include "app/progress/jobs/kxdProgressArchive.h"
-#include "app/progress/jobs/kxdProgressItem.h"
 #include "app/progress/jobs/workplace.h"
 #include "app/submission/accounts/ASAccount.h"
 #include "app/progress/rows/progressHeader.h"
@@ -66,7 +64,6 @@
 
 #include <QDateTime>
 #include <QToolBar>
-#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 

@@ -2,6 +2,7 @@
 
 #include "shared/kit/ReleaseFolder.h"
 
+#include "platform/core/CLocale.h"
 #include "platform/system/OwnFile.h"
 #include "platform/system/RecordSeal.h"
 
@@ -16,12 +17,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 namespace workplace {
 
@@ -115,7 +114,6 @@ bool below(const QString& path, const QString& folder)
     return isPlainPath(folder) && path != folder && Tarnkit::liesInside(path, folder);
 }
 
-QString reasonOf(int error) { return QString::fromLocal8Bit(std::strerror(error)); }
 
 // The record file `name` in the open folder, read only while it is a file of
 // its own of this user's, of a record's size.
@@ -174,15 +172,15 @@ kx::Expected<void> storeWaitingCheck(WaitingCheck& check)
     QString failure;
     const int fd = ::openat(*folder, draft.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
-        failure = reasonOf(errno);
+        failure = kx::systemErrorText(errno);
     else {
         const bool written = ::write(fd, record.constData(), record.size()) == record.size() && ::fsync(fd) == 0;
         const int error = errno;
         ::close(fd);
         if (!written)
-            failure = reasonOf(error);
+            failure = kx::systemErrorText(error);
         else if (::renameat(*folder, draft.constData(), *folder, QFile::encodeName(name).constData()) != 0)
-            failure = reasonOf(errno);
+            failure = kx::systemErrorText(errno);
         else
             ::fsync(*folder);
         if (!failure.isEmpty())

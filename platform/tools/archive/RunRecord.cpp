@@ -72,16 +72,6 @@ std::vector<QByteArray> recordNamesIn(int records)
     return names;
 }
 
-// A private folder's name as a run of its kind makes it: the prefix and six
-// letters or digits.
-bool isPrivateFolderName(const QString& name, const QString& folderPrefix)
-{
-    return name.size() == folderPrefix.size() + 6 && name.startsWith(folderPrefix)
-        && std::all_of(name.begin() + folderPrefix.size(), name.end(), [](QChar c) {
-               return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
-           });
-}
-
 QByteArray readAll(int fd)
 {
     QByteArray bytes;
@@ -99,6 +89,14 @@ QByteArray readAll(int fd)
 }
 
 } // namespace
+
+bool isPrivateFolderName(const QString& name, const QString& folderPrefix)
+{
+    return name.size() == folderPrefix.size() + 6 && name.startsWith(folderPrefix)
+        && std::all_of(name.begin() + folderPrefix.size(), name.end(), [](QChar c) {
+               return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+           });
+}
 
 const QString& RunRecord::tokenFileName()
 {

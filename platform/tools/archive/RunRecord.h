@@ -57,6 +57,10 @@
 
 namespace kx::archive {
 
+// A private folder's name as a run of its kind makes it: `folderPrefix` and
+// six letters or digits.
+bool isPrivateFolderName(const QString& name, const QString& folderPrefix);
+
 class RunRecord {
 public:
     // The file in a private folder that holds the run's token.

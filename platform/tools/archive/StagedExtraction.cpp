@@ -2,18 +2,16 @@
 #include "platform/core/CLocale.h"
 #include "platform/tools/archive/ExtractionJournal.h"
 #include "platform/tools/archive/FolderWhereabouts.h"
+#include "platform/tools/archive/RunRecord.h"
 #include "platform/tools/archive/StagedExtractionRefusal.h"
 
 #include <QCoreApplication>
 #include <QFile>
 
-#include <QHash>
 #include <QStringList>
-#include <QStringTokenizer>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -50,16 +48,6 @@ mode_t processUmask()
     const mode_t mask = ::umask(022);
     ::umask(mask);
     return mask;
-}
-
-bool isPrivateFolderName(const QString& name)
-{
-    const QString& prefix = StagedExtraction::privateFolderPrefix();
-    if (name.size() != prefix.size() + 6 || !name.startsWith(prefix))
-        return false;
-    return std::all_of(name.begin() + prefix.size(), name.end(), [](QChar c) {
-        return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
-    });
 }
 
 constexpr const char* kOutside = "Entry would be written outside the destination";
@@ -192,7 +180,7 @@ Expected<StagedExtraction, StagedExtraction::Refusal> StagedExtraction::begin(co
 Expected<void, StagedExtraction::Refusal> StagedExtraction::refusePrivateForm(const QString& name) const
 {
     const QStringList parts = componentsOf(name);
-    if (!parts.isEmpty() && isPrivateFolderName(parts.first()))
+    if (!parts.isEmpty() && isPrivateFolderName(parts.first(), StagedExtraction::privateFolderPrefix()))
         return refuseStaged(name, QStringLiteral("the name has the form of the extractor's own private folders"));
     return {};
 }
@@ -267,7 +255,7 @@ Expected<void, StagedExtraction::Refusal> StagedExtraction::clearLeaf(const QStr
     case Kind::None:
         return explain(name, error);
     case Kind::Folder:
-        return refuseStaged(name, systemText(EISDIR));
+        return refuseStaged(name, kx::systemErrorText(EISDIR));
     default:
         if (auto removed = m_staging->removeAll(name); !removed)
             return explain(name, removed.error());
@@ -323,7 +311,7 @@ Expected<void, StagedExtraction::Refusal> StagedExtraction::makeFolder(const QSt
         forget(canonical(name));
         break;
     case Kind::Other:
-        return refuseStaged(name, systemText(ENOTDIR));
+        return refuseStaged(name, kx::systemErrorText(ENOTDIR));
     default:
         break;
     }

@@ -102,7 +102,7 @@ Expected<StagedExtraction::Judged, StagedExtraction::Refusal> StagedExtraction::
         ++visit.next;
         const QString name = path.isEmpty() ? part : path + QLatin1Char('/') + part;
         if (path.isEmpty() && part == m_stagingName)
-            return refuseStaged(name, systemText(EEXIST));
+            return refuseStaged(name, kx::systemErrorText(EEXIST));
         auto status = here.statusOf(part);
         if (!status) {
             const QString reason = status.error().startsWith(part + QStringLiteral(": "))
@@ -131,9 +131,9 @@ Expected<StagedExtraction::Judged, StagedExtraction::Refusal> StagedExtraction::
             if (there != Kind::None)
                 return refuseStaged(entryAt(name), QStringLiteral("the destination's %1 is not a folder").arg(name));
         } else if (there == Kind::Folder) {
-            return refuseStaged(name, systemText(EISDIR));
+            return refuseStaged(name, kx::systemErrorText(EISDIR));
         } else if (there != Kind::None && existing == Existing::Refuse) {
-            return refuseStaged(name, systemText(EEXIST));
+            return refuseStaged(name, kx::systemErrorText(EEXIST));
         }
         steps.append({name, there != Kind::None});
     }

@@ -7,8 +7,6 @@
 
 namespace kx::archive {
 
-inline QString systemText(int error) { return kx::systemErrorText(error); }
-
 inline Unexpected<StagedExtraction::Refusal> refuseStaged(const QString& entry, const QString& reason)
 {
     return Unexpected<StagedExtraction::Refusal>(StagedExtraction::Refusal{entry, reason});

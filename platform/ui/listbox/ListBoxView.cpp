@@ -6,7 +6,6 @@
 #include "platform/ui/art/Graphics.h"
 #include "platform/ui/controls/Control.h"
 #include "platform/ui/interaction/DragItem.h"
-#include "platform/ui/kernel/InputDispatch.h"
 #include "platform/ui/listbox/ListBox.h"
 #include "platform/ui/listbox/ListBoxDelegate.h"
 #include "platform/ui/kernel/NativeClasses.h"
