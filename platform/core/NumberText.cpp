@@ -1,8 +1,10 @@
 #include "platform/core/NumberText.h"
 
 #include <QByteArray>
+#include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace kx {
@@ -144,6 +146,85 @@ std::optional<WholeNumber> wholeNumberFromText(const QString& text, const QLocal
     if (number.negative && number.magnitude > std::uint64_t(1) << 63)
         return std::nullopt;
     return number;
+}
+
+double TypedNumber::toDouble() const
+{
+    switch (kind) {
+    case Kind::Integer: return double(integer);
+    case Kind::UnsignedInteger: return double(unsignedInteger);
+    case Kind::Real: return real;
+    }
+    return real;
+}
+
+TypedNumberReading readTypedNumber(const QString& typed, TypedNumberForm form)
+{
+    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
+    static const QRegularExpression real(QStringLiteral(
+        "^[+-]?(?:(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?|inf|nan)$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QString text = typed.trimmed();
+    TypedNumberReading reading;
+    const auto refuse = [&](TypedNumberRefusal why, const QString& words) {
+        reading.refusal = why;
+        reading.reason = words;
+        return reading;
+    };
+    const bool isWhole = whole.match(text).hasMatch();
+    if (form == TypedNumberForm::Real || (form == TypedNumberForm::Either && !isWhole)) {
+        if (!real.match(text).hasMatch())
+            return refuse(TypedNumberRefusal::NotANumber,
+                          QStringLiteral("\"%1\" is not a number. Type it as 2.5, -3 or 1e-3: digits, a full stop "
+                                         "before any fraction, and an optional exponent.")
+                              .arg(text));
+        const bool negative = text.startsWith(QLatin1Char('-'));
+        const QString unsignedText = negative || text.startsWith(QLatin1Char('+')) ? text.mid(1) : text;
+        double number = 0;
+        if (unsignedText.compare(QLatin1String("nan"), Qt::CaseInsensitive) == 0) {
+            // The sign of a NaN is one of its bits, and the C form reader
+            // takes no sign before it.
+            number = std::copysign(std::numeric_limits<double>::quiet_NaN(), negative ? -1.0 : 1.0);
+        } else {
+            bool ok = false;
+            number = QLocale::c().toDouble(text, &ok);
+            if (!ok)
+                return refuse(TypedNumberRefusal::RealOutOfRange,
+                              QStringLiteral("\"%1\" is beyond the real numbers: it is too large, or too close to zero.")
+                                  .arg(text));
+        }
+        TypedNumber typedNumber;
+        typedNumber.kind = TypedNumber::Kind::Real;
+        typedNumber.real = number;
+        reading.number = typedNumber;
+        return reading;
+    }
+    if (!isWhole)
+        return real.match(text).hasMatch()
+                   ? refuse(TypedNumberRefusal::RealNotWhole,
+                            QStringLiteral("\"%1\" is not a whole number. Type it in digits, such as 42 or -7, with no "
+                                           "point or exponent.")
+                                .arg(text))
+                   : refuse(TypedNumberRefusal::NotWhole,
+                            QStringLiteral("\"%1\" is not a whole number. Type it in digits, such as 42 or -7, with "
+                                           "no separators.")
+                                .arg(text));
+    const std::optional<WholeNumber> number = wholeNumberFromText(text, QLocale::c());
+    if (!number)
+        return refuse(TypedNumberRefusal::WholeOutOfRange,
+                      QStringLiteral("\"%1\" is beyond the whole numbers, -9223372036854775808 to 18446744073709551615.")
+                          .arg(text));
+    TypedNumber typedNumber;
+    if (number->negative) {
+        typedNumber.integer = std::int64_t(0 - number->magnitude);
+    } else if (number->magnitude > std::uint64_t(std::numeric_limits<std::int64_t>::max())) {
+        typedNumber.kind = TypedNumber::Kind::UnsignedInteger;
+        typedNumber.unsignedInteger = number->magnitude;
+    } else {
+        typedNumber.integer = std::int64_t(number->magnitude);
+    }
+    reading.number = typedNumber;
+    return reading;
 }
 
 double numberFromText(const QString& text)

@@ -78,52 +78,44 @@ enum class NumberKind { Integer, Real, Open };
 
 kx::ns::Ref<kx::ns::Object> numberFromCellText(const QString& typed, NumberKind kind, QString& refusal)
 {
-    static const QRegularExpression whole(QStringLiteral("^[+-]?[0-9]+$"));
-    static const QRegularExpression real(QStringLiteral(
-        "^[+-]?(?:(?:[0-9]+\\.?[0-9]*|\\.[0-9]+)(?:[eE][+-]?[0-9]+)?|inf|nan)$"),
-        QRegularExpression::CaseInsensitiveOption);
+    const kx::TypedNumberReading reading = kx::readTypedNumber(
+        typed, kind == NumberKind::Real ? kx::TypedNumberForm::Real
+               : kind == NumberKind::Integer ? kx::TypedNumberForm::Whole
+                                             : kx::TypedNumberForm::Either);
     const QString text = typed.trimmed();
-    const bool isWhole = whole.match(text).hasMatch();
-    if (kind == NumberKind::Real || (kind == NumberKind::Open && !isWhole)) {
-        if (!real.match(text).hasMatch()) {
-            refusal = QStringLiteral("\"%1\" is not a number. Type it as 2.5, -3 or 1e-3: digits, a full stop "
-                                     "before any fraction, and an optional exponent.")
+    if (!reading) {
+        // The reader's words, with what a property list holds and what this
+        // row's type allows where they differ.
+        switch (reading.refusal) {
+        case kx::TypedNumberRefusal::RealNotWhole:
+            refusal = QStringLiteral("\"%1\" is not a whole number, and this row holds an integer. To keep a real "
+                                     "number here, change the row's type to String, type the number, and change "
+                                     "the type back to Number.")
                           .arg(text);
-            return {};
-        }
-        bool ok = false;
-        const double number = QLocale::c().toDouble(text, &ok);
-        if (!ok) {
+            break;
+        case kx::TypedNumberRefusal::WholeOutOfRange:
+            refusal = QStringLiteral("\"%1\" is beyond the whole numbers a property list holds, "
+                                     "-9223372036854775808 to 18446744073709551615.")
+                          .arg(text);
+            break;
+        case kx::TypedNumberRefusal::RealOutOfRange:
             refusal = QStringLiteral("\"%1\" is beyond the real numbers a property list holds: it is too large, "
                                      "or too close to zero.")
                           .arg(text);
-            return {};
+            break;
+        default:
+            refusal = reading.reason;
+            break;
         }
-        return asObject(kx::ns::Number::withDouble(number));
-    }
-    if (!isWhole) {
-        refusal = real.match(text).hasMatch()
-                      ? QStringLiteral("\"%1\" is not a whole number, and this row holds an integer. To keep a real "
-                                       "number here, change the row's type to String, type the number, and change "
-                                       "the type back to Number.")
-                            .arg(text)
-                      : QStringLiteral("\"%1\" is not a whole number. Type it in digits, such as 42 or -7, with "
-                                       "no separators.")
-                            .arg(text);
         return {};
     }
-    const std::optional<kx::WholeNumber> number = kx::wholeNumberFromText(text, QLocale::c());
-    if (!number) {
-        refusal = QStringLiteral("\"%1\" is beyond the whole numbers a property list holds, "
-                                 "-9223372036854775808 to 18446744073709551615.")
-                      .arg(text);
-        return {};
+    const kx::TypedNumber& number = *reading.number;
+    switch (number.kind) {
+    case kx::TypedNumber::Kind::Real: return asObject(kx::ns::Number::withDouble(number.real));
+    case kx::TypedNumber::Kind::UnsignedInteger: return asObject(kx::ns::Number::withUnsignedLongLong(number.unsignedInteger));
+    case kx::TypedNumber::Kind::Integer: break;
     }
-    if (number->negative)
-        return asObject(kx::ns::Number::withInteger(std::int64_t(0 - number->magnitude)));
-    if (number->magnitude > std::uint64_t(std::numeric_limits<std::int64_t>::max()))
-        return asObject(kx::ns::Number::withUnsignedLongLong(number->magnitude));
-    return asObject(kx::ns::Number::withInteger(std::int64_t(number->magnitude)));
+    return asObject(kx::ns::Number::withInteger(number.integer));
 }
 
 // A date typed in ISO 8601's extended form, the form the cell shows

@@ -122,7 +122,8 @@ QStringList plistlibMismatches(const QJsonArray& checks)
         "    if c['element'] >= 0:\n"
         "        v = v[c['element']]\n"
         "    want = eval(c['expected'], {'datetime': datetime})\n"
-        "    if type(v) is not type(want) or v != want:\n"
+        "    same_nan = isinstance(v, float) and v != v and want != want\n"
+        "    if type(v) is not type(want) or (v != want and not same_nan):\n"
         "        print(c['name'], c['file'].rsplit('/', 1)[-1], 'read', repr(v))\n"), {},
         QJsonDocument(checks).toJson());
     if (!result.ok())
@@ -314,6 +315,7 @@ TEST_F(ValueTypesTest, NumberCellsReadTheFormTheyShowInEveryLocale)
         {"two points", "Real", "", "2.5.1", "1.5", "\"2.5.1\" is not a number.", "1.5"},
         {"too large", "Real", "", "1e999", "1.5", "\"1e999\" is beyond the real numbers a property list holds", "1.5"},
         {"too small", "Real", "", "1e-999", "1.5", "\"1e-999\" is beyond the real numbers a property list holds", "1.5"},
+        {"not a number, signed", "Real", "", "-nan", "float('nan')", "", "nan"},
         {"new real", "", "", "2.5", "2.5", "", "2.5"},
         {"new whole", "", "", "12", "12", "", "12"},
         {"new exponent", "", "", "1e-3", "0.001", "", "0.001"},
