@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class kestrixDocument;
@@ -121,6 +122,15 @@ public:
     void createGridPattern();
     // The sizes the Custom box may add (in points): anything else adds none.
     static constexpr double kLargestCustomSize = 1024;
+    // What the typed custom size and offsets say, read whole in the C form
+    // whatever the locale: the size in points (1 to kLargestCustomSize), an
+    // offset in per cent of the pixel size with or without its "%" (an empty
+    // field is no offset). None, with the reason in `refusal`, for anything else.
+    std::optional<double> typedCustomSize(QString* refusal = nullptr) const;
+    std::optional<double> typedOffset(const kx::ui::TextField& field, QString* refusal = nullptr) const;
+    // Why the sheet cannot make its images as the fields are typed (the
+    // custom size counts when its box is checked); empty when it can.
+    QString typedRefusal() const;
 
     // Where the preview canvas draws the preview (canvas coordinates); empty without one.
     QRectF previewRect() const;

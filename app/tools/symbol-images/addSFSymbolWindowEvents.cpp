@@ -15,7 +15,6 @@
 #include "shared/kit/KitStartup.h"
 #include "shared/kit/RadoValue.h"
 
-#include "platform/core/NumberText.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Dictionary.h"
@@ -102,8 +101,10 @@ void addSFSymbolWindow::helpButton_Action()
 
 void addSFSymbolWindow::offset_TextChange()
 {
-    if (!updating)
-        updatePreview();
+    if (updating)
+        return;
+    updatePreview();
+    updateSaveButton();
 }
 
 void addSFSymbolWindow::rendering_Change()
@@ -138,7 +139,8 @@ void addSFSymbolWindow::sizeCheckbox_Action(TWCheckBox&)
 
 void addSFSymbolWindow::customSize_TextChange()
 {
-    sizeCheckbox(6).tag = kx::numberFromText(customSize().text());
+    // A size the sheet cannot make adds none; typedRefusal says why.
+    sizeCheckbox(6).tag = typedCustomSize().value_or(0.0);
     if (updating)
         return;
     updateSizes();

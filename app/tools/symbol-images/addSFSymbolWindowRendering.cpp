@@ -102,8 +102,9 @@ kx::ns::Ref<CoreGraphics::Image> addSFSymbolWindow::CGImageOfSize(std::int64_t s
                                                      : Tarnkit::NSSize_scaleToCover({w, h}, square, false);
                 double x = (double(pixels) - drawn.width) / 2;
                 double y = (double(pixels) - drawn.height) / 2;
-                x += kx::numberFromText(offsetHorizontal().text()) / 100 * double(pixels);
-                y += kx::numberFromText(offsetVertical().text()) / 100 * double(pixels);
+                // A refused offset moves nothing; the sheet says why and saves nothing.
+                x += typedOffset(offsetHorizontal()).value_or(0.0) / 100 * double(pixels);
+                y += typedOffset(offsetVertical()).value_or(0.0) / 100 * double(pixels);
                 const QRectF target = context->toPainter(QRectF(x, y, drawn.width, drawn.height));
                 image->draw(*context->painter(), target, QRectF(0, 0, w, h), 1, 1.0);
                 if (colorizeImage().value()) {
@@ -187,9 +188,62 @@ void addSFSymbolWindow::enableControls(bool enabled)
     helpButton().setEnabled(true);
 }
 
+std::optional<double> addSFSymbolWindow::typedCustomSize(QString* refusal) const
+{
+    const kx::TypedNumberReading reading = kx::readTypedNumber(customSize().text(), kx::TypedNumberForm::Real);
+    if (!reading) {
+        if (refusal)
+            *refusal = QStringLiteral("Custom size: ") + reading.reason;
+        return std::nullopt;
+    }
+    const double points = reading.number->real;
+    if (!(points >= 1 && points <= kLargestCustomSize)) {
+        if (refusal)
+            *refusal = QStringLiteral("Custom size: \"%1\" is not a size the sheet makes. Type 1 to %2 points.")
+                           .arg(customSize().text().trimmed())
+                           .arg(kLargestCustomSize);
+        return std::nullopt;
+    }
+    return points;
+}
+
+std::optional<double> addSFSymbolWindow::typedOffset(const kx::ui::TextField& field, QString* refusal) const
+{
+    QString text = field.text().trimmed();
+    if (text.endsWith(QLatin1Char('%')))
+        text.chop(1);
+    if (text.trimmed().isEmpty())
+        return 0.0;
+    const QString which = &field == &offsetHorizontal() ? QStringLiteral("Horizontal offset: ")
+                                                        : QStringLiteral("Vertical offset: ");
+    const kx::TypedNumberReading reading = kx::readTypedNumber(text, kx::TypedNumberForm::Real);
+    if (!reading) {
+        if (refusal)
+            *refusal = which + reading.reason;
+        return std::nullopt;
+    }
+    if (!std::isfinite(reading.number->real)) {
+        if (refusal)
+            *refusal = which + QStringLiteral("\"%1\" is not a finite number of per cent.").arg(field.text().trimmed());
+        return std::nullopt;
+    }
+    return reading.number->real;
+}
+
+QString addSFSymbolWindow::typedRefusal() const
+{
+    QString refusal;
+    if (sizeCheckbox(6).value() && !typedCustomSize(&refusal))
+        return refusal;
+    if (!typedOffset(offsetHorizontal(), &refusal) || !typedOffset(offsetVertical(), &refusal))
+        return refusal;
+    return {};
+}
+
 void addSFSymbolWindow::updatePreview()
 {
-    if (!currentImage() || iconSizesToMake.isEmpty())
+    // The preview stays as it was while an offset is refused.
+    if (!currentImage() || iconSizesToMake.isEmpty() || !typedOffset(offsetHorizontal()) || !typedOffset(offsetVertical()))
         return;
     const std::int64_t smallest = iconSizesToMake.first();
     kx::ns::Ref<CoreGraphics::Image> rendered = CGImageOfSize(smallest);

@@ -61,13 +61,20 @@ QString addSFSymbolWindow::suggestedFileName() const
 
 void addSFSymbolWindow::updateSaveButton()
 {
-    const bool usable = currentImage() && !iconSizesToMake.isEmpty();
-    fileName().setText(usable ? saveFileName() : QString());
+    // A typed size or offset that is refused takes the file name's place,
+    // so the user sees why Save is off.
+    const QString refusal = currentImage() ? typedRefusal() : QString();
+    const bool usable = currentImage() && !iconSizesToMake.isEmpty() && refusal.isEmpty();
+    fileName().setText(!refusal.isEmpty() ? refusal : usable ? saveFileName() : QString());
     saveButton().setEnabled(usable);
 }
 
 bool addSFSymbolWindow::saveToFile(const kx::FileItem& file, QString& errorText)
 {
+    if (const QString refusal = typedRefusal(); !refusal.isEmpty()) {
+        errorText = refusal;
+        return false;
+    }
     if (iconSizesToMake.isEmpty()) {
         errorText = QStringLiteral("No size is checked.");
         return false;

@@ -407,8 +407,6 @@ TEST_F(SymbolImageWindowTest, SizeListsAreSortedWithoutRepeatsAndRefuseImpossibl
         {{6}, "abc", {}},
         {{6}, "", {}},
     };
-    // The custom size is read in the user's number format; these are English.
-    kx::setNumberLocale(QLocale(QLocale::English, QLocale::UnitedStates));
     addSFSymbolWindow& w = open();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.custom);
@@ -418,6 +416,80 @@ TEST_F(SymbolImageWindowTest, SizeListsAreSortedWithoutRepeatsAndRefuseImpossibl
         w.updateSizes();
         EXPECT_EQ(w.iconSizesToMake, c.sizes);
     }
+}
+
+// The custom size and the offsets are read whole, in the C form the program
+// shows numbers in, the same under the C locale and under one with a decimal
+// comma (set here for the program's number format and Qt's default): what is
+// not such a number makes no image, and the sheet says why in the place of
+// the file name, with Save off.
+TEST_F(SymbolImageWindowTest, TypedSizesAndOffsetsAreReadWholeInTheCFormOrRefusedWithTheReason)
+{
+    struct Case {
+        const char* name;
+        const char* custom;
+        const char* horizontal;
+        const char* vertical;
+        QList<std::int64_t> sizes;   // with the Custom box alone checked
+        const char* refusal;         // empty: Save is on
+    };
+    const std::vector<Case> cases = {
+        {"a fraction", "12.5", "0%", "0%", {12, 25}, ""},
+        {"blanks around", " 20 ", "10 %", "-5", {20, 40}, ""},
+        {"an exponent", "3.2e1", "", "1e1%", {32, 64}, ""},
+        {"a word", "abc", "0%", "0%", {}, "Custom size: \"abc\" is not a number."},
+        {"a unit", "64px", "0%", "0%", {}, "Custom size: \"64px\" is not a number."},
+        {"a decimal comma", "12,5", "0%", "0%", {}, "Custom size: \"12,5\" is not a number."},
+        {"nothing", "", "0%", "0%", {}, "Custom size: \"\" is not a number."},
+        {"too large", "2000", "0%", "0%", {}, "Custom size: \"2000\" is not a size the sheet makes. Type 1 to 1024"},
+        {"a horizontal word", "64", "left%", "0%", {64, 128}, "Horizontal offset: \"left\" is not a number."},
+        {"a vertical comma", "64", "0%", "1,5%", {64, 128}, "Vertical offset: \"1,5\" is not a number."},
+        {"a number and more", "64", "-10abc", "0", {64, 128}, "Horizontal offset: \"-10abc\" is not a number."},
+        {"no finite offset", "64", "inf", "0", {64, 128}, "Horizontal offset: \"inf\" is not a finite number"},
+    };
+    const QLocale before;
+    const std::pair<const char*, QLocale> locales[] = {{"C", QLocale::c()},
+                                                       {"de_DE", QLocale(QLocale::German, QLocale::Germany)}};
+    for (const auto& [localeName, locale] : locales) {
+        kx::setNumberLocale(locale);
+        QLocale::setDefault(locale);
+        addSFSymbolWindow& w = open();
+        w.setCurrentImage(testSymbol().get());
+        for (int index = 0; index < 7; ++index)
+            w.sizeCheckbox(index).setValue(index == 6);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(localeName) + ": " + c.name);
+            w.offsetHorizontal().setText(QString::fromUtf8(c.horizontal));
+            w.offsetVertical().setText(QString::fromUtf8(c.vertical));
+            w.customSize().setText(QString::fromUtf8(c.custom));
+            EXPECT_EQ(w.iconSizesToMake, c.sizes);
+            const QString refusal = QString::fromUtf8(c.refusal);
+            const QString shown = w.fileName().text();
+            EXPECT_EQ(w.saveButton().enabled(), refusal.isEmpty()) << shown.toStdString();
+            if (refusal.isEmpty()) {
+                EXPECT_EQ(shown, QStringLiteral("Template.tiff"));
+                continue;
+            }
+            EXPECT_TRUE(shown.startsWith(refusal)) << shown.toStdString();
+            // Nothing is written, whichever way the save is asked for.
+            const QString path = QDir::home().filePath(QStringLiteral("refused.tiff"));
+            QString reason;
+            EXPECT_FALSE(w.saveToFile(kx::FileItem(path), reason));
+            EXPECT_EQ(reason, shown);
+            EXPECT_FALSE(QFile::exists(path));
+        }
+        // The Custom box unchecked, its text no longer stops the others.
+        w.offsetHorizontal().setText(QStringLiteral("0%"));
+        w.offsetVertical().setText(QStringLiteral("0%"));
+        w.customSize().setText(QStringLiteral("64px"));
+        w.sizeCheckbox(0).setValue(true);
+        w.sizeCheckbox(6).setValue(false);
+        EXPECT_EQ(w.iconSizesToMake, (QList<std::int64_t>{16, 32}));
+        EXPECT_EQ(w.fileName().text(), QStringLiteral("Template.tiff"));
+        EXPECT_TRUE(w.saveButton().enabled());
+        w.Close();
+    }
+    QLocale::setDefault(before);
     kx::setNumberLocale(std::nullopt);
 }
 
@@ -438,7 +510,7 @@ TEST_F(SymbolImageWindowTest, RendersTheFittedOrCoveringRectangleWithOffsets)
         {"cover cuts the outer columns", 1, "0%", "0%", QRect(0, 0, 32, 32), false},
         {"10% right", 0, "10%", "0", QRect(4, 4, 28, 24), true},
         {"10% up, not down", 0, "0", "10%", QRect(0, 1, 32, 24), true},
-        {"left and down", 0, "-10", "-10abc", QRect(0, 7, 28, 24), false},
+        {"left and down", 0, "-10", "-10%", QRect(0, 7, 28, 24), false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
