@@ -4,6 +4,7 @@
 #include "app/tools/icon-views/QeltImageExportPanel.h"
 
 #include "shared/bridge/gui/CGImageDestination.h"
+#include "shared/bridge/gui/CoreGraphics.h"
 #include "shared/kit/ApplicationInfo.h"
 #include "shared/kit/FinderTags.h"
 #include "shared/kit/Log.h"
@@ -104,9 +105,16 @@ void exportPanelCompleted(const kx::FileItem& file, NSSavePanel2019& panel, cons
     for (const QString& name : panel.tagNames())
         tags.append(kx::Variant(name));
     record.setValue(kTags, kx::Variant(tags));
+    const QString qualityRefusal = options ? options->qualityRefusal() : QString();
     panel.close();
 
     const QString format = formatOf(record);
+    // A quality typed that is no number is not taken as another one.
+    if (!qualityRefusal.isEmpty() && CoreGraphics::UTTypeIsLossyFormat(format)) {
+        Tarnkit::msgBoxError(QStringLiteral("The image ") + quoted(file.displayName()) + QStringLiteral(" was not exported."),
+                             qualityRefusal, location);
+        return;
+    }
     const kx::ns::Ref<CoreGraphics::ImageDestination> destination =
         CoreGraphics::CGImageDestinationCreateWithURL(file.nativePath(), format, 1);
     const auto cannotCreate = [&] {

@@ -9,6 +9,7 @@
 #include "shared/kit/UniformTypeIdentifiers.h"
 
 #include "platform/core/LocalizedText.h"
+#include "platform/core/NumberText.h"
 #include "platform/foundation/String.h"
 #include "platform/system/UniformTypes.h"
 #include "platform/ui/controls/CheckBox.h"
@@ -17,6 +18,7 @@
 #include "platform/ui/controls/TextField.h"
 #include "platform/ui/menus/PopupMenu.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -228,11 +230,24 @@ void QeltImageExportPanel::formatSelector_Change()
 
 void QeltImageExportPanel::qualityValue_TextChange()
 {
-    QString digits;
-    for (QChar c : mqualityValue->text())
-        if (c.isDigit())
-            digits.append(c);
-    const int typed = digits.toInt();   // 0 for an empty field
+    const QString text = mqualityValue->text().trimmed();
+    int typed = 0;   // an empty field
+    if (!text.isEmpty()) {
+        const kx::TypedNumberReading reading = kx::readTypedNumber(text, kx::TypedNumberForm::Whole);
+        if (!reading || reading.number->kind != kx::TypedNumber::Kind::Integer || reading.number->integer < 0) {
+            // The slider keeps what it had; the export says why it does not go.
+            m_qualityRefusal = reading ? QStringLiteral("The quality \"%1\" is below 0. Type 0 to 100.").arg(text)
+                                       : QStringLiteral("The quality: ") + reading.reason;
+            mqualityValue->setHelpTag(m_qualityRefusal);
+            return;
+        }
+        // The slider's range bounds it: above 100 is 100.
+        typed = int(std::min<std::int64_t>(reading.number->integer, 100));
+    }
+    if (!m_qualityRefusal.isEmpty()) {
+        m_qualityRefusal.clear();
+        mqualityValue->setHelpTag(QString());
+    }
     if (typed != mimageQuality->value())
         mimageQuality->setValue(typed);
 }

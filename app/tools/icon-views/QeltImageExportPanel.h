@@ -73,6 +73,9 @@ public:
     kx::ui::CheckBox* tiffCompressionLZW() const { return mtiffCompressionLZW; }
     // Members 0, 1, 2 and 4; nullptr for any other index.
     tLabel* label(int index) const;
+    // Why the typed quality is not one (read whole: digits, 0 to 100, an
+    // empty field 0); empty when it is. The slider keeps its value meanwhile.
+    QString qualityRefusal() const { return m_qualityRefusal; }
 
 protected:
     void Event_Open() override;
@@ -98,4 +101,5 @@ private:
     kx::ui::PopupMenu* mbitDepth = nullptr;
     kx::ui::CheckBox* mtiffCompressionLZW = nullptr;
     tLabel* mlabels[5] = {};
+    QString m_qualityRefusal;
 };

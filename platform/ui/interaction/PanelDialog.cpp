@@ -406,6 +406,11 @@ PanelDialog::PanelDialog(const SavePanel& panel, QWidget* parent)
         m_accessoryParent = panel.accessoryView->parentWidget();
         m_accessoryGeometry = panel.accessoryView->geometry();
         m_accessoryHidden = panel.accessoryView->isHidden();
+        m_accessoryMinimum = panel.accessoryView->minimumSize();
+        // A view whose controls are placed by hand has no size of its own
+        // for the layout: it keeps the size its owner gave it.
+        if (!panel.accessoryView->layout())
+            panel.accessoryView->setMinimumSize(panel.accessoryView->size().expandedTo(m_accessoryMinimum));
         addBelow(panel.accessoryView);
         panel.accessoryView->show();
     }
@@ -456,6 +461,7 @@ void PanelDialog::returnAccessory()
         grid->removeWidget(view);
     // Back where it was, so the panel's end never deletes what the caller owns.
     view->setParent(m_accessoryParent);
+    view->setMinimumSize(m_accessoryMinimum);
     view->setGeometry(m_accessoryGeometry);
     view->setVisible(!m_accessoryHidden);
 }

@@ -16,6 +16,7 @@
 #include <QFileDialog>
 #include <QPointer>
 #include <QRect>
+#include <QSize>
 
 #include <functional>
 
@@ -89,6 +90,7 @@ private:
     QPointer<QWidget> m_accessory;
     QPointer<QWidget> m_accessoryParent;
     QRect m_accessoryGeometry;
+    QSize m_accessoryMinimum;
     bool m_accessoryHidden = true;
 };
 

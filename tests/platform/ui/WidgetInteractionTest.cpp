@@ -514,6 +514,39 @@ TEST_F(WidgetInteractionTest, AnAppModalSavePanelWithAnAccessoryViewWaitsForItsA
     EXPECT_EQ(accessory->geometry(), QRect(0, -60, 300, 60));
 }
 
+// An options view whose controls sit where its owner placed them, with no
+// layout of its own, shows at its own size below the panel's fields.
+TEST_F(WidgetInteractionTest, AnAccessoryViewWithoutALayoutShowsAtItsOwnSize)
+{
+    auto* accessory = new QWidget(&window);
+    auto* format = new QLabel("Format", accessory);
+    format->setGeometry(20, 20, 100, 20);
+    auto* quality = new QCheckBox("Progressive JPEG", accessory);
+    quality->setGeometry(132, 84, 220, 20);
+    accessory->setGeometry(0, -105, 427, 105);
+    const QSize minimum = accessory->minimumSize();
+
+    SavePanel panel;
+    panel.directory = folder;
+    panel.nameFieldStringValue = "icon.jpg";
+    panel.accessoryView = accessory;
+    whenShown<PanelDialog>([&](PanelDialog* dialog) {
+        dialog->resize(760, 560);
+        QApplication::processEvents();
+        EXPECT_TRUE(accessory->isVisible());
+        EXPECT_GE(accessory->height(), 105);
+        EXPECT_GE(accessory->width(), 427);
+        EXPECT_TRUE(quality->isVisible());
+        EXPECT_TRUE(dialog->rect().contains(QRect(quality->mapTo(dialog, QPoint(0, 0)), quality->size())))
+            << "the last control shows inside the panel";
+        dialog->reject();
+    });
+    service.runSavePanel(panel, &window);
+    EXPECT_EQ(accessory->parentWidget(), &window);
+    EXPECT_EQ(accessory->geometry(), QRect(0, -105, 427, 105));
+    EXPECT_EQ(accessory->minimumSize(), minimum) << "given back as it was";
+}
+
 TEST_F(WidgetInteractionTest, ASaveNameWithoutExtensionGetsTheAllowedOne)
 {
     SavePanel panel;

@@ -21,6 +21,7 @@
 #include "shared/kit/gui/InteractionDialogs.h"
 
 #include "platform/core/ManualClock.h"
+#include "platform/core/NumberText.h"
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/PagePanel.h"
 #include "platform/ui/controls/Slider.h"
@@ -31,6 +32,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
+#include <QLocale>
 
 namespace {
 
@@ -338,6 +340,58 @@ TEST_F(ImageExportTest, UnwritableFoldersTypesAndWritesShowTheBoxAndLeaveNoFile)
     EXPECT_EQ(interaction().dialogs().size(), 2);
 }
 
+// The quality field takes whole numbers only, read whole whatever the
+// locale: what else is typed leaves the slider where it was, and a lossy
+// export with it is refused with the reason and writes nothing.
+TEST_F(ImageExportTest, AQualityThatIsNoWholeNumberIsRefusedWithItsReason)
+{
+    struct Case {
+        const char* typed;
+        const char* reason;
+    } cases[] = {
+        {"1.5", "The quality: \"1.5\" is not a whole number."},
+        {"1,5", "The quality: \"1,5\" is not a whole number."},
+        {"abc", "The quality: \"abc\" is not a whole number."},
+        {"5%", "The quality: \"5%\" is not a whole number."},
+        {"-5", "The quality \"-5\" is below 0."},
+    };
+    const QLocale before;
+    int written = 0;
+    for (const QLocale& locale : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
+        kx::setNumberLocale(locale);
+        QLocale::setDefault(locale);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(locale.name().toStdString() + ": " + c.typed);
+            choose(QStringLiteral("public.jpeg"));
+            options->qualityValue()->setText(QStringLiteral("55"));
+            options->qualityValue()->setText(QString::fromUtf8(c.typed));
+            EXPECT_EQ(options->imageQuality()->value(), 55) << "the slider stays";
+            EXPECT_EQ(options->qualityValue()->text(), QString::fromUtf8(c.typed));
+            const QString reason = options->qualityValue()->helpTag();
+            EXPECT_TRUE(reason.startsWith(QString::fromUtf8(c.reason))) << reason.toStdString();
+            const qsizetype shown = interaction().dialogs().size();
+            const QString refused = exportTo(QStringLiteral("refused.jpg"));
+            EXPECT_FALSE(QFile::exists(refused));
+            ASSERT_EQ(interaction().dialogs().size(), shown + 1);
+            EXPECT_EQ(interaction().dialogs().last().message, QStringLiteral("The image \"refused.jpg\" was not exported."));
+            EXPECT_TRUE(interaction().dialogs().last().explanation.startsWith(reason));
+            // A format without a quality does not read it.
+            choose(QStringLiteral("public.png"));
+            EXPECT_TRUE(QFile::exists(exportTo(QStringLiteral("plain%1.png").arg(++written))));
+            EXPECT_EQ(interaction().dialogs().size(), shown + 1);
+            // A whole number typed again is taken, and the reason goes.
+            choose(QStringLiteral("public.jpeg"));
+            options->qualityValue()->setText(QStringLiteral("70"));
+            EXPECT_EQ(options->imageQuality()->value(), 70);
+            EXPECT_TRUE(options->qualityValue()->helpTag().isEmpty());
+            EXPECT_TRUE(QFile::exists(exportTo(QStringLiteral("taken%1.jpg").arg(written))));
+            EXPECT_EQ(interaction().dialogs().size(), shown + 1);
+        }
+    }
+    QLocale::setDefault(before);
+    kx::setNumberLocale(std::nullopt);
+}
+
 TEST_F(ImageExportTest, DestinationsTakeTheirTypesCountsAndSeveralTiffImages)
 {
     const QStringList types = CoreGraphics::CGImageDestinationCopyTypeIdentifiers();
@@ -392,6 +446,20 @@ TEST_F(ImageExportTest, TheWellsExportItemShowsTheSheetAndWrites)
     EXPECT_EQ(asked.savePanel.prompt, QStringLiteral("Export"));
     EXPECT_EQ(asked.savePanel.nameFieldStringValue, QStringLiteral("icon (ic10).jpg"));
     EXPECT_TRUE(asked.savePanel.canSelectHiddenExtension && asked.savePanel.showsTagField);
+    // The options view is in the panel, offering the formats the system writes.
+    QeltImageExportPanel* shown = nullptr;
+    for (kx::ui::Control* child : well->controls())
+        if (auto* panel = dynamic_cast<QeltImageExportPanel*>(child))
+            shown = panel;
+    ASSERT_NE(shown, nullptr);
+    ASSERT_NE(asked.savePanel.accessoryView, nullptr);
+    EXPECT_EQ(asked.savePanel.accessoryView, shown->widget());
+    EXPECT_EQ(shown->selectedFormat(), QStringLiteral("public.jpeg"));
+    QStringList offered;
+    for (int row = 0; row < shown->formatSelector()->RowCount(); ++row)
+        offered << shown->formatSelector()->RowTagAt(row).toString();
+    for (const char* type : {"public.jpeg", "public.png", "public.tiff"})
+        EXPECT_TRUE(offered.contains(QLatin1String(type))) << type;
     clock.advanceMilliseconds(5);
     QCoreApplication::processEvents();
     ASSERT_TRUE(QFile::exists(target));
