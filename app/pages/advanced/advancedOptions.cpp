@@ -84,13 +84,14 @@ using kx::ui::TextAlign;
 
 // A version component: at most two digits, centred, with its hint and help.
 // Anything but a digit typed is dropped before the sheet counts a change.
-Row versionField(Row at, const char* hint, const char* help)
+// An empty field is stored as 0, so its grey hint is a dash rather than an
+// example number that reads as a value; the examples are in the help tags.
+Row versionField(Row at, const char* help)
 {
     at.make = make<kx::ui::TextField>();
-    at.settings = set<kx::ui::TextField>([hint = QString::fromUtf8(hint), help = QString::fromUtf8(help)](
-                                             kx::ui::TextField& field) {
-        field.setHint(hint);
-        field.setHelpTag(help);
+    at.settings = set<kx::ui::TextField>([help = QString::fromUtf8(help)](kx::ui::TextField& field) {
+        field.setHint(QStringLiteral("\u2013"));
+        field.setHelpTag(help + QStringLiteral("\rAn empty field counts as 0."));
         field.setTextAlign(TextAlign::Center);
         field.setHasBorder(true);
         field.setMaximumCharactersAllowed(2);
@@ -204,38 +205,37 @@ const kx::ui::table::Rows<advancedOptions>& advancedOptions::controlTable()
                  {.text = "SDK", .align = TextAlign::Right}),
         versionField({.name = "SDKValue", .index = 0, .parent = kPanel, .page = kGeneral, .left = 127, .top = 171,
                       .width = 30, .height = 22},
-                     "10", "SDK Major version.\rFor macOS 10.14.0, this would be the first component \"10\"."),
+                     "SDK Major version.\rFor macOS 10.14.0, this would be the first component \"10\"."),
         label<W>({.name = "fieldSeperator", .index = 0, .parent = kPanel, .page = kGeneral, .left = 157, .top = 172,
                   .width = 12, .height = 20},
                  {.text = "\u2022", .align = TextAlign::Center}),
         versionField({.name = "SDKValue", .index = 1, .parent = kPanel, .page = kGeneral, .left = 169, .top = 171,
                       .width = 30, .height = 22},
-                     "14", "SDK Minor version.\rFor macOS 10.14.0, this would be the second component \"14\"."),
+                     "SDK Minor version.\rFor macOS 10.14.0, this would be the second component \"14\"."),
         label<W>({.name = "fieldSeperator", .index = 1, .parent = kPanel, .page = kGeneral, .left = 199, .top = 172,
                   .width = 12, .height = 20},
                  {.text = "\u2022", .align = TextAlign::Center}),
         versionField({.name = "SDKValue", .index = 2, .parent = kPanel, .page = kGeneral, .left = 211, .top = 171,
                       .width = 30, .height = 22},
-                     "0", "SDK Bug version.\rFor macOS 10.14.0, this would be the last component \"0\"."),
+                     "SDK Bug version.\rFor macOS 10.14.0, this would be the last component \"0\"."),
         label<W>({.name = "tLabel", .index = 1, .parent = kPanel, .page = kGeneral, .left = 253, .top = 172, .width = 80,
                   .height = 20},
                  {.text = "Min macOS", .align = TextAlign::Right}),
         versionField({.name = "minOSValue", .index = 0, .parent = kPanel, .page = kGeneral, .left = 345, .top = 171,
                       .width = 30, .height = 22},
-                     "10", "Minimum macOS Version - Major.\rFor macOS 10.11.6, this would be the first component \"10\"."),
+                     "Minimum macOS Version - Major.\rFor macOS 10.11.6, this would be the first component \"10\"."),
         label<W>({.name = "fieldSeperator", .index = 2, .parent = kPanel, .page = kGeneral, .left = 375, .top = 172,
                   .width = 12, .height = 20},
                  {.text = "\u2022", .align = TextAlign::Center}),
         versionField({.name = "minOSValue", .index = 1, .parent = kPanel, .page = kGeneral, .left = 387, .top = 171,
                       .width = 30, .height = 22},
-                     "11",
                      "Minimum macOS Version - Minor Version.\rFor macOS 10.11.6, this would be the second component \"11\"."),
         label<W>({.name = "fieldSeperator", .index = 3, .parent = kPanel, .page = kGeneral, .left = 417, .top = 172,
                   .width = 12, .height = 20},
                  {.text = "\u2022", .align = TextAlign::Center}),
         versionField({.name = "minOSValue", .index = 2, .parent = kPanel, .page = kGeneral, .left = 428, .top = 171,
                       .width = 30, .height = 22},
-                     "6", "Minimum macOS Version - Bug Version.\rFor macOS 10.11.6, this would be the last component \"6\"."),
+                     "Minimum macOS Version - Bug Version.\rFor macOS 10.11.6, this would be the last component \"6\"."),
         imageIcon({.name = "cautionIcon", .index = 0, .parent = kPanel, .page = kGeneral, .left = 49, .top = 203,
                    .width = 18, .height = 18},
                   cautionImage),

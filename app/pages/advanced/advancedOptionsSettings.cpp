@@ -19,6 +19,7 @@
 #include "shared/kit/Log.h"
 
 #include "platform/core/MessageDialog.h"
+#include "platform/core/NumberText.h"
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/TextArea.h"
 #include "platform/ui/controls/TextField.h"
@@ -27,17 +28,27 @@
 
 #include <QStringList>
 
+#include <optional>
+
 namespace {
 
 constexpr quint64 kKeepPermissions = 1;
 constexpr quint32 kVersionMinMacOSX = 36;
 
-// A field's text as a number: empty or not a number counts as 0.
-int fieldNumber(const kx::ui::TextField* field)
+// A version field's text as a number: an empty field counts as 0, digits
+// are read whole; anything else is none, with the reason in `refusal`.
+std::optional<int> fieldNumber(const kx::ui::TextField* field, QString& refusal)
 {
-    bool ok = false;
-    const int number = field ? field->text().trimmed().toInt(&ok) : 0;
-    return ok ? number : 0;
+    const QString text = field ? field->text().trimmed() : QString();
+    if (text.isEmpty())
+        return 0;
+    const kx::TypedNumberReading reading = kx::readTypedNumber(text, kx::TypedNumberForm::Whole);
+    if (!reading || reading.number->kind != kx::TypedNumber::Kind::Integer || reading.number->integer < 0
+        || reading.number->integer > 99) {
+        refusal = reading ? QStringLiteral("\"%1\" is not a version component. Type 0 to 99.").arg(text) : reading.reason;
+        return std::nullopt;
+    }
+    return int(reading.number->integer);
 }
 
 } // namespace
@@ -169,8 +180,17 @@ void advancedOptions::saveButton_Action()
     int sdk[3];
     int minOS[3];
     for (int index = 0; index < 3; ++index) {
-        sdk[index] = fieldNumber(SDKValue(index));
-        minOS[index] = fieldNumber(minOSValue(index));
+        QString refusal;
+        const std::optional<int> sdkPart = fieldNumber(SDKValue(index), refusal);
+        const std::optional<int> minOSPart = sdkPart ? fieldNumber(minOSValue(index), refusal) : std::nullopt;
+        if (!sdkPart || !minOSPart) {
+            kx::MessageDialog box;
+            box.message = QStringLiteral("Version Error\n\n") + refusal;
+            kx::ui::Interaction::current()->showMessageDialog(box, widget());
+            return;
+        }
+        sdk[index] = *sdkPart;
+        minOS[index] = *minOSPart;
     }
     const bool replace = check("replaceMachOVersionShould")->value();
     if (replace && !versionsAccepted(sdk[0], minOS[0]))

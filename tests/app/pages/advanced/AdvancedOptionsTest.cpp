@@ -35,6 +35,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QUrl>
 
 namespace kxtest {
@@ -193,10 +194,15 @@ TEST_F(AdvancedOptionsTest, TheSheetHasItsTabsControlsAndKeys)
     EXPECT_TRUE(options.cancelButton()->isCancel());
     EXPECT_EQ(options.helpButton()->buttonStyle(), kx::ui::PushButton::Style::Help);
 
-    const char* const hints[] = {"10", "14", "0", "10", "11", "6"};
+    // An empty version field is stored as 0: its grey hint holds no digit
+    // that could be taken for its value; the examples are in the help tags.
+    static const QRegularExpression digit(QStringLiteral("[0-9]"));
     for (int i = 0; i < 3; ++i) {
-        EXPECT_EQ(options.SDKValue(i)->hint(), hints[i]);
-        EXPECT_EQ(options.minOSValue(i)->hint(), hints[3 + i]);
+        for (kx::ui::TextField* field : {options.SDKValue(i), options.minOSValue(i)}) {
+            EXPECT_FALSE(field->hint().isEmpty());
+            EXPECT_FALSE(field->hint().contains(digit)) << field->hint().toStdString();
+            EXPECT_TRUE(field->helpTag().endsWith("\rAn empty field counts as 0.")) << field->helpTag().toStdString();
+        }
         EXPECT_EQ(options.SDKValue(i)->maximumCharactersAllowed(), 2);
     }
     EXPECT_TRUE(options.SDKValue(0)->helpTag().startsWith("SDK Major version.\r"));
@@ -406,6 +412,13 @@ TEST_F(AdvancedOptionsTest, SaveWritesEverySetting)
              o.check("forcesignMacOS")->setValue(false);
          },
          [](kestrixDocument& d) { EXPECT_EQ(d.replaceSDK, "0\t0.0.0\t0.0.0"); }},
+        {"an emptied field is stored as 0",
+         [](kestrixDocument& d) { d.replaceSDK = "1\t12.13.6\t10.11.6"; },
+         [](advancedOptions& o) {
+             ASSERT_EQ(o.SDKValue(2)->text(), "6");
+             o.SDKValue(2)->setText("");
+         },
+         [](kestrixDocument& d) { EXPECT_EQ(d.replaceSDK, "1\t12.13.0\t10.11.6"); }},
         {"an unchecked box accepts SDK 9", {},
          [](advancedOptions& o) { o.SDKValue(0)->setText("9"); },
          [](kestrixDocument& d) { EXPECT_EQ(d.replaceSDK, "0\t9.0.0\t0.0.0"); }},
