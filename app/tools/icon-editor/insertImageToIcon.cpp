@@ -159,7 +159,9 @@ void insertImageToIcon::setFile(const kx::FileItem& file)
 
 int insertImageToIcon::pixelsOfRow(const QString& size, const QString& scale)
 {
-    int pixels = int(std::trunc(kx::numberFromText(size)));
+    // The sizes are the slot table's own digits, never typed.
+    const kx::TypedNumberReading points = kx::readTypedNumber(size, kx::TypedNumberForm::Whole);
+    int pixels = points && points.number->integer > 0 && points.number->integer <= 1024 ? int(points.number->integer) : 0;
     if (scale.compare(QLatin1String("2x"), Qt::CaseInsensitive) == 0)
         pixels *= 2;
     return pixels;

@@ -1,5 +1,6 @@
 #include "platform/ui/controls/InspectorBar.h"
 
+#include "platform/core/NumberText.h"
 #include "platform/ui/controls/StyledText.h"
 #include "platform/ui/controls/TextView.h"
 #include "platform/ui/text/RichTextFormat.h"
@@ -142,10 +143,17 @@ InspectorBar::InspectorBar(StyledText* text) : m_text(text)
         applyCharFormat(format);
     });
     connect(m_size, &QComboBox::currentTextChanged, this, [this](const QString& value) {
-        bool ok = false;
-        const double size = value.toDouble(&ok);
-        if (!ok || size <= 0 || size > 1600)
+        // A size typed is read whole; while it is none, the font keeps its
+        // size and the box's tip says why.
+        const kx::TypedNumberReading reading = kx::readTypedNumber(value, kx::TypedNumberForm::Real);
+        const double size = reading ? reading.number->real : 0;
+        if (!reading || !(size > 0 && size <= 1600)) {
+            m_size->setToolTip(reading ? QStringLiteral("\"%1\" is not a font size: type one above 0, up to 1600.")
+                                             .arg(value.trimmed())
+                                       : reading.reason);
             return;
+        }
+        m_size->setToolTip(QString());
         QTextCharFormat format;
         text::setFontSize(format, size);
         applyCharFormat(format);

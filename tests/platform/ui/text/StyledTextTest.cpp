@@ -360,6 +360,16 @@ TEST_F(StyledTextTest, TheInspectorBarShowsAndAppliesFormats)
     EXPECT_TRUE(formatAt(text, 6).fontItalic());
     EXPECT_EQ(formatAt(text, 6).foreground().color(), QColor(30, 90, 220));
     EXPECT_EQ(text::fontSize(formatAt(text, 6)), 24);
+    // A size is read whole; what is none leaves the size and says why.
+    for (const char* typed : {"nan", "inf", "1,5", "12pt", "0", "2000"}) {
+        SCOPED_TRACE(typed);
+        bar->sizeBox()->setCurrentText(QString::fromLatin1(typed));
+        EXPECT_EQ(text::fontSize(formatAt(text, 6)), 24);
+        EXPECT_TRUE(bar->sizeBox()->toolTip().startsWith(QStringLiteral("\"") + QLatin1String(typed) + u'"'))
+            << bar->sizeBox()->toolTip().toStdString();
+    }
+    bar->sizeBox()->setCurrentText(QStringLiteral("24"));
+    EXPECT_TRUE(bar->sizeBox()->toolTip().isEmpty());
     EXPECT_EQ(formatAt(text, 0).fontWeight(), QFont::Normal) << "outside the selection";
     EXPECT_EQ(text->document()->begin().blockFormat().alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
     bar->spacingBox()->setCurrentIndex(2);
