@@ -4,6 +4,7 @@
 #include "platform/foundation/String.h"
 #include "platform/ui/kernel/Application.h"
 #include "platform/ui/interaction/Interaction.h"
+#include "platform/ui/interaction/PanelDialog.h"
 #include "platform/ui/kernel/NativeReceiverMethods.h"
 
 #include <QFileInfo>
@@ -205,6 +206,11 @@ void NativeSavePanel::setAllowedFileTypes(const kx::ns::Ref<kx::ns::Array>& type
 {
     m_allowedFileTypes = types ? kx::ns::Array::make(types->objects()) : nullptr;
     m_settings.allowedFileTypes = texts(types.get(), true);
+    // Shown, the panel follows at once, as the system's does: its options
+    // view sits in the panel's own window.
+    if (const Handle accessory = m_visible ? accessoryView() : 0)
+        if (auto* dialog = qobject_cast<PanelDialog*>(reinterpret_cast<QWidget*>(quintptr(accessory))->window()))
+            dialog->changeAllowedTypes(m_settings.allowedFileTypes);
 }
 
 void NativeSavePanel::setTagNames(const kx::ns::Ref<kx::ns::Array>& names)

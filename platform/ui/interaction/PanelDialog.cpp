@@ -362,24 +362,17 @@ PanelDialog::PanelDialog(const SavePanel& panel, QWidget* parent)
     setOption(QFileDialog::ReadOnly, !panel.canCreateDirectories);
     applyCommon(panel, true);
 
-    const PanelTypes types = resolvePanelTypes(panel.allowedFileTypes);
-    if (!types.entries.isEmpty()) {
-        QStringList filters;
-        for (const PanelTypes::Entry& entry : types.entries)
-            filters << filterText(entry.label, entry.extensions);
-        setNameFilters(filters);
-        // The name gets the chosen type's extension when it has none.
-        auto suffixFor = [types](const QString& filter) {
-            for (const PanelTypes::Entry& entry : types.entries) {
-                if (filterText(entry.label, entry.extensions) == filter)
-                    return entry.extensions.value(0);
+    if (!resolvePanelTypes(panel.allowedFileTypes).entries.isEmpty())
+        applySaveTypes(panel.allowedFileTypes);
+    // The name gets the chosen type's extension when it has none.
+    connect(this, &QFileDialog::filterSelected, this, [this](const QString& filter) {
+        for (const PanelTypes::Entry& entry : m_saveTypes.entries) {
+            if (filterText(entry.label, entry.extensions) == filter) {
+                setDefaultSuffix(entry.extensions.value(0));
+                return;
             }
-            return QString();
-        };
-        setDefaultSuffix(types.entries.first().extensions.value(0));
-        connect(this, &QFileDialog::filterSelected, this,
-                [this, suffixFor](const QString& filter) { setDefaultSuffix(suffixFor(filter)); });
-    }
+        }
+    });
     if (!panel.nameFieldStringValue.isEmpty())
         selectFile(panel.nameFieldStringValue);
 
@@ -443,6 +436,34 @@ void PanelDialog::applyCommon(const FilePanel& panel, bool save)
             grid->addWidget(m_message, 0, 0, 1, grid->columnCount());
         }
     }
+}
+
+void PanelDialog::applySaveTypes(const QStringList& typeNames)
+{
+    m_saveTypes = resolvePanelTypes(typeNames);
+    QStringList filters;
+    for (const PanelTypes::Entry& entry : m_saveTypes.entries)
+        filters << filterText(entry.label, entry.extensions);
+    setNameFilters(filters);
+    setDefaultSuffix(m_saveTypes.entries.isEmpty() ? QString() : m_saveTypes.entries.first().extensions.value(0));
+}
+
+void PanelDialog::changeAllowedTypes(const QStringList& typeNames)
+{
+    if (!m_save)
+        return;
+    applySaveTypes(typeNames);
+    // The name typed so far follows the type: its extension becomes the new one.
+    const QString extension = m_saveTypes.entries.isEmpty() ? QString() : m_saveTypes.entries.first().extensions.value(0);
+    auto* field = findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    if (!field || extension.isEmpty())
+        return;
+    QString name = field->text();
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot > 0)
+        name.truncate(dot);
+    if (!name.isEmpty())
+        field->setText(name + QLatin1Char('.') + extension);
 }
 
 void PanelDialog::addBelow(QWidget* widget)

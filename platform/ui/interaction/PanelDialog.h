@@ -56,6 +56,11 @@ public:
     // Whether the open panel lets the package be chosen (its type is allowed).
     bool admitsPackage(const QString& path) const;
 
+    // A save panel's allowed types changed while it shows (its options view
+    // chose another format): the filters, the extension added to a name
+    // without one, and the extension of the name typed so far follow.
+    void changeAllowedTypes(const QStringList& typeNames);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -66,6 +71,7 @@ private:
     void namePackagesInField(QAbstractItemView* view);
     bool showPackageMenu(QAbstractItemView* view, QPoint position);
     void applyCommon(const FilePanel& panel, bool save);
+    void applySaveTypes(const QStringList& typeNames);
     void addBelow(QWidget* widget);
     void returnAccessory();
     // A save panel's name with quotation marks, taken as typed; false for
@@ -81,6 +87,7 @@ private:
     bool m_chooseFiles = true;
     bool m_chooseDirectories = false;
     PanelTypes m_types;
+    PanelTypes m_saveTypes;
     QStringList m_chosen;   // set when a folder, a package, typed quoted names or a quoted save name was accepted directly
     QLabel* m_message = nullptr;
     QCheckBox* m_hideExtension = nullptr;

@@ -515,8 +515,9 @@ TEST_F(WidgetInteractionTest, AnAppModalSavePanelWithAnAccessoryViewWaitsForItsA
 }
 
 // An options view whose controls sit where its owner placed them, with no
-// layout of its own, shows at its own size below the panel's fields.
-TEST_F(WidgetInteractionTest, AnAccessoryViewWithoutALayoutShowsAtItsOwnSize)
+// layout of its own, shows at its own size below the panel's fields, and
+// the panel's type follows the format it chooses.
+TEST_F(WidgetInteractionTest, AnAccessoryViewWithoutALayoutShowsAtItsOwnSizeAndChangesTheType)
 {
     auto* accessory = new QWidget(&window);
     auto* format = new QLabel("Format", accessory);
@@ -529,6 +530,7 @@ TEST_F(WidgetInteractionTest, AnAccessoryViewWithoutALayoutShowsAtItsOwnSize)
     SavePanel panel;
     panel.directory = folder;
     panel.nameFieldStringValue = "icon.jpg";
+    panel.allowedFileTypes = {"jpg"};
     panel.accessoryView = accessory;
     whenShown<PanelDialog>([&](PanelDialog* dialog) {
         dialog->resize(760, 560);
@@ -539,9 +541,18 @@ TEST_F(WidgetInteractionTest, AnAccessoryViewWithoutALayoutShowsAtItsOwnSize)
         EXPECT_TRUE(quality->isVisible());
         EXPECT_TRUE(dialog->rect().contains(QRect(quality->mapTo(dialog, QPoint(0, 0)), quality->size())))
             << "the last control shows inside the panel";
-        dialog->reject();
+        // The view chooses another format: the filter and the name follow.
+        dialog->changeAllowedTypes({"png"});
+        ASSERT_EQ(dialog->nameFilters().size(), 1);
+        EXPECT_TRUE(dialog->nameFilters().first().endsWith("(*.png)")) << dialog->nameFilters().first().toStdString();
+        EXPECT_EQ(dialog->defaultSuffix(), "png");
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        EXPECT_EQ(name->text(), "icon.png");
+        dialog->accept();
     });
-    service.runSavePanel(panel, &window);
+    const PanelResult answer = service.runSavePanel(panel, &window);
+    EXPECT_EQ(answer.paths, QStringList{folder + "/icon.png"});
     EXPECT_EQ(accessory->parentWidget(), &window);
     EXPECT_EQ(accessory->geometry(), QRect(0, -105, 427, 105));
     EXPECT_EQ(accessory->minimumSize(), minimum) << "given back as it was";
