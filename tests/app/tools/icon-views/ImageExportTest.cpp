@@ -23,6 +23,8 @@
 #include "platform/core/ManualClock.h"
 #include "platform/core/NumberText.h"
 #include "platform/ui/controls/CheckBox.h"
+#include "platform/ui/interaction/PanelDialog.h"
+#include "platform/ui/interaction/WidgetInteraction.h"
 #include "platform/ui/controls/PagePanel.h"
 #include "platform/ui/controls/Slider.h"
 #include "platform/ui/controls/TextField.h"
@@ -30,8 +32,10 @@
 #include "platform/ui/menus/PopupMenu.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QLineEdit>
 #include <QLocale>
 
 namespace {
@@ -469,6 +473,58 @@ TEST_F(ImageExportTest, TheWellsExportItemShowsTheSheetAndWrites)
     QCoreApplication::processEvents();
     for (kx::ui::Control* child : well->controls())
         EXPECT_TRUE(!dynamic_cast<QeltImageExportPanel*>(child) || child->isClosed()) << "the options view goes with its export";
+    MainMenuBar::resetForTesting();
+}
+
+// On the widgets' own panel: the options view shows inside it, and the
+// format chosen there gives the file its extension.
+TEST_F(ImageExportTest, TheShownPanelHoldsTheOptionsAndTakesTheChosenFormatsExtension)
+{
+    MainMenuBar::resetForTesting();
+    kx::ManualClock clock;
+    const std::shared_ptr<kx::ui::Interaction> scripted = kx::ui::Interaction::current();
+    kx::ui::Interaction::install(std::make_shared<kx::ui::WidgetInteraction>());
+    auto* well = win->addControl(std::make_unique<IconContainer>());
+    well->setFrame(10, 200, 64, 64);
+    well->imageSize = 32;
+    well->multiplier = 1;
+    well->identifier = QStringLiteral("il32");
+    well->setImage(IconContainer::createSizedCGImageFromCGImage(image.get(), 32, 1));
+    auto base = kx::ui::MenuItem::create();
+    static_cast<kx::ui::Control*>(well)->Event_ConstructContextualMenu(*base, 1, 1);
+    static_cast<kx::ui::Control*>(well)->Event_ContextualMenuAction(*base->Item(base->Count() - 1));
+    QCoreApplication::processEvents();
+    auto* dialog = win->widget()->findChild<kx::ui::PanelDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    QeltImageExportPanel* shown = nullptr;
+    for (kx::ui::Control* child : well->controls())
+        if (auto* panel = dynamic_cast<QeltImageExportPanel*>(child))
+            shown = panel;
+    ASSERT_NE(shown, nullptr);
+    ASSERT_TRUE(shown->widget());
+    EXPECT_TRUE(dialog->isAncestorOf(shown->widget()));
+    dialog->resize(760, 560);
+    QCoreApplication::processEvents();
+    EXPECT_GE(shown->widget()->height(), QeltImageExportPanel::kHeight);
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), QStringLiteral("icon (il32).jpg"));
+    const int png = [&] {
+        for (int row = 0; row < shown->formatSelector()->RowCount(); ++row)
+            if (shown->formatSelector()->RowTagAt(row).toString() == QLatin1String("public.png"))
+                return row;
+        return -1;
+    }();
+    ASSERT_GE(png, 0);
+    shown->formatSelector()->setSelectedRowIndex(png);
+    EXPECT_EQ(name->text(), QStringLiteral("icon (il32).png"));
+    dialog->accept();
+    clock.advanceMilliseconds(5);
+    QCoreApplication::processEvents();
+    const QString target = QDir::home().filePath(QStringLiteral("icon (il32).png"));
+    ASSERT_TRUE(QFile::exists(target));
+    EXPECT_EQ(QImageReader(target).format(), QByteArray("png"));
+    kx::ui::Interaction::install(scripted);
     MainMenuBar::resetForTesting();
 }
 
