@@ -58,10 +58,10 @@ class EachLenientReadingFails(unittest.TestCase):
         ]
         for name, body in cases:
             with self.subTest(name):
-                problems = run({'app/part/Reader.cpp': '#include "x.h"\n\n' + body + '\n'})
+                problems = run({'app/side/Reader.cpp': '#include "x.h"\n\n' + body + '\n'})
                 self.assertEqual(len(problems), 1, problems)
                 last = body.split('\n')[-1].strip()
-                self.assertIn('app/part/Reader.cpp:%d:' % (2 + len(body.split('\n'))), problems[0])
+                self.assertIn('app/side/Reader.cpp:%d:' % (2 + len(body.split('\n'))), problems[0])
                 self.assertIn(last, problems[0])
 
     def test_what_is_no_lenient_reading_passes(self):
@@ -82,7 +82,7 @@ class EachLenientReadingFails(unittest.TestCase):
             'const char* t = strtok(line, " ");',
             'auto r = kx::readTypedNumber(field->text(), kx::TypedNumberForm::Whole);',
         ])
-        self.assertEqual(run({'shared/part/Fine.cpp': body + '\n', 'platform/core/NumberText.cpp':
+        self.assertEqual(run({'shared/side/Fine.cpp': body + '\n', 'platform/core/NumberText.cpp':
                               'double numberFromText(const QString& t) { return numberFromText(t, l); }\n'}), [])
 
     def test_only_the_programs_sources_are_read(self):
@@ -93,26 +93,26 @@ class EachLenientReadingFails(unittest.TestCase):
 
 class ListedCallsStayListed(unittest.TestCase):
     SOURCE = 'int a = 0;\nconst int n = atoi(word);\n'
-    ENTRY = 'app/part/Tool.cpp | the tool writes digits only | const int n = atoi(word);\n'
+    ENTRY = 'app/side/Tool.cpp | the tool writes digits only | const int n = atoi(word);\n'
 
     def test_an_entry_matches_its_file_and_text_wherever_the_line_moves(self):
-        self.assertEqual(run({'app/part/Tool.cpp': self.SOURCE}, self.ENTRY), [])
+        self.assertEqual(run({'app/side/Tool.cpp': self.SOURCE}, self.ENTRY), [])
         moved = '\n\n\n// more above\n' + self.SOURCE
-        self.assertEqual(run({'app/part/Tool.cpp': moved}, self.ENTRY), [])
+        self.assertEqual(run({'app/side/Tool.cpp': moved}, self.ENTRY), [])
 
     def test_an_entry_does_not_cover_another_file_or_another_text(self):
-        problems = run({'app/part/Tool.cpp': self.SOURCE, 'app/part/Other.cpp': self.SOURCE}, self.ENTRY)
+        problems = run({'app/side/Tool.cpp': self.SOURCE, 'app/side/Other.cpp': self.SOURCE}, self.ENTRY)
         self.assertEqual(len(problems), 1, problems)
-        self.assertTrue(problems[0].startswith('app/part/Other.cpp:2:'), problems)
-        problems = run({'app/part/Tool.cpp': 'const int n = atoi(word + 1);\n'}, self.ENTRY)
+        self.assertTrue(problems[0].startswith('app/side/Other.cpp:2:'), problems)
+        problems = run({'app/side/Tool.cpp': 'const int n = atoi(word + 1);\n'}, self.ENTRY)
         self.assertEqual(len(problems), 2, problems)
         self.assertIn('no longer there', problems[1])
 
     def test_an_entry_without_its_call_and_a_malformed_line_fail(self):
-        problems = run({'app/part/Tool.cpp': 'int a = 0;\n'}, '# a comment\n\n' + self.ENTRY + 'app/x.cpp | no text\n')
+        problems = run({'app/side/Tool.cpp': 'int a = 0;\n'}, '# a comment\n\n' + self.ENTRY + 'app/x.cpp | no text\n')
         self.assertEqual(len(problems), 2, problems)
         self.assertIn('exceptions.txt:4: not "<path> | <reason> | <source text>"', problems[0])
-        self.assertEqual(problems[1], 'app/part/Tool.cpp: the listed call is no longer there (remove its line): '
+        self.assertEqual(problems[1], 'app/side/Tool.cpp: the listed call is no longer there (remove its line): '
                                       'const int n = atoi(word);')
 
 
