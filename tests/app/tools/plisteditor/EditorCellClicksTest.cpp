@@ -153,8 +153,9 @@ TEST_F(CellClicksTest, ChangingTheTypeStoresTheConvertedValueAndResetsTheCells)
 
 // Change Type to ▸ Number reads the text as a Number cell reads what is
 // typed into a new number: whole, in the C form, an integer when whole (all
-// 64 bits, never through a double), a real otherwise; text that is neither
-// is refused with the cell's words and the row stays a String.
+// 64 bits, never through a double), a real otherwise, the infinities and
+// not-a-number included as the cell takes them; text that is neither is
+// refused with the cell's words and the row stays a String.
 TEST_F(CellClicksTest, ChangingTextToANumberReadsItAsTheCellDoes)
 {
     const struct {
@@ -170,6 +171,9 @@ TEST_F(CellClicksTest, ChangingTextToANumberReadsItAsTheCellDoes)
         {"1.5", "1.5", "1.5", ""},
         {"7.0", "7.0", "7.0", ""},
         {"1e-3", "0.001", "0.001", ""},
+        {"inf", "inf", "inf", ""},
+        {"-inf", "-inf", "-inf", ""},
+        {"nan", "nan", "nan", ""},
         {"1,5", "", "1,5", "\"1,5\" is not a number."},
         {"abc", "", "abc", "\"abc\" is not a number."},
         {"0x10", "", "0x10", "\"0x10\" is not a number."},
