@@ -1,6 +1,7 @@
 // Zip inspection, as for any archive dropped on the manual submission sheet:
 // the archive opened, its tree walked, every entry read under a limit and the
-// main application's Info.plist looked for. Besides not crashing or hanging:
+// main application's Info.plist looked for (a plain file entry of the
+// archive). Besides not crashing or hanging:
 // no entry that could lead out of an unpacking folder is in the tree, names
 // are single components found again by their parent, and nothing read is
 // larger than its limit.
@@ -65,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (plist.isEmpty() == error.isEmpty())
         std::abort();
     if (!plist.isEmpty()) {
-        if (!(*archive)->contains(plist) || !plist.endsWith(QStringLiteral("Contents/Info.plist")))
+        if (!(*archive)->contains(plist) || !(*archive)->isRegularFile(plist)
+            || !plist.endsWith(QStringLiteral("Contents/Info.plist")))
             std::abort();
         (void)(*archive)->extract(plist, 1 << 20);
     }

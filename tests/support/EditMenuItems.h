@@ -1,5 +1,5 @@
-// What a window's Edit menu shows, for the tests that a side tool's menu
-// carries none of the commands only the document window answers.
+// What a window's menus show, for the tests that a side tool's menus carry
+// none of the commands only the document window answers.
 #pragma once
 
 #include "platform/ui/menus/MenuBar.h"
@@ -19,21 +19,29 @@ inline const QStringList kDocumentWindowEditCommands = {
     QStringLiteral("Advanced Options..."),
 };
 
-// The captions (without their shortcuts) of the items the Edit menu of `bar`
-// shows once its enabling is brought up to date; none when it has no Edit
-// menu.
-inline QStringList shownEditMenuItems(kx::ui::MenuBar& bar)
+// The document window's own File command.
+inline const QString kDocumentWindowFileCommand = QStringLiteral("Wrap Application");
+
+// The captions (without their shortcuts) of the items the menu `menuName`
+// of `bar` shows once its enabling is brought up to date; none when it has
+// no such menu.
+inline QStringList shownMenuItems(kx::ui::MenuBar& bar, const QString& menuName)
 {
     bar.updateEnabling();
     QStringList shown;
-    kx::ui::MenuItem* item = bar.findByName(QStringLiteral("EditMenu"));
-    QMenu* edit = item ? item->menu() : nullptr;
-    if (!edit)
+    kx::ui::MenuItem* item = bar.findByName(menuName);
+    QMenu* menu = item ? item->menu() : nullptr;
+    if (!menu)
         return shown;
-    for (const QAction* action : edit->actions())
+    for (const QAction* action : menu->actions())
         if (action->isVisible() && !action->isSeparator())
             shown << action->text().section(u'\t', 0, 0);
     return shown;
+}
+
+inline QStringList shownEditMenuItems(kx::ui::MenuBar& bar)
+{
+    return shownMenuItems(bar, QStringLiteral("EditMenu"));
 }
 
 } // namespace kxtest

@@ -32,9 +32,9 @@ Row toolItem(const QString& name, const QString& caption)
 // A command of the document window: in a side tool it would stand there
 // greyed for good, so it shows only in a window that answers it (greyed
 // there until the window enables it).
-Row documentItem(const QString& name, const QString& caption)
+Row documentItem(const QString& name, const QString& caption, const QString& key = {})
 {
-    Row row = item(name, caption, {}, false);
+    Row row = item(name, caption, key, false);
     row.onlyWhereHandled = true;
     return row;
 }
@@ -94,7 +94,7 @@ QList<MainMenuBar::Menu> MainMenuBar::table()
         separator(S("UntitledSeparator0")),
         item(S("FileShowinFinder"), sharedStrings::kCaptionShowInFinder(), {}, false),
         separator(S("UntitledSeparator1")),
-        item(S("FileWrapApplication"), S("Wrap Application"), S("Cmd+B"), false),
+        documentItem(S("FileWrapApplication"), S("Wrap Application"), S("Cmd+B")),
         separator(S("UntitledSeparator12")),
         item(S("FileQuit"), S("&Quit"), S("Cmd+Q"), true, true, Kind::Quit),
     }});

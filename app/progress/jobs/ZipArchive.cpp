@@ -138,6 +138,24 @@ bool ZipArchive::contains(const QString& rawPath) const
     return m_index.count(rawPath) != 0;
 }
 
+bool ZipArchive::isRegularFile(const QString& rawPath) const
+{
+    const auto found = m_index.find(rawPath);
+    if (found == m_index.end() || rawPath.endsWith(u'/'))
+        return false;
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(m_zip, zip_uint64_t(found->second), 0, &system, &attributes) != 0)
+        return false;
+    if (system == ZIP_OPSYS_UNIX) {
+        // No type bits at all is what some writers store for a plain file.
+        const zip_uint32_t type = (attributes >> 16) & 0170000u;
+        return type == 0 || type == 0100000u;
+    }
+    // The MS-DOS attributes' folder bit.
+    return (attributes & 0x10u) == 0;
+}
+
 qint64 ZipArchive::entrySize(const QString& rawPath) const
 {
     const auto found = m_index.find(rawPath);
@@ -198,7 +216,8 @@ QString ZipArchive::mainBundleInfoPlistPath(const ZipArchive& archive, QString& 
             if (item->name.endsWith(QStringLiteral(".app"), Qt::CaseInsensitive))
                 if (const Item* contents = item->child(QStringLiteral("Contents")))
                     if (const Item* plist = contents->child(QStringLiteral("Info.plist")))
-                        found.push_back(plist);
+                        if (!plist->hasChildren() && archive.isRegularFile(plist->rawPath))
+                            found.push_back(plist);
             continue;
         }
         for (const auto& child : item->children)

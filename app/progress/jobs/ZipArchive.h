@@ -46,6 +46,9 @@ public:
     const Item& root() const { return m_root; }
     // Whether an entry has exactly this raw path.
     bool contains(const QString& rawPath) const;
+    // Whether the entry of this raw path unpacks as a plain file: not a
+    // folder entry, nor a link or other special file by its stored mode.
+    bool isRegularFile(const QString& rawPath) const;
     // The entry's uncompressed bytes; refused above `limit` bytes (by the
     // size the archive states, and by what is read), or when it cannot be read.
     kx::Expected<QByteArray> extract(const QString& rawPath, qint64 limit) const;
@@ -54,8 +57,9 @@ public:
 
     // The raw path of the main application's Contents/Info.plist: the
     // application nearest the top, found below plain folders only (nothing
-    // below a name with a "." is searched); the first one listed among those
-    // at one depth. Empty, with `error` set to "No valid macOS apps found in
+    // below a name with a "." is searched), whose Info.plist is a plain file
+    // entry (a folder or link of that name is no Info.plist); the first one
+    // listed among those at one depth. Empty, with `error` set to "No valid macOS apps found in
     // the zip file", when there is none; `error` untouched otherwise.
     static QString mainBundleInfoPlistPath(const ZipArchive& archive, QString& error);
 

@@ -136,7 +136,6 @@ QImage named(const char* name)
     return AppKit::NSImage_pixels(AppKit::NSImage_withName(QString::fromLatin1(name)));
 }
 
-// The part of a path after its last "/" (all of it without one).
 // What an element that could not be decoded holds, for the word on opening.
 QString undecodedKind(const icnsElement& element)
 {
@@ -162,12 +161,24 @@ void warnOfUndecodedElements(const kx::FileItem& file, const icnsObject& icon, Q
         return;
     kx::MessageDialog box;
     box.message = QStringLiteral("Some elements of the icon file \"%1\" cannot be shown.").arg(file.displayName());
-    box.explanation = QStringLiteral("These elements could not be decoded: %1. They are listed without a picture "
-                                     "and are kept as they are: a save writes them back byte for byte.")
-                          .arg(unshown.join(QStringLiteral(", ")));
+    // The count and the first few: a file of many such blocks would make
+    // an alert taller than the screen.
+    constexpr qsizetype named = 5;
+    QString listed = unshown.mid(0, named).join(QStringLiteral(", "));
+    if (unshown.size() > named)
+        listed += QStringLiteral(" and %1 more").arg(unshown.size() - named);
+    box.explanation = unshown.size() == 1
+        ? QStringLiteral("This element could not be decoded: %1. It is listed without a picture and is kept as it "
+                         "is: a save writes it back byte for byte.")
+              .arg(listed)
+        : QStringLiteral("These %1 elements could not be decoded: %2. They are listed without a picture and are kept "
+                         "as they are: a save writes them back byte for byte.")
+              .arg(unshown.size())
+              .arg(listed);
     service->showMessageDialog(box, parent);
 }
 
+// The part of a path after its last "/" (all of it without one).
 QString lastComponent(const QString& path)
 {
     const int slash = path.lastIndexOf(QLatin1Char('/'));

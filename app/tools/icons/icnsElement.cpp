@@ -236,6 +236,7 @@ std::shared_ptr<icnsElement> icnsElement::clone() const
     copy->image = image;
     copy->maskData = maskData;
     copy->maskIdentifier = maskIdentifier;
+    copy->sharedMask = sharedMask;
     return copy;
 }
 
@@ -441,6 +442,7 @@ void icnsElement::imageToData()
                 mask.append(char(qAlpha(line[x])));
         }
         maskData = kx::MemoryBlock::fromBytes(mask);
+        sharedMask = false;
     }
 }
 

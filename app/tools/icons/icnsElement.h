@@ -25,6 +25,11 @@ public:
     kx::MemoryBlock data = nullptr;
     kx::MemoryBlock maskData = nullptr;
     QString maskIdentifier;
+    // The mask is a copy of one another element of the file was read with
+    // (the file holds fewer mask blocks of the type than elements naming
+    // it): this element decodes with it and a write leaves the block to that
+    // element, so that the file keeps the blocks it had.
+    bool sharedMask = false;
 
     QString identifier() const { return midentifier; }
     // A type ending in "32" also names its mask block: second character + "8mk".

@@ -40,10 +40,18 @@ void logLine(const QString& line, QStringList* logged)
         logged->append(line);
 }
 
+// A mask block as read: its type and bytes, and its place among the kept
+// blocks, where it stays when no element takes it.
+struct MaskBlock {
+    QByteArray type;
+    QByteArray body;
+    qsizetype kept;
+};
+
 // What a whole block of the file becomes: the table of contents is dropped,
 // a block without a picture is kept as it came, a mask waits in `masks` for
 // its element, and any other block is an element.
-void takeBlock(icnsObject& icon, const QByteArray& type, const QByteArray& body, QHash<QByteArray, QByteArray>& masks,
+void takeBlock(icnsObject& icon, const QByteArray& type, const QByteArray& body, QList<MaskBlock>& masks,
                const QString& caller, QStringList* logged)
 {
     if (type == "TOC ")
@@ -53,7 +61,8 @@ void takeBlock(icnsObject& icon, const QByteArray& type, const QByteArray& body,
         return;
     }
     if (type.endsWith("8mk")) {
-        masks.insert(type, body);
+        masks.append({type, body, icon.keptBlocks.size()});
+        icon.keptBlocks.append({type, body});
         logLine(caller + QStringLiteral(" mask \"%1\".").arg(QString::fromLatin1(type)), logged);
         return;
     }
@@ -63,16 +72,38 @@ void takeBlock(icnsObject& icon, const QByteArray& type, const QByteArray& body,
     icon.elements.append(element);
 }
 
-// Each element that names a mask gets its bytes, when the file held it.
-void attachMasks(icnsObject& icon, const QHash<QByteArray, QByteArray>& masks)
+// Each element that names a mask gets its bytes, when the file held it: the
+// n-th block of a mask type goes with the n-th element naming it, so a file
+// with two masks of one type keeps both. An element past the blocks of its
+// type decodes with the last of them and does not write it again; a block
+// past the elements of its type stays a block of its own.
+void attachMasks(icnsObject& icon, const QList<MaskBlock>& masks)
 {
+    QHash<QByteArray, QList<qsizetype>> byType;
+    for (qsizetype i = 0; i < masks.size(); ++i)
+        byType[masks[i].type].append(i);
+    QHash<QByteArray, qsizetype> given;
+    QList<qsizetype> taken;
     for (const auto& element : std::as_const(icon.elements)) {
         if (element->maskIdentifier.isEmpty())
             continue;
-        const auto found = masks.constFind(element->maskIdentifier.toLatin1());
-        if (found != masks.constEnd())
-            element->maskData = kx::MemoryBlock::fromBytes(*found);
+        const QByteArray type = element->maskIdentifier.toLatin1();
+        const auto found = byType.constFind(type);
+        if (found == byType.constEnd())
+            continue;
+        qsizetype& n = given[type];
+        if (n < found->size()) {
+            const MaskBlock& mask = masks[found->at(n++)];
+            element->maskData = kx::MemoryBlock::fromBytes(mask.body);
+            taken.append(mask.kept);
+        } else {
+            element->maskData = kx::MemoryBlock::fromBytes(masks[found->last()].body);
+            element->sharedMask = true;
+        }
     }
+    std::sort(taken.begin(), taken.end());
+    for (auto it = taken.crbegin(); it != taken.crend(); ++it)
+        icon.keptBlocks.removeAt(*it);
 }
 
 } // namespace
@@ -100,7 +131,7 @@ std::shared_ptr<icnsObject> icnsObject::readBytes(const QByteArray& bytes, QStri
         }
     };
 
-    QHash<QByteArray, QByteArray> masks;
+    QList<MaskBlock> masks;
     // The first damage is the one named.
     auto damaged = [&error, named = false](const QString& text) mutable {
         if (!named)
@@ -222,27 +253,32 @@ kx::MemoryBlock icnsObject::createICNSData()
         qint64 key;
     };
     QList<Entry> entries;
-    // A file holds each type once. Where the elements hold one twice (an
-    // insert beside an element of its type), the last is the one the editor
-    // shows, and the one written.
-    QSet<QString> types;
-    QList<std::shared_ptr<icnsElement>> written;
-    for (auto it = elements.crbegin(); it != elements.crend(); ++it)
-        if (*it && !types.contains((*it)->identifier())) {
-            types.insert((*it)->identifier());
-            written.prepend(*it);
+    // Every element goes into the file, two of one type as two blocks: the
+    // person removes what is not to be kept. A mask read for several
+    // elements is written once, with the first of them the file still has.
+    QSet<QString> masksWritten;
+    QList<QPair<std::shared_ptr<icnsElement>, qint64>> sharing;
+    const auto addElement = [&entries, &masksWritten, &sharing](const std::shared_ptr<icnsElement>& element, qint64 key) {
+        entries.append({element->identifier().toLatin1(), element->data.toByteArray(), key});
+        if (!element->maskData)
+            return;
+        if (element->sharedMask) {
+            sharing.append({element, key});
+            return;
         }
-    for (const auto& element : std::as_const(written)) {
+        masksWritten.insert(element->maskIdentifier);
+        entries.append({element->maskIdentifier.toLatin1(), element->maskData.toByteArray(), key});
+    };
+    for (const auto& element : std::as_const(elements)) {
+        if (!element)
+            continue;
         if (!element->image) {
             // An element without a picture is one this program could not
             // decode (a PNG or JPEG 2000 it cannot read, a type it does not
             // know): it goes back byte for byte, as it came, with its mask.
             if (!element->data)
                 continue;
-            const qint64 key = 1024 - qint64(icnsElement::decodeSize(element->identifier()));
-            entries.append({element->identifier().toLatin1(), element->data.toByteArray(), key});
-            if (element->maskData)
-                entries.append({element->maskIdentifier.toLatin1(), element->maskData.toByteArray(), key});
+            addElement(element, 1024 - qint64(icnsElement::decodeSize(element->identifier())));
             continue;
         }
         if (!element->data) {
@@ -250,20 +286,17 @@ kx::MemoryBlock icnsObject::createICNSData()
             if (element->dataFormat() == icnsElement::formatValues::png)
                 element->data = compressPNGData(element->data);
         }
-        const qint64 key = 1024 - qint64(element->image->width());
-        entries.append({element->identifier().toLatin1(), element->data.toByteArray(), key});
-        if (element->maskData)
-            entries.append({element->maskIdentifier.toLatin1(), element->maskData.toByteArray(), key});
+        addElement(element, 1024 - qint64(element->image->width()));
     }
-    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
-    QSet<QByteArray> kept;
-    for (auto it = keptBlocks.crbegin(); it != keptBlocks.crend(); ++it)
-        if (!kept.contains(it->first)) {
-            kept.insert(it->first);
-            entries.append({it->first, it->second, 0});
+    for (const auto& [element, key] : std::as_const(sharing))
+        if (!masksWritten.contains(element->maskIdentifier)) {
+            masksWritten.insert(element->maskIdentifier);
+            entries.append({element->maskIdentifier.toLatin1(), element->maskData.toByteArray(), key});
         }
-    // In file order, as they came.
-    std::reverse(entries.end() - kept.size(), entries.end());
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    // In file order, as they came, after the pictures.
+    for (const auto& [type, body] : std::as_const(keptBlocks))
+        entries.append({type, body, 0});
 
     // Types are four bytes; anything else is padded or cut so the file stays well formed.
     auto fourCC = [](QByteArray type) { return type.leftJustified(4, ' ', true); };

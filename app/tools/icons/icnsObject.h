@@ -27,8 +27,9 @@ public:
     // volume on this platform yet, so the caches folder is always used.
     std::shared_ptr<void> maRAMDisk;
     bool usePNGCompression = false;
-    // The blocks that carry no picture ("info", "name", "icnV"), type and
-    // body, in file order: the editor shows none of them, and they go back
+    // The blocks that carry no picture ("info", "name", "icnV", and a mask
+    // block no element takes), type and body, in file order, each as often
+    // as the file holds it: the editor shows none of them, and they go back
     // into the file byte for byte, after its pictures. "TOC " is rebuilt.
     QList<QPair<QByteArray, QByteArray>> keptBlocks;
     // What the reader left unread of the file: the bytes from a damaged

@@ -87,6 +87,11 @@ public:
     static constexpr kx::LocalizedText kCaptionBoolean{"embedableDictionaryEditor.kCaptionBoolean", "Boolean"};
     static constexpr kx::LocalizedText kCaptionString{"embedableDictionaryEditor.kCaptionString", "String"};
     static constexpr kx::LocalizedText kCaptionNumber{"embedableDictionaryEditor.kCaptionNumber", "Number"};
+    // What a row captioned Number shows beside its key: the kind it holds.
+    static constexpr kx::LocalizedText kKindInteger{"embedableDictionaryEditor.kKindInteger", "Integer"};
+    static constexpr kx::LocalizedText kKindReal{"embedableDictionaryEditor.kKindReal", "Real"};
+    static constexpr kx::LocalizedText kKindDate{"embedableDictionaryEditor.kKindDate", "Date"};
+    static constexpr kx::LocalizedText kKindData{"embedableDictionaryEditor.kKindData", "Data"};
 
     // The row tag's parts, empty for a row without one.
     struct RowTag {
@@ -101,11 +106,15 @@ public:
     // A wrapper as a value of its own class (so fromVariant of either class finds it).
     static kx::Variant containerValue(const std::shared_ptr<Foundation::OSObject>& container);
     // How a plain value reads in a cell: integers in decimal, reals as the
-    // shortest decimal that reads back the same, dates in their XML form,
-    // data as "<n> bytes".
+    // shortest decimal that reads back the same, with a point or an exponent
+    // so that a whole real still reads as one ("7.0"), dates in their XML
+    // form, data as "<n> bytes".
     static QString valueText(const kx::Variant& value);
     // The caption of a converted value.
     static QString captionOf(const kx::Variant& value);
+    // The word a row shows beside its key: its caption, or for a row
+    // captioned Number the kind of value it holds now.
+    static QString shownCaption(const QString& caption, const kx::Variant& value);
     // The index of the array element a row's locator names, found by
     // identity (an equal element elsewhere in the array is another one);
     // kx::ns::kNotFound when the array no longer holds it.
@@ -187,8 +196,8 @@ private:
     // again when the editing ends, committed or not.
     void editor_CellGotFocus(int row, int column);
     void editor_CellLostFocus(int row, int column);
-    // Puts the value's own text back into a cell whose text was refused, and
-    // tells the user why once the edit has ended.
+    // Puts the value's own text (or the row's key) back into a cell whose
+    // text was refused, and tells the user why once the edit has ended.
     void refuseEdit(int row, int column, const RowTag& tag, const QString& refusal);
     // Stores a value for a row: under its key in a dictionary, in place of its
     // element in an array (the row then names the new element). False when the

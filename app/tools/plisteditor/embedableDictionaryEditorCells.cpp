@@ -305,13 +305,14 @@ void embedableDictionaryEditor::editor_CellLostFocus(int row, int column)
 
 void embedableDictionaryEditor::refuseEdit(int row, int column, const RowTag& tag, const QString& refusal)
 {
-    meditor->setCell(row, column, valueText(currentValue(tag)));
+    const bool keyCell = column != valueColumn(tag);
+    meditor->setCell(row, column, keyCell ? tag.locator.toString() : valueText(currentValue(tag)));
     beep();
     // Not while the list is still ending the edit: the dialog would take the
     // focus from the cell's editor inside its own commit.
     QMetaObject::invokeMethod(
         QCoreApplication::instance(),
-        [alive = guard(), refusal] {
+        [alive = guard(), refusal, keyCell] {
             kx::ui::Application::atBoundary([&] {
                 const std::shared_ptr<kx::ui::Control> editor = alive.lock();
                 if (!editor)
@@ -319,7 +320,8 @@ void embedableDictionaryEditor::refuseEdit(int row, int column, const RowTag& ta
                 kx::MessageDialog dialog;
                 dialog.icon = kx::MessageDialog::Icon::Caution;
                 dialog.message = refusal;
-                dialog.explanation = QStringLiteral("The value was left as it was.");
+                dialog.explanation = keyCell ? QStringLiteral("The key was left as it was.")
+                                             : QStringLiteral("The value was left as it was.");
                 QWidget* parent = editor->window() ? editor->window()->widget() : nullptr;
                 kx::ui::Interaction::current()->showMessageDialog(dialog, parent);
             });
@@ -418,8 +420,10 @@ void embedableDictionaryEditor::renameRow(int row, const RowTag& tag, const QStr
     if (dictionary->hasKey(newKey)) {
         // Another entry holds that key: taking it would drop that entry's
         // value while its row still shows it.
-        beep();
-        meditor->setCell(row, 0, oldKey);
+        refuseEdit(row, 0, tag,
+                   QStringLiteral("Another entry is already named \"%1\". Each key of a dictionary names one entry: "
+                                  "choose a name no other entry here has.")
+                       .arg(newKey));
         return;
     }
     // The object held while it moves: removing the old key may release it.
@@ -552,11 +556,20 @@ void embedableDictionaryEditor::changeType(int row, const RowTag& tag, const QSt
         value = kx::ns::Ref<kx::ns::Object>(Foundation::NSString(text).get());
         shown = text;
     } else if (target == QLatin1String("changeToNumber")) {
-        const kx::Variant number = old.kind() == kx::Variant::Boolean
-            ? kx::Variant(qint64(old.toBool() ? 1 : 0))
-            : kx::Variant(kx::numberFromText(valueText(old), QLocale::c()));
-        value = asObject(Foundation::NSNumberFromRado(number));
-        shown = number;
+        if (old.kind() == kx::Variant::Boolean) {
+            value = asObject(kx::ns::Number::withInteger(old.toBool() ? 1 : 0));
+        } else {
+            // Read as the cell reads what is typed into a new number: an
+            // integer when whole, a real otherwise; the text is refused, and
+            // the row left as it is, when it is neither.
+            QString refusal;
+            value = numberFromCellText(valueText(old), NumberKind::Open, refusal);
+            if (!value) {
+                refuseEdit(row, valueColumn(tag), tag, refusal);
+                return;
+            }
+        }
+        shown = Tarnkit::RadoValue(value);
     } else {
         const bool flag = readAsBoolean(old);
         value = asObject(kx::ns::Number::withBool(flag));
@@ -566,11 +579,13 @@ void embedableDictionaryEditor::changeType(int row, const RowTag& tag, const QSt
     dictionary->value(key, value.get());
     modified.raise(*this);
     if (target == QLatin1String("changeToBoolean")) {
+        // The check box goes where a Boolean row made from the list has it:
+        // in the Value cell, beside the key it belongs to.
         meditor->setCellTag(row, 0, kCaptionBoolean());
-        meditor->setCellType(row, 0, kx::ui::ListBoxCellType::CheckBox);
-        meditor->setCellCheck(row, 0, shown.toBool());
-        meditor->setCellType(row, 1, kx::ui::ListBoxCellType::Default);
-        meditor->setCell(row, 1, QString());
+        meditor->setCellType(row, 0, kx::ui::ListBoxCellType::Default);
+        meditor->setCellType(row, 1, kx::ui::ListBoxCellType::CheckBox);
+        meditor->setCell(row, 1, QStringLiteral(" "));
+        meditor->setCellCheck(row, 1, shown.toBool());
     } else {
         const bool toString = target == QLatin1String("changeToString");
         meditor->setCellTag(row, 0, toString ? kCaptionString() : kCaptionNumber());

@@ -74,7 +74,7 @@ bool embedableDictionaryEditor::editor_CellTextPaint(kx::ui::ListBox& list, kx::
     if (row < 0 || row >= list.rowCount())
         return false;
     if (column == 0) {
-        const QString caption = list.cellTag(row, 0).toString();
+        const QString caption = shownCaption(list.cellTag(row, 0).toString(), currentValue(rowTagParts(list.rowTag(row))));
         const int captionLeft = int(g.Width() - (g.TextWidth(caption) + 4));
         const kx::Color textColor = rowTextColor(list, g, row);
         if (!(list.editingRow() == row && list.editingColumn() == 0)) {

@@ -107,8 +107,13 @@ QString embedableDictionaryEditor::valueText(const kx::Variant& value)
     case kx::Variant::Int64:
         return value.isUnsigned() ? QString::number(value.toUInt64()) : QString::number(value.toInt64());
     case kx::Variant::Single:
-    case kx::Variant::Double:
-        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case kx::Variant::Double: {
+        QString text = QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+        // A whole real keeps its point, so that it does not read as an integer.
+        if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) && !text.contains(QLatin1String("n")))
+            text += QStringLiteral(".0");
+        return text;
+    }
     case kx::Variant::Date:
         if (const std::optional<kx::DateTime> date = value.toDate())
             return QDateTime::fromMSecsSinceEpoch(date->msecsSinceEpoch(), Qt::UTC)
@@ -133,6 +138,25 @@ QString embedableDictionaryEditor::captionOf(const kx::Variant& value)
     if (value.kind() == kx::Variant::String)
         return kCaptionString();
     return kCaptionNumber();
+}
+
+QString embedableDictionaryEditor::shownCaption(const QString& caption, const kx::Variant& value)
+{
+    if (caption != kCaptionNumber())
+        return caption;
+    switch (value.kind()) {
+    case kx::Variant::Int32:
+    case kx::Variant::Int64:
+        return kKindInteger();
+    case kx::Variant::Single:
+    case kx::Variant::Double:
+        return kKindReal();
+    case kx::Variant::Date:
+        return kKindDate();
+    default:
+        break;
+    }
+    return value.isMemoryBlock() ? kKindData() : caption;
 }
 
 kx::ui::ListBoxRow embedableDictionaryEditor::makeRow(const QString& keyText, int depth, const kx::Variant& value,

@@ -505,6 +505,15 @@ void PanelDialog::accept()
         // takes the list's selection instead, which as the typing goes
         // holds only the names found in the folder shown.
         const QStringList typed = typedQuotedPaths();
+        // A panel of one item takes one: several names typed into its field
+        // are told and left there to choose from, not cut to the first.
+        if (fileMode() == QFileDialog::ExistingFile && typed.size() > 1) {
+            QMessageBox::warning(this, windowTitle(),
+                                 QStringLiteral("Only one item can be chosen here, and %1 names were typed. "
+                                                "Type or select one of them.")
+                                     .arg(typed.size()));
+            return;
+        }
         const QStringList chosen = typed.isEmpty() ? selectedFiles() : typed;
         bool folders = false;
         bool packages = false;

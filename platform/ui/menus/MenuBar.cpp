@@ -194,7 +194,19 @@ MenuItem* MenuBar::itemForKeyEquivalent(const QKeySequence& sequence)
 
 bool MenuBar::performKeyEquivalent(const QKeySequence& sequence)
 {
-    if (!itemForKeyEquivalent(sequence))
+    // An item shown only where it is handled may be out of sight from the
+    // last pass over another window: its key counts until enabling says.
+    std::function<bool(MenuItem&)> someItemTakes = [&](MenuItem& menu) {
+        for (int i = 0; i < menu.Count(); ++i) {
+            MenuItem* item = menu.Item(i);
+            if ((!item->Visible() && !item->OnlyWhereHandled()) || item->isSeparator())
+                continue;
+            if (item->keySequence() == sequence || someItemTakes(*item))
+                return true;
+        }
+        return false;
+    };
+    if (sequence.isEmpty() || !someItemTakes(*this))
         return false;
     updateEnabling();
     // Enabling may have changed the tree: look again.

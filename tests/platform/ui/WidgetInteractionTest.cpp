@@ -217,6 +217,48 @@ TEST_F(WidgetInteractionTest, EveryQuotedNameTypedIntoAPanelOfSeveralItemsIsTake
     }
 }
 
+// A panel of one item given two quoted names says so and stays up with
+// them, rather than choosing the first and dropping the other unsaid; one
+// item is then taken.
+TEST_F(WidgetInteractionTest, APanelOfOneItemTellsOfSeveralNamesTyped)
+{
+    OpenPanel panel;
+    panel.canChooseFiles = true;
+    panel.directory = folder;
+    std::optional<PanelResult> answer;
+    service.beginOpenPanel(panel, &window, [&](const PanelResult& result) { answer = result; });
+    QPointer<PanelDialog> dialog = window.findChild<PanelDialog*>();
+    ASSERT_TRUE(dialog);
+    auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
+    ASSERT_NE(field, nullptr);
+    auto* list = dialog->findChild<QAbstractItemView*>("listView");
+    ASSERT_NE(list, nullptr);
+    (void)QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) >= 4; }, 5000);
+    field->setFocus();
+    QTest::keyClicks(field, "\"a.jpg\" \"b.png\"");
+    QString told;
+    whenShown<QMessageBox>([&](QMessageBox* box) {
+        told = box->text();
+        box->buttons().first()->click();
+    });
+    QTest::keyClick(field, Qt::Key_Return);
+    EXPECT_EQ(told, "Only one item can be chosen here, and 2 names were typed. Type or select one of them.");
+    ASSERT_TRUE(dialog && dialog->isVisible()) << "the panel stays up";
+    EXPECT_FALSE(answer);
+    EXPECT_EQ(field->text(), "\"a.jpg\" \"b.png\"");
+    dialog->selectFile(folder + "/b.png");
+    dialog->accept();
+    if (dialog && dialog->isVisible()) {
+        ADD_FAILURE() << "the panel is still up with " << field->text().toStdString();
+        dialog->reject();
+    }
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->response, ModalResponse::OK);
+    ASSERT_EQ(answer->paths.size(), 1);
+    EXPECT_EQ(QDir::cleanPath(answer->paths.first()), folder + "/b.png");
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(WidgetInteractionTest, ChosenAliasesStandForTheirItemsWhenThePanelResolvesThem)
 {
     const QString alias = folder + "/a alias";

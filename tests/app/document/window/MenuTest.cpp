@@ -297,6 +297,16 @@ TEST_F(WindowMenuTest, CommandBWrapsOnlyWithASource)
 
     EXPECT_TRUE(bar().performKeyEquivalent(QKeySequence(QStringLiteral("Ctrl+B"))));
     EXPECT_EQ(editor->runs, QStringList{QStringLiteral("wrap")});
+
+    // Put out of sight by a pass over a window that does not answer it (a
+    // side tool in front), it still takes its key once this window is.
+    editor->runs.clear();
+    kx::ui::MenuResponderChain::setProvider([] { return QList<kx::ui::MenuResponder*>(); });
+    bar().updateEnabling();
+    EXPECT_FALSE(editor->menuItems().FileWrapApplication()->Visible());
+    kx::ui::MenuResponderChain::setProvider({});
+    EXPECT_TRUE(bar().performKeyEquivalent(QKeySequence(QStringLiteral("Ctrl+B"))));
+    EXPECT_EQ(editor->runs, QStringList{QStringLiteral("wrap")});
 }
 
 TEST_F(WindowMenuTest, EditMenuOpenedWithOptionShowsTheDump)

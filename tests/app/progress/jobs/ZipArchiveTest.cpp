@@ -19,14 +19,21 @@ namespace {
 
 class ZipArchiveTest : public ::testing::Test {
 protected:
-    // A zip of these entry names, each holding its own name, by python3's zipfile.
+    // A zip of these entry names, each holding its own name, by python3's
+    // zipfile; a name after "@" is a symbolic link's entry.
     QString zipOf(const QString& name, const QStringList& entries)
     {
         const QString path = sandbox.path(name);
         QStringList arguments{QStringLiteral("-c"),
                               QStringLiteral("import sys, zipfile\n"
                                              "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
-                                             "    for n in sys.argv[2:]: z.writestr(n, n)\n"),
+                                             "    for n in sys.argv[2:]:\n"
+                                             "        if n.startswith('@'):\n"
+                                             "            i = zipfile.ZipInfo(n[1:])\n"
+                                             "            i.create_system = 3\n"
+                                             "            i.external_attr = 0o120777 << 16\n"
+                                             "            z.writestr(i, 'Other.plist')\n"
+                                             "        else: z.writestr(n, n)\n"),
                               path};
         arguments << entries;
         EXPECT_EQ(kxtest::runProgram(QStringLiteral("python3"), arguments).exitCode, 0);
@@ -64,6 +71,11 @@ TEST_F(ZipArchiveTest, TheMainApplicationIsTheOneNearestTheTopBelowPlainFolders)
         {"parent components refused", {"../Evil.app/Contents/Info.plist", "x/../Evil.app/Contents/Info.plist"}, ""},
         {"absolute refused", {"/Evil.app/Contents/Info.plist"}, ""},
         {"resource forks refused", {"__MACOSX/Fork.app/Contents/Info.plist"}, ""},
+        {"Info.plist a folder entry", {"X.app/Contents/Info.plist/"}, ""},
+        {"Info.plist a folder by paths", {"X.app/Contents/Info.plist/inner"}, ""},
+        {"Info.plist a link", {"@X.app/Contents/Info.plist"}, ""},
+        {"a folder named so passed over",
+         {"A.app/Contents/Info.plist/", "Tools/B.app/Contents/Info.plist"}, "Tools/B.app/Contents/Info.plist"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -416,9 +416,9 @@ TEST_F(TextEditorTest, MenuCommandsEnableAndAct)
     window->setContentsChanged(false);
 }
 
-// The document window's own commands stand in no side tool's Edit menu, not
-// even greyed: the text editor answers none of them.
-TEST_F(TextEditorTest, TheEditMenuCarriesNoneOfTheDocumentWindowsCommands)
+// The document window's own commands stand in no side tool's Edit or File
+// menu, not even greyed: the text editor answers none of them.
+TEST_F(TextEditorTest, TheMenusCarryNoneOfTheDocumentWindowsCommands)
 {
     auto window = std::make_shared<textEditor>();
     window->Show();
@@ -431,6 +431,9 @@ TEST_F(TextEditorTest, TheEditMenuCarriesNoneOfTheDocumentWindowsCommands)
     for (const QString& caption : kxtest::kDocumentWindowEditCommands)
         EXPECT_FALSE(shown.contains(caption)) << caption.toStdString() << ": " << shown.join(", ").toStdString();
     EXPECT_TRUE(shown.contains(QStringLiteral("Select &All"))) << shown.join(", ").toStdString();
+    const QStringList file = kxtest::shownMenuItems(*bar, QStringLiteral("FileMenu"));
+    EXPECT_FALSE(file.contains(kxtest::kDocumentWindowFileCommand)) << file.join(", ").toStdString();
+    EXPECT_TRUE(file.contains(QStringLiteral("Save"))) << file.join(", ").toStdString();
 }
 
 TEST_F(TextEditorTest, ThePullDownsOfferTheSystemFontsAndColours)

@@ -46,7 +46,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QProcess>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QtEndian>
 
@@ -323,10 +322,10 @@ print(im.size[0], im.size[1], [im.getpixel((x, 64))[3] for x in (0, 4, 64, 127)]
 
 // png2icns's icon with "ic07" pictures of its own beside its "it32": converted
 // with Replace or left with Cancel, or holding two "ic07" elements (as an
-// insert beside one leaves it). The file written holds each type once, and
-// the 128-pixel picture that icns2png lists and PIL reads is the one the
+// insert beside one leaves it). The file written holds every element the
+// icon holds, and the 128-pixel picture that PIL reads is the one the
 // editor's well shows.
-TEST_F(IconEditorListTest, AWrittenIconHoldsEachTypeOnceAndThatIsTheOneShown)
+TEST_F(IconEditorListTest, AWrittenIconKeepsEveryElementAndReadersFindTheOneShown)
 {
     const QColor green(10, 200, 30), red(200, 10, 30);
     const struct {
@@ -335,10 +334,11 @@ TEST_F(IconEditorListTest, AWrittenIconHoldsEachTypeOnceAndThatIsTheOneShown)
         const char* answer;    // Convert's alert answered so; null: no Convert
         bool converted;        // the it32 picture is the one read
         QColor read;           // else this colour, opaque
+        int held;              // "ic07" blocks in the file
     } cases[] = {
-        {"convert, replace", {green}, "Replace", true, {}},
-        {"convert, cancel", {green}, "Cancel", false, green},
-        {"two held", {green, red}, nullptr, false, red},
+        {"convert, replace", {green}, "Replace", true, {}, 1},
+        {"convert, cancel", {green}, "Cancel", false, green, 1},
+        {"two held", {green, red}, nullptr, false, red, 2},
     };
     int made = 0;
     for (const auto& c : cases) {
@@ -382,11 +382,9 @@ TEST_F(IconEditorListTest, AWrittenIconHoldsEachTypeOnceAndThatIsTheOneShown)
         QStringList blockTypes;
         for (qsizetype pos = 8; pos + 8 <= file.size(); pos += qFromBigEndian<quint32>(file.constData() + pos + 4))
             blockTypes << QString::fromLatin1(file.mid(pos, 4));
-        EXPECT_EQ(blockTypes.count(QStringLiteral("ic07")), 1) << blockTypes.join(',').toStdString();
-        EXPECT_EQ(QSet<QString>(blockTypes.begin(), blockTypes.end()).size(), blockTypes.size())
-            << blockTypes.join(',').toStdString();
+        EXPECT_EQ(blockTypes.count(QStringLiteral("ic07")), c.held) << blockTypes.join(',').toStdString();
         const kxtest::ProgramResult listed = kxtest::runProgram(QStringLiteral("icns2png"), {QStringLiteral("-l"), path});
-        EXPECT_EQ(listed.outText().count(QStringLiteral("'ic07'")), 1) << listed;
+        EXPECT_EQ(listed.outText().count(QStringLiteral("'ic07'")), c.held) << listed;
         const auto read = kxtest::runProgram(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), QStringLiteral(R"(import sys
 from PIL.IcnsImagePlugin import IcnsFile
 with open(sys.argv[1], "rb") as f:

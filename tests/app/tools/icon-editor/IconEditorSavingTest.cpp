@@ -702,6 +702,34 @@ TEST_F(IconEditorSavingTest, ElementsThatCannotBeDecodedAreMarkedNamedAndSavedBy
 // saved here is noticed before Save writes over it: Return (Cancel is the
 // default button) keeps their file, Save Anyway writes the editor's icon; its
 // own save is no change of another's.
+// Many blocks that cannot be decoded: the word on opening gives their count
+// and names the first few, so it stays a few lines long.
+TEST_F(IconEditorSavingTest, TheWordOnManyUndecodedElementsCountsThemAndNamesTheFirstFew)
+{
+    QByteArray blocks;
+    for (int i = 0; i < 1000; ++i) {
+        const QByteArray body = QByteArray::number(i).rightJustified(4, '0');
+        char length[4];
+        qToBigEndian(quint32(body.size() + 8), length);
+        blocks += QByteArray("zz") + body.right(2) + QByteArray(length, 4) + body;
+    }
+    char total[4];
+    qToBigEndian(quint32(blocks.size() + 8), total);
+    const QString path = written(QStringLiteral("many.icns"), "icns" + QByteArray(total, 4) + blocks);
+    QString error;
+    auto window = iconEditor::open(kx::FileItem(path), error);
+    ASSERT_TRUE(window) << error.toStdString();
+    ASSERT_EQ(interaction().dialogs().size(), 1);
+    const QString explanation = interaction().dialogs().first().explanation;
+    EXPECT_TRUE(explanation.startsWith(QStringLiteral("These 1000 elements could not be decoded: \"zz00\" (4 bytes), "
+                                                      "\"zz01\" (4 bytes), \"zz02\" (4 bytes), \"zz03\" (4 bytes), "
+                                                      "\"zz04\" (4 bytes) and 995 more.")))
+        << explanation.toStdString();
+    EXPECT_LT(explanation.size(), 300) << explanation.toStdString();
+    EXPECT_EQ(window->Listbox1().rowCount(), 1000);
+    window->Close();
+}
+
 TEST_F(IconEditorSavingTest, AChangeMadeByAnotherProgramIsNoticedBeforeSaveWritesOverIt)
 {
     const QString path = m_dir.filePath(QStringLiteral("watched.icns"));

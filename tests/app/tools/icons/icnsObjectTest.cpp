@@ -8,6 +8,7 @@
 #include "tests/support/Sandbox.h"
 
 #include <QFile>
+#include <QMap>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtEndian>
@@ -306,6 +307,117 @@ TEST_F(icnsObjectFileTest, WriteKeepsHiddenExtensionAndReadsBack)
 
     EXPECT_FALSE(icon.writeToICNSFile(kx::FileItem(sandbox().path("no/such/dir/Icon.icns")), error, "x"));
     EXPECT_EQ(error, "No such file or directory");
+}
+
+// The blocks of an icns file, TOC left out, as "type sha1" lines in file
+// order, walked by a reader of the test's own; or, with more arguments, a
+// file joined of the blocks of the others and of the extra blocks given as
+// type=text, in that order.
+const char* kBlockWalker = R"(import hashlib, struct, sys
+def blocks(path):
+    b = open(path, "rb").read()
+    pos, out = 8, []
+    while pos + 8 <= len(b):
+        kind, length = struct.unpack(">4sI", b[pos:pos + 8])
+        if length < 8:
+            break
+        if kind != b"TOC ":
+            out.append((kind, b[pos + 8:pos + length]))
+        pos += length
+    return out
+if len(sys.argv) == 2:
+    for kind, body in blocks(sys.argv[1]):
+        print(kind.decode("latin-1"), hashlib.sha1(body).hexdigest())
+    sys.exit(0)
+joined = []
+for arg in sys.argv[2:]:
+    if "=" in arg:
+        kind, text = arg.split("=", 1)
+        joined.append((kind.encode(), text.encode()))
+    else:
+        joined += blocks(arg)
+body = b"".join(k + struct.pack(">I", len(v) + 8) + v for k, v in joined)
+open(sys.argv[1], "wb").write(b"icns" + struct.pack(">I", len(body) + 8) + body)
+)";
+
+// Each type's blocks in the order the file holds them.
+QMap<QString, QStringList> blocksByType(const QString& walked)
+{
+    QMap<QString, QStringList> out;
+    for (const QString& line : walked.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        out[line.section(QLatin1Char(' '), 0, 0)] << line.section(QLatin1Char(' '), 1);
+    return out;
+}
+
+// Two icons png2icns made, joined with their masks and with two of each block
+// that carries no picture: a save with no edit, as the editor makes it after
+// decoding every element, keeps every block, those of one type in their order.
+TEST_F(icnsObjectFileTest, EveryBlockOfAFileSurvivesASaveWithNoEdit)
+{
+    QStringList parts;
+    for (const QColor& colour : {QColor(200, 10, 30, 120), QColor(10, 200, 30, 255)}) {
+        QStringList pngs;
+        for (int side : {16, 32}) {
+            QImage picture(side, side, QImage::Format_ARGB32);
+            picture.fill(colour);
+            pngs << sandbox().path(QStringLiteral("%1_%2.png").arg(parts.size()).arg(side));
+            ASSERT_TRUE(picture.save(pngs.last()));
+        }
+        parts << sandbox().path(QStringLiteral("part%1.icns").arg(parts.size()));
+        const auto made = kxtest::runProgram("png2icns", QStringList{parts.last()} + pngs);
+        ASSERT_TRUE(made.ok()) << made;
+    }
+    const QString joined = sandbox().path("Joined.icns");
+    const auto join = kxtest::runProgram("python3", QStringList{"-c", kBlockWalker, joined} + parts
+                                                        + QStringList{"name=one", "info=<plist/>", "icnV=AAAA", "name=two",
+                                                                      "info=<dict/>", "icnV=BBBB", "x8mk=alone"});
+    ASSERT_TRUE(join.ok()) << join;
+    const auto before = kxtest::runProgram("python3", {"-c", kBlockWalker, joined});
+    ASSERT_TRUE(before.ok()) << before;
+    const QMap<QString, QStringList> original = blocksByType(before.outText());
+    for (const char* type : {"is32", "s8mk", "il32", "l8mk", "name", "info", "icnV"})
+        ASSERT_EQ(original.value(type).size(), 2) << type << "\n" << before;
+
+    QString error;
+    const auto icon = icnsObject::openICNSFile(kx::FileItem(joined), error);
+    ASSERT_TRUE(icon) << error.toStdString();
+    EXPECT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(types(*icon), QStringList({"is32", "il32", "is32", "il32"}));
+    // Each element decodes with the mask block that followed it.
+    EXPECT_NE(icon->elements[0]->maskData.toByteArray(), icon->elements[2]->maskData.toByteArray());
+    for (const auto& element : icon->elements) {
+        icon->decodeImage(*element);
+        ASSERT_TRUE(element->image) << element->identifier().toStdString();
+    }
+    const QString saved = sandbox().path("Saved.icns");
+    ASSERT_TRUE(icon->writeToICNSFile(kx::FileItem(saved), error, "iconEditor.FileSave")) << error.toStdString();
+    const auto after = kxtest::runProgram("python3", {"-c", kBlockWalker, saved});
+    ASSERT_TRUE(after.ok()) << after;
+    EXPECT_EQ(blocksByType(after.outText()), original) << before.outText().toStdString() << "\n" << after;
+    const auto listed = kxtest::runProgram("icns2png", {"-l", saved});
+    EXPECT_EQ(listed.outText().count(QStringLiteral("'is32'")), 2) << listed;
+}
+
+// Fewer mask blocks of a type than elements naming it: the later elements
+// decode with the last block, which is written once, and still when the
+// element that came with it is removed.
+TEST(icnsObjectWrite, AMaskReadForSeveralElementsIsWrittenOnce)
+{
+    const QByteArray mask(256, '\x7f');
+    QString error;
+    const auto icon = read(icns(blockBytes("is32", "A") + blockBytes("s8mk", mask) + blockBytes("is32", "B")), error);
+    ASSERT_TRUE(icon);
+    ASSERT_EQ(icon->elements.size(), 2);
+    EXPECT_EQ(icon->elements[1]->maskData.toByteArray(), mask);
+    const auto picture = [](icnsObject& written) {
+        for (const auto& element : written.elements)
+            element->setImage(pattern(16, 16));
+        return blockTypes(written.createICNSData().toByteArray());
+    };
+    EXPECT_EQ(picture(*icon->clone()), (QList<QByteArray>{"TOC ", "is32", "s8mk", "is32"}));
+    const auto without = icon->clone();
+    without->elements.removeFirst();
+    EXPECT_EQ(picture(*without), (QList<QByteArray>{"TOC ", "is32", "s8mk"}));
 }
 
 TEST(icnsObjectLookup, ElementViaIdentifierAndClone)

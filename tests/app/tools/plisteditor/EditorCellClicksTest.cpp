@@ -7,6 +7,7 @@
 #include "platform/foundation/Dictionary.h"
 #include "platform/ui/kernel/InputState.h"
 
+#include <QApplication>
 #include <QLineEdit>
 
 namespace {
@@ -106,19 +107,19 @@ TEST_F(CellClicksTest, ChangingTheTypeStoresTheConvertedValueAndResetsTheCells)
         QString caption;
         Type keyType, valueType;
         QString valueCell;
-        int keyCheck;        // -1: not a check box
+        int valueCheck;      // -1: not a check box
     } cases[] = {
         {"t", "Number", "'t': 1", "Number", Type::TextField, Type::TextField, "1", -1},
         {"f", "Number", "'f': 0", "Number", Type::TextField, Type::TextField, "0", -1},
         {"r", "String", "'r': '12.5'", "String", Type::TextField, Type::TextField, "12.5", -1},
         {"s", "Number", "'s': 7.5", "Number", Type::TextField, Type::TextField, "7.5", -1},
-        {"x", "Boolean", "'x': False", "Boolean", Type::CheckBox, Type::Default, "", 0},
-        {"y", "Boolean", "'y': True", "Boolean", Type::CheckBox, Type::Default, "", 1},
-        {"n", "Boolean", "'n': True", "Boolean", Type::CheckBox, Type::Default, "", 1},
+        {"x", "Boolean", "'x': False", "Boolean", Type::Default, Type::CheckBox, " ", 0},
+        {"y", "Boolean", "'y': True", "Boolean", Type::Default, Type::CheckBox, " ", 1},
+        {"n", "Boolean", "'n': True", "Boolean", Type::Default, Type::CheckBox, " ", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE((c.key + " to " + c.choice).toStdString());
-        editor->setDictionary(plist("{'t': True, 'f': False, 'r': 12.5, 's': '7.5 kg', 'x': 'x', 'y': 'YES', 'n': 3}"));
+        editor->setDictionary(plist("{'t': True, 'f': False, 'r': 12.5, 's': '7.5', 'x': 'x', 'y': 'YES', 'n': 3}"));
         resetCounts();
         const int row = rowOf(c.key);
         interaction().pick(c.choice);
@@ -126,28 +127,86 @@ TEST_F(CellClicksTest, ChangingTheTypeStoresTheConvertedValueAndResetsTheCells)
         EXPECT_TRUE(savedAsPython().contains(c.stored)) << savedAsPython().toStdString();
         EXPECT_EQ(modifiedCount, 1);
         EXPECT_EQ(list().cellTag(row, 0).toString(), c.caption);
-        EXPECT_EQ(list().cellType(row, 0), c.keyType);
+        EXPECT_EQ(list().cellType(row, 0), c.keyType == Type::Default ? list().columnTypeAt(0) : c.keyType);
         // Default: the column's own kind.
         EXPECT_EQ(list().cellType(row, 1), c.valueType == Type::Default ? list().columnTypeAt(1) : c.valueType);
         EXPECT_EQ(list().cell(row, 1), c.valueCell);
-        if (c.keyCheck >= 0) {
-            EXPECT_EQ(list().cellCheck(row, 0), c.keyCheck == 1);
+        if (c.valueCheck >= 0) {
+            EXPECT_EQ(list().cellCheck(row, 1), c.valueCheck == 1);
         }
     }
 
-    // Back from Boolean: the check box leaves the Key cell, and clicking the
-    // Key cell's box while it was there stored the Boolean.
+    // The check box sits in the Value cell, as in a row made from the list,
+    // and stores the Boolean; back to String, both cells take text again.
     editor->setDictionary(plist("{'x': 'x'}"));
     interaction().pick("Boolean");
     contextClick(0);
-    list().setCellCheck(0, 0, true);
-    list().Event_CellAction(0, 0);
+    list().setCellCheck(0, 1, true);
+    list().Event_CellAction(0, 1);
     EXPECT_EQ(savedAsPython(), "{'x': True}");
     interaction().pick("String");
     contextClick(0);
     EXPECT_EQ(list().cellType(0, 0), Type::TextField);
     EXPECT_EQ(list().cellType(0, 1), Type::TextField);
     EXPECT_EQ(savedAsPython(), "{'x': '" + list().cell(0, 1) + "'}");
+}
+
+// Change Type to ▸ Number reads the text as a Number cell reads what is
+// typed into a new number: whole, in the C form, an integer when whole (all
+// 64 bits, never through a double), a real otherwise, the infinities and
+// not-a-number included as the cell takes them; text that is neither is
+// refused with the cell's words and the row stays a String.
+TEST_F(CellClicksTest, ChangingTextToANumberReadsItAsTheCellDoes)
+{
+    const struct {
+        const char* text;
+        const char* stored;   // as Python writes the value; empty: refused
+        const char* shown;    // the cell afterwards
+        const char* reason;   // the start of the refusal
+    } cases[] = {
+        {"9007199254740993", "9007199254740993", "9007199254740993", ""},
+        {"18446744073709551615", "18446744073709551615", "18446744073709551615", ""},
+        {"-9223372036854775808", "-9223372036854775808", "-9223372036854775808", ""},
+        {" 42 ", "42", "42", ""},
+        {"1.5", "1.5", "1.5", ""},
+        {"7.0", "7.0", "7.0", ""},
+        {"1e-3", "0.001", "0.001", ""},
+        {"inf", "inf", "inf", ""},
+        {"-inf", "-inf", "-inf", ""},
+        {"nan", "nan", "nan", ""},
+        {"1,5", "", "1,5", "\"1,5\" is not a number."},
+        {"abc", "", "abc", "\"abc\" is not a number."},
+        {"0x10", "", "0x10", "\"0x10\" is not a number."},
+        {"12abc", "", "12abc", "\"12abc\" is not a number."},
+        {"", "", "", "\"\" is not a number."},
+        {"1e400", "", "1e400", "\"1e400\" is beyond the real numbers a property list holds"},
+        {"18446744073709551616", "", "18446744073709551616", "\"18446744073709551616\" is beyond the whole numbers"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        editor->setDictionary(plist(QStringLiteral("{'s': '%1'}").arg(QString::fromUtf8(c.text))));
+        resetCounts();
+        menus->clear();
+        editor->beeps = 0;
+        interaction().pick("Number");
+        contextClick(0);
+        QApplication::processEvents();
+        if (*c.stored) {
+            EXPECT_EQ(savedAsPython(), QStringLiteral("{'s': %1}").arg(QString::fromUtf8(c.stored)));
+            EXPECT_EQ(list().cellTag(0, 0).toString(), "Number");
+            EXPECT_EQ(modifiedCount, 1);
+            EXPECT_TRUE(menus->dialogs().isEmpty());
+        } else {
+            EXPECT_EQ(savedAsPython(), QStringLiteral("{'s': '%1'}").arg(QString::fromUtf8(c.text)));
+            EXPECT_EQ(list().cellTag(0, 0).toString(), "String");
+            EXPECT_EQ(modifiedCount, 0);
+            EXPECT_EQ(editor->beeps, 1);
+            ASSERT_EQ(menus->dialogs().size(), 1) << "the user is told why";
+            EXPECT_TRUE(menus->dialogs().first().message.startsWith(QString::fromUtf8(c.reason)))
+                << menus->dialogs().first().message.toStdString();
+        }
+        EXPECT_EQ(list().cell(0, 1), QString::fromUtf8(c.shown));
+    }
 }
 
 TEST_F(CellClicksTest, ATypeChangeReadsTheValueAsItIsNow)
@@ -158,7 +217,7 @@ TEST_F(CellClicksTest, ATypeChangeReadsTheValueAsItIsNow)
     list().Event_CellAction(0, 1);
     interaction().pick("Number");
     contextClick(0);
-    EXPECT_EQ(savedAsPython(), "{'s': 42.0}");
+    EXPECT_EQ(savedAsPython(), "{'s': 42}");
 }
 
 TEST_F(CellClicksTest, RemoveTakesTheEntryAndItsRowsAway)

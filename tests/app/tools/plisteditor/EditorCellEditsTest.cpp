@@ -9,6 +9,7 @@
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QLocale>
 #include <QTest>
@@ -162,21 +163,30 @@ TEST_F(CellEditsTest, RenamesMoveTheValueButNeverOntoAnotherEntry)
         int modified;
         int beeps;
         QString keyCell;
+        QString told;   // the reason given, empty: none
     } cases[] = {
-        {"new key", "t", "{'other': 2, 't': 'x'}", 1, 0, "t"},
-        {"same key", "s", "{'other': 2, 's': 'x'}", 1, 0, "s"},
-        {"empty key", "", "{'': 'x', 'other': 2}", 1, 0, ""},
-        {"taken key", "other", "{'other': 2, 's': 'x'}", 0, 1, "s"},
+        {"new key", "t", "{'other': 2, 't': 'x'}", 1, 0, "t", ""},
+        {"same key", "s", "{'other': 2, 's': 'x'}", 1, 0, "s", ""},
+        {"empty key", "", "{'': 'x', 'other': 2}", 1, 0, "", ""},
+        {"taken key", "other", "{'other': 2, 's': 'x'}", 0, 1, "s",
+         "Another entry is already named \"other\". Each key of a dictionary names one entry: choose a name no "
+         "other entry here has. | The key was left as it was."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         editor->setDictionary(plist("{'s': 'x', 'other': 2}"));
         resetCounts();
         editor->beeps = 0;
+        menus->clear();
         const int row = rowOf("s");
         list().setCell(row, 0, c.newKey);
         editor->cellEdited = true;
         list().Event_CellAction(row, 0);
+        QApplication::processEvents();
+        QStringList told;
+        for (const auto& dialog : menus->dialogs())
+            told << dialog.message + " | " + dialog.explanation;
+        EXPECT_EQ(told, c.told.isEmpty() ? QStringList() : QStringList{c.told});
         EXPECT_EQ(savedAsPython(), c.saved);
         EXPECT_EQ(modifiedCount, c.modified);
         EXPECT_EQ(editor->beeps, c.beeps);

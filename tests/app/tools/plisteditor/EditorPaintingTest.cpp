@@ -136,6 +136,40 @@ TEST_F(PaintTest, CaptionsAreSecondaryUnlessTheRowIsSelected)
     EXPECT_GT(distance(darkest(image, captionArea(1)), secondary), 60) << "no secondary colour in a selected row";
 }
 
+// A row captioned Number shows the kind of value it holds, and a whole real
+// keeps its point: the word drawn is the kind's, not "Number".
+TEST_F(PaintTest, NumberRowsShowTheirKind)
+{
+    editor->setDictionary(plist("{'a': 7, 'b': 7.0, 'c': datetime.datetime(2021, 3, 4), 'd': b'\\x01', 'e': 'x'}"));
+    const struct {
+        const char* key;
+        const char* kind;
+        const char* cell;
+    } rows[] = {{"a", "Integer", "7"}, {"b", "Real", "7.0"}, {"c", "Date", "2021-03-04T00:00:00Z"},
+                {"d", "Data", "1 bytes"}, {"e", "String", "x"}};
+    const QImage image = grabList();
+    const int number = captionLeft(list().columnWidthAt(0), "Number");
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.key);
+        const int row = rowOf(r.key);
+        ASSERT_GE(row, 0);
+        EXPECT_EQ(list().cellTag(row, 0).toString(), r.kind == QLatin1String("String") ? "String" : "Number");
+        EXPECT_EQ(embedableDictionaryEditor::shownCaption(list().cellTag(row, 0).toString(),
+                                                          embedableDictionaryEditor::rowTagParts(list().rowTag(row)).value),
+                  r.kind);
+        EXPECT_EQ(list().cell(row, 1), r.cell);
+        // The shorter words leave blank where "Number" would begin.
+        const int kind = captionLeft(list().columnWidthAt(0), r.kind);
+        if (kind > number + 4) {
+            const QRect c = cell(row, 0);
+            const QRect gap(c.left() + number, c.top() + 3, kind - number - 2, c.height() - 6);
+            EXPECT_GT(qRed(darkest(image, gap)), 200) << "\"Number\" drawn for " << r.kind;
+            const QRect word(c.left() + kind, c.top() + 3, c.width() - kind - 1, c.height() - 6);
+            EXPECT_LT(qRed(darkest(image, word)), 200) << "no word drawn";
+        }
+    }
+}
+
 TEST_F(PaintTest, LongKeysAreShortenedBeforeTheCaption)
 {
     const QString longKey(120, QChar('W'));
