@@ -398,7 +398,10 @@ int App::afterArguments(const QStringList& arguments, const QStringList& paths)
         documentFile = kx::FileItem(documentPath);
     } else {
         documentFile = documentForApplication(*application, lookupReason);
-        printMessage(QStringLiteral("datafile"), QStringLiteral("Looked up data file from bundle identifier in the Aliases folder."));
+        // Which document the run takes and why, whichever way it was found.
+        printMessage(QStringLiteral("datafile"), documentFoundHow().isEmpty()
+                                                     ? QStringLiteral("Looked up data file from bundle identifier in the Aliases folder.")
+                                                     : documentFoundHow());
     }
     if (documentFile.isNull() || !documentFile.exists()) {
         // The path tried is named, as the lookup names the places it tried.
