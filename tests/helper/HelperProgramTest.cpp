@@ -535,6 +535,15 @@ TEST_F(HelperProgramTest, AHandBackGoesOnlyToTheProgramItself)
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << log.toStdString();
         EXPECT_TRUE(QString::fromUtf8(kept.readAll()).contains("Passing to the KX4 GUI to handle the packing for us."));
     }
+    // Kept only in the real Desktop: one that is a link is not written through.
+    const QString victim = sandbox().path("victim");
+    QDir().mkpath(victim);
+    QDir(sandbox().home() + "/Desktop").removeRecursively();
+    ASSERT_TRUE(QFile::link(victim, sandbox().home() + "/Desktop"));
+    const ProgramResult linked = run({m_app, "-doc", m_document, "-pack", "ONLY", "-channel", "1"});
+    EXPECT_EQ(linked.exitCode, 0) << linked;
+    EXPECT_TRUE(linked.errText().contains("the log could not be written to")) << linked;
+    EXPECT_TRUE(QDir(victim).isEmpty());
     // What a user without root's rights meets, too.
     kxtest::ranAgainAsNobody();
 }
