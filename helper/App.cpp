@@ -18,15 +18,20 @@
 #include "shared/kit/PathTexts.h"
 #include "shared/protocol/HelperLineFormat.h"
 
+#include "platform/core/BeneathRoot.h"
 #include "platform/core/Clock.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/core/SystemLog.h"
+#include "platform/system/StandardFolders.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <algorithm>
 #include <functional>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
@@ -300,6 +305,33 @@ void App::writeToLog()
 
 bool App::appendTextToFile(const kx::FileItem& file, const QString& text)
 {
+    // A log on the Desktop is one this program names itself: it is written
+    // only in the real Desktop folder and never through a link standing at
+    // its name or in place of the Desktop.
+    const QString home = QDir::cleanPath(kx::system::folders::home());
+    if (QDir::cleanPath(file.parent().nativePath()) == QDir::cleanPath(kx::system::folders::desktop())
+        && QDir::cleanPath(kx::system::folders::desktop()) == home + QStringLiteral("/Desktop")) {
+        kx::Expected<kx::BeneathRoot> root = kx::BeneathRoot::open(home);
+        const QString name = QStringLiteral("Desktop/") + file.name();
+        const kx::Expected<kx::BeneathRoot::Status> status =
+            root ? root->statusOf(name) : kx::Expected<kx::BeneathRoot::Status>(kx::unexpected(root.error()));
+        kx::Expected<std::unique_ptr<QFile>> out =
+            !status ? kx::Expected<std::unique_ptr<QFile>>(kx::unexpected(status.error()))
+            : status->kind == kx::BeneathRoot::Kind::None ? root->createFile(name, 0644)
+            : status->owner != ::geteuid()
+                ? kx::Expected<std::unique_ptr<QFile>>(kx::unexpected(QStringLiteral("\"%1\" is not your own file").arg(file.nativePath())))
+                : root->openFile(name);
+        if (!out) {
+            mlastWriteError = out.error();
+            return false;
+        }
+        const QByteArray bytes = text.toUtf8();
+        if (!(*out)->seek((*out)->size()) || (*out)->write(bytes) != bytes.size() || !(*out)->flush()) {
+            mlastWriteError = (*out)->errorString();
+            return false;
+        }
+        return true;
+    }
     QFile out(file.nativePath());
     if (!out.open(QIODevice::WriteOnly | QIODevice::Append)) {
         mlastWriteError = out.errorString();
@@ -398,7 +430,10 @@ int App::afterArguments(const QStringList& arguments, const QStringList& paths)
         documentFile = kx::FileItem(documentPath);
     } else {
         documentFile = documentForApplication(*application, lookupReason);
-        printMessage(QStringLiteral("datafile"), QStringLiteral("Looked up data file from bundle identifier in the Aliases folder."));
+        // Which document the run takes and why, whichever way it was found.
+        printMessage(QStringLiteral("datafile"), documentFoundHow().isEmpty()
+                                                     ? QStringLiteral("Looked up data file from bundle identifier in the Aliases folder.")
+                                                     : documentFoundHow());
     }
     if (documentFile.isNull() || !documentFile.exists()) {
         // The path tried is named, as the lookup names the places it tried.

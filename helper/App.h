@@ -188,6 +188,8 @@ public:
     kx::FileItem folderAppSupport();
     kx::FileItem dataFolder();
     kx::FileItem documentForApplication(DocumentSourceApplication& application, QString& reason);
+    // How the last lookup found its document, for the run to say so.
+    QString documentFoundHow() const { return mdocumentFoundHow; }
 
     // ---- Properties (read by every step of the run) -----------------------
     QString action; // "debug", "deploy", "scan", "pack" or empty
@@ -275,6 +277,8 @@ private:
 
     kx::FileItem mfolderAppSupport;
     bool mfolderAppSupportKnown = false;
+    QString mdocumentFoundHow;
+    bool mopenDataFolderNamed = false; // a data folder others may write is named once a run
     QString mlastWriteError;
     QString mlogTextInLogFile; // what writeToLog last put into logFile
     QString mapplicationFileName; // the file name of appToProcess, for file names made from it

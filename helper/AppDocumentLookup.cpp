@@ -5,6 +5,7 @@
 
 #include "shared/document/DocumentSourceApplication.h"
 #include "shared/kit/DataFolderSetting.h"
+#include "shared/kit/DocumentByName.h"
 #include "shared/kit/DocumentIndexAlias.h"
 #include "shared/kit/FileLinks.h"
 #include "shared/kit/FileNames.h"
@@ -17,8 +18,10 @@
 #include "platform/system/StateRoot.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -84,6 +87,7 @@ kx::FileItem App::documentForApplication(DocumentSourceApplication& application,
         return {};
     }
     const QString identifier = application.identifier();
+    mdocumentFoundHow.clear();
 
     // An identifier holding "/" would name an item elsewhere, not an alias.
     if (!identifier.isEmpty() && !identifier.contains(QLatin1Char('/')) && identifier != QStringLiteral(".")
@@ -102,6 +106,7 @@ kx::FileItem App::documentForApplication(DocumentSourceApplication& application,
                 reason = QStringLiteral("The associated document for \"") + identifier
                          + QStringLiteral("\" is in the Trash");
             } else {
+                mdocumentFoundHow = QStringLiteral("Looked up data file from bundle identifier in the Aliases folder.");
                 return resolved;
             }
         }
@@ -109,17 +114,50 @@ kx::FileItem App::documentForApplication(DocumentSourceApplication& application,
 
     const QString wanted = comparableName(application.name());
     const kx::FileItem documents = data.child(QStringLiteral("Documents"));
-    const int count = documents.isFolder() ? documents.count() : 0;
+    // A name is no proof of whose document it is: only a folder nobody else
+    // can fill or swap is searched, and only the user's own entries in it.
+    QString refused;
+    struct stat listed {};
+    const bool realFolder = ::lstat(QFile::encodeName(documents.nativePath()).constData(), &listed) == 0 && S_ISDIR(listed.st_mode);
+    if (realFolder) {
+        refused = DocumentByName::folderRefusal(documents.nativePath());
+        if (!refused.isEmpty() && !mopenDataFolderNamed) {
+            mopenDataFolderNamed = true;
+            printPlain(QStringLiteral("Kestrix data folder \"") + data.nativePath()
+                       + QStringLiteral("\" is open to other users, so no document in it is found by name: ") + refused);
+        }
+    } else if (documents.exists() || QFileInfo(documents.nativePath()).isSymLink()) {
+        refused = QStringLiteral("The folder \"") + documents.nativePath()
+                  + QStringLiteral("\" is a link, so no document in it is found by name.");
+    }
+    QStringList passedOver;
+    const int count = realFolder && refused.isEmpty() ? documents.count() : 0;
     for (int index = 0; index < count; ++index) {
         const kx::FileItem item = documents.childAt(index);
-        if (!item.isNull() && Tarnkit::sameText(comparableName(item.name()), wanted))
-            return item;
+        if (item.isNull() || !Tarnkit::sameText(comparableName(item.name()), wanted))
+            continue;
+        const kx::FileItem entry = documents.child(item.name());
+        QString notTaken = DocumentByName::entryRefusal(entry.nativePath());
+        if (notTaken.isEmpty() && entry.isAlias())
+            notTaken = QStringLiteral("The document \"") + entry.nativePath() + QStringLiteral("\" is an alias, so it is not taken by its name.");
+        if (!notTaken.isEmpty()) {
+            passedOver << notTaken;
+            continue;
+        }
+        mdocumentFoundHow = QStringLiteral("Found the data file \"") + entry.nativePath()
+                            + QStringLiteral("\" by the application's name in the Documents folder")
+                            + (reason.isEmpty() ? QStringLiteral(".") : QStringLiteral(", because: ") + reason);
+        return entry;
     }
+    if (!refused.isEmpty())
+        passedOver.prepend(refused);
     // Both places tried are named, so the user knows where to put the
     // document or its alias.
     if (reason.isEmpty())
         reason = QStringLiteral("No alias at \"") + data.child(QStringLiteral("Aliases")).child(identifier).nativePath()
                  + QStringLiteral("\" and no document named \"") + wanted + QStringLiteral("\" in \"")
                  + documents.nativePath() + QStringLiteral("\"");
+    if (!passedOver.isEmpty())
+        reason += QStringLiteral(". ") + passedOver.join(u' ');
     return {};
 }

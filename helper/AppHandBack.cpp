@@ -107,5 +107,23 @@ QString App::untokenedHandBackURL(const QList<std::pair<QString, QString>>& pair
 void App::showURL(const QString& url)
 {
     kx::Shell shell;
-    shell.execute(QStringLiteral("/usr/bin/open"), {url});
+    shell.setOutput(kx::Shell::Output::Separate);
+    if (shell.execute(QStringLiteral("/usr/bin/open"), {url}) && shell.exitCode() == 0)
+        return;
+    // Not sent (nothing on this machine is the program itself to take it):
+    // the log it would have carried is kept where the user finds it.
+    QString log;
+    for (const QString& item : url.mid(url.indexOf(QStringLiteral("://")) + 3).split(QLatin1Char('&')))
+        if (item.startsWith(QStringLiteral("log=")))
+            log = QUrl::fromPercentEncoding(item.mid(4).toUtf8());
+    const kx::FileItem whole = logFile.isNull() ? wrappingErrorsLog() : logFile;
+    const bool kept = (!logFile.isNull() && mlogTextInLogFile == log) || appendTextToFile(whole, log + QLatin1Char('\n'));
+    // The open command's own words repeat the URL, token and all: not shown.
+    const QString note = QStringLiteral("kxhelper: the result was not handed to Kestrix, which was not found where its "
+                                        "helper link or its record names it; ")
+                         + (kept ? QStringLiteral("the log is in ") + whole.nativePath()
+                                 : QStringLiteral("the log could not be written to ") + whole.nativePath() + QStringLiteral(": ")
+                                       + mlastWriteError);
+    std::fprintf(stderr, "%s\n", note.toUtf8().constData());
+    std::fflush(stderr);
 }

@@ -5,6 +5,7 @@
 #include "platform/core/CLocale.h"
 #include "shared/document/DocumentSourceApplication.h"
 #include "shared/kit/DataFolderSetting.h"
+#include "shared/kit/DocumentByName.h"
 #include "shared/kit/DocumentIndexAlias.h"
 #include "shared/kit/FileLinks.h"
 #include "shared/kit/FileNames.h"
@@ -255,6 +256,19 @@ kx::FileItem documentNamed(const QString& applicationName)
     const kx::FileItem documents = dataDocumentsFolder();
     if (!documents.isFolder())
         return {};
+    // A name is no proof of whose document it is: only a folder nobody else
+    // can fill or swap is searched (one that is not is named once a run),
+    // and only the user's own entries in it, none reached through a link.
+    if (const QString refused = DocumentByName::folderRefusal(documents.nativePath()); !refused.isEmpty()) {
+        static QStringList named;
+        if (!named.contains(documents.nativePath())) {
+            named << documents.nativePath();
+            kx::SystemLog::write(QStringLiteral("App.documentNamed the data folder is open to other users, so no document in it "
+                                                "is found by name: ")
+                                 + refused);
+        }
+        return {};
+    }
     // One pass over the directory; the kind of each entry comes with its name,
     // so a plain folder (a document package) is compared without touching it.
     struct Entry {
@@ -270,14 +284,19 @@ kx::FileItem documentNamed(const QString& applicationName)
     }
     std::sort(listed.begin(), listed.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
     for (const Entry& entry : listed) {
-        if (entry.plainFolder) {
-            if (Tarnkit::sameText(comparableName(entry.name), wanted))
-                return documents.child(entry.name);
+        if (!Tarnkit::sameText(comparableName(entry.name), wanted))
+            continue;
+        const kx::FileItem item = documents.child(entry.name);
+        QString notTaken = DocumentByName::entryRefusal(item.nativePath());
+        if (notTaken.isEmpty() && !entry.plainFolder && item.isAlias())
+            notTaken = QStringLiteral("The document \"") + item.nativePath() + QStringLiteral("\" is an alias, so it is not taken by its name.");
+        if (!notTaken.isEmpty()) {
+            kx::SystemLog::write(QStringLiteral("App.documentNamed ") + notTaken);
             continue;
         }
-        const kx::FileItem item = followed(documents.child(entry.name));
-        if (!item.isNull() && Tarnkit::sameText(comparableName(item.name()), wanted))
-            return item;
+        kx::SystemLog::write(QStringLiteral("App.documentNamed found the document \"") + item.nativePath()
+                             + QStringLiteral("\" by the application's name"));
+        return item;
     }
     return {};
 }
@@ -363,12 +382,17 @@ bool upgradeDocumentStructure(QString& errorText)
     for (const kx::FileItem& folder : oldFolders) {
         const kx::FileItem oldAlias = folder.child(kOldAliasName);
         // The old entry is written again sealed, as every index entry is
-        // now, when it leads to a document of the user's own.
+        // now, when it leads to a document of the user's own inside this
+        // data folder: an old-layout folder that came from elsewhere (an
+        // archive, another user) must not become an alias the user trusts.
         if (isIndexableIdentifier(folder.name())) {
             const kx::FileItem target = followed(oldAlias);
+            const QString inside = QFileInfo(data.nativePath()).canonicalFilePath() + QLatin1Char('/');
+            const QString where = target.isNull() ? QString() : QFileInfo(target.nativePath()).canonicalFilePath();
             struct stat status {};
             QString ignored;
-            if (!target.isNull() && ::lstat(QFile::encodeName(target.nativePath()).constData(), &status) == 0
+            if (!target.isNull() && inside.size() > 1 && where.startsWith(inside)
+                && ::lstat(QFile::encodeName(target.nativePath()).constData(), &status) == 0
                 && status.st_uid == ::geteuid() && DocumentIndexAlias::write(aliases.child(folder.name()), target, ignored))
                 kx::FileItem(oldAlias).remove();
             else
@@ -400,15 +424,39 @@ kx::FileItem kestrix3Datafile(const QString& bundleIdentifier, QString& errorTex
         errorText = QStringLiteral("Unable to access the user's application support folder.");
         return {};
     }
-    const kx::FileItem previous = followed(support.child(QStringLiteral("com.tarnwell.kestrix3")));
-    if (!previous.exists()) {
-        kx::SystemLog::write(QStringLiteral("App.kestrix3Datafile unable to find Kestrix 3 data"));
+    // Taken as it lies, never through a link or an alias, and only when it
+    // is the user's own and nobody else may change it: what it holds ends up
+    // in a document that signs with the user's identity.
+    const auto refusal = [](const kx::FileItem& item) -> QString {
+        struct stat status {};
+        if (::lstat(QFile::encodeName(item.nativePath()).constData(), &status) != 0)
+            return QStringLiteral("missing");
+        if (S_ISLNK(status.st_mode) || (!S_ISDIR(status.st_mode) && item.isAlias()))
+            return QStringLiteral("is a link, which is not followed");
+        if (status.st_uid != ::geteuid())
+            return QStringLiteral("is not your own (its owner is user %1)").arg(status.st_uid);
+        if (status.st_mode & (S_IWGRP | S_IWOTH))
+            return QStringLiteral("may be written by other users");
+        return {};
+    };
+    const kx::FileItem previous = support.child(QStringLiteral("com.tarnwell.kestrix3"));
+    if (const QString refused = refusal(previous); !refused.isEmpty()) {
+        kx::SystemLog::write(refused == QStringLiteral("missing")
+                                 ? QStringLiteral("App.kestrix3Datafile unable to find Kestrix 3 data")
+                                 : QStringLiteral("App.kestrix3Datafile the Kestrix 3 data \"") + previous.nativePath()
+                                       + QStringLiteral("\" ") + refused + QStringLiteral(", so it is not imported"));
         return {};
     }
     if (isIndexableIdentifier(bundleIdentifier)) {
-        const kx::FileItem item = followed(previous.child(bundleIdentifier));
-        if (item.exists())
+        const kx::FileItem item = previous.child(bundleIdentifier);
+        const QString refused = refusal(item);
+        if (refused.isEmpty())
             return item;
+        if (refused != QStringLiteral("missing")) {
+            kx::SystemLog::write(QStringLiteral("App.kestrix3Datafile the Kestrix 3 data \"") + item.nativePath()
+                                 + QStringLiteral("\" ") + refused + QStringLiteral(", so it is not imported"));
+            return {};
+        }
     }
     kx::SystemLog::write(QStringLiteral("App.kestrix3Datafile unable to find Kestrix 3 data for \"") + bundleIdentifier
                          + QStringLiteral("\"."));

@@ -12,7 +12,9 @@
 
 #include "shared/bundle/TWSourceApplication.h"
 #include "shared/document/DocumentSettingsKeys.h"
+#include "shared/document/DocumentSigningTeam.h"
 #include "shared/document/kestrixDocument.h"
+#include "shared/document/kxdCodeSigning.h"
 #include "shared/kit/ApplicationInfo.h"
 #include "shared/kit/FileLinks.h"
 #include "shared/kit/FileNames.h"
@@ -178,7 +180,16 @@ FoundWindow findOrMakeForApplication(const kx::FileItem& item, QString& errorTex
         if (!previous.isNull()) {
             QString importError;
             QString report;
-            if (!document->importKX3Document(previous, importError, report, application)) {
+            const bool read = document->importKX3Document(previous, importError, report, application);
+            if (read && !confirmPreviousImport(*document, previous, report)) {
+                // Declined: nothing of it stays, not even a side file it began.
+                if (documentFile.exists())
+                    QDir(documentFile.nativePath()).removeRecursively();
+                document = kestrixDocument::create();
+                document->setFile(documentFile);
+                kx::SystemLog::write(QStringLiteral("App.findOrMakeForApplication the Kestrix 3 data ")
+                                     + quoted(previous.nativePath()) + QStringLiteral(" was not imported"));
+            } else if (!read) {
                 // The import may have begun the package with a side file.
                 if (documentFile.exists())
                     QDir(documentFile.nativePath()).removeRecursively();
@@ -188,8 +199,9 @@ FoundWindow findOrMakeForApplication(const kx::FileItem& item, QString& errorTex
                 // Told: the caller has nothing more to say.
                 errorText.clear();
                 return {};
+            } else {
+                imported = true;
             }
-            imported = true;
         }
         kx::FileItem(documentFile).createFolder();
         documentFile.setExtensionHidden(true);
@@ -300,6 +312,34 @@ kx::ui::Window* sideToolWindow(Row row, const kx::FileItem& item, QString& error
 }
 
 } // namespace
+
+// The previous generation's data comes from a folder anything may have
+// written (an unpacked archive, say): before its identity, channel and
+// entitlements are used, the user sees them and agrees.
+bool confirmPreviousImport(const kestrixDocument& document, const kx::FileItem& previous, const QString& report)
+{
+    QStringList brought;
+    const std::shared_ptr<kxdCodeSigning> signing = document.codesigning();
+    const std::shared_ptr<DocumentSigningTeam> team = signing ? signing->team() : nullptr;
+    brought << QStringLiteral("Signing identity: ")
+                   + (team && !team->name().isEmpty() ? team->name() + QStringLiteral(" (") + team->ID() + u')'
+                                                      : QStringLiteral("none"));
+    brought << QStringLiteral("Channel: ") + kestrixDocument::channelDisplayName(qint64(document.channel()));
+    QStringList entitlements;
+    if (const auto main = document.entitlements(); main && main->nativeDictionary())
+        entitlements << main->nativeDictionary()->keys();
+    if (document.entitlementsInherited && document.entitlementsInherited->nativeDictionary())
+        entitlements << document.entitlementsInherited->nativeDictionary()->keys();
+    entitlements.removeDuplicates();
+    brought << QStringLiteral("Entitlements: ")
+                   + (entitlements.isEmpty() ? QStringLiteral("none") : entitlements.join(QStringLiteral(", ")));
+    kx::ui::Alert alert;
+    alert.messageText = QStringLiteral("Import the Kestrix 3 settings from ") + quoted(previous.nativePath()) + QStringLiteral("?");
+    alert.informativeText = brought.join(u'\n') + QStringLiteral("\n\n") + report;
+    alert.buttons = {{QStringLiteral("Import")}, {QStringLiteral("Don't Import")}};
+    const auto interaction = kx::ui::Interaction::current();
+    return interaction && interaction->runAlert(alert, nullptr).response == kx::ui::ModalResponse::FirstButton;
+}
 
 int untitledCount()
 {

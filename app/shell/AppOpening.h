@@ -15,6 +15,8 @@
 
 #include <memory>
 
+class kestrixDocument;
+
 namespace AppOpening {
 
 // The application's open-document event.
@@ -30,6 +32,10 @@ bool FileOpen();
 // not opened (messages as it goes). An open window is returned where it is.
 std::shared_ptr<ShellDocumentWindow> scriptEditorForApplication(const kx::FileItem& item, QString& errorText,
                                                                 bool bindSource);
+
+// Shows what the previous generation's data imported into `document` brings
+// (identity, channel, entitlements) and asks; true when the user agrees.
+bool confirmPreviousImport(const kestrixDocument& document, const kx::FileItem& previous, const QString& report);
 
 // Untitled windows made so far in this run (the next is this + 1).
 int untitledCount();

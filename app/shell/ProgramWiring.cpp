@@ -174,6 +174,9 @@ void wireShellSlots()
     s.kestrix3Datafile = [](const QString& identifier, QString& errorText) {
         return AppDataFolder::kestrix3Datafile(identifier, errorText);
     };
+    s.confirmPreviousImport = [](const kestrixDocument& document, const kx::FileItem& previous, const QString& report) {
+        return AppOpening::confirmPreviousImport(document, previous, report);
+    };
     s.isIndexableIdentifier = [](const QString& identifier) { return AppDataFolder::isIndexableIdentifier(identifier); };
     // Opening.
     s.openDocument = [](const kx::FileItem& file) { AppOpening::Event_OpenDocument(file); };

@@ -33,6 +33,7 @@ namespace {
 // the arrays below it (CFBundleURLTypes > dict > CFBundleURLSchemes > array).
 struct InfoValues {
     QString executable;
+    QString identifier;
     QStringList schemes;
 };
 
@@ -67,6 +68,8 @@ InfoValues readInfo(const QString& bundle)
                 --depth;
                 if (depth == 2 && topKey == QLatin1String("CFBundleExecutable"))
                     values.executable = text;
+                else if (depth == 2 && topKey == QLatin1String("CFBundleIdentifier"))
+                    values.identifier = text;
                 else if (inSchemes && depth > schemesDepth)
                     values.schemes << text;
             }
@@ -241,6 +244,49 @@ void recordHandler(const QString& scheme, const QString& bundlePath)
     ::close(*folder);
 }
 
+namespace {
+
+// The program's own scheme: its URLs carry a helper run's log, paths and
+// token, so they go only to the program itself, never to whichever bundle
+// on the machine also declares the scheme.
+const QString kOwnScheme = QStringLiteral("kx4");
+const QString kOwnIdentifier = QStringLiteral("com.tarnwell.kestrix4RG2");
+
+// The bundle is this user's or root's and nobody else may change it.
+bool closedToOthers(const QString& bundle)
+{
+    struct stat status {};
+    return ::lstat(QFile::encodeName(bundle).constData(), &status) == 0 && S_ISDIR(status.st_mode)
+           && (status.st_uid == ::geteuid() || status.st_uid == 0) && !(status.st_mode & (S_IWGRP | S_IWOTH));
+}
+
+bool isOwnProgram(const QString& bundle)
+{
+    if (bundle.isEmpty() || !closedToOthers(bundle))
+        return false;
+    const InfoValues info = readInfo(bundle);
+    return info.identifier == kOwnIdentifier && info.schemes.contains(kOwnScheme, Qt::CaseInsensitive);
+}
+
+// The bundle the program's shared helper link leads into, when the link is
+// this user's or root's: "<bundle>.app/Contents/Helpers/kxhelper".
+QString bundleOfSharedLink()
+{
+    const QString link = folders::systemPath(QStringLiteral("/Users/Shared/kxhelper"));
+    struct stat status {};
+    if (::lstat(QFile::encodeName(link).constData(), &status) != 0 || !S_ISLNK(status.st_mode)
+        || (status.st_uid != ::geteuid() && status.st_uid != 0))
+        return {};
+    const QString target = QFileInfo(link).canonicalFilePath();
+    const QString tail = QStringLiteral("/Contents/Helpers/kxhelper");
+    if (!target.endsWith(tail))
+        return {};
+    const QString bundle = target.chopped(tail.size());
+    return bundle.endsWith(QLatin1String(".app"), Qt::CaseInsensitive) ? bundle : QString();
+}
+
+} // namespace
+
 QString handlerForScheme(const QString& scheme)
 {
     const QByteArray name = recordName(scheme);
@@ -251,11 +297,17 @@ QString handlerForScheme(const QString& scheme)
         openRegularFileBeneath(*folder, QFile::decodeName(name), recorded, reason);
         ::close(*folder);
     }
-    if (recorded.isOpen()) {
-        const QString bundle = QString::fromUtf8(recorded.readAll()).trimmed();
-        if (!bundle.isEmpty() && readInfo(bundle).schemes.contains(scheme, Qt::CaseInsensitive))
+    const QString bundle = recorded.isOpen() ? QString::fromUtf8(recorded.readAll()).trimmed() : QString();
+    if (scheme.compare(kOwnScheme, Qt::CaseInsensitive) == 0) {
+        // Only the program itself: at the place its own record or its own
+        // link names, with its own identifier.
+        if (isOwnProgram(bundle))
             return bundle;
+        const QString linked = bundleOfSharedLink();
+        return isOwnProgram(linked) ? linked : QString();
     }
+    if (!bundle.isEmpty() && readInfo(bundle).schemes.contains(scheme, Qt::CaseInsensitive))
+        return bundle;
     const QStringList places{folders::applications(), folders::systemPath(QStringLiteral("/System/Applications")),
                              folders::home() + QStringLiteral("/Applications")};
     for (const QString& place : places) {

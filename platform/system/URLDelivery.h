@@ -66,6 +66,9 @@ ReceivedMessage readMessage(const QByteArray& received);
 // The bundle recorded by the running program at its start, for the scheme
 // (`recordHandler`), else the first application in the Applications folders
 // whose Info.plist declares the scheme in CFBundleURLTypes. Empty when none.
+// The program's own kx4 scheme goes only to the program itself: the bundle
+// its record or its shared helper link names, when that bundle carries the
+// program's identifier, declares the scheme and nobody else may change it.
 QString handlerForScheme(const QString& scheme);
 void recordHandler(const QString& scheme, const QString& bundlePath);
 

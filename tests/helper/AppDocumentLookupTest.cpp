@@ -13,7 +13,14 @@
 #include "platform/foundation/UserDefaults.h"
 
 #include "tests/helper/HelperTestSupport.h"
+#include "tests/support/Program.h"
 #include "tests/shared/document/DocumentTestSupport.h"
+
+#include <functional>
+#include <iostream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kxtest {
 namespace {
@@ -148,6 +155,80 @@ TEST_F(LookupTest, NameSearchRules)
         const kx::FileItem found = App::instance().documentForApplication(m_application, reason);
         EXPECT_EQ(!found.isNull(), c.found) << c.application << " / " << c.document;
     }
+}
+
+// The search by name takes a document on its name alone, so only one nobody
+// else could have put there: in a data folder closed to others (a team share
+// is not), the user's own and no link. The run says which one it took.
+TEST_F(LookupTest, NameSearchTakesOnlyTheUsersOwnDocumentInAClosedFolder)
+{
+    struct Case {
+        const char* name;
+        mode_t dataMode;
+        // Makes Documents/Sample.kx4 in `documents`; false: the case cannot be
+        // made by this user.
+        std::function<bool(const QString& documents)> plant;
+        const char* refusal; // empty: the document is taken
+    };
+    const QList<Case> cases = {
+        {"own", 0700, [this](const QString& d) { makeDocument(d, "Sample.kx4"); return true; }, ""},
+        {"open folder", 0777, [this](const QString& d) { makeDocument(d, "Sample.kx4"); return true; },
+         "may be written by other users (mode 0777)"},
+        // Only root can give a document to another user.
+        {"another user's", 0700,
+         [this](const QString& d) {
+             makeDocument(d, "Sample.kx4");
+             return ::geteuid() == 0 && ::chown(QFile::encodeName(d + "/Sample.kx4").constData(), 65534, 65534) == 0;
+         },
+         "is not your own (its owner is user 65534)"},
+        {"link", 0700,
+         [this](const QString& d) {
+             makeDocument(sandbox().path("victim"), "Sample.kx4");
+             return QFile::link(sandbox().path("victim/Sample.kx4"), d + "/Sample.kx4");
+         },
+         "is a link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        App::resetInstance();
+        m_out.clear();
+        const QString data = sandbox().path(QStringLiteral("data-%1").arg(QLatin1String(c.name)).replace(' ', '-'));
+        const QString documents = data + "/Documents";
+        ASSERT_TRUE(QDir().mkpath(documents));
+        if (!c.plant(documents)) {
+            std::cout << "[ skipped ] " << c.name << ": only root can give a file to another user\n";
+            continue;
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), c.dataMode), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(documents).constData(), c.dataMode), 0);
+        auto defaults = kx::ns::UserDefaults::make(QStringLiteral("com.tarnwell.kestrix4RG2"));
+        ASSERT_TRUE(defaults->setObject(kx::ns::String::make(kx::ns::Url::fileURLWithPath(data, true)->absoluteString()),
+                                        QStringLiteral("dataRepositryURL")));
+
+        QString reason;
+        const kx::FileItem found = App::instance().documentForApplication(m_application, reason);
+        if (QLatin1String(c.refusal).isEmpty()) {
+            EXPECT_EQ(found.nativePath(), documents + "/Sample.kx4");
+            EXPECT_TRUE(App::instance().documentFoundHow().contains(documents + "/Sample.kx4\" by the application's name"))
+                << App::instance().documentFoundHow().toStdString();
+            EXPECT_TRUE(m_out.isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(found.isNull()) << found.nativePath().toStdString();
+        EXPECT_TRUE(reason.contains(QLatin1String(c.refusal))) << reason.toStdString();
+        // A folder open to others is named as such, once a run.
+        reason.clear();
+        App::instance().documentForApplication(m_application, reason);
+        const bool open = c.dataMode & S_IWOTH;
+        EXPECT_EQ(m_out.size(), open ? 1 : 0) << m_out.join('\n').toStdString();
+        if (open && !m_out.isEmpty()) {
+            EXPECT_TRUE(m_out.first().contains("\"" + data + "\" is open to other users")) << m_out.first().toStdString();
+        }
+    }
+    // The victim is untouched.
+    EXPECT_TRUE(QFileInfo(sandbox().path("victim/Sample.kx4")).isDir());
+    // What a user without root's rights meets, too.
+    kxtest::ranAgainAsNobody();
 }
 
 } // namespace

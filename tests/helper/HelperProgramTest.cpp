@@ -17,6 +17,7 @@
 #include "platform/foundation/String.h"
 #include "platform/system/AtomicReplace.h"
 
+#include "tests/helper/HelperTestSupport.h"
 #include "tests/support/BadDocuments.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/Plistlib.h"
@@ -499,6 +500,52 @@ TEST_F(HelperProgramTest, PackHandBackWithAChannel)
     EXPECT_TRUE(pairs["log"].startsWith("---- ")) << pairs["log"].toStdString();
     EXPECT_TRUE(pairs["log"].contains("Overridden channel Website Deployment"));
     EXPECT_TRUE(pairs["log"].contains("Passing to the KX4 GUI to handle the packing for us."));
+}
+
+// The hand-back carries the run's log, paths and token: with the program
+// itself nowhere its record or its helper link names, an application that
+// merely declares the scheme (one an archive put into ~/Applications) is not
+// started with it. Nothing is sent, and the run says where the log is.
+TEST_F(HelperProgramTest, AHandBackGoesOnlyToTheProgramItself)
+{
+    const QString calls = sandbox().path("tool-calls");
+    for (const char* identifier : {"com.example.tool", "com.tarnwell.kestrix4RG2"}) {
+        SCOPED_TRACE(identifier);
+        const QString tool = sandbox().home() + "/Applications/Tool.app";
+        QDir(tool).removeRecursively();
+        QDir().mkpath(tool + "/Contents/MacOS");
+        writeFile(tool + "/Contents/Info.plist",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                  "<key>CFBundleExecutable</key><string>Tool</string>"
+                  "<key>CFBundleIdentifier</key><string>" + QByteArray(identifier) + "</string>"
+                  "<key>CFBundleURLTypes</key><array><dict><key>CFBundleURLSchemes</key><array><string>kx4</string>"
+                  "</array></dict></array></dict></plist>\n");
+        writeFile(tool + "/Contents/MacOS/Tool", argumentRecorderScript(calls));
+        QFile(tool + "/Contents/MacOS/Tool").setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+        const QString log = sandbox().home() + "/Desktop/Sample wrapping errors.log";
+        QFile::remove(log);
+        const ProgramResult result = run({m_app, "-doc", m_document, "-pack", "ONLY", "-channel", "1"});
+        EXPECT_EQ(result.exitCode, 0) << result;
+        EXPECT_TRUE(recordedCalls(calls).isEmpty()) << "the planted application was started";
+        EXPECT_TRUE(result.errText().contains("kxhelper: the result was not handed to Kestrix")) << result;
+        EXPECT_TRUE(result.errText().contains("the log is in " + log)) << result;
+        EXPECT_FALSE(result.errText().contains("token=")) << result;
+        QFile kept(log);
+        ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << log.toStdString();
+        EXPECT_TRUE(QString::fromUtf8(kept.readAll()).contains("Passing to the KX4 GUI to handle the packing for us."));
+    }
+    // Kept only in the real Desktop: one that is a link is not written through.
+    const QString victim = sandbox().path("victim");
+    QDir().mkpath(victim);
+    QDir(sandbox().home() + "/Desktop").removeRecursively();
+    ASSERT_TRUE(QFile::link(victim, sandbox().home() + "/Desktop"));
+    const ProgramResult linked = run({m_app, "-doc", m_document, "-pack", "ONLY", "-channel", "1"});
+    EXPECT_EQ(linked.exitCode, 0) << linked;
+    EXPECT_TRUE(linked.errText().contains("the log could not be written to")) << linked;
+    EXPECT_TRUE(QDir(victim).isEmpty());
+    // What a user without root's rights meets, too.
+    kxtest::ranAgainAsNobody();
 }
 
 TEST_F(HelperProgramTest, DebugNameWinsOverPackWithoutTheGUI)

@@ -15,6 +15,7 @@
 #include <functional>
 
 class DocumentSourceApplication;
+class kestrixDocument;
 
 struct DocumentShellServices {
     // The application's project document: through the bundle-identifier
@@ -34,6 +35,9 @@ struct DocumentShellServices {
     std::function<kx::FileItem(const QString& name)> documentForApplicationName;
     // The previous generation's data of the bundle identifier, or none.
     std::function<kx::FileItem(const QString& bundleIdentifier, QString& errorText)> kestrix3Datafile;
+    // Shows what that data brought into `document` and asks; true: keep it.
+    std::function<bool(const kestrixDocument& document, const kx::FileItem& previous, const QString& report)>
+        confirmPreviousImport;
     // The application's open-document handling of a file (a document, or an
     // application whose document it finds or makes).
     std::function<void(const kx::FileItem& file)> openDocument;
@@ -59,6 +63,7 @@ struct DocumentShellServices {
         visit("dataAliasesFolder", [](auto& s) -> auto& { return s.dataAliasesFolder; });
         visit("documentForApplicationName", [](auto& s) -> auto& { return s.documentForApplicationName; });
         visit("kestrix3Datafile", [](auto& s) -> auto& { return s.kestrix3Datafile; });
+        visit("confirmPreviousImport", [](auto& s) -> auto& { return s.confirmPreviousImport; });
         visit("openDocument", [](auto& s) -> auto& { return s.openDocument; });
         visit("newDocument", [](auto& s) -> auto& { return s.newDocument; });
         visit("isIndexableIdentifier", [](auto& s) -> auto& { return s.isIndexableIdentifier; });

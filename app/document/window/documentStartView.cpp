@@ -24,6 +24,7 @@
 #include "platform/ui/menus/NativeToolbar.h"
 #include "platform/ui/windows/Window.h"
 
+#include <QDir>
 #include <QToolBar>
 
 namespace {
@@ -83,10 +84,21 @@ void documentStartView::toNewDocument(const std::shared_ptr<TWSourceApplication>
     if (!previous.isNull()) {
         QString importLog;
         error.clear();
-        if (!document->importKX3Document(previous, error, importLog, app))
+        if (!document->importKX3Document(previous, error, importLog, app)) {
             Tarnkit::msgBoxError(QStringLiteral("There was an error importing the data for ") + quoted(previous.name())
                                      + QStringLiteral("."),
                                  error, kLocationDropped);
+        } else if (!shell.confirmPreviousImport || !shell.confirmPreviousImport(*document, previous, importLog)) {
+            // Declined: a fresh document, and nothing the import put into the package.
+            document = kestrixDocument::create();
+            if (!package.isNull()) {
+                QDir(package.nativePath()).removeRecursively();
+                package.createFolder();
+                package.setExtensionHidden(true);
+                document->setFile(package);
+            }
+            importLog = QStringLiteral("The Kestrix 3 data \"") + previous.nativePath() + QStringLiteral("\" was not imported.");
+        }
         m_log.insertLog(importLog);
     }
 

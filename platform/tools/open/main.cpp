@@ -6,9 +6,9 @@
 //   open <file or URL>...
 //
 // kx4:// URLs (the helper's hand-back) go to the running Kestrix over its
-// local socket; with none running, the program that declares the scheme is
-// started with the URL, and with no such program the request fails as the
-// system's does. They are recorded either way.
+// local socket; with none running, Kestrix itself (where its record or its
+// helper link names it) is started with the URL, and without it the request
+// fails as the system's does. They are recorded either way.
 #include "platform/core/RecordLine.h"
 #include "platform/tools/common/SystemTool.h"
 

@@ -25,7 +25,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <functional>
+#include <iostream>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kxtest {
 namespace {
@@ -393,6 +397,134 @@ TEST_F(DataFolderTest, PreviousGenerationData)
     QDir(support).removeRecursively();
     EXPECT_TRUE(AppDataFolder::kestrix3Datafile(QStringLiteral("com.example.a"), error).isNull());
     EXPECT_EQ(error, QStringLiteral("Unable to access the user's application support folder."));
+}
+
+// The search by name takes only what nobody else could have put there: a
+// document of the user's own, no link or alias, in a data folder closed to
+// others. A data folder open to others is named once.
+TEST_F(DataFolderTest, TheSearchByNameTakesOnlyTheUsersOwnDocument)
+{
+    const QString victim = makePackage(m_sandbox.path("victim/Sample.kx4"));
+    struct Case {
+        const char* name;
+        mode_t mode;
+        std::function<bool(const QString& documents)> plant; // false: this user cannot make the case
+        bool taken;
+    };
+    const QList<Case> cases = {
+        {"own", 0700, [this](const QString& d) { return !makePackage(d + "/Sample.kx4").isEmpty(); }, true},
+        {"open folder", 0777, [this](const QString& d) { return !makePackage(d + "/Sample.kx4").isEmpty(); }, false},
+        // Only root can give a document to another user.
+        {"another user's", 0700,
+         [this](const QString& d) {
+             makePackage(d + "/Sample.kx4");
+             return ::geteuid() == 0 && ::chown(QFile::encodeName(d + "/Sample.kx4").constData(), 65534, 65534) == 0;
+         },
+         false},
+        {"link", 0700, [&](const QString& d) { return QFile::link(victim, d + "/Sample.kx4"); }, false},
+        {"alias", 0700,
+         [&](const QString& d) {
+             alias(d + "/Sample.kx4", victim);
+             return true;
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString data = m_sandbox.path(QStringLiteral("data %1").arg(QLatin1String(c.name)));
+        const QString documents = data + "/Documents";
+        ASSERT_TRUE(QDir().mkpath(documents));
+        if (!c.plant(documents)) {
+            std::cout << "[ skipped ] " << c.name << ": only root can give a file to another user\n";
+            continue;
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(documents).constData(), c.mode), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(data).constData(), c.mode), 0);
+        AppDataFolder::setDataFolder(kx::FileItem(data));
+        m_log.clear();
+        const kx::FileItem found = AppDataFolder::documentNamed(QStringLiteral("Sample.app"));
+        EXPECT_EQ(found.nativePath(), c.taken ? documents + "/Sample.kx4" : QString());
+        AppDataFolder::documentNamed(QStringLiteral("Sample.app"));
+        if (c.mode & S_IWOTH) {
+            ASSERT_EQ(m_log.size(), 1) << m_log.join('\n').toStdString();
+            EXPECT_TRUE(m_log.first().contains("is open to other users")) << m_log.first().toStdString();
+        } else {
+            // Which document was taken, or which was passed over and why.
+            ASSERT_FALSE(m_log.isEmpty());
+            EXPECT_TRUE(m_log.first().contains(documents + "/Sample.kx4")) << m_log.first().toStdString();
+        }
+    }
+    EXPECT_TRUE(QFileInfo(victim).isDir());
+    // What a user without root's rights meets, too.
+    kxtest::ranAgainAsNobody();
+}
+
+// An old-layout folder becomes a sealed index entry only when its document
+// lies in the data folder itself: one planted with an alias leading
+// elsewhere is moved as it is and never followed.
+TEST_F(DataFolderTest, UpgradingSealsOnlyEntriesIntoTheDataFolder)
+{
+    const QString data = defaultData();
+    const QString outside = makePackage(m_sandbox.path("victim/Planted.kx4"));
+    // Beside the old folders, so the upgrade leaves it where it is.
+    const QString inside = makePackage(data + QStringLiteral("/Projects/In.kx4"));
+    ASSERT_FALSE(inside.isEmpty());
+    alias(data + QStringLiteral("/com.example.out/document alias"), outside);
+    alias(data + QStringLiteral("/com.example.in/document alias"), inside);
+    QString error;
+    ASSERT_TRUE(AppDataFolder::upgradeDocumentStructure(error)) << error.toStdString();
+    QString reason;
+    EXPECT_TRUE(DocumentIndexAlias::follow(kx::FileItem(data + QStringLiteral("/Aliases/com.example.out")), reason).isNull());
+    EXPECT_TRUE(reason.contains(QStringLiteral("was not made by a run of yours"))) << reason.toStdString();
+    reason.clear();
+    EXPECT_EQ(DocumentIndexAlias::follow(kx::FileItem(data + QStringLiteral("/Aliases/com.example.in")), reason).nativePath(),
+              inside)
+        << reason.toStdString();
+    EXPECT_TRUE(QFileInfo(outside).isDir());
+    // What a user without root's rights meets, too.
+    kxtest::ranAgainAsNobody();
+}
+
+// The previous generation's data is read as it lies and only when it is the
+// user's own: a link (to a folder or in place of the application's item), a
+// folder others may write or one of another user's is not imported.
+TEST_F(DataFolderTest, PreviousGenerationDataIsTakenOnlyWhenTheUsersOwn)
+{
+    const QString support = m_sandbox.home() + QStringLiteral("/Library/Application Support");
+    const QString previous = support + QStringLiteral("/com.tarnwell.kestrix3");
+    const QString victim = makePackage(m_sandbox.path("victim/com.example.a"));
+    struct Case {
+        const char* name;
+        std::function<bool()> plant; // false: this user cannot make the case
+    };
+    const QList<Case> cases = {
+        {"the folder is a link", [&] { return QDir().mkpath(support) && QFile::link(m_sandbox.path("victim"), previous); }},
+        {"the item is a link", [&] { return QDir().mkpath(previous) && QFile::link(victim, previous + "/com.example.a"); }},
+        {"the folder is open to others",
+         [&] { return !makePackage(previous + "/com.example.a").isEmpty() && ::chmod(QFile::encodeName(previous).constData(), 0777) == 0; }},
+        {"the item is another user's",
+         [&] {
+             makePackage(previous + "/com.example.a");
+             return ::geteuid() == 0 && ::chown(QFile::encodeName(previous + "/com.example.a").constData(), 65534, 65534) == 0;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(previous);
+        QDir(previous).removeRecursively();
+        if (!c.plant()) {
+            std::cout << "[ skipped ] " << c.name << ": only root can give a file to another user\n";
+            continue;
+        }
+        m_log.clear();
+        QString error;
+        EXPECT_TRUE(AppDataFolder::kestrix3Datafile(QStringLiteral("com.example.a"), error).isNull());
+        ASSERT_EQ(m_log.size(), 1);
+        EXPECT_TRUE(m_log.first().contains(QStringLiteral(", so it is not imported"))) << m_log.first().toStdString();
+    }
+    EXPECT_TRUE(QFileInfo(victim).isDir());
+    // What a user without root's rights meets, too.
+    kxtest::ranAgainAsNobody();
 }
 
 // The helper reads the location and the index the GUI writes.

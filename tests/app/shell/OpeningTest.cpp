@@ -10,6 +10,8 @@
 #include "app/core/services/TWWindowRestoration.h"
 
 #include "shared/bridge/Foundation.h"
+#include "shared/document/DocumentDictionary.h"
+#include "shared/document/kestrixDocument.h"
 #include "shared/kit/FileLinks.h"
 #include "shared/kit/PathTexts.h"
 #include "app/core/kit/DocumentWindows.h"
@@ -17,6 +19,7 @@
 #include "app/core/kit/packageToolsWindowAccess.h"
 
 #include "platform/core/ManualClock.h"
+#include "platform/ui/interaction/ModalResponse.h"
 
 #include "tests/support/BadDocuments.h"
 #include "tests/support/Fixtures.h"
@@ -487,6 +490,49 @@ TEST_F(OpeningTest, AnOldFolderThatCannotBeImportedRegistersNothing)
                          .exists());
     }
     EXPECT_TRUE(QFileInfo::exists(old + QStringLiteral("/mainDataFile.plist")));
+}
+
+// The previous generation's data may come from anywhere the user unpacked
+// something: before its identity, channel and entitlements go into the new
+// document, they are shown and the user decides. Declined, nothing of it
+// is kept; agreed, it is.
+TEST_F(OpeningTest, AnImportShowsWhatItBringsAndAsks)
+{
+    const QString old = m_sandbox.home() + QStringLiteral("/Library/Application Support/com.tarnwell.kestrix3/com.example.sample");
+    ASSERT_TRUE(QDir().mkpath(old));
+    ASSERT_TRUE(kxtest::plistlib::write(old + QStringLiteral("/mainDataFile.plist"), "{'versionNumber': {'format': 1}}"));
+    ASSERT_TRUE(kxtest::plistlib::write(old + QStringLiteral("/mainApplication.entitlements"),
+                                        "{'com.apple.security.cs.disable-library-validation': True}"));
+    const QString key = QStringLiteral("com.apple.security.cs.disable-library-validation");
+    for (const bool agree : {false, true}) {
+        SCOPED_TRACE(agree ? "agreed" : "declined");
+        const QString app = m_sandbox.path(agree ? "Agreed/Sample.app" : "Declined/Sample.app");
+        makeSampleApp(app);
+        QDir(documents() + QStringLiteral("/Sample.kx4")).removeRecursively();
+        QFile::remove(m_sandbox.home() + QStringLiteral("/Library/Application Support/com.tarnwell.kestrix4RG2/Kestrix 4 Data/Aliases/com.example.sample"));
+        const qsizetype boxesBefore = boxes().size();
+        interaction().respond(agree ? kx::ui::ModalResponse::FirstButton : kx::ui::ModalResponse::SecondButton);
+        AppOpening::Event_OpenDocument(kx::FileItem(app));
+        const QStringList shown = boxes().mid(boxesBefore);
+        ASSERT_EQ(shown.size(), 1) << shown.join('\n').toStdString();
+        EXPECT_TRUE(shown.first().startsWith(QStringLiteral("Import the Kestrix 3 settings from \"") + old)) << shown.first().toStdString();
+        EXPECT_TRUE(shown.first().contains(QStringLiteral("Signing identity: none"))) << shown.first().toStdString();
+        EXPECT_TRUE(shown.first().contains(QStringLiteral("Channel: "))) << shown.first().toStdString();
+        EXPECT_TRUE(shown.first().contains(QStringLiteral("Entitlements: ") + key)) << shown.first().toStdString();
+        ASSERT_FALSE(m_windows.isEmpty());
+        const auto document = m_windows.last()->document();
+        ASSERT_TRUE(document);
+        EXPECT_EQ(document->entitlements()->nativeDictionary()->keys().contains(key), agree);
+        // What the helper would read: the saved document.
+        QString error;
+        const auto saved = kestrixDocument::createWithFile(kx::FileItem(documents() + QStringLiteral("/Sample.kx4")), error);
+        ASSERT_TRUE(saved) << error.toStdString();
+        EXPECT_EQ(saved->entitlements()->nativeDictionary()->keys().contains(key), agree);
+        m_windows.clear();
+        ShellWindows::reset();
+    }
+    // What a user without root's rights meets, too.
+    kxtest::ranAgainAsNobody();
 }
 
 // An application the reader refuses: its reason is shown, nothing opens.

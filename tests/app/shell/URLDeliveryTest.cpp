@@ -227,9 +227,11 @@ TEST_F(URLDeliveryTest, AQuitLeavesNoEmptyFolderInTheTemporaryFolder)
     }
 }
 
-// Nobody listening: the program that declares the scheme is started with the
-// URL; with none, open fails as the system's does. Both are recorded.
-TEST_F(URLDeliveryTest, WithNobodyListeningOpenStartsTheHandler)
+// Nobody listening: the program itself is started with the URL, found where
+// its record or its shared helper link names it and known by its identifier;
+// an application that merely declares the scheme, wherever it lies, is not.
+// With none, open fails as the system's does. Each request is recorded.
+TEST_F(URLDeliveryTest, WithNobodyListeningOpenStartsOnlyTheProgramItself)
 {
     const QString url = QStringLiteral("kx4://logID=x&log=y");
     const ProgramResult unhandled = runProgram(m_sandbox.toolbox() + QStringLiteral("/usr/bin/open"), {url});
@@ -238,28 +240,83 @@ TEST_F(URLDeliveryTest, WithNobodyListeningOpenStartsTheHandler)
                                        + QStringLiteral(".\n"));
 
     // An application declaring the scheme, whose executable records its arguments.
-    const QString bundle = m_sandbox.root() + QStringLiteral("/Applications/Handler.app");
-    QDir().mkpath(bundle + QStringLiteral("/Contents/MacOS"));
-    QFile plist(bundle + QStringLiteral("/Contents/Info.plist"));
-    ASSERT_TRUE(plist.open(QIODevice::WriteOnly));
-    plist.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                "<key>CFBundleExecutable</key><string>Handler</string>"
-                "<key>CFBundleURLTypes</key><array><dict><key>CFBundleURLName</key><string>x</string>"
-                "<key>CFBundleURLSchemes</key><array><string>kx4</string></array></dict></array>"
-                "</dict></plist>");
-    plist.close();
     const QString calls = m_sandbox.path("calls");
-    QFile executable(bundle + QStringLiteral("/Contents/MacOS/Handler"));
-    ASSERT_TRUE(executable.open(QIODevice::WriteOnly));
-    executable.write(argumentRecorderScript(calls));
-    executable.close();
-    executable.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-
-    const ProgramResult started = runProgram(m_sandbox.toolbox() + QStringLiteral("/usr/bin/open"), {url});
-    EXPECT_TRUE(started.ok()) << started;
-    ASSERT_TRUE(serveUntil([&] { return recordedCalls(calls).size() == 1; }));
-    EXPECT_EQ(recordedCalls(calls).first(), QStringList{url});
-    EXPECT_EQ(recordedRequests(), 2);
+    const auto makeBundle = [&](const QString& bundle, const QString& identifier) {
+        QDir().mkpath(bundle + QStringLiteral("/Contents/MacOS"));
+        QDir().mkpath(bundle + QStringLiteral("/Contents/Helpers"));
+        QFile plist(bundle + QStringLiteral("/Contents/Info.plist"));
+        EXPECT_TRUE(plist.open(QIODevice::WriteOnly));
+        plist.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                    "<key>CFBundleExecutable</key><string>Handler</string>"
+                    "<key>CFBundleIdentifier</key><string>" + identifier.toUtf8() + "</string>"
+                    "<key>CFBundleURLTypes</key><array><dict><key>CFBundleURLName</key><string>x</string>"
+                    "<key>CFBundleURLSchemes</key><array><string>kx4</string></array></dict></array>"
+                    "</dict></plist>");
+        plist.close();
+        QFile executable(bundle + QStringLiteral("/Contents/MacOS/Handler"));
+        EXPECT_TRUE(executable.open(QIODevice::WriteOnly));
+        executable.write(argumentRecorderScript(calls));
+        executable.close();
+        executable.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile helper(bundle + QStringLiteral("/Contents/Helpers/kxhelper"));
+        EXPECT_TRUE(helper.open(QIODevice::WriteOnly));
+        helper.close();
+        ::chmod(QFile::encodeName(bundle).constData(), 0755);
+        return bundle;
+    };
+    const QString own = QStringLiteral("com.tarnwell.kestrix4RG2");
+    const QString link = m_sandbox.root() + QStringLiteral("/Users/Shared/kxhelper");
+    QDir().mkpath(QFileInfo(link).path());
+    struct Case {
+        const char* name;
+        std::function<void()> plant;
+        bool started;
+    };
+    const QList<Case> cases = {
+        {"a stranger in the Applications folders", [&] {
+             makeBundle(m_sandbox.root() + QStringLiteral("/Applications/Handler.app"), QStringLiteral("com.example.handler"));
+             makeBundle(m_sandbox.home() + QStringLiteral("/Applications/Tool.app"), QStringLiteral("com.example.tool"));
+         }, false},
+        {"one claiming the identifier, named by nothing of the program's", [&] {
+             makeBundle(m_sandbox.home() + QStringLiteral("/Applications/Claim.app"), own);
+         }, false},
+        {"a stranger the helper link leads into", [&] {
+             const QString bundle = makeBundle(m_sandbox.path("Stranger.app"), QStringLiteral("com.example.stranger"));
+             QFile::remove(link);
+             QFile::link(bundle + QStringLiteral("/Contents/Helpers/kxhelper"), link);
+         }, false},
+        {"the program the helper link leads into", [&] {
+             const QString bundle = makeBundle(m_sandbox.path("Linked/Kestrix.app"), own);
+             QFile::remove(link);
+             QFile::link(bundle + QStringLiteral("/Contents/Helpers/kxhelper"), link);
+         }, true},
+        {"a stranger the record names", [&] {
+             QFile::remove(link);
+             kx::system::delivery::recordHandler(QStringLiteral("kx4"),
+                                                 makeBundle(m_sandbox.path("Recorded/Handler.app"), QStringLiteral("com.example.recorded")));
+         }, false},
+        {"the program the record names", [&] {
+             kx::system::delivery::recordHandler(QStringLiteral("kx4"), makeBundle(m_sandbox.path("Recorded/Kestrix.app"), own));
+         }, true},
+    };
+    int requests = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(calls);
+        c.plant();
+        const ProgramResult opened = runProgram(m_sandbox.toolbox() + QStringLiteral("/usr/bin/open"), {url});
+        EXPECT_EQ(recordedRequests(), ++requests);
+        if (!c.started) {
+            EXPECT_EQ(opened.exitCode, 1) << opened;
+            EXPECT_TRUE(recordedCalls(calls).isEmpty());
+            continue;
+        }
+        EXPECT_TRUE(opened.ok()) << opened;
+        ASSERT_TRUE(serveUntil([&] { return recordedCalls(calls).size() == 1; }));
+        EXPECT_EQ(recordedCalls(calls).first(), QStringList{url});
+    }
+    // What a user without root's rights meets, too.
+    kxtest::ranAgainAsNobody();
 }
 
 } // namespace

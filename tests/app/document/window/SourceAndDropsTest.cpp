@@ -6,6 +6,7 @@
 // or an uploader included.
 #include "tests/app/document/window/WindowFixture.h"
 #include "tests/shared/kit/WorkspaceRecord.h"
+#include "tests/support/Plistlib.h"
 #include "tests/support/Program.h"
 
 #include "app/document/pagebuild/documentPageBuilder.h"
@@ -18,6 +19,7 @@
 #include "app/submission/manual/manuallyAddArchive.h"
 #include "app/submission/start/splashScreen.h"
 
+#include "shared/document/DocumentDictionary.h"
 #include "shared/document/kxdSingleFileOptions.h"
 #include "shared/kit/KitStartup.h"
 
@@ -467,6 +469,39 @@ TEST_F(StartViewDropsTest, AnApplicationWithoutADocumentGetsANewOneTiedAndSaved)
     EXPECT_EQ(interaction().dialogs().first().message,
               QStringLiteral("There was an error importing the data for \"com.example.sample.plist\"."));
     screenshot(w.widget(), QStringLiteral("document-window-new-document-from-drop"));
+}
+
+// The previous generation's data that a dropped application finds is kept
+// only when the user agrees to what it brings; declined, or with nobody to
+// ask, the new document starts from the defaults.
+TEST_F(StartViewDropsTest, ImportedDataIsKeptOnlyWhenTheUserAgrees)
+{
+    const QString old = QDir::home().filePath(QStringLiteral("Old data/com.example.sample"));
+    ASSERT_TRUE(QDir().mkpath(old));
+    ASSERT_TRUE(kxtest::plistlib::write(old + QStringLiteral("/mainDataFile.plist"), "{'versionNumber': {'format': 1}}"));
+    ASSERT_TRUE(kxtest::plistlib::write(old + QStringLiteral("/mainApplication.entitlements"),
+                                        "{'com.apple.security.cs.disable-library-validation': True}"));
+    previousGeneration = kx::FileItem(old);
+    const QString key = QStringLiteral("com.apple.security.cs.disable-library-validation");
+    enum class Answer { NobodyToAsk, Declined, Agreed };
+    for (const Answer answer : {Answer::NobodyToAsk, Answer::Declined, Answer::Agreed}) {
+        SCOPED_TRACE(int(answer));
+        QStringList asked;
+        DocumentShellServices& shell = DocumentShellServices::instance();
+        shell.confirmPreviousImport = nullptr;
+        if (answer != Answer::NobodyToAsk)
+            shell.confirmPreviousImport = [&](const kestrixDocument& document, const kx::FileItem& previous, const QString&) {
+                asked << previous.nativePath();
+                EXPECT_TRUE(document.entitlements()->nativeDictionary()->keys().contains(key)) << "shown before it is kept";
+                return answer == Answer::Agreed;
+            };
+        QDir(data + QStringLiteral("/Documents/Sample.kx4")).removeRecursively();
+        auto& w = startView();
+        w.handleDroppedFiles({kx::FileItem(dropFile(QStringLiteral("Dropped.app")))});
+        ASSERT_TRUE(w.document());
+        EXPECT_EQ(asked, answer == Answer::NobodyToAsk ? QStringList() : QStringList{old});
+        EXPECT_EQ(w.document()->entitlements()->nativeDictionary()->keys().contains(key), answer == Answer::Agreed);
+    }
 }
 
 TEST_F(StartViewDropsTest, ArchivesTurnTheStartViewIntoAnUploaderWithOneSheetEach)
