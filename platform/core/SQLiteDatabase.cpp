@@ -129,10 +129,12 @@ bool SQLiteDatabase::open(const QString& path, bool create)
 {
     close();
     auto connection = std::make_shared<SQLiteConnection>();
+    // A link in the name is never followed: a database of someone else's is
+    // not opened, nor made where a link at the name leads.
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
     if (create)
         flags |= SQLITE_OPEN_CREATE;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &connection->db, flags, nullptr);
+    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &connection->db, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = connection->db ? QString::fromUtf8(sqlite3_errmsg(connection->db))
                                                : QString::fromUtf8(sqlite3_errstr(rc));
@@ -286,6 +288,25 @@ bool SQLiteDatabase::backupTo(const QString& path)
     if (!destination.open(path, true))
         return fail(destination.errorCode(), destination.errorMessage());
     return backupTo(destination);
+}
+
+QByteArray SQLiteDatabase::serialized()
+{
+    sqlite3* db = handle();
+    if (!db) {
+        failFromConnection();
+        return {};
+    }
+    sqlite3_int64 size = 0;
+    unsigned char* bytes = sqlite3_serialize(db, "main", &size, 0);
+    if (!bytes) {
+        fail(SQLITE_NOMEM, QStringLiteral("The database could not be written out"));
+        return {};
+    }
+    QByteArray copy(reinterpret_cast<const char*>(bytes), qsizetype(size));
+    sqlite3_free(bytes);
+    succeed();
+    return copy;
 }
 
 bool SQLiteDatabase::backupTo(SQLiteDatabase& destination)
