@@ -18,13 +18,17 @@
 #include "shared/kit/PathTexts.h"
 #include "shared/protocol/HelperLineFormat.h"
 
+#include "platform/core/CLocale.h"
 #include "platform/core/Clock.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/core/SystemLog.h"
+#include "platform/core/WriteFully.h"
+#include "platform/system/OwnWrite.h"
 
 #include <QFile>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -300,17 +304,23 @@ void App::writeToLog()
 
 bool App::appendTextToFile(const kx::FileItem& file, const QString& text)
 {
-    QFile out(file.nativePath());
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        mlastWriteError = out.errorString();
+    // Only the user's own file of one name is appended to; a link, another
+    // user's file or a file with other names at the name is passed over for
+    // the next free name, and the run says which file it wrote.
+    auto opened = kx::system::openOwnFileToAppendAt(file.nativePath(), 0644);
+    if (!opened) {
+        mlastWriteError = opened.error();
         return false;
     }
-    const QByteArray bytes = text.toUtf8();
-    if (out.write(bytes) != bytes.size() || !out.flush()) {
-        mlastWriteError = out.errorString();
+    mlastWrittenFile = opened->written;
+    if (!opened->note.isEmpty()) {
+        std::fprintf(stderr, "kxhelper: %s\n", opened->note.toUtf8().constData());
+        std::fflush(stderr);
+    }
+    if (const int error = kx::writeFully(opened->file.descriptor.get(), text.toUtf8()); error != 0) {
+        mlastWriteError = kx::systemErrorText(error);
         return false;
     }
-    out.close();
     return true;
 }
 

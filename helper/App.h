@@ -276,6 +276,8 @@ private:
     kx::FileItem mfolderAppSupport;
     bool mfolderAppSupportKnown = false;
     QString mlastWriteError;
+    // Where the last append went (a name passed over gives the next free one).
+    QString mlastWrittenFile;
     QString mlogTextInLogFile; // what writeToLog last put into logFile
     QString mapplicationFileName; // the file name of appToProcess, for file names made from it
 };
