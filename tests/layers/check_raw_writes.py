@@ -199,6 +199,18 @@ def findings_of(text):
         start, end = args_of(m.end())
         if m.group(1) in databases and re.search(r',\s*true\s*$', bare[start + 1:end]):
             at(m.start(), 'sqlite create')
+    # Pictures written by path (a QBuffer or a device is memory or held).
+    for m in scan(('QImageWriter',), r'\bQImageWriter\s+\w+\s*\(\s*(?!&)', bare):
+        at(m.start(), 'picture by path')
+    pictures = declared_names(bare, ['QImage', 'QPixmap', 'QPicture', 'Picture']) if 'save' in bare else set()
+    for m in scan(('save',), r'(?:\b(\w+)|\))\s*(?:\.|->)\s*save\s*\(\s*(?!&|\))', bare):
+        if m.group(1) is None or m.group(1) in pictures:
+            start, end = args_of(m.end())
+            if m.group(1) is not None or re.search(r',\s*"', bare[start:end]):
+                at(m.start(), 'picture by path')
+    # Extended attributes written by path.
+    for m in scan(('xattr',), r'\bxattr\s*::\s*(?:set|remove)\s*\(', bare):
+        at(m.start(), 'attribute by path')
     # A process's output into a file by path.
     for m in scan(('setStandard',), r'\bsetStandard(?:Output|Error)File\s*\(', bare):
         at(m.start(), 'process output file')

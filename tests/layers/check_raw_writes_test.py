@@ -43,6 +43,9 @@ RAW = [
     'kx::TextOutputStream out = kx::TextOutputStream::create(file);',
     'item.remove();',
     'folder.createFolder();',
+    'QImageWriter writer(path, "png");',
+    'QImage image; image.save(path, "PNG");',
+    'kx::xattr::set(path, name, value);',
 ]
 
 # Lines that write nothing by path, or only beneath a held descriptor.
@@ -64,6 +67,10 @@ SOUND = [
     'const QString text = QStringLiteral("QDir().mkpath(folder)");',
     'const int fd = ::open(path, O_RDONLY | O_CLOEXEC);',
     'FILE* f = fopen(path, "r");',
+    'painter.save();',
+    'QImage image; image.save(&buffer, "PNG");',
+    'QImageWriter writer(&buffer, "png");',
+    'm_notes.save(field, document);',
 ]
 
 
