@@ -5,6 +5,7 @@
 #include "platform/core/SQLiteRowSet.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace kx {
 
@@ -129,12 +130,21 @@ bool SQLiteDatabase::open(const QString& path, bool create)
 {
     close();
     auto connection = std::make_shared<SQLiteConnection>();
-    // A link in the name is never followed: a database of someone else's is
-    // not opened, nor made where a link at the name leads.
+    // A link at the database's own name is never followed: a database of
+    // someone else's is not opened, nor made where a link there leads. The
+    // folders on the way are the caller's choice, links and all, so they are
+    // resolved first (the library would refuse a link anywhere in the path).
+    QString opened = path;
+    if (path != QStringLiteral(":memory:") && !path.isEmpty()) {
+        const QFileInfo info(path);
+        const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+        if (!folder.isEmpty())
+            opened = (folder == QStringLiteral("/") ? QString() : folder) + QLatin1Char('/') + info.fileName();
+    }
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
     if (create)
         flags |= SQLITE_OPEN_CREATE;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &connection->db, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
+    const int rc = sqlite3_open_v2(QFile::encodeName(opened).constData(), &connection->db, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = connection->db ? QString::fromUtf8(sqlite3_errmsg(connection->db))
                                                : QString::fromUtf8(sqlite3_errstr(rc));
