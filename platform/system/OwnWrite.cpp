@@ -155,8 +155,6 @@ Expected<OwnWriteFile> writeOwnFile(int folder, const QString& name, QByteArrayV
                 if (moved == 0)
                     ::unlinkat(folder, temporary.constData(), 0);
             }
-            if (moved != 0 && errno == EEXIST)
-                why = QStringLiteral("made by someone else meanwhile");
         } else if (found == Found::Own) {
             // A rename replaces whatever stands there now as the name itself,
             // never what a link there would lead to.
@@ -168,11 +166,13 @@ Expected<OwnWriteFile> writeOwnFile(int folder, const QString& name, QByteArrayV
                 result.descriptor = std::move(made);
             return result;
         }
-        if (why.isEmpty())
-            why = systemErrorText(errno);
-        if (found == Found::Own && errno != EEXIST) {
-            forget();
-            return unexpected(candidate + QStringLiteral(": ") + why);
+        if (found != Found::Other) {
+            const int error = errno;
+            if (error != EEXIST) {
+                forget();
+                return unexpected(candidate + QStringLiteral(": ") + systemErrorText(error));
+            }
+            why = QStringLiteral("made by someone else meanwhile");
         }
         result.passedOver.append(candidate + QStringLiteral(": ") + why);
     }
