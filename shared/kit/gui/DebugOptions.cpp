@@ -108,8 +108,10 @@ void debugOptionsPresent()
             kx::SystemLog::write(QStringLiteral("The debug log could not be made: ") + made.error());
             break;
         }
+        const QStringList& passedOver = made->file.passedOver;
         kx::SystemLog::write(QStringLiteral("Debug logging records into ") + made->written
-                             + (made->note.isEmpty() ? QString() : QStringLiteral(" (") + made->note + u')'));
+                             + (passedOver.isEmpty() ? QString()
+                                                     : QStringLiteral(" (passed over ") + passedOver.join(QStringLiteral("; ")) + u')'));
         kx::Shell* process = recordingProcess();
         process->setMode(kx::Shell::Mode::Asynchronous);
         process->close();
