@@ -18,16 +18,20 @@
 #include "shared/kit/PathTexts.h"
 #include "shared/protocol/HelperLineFormat.h"
 
-#include "platform/core/BeneathRoot.h"
+#include "platform/core/CLocale.h"
 #include "platform/core/Clock.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/core/SystemLog.h"
+#include "platform/core/WriteFully.h"
+#include "platform/system/OwnWrite.h"
 #include "platform/system/StandardFolders.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -305,44 +309,31 @@ void App::writeToLog()
 
 bool App::appendTextToFile(const kx::FileItem& file, const QString& text)
 {
-    // A log on the Desktop is one this program names itself: it is written
-    // only in the real Desktop folder and never through a link standing at
-    // its name or in place of the Desktop.
-    const QString home = QDir::cleanPath(kx::system::folders::home());
-    if (QDir::cleanPath(file.parent().nativePath()) == QDir::cleanPath(kx::system::folders::desktop())
-        && QDir::cleanPath(kx::system::folders::desktop()) == home + QStringLiteral("/Desktop")) {
-        kx::Expected<kx::BeneathRoot> root = kx::BeneathRoot::open(home);
-        const QString name = QStringLiteral("Desktop/") + file.name();
-        const kx::Expected<kx::BeneathRoot::Status> status =
-            root ? root->statusOf(name) : kx::Expected<kx::BeneathRoot::Status>(kx::unexpected(root.error()));
-        kx::Expected<std::unique_ptr<QFile>> out =
-            !status ? kx::Expected<std::unique_ptr<QFile>>(kx::unexpected(status.error()))
-            : status->kind == kx::BeneathRoot::Kind::None ? root->createFile(name, 0644)
-            : status->owner != ::geteuid()
-                ? kx::Expected<std::unique_ptr<QFile>>(kx::unexpected(QStringLiteral("\"%1\" is not your own file").arg(file.nativePath())))
-                : root->openFile(name);
-        if (!out) {
-            mlastWriteError = out.error();
-            return false;
-        }
-        const QByteArray bytes = text.toUtf8();
-        if (!(*out)->seek((*out)->size()) || (*out)->write(bytes) != bytes.size() || !(*out)->flush()) {
-            mlastWriteError = (*out)->errorString();
-            return false;
-        }
-        return true;
-    }
-    QFile out(file.nativePath());
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Append)) {
-        mlastWriteError = out.errorString();
+    // A log on the Desktop is one this program names itself: a link standing
+    // in place of the Desktop (an unpacked archive can leave one) is not
+    // followed to write it.
+    const QString desktop = QDir::cleanPath(kx::system::folders::desktop());
+    if (QDir::cleanPath(file.parent().nativePath()) == desktop && QFileInfo(desktop).isSymLink()) {
+        mlastWriteError = QStringLiteral("\"%1\" is a link, not the Desktop folder").arg(desktop);
         return false;
     }
-    const QByteArray bytes = text.toUtf8();
-    if (out.write(bytes) != bytes.size() || !out.flush()) {
-        mlastWriteError = out.errorString();
+    // Only the user's own file of one name is appended to; a link, another
+    // user's file or a file with other names at the name is passed over for
+    // the next free name, and the run says which file it wrote.
+    auto opened = kx::system::openOwnFileToAppendAt(file.nativePath(), 0644);
+    if (!opened) {
+        mlastWriteError = opened.error();
         return false;
     }
-    out.close();
+    mlastWrittenFile = opened->written;
+    if (!opened->note.isEmpty()) {
+        std::fprintf(stderr, "kxhelper: %s\n", opened->note.toUtf8().constData());
+        std::fflush(stderr);
+    }
+    if (const int error = kx::writeFully(opened->file.descriptor.get(), text.toUtf8()); error != 0) {
+        mlastWriteError = kx::systemErrorText(error);
+        return false;
+    }
     return true;
 }
 

@@ -280,6 +280,8 @@ private:
     QString mdocumentFoundHow;
     bool mopenDataFolderNamed = false; // a data folder others may write is named once a run
     QString mlastWriteError;
+    // Where the last append went (a name passed over gives the next free one).
+    QString mlastWrittenFile;
     QString mlogTextInLogFile; // what writeToLog last put into logFile
     QString mapplicationFileName; // the file name of appToProcess, for file names made from it
 };

@@ -96,7 +96,8 @@ QString App::untokenedHandBackURL(const QList<std::pair<QString, QString>>& pair
     const bool alreadyThere = !logFile.isNull() && mlogTextInLogFile == log;
     const bool kept = alreadyThere || appendTextToFile(whole, log + QLatin1Char('\n'));
     const QString note = QStringLiteral("kxhelper: the log in the hand-back URL was shortened, %1 bytes cut; ").arg(cutBytes)
-                         + (kept ? QStringLiteral("the whole log is in ") + whole.nativePath()
+                         + (kept ? QStringLiteral("the whole log is in ")
+                                       + (mlastWrittenFile.isEmpty() ? whole.nativePath() : mlastWrittenFile)
                                  : QStringLiteral("the whole log could not be written to ") + whole.nativePath()
                                        + QStringLiteral(": ") + mlastWriteError);
     std::fprintf(stderr, "%s\n", note.toUtf8().constData());

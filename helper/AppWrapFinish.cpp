@@ -200,10 +200,12 @@ int App::finishWrapRun(WrapRun& run)
         const kx::FileItem dump = kx::FileItem(kx::system::folders::desktop())
                                       .child(appToProcess->name() + QStringLiteral(" db_dump") + dumpTimeStamp()
                                              + QStringLiteral(".sqlite"));
-        printMessage(QStringLiteral("databasedump"), dump.nativePath());
-        hv->exportDataToFile(dump);
-        if (dump.exists())
-            kx::FileItem(dump).setExtensionHidden(true);
+        // The name written, which is the next free one when a link or
+        // another user's file stood at this one.
+        kx::FileItem written = hv->exportDataToFile(dump);
+        printMessage(QStringLiteral("databasedump"), (written.isNull() ? dump : written).nativePath());
+        if (!written.isNull())
+            written.setExtensionHidden(true);
     }
 
     // 2. A debug run ends here: the log, and nothing is verified, moved or handed back.

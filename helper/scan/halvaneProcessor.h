@@ -251,8 +251,11 @@ public:
     virtual QString itemLookupInfo(const QString& path);
     virtual QStringList itemsToDisplayInFiles();
     static QString triValueIcon(int value);
-    // A copy of the database in an SQLite file (online backup); silent on failure.
-    virtual void exportDataToFile(const kx::FileItem& file);
+    // A copy of the database in an SQLite file, written as a new file beneath
+    // the held folder of `file`: a name there that is a link, another user's
+    // file or a file with other names is passed over for the next free name,
+    // and the run says so on standard error. The file written, or none.
+    virtual kx::FileItem exportDataToFile(const kx::FileItem& file);
 
     // The statements that make the four tables, in order.
     static QStringList tableStatements();

@@ -5,6 +5,10 @@
 #include "shared/kit/BitMasks.h"
 #include "shared/kit/LetterCase.h"
 
+#include "platform/system/OwnWrite.h"
+
+#include <cstdio>
+
 namespace {
 
 QString actionCaption(qint64 action)
@@ -178,13 +182,19 @@ QStringList halvaneProcessor::itemsToDisplayInFiles()
     return lines;
 }
 
-void halvaneProcessor::exportDataToFile(const kx::FileItem& file)
+kx::FileItem halvaneProcessor::exportDataToFile(const kx::FileItem& file)
 {
     if (!data || file.isNull())
-        return;
-    kx::SQLiteDatabase destination;
-    if (!destination.open(file.nativePath(), true))
-        return;
-    data->backupTo(destination);
-    destination.close();
+        return {};
+    const QByteArray bytes = data->serialized();
+    if (bytes.isEmpty())
+        return {};
+    auto written = kx::system::writeOwnFileAt(file.nativePath(), bytes);
+    if (!written)
+        return {};
+    if (!written->note.isEmpty()) {
+        std::fprintf(stderr, "kxhelper: %s\n", written->note.toUtf8().constData());
+        std::fflush(stderr);
+    }
+    return kx::FileItem(written->written);
 }

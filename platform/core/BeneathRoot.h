@@ -1,3 +1,15 @@
+// The one way to a file: every file or folder the programs create, write,
+// append to, replace, rename or remove is reached through this layer (the
+// operations beneath a held folder here, and platform/system's held folders):
+// a folder held by a descriptor checked once and a single name beneath it,
+// never a path handed to a call that follows links. A file of the program's
+// own (a log, a record, a dump, a cache) is never written through a name that
+// is a link, another user's file or a file with other names: a new file is
+// made beside it with O_CREAT | O_EXCL | O_NOFOLLOW and renamed over it, or
+// the name is passed over and the run says which file it wrote
+// (platform/system/OwnWrite.h). tests/layers/check_raw_writes.py refuses any
+// other way to write outside this layer, each exception listed with its reason.
+//
 // A folder that names from outside are written beneath: an archive's entries,
 // a package's payload, a disk image's files. Every operation walks its name one
 // component at a time by descriptor and refuses a component that is a symbolic

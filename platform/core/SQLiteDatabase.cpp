@@ -5,6 +5,7 @@
 #include "platform/core/SQLiteRowSet.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 namespace kx {
 
@@ -129,10 +130,21 @@ bool SQLiteDatabase::open(const QString& path, bool create)
 {
     close();
     auto connection = std::make_shared<SQLiteConnection>();
+    // A link at the database's own name is never followed: a database of
+    // someone else's is not opened, nor made where a link there leads. The
+    // folders on the way are the caller's choice, links and all, so they are
+    // resolved first (the library would refuse a link anywhere in the path).
+    QString opened = path;
+    if (path != QStringLiteral(":memory:") && !path.isEmpty()) {
+        const QFileInfo info(path);
+        const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+        if (!folder.isEmpty())
+            opened = (folder == QStringLiteral("/") ? QString() : folder) + QLatin1Char('/') + info.fileName();
+    }
     int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX;
     if (create)
         flags |= SQLITE_OPEN_CREATE;
-    const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &connection->db, flags, nullptr);
+    const int rc = sqlite3_open_v2(QFile::encodeName(opened).constData(), &connection->db, flags | SQLITE_OPEN_NOFOLLOW, nullptr);
     if (rc != SQLITE_OK) {
         const QString message = connection->db ? QString::fromUtf8(sqlite3_errmsg(connection->db))
                                                : QString::fromUtf8(sqlite3_errstr(rc));
@@ -286,6 +298,25 @@ bool SQLiteDatabase::backupTo(const QString& path)
     if (!destination.open(path, true))
         return fail(destination.errorCode(), destination.errorMessage());
     return backupTo(destination);
+}
+
+QByteArray SQLiteDatabase::serialized()
+{
+    sqlite3* db = handle();
+    if (!db) {
+        failFromConnection();
+        return {};
+    }
+    sqlite3_int64 size = 0;
+    unsigned char* bytes = sqlite3_serialize(db, "main", &size, 0);
+    if (!bytes) {
+        fail(SQLITE_NOMEM, QStringLiteral("The database could not be written out"));
+        return {};
+    }
+    QByteArray copy(reinterpret_cast<const char*>(bytes), qsizetype(size));
+    sqlite3_free(bytes);
+    succeed();
+    return copy;
 }
 
 bool SQLiteDatabase::backupTo(SQLiteDatabase& destination)

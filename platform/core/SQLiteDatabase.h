@@ -12,6 +12,7 @@
 
 #include "platform/core/Variant.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -61,6 +62,9 @@ public:
     // online backup API.
     bool backupTo(const QString& path);
     bool backupTo(SQLiteDatabase& destination);
+    // The whole database as the bytes of its file, for a dump that is
+    // written as a new file beneath a held folder; empty on failure.
+    QByteArray serialized();
 
     bool hasError() const { return m_errorCode != 0; }
     int errorCode() const { return m_errorCode; }

@@ -11,6 +11,9 @@
 #include <QFileInfo>
 #include <QProcess>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <exception>
 #include <optional>
@@ -101,6 +104,8 @@ Shell::~Shell()
     for (QProcess* stage : m_stages)
         stage->waitForFinished(1000);
     clear();
+    if (m_outputDescriptor >= 0)
+        ::close(m_outputDescriptor);
 }
 
 bool Shell::execute(const QString& program, const QStringList& arguments)
@@ -174,7 +179,8 @@ bool Shell::runInProcess(const QList<ShellCommand>& pipeline, const QString& std
 {
     // Only a plain synchronous run: input, environment, folder and time-out
     // are a process's.
-    if (pipeline.isEmpty() || pipeline.size() > 2 || !stdoutFile.isEmpty() || m_mode != Mode::Synchronous
+    if (pipeline.isEmpty() || pipeline.size() > 2 || !stdoutFile.isEmpty() || m_outputDescriptor >= 0
+        || m_mode != Mode::Synchronous
         || !m_standardInput.isEmpty() || !m_extraEnvironment.isEmpty() || !m_workingDirectory.isEmpty()
         || m_timeoutMs >= 0)
         return false;
@@ -243,6 +249,13 @@ void Shell::resetRun()
     m_finished = false;
 }
 
+void Shell::setStandardOutputDescriptor(int descriptor)
+{
+    if (m_outputDescriptor >= 0)
+        ::close(m_outputDescriptor);
+    m_outputDescriptor = descriptor >= 0 ? ::fcntl(descriptor, F_DUPFD_CLOEXEC, 3) : -1;
+}
+
 void Shell::start(const QList<ShellCommand>& pipeline, const QString& stdoutFile, Redirect redirect)
 {
     resetRun();
@@ -263,7 +276,10 @@ void Shell::start(const QList<ShellCommand>& pipeline, const QString& stdoutFile
     QProcess* last = m_stages.last();
     for (int i = 0; i + 1 < m_stages.size(); ++i)
         m_stages[i]->setStandardOutputProcess(m_stages[i + 1]);
-    if (!stdoutFile.isEmpty())
+    const int outputDescriptor = std::exchange(m_outputDescriptor, -1);
+    if (outputDescriptor >= 0)
+        last->setChildProcessModifier([outputDescriptor] { ::dup2(outputDescriptor, STDOUT_FILENO); });
+    else if (!stdoutFile.isEmpty())
         last->setStandardOutputFile(stdoutFile, redirect == Redirect::Append ? QIODevice::Append : QIODevice::Truncate);
     else if (m_output == Output::Merged)
         last->setProcessChannelMode(QProcess::MergedChannels);
@@ -289,6 +305,8 @@ void Shell::start(const QList<ShellCommand>& pipeline, const QString& stdoutFile
     }
     for (QProcess* process : m_stages)
         process->start(QIODevice::ReadWrite);
+    if (outputDescriptor >= 0)
+        ::close(outputDescriptor);
     // The pipe into the next program belongs to it; only the first takes our input.
     // Buffered: the synchronous wait and the event loop hand them over, and the
     // close below takes effect once they are written.

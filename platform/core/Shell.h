@@ -78,6 +78,10 @@ public:
     // Added to (or replacing in) the children's environment of the next run
     // only, then forgotten.
     void setExtraEnvironment(const QList<std::pair<QString, QString>>& variables) { m_extraEnvironment = variables; }
+    // The next run's last program writes its output to `descriptor`, a file
+    // the caller opened beneath a held folder, instead of to a file named by
+    // path; the shell keeps a copy of its own until that run has started.
+    void setStandardOutputDescriptor(int descriptor);
 
     // One program. Returns false when a run is still going (nothing started).
     bool execute(const QString& program, const QStringList& arguments = {});
@@ -143,6 +147,7 @@ private:
     QString m_workingDirectory;
     QByteArray m_standardInput;
     QList<std::pair<QString, QString>> m_extraEnvironment;
+    int m_outputDescriptor = -1;
     mutable QString m_commandText;
     bool m_commandTextSet = false;
     // The last run's lists, written out as text only when it is asked for:

@@ -6,6 +6,9 @@
 
 #include "tests/helper/HelperTestSupport.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QMap>
 #include <QRegularExpression>
 #include <QUrl>
@@ -92,6 +95,48 @@ TEST_F(SessionLogTest, AnOverlongLogKeepsItsEndAndGoesWholeToAFile)
                                          {QStringLiteral("log"), written}});
     EXPECT_TRUE(decodedPairs(url).value(QStringLiteral("log")).startsWith(QStringLiteral("[log shortened: ")));
     EXPECT_EQ(QString::fromUtf8(readFile(sandbox().path("written.log"))), written + QLatin1Char('\n'));
+}
+
+// The whole log goes to the Desktop's log only while that name is nothing or
+// the user's own file of one name: a link planted there (to a file of the
+// user's, or to a name that does not exist yet) is passed over for the next
+// free name, and what it leads to stays as it was.
+TEST_F(SessionLogTest, TheWholeLogIsNeverWrittenThroughALinkAtItsName)
+{
+    QStringList lines;
+    for (int i = 0; i < 20000; ++i)
+        lines.append(QStringLiteral("%1 entry").arg(i, 5, 10, QLatin1Char('0')));
+    const QString log = lines.join(QLatin1Char('\n'));
+    const QString desktop = sandbox().home() + QStringLiteral("/Desktop");
+    ASSERT_TRUE(QDir().mkpath(desktop));
+    const QString victim = sandbox().path("thesis.txt");
+    const QString planted = desktop + QStringLiteral("/kxhelper wrapping errors.log");
+    for (const bool toMissing : {false, true}) {
+        QFile::remove(planted);
+        QFile::remove(desktop + QStringLiteral("/kxhelper wrapping errors 2.log"));
+        writeFile(victim, "my thesis\n");
+        const QString target = toMissing ? sandbox().path("autostart.desktop") : victim;
+        ASSERT_TRUE(QFile::link(target, planted));
+
+        App::resetInstance();
+        (void)App::instance().handBackURL({{QStringLiteral("continue"), QStringLiteral("/Apps/Sample.app")},
+                                            {QStringLiteral("log"), log}});
+        EXPECT_EQ(readFile(victim), "my thesis\n") << toMissing;
+        EXPECT_FALSE(QFileInfo::exists(sandbox().path("autostart.desktop"))) << toMissing;
+        EXPECT_EQ(QFileInfo(planted).symLinkTarget(), target) << toMissing;
+        EXPECT_EQ(QString::fromUtf8(readFile(desktop + QStringLiteral("/kxhelper wrapping errors 2.log"))),
+                  log + QLatin1Char('\n')) << toMissing;
+    }
+
+    // A debug run with an error writes its log there the same way.
+    App::resetInstance();
+    App& app = App::instance();
+    app.logFile = kx::FileItem(planted);
+    app.appendToLog(QStringLiteral("an error"));
+    app.writeToLog();
+    EXPECT_EQ(readFile(victim), "my thesis\n");
+    EXPECT_TRUE(QString::fromUtf8(readFile(desktop + QStringLiteral("/kxhelper wrapping errors 2.log"))).endsWith(
+        QStringLiteral("an error\n")));
 }
 
 } // namespace

@@ -12,8 +12,10 @@
 #include "shared/kit/PathTexts.h"
 #include "shared/kit/TextReplacement.h"
 
+#include "platform/core/BeneathRoot.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/PropertyListFile.h"
+#include "platform/system/HeldFolder.h"
 #include "platform/ui/art/Theme.h"
 #include "platform/ui/interaction/Interaction.h"
 #include "platform/ui/interaction/ModalResponse.h"
@@ -336,13 +338,19 @@ void TWHelpViewer::saveHTMLCallback(const QVariant& result, const QString& error
             kx::ui::Interaction::current()->beginSavePanel(panel, widget(), [keep, bytes](const kx::ui::PanelResult& chosen) {
                 if (chosen.response != kx::ui::ModalResponse::OK || chosen.paths.isEmpty())
                     return;
-                QFile file(chosen.paths.first());
-                if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()) {
-                    Tarnkit::msgBoxError(QStringLiteral("Unable to save the page"), file.errorString(),
+                // A new file renamed into the chosen name beneath its held
+                // folder: a link standing at that name is replaced as the
+                // link, never written through.
+                const QFileInfo chosenFile(chosen.paths.first());
+                auto folder = kx::system::HeldFolder::open(chosenFile.absolutePath());
+                const kx::Expected<void> written =
+                    folder ? kx::BeneathRoot::replaceFileIn(folder->descriptor(), chosenFile.fileName(), bytes, 0644)
+                           : kx::Expected<void>(kx::unexpected(folder.error()));
+                if (!written) {
+                    Tarnkit::msgBoxError(QStringLiteral("Unable to save the page"), written.error(),
                                          QStringLiteral("TWHelpViewer.saveHTMLCallback"), kx::FileItem(chosen.paths.first()));
                     return;
                 }
-                file.close();
                 Tarnkit::showInFinder(kx::FileItem(chosen.paths.first()));
             });
         }

@@ -11,7 +11,9 @@
 #include "platform/core/DateTime.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/core/Shell.h"
+#include "platform/core/SystemLog.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/system/OwnWrite.h"
 #include "platform/system/StandardFolders.h"
 
 #include "platform/ui/interaction/Interaction.h"
@@ -98,16 +100,25 @@ void debugOptionsPresent()
         const QString desktop = kx::system::folders::desktop();
         if (desktop.isEmpty() || !QFileInfo(desktop).isDir())
             throw kx::NilObjectException(QStringLiteral("The Desktop folder is nil."));
-        const QString logFile = desktop + u'/' + fileName;
-        // The log tool's output goes to the file by redirection of an argument
-        // list: the path never passes through a shell.
+        // The recording is a new file of its own beneath the held Desktop: a
+        // link or another user's file at its name is passed over, never
+        // truncated or written through.
+        auto made = kx::system::writeOwnFileAt(desktop + u'/' + fileName, {}, 0644, true);
+        if (!made) {
+            kx::SystemLog::write(QStringLiteral("The debug log could not be made: ") + made.error());
+            break;
+        }
+        const QStringList& passedOver = made->file.passedOver;
+        kx::SystemLog::write(QStringLiteral("Debug logging records into ") + made->written
+                             + (passedOver.isEmpty() ? QString()
+                                                     : QStringLiteral(" (passed over ") + passedOver.join(QStringLiteral("; ")) + u')'));
         kx::Shell* process = recordingProcess();
         process->setMode(kx::Shell::Mode::Asynchronous);
         process->close();
+        process->setStandardOutputDescriptor(made->file.descriptor.get());
         process->execute({{QStringLiteral("/usr/bin/log"),
                            {QStringLiteral("stream"), QStringLiteral("--process"), QString::number(pid),
-                            QStringLiteral("--style"), QStringLiteral("compact")}}},
-                         logFile, kx::Shell::Redirect::Truncate);
+                            QStringLiteral("--style"), QStringLiteral("compact")}}});
         useDetailedLogging = true;
         break;
     }

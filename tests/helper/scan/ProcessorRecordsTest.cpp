@@ -365,5 +365,39 @@ TEST_F(ScanProcessorFiles, DumpIsAnOrdinarySQLiteFileOfTheDatabase)
     EXPECT_EQ(rows.outText(), "1|My \"App\".app\n2|Second.app\n64|1\n");
 }
 
+// A dump is a new file renamed into its name: a link planted there (to the
+// user's own database, or to a name that does not exist yet) is passed over
+// for the next free name and what it leads to stays as it was.
+TEST_F(ScanProcessorFiles, DumpNeverWritesThroughALinkAtItsName)
+{
+    auto processor = freshProcessor();
+    insertFile(*processor, "", "Sample.app");
+    const QString victim = sandbox().path("chat.db");
+    const auto made = runProgram("sqlite3", {victim, "CREATE TABLE message (text); INSERT INTO message VALUES ('hello');"});
+    ASSERT_TRUE(made.ok()) << made;
+    const QByteArray before = [&] {
+        QFile f(victim);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    const QString missing = sandbox().path("autostart/kx.desktop");
+    ASSERT_TRUE(QDir().mkpath(sandbox().path("autostart")));
+    ASSERT_TRUE(QDir().mkpath(sandbox().path("Desktop")));
+    for (const QString& target : {victim, missing}) {
+        const QString name = sandbox().path("Desktop/failed scan.sqlite");
+        QFile::remove(name);
+        QFile::remove(sandbox().path("Desktop/failed scan 2.sqlite"));
+        ASSERT_TRUE(QFile::link(target, name));
+        const kx::FileItem written = processor->exportDataToFile(kx::FileItem(name));
+        EXPECT_EQ(written.nativePath(), sandbox().path("Desktop/failed scan 2.sqlite"));
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(f.readAll() == before) << target.toStdString() << ": the user's database was written";
+        EXPECT_FALSE(QFile::exists(missing));
+        const auto rows = runProgram("sqlite3", {written.nativePath(), "SELECT name FROM files;"});
+        ASSERT_TRUE(rows.ok()) << rows;
+        EXPECT_EQ(rows.outText(), "Sample.app\n");
+    }
+}
+
 } // namespace
 } // namespace kxtest

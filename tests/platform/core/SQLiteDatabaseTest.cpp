@@ -6,6 +6,9 @@
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 
+#include <QDir>
+#include <QFile>
+
 #include <gtest/gtest.h>
 
 namespace kx {
@@ -308,6 +311,47 @@ TEST_F(SQLiteDatabaseTest, BackupWritesAFileOthersCanRead)
 
     EXPECT_FALSE(db.backupTo(sandbox().path("no/such/folder/x.db")));
     EXPECT_TRUE(db.hasError());
+}
+
+// A link at the database's own name is never followed, whether the file is
+// opened or made; links among the folders on the way are the caller's.
+TEST_F(SQLiteDatabaseTest, ALinkAtTheNameIsNeverFollowedButFoldersOnTheWayAre)
+{
+    const QString victim = sandbox().path("chat.db");
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("the user's own");
+    }
+    ASSERT_TRUE(QFile::link(victim, sandbox().path("linked.db")));
+    ASSERT_TRUE(QFile::link(sandbox().path("missing.db"), sandbox().path("dangling.db")));
+    for (const char* name : {"linked.db", "dangling.db"}) {
+        SQLiteDatabase other;
+        EXPECT_FALSE(other.open(sandbox().path(name), true)) << name;
+        EXPECT_FALSE(other.open(sandbox().path(name), false)) << name;
+    }
+    QFile f(victim);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "the user's own");
+    EXPECT_FALSE(QFile::exists(sandbox().path("missing.db")));
+
+    ASSERT_TRUE(QDir().mkpath(sandbox().path("real")));
+    ASSERT_TRUE(QFile::link(sandbox().path("real"), sandbox().path("folder link")));
+    SQLiteDatabase beyond;
+    EXPECT_TRUE(beyond.open(sandbox().path("folder link/made.db"), true)) << beyond.errorMessage().toStdString();
+    EXPECT_TRUE(beyond.execute("CREATE TABLE t (x)"));
+    EXPECT_TRUE(QFile::exists(sandbox().path("real/made.db")));
+
+    // The whole database as bytes, for a dump written elsewhere, reads back as itself.
+    const QByteArray bytes = db.serialized();
+    const QString dump = sandbox().path("serialized.sqlite");
+    QFile out(dump);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    ASSERT_EQ(out.write(bytes), bytes.size());
+    out.close();
+    const auto cli = kxtest::runProgram("sqlite3", {dump, "SELECT group_concat(name, '|') FROM files ORDER BY id"});
+    ASSERT_TRUE(cli.ok()) << cli;
+    EXPECT_EQ(cli.outText().trimmed(), "item 1|item 2|item 3");
 }
 
 } // namespace

@@ -847,6 +847,22 @@ TEST_F(HelpViewerTest, SavesTheShownPageThroughTheSaveSheet)
     EXPECT_TRUE(bytes.contains("<h1>Signing</h1>"));
     EXPECT_FALSE(bytes.contains("older and longer"));
 
+    // A link at the chosen name is replaced by the page; what it led to stays.
+    const auto readFile = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QString victim = m_sandbox.scratch() + QStringLiteral("/thesis.txt");
+    writeFile(victim, "my thesis");
+    const QString linked = m_sandbox.scratch() + QStringLiteral("/linked.html");
+    ASSERT_TRUE(QFile::link(victim, linked));
+    interaction().clear();
+    interaction().choose({linked});
+    viewer->saveHTML();
+    ASSERT_TRUE(waitFor([&] { return !QFileInfo(linked).isSymLink(); }));
+    EXPECT_TRUE(readFile(linked).contains("<h1>Signing</h1>"));
+    EXPECT_EQ(readFile(victim), "my thesis");
+
     // A file that cannot be written shows the file error.
     Tarnkit::setDialogService(std::make_shared<Tarnkit::InteractionDialogService>());
     interaction().clear();

@@ -15,6 +15,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,37 @@ TEST_F(DebugOptions, EnableLoggingRecordsIntoADesktopFile)
     for (int i = 0; i < 200 && QFileInfo(file).size() == 0; ++i)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_TRUE(QFileInfo::exists(file));
+}
+
+// A link planted at the recording's name (to a file of the user's) is passed
+// over: the file it leads to is neither truncated nor written, and the
+// recording goes to the next free name.
+TEST_F(DebugOptions, EnableLoggingNeverWritesThroughALinkAtItsName)
+{
+    if (kxtest::ranAgainWith({}))
+        return;
+    choose(DebugOptionsChoice::EnableLogging);
+    const QString desktop = sandbox().home() + "/Desktop";
+    ASSERT_TRUE(QDir().mkpath(desktop));
+    const QString victim = sandbox().path("thesis.txt");
+    {
+        QFile f(victim);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("my thesis\n");
+    }
+    const QString name = debugLogFileName("My App");
+    ASSERT_TRUE(QFile::link(victim, desktop + "/" + name));
+    debugOptionsPresent();
+    const QString next = desktop + "/" + name.chopped(4) + " 2.log";
+    for (int i = 0; i < 200 && QFileInfo(next).size() == 0; ++i) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        QThread::msleep(50);
+    }
+    EXPECT_GT(QFileInfo(next).size(), 0) << "the recording reaches the new file";
+    QFile f(victim);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), "my thesis\n");
+    EXPECT_EQ(QFileInfo(desktop + "/" + name).symLinkTarget(), victim);
 }
 
 } // namespace

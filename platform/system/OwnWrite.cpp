@@ -1,0 +1,214 @@
+#include "platform/system/OwnWrite.h"
+
+#include "platform/core/CLocale.h"
+#include "platform/core/WriteFully.h"
+#include "platform/system/HeldFolder.h"
+#include "platform/system/OwnFile.h"
+
+#include <QFile>
+#include <QRandomGenerator>
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace kx::system {
+namespace {
+
+constexpr int kMostNames = 100;
+constexpr int kCreate = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY;
+
+// "name 2.log" for the second try of "name.log"; a leading dot is no extension.
+QString nameNumbered(const QString& name, int number)
+{
+    if (number == 1)
+        return name;
+    const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+    const QString suffix = QLatin1Char(' ') + QString::number(number);
+    return dot > 0 ? name.left(dot) + suffix + name.mid(dot) : name + suffix;
+}
+
+// Empty when nothing stands at `name` or it is this user's own file of one
+// name; else why it may not be written through.
+enum class Found { Nothing, Own, Other };
+Found judge(int folder, const QByteArray& name, QString& why)
+{
+    struct stat status {};
+    if (::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno == ENOENT)
+            return Found::Nothing;
+        why = systemErrorText(errno);
+        return Found::Other;
+    }
+    if (S_ISLNK(status.st_mode))
+        why = QStringLiteral("a link");
+    else if (!S_ISREG(status.st_mode))
+        why = QStringLiteral("not a file");
+    else if (status.st_uid != ::geteuid())
+        why = QStringLiteral("not this user's own");
+    else if (status.st_nlink != 1)
+        why = QStringLiteral("it has other names");
+    else
+        return Found::Own;
+    return Found::Other;
+}
+
+QString refusalOf(const QString& name)
+{
+    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..") || name.contains(QLatin1Char('/')))
+        return QStringLiteral("\"%1\" is no name of a file").arg(name);
+    return {};
+}
+
+QString noteOf(const QString& folderPath, const OwnWriteFile& file)
+{
+    if (file.passedOver.isEmpty())
+        return {};
+    return QStringLiteral("wrote %1/%2 (passed over %3)").arg(folderPath, file.name, file.passedOver.join(QStringLiteral("; ")));
+}
+
+Expected<HeldFolder> folderOf(const QString& path, QString& name)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    name = path.mid(slash + 1);
+    const QString folder = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+    return HeldFolder::open(folder);
+}
+
+} // namespace
+
+Expected<OwnWriteFile> openOwnFileToAppend(int folder, const QString& name, mode_t mode)
+{
+    if (const QString refused = refusalOf(name); !refused.isEmpty())
+        return unexpected(refused);
+    OwnWriteFile result;
+    for (int number = 1; number <= kMostNames; ++number) {
+        const QString candidate = nameNumbered(name, number);
+        const QByteArray encoded = QFile::encodeName(candidate);
+        auto own = openOwnFile(folder, encoded, O_WRONLY | O_APPEND);
+        if (own) {
+            result.descriptor = std::move(own->descriptor);
+            result.name = candidate;
+            return result;
+        }
+        if (own.error().why == NotOwnFile::Why::NotOpened) {
+            QString why;
+            if (judge(folder, encoded, why) == Found::Nothing) {
+                FileDescriptor made(::openat(folder, encoded.constData(), kCreate | O_APPEND, mode));
+                if (made.valid()) {
+                    result.descriptor = std::move(made);
+                    result.name = candidate;
+                    return result;
+                }
+                if (errno != EEXIST)
+                    return unexpected(candidate + QStringLiteral(": ") + systemErrorText(errno));
+                why = QStringLiteral("made by someone else meanwhile");
+            }
+            result.passedOver.append(candidate + QStringLiteral(": ") + (why.isEmpty() ? own.error().text : why));
+        } else {
+            result.passedOver.append(candidate + QStringLiteral(": ") + own.error().text);
+        }
+    }
+    return unexpected(name + QStringLiteral(": no free name (") + result.passedOver.join(QStringLiteral("; "))
+                      + QLatin1Char(')'));
+}
+
+Expected<OwnWriteFile> writeOwnFile(int folder, const QString& name, QByteArrayView bytes, mode_t mode, bool keepOpen)
+{
+    if (const QString refused = refusalOf(name); !refused.isEmpty())
+        return unexpected(refused);
+    // The new file first, under a name of its own beside the others.
+    QByteArray temporary;
+    FileDescriptor made;
+    for (int attempt = 0; attempt < 16 && !made.valid(); ++attempt) {
+        temporary = QFile::encodeName(QStringLiteral(".%1.%2").arg(name).arg(QRandomGenerator::system()->generate(), 8, 16,
+                                                                              QLatin1Char('0')));
+        made = FileDescriptor(::openat(folder, temporary.constData(), kCreate, mode));
+        if (!made.valid() && errno != EEXIST)
+            return unexpected(name + QStringLiteral(": ") + systemErrorText(errno));
+    }
+    if (!made.valid())
+        return unexpected(name + QStringLiteral(": no name for the new file beside it"));
+    auto forget = [&] { ::unlinkat(folder, temporary.constData(), 0); };
+    if (const int error = writeFully(made.get(), bytes); error != 0 || (!bytes.isEmpty() && ::fsync(made.get()) != 0)) {
+        const int reported = error != 0 ? error : errno;
+        forget();
+        return unexpected(name + QStringLiteral(": ") + systemErrorText(reported));
+    }
+
+    OwnWriteFile result;
+    for (int number = 1; number <= kMostNames; ++number) {
+        const QString candidate = nameNumbered(name, number);
+        const QByteArray encoded = QFile::encodeName(candidate);
+        QString why;
+        const Found found = judge(folder, encoded, why);
+        int moved = -1;
+        if (found == Found::Nothing) {
+            moved = ::renameat2(folder, temporary.constData(), folder, encoded.constData(), RENAME_NOREPLACE);
+            if (moved != 0 && errno == EINVAL) {
+                // No exclusive rename here: a second name that fails on any
+                // item at the name, then the first one goes.
+                moved = ::linkat(folder, temporary.constData(), folder, encoded.constData(), 0);
+                if (moved == 0)
+                    ::unlinkat(folder, temporary.constData(), 0);
+            }
+        } else if (found == Found::Own) {
+            // A rename replaces whatever stands there now as the name itself,
+            // never what a link there would lead to.
+            moved = ::renameat(folder, temporary.constData(), folder, encoded.constData());
+        }
+        if (moved == 0) {
+            result.name = candidate;
+            if (keepOpen)
+                result.descriptor = std::move(made);
+            return result;
+        }
+        if (found != Found::Other) {
+            const int error = errno;
+            if (error != EEXIST) {
+                forget();
+                return unexpected(candidate + QStringLiteral(": ") + systemErrorText(error));
+            }
+            why = QStringLiteral("made by someone else meanwhile");
+        }
+        result.passedOver.append(candidate + QStringLiteral(": ") + why);
+    }
+    forget();
+    return unexpected(name + QStringLiteral(": no free name (") + result.passedOver.join(QStringLiteral("; "))
+                      + QLatin1Char(')'));
+}
+
+Expected<OwnWriteAt> openOwnFileToAppendAt(const QString& path, mode_t mode)
+{
+    QString name;
+    auto folder = folderOf(path, name);
+    if (!folder)
+        return unexpected(folder.error());
+    auto file = openOwnFileToAppend(folder->descriptor(), name, mode);
+    if (!file)
+        return unexpected(folder->path() + QLatin1Char('/') + file.error());
+    OwnWriteAt at{std::move(*file), {}, {}};
+    at.written = folder->path() + QLatin1Char('/') + at.file.name;
+    at.note = noteOf(folder->path(), at.file);
+    return at;
+}
+
+Expected<OwnWriteAt> writeOwnFileAt(const QString& path, QByteArrayView bytes, mode_t mode, bool keepOpen)
+{
+    QString name;
+    auto folder = folderOf(path, name);
+    if (!folder)
+        return unexpected(folder.error());
+    auto file = writeOwnFile(folder->descriptor(), name, bytes, mode, keepOpen);
+    if (!file)
+        return unexpected(folder->path() + QLatin1Char('/') + file.error());
+    OwnWriteAt at{std::move(*file), {}, {}};
+    at.written = folder->path() + QLatin1Char('/') + at.file.name;
+    at.note = noteOf(folder->path(), at.file);
+    return at;
+}
+
+} // namespace kx::system

@@ -1,0 +1,53 @@
+// A file of the program's own — a log, a dump, a recording — written on the
+// user's Desktop or in another folder the user named, held by descriptor: the
+// name is judged without following a link at it, and a name that is a link,
+// another user's, not a plain file, or a file with other names is never
+// written through. Such a name is passed over for the next free one
+// ("<name> 2.log", "<name> 3.log", …), so a link planted at the name leaves
+// what it leads to as it was, and the caller says which file it wrote.
+#pragma once
+
+#include "platform/core/Expected.h"
+#include "platform/core/FileDescriptor.h"
+
+#include <QByteArrayView>
+#include <QString>
+#include <QStringList>
+
+#include <sys/types.h>
+
+namespace kx::system {
+
+struct OwnWriteFile {
+    FileDescriptor descriptor; // open for writing; empty after writeOwnFile
+    QString name;              // the name it has beneath the folder
+    // "<name>: <why>" for each name passed over before it.
+    QStringList passedOver;
+};
+
+// `name` (one component) beneath the open `folder`, open to append to: an
+// existing file only when it is this user's own regular file with one name
+// (opened without following a link and checked on its descriptor); a missing
+// one is made with O_CREAT | O_EXCL | O_NOFOLLOW.
+Expected<OwnWriteFile> openOwnFileToAppend(int folder, const QString& name, mode_t mode = 0644);
+
+// A new file at `name` beneath `folder` holding `bytes`: made beside it with
+// O_CREAT | O_EXCL | O_NOFOLLOW, written whole, and renamed into the name,
+// replacing only an earlier file of this user's own with one name. With
+// `keepOpen` the descriptor stays open for writing after its end.
+Expected<OwnWriteFile> writeOwnFile(int folder, const QString& name, QByteArrayView bytes, mode_t mode = 0644,
+                                    bool keepOpen = false);
+
+// The held folder of `path`'s folder and `path`'s name in it, then the
+// same: for a file the caller names by path. The path written to is
+// `written`, and a line that says which name was passed over and why is
+// `note` (empty when the name itself was written).
+struct OwnWriteAt {
+    OwnWriteFile file;
+    QString written;
+    QString note;
+};
+Expected<OwnWriteAt> openOwnFileToAppendAt(const QString& path, mode_t mode = 0644);
+Expected<OwnWriteAt> writeOwnFileAt(const QString& path, QByteArrayView bytes, mode_t mode = 0644, bool keepOpen = false);
+
+} // namespace kx::system

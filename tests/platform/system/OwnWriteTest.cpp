@@ -1,0 +1,180 @@
+#include "platform/system/OwnWrite.h"
+
+#include "tests/support/Sandbox.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kx::system {
+namespace {
+
+class OwnWrites : public kxtest::SandboxTest {
+protected:
+    static QByteArray native(const QString& path) { return QFile::encodeName(path); }
+    static void write(const QString& path, const QByteArray& bytes)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    static QByteArray read(const QString& path)
+    {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    static struct stat statusOf(const QString& path)
+    {
+        struct stat status {};
+        ::lstat(native(path).constData(), &status);
+        return status;
+    }
+};
+
+// What may stand at a log's or a dump's name before the program writes it:
+// only nothing or the user's own file of one name is written at that name;
+// anything else is passed over for the next free name and left as it was.
+struct Planted {
+    const char* what;
+    std::function<void(const QString& name, const QString& victim)> make;
+    bool writtenThere;
+    const char* why;
+    bool needsRoot;
+};
+
+std::vector<Planted> planted()
+{
+    auto file = [](const QString& p, const QByteArray& bytes) {
+        QFile f(p);
+        if (f.open(QIODevice::WriteOnly))
+            f.write(bytes);
+    };
+    return {
+        {"nothing there", [](const QString&, const QString&) {}, true, "", false},
+        {"an earlier file of the user's", [=](const QString& p, const QString&) { file(p, "earlier\n"); }, true, "", false},
+        {"a link to the user's file",
+         [](const QString& p, const QString& v) { ::symlink(QFile::encodeName(v).constData(), QFile::encodeName(p).constData()); },
+         false, "a link", false},
+        {"a link to a missing name",
+         [](const QString& p, const QString& v) {
+             ::symlink(QFile::encodeName(v + ".missing").constData(), QFile::encodeName(p).constData());
+         },
+         false, "a link", false},
+        {"a second name of the user's file",
+         [](const QString& p, const QString& v) { ::link(QFile::encodeName(v).constData(), QFile::encodeName(p).constData()); },
+         false, "it has other names", false},
+        {"a folder", [](const QString& p, const QString&) { QDir().mkpath(p); }, false, "not a file", false},
+        {"a named pipe", [](const QString& p, const QString&) { ::mkfifo(QFile::encodeName(p).constData(), 0666); }, false,
+         "not a file", false},
+        {"another user's file",
+         [=](const QString& p, const QString&) {
+             file(p, "theirs\n");
+             ::chown(QFile::encodeName(p).constData(), 65534, 65534);
+         },
+         false, "not this user's own", true},
+    };
+}
+
+TEST_F(OwnWrites, AnAppendGoesOnlyToTheUsersOwnFileOfOneName)
+{
+    const QString folder = sandbox().path("Desktop");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString victim = sandbox().path("thesis.txt");
+    int at = 0;
+    for (const Planted& row : planted()) {
+        if (row.needsRoot && ::geteuid() != 0)
+            continue; // only root can give a file to another user
+        write(victim, "my thesis\n");
+        const QString name = QStringLiteral("run %1 wrapping errors.log").arg(at++);
+        row.make(folder + u'/' + name, victim);
+        const struct stat before = statusOf(folder + u'/' + name);
+
+        auto appended = openOwnFileToAppendAt(folder + u'/' + name);
+        ASSERT_TRUE(appended) << row.what << ": " << appended.error().toStdString();
+        ASSERT_EQ(::write(appended->file.descriptor.get(), "log\n", 4), 4) << row.what;
+        appended->file.descriptor = FileDescriptor();
+
+        EXPECT_EQ(read(victim), "my thesis\n") << row.what;
+        EXPECT_FALSE(QFile::exists(victim + ".missing")) << row.what;
+        const QString expected = row.writtenThere ? name : QStringLiteral("run %1 wrapping errors 2.log").arg(at - 1);
+        EXPECT_EQ(appended->file.name, expected) << row.what;
+        EXPECT_EQ(appended->written, folder + u'/' + expected) << row.what;
+        EXPECT_EQ(read(folder + u'/' + expected), QByteArray(QString(row.what) == "an earlier file of the user's"
+                                                                 ? "earlier\nlog\n" : "log\n")) << row.what;
+        if (row.writtenThere) {
+            EXPECT_TRUE(appended->note.isEmpty()) << row.what;
+            continue;
+        }
+        EXPECT_EQ(appended->note, QStringLiteral("wrote %1/%2 (passed over %3: %4)").arg(folder, expected, name, row.why))
+            << row.what;
+        const struct stat after = statusOf(folder + u'/' + name);
+        EXPECT_EQ(after.st_ino, before.st_ino) << row.what << ": what stood there stays";
+        EXPECT_EQ(after.st_size, before.st_size) << row.what;
+        EXPECT_EQ(statusOf(folder + u'/' + expected).st_mode & 07777, 0644u) << row.what;
+    }
+}
+
+TEST_F(OwnWrites, ANewFileIsRenamedIntoTheNameOrTheNextFreeOne)
+{
+    const QString folder = sandbox().path("Desktop");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString victim = sandbox().path("chat.db");
+    int at = 0;
+    for (const Planted& row : planted()) {
+        if (row.needsRoot && ::geteuid() != 0)
+            continue; // only root can give a file to another user
+        write(victim, "the user's database");
+        const QString name = QStringLiteral("dump%1.sqlite").arg(at++);
+        row.make(folder + u'/' + name, victim);
+        const struct stat before = statusOf(folder + u'/' + name);
+
+        auto written = writeOwnFileAt(folder + u'/' + name, "SQLite format 3");
+        ASSERT_TRUE(written) << row.what << ": " << written.error().toStdString();
+        EXPECT_FALSE(written->file.descriptor.valid()) << row.what;
+
+        EXPECT_EQ(read(victim), "the user's database") << row.what;
+        EXPECT_FALSE(QFile::exists(victim + ".missing")) << row.what;
+        const QString expected = row.writtenThere ? name : QStringLiteral("dump%1 2.sqlite").arg(at - 1);
+        EXPECT_EQ(written->written, folder + u'/' + expected) << row.what;
+        EXPECT_EQ(read(folder + u'/' + expected), "SQLite format 3") << row.what;
+        if (!row.writtenThere) {
+            const struct stat after = statusOf(folder + u'/' + name);
+            EXPECT_EQ(after.st_ino, before.st_ino) << row.what << ": what stood there stays";
+            EXPECT_FALSE(written->note.isEmpty()) << row.what;
+        }
+    }
+    // Nothing half-made is left beside them.
+    for (const QString& entry : QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        EXPECT_FALSE(entry.startsWith(u'.')) << entry.toStdString();
+
+    // A file kept open to write on (a recording) is in place, empty, from the start.
+    auto open = writeOwnFileAt(folder + "/recording.log", {}, 0644, true);
+    ASSERT_TRUE(open) << open.error().toStdString();
+    ASSERT_EQ(::write(open->file.descriptor.get(), "line\n", 5), 5);
+    EXPECT_EQ(read(folder + "/recording.log"), "line\n");
+}
+
+TEST_F(OwnWrites, ANameWithAFolderInItOrAMissingFolderIsRefused)
+{
+    const QString folder = sandbox().path("Desktop");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const int held = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    for (const QString& name : {QStringLiteral(""), QStringLiteral(".."), QStringLiteral("a/b")}) {
+        EXPECT_FALSE(openOwnFileToAppend(held, name)) << name.toStdString();
+        EXPECT_FALSE(writeOwnFile(held, name, "x")) << name.toStdString();
+    }
+    ::close(held);
+    EXPECT_FALSE(writeOwnFileAt(sandbox().path("missing/dump.sqlite"), "x"));
+    EXPECT_FALSE(QFile::exists(sandbox().path("missing")));
+}
+
+} // namespace
+} // namespace kx::system
