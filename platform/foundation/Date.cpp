@@ -7,12 +7,12 @@ namespace kx::ns {
 
 Ref<Date> Date::withTimeIntervalSince1970(double seconds)
 {
-    return Ref<Date>::adopt(new Date(seconds));
+    return withTimeIntervalSinceReferenceDate(seconds - kSecondsFrom1970To2001);
 }
 
 Ref<Date> Date::withTimeIntervalSinceReferenceDate(double seconds)
 {
-    return withTimeIntervalSince1970(seconds + kSecondsFrom1970To2001);
+    return Ref<Date>::adopt(new Date(seconds));
 }
 
 Ref<Date> Date::fromDateTime(const QDateTime& dateTime)
@@ -22,13 +22,13 @@ Ref<Date> Date::fromDateTime(const QDateTime& dateTime)
 
 QDateTime Date::toDateTime() const
 {
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(m_seconds * 1000.0)), Qt::UTC);
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(timeIntervalSince1970() * 1000.0)), Qt::UTC);
 }
 
 bool Date::isEqual(const Object* other) const
 {
     const auto* date = dynamic_cast<const Date*>(other);
-    return date && date->m_seconds == m_seconds;
+    return date && date->m_since2001 == m_since2001;
 }
 
 QString Date::description() const
