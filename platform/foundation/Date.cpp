@@ -22,7 +22,12 @@ Ref<Date> Date::fromDateTime(const QDateTime& dateTime)
 
 QDateTime Date::toDateTime() const
 {
-    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(std::floor(timeIntervalSince1970() * 1000.0)), Qt::UTC);
+    // A binary list may hold any real as a date: one beyond every clock
+    // (NaN, the infinities, 1e300) is no moment, rather than a cast out of range.
+    const double ms = std::floor(timeIntervalSince1970() * 1000.0);
+    if (!(std::fabs(ms) < 9.0e18))
+        return {};
+    return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(ms), Qt::UTC);
 }
 
 bool Date::isEqual(const Object* other) const

@@ -117,6 +117,9 @@ TEST_F(PropertyListValuesTest, DatesOfEveryYearComeBackAsTheyWere)
     auto back = PropertyListSerialization::propertyListWithData(*binary);
     ASSERT_TRUE(back);
     EXPECT_TRUE((*back)->isEqual(far.get()));
+    // Such a date is no moment of any clock.
+    EXPECT_FALSE(Date::withTimeIntervalSinceReferenceDate(1e300)->toDateTime().isValid());
+    EXPECT_FALSE(Date::withTimeIntervalSinceReferenceDate(std::numeric_limits<double>::quiet_NaN())->toDateTime().isValid());
 }
 
 // An XML date is read in the format's one form or refused with its line,
