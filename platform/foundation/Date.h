@@ -1,4 +1,6 @@
-// NSDate: an instant, as seconds since 1 January 1970 00:00:00 GMT.
+// NSDate: an instant, held as the property lists hold it, seconds since
+// 1 January 2001 00:00:00 GMT, so a date read from a file is written back with
+// the same bits.
 #pragma once
 
 #include "platform/foundation/Object.h"
@@ -16,16 +18,16 @@ public:
     static Ref<Date> withTimeIntervalSinceReferenceDate(double seconds);
     static Ref<Date> fromDateTime(const QDateTime& dateTime);
 
-    double timeIntervalSince1970() const { return m_seconds; }
-    double timeIntervalSinceReferenceDate() const { return m_seconds - kSecondsFrom1970To2001; }
+    double timeIntervalSince1970() const { return m_since2001 + kSecondsFrom1970To2001; }
+    double timeIntervalSinceReferenceDate() const { return m_since2001; }
     QDateTime toDateTime() const;
 
     bool isEqual(const Object* other) const override;
     QString description() const override;
 
 private:
-    Date(double seconds) : Object(Class::NSDate()), m_seconds(seconds) {}
-    double m_seconds;
+    explicit Date(double since2001) : Object(Class::NSDate()), m_since2001(since2001) {}
+    double m_since2001;
 };
 
 } // namespace kx::ns

@@ -36,6 +36,27 @@ bool integerTextFits(QStringView text)
     const qulonglong value = digits.toULongLong(&ok, base);
     return ok && (!negative || value <= (qulonglong(1) << 63));
 }
+// Whether the text of an XML <date> is the format's one form,
+// YYYY-MM-DDTHH:MM:SSZ, naming a day that exists. libplist reads any other
+// text without a word: a fraction dropped, 02-30 moved to March, a fifth digit
+// of the year taken as another date.
+bool dateTextIsOfTheForm(QStringView text)
+{
+    static constexpr char kForm[] = "dddd-dd-ddTdd:dd:ddZ";
+    if (text.size() != qsizetype(sizeof kForm - 1))
+        return false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (kForm[i] == 'd' ? !(c >= u'0' && c <= u'9') : c != QLatin1Char(kForm[i]))
+            return false;
+    }
+    const auto field = [&text](int at, int width) { return text.mid(at, width).toInt(); };
+    const int year = field(0, 4), month = field(5, 2), day = field(8, 2);
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return year >= 1 && month >= 1 && month <= 12 && day >= 1 && day <= kDays[month - 1] + (month == 2 && leap ? 1 : 0)
+        && field(11, 2) <= 23 && field(14, 2) <= 59 && field(17, 2) <= 59;
+}
 constexpr qsizetype kHeaderSize = 8;
 
 // Big-endian unsigned integer of `width` bytes at `offset`; the caller has
@@ -96,11 +117,25 @@ Expected<std::vector<std::uint64_t>> checkString(QByteArrayView bytes, const Tra
 {
     if (count > static_cast<std::uint64_t>(bytes.size()) || !fits(position, count * unitSize, trailer.offsetTable))
         return unexpected(QStringLiteral("binary property list object %1: string of %2 characters extends past the object area").arg(index).arg(count));
+    // A UTF-16 string may hold half of a character, which libplist would
+    // read as something else; it is refused too.
+    bool highBefore = false;
     for (std::uint64_t i = 0; i < count; ++i) {
         const qsizetype at = position + static_cast<qsizetype>(i) * unitSize;
         if (bytes[at] == 0 && (unitSize == 1 || bytes[at + 1] == 0))
             return unexpected(QStringLiteral("binary property list object %1: string holds a NUL character").arg(index));
+        if (unitSize == 1)
+            continue;
+        const auto unit = static_cast<std::uint16_t>(readBigEndian(bytes, at, 2));
+        const bool high = unit >= 0xD800 && unit <= 0xDBFF;
+        const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
+        if ((low && !highBefore) || (highBefore && !low))
+            return unexpected(QStringLiteral("binary property list object %1: string holds a lone surrogate, half of a character")
+                                  .arg(index));
+        highBefore = high;
     }
+    if (highBefore)
+        return unexpected(QStringLiteral("binary property list object %1: string holds a lone surrogate, half of a character").arg(index));
     return std::vector<std::uint64_t>{};
 }
 
@@ -244,7 +279,15 @@ Expected<void> checkXml(QByteArrayView bytes)
             if (++depth > kMaxDepth + 2)
                 return unexpected(QStringLiteral("XML property list line %1: elements nest deeper than %2 levels")
                                       .arg(reader.lineNumber()).arg(kMaxDepth));
-            if (reader.name() == QLatin1String("integer")) {
+            if (reader.name() == QLatin1String("date")) {
+                const qint64 line = reader.lineNumber();
+                const QString text = reader.readElementText();
+                --depth;
+                if (!reader.hasError() && !dateTextIsOfTheForm(text))
+                    return unexpected(QStringLiteral("XML property list line %1: the date \"%2\" is not a date of the form "
+                                                     "YYYY-MM-DDTHH:MM:SSZ (in UTC, to the second)")
+                                          .arg(line).arg(text));
+            } else if (reader.name() == QLatin1String("integer")) {
                 const qint64 line = reader.lineNumber();
                 const QString text = reader.readElementText();
                 --depth;

@@ -16,8 +16,10 @@
 #include <QStringDecoder>
 #include <QXmlStreamReader>
 
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <limits>
 #include <memory>
 
@@ -97,6 +99,46 @@ PlistPtr unsignedNode(std::uint64_t value)
     return PlistPtr(node);
 }
 
+// libplist 2.2 keeps a date as its 64-bit real of seconds since 2001, but
+// its getter and maker take 32-bit seconds, which hold only 1932 to 2069. The
+// real is read from the binary form its writer gives (marker 0x33, then the
+// eight bytes, big-endian, after the 8-byte header)...
+std::optional<double> dateSeconds(plist_t node)
+{
+    char* bytes = nullptr;
+    uint32_t length = 0;
+    plist_to_bin(node, &bytes, &length);
+    std::optional<double> seconds;
+    if (bytes && length >= 17 && static_cast<std::uint8_t>(bytes[8]) == 0x33) {
+        std::uint64_t bits = 0;
+        for (int i = 0; i < 8; ++i)
+            bits = (bits << 8) | static_cast<std::uint8_t>(bytes[9 + i]);
+        seconds = std::bit_cast<double>(bits);
+    }
+    if (bytes)
+        plist_to_bin_free(bytes);
+    return seconds;
+}
+
+// ...and made by its binary reader from a list of that one date.
+PlistPtr dateNode(double since2001)
+{
+    QByteArray list("bplist00\x33", 9);
+    const auto bits = std::bit_cast<std::uint64_t>(since2001);
+    for (int shift = 56; shift >= 0; shift -= 8)
+        list += char((bits >> shift) & 0xFF);
+    list += char(8);                 // the offset table: the date at 8
+    list += QByteArray(6, '\0');     // the trailer: unused,
+    list += char(1);                 // offset size,
+    list += char(1);                 // reference size,
+    list += QByteArray(7, '\0') + char(1);  // one object,
+    list += QByteArray(8, '\0');             // the top one first,
+    list += QByteArray(7, '\0') + char(17); // the table at 17
+    plist_t node = nullptr;
+    plist_from_bin(list.constData(), static_cast<uint32_t>(list.size()), &node);
+    return PlistPtr(node);
+}
+
 // Hands each entry of the libplist dictionary `node` to `visit(key, value)`,
 // in file order and duplicates too, until `visit` returns false; whether
 // every entry was handed over.
@@ -159,10 +201,10 @@ Expected<Ref<Object>> fromPlist(plist_t node, PropertyListMutability options)
         return Ref<Object>(mutableLeaves ? Data::makeMutable(data) : Data::make(data));
     }
     case PLIST_DATE: {
-        int32_t seconds = 0;
-        int32_t microseconds = 0;
-        plist_get_date_val(node, &seconds, &microseconds);
-        return Ref<Object>(Date::withTimeIntervalSinceReferenceDate(seconds + microseconds / 1e6));
+        const auto seconds = dateSeconds(node);
+        if (!seconds)
+            return unexpected(QStringLiteral("a date could not be read"));
+        return Ref<Object>(Date::withTimeIntervalSinceReferenceDate(*seconds));
     }
     case PLIST_UID: {
         // Keyed archives refer to objects by UID; XML writes it as this dictionary.
@@ -207,22 +249,34 @@ Expected<Ref<Object>> fromPlist(plist_t node, PropertyListMutability options)
 // an ASCII string and every key at U+0000: a text holding one would be cut
 // silently, on writing or when read back. It is refused, as the XML writer
 // refuses it, so whatever is written reads back whole.
-Expected<void> checkWhole(const QString& text, const char* kind)
+// A lone surrogate, half of a character, has no UTF-8 form and no reader
+// takes it: it is refused too, rather than written as U+FFFD.
+Expected<void> checkWhole(const QString& text, const char* kind, const QString& where)
 {
     const qsizetype nul = text.indexOf(QChar(0));
-    if (nul < 0)
-        return {};
-    return unexpected(QStringLiteral("the %1 \"%2\" holds the character U+0000 at %3, which would not read back whole")
-                          .arg(QString::fromLatin1(kind), text.left(nul))
-                          .arg(nul));
+    if (nul >= 0)
+        return unexpected(QStringLiteral("%1: the %2 \"%3\" holds the character U+0000 at %4, which would not read back whole")
+                              .arg(where, QString::fromLatin1(kind), text.left(nul))
+                              .arg(nul));
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            return unexpected(QStringLiteral("%1: the %2 holds the lone surrogate U+%3 at %4, half of a character, which no property list can hold")
+                                  .arg(where, QString::fromLatin1(kind))
+                                  .arg(c.unicode(), 4, 16, QLatin1Char('0'))
+                                  .arg(i));
+    }
+    return {};
 }
 
-Expected<PlistPtr> toPlist(const Object& object, int depth)
+Expected<PlistPtr> toPlist(const Object& object, int depth, const QString& where)
 {
     if (depth > plistcheck::kMaxDepth)
         return unexpected(QStringLiteral("containers nest deeper than %1 levels").arg(plistcheck::kMaxDepth));
     if (const auto* string = dynamic_cast<const String*>(&object)) {
-        if (auto whole = checkWhole(string->value(), "string"); !whole)
+        if (auto whole = checkWhole(string->value(), "string", where); !whole)
             return unexpected(whole.error());
         return PlistPtr(plist_new_string(string->value().toUtf8().constData()));
     }
@@ -242,16 +296,16 @@ Expected<PlistPtr> toPlist(const Object& object, int depth)
     if (const auto* data = dynamic_cast<const Data*>(&object))
         return PlistPtr(plist_new_data(data->bytes().constData(), static_cast<uint64_t>(data->bytes().size())));
     if (const auto* date = dynamic_cast<const Date*>(&object)) {
-        const double since2001 = date->timeIntervalSinceReferenceDate();
-        const double whole = std::floor(since2001);
-        if (whole < std::numeric_limits<int32_t>::min() || whole > std::numeric_limits<int32_t>::max())
-            return unexpected(QStringLiteral("the date %1 is outside what a binary property list can hold here").arg(date->description()));
-        return PlistPtr(plist_new_date(static_cast<int32_t>(whole), static_cast<int32_t>((since2001 - whole) * 1e6)));
+        PlistPtr node = dateNode(date->timeIntervalSinceReferenceDate());
+        if (!node)
+            return unexpected(QStringLiteral("%1: the date %2 could not be made").arg(where, date->description()));
+        return node;
     }
     if (const auto* array = dynamic_cast<const Array*>(&object)) {
         PlistPtr result(plist_new_array());
+        qsizetype index = 0;
         for (const auto& element : array->objects()) {
-            auto child = toPlist(*element, depth + 1);
+            auto child = toPlist(*element, depth + 1, QStringLiteral("%1, element %2").arg(where).arg(index++));
             if (!child)
                 return child;
             plist_array_append_item(result.get(), child->release());
@@ -267,9 +321,10 @@ Expected<PlistPtr> toPlist(const Object& object, int depth)
         }
         PlistPtr result(plist_new_dict());
         for (const QString& key : dictionary->keys()) {
-            if (auto whole = checkWhole(key, "key"); !whole)
+            const QString place = QStringLiteral("%1, key \"%2\"").arg(where, key);
+            if (auto whole = checkWhole(key, "key", place); !whole)
                 return unexpected(whole.error());
-            auto child = toPlist(*dictionary->borrowObjectForKey(key), depth + 1);
+            auto child = toPlist(*dictionary->borrowObjectForKey(key), depth + 1, place);
             if (!child)
                 return child;
             plist_dict_set_item(result.get(), key.toUtf8().constData(), child->release());
@@ -506,7 +561,7 @@ Expected<QByteArray, Ref<Error>> PropertyListSerialization::dataWithPropertyList
             return Unexpected(writeError(QStringLiteral("100 (%1)").arg(xml.error())));
         return *xml;
     }
-    auto tree = toPlist(*plist, 0);
+    auto tree = toPlist(*plist, 0, QStringLiteral("the root object"));
     if (!tree)
         return Unexpected(writeError(QStringLiteral("200 (%1)").arg(tree.error())));
     char* bytes = nullptr;

@@ -6,6 +6,11 @@
 // Integers read back as signed 64-bit ("q") unless they lie above 2^63 - 1,
 // which read as unsigned ("Q") and are written back so, in either format.
 // An integer beyond both ranges is refused with its place, never cut to fit.
+// A date keeps its real of seconds since 2001, bit for bit, in binary; XML
+// holds the years 1 to 9999 to the second, and refuses any other date. Reals
+// keep their bits too: -0.0, subnormals, the infinities, NaN (with a payload
+// in binary only). A text holding a lone surrogate, or U+0000, is refused in
+// either format; one holding a character XML 1.0 forbids, in XML.
 #pragma once
 
 #include "platform/core/Expected.h"

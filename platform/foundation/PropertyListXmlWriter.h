@@ -1,6 +1,8 @@
 // Writes a property list as XML in the layout macOS writes: tab indents,
 // entries in each dictionary's order, dates in UTC to the second, reals in
-// their shortest exact form. The same objects always give the same bytes.
+// their shortest exact form. A value XML cannot hold as it is (a date with a
+// fraction, a NaN with a payload, a character XML 1.0 forbids) is refused with
+// its place, never changed. The same objects always give the same bytes.
 #pragma once
 
 #include "platform/core/Expected.h"

@@ -95,7 +95,8 @@ Expected<QByteArray> NotarizationTicket::sign(const QList<QByteArray>& cdhashes,
         list.append(ns::Data::make(hash));
     const ns::Ref<ns::Dictionary> content = ns::Dictionary::make({
         {QStringLiteral("cdhashes"), ns::Array::make(list)},
-        {QStringLiteral("issued"), ns::Date::fromDateTime(issued)},
+        // To the second, as an XML date holds it.
+        {QStringLiteral("issued"), ns::Date::withTimeIntervalSince1970(double(issued.toSecsSinceEpoch()))},
         {QStringLiteral("version"), ns::Number::withInt(1)},
     });
     auto xml = ns::PropertyListSerialization::dataWithPropertyList(content.get(), ns::PropertyListFormat::XML);
