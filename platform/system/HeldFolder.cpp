@@ -18,6 +18,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <vector>
 #include <mutex>
 
 namespace kx::system {
@@ -311,8 +313,44 @@ int renameFresh(int fromFd, const QByteArray& fromName, int toFd, const QByteArr
 
 namespace {
 
-// `name` in `from` renamed into `to` as "<base> (replaced)<extension>", or the
-// first free "(replaced 2)", … there; never over anything.
+// Removes `name` in the folder open at `folder`, with everything in it when
+// it is a folder, never through a link (a link goes itself): 0, or the errno
+// of what stayed.
+int removeTreeAt(int folder, const QByteArray& name)
+{
+    struct stat status {};
+    if (::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (!S_ISDIR(status.st_mode))
+        return ::unlinkat(folder, name.constData(), 0) == 0 ? 0 : errno;
+    const int fd = ::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    std::vector<QByteArray> names;
+    if (const int listed = ::fcntl(fd, F_DUPFD_CLOEXEC, 0); listed >= 0) {
+        if (DIR* listing = ::fdopendir(listed)) {
+            while (const dirent* entry = ::readdir(listing))
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    names.emplace_back(entry->d_name);
+            ::closedir(listing);
+        } else {
+            ::close(listed);
+        }
+    }
+    int failed = 0;
+    for (const QByteArray& child : names)
+        if (const int error = removeTreeAt(fd, child))
+            failed = error;
+    ::close(fd);
+    if (failed)
+        return failed;
+    return ::unlinkat(folder, name.constData(), AT_REMOVEDIR) == 0 ? 0 : errno;
+}
+
+// `name` in `from` renamed into `to` as "<base> (replaced)<extension>". One
+// replaced item is kept: what an earlier run kept there is exchanged out and
+// removed, so they do not pile up. A file system without the exchange gets
+// the first free "(replaced 2)", … instead; never over anything.
 Expected<QString> keepBeside(const HeldFolder& from, const QString& item, const HeldFolder& to, const QString& name)
 {
     const qsizetype dot = name.lastIndexOf(u'.');
@@ -321,10 +359,17 @@ Expected<QString> keepBeside(const HeldFolder& from, const QString& item, const 
     const QByteArray leaf = QFile::encodeName(item);
     for (int number = 1; number < 100; ++number) {
         const QString kept = base + (number == 1 ? QStringLiteral(" (replaced)") : QStringLiteral(" (replaced %1)").arg(number)) + extension;
-        if (::renameat2(from.descriptor(), leaf.constData(), to.descriptor(), QFile::encodeName(kept).constData(), RENAME_NOREPLACE) == 0)
+        const QByteArray keptLeaf = QFile::encodeName(kept);
+        if (::renameat2(from.descriptor(), leaf.constData(), to.descriptor(), keptLeaf.constData(), RENAME_NOREPLACE) == 0)
             return to.path() + u'/' + kept;
         if (errno != EEXIST)
             return unexpected(failure(to.path() + u'/' + kept, errno));
+        if (number == 1
+            && ::renameat2(from.descriptor(), leaf.constData(), to.descriptor(), keptLeaf.constData(), RENAME_EXCHANGE) == 0) {
+            // The earlier kept item now stands at `item` in `from`.
+            removeTreeAt(from.descriptor(), leaf);
+            return to.path() + u'/' + kept;
+        }
     }
     return unexpected(inQuotes(to.path()) + QStringLiteral(": no free name to keep the replaced item by"));
 }
