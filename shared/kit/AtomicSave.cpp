@@ -1,6 +1,7 @@
 #include "shared/kit/AtomicSave.h"
 
 #include "platform/core/CLocale.h"
+#include "platform/core/FileDescriptor.h"
 #include "platform/core/WriteFully.h"
 #include "shared/bridge/FileManager.h"
 #include "shared/kit/FileNames.h"
@@ -18,11 +19,9 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <optional>
 #include <vector>
 
 namespace Tarnkit {
@@ -68,122 +67,6 @@ int writeNewFile(const QString& path, const QByteArray& bytes)
     return ::close(fd) == 0 ? 0 : errno;
 }
 
-// Closes a descriptor when it goes.
-struct Descriptor {
-    int fd = -1;
-    explicit Descriptor(int opened) : fd(opened) {}
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
-std::vector<QByteArray> attributeNames(const QByteArray& path)
-{
-    std::vector<QByteArray> names;
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        const ssize_t size = ::llistxattr(path.constData(), nullptr, 0);
-        if (size <= 0)
-            return names;
-        QByteArray list(size, '\0');
-        const ssize_t got = ::llistxattr(path.constData(), list.data(), size_t(list.size()));
-        if (got < 0 && errno == ERANGE)
-            continue;   // one was added meanwhile
-        if (got <= 0)
-            return names;
-        list.truncate(got);
-        for (const QByteArray& name : list.split('\0'))
-            if (!name.isEmpty())
-                names.push_back(name);
-        return names;
-    }
-    return names;
-}
-
-std::optional<QByteArray> attributeValue(const QByteArray& path, const QByteArray& name)
-{
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        const ssize_t size = ::lgetxattr(path.constData(), name.constData(), nullptr, 0);
-        if (size < 0)
-            return std::nullopt;
-        QByteArray value(size, '\0');
-        const ssize_t got = ::lgetxattr(path.constData(), name.constData(), value.data(), size_t(value.size()));
-        if (got < 0 && errno == ERANGE)
-            continue;
-        if (got < 0)
-            return std::nullopt;
-        value.truncate(got);
-        return value;
-    }
-    return std::nullopt;
-}
-
-bool isAccessList(const QByteArray& name)
-{
-    return name.startsWith("system.posix_acl_");
-}
-
-// Gives the new file at `staged` what the file at `destination` has besides
-// its content: its extended attributes (those the new file does not set
-// itself), its group and owner where this user may give them, and its mode.
-// Empty, or why an attribute of the person's own could not be kept (the save
-// then stops: the old file keeps it).
-QString keepWhatWasThere(const QString& destination, const QString& staged)
-{
-    const QByteArray from = QFile::encodeName(destination);
-    struct stat old {};
-    if (::lstat(from.constData(), &old) != 0 || !S_ISREG(old.st_mode))
-        return {};
-    const Descriptor to(::open(QFile::encodeName(staged).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    struct stat fresh {};
-    if (to.fd < 0 || ::fstat(to.fd, &fresh) != 0 || !S_ISREG(fresh.st_mode))
-        return {};
-
-    // The attributes first, while the new file is still writable: a user
-    // attribute cannot be set on a read-only file.
-    const std::vector<QByteArray> names = attributeNames(from);
-    for (const QByteArray& name : names) {
-        if (isAccessList(name))
-            continue;
-        const std::optional<QByteArray> value = attributeValue(from, name);
-        if (!value)
-            continue;
-        if (::fsetxattr(to.fd, name.constData(), value->constData(), size_t(value->size()), XATTR_CREATE) == 0
-            || errno == EEXIST)
-            continue;
-        // The system's own namespaces (security., trusted.) are not this
-        // user's to set; what the person's files carry is in user.
-        if (name.startsWith("user."))
-            return QStringLiteral("its extended attribute \"%1\" could not be kept: %2")
-                .arg(QString::fromUtf8(name.mid(5)), systemText(errno));
-    }
-
-    bool ownerKept = old.st_uid == fresh.st_uid;
-    bool groupKept = old.st_gid == fresh.st_gid;
-    if (!ownerKept && ::geteuid() == 0 && ::fchown(to.fd, old.st_uid, old.st_gid) == 0)
-        ownerKept = groupKept = true;
-    // Any user may give a file of theirs a group they belong to.
-    if (!groupKept && ::fchown(to.fd, uid_t(-1), old.st_gid) == 0)
-        groupKept = true;
-    // The set-id bits belong to the owner and group they were given with.
-    const mode_t mode = old.st_mode & (ownerKept && groupKept ? 07777 : 01777);
-    if (::fchmod(to.fd, mode) != 0)
-        return QStringLiteral("its permissions could not be kept: %1").arg(systemText(errno));
-
-    // An access list last: the mode just set would change its mask.
-    for (const QByteArray& name : names) {
-        if (!isAccessList(name))
-            continue;
-        if (const std::optional<QByteArray> value = attributeValue(from, name))
-            if (::fsetxattr(to.fd, name.constData(), value->constData(), size_t(value->size()), 0) != 0)
-                return QStringLiteral("its access list could not be kept: %1").arg(systemText(errno));
-    }
-    return {};
-}
-
 // Copies all of `from` (from its start) over `to` from its start and cuts `to`
 // to that length, made durable: 0 or the errno of the step that failed.
 int copyContent(int from, int to)
@@ -216,14 +99,14 @@ int copyContent(int from, int to)
 // file and the error says where. Empty, or why the file keeps its content.
 QString writeInPlace(const QString& destination, const QString& staged, const kx::FileItem& folder)
 {
-    const Descriptor in(::open(QFile::encodeName(staged).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (in.fd < 0)
+    const kx::FileDescriptor in(::open(QFile::encodeName(staged).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (in.get() < 0)
         return systemText(errno);
-    const Descriptor out(::open(QFile::encodeName(destination).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    if (out.fd < 0)
+    const kx::FileDescriptor out(::open(QFile::encodeName(destination).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (out.get() < 0)
         return systemText(errno);
     struct stat target {};
-    if (::fstat(out.fd, &target) != 0)
+    if (::fstat(out.get(), &target) != 0)
         return systemText(errno);
     if (!S_ISREG(target.st_mode))
         return QStringLiteral("it is no longer a plain file");
@@ -231,16 +114,16 @@ QString writeInPlace(const QString& destination, const QString& staged, const kx
     const QString asideName = kx::system::backupNameFor(QFileInfo(destination).fileName());
     const QString asidePath = folder.child(asideName).nativePath();
     {
-        const Descriptor aside(::open(QFile::encodeName(asidePath).constData(),
+        const kx::FileDescriptor aside(::open(QFile::encodeName(asidePath).constData(),
                                       O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (aside.fd < 0)
+        if (aside.get() < 0)
             return QStringLiteral("no copy of it could be made first: %1").arg(systemText(errno));
-        if (const int failed = copyContent(out.fd, aside.fd)) {
+        if (const int failed = copyContent(out.get(), aside.get())) {
             ::unlink(QFile::encodeName(asidePath).constData());
             return QStringLiteral("no copy of it could be made first: %1").arg(systemText(failed));
         }
-        if (const int failed = copyContent(in.fd, out.fd)) {
-            if (copyContent(aside.fd, out.fd) != 0) {
+        if (const int failed = copyContent(in.get(), out.get())) {
+            if (copyContent(aside.get(), out.get()) != 0) {
                 const QString kept = kx::system::keepStagingFolder(
                     folder.nativePath(), QFileInfo(destination).fileName() + QStringLiteral(" (before the save)"));
                 return QStringLiteral("%1, and its old content could not be put back: it is kept in \"%2\"")
@@ -324,9 +207,8 @@ bool atomicSaveReplace(const kx::FileItem& destination, const kx::FileItem& newI
             swapped = {};
             kx::system::removeTree(newItem.nativePath());   // its content is in the file now
         }
-    } else if (const QString unkept = keepWhatWasThere(destination.nativePath(), newItem.nativePath()); !unkept.isEmpty()) {
-        swapped = kx::unexpected(unkept);
     } else {
+        // The swap gives the new file what the old one had besides content.
         swapped = kx::system::replaceItem(destination.nativePath(), newItem.nativePath(),
                                           kx::system::backupNameFor(newItem.name()));
     }

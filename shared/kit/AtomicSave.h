@@ -14,8 +14,8 @@
 //
 // A save over an existing file keeps what the person did not change: the new
 // file takes the old one's mode, group, extended attributes and (where this
-// user may give it, as root may) owner before it is swapped in, as a save on
-// the system does. A file with other names (hard links) that the person
+// user may give it, as root may) owner when it is swapped in
+// (kx::system::replaceItem), as a save on the system does. A file with other names (hard links) that the person
 // opened is written into in place, so every name sees the new content.
 //
 // Test hook: the file layer's fault hook (kx::FileItem::setFaultHook) is asked
