@@ -1,6 +1,7 @@
 #include "platform/system/AtomicReplace.h"
 #include "platform/core/BeneathRoot.h"
 #include "platform/core/CLocale.h"
+#include "platform/core/FileDescriptor.h"
 #include "platform/system/ExclusiveRename.h"
 
 #include "platform/system/ItemHandle.h"
@@ -35,6 +36,7 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -795,6 +797,109 @@ int removeAbandonedStagingFolders()
 
 namespace {
 
+std::vector<QByteArray> attributeNames(const QByteArray& path)
+{
+    std::vector<QByteArray> names;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t size = ::llistxattr(path.constData(), nullptr, 0);
+        if (size <= 0)
+            return names;
+        QByteArray list(size, '\0');
+        const ssize_t got = ::llistxattr(path.constData(), list.data(), size_t(list.size()));
+        if (got < 0 && errno == ERANGE)
+            continue;   // one was added meanwhile
+        if (got <= 0)
+            return names;
+        list.truncate(got);
+        for (const QByteArray& name : list.split('\0'))
+            if (!name.isEmpty())
+                names.push_back(name);
+        return names;
+    }
+    return names;
+}
+
+std::optional<QByteArray> attributeValue(const QByteArray& path, const QByteArray& name)
+{
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const ssize_t size = ::lgetxattr(path.constData(), name.constData(), nullptr, 0);
+        if (size < 0)
+            return std::nullopt;
+        QByteArray value(size, '\0');
+        const ssize_t got = ::lgetxattr(path.constData(), name.constData(), value.data(), size_t(value.size()));
+        if (got < 0 && errno == ERANGE)
+            continue;
+        if (got < 0)
+            return std::nullopt;
+        value.truncate(got);
+        return value;
+    }
+    return std::nullopt;
+}
+
+bool isAccessList(const QByteArray& name)
+{
+    return name.startsWith("system.posix_acl_");
+}
+
+// Gives the new file at `staged` what the file at `destination` has besides
+// its content: its extended attributes (those the new file does not set
+// itself), its group and owner where this user may give them, and its mode.
+// Empty, or why an attribute of the person's own could not be kept (the save
+// then stops: the old file keeps it).
+QString keepWhatWasThere(const QString& destination, const QString& staged)
+{
+    const QByteArray from = QFile::encodeName(destination);
+    struct stat old {};
+    if (::lstat(from.constData(), &old) != 0 || !S_ISREG(old.st_mode))
+        return {};
+    const FileDescriptor to(::open(QFile::encodeName(staged).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat fresh {};
+    if (to.get() < 0 || ::fstat(to.get(), &fresh) != 0 || !S_ISREG(fresh.st_mode))
+        return {};
+
+    // The attributes first, while the new file is still writable: a user
+    // attribute cannot be set on a read-only file.
+    const std::vector<QByteArray> names = attributeNames(from);
+    for (const QByteArray& name : names) {
+        if (isAccessList(name))
+            continue;
+        const std::optional<QByteArray> value = attributeValue(from, name);
+        if (!value)
+            continue;
+        if (::fsetxattr(to.get(), name.constData(), value->constData(), size_t(value->size()), XATTR_CREATE) == 0
+            || errno == EEXIST)
+            continue;
+        // The system's own namespaces (security., trusted.) are not this
+        // user's to set; what the person's files carry is in user.
+        if (name.startsWith("user."))
+            return QStringLiteral("its extended attribute \"%1\" could not be kept: %2")
+                .arg(QString::fromUtf8(name.mid(5)), replaceSystemError(errno));
+    }
+
+    bool ownerKept = old.st_uid == fresh.st_uid;
+    bool groupKept = old.st_gid == fresh.st_gid;
+    if (!ownerKept && ::geteuid() == 0 && ::fchown(to.get(), old.st_uid, old.st_gid) == 0)
+        ownerKept = groupKept = true;
+    // Any user may give a file of theirs a group they belong to.
+    if (!groupKept && ::fchown(to.get(), uid_t(-1), old.st_gid) == 0)
+        groupKept = true;
+    // The set-id bits belong to the owner and group they were given with.
+    const mode_t mode = old.st_mode & (ownerKept && groupKept ? 07777 : 01777);
+    if (::fchmod(to.get(), mode) != 0)
+        return QStringLiteral("its permissions could not be kept: %1").arg(replaceSystemError(errno));
+
+    // An access list last: the mode just set would change its mask.
+    for (const QByteArray& name : names) {
+        if (!isAccessList(name))
+            continue;
+        if (const std::optional<QByteArray> value = attributeValue(from, name))
+            if (::fsetxattr(to.get(), name.constData(), value->constData(), size_t(value->size()), 0) != 0)
+                return QStringLiteral("its access list could not be kept: %1").arg(replaceSystemError(errno));
+    }
+    return {};
+}
+
 // replaceItem, with the replaced item either removed or left where the new
 // one was.
 Expected<void> putInPlace(const QString& destination, const QString& newItem, const QString& backupName,
@@ -827,6 +932,13 @@ Expected<void> putInPlace(const QString& destination, const QString& newItem, co
             return unexpected(replaceSystemError(failed));
         return {};
     }
+
+    // A save keeps what the person did not change: a file replacing a file
+    // takes its mode, group, owner and extended attributes, as the system's
+    // own replace does.
+    if (S_ISREG(item.st_mode))
+        if (const QString unkept = keepWhatWasThere(destination, newItem); !unkept.isEmpty())
+            return unexpected(unkept);
 
     // Whoever holds the old item holds the new one from now on: a save must
     // not lose the file it saved.

@@ -103,7 +103,11 @@ StagingJournal journalStagingStep(const QByteArray& line);
 // the name used beside the destination by the fallback; empty gives
 // "<name>(backup).<extension>". On failure the destination is as it was and
 // `newItem` is still where it was. A new file is flushed to disk (fsync)
-// before it takes the destination's place.
+// before it takes the destination's place. A file that replaces a file first
+// takes its mode, group, extended attributes (those it does not set itself)
+// and, where this user may give it (root), its owner, as a save must keep
+// what the person did not change; an attribute of the user's own that cannot
+// be kept fails the replace.
 Expected<void> replaceItem(const QString& destination, const QString& newItem, const QString& backupName = {});
 
 // As replaceItem, except that the replaced item is not removed: it is left at

@@ -18,6 +18,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <vector>
 #include <mutex>
 
 namespace kx::system {
@@ -235,16 +237,25 @@ mode_t HeldFolder::kindOf(const QString& name) const
     return status.st_mode & S_IFMT;
 }
 
-Expected<QString> trashFrom(const HeldFolder& folder, const QString& name, const QString& shownPath)
+Expected<QString> trashFrom(const HeldFolder& folder, const QString& name, const QString& shownPath,
+                            const QString& trashedAs)
 {
     // The Trash of the volume the held folder is on now, wherever its name is.
     char where[4096];
     const QByteArray link = "/proc/self/fd/" + QByteArray::number(folder.descriptor());
     const ssize_t length = ::readlink(link.constData(), where, sizeof where - 1);
-    if (length <= 0)
-        return unexpected(failure(shownPath, errno));
+    if (length <= 0) {
+        // Without /proc the kernel cannot tell where the folder is now: the
+        // fault is the system's, not the item's.
+        const int error = errno;
+        if (::access("/proc/self/fd", F_OK) != 0)
+            return unexpected(QStringLiteral("Cannot move %1 to the Trash: /proc is not mounted, so where its folder is now "
+                                             "cannot be told.")
+                                  .arg(inQuotes(shownPath)));
+        return unexpected(failure(shownPath, error));
+    }
     const QString place = QFile::decodeName(QByteArray(where, int(length)));
-    return Trash::moveToTrashAt(folder.descriptor(), name, place + u'/' + name, shownPath);
+    return Trash::moveToTrashAt(folder.descriptor(), name, place + u'/' + name, shownPath, trashedAs);
 }
 
 namespace {
@@ -253,7 +264,7 @@ namespace {
 // kill finishes it (MoveJournal): without the line, the clean-up would take
 // the earlier release for part of the run's staging folder.
 Expected<JournaledMove> journalMove(const HeldFolder& from, const QString& name, const HeldFolder& to,
-                                    const struct stat& replaced, const QString& aside)
+                                    const struct stat& replaced, const QString& aside, bool& recorded)
 {
     JournaledMove move;
     quint32 words[2];
@@ -270,10 +281,12 @@ Expected<JournaledMove> journalMove(const HeldFolder& from, const QString& name,
     move.replacement = identityOf(replacement);
     move.name = name;
     move.aside = aside;
-    if (journalStagingStep(move.line()) == StagingJournal::Failed)
+    const StagingJournal journal = journalStagingStep(move.line());
+    if (journal == StagingJournal::Failed)
         return unexpected(inQuotes(to.path() + u'/' + name)
                           + QStringLiteral(" is not replaced: the move could not be recorded in the run's staging record, "
                                            "so a start after a kill could not finish it."));
+    recorded = journal == StagingJournal::Recorded;
     return move;
 }
 
@@ -300,8 +313,44 @@ int renameFresh(int fromFd, const QByteArray& fromName, int toFd, const QByteArr
 
 namespace {
 
-// `name` in `from` renamed into `to` as "<base> (replaced)<extension>", or the
-// first free "(replaced 2)", … there; never over anything.
+// Removes `name` in the folder open at `folder`, with everything in it when
+// it is a folder, never through a link (a link goes itself): 0, or the errno
+// of what stayed.
+int removeTreeAt(int folder, const QByteArray& name)
+{
+    struct stat status {};
+    if (::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (!S_ISDIR(status.st_mode))
+        return ::unlinkat(folder, name.constData(), 0) == 0 ? 0 : errno;
+    const int fd = ::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    std::vector<QByteArray> names;
+    if (const int listed = ::fcntl(fd, F_DUPFD_CLOEXEC, 0); listed >= 0) {
+        if (DIR* listing = ::fdopendir(listed)) {
+            while (const dirent* entry = ::readdir(listing))
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    names.emplace_back(entry->d_name);
+            ::closedir(listing);
+        } else {
+            ::close(listed);
+        }
+    }
+    int failed = 0;
+    for (const QByteArray& child : names)
+        if (const int error = removeTreeAt(fd, child))
+            failed = error;
+    ::close(fd);
+    if (failed)
+        return failed;
+    return ::unlinkat(folder, name.constData(), AT_REMOVEDIR) == 0 ? 0 : errno;
+}
+
+// `name` in `from` renamed into `to` as "<base> (replaced)<extension>". One
+// replaced item is kept: what an earlier run kept there is exchanged out and
+// removed, so they do not pile up. A file system without the exchange gets
+// the first free "(replaced 2)", … instead; never over anything.
 Expected<QString> keepBeside(const HeldFolder& from, const QString& item, const HeldFolder& to, const QString& name)
 {
     const qsizetype dot = name.lastIndexOf(u'.');
@@ -310,12 +359,59 @@ Expected<QString> keepBeside(const HeldFolder& from, const QString& item, const 
     const QByteArray leaf = QFile::encodeName(item);
     for (int number = 1; number < 100; ++number) {
         const QString kept = base + (number == 1 ? QStringLiteral(" (replaced)") : QStringLiteral(" (replaced %1)").arg(number)) + extension;
-        if (::renameat2(from.descriptor(), leaf.constData(), to.descriptor(), QFile::encodeName(kept).constData(), RENAME_NOREPLACE) == 0)
+        const QByteArray keptLeaf = QFile::encodeName(kept);
+        if (::renameat2(from.descriptor(), leaf.constData(), to.descriptor(), keptLeaf.constData(), RENAME_NOREPLACE) == 0)
             return to.path() + u'/' + kept;
         if (errno != EEXIST)
             return unexpected(failure(to.path() + u'/' + kept, errno));
+        if (number == 1
+            && ::renameat2(from.descriptor(), leaf.constData(), to.descriptor(), keptLeaf.constData(), RENAME_EXCHANGE) == 0) {
+            // The earlier kept item now stands at `item` in `from`.
+            removeTreeAt(from.descriptor(), leaf);
+            return to.path() + u'/' + kept;
+        }
     }
     return unexpected(inQuotes(to.path()) + QStringLiteral(": no free name to keep the replaced item by"));
+}
+
+// The move of moveInto where the file system cannot exchange and the run
+// keeps no record a later start could finish it from: the earlier item is
+// first kept beside in `to` under a name of its own, in sight, so a kill
+// before the new one is in leaves it there rather than hidden in the run's
+// staging folder. Then it goes to the Trash under its own name, or stays
+// beside, as moveInto says.
+Expected<void> moveInBesideTheEarlier(const HeldFolder& from, const QString& name, const HeldFolder& to,
+                                      const struct stat& replaced, QString* trashed, QString* trashError)
+{
+    const QByteArray leaf = QFile::encodeName(name);
+    const QString target = to.path() + u'/' + name;
+    const Expected<QString> kept = keepBeside(to, name, to, name);
+    if (!kept)
+        return unexpected(kept.error());
+    const QString keptName = QFileInfo(*kept).fileName();
+    const QByteArray keptLeaf = QFile::encodeName(keptName);
+    {
+        HandleRepointing repointing;
+        heldPlaceStep("moved-aside");
+        if (const int error = renameFresh(from.descriptor(), leaf, to.descriptor(), leaf)) {
+            renameFresh(to.descriptor(), keptLeaf, to.descriptor(), leaf);
+            return unexpected(failure(target, error));
+        }
+        repointing.replaced(replaced.st_dev, replaced.st_ino, target, *kept);
+    }
+    heldPlaceStep("moved-in");
+    const Expected<QString> binned = trashFrom(to, keptName, target, name);
+    if (binned) {
+        if (trashed)
+            *trashed = *binned;
+        return {};
+    }
+    if (trashError)
+        *trashError = binned.error()
+                      + QStringLiteral(" What the new release replaced stays beside it, at %1.").arg(inQuotes(*kept));
+    if (trashed)
+        *trashed = *kept;
+    return {};
 }
 
 } // namespace
@@ -341,7 +437,8 @@ Expected<void> moveInto(const HeldFolder& from, const QString& name, const HeldF
 
     QString replacedName = name;
     const QString aside = name + QStringLiteral("(backup)");
-    const Expected<JournaledMove> journaled = journalMove(from, name, to, replaced, aside);
+    bool recorded = false;
+    const Expected<JournaledMove> journaled = journalMove(from, name, to, replaced, aside, recorded);
     if (!journaled)
         return unexpected(journaled.error());
     const QString newPlace = from.path() + u'/' + name;
@@ -353,6 +450,8 @@ Expected<void> moveInto(const HeldFolder& from, const QString& name, const HeldF
         else
             exchangeError = errno;
     }
+    if ((exchangeError == EINVAL || exchangeError == ENOSYS) && !recorded)
+        return moveInBesideTheEarlier(from, name, to, replaced, trashed, trashError);
     if (exchangeError == EINVAL || exchangeError == ENOSYS) {
         // No exchange here: the old item goes aside into `from` first, and
         // the new one in where nothing stands now.
@@ -376,7 +475,7 @@ Expected<void> moveInto(const HeldFolder& from, const QString& name, const HeldF
     }
     heldPlaceStep("moved-in");
     // The new item is in place; what it replaced stands in `from` now.
-    const Expected<QString> binned = trashFrom(from, replacedName, target);
+    const Expected<QString> binned = trashFrom(from, replacedName, target, name);
     QString keptBeside;
     if (!binned) {
         // A Trash that cannot be used (a link, another user's, open to

@@ -104,9 +104,12 @@ private:
 // `trashError` why it could not go (the move itself stands); then it is kept
 // beside the new item in `to` as "<name> (replaced)<extension>" (or the next
 // free number), which `trashed` gives, and stays in `from` only when even
-// that fails (`trashed` empty). A move that
-// replaces an item is journaled in the run's staging record first, so that a
-// start after a kill part-way finishes it (MoveJournal.h). On failure both
+// that fails (`trashed` empty). It reaches the Trash under its own name. A
+// move that replaces an item is journaled in the run's staging record first,
+// so that a start after a kill part-way finishes it (MoveJournal.h); a run
+// that keeps no record replaces by the exchange only, or else keeps the
+// earlier item beside as "<name> (replaced)<extension>" before the new one
+// goes in, so a kill between the two renames leaves it in sight. On failure both
 // folders are as they were, save that an item replaced without exchange may
 // be left at "<name>(backup)" in `from`.
 Expected<void> moveInto(const HeldFolder& from, const QString& name, const HeldFolder& to, QString* trashed = nullptr,
@@ -114,8 +117,10 @@ Expected<void> moveInto(const HeldFolder& from, const QString& name, const HeldF
 
 // Moves `name` in the held folder `folder` to the Trash (never following a
 // link at that name); `shownPath` is where the Trash's record says it came
-// from. Its place in the Trash.
-Expected<QString> trashFrom(const HeldFolder& folder, const QString& name, const QString& shownPath);
+// from, and `trashedAs` the name it takes there (empty: its own). Its place
+// in the Trash.
+Expected<QString> trashFrom(const HeldFolder& folder, const QString& name, const QString& shownPath,
+                            const QString& trashedAs = {});
 
 // Renews the release sub-folder `release` of `above` before a new release
 // waiting in `waiting` moves in: the folder goes to the Trash as one item and

@@ -143,7 +143,7 @@ MoveRecovery recoverMove(const JournaledMove& move)
     if (inPlace == move.replacement) {
         if (earlierName.isEmpty())
             return result;
-        const Expected<QString> trashed = trashFrom(*from, earlierName, target);
+        const Expected<QString> trashed = trashFrom(*from, earlierName, target, move.name);
         if (trashed) {
             result.said = QStringLiteral("A run killed part-way left the release that ") + quotedPath(target)
                           + QStringLiteral(" replaced in ") + quotedPath(move.fromPath) + QStringLiteral(": it went to the Trash, at ")

@@ -103,7 +103,8 @@ namespace {
 // Renames the item `name` in the folder held by `folderFd` into the Trash of
 // the volume `where` is on, under its name or the next free numbered one,
 // and writes its origin record there. Both sides are reached by descriptor.
-Expected<QString> moveIntoTrash(int folderFd, const QString& name, const QString& where, const QString& shownPath)
+Expected<QString> moveIntoTrash(int folderFd, const QString& name, const QString& where, const QString& shownPath,
+                                const QString& trashedAs = {})
 {
     QString trash;
     const Expected<int> trashFd = StateRoot::openTrashFor(QFileInfo(where).path(), &trash);
@@ -117,7 +118,7 @@ Expected<QString> moveIntoTrash(int folderFd, const QString& name, const QString
         && trashStatus.st_dev == itemStatus.st_dev && trashStatus.st_ino == itemStatus.st_ino)
         return unexpected(QStringLiteral("\"%1\" holds the Trash and cannot be moved into it").arg(shownPath));
     for (int number = 1; number < 10000; ++number) {
-        const QString trashedName = numberedName(name, number);
+        const QString trashedName = numberedName(trashedAs.isEmpty() ? name : trashedAs, number);
         const QByteArray to = QFile::encodeName(trashedName);
         int failed = 0;
         // Never replace what the Trash holds; take the next free name instead.
@@ -159,13 +160,14 @@ Expected<QString> Trash::moveToTrash(const QString& path)
     return moveIntoTrash(folder, info.fileName(), item, item);
 }
 
-Expected<QString> Trash::moveToTrashAt(int folderFd, const QString& name, const QString& where, const QString& shownPath)
+Expected<QString> Trash::moveToTrashAt(int folderFd, const QString& name, const QString& where, const QString& shownPath,
+                                       const QString& trashedAs)
 {
     const QByteArray leaf = QFile::encodeName(name);
     struct stat status {};
     if (name.isEmpty() || name.contains('/') || ::fstatat(folderFd, leaf.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
         return unexpected(QStringLiteral("\"%1\": %2").arg(shownPath, trashSystemError(name.isEmpty() ? ENOENT : errno)));
-    return moveIntoTrash(folderFd, name, where, shownPath);
+    return moveIntoTrash(folderFd, name, where, shownPath, trashedAs);
 }
 
 std::optional<TrashRecord> Trash::record(const QString& trashedPath)

@@ -39,7 +39,10 @@ public:
     // never what it points to) into the Trash of the volume `where` (the
     // item's path as the kernel tells it now) is on; `shownPath` is the
     // origin its record gives. Nothing walks `where` to reach the item.
-    static Expected<QString> moveToTrashAt(int folderFd, const QString& name, const QString& where, const QString& shownPath);
+    // `trashedAs` is the name it takes in the Trash (empty: its own), for an
+    // item that stands under a name of the move's making ("…(backup)").
+    static Expected<QString> moveToTrashAt(int folderFd, const QString& name, const QString& where, const QString& shownPath,
+                                           const QString& trashedAs = {});
 
     // The origin record of an item in the Trash; nothing when there is none.
     static std::optional<TrashRecord> record(const QString& trashedPath);

@@ -12,6 +12,7 @@
 #include "shared/kit/NSMutableDictionary.h"
 #include "shared/kit/NSMutableArray.h"
 #include "shared/kit/ApplicationInfo.h"
+#include "shared/kit/AtomicSave.h"
 #include "shared/kit/FileLinks.h"
 #include "shared/kit/PathTexts.h"
 
@@ -92,7 +93,9 @@ std::shared_ptr<kestrixDocument> kestrixDocument::createWithFile(const kx::FileI
         error = QStringLiteral("The file is invalid (no path)");
         return nullptr;
     }
-    document->locked = given.locked() || !given.isWriteable();
+    // Judged by the package's mode bits and owner as well, as root too (who
+    // may write anything): another user's package or a read-only one is kept.
+    document->locked = given.locked() || !given.isWriteable() || !Tarnkit::mayChangeInPlace(given);
     document->setFile(given);
 
     if (const QString broken = unfollowableLink(given); !broken.isEmpty()) {
@@ -118,7 +121,7 @@ std::shared_ptr<kestrixDocument> kestrixDocument::createWithFile(const kx::FileI
         // The GUI's document is the target from here on, so that saving
         // writes where it was read from and the lock is the target's.
         if (build == Build::Application) {
-            document->locked = target.locked() || !target.isWriteable();
+            document->locked = target.locked() || !target.isWriteable() || !Tarnkit::mayChangeInPlace(target);
             document->setFile(target);
         }
     }

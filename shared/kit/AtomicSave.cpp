@@ -1,6 +1,7 @@
 #include "shared/kit/AtomicSave.h"
 
 #include "platform/core/CLocale.h"
+#include "platform/core/FileDescriptor.h"
 #include "platform/core/WriteFully.h"
 #include "shared/bridge/FileManager.h"
 #include "shared/kit/FileNames.h"
@@ -16,7 +17,12 @@
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <vector>
 
 namespace Tarnkit {
 
@@ -61,6 +67,85 @@ int writeNewFile(const QString& path, const QByteArray& bytes)
     return ::close(fd) == 0 ? 0 : errno;
 }
 
+// Copies all of `from` (from its start) over `to` from its start and cuts `to`
+// to that length, made durable: 0 or the errno of the step that failed.
+int copyContent(int from, int to)
+{
+    QByteArray buffer(1 << 16, '\0');
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t got = ::pread(from, buffer.data(), size_t(buffer.size()), offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return errno;
+        if (got == 0)
+            break;
+        if (const int error = kx::writeFullyAt(to, QByteArrayView(buffer.constData(), got), offset))
+            return error;
+        offset += got;
+    }
+    if (::ftruncate(to, offset) != 0)
+        return errno;
+    if (::fsync(to) != 0 && errno != EINVAL)
+        return errno;
+    return 0;
+}
+
+// The new content of `staged` written into the file at `destination` itself,
+// which has other names. Its old content is first copied whole into
+// `folder` (the save's own staging folder) and put back should the write
+// fail; should that fail too, the copy is given to the person beside the
+// file and the error says where. Empty, or why the file keeps its content.
+QString writeInPlace(const QString& destination, const QString& staged, const kx::FileItem& folder)
+{
+    const kx::FileDescriptor in(::open(QFile::encodeName(staged).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (in.get() < 0)
+        return systemText(errno);
+    const kx::FileDescriptor out(::open(QFile::encodeName(destination).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (out.get() < 0)
+        return systemText(errno);
+    struct stat target {};
+    if (::fstat(out.get(), &target) != 0)
+        return systemText(errno);
+    if (!S_ISREG(target.st_mode))
+        return QStringLiteral("it is no longer a plain file");
+
+    const QString asideName = kx::system::backupNameFor(QFileInfo(destination).fileName());
+    const QString asidePath = folder.child(asideName).nativePath();
+    {
+        const kx::FileDescriptor aside(::open(QFile::encodeName(asidePath).constData(),
+                                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (aside.get() < 0)
+            return QStringLiteral("no copy of it could be made first: %1").arg(systemText(errno));
+        if (const int failed = copyContent(out.get(), aside.get())) {
+            ::unlink(QFile::encodeName(asidePath).constData());
+            return QStringLiteral("no copy of it could be made first: %1").arg(systemText(failed));
+        }
+        if (const int failed = copyContent(in.get(), out.get())) {
+            if (copyContent(aside.get(), out.get()) != 0) {
+                const QString kept = kx::system::keepStagingFolder(
+                    folder.nativePath(), QFileInfo(destination).fileName() + QStringLiteral(" (before the save)"));
+                return QStringLiteral("%1, and its old content could not be put back: it is kept in \"%2\"")
+                    .arg(systemText(failed), kept + QLatin1Char('/') + asideName);
+            }
+            ::unlink(QFile::encodeName(asidePath).constData());
+            return systemText(failed);
+        }
+    }
+    ::unlink(QFile::encodeName(asidePath).constData());
+    return {};
+}
+
+// The number of names of the plain file at `path`; 0 when it is none.
+nlink_t namesOf(const QString& path)
+{
+    struct stat item {};
+    if (::lstat(QFile::encodeName(path).constData(), &item) != 0 || !S_ISREG(item.st_mode))
+        return 0;
+    return item.st_nlink;
+}
+
 } // namespace
 
 kx::FileItem atomicSaveLocation(const kx::FileItem& destination, bool create, QString& error)
@@ -103,18 +188,30 @@ kx::FileItem atomicSaveLocation(const kx::FileItem& destination, bool create, QS
     return kx::FileItem(*folder);
 }
 
-bool atomicSaveReplace(const kx::FileItem& destination, const kx::FileItem& newItem, QString& error, bool removeFolder)
+bool atomicSaveReplace(const kx::FileItem& destination, const kx::FileItem& newItem, QString& error, bool removeFolder,
+                       OtherNames otherNames)
 {
     requireItem(newItem, "Tarnkit.atomicSaveReplace");
     const kx::FileItem folder = newItem.parent();
     requireItem(destination, "Tarnkit.atomicSaveReplace");
 
     kx::Expected<void> swapped = kx::unexpected(QString());
-    if (const int fault = kx::FileItem::injectedFault(QStringLiteral("write"), destination.nativePath()))
+    const bool inPlace = otherNames == OtherNames::Keep && namesOf(destination.nativePath()) > 1
+                         && namesOf(newItem.nativePath()) == 1;
+    if (const int fault = kx::FileItem::injectedFault(QStringLiteral("write"), destination.nativePath())) {
         swapped = kx::unexpected(systemText(fault));
-    else
+    } else if (inPlace) {
+        if (const QString failed = writeInPlace(destination.nativePath(), newItem.nativePath(), folder); !failed.isEmpty()) {
+            swapped = kx::unexpected(failed);
+        } else {
+            swapped = {};
+            kx::system::removeTree(newItem.nativePath());   // its content is in the file now
+        }
+    } else {
+        // The swap gives the new file what the old one had besides content.
         swapped = kx::system::replaceItem(destination.nativePath(), newItem.nativePath(),
                                           kx::system::backupNameFor(newItem.name()));
+    }
     if (!swapped) {
         // The new item and its folder stay: they hold the only complete copy.
         error = swapped.error();
@@ -128,7 +225,7 @@ bool atomicSaveReplace(const kx::FileItem& destination, const kx::FileItem& newI
     return true;
 }
 
-bool atomicSaveBytes(const kx::FileItem& destination, const QByteArray& bytes, QString& error)
+bool atomicSaveBytes(const kx::FileItem& destination, const QByteArray& bytes, QString& error, OtherNames otherNames)
 {
     requireItem(destination, "Tarnkit.atomicSaveBytes");
     QString reason;
@@ -145,13 +242,55 @@ bool atomicSaveBytes(const kx::FileItem& destination, const QByteArray& bytes, Q
         atomicSaveDiscard(temporary);
         return false;
     }
-    if (!atomicSaveReplace(destination, temporary, reason, true)) {
+    if (!atomicSaveReplace(destination, temporary, reason, true, otherNames)) {
         // The caller still holds the bytes: a kept copy would only be litter.
         error = reason;
         atomicSaveDiscard(temporary);
         return false;
     }
     return true;
+}
+
+bool mayChangeInPlace(const kx::FileItem& file)
+{
+    if (file.isNull())
+        return false;
+    const QByteArray path = QFile::encodeName(file.nativePath());
+    struct stat item {};
+    if (::stat(path.constData(), &item) != 0)
+        return errno == ENOENT;
+    if (file.locked())
+        return false;
+    struct statvfs volume {};
+    if (::statvfs(path.constData(), &volume) == 0 && (volume.f_flag & ST_RDONLY))
+        return false;
+    const uid_t user = ::geteuid();
+    if (item.st_uid == user)
+        return item.st_mode & S_IWUSR;
+    bool member = item.st_gid == ::getegid();
+    if (!member) {
+        const int count = ::getgroups(0, nullptr);
+        std::vector<gid_t> groups(size_t(std::max(count, 0)));
+        if (count > 0 && ::getgroups(count, groups.data()) == count)
+            member = std::find(groups.begin(), groups.end(), item.st_gid) != groups.end();
+    }
+    if (member)
+        return item.st_mode & S_IWGRP;
+    return item.st_mode & S_IWOTH;
+}
+
+QString saveLocationReason(const QString& error)
+{
+    static const QString destination = QStringLiteral("Destination: ");
+    static const QString temporary = QStringLiteral("Temp: ");
+    if (error.startsWith(destination)) {
+        const QString reason = error.mid(destination.size());
+        return reason.endsWith(QLatin1Char('.')) ? reason
+                                                 : QStringLiteral("its folder takes no new file (%1)").arg(reason);
+    }
+    if (error.startsWith(temporary))
+        return QStringLiteral("no place could be made for the new file on its volume (%1)").arg(error.mid(temporary.size()));
+    return error;
 }
 
 void atomicSaveDiscard(const kx::FileItem& temporary)

@@ -12,6 +12,12 @@
 // they are, so the complete new content is not lost; callers that show it to
 // the user rely on that.
 //
+// A save over an existing file keeps what the person did not change: the new
+// file takes the old one's mode, group, extended attributes and (where this
+// user may give it, as root may) owner when it is swapped in
+// (kx::system::replaceItem), as a save on the system does. A file with other names (hard links) that the person
+// opened is written into in place, so every name sees the new content.
+//
 // Test hook: the file layer's fault hook (kx::FileItem::setFaultHook) is asked
 // for "create" with the destination's path before a temporary folder is made,
 // and for "write" with the destination's path before the swap; a non-zero
@@ -38,7 +44,19 @@ kx::FileItem atomicSaveLocation(const kx::FileItem& destination, bool create, QS
 // when it is empty. False with `error` set when the swap fails: the
 // destination is then unchanged and `newItem` stays where it was. A none
 // item raises kx::NilObjectException. `error` is untouched on success.
-bool atomicSaveReplace(const kx::FileItem& destination, const kx::FileItem& newItem, QString& error, bool removeFolder);
+// What a save does with a destination file that has other names.
+enum class OtherNames {
+    // A new file takes the name; the other names keep the old content. For
+    // the program's own files: nothing is ever written through one of them.
+    Break,
+    // The file itself is written, after a whole copy of its old content is
+    // made aside (and put back should the write fail), so its other names see
+    // the change. For a file the person opened and saves.
+    Keep,
+};
+
+bool atomicSaveReplace(const kx::FileItem& destination, const kx::FileItem& newItem, QString& error, bool removeFolder,
+                       OtherNames otherNames = OtherNames::Break);
 
 // The whole save of a file whose new content is in memory: staged, written
 // (every byte, flushed to the disk) and swapped in. False with `error` set to
@@ -46,7 +64,20 @@ bool atomicSaveReplace(const kx::FileItem& destination, const kx::FileItem& newI
 // "Permission denied"); whatever the failed save made is removed, since the
 // caller still holds the bytes, and the destination is as it was. The
 // "write" fault is asked for the temporary file's path as well.
-bool atomicSaveBytes(const kx::FileItem& destination, const QByteArray& bytes, QString& error);
+bool atomicSaveBytes(const kx::FileItem& destination, const QByteArray& bytes, QString& error,
+                     OtherNames otherNames = OtherNames::Break);
+
+// Whether this user may change `file` where it is, as its mode bits, owner
+// and group grant it and neither a lock (Finder's) nor a read-only volume
+// forbids it; a file not there yet may be made. A window shows a file it may
+// not as " - Locked" and asks before a save replaces it. Root is judged by
+// the same bits: the kernel lets root write anything, but a read-only file or
+// another user's is one the person keeps from changes, whoever they are now.
+bool mayChangeInPlace(const kx::FileItem& file);
+
+// The reason atomicSaveLocation gives, in the person's words: its
+// "Destination: " and "Temp: " say which step failed, for logs only.
+QString saveLocationReason(const QString& error);
 
 // Removes a save that was abandoned before its swap: the partly written
 // `temporary` item and the folder that held it (when empty). A partly written

@@ -3,7 +3,6 @@
 #include "shared/kit/FoundationConversions.h"
 #include "shared/kit/NSArray.h"
 #include "shared/kit/NSMutableDictionary.h"
-#include "shared/kit/AtomicSave.h"
 #include "shared/kit/FileNames.h"
 #include "shared/kit/FinderActions.h"
 #include "shared/kit/IOExceptionMessage.h"
@@ -82,6 +81,13 @@ bool NSDictionary::writeToFile(const kx::FileItem& file, std::int64_t format, QS
     return atomicWrite(*this, file, format, error);
 }
 
+bool NSDictionary::writeToOpenedFile(const kx::FileItem& file, std::int64_t format, QString& error) const
+{
+    if (const Writer writer = installedWriter())
+        return writer(*this, file, format, error);
+    return atomicWrite(*this, file, format, error, {}, Tarnkit::OtherNames::Keep);
+}
+
 void NSDictionary::setWriter(Writer writer)
 {
     std::lock_guard lock(gWriterMutex);
@@ -89,7 +95,7 @@ void NSDictionary::setWriter(Writer writer)
 }
 
 bool NSDictionary::atomicWrite(const NSDictionary& dictionary, const kx::FileItem& file, std::int64_t format,
-                               QString& error, const SaveFailureReporter& report)
+                               QString& error, const SaveFailureReporter& report, Tarnkit::OtherNames otherNames)
 {
     Tarnkit::requireItem(file, "NSDictionary.writeToFile");
     auto fail = [&](SaveStep step) {
@@ -123,7 +129,7 @@ bool NSDictionary::atomicWrite(const NSDictionary& dictionary, const kx::FileIte
         Tarnkit::atomicSaveDiscard(temporary);
         return fail(SaveStep::IOFailure);
     }
-    if (Tarnkit::atomicSaveReplace(file, temporary, error, true))
+    if (Tarnkit::atomicSaveReplace(file, temporary, error, true, otherNames))
         return true;
     // The temporary file holds the complete new content: show the user where.
     fail(SaveStep::Swap);

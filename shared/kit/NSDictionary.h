@@ -11,6 +11,7 @@
 #pragma once
 
 #include "shared/bridge/OSObject.h"
+#include "shared/kit/AtomicSave.h"
 
 #include "platform/core/FileItem.h"
 #include "platform/core/Variant.h"
@@ -41,6 +42,9 @@ public:
     // 200 binary). False with `error` set when it fails; the file then keeps
     // its old content. A none file raises kx::NilObjectException.
     virtual bool writeToFile(const kx::FileItem& file, std::int64_t format, QString& error) const;
+    // As writeToFile, for a file the person opened: one with other names is
+    // written in place, so they all see the change (OtherNames::Keep).
+    bool writeToOpenedFile(const kx::FileItem& file, std::int64_t format, QString& error) const;
     virtual bool hasKey(const QString& key) const;
     // The stored object itself, borrowed while the dictionary holds it; nil when absent.
     virtual kx::ns::Object* objectForKey(const QString& key) const;
@@ -61,7 +65,8 @@ public:
     enum class SaveStep { Serialise, Location, Swap, IOFailure };
     using SaveFailureReporter = std::function<void(SaveStep step, const QString& text)>;
     static bool atomicWrite(const NSDictionary& dictionary, const kx::FileItem& file, std::int64_t format,
-                            QString& error, const SaveFailureReporter& report = {});
+                            QString& error, const SaveFailureReporter& report = {},
+                            Tarnkit::OtherNames otherNames = Tarnkit::OtherNames::Break);
 
     // The writer behind writeToFile; an empty function puts the standard one back.
     using Writer = std::function<bool(const NSDictionary& dictionary, const kx::FileItem& file, std::int64_t format,

@@ -519,7 +519,7 @@ TEST_F(HeldReleaseFolderTest, AStartFinishesAMoveIntoPlaceThatAKillCutShort)
     };
     const QList<Case> cases = {
         {"without exchange, the old release aside", false, "moved-aside", true, nullptr},
-        {"without exchange, the new release in", false, "moved-in", false, "Sample.app(backup)"},
+        {"without exchange, the new release in", false, "moved-in", false, "Sample.app"},
         {"with exchange, the new release in", true, "moved-in", false, "Sample.app"},
         {"without exchange, the old release aside, its name taken", false, "moved-aside", true, nullptr, true},
         {"a run that was not killed", true, "", false, "Sample.app"},
@@ -598,6 +598,56 @@ TEST_F(HeldReleaseFolderTest, AStartFinishesAMoveIntoPlaceThatAKillCutShort)
         const ProgramResult again = runHelper({});
         EXPECT_FALSE(again.errText().contains("A run killed part-way")) << "settled once: " << again;
     }
+    if (::geteuid() == 0)
+        kxtest::ranAgainAsNobody();
+}
+
+// A run that can keep no staging record (its private caches are refused:
+// open to others' writes) on a file system that cannot exchange: the earlier
+// release is kept beside the new one's place, in sight, before the new one
+// goes in, so a kill between the two renames leaves it there rather than in
+// the run's hidden staging folder; a whole move sends it to the Trash under
+// its own name. As root and as an ordinary user.
+TEST_F(HeldReleaseFolderTest, WithoutARecordTheEarlierReleaseStaysInSightUntilTheNewOneIsIn)
+{
+    const QString source = sandbox().path("In/Sample.app");
+    makeSampleApp(source);
+    const QString release = sandbox().path("Out");
+    const QString target = release + "/Sample.app";
+    const QString kept = release + "/Sample (replaced).app";
+    const QString caches = sandbox().home() + "/Library/Caches";
+    ASSERT_TRUE(QDir().mkpath(caches));
+    ASSERT_TRUE(QFile::setPermissions(caches, QFileDevice::Permissions(0x7777)));
+    struct Case {
+        const char* name;
+        const char* step;   // empty: the run is not killed
+    };
+    for (const Case c : {Case{"killed before the new release is in", "moved-aside"}, Case{"a whole move", ""}}) {
+        SCOPED_TRACE(c.name);
+        QDir(release).removeRecursively();
+        QDir(sandbox().home() + "/.Trash").removeRecursively();
+        writeFile(target + "/old.txt", "the earlier release");
+        RunOptions options;
+        options.environment = {"KXTEST_SOURCE=" + source, "KXTEST_DOCUMENT=" + sandbox().path("Sample.kx4"),
+                               "KXTEST_RELEASE=" + release, QString("KXTEST_KILL_STEP=") + c.step,
+                               "LD_PRELOAD=" KXTEST_FAILING_RENAME, "KXTEST_NO_EXCHANGE=1"};
+        const ProgramResult run = runProgram(
+            QCoreApplication::applicationFilePath(),
+            {"--gtest_also_run_disabled_tests", "--gtest_filter=HeldReleaseFolderChild.DISABLED_DeploysUntilKilledAtAStep"},
+            options);
+        if (*c.step) {
+            ASSERT_TRUE(run.crashed) << run;
+            EXPECT_FALSE(QFileInfo::exists(target));
+            EXPECT_EQ(readFile(kept + "/old.txt"), "the earlier release") << "beside, in sight";
+            continue;
+        }
+        ASSERT_TRUE(run.ok()) << run;
+        EXPECT_TRUE(QFileInfo(target + "/Contents/Info.plist").isFile()) << run;
+        EXPECT_FALSE(QFileInfo::exists(kept));
+        EXPECT_EQ(trashed(), QStringList{"Sample.app"}) << run;
+        EXPECT_EQ(readFile(sandbox().home() + "/.Trash/Sample.app/old.txt"), "the earlier release");
+    }
+    QFile::setPermissions(caches, QFileDevice::Permissions(0x7700));
     if (::geteuid() == 0)
         kxtest::ranAgainAsNobody();
 }

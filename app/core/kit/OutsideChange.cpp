@@ -40,4 +40,21 @@ bool confirmSaveOverOutsideChange(kx::ui::Window& window, const QString& kind, c
     return interaction && interaction->runAlert(alert, window.widget()).response == kx::ui::ModalResponse::SecondButton;
 }
 
+LockedSave askBeforeSavingOverLocked(kx::ui::Window& window, const QString& kind, const kx::FileItem& file)
+{
+    kx::ui::Alert alert;
+    alert.messageText = QStringLiteral("The %1 \"%2\" is locked.").arg(kind, file.displayName());
+    alert.informativeText = QStringLiteral("You do not have permission to change it. Overwrite replaces it with a "
+                                           "file of your own; Save As… keeps it and saves under another name.");
+    alert.buttons = {{QStringLiteral("Cancel")}, {QStringLiteral("Save As\u2026")}, {QStringLiteral("Overwrite")}};
+    const auto interaction = kx::ui::Interaction::current();
+    if (!interaction)
+        return LockedSave::Cancel;
+    switch (interaction->runAlert(alert, window.widget()).response) {
+    case kx::ui::ModalResponse::SecondButton: return LockedSave::SaveAs;
+    case kx::ui::ModalResponse::ThirdButton: return LockedSave::Overwrite;
+    default: return LockedSave::Cancel;
+    }
+}
+
 } // namespace Tarnkit

@@ -30,4 +30,12 @@ private:
 // Cancel the default button beside Save Anyway; true only for Save Anyway.
 bool confirmSaveOverOutsideChange(kx::ui::Window& window, const QString& kind, const kx::FileItem& file);
 
+// What the person chose before a save over a file they may not change
+// (Tarnkit::mayChangeInPlace: read-only, another user's, locked).
+enum class LockedSave { Overwrite, SaveAs, Cancel };
+
+// "The <kind> "<name>" is locked." over the window, with Cancel (the default
+// button), Save As… and Overwrite: a locked file is not replaced unasked.
+LockedSave askBeforeSavingOverLocked(kx::ui::Window& window, const QString& kind, const kx::FileItem& file);
+
 } // namespace Tarnkit

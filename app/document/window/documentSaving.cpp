@@ -138,9 +138,10 @@ bool documentSaving::performSave(bool saveAs)
     else if (m_notes.status() == 2)
         m_notes.save(m_controls.notesField(), document);
 
+    // Saved where it could be written: the title drops " - Locked".
+    document->locked = false;
     if (newLocation)
         bindToPackage();
-    document->locked = false;
     document->isTransient = false;
     return true;
 }
@@ -177,7 +178,7 @@ void documentSaving::updateWindowTitle()
     const std::shared_ptr<kestrixDocument> document = m_document();
     QString text = m_host.title();
     if (document && !document->file().isNull())
-        text = document->file().displayName();
+        text = document->file().displayName() + (document->locked ? QStringLiteral(" - Locked") : QString());
     m_host.setTitle(text);
     // The drawn title reads the window's title when it paints.
     m_controls.TWFakeWindowTitle1().Invalidate(false);

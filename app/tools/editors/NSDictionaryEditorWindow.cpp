@@ -20,6 +20,7 @@
 #include "app/tools/plisteditor/embedableDictionaryEditor.h"
 
 #include "shared/bridge/Foundation.h"
+#include "shared/kit/AtomicSave.h"
 #include "shared/kit/FileNames.h"
 #include "shared/kit/FoundationConversions.h"
 #include "shared/kit/MessageBoxError.h"
@@ -288,12 +289,23 @@ void NSDictionaryEditorWindow::setFile(const kx::FileItem& file)
     const kx::ns::Handle document = Tarnkit::NSDocumentCreateFromFolderItem(&file);
     Tarnkit::NSDocument(*this, document);
     Tarnkit::NSDocumentAddToRecentItems(document);
-    setTitle(file.displayName() + (m_editor->isMutable() ? QString() : QStringLiteral(" - Locked")));
+    showLockInTitle();
     const QString subtitle = formatSubtitle(file);
     if (!subtitle.isEmpty())
         setSubtitle(subtitle);
     // Saved in the format it came in, as the subtitle says.
     m_fileFormat = subtitle == QLatin1String("Binary Property List") ? kBinaryFormat : kXMLFormat;
+}
+
+void NSDictionaryEditorWindow::showLockInTitle()
+{
+    const kx::FileItem bound = file();
+    if (bound.isNull())
+        return;
+    // Locked: a dictionary that cannot be changed, or a file the user may not
+    // change in place (a save then asks first).
+    const bool locked = !m_editor->isMutable() || !Tarnkit::mayChangeInPlace(bound);
+    setTitle(bound.displayName() + (locked ? QStringLiteral(" - Locked") : QString()));
 }
 
 void NSDictionaryEditorWindow::setSourceDictionary(std::shared_ptr<Foundation::NSDictionary> dictionary)
@@ -349,6 +361,14 @@ bool NSDictionaryEditorWindow::performSave(bool saveAs)
             return false;
         target = kx::FileItem(*chosen);
     }
+    // A file the user may not change is replaced only when they say so.
+    if (!saveAs && !file().isNull() && Tarnkit::sameFile(file(), target) && !Tarnkit::mayChangeInPlace(target)) {
+        switch (Tarnkit::askBeforeSavingOverLocked(*this, QStringLiteral("property list"), file())) {
+        case Tarnkit::LockedSave::Cancel: return false;
+        case Tarnkit::LockedSave::SaveAs: return performSave(true);
+        case Tarnkit::LockedSave::Overwrite: break;
+        }
+    }
     // Another program changed the bound file since it was read or saved
     // here: writing over it would lose that change without a word.
     if (!saveAs && !file().isNull() && Tarnkit::sameFile(file(), target) && m_diskStamp.changedSince(file())
@@ -358,13 +378,14 @@ bool NSDictionaryEditorWindow::performSave(bool saveAs)
     // a new file under the link's name.
     if (const QFileInfo info(target.nativePath()); info.isSymLink() && info.exists())
         target = kx::FileItem(info.canonicalFilePath());
-    if (!dictionary || !dictionary->writeToFile(target, m_fileFormat, error)) {
+    if (!dictionary || !dictionary->writeToOpenedFile(target, m_fileFormat, error)) {
         // A failed write leaves the file as it was (or makes none): say so
         // first, the reason after.
         const QString kept = QFileInfo::exists(target.nativePath()) ? QStringLiteral(" was not changed: ")
                                                                     : QStringLiteral(" was not made: ");
         Tarnkit::msgBoxError(QStringLiteral("There was a problem saving to the file ") + quotedFileName(target.name()) + QLatin1Char('.'),
-                             quotedFileName(target.name()) + kept + error, QStringLiteral("NSDictionaryEditorWindow.performSave"));
+                             quotedFileName(target.name()) + kept + Tarnkit::saveLocationReason(error),
+                             QStringLiteral("NSDictionaryEditorWindow.performSave"));
         return false;
     }
     twNotificationCenter::send(kSavedNotification, kx::Variant::fromObject(dictionary), kx::Variant::fromGuardedObject(guard()));
@@ -373,6 +394,8 @@ bool NSDictionaryEditorWindow::performSave(bool saveAs)
     const kx::FileItem bound = file();
     if (bound.isNull() || !Tarnkit::sameFile(bound, target))
         setFile(target);
+    else
+        showLockInTitle();   // overwritten, a file may now be the user's own
     m_diskStamp.note(file());
     return true;
 }

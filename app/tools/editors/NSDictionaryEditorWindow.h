@@ -93,6 +93,8 @@ public:
 
     // True only when a file was written.
     bool performSave(bool saveAs);
+    // The bound file's name, with " - Locked" when it may not be changed.
+    void showLockInTitle();
 
     // The native window's animation behaviour chosen at opening: 3 the
     // document window's, 2 none.

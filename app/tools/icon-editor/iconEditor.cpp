@@ -33,6 +33,7 @@
 
 #include "shared/bridge/gui/CoreGraphics.h"
 #include "shared/kit/AppKit.h"
+#include "shared/kit/AtomicSave.h"
 #include "shared/kit/KitStartup.h"
 #include "shared/kit/UniformTypeIdentifiers.h"
 #include "shared/kit/folderitemReference.h"
@@ -277,7 +278,8 @@ void iconEditor::setFile(const kx::FileItem& file)
     const kx::ns::Handle document = Tarnkit::NSDocumentCreateFromFolderItem(&file);
     Tarnkit::NSDocument(*this, document);
     Tarnkit::NSDocumentAddToRecentItems(document);
-    setTitle(file.displayName());
+    // A file the user may not change is saved over only when they say so.
+    setTitle(file.displayName() + (Tarnkit::mayChangeInPlace(file) ? QString() : QStringLiteral(" - Locked")));
     const kx::FileItem bound = this->file();
     const QString description = bound.isNull() ? QString() : Tarnkit::UTIDescription(bound);
     if (Tarnkit::operatingSystemisAtLeastBigSur && !description.trimmed().isEmpty())

@@ -264,9 +264,17 @@ bool iconEditor::performSave(bool saveAs, const QString& caller)
         }
         return false;
     }
+    const kx::FileItem bound = file();
+    if (!saveAs && !bound.isNull() && destination.nativePath() == bound.nativePath() && !Tarnkit::mayChangeInPlace(bound)) {
+        const QString kind = isManifestDestination(bound) ? QStringLiteral("icon manifest") : QStringLiteral("icon file");
+        switch (Tarnkit::askBeforeSavingOverLocked(*this, kind, bound)) {
+        case Tarnkit::LockedSave::Cancel: return false;
+        case Tarnkit::LockedSave::SaveAs: return performSave(true, caller);
+        case Tarnkit::LockedSave::Overwrite: break;
+        }
+    }
     // Another program changed the bound file since it was read or saved
     // here: writing over it would lose that change without a word.
-    const kx::FileItem bound = file();
     if (!bound.isNull() && destination.nativePath() == bound.nativePath() && m_diskStamp.changedSince(bound)
         && !Tarnkit::confirmSaveOverOutsideChange(*this, isManifestDestination(bound) ? QStringLiteral("icon manifest")
                                                                                         : QStringLiteral("icon file"),
@@ -288,7 +296,7 @@ bool iconEditor::performSave(bool saveAs, const QString& caller)
         bool written = false;
         QString failure;
         if (extension == QLatin1String("icns")) {
-            written = micns && micns->writeToICNSFile(destination, error, caller);
+            written = micns && micns->writeToICNSFile(destination, error, caller, Tarnkit::OtherNames::Keep);
             failure = QStringLiteral("There was an error saving the ICNS file ");
         } else if (extension == QLatin1String("iconset") || extension == QLatin1String("appiconset")) {
             written = micns && micns->writeToIconset(destination, error);
@@ -470,7 +478,7 @@ bool iconEditor::saveManifest(const kx::FileItem& destination, QString& error)
         return false;
     }
     out.close();
-    return Tarnkit::atomicSaveReplace(destination, temporary, error, true);
+    return Tarnkit::atomicSaveReplace(destination, temporary, error, true, Tarnkit::OtherNames::Keep);
 }
 
 void iconEditor::setManifestFile(const kx::FileItem& manifestFile)

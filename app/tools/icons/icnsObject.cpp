@@ -325,7 +325,8 @@ kx::MemoryBlock icnsObject::createICNSData()
     return kx::MemoryBlock::fromBytes(out);
 }
 
-bool icnsObject::writeToICNSFile(const kx::FileItem& file, QString& error, const QString& location)
+bool icnsObject::writeToICNSFile(const kx::FileItem& file, QString& error, const QString& location,
+                                 Tarnkit::OtherNames otherNames)
 {
     Q_UNUSED(location);
     const bool hidden = file.exists() && file.extensionHidden();
@@ -338,7 +339,7 @@ bool icnsObject::writeToICNSFile(const kx::FileItem& file, QString& error, const
     }
     // Written beside the old icon and swapped in whole, so a failed write
     // (a full volume) leaves the icon the user had, and nothing of the new.
-    if (!Tarnkit::atomicSaveBytes(file, bytes, error))
+    if (!Tarnkit::atomicSaveBytes(file, bytes, error, otherNames))
         return false;
     if (hidden) {
         kx::FileItem written = file;

@@ -7,6 +7,8 @@
 
 #include "app/tools/icons/icnsElement.h"
 
+#include "shared/kit/AtomicSave.h"
+
 #include "platform/core/FileItem.h"
 #include "platform/core/MemoryBlock.h"
 
@@ -43,7 +45,10 @@ public:
     void decodeImage(icnsElement& element) const;
 
     virtual kx::MemoryBlock createICNSData();
-    virtual bool writeToICNSFile(const kx::FileItem& file, QString& error, const QString& location);
+    // `otherNames` Keep for a file the person opened: one with other names
+    // is written in place (Tarnkit::OtherNames).
+    virtual bool writeToICNSFile(const kx::FileItem& file, QString& error, const QString& location,
+                                 Tarnkit::OtherNames otherNames = Tarnkit::OtherNames::Break);
     virtual std::shared_ptr<icnsElement> elementViaIdentifier(const QString& identifier) const;
     virtual std::shared_ptr<icnsObject> clone() const;
 

@@ -258,6 +258,10 @@ int main(int argc, char** argv)
         return productError(options, believed::kAltoolMissingPassword, QStringLiteral("Unable to get the password."), why);
 
     NotaryService service;
+    if (const QString refused = service.folderRefusal(); !refused.isEmpty()) {
+        writeErr(QStringLiteral("altool: %1\n").arg(refused).toUtf8());
+        return 1;
+    }
     Fault pending = Fault::None;
     const AccessResult access = service.access(options.user, *password, {}, pending);
     if (access == AccessResult::Fault) {

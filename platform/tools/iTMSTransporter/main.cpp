@@ -65,6 +65,11 @@ int main(int argc, char** argv)
     QString out = logLine(QStringLiteral("INFO"), QStringLiteral("Configuring logging..."));
     out += logLine(QStringLiteral("INFO"), QStringLiteral("Logging level set to %1").arg(verbosity.isEmpty() ? "eXtreme" : verbosity));
     NotaryService service;
+    if (const QString refused = service.folderRefusal(); !refused.isEmpty()) {
+        out += logLine(QStringLiteral("ERROR"), refused);
+        writeOut(out.toUtf8());
+        return 1;
+    }
     Fault pending = Fault::None;
     if (service.access(user, secret, {}, pending) != AccessResult::Granted) {
         out += logLine(QStringLiteral("ERROR"), QString::fromUtf8(kx::tools::believed::kTransporterBadCredentials));

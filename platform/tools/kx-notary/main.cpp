@@ -48,6 +48,10 @@ int main(int argc, char** argv)
     if (arguments.isEmpty())
         return usage();
     NotaryService service;
+    if (const QString refused = service.folderRefusal(); !refused.isEmpty()) {
+        writeErr(QStringLiteral("kx-notary: %1\n").arg(refused).toUtf8());
+        return 1;
+    }
     const QString& command = arguments.first();
     if (command == QStringLiteral("add-account") && arguments.size() == 3) {
         const QByteArray password = passwordFromStandardInput();

@@ -4,6 +4,8 @@
 #include "platform/security/Keychain.h"
 #include "platform/security/NotarizationTicket.h"
 #include "platform/security/SecurityStatus.h"
+#include "platform/core/FileDescriptor.h"
+#include "platform/core/WriteFully.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/tools/archive/ProductArchiveReader.h"
 #include "platform/tools/archive/Xar.h"
@@ -16,7 +18,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QUuid>
 #include <QXmlStreamReader>
 
@@ -24,6 +25,8 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <cerrno>
+#include <cstring>
 #include <new>
 
 #include <fcntl.h>
@@ -92,16 +95,108 @@ Submission submissionFrom(const QJsonObject& json)
     return submission;
 }
 
-bool writeFile(const QString& path, const QByteArray& bytes)
-{
-    QSaveFile file(path);
-    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
-}
-
 QByteArray readFile(const QString& path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The service's folder holds the user's unreleased builds and their
+// accounts: it is held as the user's state places are. Reached without a
+// link at its name, it must be this user's own and closed to others' writes
+// (one the service makes is 0700); each sub-folder and file beneath it is
+// reached by descriptor, never through a link.
+Expected<FileDescriptor> openServiceFolder(const QString& path, bool make)
+{
+    const QFileInfo info(path);
+    const QString above = info.absolutePath();
+    if (make && !QFileInfo::exists(above))
+        QDir().mkpath(above);
+    const FileDescriptor parent(::open(QFile::encodeName(above).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!parent.valid())
+        return unexpected(QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    const QByteArray name = QFile::encodeName(info.fileName());
+    if (make && ::mkdirat(parent.get(), name.constData(), 0700) != 0 && errno != EEXIST)
+        return unexpected(QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    FileDescriptor folder(::openat(parent.get(), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!folder.valid()) {
+        if (errno == ELOOP || errno == ENOTDIR) {
+            struct stat item {};
+            if (::fstatat(parent.get(), name.constData(), &item, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(item.st_mode))
+                return unexpected(QStringLiteral("%1: the notary service's folder is a link; it is not used").arg(path));
+            return unexpected(QStringLiteral("%1: the notary service's folder is not a folder").arg(path));
+        }
+        return unexpected(QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
+    struct stat status {};
+    if (::fstat(folder.get(), &status) != 0)
+        return unexpected(QStringLiteral("%1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    if (status.st_uid != ::geteuid())
+        return unexpected(QStringLiteral("%1: the notary service's folder is another user's; it is not used").arg(path));
+    if ((status.st_mode & (S_IWGRP | S_IWOTH)) && !(status.st_mode & S_ISVTX))
+        return unexpected(QStringLiteral("%1: others may write in the notary service's folder; it is not used").arg(path));
+    return folder;
+}
+
+// The sub-folder `name` of the held `folder`, never through a link; made
+// (0700) when missing and `make` holds.
+Expected<FileDescriptor> openSubFolder(int folder, const QString& name, bool make)
+{
+    const QByteArray encoded = QFile::encodeName(name);
+    if (make && ::mkdirat(folder, encoded.constData(), 0700) != 0 && errno != EEXIST)
+        return unexpected(QStringLiteral("%1: %2").arg(name, QString::fromLocal8Bit(std::strerror(errno))));
+    FileDescriptor sub(::openat(folder, encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!sub.valid())
+        return unexpected(QStringLiteral("%1: %2").arg(name, QString::fromLocal8Bit(std::strerror(errno))));
+    struct stat status {};
+    if (::fstat(sub.get(), &status) != 0 || status.st_uid != ::geteuid())
+        return unexpected(QStringLiteral("%1: not the service's own").arg(name));
+    return sub;
+}
+
+// `name` in the held `folder`, read without following a link; empty when
+// it cannot be read.
+QByteArray readAt(int folder, const QString& name)
+{
+    const FileDescriptor fd(::openat(folder, QFile::encodeName(name).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat status {};
+    if (!fd.valid() || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode))
+        return {};
+    QFile file;
+    if (!file.open(fd.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return {};
+    return file.readAll();
+}
+
+// `bytes` as `name` in the held `folder`: a new file (made exclusively,
+// never through a link) renamed over whatever stood there.
+bool writeAt(int folder, const QString& name, const QByteArray& bytes)
+{
+    const QByteArray target = QFile::encodeName(name);
+    const QByteArray fresh = target + ".new-" + QUuid::createUuid().toString(QUuid::Id128).toLatin1();
+    const int fd = ::openat(folder, fresh.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    const bool written = kx::writeFully(fd, bytes) == 0 && ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    if (!written || !closed || ::renameat(folder, fresh.constData(), folder, target.constData()) != 0) {
+        ::unlinkat(folder, fresh.constData(), 0);
+        return false;
+    }
+    return true;
+}
+
+// `name` in the held folder `folder`, then its sub-folders `path` (made when
+// `make`), as one descriptor.
+Expected<FileDescriptor> openBeneath(const QString& folder, const QStringList& path, bool make)
+{
+    Expected<FileDescriptor> held = openServiceFolder(folder, make);
+    for (const QString& part : path) {
+        if (!held)
+            break;
+        held = openSubFolder(held->get(), part, make);
+    }
+    return held;
 }
 
 QString quoted(const QString& text)
@@ -195,12 +290,12 @@ public:
     explicit Lock(const QString& folder)
     {
         // A folder the service makes is private; one that was named and
-        // exists already keeps the modes its owner gave it.
-        if (!QFileInfo::exists(folder)) {
-            QDir().mkpath(QFileInfo(folder).absolutePath());
-            ::mkdir(QFile::encodeName(folder).constData(), 0700);
-        }
-        m_fd = ::open(QFile::encodeName(folder + QStringLiteral("/lock")).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        // exists already keeps the modes its owner gave it, while it is
+        // theirs and closed to others' writes.
+        const Expected<FileDescriptor> held = openServiceFolder(folder, true);
+        if (!held)
+            return;
+        m_fd = ::openat(held->get(), "lock", O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (m_fd >= 0)
             while (::flock(m_fd, LOCK_EX) != 0 && errno == EINTR) {
             }
@@ -258,6 +353,14 @@ QString NotaryService::notaryAuthorityFolder()
 
 NotaryService::NotaryService(QString folder) : m_folder(std::move(folder)) {}
 
+QString NotaryService::folderRefusal() const
+{
+    if (!QFileInfo(m_folder).isSymLink() && !QFileInfo::exists(m_folder))
+        return {};
+    const Expected<FileDescriptor> folder = openServiceFolder(m_folder, false);
+    return folder ? QString() : folder.error();
+}
+
 QString NotaryService::verdictText(Verdict verdict)
 {
     return verdictName(verdict);
@@ -265,17 +368,19 @@ QString NotaryService::verdictText(Verdict verdict)
 
 QJsonObject NotaryService::load() const
 {
-    return QJsonDocument::fromJson(readFile(m_folder + QStringLiteral("/state.json"))).object();
+    const Expected<FileDescriptor> folder = openServiceFolder(m_folder, false);
+    return folder ? QJsonDocument::fromJson(readAt(folder->get(), QStringLiteral("state.json"))).object() : QJsonObject();
 }
 
 bool NotaryService::save(const QJsonObject& state) const
 {
-    return writeFile(m_folder + QStringLiteral("/state.json"), QJsonDocument(state).toJson(QJsonDocument::Indented));
+    const Expected<FileDescriptor> folder = openServiceFolder(m_folder, true);
+    return folder && writeAt(folder->get(), QStringLiteral("state.json"), QJsonDocument(state).toJson(QJsonDocument::Indented));
 }
 
-QString NotaryService::submissionFolder(const QString& id) const
+Expected<FileDescriptor> NotaryService::submissionFolder(const QString& id, bool make) const
 {
-    return m_folder + QStringLiteral("/submissions/") + id;
+    return openBeneath(m_folder, {QStringLiteral("submissions"), id}, make);
 }
 
 Expected<void> NotaryService::addAccount(const QString& appleId, const QString& teamId, const QByteArray& password)
@@ -466,14 +571,17 @@ Expected<Submission> NotaryService::submit(const QString& archivePath, const QSt
             judgement.issues.append({submission.name, signer.error(), {}});
     submission.judged = judgement.accepted() ? Verdict::Accepted : Verdict::Invalid;
 
-    const QString folder = submissionFolder(submission.id);
-    if (!QDir().mkpath(folder) || !QFile::copy(archivePath, folder + QLatin1Char('/') + submission.name))
+    const Expected<FileDescriptor> folder = submissionFolder(submission.id, true);
+    if (!folder)
+        return unexpected(QStringLiteral("the archive cannot be stored: %1").arg(folder.error()));
+    if (!archive.open(QIODevice::ReadOnly) || !writeAt(folder->get(), submission.name, archive.readAll()))
         return unexpected(QStringLiteral("the archive cannot be stored"));
+    archive.close();
     QJsonArray tickets;
     for (const TicketEntry& entry : judgement.tickets)
         tickets.append(entry.cdhash);
-    if (!writeFile(folder + QStringLiteral("/log.json"), developerLogJson(submission, submission.judged, judgement))
-        || !writeFile(folder + QStringLiteral("/cdhashes.json"), QJsonDocument(tickets).toJson(QJsonDocument::Compact)))
+    if (!writeAt(folder->get(), QStringLiteral("log.json"), developerLogJson(submission, submission.judged, judgement))
+        || !writeAt(folder->get(), QStringLiteral("cdhashes.json"), QJsonDocument(tickets).toJson(QJsonDocument::Compact)))
         return unexpected(QStringLiteral("the submission cannot be stored"));
 
     Lock lock(m_folder);
@@ -524,7 +632,8 @@ std::optional<Submission> NotaryService::query(const QString& id, const QString&
         record.insert(QStringLiteral("judged"), verdictName(Verdict::Invalid));
         Judgement judgement;
         judgement.issues.append({submission.name, issued.error(), {}});
-        writeFile(submissionFolder(id) + QStringLiteral("/log.json"), developerLogJson(submission, Verdict::Invalid, judgement));
+        if (const Expected<FileDescriptor> folder = submissionFolder(id, false))
+            writeAt(folder->get(), QStringLiteral("log.json"), developerLogJson(submission, Verdict::Invalid, judgement));
     }
     all.insert(id, record);
     state.insert(QStringLiteral("submissions"), all);
@@ -548,7 +657,8 @@ std::optional<QByteArray> NotaryService::developerLog(const QString& id, const Q
     const std::optional<Submission> found = submission(id, appleId);
     if (!found || found->polls <= settings().inProgressPolls)
         return std::nullopt;
-    return readFile(submissionFolder(id) + QStringLiteral("/log.json"));
+    const Expected<FileDescriptor> folder = submissionFolder(id, false);
+    return folder ? readAt(folder->get(), QStringLiteral("log.json")) : QByteArray();
 }
 
 Expected<void> NotaryService::issueTickets(const QString& id)
@@ -556,9 +666,13 @@ Expected<void> NotaryService::issueTickets(const QString& id)
     const Expected<TicketSigner> signer = ticketSigner();
     if (!signer)
         return unexpected(signer.error());
-    const QJsonArray hashes = QJsonDocument::fromJson(readFile(submissionFolder(id) + QStringLiteral("/cdhashes.json"))).array();
+    const Expected<FileDescriptor> submitted = submissionFolder(id, false);
+    const QJsonArray hashes =
+        QJsonDocument::fromJson(submitted ? readAt(submitted->get(), QStringLiteral("cdhashes.json")) : QByteArray()).array();
     const QString folder = m_folder + QStringLiteral("/tickets");
-    QDir().mkpath(folder);
+    const Expected<FileDescriptor> held = openBeneath(m_folder, {QStringLiteral("tickets")}, true);
+    if (!held)
+        return unexpected(QStringLiteral("The notary service cannot issue tickets: %1").arg(held.error()));
     const QDateTime issued = QDateTime::currentDateTimeUtc();
     for (const QJsonValue& value : hashes) {
         const QString hex = value.toString();
@@ -568,7 +682,7 @@ Expected<void> NotaryService::issueTickets(const QString& id)
         auto ticket = codesign::NotarizationTicket::sign({hash}, issued, signer.value().identity, signer.value().issuers);
         if (!ticket)
             return unexpected(QStringLiteral("The notary service cannot issue tickets: %1").arg(ticket.error()));
-        if (!writeFile(folder + QLatin1Char('/') + hex, *ticket))
+        if (!writeAt(held->get(), hex, *ticket))
             return unexpected(QStringLiteral("The notary service cannot issue tickets: %1 cannot be written.").arg(folder));
     }
     return {};
@@ -581,10 +695,13 @@ std::optional<QByteArray> NotaryService::ticket(const QString& cdhashHex)
         return std::nullopt;
     }
     const QString hex = cdhashHex.left(40).toLower();
-    QFile file(m_folder + QStringLiteral("/tickets/") + hex);
-    if (hex.size() != 40 || !file.open(QIODevice::ReadOnly))
+    const Expected<FileDescriptor> folder = openBeneath(m_folder, {QStringLiteral("tickets")}, false);
+    if (hex.size() != 40 || !folder)
         return std::nullopt;
-    return file.readAll();
+    const QByteArray bytes = readAt(folder->get(), hex);
+    if (bytes.isEmpty())
+        return std::nullopt;
+    return bytes;
 }
 
 int NotaryService::validateForAppStore(const QString& package, const QString& appleId, QString& message, QString& reason) const

@@ -3,7 +3,9 @@
 // Store's side. Its state is the folder $KX_NOTARY_SERVICE (default
 // ~/.kx-notary-service, mode 0700): "state.json" (accounts, settings,
 // submissions), "submissions/<id>/" (the archive's copy and its developer
-// log) and "tickets/<cdhash hex>" (signed tickets). Every operation holds an
+// log) and "tickets/<cdhash hex>" (signed tickets). The folder is held as the
+// user's state places are: one that is a link, another user's or open to
+// others' writes is not used, and everything in it is reached by descriptor. Every operation holds an
 // exclusive lock on the folder's "lock" file from reading the state to writing
 // it back, so tools running side by side see each other's changes whole.
 //
@@ -22,6 +24,7 @@
 #pragma once
 
 #include "platform/core/Expected.h"
+#include "platform/core/FileDescriptor.h"
 #include "platform/tools/notary/ArchiveJudge.h"
 
 #include <QByteArray>
@@ -118,6 +121,11 @@ public:
 
     static QString verdictText(Verdict verdict);   // "In Progress", "Accepted", "Invalid"
 
+    // Why the service's folder is not used (a link, another user's, open to
+    // others' writes), in one line naming it; empty when it is, or when it
+    // is not there yet. The tools say it and stop before anything else.
+    QString folderRefusal() const;
+
 private:
     class Lock;
     QJsonObject load() const;
@@ -125,7 +133,8 @@ private:
     // Loads the state under the lock, changes the account (which must
     // exist) and saves it.
     Expected<void> updateAccount(const QString& appleId, const std::function<void(QJsonObject&)>& change);
-    QString submissionFolder(const QString& id) const;
+    // The submission's folder beneath the held service folder.
+    Expected<FileDescriptor> submissionFolder(const QString& id, bool make) const;
     // Signs a ticket for each cdhash of the submission; the reason when it cannot.
     Expected<void> issueTickets(const QString& id);
 

@@ -175,6 +175,10 @@ int main(int argc, char** argv)
     }
 
     NotaryService service;
+    if (const QString refused = service.folderRefusal(); !refused.isEmpty()) {
+        writeErr(QStringLiteral("Error: %1\n").arg(refused).toUtf8());
+        return believed::kNotarytoolFailureStatus;
+    }
     Fault pending = Fault::None;
     const AccessResult access = service.access(options.appleId, *options.password, options.teamId, pending);
     if (access == AccessResult::Fault)

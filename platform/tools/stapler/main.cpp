@@ -117,6 +117,10 @@ int main(int argc, char** argv)
     const QString hex = QString::fromLatin1(hash.left(20).toHex());
     const QString name = QFileInfo(path).fileName();
     notary::NotaryService service;
+    if (const QString refused = service.folderRefusal(); !refused.isEmpty()) {
+        writeErr(QStringLiteral("stapler: %1\n").arg(refused));
+        return failed(kNoTicketStatus);
+    }
     const std::optional<QByteArray> ticket = hex.isEmpty() ? std::nullopt : service.ticket(hex);
     if (!ticket) {
         writeErr(QStringLiteral("CloudKit query for %1 (2/%2) failed due to \"Record not found\".\n"

@@ -194,8 +194,9 @@ TEST_F(StateRootTest, TheTrashRecordIsANewFileNeverWrittenThroughALink)
 }
 
 // A release replaced while the Trash cannot be used stays beside its
-// successor under a kept name, and the move says where; a renewed release
-// folder keeps the earlier one beside it the same way.
+// successor under a kept name, and the move says where; one is kept, not
+// every earlier one; a renewed release folder keeps the earlier one beside
+// it the same way.
 TEST_F(StateRootTest, WhatTheTrashCannotTakeStaysBesideTheNewRelease)
 {
     ASSERT_TRUE(QFile::link(victim, sandbox().home() + "/.Trash"));
@@ -215,6 +216,17 @@ TEST_F(StateRootTest, WhatTheTrashCannotTakeStaysBesideTheNewRelease)
     EXPECT_TRUE(QFileInfo::exists(kept + "/old.txt"));
     EXPECT_EQ(victimListing(), QStringList{"thesis.txt"});
 
+    // The next release keeps one replaced release beside: the one it
+    // replaced, not a pile of earlier ones.
+    writeFile(staging + "/Sample.app/newer.txt", "newer");
+    ASSERT_TRUE(moveInto(*from, "Sample.app", *to, &kept, &trashError));
+    EXPECT_EQ(kept, out + "/Sample (replaced).app");
+    EXPECT_TRUE(QFileInfo::exists(kept + "/new.txt"));
+    EXPECT_FALSE(QFileInfo::exists(kept + "/old.txt"));
+    EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"Sample (replaced).app", "Sample.app"}));
+    EXPECT_TRUE(QDir(staging).isEmpty());
+    EXPECT_EQ(victimListing(), QStringList{"thesis.txt"});
+
     // The folder above renews its release folder "Out".
     Expected<HeldFolder> above = HeldFolder::open(sandbox().home());
     Expected<HeldFolder> release = HeldFolder::openSubFolder(*above, "Out");
@@ -223,7 +235,7 @@ TEST_F(StateRootTest, WhatTheTrashCannotTakeStaysBesideTheNewRelease)
     QStringList keptBeside;
     ASSERT_TRUE(renewReleaseFolder(*above, *release, *from, stayed, &keptBeside));
     EXPECT_EQ(keptBeside, QStringList{sandbox().home() + "/Out (replaced)"});
-    EXPECT_TRUE(QFileInfo::exists(sandbox().home() + "/Out (replaced)/Sample.app/new.txt"));
+    EXPECT_TRUE(QFileInfo::exists(sandbox().home() + "/Out (replaced)/Sample.app/newer.txt"));
     EXPECT_TRUE(QDir(out).isEmpty());
     EXPECT_EQ(victimListing(), QStringList{"thesis.txt"});
 }

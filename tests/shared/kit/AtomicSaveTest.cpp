@@ -8,6 +8,7 @@
 #include "platform/core/JSONItem.h"
 #include "platform/core/RuntimeException.h"
 
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/HeldDescriptors.h"
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 #include <limits>
@@ -252,6 +254,155 @@ TEST_F(AtomicSave, AStagingFolderIsLetGoOnceItIsRemoved)
         EXPECT_EQ(leftovers(), QStringList());
         EXPECT_EQ(kxtest::heldBeneath(temporary), QStringList());
     }
+}
+
+// What a save keeps of the file it replaces, read back by stat and getfattr.
+
+QString statOf(const QString& path)
+{
+    const kxtest::ProgramResult result = kxtest::runProgram(QStringLiteral("stat"), {QStringLiteral("-c"), QStringLiteral("%a %u %g"), path});
+    EXPECT_TRUE(result.ok()) << result;
+    return result.outText().trimmed();
+}
+
+QString inodeOf(const QString& path)
+{
+    return kxtest::runProgram(QStringLiteral("stat"), {QStringLiteral("-c"), QStringLiteral("%i %h"), path}).outText().trimmed();
+}
+
+QByteArray attributeOf(const QString& path, const QString& name)
+{
+    const kxtest::ProgramResult result = kxtest::runProgram(
+        QStringLiteral("getfattr"), {QStringLiteral("--only-values"), QStringLiteral("-n"), name, path});
+    return result.ok() ? result.out : QByteArray("<none>");
+}
+
+void setAttribute(const QString& path, const QString& name, const QString& value)
+{
+    const kxtest::ProgramResult result = kxtest::runProgram(
+        QStringLiteral("setfattr"), {QStringLiteral("-n"), name, QStringLiteral("-v"), value, path});
+    ASSERT_TRUE(result.ok()) << result;
+}
+
+TEST_F(AtomicSave, ASaveKeepsTheFilesModeGroupOwnerAndExtendedAttributes)
+{
+    const bool root = ::geteuid() == 0;
+    // Root gives the old file another owner and group, which the new one
+    // must carry; any other user keeps their own (and tests the mode and
+    // attributes alone).
+    struct Case {
+        const char* mode;
+        bool otherOwner;
+    };
+    const Case cases[] = {{"600", false}, {"755", false}, {"444", false}, {"640", true}, {"2750", true}};
+    for (const Case& c : cases) {
+        if (c.otherOwner && !root)
+            continue;
+        SCOPED_TRACE(c.mode);
+        const QString path = sandbox().path(QStringLiteral("kept %1.plist").arg(QLatin1String(c.mode)));
+        writeFile(path, "old");
+        setAttribute(path, QStringLiteral("user.com.apple.FinderInfo"), QStringLiteral("0x0102"));
+        setAttribute(path, QStringLiteral("user.note"), QStringLiteral("the person's"));
+        if (c.otherOwner) {
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode_t(QByteArray(c.mode).toUInt(nullptr, 8))), 0);
+        const QString before = statOf(path);
+
+        QString error;
+        ASSERT_TRUE(atomicSaveBytes(kx::FileItem(path), "new", error, OtherNames::Keep)) << error.toStdString();
+        EXPECT_EQ(readAll(path), "new");
+        EXPECT_EQ(statOf(path), before);
+        EXPECT_EQ(attributeOf(path, QStringLiteral("user.com.apple.FinderInfo")), QByteArray("\x01\x02"));
+        EXPECT_EQ(attributeOf(path, QStringLiteral("user.note")), "the person's");
+        EXPECT_EQ(leftovers(), QStringList());
+    }
+    // A new file is made as any new file is: nothing to keep.
+    QString error;
+    ASSERT_TRUE(atomicSaveBytes(kx::FileItem(sandbox().path("new.plist")), "new", error)) << error.toStdString();
+    EXPECT_EQ(readAll(sandbox().path("new.plist")), "new");
+}
+
+TEST_F(AtomicSave, AFileWithOtherNamesIsWrittenInPlaceWhenThePersonSavesIt)
+{
+    const QString path = sandbox().path("doc.plist");
+    const QString other = sandbox().path("elsewhere/doc.plist");
+    ASSERT_TRUE(QDir().mkpath(sandbox().path("elsewhere")));
+    writeFile(path, "old content, longer than the new");
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    const QString inode = inodeOf(path);
+    ASSERT_TRUE(inode.endsWith(" 2"));
+
+    QString error;
+    ASSERT_TRUE(atomicSaveBytes(kx::FileItem(path), "new", error, OtherNames::Keep)) << error.toStdString();
+    EXPECT_EQ(readAll(path), "new");
+    EXPECT_EQ(readAll(other), "new") << "the other name sees the change";
+    EXPECT_EQ(inodeOf(path), inode);
+    EXPECT_EQ(leftovers(), QStringList());
+    EXPECT_EQ(QDir(sandbox().path("elsewhere")).entryList(QDir::Files | QDir::Hidden), QStringList{"doc.plist"});
+
+    // A file of the program's own is never written through another name:
+    // the name gets a new file, the other keeps what it had.
+    ASSERT_TRUE(atomicSaveBytes(kx::FileItem(path), "own", error)) << error.toStdString();
+    EXPECT_EQ(readAll(path), "own");
+    EXPECT_EQ(readAll(other), "new");
+    EXPECT_NE(inodeOf(path), inode);
+}
+
+TEST_F(AtomicSave, AnInPlaceWriteThatFailsPutsTheOldContentBack)
+{
+    const QString path = sandbox().path("doc.icns");
+    const QString other = sandbox().path("doc link.icns");
+    writeFile(path, "old");
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    QString error;
+    const kx::FileItem folder = atomicSaveLocation(kx::FileItem(path), true, error);
+    ASSERT_TRUE(folder.exists()) << error.toStdString();
+    const kx::FileItem staged = folder.child("doc.icns");
+    writeFile(staged.nativePath(), QByteArray(64 * 1024, 'n'));
+    {
+        // The file may not grow past 4 KiB: the write in place fails part-way.
+        kxtest::FileSizeLimit limit(4096);
+        EXPECT_FALSE(atomicSaveReplace(kx::FileItem(path), staged, error, true, OtherNames::Keep));
+    }
+    EXPECT_FALSE(error.isEmpty());
+    EXPECT_EQ(readAll(path), "old");
+    EXPECT_EQ(readAll(other), "old");
+    EXPECT_TRUE(staged.exists()) << "the new content is still whole where it was made";
+    atomicSaveDiscard(staged);
+    EXPECT_EQ(leftovers(), QStringList());
+}
+
+TEST_F(AtomicSave, WhetherAFileMayBeChangedGoesByItsModeAndOwnerForRootToo)
+{
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool other;   // nobody's: made so by root only
+        bool may;
+    };
+    const Case cases[] = {
+        {"own", 0644, false, true},       {"read-only", 0444, false, false}, {"write-only", 0200, false, true},
+        {"another's", 0644, true, false}, {"another's open", 0666, true, true},
+    };
+    for (const Case& c : cases) {
+        if (c.other && !root)
+            continue;
+        SCOPED_TRACE(c.name);
+        const QString path = sandbox().path(QString::fromLatin1(c.name));
+        writeFile(path, "x");
+        if (c.other) {
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 65534, 65534), 0);
+        }
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), c.mode), 0);
+        EXPECT_EQ(mayChangeInPlace(kx::FileItem(path)), c.may);
+    }
+    EXPECT_TRUE(mayChangeInPlace(kx::FileItem(sandbox().path("not there yet"))));
+    kx::FileItem locked(sandbox().path("own"));
+    ASSERT_TRUE(locked.setLocked(true));
+    EXPECT_FALSE(mayChangeInPlace(locked));
+    locked.setLocked(false);
 }
 
 // JSON files

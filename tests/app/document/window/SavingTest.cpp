@@ -125,6 +125,25 @@ TEST_F(SavingTest, ALockedDocumentAsksWithTheLockedPromptAndIsUnlockedBySavingEl
     EXPECT_EQ(panelsShown(), panels) << "unlocked: later saves go to the new file";
 }
 
+// A package the user may not change (read-only, their own: root, whom the
+// kernel lets write anything, is judged by the same mode bits) opens locked,
+// with " - Locked" in the title, and Save asks for another place.
+TEST_F(SavingTest, AReadOnlyPackageOpensLockedInItsTitleForRootToo)
+{
+    const QString package = sandboxPath(QStringLiteral("Kept/Old.kx4"));
+    savedDocument(package);
+    ASSERT_EQ(::chmod(QFile::encodeName(package).constData(), 0555), 0);
+    QString error;
+    RecordingWindow& w = open(kestrixDocument::createWithFile(kx::FileItem(package), error));
+    EXPECT_TRUE(doc->locked) << error.toStdString();
+    w.saving().updateWindowTitle();
+    EXPECT_EQ(w.title(), QStringLiteral("Old.kx4 - Locked"));
+    interaction().cancelPanel();
+    EXPECT_FALSE(w.saving().performSave(false));
+    EXPECT_TRUE(lastPanel().message.startsWith(QStringLiteral("Please choose another location to save \"Old.kx4\"")));
+    ASSERT_EQ(::chmod(QFile::encodeName(package).constData(), 0755), 0);
+}
+
 TEST_F(SavingTest, AFailedWriteShowsTheBoxAndKeepsTheChosenFileUnbound)
 {
     RecordingWindow& w = open();

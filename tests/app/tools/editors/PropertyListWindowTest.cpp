@@ -45,6 +45,9 @@
 #include <cerrno>
 #include <utility>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 namespace plistlib = kxtest::plistlib;
@@ -192,6 +195,106 @@ TEST_F(PropertyListWindowTest, AChangeMadeByAnotherProgramIsNoticedBeforeSaveWri
     window->Close();
 }
 
+// A file the user may not change (read-only though their own; another
+// user's, made so by root only, whom the kernel lets write anything: the
+// window goes by the mode bits and owner) opens " - Locked", and Save asks
+// first: Cancel keeps the file and the edit, Save As… saves elsewhere,
+// Overwrite replaces it keeping its mode and owner, read back by stat.
+TEST_F(PropertyListWindowTest, AFileTheUserMayNotChangeOpensLockedAndSaveAsksFirst)
+{
+    struct Case {
+        const char* name;
+        mode_t mode;
+        bool another;
+    };
+    const Case cases[] = {{"ReadOnly.plist", 0444, false}, {"Theirs.plist", 0644, true}};
+    for (const Case& c : cases) {
+        if (c.another && ::geteuid() != 0)
+            continue;   // only root can give a file to another user
+        SCOPED_TRACE(c.name);
+        const kx::FileItem file = fixture(QString::fromLatin1(c.name), QStringLiteral("{'Name': 'Sample'}"));
+        const QByteArray path = QFile::encodeName(file.nativePath());
+        if (c.another) {
+            ASSERT_EQ(::chown(path.constData(), 65534, 65534), 0);
+        }
+        ASSERT_EQ(::chmod(path.constData(), c.mode), 0);
+        const QString stated = kxtest::runProgram(QStringLiteral("stat"), {QStringLiteral("-c"), QStringLiteral("%a %U"),
+                                                                          file.nativePath()}).outText();
+        NSDictionaryEditorWindow* window = opened(file);
+        EXPECT_EQ(window->title(), QString::fromLatin1(c.name) + QStringLiteral(" - Locked"));
+
+        add(*window, 2);
+        interaction().clear();
+        interaction().respond(kx::ui::ModalResponse::FirstButton);
+        EXPECT_FALSE(window->performSave(false));
+        ASSERT_EQ(interaction().questions().size(), 1);
+        const kx::ui::Alert asked = interaction().questions().last().alert;
+        EXPECT_EQ(asked.messageText, QStringLiteral("The property list \"%1\" is locked.").arg(QString::fromLatin1(c.name)));
+        ASSERT_EQ(asked.buttons.size(), 3);
+        EXPECT_EQ(asked.buttons[0].title, QStringLiteral("Cancel"));
+        EXPECT_EQ(asked.buttons[1].title, QStringLiteral("Save As\u2026"));
+        EXPECT_EQ(asked.buttons[2].title, QStringLiteral("Overwrite"));
+        EXPECT_FALSE(plistlib::read(file.nativePath()).toObject().contains(QStringLiteral("Untitled # 1")));
+        EXPECT_TRUE(window->contentsChanged());
+
+        const QString copy = m_sandbox.path(QStringLiteral("Copy of ") + QString::fromLatin1(c.name));
+        interaction().respond(kx::ui::ModalResponse::SecondButton);
+        interaction().choose({copy});
+        EXPECT_TRUE(window->performSave(false));
+        EXPECT_TRUE(plistlib::read(copy).toObject().contains(QStringLiteral("Untitled # 1")));
+        EXPECT_FALSE(plistlib::read(file.nativePath()).toObject().contains(QStringLiteral("Untitled # 1")));
+        window->setContentsChanged(false);
+        window->Close();
+
+        window = opened(file);
+        add(*window, 2);
+        interaction().respond(kx::ui::ModalResponse::ThirdButton);
+        EXPECT_TRUE(window->performSave(false));
+        EXPECT_TRUE(plistlib::read(file.nativePath()).toObject().contains(QStringLiteral("Untitled # 1")));
+        EXPECT_EQ(kxtest::runProgram(QStringLiteral("stat"), {QStringLiteral("-c"), QStringLiteral("%a %U"), file.nativePath()})
+                      .outText(),
+                  stated);
+        EXPECT_EQ(window->title(), QString::fromLatin1(c.name) + QStringLiteral(" - Locked")) << "it is kept from changes still";
+        window->Close();
+    }
+    // The user's own writable file asks nothing.
+    const kx::FileItem own = fixture(QStringLiteral("Own.plist"), QStringLiteral("{'Name': 'Sample'}"));
+    NSDictionaryEditorWindow* window = opened(own);
+    EXPECT_EQ(window->title(), QStringLiteral("Own.plist"));
+    add(*window, 2);
+    interaction().clear();
+    EXPECT_TRUE(window->performSave(false));
+    EXPECT_TRUE(interaction().questions().isEmpty());
+    window->Close();
+}
+
+// A list with a second name is saved into the file itself: the other name
+// sees the change and the inode stays; its extended attributes stay too.
+TEST_F(PropertyListWindowTest, SaveWritesAFileWithAnotherNameInPlaceAndKeepsItsAttributes)
+{
+    const kx::FileItem file = fixture(QStringLiteral("Linked.plist"), QStringLiteral("{'Name': 'Sample'}"));
+    const QString other = m_sandbox.path(QStringLiteral("Other name.plist"));
+    ASSERT_EQ(::link(QFile::encodeName(file.nativePath()).constData(), QFile::encodeName(other).constData()), 0);
+    ASSERT_TRUE(kxtest::runProgram(QStringLiteral("setfattr"), {QStringLiteral("-n"), QStringLiteral("user.note"),
+                                                               QStringLiteral("-v"), QStringLiteral("kept"), file.nativePath()})
+                    .ok());
+    auto stated = [&] {
+        return kxtest::runProgram(QStringLiteral("stat"), {QStringLiteral("-c"), QStringLiteral("%i %h %a"), file.nativePath()})
+            .outText();
+    };
+    const QString before = stated();
+    NSDictionaryEditorWindow* window = opened(file);
+    add(*window, 2);
+    EXPECT_TRUE(window->performSave(false));
+    EXPECT_TRUE(plistlib::read(other).toObject().contains(QStringLiteral("Untitled # 1")));
+    EXPECT_EQ(stated(), before);
+    EXPECT_EQ(kxtest::runProgram(QStringLiteral("getfattr"), {QStringLiteral("--only-values"), QStringLiteral("-n"),
+                                                             QStringLiteral("user.note"), other})
+                  .out,
+              "kept");
+    window->Close();
+}
+
 // A full volume: the box names the file and says it was not changed, not
 // where the new content was being staged; the file keeps its bytes.
 TEST_F(PropertyListWindowTest, AFullVolumeLeavesTheFileAsItWasAndSaysSo)
@@ -280,7 +383,7 @@ TEST_F(PropertyListWindowTest, SaveAsIntoAFolderThatRefusesNamesTheCauseAndLeave
     ASSERT_FALSE(interaction().dialogs().isEmpty());
     EXPECT_EQ(interaction().dialogs().last().message, QStringLiteral("There was a problem saving to the file \"Copy.plist\"."));
     EXPECT_TRUE(interaction().dialogs().last().explanation.startsWith(
-        QStringLiteral("\"Copy.plist\" was not made: Destination: Permission denied")))
+        QStringLiteral("\"Copy.plist\" was not made: its folder takes no new file (Permission denied)")))
         << interaction().dialogs().last().explanation.toStdString();
     EXPECT_EQ(QDir(QDir::tempPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), temporary);
     EXPECT_TRUE(QDir(locked).isEmpty());

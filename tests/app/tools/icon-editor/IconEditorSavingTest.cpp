@@ -6,6 +6,7 @@
 
 #include "tests/app/controls/chrome/ChromeFixture.h"
 #include "tests/app/tools/icon-editor/IconEditorFixture.h"
+#include "tests/support/Program.h"
 #include "tests/support/FileSizeLimit.h"
 #include "tests/support/Fixtures.h"
 
@@ -51,6 +52,9 @@
 #include <algorithm>
 #include <cerrno>
 #include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -768,6 +772,55 @@ TEST_F(IconEditorSavingTest, AChangeMadeByAnotherProgramIsNoticedBeforeSaveWrite
     window->setContentsChanged(true);
     EXPECT_TRUE(window->performSave(false, QStringLiteral("iconEditor.FileSave")));
     EXPECT_EQ(interaction().questions().size(), 2) << "its own save asks nothing the next time";
+}
+
+// An icon file the user may not change (read-only, their own) shows
+// " - Locked" and Save asks first: Cancel keeps it, Overwrite replaces it
+// with its mode kept; an icon with a second name is written in place, so
+// that name sees the new icon. Read back by stat.
+TEST_F(IconEditorSavingTest, ALockedIconAsksBeforeSaveAndALinkedOneIsWrittenInPlace)
+{
+    const QString path = m_dir.filePath(QStringLiteral("kept.icns"));
+    const QString other = m_dir.filePath(QStringLiteral("other name.icns"));
+    auto window = savedAs(path);
+    ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(other).constData()), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0444), 0);
+    auto stated = [&] {
+        return kxtest::runProgram(QStringLiteral("stat"), {QStringLiteral("-c"), QStringLiteral("%i %h %a"), path}).outText();
+    };
+    const QString before = stated();
+    window->setFile(kx::FileItem(path));
+    EXPECT_EQ(window->title(), QStringLiteral("kept.icns - Locked"));
+    const QByteArray old = bytes(path);
+
+    window->setIcns(icon({{QStringLiteral("ic07"), 128}, {QStringLiteral("ic09"), 512}}));
+    window->setContentsChanged(true);
+    interaction().clear();
+    interaction().respond(kx::ui::ModalResponse::FirstButton);
+    EXPECT_FALSE(window->performSave(false, QStringLiteral("iconEditor.FileSave")));
+    ASSERT_EQ(interaction().questions().size(), 1);
+    EXPECT_EQ(interaction().questions().first().alert.messageText, QStringLiteral("The icon file \"kept.icns\" is locked."));
+    EXPECT_EQ(bytes(path), old);
+
+    if (::geteuid() != 0) {
+        // Written in place, a read-only file refuses the user: it keeps its bytes.
+        interaction().respond(kx::ui::ModalResponse::ThirdButton);
+        EXPECT_FALSE(window->performSave(false, QStringLiteral("iconEditor.FileSave")));
+        EXPECT_EQ(bytes(path), old);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+        window->setFile(kx::FileItem(path));
+        EXPECT_EQ(window->title(), QStringLiteral("kept.icns"));
+    } else {
+        interaction().respond(kx::ui::ModalResponse::ThirdButton);
+    }
+    EXPECT_TRUE(window->performSave(false, QStringLiteral("iconEditor.FileSave")));
+    EXPECT_NE(bytes(path), old);
+    EXPECT_EQ(bytes(other), bytes(path)) << "the other name sees the new icon";
+    const QString after = stated();
+    EXPECT_EQ(after.section(' ', 0, 1), before.section(' ', 0, 1)) << "the same file, with both its names";
+    if (::geteuid() == 0) {
+        EXPECT_EQ(after, before);
+    }
 }
 
 TEST_F(IconEditorSavingTest, TheSavedNotificationCarriesTheFileAndTheWindow)

@@ -7,14 +7,20 @@
 #include "platform/security/GenericPassword.h"
 #include "tests/support/Plistlib.h"
 
+#include <QDir>
 #include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <functional>
+
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -590,6 +596,70 @@ TEST_F(NotaryTest, PasswordsAppearInNoFileOfTheServiceOrTheKeychain)
     file.write(QJsonDocument(record).toJson());
     file.close();
     EXPECT_NE(kx::security::GenericPassword::find(keychain, "svc", kAppleId, item, password), 0);
+}
+
+// The service's folder holds the user's unreleased builds: one that is a
+// link (here to a folder open to everyone, as another user could make), that
+// others may write in, or that is another user's (made so by root only) is
+// not used, and nothing of the upload lands where it leads; a link planted
+// inside it is not followed either.
+TEST_F(NotaryTest, AServiceFolderThatIsALinkOpenToOthersOrAnotherUsersIsNotUsed)
+{
+    const QString zip = zipped(signedApp("Sample.app"), "Sample.zip");
+    const QString service = serviceFolder();
+    const QString real = sandbox().path("real service");
+    ASSERT_TRUE(QDir().rename(service, real));
+    const QString victim = sandbox().path("open to all");
+    ASSERT_TRUE(QDir().mkpath(victim));
+    ASSERT_EQ(::chmod(QFile::encodeName(victim).constData(), 0777), 0);
+    struct Case {
+        const char* name;
+        std::function<void()> make;
+        const char* said;
+        bool rootOnly = false;
+    };
+    const Case cases[] = {
+        {"a link", [&] { ASSERT_TRUE(QFile::link(victim, service)); }, "the notary service's folder is a link"},
+        {"open to others' writes",
+         [&] {
+             ASSERT_TRUE(QDir().rename(real, service));
+             ASSERT_EQ(::chmod(QFile::encodeName(service).constData(), 0777), 0);
+         },
+         "others may write in the notary service's folder"},
+        {"another user's",
+         [&] {
+             ASSERT_TRUE(QDir().rename(real, service));
+             ASSERT_EQ(::chown(QFile::encodeName(service).constData(), 65534, 65534), 0);
+         },
+         "the notary service's folder is another user's", true},
+    };
+    for (const Case& c : cases) {
+        if (c.rootOnly && ::geteuid() != 0)
+            continue;   // only root can give a folder to another user
+        SCOPED_TRACE(c.name);
+        c.make();
+        const auto refused = xcrun(QStringList{"notarytool", "submit", zip} + credentials(), passwordInput());
+        EXPECT_FALSE(refused.ok()) << refused;
+        EXPECT_TRUE(refused.errText().contains(service + ": " + c.said)) << refused;
+        EXPECT_TRUE(QDir(victim).isEmpty());
+        // Put back as it was for the next case.
+        if (QFileInfo(service).isSymLink()) {
+            ASSERT_TRUE(QFile::remove(service));
+        } else {
+            ASSERT_EQ(::chown(QFile::encodeName(service).constData(), ::geteuid(), ::getegid()), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(service).constData(), 0700), 0);
+            ASSERT_TRUE(QDir().rename(service, real));
+        }
+    }
+    ASSERT_TRUE(QDir().rename(real, service));
+    // A link in place of its submissions folder leads nowhere either.
+    QDir(service + "/submissions").removeRecursively();
+    ASSERT_TRUE(QFile::link(victim, service + "/submissions"));
+    const auto stored = xcrun(QStringList{"notarytool", "submit", zip} + credentials(), passwordInput());
+    EXPECT_FALSE(stored.ok()) << stored;
+    EXPECT_TRUE(QDir(victim).isEmpty());
+    ASSERT_TRUE(QFile::remove(service + "/submissions"));
+    submit(zip);
 }
 
 TEST_F(NotaryTest, ANamedServiceFolderKeepsItsModesAndAnotherStateOfItsOwn)
