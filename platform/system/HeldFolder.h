@@ -19,6 +19,8 @@
 
 namespace kx::system {
 
+class StateRoot;
+
 class HeldFolder {
 public:
     // The folder at `path`, reached as the caller names it (links on the way
@@ -76,6 +78,7 @@ public:
     mode_t kindOf(const QString& name) const;
 
 private:
+    friend class StateRoot; // hands out the state places it checked
     int m_fd = -1;
     int m_parentFd = -1;
     QString m_path;

@@ -85,12 +85,11 @@ kx::FileItem folderAppSupport(const ApplicationObject& app)
     // a link, another user's or open to others' writes is not used (the
     // state root says so once).
     using kx::system::StateRoot;
-    const kx::Expected<int> held = StateRoot::openBeneath(StateRoot::Place::ApplicationSupport, identifier);
+    const auto held = StateRoot::openBeneath(StateRoot::Place::ApplicationSupport, identifier);
     if (!held) {
-        log(QStringLiteral("Tarnkit.folderAppSupport Application Support folder cannot be used: ") + held.error());
+        log(QStringLiteral("Tarnkit.folderAppSupport Application Support folder cannot be used: ") + held.error().line);
         return {};
     }
-    ::close(*held);
     remembered = kx::FileItem(StateRoot::pathOf(StateRoot::Place::ApplicationSupport, identifier));
     return remembered;
 }
@@ -101,13 +100,12 @@ kx::FileItem folderCaches(QString& errorText, const ApplicationObject& app)
     // root; a folder on the way that fails its checks is not used.
     using kx::system::StateRoot;
     const QString identifier = infoBundleIdentifier(app);
-    const kx::Expected<int> held = identifier.isEmpty() ? StateRoot::open(StateRoot::Place::Caches)
-                                                        : StateRoot::openBeneath(StateRoot::Place::Caches, identifier);
+    const auto held = identifier.isEmpty() ? StateRoot::open(StateRoot::Place::Caches)
+                                              : StateRoot::openBeneath(StateRoot::Place::Caches, identifier);
     if (!held) {
         errorText = held.error();
         return {};
     }
-    ::close(*held);
     return kx::FileItem(identifier.isEmpty() ? StateRoot::pathOf(StateRoot::Place::Caches)
                                              : StateRoot::pathOf(StateRoot::Place::Caches, identifier));
 }
