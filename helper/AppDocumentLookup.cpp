@@ -57,10 +57,16 @@ kx::FileItem App::dataFolder()
         // A value this user's program did not store (an archive's, a hand
         // edit) could lead to anyone's documents: not followed.
         const QString path = DataFolderSetting::path(stored);
-        printPlain(QStringLiteral("The data folder \"%1\" named in the preferences was not chosen in Kestrix 4 on this "
-                                  "account, so it is not used; the default location is. Open the Kestrix 4 application "
-                                  "to confirm it.")
-                       .arg(path.isEmpty() ? Tarnkit::RadoValue(stored).toString() : path));
+        const QString line = QStringLiteral("The data folder \"%1\" named in the preferences was not chosen in Kestrix 4 "
+                                            "on this account, so it is not used; the default location is. Open the "
+                                            "Kestrix 4 application to confirm it.")
+                                 .arg(path.isEmpty() ? Tarnkit::RadoValue(stored).toString() : path);
+        // Said once a run, however often the folder is asked for.
+        static QString said;
+        if (said != line) {
+            said = line;
+            printPlain(line);
+        }
     } else if (stored) {
         const QString path = DataFolderSetting::path(stored);
         const kx::FileItem folder = path.isEmpty() ? kx::FileItem() : kx::FileItem(path);
