@@ -8,6 +8,7 @@
 // along it) adds about nine stat and readlink calls per refresh.
 //   menu_enabling_bench [benchmark options]
 #include "app/document/window/scriptEditorV4RG2.h"
+#include "platform/system/StateRoot.h"
 
 #include "app/core/services/MainMenuBar.h"
 
@@ -106,6 +107,6 @@ int main(int argc, char** argv)
         QDir().mkpath(bundle + QStringLiteral("/Contents/MacOS"));
         QFile::copy(QStringLiteral(KX_PROGRAM_INFO_PLIST), bundle + QStringLiteral("/Contents/Info.plist"));
         Foundation::Bundle::setMainExecutablePath(bundle + QStringLiteral("/Contents/MacOS/Kestrix"));
-        QDir().mkpath(kx::system::folders::applicationSupport());
+        QDir().mkpath(kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::ApplicationSupport));
     });
 }

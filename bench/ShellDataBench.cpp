@@ -6,6 +6,7 @@
 // Runs on an emulated Mac of its own (HOME and KX_ROOT in a temporary folder).
 
 #include "app/shell/AppDataFolder.h"
+#include "platform/system/StateRoot.h"
 
 #include "shared/kit/FileLinks.h"
 
@@ -24,7 +25,7 @@ namespace {
 
 QString dataFolder()
 {
-    return kx::system::folders::applicationSupport() + QStringLiteral("/com.tarnwell.kestrix4RG2/Kestrix 4 Data");
+    return kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::ApplicationSupport) + QStringLiteral("/com.tarnwell.kestrix4RG2/Kestrix 4 Data");
 }
 
 void NameSearch(benchmark::State& state)

@@ -43,12 +43,11 @@ kx::FileItem App::folderAppSupport()
 {
     // The GUI's folder, which both programs share, made closed beneath the
     // held state root when missing.
-    const kx::Expected<int> held = kx::system::StateRoot::open(kx::system::StateRoot::Place::ProgramSupport);
+    const auto held = kx::system::StateRoot::open(kx::system::StateRoot::Place::ProgramSupport);
     if (!held) {
-        kx::SystemLog::write(QStringLiteral("App.folderAppSupport Application Support folder cannot be used: ") + held.error());
+        kx::SystemLog::write(QStringLiteral("App.folderAppSupport Application Support folder cannot be used: ") + held.error().line);
         return {};
     }
-    ::close(*held);
     mfolderAppSupport = kx::FileItem(kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::ProgramSupport));
     mfolderAppSupportKnown = true;
     return mfolderAppSupport;
@@ -56,7 +55,22 @@ kx::FileItem App::folderAppSupport()
 
 kx::FileItem App::dataFolder()
 {
-    if (const kx::ns::Ref<kx::ns::Object> stored = DataFolderSetting::stored()) {
+    const kx::ns::Ref<kx::ns::Object> stored = DataFolderSetting::stored();
+    if (stored && !DataFolderSetting::isSealed(stored)) {
+        // A value this user's program did not store (an archive's, a hand
+        // edit) could lead to anyone's documents: not followed.
+        const QString path = DataFolderSetting::path(stored);
+        const QString line = QStringLiteral("The data folder \"%1\" named in the preferences was not chosen in Kestrix 4 "
+                                            "on this account, so it is not used; the default location is. Open the "
+                                            "Kestrix 4 application to confirm it.")
+                                 .arg(path.isEmpty() ? Tarnkit::RadoValue(stored).toString() : path);
+        // Said once a run, however often the folder is asked for.
+        static QString said;
+        if (said != line) {
+            said = line;
+            printPlain(line);
+        }
+    } else if (stored) {
         const QString path = DataFolderSetting::path(stored);
         const kx::FileItem folder = path.isEmpty() ? kx::FileItem() : kx::FileItem(path);
         if (!folder.isNull() && folder.exists() && folder.isFolder())
@@ -70,12 +84,11 @@ kx::FileItem App::dataFolder()
                    + QStringLiteral("\" reverting to default location. ")
                    + QStringLiteral("Please correct in the Kestrix 4 application, preferences."));
     }
-    const kx::Expected<int> held = kx::system::StateRoot::open(kx::system::StateRoot::Place::DataFolder);
+    const auto held = kx::system::StateRoot::open(kx::system::StateRoot::Place::DataFolder);
     if (!held) {
-        kx::SystemLog::write(QStringLiteral("App.dataFolder the data folder cannot be used: ") + held.error());
+        kx::SystemLog::write(QStringLiteral("App.dataFolder the data folder cannot be used: ") + held.error().line);
         return {};
     }
-    ::close(*held);
     return kx::FileItem(kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::DataFolder));
 }
 

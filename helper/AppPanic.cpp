@@ -9,24 +9,39 @@
 #include "shared/kit/FileNames.h"
 #include "shared/kit/FinderActions.h"
 
-#include <QDateTime>
-#include <QDir>
+#include "platform/core/WriteFully.h"
+#include "platform/system/HeldFolder.h"
+#include "platform/system/StateRoot.h"
 
+#include <QDateTime>
+#include <QFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
 kx::FileItem App::writePanicLog()
 {
-    const kx::FileItem support = folderAppSupport();
-    if (support.isNull())
+    // Beneath the program's folder as the state root holds it, one folder at
+    // a time without following a link, into a new file of its own: a link
+    // or another file planted at any of these names is never written through.
+    using kx::system::HeldFolder;
+    using kx::system::StateRoot;
+    const auto support = StateRoot::open(StateRoot::Place::ProgramSupport);
+    if (!support)
         return {};
     const QDateTime now = QDateTime::currentDateTime();
     int weekYear = 0;
     const int week = now.date().weekNumber(&weekYear);
-    const kx::FileItem folder = support.child(QStringLiteral("helper panic"))
-                                    .child(QStringLiteral("%1%2").arg(weekYear, 4, 10, QLatin1Char('0'))
-                                               .arg(week, 2, 10, QLatin1Char('0')));
-    if (!QDir().mkpath(folder.nativePath()))
+    const kx::Expected<HeldFolder> panics = HeldFolder::openSubFolder(*support, QStringLiteral("helper panic"), true);
+    if (!panics)
+        return {};
+    const kx::Expected<HeldFolder> folder = HeldFolder::openSubFolder(
+        *panics, QStringLiteral("%1%2").arg(weekYear, 4, 10, QLatin1Char('0')).arg(week, 2, 10, QLatin1Char('0')), true);
+    if (!folder)
         return {};
 
     QString name = now.toString(QStringLiteral("yyyy-MM-dd HH-mm-ss"));
@@ -35,10 +50,22 @@ kx::FileItem App::writePanicLog()
         if (!application.isEmpty())
             name = application + QLatin1Char(' ') + name;
     }
-    const kx::FileItem file = folder.child(name + QStringLiteral(".log"));
-    if (!appendTextToFile(file, log->allData() + QLatin1Char('\n')))
+    QString leaf = name + QStringLiteral(".log");
+    int fd = -1;
+    for (int next = 2; next < 100; ++next) {
+        fd = ::openat(folder->descriptor(), QFile::encodeName(leaf).constData(),
+                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            break;
+        leaf = QStringLiteral("%1 %2.log").arg(name).arg(next);
+    }
+    if (fd < 0)
         return {};
-    return file;
+    const bool written = kx::writeFully(fd, (log->allData() + QLatin1Char('\n')).toUtf8()) == 0;
+    ::close(fd);
+    if (!written)
+        return {};
+    return kx::FileItem(folder->path() + QLatin1Char('/') + leaf);
 }
 
 void App::quitWithError(int code)

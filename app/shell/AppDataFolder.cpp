@@ -67,12 +67,11 @@ bool makeAliasesFolder(const kx::FileItem& aliases, QString& errorText)
         makeFolder(aliases);
         return true;
     }
-    const kx::Expected<int> held = StateRoot::open(StateRoot::Place::Aliases);
+    const auto held = StateRoot::open(StateRoot::Place::Aliases);
     if (!held) {
         errorText = held.error();
         return false;
     }
-    ::close(*held);
     return true;
 }
 
@@ -86,16 +85,14 @@ kx::FileItem followed(const kx::FileItem& item)
 kx::FileItem defaultDataFolder()
 {
     using kx::system::StateRoot;
-    if (const kx::Expected<int> support = StateRoot::open(StateRoot::Place::ProgramSupport))
-        ::close(*support);
+    (void)StateRoot::open(StateRoot::Place::ProgramSupport);
     const kx::FileItem named(StateRoot::pathOf(StateRoot::Place::DataFolder));
     if (named.isAlias())
         return followed(named);
     // One that fails the state root's checks is not used (it says why, once).
-    const kx::Expected<int> held = StateRoot::open(StateRoot::Place::DataFolder);
+    const auto held = StateRoot::open(StateRoot::Place::DataFolder);
     if (!held)
         return {};
-    ::close(*held);
     return named;
 }
 
@@ -149,6 +146,29 @@ void moveItem(const kx::FileItem& item, const kx::FileItem& destination)
     }
 }
 
+// A data folder named in the preferences that this user's program did not
+// store (an archive's, another program's, a hand edit) is used only once the
+// user says so, asked once: confirmed, it is sealed as chosen; declined, it
+// is forgotten. Without anyone to ask it is not used.
+bool confirmedUnchosenDataFolder(const QString& path)
+{
+    const auto interaction = kx::ui::Interaction::current();
+    if (!interaction)
+        return false;
+    kx::ui::Alert alert;
+    alert.messageText = QStringLiteral("Use this data folder?");
+    alert.informativeText = QStringLiteral("The preferences name \"%1\" as the Kestrix data folder, but it was not "
+                                           "chosen in Kestrix 4 on this account: an archive or another program may "
+                                           "have put it there. Use it only if you chose it yourself.")
+                                .arg(path);
+    alert.buttons = {{QStringLiteral("Use default location")}, {QStringLiteral("Use this folder")}};
+    const int response = interaction->runAlert(alert, nullptr).response;
+    if (response == kx::ui::ModalResponse::SecondButton && DataFolderSetting::sealStored())
+        return true;
+    DataFolderSetting::forget();
+    return false;
+}
+
 } // namespace
 
 kx::FileItem dataFolder()
@@ -159,6 +179,8 @@ kx::FileItem dataFolder()
         return defaultDataFolder();
 
     const QString path = DataFolderSetting::path(stored);
+    if (!path.isEmpty() && !DataFolderSetting::isSealed(stored) && !confirmedUnchosenDataFolder(path))
+        return defaultDataFolder();
     if (!path.isEmpty()) {
         kx::FileItem folder(path);
         if (folder.exists() && folder.isFolder())
@@ -176,7 +198,7 @@ kx::FileItem dataFolder()
     const auto interaction = kx::ui::Interaction::current();
     const int response = interaction ? interaction->runAlert(alert, nullptr).response : kx::ui::ModalResponse::ThirdButton;
     if (response == kx::ui::ModalResponse::FirstButton) {
-        store->removeObjectForKey(kDataFolderKey);
+        DataFolderSetting::forget();
     } else if (response == kx::ui::ModalResponse::SecondButton) {
         kx::ui::OpenPanel panel;
         panel.canChooseFiles = false;
@@ -194,13 +216,16 @@ kx::FileItem dataFolder()
 
 void setDataFolder(const kx::FileItem& folder)
 {
-    const kx::ns::Ref<kx::ns::UserDefaults> store = defaults();
     if (folder.isNull()) {
-        store->removeObjectForKey(kDataFolderKey);
+        DataFolderSetting::forget();
         twNotificationCenter::send(kDataFolderMoved, kx::Variant());
         return;
     }
-    store->setObject(kx::ns::String::make(DataFolderSetting::storedForm(folder.nativePath())), kDataFolderKey);
+    // Sealed as this user's own choice; without the key it is not stored,
+    // since an unsealed value is not followed.
+    if (!DataFolderSetting::store(folder.nativePath()))
+        kx::SystemLog::write(QStringLiteral("The data folder \"%1\" cannot be kept as chosen: no record key to seal it with.")
+                         .arg(folder.nativePath()));
     twNotificationCenter::send(kDataFolderMoved, kx::Variant(folder));
 }
 
@@ -418,7 +443,7 @@ bool upgradeDocumentStructure(QString& errorText)
 kx::FileItem kestrix3Datafile(const QString& bundleIdentifier, QString& errorText)
 {
     errorText.clear();
-    const QString supportPath = kx::system::folders::applicationSupport();
+    const QString supportPath = kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::ApplicationSupport);
     const kx::FileItem support(supportPath);
     if (supportPath.isEmpty() || !support.exists()) {
         errorText = QStringLiteral("Unable to access the user's application support folder.");

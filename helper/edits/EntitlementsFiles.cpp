@@ -91,13 +91,13 @@ int openFolderOf(const kx::FileItem& file, QString& error)
     const QString folder = file.parent().nativePath();
     const QString cache = kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::EntitlementsCache);
     if (file.parent().parent().nativePath() == cache) {
-        const kx::Expected<int> held = kx::system::StateRoot::openBeneath(kx::system::StateRoot::Place::EntitlementsCache,
-                                                                          file.parent().name());
+        const auto held = kx::system::StateRoot::openBeneath(kx::system::StateRoot::Place::EntitlementsCache,
+                                                             file.parent().name());
         if (!held) {
             error = held.error();
             return -1;
         }
-        return *held;
+        return ::fcntl(held->descriptor(), F_DUPFD_CLOEXEC, 0);
     }
     const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
@@ -229,8 +229,14 @@ bool entitlementsFileHolds(const kx::FileItem& file, const QByteArray& wanted)
 
 kx::Expected<int> openEntitlementsCacheFolder(const QString& bundleIdentifier)
 {
-    return kx::system::StateRoot::openBeneath(kx::system::StateRoot::Place::EntitlementsCache,
-                                              entitlementsCacheFolder(bundleIdentifier).name());
+    const auto held = kx::system::StateRoot::openBeneath(kx::system::StateRoot::Place::EntitlementsCache,
+                                                         entitlementsCacheFolder(bundleIdentifier).name());
+    if (!held)
+        return kx::unexpected(held.error().line);
+    const int fd = ::fcntl(held->descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (fd < 0)
+        return kx::unexpected(held->path() + QStringLiteral(": ") + kx::systemErrorText(errno));
+    return fd;
 }
 
 QByteArray entitlementsHash(const QByteArray& xmlText)

@@ -6,6 +6,7 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QRandomGenerator>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -49,9 +50,57 @@ std::optional<QByteArray> hashOf(const QByteArray& pointer)
     return hash;
 }
 
-QString blobPath(const QByteArray& hash)
+// The store's folder by descriptor. The default one is walked from the home
+// one folder at a time without following a link, each made 0700 when
+// missing and taken only when it is this user's own and closed to others'
+// writes (the store itself closed to everyone), so no link or folder an
+// archive or another user put on its way leads a value elsewhere or lets a
+// planted value be read back. A store set by KX_XATTR_STORE is the caller's
+// choice, reached as named; it must be the user's own and closed too.
+Expected<int, Failure> openStore(bool make)
 {
-    return location() + '/' + QString::fromLatin1(hash);
+    const QString configured = qEnvironmentVariable("KX_XATTR_STORE");
+    QString start = configured.isEmpty() ? QDir::homePath() : QDir::cleanPath(configured);
+    QStringList parts;
+    if (configured.isEmpty())
+        parts = {QStringLiteral(".local"), QStringLiteral("share"), QStringLiteral("kestrix"), QStringLiteral("attributes")};
+    else if (make)
+        QDir().mkpath(start);
+    int fd = ::open(QFile::encodeName(start).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return failure(errno, QStringLiteral("the attribute store folder cannot be opened (%1)").arg(start));
+    QString path = start;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QByteArray name = QFile::encodeName(parts[i]);
+        path += u'/' + parts[i];
+        if (make)
+            ::mkdirat(fd, name.constData(), 0700);
+        const int next = ::openat(fd, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int error = errno;
+        ::close(fd);
+        if (next < 0)
+            return failure(error == ELOOP ? EPERM : error,
+                           QStringLiteral("the attribute store folder cannot be used (%1: %2)")
+                               .arg(path, error == ELOOP ? QStringLiteral("a link") : kx::systemErrorText(error)));
+        fd = next;
+        struct stat status {};
+        if (::fstat(fd, &status) != 0 || status.st_uid != ::geteuid() || (status.st_mode & (S_IWGRP | S_IWOTH))) {
+            ::close(fd);
+            return failure(EPERM, QStringLiteral("the attribute store folder cannot be used (%1 is another user's or "
+                                                 "open to others' writes)")
+                                      .arg(path));
+        }
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || status.st_uid != ::geteuid()) {
+        ::close(fd);
+        return failure(EPERM, QStringLiteral("the attribute store folder is not your own (%1)").arg(path));
+    }
+    if ((status.st_mode & 077) != 0 && ::fchmod(fd, 0700) != 0) {
+        ::close(fd);
+        return failure(errno, QStringLiteral("the attribute store folder cannot be closed (%1)").arg(path));
+    }
+    return fd;
 }
 
 } // namespace
@@ -67,29 +116,41 @@ QString location()
 Expected<QByteArray, Failure> put(const QByteArray& value)
 {
     const QByteArray hash = QCryptographicHash::hash(value, QCryptographicHash::Sha256).toHex();
-    const QString folder = location();
-    if (!QDir().mkpath(folder))
-        return failure(EIO, QStringLiteral("the attribute store folder cannot be made (%1)").arg(folder));
-    ::chmod(QFile::encodeName(folder).constData(), 0700);
+    const Expected<int, Failure> folder = openStore(true);
+    if (!folder)
+        return Unexpected<Failure>(folder.error());
+    const int store = *folder;
 
     // Always written anew, even when present: a damaged copy is repaired, and two
     // writers of one value each rename a complete file over the other's.
-    QByteArray temporary = QFile::encodeName(folder + QStringLiteral("/.incoming-XXXXXX"));
-    const int fd = ::mkstemp(temporary.data());
-    if (fd < 0)
-        return failure(errno);
+    int fd = -1;
+    QByteArray temporary;
+    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+        temporary = ".incoming-" + QByteArray::number(QRandomGenerator::system()->generate64(), 36);
+        fd = ::openat(store, temporary.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0 && errno != EEXIST)
+            break;
+    }
+    if (fd < 0) {
+        const int error = errno;
+        ::close(store);
+        return failure(error);
+    }
     const bool written = writeFully(fd, value) == 0 && ::fsync(fd) == 0;
     const int writeError = errno;
     ::close(fd);
     if (!written) {
-        ::unlink(temporary.constData());
+        ::unlinkat(store, temporary.constData(), 0);
+        ::close(store);
         return failure(writeError);
     }
-    if (::rename(temporary.constData(), QFile::encodeName(blobPath(hash)).constData()) != 0) {
+    if (::renameat(store, temporary.constData(), store, hash.constData()) != 0) {
         const int error = errno;
-        ::unlink(temporary.constData());
+        ::unlinkat(store, temporary.constData(), 0);
+        ::close(store);
         return failure(error);
     }
+    ::close(store);
     return QByteArray(kScheme) + hash;
 }
 
@@ -98,10 +159,22 @@ Expected<QByteArray, Failure> fetch(const QByteArray& pointer)
     const auto hash = hashOf(pointer);
     if (!hash)
         return failure(EIO, QStringLiteral("the attribute points at a stored value in a form this system does not know"));
-    const QString path = blobPath(*hash);
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const QString path = location() + u'/' + QString::fromLatin1(*hash);
+    const Expected<int, Failure> folder = openStore(false);
+    const int fd = folder ? ::openat(*folder, hash->constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC) : -1;
+    if (folder)
+        ::close(*folder);
+    struct stat status {};
+    if (fd >= 0 && (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))) {
+        ::close(fd);
+        return failure(EIO, QStringLiteral("the attribute's value in the attribute store is no file (%1)").arg(path));
+    }
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
         return failure(EIO, QStringLiteral("the attribute's value is missing from the attribute store (%1)").arg(path));
+    }
     const QByteArray value = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return failure(EIO, QStringLiteral("the attribute's value cannot be read from the attribute store (%1)").arg(path));

@@ -6,7 +6,9 @@
 // hex) in its place.
 //
 // The store is per user: $KX_XATTR_STORE when set, else
-// ~/.local/share/kestrix/attributes. One value is one file named by its hash,
+// ~/.local/share/kestrix/attributes, reached from the home one folder at a
+// time without following a link, each the user's own and closed to others'
+// writes, the store itself closed. One value is one file named by its hash,
 // so files with the same value share it. Nothing is ever removed from the store:
 // a pointer may have been copied by any tool that copies attributes, so no
 // remove can know that a value is no longer used.
@@ -20,7 +22,7 @@
 
 namespace kx::xattr::store {
 
-// The folder of the store (not created).
+// The folder of the store (not created), for messages and tests.
 QString location();
 
 // Writes the value into the store (temporary file, then rename, so a reader

@@ -85,24 +85,19 @@ class HeldPreferences {
 public:
     explicit HeldPreferences(bool make)
     {
-        auto fd = kx::system::StateRoot::open(kx::system::StateRoot::Place::Preferences, make);
-        if (fd)
-            m_fd = *fd;
+        auto held = kx::system::StateRoot::open(kx::system::StateRoot::Place::Preferences, make);
+        if (held)
+            m_folder = std::move(*held);
         else
-            m_error = fd.error();
-    }
-    ~HeldPreferences()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
+            m_error = held.error().line;
     }
     HeldPreferences(const HeldPreferences&) = delete;
     HeldPreferences& operator=(const HeldPreferences&) = delete;
-    int fd() const { return m_fd; }
+    int fd() const { return m_folder.descriptor(); }
     const QString& error() const { return m_error; }
 
 private:
-    int m_fd = -1;
+    kx::system::HeldFolder m_folder;
     QString m_error;
 };
 

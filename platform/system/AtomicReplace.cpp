@@ -128,7 +128,7 @@ int holdFolder(const QByteArray& path)
 // with the path percent-encoded and the token the one written into the
 // folder itself ("-" where its file system keeps no extended attributes).
 QString stagingCaches() { return StateRoot::pathOf(StateRoot::Place::TemporaryItems); }
-QString stagingRecords() { return StateRoot::pathOf(StateRoot::Place::TemporaryItems, QStringLiteral("Runs")); }
+QString stagingRecords() { return StateRoot::pathOf(StateRoot::Place::StagingRecords); }
 
 constexpr const char* kTokenAttribute = "user.kx-staging-token";
 constexpr QByteArrayView kStagingRecordKind = "staging folders";
@@ -175,12 +175,12 @@ OwnRecord* ownRecord()
     Expected<RecordSeal> seal = RecordSeal::open();
     if (!seal)
         return nullptr;
-    const Expected<int> folder = StateRoot::openBeneath(StateRoot::Place::TemporaryItems, QStringLiteral("Runs"));
+    const Expected<HeldFolder, StateRoot::Fault> folder = StateRoot::open(StateRoot::Place::StagingRecords);
     if (!folder)
         return nullptr;
     const QByteArray name = newToken();
-    const int fd = ::openat(*folder, name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_APPEND, 0600);
-    ::close(*folder);
+    const int fd = ::openat(folder->descriptor(), name.constData(),
+                            O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_APPEND, 0600);
     if (fd < 0)
         return nullptr;
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -272,10 +272,12 @@ std::optional<QString> makeFolderIn(const QString& parent, const std::optional<d
         return std::nullopt;
     int held = -1;
     if (place == Place::Private && parent == stagingCaches()) {
-        const Expected<int> opened = StateRoot::open(StateRoot::Place::TemporaryItems);
+        const Expected<HeldFolder, StateRoot::Fault> opened = StateRoot::open(StateRoot::Place::TemporaryItems);
         if (!opened)
             return std::nullopt;
-        held = *opened;
+        held = ::fcntl(opened->descriptor(), F_DUPFD_CLOEXEC, 0);
+        if (held < 0)
+            return std::nullopt;
     } else if (place == Place::Private) {
         if (!preparePrivateFolder(parent))
             return std::nullopt;
@@ -708,18 +710,17 @@ bool removeRecordedFolder(const QByteArray& path, dev_t device, ino_t inode, con
 int removeAbandonedStagingFolders()
 {
     letGoOfRemovedStagingFolders();
-    const Expected<int> records = StateRoot::openBeneath(StateRoot::Place::TemporaryItems, QStringLiteral("Runs"), false);
+    const Expected<HeldFolder, StateRoot::Fault> records = StateRoot::open(StateRoot::Place::StagingRecords, false);
     if (!records)
         return 0;
     const Expected<RecordSeal> seal = RecordSeal::open();
     if (!seal) {
         std::fprintf(stderr, "%s: the staging records are left as they are: %s\n", qPrintable(stagingRecords()),
                      qPrintable(seal.error()));
-        ::close(*records);
         return 0;
     }
     std::vector<QByteArray> names;
-    if (const int listed = ::fcntl(*records, F_DUPFD_CLOEXEC, 0); listed >= 0) {
+    if (const int listed = ::fcntl(records->descriptor(), F_DUPFD_CLOEXEC, 0); listed >= 0) {
         if (DIR* listing = ::fdopendir(listed)) {
             while (const dirent* entry = ::readdir(listing)) {
                 const QByteArray name(entry->d_name);
@@ -735,7 +736,7 @@ int removeAbandonedStagingFolders()
     for (const QByteArray& name : names) {
         // A live process holds its record locked, this one's own included
         // (a lock taken through another descriptor is refused here too).
-        const int fd = ::openat(*records, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = ::openat(records->descriptor(), name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
         struct stat status {};
         if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()
             || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -788,10 +789,9 @@ int removeAbandonedStagingFolders()
                 ++removed;
         }
         // Dealt with: what could not be proven stays, and is not looked at again.
-        ::unlinkat(*records, name.constData(), 0);
+        ::unlinkat(records->descriptor(), name.constData(), 0);
         ::close(fd);
     }
-    ::close(*records);
     return removed;
 }
 

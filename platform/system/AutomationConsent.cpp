@@ -1,20 +1,29 @@
 #include "platform/system/AutomationConsent.h"
 
-#include <QDir>
+#include "platform/core/BeneathRoot.h"
+#include "platform/core/RegularFileOpen.h"
+#include "platform/system/StateRoot.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace kx::system::automation {
 
 namespace {
 
+const QString kFileName = QStringLiteral("consent.json");
+
+// Read beneath the held state root, never through a link at its name or on
+// its way: an answer another user or an archive put there is not taken.
 QJsonObject readAnswers()
 {
-    QFile file(consentFilePath());
-    if (!file.open(QIODevice::ReadOnly))
+    const auto folder = StateRoot::open(StateRoot::Place::Automation, false);
+    if (!folder)
+        return {};
+    QFile file;
+    QString reason;
+    if (!openRegularFileBeneath(folder->descriptor(), kFileName, file, reason))
         return {};
     // A damaged file counts as no answers: nothing is denied then.
     return QJsonDocument::fromJson(file.readAll()).object();
@@ -24,7 +33,7 @@ QJsonObject readAnswers()
 
 QString consentFilePath()
 {
-    return QDir::homePath() + QStringLiteral("/Library/Application Support/Automation/consent.json");
+    return StateRoot::pathOf(StateRoot::Place::Automation, kFileName);
 }
 
 bool isAllowed(const QString& targetBundleIdentifier)
@@ -37,14 +46,11 @@ bool setAllowed(const QString& targetBundleIdentifier, bool allowed)
 {
     QJsonObject answers = readAnswers();
     answers.insert(targetBundleIdentifier.toLower(), allowed);
-    const QString path = consentFilePath();
-    if (!QDir().mkpath(QFileInfo(path).path()))
+    const auto folder = StateRoot::open(StateRoot::Place::Automation);
+    if (!folder)
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    file.write(QJsonDocument(answers).toJson());
-    return file.commit();
+    // A new file renamed over the old one, so a link at its name is replaced.
+    return bool(BeneathRoot::replaceFileIn(folder->descriptor(), kFileName, QJsonDocument(answers).toJson(), 0600));
 }
 
 } // namespace kx::system::automation

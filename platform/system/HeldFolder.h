@@ -31,6 +31,8 @@
 
 namespace kx::system {
 
+class StateRoot;
+
 class HeldFolder {
 public:
     // The folder at `path`, reached as the caller names it (links on the way
@@ -88,6 +90,7 @@ public:
     mode_t kindOf(const QString& name) const;
 
 private:
+    friend class StateRoot; // hands out the state places it checked
     int m_fd = -1;
     int m_parentFd = -1;
     QString m_path;

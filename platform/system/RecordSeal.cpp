@@ -99,10 +99,17 @@ bool sameInConstantTime(QByteArrayView a, QByteArrayView b)
 
 Expected<int> openRecordFolder(const QString& kind)
 {
-    Expected<int> folder = kind.isEmpty() ? StateRoot::open(StateRoot::Place::RunRecords)
-                                          : StateRoot::openBeneath(StateRoot::Place::RunRecords, kind);
-    if (folder || !StateRoot::failedItsChecks(folder.error()))
-        return folder;
+    const Expected<HeldFolder, StateRoot::Fault> folder = kind.isEmpty()
+                                                              ? StateRoot::open(StateRoot::Place::RunRecords)
+                                                              : StateRoot::openBeneath(StateRoot::Place::RunRecords, kind);
+    if (folder) {
+        const int fd = ::fcntl(folder->descriptor(), F_DUPFD_CLOEXEC, 0);
+        if (fd < 0)
+            return unexpected(QStringLiteral("%1: %2").arg(folder->path(), kx::systemErrorText(errno)));
+        return fd;
+    }
+    if (!folder.error().refused())
+        return unexpected(folder.error().line);
     // Which folder failed and why was said once already; callers add what
     // is left undone.
     const QString shown = kind.isEmpty() ? StateRoot::pathOf(StateRoot::Place::RunRecords)
@@ -110,7 +117,7 @@ Expected<int> openRecordFolder(const QString& kind)
     return unexpected(QStringLiteral("%1: a folder on its way is a link, another user's, or open to others").arg(shown));
 }
 
-QStringList stateFolders()
+QList<StateRoot::Kept> stateFolders()
 {
     (void)RecordSeal::open(); // makes the key's folder, so that it is listed
     return StateRoot::placesKept();

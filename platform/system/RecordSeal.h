@@ -13,6 +13,7 @@
 #pragma once
 
 #include "platform/core/Expected.h"
+#include "platform/system/StateRoot.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -22,12 +23,12 @@
 
 namespace kx::system {
 
-// The folders that hold the program's own state, records and key: no entry
-// of an archive, package or image may land in them, whatever its name.
-// Only those that exist now are listed; the key's own folder is made (with
-// the key) first, so it is always among them and an archive unpacked before
-// any record was written cannot plant a key there.
-QStringList stateFolders();
+// The places that hold the program's own state, records and key: no entry
+// of an archive, package or image may land in them, whatever its name
+// (StateRoot::placesKept). The key's own folder is made (with the key)
+// first, so it is always among them and an archive unpacked before any
+// record was written cannot plant a key there.
+QList<StateRoot::Kept> stateFolders();
 
 // "~/Library/Caches/RunRecords", or the folder `kind` in it, opened by
 // descriptor (the caller closes it) and made when missing: the home is the

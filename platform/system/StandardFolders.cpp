@@ -1,5 +1,4 @@
 #include "platform/system/StandardFolders.h"
-#include "platform/system/StateRoot.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,17 +26,8 @@ QString home()
 }
 
 QString desktop() { return join(home(), "Desktop"); }
-QString library() { return join(home(), "Library"); }
-QString preferences() { return join(library(), "Preferences"); }
-QString caches() { return join(library(), "Caches"); }
-QString applicationSupport() { return join(library(), "Application Support"); }
-QString keychains() { return join(library(), "Keychains"); }
+QString keychains() { return join(home(), "Library/Keychains"); }
 QString userTrash() { return join(home(), ".Trash"); }
-
-QString untrustedLibrary()
-{
-    return StateRoot::libraryFault();
-}
 
 QString systemRoot()
 {

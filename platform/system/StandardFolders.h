@@ -3,7 +3,9 @@
 // temporary folders never touches the real machine. Every other part of the
 // program asks here instead of putting paths together itself.
 //
-// The functions only compute paths; none of them creates a folder.
+// The functions only compute paths; none of them creates a folder. The
+// user's ~/Library and the places in it are the state root's (StateRoot.h),
+// reached held, never by a path built here.
 #pragma once
 
 #include <QString>
@@ -12,19 +14,8 @@ namespace kx::system::folders {
 
 QString home();                 // $HOME
 QString desktop();              // ~/Desktop
-QString library();              // ~/Library
-QString preferences();          // ~/Library/Preferences
-QString caches();               // ~/Library/Caches
-QString applicationSupport();   // ~/Library/Application Support
 QString keychains();            // ~/Library/Keychains
 QString userTrash();            // ~/.Trash
-
-// Why ~/Library or ~/Library/Caches cannot hold this user's private files
-// (staging records, caches): one of them is a link, no folder, or not this
-// user's own, so another user could have led it into a folder of theirs.
-// One line naming the folder; empty when both are the user's own folders or
-// missing.
-QString untrustedLibrary();
 
 QString systemRoot();           // $KX_ROOT, or "/" when unset or empty
 QString usersShared();          // <root>/Users/Shared

@@ -23,39 +23,17 @@ using Place = StateRoot::Place;
 
 constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
-struct Row {
-    Place place;
-    Place parent;   // Library's parent is the home itself
-    const char* name;
-    bool closed;    // nobody else may even enter it
-    // A closed place of the user's own that others may enter but not write
-    // is closed again rather than refused: nobody else could have put
-    // anything in it.
-    bool closedAgain = false;
-};
-
-// The places, each below the one before it in the table.
-constexpr Row kRows[] = {
-    {Place::Library, Place::Library, "Library", false},
-    {Place::Caches, Place::Library, "Caches", false},
-    {Place::ApplicationSupport, Place::Library, "Application Support", false},
-    {Place::Preferences, Place::Library, "Preferences", false},
-    {Place::URLHandlers, Place::ApplicationSupport, "kx-url-handlers", true, true},
-    {Place::RunRecords, Place::Caches, "RunRecords", true},
-    {Place::TemporaryItems, Place::Caches, "TemporaryItems", true, true},
-    {Place::EntitlementsCache, Place::Caches, "com.tarnwell.kestrix", false},
-    {Place::ProgramSupport, Place::ApplicationSupport, "com.tarnwell.kestrix4RG2", false},
-    {Place::DataFolder, Place::ProgramSupport, "Kestrix 4 Data", false},
-    {Place::Aliases, Place::DataFolder, "Aliases", false},
-    {Place::HandBack, Place::ProgramSupport, "HandBack", true, true},
-};
+using Row = StatePlaceRow;
+using Fault = StateRoot::Fault;
 
 const Row& rowOf(Place place)
 {
-    for (const Row& row : kRows)
-        if (row.place == place)
-            return row;
-    return kRows[0];
+    return statePlaceRow(place);
+}
+
+Unexpected<Fault> faultWith(Fault::Kind kind, QString line)
+{
+    return Unexpected<Fault>(Fault{kind, std::move(line)});
 }
 
 std::mutex gMutex;
@@ -115,10 +93,9 @@ QString faultOf(int fd, bool closed, bool closedAgain = false)
 }
 
 // `name` in the folder `parent`, made closed when missing and `make`,
-// reached without a link and checked. A fault is returned as the line to say;
-// `missing` tells a place that is not there (and was not to be made).
-Expected<int> openChecked(int parent, const QString& name, const QString& path, bool closed, bool make, bool library,
-                          bool* missing = nullptr, bool closedAgain = false)
+// reached without a link and checked. A fault is returned as the line to say.
+Expected<int, Fault> openChecked(int parent, const QString& name, const QString& path, bool closed, bool make,
+                                 bool library, bool closedAgain = false)
 {
     const QByteArray leaf = QFile::encodeName(name);
     bool made = false;
@@ -129,28 +106,22 @@ Expected<int> openChecked(int parent, const QString& name, const QString& path, 
         const int error = errno;
         struct stat status {};
         if (::fstatat(parent, leaf.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
-            const QString fault = S_ISLNK(status.st_mode) ? QStringLiteral("is a link")
-                                  : !S_ISDIR(status.st_mode) ? QStringLiteral("is no folder")
-                                                             : kx::systemErrorText(error);
-            return unexpected(refusal(path, fault, library));
+            if (S_ISLNK(status.st_mode))
+                return faultWith(Fault::Kind::Refused, refusal(path, QStringLiteral("is a link"), library));
+            if (!S_ISDIR(status.st_mode))
+                return faultWith(Fault::Kind::Refused, refusal(path, QStringLiteral("is no folder"), library));
+            return faultWith(Fault::Kind::Refused, refusal(path, kx::systemErrorText(error), library));
         }
-        if (missing)
-            *missing = error == ENOENT;
-        return unexpected(quoted(path) + QStringLiteral(": ") + kx::systemErrorText(error));
+        return faultWith(error == ENOENT ? Fault::Kind::Missing : Fault::Kind::Failed,
+                     quoted(path) + QStringLiteral(": ") + kx::systemErrorText(error));
     }
     if (made)
         ::fchmod(fd, 0700); // whatever the umask left
-    if (const QString fault = faultOf(fd, closed, closedAgain); !fault.isEmpty()) {
+    if (const QString why = faultOf(fd, closed, closedAgain); !why.isEmpty()) {
         ::close(fd);
-        return unexpected(refusal(path, fault, library));
+        return faultWith(Fault::Kind::Refused, refusal(path, why, library));
     }
     return fd;
-}
-
-bool isCheckFault(const QString& reason)
-{
-    return reason.endsWith(QStringLiteral(": nothing private is kept in it (no staging records, no caches)."))
-           || reason.endsWith(QStringLiteral(": the program keeps nothing of its own in it."));
 }
 
 QString joined(const QString& folder, const QString& child)
@@ -158,36 +129,65 @@ QString joined(const QString& folder, const QString& child)
     return folder.endsWith(u'/') ? folder + child : folder + u'/' + child;
 }
 
-// The place's descriptor, walked from the home: each folder on the way is
-// opened beneath the one before and checked.
-Expected<int> openPlace(Place place, bool make, bool* missing = nullptr)
+// The place's descriptor and its parent's, walked from the home: each folder
+// on the way is opened beneath the one before and checked.
+struct Opened {
+    int fd = -1;
+    int parent = -1;
+};
+
+Expected<Opened, Fault> openPlace(Place place, bool make)
 {
     const Row& row = rowOf(place);
+    if (row.file)
+        return faultWith(Fault::Kind::Failed, quoted(StateRoot::pathOf(place)) + QStringLiteral(" is a file, no folder"));
     if (place == Place::Library) {
         const QString home = folders::home();
         const int homeFd = ::open(QFile::encodeName(home).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (homeFd < 0)
-            return unexpected(quoted(home) + QStringLiteral(": ") + kx::systemErrorText(errno));
-        Expected<int> library = openChecked(homeFd, QString::fromLatin1(row.name), StateRoot::pathOf(place), false, make,
-                                            true, missing);
-        ::close(homeFd);
-        return library;
+            return faultWith(errno == ENOENT ? Fault::Kind::Missing : Fault::Kind::Failed,
+                         quoted(home) + QStringLiteral(": ") + kx::systemErrorText(errno));
+        Expected<int, Fault> library = openChecked(homeFd, QString::fromLatin1(row.name), StateRoot::pathOf(place), false,
+                                                   make, true);
+        if (!library) {
+            ::close(homeFd);
+            return Unexpected<Fault>(library.error());
+        }
+        return Opened{*library, homeFd};
     }
-    Expected<int> parent = openPlace(row.parent, make, missing);
+    Expected<Opened, Fault> parent = openPlace(row.parent, make);
     if (!parent)
         return parent;
+    ::close(parent->parent);
     const bool library = place == Place::Caches;
-    Expected<int> fd = openChecked(*parent, QString::fromLatin1(row.name), StateRoot::pathOf(place), row.closed, make,
-                                   library, missing, row.closedAgain);
-    ::close(*parent);
-    return fd;
+    Expected<int, Fault> fd = openChecked(parent->fd, QString::fromLatin1(row.name), StateRoot::pathOf(place), row.closed,
+                                          make, library, row.closedAgain);
+    if (!fd) {
+        ::close(parent->fd);
+        return Unexpected<Fault>(fd.error());
+    }
+    return Opened{*fd, parent->fd};
 }
 
-Expected<int> reported(Expected<int> fd)
+Expected<int> asText(Expected<int, Fault> fd)
 {
-    if (!fd && isCheckFault(fd.error()))
-        say(fd.error());
-    return fd;
+    if (!fd)
+        return unexpected(fd.error().line);
+    return *fd;
+}
+
+Expected<int> saidRefusal(const QString& line)
+{
+    say(line);
+    return unexpected(line);
+}
+
+template <typename T>
+Expected<T, Fault> reported(Expected<T, Fault> opened)
+{
+    if (!opened && opened.error().refused())
+        say(opened.error().line);
+    return opened;
 }
 
 } // namespace
@@ -205,44 +205,67 @@ QString StateRoot::pathOf(Place place, const QString& name)
     return joined(pathOf(place), name);
 }
 
-Expected<int> StateRoot::open(Place place, bool make)
+Expected<HeldFolder, Fault> StateRoot::open(Place place, bool make)
 {
-    return reported(openPlace(place, make));
+    Expected<Opened, Fault> opened = reported(openPlace(place, make));
+    if (!opened)
+        return Unexpected<Fault>(opened.error());
+    return held(opened->fd, opened->parent, pathOf(place), QString::fromLatin1(rowOf(place).name));
 }
 
-Expected<int> StateRoot::openBeneath(Place place, const QString& name, bool make)
+Expected<HeldFolder, Fault> StateRoot::openBeneath(Place place, const QString& name, bool make)
 {
     if (name.isEmpty() || name == QLatin1String(".") || name == QLatin1String("..") || name.contains(u'/'))
-        return unexpected(quoted(pathOf(place, name)) + QStringLiteral(" is no name of a folder in ") + quoted(pathOf(place)));
-    Expected<int> parent = open(place, make);
+        return faultWith(Fault::Kind::Failed, quoted(pathOf(place, name)) + QStringLiteral(" is no name of a folder in ")
+                                              + quoted(pathOf(place)));
+    Expected<HeldFolder, Fault> parent = open(place, make);
     if (!parent)
         return parent;
-    Expected<int> fd = openChecked(*parent, name, pathOf(place, name), rowOf(place).closed, make, false);
-    ::close(*parent);
-    return reported(std::move(fd));
-}
-
-bool StateRoot::failedItsChecks(const QString& reason)
-{
-    return isCheckFault(reason);
-}
-
-QString StateRoot::checkedPathOf(Place place, const QString& name, bool make)
-{
-    const Expected<int> fd = open(place, make);
+    Expected<int, Fault> fd = reported(
+        openChecked(parent->descriptor(), name, pathOf(place, name), rowOf(place).closed, make, false));
     if (!fd)
-        return {};
-    ::close(*fd);
-    return pathOf(place, name);
+        return Unexpected<Fault>(fd.error());
+    const int above = ::fcntl(parent->descriptor(), F_DUPFD_CLOEXEC, 0);
+    return held(*fd, above, pathOf(place, name), name);
 }
 
-QStringList StateRoot::placesKept()
+HeldFolder StateRoot::held(int fd, int parent, const QString& path, const QString& name)
 {
-    QStringList kept;
-    for (const Place place : {Place::RunRecords, Place::TemporaryItems, Place::EntitlementsCache, Place::ProgramSupport}) {
-        if (Expected<int> fd = open(place, true)) {
-            ::close(*fd);
-            kept.append(pathOf(place));
+    HeldFolder folder;
+    folder.m_fd = fd;
+    folder.m_parentFd = parent;
+    folder.m_path = path;
+    folder.m_name = name;
+    struct stat status {};
+    if (::fstat(fd, &status) == 0)
+        folder.m_identity = {status.st_dev, status.st_ino};
+    return folder;
+}
+
+namespace {
+
+// A kept row inside another kept row is kept with it.
+bool insideKept(const Row& row)
+{
+    for (Place above = row.parent; above != Place::Library; above = rowOf(above).parent)
+        if (rowOf(above).kept)
+            return true;
+    return false;
+}
+
+} // namespace
+
+QList<StateRoot::Kept> StateRoot::placesKept()
+{
+    QList<Kept> kept;
+    for (const Row& row : kStatePlaces) {
+        if (!row.kept || insideKept(row))
+            continue;
+        if (row.file || row.leftAlone) {
+            if (open(row.parent, true))
+                kept.append({pathOf(row.parent), QString::fromLatin1(row.name)});
+        } else if (open(row.place, true)) {
+            kept.append({pathOf(row.place), {}});
         }
     }
     return kept;
@@ -251,17 +274,17 @@ QStringList StateRoot::placesKept()
 QString StateRoot::libraryFault()
 {
     for (const Place place : {Place::Library, Place::Caches}) {
-        bool missing = false;
-        Expected<int> fd = openPlace(place, false, &missing);
-        if (fd) {
-            ::close(*fd);
+        Expected<Opened, Fault> opened = openPlace(place, false);
+        if (opened) {
+            ::close(opened->fd);
+            ::close(opened->parent);
             continue;
         }
-        if (missing)
+        if (opened.error().kind == Fault::Kind::Missing)
             return {}; // made when needed, as the user's own
-        if (isCheckFault(fd.error())) {
-            say(fd.error());
-            return fd.error();
+        if (opened.error().refused()) {
+            say(opened.error().line);
+            return opened.error().line;
         }
     }
     return {};
@@ -279,11 +302,11 @@ Expected<int> StateRoot::openTrashFor(const QString& where, QString* path)
         if (homeFd < 0)
             return unexpected(quoted(home) + QStringLiteral(": ") + kx::systemErrorText(errno));
         const QString trash = joined(home, QStringLiteral(".Trash"));
-        Expected<int> fd = openChecked(homeFd, QStringLiteral(".Trash"), trash, true, true, false);
+        Expected<int, Fault> fd = reported(openChecked(homeFd, QStringLiteral(".Trash"), trash, true, true, false));
         ::close(homeFd);
         if (path)
             *path = trash;
-        return reported(std::move(fd));
+        return asText(std::move(fd));
     }
     // As on macOS: a shared, sticky ".Trashes" with one closed folder per user.
     const QString top = volume->mountPoint();
@@ -301,9 +324,8 @@ Expected<int> StateRoot::openTrashFor(const QString& where, QString* path)
     const int error = errno;
     ::close(topFd);
     if (sharedFd < 0)
-        return reported(unexpected(error == ELOOP || error == ENOTDIR
-                                       ? refusal(shared, QStringLiteral("is a link or no folder"), false)
-                                       : quoted(shared) + QStringLiteral(": ") + kx::systemErrorText(error)));
+        return error == ELOOP || error == ENOTDIR ? saidRefusal(refusal(shared, QStringLiteral("is a link or no folder"), false))
+                                                  : unexpected(quoted(shared) + QStringLiteral(": ") + kx::systemErrorText(error));
     struct stat status {};
     QString fault;
     if (::fstat(sharedFd, &status) != 0)
@@ -314,14 +336,14 @@ Expected<int> StateRoot::openTrashFor(const QString& where, QString* path)
         fault = QStringLiteral("may be written by others and is not sticky (mode %1)").arg(modeText(status.st_mode));
     if (!fault.isEmpty()) {
         ::close(sharedFd);
-        return reported(unexpected(refusal(shared, fault, false)));
+        return saidRefusal(refusal(shared, fault, false));
     }
     const QString own = joined(shared, QString::number(::geteuid()));
-    Expected<int> fd = openChecked(sharedFd, QString::number(::geteuid()), own, true, true, false);
+    Expected<int, Fault> fd = reported(openChecked(sharedFd, QString::number(::geteuid()), own, true, true, false));
     ::close(sharedFd);
     if (path)
         *path = own;
-    return reported(std::move(fd));
+    return asText(std::move(fd));
 }
 
 void StateRoot::sayOnce(const QString& line)

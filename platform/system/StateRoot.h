@@ -13,12 +13,17 @@
 // not used, and the run says so once, in one line that names it and why.
 //
 // No other code builds these places' paths from HOME: `pathOf` gives a path
-// for messages and for tools that take one, never to act on.
+// for messages and for tools that take one, never to act on; what is acted
+// on is the held folder `open` hands out. The places themselves are rows of
+// StatePlaces.h.
 #pragma once
 
 #include "platform/core/Expected.h"
+#include "platform/system/HeldFolder.h"
+#include "platform/system/StatePlaces.h"
 
 #include <QString>
+#include <QList>
 #include <QStringList>
 
 #include <functional>
@@ -27,19 +32,18 @@ namespace kx::system {
 
 class StateRoot {
 public:
-    enum class Place {
-        Library,            // ~/Library
-        Caches,             // ~/Library/Caches
-        ApplicationSupport, // ~/Library/Application Support
-        Preferences,        // ~/Library/Preferences: the user defaults' files
-        URLHandlers,        // Application Support/kx-url-handlers: the URL-scheme registry (closed)
-        RunRecords,         // Caches/RunRecords: sealed records and their key (closed)
-        TemporaryItems,     // Caches/TemporaryItems: staging records and folders (closed)
-        EntitlementsCache,  // Caches/com.tarnwell.kestrix: the entitlements files
-        ProgramSupport,     // Application Support/com.tarnwell.kestrix4RG2
-        DataFolder,         // ProgramSupport/Kestrix 4 Data
-        Aliases,            // DataFolder/Aliases
-        HandBack,           // ProgramSupport/HandBack (closed)
+    using Place = StatePlace;
+
+    // Why a place is not handed out. `Refused`: it stands but fails its
+    // checks (a link, no folder, another user's, open to others), said once
+    // by the root; `Missing`: it is not there and was not to be made;
+    // `Failed`: anything else the system answered. `line` names the place.
+    struct Fault {
+        enum class Kind { Missing, Refused, Failed };
+        Kind kind = Kind::Failed;
+        QString line;
+        bool refused() const { return kind == Kind::Refused; }
+        operator const QString&() const { return line; }
     };
 
     // Where the place is, for messages and for tools that take a path.
@@ -47,24 +51,28 @@ public:
     // `name`, one folder below `place`, the same way.
     static QString pathOf(Place place, const QString& name);
 
-    // The place's folder by descriptor (the caller closes it), reached and
-    // checked as above; made (0700) when missing and `make` holds. The
-    // reason otherwise, naming the folder.
-    static Expected<int> open(Place place, bool make = true);
+    // The place's folder, held (its descriptor, the folder above it, and
+    // its path for messages), reached and checked as above; made (0700)
+    // when missing and `make` holds. The reason otherwise, naming the folder.
+    // A file row (the preferences domain) is no folder to hold: Failed.
+    static Expected<HeldFolder, Fault> open(Place place, bool make = true);
     // The folder `name` (one component) in `place`, made (0700) when missing
     // and `make` holds, checked the same way; a closed place's folders must
     // be closed too.
-    static Expected<int> openBeneath(Place place, const QString& name, bool make = true);
+    static Expected<HeldFolder, Fault> openBeneath(Place place, const QString& name, bool make = true);
 
-    // `name`'s path in `place`, for a caller that opens it by path itself
-    // (a private folder chosen among several): empty when the place fails
-    // its checks (said once) or, without `make`, is missing.
-    static QString checkedPathOf(Place place, const QString& name, bool make = true);
-
-    // The folders no entry of an archive, package or image may land in,
-    // made now when missing, so an entry finds them whether the program has
-    // run before or not. Only those that could be made or stand checked.
-    static QStringList placesKept();
+    // The places no entry of an archive, package or image may land in: the
+    // kept rows, each kept folder made now when missing, so an entry finds
+    // it whether the program has run before or not (one inside a kept row
+    // is kept with it). A row whose standing means something, or a file, is
+    // kept by its name in its parent folder instead (`name` then holds it),
+    // whether it stands or not. Only those whose folder could be made or
+    // stands checked.
+    struct Kept {
+        QString folder;
+        QString name; // empty: the folder itself
+    };
+    static QList<Kept> placesKept();
 
     // The Trash for an item whose path the kernel gives as `where`:
     // "~/.Trash" on the home's volume, "<volume>/.Trashes/<uid>" elsewhere,
@@ -74,10 +82,6 @@ public:
     // The folder by descriptor and, in `path`, where it is.
     static Expected<int> openTrashFor(const QString& where, QString* path = nullptr);
 
-    // Whether `reason`, an answer of `open`, says the place failed its
-    // checks (rather than, say, that it is missing).
-    static bool failedItsChecks(const QString& reason);
-
     // Why ~/Library or its caches cannot be used (the first fault, one line,
     // said as every fault is), or empty when both can.
     static QString libraryFault();
@@ -86,6 +90,9 @@ public:
     // standard error, by default); a test may watch. `sayOnce` says another such line.
     static void sayOnce(const QString& line);
     static void setFaultReporter(std::function<void(const QString& line)> reporter);
+
+private:
+    static HeldFolder held(int fd, int parent, const QString& path, const QString& name);
 };
 
 } // namespace kx::system

@@ -100,8 +100,8 @@ QStringList socketFolders(bool make)
 {
     QStringList folders{QDir::tempPath() + QStringLiteral("/kx4-%1").arg(::getuid())};
     // The caches only while the state root holds them sound.
-    if (const QString caches = StateRoot::checkedPathOf(StateRoot::Place::Caches, QStringLiteral("kx4"), make); !caches.isEmpty())
-        folders << caches;
+    if (StateRoot::open(StateRoot::Place::Caches, make))
+        folders << StateRoot::pathOf(StateRoot::Place::SocketFolder);
     return folders;
 }
 
@@ -235,13 +235,14 @@ ReceivedMessage readMessage(const QByteArray& received)
 void recordHandler(const QString& scheme, const QString& bundlePath)
 {
     const QByteArray name = recordName(scheme);
-    const Expected<int> folder = name.isEmpty() ? Expected<int>(unexpected(QString())) : StateRoot::open(StateRoot::Place::URLHandlers);
+    if (name.isEmpty())
+        return;
+    const Expected<HeldFolder, StateRoot::Fault> folder = StateRoot::open(StateRoot::Place::URLHandlers);
     if (!folder)
         return;
     // Renamed over the record from a new file beside it, so a link at its
     // name is replaced, never written through.
-    (void)BeneathRoot::replaceFileIn(*folder, QFile::decodeName(name), bundlePath.toUtf8(), 0600, false);
-    ::close(*folder);
+    (void)BeneathRoot::replaceFileIn(folder->descriptor(), QFile::decodeName(name), bundlePath.toUtf8(), 0600, false);
 }
 
 namespace {
@@ -290,13 +291,13 @@ QString bundleOfSharedLink()
 QString handlerForScheme(const QString& scheme)
 {
     const QByteArray name = recordName(scheme);
-    const Expected<int> folder = name.isEmpty() ? Expected<int>(unexpected(QString())) : StateRoot::open(StateRoot::Place::URLHandlers, false);
+    const Expected<HeldFolder, StateRoot::Fault> folder =
+        name.isEmpty() ? Expected<HeldFolder, StateRoot::Fault>(Unexpected(StateRoot::Fault{}))
+                       : StateRoot::open(StateRoot::Place::URLHandlers, false);
     QFile recorded;
     QString reason;
-    if (folder) {
-        openRegularFileBeneath(*folder, QFile::decodeName(name), recorded, reason);
-        ::close(*folder);
-    }
+    if (folder)
+        openRegularFileBeneath(folder->descriptor(), QFile::decodeName(name), recorded, reason);
     const QString bundle = recorded.isOpen() ? QString::fromUtf8(recorded.readAll()).trimmed() : QString();
     if (scheme.compare(kOwnScheme, Qt::CaseInsensitive) == 0) {
         // Only the program itself: at the place its own record or its own

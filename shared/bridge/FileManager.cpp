@@ -2,6 +2,7 @@
 
 #include "platform/core/CLocale.h"
 #include "platform/system/StandardFolders.h"
+#include "platform/system/StateRoot.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,9 +35,9 @@ kx::ns::Ref<kx::ns::Array> FileManager::URLsForDirectory(std::uint64_t directory
     QString path;
     if (domains & NSUserDomainMask) {
         if (directory == NSCachesDirectory)
-            path = kx::system::folders::caches();
+            path = kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::Caches);
         else if (directory == NSApplicationSupportDirectory)
-            path = kx::system::folders::applicationSupport();
+            path = kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::ApplicationSupport);
         else if (directory == NSDesktopDirectory)
             path = kx::system::folders::desktop();
     }

@@ -35,10 +35,11 @@ std::shared_ptr<Foundation::NSMutableDictionary> newDictionary()
 }
 
 // The data folder the user chose, as the GUI keeps it in its defaults, which
-// the helper shares. Empty when none was chosen or the value names no file.
+// the helper shares. Empty when none was chosen, the value names no file, or
+// the program did not store it (its seal does not hold).
 QString chosenDataFolderPath()
 {
-    return DataFolderSetting::path(DataFolderSetting::stored());
+    return DataFolderSetting::path(DataFolderSetting::sealedStored());
 }
 
 // Whether `path` is `folder` or lies below it, compared by whole path

@@ -21,19 +21,12 @@ kx::FileItem mfolderHelpers;
 
 namespace {
 
-kx::FileItem& supportFolder()
-{
-    static kx::FileItem folder;
-    return folder;
-}
-
 // The folders are kept for the run, but they belong to the machine (HOME) and
 // the main bundle, which a test's new machine replaces.
 void forgettable()
 {
     static const bool registered = [] {
         kx::remembered::onForget([] {
-            supportFolder() = kx::FileItem();
             mResourcesFolder = kx::FileItem();
             mfolderHelpers = kx::FileItem();
         });
@@ -70,29 +63,31 @@ kx::FileItem folderHelpers(const ApplicationObject& app)
     return mfolderHelpers;
 }
 
-kx::FileItem folderAppSupport(const ApplicationObject& app)
+kx::Expected<kx::system::HeldFolder, kx::system::StateRoot::Fault> heldAppSupport(const ApplicationObject& app)
 {
-    forgettable();
-    kx::FileItem& remembered = supportFolder();
-    if (!remembered.isNull())
-        return remembered;
+    using kx::system::StateRoot;
     const QString identifier = infoBundleIdentifier(app);
-    if (identifier.isEmpty()) {
-        log(QStringLiteral("Tarnkit.folderAppSupport Application Support folder is NIL."));
-        return {};
-    }
+    if (identifier.isEmpty())
+        return kx::Unexpected(StateRoot::Fault{StateRoot::Fault::Kind::Failed,
+                                               QStringLiteral("no bundle identifier names the Application Support folder")});
     // Made closed beneath the user's held state root; one on the way that is
     // a link, another user's or open to others' writes is not used (the
     // state root says so once).
-    using kx::system::StateRoot;
-    const kx::Expected<int> held = StateRoot::openBeneath(StateRoot::Place::ApplicationSupport, identifier);
+    return StateRoot::openBeneath(StateRoot::Place::ApplicationSupport, identifier);
+}
+
+kx::FileItem folderAppSupport(const ApplicationObject& app)
+{
+    // Checked each time, never remembered: a folder moved or replaced after
+    // an earlier check is not written into by its old path.
+    const auto held = heldAppSupport(app);
     if (!held) {
-        log(QStringLiteral("Tarnkit.folderAppSupport Application Support folder cannot be used: ") + held.error());
+        log(infoBundleIdentifier(app).isEmpty()
+                ? QStringLiteral("Tarnkit.folderAppSupport Application Support folder is NIL.")
+                : QStringLiteral("Tarnkit.folderAppSupport Application Support folder cannot be used: ") + held.error().line);
         return {};
     }
-    ::close(*held);
-    remembered = kx::FileItem(StateRoot::pathOf(StateRoot::Place::ApplicationSupport, identifier));
-    return remembered;
+    return kx::FileItem(held->path());
 }
 
 kx::FileItem folderCaches(QString& errorText, const ApplicationObject& app)
@@ -101,13 +96,12 @@ kx::FileItem folderCaches(QString& errorText, const ApplicationObject& app)
     // root; a folder on the way that fails its checks is not used.
     using kx::system::StateRoot;
     const QString identifier = infoBundleIdentifier(app);
-    const kx::Expected<int> held = identifier.isEmpty() ? StateRoot::open(StateRoot::Place::Caches)
-                                                        : StateRoot::openBeneath(StateRoot::Place::Caches, identifier);
+    const auto held = identifier.isEmpty() ? StateRoot::open(StateRoot::Place::Caches)
+                                              : StateRoot::openBeneath(StateRoot::Place::Caches, identifier);
     if (!held) {
         errorText = held.error();
         return {};
     }
-    ::close(*held);
     return kx::FileItem(identifier.isEmpty() ? StateRoot::pathOf(StateRoot::Place::Caches)
                                              : StateRoot::pathOf(StateRoot::Place::Caches, identifier));
 }

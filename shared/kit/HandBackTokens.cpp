@@ -66,17 +66,16 @@ QString addToken(const QString& url, QString& error)
         error = QStringLiteral("Unable to seal the hand-back token: %1").arg(seal.error());
         return url;
     }
-    const kx::Expected<int> held = kx::system::StateRoot::open(kx::system::StateRoot::Place::HandBack);
+    const auto held = kx::system::StateRoot::open(kx::system::StateRoot::Place::HandBack);
     if (!held) {
         error = held.error();
         return url;
     }
-    const auto closeHeld = qScopeGuard([&] { ::close(*held); });
 
     quint32 random[4];
     QRandomGenerator::system()->fillRange(random);
     const QByteArray token = QByteArray(reinterpret_cast<const char*>(random), sizeof random).toHex();
-    const int fd = ::openat(*held, token.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    const int fd = ::openat(held->descriptor(), token.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0) {
         error = QStringLiteral("Unable to write the hand-back token: %1").arg(systemError());
         return url;
@@ -86,7 +85,7 @@ QString addToken(const QString& url, QString& error)
     ::close(fd);
     if (!written) {
         error = QStringLiteral("Unable to write the hand-back token: %1").arg(systemError());
-        ::unlinkat(*held, token.constData(), 0);
+        ::unlinkat(held->descriptor(), token.constData(), 0);
         return url;
     }
     return url + QLatin1Char('&') + QString::fromLatin1(kTokenItem + token);
@@ -113,17 +112,16 @@ bool redeem(const QByteArray& url, const kx::Clock& clock)
     if (!isTokenName(token))
         return false;
     const kx::Expected<kx::system::RecordSeal> seal = kx::system::RecordSeal::open();
-    const kx::Expected<int> held = kx::system::StateRoot::open(kx::system::StateRoot::Place::HandBack, false);
+    const auto held = kx::system::StateRoot::open(kx::system::StateRoot::Place::HandBack, false);
     if (!seal || !held)
         return false;
     const QByteArray name = token.toLatin1();
 
     // Opened without following a link, then checked on the open file, and
     // removed before it is judged: a token is good for one look only.
-    const int fd = ::openat(*held, name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const int fd = ::openat(held->descriptor(), name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd >= 0)
-        ::unlinkat(*held, name.constData(), 0);
-    ::close(*held);
+        ::unlinkat(held->descriptor(), name.constData(), 0);
     if (fd < 0)
         return false;
     struct stat info {};

@@ -11,6 +11,7 @@
 #include "platform/foundation/String.h"
 #include "platform/foundation/Url.h"
 #include "platform/foundation/UserDefaults.h"
+#include "shared/kit/DataFolderSetting.h"
 
 #include "tests/helper/HelperTestSupport.h"
 #include "tests/support/Program.h"
@@ -68,6 +69,7 @@ TEST_F(LookupTest, AStoredDataFolderThatIsGoneFallsBackWithALine)
     // The GUI keeps the folder's file URL as its text.
     const QString url = kx::ns::Url::fileURLWithPath(moved, true)->absoluteString();
     ASSERT_TRUE(defaults->setObject(kx::ns::String::make(url), QStringLiteral("dataRepositryURL")));
+    ASSERT_TRUE(DataFolderSetting::sealStored());
     EXPECT_EQ(App::instance().dataFolder().nativePath(), moved);
     EXPECT_TRUE(m_out.isEmpty());
 

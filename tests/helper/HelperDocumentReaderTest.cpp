@@ -10,6 +10,7 @@
 #include "platform/foundation/String.h"
 #include "platform/foundation/Url.h"
 #include "platform/foundation/UserDefaults.h"
+#include "shared/kit/DataFolderSetting.h"
 
 #include "tests/helper/HelperTestSupport.h"
 
@@ -128,6 +129,7 @@ TEST_F(HelperDocumentTest, ADocumentKnowsWhetherItLiesInTheChosenDataFolder)
     const QString url = kx::ns::Url::fileURLWithPath(data, true)->absoluteString();
     ASSERT_TRUE(kx::ns::UserDefaults::make(QStringLiteral("com.tarnwell.kestrix4RG2"))
                     ->setObject(kx::ns::String::make(url), QStringLiteral("dataRepositryURL")));
+    ASSERT_TRUE(DataFolderSetting::sealStored());
     for (const auto& [path, inside] : {std::pair{data + "/Documents/Sample.kx4", true},
                                        std::pair{sandbox().path("Moved Data 2/Sample.kx4"), false}}) {
         SCOPED_TRACE(path.toStdString());

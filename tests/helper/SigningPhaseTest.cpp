@@ -3,6 +3,7 @@
 // certificate kit: the arguments the document asks for, the entitlements
 // files, the report of signed items and the records of failures.
 #include "helper/App.h"
+#include "platform/system/StateRoot.h"
 #include "helper/HelperStartup.h"
 #include "helper/HelperOutput.h"
 #include "helper/run/MessageLog.h"
@@ -182,7 +183,7 @@ protected:
     }
     QString cacheFolder() const
     {
-        return kx::system::folders::caches() + "/com.tarnwell.kestrix/com.example.sample";
+        return kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::Caches) + "/com.tarnwell.kestrix/com.example.sample";
     }
 
     App::WrapRun m_run;
@@ -265,7 +266,7 @@ TEST_F(SigningPhaseTest, SignsInsideOutWithTheDocumentsEntitlementsAndReportsThe
 // nothing is signed; the other user's files stay as they were.
 TEST_F(SigningPhaseTest, EntitlementsAreNeverWrittenOrReadThroughAFolderOthersControl)
 {
-    const QString caches = kx::system::folders::caches();
+    const QString caches = kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::Caches);
     const QString theirs = sandbox().path("theirs/deep/cache");
     const QString planted = theirs + "/com.example.sample/mainEntitlementsWebsite.entitlements";
     const QByteArray their = "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>com.apple.security.get-task-allow</key>"

@@ -160,6 +160,33 @@ protected:
     QString m_toolbox;
 };
 
+// An archive unpacked into the home planted the program's preferences,
+// naming a data folder of the archive's own that holds a document for the
+// application with a destination and entitlements of its own (written by
+// plistlib, as any other program would). A deploy without -doc does not
+// follow that value: it says so, and nothing lands at the planted
+// document's destination.
+TEST_F(WrapEndToEndTest, APlantedDataFolderInThePreferencesIsNotFollowed)
+{
+    keychain();
+    const QString planted = sandbox().path("kit/Data");
+    const QString publicFolder = sandbox().home() + "/Public";
+    ASSERT_TRUE(QDir().mkpath(publicFolder));
+    m_document = planted + "/Documents/Sample.kx4";
+    ASSERT_TRUE(QDir().mkpath(planted + "/Documents"));
+    WrapDocument spec;
+    spec.destination = publicFolder;
+    spec.entitlements = {{"com.apple.security.get-task-allow", true}};
+    ASSERT_NO_FATAL_FAILURE(saveDocument(spec));
+    const QString preferences = sandbox().home() + "/Library/Preferences/com.tarnwell.kestrix4RG2.plist";
+    ASSERT_TRUE(plistlib::write(preferences, "{'dataRepositryURL': " + plistlib::pythonString(planted) + "}"));
+
+    const ProgramResult run = runHelper({m_app, "-deploy", "-v"});
+    EXPECT_TRUE(hasLine(run, "The data folder \"" + planted + "\" named in the preferences was not chosen in Kestrix 4"))
+        << run;
+    EXPECT_FALSE(QFileInfo::exists(publicFolder + "/Sample.app")) << run;
+}
+
 // One deploy run per channel, each with the channel's own identity,
 // architectures and languages: the result is signed inside-out by the right
 // certificate, carries the document's entitlements and Info.plist values, has

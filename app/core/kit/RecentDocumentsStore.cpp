@@ -5,14 +5,18 @@
 
 #include "platform/core/RuntimeException.h"
 #include "platform/foundation/Array.h"
-#include "platform/foundation/PropertyListFile.h"
+#include "platform/core/BeneathRoot.h"
+#include "platform/core/RegularFileOpen.h"
+#include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/Url.h"
 #include "platform/ui/appkit/NSDocumentController.h"
 
-#include <QDir>
-#include <QFileInfo>
+#include <QFile>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace Tarnkit::RecentDocumentsStore {
 
@@ -46,6 +50,8 @@ void keepAfter(const char* selector)
 
 } // namespace
 
+const QString kFileName = QStringLiteral("RecentDocuments.plist");
+
 QString filePath()
 {
     // Without a home folder there is no store; the list then lives for the run only.
@@ -57,22 +63,31 @@ QString filePath()
     }
     if (folder.isNull())
         return {};
-    return folder.nativePath() + QStringLiteral("/RecentDocuments.plist");
+    return folder.nativePath() + QLatin1Char('/') + kFileName;
 }
 
+// Read beneath the held folder, only as the user's own file and never
+// through a link at its name: a list planted there names no document.
 QStringList read()
 {
-    const QString path = filePath();
-    if (path.isEmpty() || !QFileInfo::exists(path))
+    const auto folder = heldAppSupport();
+    if (!folder)
         return {};
-    const auto list = kx::ns::PropertyListFile::readArray(path);
+    QFile file;
+    QString reason;
+    struct stat status {};
+    if (!kx::openRegularFileBeneath(folder->descriptor(), kFileName, file, reason, &status) || status.st_uid != ::geteuid())
+        return {};
+    const QString path = folder->path() + QLatin1Char('/') + kFileName;
+    const auto read = kx::ns::PropertyListSerialization::propertyListWithData(file.readAll());
+    const auto* list = read ? dynamic_cast<const kx::ns::Array*>(read->get()) : nullptr;
     if (!list) {
         log(QStringLiteral("Tarnkit.RecentDocumentsStore couldn't read \"") + path + QStringLiteral("\": ")
-            + list.error()->localizedDescription());
+            + (read ? QStringLiteral("it holds no list") : read.error()->localizedDescription()));
         return {};
     }
     QStringList paths;
-    for (const kx::ns::Ref<kx::ns::Object>& entry : list.value()->objects()) {
+    for (const kx::ns::Ref<kx::ns::Object>& entry : list->objects()) {
         const auto* text = dynamic_cast<const kx::ns::String*>(entry.get());
         // Only absolute paths name documents; a repeated one counts once.
         if (text && text->value().startsWith(QLatin1Char('/')) && !paths.contains(text->value()))
@@ -89,17 +104,23 @@ void load()
 
 void save()
 {
-    const QString path = filePath();
-    if (path.isEmpty())
+    const auto folder = heldAppSupport();
+    if (!folder)
         return;
     QList<kx::ns::Ref<kx::ns::Object>> entries;
     for (const QString& document : Controller::shared()->recentDocumentPaths())
         entries.append(kx::ns::String::make(document));
-    const auto written = kx::ns::PropertyListFile::write(*kx::ns::Array::make(entries), path, true);
-    if (!written) {
+    const auto bytes = kx::ns::PropertyListSerialization::dataWithPropertyList(kx::ns::Array::make(entries).get(),
+                                                                              kx::ns::PropertyListFormat::XML);
+    // A new file renamed over the old one: a link at its name is replaced.
+    const QString path = folder->path() + QLatin1Char('/') + kFileName;
+    if (!bytes) {
         log(QStringLiteral("Tarnkit.RecentDocumentsStore couldn't write \"") + path + QStringLiteral("\": ")
-            + written.error()->localizedDescription());
+            + bytes.error()->localizedDescription());
+        return;
     }
+    if (const auto written = kx::BeneathRoot::replaceFileIn(folder->descriptor(), kFileName, *bytes, 0600); !written)
+        log(QStringLiteral("Tarnkit.RecentDocumentsStore couldn't write \"") + path + QStringLiteral("\": ") + written.error());
 }
 
 void install()

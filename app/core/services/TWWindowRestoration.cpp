@@ -19,12 +19,16 @@
 #include "shared/kit/MessageBoxError.h"
 #include "shared/kit/NativeApplication.h"
 
+#include <QFile>
 #include <QStringList>
 #include <QUrl>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using kx::ui::Window;
 
@@ -170,7 +174,10 @@ void TWWindowRestoration::launch()
     if (!folder.exists())
         return;
     const kx::FileItem file = folder.child(kStateFileName);
-    if (!file.exists())
+    // Read back only as the user's own file, never through a link at its name.
+    struct stat found {};
+    if (::lstat(QFile::encodeName(file.nativePath()).constData(), &found) != 0 || !S_ISREG(found.st_mode)
+        || found.st_uid != ::geteuid())
         return;
 
     QString readError;
@@ -356,11 +363,9 @@ kx::FileItem TWWindowRestoration::windowDataFile(QString& errorText)
         errorText = QStringLiteral("The application support folder couldn't be accessed.");
         return {};
     }
-    if (!folder.exists())
-        folder.createFolder();
-    const QString path = folder.child(kStateFileName).nativePath();
-    const kx::FileItem followed = kx::FileItem::resolvingAlias(path);
-    return followed ? followed : kx::FileItem(path);
+    // The program's own file, made closed by the state root with its folder:
+    // an alias or a link planted at its name is replaced, never followed.
+    return folder.child(kStateFileName);
 }
 
 kx::JSONItem TWWindowRestoration::openWindowsState(QList<std::weak_ptr<Window>>* taken)

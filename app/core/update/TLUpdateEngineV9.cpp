@@ -168,10 +168,9 @@ kx::Expected<kx::FileItem> TLUpdateEngineV9::preparedCacheFolder()
     // own, no link, closed to others' writes); the folder itself is then
     // made private, closed again when it was open to others.
     if (folder.parent().nativePath() == kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::Caches)) {
-        const kx::Expected<int> caches = kx::system::StateRoot::open(kx::system::StateRoot::Place::Caches);
+        const auto caches = kx::system::StateRoot::open(kx::system::StateRoot::Place::Caches);
         if (!caches)
             return kx::unexpected(caches.error());
-        ::close(*caches);
     }
     if (const auto prepared = kx::system::preparePrivateFolder(folder.nativePath()); !prepared)
         return kx::unexpected(prepared.error());

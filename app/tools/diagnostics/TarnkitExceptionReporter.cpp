@@ -15,7 +15,8 @@
 #include "shared/kit/SupportReports.h"
 #include "shared/kit/TextReplacement.h"
 
-#include "platform/core/TextOutputStream.h"
+#include "platform/core/CLocale.h"
+#include "platform/core/WriteFully.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/system/StateRoot.h"
 #include "platform/ui/controls/ControlRows.h"
@@ -38,6 +39,11 @@
 #include <QTextCharFormat>
 #include <QTextDocument>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 
@@ -181,43 +187,52 @@ void TarnkitExceptionReporter::reportException(const kx::RuntimeException& error
     const QString report = ReportPasswords::mask(reportText(error, reference));
 
     kx::FileItem reportFile;
-    // ~/Library/Logs as it stands beneath the held state root, never a link.
-    const kx::FileItem logs(kx::system::StateRoot::checkedPathOf(kx::system::StateRoot::Place::Library, QStringLiteral("Logs"), false));
-    if (logs.isNull() || QFileInfo(logs.nativePath()).isSymLink() || !logs.exists() || !logs.isFolder()) {
-        Tarnkit::log(QStringLiteral("TarnkitExceptionReporter.reportException report not written because we can't "
-                                    "access the \"Logs/DiagnosticReports\" folder."));
+    // ~/Library/Logs/DiagnosticReports held beneath the state root, never
+    // through a link; the report is appended only to a file of the user's
+    // own with one name, made there without following a link.
+    using kx::system::StateRoot;
+    const bool haveLogs = bool(StateRoot::open(StateRoot::Place::Logs, false));
+    const auto reports = haveLogs ? StateRoot::openBeneath(StateRoot::Place::Logs, QStringLiteral("DiagnosticReports"))
+                                  : kx::Expected<kx::system::HeldFolder, StateRoot::Fault>(
+                                        kx::Unexpected(StateRoot::Fault{StateRoot::Fault::Kind::Missing, {}}));
+    if (!reports) {
+        Tarnkit::log(haveLogs ? QStringLiteral("TarnkitExceptionReporter.reportException report not written because we "
+                                               "can't access the \"DiagnosticReports\" folder.")
+                              : QStringLiteral("TarnkitExceptionReporter.reportException report not written because we "
+                                               "can't access the \"Logs/DiagnosticReports\" folder."));
     } else {
-        kx::FileItem reports = logs.child(QStringLiteral("DiagnosticReports"));
-        if (!reports.exists())
-            reports.createFolder();
-        if (!reports.exists() || !reports.isFolder()) {
-            Tarnkit::log(QStringLiteral("TarnkitExceptionReporter.reportException report not written because we "
-                                        "can't access the \"DiagnosticReports\" folder."));
-        } else {
-            const kx::DateTime now = kx::DateTime::now();
-            reportFile = reports.child(reportFileName(now));
-            try {
-                Tarnkit::log(QStringLiteral("TarnkitExceptionReporter.reportException writing report data to ")
-                             + reportFile.nativePath());
-                kx::TextOutputStream out = kx::TextOutputStream::append(reportFile);
-                const double offset = std::round(now.gmtOffset());
-                out.writeLine(kSlashes);
-                out.writeLine(QStringLiteral("/// Error Report written @ ") + dateText(now) + QLatin1Char(' ')
-                              + timeText(now, QStringLiteral(":")) + QStringLiteral(" (")
-                              + (offset < 0 ? QStringLiteral("-") : QStringLiteral("+"))
-                              + QString::number(std::abs(qint64(offset))) + QStringLiteral(")"));
-                out.writeLine(kSlashes + QLatin1Char('\n'));
-                out.writeLine(report + QLatin1Char('\n'));
-                out.writeLine(Tarnkit::reportApplicationInfo());
-                out.writeLine(Tarnkit::reportOSInformation());
-                out.writeLine(Tarnkit::reportHardwareInformation());
-                out.close();
-            } catch (const kx::IOException& failure) {
-                Tarnkit::log(QStringLiteral("TarnkitExceptionReporter.reportException Unable to write the error report "
-                                            "to disk, because of a IOException ")
-                             + Tarnkit::IOExceptionMessageMake(failure, reportFile));
-                Tarnkit::log(QStringLiteral("TarnkitExceptionReporter.reportException ") + report);
-            }
+        const kx::DateTime now = kx::DateTime::now();
+        const QString name = reportFileName(now);
+        reportFile = kx::FileItem(reports->path() + QLatin1Char('/') + name);
+        Tarnkit::log(QStringLiteral("TarnkitExceptionReporter.reportException writing report data to ") + reportFile.nativePath());
+        const double offset = std::round(now.gmtOffset());
+        QString text;
+        text += kSlashes + QLatin1Char('\n');
+        text += QStringLiteral("/// Error Report written @ ") + dateText(now) + QLatin1Char(' ') + timeText(now, QStringLiteral(":"))
+                + QStringLiteral(" (") + (offset < 0 ? QStringLiteral("-") : QStringLiteral("+"))
+                + QString::number(std::abs(qint64(offset))) + QStringLiteral(")\n");
+        text += kSlashes + QStringLiteral("\n\n");
+        text += report + QStringLiteral("\n\n");
+        text += Tarnkit::reportApplicationInfo() + QLatin1Char('\n');
+        text += Tarnkit::reportOSInformation() + QLatin1Char('\n');
+        text += Tarnkit::reportHardwareInformation() + QLatin1Char('\n');
+        const int injected = kx::FileItem::injectedFault(QStringLiteral("write"), reportFile.nativePath());
+        const int fd = injected ? -1
+                                : ::openat(reports->descriptor(), QFile::encodeName(name).constData(),
+                                           O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+        struct stat status {};
+        const bool own = fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid()
+                         && status.st_nlink == 1;
+        const int error = injected ? injected : fd < 0 ? errno : own ? 0 : EPERM;
+        const bool written = own && kx::writeFully(fd, text.toUtf8()) == 0;
+        if (fd >= 0)
+            ::close(fd);
+        if (!written) {
+            Tarnkit::log(QStringLiteral("TarnkitExceptionReporter.reportException Unable to write the error report to "
+                                        "disk, because of a IOException ")
+                         + reportFile.nativePath() + QStringLiteral(": ")
+                         + (error ? kx::systemErrorText(error) : QStringLiteral("the write failed")));
+            Tarnkit::log(QStringLiteral("TarnkitExceptionReporter.reportException ") + report);
         }
     }
 

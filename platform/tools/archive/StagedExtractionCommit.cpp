@@ -110,6 +110,8 @@ Expected<StagedExtraction::Judged, StagedExtraction::Refusal> StagedExtraction::
                 : status.error();
             return refuseStaged(entryAt(name), name + QStringLiteral(": ") + reason);
         }
+        if (const QString state = m_stateFolders.whichEntry(here.identity(), part); !state.isEmpty())
+            return refuseStaged(entryAt(name), StateFolderGuard::refusal(state));
         const Kind there = status->kind;
         if (node.kind == Kind::Folder) {
             if (there == Kind::Folder) {

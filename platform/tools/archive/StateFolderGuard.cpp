@@ -16,12 +16,25 @@ namespace kx::archive {
 StateFolderGuard StateFolderGuard::find()
 {
     StateFolderGuard guard;
-    for (const QString& folder : system::stateFolders()) {
+    for (const system::StateRoot::Kept& kept : system::stateFolders()) {
         struct stat status {};
-        if (::stat(QFile::encodeName(folder).constData(), &status) == 0 && S_ISDIR(status.st_mode))
-            guard.m_folders.append({{status.st_dev, status.st_ino}, folder});
+        if (::stat(QFile::encodeName(kept.folder).constData(), &status) != 0 || !S_ISDIR(status.st_mode))
+            continue;
+        if (kept.name.isEmpty())
+            guard.m_folders.append({{status.st_dev, status.st_ino}, kept.folder});
+        else
+            guard.m_entries.append({{status.st_dev, status.st_ino}, kept.name, kept.folder + u'/' + kept.name});
     }
     return guard;
+}
+
+QString StateFolderGuard::whichEntry(const BeneathRoot::Identity& folder, const QString& name) const
+{
+    for (const KnownEntry& known : m_entries) {
+        if (known.folder == folder && known.name == name)
+            return known.path;
+    }
+    return {};
 }
 
 QString StateFolderGuard::which(const BeneathRoot::Identity& folder) const
@@ -113,7 +126,7 @@ QString StateFolderGuard::aroundCopyTo(const QString& destination) const
     using system::StateRoot;
     bool deeper = false;
     const QString staging = beneath(resolved(StateRoot::pathOf(StateRoot::Place::TemporaryItems)), deeper);
-    if (!staging.isEmpty() && deeper && staging != QLatin1String("Runs"))
+    if (!staging.isEmpty() && deeper && staging != QString::fromLatin1(system::statePlaceRow(StateRoot::Place::StagingRecords).name))
         return {};
     const QString document = beneath(resolved(StateRoot::pathOf(StateRoot::Place::DataFolder)), deeper);
     if (!document.isEmpty() && document != resolved(StateRoot::pathOf(StateRoot::Place::Aliases)).section(u'/', -1))
@@ -121,6 +134,11 @@ QString StateFolderGuard::aroundCopyTo(const QString& destination) const
     for (const Known& known : m_folders) {
         const QString folder = resolved(known.path);
         if (landing == folder || landing.startsWith(folder + QLatin1Char('/')))
+            return known.path;
+    }
+    for (const KnownEntry& known : m_entries) {
+        const QString entry = resolved(known.path.section(u'/', 0, -2)) + u'/' + known.name;
+        if (landing == entry || landing.startsWith(entry + QLatin1Char('/')))
             return known.path;
     }
     return {};

@@ -19,6 +19,10 @@ public:
 
     // The state folder `folder` is, or empty.
     QString which(const BeneathRoot::Identity& folder) const;
+    // The state place the entry `name` of the folder `folder` would be, when
+    // a place is kept by its name there (a file, or a folder whose standing
+    // means something), whether anything stands at that name or not; or empty.
+    QString whichEntry(const BeneathRoot::Identity& folder, const QString& name) const;
     // The state folder `root` is or lies in, found by walking up through
     // ".." by descriptor; empty when none.
     QString around(const BeneathRoot& root) const;
@@ -44,6 +48,12 @@ private:
         QString path;
     };
     QList<Known> m_folders;
+    struct KnownEntry {
+        BeneathRoot::Identity folder;
+        QString name;
+        QString path;
+    };
+    QList<KnownEntry> m_entries;
 };
 
 } // namespace kx::archive

@@ -58,7 +58,7 @@ QString runtimeRegistry()
 
 QString cachesRegistry()
 {
-    return kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::Caches, QStringLiteral("kestrix-disks"));
+    return kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::DiskRegistry);
 }
 
 // Why the runtime folder cannot hold disks, or empty when it can: disks are
@@ -83,10 +83,8 @@ QStringList registryCandidates(QStringList* passedOver = nullptr)
             passedOver->append(unusable);
     }
     // The caches only while the state root holds them sound.
-    if (const QString caches = kx::system::StateRoot::checkedPathOf(kx::system::StateRoot::Place::Caches,
-                                                                     QStringLiteral("kestrix-disks"));
-        !caches.isEmpty())
-        folders << caches;
+    if (kx::system::StateRoot::open(kx::system::StateRoot::Place::Caches))
+        folders << cachesRegistry();
     return folders;
 }
 

@@ -394,6 +394,15 @@ bool Copier::copyItem(const QString& source, const QString& destination, bool in
         fail(source, systemError());
         return false;
     }
+    // A place the program keeps by its name (its settings file) is not
+    // written by a copy, whatever way leads to its folder.
+    if (struct stat folder {}; ::stat(native(QFileInfo(destination).path()).constData(), &folder) == 0) {
+        if (const QString state = m_stateFolders.whichEntry({folder.st_dev, folder.st_ino}, QFileInfo(destination).fileName());
+            !state.isEmpty()) {
+            fail(destination, archive::StateFolderGuard::refusal(state));
+            return false;
+        }
+    }
     if (S_ISDIR(info.st_mode))
         return copyFolder(source, destination, info);
     if (S_ISLNK(info.st_mode))

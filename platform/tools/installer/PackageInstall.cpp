@@ -299,6 +299,8 @@ public:
             return unexpected(QStringLiteral("%1: %2").arg(shown(to), archive::StateFolderGuard::refusal(state)));
         if (const QString link = linkOnTheWay(m_volume, to); !link.isEmpty())
             return unexpected(QStringLiteral("%1 cannot be written: the link %2 lies on its way").arg(shown(to), shown(link)));
+        if (const QString kept = keptByName(to); !kept.isEmpty())
+            return unexpected(QStringLiteral("%1: %2").arg(shown(to), archive::StateFolderGuard::refusal(kept)));
         const BeneathRoot::Kind standing = m_volume.kindOf(to);
         const bool folder = m_staging.kindOf(from) == BeneathRoot::Kind::Folder;
         const bool merged = folder && !isBundle(to) && (standing == BeneathRoot::Kind::Folder || standing == BeneathRoot::Kind::Link);
@@ -351,6 +353,14 @@ private:
     VolumeChanges& m_changes;
     QString m_targetFolder;
     const archive::StateFolderGuard& m_stateFolders;
+
+    // The place kept by its name that `to` would be, or empty.
+    QString keptByName(const QString& to) const
+    {
+        const QString folder = to.contains(u'/') ? to.section(u'/', 0, -2) : QStringLiteral(".");
+        auto held = m_volume.openFolder(folder);
+        return held ? m_stateFolders.whichEntry(held->identity(), to.section(u'/', -1)) : QString();
+    }
 };
 
 struct Staged {

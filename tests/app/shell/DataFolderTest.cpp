@@ -2,10 +2,12 @@
 // previous generation's data; the console helper finds a document through an
 // index entry written here.
 #include "shared/kit/DocumentIndexAlias.h"
+#include "platform/system/StateRoot.h"
 #include "app/shell/AppDataFolder.h"
 
 #include "shared/bridge/Foundation.h"
 #include "shared/document/kestrixDocument.h"
+#include "shared/kit/DataFolderSetting.h"
 #include "shared/kit/FileLinks.h"
 #include "shared/kit/NotificationBus.h"
 
@@ -52,7 +54,7 @@ protected:
 
     QString defaultData() const
     {
-        return kx::system::folders::applicationSupport() + QStringLiteral("/com.tarnwell.kestrix4RG2/Kestrix 4 Data");
+        return kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::ApplicationSupport) + QStringLiteral("/com.tarnwell.kestrix4RG2/Kestrix 4 Data");
     }
     kx::ns::Ref<kx::ns::UserDefaults> defaults() const
     {
@@ -60,7 +62,14 @@ protected:
     }
     QString storedKey() const { return defaults()->stringForKey(QStringLiteral("dataRepositryURL")); }
     bool keyPresent() const { return defaults()->objectForKey(QStringLiteral("dataRepositryURL")) != nullptr; }
+    // As the program stores it: sealed.
     void storeKey(const QString& text)
+    {
+        ASSERT_NO_FATAL_FAILURE(storeUnsealed(text));
+        ASSERT_TRUE(DataFolderSetting::sealStored());
+    }
+    // As an archive or another program writes it.
+    void storeUnsealed(const QString& text)
     {
         ASSERT_TRUE(defaults()->setObject(kx::ns::String::make(text), QStringLiteral("dataRepositryURL")));
     }
@@ -169,6 +178,30 @@ TEST_F(DataFolderTest, ReadingTheLocation)
             AppDataFolder::dataFolder();
             EXPECT_EQ(int(interaction().questions().size()) - questionsBefore, 2);
         }
+    }
+}
+
+// A data folder in the preferences that the program did not store (an
+// archive's, a hand edit) is asked about once: kept, it is sealed and asked
+// about no more; declined, it is forgotten; the answer decides which folder
+// is used.
+TEST_F(DataFolderTest, AFolderTheProgramDidNotChooseIsUsedOnlyOnceConfirmed)
+{
+    const QString planted = makePackage(m_sandbox.path("Planted Data"));
+    for (const int response : {1000, 1001}) {
+        SCOPED_TRACE(response);
+        ASSERT_NO_FATAL_FAILURE(storeUnsealed(planted));
+        const int questionsBefore = int(interaction().questions().size());
+        interaction().respond(response);
+        EXPECT_EQ(AppDataFolder::dataFolder().nativePath(), response == 1001 ? planted : defaultData());
+        ASSERT_EQ(int(interaction().questions().size()) - questionsBefore, 1);
+        const kx::ui::Alert& alert = interaction().questions().at(questionsBefore).alert;
+        EXPECT_EQ(alert.messageText, QStringLiteral("Use this data folder?"));
+        EXPECT_TRUE(alert.informativeText.contains(QStringLiteral("\"") + planted + QStringLiteral("\""))) << alert.informativeText.toStdString();
+        EXPECT_EQ(keyPresent(), response == 1001);
+        // Asked once: the answer stands.
+        EXPECT_EQ(AppDataFolder::dataFolder().nativePath(), response == 1001 ? planted : defaultData());
+        EXPECT_EQ(int(interaction().questions().size()) - questionsBefore, 1);
     }
 }
 

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cerrno>
 
 namespace kx::xattr {
@@ -231,6 +233,44 @@ TEST_F(ExtendedAttributes, ABrokenPointerReadsAsACleanFailure)
     ASSERT_TRUE(remove(file, "com.apple.cs.CodeSignature"));
     ASSERT_TRUE(remove(file, "com.example.odd"));
     EXPECT_TRUE(list(file).value().isEmpty());
+}
+
+// The default store lies on a way from the home an archive can plant: a
+// link there (at any folder of ~/.local/share/kestrix/attributes) or a folder
+// others may write is never written through; the value is refused, nothing
+// lands where the link leads, and a store others could enter is closed.
+TEST_F(ExtendedAttributes, TheDefaultStoreIsNeverReachedThroughALink)
+{
+    const QString home = sandbox().home();
+    const QString victim = sandbox().path("victim");
+    const QByteArray big = largeValue('l');
+    for (const QString& linked : {QStringLiteral(".local"), QStringLiteral(".local/share"),
+                                  QStringLiteral(".local/share/kestrix"), QStringLiteral(".local/share/kestrix/attributes")}) {
+        SCOPED_TRACE(linked.toStdString());
+        QFile::remove(home + "/" + linked);
+        QDir(home + "/.local").removeRecursively();
+        QDir(victim).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(victim));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(home + "/" + linked).path()));
+        ASSERT_TRUE(QFile::link(victim, home + "/" + linked));
+        const QString file = makeFile("linked");
+        EXPECT_FALSE(set(file, "com.example.linked", big));
+        EXPECT_TRUE(QDir(victim).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+        QFile::remove(home + "/" + linked);
+        QFile::remove(file);
+    }
+    QDir(home + "/.local").removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(home + "/.local/share/kestrix/attributes"));
+    ::chmod(QFile::encodeName(home + "/.local/share/kestrix").constData(), 0777);
+    EXPECT_FALSE(set(makeFile("open"), "com.example.open", big));
+    ::chmod(QFile::encodeName(home + "/.local/share/kestrix").constData(), 0755);
+    ::chmod(QFile::encodeName(home + "/.local/share/kestrix/attributes").constData(), 0755);
+    const QString file = makeFile("closed");
+    ASSERT_TRUE(set(file, "com.example.closed", big));
+    EXPECT_EQ(get(file, "com.example.closed").value(), big);
+    struct stat status {};
+    ASSERT_EQ(::stat(QFile::encodeName(home + "/.local/share/kestrix/attributes").constData(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, 0700u);
 }
 
 TEST_F(ExtendedAttributes, TheStoreCanBePlacedByTheEnvironment)

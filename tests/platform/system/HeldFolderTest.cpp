@@ -7,6 +7,7 @@
 
 #include "platform/system/AtomicReplace.h"
 #include "platform/system/HeldFolder.h"
+#include "platform/system/StateRoot.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/system/Trash.h"
 
@@ -356,7 +357,7 @@ TEST_F(HeldFolderTest, ALibraryThatCouldBeAnotherUsersIsNotUsed)
 {
     const QString library = sandbox().home() + "/Library";
     const QString elsewhere = sandbox().path("Elsewhere");
-    EXPECT_EQ(folders::untrustedLibrary(), QString());
+    EXPECT_EQ(StateRoot::libraryFault(), QString());
     struct Case {
         const char* name;
         QString folder;
@@ -384,7 +385,7 @@ TEST_F(HeldFolderTest, ALibraryThatCouldBeAnotherUsersIsNotUsed)
         ASSERT_TRUE(QDir().mkpath(library + "/Caches"));
         if (!c.make(c.folder))
             continue;   // another owner takes root
-        EXPECT_EQ(folders::untrustedLibrary(),
+        EXPECT_EQ(StateRoot::libraryFault(),
                   "\"" + c.folder + "\" " + c.fault + ": nothing private is kept in it (no staging records, no caches).");
         const auto staged = itemReplacementFolder(sandbox().path("Out/Sample.app"));
         ASSERT_TRUE(staged) << staged.error().toStdString();

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <functional>
 
 #include <sys/stat.h>
@@ -54,7 +56,9 @@ TEST_F(RecordSealing, ARecordOpensOnlyAsItWasSealed)
     EXPECT_EQ(status.st_size, 32);
     ASSERT_EQ(::lstat(QFile::encodeName(records()).constData(), &status), 0);
     EXPECT_EQ(status.st_mode & 07777, 0700u);
-    EXPECT_TRUE(stateFolders().contains(records()));
+    const QList<StateRoot::Kept> kept = stateFolders();
+    EXPECT_TRUE(std::any_of(kept.begin(), kept.end(),
+                            [&](const StateRoot::Kept& place) { return place.folder == records() && place.name.isEmpty(); }));
 
     const QByteArray body = "12 34\nmove a b\n";
     const QByteArray record = first.sealed("staging", body);

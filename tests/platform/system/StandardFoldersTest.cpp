@@ -1,4 +1,5 @@
 #include "platform/system/MachineFacts.h"
+#include "platform/system/StateRoot.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/system/SystemVersion.h"
 
@@ -22,9 +23,9 @@ TEST_F(StandardFolders, UserFoldersFollowHomeAndSystemFoldersFollowTheRoot)
     const QString root = sandbox().root();
     EXPECT_EQ(folders::home(), home);
     EXPECT_EQ(folders::desktop(), home + "/Desktop");
-    EXPECT_EQ(folders::preferences(), home + "/Library/Preferences");
-    EXPECT_EQ(folders::caches(), home + "/Library/Caches");
-    EXPECT_EQ(folders::applicationSupport(), home + "/Library/Application Support");
+    EXPECT_EQ(kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::Preferences), home + "/Library/Preferences");
+    EXPECT_EQ(kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::Caches), home + "/Library/Caches");
+    EXPECT_EQ(kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::ApplicationSupport), home + "/Library/Application Support");
     EXPECT_EQ(folders::keychains(), home + "/Library/Keychains");
     EXPECT_EQ(folders::userTrash(), home + "/.Trash");
     EXPECT_EQ(folders::usersShared(), root + "/Users/Shared");

@@ -62,19 +62,107 @@ TEST_F(StateRootTest, MissingPlacesAreMadeClosedBeneathTheHome)
 {
     for (const Place place : {Place::RunRecords, Place::TemporaryItems, Place::EntitlementsCache, Place::DataFolder,
                               Place::Aliases, Place::HandBack}) {
-        const Expected<int> fd = StateRoot::open(place);
-        ASSERT_TRUE(fd) << fd.error().toStdString();
-        ::close(*fd);
+        const auto fd = StateRoot::open(place);
+        ASSERT_TRUE(fd) << fd.error().line.toStdString();
         EXPECT_EQ(modeOf(StateRoot::pathOf(place)), 0700u) << StateRoot::pathOf(place).toStdString();
     }
     EXPECT_EQ(modeOf(sandbox().home() + "/Library"), 0700u);
     EXPECT_EQ(StateRoot::pathOf(Place::EntitlementsCache), sandbox().home() + "/Library/Caches/com.tarnwell.kestrix");
     EXPECT_EQ(StateRoot::pathOf(Place::Aliases),
               sandbox().home() + "/Library/Application Support/com.tarnwell.kestrix4RG2/Kestrix 4 Data/Aliases");
-    const QStringList kept = StateRoot::placesKept();
+    QStringList kept;
+    for (const StateRoot::Kept& place : StateRoot::placesKept())
+        kept.append(place.folder);
     EXPECT_TRUE(kept.contains(StateRoot::pathOf(Place::ProgramSupport)));
     EXPECT_TRUE(kept.contains(StateRoot::pathOf(Place::EntitlementsCache)));
     EXPECT_TRUE(said.isEmpty()) << said.join('\n').toStdString();
+}
+
+// Every row of the table, walked: a folder place is made 0700 and handed
+// out held at its path; one open to others' writes is refused, one others
+// may enter is refused when closed (or closed again where its row says so);
+// a link at its name is refused and nothing is made through it; and the
+// walk over the kept places keeps it, or lets it through, as its row says.
+TEST_F(StateRootTest, EveryRowIsMadeRefusedAndKeptAsItSays)
+{
+    const QString library = sandbox().home() + "/Library";
+    const auto fresh = [&] {
+        // A link at Library's own name goes as the link, never into it.
+        if (!QFile::remove(library))
+            QDir(library).removeRecursively();
+        said.clear();
+    };
+    const auto keptByTable = [](const StatePlaceRow& row) {
+        for (const StatePlaceRow* at = &row;; at = &statePlaceRow(at->parent)) {
+            if (at->kept)
+                return true;
+            if (at->place == Place::Library)
+                return false;
+        }
+    };
+    const auto refusedAs = [&](Place place, const QString& line) {
+        said.clear();
+        const auto held = StateRoot::open(place);
+        EXPECT_FALSE(held);
+        if (held)
+            return;
+        EXPECT_EQ(held.error().kind, StateRoot::Fault::Kind::Refused) << held.error().line.toStdString();
+        ASSERT_EQ(said.size(), 1) << said.join('\n').toStdString();
+        EXPECT_TRUE(said.first().startsWith(line)) << said.first().toStdString() << " / " << line.toStdString();
+    };
+    for (const StatePlaceRow& row : kStatePlaces) {
+        const QString path = StateRoot::pathOf(row.place);
+        SCOPED_TRACE(path.toStdString());
+        fresh();
+        if (row.file) {
+            // Kept by its name; never held as a folder, never made.
+            const auto held = StateRoot::open(row.place);
+            EXPECT_FALSE(held);
+            EXPECT_FALSE(QFileInfo::exists(path));
+        } else {
+            {
+                const auto held = StateRoot::open(row.place);
+                ASSERT_TRUE(held) << held.error().line.toStdString();
+                EXPECT_EQ(held->path(), path);
+                EXPECT_EQ(modeOf(path), 0700u);
+                struct stat status {};
+                ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
+                EXPECT_EQ(held->identity(), (HeldFolder::Identity{status.st_dev, status.st_ino}));
+                EXPECT_TRUE(held->stillInPlace());
+            }
+            const QByteArray native = QFile::encodeName(path);
+            ::chmod(native.constData(), 0777);
+            refusedAs(row.place, '"' + path + (row.closed ? "\" is open to others (mode 0777)" : "\" may be written by others (mode 0777)"));
+            ::chmod(native.constData(), 0755);
+            if (row.closed && !row.closedAgain) {
+                refusedAs(row.place, '"' + path + "\" is open to others (mode 0755)");
+            } else {
+                EXPECT_TRUE(StateRoot::open(row.place));
+                EXPECT_EQ(modeOf(path), row.closed ? 0700u : 0755u);
+            }
+            ::chmod(native.constData(), 0700);
+
+            fresh();
+            if (row.place != Place::Library) {
+                ASSERT_TRUE(StateRoot::open(row.parent));
+            }
+            ASSERT_TRUE(QFile::link(victim, path));
+            refusedAs(row.place, '"' + path + "\" is a link");
+            EXPECT_EQ(victimListing(), QStringList{"thesis.txt"});
+        }
+
+        fresh();
+        bool kept = false;
+        for (const StateRoot::Kept& place : StateRoot::placesKept()) {
+            const QString at = place.name.isEmpty() ? place.folder : place.folder + '/' + place.name;
+            kept = kept || path == at || path.startsWith(at + '/');
+        }
+        EXPECT_EQ(kept, keptByTable(row));
+        if (row.file || row.leftAlone) {
+            EXPECT_FALSE(QFileInfo::exists(path)) << "kept by its name, not made";
+        }
+    }
+    EXPECT_EQ(victimListing(), QStringList{"thesis.txt"});
 }
 
 // A folder on the way that is a link, open to others' writes or (for a
@@ -114,10 +202,7 @@ TEST_F(StateRootTest, AFolderOnTheWayThatFailsItsChecksIsRefusedByName)
             ASSERT_TRUE(QDir().mkpath(folder));
             ::chmod(QFile::encodeName(folder).constData(), mode_t(QByteArray(c.fault).toUInt(nullptr, 8)));
         }
-        const Expected<int> fd = StateRoot::open(c.opened);
-        EXPECT_FALSE(fd);
-        if (fd)
-            ::close(*fd);
+        EXPECT_FALSE(StateRoot::open(c.opened));
         const QString line = '"' + folder + "\" " + c.said;
         ASSERT_EQ(said.size(), 1) << said.join('\n').toStdString();
         EXPECT_TRUE(said.first().startsWith(line)) << said.first().toStdString();

@@ -1,6 +1,7 @@
 #include "platform/core/AttributeStore.h"
 #include "platform/core/BeneathRoot.h"
 #include "platform/core/ExtendedAttributes.h"
+#include "platform/system/StateRoot.h"
 
 #include "tests/platform/tools/ToolTest.h"
 #include "tests/support/Program.h"
@@ -848,6 +849,72 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
                                         + ", where the program keeps its own records\n");
         EXPECT_EQ(describeTree(home), before);
         EXPECT_FALSE(QFileInfo::exists(home + "/fine.txt"));
+    }
+    kxtest::ranAgainAsNobody();
+}
+
+// Every state place, walked from its row: an archive unpacked into the home
+// with an entry in it (or, for a file place, at it) is refused when the row
+// or one it lies in is kept, whether the place stands yet or not, and writes
+// nothing; a place that is not kept takes the entry. The preferences file
+// is kept with the user's own file already at its name too, and unpacked
+// into its own folder. As root and as an ordinary user.
+TEST_F(Ditto, EveryStatePlaceIsKeptFromAnArchiveOrLetThroughAsItsRowSays)
+{
+    using kx::system::StatePlaceRow;
+    using kx::system::StateRoot;
+    const QString home = qEnvironmentVariable("HOME");
+    const QString script = QString(kAddEntry) + R"(
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    add(z, sys.argv[2], 0o100644, b"planted")
+)";
+    const auto kept = [](const StatePlaceRow& row) {
+        for (const StatePlaceRow* at = &row;; at = &kx::system::statePlaceRow(at->parent)) {
+            if (at->kept)
+                return true;
+            if (at->place == StateRoot::Place::Library)
+                return false;
+        }
+    };
+    struct Unpacking {
+        QString entry;
+        QString into;
+        QString landing;
+    };
+    int zips = 0;
+    for (const StatePlaceRow& row : kx::system::kStatePlaces) {
+        const QString path = StateRoot::pathOf(row.place);
+        const QString inHome = QDir(home).relativeFilePath(path);
+        QList<Unpacking> unpackings{{row.file ? inHome : inHome + "/planted.txt", home, {}}};
+        if (row.file) {
+            unpackings.append({QString::fromLatin1(row.name), StateRoot::pathOf(row.parent), {}});
+            unpackings.append(unpackings.first());
+        }
+        for (qsizetype i = 0; i < unpackings.size(); ++i) {
+            Unpacking& unpacking = unpackings[i];
+            unpacking.landing = unpacking.into + '/' + unpacking.entry;
+            SCOPED_TRACE((unpacking.entry + " into " + unpacking.into).toStdString());
+            if (row.file && i == 2) {
+                QFile mine(path);
+                ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+                mine.write("mine");
+            }
+            if (row.file && i != 2) {
+                ASSERT_TRUE(!QFileInfo::exists(path) || QFile::remove(path));
+            }
+            QDir().mkpath(unpacking.into);
+            const QString zip = sandbox().path(QStringLiteral("plant%1.zip").arg(++zips));
+            ASSERT_TRUE(kxtest::runProgram("python3", {"-c", script, zip, unpacking.entry}).ok());
+            const auto result = ditto({"-x", "-k", zip, unpacking.into});
+            if (kept(row)) {
+                EXPECT_EQ(result.exitCode, 1) << result;
+                EXPECT_TRUE(result.errText().contains(", where the program keeps its own records\n")) << result;
+                EXPECT_EQ(readFile(unpacking.landing), row.file && i == 2 ? QByteArray("mine") : QByteArray());
+            } else {
+                EXPECT_TRUE(result.ok()) << result;
+                EXPECT_EQ(readFile(unpacking.landing), "planted");
+            }
+        }
     }
     kxtest::ranAgainAsNobody();
 }

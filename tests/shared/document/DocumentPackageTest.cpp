@@ -14,6 +14,7 @@
 #include "shared/document/kxdBundleContents.h"
 
 #include "shared/kit/NSMutableArray.h"
+#include "shared/kit/DataFolderSetting.h"
 #include "shared/kit/FileLinks.h"
 
 #include "platform/core/RuntimeException.h"
@@ -461,6 +462,7 @@ TEST_F(PackageTest, TheFileSetterTellsWhetherThePackageLiesInTheChosenDataFolder
     for (const auto& [form, value] : forms) {
         SCOPED_TRACE(form);
         ASSERT_TRUE(defaults->setObject(kx::ns::String::make(value), QStringLiteral("dataRepositryURL")));
+        ASSERT_TRUE(DataFolderSetting::sealStored());
         for (const Place& place : places) {
             SCOPED_TRACE(place.path.toStdString());
             document->setFile(kx::FileItem(place.path));

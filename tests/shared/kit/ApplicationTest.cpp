@@ -150,8 +150,11 @@ TEST_F(Application, StandardFolders)
     EXPECT_EQ(support.nativePath(), sandbox().home() + "/Library/Application Support/com.example.app");
     EXPECT_TRUE(support.isFolder());
     QDir(support.nativePath()).removeRecursively();
-    EXPECT_EQ(folderAppSupport(), support);   // remembered, not made again
-    EXPECT_FALSE(support.exists());
+    // Checked on each call, never remembered: made again, closed.
+    EXPECT_EQ(folderAppSupport(), support);
+    EXPECT_TRUE(support.isFolder());
+    EXPECT_EQ(QFileInfo(support.nativePath()).permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ReadGroup),
+              QFileDevice::Permissions());
 
     QDir(sandbox().home() + "/Library/Caches").removeRecursively();
     QString error = "kept";

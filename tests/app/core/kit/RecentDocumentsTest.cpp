@@ -13,6 +13,7 @@
 
 #include "platform/ui/appkit/NSDocumentController.h"
 
+#include <QFileInfo>
 #include <QFile>
 #include <QJsonArray>
 
@@ -197,6 +198,30 @@ TEST_F(RecentDocuments, AnUnreadableStoreGivesTheEmptyListAndALogLine)
     EXPECT_TRUE(NSDocumentController::shared()->recentDocumentPaths().isEmpty());
     ASSERT_EQ(log.lines.size(), 1);
     EXPECT_TRUE(log.lines[0].startsWith("Tarnkit.RecentDocumentsStore couldn't read \"" + file + "\": ")) << log.lines[0].toStdString();
+}
+
+// A link an archive put at the store's name, leading to a list of its own,
+// names no document; the next save replaces the link and leaves the list it
+// led to as it was.
+TEST_F(RecentDocuments, AStoreThatIsALinkIsNeitherReadNorWrittenThrough)
+{
+    const QString file = Tarnkit::RecentDocumentsStore::filePath();
+    const QString planted = m_sandbox.path("planted.plist");
+    ASSERT_TRUE(kxtest::plistlib::write(planted, QStringLiteral("['/planted/Other.kx4']")));
+    const QByteArray before = [&] {
+        QFile read(planted);
+        return read.open(QIODevice::ReadOnly) ? read.readAll() : QByteArray();
+    }();
+    QFile::remove(file);
+    ASSERT_TRUE(QFile::link(planted, file));
+    EXPECT_TRUE(Tarnkit::RecentDocumentsStore::read().isEmpty());
+    Tarnkit::makeOpenRecent(m_openRecent);
+    add(makeDocument(QStringLiteral("Mine.kx4")));
+    EXPECT_FALSE(QFileInfo(file).isSymLink());
+    EXPECT_EQ(stored().size(), 1);
+    QFile after(planted);
+    ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+    EXPECT_EQ(after.readAll(), before);
 }
 
 } // namespace

@@ -456,6 +456,31 @@ TEST_F(WindowRestoration, StoringWithoutWindowsAndAFailingWrite)
     EXPECT_TRUE(interaction().dialogs()[0].explanation.contains("\nTWWindowRestoration.AutoSave\n"));
 }
 
+// The state file is the program's own: a link planted at its name (an
+// archive's) is neither read back nor written through; the next save
+// replaces the link with the file, and what it led to stays as it was.
+TEST_F(WindowRestoration, AStateFileThatIsALinkIsNeitherReadNorWrittenThrough)
+{
+    const QString victim = m_sandbox.path("victim.json");
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{\"0\":" + kClassEntry + "}");
+    }
+    QDir().mkpath(QFileInfo(stateFile).path());
+    ASSERT_TRUE(QFile::link(victim, stateFile));
+    {
+        appKitWindowRestora restoration;
+    }
+    EXPECT_TRUE(made.empty()) << "a window made from the linked file";
+    TWWindowRestoration::AutoSave();
+    EXPECT_FALSE(QFileInfo(stateFile).isSymLink());
+    EXPECT_EQ(readState(), "{}");
+    QFile kept(victim);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "{\"0\":" + kClassEntry + "}");
+}
+
 TEST_F(WindowRestoration, NoApplicationSupportFolder)
 {
     // Without a bundle identifier the program has no folder of its own.

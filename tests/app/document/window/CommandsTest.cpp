@@ -4,6 +4,7 @@
 // read back by python3), the inventory dump read by the sqlite3 tool, Clear
 // Results while busy and the notarization history.
 #include "tests/app/document/window/WindowFixture.h"
+#include "platform/system/StateRoot.h"
 
 #include "tests/shared/kit/WorkspaceRecord.h"
 #include "tests/support/Plistlib.h"
@@ -61,7 +62,7 @@ protected:
         QDir().mkpath(bundle + "/Contents/MacOS");
         ASSERT_TRUE(QFile::copy(kxtest::buildDir() + "/app/shell/program/Kestrix.Info.plist", bundle + "/Contents/Info.plist"));
         Foundation::Bundle::setMainExecutablePath(bundle + "/Contents/MacOS/Kestrix");
-        QDir().mkpath(kx::system::folders::applicationSupport());
+        QDir().mkpath(kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::ApplicationSupport));
     }
     void TearDown() override
     {

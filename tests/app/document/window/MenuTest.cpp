@@ -3,6 +3,7 @@
 // account, busy work, Option, the inventory database, the two log files and
 // the window log's entries; Command-B without and with a source.
 #include "tests/app/document/window/WindowFixture.h"
+#include "platform/system/StateRoot.h"
 
 #include "app/core/services/MainMenuBar.h"
 #include "shared/bundle/gui/halvaneLight.h"
@@ -51,7 +52,7 @@ protected:
         QDir().mkpath(bundle + "/Contents/MacOS");
         ASSERT_TRUE(QFile::copy(kxtest::buildDir() + "/app/shell/program/Kestrix.Info.plist", bundle + "/Contents/Info.plist"));
         Foundation::Bundle::setMainExecutablePath(bundle + "/Contents/MacOS/Kestrix");
-        QDir().mkpath(kx::system::folders::applicationSupport());
+        QDir().mkpath(kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::ApplicationSupport));
         // The program's chain: the frontmost window, which here is the test's.
         kx::ui::MenuResponderChain::setProvider([this] {
             QList<kx::ui::MenuResponder*> chain;

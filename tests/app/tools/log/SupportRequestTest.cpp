@@ -4,6 +4,7 @@
 // archive beside the collection folder, and either the composer gets it or
 // the second page's well holds it; every way back or out removes the folder.
 #include "app/tools/log/documentSender.h"
+#include "platform/system/StateRoot.h"
 
 #include "app/controls/lists/TWListboxForAqua.h"
 #include "app/controls/small/TWFileWell.h"
@@ -387,7 +388,7 @@ TEST_F(SupportRequestTest, WithoutATemporaryLocationTheSupportFolderServes)
                   bundle + "/Contents/Info.plist"});
     ASSERT_TRUE(python.waitForFinished(30000));
     Foundation::Bundle::setMainExecutablePath(bundle + "/Contents/MacOS/Kestrix");
-    QDir().mkpath(kx::system::folders::applicationSupport());
+    QDir().mkpath(kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::ApplicationSupport));
     // Only the temporary-items location refuses.
     kx::FileItem::setFaultHook([](const QString& operation, const QString& path) {
         return operation == "create" && QFileInfo(path).absolutePath() == QDir::tempPath() ? EACCES : 0;
