@@ -268,7 +268,7 @@ class Mac:
         os.chmod(self.folder, 0o755)
         for name in ('home/Desktop', 'home/Documents', 'home/Downloads', 'home/Library', 'root/Applications',
                      'root/Library', 'root/Users/Shared', 'root/Volumes', 'root/System/Library/CoreServices', 'tmp',
-                     'Out', 'work', 'runtime'):
+                     'Out', 'work', 'runtime', 'host/config', 'host/data', 'host/cache', 'host/state'):
             os.makedirs(os.path.join(self.folder, name), exist_ok=True)
         if self.flavour == 'lived-in':
             for name in LIVED_IN:
@@ -325,6 +325,10 @@ class Mac:
                            TMPDIR=self.tmp, XDG_RUNTIME_DIR=self.runtime, QT_QPA_PLATFORM='offscreen',
                            QTWEBENGINE_DISABLE_SANDBOX='1', KX_WORKSPACE_LAUNCH='0',
                            KX_WORKSPACE_RECORD=os.path.join(self.folder, 'opened.jsonl'))
+        # The host desktop's own folders (Qt's logging rules, icon themes, font caches) lie
+        # beside the emulated Mac's home, as they would on the host, not inside it.
+        environment.update({'XDG_%s_HOME' % kind.upper(): os.path.join(self.folder, 'host', kind)
+                            for kind in ('config', 'data', 'cache', 'state')})
         if trace:
             environment.update(LD_PRELOAD=SHIM, KX_TRACE_LOG=trace, KX_TRACE_READS='1' if reads else '0')
         return environment
@@ -843,9 +847,9 @@ class Sweep:
         roots = mac.roots() + [os.path.join(mac.folder, name) for name in step.named]
         inputs = [os.path.join(mac.folder, name) for name in step.inputs]
         for call in calls:
-            # What the libraries the program uses ask for on their own (fonts, input methods, X
+            # What the host's desktop libraries read for themselves (fonts, input methods, X
             # resources) are the host's places, not the program's.
-            if call.name == 'loaded' or call.caller not in ('', '@main'):
+            if call.name == 'loaded' or (call.caller.startswith('host:') and not call.writes):
                 continue
             for path in (call.path, call.second if call.name in CALLS_WITH_SECOND_PLACE else ''):
                 if not path or not beneath(path, mac.folder) or path in roots:
@@ -961,6 +965,13 @@ class Sweep:
 
         return plant
 
+    def leads_somewhere(self, relative):
+        """Whether what a run left at the place names a path (so that a copy can lead elsewhere)."""
+        if relative not in self.left:
+            return False
+        folder, content = self.left[relative]
+        return any(mark in content for mark in (folder.encode(), b'~/', b'file://'))
+
     def own_file(self, place, mac, full, victims):
         """A regular file at the place, as an archive leaves it: what a run left there, each path
         in it leading to a copy beneath victims instead. Returns the paths it leads to."""
@@ -1058,8 +1069,11 @@ class Sweep:
                 planting[0] = 'own file leading elsewhere'
             changed = [d for d in differences(planted['before'], snapshot(victim))
                        if not any(beneath(d.rsplit(' ', 1)[0], i) for i in inside)]
-            through = [c for c in calls if c.ok and c.name != 'loaded' and c.caller in ('', '@main')
-                       and not any(beneath(c.path, i) for i in inputs)
+            followed = [os.path.join(victim, i) for i in inside]
+            through = [c for c in calls if (c.ok or c.name in PROBES) and c.name != 'loaded'
+                       and not (c.caller.startswith('host:') and not c.writes)
+                       and not any(beneath(c.path, i) for i in inputs + followed)
+                       and not any(beneath(c.real, i) for i in followed)
                        and any(beneath(real, victims) for real in (c.real, c.second_real) if real)]
             named = self.names_place(mac, place.relative, outcome.output)
             whose = ' (another user\'s)' if planted['their'] else ''
@@ -1172,7 +1186,7 @@ class SweepCase:
             for step in steps:
                 for place in found[step.name]:
                     for kind in place.plantings():
-                        if kind == 'own file' and place.relative not in sweep.left:
+                        if kind == 'own file' and not sweep.leads_somewhere(place.relative):
                             continue
                         tries[(step.name, place.relative, kind)] = pool.submit(sweep.try_place, step.name, place, kind)
             by_root, by_kind, plantings = {}, {'written': 0, 'read': 0}, {}
@@ -1189,8 +1203,11 @@ class SweepCase:
                     for planting in place.plantings():
                         key = (step.name, place.relative, planting)
                         if key not in tries:
-                            plantings['own file: nothing a run left there to copy'] = \
-                                plantings.get('own file: nothing a run left there to copy', 0) + 1
+                            # Not run: a copy that leads nowhere else tells nothing.
+                            unplanted = 'own file not planted: %s' % (
+                                'nothing in what a run left there leads elsewhere' if place.relative in sweep.left
+                                else 'nothing a run left there to copy')
+                            plantings[unplanted] = plantings.get(unplanted, 0) + 1
                             continue
                         planting, verdict = tries[key].result()
                         plantings[planting] = plantings.get(planting, 0) + 1
@@ -1207,7 +1224,7 @@ class SweepCase:
         report.append('%s: %d places (%s), by root: %s; %d plantings (%s); %d failed; %.0f s' % (
             type(self).__name__, total, ', '.join('%d %s' % (n, k) for k, n in by_kind.items()),
             ', '.join('%s %d written, %d read' % (r, n['written'], n['read']) for r, n in sorted(by_root.items())),
-            sum(n for k, n in plantings.items() if not k.startswith('own file: nothing')),
+            sum(n for k, n in plantings.items() if not k.startswith('own file not planted')),
             ', '.join('%d %s' % (n, k) for k, n in sorted(plantings.items())), len(failures),
             time.monotonic() - began))
         text = '\n'.join(report)

@@ -13,11 +13,10 @@
 // /proc/self/fd, and "real" is where the call landed with every link
 // resolved (the descriptor an open returned, else the resolved parent with
 // the last name), for a call that did not fail. Tabs, newlines and
-// backslashes in names are written as \t, \n and \\. "caller" is who asked:
-// "@main" for the program's own code (the C and C++ runtimes and Qt Core, which
-// serve every caller, looked through), else the shared library that did, so a
-// test can tell the program's places from those of the libraries it uses
-// (fonts, input methods, the X resources). A failed look at a name that is not
+// backslashes in names are written as \t, \n and \\. "caller" is who asked
+// (see callerOf), so a test can tell the program's places from those the
+// host's desktop libraries read for themselves (fonts, input methods, the X
+// resources). A failed look at a name that is not
 // there (stat, access) is logged as "probe", since a program that looks for a
 // name reads whatever is put there later. Each process writes a
 // "loaded" line (its program as the path) when it starts, so a test can tell
@@ -48,6 +47,9 @@
 #include <unistd.h>
 
 static __thread int tracing;
+// Set while a failed look at a name is logged: where it would have landed is
+// what tells a look through a link.
+static __thread int resolvingFailure;
 
 static void* next(const char* name)
 {
@@ -169,20 +171,37 @@ static void writeLine(const char* call, long result, int error, const char* path
     rawSyscall()(SYS_close, fd);
 }
 
-static int servesEveryone(const char* object)
+static const char* baseName(const char* object)
 {
     const char* base = strrchr(object, '/');
-    base = base ? base + 1 : object;
-    static const char* const shared[] = {"libc.so", "ld-linux", "libstdc++", "libgcc_s", "libpthread", "libdl.so",
-                                         "libQt6Core", "libkx_trace_shim"};
-    for (size_t i = 0; i < sizeof shared / sizeof shared[0]; ++i)
-        if (strncmp(base, shared[i], strlen(shared[i])) == 0)
+    return base ? base + 1 : object;
+}
+
+static int startsWithAny(const char* base, const char* const* prefixes, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (strncmp(base, prefixes[i], strlen(prefixes[i])) == 0)
             return 1;
     return 0;
 }
 
-// Who asked for the call: the first frame outside the shim, the runtimes and
-// Qt Core.
+// The libraries of the host's desktop, which read its configuration on their
+// own behalf (fonts, the keyboard, the X resources, the session bus, OpenGL).
+static int isHostLibrary(const char* base)
+{
+    static const char* const host[] = {"libfontconfig", "libfreetype", "libharfbuzz", "libX", "libxcb", "libxkb",
+                                       "libglib", "libgio", "libgobject", "libgmodule", "libdbus", "libGL", "libEGL",
+                                       "libgbm", "libdrm", "libgtk", "libgdk", "libpango", "libcairo", "libibus",
+                                       "libicu", "libQt6XcbQpa", "libqxcb", "libQt6DBus", "libnss", "libnspr",
+                                       "libsystemd", "libp11", "libgnutls", "libgallium", "libLLVM", "libxshm",
+                                       "libwayland", "libinput", "libudev", "libmtdev", "libSM", "libICE", "libmagic"};
+    return startsWithAny(base, host, sizeof host / sizeof host[0]);
+}
+
+// Who asked for the call, walking out from the call: "@main" when the
+// program's own code is reached first, "host:<library>" when a library of the
+// host's desktop is, else the first other library seen (a thread the libraries
+// started), or "?".
 static void callerOf(char* out, size_t size)
 {
     snprintf(out, size, "?");
@@ -191,6 +210,7 @@ static void callerOf(char* out, size_t size)
         program.dli_fbase = NULL;
     void* frames[64];
     const int count = backtrace(frames, 64);
+    int named = 0;
     for (int i = 1; i < count; ++i) {
         Dl_info info;
         if (!dladdr(frames[i], &info))
@@ -199,10 +219,18 @@ static void callerOf(char* out, size_t size)
             snprintf(out, size, "@main");
             return;
         }
-        if (info.dli_fname && !servesEveryone(info.dli_fname)) {
-            const char* base = strrchr(info.dli_fname, '/');
-            snprintf(out, size, "%s", base ? base + 1 : info.dli_fname);
+        if (!info.dli_fname)
+            continue;
+        const char* base = baseName(info.dli_fname);
+        if (isHostLibrary(base)) {
+            snprintf(out, size, "host:%s", base);
             return;
+        }
+        static const char* const runtimes[] = {"libc.so", "ld-linux", "libstdc++", "libgcc_s", "libpthread",
+                                               "libdl.so", "libkx_trace_shim"};
+        if (!named && !startsWithAny(base, runtimes, sizeof runtimes / sizeof runtimes[0])) {
+            snprintf(out, size, "%s", base);
+            named = 1;
         }
     }
 }
@@ -220,8 +248,8 @@ static void traced(const char* call, long result, int error, int dirfd, const ch
     callerOf(caller, sizeof caller);
     wholePath(dirfd, path, whole, sizeof whole);
     wholePath(secondDirfd, second, secondWhole, sizeof secondWhole);
-    if (result >= 0) {
-        if (returnsDescriptor)
+    if (result >= 0 || resolvingFailure) {
+        if (returnsDescriptor && result >= 0)
             descriptorPlace((int)result, real, sizeof real);
         else
             realPlace(whole, real, sizeof real);
@@ -693,8 +721,11 @@ __attribute__((constructor)) static void announceLoaded(void)
 static void probed(const char* call, int result, int dirfd, const char* path)
 {
     const int error = errno;
-    if (result < 0 && (error == ENOENT || error == ENOTDIR) && path && wantsReads())
+    if (result < 0 && (error == ENOENT || error == ENOTDIR) && path && wantsReads()) {
+        resolvingFailure = 1;
         traced(call, result, error, dirfd, path, AT_FDCWD, NULL, 0, 0);
+        resolvingFailure = 0;
+    }
     errno = error;
 }
 
