@@ -1,37 +1,55 @@
-"""A link at every place a run touches: the places are found by tracing the
-runs, never listed here.
+"""A link, and a file of the user's own, at every place a run touches: the places
+are found by tracing the runs, never listed here.
 
-Each step of the road (a wrap, a re-wrap, `ditto -x -k`, `installer -pkg`, a
-start of the program offscreen) runs twice on two fresh emulated Macs with the
-trace shim loaded (KX_TRACE_SHIM, LD_PRELOAD), which logs every open for
-writing, make, rename, removal and link of the run and the tools it starts.
-The paths beneath the home, TMPDIR, the release folder and a folder the step is
-given (ditto's destination) are its places, those roots themselves being the
-user's choice; a
-name the two runs did not share was made fresh for the run and stands for its
-nearest parent they did share; a place inside a folder the run made closed to
-others (no access for group or others) is counted, not planted.
+Each step of the road (wraps with and without a document, with a codesign
+that fails under -debug and -LSC, with -dumpdb, with a log too long for the
+hand-back, a re-wrap, `ditto -x -k`, `installer -pkg`, the notary stand-in's
+`submit --wait`, the program's first opening of an application offscreen,
+and the debug options' logging on an X server of its own) runs traced (the
+shim, KX_TRACE_SHIM, LD_PRELOAD, logs every open for reading or writing, look
+for a missing name, make, rename, removal, link, bind, change of owner, times
+or attributes of the run and the tools it starts, and who asked: the
+program's own code or a library it uses, whose places are the host's) twice
+on a fresh emulated Mac and twice on a lived-in one, whose home already holds Library/Application
+Support, Library/Preferences, Desktop, Documents and Applications (0755, the
+user's). The paths beneath the roots (the home, TMPDIR, the release folder,
+the system's Applications, Users/Shared and Volumes, and a folder the step is
+given) are its places, the roots themselves being the user's choice; what the
+user names to the step (the application, its document, the archive) is input,
+not a place; a name the two runs did not share was made fresh for the run and
+stands for its nearest parent they did share. A place is written when a call
+made or changed it, else read.
 
-Then, for each place, on a fresh Mac of its own, the steps before it run
-untraced, a link is planted at the place leading to a victim in the test's
-scratch folder (a copy of what was there, else an empty folder or a file), and
-the step runs again, traced with its reads. It passes when the victim is as it
-was (contents, modes, listing) and the run either did its job without any call
-landing in the victim or said the place's name. Where others may write the
-place's parent, the link and the victim are another user's (uid 65534, open to
-all) when the test runs as root.
+Then, for each place, on a Mac of the flavour it was found on, the steps
+before it run untraced, something is planted there and the step runs again,
+traced: at every place a link to a victim in the test's scratch folder (a
+copy of what was there, else an empty folder or a file); at a file place that
+was read, also a regular file of the user's own, as an archive leaves it: a
+copy of what a run left there, edited so that each path in it leads to a
+copy in the scratch folder instead (another data folder, another document,
+another program). A planting passes when the victim is as it was (contents,
+modes, listing) and the run either did its job without any call landing in
+the victim (or, for the user's own file, anywhere it leads) or said the
+place's name. Where others may write the place's parent, the link, the file
+and the victim are another user's (uid 65534, open to all) when the test runs
+as root. A traced run that records nothing, or that the shim never loaded
+into, fails.
 
 Runs as whoever runs it (root in CI) and as an ordinary user through setpriv
-(a skip, status 77, when the test does not run as root). KX_SOURCE_DIR and
-KX_BUILD_DIR name the trees; KX_TRACE_SHIM, KX_HELPER, KX_PROGRAM and
-KX_WRAP_SETUP name the build's outputs. KX_SWEEP_STEPS (names separated by
-commas) runs only those steps, and KX_SWEEP_KEEP=1 keeps the scratch folder
-(its path is printed), for a quick look.
+(a skip, status 77, when the test does not run as root): KX_SWEEP_USER (a
+name or a uid), else cloudsdk where that user exists, else uid 1000, which
+needs no entry of its own. The plantings run side by side in a pool of
+processes, one per core. KX_SOURCE_DIR and KX_BUILD_DIR name the trees;
+KX_TRACE_SHIM, KX_HELPER, KX_PROGRAM and KX_WRAP_SETUP name the build's
+outputs. KX_SWEEP_STEPS (names separated by commas) runs only those steps,
+and KX_SWEEP_KEEP=1 keeps the scratch folder (its path is printed), for a
+quick look. The report goes to KX_SWEEP_REPORT_DIR (default KX_BUILD_DIR).
 """
 import concurrent.futures
 import hashlib
 import json
 import os
+import plistlib
 import pwd
 import re
 import shutil
@@ -40,9 +58,9 @@ import stat
 import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
+import uuid
 
 SOURCE = os.environ['KX_SOURCE_DIR']
 BUILD = os.environ['KX_BUILD_DIR']
@@ -50,10 +68,13 @@ SHIM = os.environ['KX_TRACE_SHIM']
 HELPER = os.environ['KX_HELPER']
 PROGRAM = os.environ['KX_PROGRAM']
 WRAP_SETUP = os.environ['KX_WRAP_SETUP']
+REPORTS = os.environ.get('KX_SWEEP_REPORT_DIR') or BUILD
 TOOLBOX = os.path.join(BUILD, 'toolbox')
 CERTS = os.path.join(BUILD, 'fixtures', 'certs')
+NOTARY_ADMIN = os.path.join(BUILD, 'bin', 'kx-notary')
 SKIPPED = 77
 ORDINARY_USER = 'cloudsdk'
+ORDINARY_UID = 1000
 OTHER_UID = 65534
 STEP_TIMEOUT = 180
 # The program shows its window within a second or two on a fresh Mac.
@@ -63,9 +84,23 @@ END_TIMEOUT = 15
 KEEP = os.environ.get('KX_SWEEP_KEEP') == '1'
 
 # The folders a run's places lie beneath, relative to the Mac's folder.
-ROOTS = ('home', 'tmp', 'Out')
+ROOTS = ('home', 'tmp', 'Out', 'root/Applications', 'root/Users/Shared', 'root/Volumes')
+# What a home that has been used holds, as the user's own.
+LIVED_IN = ('Library/Application Support', 'Library/Preferences', 'Desktop', 'Documents', 'Applications')
+FLAVOURS = ('fresh', 'lived-in')
 CALLS_WITH_SECOND_PLACE = ('rename', 'renameat', 'renameat2', 'link', 'linkat')
 MAKES_FOLDER = ('mkdir', 'mkdirat', 'mkdtemp')
+OPENS = ('open', 'open64', 'openat', 'openat64', '__open_2', '__open64_2', '__openat_2', '__openat64_2',
+         'fopen', 'fopen64', 'opendir', 'openat2', 'creat', 'creat64', 'mkstemp', 'mkstemp64', 'mkostemp',
+         'mkstemps', 'mkostemps')
+# A look at a name that was not there (the shim logs only those).
+PROBES = ('stat', 'lstat', 'stat64', 'lstat64', 'fstatat', 'fstatat64', 'statx', 'access', 'faccessat')
+# The notary stand-in's test account.
+APPLE_ID = 'dev@example.com'
+TEAM_ID = 'A1B2C3D4E5'
+PASSWORD = 'abcd-efgh-ijkl-mnop'
+# Enough files that a verbose wrap's log passes what a hand-back carries (128 KiB).
+MANY_FILES = 1500
 
 
 def cores():
@@ -88,21 +123,31 @@ def unescape(text):
 
 
 class Call:
-    __slots__ = ('pid', 'name', 'result', 'error', 'path', 'second', 'flags', 'real', 'second_real')
+    __slots__ = ('pid', 'name', 'result', 'error', 'path', 'second', 'flags', 'real', 'second_real', 'caller')
 
     def __init__(self, line):
         fields = line.rstrip('\n').split('\t')
-        fields += [''] * (9 - len(fields))
+        fields += [''] * (10 - len(fields))
         self.pid, self.name = fields[0], fields[1]
         self.result, self.error = int(fields[2]), int(fields[3])
         self.path = os.path.normpath(unescape(fields[4])) if fields[4] else ''
         self.second = os.path.normpath(unescape(fields[5])) if fields[5] else ''
         self.flags = int(fields[6] or '0', 8)
         self.real, self.second_real = unescape(fields[7]), unescape(fields[8])
+        self.caller = fields[9]
 
     @property
     def ok(self):
         return self.result >= 0
+
+    @property
+    def writes(self):
+        """Whether the call makes or changes what it names (else it only reads)."""
+        if self.name == 'opendir' or self.name in PROBES:
+            return False
+        if self.name in OPENS and not self.name.startswith(('creat', 'mk')):
+            return bool(self.flags & 0o3 or self.flags & 0o1100 or self.flags & 0o20000000)
+        return True
 
     def __str__(self):
         said = '%s(%s%s) = %d' % (self.name, self.path, ', ' + self.second if self.second else '', self.result)
@@ -188,14 +233,24 @@ def chown_tree(path, owner):
             os.lchown(os.path.join(top, name), *owner)
 
 
-class Mac:
-    """A fresh emulated Mac in a folder of its own: HOME, the system root, TMPDIR, the release
-    folder Out, and the inputs (Sample.app on the Desktop, its project document, a zip of it
-    and an installer package of it in work/)."""
+def copy_item(source, destination):
+    """A copy of a file, link or folder as it is (links not followed)."""
+    if os.path.isdir(source) and not os.path.islink(source):
+        shutil.copytree(source, destination, symlinks=True)
+    else:
+        shutil.copy2(source, destination, follow_symlinks=False)
 
-    def __init__(self, sweep, folder):
+
+class Mac:
+    """An emulated Mac in a folder of its own: HOME, the system root, TMPDIR, the release folder
+    Out, and the inputs (Sample.app on the Desktop, its project document, a zip of it and an
+    installer package of it in work/). A lived-in Mac's home already holds what a used home
+    holds; a Mac may have its own toolbox (a tool replaced) beside the build's."""
+
+    def __init__(self, sweep, folder, flavour='fresh'):
         self.sweep = sweep
         self.folder = folder
+        self.flavour = flavour
         self.home = os.path.join(folder, 'home')
         self.root = os.path.join(folder, 'root')
         self.tmp = os.path.join(folder, 'tmp')
@@ -206,21 +261,28 @@ class Mac:
         self.zip = os.path.join(self.work, 'Sample.zip')
         self.package = os.path.join(self.work, 'Sample.pkg')
         self.runtime = os.path.join(folder, 'runtime')
+        self.toolbox = TOOLBOX
 
     def make(self):
         os.makedirs(self.folder)
         os.chmod(self.folder, 0o755)
         for name in ('home/Desktop', 'home/Documents', 'home/Downloads', 'home/Library', 'root/Applications',
-                     'root/Library', 'root/Users/Shared', 'root/System/Library/CoreServices', 'tmp', 'Out',
-                     'work', 'runtime'):
+                     'root/Library', 'root/Users/Shared', 'root/Volumes', 'root/System/Library/CoreServices', 'tmp',
+                     'Out', 'work', 'runtime', 'host/config', 'host/data', 'host/cache', 'host/state'):
             os.makedirs(os.path.join(self.folder, name), exist_ok=True)
+        if self.flavour == 'lived-in':
+            for name in LIVED_IN:
+                os.makedirs(os.path.join(self.home, name), exist_ok=True)
+                os.chmod(os.path.join(self.home, name), 0o755)
+        os.chmod(os.path.join(self.root, 'Users/Shared'), 0o1777)
         os.chmod(self.tmp, 0o700)
         os.chmod(self.runtime, 0o700)
-        keychain = os.path.join(self.root, 'System/Library/Keychains/TimestampAuthority.keychain')
-        os.makedirs(keychain, mode=0o700)
-        for name, mode in (('tsa.pem', 0o644), ('tsa.key', 0o600)):
-            shutil.copyfile(os.path.join(CERTS, name), os.path.join(keychain, name))
-            os.chmod(os.path.join(keychain, name), mode)
+        for folder, name in (('TimestampAuthority.keychain', 'tsa'), ('NotaryAuthority.keychain', 'notary')):
+            keychain = os.path.join(self.root, 'System/Library/Keychains', folder)
+            os.makedirs(keychain, mode=0o700)
+            for suffix, mode in (('.pem', 0o644), ('.key', 0o600)):
+                shutil.copyfile(os.path.join(CERTS, name + suffix), os.path.join(keychain, name + suffix))
+                os.chmod(os.path.join(keychain, name + suffix), mode)
         os.symlink(os.path.join(BUILD, 'system-resources/CoreTypes.bundle'),
                    os.path.join(self.root, 'System/Library/CoreServices/CoreTypes.bundle'))
         template = self.sweep.template
@@ -235,14 +297,38 @@ class Mac:
             chown_tree(self.folder, self.sweep.owner)
         return self
 
-    def environment(self, trace=None, reads=False):
+    def replace_tool(self, mac_path, script):
+        """The Mac's own toolbox: the build's tools by link, one of them replaced by a script."""
+        own = os.path.join(self.folder, 'toolbox')
+        for top, folders, files in os.walk(TOOLBOX):
+            relative = os.path.relpath(top, TOOLBOX)
+            os.makedirs(os.path.join(own, relative), exist_ok=True)
+            for name in files:
+                os.symlink(os.path.join(top, name), os.path.join(own, relative, name))
+            # A bundle stays one link: only the plain folders on the way are copied.
+            for name in list(folders):
+                if '.' in name:
+                    os.symlink(os.path.join(top, name), os.path.join(own, relative, name))
+                    folders.remove(name)
+        target = os.path.join(own, mac_path.lstrip('/'))
+        os.unlink(target)
+        with open(target, 'w') as f:
+            f.write(script.replace('@REAL@', os.path.join(TOOLBOX, mac_path.lstrip('/'))))
+        os.chmod(target, 0o755)
+        self.toolbox = own
+
+    def environment(self, trace=None, reads=True):
         environment = {name: value for name, value in os.environ.items()
                        if not name.startswith(('KX_', 'QT_', 'QTWEBENGINE_', 'LD_'))
                        and name not in ('DISPLAY', 'WAYLAND_DISPLAY')}
-        environment.update(HOME=self.home, KX_ROOT=self.root, KX_TOOLBOX=TOOLBOX, KX_MACOS_VERSION='14.5',
+        environment.update(HOME=self.home, KX_ROOT=self.root, KX_TOOLBOX=self.toolbox, KX_MACOS_VERSION='14.5',
                            TMPDIR=self.tmp, XDG_RUNTIME_DIR=self.runtime, QT_QPA_PLATFORM='offscreen',
                            QTWEBENGINE_DISABLE_SANDBOX='1', KX_WORKSPACE_LAUNCH='0',
                            KX_WORKSPACE_RECORD=os.path.join(self.folder, 'opened.jsonl'))
+        # The host desktop's own folders (Qt's logging rules, icon themes, font caches) lie
+        # beside the emulated Mac's home, as they would on the host, not inside it.
+        environment.update({'XDG_%s_HOME' % kind.upper(): os.path.join(self.folder, 'host', kind)
+                            for kind in ('config', 'data', 'cache', 'state')})
         if trace:
             environment.update(LD_PRELOAD=SHIM, KX_TRACE_LOG=trace, KX_TRACE_READS='1' if reads else '0')
         return environment
@@ -263,41 +349,153 @@ class Step:
     # Folders the user names to the step, relative to the Mac's folder: like the release
     # folder, a root whose places lie beneath it.
     named = ()
+    # What the user hands the step (relative to the Mac's folder): input, not a place. The
+    # login keychain is the system's store, which the Mac's setup filled and which codesign
+    # and the security tools read as on a Mac.
+    inputs = ('home/Desktop/Sample.app', 'home/Documents/Sample.kx4', 'work', 'home/Library/Keychains')
+    stdin = None
+
+    def prepare(self, sweep, mac):
+        """What the user does before the step, untraced (after the steps before)."""
 
     def command(self, mac):
         raise NotImplementedError
 
-    def finished(self, mac):
+    def finished(self, mac, output):
         """Whether the step's work is there."""
         raise NotImplementedError
 
-    def run(self, sweep, mac, trace=None, reads=False):
+    def run(self, sweep, mac, trace=None, reads=True):
         log = os.path.join(mac.folder, 'run-%s.log' % self.name)
         with open(log, 'w') as out:
             try:
                 done = subprocess.run([*sweep.prefix, *self.command(mac)], env=mac.environment(trace, reads),
-                                      cwd=mac.work, stdout=out, stderr=subprocess.STDOUT, timeout=STEP_TIMEOUT)
+                                      cwd=mac.work, stdout=out, stderr=subprocess.STDOUT, timeout=STEP_TIMEOUT,
+                                      input=self.stdin.encode() if self.stdin else None)
                 status = done.returncode
             except subprocess.TimeoutExpired:
                 status = 'timed out'
         with open(log, errors='replace') as f:
             output = f.read()
-        return Outcome(status, output, status == 0 and self.finished(mac))
+        return Outcome(status, output, status != 'timed out' and self.finished(mac, output))
+
+
+def released(mac):
+    return os.path.isfile(os.path.join(mac.out, 'Sample.app/Contents/Info.plist'))
+
+
+def on_desktop(mac, pattern):
+    desktop = os.path.join(mac.home, 'Desktop')
+    return any(re.fullmatch(pattern, name) for name in os.listdir(desktop)) if os.path.isdir(desktop) else False
 
 
 class Wrap(Step):
     name = 'wrap'
+    options = ()
 
     def command(self, mac):
-        return [HELPER, mac.app, '-doc', mac.document, '-deploy', '-v']
+        return [HELPER, mac.app, '-doc', mac.document, '-deploy', '-v', *self.options]
 
-    def finished(self, mac):
-        return os.path.isfile(os.path.join(mac.out, 'Sample.app/Contents/Info.plist'))
+    def finished(self, mac, output):
+        return released(mac)
 
 
 class Rewrap(Wrap):
     name = 'rewrap'
     before = (Wrap(),)
+
+
+class DumpDatabase(Wrap):
+    name = 'dumpdb'
+    options = ('-dumpdb',)
+
+    def finished(self, mac, output):
+        return released(mac) and on_desktop(mac, r'Sample db_dump.*\.sqlite')
+
+
+# codesign that signs nothing (its key gone from the keychain), and answers every other
+# question as the real one does.
+FAILING_CODESIGN = '''#!/bin/sh
+for argument; do
+  case "$argument" in -s|--sign) for last; do :; done
+    echo "$last: The specified item could not be found in the keychain." >&2; exit 1;; esac
+done
+exec '@REAL@' "$@"
+'''
+
+
+class FailingCodesign(Wrap):
+    """A wrap whose codesign fails: the run reports it and writes what it was asked to."""
+
+    def prepare(self, sweep, mac):
+        mac.replace_tool('/usr/bin/codesign', FAILING_CODESIGN)
+        if sweep.owner:
+            chown_tree(os.path.join(mac.folder, 'toolbox'), sweep.owner)
+
+
+class DebugFailing(FailingCodesign):
+    name = 'debug-codesign-fails'
+
+    def command(self, mac):
+        return [HELPER, mac.app, '-doc', mac.document, '-debug', '-v']
+
+    def finished(self, mac, output):
+        return on_desktop(mac, r'Sample wrapping errors\.log')
+
+
+class ListSigningFailing(FailingCodesign):
+    name = 'LSC-codesign-fails'
+    options = ('-LSC',)
+
+    def finished(self, mac, output):
+        return on_desktop(mac, r'failed scan\.sqlite')
+
+
+class LongLog(Wrap):
+    """A wrap whose log is longer than a hand-back carries: the whole log goes to a file."""
+    name = 'long-log'
+
+    def command(self, mac):
+        # Without -v the run keeps its log for the hand-back instead of printing it.
+        return [HELPER, mac.app, '-doc', mac.document, '-deploy']
+
+    def prepare(self, sweep, mac):
+        # Finder's leftovers, which the wrap removes and logs one line each.
+        folder = os.path.join(mac.app, 'Contents/Resources/many')
+        for index in range(MANY_FILES):
+            inner = os.path.join(folder, 'a folder with a name long enough to fill the log %04d' % index)
+            os.makedirs(inner)
+            with open(os.path.join(inner, '.DS_Store'), 'w') as f:
+                f.write('%d\n' % index)
+        if sweep.owner:
+            chown_tree(folder, sweep.owner)
+
+    def finished(self, mac, output):
+        return released(mac) and 'the whole log is in ' in output
+
+
+class WrapWithoutDocument(Wrap):
+    """A wrap that finds the application's document itself, in the data folder the program
+    keeps (where the program's first opening of the application puts it)."""
+    name = 'wrap-without-doc'
+    inputs = ('home/Desktop/Sample.app', 'work', 'home/Library/Keychains')
+
+    def prepare(self, sweep, mac):
+        support = os.path.join(mac.home, 'Library/Application Support')
+        documents = os.path.join(support, 'com.tarnwell.kestrix4RG2/Kestrix 4 Data/Documents')
+        made = [p for p in (os.path.join(mac.home, 'Library'), support, os.path.dirname(os.path.dirname(documents)),
+                            os.path.dirname(documents), documents) if not os.path.isdir(p)]
+        os.makedirs(documents, exist_ok=True)
+        for folder in made:
+            os.chmod(folder, 0o700 if 'kestrix4RG2' in folder else 0o755)
+        copy_item(mac.document, os.path.join(documents, 'Sample.kx4'))
+        if sweep.owner:
+            for path in made:
+                os.lchown(path, *sweep.owner)
+            chown_tree(os.path.join(documents, 'Sample.kx4'), sweep.owner)
+
+    def command(self, mac):
+        return [HELPER, mac.app, '-deploy', '-v']
 
 
 class Unzip(Step):
@@ -307,7 +505,7 @@ class Unzip(Step):
     def command(self, mac):
         return [os.path.join(TOOLBOX, 'usr/bin/ditto'), '-x', '-k', mac.zip, os.path.join(mac.home, 'Downloads')]
 
-    def finished(self, mac):
+    def finished(self, mac, output):
         return os.path.isfile(os.path.join(mac.home, 'Downloads/Sample.app/Contents/Info.plist'))
 
 
@@ -317,8 +515,34 @@ class Install(Step):
     def command(self, mac):
         return [os.path.join(TOOLBOX, 'usr/sbin/installer'), '-pkg', mac.package, '-target', '/']
 
-    def finished(self, mac):
+    def finished(self, mac, output):
         return os.path.isfile(os.path.join(mac.root, 'Applications/Sample.app/Contents/Info.plist'))
+
+
+class NotarySubmit(Step):
+    """The notary stand-in's `submit --wait` with the wrapped release, zipped: the account is
+    added and the zip made before, untraced."""
+    name = 'notary-submit-wait'
+    before = (Wrap(),)
+    inputs = Step.inputs + ('Out/Sample.app',)
+    stdin = PASSWORD + '\n'
+
+    def prepare(self, sweep, mac):
+        environment = mac.environment()
+        for arguments, given in (([NOTARY_ADMIN, 'add-account', APPLE_ID, TEAM_ID], PASSWORD + '\n'),
+                                 ([os.path.join(TOOLBOX, 'usr/bin/ditto'), '-c', '-k', '--keepParent',
+                                   os.path.join(mac.out, 'Sample.app'), os.path.join(mac.work, 'Release.zip')], None)):
+            done = subprocess.run([*sweep.prefix, *arguments], env=environment, cwd=mac.work, input=given,
+                                  capture_output=True, text=True, timeout=120)
+            if done.returncode != 0:
+                raise RuntimeError('%s: %s' % (arguments[0], done.stdout + done.stderr))
+
+    def command(self, mac):
+        return [os.path.join(TOOLBOX, 'usr/bin/xcrun'), 'notarytool', 'submit', os.path.join(mac.work, 'Release.zip'),
+                '--apple-id', APPLE_ID, '--team-id', TEAM_ID, '--wait']
+
+    def finished(self, mac, output):
+        return 'status: Accepted' in output
 
 
 def settle(trace, program, still=1.0, longest=10.0):
@@ -339,7 +563,7 @@ class GuiStart(Step):
     asked to end (SIGTERM, which ends it as Quit does) and must end with status 0."""
     name = 'gui'
 
-    def run(self, sweep, mac, trace=None, reads=False):
+    def run(self, sweep, mac, trace=None, reads=True):
         windows = os.path.join(mac.folder, 'windows.jsonl')
         open(windows, 'w').close()
         os.chmod(windows, 0o666)
@@ -383,32 +607,154 @@ class GuiStart(Step):
         return Outcome(status, output, shown and status == 0)
 
 
-STEPS = (Wrap(), Rewrap(), Unzip(), Install(), GuiStart())
+class XServer:
+    """An X server of its own (Xvfb, on the first free display number, which it names itself)
+    with a window manager, as the end-to-end tests run the program."""
+
+    def __init__(self, folder):
+        read_end, write_end = os.pipe()
+        self.log = open(os.path.join(folder, 'x.log'), 'w')
+        self.server = subprocess.Popen(['Xvfb', '-displayfd', str(write_end), '-screen', '0', '1280x800x24',
+                                        '-nolisten', 'tcp', '-noreset'], pass_fds=(write_end,), stdout=self.log,
+                                       stderr=subprocess.STDOUT, start_new_session=True)
+        os.close(write_end)
+        number = b''
+        with os.fdopen(read_end, 'rb') as pipe:
+            while not number.endswith(b'\n'):
+                chunk = pipe.read(1)
+                if not chunk:
+                    raise RuntimeError('Xvfb did not start; see ' + self.log.name)
+                number += chunk
+        self.name = ':' + number.decode().strip()
+        self.manager = subprocess.Popen(['openbox', '--sm-disable'], env=dict(os.environ, DISPLAY=self.name),
+                                        stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
+        deadline = time.monotonic() + WINDOW_TIMEOUT
+        while not self.run('xprop', '-root', '_NET_SUPPORTING_WM_CHECK').startswith('_NET_SUPPORTING_WM_CHECK(WINDOW)'):
+            if time.monotonic() > deadline:
+                raise RuntimeError('no window manager on ' + self.name)
+            time.sleep(0.2)
+
+    def run(self, *arguments):
+        return subprocess.run(arguments, env=dict(os.environ, DISPLAY=self.name), capture_output=True, text=True,
+                              timeout=60).stdout
+
+    def close(self):
+        for process in (self.manager, self.server):
+            if process.poll() is None:
+                os.killpg(process.pid, signal.SIGTERM)
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                os.killpg(process.pid, signal.SIGKILL)
+                process.wait()
+        self.log.close()
+
+
+class DebugLogging(GuiStart):
+    """The program started with Command and Option held (Control and Alt on this keyboard), on
+    an X server of its own: its debug options' question is answered with Enable logging
+    (the default button, Return), and it logs to a file on the Desktop until asked to end."""
+    name = 'debug-logging'
+
+    def run(self, sweep, mac, trace=None, reads=True):
+        windows = os.path.join(mac.folder, 'windows.jsonl')
+        open(windows, 'w').close()
+        os.chmod(windows, 0o666)
+        log = os.path.join(mac.folder, 'run-%s.log' % self.name)
+        environment = mac.environment(trace, reads)
+        display = XServer(mac.folder)
+        environment.update(KX_WINDOW_RECORD=windows, DISPLAY=display.name, QT_QPA_PLATFORM='xcb')
+        logging, status = False, 'did not ask'
+        try:
+            display.run('xdotool', 'keydown', 'ctrl+alt')
+            with open(log, 'w') as out:
+                program = subprocess.Popen([*sweep.prefix, PROGRAM, mac.app], env=environment, cwd=mac.work,
+                                           stdout=out, stderr=subprocess.STDOUT, start_new_session=True)
+                try:
+                    deadline = time.monotonic() + WINDOW_TIMEOUT
+                    asked = False
+                    while program.poll() is None and time.monotonic() < deadline and not asked:
+                        asked = any(line.get('event') == 'dialog' for line in read_jsonl(windows))
+                        time.sleep(0.2)
+                    display.run('xdotool', 'keyup', 'ctrl+alt')
+                    if asked:
+                        time.sleep(0.5)
+                        display.run('xdotool', 'key', 'Return')
+                        while program.poll() is None and time.monotonic() < deadline and not logging:
+                            logging = on_desktop(mac, r'.*_\d{4}-\d\d-\d\d.*\.log')
+                            time.sleep(0.2)
+                    if trace and program.poll() is None:
+                        settle(trace, program)
+                    if program.poll() is None:
+                        os.killpg(program.pid, signal.SIGTERM)
+                    try:
+                        status = program.wait(END_TIMEOUT)
+                    except subprocess.TimeoutExpired:
+                        status = 'did not end when asked'
+                finally:
+                    # The log stream it started goes with it.
+                    try:
+                        os.killpg(program.pid, signal.SIGKILL)
+                    except ProcessLookupError:
+                        pass
+                    program.wait()
+        finally:
+            display.close()
+        with open(log, errors='replace') as f:
+            output = f.read()
+        with open(windows, errors='replace') as f:
+            output += f.read()
+        return Outcome(status, output, logging)
+
+
+STEPS = (Wrap(), Rewrap(), WrapWithoutDocument(), DebugFailing(), ListSigningFailing(), DumpDatabase(), LongLog(),
+         Unzip(), Install(), NotarySubmit(), GuiStart(), DebugLogging())
+STEP_NAMED = {step.name: step for step in STEPS}
 
 
 class Place:
-    def __init__(self, relative, folder):
+    def __init__(self, relative, folder, flavour):
         self.relative = relative  # relative to the Mac's folder
         self.folder = folder      # a folder (else a file)
-        self.counted = ''         # why it is counted and not planted, if it is
+        self.flavour = flavour    # the Mac it was found on
+        self.written = False      # a call made or changed it (else it was only read)
+        self.read = False         # a call read it
         self.fresh = []           # the names made fresh for the run that it stands for
+
+    @property
+    def root(self):
+        return next((r for r in sorted(ROOTS, key=len, reverse=True) if beneath(self.relative, r)), '')
+
+    def plantings(self):
+        """What is planted there: a link, and at a file that was read, a file of the user's own."""
+        return ['link', 'own file'] if self.read and not self.folder else ['link']
+
+
+def path_values(value, change):
+    """The plist or JSON value with each string passed through change."""
+    if isinstance(value, str):
+        return change(value)
+    if isinstance(value, dict):
+        return {key: path_values(item, change) for key, item in value.items()}
+    if isinstance(value, list):
+        return [path_values(item, change) for item in value]
+    return value
 
 
 class Sweep:
-    """Finds a step's places and plants a link at each; one per test class (who runs it)."""
+    """Finds a step's places and plants at each; one per test class (who runs it). Its methods
+    run in the pool's processes, so it holds nothing a process could not be handed."""
 
     def __init__(self, scratch, owner, prefix):
         self.scratch = scratch
         self.owner = owner
         self.prefix = prefix
-        self.counter = 0
-        self.counter_lock = threading.Lock()
         self.template = None
+        # What a run left at each place that was read, for the user's own copy there.
+        self.left = {}
 
     def fresh_folder(self, name):
-        with self.counter_lock:
-            self.counter += 1
-            return os.path.join(self.scratch, '%s-%d' % (name, self.counter))
+        return os.path.join(self.scratch, '%s-%s' % (name, uuid.uuid4().hex[:8]))
 
     def make_template(self):
         """The inputs every Mac copies: Sample.app, a zip of it, an installer package of it."""
@@ -431,143 +777,250 @@ class Sweep:
                 raise RuntimeError('%s: %s' % (arguments[0], done.stdout + done.stderr))
         self.template = template
 
-    def new_mac(self, name):
-        return Mac(self, self.fresh_folder(name)).make()
+    def new_mac(self, name, flavour):
+        return Mac(self, self.fresh_folder(name), flavour).make()
 
-    def traced_run(self, step, reads=False, plant=None):
-        """A fresh Mac, the steps before, then the step traced; plant (a function of the Mac) runs
-        just before the traced step."""
-        mac = self.new_mac(step.name)
+    def traced_run(self, step, flavour, plant=None):
+        """A Mac of the flavour, the steps before, the step's preparation, then the step traced;
+        plant (a function of the Mac) runs just before the traced step."""
+        mac = self.new_mac(step.name, flavour)
         for before in step.before:
+            before.prepare(self, mac)
             outcome = before.run(self, mac)
             if not outcome.done:
                 raise RuntimeError('%s before %s failed (%s):\n%s' % (before.name, step.name, outcome.status,
                                                                        outcome.output[-3000:]))
+        step.prepare(self, mac)
         planted = plant(mac) if plant else None
         trace = os.path.join(mac.folder, 'trace.log')
         open(trace, 'w').close()
         os.chmod(trace, 0o666)
-        outcome = step.run(self, mac, trace, reads)
+        outcome = step.run(self, mac, trace)
         return mac, outcome, read_trace(trace), planted
+
+    def find(self, step_name, flavour):
+        """One traced run for finding places: the Mac's folder, whether the step did its job, what
+        it said, its calls, and what it left at each regular file it read."""
+        step = STEP_NAMED[step_name]
+        mac, outcome, calls, _ = self.traced_run(step, flavour)
+        left = {}
+        for name, on in self.touched(step, mac, calls).items():
+            full = os.path.join(mac.folder, name)
+            if any(not c.writes for c in on) and os.path.isfile(full) and not os.path.islink(full) \
+                    and os.path.getsize(full) < (256 << 10):
+                with open(full, 'rb') as f:
+                    left[name] = (mac.folder, f.read())
+        found = (mac.folder, outcome.status, outcome.done, outcome.output[-4000:], calls, left,
+                 self.unloaded(calls), self.kinds(step, mac, calls))
+        return found
+
+    def unloaded(self, calls):
+        """Why the trace cannot be trusted, if it cannot: the shim never loaded, or it recorded nothing."""
+        if not any(c.name == 'loaded' for c in calls):
+            return 'the trace shim did not load into the run'
+        if not any(c.name != 'loaded' for c in calls):
+            return 'the trace recorded no call'
+        return ''
+
+    def kinds(self, step, mac, calls):
+        """For each name the run touched, whether it wrote and whether it read it, and whether it is
+        a folder (as the run left it or made it)."""
+        kinds = {}
+        for name, on in self.touched(step, mac, calls).items():
+            full = os.path.join(mac.folder, name)
+            if os.path.lexists(full):
+                folder = os.path.isdir(full) and not os.path.islink(full)
+            else:
+                # A name only looked for stands for a folder unless it has an extension.
+                folder = any(c.name in MAKES_FOLDER or c.name == 'rmdir' or c.name == 'opendir'
+                             or (c.name == 'unlinkat' and c.flags & 0o1000) for c in on) \
+                    or (all(c.name in PROBES for c in on) and '.' not in os.path.basename(name))
+            kinds[name] = (any(c.writes for c in on), any(not c.writes for c in on), folder)
+        return kinds
 
     # ---- finding the places
 
     def touched(self, step, mac, calls):
-        """Each name beneath the roots a call wrote, made or removed (relative to the Mac's
-        folder), with the calls on it."""
+        """Each name beneath the roots a call touched (relative to the Mac's folder), the user's
+        input left out, with the calls on it."""
         names = {}
         roots = mac.roots() + [os.path.join(mac.folder, name) for name in step.named]
+        inputs = [os.path.join(mac.folder, name) for name in step.inputs]
         for call in calls:
+            # What the host's desktop libraries read for themselves (fonts, input methods, X
+            # resources) are the host's places, not the program's.
+            if call.name == 'loaded' or (call.caller.startswith('host:') and not call.writes):
+                continue
             for path in (call.path, call.second if call.name in CALLS_WITH_SECOND_PLACE else ''):
                 if not path or not beneath(path, mac.folder) or path in roots:
                     continue
-                if not any(beneath(path, root) for root in roots):
+                if not any(beneath(path, root) for root in roots) or any(beneath(path, i) for i in inputs):
                     continue
                 names.setdefault(os.path.relpath(path, mac.folder), []).append(call)
         return names
 
-    def places(self, step, first, second):
-        """The step's places from two traced runs on two Macs, and the fresh names right beneath a
-        root (which stand for the root, the user's choice, so nothing is planted for them)."""
-        (mac, calls), (other_mac, other_calls) = first, second
-        names = self.touched(step, mac, calls)
+    def places(self, step, first, second, flavour):
+        """The step's places from two traced runs (each a name -> (written, read, folder) map),
+        and the fresh names right beneath a root (which stand for the root, the user's choice,
+        so nothing is planted for them)."""
+        names = first
         roots = set(ROOTS) | set(step.named)
         shared = set()
-        for name in self.touched(step, other_mac, other_calls):
+        for name in second:
             parts = name.split('/')
             shared.update('/'.join(parts[:i]) for i in range(1, len(parts) + 1))
-        # Folders the run made closed to others: what lies inside one is the run's own.
-        closed = {}
-        for name, on in names.items():
-            for call in on:
-                if call.ok and call.name in MAKES_FOLDER and call.path == os.path.join(mac.folder, name) \
-                        and call.flags & 0o077 == 0:
-                    closed[name] = call
         places, rooted = {}, []
 
-        def place(name):
+        def place(name, folder):
             if name not in places:
-                full = os.path.join(mac.folder, name)
-                if os.path.lexists(full):
-                    folder = os.path.isdir(full) and not os.path.islink(full)
-                else:
-                    folder = any(c.name in MAKES_FOLDER or c.name == 'rmdir'
-                                 or (c.name == 'unlinkat' and c.flags & 0o1000) for c in names.get(name, []))
-                places[name] = Place(name, folder)
+                places[name] = Place(name, folder, flavour)
             return places[name]
 
-        for name in names:
+        for name, (written, read, folder) in names.items():
             stable = name
             while stable not in shared and stable not in roots and '/' in stable:
                 stable = os.path.dirname(stable)
-            if stable in roots or '/' not in stable:
+            if stable in roots or not any(beneath(stable, r) and stable != r for r in roots):
                 rooted.append(name)
                 continue
             # Every folder on the way from its root is a place too: a link there leads the
             # rest elsewhere.
+            top = max((r for r in roots if beneath(stable, r)), key=len)
             parts = stable.split('/')
-            top = max(i for i in range(1, len(parts)) if '/'.join(parts[:i]) in roots)
-            for i in range(top + 1, len(parts)):
-                place('/'.join(parts[:i])).folder = True
+            for i in range(len(top.split('/')) + 1, len(parts)):
+                on_way = place('/'.join(parts[:i]), True)
+                on_way.folder = True
+                on_way.written |= written
+                on_way.read |= read
             if stable != name:
-                place(stable).fresh.append(name)
-                place(stable).folder = True
+                item = place(stable, True)
+                item.fresh.append(name)
+                item.folder = True
             else:
-                place(stable)
-        for name, item in places.items():
-            parts = name.split('/')
-            for i in range(1, len(parts)):
-                inside = '/'.join(parts[:i])
-                if inside in closed:
-                    item.counted = 'inside %s, made %o by the run' % (inside, closed[inside].flags)
-                    break
-        return sorted(places.values(), key=lambda p: p.relative), rooted
+                item = place(stable, folder)
+            item.written |= written
+            item.read |= read
+        return places, rooted
 
-    # ---- planting a link at one place
+    # ---- planting at one place
 
-    def plant_at(self, place, victims):
-        """Returns the function that plants the link on a Mac, and records the victim there."""
+    def owner_at(self, parent):
+        """Whose a planting in the folder is, and whether others may write there."""
+        runner = self.owner[0] if self.owner else os.geteuid()
+        info = os.stat(parent)
+        others = bool(info.st_mode & 0o002) or info.st_uid != runner
+        their = others and os.geteuid() == 0
+        return ((OTHER_UID, OTHER_UID) if their else self.owner), others, their
+
+    def plant_at(self, place, kind, victims):
+        """Returns the function that plants on a Mac, and records the victim there."""
         record = {}
 
         def plant(mac):
             full = os.path.join(mac.folder, place.relative)
             parent = os.path.dirname(full)
+            made = [p for p in self.made_parents(mac, parent) if not os.path.isdir(p)]
             os.makedirs(parent, exist_ok=True)
             if self.owner:
-                for top in self.made_parents(mac, parent):
+                for top in made:
                     os.lchown(top, *self.owner)
+            owner, others, their = self.owner_at(parent)
             victim = os.path.join(victims, 'victim')
-            if os.path.lexists(full):
-                if os.path.isdir(full) and not os.path.islink(full):
-                    shutil.copytree(full, victim, symlinks=True)
-                else:
-                    shutil.copy2(full, victim, follow_symlinks=False)
-                remove(full)
-            elif place.folder:
-                os.mkdir(victim)
-                with open(os.path.join(victim, 'kept.txt'), 'w') as f:
-                    f.write('the victim\'s own file\n')
+            leads = []
+            if kind == 'own file':
+                leads = self.own_file(place, mac, full, victims)
+                planted = full
             else:
-                with open(victim, 'w') as f:
-                    f.write('the victim\'s own text\n')
-            runner = self.owner[0] if self.owner else os.geteuid()
-            others = os.stat(parent).st_mode & 0o002 or os.stat(parent).st_uid != runner
-            their = others and os.geteuid() == 0
-            owner = (OTHER_UID, OTHER_UID) if their else self.owner
+                if os.path.lexists(full):
+                    copy_item(full, victim)
+                    remove(full)
+                elif place.folder:
+                    os.mkdir(victim)
+                    with open(os.path.join(victim, 'kept.txt'), 'w') as f:
+                        f.write('the victim\'s own file\n')
+                else:
+                    with open(victim, 'w') as f:
+                        f.write('the victim\'s own text\n')
+                planted = victim
             # The victim's folder is its owner's too, as a place of theirs would be.
             if owner:
-                chown_tree(victim, owner)
-                os.lchown(victims, *owner)
+                chown_tree(victims, owner)
             if others:
-                os.chmod(victim, 0o777 if os.path.isdir(victim) else 0o666)
-                os.chmod(victims, 0o777)
-            os.symlink(victim, full)
-            if owner:
-                os.lchown(full, *owner)
-            record.update(victim=victim, link=full, before=snapshot(victim), their=their)
+                for top, folders, files in os.walk(victims):
+                    os.chmod(top, 0o777)
+                    for name in files:
+                        if not os.path.islink(os.path.join(top, name)):
+                            os.chmod(os.path.join(top, name), 0o666)
+            if kind == 'link':
+                os.symlink(victim, full)
+                if owner:
+                    os.lchown(full, *owner)
+            else:
+                if owner:
+                    os.lchown(full, *owner)
+                os.chmod(full, 0o666 if others else 0o644)
+            record.update(victim=victim if kind == 'link' else victims, link=full, leads=leads, their=their,
+                          before=snapshot(victims) if kind == 'own file' else snapshot(victim))
             return record
 
         return plant
+
+    def leads_somewhere(self, relative):
+        """Whether what a run left at the place names a path (so that a copy can lead elsewhere)."""
+        if relative not in self.left:
+            return False
+        folder, content = self.left[relative]
+        return any(mark in content for mark in (folder.encode(), b'~/', b'file://'))
+
+    def own_file(self, place, mac, full, victims):
+        """A regular file at the place, as an archive leaves it: what a run left there, each path
+        in it leading to a copy beneath victims instead. Returns the paths it leads to."""
+        left_folder, content = self.left[place.relative]
+        leads = []
+
+        def elsewhere(path):
+            """A copy of what the path names (or an empty folder) beneath victims."""
+            target = os.path.join(victims, 'elsewhere-%d' % len(leads), os.path.basename(path.rstrip('/')) or 'item')
+            os.makedirs(os.path.dirname(target), exist_ok=True)
+            if os.path.lexists(path):
+                copy_item(path, target)
+            else:
+                os.mkdir(target)
+            leads.append(target)
+            return target
+
+        def change(text):
+            for prefix, absolute in (('file://', None), ('~/', mac.home + '/'), ('', None)):
+                if not text.startswith(prefix) or (prefix == '' and not text.startswith('/')):
+                    continue
+                path = text[len(prefix):] if absolute is None else absolute + text[len(prefix):]
+                path = path.replace(left_folder, mac.folder, 1)
+                if beneath(path, mac.folder) and path != mac.folder:
+                    moved = elsewhere(path)
+                    return ('file://' if prefix == 'file://' else '') + moved
+                return text
+            return text
+
+        if os.path.lexists(full):
+            remove(full)
+        edited = content
+        try:
+            value = plistlib.loads(content)
+            form = plistlib.FMT_BINARY if content.startswith(b'bplist') else plistlib.FMT_XML
+            edited = plistlib.dumps(path_values(value, change), fmt=form)
+        except Exception:
+            try:
+                edited = json.dumps(path_values(json.loads(content), change)).encode()
+            except ValueError:
+                try:
+                    text = content.decode()
+                    edited = re.sub(r'%s[^\s"\'<>]*' % re.escape(left_folder),
+                                    lambda m: change(m.group(0)), text).encode()
+                except UnicodeDecodeError:
+                    pass
+        with open(full, 'wb') as f:
+            f.write(edited)
+        return leads
 
     def made_parents(self, mac, parent):
         tops = []
@@ -586,42 +1039,87 @@ class Sweep:
             said.append(inside)
         return any(name in output for name in said)
 
-    def try_place(self, step, place):
+    def try_place(self, step_name, place, kind):
+        """Plants kind at the place and runs the step: what was planted, and '' when it passed,
+        else what happened."""
+        planting = [kind]
+        verdict = self.planted_run(step_name, place, kind, planting)
+        return planting[0], verdict
+
+    def planted_run(self, step_name, place, kind, planting):
+        step = STEP_NAMED[step_name]
         victims = self.fresh_folder('victims-' + step.name)
         os.makedirs(victims)
         os.chmod(victims, 0o755)
-        mac, outcome, calls, planted = self.traced_run(step, reads=True, plant=self.plant_at(place, victims))
+        mac = None
         try:
-            changed = differences(planted['before'], snapshot(planted['victim']))
-            through = [c for c in calls if c.ok and any(beneath(real, planted['victim'])
-                                                        for real in (c.real, c.second_real) if real)]
+            mac, outcome, calls, planted = self.traced_run(step, place.flavour,
+                                                           plant=self.plant_at(place, kind, victims))
+            if self.unloaded(calls):
+                return self.unloaded(calls)
+            victim = planted['victim']
+            full = os.path.join(mac.folder, place.relative)
+            inputs = [os.path.join(mac.folder, name) for name in step.inputs]
+            # What the user handed the step lies beneath a planted folder: it follows the link,
+            # as the user's own choice.
+            inside = [os.path.relpath(i, full) for i in inputs if beneath(i, full) and i != full]
+            if kind == 'own file' and not planted['leads']:
+                planting[0] = 'own file leading nowhere'
+            elif kind == 'own file':
+                planting[0] = 'own file leading elsewhere'
+            changed = [d for d in differences(planted['before'], snapshot(victim))
+                       if not any(beneath(d.rsplit(' ', 1)[0], i) for i in inside)]
+            followed = [os.path.join(victim, i) for i in inside]
+            through = [c for c in calls if (c.ok or c.name in PROBES) and c.name != 'loaded'
+                       and not (c.caller.startswith('host:') and not c.writes)
+                       and not any(beneath(c.path, i) for i in inputs + followed)
+                       and not any(beneath(c.real, i) for i in followed)
+                       and any(beneath(real, victims) for real in (c.real, c.second_real) if real)]
             named = self.names_place(mac, place.relative, outcome.output)
             whose = ' (another user\'s)' if planted['their'] else ''
+            what = 'the victim' if kind == 'link' else 'where the file leads'
             if changed:
-                verdict = 'victim changed%s: %s' % (whose, '; '.join(changed[:6]))
-            elif named:
-                verdict = ''
-            elif through:
-                wrote = [c for c in through if c.name not in ('open', 'open64', 'openat', 'openat64', '__open_2',
-                                                              '__open64_2', '__openat_2', '__openat64_2',
-                                                              'fopen', 'fopen64', 'opendir')
-                         or c.flags & 0o3 or c.flags & 0o1100]
-                verdict = '%s through the link%s without naming it (exit %s): %s' % (
-                    'wrote' if wrote else 'read', whose, outcome.status, str((wrote or through)[0]))
-            elif not outcome.done:
-                verdict = 'refused without naming the place (exit %s): %s' % (
+                return '%s changed%s: %s' % (what, whose, '; '.join(changed[:6]))
+            if named:
+                return ''
+            if through:
+                wrote = [c for c in through if c.writes]
+                return '%s %s%s without naming the place (exit %s): %s' % (
+                    'wrote' if wrote else 'read', 'through the link' if kind == 'link' else 'where the file leads',
+                    whose, outcome.status, str((wrote or through)[0]))
+            if not outcome.done:
+                return 'refused without naming the place (exit %s): %s' % (
                     outcome.status, outcome.output.strip().splitlines()[-1:] or '(no output)')
-            else:
-                verdict = ''
-            return verdict
+            return ''
+        except Exception as error:
+            return 'the planted run could not be made: %s' % error
         finally:
             if not KEEP:
-                remove(mac.folder)
+                if mac:
+                    remove(mac.folder)
                 remove(victims)
 
 
+def ordinary_user():
+    """The ordinary user to run as: (uid, gid, how it was chosen)."""
+    given = os.environ.get('KX_SWEEP_USER')
+    if given:
+        try:
+            entry = pwd.getpwuid(int(given)) if given.isdigit() else pwd.getpwnam(given)
+            return entry.pw_uid, entry.pw_gid, '%s (uid %d, from KX_SWEEP_USER)' % (entry.pw_name, entry.pw_uid)
+        except KeyError:
+            if given.isdigit():
+                return int(given), int(given), 'uid %s (from KX_SWEEP_USER, no entry of its own)' % given
+            raise
+    try:
+        entry = pwd.getpwnam(ORDINARY_USER)
+        return entry.pw_uid, entry.pw_gid, '%s (uid %d)' % (ORDINARY_USER, entry.pw_uid)
+    except KeyError:
+        return ORDINARY_UID, ORDINARY_UID, 'uid %d (no entry of its own; setpriv needs none)' % ORDINARY_UID
+
+
 class SweepCase:
-    normal_user = None
+    normal_user = False
 
     @classmethod
     def setUpClass(cls):
@@ -629,9 +1127,15 @@ class SweepCase:
         os.chmod(cls.scratch, 0o755)
         owner, prefix = None, []
         if cls.normal_user:
-            entry = pwd.getpwnam(cls.normal_user)
-            owner = (entry.pw_uid, entry.pw_gid)
-            prefix = ['setpriv', '--reuid=%d' % entry.pw_uid, '--regid=%d' % entry.pw_gid, '--clear-groups']
+            uid, gid, cls.who = ordinary_user()
+            owner = (uid, gid)
+            prefix = ['setpriv', '--reuid=%d' % uid, '--regid=%d' % gid, '--clear-groups']
+        else:
+            uid = os.geteuid()
+            try:
+                cls.who = '%s (uid %d)' % (pwd.getpwuid(uid).pw_name, uid)
+            except KeyError:
+                cls.who = 'uid %d' % uid
         cls.sweep = Sweep(cls.scratch, owner, prefix)
         cls.sweep.make_template()
 
@@ -642,58 +1146,92 @@ class SweepCase:
         else:
             shutil.rmtree(cls.scratch, ignore_errors=True)
 
-    def test_a_link_at_every_place(self):
+    def test_a_planting_at_every_place(self):
         sweep = self.sweep
+        began = time.monotonic()
         chosen = os.environ.get('KX_SWEEP_STEPS')
         steps = [s for s in STEPS if not chosen or s.name in chosen.split(',')]
-        workers = cores()
-        report, failures = [], []
-        with concurrent.futures.ThreadPoolExecutor(max_workers=workers) as pool:
+        report, failures = ['%s: runs as %s on %d cores' % (type(self).__name__, self.who, cores())], []
+        # The pool's processes are forks: what waits in the output buffer would be written by each.
+        sys.stdout.flush()
+        sys.stderr.flush()
+        with concurrent.futures.ProcessPoolExecutor(max_workers=cores()) as pool:
+            runs = {(step.name, flavour): [pool.submit(sweep.find, step.name, flavour) for _ in range(2)]
+                    for step in steps for flavour in FLAVOURS}
             found, rooted = {}, {}
-            runs = {step.name: [pool.submit(sweep.traced_run, step) for _ in range(2)] for step in steps}
             for step in steps:
-                traced = []
-                for future in runs[step.name]:
-                    mac, outcome, calls, _ = future.result()
-                    self.assertTrue(outcome.done, '%s on a fresh Mac (exit %s):\n%s' % (
-                        step.name, outcome.status, outcome.output[-4000:]))
-                    traced.append((mac, calls))
-                found[step.name], rooted[step.name] = sweep.places(step, *traced)
-                for mac, _ in traced:
-                    if not KEEP:
-                        remove(mac.folder)
+                places = {}
+                rooted[step.name] = 0
+                for flavour in FLAVOURS:
+                    traced = []
+                    for future in runs[(step.name, flavour)]:
+                        folder, status, done, output, calls, left, unloaded, kinds = future.result()
+                        if not KEEP:
+                            remove(folder)
+                        self.assertFalse(unloaded, '%s on a %s Mac: %s' % (step.name, flavour, unloaded))
+                        self.assertTrue(done, '%s on a %s Mac (exit %s):\n%s' % (step.name, flavour, status, output))
+                        for name, kept in left.items():
+                            sweep.left.setdefault(name, kept)
+                        traced.append(kinds)
+                    these, fresh_rooted = sweep.places(step, traced[0], traced[1], flavour)
+                    rooted[step.name] += len(fresh_rooted)
+                    # A place found on both is planted on the lived-in Mac, where more lies around it.
+                    for name, item in these.items():
+                        if name in places:
+                            item.written |= places[name].written
+                            item.read |= places[name].read
+                        places[name] = item
+                found[step.name] = sorted(places.values(), key=lambda p: p.relative)
             tries = {}
             for step in steps:
                 for place in found[step.name]:
-                    if not place.counted:
-                        tries[(step.name, place.relative)] = pool.submit(sweep.try_place, step, place)
+                    for kind in place.plantings():
+                        if kind == 'own file' and not sweep.leads_somewhere(place.relative):
+                            continue
+                        tries[(step.name, place.relative, kind)] = pool.submit(sweep.try_place, step.name, place, kind)
+            by_root, by_kind, plantings = {}, {'written': 0, 'read': 0}, {}
             for step in steps:
                 places = found[step.name]
-                planted = [p for p in places if not p.counted]
-                counted = [p for p in places if p.counted]
-                report.append('%s: %d places found, %d planted, %d counted only; %d fresh names stand for a '
-                              'place, %d for a root' % (step.name, len(places), len(planted), len(counted),
-                                                        sum(len(p.fresh) for p in places), len(rooted[step.name])))
-                for place in planted:
-                    verdict = tries[(step.name, place.relative)].result()
-                    report.append('  %s %s%s%s' % ('FAIL' if verdict else 'ok  ', place.relative,
-                                                   '/' if place.folder else '',
-                                                   ' (stands for %d fresh names)' % len(place.fresh)
-                                                   if place.fresh else ''))
-                    if verdict:
-                        report.append('       ' + verdict)
-                        failures.append('%s at %s: %s' % (step.name, place.relative, verdict))
-                for place in counted:
-                    report.append('  counted %s (%s)' % (place.relative, place.counted))
+                report.append('%s: %d places (%d written, %d read only); %d fresh names stand for a place, '
+                              '%d for a root' % (step.name, len(places), sum(p.written for p in places),
+                                                 sum(not p.written for p in places),
+                                                 sum(len(p.fresh) for p in places), rooted[step.name]))
+                for place in places:
+                    kind = 'written' if place.written else 'read'
+                    by_kind[kind] += 1
+                    by_root.setdefault(place.root, {'written': 0, 'read': 0})[kind] += 1
+                    for planting in place.plantings():
+                        key = (step.name, place.relative, planting)
+                        if key not in tries:
+                            # Not run: a copy that leads nowhere else tells nothing.
+                            unplanted = 'own file not planted: %s' % (
+                                'nothing in what a run left there leads elsewhere' if place.relative in sweep.left
+                                else 'nothing a run left there to copy')
+                            plantings[unplanted] = plantings.get(unplanted, 0) + 1
+                            continue
+                        planting, verdict = tries[key].result()
+                        plantings[planting] = plantings.get(planting, 0) + 1
+                        report.append('  %s %-9s %s%s%s [%s, %s Mac]' % (
+                            'FAIL' if verdict else 'ok  ', planting, place.relative, '/' if place.folder else '',
+                            ' (stands for %d fresh names)' % len(place.fresh) if place.fresh else '', kind,
+                            place.flavour))
+                        if verdict:
+                            report.append('       ' + verdict)
+                            failures.append('%s: %s at %s%s (%s, %s Mac): %s' % (
+                                step.name, planting, place.relative, '/' if place.folder else '', kind,
+                                place.flavour, verdict))
         total = sum(len(p) for p in found.values())
-        planted_total = sum(1 for p in found.values() for q in p if not q.counted)
-        report.append('%s: %d places found, %d planted, %d counted only, %d failed' % (
-            type(self).__name__, total, planted_total, total - planted_total, len(failures)))
+        report.append('%s: %d places (%s), by root: %s; %d plantings (%s); %d failed; %.0f s' % (
+            type(self).__name__, total, ', '.join('%d %s' % (n, k) for k, n in by_kind.items()),
+            ', '.join('%s %d written, %d read' % (r, n['written'], n['read']) for r, n in sorted(by_root.items())),
+            sum(n for k, n in plantings.items() if not k.startswith('own file not planted')),
+            ', '.join('%d %s' % (n, k) for k, n in sorted(plantings.items())), len(failures),
+            time.monotonic() - began))
         text = '\n'.join(report)
         print(text)
-        with open(os.path.join(BUILD, 'sweep-%s.txt' % type(self).__name__), 'w') as f:
+        with open(os.path.join(REPORTS, 'sweep-%s.txt' % type(self).__name__), 'w') as f:
             f.write(text + '\n')
-        self.assertEqual(failures, [], '%d places failed:\n%s' % (len(failures), '\n'.join(failures)))
+        self.assertEqual(failures, [], '%d plantings failed:\n%s' % (len(failures), '\n'.join(failures)))
 
 
 class SweepAsStarter(SweepCase, unittest.TestCase):
@@ -702,16 +1240,12 @@ class SweepAsStarter(SweepCase, unittest.TestCase):
 
 class SweepAsNormalUser(SweepCase, unittest.TestCase):
     """As an ordinary user; only root can start the runs as another user."""
-    normal_user = ORDINARY_USER
+    normal_user = True
 
     @classmethod
     def setUpClass(cls):
         if os.geteuid() != 0:
             raise unittest.SkipTest('the test already runs as an ordinary user')
-        try:
-            pwd.getpwnam(cls.normal_user)
-        except KeyError:
-            raise unittest.SkipTest('there is no user %s to run as' % cls.normal_user)
         super().setUpClass()
 
 
