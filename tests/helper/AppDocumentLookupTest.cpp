@@ -206,6 +206,7 @@ TEST_F(LookupTest, NameSearchTakesOnlyTheUsersOwnDocumentInAClosedFolder)
         auto defaults = kx::ns::UserDefaults::make(QStringLiteral("com.tarnwell.kestrix4RG2"));
         ASSERT_TRUE(defaults->setObject(kx::ns::String::make(kx::ns::Url::fileURLWithPath(data, true)->absoluteString()),
                                         QStringLiteral("dataRepositryURL")));
+        ASSERT_TRUE(DataFolderSetting::sealStored());
 
         QString reason;
         const kx::FileItem found = App::instance().documentForApplication(m_application, reason);

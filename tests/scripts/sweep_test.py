@@ -178,6 +178,30 @@ def beneath(path, folder):
     return path == folder or path.startswith(folder.rstrip('/') + '/')
 
 
+# Places where a planting still gets through, each with why it is not mended yet:
+#     <step> | <planting> | <place, relative to the Mac> | <why>
+# The list only shrinks: a listed planting that passes fails the test until its line goes.
+KNOWN_OPEN_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'sweep', 'known_open.txt')
+
+
+def known_open():
+    known = {}
+    if os.path.exists(KNOWN_OPEN_FILE):
+        with open(KNOWN_OPEN_FILE) as f:
+            for line in f:
+                line = line.strip()
+                if not line or line.startswith('#'):
+                    continue
+                step, planting, place, why = [part.strip() for part in line.split('|', 3)]
+                if not why:
+                    raise ValueError('%s: a line without its reason: %s' % (KNOWN_OPEN_FILE, line))
+                known[(step, planting, place.rstrip('/'))] = why
+    return known
+
+
+KNOWN_OPEN = known_open()
+
+
 def snapshot(path):
     """What a victim is: each entry's kind, mode, owner, and contents or link text."""
     entries = {}
@@ -1074,6 +1098,9 @@ class Sweep:
                        and not (c.caller.startswith('host:') and not c.writes)
                        and not any(beneath(c.path, i) for i in inputs + followed)
                        and not any(beneath(c.real, i) for i in followed)
+                       # A folder on the way to what the user named, read, follows the
+                       # user's own choice too (an open panel starts in it).
+                       and not (not c.writes and c.real and any(beneath(i, c.real) for i in followed))
                        and any(beneath(real, victims) for real in (c.real, c.second_real) if real)]
             named = self.names_place(mac, place.relative, outcome.output)
             whose = ' (another user\'s)' if planted['their'] else ''
@@ -1152,6 +1179,7 @@ class SweepCase:
         chosen = os.environ.get('KX_SWEEP_STEPS')
         steps = [s for s in STEPS if not chosen or s.name in chosen.split(',')]
         report, failures = ['%s: runs as %s on %d cores' % (type(self).__name__, self.who, cores())], []
+        still_open = set()
         # The pool's processes are forks: what waits in the output buffer would be written by each.
         sys.stdout.flush()
         sys.stderr.flush()
@@ -1215,11 +1243,23 @@ class SweepCase:
                             'FAIL' if verdict else 'ok  ', planting, place.relative, '/' if place.folder else '',
                             ' (stands for %d fresh names)' % len(place.fresh) if place.fresh else '', kind,
                             place.flavour))
-                        if verdict:
+                        open_reason = KNOWN_OPEN.get((step.name, planting, place.relative))
+                        if verdict and open_reason:
+                            report.append('       open (%s): %s' % (open_reason, verdict))
+                            still_open.add((step.name, planting, place.relative))
+                        elif verdict:
                             report.append('       ' + verdict)
                             failures.append('%s: %s at %s%s (%s, %s Mac): %s' % (
                                 step.name, planting, place.relative, '/' if place.folder else '', kind,
                                 place.flavour, verdict))
+        # A place listed as open that now passes leaves the list, so it can only shrink.
+        for key in sorted(KNOWN_OPEN):
+            if key[0] in (s.name for s in steps) and key not in still_open:
+                failures.append('%s: %s at %s is listed in %s but no longer fails: remove its line'
+                                % (key[0], key[1], key[2], os.path.basename(KNOWN_OPEN_FILE)))
+        if still_open:
+            report.append('%d plantings fail at places listed as still open (%s)'
+                          % (len(still_open), os.path.basename(KNOWN_OPEN_FILE)))
         total = sum(len(p) for p in found.values())
         report.append('%s: %d places (%s), by root: %s; %d plantings (%s); %d failed; %.0f s' % (
             type(self).__name__, total, ', '.join('%d %s' % (n, k) for k, n in by_kind.items()),
