@@ -64,6 +64,10 @@ import uuid
 
 SOURCE = os.environ['KX_SOURCE_DIR']
 BUILD = os.environ['KX_BUILD_DIR']
+
+# The end-to-end tests' X server (Xvfb with a window manager), for the steps that need a screen.
+sys.path.insert(0, os.path.join(SOURCE, 'tests', 'e2e'))
+from kxdriver import Display  # noqa: E402
 SHIM = os.environ['KX_TRACE_SHIM']
 HELPER = os.environ['KX_HELPER']
 PROGRAM = os.environ['KX_PROGRAM']
@@ -631,49 +635,6 @@ class GuiStart(Step):
         return Outcome(status, output, shown and status == 0)
 
 
-class XServer:
-    """An X server of its own (Xvfb, on the first free display number, which it names itself)
-    with a window manager, as the end-to-end tests run the program."""
-
-    def __init__(self, folder):
-        read_end, write_end = os.pipe()
-        self.log = open(os.path.join(folder, 'x.log'), 'w')
-        self.server = subprocess.Popen(['Xvfb', '-displayfd', str(write_end), '-screen', '0', '1280x800x24',
-                                        '-nolisten', 'tcp', '-noreset'], pass_fds=(write_end,), stdout=self.log,
-                                       stderr=subprocess.STDOUT, start_new_session=True)
-        os.close(write_end)
-        number = b''
-        with os.fdopen(read_end, 'rb') as pipe:
-            while not number.endswith(b'\n'):
-                chunk = pipe.read(1)
-                if not chunk:
-                    raise RuntimeError('Xvfb did not start; see ' + self.log.name)
-                number += chunk
-        self.name = ':' + number.decode().strip()
-        self.manager = subprocess.Popen(['openbox', '--sm-disable'], env=dict(os.environ, DISPLAY=self.name),
-                                        stdout=self.log, stderr=subprocess.STDOUT, start_new_session=True)
-        deadline = time.monotonic() + WINDOW_TIMEOUT
-        while not self.run('xprop', '-root', '_NET_SUPPORTING_WM_CHECK').startswith('_NET_SUPPORTING_WM_CHECK(WINDOW)'):
-            if time.monotonic() > deadline:
-                raise RuntimeError('no window manager on ' + self.name)
-            time.sleep(0.2)
-
-    def run(self, *arguments):
-        return subprocess.run(arguments, env=dict(os.environ, DISPLAY=self.name), capture_output=True, text=True,
-                              timeout=60).stdout
-
-    def close(self):
-        for process in (self.manager, self.server):
-            if process.poll() is None:
-                os.killpg(process.pid, signal.SIGTERM)
-            try:
-                process.wait(10)
-            except subprocess.TimeoutExpired:
-                os.killpg(process.pid, signal.SIGKILL)
-                process.wait()
-        self.log.close()
-
-
 class DebugLogging(GuiStart):
     """The program started with Command and Option held (Control and Alt on this keyboard), on
     an X server of its own: its debug options' question is answered with Enable logging
@@ -686,7 +647,7 @@ class DebugLogging(GuiStart):
         os.chmod(windows, 0o666)
         log = os.path.join(mac.folder, 'run-%s.log' % self.name)
         environment = mac.environment(trace, reads)
-        display = XServer(mac.folder)
+        display = Display(mac.folder)
         environment.update(KX_WINDOW_RECORD=windows, DISPLAY=display.name, QT_QPA_PLATFORM='xcb')
         logging, status = False, 'did not ask'
         try:
