@@ -24,11 +24,8 @@
 #include "platform/core/SystemLog.h"
 #include "platform/core/WriteFully.h"
 #include "platform/system/OwnWrite.h"
-#include "platform/system/StandardFolders.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 
 #include <algorithm>
 #include <cstdio>
@@ -309,14 +306,9 @@ void App::writeToLog()
 
 bool App::appendTextToFile(const kx::FileItem& file, const QString& text)
 {
-    // A log on the Desktop is one this program names itself: a link standing
-    // in place of the Desktop (an unpacked archive can leave one) is not
-    // followed to write it.
-    const QString desktop = QDir::cleanPath(kx::system::folders::desktop());
-    if (QDir::cleanPath(file.parent().nativePath()) == desktop && QFileInfo(desktop).isSymLink()) {
-        mlastWriteError = QStringLiteral("\"%1\" is a link, not the Desktop folder").arg(desktop);
-        return false;
-    }
+    // A log on the Desktop is one this program names itself: the Desktop is
+    // held beneath the home without following a link (an unpacked archive
+    // can leave one in its place), and the reason names it when it is not.
     // Only the user's own file of one name is appended to; a link, another
     // user's file or a file with other names at the name is passed over for
     // the next free name, and the run says which file it wrote.

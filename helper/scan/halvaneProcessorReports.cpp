@@ -190,8 +190,12 @@ kx::FileItem halvaneProcessor::exportDataToFile(const kx::FileItem& file)
     if (bytes.isEmpty())
         return {};
     auto written = kx::system::writeOwnFileAt(file.nativePath(), bytes);
-    if (!written)
+    if (!written) {
+        // Said, so that a dump that was not made is not looked for.
+        std::fprintf(stderr, "kxhelper: %s\n", written.error().toUtf8().constData());
+        std::fflush(stderr);
         return {};
+    }
     if (!written->note.isEmpty()) {
         std::fprintf(stderr, "kxhelper: %s\n", written->note.toUtf8().constData());
         std::fflush(stderr);

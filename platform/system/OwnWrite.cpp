@@ -4,7 +4,9 @@
 #include "platform/core/WriteFully.h"
 #include "platform/system/HeldFolder.h"
 #include "platform/system/OwnFile.h"
+#include "platform/system/StandardFolders.h"
 
+#include <QDir>
 #include <QFile>
 #include <QRandomGenerator>
 
@@ -75,10 +77,37 @@ Expected<HeldFolder> folderOf(const QString& path, QString& name)
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     name = path.mid(slash + 1);
     const QString folder = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+    if (!folders::home().isEmpty() && QDir::cleanPath(folder) == QDir::cleanPath(folders::desktop()))
+        return openDesktop();
     return HeldFolder::open(folder);
 }
 
 } // namespace
+
+Expected<HeldFolder> openDesktop()
+{
+    const QString shown = QStringLiteral("~/Desktop");
+    const QString nothing = QStringLiteral("; nothing was written there");
+    auto home = HeldFolder::open(folders::home());
+    if (!home)
+        return unexpected(home.error());
+    struct stat status {};
+    if (::fstatat(home->descriptor(), "Desktop", &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return unexpected(shown + QStringLiteral(": ") + systemErrorText(errno) + nothing);
+    if (S_ISLNK(status.st_mode))
+        return unexpected(shown + QStringLiteral(" is a link, not the Desktop folder") + nothing);
+    if (!S_ISDIR(status.st_mode))
+        return unexpected(shown + QStringLiteral(" is not a folder") + nothing);
+    auto desktop = HeldFolder::openSubFolder(*home, QStringLiteral("Desktop"));
+    if (!desktop)
+        return unexpected(desktop.error());
+    // Checked again on what was opened: the name may have changed meanwhile.
+    if (::fstat(desktop->descriptor(), &status) != 0)
+        return unexpected(shown + QStringLiteral(": ") + systemErrorText(errno) + nothing);
+    if (status.st_uid != ::geteuid())
+        return unexpected(shown + QStringLiteral(" is another user's folder") + nothing);
+    return desktop;
+}
 
 Expected<OwnWriteFile> openOwnFileToAppend(int folder, const QString& name, mode_t mode)
 {

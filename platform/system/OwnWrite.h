@@ -9,6 +9,7 @@
 
 #include "platform/core/Expected.h"
 #include "platform/core/FileDescriptor.h"
+#include "platform/system/HeldFolder.h"
 
 #include <QByteArrayView>
 #include <QString>
@@ -42,6 +43,14 @@ Expected<OwnWriteFile> writeOwnFile(int folder, const QString& name, QByteArrayV
 // same: for a file the caller names by path. The path written to is
 // `written`, and a line that says which name was passed over and why is
 // `note` (empty when the name itself was written).
+// The user's Desktop folder, held: the home as HOME names it, then
+// "Desktop" beneath it reached without following a link. A link there (an
+// unpacked archive can leave one), an item that is no folder or another
+// user's folder is refused in one line naming "~/Desktop" and saying that
+// nothing was written there. The functions below hold the Desktop this way
+// whenever the folder of the path they are given is it.
+Expected<HeldFolder> openDesktop();
+
 struct OwnWriteAt {
     OwnWriteFile file;
     QString written;

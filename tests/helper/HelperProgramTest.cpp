@@ -543,6 +543,7 @@ TEST_F(HelperProgramTest, AHandBackGoesOnlyToTheProgramItself)
     const ProgramResult linked = run({m_app, "-doc", m_document, "-pack", "ONLY", "-channel", "1"});
     EXPECT_EQ(linked.exitCode, 0) << linked;
     EXPECT_TRUE(linked.errText().contains("the log could not be written to")) << linked;
+    EXPECT_TRUE(linked.errText().contains("~/Desktop is a link, not the Desktop folder; nothing was written there")) << linked;
     EXPECT_TRUE(QDir(victim).isEmpty());
     // What a user without root's rights meets, too.
     kxtest::ranAgainAsNobody();

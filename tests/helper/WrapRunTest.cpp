@@ -425,6 +425,23 @@ TEST_F(WrapRunTest, DatabaseDumpAndTheMainBundleMark)
     EXPECT_TRUE(QDir(desktop).entryList(QDir::Files).isEmpty());
 }
 
+// A dump is made only in the real Desktop: with a link in the Desktop's place
+// nothing lands where it leads, and the run says so, naming ~/Desktop.
+TEST_F(WrapRunTest, NoDumpThroughALinkInTheDesktopsPlace)
+{
+    const QString desktop = kx::system::folders::desktop();
+    const QString victim = sandbox().path("victim");
+    ASSERT_TRUE(QDir().mkpath(victim));
+    QDir(desktop).removeRecursively();
+    ASSERT_TRUE(QFile::link(victim, desktop));
+    const ProgramResult result = run({"-IDE", "-v", m_app, "-doc", saveDocument({2, {0, {}}, false}), "-dumpdb"});
+    EXPECT_EQ(result.exitCode, 0) << result;
+    EXPECT_TRUE(QDir(victim).isEmpty());
+    EXPECT_TRUE(result.errText().contains("kxhelper: ~/Desktop is a link, not the Desktop folder; nothing was written there"))
+        << result;
+    ASSERT_TRUE(QFile::remove(desktop));
+}
+
 // A helper started with a C locale, as in containers, CI and remote sessions,
 // still names the application's languages: in English.
 TEST_F(WrapRunTest, LanguagesAreNamedUnderACLocale)

@@ -138,19 +138,43 @@ Expected<FileDescriptor> openServiceFolder(const QString& path, bool make)
     return folder;
 }
 
-// The sub-folder `name` of the held `folder`, never through a link; made
-// (0700) when missing and `make` holds.
-Expected<FileDescriptor> openSubFolder(int folder, const QString& name, bool make)
+// Why the item `name` of the held `folder` is not used, naming it by
+// `shown`: a link, another user's, not what the service keeps there (a
+// folder when `isFolder`, else a plain file of one name). Empty when it is
+// fit or not there.
+QString itemRefusal(int folder, const QString& name, const QString& shown, bool isFolder)
+{
+    struct stat item {};
+    if (::fstatat(folder, QFile::encodeName(name).constData(), &item, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? QString() : QStringLiteral("%1: %2").arg(shown, QString::fromLocal8Bit(std::strerror(errno)));
+    if (S_ISLNK(item.st_mode))
+        return QStringLiteral("%1: is a link, not used").arg(shown);
+    if (isFolder ? !S_ISDIR(item.st_mode) : !S_ISREG(item.st_mode))
+        return QStringLiteral("%1: is not a %2, not used").arg(shown, isFolder ? QStringLiteral("folder") : QStringLiteral("plain file"));
+    if (item.st_uid != ::geteuid())
+        return QStringLiteral("%1: is another user's, not used").arg(shown);
+    if (!isFolder && item.st_nlink != 1)
+        return QStringLiteral("%1: has other names, not used").arg(shown);
+    return {};
+}
+
+// The sub-folder `name` of the held `folder` (shown as `shown`), never
+// through a link; made (0700) when missing and `make` holds.
+Expected<FileDescriptor> openSubFolder(int folder, const QString& name, const QString& shown, bool make)
 {
     const QByteArray encoded = QFile::encodeName(name);
     if (make && ::mkdirat(folder, encoded.constData(), 0700) != 0 && errno != EEXIST)
-        return unexpected(QStringLiteral("%1: %2").arg(name, QString::fromLocal8Bit(std::strerror(errno))));
+        return unexpected(QStringLiteral("%1: %2").arg(shown, QString::fromLocal8Bit(std::strerror(errno))));
     FileDescriptor sub(::openat(folder, encoded.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (!sub.valid())
-        return unexpected(QStringLiteral("%1: %2").arg(name, QString::fromLocal8Bit(std::strerror(errno))));
+    if (!sub.valid()) {
+        const int error = errno;
+        if (const QString refused = itemRefusal(folder, name, shown, true); !refused.isEmpty())
+            return unexpected(refused);
+        return unexpected(QStringLiteral("%1: %2").arg(shown, QString::fromLocal8Bit(std::strerror(error))));
+    }
     struct stat status {};
     if (::fstat(sub.get(), &status) != 0 || status.st_uid != ::geteuid())
-        return unexpected(QStringLiteral("%1: not the service's own").arg(name));
+        return unexpected(QStringLiteral("%1: is another user's, not used").arg(shown));
     return sub;
 }
 
@@ -191,10 +215,12 @@ bool writeAt(int folder, const QString& name, const QByteArray& bytes)
 Expected<FileDescriptor> openBeneath(const QString& folder, const QStringList& path, bool make)
 {
     Expected<FileDescriptor> held = openServiceFolder(folder, make);
+    QString shown = folder;
     for (const QString& part : path) {
         if (!held)
             break;
-        held = openSubFolder(held->get(), part, make);
+        shown += QLatin1Char('/') + part;
+        held = openSubFolder(held->get(), part, shown, make);
     }
     return held;
 }
@@ -358,7 +384,22 @@ QString NotaryService::folderRefusal() const
     if (!QFileInfo(m_folder).isSymLink() && !QFileInfo::exists(m_folder))
         return {};
     const Expected<FileDescriptor> folder = openServiceFolder(m_folder, false);
-    return folder ? QString() : folder.error();
+    if (!folder)
+        return folder.error();
+    // What it keeps in it is held the same way: a link or a stranger's item
+    // at one of its names is said, never taken for a state not made yet.
+    struct Kept {
+        const char* name;
+        bool isFolder;
+    };
+    constexpr Kept kept[] = {{"state.json", false}, {"lock", false}, {"submissions", true}, {"tickets", true}};
+    for (const Kept& item : kept) {
+        const QString name = QString::fromLatin1(item.name);
+        if (QString refused = itemRefusal(folder->get(), name, m_folder + QLatin1Char('/') + name, item.isFolder);
+            !refused.isEmpty())
+            return refused;
+    }
+    return {};
 }
 
 QString NotaryService::verdictText(Verdict verdict)

@@ -121,9 +121,11 @@ public:
 
     static QString verdictText(Verdict verdict);   // "In Progress", "Accepted", "Invalid"
 
-    // Why the service's folder is not used (a link, another user's, open to
-    // others' writes), in one line naming it; empty when it is, or when it
-    // is not there yet. The tools say it and stop before anything else.
+    // Why the service's folder, or what it keeps in it (its state, lock,
+    // submissions and tickets), is not used (a link, another user's, open to
+    // others' writes, not the kind of item kept there), in one line naming
+    // it; empty when all is fit, or not there yet. The tools say it and stop
+    // before anything else.
     QString folderRefusal() const;
 
 private:

@@ -98,11 +98,14 @@ void debugOptionsPresent()
         const QString fileName = debugLogFileName(name);
         const std::int64_t pid = AppKit::RunningApplication::currentApplication()->processIdentifier();
         const QString desktop = kx::system::folders::desktop();
-        if (desktop.isEmpty() || !QFileInfo(desktop).isDir())
+        // A link in the Desktop's place is no missing Desktop: holding it
+        // refuses it below, naming it.
+        if (desktop.isEmpty() || (!QFileInfo(desktop).isDir() && !QFileInfo(desktop).isSymLink()))
             throw kx::NilObjectException(QStringLiteral("The Desktop folder is nil."));
-        // The recording is a new file of its own beneath the held Desktop: a
-        // link or another user's file at its name is passed over, never
-        // truncated or written through.
+        // The recording is a new file of its own beneath the held Desktop
+        // (reached beneath the home without following a link): a link or
+        // another user's file at its name is passed over, never truncated or
+        // written through.
         auto made = kx::system::writeOwnFileAt(desktop + u'/' + fileName, {}, 0644, true);
         if (!made) {
             kx::SystemLog::write(QStringLiteral("The debug log could not be made: ") + made.error());

@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -174,6 +175,67 @@ TEST_F(OwnWrites, ANameWithAFolderInItOrAMissingFolderIsRefused)
     ::close(held);
     EXPECT_FALSE(writeOwnFileAt(sandbox().path("missing/dump.sqlite"), "x"));
     EXPECT_FALSE(QFile::exists(sandbox().path("missing")));
+}
+
+// A file of the program's own on the Desktop is made only in the real
+// Desktop folder: a link in its place (to a folder of the user's, or to
+// nothing), a file there or another user's folder is refused in one line
+// naming ~/Desktop, and nothing is written where it leads.
+TEST_F(OwnWrites, TheDesktopIsHeldOnlyWhenItIsTheUsersOwnFolder)
+{
+    const QString desktop = sandbox().home() + "/Desktop";
+    const QString victim = sandbox().path("victim");
+    struct Case {
+        const char* what;
+        std::function<void()> make;
+        const char* said;
+        bool needsRoot;
+    };
+    const Case cases[] = {
+        {"a link to a folder", [&] { ASSERT_TRUE(QFile::link(victim, desktop)); }, "~/Desktop is a link, not the Desktop folder", false},
+        {"a link to nothing", [&] { ASSERT_TRUE(QFile::link(victim + "/missing", desktop)); },
+         "~/Desktop is a link, not the Desktop folder", false},
+        {"a file", [&] { write(desktop, "a file\n"); }, "~/Desktop is not a folder", false},
+        {"another user's folder",
+         [&] {
+             ASSERT_TRUE(QDir().mkpath(desktop));
+             ASSERT_EQ(::chown(native(desktop).constData(), 65534, 65534), 0);
+         },
+         "~/Desktop is another user's folder", true},
+    };
+    for (const Case& c : cases) {
+        if (c.needsRoot && ::geteuid() != 0)
+            continue;   // only root can give a folder to another user
+        SCOPED_TRACE(c.what);
+        QDir(victim).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(victim));
+        QFile::remove(desktop);
+        QDir(desktop).removeRecursively();
+        c.make();
+        const auto held = openDesktop();
+        ASSERT_FALSE(held);
+        EXPECT_TRUE(held.error().contains(c.said)) << held.error().toStdString();
+        EXPECT_TRUE(held.error().contains("nothing was written there")) << held.error().toStdString();
+        const auto written = writeOwnFileAt(desktop + "/dump.sqlite", "dump");
+        ASSERT_FALSE(written);
+        EXPECT_TRUE(written.error().contains(c.said)) << written.error().toStdString();
+        const auto appended = openOwnFileToAppendAt(desktop + "/run.log");
+        ASSERT_FALSE(appended);
+        EXPECT_TRUE(appended.error().contains(c.said)) << appended.error().toStdString();
+        EXPECT_TRUE(QDir(victim).isEmpty());
+        // Put back without the code under test.
+        if (!QFileInfo(desktop).isSymLink() && QFileInfo(desktop).isDir()) {
+            ASSERT_EQ(::rmdir(native(desktop).constData()), 0);
+        } else {
+            ASSERT_TRUE(QFile::remove(desktop));
+        }
+    }
+    // The real one is held and written in.
+    ASSERT_TRUE(QDir().mkpath(desktop));
+    ASSERT_TRUE(openDesktop());
+    const auto written = writeOwnFileAt(desktop + "/dump.sqlite", "dump");
+    ASSERT_TRUE(written) << written.error().toStdString();
+    EXPECT_EQ(read(desktop + "/dump.sqlite"), "dump");
 }
 
 } // namespace

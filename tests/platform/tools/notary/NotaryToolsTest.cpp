@@ -662,6 +662,83 @@ TEST_F(NotaryTest, AServiceFolderThatIsALinkOpenToOthersOrAnotherUsersIsNotUsed)
     submit(zip);
 }
 
+// What the service keeps in its folder is held as the folder is: a link (to a
+// file or folder of the user's elsewhere) or the wrong kind of item at its
+// state's, lock's, submissions' or tickets' name is said by every tool,
+// naming the place, and never taken for a state not made yet; what the link
+// leads to stays as it was.
+TEST_F(NotaryTest, ALinkOrAStrangeItemInTheServiceFolderIsSaidAndNotUsed)
+{
+    const QString app = signedApp("Sample.app");
+    const QString zip = zipped(app, "Sample.zip");
+    const QString service = serviceFolder();
+    auto writeFile = [](const QString& path, const QByteArray& bytes) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    const QString victims = sandbox().path("victims");
+    ASSERT_TRUE(QDir().mkpath(victims + "/folder"));
+    const QString victimFile = victims + "/file.json";
+    writeFile(victimFile, "{\"mine\": true}\n");
+    const QString kept = sandbox().path("kept");
+    ASSERT_TRUE(QDir().mkpath(kept));
+    struct Case {
+        const char* name;
+        bool link;         // else the other kind of item: a folder for a file, a file for a folder
+        const char* said;
+    };
+    const Case cases[] = {
+        {"state.json", true, "is a link, not used"},
+        {"lock", true, "is a link, not used"},
+        {"submissions", true, "is a link, not used"},
+        {"tickets", true, "is a link, not used"},
+        {"state.json", false, "is not a plain file, not used"},
+        {"submissions", false, "is not a folder, not used"},
+    };
+    const QList<QStringList> runs = {
+        QStringList{"notarytool", "submit", zip} + credentials(),
+        QStringList{"notarytool", "history"} + credentials(),
+        QStringList{"stapler", "staple", app},
+    };
+    for (const Case& c : cases) {
+        const QString place = service + "/" + c.name;
+        const bool isFolder = QByteArray(c.name) == "submissions" || QByteArray(c.name) == "tickets";
+        SCOPED_TRACE(std::string(c.name) + (c.link ? " (a link)" : " (another kind)"));
+        // Moved aside, so the service's own item comes back after the case.
+        const bool had = QFileInfo::exists(place);
+        if (had) {
+            ASSERT_TRUE(QDir().rename(place, kept + "/" + c.name));
+        }
+        if (c.link) {
+            ASSERT_TRUE(QFile::link(isFolder ? victims + "/folder" : victimFile, place));
+        } else if (isFolder) {
+            writeFile(place, "not a folder\n");
+        } else {
+            ASSERT_TRUE(QDir().mkpath(place));
+        }
+        for (const QStringList& arguments : runs) {
+            const auto refused = xcrun(arguments, passwordInput());
+            EXPECT_FALSE(refused.ok()) << refused;
+            EXPECT_TRUE(refused.errText().contains(place + ": " + c.said)) << refused;
+        }
+        const auto admin = kxtest::runProgram(kxtest::builtProgram("kx-notary"), {"settings"}, {});
+        EXPECT_NE(admin.exitCode, 0) << admin;
+        EXPECT_TRUE(admin.errText().contains(place + ": " + c.said)) << admin;
+        EXPECT_EQ(readFile(victimFile), "{\"mine\": true}\n");
+        EXPECT_TRUE(QDir(victims + "/folder").isEmpty());
+        if (QFileInfo(place).isDir() && !QFileInfo(place).isSymLink()) {
+            ASSERT_TRUE(QDir(place).removeRecursively());
+        } else {
+            ASSERT_TRUE(QFile::remove(place));
+        }
+        if (had) {
+            ASSERT_TRUE(QDir().rename(kept + "/" + c.name, place));
+        }
+    }
+    submit(zip);
+}
+
 TEST_F(NotaryTest, ANamedServiceFolderKeepsItsModesAndAnotherStateOfItsOwn)
 {
     // An existing folder named by KX_NOTARY_SERVICE is used as it is: the

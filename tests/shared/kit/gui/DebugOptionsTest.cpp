@@ -5,6 +5,7 @@
 #include "shared/kit/NativeRunningApplication.h"
 #include "shared/kit/gui/DebugOptions.h"
 
+#include "platform/core/SystemLog.h"
 #include "platform/foundation/UserDefaults.h"
 
 #include "tests/support/Sandbox.h"
@@ -115,6 +116,29 @@ TEST_F(DebugOptions, EnableLoggingNeverWritesThroughALinkAtItsName)
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), "my thesis\n");
     EXPECT_EQ(QFileInfo(desktop + "/" + name).symLinkTarget(), victim);
+}
+
+// A link in the Desktop's place (an unpacked archive can leave one) is not
+// followed: no recording lands where it leads, and the system log says, naming
+// ~/Desktop, that nothing was written there.
+TEST_F(DebugOptions, EnableLoggingNeverWritesThroughALinkInTheDesktopsPlace)
+{
+    if (kxtest::ranAgainWith({}))
+        return;
+    choose(DebugOptionsChoice::EnableLogging);
+    const QString desktop = sandbox().home() + "/Desktop";
+    const QString victim = sandbox().path("victim");
+    ASSERT_TRUE(QDir().mkpath(victim));
+    QDir(desktop).removeRecursively();
+    ASSERT_TRUE(QFile::link(victim, desktop));
+    QStringList said;
+    kx::SystemLog::setSink([&said](const QString& line) { said << line; });
+    debugOptionsPresent();
+    kx::SystemLog::setSink({});
+    EXPECT_FALSE(useDetailedLogging);
+    EXPECT_TRUE(QDir(victim).isEmpty());
+    EXPECT_TRUE(said.filter("~/Desktop is a link, not the Desktop folder; nothing was written there").size() == 1)
+        << said.join('\n').toStdString();
 }
 
 } // namespace
