@@ -210,13 +210,18 @@ Expected<OwnWriteFile> writeOwnFile(int folder, const QString& name, QByteArrayV
                       + QLatin1Char(')'));
 }
 
-Expected<OwnWriteAt> openOwnFileToAppendAt(const QString& path, mode_t mode)
+namespace {
+
+// The step beneath the folder that holds `path`, with the file it gave
+// named by its whole path and the note on any name it passed over.
+template <typename Step>
+Expected<OwnWriteAt> atFolderOf(const QString& path, Step step)
 {
     QString name;
     auto folder = folderOf(path, name);
     if (!folder)
         return unexpected(folder.error());
-    auto file = openOwnFileToAppend(folder->descriptor(), name, mode);
+    auto file = step(folder->descriptor(), name);
     if (!file)
         return unexpected(folder->path() + QLatin1Char('/') + file.error());
     OwnWriteAt at{std::move(*file), {}, {}};
@@ -225,19 +230,17 @@ Expected<OwnWriteAt> openOwnFileToAppendAt(const QString& path, mode_t mode)
     return at;
 }
 
+} // namespace
+
+Expected<OwnWriteAt> openOwnFileToAppendAt(const QString& path, mode_t mode)
+{
+    return atFolderOf(path, [&](int folder, const QString& name) { return openOwnFileToAppend(folder, name, mode); });
+}
+
 Expected<OwnWriteAt> writeOwnFileAt(const QString& path, QByteArrayView bytes, mode_t mode, bool keepOpen)
 {
-    QString name;
-    auto folder = folderOf(path, name);
-    if (!folder)
-        return unexpected(folder.error());
-    auto file = writeOwnFile(folder->descriptor(), name, bytes, mode, keepOpen);
-    if (!file)
-        return unexpected(folder->path() + QLatin1Char('/') + file.error());
-    OwnWriteAt at{std::move(*file), {}, {}};
-    at.written = folder->path() + QLatin1Char('/') + at.file.name;
-    at.note = noteOf(folder->path(), at.file);
-    return at;
+    return atFolderOf(path,
+                      [&](int folder, const QString& name) { return writeOwnFile(folder, name, bytes, mode, keepOpen); });
 }
 
 } // namespace kx::system
