@@ -103,7 +103,16 @@ kx::FileItem App::documentForApplication(DocumentSourceApplication& application,
     mdocumentFoundHow.clear();
 
     // An identifier holding "/" would name an item elsewhere, not an alias.
-    if (!identifier.isEmpty() && !identifier.contains(QLatin1Char('/')) && identifier != QStringLiteral(".")
+    // The index of the program's own default data folder is looked in only
+    // beneath the held state root: a link at its name is refused, and named.
+    using kx::system::StateRoot;
+    const bool indexUsable = [&data] {
+        if (data.nativePath() != StateRoot::pathOf(StateRoot::Place::DataFolder))
+            return true;
+        const auto index = StateRoot::open(StateRoot::Place::Aliases, false);
+        return index || !index.error().refused();
+    }();
+    if (indexUsable && !identifier.isEmpty() && !identifier.contains(QLatin1Char('/')) && identifier != QStringLiteral(".")
         && identifier != QStringLiteral("..")) {
         const kx::FileItem alias = data.child(QStringLiteral("Aliases")).child(identifier);
         if (alias.exists() || QFileInfo(alias.nativePath()).isSymLink()) {

@@ -32,6 +32,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,20 +81,55 @@ kx::FileItem followed(const kx::FileItem& item)
     return item.isAlias() ? Tarnkit::resolvedAlias(item) : item;
 }
 
-// Made closed beneath the held state root when missing; an alias the user
-// put at its name (a data folder moved elsewhere) is followed.
+// Made closed beneath the held state root when missing; an alias file the
+// user put at its name (a data folder moved elsewhere) is followed, a link
+// there is not: the state root refuses it and names it, once.
 kx::FileItem defaultDataFolder()
 {
     using kx::system::StateRoot;
-    (void)StateRoot::open(StateRoot::Place::ProgramSupport);
+    const auto support = StateRoot::open(StateRoot::Place::ProgramSupport);
+    if (!support)
+        return {};
     const kx::FileItem named(StateRoot::pathOf(StateRoot::Place::DataFolder));
-    if (named.isAlias())
+    struct stat status {};
+    const QByteArray leaf = QFile::encodeName(QString::fromLatin1(kx::system::statePlaceRow(StateRoot::Place::DataFolder).name));
+    if (::fstatat(support->descriptor(), leaf.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(status.st_mode)
+        && named.isAlias())
         return followed(named);
     // One that fails the state root's checks is not used (it says why, once).
     const auto held = StateRoot::open(StateRoot::Place::DataFolder);
     if (!held)
         return {};
     return named;
+}
+
+// `name` in the data folder. In the program's own default one it is looked
+// at beneath the held state root: a link there is not followed but refused
+// (said once, naming it), and a folder there must pass the same checks; an
+// alias file the user put there is followed when `followAlias` holds, as in
+// a folder the user chose.
+kx::FileItem dataSubFolder(const QString& name, bool followAlias)
+{
+    using kx::system::StateRoot;
+    const kx::FileItem data = dataFolder();
+    if (data.isNull())
+        return {};
+    const kx::FileItem item = data.child(name);
+    if (data.nativePath() != StateRoot::pathOf(StateRoot::Place::DataFolder))
+        return followAlias ? followed(item) : item;
+    const auto held = StateRoot::open(StateRoot::Place::DataFolder, false);
+    if (!held)
+        return {};
+    struct stat status {};
+    if (::fstatat(held->descriptor(), QFile::encodeName(name).constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return item;
+    if (S_ISREG(status.st_mode))
+        return followAlias ? followed(item) : item;
+    // A link or a folder that fails the checks is refused here, and said.
+    const auto folder = StateRoot::openBeneath(StateRoot::Place::DataFolder, name, false);
+    if (!folder)
+        return {};
+    return item;
 }
 
 // An application's or a document's name as the search by name compares them.
@@ -236,12 +272,12 @@ kx::FileItem dataAliasesFolder()
 
 kx::FileItem dataDocumentsFolder()
 {
-    return followed(dataFolder().child(kDocuments));
+    return dataSubFolder(kDocuments, true);
 }
 
 kx::FileItem dataLastSourcesFolder()
 {
-    return dataFolder().child(kLastSources);
+    return dataSubFolder(kLastSources, false);
 }
 
 bool isIndexableIdentifier(const QString& identifier)
@@ -260,6 +296,10 @@ bool setDocumentForIdentifier(const kx::FileItem& document, const QString& ident
         return false;
     }
     const kx::FileItem aliases = dataAliasesFolder();
+    if (aliases.isNull()) {
+        errorText = QStringLiteral("The data folder cannot be used, so the document is not registered.");
+        return false;
+    }
     const kx::FileItem entry = aliases.child(identifier);
     if (entry.exists() || QFileInfo(entry.nativePath()).isSymLink()) {
         QString notFollowed;
@@ -382,12 +422,17 @@ kx::FileItem documentForApplicationName(const QString& name)
 bool upgradeDocumentStructure(QString& errorText)
 {
     const kx::FileItem data = dataFolder();
+    // One refused by the state root was named there; there is nothing to upgrade.
+    if (data.isNull())
+        return true;
     const kx::FileItem aliases = data.child(kAliases);
     if (aliases.exists())
         return true;
     if (!makeAliasesFolder(aliases, errorText))
         return false;
-    kx::FileItem documents = followed(data.child(kDocuments));
+    kx::FileItem documents = dataDocumentsFolder();
+    if (documents.isNull())
+        return true; // a link at its name, refused and named: nothing is moved into it
     documents.createFolder();
 
     // Only a folder holding "document alias" is an old per-identifier folder;

@@ -151,10 +151,12 @@ struct FileStamp {
     {
         FileStamp stamp;
         // Only a key for the snapshot, looked up on every read: the file's
-        // own status by name (a link counts as no file); reading and writing
-        // go beneath the held folder.
+        // own status beneath the held folder (a link counts as no file, and
+        // a Preferences folder that fails its checks holds none).
+        const HeldPreferences folder(false);
         struct stat info {};
-        if (::lstat(QFile::encodeName(domainPath(domain)).constData(), &info) == 0 && S_ISREG(info.st_mode)) {
+        if (folder.fd() >= 0 && ::fstatat(folder.fd(), fileNameOf(domain).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISREG(info.st_mode)) {
             stamp.exists = true;
             stamp.inode = info.st_ino;
             stamp.size = info.st_size;
@@ -221,6 +223,12 @@ UserDefaults::~UserDefaults() = default;
 QString UserDefaults::preferencesFolder()
 {
     return kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::Preferences);
+}
+
+bool UserDefaults::preferencesFolderUsable()
+{
+    const auto held = kx::system::StateRoot::open(kx::system::StateRoot::Place::Preferences, false);
+    return held || !held.error().refused();
 }
 
 void UserDefaults::setStandardDomainName(const QString& bundleIdentifier)

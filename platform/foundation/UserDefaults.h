@@ -35,6 +35,9 @@ public:
 
     // The emulated ~/Library/Preferences.
     static QString preferencesFolder();
+    // False when the folder stands but fails the state root's checks (a
+    // link, another user's): then nothing in it is looked at, said once.
+    static bool preferencesFolderUsable();
 
     QString domainName() const { return m_domain; }
     QString path() const;

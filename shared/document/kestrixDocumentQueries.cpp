@@ -65,20 +65,22 @@ kx::FileItem kestrixDocument::logFilePreviousSession()
     const kx::FileItem package = file();
     if (package.isNull())
         return {};
-    const kx::FileItem support = Tarnkit::folderAppSupport();
-    kx::FileItem logs = support.isNull() ? kx::FileItem() : followed(support.child(QStringLiteral("Logs")));
-    if (!logs.isNull() && !logs.exists())
-        logs.createFolder();
-    if (logs.isNull()) {
-        Tarnkit::log(QStringLiteral("kestrixDocument.logFilePreviousSession unable to read the last log, because we "
-                                    "couldn't get a log file."));
+    // The program's own Logs folder, reached beneath its held support folder
+    // and made there when missing: a link at its name is refused and said
+    // once, so no log is read or written through it.
+    const auto support = Tarnkit::heldAppSupport();
+    auto held = support ? kx::system::HeldFolder::openSubFolder(*support, QStringLiteral("Logs"), true)
+                        : kx::Expected<kx::system::HeldFolder>(kx::unexpected(support.error().line));
+    if (!held) {
+        kx::system::StateRoot::sayOnce(QStringLiteral("The session logs are not kept: ") + held.error());
         return {};
     }
+    const kx::FileItem logs(held->path());
     // The identifier comes from the settings file: it must not lead the log
     // out of the Logs folder.
     QString identifier = UUID;
     identifier.replace(QLatin1Char('/'), QLatin1Char('_')).replace(QChar(u'\0'), QLatin1Char('_'));
-    return followed(logs.child(identifier + Tarnkit::nameWithoutExtension(package.name()) + QStringLiteral(".log")));
+    return logs.child(identifier + Tarnkit::nameWithoutExtension(package.name()) + QStringLiteral(".log"));
 }
 
 kx::FileItem kestrixDocument::logFileDebugging()

@@ -396,12 +396,21 @@ QStringList sweep(const QString& folder)
 QStringList formerRecords()
 {
     QStringList told;
-    const QString folder = formerFolder();
-    if (folder.isEmpty())
+    // Listed beneath the held program folder: a link at the folder's name
+    // is refused (the state root says so, naming it), never listed through.
+    using kx::system::StateRoot;
+    const auto folder = StateRoot::openBeneath(StateRoot::Place::ProgramSupport, kFormerFolderName, false);
+    if (!folder && folder.error().refused())
+        return {QStringLiteral("The records earlier versions left are not looked at: %1").arg(folder.error().line)};
+    if (!folder)
         return told;
-    const QFileInfoList records = QDir(folder).entryInfoList({QStringLiteral("*.json")}, QDir::Files | QDir::System, QDir::Name);
-    for (const QFileInfo& info : records)
-        told << leftAsItIs(info.filePath(), QStringLiteral("was written by an earlier version, without a seal"));
+    QStringList names = folder->entryNames().value_or(QStringList());
+    names.sort();
+    for (const QString& name : names) {
+        const mode_t kind = folder->kindOf(name);
+        if (name.endsWith(QLatin1String(".json")) && !name.startsWith(u'.') && (kind == S_IFREG || kind == S_IFLNK))
+            told << leftAsItIs(folder->path() + u'/' + name, QStringLiteral("was written by an earlier version, without a seal"));
+    }
     return told;
 }
 

@@ -7,6 +7,7 @@
 #include "shared/kit/FileLinks.h"
 #include "shared/kit/DocumentIndexAlias.h"
 #include "platform/system/AliasFile.h"
+#include "platform/system/StateRoot.h"
 
 #include "platform/foundation/String.h"
 #include "platform/foundation/Url.h"
@@ -128,6 +129,34 @@ TEST_F(LookupTest, AliasThenNameSearch)
     EXPECT_EQ(reason, QStringLiteral("The associated document for \"com.example.sample\" is in the Trash"));
 }
 
+// The default data folder's index is not looked in through a link planted at
+// its name: the link is named once, and the document is still found by name.
+TEST_F(LookupTest, AnIndexThatIsALinkIsNotLookedIn)
+{
+    QStringList said;
+    kx::system::StateRoot::setFaultReporter([&said](const QString& line) { said.append(line); });
+    const QString data = defaultData();
+    const QString documents = data + QStringLiteral("/Documents");
+    makeDocument(documents, QStringLiteral("Sample.kx4"));
+    const QString victim = sandbox().path("victim");
+    ASSERT_TRUE(QDir().mkpath(victim));
+    makeDocument(sandbox().path("Elsewhere"), QStringLiteral("Other.kx4"));
+    QString error;
+    ASSERT_TRUE(DocumentIndexAlias::write(kx::FileItem(victim + QStringLiteral("/com.example.sample")),
+                                          kx::FileItem(sandbox().path("Elsewhere/Other.kx4")), error))
+        << error.toStdString();
+    ASSERT_TRUE(QFile::link(victim, data + QStringLiteral("/Aliases")));
+
+    QString reason;
+    EXPECT_EQ(App::instance().documentForApplication(m_application, reason).nativePath(), documents + QStringLiteral("/Sample.kx4"));
+    EXPECT_EQ(App::instance().documentForApplication(m_application, reason).nativePath(), documents + QStringLiteral("/Sample.kx4"));
+    EXPECT_EQ(QDir(victim).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"com.example.sample"});
+    EXPECT_EQ(said.filter(QStringLiteral("\"") + data + QStringLiteral("/Aliases\" is a link")).size(), 1)
+        << said.join('\n').toStdString();
+    kx::system::StateRoot::setFaultReporter({});
+    ASSERT_TRUE(QFile::remove(data + QStringLiteral("/Aliases")));
+}
+
 TEST_F(LookupTest, NameSearchRules)
 {
     struct Case {
@@ -206,7 +235,7 @@ TEST_F(LookupTest, NameSearchTakesOnlyTheUsersOwnDocumentInAClosedFolder)
         auto defaults = kx::ns::UserDefaults::make(QStringLiteral("com.tarnwell.kestrix4RG2"));
         ASSERT_TRUE(defaults->setObject(kx::ns::String::make(kx::ns::Url::fileURLWithPath(data, true)->absoluteString()),
                                         QStringLiteral("dataRepositryURL")));
-        ASSERT_TRUE(DataFolderSetting::sealStored());
+        ASSERT_TRUE(DataFolderSetting::sealStored()); // as the program stores its choice
 
         QString reason;
         const kx::FileItem found = App::instance().documentForApplication(m_application, reason);

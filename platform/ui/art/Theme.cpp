@@ -201,6 +201,9 @@ void Theme::watchFiles()
     if (!m_watcher.directories().isEmpty())
         m_watcher.removePaths(m_watcher.directories());
 
+    // Watched by path, so only when the folder is no link of someone's.
+    if (!ns::UserDefaults::preferencesFolderUsable())
+        return;
     const QString folder = ns::UserDefaults::preferencesFolder();
     for (const QString& domain : {kGlobalDomain, kAccessDomain}) {
         const QString file = folder + u'/' + domain + QStringLiteral(".plist");

@@ -593,5 +593,59 @@ TEST_F(DataFolderTest, TheHelperFindsTheDocumentThroughTheIndex)
     EXPECT_TRUE(trashed.outText().contains(QStringLiteral("is in the Trash"))) << trashed;
 }
 
+
+// The program's own default data folder, and its Documents and Last-Sources
+// folders in it, are never reached through a link planted at their names: the
+// link is refused and named once, no folder is handed out, and nothing is
+// written where it leads.
+TEST_F(DataFolderTest, LinksInTheDefaultDataFolderAreRefusedAndNamed)
+{
+    struct Row {
+        const char* what;
+        QString inside; // where the link stands in the default data folder
+    };
+    const QList<Row> rows = {
+        {"the data folder", {}},
+        {"its Documents", QStringLiteral("/Documents")},
+        {"its Last-Sources", QStringLiteral("/Last-Sources")},
+    };
+    int index = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString home = m_sandbox.path(QStringLiteral("linked-home%1").arg(index));
+        const QString victim = m_sandbox.path(QStringLiteral("victim%1").arg(index++));
+        ASSERT_TRUE(QDir().mkpath(home));
+        ASSERT_TRUE(QDir().mkpath(victim));
+        m_sandbox.setEnv("HOME", home.toUtf8());
+        const QString linked = defaultData() + row.inside;
+        m_log.clear();
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(linked).path()));
+        ASSERT_TRUE(QFile::link(victim, linked));
+
+        const kx::FileItem documents = AppDataFolder::dataDocumentsFolder();
+        const kx::FileItem lastSources = AppDataFolder::dataLastSourcesFolder();
+        QString error;
+        AppDataFolder::upgradeDocumentStructure(error);
+        const kx::FileItem document(makePackage(m_sandbox.path(QStringLiteral("Docs%1/A.kx4").arg(index))));
+        AppDataFolder::setDocumentForIdentifier(document, QStringLiteral("com.example.a"), error);
+        AppDataFolder::documentForApplicationName(QStringLiteral("A"));
+
+        EXPECT_TRUE(QDir(victim).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+            << QDir(victim).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString();
+        if (linked == defaultData()) {
+            EXPECT_TRUE(AppDataFolder::dataFolder().isNull());
+        }
+        if (!linked.endsWith(QStringLiteral("/Last-Sources"))) {
+            EXPECT_TRUE(documents.isNull());
+        }
+        if (!linked.endsWith(QStringLiteral("/Documents"))) {
+            EXPECT_TRUE(lastSources.isNull());
+        }
+        const QStringList naming = m_log.filter(QStringLiteral("\"") + linked + QStringLiteral("\" is a link"));
+        EXPECT_EQ(naming.size(), 1) << m_log.join('\n').toStdString();
+        ASSERT_TRUE(QFile::remove(linked));
+    }
+}
+
 } // namespace
 } // namespace kxtest

@@ -7,9 +7,14 @@
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/system/StateRoot.h"
 
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 
 #include <gtest/gtest.h>
@@ -128,4 +133,40 @@ TEST_F(UserDefaultsTest, TwoProgramsWritingAtOnceLoseNothing)
         for (int i = 0; i < kCount; ++i)
             EXPECT_TRUE(stored->containsKey(QStringLiteral("%1%2").arg(prefix).arg(i))) << prefix << i;
     }
+}
+
+// A Preferences folder that is a link (an archive's, someone's) is not read
+// or written through: the defaults read as empty, a change is refused, what
+// the link leads to stays as it was, and the run names the folder once.
+TEST_F(UserDefaultsTest, APreferencesFolderThatIsALinkIsNeitherReadNorWritten)
+{
+    QStringList said;
+    kx::system::StateRoot::setFaultReporter([&said](const QString& line) { said.append(line); });
+    const QString folder = UserDefaults::preferencesFolder();
+    const QString victim = sandbox().path("victim");
+    ASSERT_TRUE(QDir().mkpath(victim));
+    const QString theirs = victim + "/com.tarnwell.kestrix4RG2.plist";
+    {
+        QFile file(theirs);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>name</key>"
+                   "<string>theirs</string></dict></plist>\n");
+    }
+    QDir(folder).removeRecursively();
+    ASSERT_TRUE(QFile::link(victim, folder));
+
+    auto suite = UserDefaults::make("com.tarnwell.kestrix4RG2");
+    EXPECT_FALSE(suite->objectForKey("name"));
+    EXPECT_FALSE(suite->setString("mine", "name"));
+    EXPECT_FALSE(suite->objectForKey("name"));
+    EXPECT_FALSE(UserDefaults::preferencesFolderUsable());
+    EXPECT_EQ(QDir(victim).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{"com.tarnwell.kestrix4RG2.plist"});
+    QFile file(theirs);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("<string>theirs</string>"));
+    EXPECT_EQ(said.size(), 1) << said.join('\n').toStdString();
+    EXPECT_TRUE(said.join('\n').contains("\"" + folder + "\" is a link")) << said.join('\n').toStdString();
+    kx::system::StateRoot::setFaultReporter({});
+    ASSERT_TRUE(QFile::remove(folder));
 }

@@ -14,8 +14,10 @@
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
+#include "platform/system/StateRoot.h"
 
 #include <QDir>
+#include <QFile>
 
 namespace kxtest {
 namespace {
@@ -131,6 +133,34 @@ TEST_F(QueriesTest, SideFilesAndLogs)
     EXPECT_TRUE(document->logFileDebugging().isNull());
     document->scriptGeneratorSettings = dictionaryOf({{"debugLogPath", "/tmp/my debug.log"}});
     EXPECT_EQ(document->logFileDebugging().nativePath(), "/tmp/my debug.log");
+}
+
+// The session logs' folder in the program's own support folder is reached
+// without a link: one planted there is refused, named once, and no log file
+// is handed out, so nothing is written where it leads.
+TEST_F(QueriesTest, ALogsFolderThatIsALinkIsNotUsed)
+{
+    QStringList said;
+    kx::system::StateRoot::setFaultReporter([&said](const QString& line) { said.append(line); });
+    auto document = kestrixDocument::create();
+    const QString package = sandbox().path("Tool.kx4");
+    QDir().mkpath(package);
+    document->setFile(kx::FileItem(package));
+    const kx::FileItem log = document->logFilePreviousSession();
+    ASSERT_FALSE(log.isNull());
+    const QString logs = log.parent().nativePath();
+    ASSERT_TRUE(QDir(logs).removeRecursively());
+    const QString victim = sandbox().path("victim");
+    ASSERT_TRUE(QDir().mkpath(victim));
+    ASSERT_TRUE(QFile::link(victim, logs));
+
+    EXPECT_TRUE(document->logFilePreviousSession().isNull());
+    EXPECT_TRUE(document->logFilePreviousSession().isNull());
+    EXPECT_TRUE(QDir(victim).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot));
+    EXPECT_EQ(said.size(), 1) << said.join('\n').toStdString();
+    EXPECT_TRUE(said.join('\n').contains("\"" + logs + "\" is a link")) << said.join('\n').toStdString();
+    kx::system::StateRoot::setFaultReporter({});
+    ASSERT_TRUE(QFile::remove(logs));
 }
 
 TEST_F(QueriesTest, HelpManifestLoading)

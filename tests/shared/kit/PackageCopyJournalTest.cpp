@@ -439,6 +439,30 @@ TEST_F(PackageCopyJournalTest, RecordsInAFolderOthersCouldWriteAreNotLookedAt)
     }
 }
 
+// The folder earlier versions kept their records in is listed only beneath
+// the program's own support folder: a link planted at its name is refused and
+// named, and what it leads to is neither listed nor changed.
+TEST_F(PackageCopyJournalTest, AFormerRecordsFolderThatIsALinkIsNotListed)
+{
+    const QString victim = path(QStringLiteral("victim"));
+    ASSERT_TRUE(QDir().mkpath(victim));
+    QFile planted(victim + QStringLiteral("/Theirs.json"));
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    planted.write("{}");
+    planted.close();
+    const QString former = PackageCopyJournal::formerFolder();
+    QDir(former).removeRecursively();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(former).path()));
+    ASSERT_TRUE(QFile::link(victim, former));
+
+    const QStringList told = PackageCopyJournal::formerRecords();
+    ASSERT_EQ(told.size(), 1) << told.join('\n').toStdString();
+    EXPECT_TRUE(told.first().contains(QStringLiteral("\"%1\" is a link").arg(former))) << told.first().toStdString();
+    EXPECT_FALSE(told.first().contains(QStringLiteral("Theirs.json")));
+    EXPECT_EQ(QDir(victim).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"Theirs.json"});
+    ASSERT_TRUE(QFile::remove(former));
+}
+
 // Stands in for a Move To to another volume that the end of its run cuts
 // short: records the step, sets the original aside and waits to be killed.
 TEST(PackageCopyJournalChild, DISABLED_SetsAnOriginalAsideUntilKilled)
