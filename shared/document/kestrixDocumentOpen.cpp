@@ -141,6 +141,13 @@ std::shared_ptr<kestrixDocument> kestrixDocument::createWithFile(const kx::FileI
         document->updating = false;
         return document;
     }
+    // The package's own settings are never read through a link planted in
+    // it: what it leads to is nobody's document.
+    if (QFileInfo(child.nativePath()).isSymLink()) {
+        error = QStringLiteral("The settings file \"%1\" is a link: a document's own files are never read through one.")
+                    .arg(Tarnkit::shortpath(child.nativePath()));
+        return nullptr;
+    }
     const kx::FileItem settingsFile =
         build == Build::Application ? kx::FileItem::resolvingAlias(child.nativePath()) : child;
     QString readReason;

@@ -2,21 +2,17 @@
 
 #include "shared/kit/ApplicationFolders.h"
 #include "shared/kit/Log.h"
+#include "shared/kit/SealedOwnFile.h"
 
 #include "platform/core/RuntimeException.h"
 #include "platform/foundation/Array.h"
 #include "platform/core/BeneathRoot.h"
-#include "platform/core/RegularFileOpen.h"
 #include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/Url.h"
 #include "platform/ui/appkit/NSDocumentController.h"
 
-#include <QFile>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace Tarnkit::RecentDocumentsStore {
 
@@ -66,20 +62,25 @@ QString filePath()
     return folder.nativePath() + QLatin1Char('/') + kFileName;
 }
 
-// Read beneath the held folder, only as the user's own file and never
-// through a link at its name: a list planted there names no document.
+constexpr char kSealKind[] = "recent-documents";
+
+// Read beneath the held folder, only as the user's own file, never through a
+// link at its name, and only while the seal a run of this user's wrote beside
+// it holds: a list planted there names no document.
 QStringList read()
 {
     const auto folder = heldAppSupport();
     if (!folder)
         return {};
-    QFile file;
-    QString reason;
-    struct stat status {};
-    if (!kx::openRegularFileBeneath(folder->descriptor(), kFileName, file, reason, &status) || status.st_uid != ::geteuid())
-        return {};
     const QString path = folder->path() + QLatin1Char('/') + kFileName;
-    const auto read = kx::ns::PropertyListSerialization::propertyListWithData(file.readAll());
+    bool missing = false;
+    const kx::Expected<QByteArray> bytes = Tarnkit::SealedOwnFile::readSealed(folder->descriptor(), kFileName, kSealKind, &missing);
+    if (!bytes) {
+        if (!missing)
+            log(QStringLiteral("Tarnkit.RecentDocumentsStore didn't follow \"") + path + QStringLiteral("\": ") + bytes.error());
+        return {};
+    }
+    const auto read = kx::ns::PropertyListSerialization::propertyListWithData(*bytes);
     const auto* list = read ? dynamic_cast<const kx::ns::Array*>(read->get()) : nullptr;
     if (!list) {
         log(QStringLiteral("Tarnkit.RecentDocumentsStore couldn't read \"") + path + QStringLiteral("\": ")
@@ -119,7 +120,10 @@ void save()
             + bytes.error()->localizedDescription());
         return;
     }
-    if (const auto written = kx::BeneathRoot::replaceFileIn(folder->descriptor(), kFileName, *bytes, 0600); !written)
+    auto written = kx::BeneathRoot::replaceFileIn(folder->descriptor(), kFileName, *bytes, 0600);
+    if (written)
+        written = Tarnkit::SealedOwnFile::sealWritten(folder->descriptor(), kFileName, kSealKind);
+    if (!written)
         log(QStringLiteral("Tarnkit.RecentDocumentsStore couldn't write \"") + path + QStringLiteral("\": ") + written.error());
 }
 

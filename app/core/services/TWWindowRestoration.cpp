@@ -17,6 +17,7 @@
 #include "shared/kit/JSONFiles.h"
 #include "shared/kit/Log.h"
 #include "shared/kit/MessageBoxError.h"
+#include "shared/kit/SealedOwnFile.h"
 #include "shared/kit/NativeApplication.h"
 
 #include <QFile>
@@ -38,6 +39,7 @@ std::optional<QHash<QString, kx::JSONItem>> TWWindowRestoration::storedWindowDat
 namespace {
 
 const QString kStateFileName = QStringLiteral("TWWindowRestoration.json");
+constexpr char kSealKind[] = "window-restoration";
 const QString kFileURL = QStringLiteral("fileURL");
 const QString kDimensions = QStringLiteral("dimensions");
 const QString kTitle = QStringLiteral("title");
@@ -173,15 +175,28 @@ void TWWindowRestoration::launch()
     }
     if (!folder.exists())
         return;
-    const kx::FileItem file = folder.child(kStateFileName);
-    // Read back only as the user's own file, never through a link at its name.
-    struct stat found {};
-    if (::lstat(QFile::encodeName(file.nativePath()).constData(), &found) != 0 || !S_ISREG(found.st_mode)
-        || found.st_uid != ::geteuid())
+    // Read back only as the user's own file, never through a link at its
+    // name, and only while the seal a run of this user's wrote beside it
+    // holds: a state planted there opens no document.
+    const auto held = Tarnkit::heldAppSupport();
+    if (!held)
         return;
-
-    QString readError;
-    const kx::JSONItem root = Tarnkit::OpenAsJSONItem(file, readError);
+    bool missing = false;
+    const kx::Expected<QByteArray> bytes
+        = Tarnkit::SealedOwnFile::readSealed(held->descriptor(), kStateFileName, kSealKind, &missing);
+    if (!bytes) {
+        if (!missing)
+            Tarnkit::log(QStringLiteral("TWWindowRestoration.constructor didn't follow \"") + held->path() + u'/'
+                         + kStateFileName + QStringLiteral("\": ") + bytes.error());
+        return;
+    }
+    kx::JSONItem root;
+    try {
+        const QString text = QString::fromUtf8(*bytes);
+        root = text.trimmed().isEmpty() ? kx::JSONItem::newObject() : kx::JSONItem::parse(text);
+    } catch (const kx::JSONException&) {
+        root = nullptr;
+    }
     // An array is JSON too, but no state this program writes.
     if (!root || !root.isObject()) {
         Tarnkit::msgBoxError(QStringLiteral("Unable to restore windows"),
@@ -409,8 +424,15 @@ void TWWindowRestoration::writeState(const kx::JSONItem& state)
     const kx::FileItem file = windowDataFile(errorText);
     if (file) {
         QString writeError;
-        if (!Tarnkit::writeToFile(state, file, writeError, true))
+        if (!Tarnkit::writeToFile(state, file, writeError, true)) {
             errorText = QStringLiteral("Failed to write the data to the file: ") + file.nativePath() + u'\n' + writeError;
+        } else if (const auto held = Tarnkit::heldAppSupport(); !held) {
+            errorText = QStringLiteral("Failed to seal the file: ") + file.nativePath();
+        } else if (const kx::Expected<void> sealed
+                   = Tarnkit::SealedOwnFile::sealWritten(held->descriptor(), kStateFileName, kSealKind);
+                   !sealed) {
+            errorText = QStringLiteral("Failed to seal the file: ") + file.nativePath() + u'\n' + sealed.error();
+        }
     }
     if (!errorText.isEmpty())
         Tarnkit::msgBoxError(QStringLiteral("Unable to store window restoration data"), errorText,

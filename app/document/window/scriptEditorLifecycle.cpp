@@ -64,10 +64,13 @@
 
 #include <QDateTime>
 #include <QToolBar>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 
 #include <algorithm>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -142,7 +145,10 @@ bool scriptEditorV4RG2::resumeWaitingChecks()
     // Earlier versions kept the waiting checks in the package, where anyone
     // who can write the document can write them too: such a list is never
     // read, whoever made it.
-    if (file.isFolder() && file.child(QStringLiteral("waitingChecks.json")).exists())
+    // Looked at, never through: a link there is named as the file it is.
+    struct stat stale {};
+    if (file.isFolder()
+        && ::lstat(QFile::encodeName(file.nativePath() + QStringLiteral("/waitingChecks.json")).constData(), &stale) == 0)
         m_progress->log()->append(QStringLiteral("\"waitingChecks.json\" in the document is not read: Kestrix asks again "
                                                  "only about what this user's own runs recorded."));
     const QString own = QFileInfo(file.nativePath()).canonicalFilePath();

@@ -147,9 +147,11 @@ MessageDialog::Button WidgetInteraction::showMessageDialog(const MessageDialog& 
 {
     // Whoever started the program with a window record (its end-to-end
     // tests) can tell one question from another, which the title cannot.
+    // The explanation too: it holds what went wrong, and which file.
     kx::appendRecordLine("KX_WINDOW_RECORD", QJsonObject{{QStringLiteral("event"), QStringLiteral("dialog")},
                                                          {QStringLiteral("title"), dialog.title},
-                                                         {QStringLiteral("message"), dialog.message}});
+                                                         {QStringLiteral("message"), dialog.message},
+                                                         {QStringLiteral("explanation"), dialog.explanation}});
     QMessageBox box;
     box.setObjectName(QStringLiteral("kxMessageDialog"));
     makeModal(&box, parent);

@@ -123,10 +123,17 @@ QIcon standardIcon(QStyle::StandardPixmap which)
 
 // The icon file a bundle's Info.plist names, drawn at the full size from its
 // nearest representation; null when the item is no such bundle or the file
-// does not read.
+// does not read. Only a bundle by its type has an Info.plist to name one: a
+// document package's files are its own, never probed for one (nor read
+// through a link planted among them).
 QImage bundleIcon(const QString& path)
 {
-    if (!QFileInfo(path).isDir())
+    const QFileInfo info(path);
+    if (!info.isDir())
+        return {};
+    namespace uti = kx::system::uti;
+    const QString type = uti::typeOfFile(info.isSymLink() ? info.canonicalFilePath() : path);
+    if (type.isEmpty() || !uti::conformsTo(type, QStringLiteral("com.apple.bundle")))
         return {};
     const kx::ns::Ref<Foundation::Bundle> bundle = Foundation::Bundle::bundleWithPath(path);
     if (!bundle)

@@ -429,6 +429,31 @@ TEST_F(PackageTest, AnAliasedPackageIsSavedWhereItWasRead)
     EXPECT_EQ(readSettingsWithPlistlib(package("Real.kx4"))["wrappingAdditional"].toString(), "-changed");
 }
 
+// A link planted at the package's settings, leading to another document's,
+// is refused by both builds, naming the file, and what it leads to is
+// neither read into the document nor changed.
+TEST_F(PackageTest, ASettingsFileThatIsALinkIsRefusedNamingIt)
+{
+    writeSettings(package("Elsewhere.kx4"), "{'UUID': 'U1', 'channel': 2}");
+    const QString victim = package("Elsewhere.kx4") + "/mainData.plist";
+    QFile read(victim);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    const QByteArray before = read.readAll();
+    read.close();
+    ASSERT_TRUE(QDir().mkpath(package("Planted.kx4")));
+    const QString planted = package("Planted.kx4") + "/mainData.plist";
+    ASSERT_TRUE(QFile::link(victim, planted));
+    for (const auto build : {kestrixDocument::Build::Application, kestrixDocument::Build::Helper}) {
+        QString error;
+        EXPECT_FALSE(kestrixDocument::createWithFile(kx::FileItem(package("Planted.kx4")), error, build));
+        EXPECT_EQ(error, "The settings file \"" + Tarnkit::shortpath(planted)
+                             + "\" is a link: a document's own files are never read through one.");
+    }
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    EXPECT_EQ(read.readAll(), before);
+    EXPECT_TRUE(QFileInfo(planted).isSymLink());
+}
+
 // Setting the package tells whether it lies in the data folder the user
 // chose, whichever form the GUI stored its URL in; paths compare by whole
 // components, so a sibling folder whose name only starts the same is outside.

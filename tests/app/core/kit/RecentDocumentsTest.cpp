@@ -11,6 +11,9 @@
 #include "tests/shared/bridge/LogCapture.h"
 #include "tests/support/Plistlib.h"
 
+#include "shared/kit/ApplicationFolders.h"
+#include "shared/kit/SealedOwnFile.h"
+
 #include "platform/ui/appkit/NSDocumentController.h"
 
 #include <QFileInfo>
@@ -36,6 +39,13 @@ protected:
             out.append(m_openRecent->Item(i)->Tag().toString());
         return out;
     }
+    // What a run of this user's does after writing the list: seals it.
+    static bool seal()
+    {
+        const auto folder = Tarnkit::heldAppSupport();
+        return folder
+            && Tarnkit::SealedOwnFile::sealWritten(folder->descriptor(), QStringLiteral("RecentDocuments.plist"), "recent-documents");
+    }
     QStringList stored() const
     {
         QStringList out;
@@ -52,6 +62,7 @@ TEST_F(RecentDocuments, BuiltFromTheSystemListWithNamesTooltipsIconsAndHandlers)
     // What the last launch left.
     ASSERT_TRUE(kxtest::plistlib::write(Tarnkit::RecentDocumentsStore::filePath(),
                                         "[" + kxtest::plistlib::pythonString(report) + ", " + kxtest::plistlib::pythonString(moved) + "]"));
+    ASSERT_TRUE(seal());
     Tarnkit::RecentDocumentsStore::load();
     Tarnkit::makeOpenRecent(m_openRecent);
 
@@ -182,6 +193,7 @@ TEST_F(RecentDocuments, StoreKeepsTenNewestFirstOverANewControllerAndPlistlibRea
 
     // A file plistlib wrote is read the same way; non-paths are left out.
     ASSERT_TRUE(kxtest::plistlib::write(file, QStringLiteral("['/a/One.kx4', 7, 'relative', '/a/Two.kx4', '/a/One.kx4']")));
+    ASSERT_TRUE(seal());
     EXPECT_EQ(Tarnkit::RecentDocumentsStore::read(), (QStringList{"/a/One.kx4", "/a/Two.kx4"}));
 }
 
@@ -192,6 +204,7 @@ TEST_F(RecentDocuments, AnUnreadableStoreGivesTheEmptyListAndALogLine)
     ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
     broken.write("<plist><array><string>");
     broken.close();
+    ASSERT_TRUE(seal());
     kxtest::LogCapture log;
     NSDocumentController::shared()->setRecentDocumentPaths({QStringLiteral("/stale/path.kx4")});
     Tarnkit::RecentDocumentsStore::load();
@@ -222,6 +235,42 @@ TEST_F(RecentDocuments, AStoreThatIsALinkIsNeitherReadNorWrittenThrough)
     QFile after(planted);
     ASSERT_TRUE(after.open(QIODevice::ReadOnly));
     EXPECT_EQ(after.readAll(), before);
+}
+
+// A list of the user's own naming, but written by no run of this user's
+// (no seal, or a seal of other bytes), names no document: the list reads as
+// empty and the log names the file once.
+TEST_F(RecentDocuments, AnUnsealedOrChangedStoreIsNotFollowed)
+{
+    const QString file = Tarnkit::RecentDocumentsStore::filePath();
+    const QString elsewhere = makeDocument(QStringLiteral("Elsewhere.kx4"));
+    const QString list = "[" + kxtest::plistlib::pythonString(elsewhere) + "]";
+    struct Case {
+        const char* name;
+        bool sealFirst;
+    };
+    for (const Case c : {Case{"unsealed", false}, Case{"changed after its seal", true}}) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(file);
+        QFile::remove(file + ".seal");
+        if (c.sealFirst) {
+            ASSERT_TRUE(kxtest::plistlib::write(file, QStringLiteral("['/a/Mine.kx4']")));
+            ASSERT_TRUE(seal());
+        }
+        ASSERT_TRUE(kxtest::plistlib::write(file, list));
+        kxtest::LogCapture log;
+        NSDocumentController::shared()->setRecentDocumentPaths({QStringLiteral("/stale/path.kx4")});
+        Tarnkit::RecentDocumentsStore::load();
+        EXPECT_TRUE(NSDocumentController::shared()->recentDocumentPaths().isEmpty());
+        ASSERT_EQ(log.lines.size(), 1);
+        EXPECT_TRUE(log.lines[0].startsWith("Tarnkit.RecentDocumentsStore didn't follow \"" + file + "\": "))
+            << log.lines[0].toStdString();
+    }
+    // What the program writes itself it reads back.
+    Tarnkit::makeOpenRecent(m_openRecent);
+    add(elsewhere);
+    NSDocumentController::shared()->setRecentDocumentPaths({});
+    EXPECT_EQ(Tarnkit::RecentDocumentsStore::read(), QStringList{elsewhere});
 }
 
 } // namespace

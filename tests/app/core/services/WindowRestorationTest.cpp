@@ -17,9 +17,11 @@
 #include "platform/ui/windows/Window.h"
 #include "shared/bridge/Bundle.h"
 #include "shared/kit/AppKit.h"
+#include "shared/kit/ApplicationFolders.h"
 #include "shared/kit/ApplicationInfo.h"
 #include "shared/kit/MessageDialog.h"
 #include "shared/kit/NativeApplication.h"
+#include "shared/kit/SealedOwnFile.h"
 #include "shared/kit/gui/InteractionDialogs.h"
 #include "tests/support/GuiFixture.h"
 
@@ -119,12 +121,21 @@ protected:
         events << "make " + window->identifier;
         return window;
     }
-    void writeState(const QByteArray& text)
+    // As a run of this user's leaves it: written, then sealed (`sealed`
+    // false: the way a file of no such run stands).
+    void writeState(const QByteArray& text, bool sealed = true)
     {
         QDir().mkpath(QFileInfo(stateFile).path());
-        QFile file(stateFile);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(text);
+        {
+            QFile file(stateFile);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(text);
+        }
+        if (!sealed)
+            return;
+        const auto folder = Tarnkit::heldAppSupport();
+        ASSERT_TRUE(folder);
+        ASSERT_TRUE(Tarnkit::SealedOwnFile::sealWritten(folder->descriptor(), "TWWindowRestoration.json", "window-restoration"));
     }
     QByteArray readState() const
     {
@@ -479,6 +490,48 @@ TEST_F(WindowRestoration, AStateFileThatIsALinkIsNeitherReadNorWrittenThrough)
     QFile kept(victim);
     ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
     EXPECT_EQ(kept.readAll(), "{\"0\":" + kClassEntry + "}");
+}
+
+// A state file of the user's own naming a document elsewhere, but written by
+// no run of this user's (no seal, or a seal of other bytes), opens nothing:
+// the log names the file once. What the program stores itself comes back.
+TEST_F(WindowRestoration, AnUnsealedOrChangedStateFileIsNotFollowed)
+{
+    kx::ui::Application app;
+    openDocumentsLikeTheShell(app);
+    const QString document = m_sandbox.path("Elsewhere.kx");
+    QFile(document).open(QIODevice::WriteOnly);
+    const QByteArray planted = "{\"0\":{\"fileURL\":\"" + kx::FileItem(document).urlPath().toUtf8() + "\",\"dimensions\":\"1 2 300 200\"},\"1\":" + kClassEntry + "}";
+    for (const bool sealedBefore : {false, true}) {
+        SCOPED_TRACE(sealedBefore ? "changed after its seal" : "unsealed");
+        QFile::remove(stateFile);
+        QFile::remove(stateFile + ".seal");
+        if (sealedBefore)
+            writeState("{}");
+        writeState(planted, false);
+        log.clear();
+        events.clear();
+        {
+            appKitWindowRestora restoration;
+        }
+        clock.advanceMilliseconds(1);
+        EXPECT_TRUE(events.isEmpty()) << events.join('\n').toStdString();
+        EXPECT_TRUE(made.empty());
+        ASSERT_EQ(log.size(), 1);
+        EXPECT_TRUE(log[0].startsWith("TWWindowRestoration.constructor didn't follow \"" + stateFile + "\": ")) << log[0].toStdString();
+    }
+    auto credits = std::make_shared<TestWindow>();
+    credits->setTitle("Credits");
+    credits->Show();
+    TWWindowRestoration::AutoSave();
+    credits->Close();
+    log.clear();
+    {
+        appKitWindowRestora restoration;
+    }
+    clock.advanceMilliseconds(1);
+    EXPECT_EQ(made.size(), 1u);
+    EXPECT_TRUE(log.isEmpty()) << log.join('\n').toStdString();
 }
 
 TEST_F(WindowRestoration, NoApplicationSupportFolder)

@@ -5,7 +5,9 @@
 
 #include "platform/core/RuntimeException.h"
 #include "platform/system/PlatformHooks.h"
+#include "platform/ui/art/IcnsReader.h"
 
+#include "tests/support/Fixtures.h"
 #include "tests/support/Sandbox.h"
 
 #include <QDir>
@@ -148,6 +150,53 @@ TEST_F(FileIcon, TheProgramsDocumentsShowItsDocumentIconNotAPlainPage)
     // A page: clear around it, its face light.
     EXPECT_EQ(byType.pixelColor(2, AppKit::kIconPixels / 2).alpha(), 0);
     EXPECT_GT(byType.pixelColor(AppKit::kIconPixels / 2, AppKit::kIconPixels / 8).lightness(), 200);
+}
+
+// Only a bundle has an Info.plist naming its icon: links planted in a
+// document package, leading to another bundle's files, are not followed
+// (the package keeps the document icon, and no icon file is read), while an
+// application shows its own.
+TEST_F(FileIcon, ADocumentPackageIsNeverProbedForABundlesIcon)
+{
+    QStringList asked;
+    kx::ui::registerIcnsReader([&asked](const QString& path) {
+        asked << path;
+        QImage face(AppKit::kIconPixels, AppKit::kIconPixels, QImage::Format_ARGB32);
+        face.fill(Qt::red);
+        return kx::ui::IconFilePicture{QSizeF(AppKit::kIconPixels, AppKit::kIconPixels), {face}};
+    });
+    struct Unregister {
+        ~Unregister() { kx::ui::registerIcnsReader({}); }
+    } unregister;
+    const QByteArray info = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                            "<key>CFBundleIconFile</key><string>Sample</string></dict></plist>\n";
+    const QString elsewhere = sandbox().path("Elsewhere.app");
+    ASSERT_TRUE(QDir().mkpath(elsewhere + "/Contents/Resources"));
+    write("Elsewhere.app/Contents/Info.plist", info);
+    write("Elsewhere.app/Contents/Resources/Sample.icns", "icns");
+    ASSERT_TRUE(QDir().mkpath(sandbox().path("Plain.app/Contents")));
+    const QImage own = AppKit::iconImageForFile(elsewhere);
+    EXPECT_EQ(asked, QStringList{elsewhere + "/Contents/Resources/Sample.icns"});
+    EXPECT_NE(own, AppKit::iconImageForFile(sandbox().path("Plain.app")));
+    const QImage byType = AppKit::iconImageForFileType("kx4");
+
+    struct Case {
+        const char* name;
+        QString target;
+    };
+    for (const Case& c : {Case{"Contents", elsewhere + "/Contents"}, Case{"Info.plist", elsewhere + "/Contents/Info.plist"},
+                          Case{"Resources", elsewhere + "/Contents/Resources"}}) {
+        SCOPED_TRACE(c.name);
+        const QString document = sandbox().path(QStringLiteral("Planted %1.kx4").arg(c.name));
+        ASSERT_TRUE(QDir().mkpath(document));
+        if (QString(c.name) == "Resources")
+            write(QStringLiteral("Planted %1.kx4/Info.plist").arg(c.name), info);
+        ASSERT_TRUE(QFile::link(c.target, document + "/" + c.name));
+        asked.clear();
+        EXPECT_EQ(AppKit::iconImageForFile(document), byType);
+        EXPECT_EQ(AppKit::iconImageForPackage(document), byType);
+        EXPECT_TRUE(asked.isEmpty()) << asked.join(' ').toStdString();
+    }
 }
 
 TEST_F(FileIcon, NoneItemsRaise)
