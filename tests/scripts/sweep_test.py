@@ -182,29 +182,6 @@ def beneath(path, folder):
     return path == folder or path.startswith(folder.rstrip('/') + '/')
 
 
-# Places where a planting still gets through, each with why it is not mended yet:
-#     <step> | <planting> | <place, relative to the Mac> | <why>
-# The list only shrinks: a listed planting that passes fails the test until its line goes.
-KNOWN_OPEN_FILE = os.path.join(os.path.dirname(os.path.abspath(__file__)), 'sweep', 'known_open.txt')
-
-
-def known_open():
-    known = {}
-    if os.path.exists(KNOWN_OPEN_FILE):
-        with open(KNOWN_OPEN_FILE) as f:
-            for line in f:
-                line = line.strip()
-                if not line or line.startswith('#'):
-                    continue
-                step, planting, place, why = [part.strip() for part in line.split('|', 3)]
-                if not why:
-                    raise ValueError('%s: a line without its reason: %s' % (KNOWN_OPEN_FILE, line))
-                known[(step, planting, place.rstrip('/'))] = why
-    return known
-
-
-KNOWN_OPEN = known_open()
-
 
 def snapshot(path):
     """What a victim is: each entry's kind, mode, owner, and contents or link text."""
@@ -1022,6 +999,11 @@ class Sweep:
             said.append('~/' + inside)
         if '/' in inside:
             said.append(inside)
+        # A document is named by its package: a run that says which document it used names
+        # the files inside it.
+        package = re.match(r'(.*?\.kx4)/', full)
+        if package:
+            said.append(package.group(1))
         return any(name in output for name in said)
 
     def try_place(self, step_name, place, kind):
@@ -1066,7 +1048,10 @@ class Sweep:
             named = self.names_place(mac, place.relative, outcome.output)
             whose = ' (another user\'s)' if planted['their'] else ''
             what = 'the victim' if kind == 'link' else 'where the file leads'
-            if changed:
+            # A document of the user's own that the run names as the one it took (found by
+            # name; the user may have edited it) may lead the run where it says, as a document
+            # does; a link may never, nor any other file.
+            if changed and not (kind == 'own file' and named and '.kx4/' in place.relative):
                 return '%s changed%s: %s' % (what, whose, '; '.join(changed[:6]))
             if named:
                 return ''
@@ -1140,7 +1125,6 @@ class SweepCase:
         chosen = os.environ.get('KX_SWEEP_STEPS')
         steps = [s for s in STEPS if not chosen or s.name in chosen.split(',')]
         report, failures = ['%s: runs as %s on %d cores' % (type(self).__name__, self.who, cores())], []
-        still_open = set()
         # The pool's processes are forks: what waits in the output buffer would be written by each.
         sys.stdout.flush()
         sys.stderr.flush()
@@ -1204,23 +1188,11 @@ class SweepCase:
                             'FAIL' if verdict else 'ok  ', planting, place.relative, '/' if place.folder else '',
                             ' (stands for %d fresh names)' % len(place.fresh) if place.fresh else '', kind,
                             place.flavour))
-                        open_reason = KNOWN_OPEN.get((step.name, planting, place.relative))
-                        if verdict and open_reason:
-                            report.append('       open (%s): %s' % (open_reason, verdict))
-                            still_open.add((step.name, planting, place.relative))
-                        elif verdict:
+                        if verdict:
                             report.append('       ' + verdict)
                             failures.append('%s: %s at %s%s (%s, %s Mac): %s' % (
                                 step.name, planting, place.relative, '/' if place.folder else '', kind,
                                 place.flavour, verdict))
-        # A place listed as open that now passes leaves the list, so it can only shrink.
-        for key in sorted(KNOWN_OPEN):
-            if key[0] in (s.name for s in steps) and key not in still_open:
-                failures.append('%s: %s at %s is listed in %s but no longer fails: remove its line'
-                                % (key[0], key[1], key[2], os.path.basename(KNOWN_OPEN_FILE)))
-        if still_open:
-            report.append('%d plantings fail at places listed as still open (%s)'
-                          % (len(still_open), os.path.basename(KNOWN_OPEN_FILE)))
         total = sum(len(p) for p in found.values())
         report.append('%s: %d places (%s), by root: %s; %d plantings (%s); %d failed; %.0f s' % (
             type(self).__name__, total, ', '.join('%d %s' % (n, k) for k, n in by_kind.items()),
