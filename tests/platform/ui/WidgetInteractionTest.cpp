@@ -66,6 +66,29 @@ protected:
         GuiTest::TearDown();
     }
 
+    // The open panel begun over the window, its folder read (a person types
+    // once it is shown) and its name field focused; no field when the panel
+    // or its parts are missing.
+    struct ShownPanel {
+        QPointer<PanelDialog> dialog;
+        QLineEdit* field = nullptr;
+    };
+    ShownPanel showWithNameField(const OpenPanel& panel, std::optional<PanelResult>& answer)
+    {
+        service.beginOpenPanel(panel, &window, [&answer](const PanelResult& result) { answer = result; });
+        ShownPanel shown{window.findChild<PanelDialog*>(), nullptr};
+        if (!shown.dialog)
+            return shown;
+        auto* field = shown.dialog->findChild<QLineEdit*>("fileNameEdit");
+        auto* list = shown.dialog->findChild<QAbstractItemView*>("listView");
+        if (field && list) {
+            (void)QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) >= 4; }, 5000);
+            field->setFocus();
+            shown.field = field;
+        }
+        return shown;
+    }
+
     // Runs `answer` on the modal widget of type T from inside its own loop.
     template <typename T>
     void whenShown(std::function<void(T*)> answer)
@@ -191,16 +214,9 @@ TEST_F(WidgetInteractionTest, EveryQuotedNameTypedIntoAPanelOfSeveralItemsIsTake
         panel.allowsMultipleSelection = true;
         panel.directory = folder;
         std::optional<PanelResult> answer;
-        service.beginOpenPanel(panel, &window, [&](const PanelResult& result) { answer = result; });
-        QPointer<PanelDialog> dialog = window.findChild<PanelDialog*>();
+        const auto [dialog, field] = showWithNameField(panel, answer);
         ASSERT_TRUE(dialog);
-        auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
         ASSERT_NE(field, nullptr);
-        // The folder read first, as a person's typing comes after it is shown.
-        auto* list = dialog->findChild<QAbstractItemView*>("listView");
-        ASSERT_NE(list, nullptr);
-        (void)QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) >= 4; }, 5000);
-        field->setFocus();
         QTest::keyClicks(field, c.typed);
         QTest::keyClick(field, Qt::Key_Return);
         if (dialog && dialog->isVisible()) {
@@ -226,15 +242,9 @@ TEST_F(WidgetInteractionTest, APanelOfOneItemTellsOfSeveralNamesTyped)
     panel.canChooseFiles = true;
     panel.directory = folder;
     std::optional<PanelResult> answer;
-    service.beginOpenPanel(panel, &window, [&](const PanelResult& result) { answer = result; });
-    QPointer<PanelDialog> dialog = window.findChild<PanelDialog*>();
+    const auto [dialog, field] = showWithNameField(panel, answer);
     ASSERT_TRUE(dialog);
-    auto* field = dialog->findChild<QLineEdit*>("fileNameEdit");
     ASSERT_NE(field, nullptr);
-    auto* list = dialog->findChild<QAbstractItemView*>("listView");
-    ASSERT_NE(list, nullptr);
-    (void)QTest::qWaitFor([&] { return list->model()->rowCount(list->rootIndex()) >= 4; }, 5000);
-    field->setFocus();
     QTest::keyClicks(field, "\"a.jpg\" \"b.png\"");
     QString told;
     whenShown<QMessageBox>([&](QMessageBox* box) {
