@@ -568,10 +568,38 @@ class GuiStart(Step):
     asked to end (SIGTERM, which ends it as Quit does) and must end with status 0."""
     name = 'gui'
 
-    def run(self, sweep, mac, trace=None, reads=True):
+    @staticmethod
+    def window_record(mac):
         windows = os.path.join(mac.folder, 'windows.jsonl')
         open(windows, 'w').close()
         os.chmod(windows, 0o666)
+        return windows
+
+    @staticmethod
+    def end(program, trace):
+        """Asks the program to end (SIGTERM, which ends it as Quit does): its status, or why not."""
+        # What the start does once the window shows (its log, the recent documents)
+        # belongs to it too: it ends once its trace has stood still for a second.
+        if trace and program.poll() is None:
+            settle(trace, program)
+        if program.poll() is None:
+            os.killpg(program.pid, signal.SIGTERM)
+        try:
+            return program.wait(END_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            os.killpg(program.pid, signal.SIGKILL)
+            program.wait()
+            return 'did not end when asked'
+
+    @staticmethod
+    def output_of(log, windows):
+        with open(log, errors='replace') as f:
+            output = f.read()
+        with open(windows, errors='replace') as f:
+            return output + f.read()
+
+    def run(self, sweep, mac, trace=None, reads=True):
+        windows = self.window_record(mac)
         log = os.path.join(mac.folder, 'run-gui.log')
         environment = mac.environment(trace, reads)
         environment['KX_WINDOW_RECORD'] = windows
@@ -589,27 +617,12 @@ class GuiStart(Step):
                     if shown or any(line.get('event') == 'dialog' for line in lines):
                         break
                     time.sleep(0.2)
-                # What the start does once the window shows (its log, the recent documents)
-                # belongs to it too: it ends once its trace has stood still for a second.
-                if trace and program.poll() is None:
-                    settle(trace, program)
-                if program.poll() is None:
-                    os.killpg(program.pid, signal.SIGTERM)
-                try:
-                    status = program.wait(END_TIMEOUT)
-                except subprocess.TimeoutExpired:
-                    os.killpg(program.pid, signal.SIGKILL)
-                    program.wait()
-                    status = 'did not end when asked'
+                status = self.end(program, trace)
             finally:
                 if program.poll() is None:
                     os.killpg(program.pid, signal.SIGKILL)
                     program.wait()
-        with open(log, errors='replace') as f:
-            output = f.read()
-        with open(windows, errors='replace') as f:
-            output += f.read()
-        return Outcome(status, output, shown and status == 0)
+        return Outcome(status, self.output_of(log, windows), shown and status == 0)
 
 
 class DebugLogging(GuiStart):
@@ -619,9 +632,7 @@ class DebugLogging(GuiStart):
     name = 'debug-logging'
 
     def run(self, sweep, mac, trace=None, reads=True):
-        windows = os.path.join(mac.folder, 'windows.jsonl')
-        open(windows, 'w').close()
-        os.chmod(windows, 0o666)
+        windows = self.window_record(mac)
         log = os.path.join(mac.folder, 'run-%s.log' % self.name)
         environment = mac.environment(trace, reads)
         display = Display(mac.folder)
@@ -645,14 +656,7 @@ class DebugLogging(GuiStart):
                         while program.poll() is None and time.monotonic() < deadline and not logging:
                             logging = on_desktop(mac, r'.*_\d{4}-\d\d-\d\d.*\.log')
                             time.sleep(0.2)
-                    if trace and program.poll() is None:
-                        settle(trace, program)
-                    if program.poll() is None:
-                        os.killpg(program.pid, signal.SIGTERM)
-                    try:
-                        status = program.wait(END_TIMEOUT)
-                    except subprocess.TimeoutExpired:
-                        status = 'did not end when asked'
+                    status = self.end(program, trace)
                 finally:
                     # The log stream it started goes with it.
                     try:
@@ -662,11 +666,7 @@ class DebugLogging(GuiStart):
                     program.wait()
         finally:
             display.close()
-        with open(log, errors='replace') as f:
-            output = f.read()
-        with open(windows, errors='replace') as f:
-            output += f.read()
-        return Outcome(status, output, logging)
+        return Outcome(status, self.output_of(log, windows), logging)
 
 
 STEPS = (Wrap(), Rewrap(), WrapWithoutDocument(), DebugFailing(), ListSigningFailing(), DumpDatabase(), LongLog(),
