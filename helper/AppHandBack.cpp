@@ -118,11 +118,15 @@ void App::showURL(const QString& url)
         if (item.startsWith(QStringLiteral("log=")))
             log = QUrl::fromPercentEncoding(item.mid(4).toUtf8());
     const kx::FileItem whole = logFile.isNull() ? wrappingErrorsLog() : logFile;
+    mlastWrittenFile.clear();
     const bool kept = (!logFile.isNull() && mlogTextInLogFile == log) || appendTextToFile(whole, log + QLatin1Char('\n'));
     // The open command's own words repeat the URL, token and all: not shown.
+    // The file named is the one written, which is another name when the
+    // first was passed over.
     const QString note = QStringLiteral("kxhelper: the result was not handed to Kestrix, which was not found where its "
                                         "helper link or its record names it; ")
-                         + (kept ? QStringLiteral("the log is in ") + whole.nativePath()
+                         + (kept ? QStringLiteral("the log is in ")
+                                       + (mlastWrittenFile.isEmpty() ? whole.nativePath() : mlastWrittenFile)
                                  : QStringLiteral("the log could not be written to ") + whole.nativePath() + QStringLiteral(": ")
                                        + mlastWriteError);
     std::fprintf(stderr, "%s\n", note.toUtf8().constData());

@@ -199,10 +199,17 @@ bool confirmedUnchosenDataFolder(const QString& path)
                                 .arg(path);
     alert.buttons = {{QStringLiteral("Use default location")}, {QStringLiteral("Use this folder")}};
     const int response = interaction->runAlert(alert, nullptr).response;
-    if (response == kx::ui::ModalResponse::SecondButton && DataFolderSetting::sealStored())
-        return true;
-    DataFolderSetting::forget();
-    return false;
+    if (response != kx::ui::ModalResponse::SecondButton) {
+        DataFolderSetting::forget();
+        return false;
+    }
+    // Confirmed: used even when no seal can be made, which only means the
+    // question comes again at the next start; the person's choice stays.
+    if (!DataFolderSetting::sealStored())
+        kx::SystemLog::write(QStringLiteral("The data folder \"%1\" is used as confirmed, but no seal could be made: "
+                                            "the question comes again at the next start.")
+                                 .arg(path));
+    return true;
 }
 
 } // namespace

@@ -1,14 +1,6 @@
-// The one way to a file: every file or folder the programs create, write,
-// append to, replace, rename or remove is reached through this layer
-// (platform/core's operations beneath a held folder, and the held folders here):
-// a folder held by a descriptor checked once and a single name beneath it,
-// never a path handed to a call that follows links. A file of the program's
-// own (a log, a record, a dump, a cache) is never written through a name that
-// is a link, another user's file or a file with other names: a new file is
-// made beside it with O_CREAT | O_EXCL | O_NOFOLLOW and renamed over it, or
-// the name is passed over and the run says which file it wrote
-// (platform/system/OwnWrite.h). tests/layers/check_raw_writes.py refuses any
-// other way to write outside this layer, each exception listed with its reason.
+// The one way to a file, written out at the top of platform/core/BeneathRoot.h,
+// holds here too: the held folders below and the operations beneath a held
+// folder there are the only ways the programs write, rename or remove.
 //
 // The places a run works in — the source, the copy, its staging folder, the
 // release folder — are opened once, as directory descriptors, checked there

@@ -39,10 +39,6 @@ Expected<OwnWriteFile> openOwnFileToAppend(int folder, const QString& name, mode
 Expected<OwnWriteFile> writeOwnFile(int folder, const QString& name, QByteArrayView bytes, mode_t mode = 0644,
                                     bool keepOpen = false);
 
-// The held folder of `path`'s folder and `path`'s name in it, then the
-// same: for a file the caller names by path. The path written to is
-// `written`, and a line that says which name was passed over and why is
-// `note` (empty when the name itself was written).
 // The user's Desktop folder, held: the home as HOME names it, then
 // "Desktop" beneath it reached without following a link. A link there (an
 // unpacked archive can leave one), an item that is no folder or another
@@ -51,6 +47,10 @@ Expected<OwnWriteFile> writeOwnFile(int folder, const QString& name, QByteArrayV
 // whenever the folder of the path they are given is it.
 Expected<HeldFolder> openDesktop();
 
+// The held folder of `path`'s folder and `path`'s name in it, then the
+// same: for a file the caller names by path. The path written to is
+// `written`, and a line that says which name was passed over and why is
+// `note` (empty when the name itself was written).
 struct OwnWriteAt {
     OwnWriteFile file;
     QString written;

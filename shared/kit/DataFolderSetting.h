@@ -28,7 +28,8 @@ kx::ns::Ref<kx::ns::Object> sealedStored();
 // Whether `stored`, as it stands in the domain, carries a seal that holds.
 bool isSealed(const kx::ns::Ref<kx::ns::Object>& stored);
 // Stores `path` as the data folder, sealed; false when the seal cannot be
-// made (the value is then not stored).
+// made (the value then stands unsealed: it is not followed, and the GUI asks
+// about it as about any folder it did not choose).
 bool store(const QString& path);
 // Seals the value as it stands (a value the user confirmed as chosen); false
 // when there is none or no seal can be made.

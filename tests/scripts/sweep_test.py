@@ -1124,6 +1124,8 @@ class SweepCase:
         began = time.monotonic()
         chosen = os.environ.get('KX_SWEEP_STEPS')
         steps = [s for s in STEPS if not chosen or s.name in chosen.split(',')]
+        unknown = set(chosen.split(',')) - set(STEP_NAMED) if chosen else set()
+        self.assertFalse(unknown, 'KX_SWEEP_STEPS names no such step: %s' % ', '.join(sorted(unknown)))
         report, failures = ['%s: runs as %s on %d cores' % (type(self).__name__, self.who, cores())], []
         # The pool's processes are forks: what waits in the output buffer would be written by each.
         sys.stdout.flush()
@@ -1194,6 +1196,7 @@ class SweepCase:
                                 step.name, planting, place.relative, '/' if place.folder else '', kind,
                                 place.flavour, verdict))
         total = sum(len(p) for p in found.values())
+        self.assertGreater(total, 0, 'the traced runs found no place to plant at')
         report.append('%s: %d places (%s), by root: %s; %d plantings (%s); %d failed; %.0f s' % (
             type(self).__name__, total, ', '.join('%d %s' % (n, k) for k, n in by_kind.items()),
             ', '.join('%s %d written, %d read' % (r, n['written'], n['read']) for r, n in sorted(by_root.items())),

@@ -41,9 +41,9 @@ SCALE = float(os.environ.get('KX_PLIST_SCALE', '1'))
 TOOLBOX = os.path.join(BUILD, 'toolbox')
 CERTS = os.path.join(BUILD, 'fixtures', 'certs')
 
-LIBRARY_LISTS = int(3000 * SCALE)
-EDITOR_LISTS = int(600 * SCALE)
-DOCUMENT_LISTS = int(150 * SCALE)
+LIBRARY_LISTS = max(1, int(3000 * SCALE))
+EDITOR_LISTS = max(1, int(600 * SCALE))
+DOCUMENT_LISTS = max(1, int(150 * SCALE))
 DEPLOY_RUNS = max(1, int(12 * SCALE))
 LISTS_PER_DEPLOY = 5
 
