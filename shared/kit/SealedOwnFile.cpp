@@ -35,15 +35,12 @@ QString sealName(const QString& name)
     return name + QStringLiteral(".seal");
 }
 
-kx::Expected<void> sealWritten(int folder, const QString& name, QByteArrayView kind)
+kx::Expected<void> sealWritten(int folder, const QString& name, QByteArrayView kind, QByteArrayView bytes)
 {
-    const kx::Expected<QByteArray> bytes = ownBytes(folder, name, nullptr);
-    if (!bytes)
-        return kx::unexpected(bytes.error());
     const kx::Expected<kx::system::RecordSeal> key = kx::system::RecordSeal::open();
     if (!key)
         return kx::unexpected(key.error());
-    return kx::BeneathRoot::replaceFileIn(folder, sealName(name), key->sealOf(kind, *bytes) + '\n', 0600);
+    return kx::BeneathRoot::replaceFileIn(folder, sealName(name), key->sealOf(kind, bytes) + '\n', 0600);
 }
 
 kx::Expected<QByteArray> readSealed(int folder, const QString& name, QByteArrayView kind, bool* missing)

@@ -17,9 +17,10 @@ namespace Tarnkit::SealedOwnFile {
 // The name of the seal beside `name`.
 QString sealName(const QString& name);
 
-// Seals the file `name` in the open `folder` as it now stands (the writer
-// calls this right after replacing it). The reason on failure.
-kx::Expected<void> sealWritten(int folder, const QString& name, QByteArrayView kind);
+// Seals `bytes`, which the writer has just put at `name` in the open
+// `folder`: the seal is of what was written, not of whatever stands at the
+// name by now. The reason on failure.
+kx::Expected<void> sealWritten(int folder, const QString& name, QByteArrayView kind, QByteArrayView bytes);
 
 // The bytes of `name` in the open `folder`, when it is this user's own file
 // of one name, not reached through a link, and its seal beside it holds for

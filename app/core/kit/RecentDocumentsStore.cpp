@@ -122,7 +122,7 @@ void save()
     }
     auto written = kx::BeneathRoot::replaceFileIn(folder->descriptor(), kFileName, *bytes, 0600);
     if (written)
-        written = Tarnkit::SealedOwnFile::sealWritten(folder->descriptor(), kFileName, kSealKind);
+        written = Tarnkit::SealedOwnFile::sealWritten(folder->descriptor(), kFileName, kSealKind, *bytes);
     if (!written)
         log(QStringLiteral("Tarnkit.RecentDocumentsStore couldn't write \"") + path + QStringLiteral("\": ") + written.error());
 }

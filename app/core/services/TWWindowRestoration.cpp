@@ -423,13 +423,18 @@ void TWWindowRestoration::writeState(const kx::JSONItem& state)
     QString errorText;
     const kx::FileItem file = windowDataFile(errorText);
     if (file) {
+        // The seal is over the text written here, not over whatever stands
+        // at the name by the time it is made.
+        kx::JSONItem compact = state;
+        compact.setCompact(true);
+        const QByteArray bytes = compact.toString().toUtf8();
         QString writeError;
         if (!Tarnkit::writeToFile(state, file, writeError, true)) {
             errorText = QStringLiteral("Failed to write the data to the file: ") + file.nativePath() + u'\n' + writeError;
         } else if (const auto held = Tarnkit::heldAppSupport(); !held) {
             errorText = QStringLiteral("Failed to seal the file: ") + file.nativePath();
         } else if (const kx::Expected<void> sealed
-                   = Tarnkit::SealedOwnFile::sealWritten(held->descriptor(), kStateFileName, kSealKind);
+                   = Tarnkit::SealedOwnFile::sealWritten(held->descriptor(), kStateFileName, kSealKind, bytes);
                    !sealed) {
             errorText = QStringLiteral("Failed to seal the file: ") + file.nativePath() + u'\n' + sealed.error();
         }

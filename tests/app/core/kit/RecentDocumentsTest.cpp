@@ -43,8 +43,12 @@ protected:
     static bool seal()
     {
         const auto folder = Tarnkit::heldAppSupport();
-        return folder
-            && Tarnkit::SealedOwnFile::sealWritten(folder->descriptor(), QStringLiteral("RecentDocuments.plist"), "recent-documents");
+        if (!folder)
+            return false;
+        QFile list(folder->path() + QStringLiteral("/RecentDocuments.plist"));
+        return list.open(QIODevice::ReadOnly)
+            && Tarnkit::SealedOwnFile::sealWritten(folder->descriptor(), QStringLiteral("RecentDocuments.plist"),
+                                                   "recent-documents", list.readAll());
     }
     QStringList stored() const
     {

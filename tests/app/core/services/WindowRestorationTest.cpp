@@ -135,7 +135,7 @@ protected:
             return;
         const auto folder = Tarnkit::heldAppSupport();
         ASSERT_TRUE(folder);
-        ASSERT_TRUE(Tarnkit::SealedOwnFile::sealWritten(folder->descriptor(), "TWWindowRestoration.json", "window-restoration"));
+        ASSERT_TRUE(Tarnkit::SealedOwnFile::sealWritten(folder->descriptor(), "TWWindowRestoration.json", "window-restoration", text));
     }
     QByteArray readState() const
     {
