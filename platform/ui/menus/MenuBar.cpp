@@ -171,42 +171,39 @@ void MenuBar::updateEnabling()
     m_enabling = false;
 }
 
+namespace {
+
+// Depth first through visible menus; a hidden item (or one in a hidden menu)
+// takes no keys, but an alternate hidden by the swap does. With
+// `outOfSightCounts`, an item shown only where it is handled counts too.
+MenuItem* itemTaking(MenuItem& menu, const QKeySequence& sequence, bool outOfSightCounts)
+{
+    for (int i = 0; i < menu.Count(); ++i) {
+        MenuItem* item = menu.Item(i);
+        if (item->isSeparator())
+            continue;
+        if (!item->Visible() && !(outOfSightCounts && item->OnlyWhereHandled()))
+            continue;
+        if (item->keySequence() == sequence)
+            return item;
+        if (MenuItem* found = itemTaking(*item, sequence, outOfSightCounts))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
 MenuItem* MenuBar::itemForKeyEquivalent(const QKeySequence& sequence)
 {
-    if (sequence.isEmpty())
-        return nullptr;
-    // Depth first through visible menus; a hidden item (or one in a hidden
-    // menu) takes no keys, but an alternate hidden by the swap does.
-    std::function<MenuItem*(MenuItem&)> search = [&](MenuItem& menu) -> MenuItem* {
-        for (int i = 0; i < menu.Count(); ++i) {
-            MenuItem* item = menu.Item(i);
-            if (!item->Visible() || item->isSeparator())
-                continue;
-            if (item->keySequence() == sequence)
-                return item;
-            if (MenuItem* found = search(*item))
-                return found;
-        }
-        return nullptr;
-    };
-    return search(*this);
+    return sequence.isEmpty() ? nullptr : itemTaking(*this, sequence, false);
 }
 
 bool MenuBar::performKeyEquivalent(const QKeySequence& sequence)
 {
     // An item shown only where it is handled may be out of sight from the
     // last pass over another window: its key counts until enabling says.
-    std::function<bool(MenuItem&)> someItemTakes = [&](MenuItem& menu) {
-        for (int i = 0; i < menu.Count(); ++i) {
-            MenuItem* item = menu.Item(i);
-            if ((!item->Visible() && !item->OnlyWhereHandled()) || item->isSeparator())
-                continue;
-            if (item->keySequence() == sequence || someItemTakes(*item))
-                return true;
-        }
-        return false;
-    };
-    if (sequence.isEmpty() || !someItemTakes(*this))
+    if (sequence.isEmpty() || !itemTaking(*this, sequence, true))
         return false;
     updateEnabling();
     // Enabling may have changed the tree: look again.
