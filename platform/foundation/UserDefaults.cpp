@@ -147,13 +147,12 @@ struct FileStamp {
     off_t size = 0;
     std::int64_t modified = 0;
 
-    static FileStamp of(const QString& domain)
+    // Only a key for the snapshot, looked up on every read: the file's own
+    // status beneath the held folder (a link counts as no file, and a
+    // Preferences folder that fails its checks holds none).
+    static FileStamp of(const HeldPreferences& folder, const QString& domain)
     {
         FileStamp stamp;
-        // Only a key for the snapshot, looked up on every read: the file's
-        // own status beneath the held folder (a link counts as no file, and
-        // a Preferences folder that fails its checks holds none).
-        const HeldPreferences folder(false);
         struct stat info {};
         if (folder.fd() >= 0 && ::fstatat(folder.fd(), fileNameOf(domain).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
             && S_ISREG(info.st_mode)) {
@@ -168,10 +167,11 @@ struct FileStamp {
 };
 
 // A domain file that is missing or unreadable counts as empty, as the
-// platform treats it; the next change writes a good file over it.
-Ref<Dictionary> readDomain(const QString& domain)
+// platform treats it; the next change writes a good file over it. Read from
+// the folder the caller holds, so a stamp, a read and a write under the lock
+// all see the same Preferences folder.
+Ref<Dictionary> readDomain(const HeldPreferences& folder, const QString& domain)
 {
-    const HeldPreferences folder(false);
     QFile file;
     QString reason;
     if (folder.fd() < 0 || !kx::openRegularFileBeneath(folder.fd(), QFile::decodeName(fileNameOf(domain)), file, reason))
@@ -264,13 +264,14 @@ QString UserDefaults::path() const
 Ref<Dictionary> UserDefaults::stored() const
 {
     QMutexLocker locker(&m_mutex);
-    const FileStamp stamp = FileStamp::of(m_domain);
+    const HeldPreferences folder(false);
+    const FileStamp stamp = FileStamp::of(folder, m_domain);
     // Timestamps move in clock ticks and a replaced file's inode number can be
     // reused, so a file changed within the last moments is always read again.
     const std::int64_t now = QDateTime::currentMSecsSinceEpoch() * 1000000;
     const bool recent = stamp.exists && now - stamp.modified < 2'000'000'000;
     if (!m_snapshot || !(m_snapshot->stamp == stamp) || recent)
-        m_snapshot = std::make_unique<Snapshot>(Snapshot{stamp, stamp.exists ? readDomain(m_domain) : Dictionary::make()});
+        m_snapshot = std::make_unique<Snapshot>(Snapshot{stamp, stamp.exists ? readDomain(folder, m_domain) : Dictionary::make()});
     return m_snapshot->values;
 }
 
@@ -362,7 +363,7 @@ Expected<void, Ref<Error>> UserDefaults::setObject(const Ref<Object>& value, con
 
     // Read what is on disk now, under the lock, so another program's change
     // made since our last read is kept.
-    auto current = refCast<Dictionary>(readDomain(m_domain)->mutableCopy());
+    auto current = refCast<Dictionary>(readDomain(folder, m_domain)->mutableCopy());
     if (value) {
         auto copy = PropertyListSerialization::propertyListWithData(encoded);
         current->setObject(*copy, key);
@@ -376,7 +377,7 @@ Expected<void, Ref<Error>> UserDefaults::setObject(const Ref<Object>& value, con
         return Unexpected(bytes.error());
     if (auto written = writeDomain(folder, m_domain, *bytes); !written)
         return written;
-    m_snapshot = std::make_unique<Snapshot>(Snapshot{FileStamp::of(m_domain), refCast<Dictionary>(current->copy())});
+    m_snapshot = std::make_unique<Snapshot>(Snapshot{FileStamp::of(folder, m_domain), refCast<Dictionary>(current->copy())});
     return {};
 }
 
@@ -424,7 +425,7 @@ bool UserDefaults::synchronize()
 Ref<Dictionary> UserDefaults::persistentDomainForName(const QString& domain)
 {
     checkDomainName(domain);
-    return readDomain(domain);
+    return readDomain(HeldPreferences(false), domain);
 }
 
 Expected<void, Ref<Error>> UserDefaults::removePersistentDomainForName(const QString& domain)
