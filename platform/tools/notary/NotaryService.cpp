@@ -580,25 +580,35 @@ std::optional<QString> NotaryService::teamOf(const QString& appleId) const
 
 Expected<Submission> NotaryService::submit(const QString& archivePath, const QString& appleId, const QString& teamId)
 {
+    // Read once: the bytes hashed are the bytes stored, and the stored copy,
+    // in the service's own held folder, is what is judged, so an archive
+    // changed while it is submitted cannot be judged as one and kept as another.
     QFile archive(archivePath);
     if (!archive.open(QIODevice::ReadOnly))
         return unexpected(QStringLiteral("%1: %2").arg(archivePath, archive.errorString()));
-    QCryptographicHash sha256(QCryptographicHash::Sha256);
-    if (!sha256.addData(&archive))
+    const QByteArray bytes = archive.readAll();
+    if (archive.error() != QFileDevice::NoError)
         return unexpected(QStringLiteral("%1 cannot be read").arg(archivePath));
     archive.close();
 
     Submission submission;
     submission.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
     submission.name = QFileInfo(archivePath).fileName();
-    submission.sha256 = QString::fromLatin1(sha256.result().toHex());
+    submission.sha256 = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
     submission.appleId = appleId;
     submission.teamId = teamId;
     submission.created = QDateTime::currentDateTimeUtc();
+    const Expected<FileDescriptor> folder = submissionFolder(submission.id, true);
+    if (!folder)
+        return unexpected(QStringLiteral("the archive cannot be stored: %1").arg(folder.error()));
+    if (!writeAt(folder->get(), submission.name, bytes))
+        return unexpected(QStringLiteral("the archive cannot be stored"));
+    const QString stored = m_folder + QStringLiteral("/submissions/") + submission.id + QLatin1Char('/') + submission.name;
+
     // Judging takes the time; the lock is held only to record the outcome.
     Judgement judgement;
     try {
-        judgement = judgeArchive(archivePath, submission.name);
+        judgement = judgeArchive(stored, submission.name);
     } catch (const std::bad_alloc&) {
         // Memory ran out while judging: the archive is refused, its scratch
         // folder gone with the stack, and the submission still recorded.
@@ -612,12 +622,6 @@ Expected<Submission> NotaryService::submit(const QString& archivePath, const QSt
             judgement.issues.append({submission.name, signer.error(), {}});
     submission.judged = judgement.accepted() ? Verdict::Accepted : Verdict::Invalid;
 
-    const Expected<FileDescriptor> folder = submissionFolder(submission.id, true);
-    if (!folder)
-        return unexpected(QStringLiteral("the archive cannot be stored: %1").arg(folder.error()));
-    if (!archive.open(QIODevice::ReadOnly) || !writeAt(folder->get(), submission.name, archive.readAll()))
-        return unexpected(QStringLiteral("the archive cannot be stored"));
-    archive.close();
     QJsonArray tickets;
     for (const TicketEntry& entry : judgement.tickets)
         tickets.append(entry.cdhash);
