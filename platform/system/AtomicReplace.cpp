@@ -797,15 +797,32 @@ int removeAbandonedStagingFolders()
 
 namespace {
 
-std::vector<QByteArray> attributeNames(const QByteArray& path)
+// The attributes of the item `source` holds open, or, where it could not be
+// opened (a file its owner may not read), of the item at `path` itself, not
+// followed through a link.
+struct AttributeSource {
+    int fd = -1;
+    QByteArray path;
+
+    ssize_t list(char* into, size_t size) const
+    {
+        return fd >= 0 ? ::flistxattr(fd, into, size) : ::llistxattr(path.constData(), into, size);
+    }
+    ssize_t get(const char* name, void* into, size_t size) const
+    {
+        return fd >= 0 ? ::fgetxattr(fd, name, into, size) : ::lgetxattr(path.constData(), name, into, size);
+    }
+};
+
+std::vector<QByteArray> attributeNames(const AttributeSource& source)
 {
     std::vector<QByteArray> names;
     for (int attempt = 0; attempt < 4; ++attempt) {
-        const ssize_t size = ::llistxattr(path.constData(), nullptr, 0);
+        const ssize_t size = source.list(nullptr, 0);
         if (size <= 0)
             return names;
         QByteArray list(size, '\0');
-        const ssize_t got = ::llistxattr(path.constData(), list.data(), size_t(list.size()));
+        const ssize_t got = source.list(list.data(), size_t(list.size()));
         if (got < 0 && errno == ERANGE)
             continue;   // one was added meanwhile
         if (got <= 0)
@@ -819,14 +836,14 @@ std::vector<QByteArray> attributeNames(const QByteArray& path)
     return names;
 }
 
-std::optional<QByteArray> attributeValue(const QByteArray& path, const QByteArray& name)
+std::optional<QByteArray> attributeValue(const AttributeSource& source, const QByteArray& name)
 {
     for (int attempt = 0; attempt < 4; ++attempt) {
-        const ssize_t size = ::lgetxattr(path.constData(), name.constData(), nullptr, 0);
+        const ssize_t size = source.get(name.constData(), nullptr, 0);
         if (size < 0)
             return std::nullopt;
         QByteArray value(size, '\0');
-        const ssize_t got = ::lgetxattr(path.constData(), name.constData(), value.data(), size_t(value.size()));
+        const ssize_t got = source.get(name.constData(), value.data(), size_t(value.size()));
         if (got < 0 && errno == ERANGE)
             continue;
         if (got < 0)
@@ -853,6 +870,13 @@ QString keepWhatWasThere(const QString& destination, const QString& staged)
     struct stat old {};
     if (::lstat(from.constData(), &old) != 0 || !S_ISREG(old.st_mode))
         return {};
+    // What is kept is read from the file just looked at, held open, so what
+    // is given to the new file is that file's own.
+    const FileDescriptor held(::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened {};
+    if (held.get() >= 0 && (::fstat(held.get(), &opened) != 0 || opened.st_dev != old.st_dev || opened.st_ino != old.st_ino))
+        return QStringLiteral("it changed while it was being saved");
+    const AttributeSource source{held.get(), from};
     const FileDescriptor to(::open(QFile::encodeName(staged).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat fresh {};
     if (to.get() < 0 || ::fstat(to.get(), &fresh) != 0 || !S_ISREG(fresh.st_mode))
@@ -860,11 +884,11 @@ QString keepWhatWasThere(const QString& destination, const QString& staged)
 
     // The attributes first, while the new file is still writable: a user
     // attribute cannot be set on a read-only file.
-    const std::vector<QByteArray> names = attributeNames(from);
+    const std::vector<QByteArray> names = attributeNames(source);
     for (const QByteArray& name : names) {
         if (isAccessList(name))
             continue;
-        const std::optional<QByteArray> value = attributeValue(from, name);
+        const std::optional<QByteArray> value = attributeValue(source, name);
         if (!value)
             continue;
         if (::fsetxattr(to.get(), name.constData(), value->constData(), size_t(value->size()), XATTR_CREATE) == 0
@@ -893,7 +917,7 @@ QString keepWhatWasThere(const QString& destination, const QString& staged)
     for (const QByteArray& name : names) {
         if (!isAccessList(name))
             continue;
-        if (const std::optional<QByteArray> value = attributeValue(from, name))
+        if (const std::optional<QByteArray> value = attributeValue(source, name))
             if (::fsetxattr(to.get(), name.constData(), value->constData(), size_t(value->size()), 0) != 0)
                 return QStringLiteral("its access list could not be kept: %1").arg(replaceSystemError(errno));
     }
