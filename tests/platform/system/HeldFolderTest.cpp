@@ -7,6 +7,7 @@
 
 #include "platform/system/AtomicReplace.h"
 #include "platform/system/HeldFolder.h"
+#include "platform/system/HeldMove.h"
 #include "platform/system/StateRoot.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/system/Trash.h"

@@ -1,5 +1,6 @@
 #include "platform/system/StateRoot.h"
 #include "platform/system/HeldFolder.h"
+#include "platform/system/HeldMove.h"
 #include "platform/system/Trash.h"
 
 #include "tests/support/Sandbox.h"
