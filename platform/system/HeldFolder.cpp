@@ -112,9 +112,11 @@ Expected<HeldFolder> HeldFolder::open(const QString& path)
     held.m_named = true;
     if (const QString link = linkPutByOthers(absolute); !link.isEmpty())
         return unexpected(link);
+    heldPlaceStep("folder-looked-at");
     held.m_fd = ::open(QFile::encodeName(absolute).constData(), kHeldFolderFlags);
     if (held.m_fd < 0)
         return unexpected(failure(absolute, errno));
+    heldPlaceStep("folder-opened");
     // The folder above as the kernel sees it now, whatever name led here.
     held.m_parentFd = ::openat(held.m_fd, "..", kHeldFolderFlags);
     if (held.m_parentFd < 0)

@@ -98,8 +98,10 @@ Expected<void> syncVolumeOf(const HeldFolder& folder);
 // between the earlier release folder's going and its making again), and
 // inside a move that replaces an item ("moved-aside": the old item aside
 // where the file system cannot exchange, the new one not yet in; "moved-in":
-// the new item in place, the old one not yet in the Trash); none in a real
-// run.
+// the new item in place, the old one not yet in the Trash), and inside the
+// open of a folder by path ("folder-looked-at" between the look for a link
+// put there by others and the open, "folder-opened" between the open and the
+// second look); none in a real run.
 void setHeldPlaceHook(std::function<void(const char* step)> hook);
 void heldPlaceStep(const char* step);
 
