@@ -27,8 +27,8 @@ struct JournaledMove {
     QString toPath;
     ItemIdentity from;
     ItemIdentity to;
-    ItemIdentity earlier;     // what stood at `name` in `to`
-    ItemIdentity replacement; // what moves from `from`
+    ItemIdentity earlier;             // what stood at `name` in `to`
+    ItemIdentity replacement;         // what moves from `from`
     QString name;
     QString aside;                    // the earlier item's name in `from` without an exchange
 
