@@ -27,6 +27,7 @@
 #include "platform/security/CodeSigner.h"
 #include "platform/system/AtomicReplace.h"
 #include "platform/system/HeldFolder.h"
+#include "platform/system/Trash.h"
 
 #include <sys/stat.h>
 

@@ -28,6 +28,7 @@
 #include "platform/system/AtomicReplace.h"
 #include "platform/core/SystemLog.h"
 #include "platform/system/HeldFolder.h"
+#include "platform/system/HeldMove.h"
 #include "platform/system/StandardFolders.h"
 
 #include <QDateTime>

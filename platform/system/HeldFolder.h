@@ -10,10 +10,11 @@
 // someone put in a place's name after the check is never written through.
 // The move into place is a rename between two held folders, made only after
 // the destination's identity was checked again; what it replaces goes to the
-// Trash.
+// Trash (HeldMove.h).
 #pragma once
 
 #include "platform/core/Expected.h"
+#include "platform/system/ItemHandle.h"
 
 #include <QString>
 #include <QStringList>
@@ -60,11 +61,7 @@ public:
     const QString& path() const { return m_path; }
     QString name() const;
 
-    struct Identity {
-        dev_t device = 0;
-        ino_t inode = 0;
-        bool operator==(const Identity&) const = default;
-    };
+    using Identity = ItemIdentity;
     Identity identity() const { return m_identity; }
 
     // Why someone else could change what the folder holds: it is not this
@@ -91,44 +88,6 @@ private:
     Identity m_identity;
 };
 
-// Moves `name` from the held folder `from` into the held folder `to` under
-// the same name: one rename between the two descriptors. What stood there is
-// exchanged out in the same step (renameat2 RENAME_EXCHANGE; a file system
-// without it gets a rename aside first, to "<name>(backup)" in `from`) and
-// goes to the Trash from `from`: `trashed` gets its place there, or
-// `trashError` why it could not go (the move itself stands); then it is kept
-// beside the new item in `to` as "<name> (replaced)<extension>" (or the next
-// free number), which `trashed` gives, and stays in `from` only when even
-// that fails (`trashed` empty). It reaches the Trash under its own name. A
-// move that replaces an item is journaled in the run's staging record first,
-// so that a start after a kill part-way finishes it (MoveJournal.h); a run
-// that keeps no record replaces by the exchange only, or else keeps the
-// earlier item beside as "<name> (replaced)<extension>" before the new one
-// goes in, so a kill between the two renames leaves it in sight. On failure both
-// folders are as they were, save that an item replaced without exchange may
-// be left at "<name>(backup)" in `from`.
-Expected<void> moveInto(const HeldFolder& from, const QString& name, const HeldFolder& to, QString* trashed = nullptr,
-                        QString* trashError = nullptr);
-
-// Moves `name` in the held folder `folder` to the Trash (never following a
-// link at that name); `shownPath` is where the Trash's record says it came
-// from, and `trashedAs` the name it takes there (empty: its own). Its place
-// in the Trash.
-Expected<QString> trashFrom(const HeldFolder& folder, const QString& name, const QString& shownPath,
-                            const QString& trashedAs = {});
-
-// Renews the release sub-folder `release` of `above` before a new release
-// waiting in `waiting` moves in: the folder goes to the Trash as one item and
-// is made again, empty, by this call (one someone else put at its name
-// meanwhile is refused); when `waiting` lies inside it (no other place on the
-// volume was private) its other items go one by one instead. `release` is
-// then the folder to move into; on failure `stayed` names what stayed.
-// What the Trash cannot take (a Trash that is a link, another user's or open
-// to others) is kept beside as "<name> (replaced)<extension>" instead, each
-// such place in `keptBeside`.
-Expected<void> renewReleaseFolder(const HeldFolder& above, HeldFolder& release, const HeldFolder& waiting, QString& stayed,
-                                  QStringList* keptBeside = nullptr);
-
 // Makes everything written so far on the held folder's volume durable
 // (syncfs on its descriptor), as syncVolumeOf does for a path.
 Expected<void> syncVolumeOf(const HeldFolder& folder);
@@ -139,8 +98,10 @@ Expected<void> syncVolumeOf(const HeldFolder& folder);
 // between the earlier release folder's going and its making again), and
 // inside a move that replaces an item ("moved-aside": the old item aside
 // where the file system cannot exchange, the new one not yet in; "moved-in":
-// the new item in place, the old one not yet in the Trash); none in a real
-// run.
+// the new item in place, the old one not yet in the Trash), and inside the
+// open of a folder by path ("folder-looked-at" between the look for a link
+// put there by others and the open, "folder-opened" between the open and the
+// second look); none in a real run.
 void setHeldPlaceHook(std::function<void(const char* step)> hook);
 void heldPlaceStep(const char* step);
 

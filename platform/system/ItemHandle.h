@@ -29,6 +29,14 @@
 
 namespace kx::system {
 
+// Which item a name or a hold leads to: its device and inode, the same under
+// any name it is moved or renamed to.
+struct ItemIdentity {
+    dev_t device = 0;
+    ino_t inode = 0;
+    bool operator==(const ItemIdentity&) const = default;
+};
+
 class ItemHandle {
 public:
     // A hold on what stands at `path` now (a symbolic link is held as itself);

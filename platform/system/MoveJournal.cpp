@@ -1,6 +1,8 @@
 #include "platform/system/MoveJournal.h"
 
 #include "platform/core/CLocale.h"
+#include "platform/system/HeldFolder.h"
+#include "platform/system/Trash.h"
 
 #include <QFile>
 #include <QList>

@@ -12,7 +12,7 @@
 // folder holding it is not removed, and the start says where it stays.
 #pragma once
 
-#include "platform/system/HeldFolder.h"
+#include "platform/system/ItemHandle.h"
 
 #include <QByteArray>
 #include <QString>
@@ -25,10 +25,10 @@ struct JournaledMove {
     QByteArray id;                    // names the move in its record ("move" and "moved" lines)
     QString fromPath;                 // the held folders, by the paths they were opened by
     QString toPath;
-    HeldFolder::Identity from;
-    HeldFolder::Identity to;
-    HeldFolder::Identity earlier;     // what stood at `name` in `to`
-    HeldFolder::Identity replacement; // what moves from `from`
+    ItemIdentity from;
+    ItemIdentity to;
+    ItemIdentity earlier;             // what stood at `name` in `to`
+    ItemIdentity replacement;         // what moves from `from`
     QString name;
     QString aside;                    // the earlier item's name in `from` without an exchange
 

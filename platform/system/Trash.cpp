@@ -2,6 +2,7 @@
 #include "platform/core/CLocale.h"
 #include "platform/core/RegularFileOpen.h"
 
+#include "platform/system/HeldFolder.h"
 #include "platform/system/StateRoot.h"
 
 #include <QDir>
@@ -192,6 +193,27 @@ std::optional<TrashRecord> Trash::record(const QString& trashedPath)
         return std::nullopt;
     return TrashRecord{object.value("path").toString(),
                        QDateTime::fromString(object.value("date").toString(), Qt::ISODateWithMs)};
+}
+
+Expected<QString> trashFrom(const HeldFolder& folder, const QString& name, const QString& shownPath,
+                            const QString& trashedAs)
+{
+    // The Trash of the volume the held folder is on now, wherever its name is.
+    char where[4096];
+    const QByteArray link = "/proc/self/fd/" + QByteArray::number(folder.descriptor());
+    const ssize_t length = ::readlink(link.constData(), where, sizeof where - 1);
+    if (length <= 0) {
+        // Without /proc the kernel cannot tell where the folder is now: the
+        // fault is the system's, not the item's.
+        const int error = errno;
+        if (::access("/proc/self/fd", F_OK) != 0)
+            return unexpected(QStringLiteral("Cannot move %1 to the Trash: /proc is not mounted, so where its folder is now "
+                                             "cannot be told.")
+                                  .arg(u'"' + shownPath + u'"'));
+        return unexpected(QStringLiteral("\"%1\": %2").arg(shownPath, trashSystemError(error)));
+    }
+    const QString place = QFile::decodeName(QByteArray(where, int(length)));
+    return Trash::moveToTrashAt(folder.descriptor(), name, place + u'/' + name, shownPath, trashedAs);
 }
 
 } // namespace kx::system

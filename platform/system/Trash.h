@@ -21,6 +21,8 @@
 
 namespace kx::system {
 
+class HeldFolder;
+
 struct TrashRecord {
     QString originalPath;
     QDateTime deletionDate;
@@ -49,5 +51,12 @@ public:
 
     static constexpr const char* kRecordFolder = ".kx-trashinfo";
 };
+
+// Moves `name` in the held folder `folder` to the Trash (never following a
+// link at that name); `shownPath` is where the Trash's record says it came
+// from, and `trashedAs` the name it takes there (empty: its own). Its place
+// in the Trash.
+Expected<QString> trashFrom(const HeldFolder& folder, const QString& name, const QString& shownPath,
+                            const QString& trashedAs = {});
 
 } // namespace kx::system

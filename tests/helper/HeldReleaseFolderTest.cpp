@@ -501,36 +501,68 @@ TEST(HeldReleaseFolderChild, DISABLED_DeploysUntilKilledAtAStep)
 // journal. With the old release aside and the new one not yet in, the old
 // one is put back; with the new one in, the old one goes from the dead
 // staging folder to the Trash. Each time the start says so, and nothing of
-// either release is removed. As root and as an ordinary user.
+// either release is removed. Where the start cannot settle the move (the
+// release folder gone or another in its place, something else at the
+// release's name, a Trash it may not use, a release folder it may not write),
+// both releases stay in the dead run's folder, which no start removes, and
+// the start says why; an item that only bears a release's name in that
+// folder is not taken for the release. As root and as an ordinary user.
 TEST_F(HeldReleaseFolderTest, AStartFinishesAMoveIntoPlaceThatAKillCutShort)
 {
     const QString source = sandbox().path("In/Sample.app");
     makeSampleApp(source);
     const QString release = sandbox().path("Out");
     const QString target = release + "/Sample.app";
+    const QString movedAway = release + " moved";
+    const QString victim = sandbox().path("victim");
     const QString stagingForm = "(A Document Being Saved)-*";
+    enum class After { Nothing, NameTaken, FolderMovedAway, FolderReplaced, TrashALink, FolderReadOnly, EarlierReplaced };
     struct Case {
         const char* name;
         bool exchange;
         const char* step;   // empty: the run is not killed
         bool oldBack;       // the old release is put back; else the new one stays in and the old is trashed
         const char* trashedName;
-        bool taken = false; // someone else's file takes the release's name after the kill
+        After after = After::Nothing; // what changes between the kill and the start
+        QString keptBecause = {};     // both releases stay, and the start's line ends so
     };
     const QList<Case> cases = {
         {"without exchange, the old release aside", false, "moved-aside", true, nullptr},
         {"without exchange, the new release in", false, "moved-in", false, "Sample.app"},
         {"with exchange, the new release in", true, "moved-in", false, "Sample.app"},
-        {"without exchange, the old release aside, its name taken", false, "moved-aside", true, nullptr, true},
+        {"without exchange, the old release aside, its name taken", false, "moved-aside", true, nullptr, After::NameTaken,
+         "was moving \"%2\" into place, and something else stands there now: the earlier and the new release stay in \"%1\"."},
+        {"without exchange, the old release aside, the release folder moved away", false, "moved-aside", true, nullptr,
+         After::FolderMovedAway,
+         "was moving \"%2\" into place: the earlier and the new release stay in \"%1\", as the release folder cannot be "
+         "reached: \"" + release + "\": No such file or directory."},
+        {"without exchange, the old release aside, another release folder in its place", false, "moved-aside", true, nullptr,
+         After::FolderReplaced,
+         "was moving \"%2\" into place: the earlier and the new release stay in \"%1\", as the release folder cannot be "
+         "reached: \"" + release + "\" is no longer the folder the run held."},
+        {"with exchange, the new release in, the Trash a link", true, "moved-in", false, nullptr, After::TrashALink,
+         "left the release that \"%2\" replaced in \"%1\": it stays there, as it could not go to the Trash: "},
+        {"without exchange, the old release aside, the release folder read-only", false, "moved-aside", true, nullptr,
+         After::FolderReadOnly,
+         "left \"%2\" without its release: the earlier and the new release stay in \"%1\", as neither could be put in "
+         "place: Permission denied."},
+        {"without exchange, the old release aside, another item at its name in the run's folder", false, "moved-aside", false,
+         nullptr, After::EarlierReplaced},
         {"a run that was not killed", true, "", false, "Sample.app"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.after == After::FolderReadOnly && ::geteuid() == 0)
+            continue; // root writes in a read-only folder; the run as nobody takes this row
+        QFile::remove(sandbox().home() + "/.Trash");
         QDir(release).removeRecursively();
+        QDir(movedAway).removeRecursively();
+        QDir(victim).removeRecursively();
         QDir(sandbox().home() + "/.Trash").removeRecursively();
         for (const QString& left : QDir(QDir::tempPath()).entryList({stagingForm}, QDir::Dirs))
             QDir(QDir::tempPath() + "/" + left).removeRecursively();
         writeFile(target + "/old.txt", "the earlier release");
+        writeFile(victim + "/thesis.txt", "my thesis");
         RunOptions options;
         options.environment = {"KXTEST_SOURCE=" + source, "KXTEST_DOCUMENT=" + sandbox().path("Sample.kx4"),
                                "KXTEST_RELEASE=" + release, QString("KXTEST_KILL_STEP=") + c.step};
@@ -550,31 +582,68 @@ TEST_F(HeldReleaseFolderTest, AStartFinishesAMoveIntoPlaceThatAKillCutShort)
         }
         ASSERT_TRUE(killed.crashed) << killed;
         // What the kill left: no release at all, or the old one beside the new.
-        if (c.oldBack)
+        if (c.oldBack) {
             EXPECT_FALSE(QFileInfo::exists(target)) << "nothing in place after the kill";
-        else
+        } else if (c.after != After::EarlierReplaced) {
             EXPECT_TRUE(QFileInfo(target + "/Contents/Info.plist").isFile());
-        if (c.taken)
+        }
+        const QStringList dead = QDir(QDir::tempPath()).entryList({stagingForm}, QDir::Dirs);
+        ASSERT_EQ(dead.size(), 1) << "the killed run's folder";
+        const QString kept = QDir::tempPath() + "/" + dead.first();
+        switch (c.after) {
+        case After::Nothing:
+            break;
+        case After::NameTaken:
             writeFile(target, "someone else's");
+            break;
+        case After::FolderMovedAway:
+            ASSERT_TRUE(QDir().rename(release, movedAway));
+            break;
+        case After::FolderReplaced:
+            ASSERT_TRUE(QDir().rename(release, movedAway));
+            ASSERT_TRUE(QDir().mkpath(release));
+            break;
+        case After::TrashALink:
+            QDir(sandbox().home() + "/.Trash").removeRecursively();
+            ASSERT_TRUE(QFile::link(victim, sandbox().home() + "/.Trash"));
+            break;
+        case After::FolderReadOnly:
+            ASSERT_EQ(::chmod(QFile::encodeName(release).constData(), 0555), 0);
+            break;
+        case After::EarlierReplaced:
+            // Only its name is the earlier release's: the new one goes in.
+            ASSERT_TRUE(QDir().rename(kept + "/Sample.app(backup)", kept + "/Sample.app(moved)"));
+            writeFile(kept + "/Sample.app(backup)/old.txt", "not the earlier release");
+            break;
+        }
 
         const ProgramResult start = runHelper({});
+        ::chmod(QFile::encodeName(release).constData(), 0755);
         EXPECT_EQ(start.exitCode, 255) << start;
-        if (c.taken) {
-            EXPECT_EQ(readFile(target), "someone else's");
-            const QStringList left = QDir(QDir::tempPath()).entryList({stagingForm}, QDir::Dirs);
-            ASSERT_EQ(left.size(), 1) << "the dead run's folder holding both releases stays";
-            const QString kept = QDir::tempPath() + "/" + left.first();
-            EXPECT_EQ(readFile(kept + "/Sample.app(backup)/old.txt"), "the earlier release");
-            EXPECT_TRUE(QFileInfo(kept + "/Sample.app/Contents/Info.plist").isFile());
-            EXPECT_TRUE(start.errText().contains("A run killed part-way was moving \"" + target
-                                                 + "\" into place, and something else stands there now: the earlier "
-                                                   "and the new release stay in \"" + kept + "\"."))
-                << start;
+        if (!c.keptBecause.isEmpty()) {
+            if (c.after == After::NameTaken) {
+                EXPECT_EQ(readFile(target), "someone else's");
+            }
+            EXPECT_EQ(QDir(QDir::tempPath()).entryList({stagingForm}, QDir::Dirs), dead)
+                << "the dead run's folder holding both releases stays";
+            const QString earlier = kept + (c.exchange ? "/Sample.app" : "/Sample.app(backup)");
+            const QString replacement = c.oldBack ? kept + "/Sample.app" : target;
+            EXPECT_EQ(readFile(earlier + "/old.txt"), "the earlier release");
+            EXPECT_TRUE(QFileInfo(replacement + "/Contents/Info.plist").isFile());
+            EXPECT_TRUE(start.errText().contains("A run killed part-way " + c.keptBecause.arg(kept, target))) << start;
+            EXPECT_EQ(QDir(victim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"thesis.txt"});
             const ProgramResult again = runHelper({});
-            EXPECT_TRUE(QFileInfo(kept + "/Sample.app(backup)/old.txt").isFile()) << "no later start removes it: " << again;
+            EXPECT_TRUE(QFileInfo(earlier + "/old.txt").isFile()) << "no later start removes it: " << again;
+            EXPECT_TRUE(QFileInfo(replacement + "/Contents/Info.plist").isFile()) << again;
             continue;
         }
-        if (c.oldBack) {
+        if (c.after == After::EarlierReplaced) {
+            EXPECT_TRUE(QFileInfo(target + "/Contents/Info.plist").isFile()) << start;
+            EXPECT_FALSE(QFileInfo::exists(target + "/old.txt")) << "what only bears its name is not put back";
+            EXPECT_TRUE(start.errText().contains("A run killed part-way left \"" + target
+                                                 + "\" without its release: the new release was put in from \""))
+                << start;
+        } else if (c.oldBack) {
             EXPECT_EQ(readFile(target + "/old.txt"), "the earlier release") << start;
             EXPECT_FALSE(QFileInfo::exists(target + "/Contents")) << "the new copy is not mixed in";
             EXPECT_EQ(trashed(), QStringList{});
@@ -598,6 +667,7 @@ TEST_F(HeldReleaseFolderTest, AStartFinishesAMoveIntoPlaceThatAKillCutShort)
         const ProgramResult again = runHelper({});
         EXPECT_FALSE(again.errText().contains("A run killed part-way")) << "settled once: " << again;
     }
+    QFile::remove(sandbox().home() + "/.Trash");
     if (::geteuid() == 0)
         kxtest::ranAgainAsNobody();
 }

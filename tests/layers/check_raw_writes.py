@@ -31,6 +31,8 @@ LAYER = (
     'platform/core/BeneathRoot.cpp',
     'platform/system/HeldFolder.h',
     'platform/system/HeldFolder.cpp',
+    'platform/system/HeldMove.h',
+    'platform/system/HeldMove.cpp',
     'platform/system/OwnWrite.h',
     'platform/system/OwnWrite.cpp',
 )

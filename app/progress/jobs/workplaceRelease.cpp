@@ -15,6 +15,7 @@
 
 #include "platform/system/AtomicReplace.h"
 #include "platform/system/HeldFolder.h"
+#include "platform/system/HeldMove.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -7,6 +7,7 @@
 
 #include "platform/system/AtomicReplace.h"
 #include "platform/system/HeldFolder.h"
+#include "platform/system/HeldMove.h"
 #include "platform/system/StateRoot.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/system/Trash.h"
@@ -169,6 +170,90 @@ TEST_F(HeldFolderTest, AFolderSwappedAfterItsCheckIsNoLongerInPlace)
     const auto linked = HeldFolder::openSubFolder(*parent, "Release", true);
     ASSERT_FALSE(linked);
     EXPECT_EQ(linked.error(), "\"" + share + "/Release\" is a link, and a run writes only into a folder it reaches without one.");
+}
+
+// Run by the test below under the shim that takes away both the exchange and
+// the exclusive form of a rename: with the earlier item aside, something put
+// at the destination's name before the new item goes in stays, as the look
+// before the plain rename sees it.
+TEST_F(HeldFolderTest, DISABLED_WithoutTheExclusiveRenameTheMoveLooksBeforeItRenames)
+{
+    write(sandbox().path("From/Item"), "new");
+    write(sandbox().path("To/Item"), "old");
+    auto from = HeldFolder::open(sandbox().path("From"));
+    auto to = HeldFolder::open(sandbox().path("To"));
+    ASSERT_TRUE(from && to);
+    int planted = 0;
+    setHeldPlaceHook([&](const char* step) {
+        if (QByteArray(step) == "moved-aside" && !planted++)
+            write(sandbox().path("To/Item"), "someone else's");
+    });
+    const Expected<void> moved = moveInto(*from, "Item", *to);
+    setHeldPlaceHook({});
+    EXPECT_EQ(planted, 1);
+    ASSERT_FALSE(moved);
+    EXPECT_EQ(moved.error(), "\"" + sandbox().path("To/Item") + "\": File exists");
+    EXPECT_EQ(read(sandbox().path("To/Item")), "someone else's");
+    EXPECT_EQ(read(sandbox().path("From/Item")), "new");
+}
+
+TEST_F(HeldFolderTest, WithoutTheExclusiveRenameTheMoveLooksBeforeItRenames)
+{
+    kxtest::RunOptions options;
+    options.environment = {"LD_PRELOAD=" KXTEST_FAILING_RENAME, "KXTEST_NO_EXCHANGE=1", "KXTEST_NO_NOREPLACE=1"};
+    const auto run = kxtest::runProgram(
+        QCoreApplication::applicationFilePath(),
+        {"--gtest_also_run_disabled_tests",
+         "--gtest_filter=HeldFolderTest.DISABLED_WithoutTheExclusiveRenameTheMoveLooksBeforeItRenames"},
+        options);
+    EXPECT_TRUE(run.ok()) << run;
+    EXPECT_TRUE(run.outText().contains("[  PASSED  ] 1 test.")) << run;
+}
+
+// A folder opened by path is looked at twice for a link someone else could
+// have put on the way: before the open and after it. Each look alone is what
+// refuses a link there only at its own time: one put in between the first
+// look and the open, or one that led the open astray and was taken away
+// before the second look. Either way the folder the link led to is not held.
+TEST_F(HeldFolderTest, ALinkOthersPutOnTheWayIsRefusedAtEitherLookOfTheOpen)
+{
+    const QString shared = sandbox().path("Shared");
+    const QString out = shared + "/Out";
+    const QString victim = sandbox().path("victim");
+    ASSERT_TRUE(QDir().mkpath(victim));
+    struct Case {
+        const char* name;
+        bool linkedFirst; // the link stands there before the open begins
+        const char* step; // where the test swaps a link for a folder, or a folder for a link
+    };
+    for (const Case& c : {Case{"a link put in after the first look", false, "folder-looked-at"},
+                          Case{"a link taken away after the open", true, "folder-opened"}}) {
+        SCOPED_TRACE(c.name);
+        QFile::remove(out);
+        QDir(shared).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(shared));
+        ASSERT_EQ(::chmod(QFile::encodeName(shared).constData(), 0777), 0);
+        ASSERT_TRUE(c.linkedFirst ? QFile::link(victim, out) : QDir().mkdir(out));
+        int swaps = 0;
+        setHeldPlaceHook([&](const char* step) {
+            if (QByteArray(step) != c.step)
+                return;
+            ++swaps;
+            if (c.linkedFirst) {
+                QFile::remove(out);
+                QDir().mkdir(out);
+            } else {
+                QDir().rmdir(out);
+                QFile::link(victim, out);
+            }
+        });
+        const Expected<HeldFolder> held = HeldFolder::open(out);
+        setHeldPlaceHook({});
+        EXPECT_EQ(swaps, c.linkedFirst ? 0 : 1);
+        ASSERT_FALSE(held) << "holds " << held->path().toStdString();
+        EXPECT_TRUE(held.error().endsWith(": someone else could have put it there, so a run does not follow it."))
+            << held.error().toStdString();
+    }
 }
 
 // Who else may change what a folder holds: other users' write bits without

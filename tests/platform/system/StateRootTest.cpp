@@ -1,9 +1,12 @@
 #include "platform/system/StateRoot.h"
 #include "platform/system/HeldFolder.h"
+#include "platform/system/HeldMove.h"
 #include "platform/system/Trash.h"
 
+#include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -323,6 +326,87 @@ TEST_F(StateRootTest, WhatTheTrashCannotTakeStaysBesideTheNewRelease)
     EXPECT_TRUE(QFileInfo::exists(sandbox().home() + "/Out (replaced)/Sample.app/newer.txt"));
     EXPECT_TRUE(QDir(out).isEmpty());
     EXPECT_EQ(victimListing(), QStringList{"thesis.txt"});
+}
+
+// Run by the test below under the shim that takes the exchange away, with a
+// Trash that is a link: each release the next one replaces is kept beside
+// under a name nothing has yet, "(replaced)" and then "(replaced 2)", so the
+// one kept first is never written over; a single file as well as a bundle.
+TEST_F(StateRootTest, DISABLED_WithoutAnExchangeEachReplacedReleaseKeepsANameOfItsOwn)
+{
+    ASSERT_TRUE(QFile::link(victim, sandbox().home() + "/.Trash"));
+    const QString out = sandbox().home() + "/Out";
+    const QString staging = sandbox().home() + "/staging";
+    struct Case {
+        const char* name;
+        QString item;
+        QString contentOf; // the file that holds a release's words: the item itself or one inside it
+    };
+    for (const Case& c : {Case{"a single file", "Sample.zip", ""}, Case{"a bundle", "Sample.app", "/words.txt"}}) {
+        SCOPED_TRACE(c.name);
+        QDir(out).removeRecursively();
+        QDir(staging).removeRecursively();
+        const QString base = QFileInfo(c.item).completeBaseName();
+        const QString extension = "." + QFileInfo(c.item).suffix();
+        writeFile(out + "/" + c.item + c.contentOf, "first");
+        writeFile(staging + "/" + c.item + c.contentOf, "second");
+        Expected<HeldFolder> from = HeldFolder::open(staging);
+        Expected<HeldFolder> to = HeldFolder::open(out);
+        ASSERT_TRUE(from && to);
+        QString kept;
+        QString trashError;
+        ASSERT_TRUE(moveInto(*from, c.item, *to, &kept, &trashError));
+        EXPECT_EQ(kept, out + "/" + base + " (replaced)" + extension) << trashError.toStdString();
+        writeFile(staging + "/" + c.item + c.contentOf, "third");
+        ASSERT_TRUE(moveInto(*from, c.item, *to, &kept, &trashError));
+        EXPECT_EQ(kept, out + "/" + base + " (replaced 2)" + extension) << trashError.toStdString();
+        QFile first(out + "/" + base + " (replaced)" + extension + c.contentOf);
+        ASSERT_TRUE(first.open(QIODevice::ReadOnly));
+        EXPECT_EQ(first.readAll(), "first") << "the release kept first is not written over";
+        QFile second(kept + c.contentOf);
+        ASSERT_TRUE(second.open(QIODevice::ReadOnly));
+        EXPECT_EQ(second.readAll(), "second");
+        EXPECT_EQ(victimListing(), QStringList{"thesis.txt"});
+    }
+}
+
+TEST_F(StateRootTest, WithoutAnExchangeEachReplacedReleaseKeepsANameOfItsOwn)
+{
+    kxtest::RunOptions options;
+    options.environment = {"LD_PRELOAD=" KXTEST_FAILING_RENAME, "KXTEST_NO_EXCHANGE=1"};
+    const auto run = kxtest::runProgram(
+        QCoreApplication::applicationFilePath(),
+        {"--gtest_also_run_disabled_tests",
+         "--gtest_filter=StateRootTest.DISABLED_WithoutAnExchangeEachReplacedReleaseKeepsANameOfItsOwn"},
+        options);
+    EXPECT_TRUE(run.ok()) << run;
+    EXPECT_TRUE(run.outText().contains("[  PASSED  ] 1 test.")) << run;
+}
+
+// A release folder renewed in place (the new release waits inside it, as no
+// other place on its volume was private) sends its other items to the Trash
+// but passes over what an earlier run kept beside as "(replaced)": that one
+// stays where the run said it stays.
+TEST_F(StateRootTest, ARenewalInPlacePassesOverWhatAnEarlierRunKeptBeside)
+{
+    const QString out = sandbox().home() + "/Out";
+    writeFile(out + "/Sample.app/old.txt", "old");
+    writeFile(out + "/Sample (replaced).app/older.txt", "older");
+    writeFile(out + "/staging/Sample.app/new.txt", "new");
+    ASSERT_TRUE(QDir().mkpath(sandbox().home() + "/.Trash"));
+    ::chmod(QFile::encodeName(sandbox().home() + "/.Trash").constData(), 0700);
+    Expected<HeldFolder> above = HeldFolder::open(sandbox().home());
+    Expected<HeldFolder> release = HeldFolder::openSubFolder(*above, "Out");
+    ASSERT_TRUE(above && release);
+    Expected<HeldFolder> waiting = HeldFolder::openSubFolder(*release, "staging");
+    ASSERT_TRUE(waiting);
+    QString stayed;
+    QStringList keptBeside;
+    ASSERT_TRUE(renewReleaseFolder(*above, *release, *waiting, stayed, &keptBeside)) << stayed.toStdString();
+    EXPECT_EQ(keptBeside, QStringList{});
+    EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"Sample (replaced).app", "staging"}));
+    EXPECT_TRUE(QFileInfo::exists(out + "/Sample (replaced).app/older.txt"));
+    EXPECT_TRUE(QFileInfo::exists(sandbox().home() + "/.Trash/Sample.app/old.txt"));
 }
 
 } // namespace

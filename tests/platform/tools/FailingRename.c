@@ -77,13 +77,15 @@ static void pauseOnFifo(void)
 }
 
 // KXTEST_NO_EXCHANGE set: renames that exchange two names fail with EINVAL,
-// as on a file system that cannot exchange.
+// as on a file system that cannot exchange; KXTEST_NO_NOREPLACE set: so do
+// renames that may not replace, as where the exclusive form is missing.
 int renameat2(int oldFolder, const char* oldPath, int newFolder, const char* newPath, unsigned int flags)
 {
     static int (*real)(int, const char*, int, const char*, unsigned int);
     if (!real)
         real = (int (*)(int, const char*, int, const char*, unsigned int))dlsym(RTLD_NEXT, "renameat2");
-    if ((flags & RENAME_EXCHANGE) && getenv("KXTEST_NO_EXCHANGE")) {
+    if (((flags & RENAME_EXCHANGE) && getenv("KXTEST_NO_EXCHANGE"))
+        || ((flags & RENAME_NOREPLACE) && getenv("KXTEST_NO_NOREPLACE"))) {
         errno = EINVAL;
         return -1;
     }

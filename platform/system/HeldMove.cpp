@@ -1,0 +1,332 @@
+#include "platform/system/HeldMove.h"
+
+#include "platform/core/CLocale.h"
+#include "platform/system/AtomicReplace.h"
+#include "platform/system/ItemHandle.h"
+#include "platform/system/MoveJournal.h"
+#include "platform/system/Trash.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+namespace kx::system {
+
+namespace {
+
+QString quotedItem(const QString& path)
+{
+    return u'"' + path + u'"';
+}
+
+QString moveFailure(const QString& path, int error)
+{
+    return quotedItem(path) + QStringLiteral(": ") + kx::systemErrorText(error);
+}
+
+ItemIdentity identityOfItem(const struct stat& status)
+{
+    return {status.st_dev, status.st_ino};
+}
+
+// The move is journaled before its first rename, so that a start after a
+// kill finishes it (MoveJournal): without the line, the clean-up would take
+// the earlier release for part of the run's staging folder.
+Expected<JournaledMove> journalMove(const HeldFolder& from, const QString& name, const HeldFolder& to,
+                                    const struct stat& replaced, const QString& aside, bool& recorded)
+{
+    JournaledMove move;
+    quint32 words[2];
+    QRandomGenerator::system()->fillRange(words);
+    move.id = QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex();
+    move.fromPath = from.path();
+    move.toPath = to.path();
+    move.from = from.identity();
+    move.to = to.identity();
+    move.earlier = identityOfItem(replaced);
+    struct stat replacement {};
+    if (::fstatat(from.descriptor(), QFile::encodeName(name).constData(), &replacement, AT_SYMLINK_NOFOLLOW) != 0)
+        return unexpected(moveFailure(from.path() + u'/' + name, errno));
+    move.replacement = identityOfItem(replacement);
+    move.name = name;
+    move.aside = aside;
+    const StagingJournal journal = journalStagingStep(move.line());
+    if (journal == StagingJournal::Failed)
+        return unexpected(quotedItem(to.path() + u'/' + name)
+                          + QStringLiteral(" is not replaced: the move could not be recorded in the run's staging record, "
+                                           "so a start after a kill could not finish it."));
+    recorded = journal == StagingJournal::Recorded;
+    return move;
+}
+
+void settle(const JournaledMove& move)
+{
+    journalStagingStep(JournaledMove::settledLine(move.id));
+}
+
+// A rename to a name where nothing stands: 0, or the error. A file system
+// without the exclusive form gets a plain rename after a look.
+int renameFresh(int fromFd, const QByteArray& fromName, int toFd, const QByteArray& toName)
+{
+    if (::renameat2(fromFd, fromName.constData(), toFd, toName.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return errno;
+    struct stat status {};
+    if (::fstatat(toFd, toName.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0)
+        return EEXIST;
+    return ::renameat(fromFd, fromName.constData(), toFd, toName.constData()) == 0 ? 0 : errno;
+}
+
+} // namespace
+
+namespace {
+
+// Removes `name` in the folder open at `folder`, with everything in it when
+// it is a folder, never through a link (a link goes itself): 0, or the errno
+// of what stayed.
+int removeTreeAt(int folder, const QByteArray& name)
+{
+    struct stat status {};
+    if (::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? 0 : errno;
+    if (!S_ISDIR(status.st_mode))
+        return ::unlinkat(folder, name.constData(), 0) == 0 ? 0 : errno;
+    const int fd = ::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    std::vector<QByteArray> names;
+    if (const int listed = ::fcntl(fd, F_DUPFD_CLOEXEC, 0); listed >= 0) {
+        if (DIR* listing = ::fdopendir(listed)) {
+            while (const dirent* entry = ::readdir(listing))
+                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                    names.emplace_back(entry->d_name);
+            ::closedir(listing);
+        } else {
+            ::close(listed);
+        }
+    }
+    int failed = 0;
+    for (const QByteArray& child : names)
+        if (const int error = removeTreeAt(fd, child))
+            failed = error;
+    ::close(fd);
+    if (failed)
+        return failed;
+    return ::unlinkat(folder, name.constData(), AT_REMOVEDIR) == 0 ? 0 : errno;
+}
+
+// `name` in `from` renamed into `to` as "<base> (replaced)<extension>". One
+// replaced item is kept: what an earlier run kept there is exchanged out and
+// removed, so they do not pile up. A file system without the exchange gets
+// the first free "(replaced 2)", … instead; never over anything.
+Expected<QString> keepBeside(const HeldFolder& from, const QString& item, const HeldFolder& to, const QString& name)
+{
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString base = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    const QByteArray leaf = QFile::encodeName(item);
+    for (int number = 1; number < 100; ++number) {
+        const QString kept = base + (number == 1 ? QStringLiteral(" (replaced)") : QStringLiteral(" (replaced %1)").arg(number)) + extension;
+        const QByteArray keptLeaf = QFile::encodeName(kept);
+        if (::renameat2(from.descriptor(), leaf.constData(), to.descriptor(), keptLeaf.constData(), RENAME_NOREPLACE) == 0)
+            return to.path() + u'/' + kept;
+        if (errno != EEXIST)
+            return unexpected(moveFailure(to.path() + u'/' + kept, errno));
+        if (number == 1
+            && ::renameat2(from.descriptor(), leaf.constData(), to.descriptor(), keptLeaf.constData(), RENAME_EXCHANGE) == 0) {
+            // The earlier kept item now stands at `item` in `from`.
+            removeTreeAt(from.descriptor(), leaf);
+            return to.path() + u'/' + kept;
+        }
+    }
+    return unexpected(quotedItem(to.path()) + QStringLiteral(": no free name to keep the replaced item by"));
+}
+
+// The move of moveInto where the file system cannot exchange and the run
+// keeps no record a later start could finish it from: the earlier item is
+// first kept beside in `to` under a name of its own, in sight, so a kill
+// before the new one is in leaves it there rather than hidden in the run's
+// staging folder. Then it goes to the Trash under its own name, or stays
+// beside, as moveInto says.
+Expected<void> moveInBesideTheEarlier(const HeldFolder& from, const QString& name, const HeldFolder& to,
+                                      const struct stat& replaced, QString* trashed, QString* trashError)
+{
+    const QByteArray leaf = QFile::encodeName(name);
+    const QString target = to.path() + u'/' + name;
+    const Expected<QString> kept = keepBeside(to, name, to, name);
+    if (!kept)
+        return unexpected(kept.error());
+    const QString keptName = QFileInfo(*kept).fileName();
+    const QByteArray keptLeaf = QFile::encodeName(keptName);
+    {
+        HandleRepointing repointing;
+        heldPlaceStep("moved-aside");
+        if (const int error = renameFresh(from.descriptor(), leaf, to.descriptor(), leaf)) {
+            renameFresh(to.descriptor(), keptLeaf, to.descriptor(), leaf);
+            return unexpected(moveFailure(target, error));
+        }
+        repointing.replaced(replaced.st_dev, replaced.st_ino, target, *kept);
+    }
+    heldPlaceStep("moved-in");
+    const Expected<QString> binned = trashFrom(to, keptName, target, name);
+    if (binned) {
+        if (trashed)
+            *trashed = *binned;
+        return {};
+    }
+    if (trashError)
+        *trashError = binned.error()
+                      + QStringLiteral(" What the new release replaced stays beside it, at %1.").arg(quotedItem(*kept));
+    if (trashed)
+        *trashed = *kept;
+    return {};
+}
+
+} // namespace
+
+Expected<void> moveInto(const HeldFolder& from, const QString& name, const HeldFolder& to, QString* trashed,
+                        QString* trashError)
+{
+    const QByteArray leaf = QFile::encodeName(name);
+    const QString target = to.path() + u'/' + name;
+    struct stat replaced {};
+    if (::fstatat(to.descriptor(), leaf.constData(), &replaced, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            return unexpected(moveFailure(target, errno));
+        if (::renameat2(from.descriptor(), leaf.constData(), to.descriptor(), leaf.constData(), RENAME_NOREPLACE) == 0)
+            return {};
+        if (errno != EINVAL && errno != ENOSYS)
+            return unexpected(moveFailure(target, errno));
+        // Without the exclusive form: the test above leaves only a small race.
+        if (::renameat(from.descriptor(), leaf.constData(), to.descriptor(), leaf.constData()) != 0)
+            return unexpected(moveFailure(target, errno));
+        return {};
+    }
+
+    QString replacedName = name;
+    const QString aside = name + QStringLiteral("(backup)");
+    bool recorded = false;
+    const Expected<JournaledMove> journaled = journalMove(from, name, to, replaced, aside, recorded);
+    if (!journaled)
+        return unexpected(journaled.error());
+    const QString newPlace = from.path() + u'/' + name;
+    int exchangeError = 0;
+    {
+        HandleRepointing repointing;
+        if (::renameat2(from.descriptor(), leaf.constData(), to.descriptor(), leaf.constData(), RENAME_EXCHANGE) == 0)
+            repointing.replaced(replaced.st_dev, replaced.st_ino, target, newPlace);
+        else
+            exchangeError = errno;
+    }
+    if ((exchangeError == EINVAL || exchangeError == ENOSYS) && !recorded)
+        return moveInBesideTheEarlier(from, name, to, replaced, trashed, trashError);
+    if (exchangeError == EINVAL || exchangeError == ENOSYS) {
+        // No exchange here: the old item goes aside into `from` first, and
+        // the new one in where nothing stands now.
+        replacedName = aside;
+        const QByteArray asideLeaf = QFile::encodeName(replacedName);
+        HandleRepointing repointing;
+        if (const int error = renameFresh(to.descriptor(), leaf, from.descriptor(), asideLeaf)) {
+            settle(*journaled);
+            return unexpected(moveFailure(target, error));
+        }
+        heldPlaceStep("moved-aside");
+        if (const int error = renameFresh(from.descriptor(), leaf, to.descriptor(), leaf)) {
+            if (renameFresh(from.descriptor(), asideLeaf, to.descriptor(), leaf) == 0)
+                settle(*journaled);
+            return unexpected(moveFailure(target, error));
+        }
+        repointing.replaced(replaced.st_dev, replaced.st_ino, target, from.path() + u'/' + replacedName);
+    } else if (exchangeError != 0) {
+        settle(*journaled);
+        return unexpected(moveFailure(target, exchangeError));
+    }
+    heldPlaceStep("moved-in");
+    // The new item is in place; what it replaced stands in `from` now.
+    const Expected<QString> binned = trashFrom(from, replacedName, target, name);
+    QString keptBeside;
+    if (!binned) {
+        // A Trash that cannot be used (a link, another user's, open to
+        // others): what was replaced stays beside its successor under a
+        // name of its own, not in a staging folder a later start clears.
+        const Expected<QString> kept = keepBeside(from, replacedName, to, name);
+        if (kept)
+            keptBeside = *kept;
+    }
+    settle(*journaled);
+    if (binned && trashed)
+        *trashed = *binned;
+    if (!binned && trashError)
+        *trashError = binned.error()
+                      + (keptBeside.isEmpty() ? QString()
+                                              : QStringLiteral(" What the new release replaced stays beside it, at %1.").arg(quotedItem(keptBeside)));
+    if (!binned && trashed)
+        *trashed = keptBeside.isEmpty() ? QString() : keptBeside;
+    return {};
+}
+
+Expected<void> renewReleaseFolder(const HeldFolder& above, HeldFolder& release, const HeldFolder& waiting, QString& stayed,
+                                  QStringList* keptBeside)
+{
+    // What the Trash cannot take stays beside under a name of its own.
+    const auto binOrKeep = [keptBeside](const HeldFolder& folder, const QString& name, const QString& path) -> Expected<void> {
+        const Expected<QString> binned = trashFrom(folder, name, path);
+        if (binned)
+            return {};
+        const Expected<QString> kept = keepBeside(folder, name, folder, name);
+        if (!kept)
+            return unexpected(binned.error());
+        if (keptBeside)
+            keptBeside->append(*kept);
+        return {};
+    };
+    struct stat holder {};
+    if (::fstat(waiting.parentDescriptor(), &holder) == 0 && identityOfItem(holder) == release.identity()) {
+        const Expected<QStringList> names = release.entryNames();
+        if (!names) {
+            stayed = release.path();
+            return unexpected(names.error());
+        }
+        for (const QString& name : *names) {
+            if (name == waiting.name())
+                continue;
+            const QString path = release.path() + u'/' + name;
+            if (name.contains(QStringLiteral(" (replaced")))
+                continue; // kept beside by an earlier run whose Trash could not be used
+            if (const Expected<void> gone = binOrKeep(release, name, path); !gone) {
+                stayed = path;
+                return unexpected(gone.error());
+            }
+        }
+        return {};
+    }
+    const QString name = release.name();
+    if (const Expected<void> gone = binOrKeep(above, name, release.path()); !gone) {
+        stayed = release.path();
+        return unexpected(gone.error());
+    }
+    heldPlaceStep("release-trashed");
+    bool made = false;
+    Expected<HeldFolder> renewed = HeldFolder::openSubFolder(above, name, true, &made);
+    if (renewed && !made)
+        renewed = unexpected(quotedItem(release.path()) + QStringLiteral(" was put in place by someone else after the earlier one went."));
+    if (!renewed) {
+        stayed = release.path();
+        return unexpected(renewed.error());
+    }
+    release = std::move(*renewed);
+    return {};
+}
+
+} // namespace kx::system
