@@ -27,10 +27,13 @@
 #include "platform/foundation/Object.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/system/AtomicReplace.h"
+#include "platform/system/HeldFolder.h"
 #include "platform/system/StandardFolders.h"
+#include "platform/system/StateRoot.h"
 #include "platform/ui/kernel/InputState.h"
 #include "platform/ui/menus/MenuBar.h"
 #include "shared/kit/ApplicationFolders.h"
+#include "shared/kit/DataFolderPlaces.h"
 #include "shared/kit/FileLinks.h"
 #include "shared/kit/FileOperations.h"
 #include "shared/kit/HelperLinkCheck.h"
@@ -149,9 +152,12 @@ void App::startupSteps1to9()
     for (const auto& folder : {ShellSlots::instance().dataAliasesFolder, ShellSlots::instance().dataDocumentsFolder}) {
         if (!folder)
             continue;
-        kx::FileItem item = folder();
-        if (item && !item.exists())
-            item.createFolder();
+        // Made beneath the data folder held, never through a link at the
+        // name; one that cannot be made or held is said once, naming it.
+        const kx::FileItem item = folder();
+        if (item)
+            if (const auto made = DataFolderPlaces::hold(item, true); !made)
+                kx::system::StateRoot::sayOnce(made.error());
     }
     // A Save As or Move To that the end of the last run cut short: what it
     // left is told once, and an original it had set aside is back in place.
@@ -199,9 +205,10 @@ void App::makeHelperLink(const kx::FileItem& helper)
         return;
 
     if (exists) {
-        link.setLocked(false);
-        QString ignored;
-        Tarnkit::deleteViaNSWorkspace(link, ignored);
+        // Taken out as the link, beneath the shared folder held (a lock set
+        // on the old link names that link only, and goes with it).
+        if (const auto shared = kx::system::HeldFolder::open(QFileInfo(linkPath).path()))
+            DataFolderPlaces::removeEntry(*shared, helper.name());
     }
     QString error;
     if (!Tarnkit::createSymbolicLink(link, helper.nativePath(), error)) {
