@@ -204,14 +204,22 @@ void App::makeHelperLink(const kx::FileItem& helper)
     if (!makeAnew)
         return;
 
-    if (exists) {
-        // Taken out as the link, beneath the shared folder held (a lock set
-        // on the old link names that link only, and goes with it).
-        if (const auto shared = kx::system::HeldFolder::open(QFileInfo(linkPath).path()))
-            DataFolderPlaces::removeEntry(*shared, helper.name());
-    }
+    // The shared folder is held first, and the old link taken out beneath it
+    // as the link (a lock set on it names that link only, and goes with it):
+    // a folder reached through a link that anyone else could have put on
+    // the way is not written into.
     QString error;
-    if (!Tarnkit::createSymbolicLink(link, helper.nativePath(), error)) {
+    const auto shared = kx::system::HeldFolder::open(QFileInfo(linkPath).path());
+    bool made = false;
+    if (!shared) {
+        error = shared.error();
+    } else if (const auto removed = exists ? DataFolderPlaces::removeEntry(*shared, helper.name()) : kx::Expected<void>();
+               !removed) {
+        error = removed.error();
+    } else {
+        made = Tarnkit::createSymbolicLink(link, helper.nativePath(), error);
+    }
+    if (!made) {
         const kx::FileItem parent(QFileInfo(linkPath).absolutePath());
         QString explanation = error + QStringLiteral(". \"") + linkPath + QStringLiteral("\" ");
         if (!parent.isWriteable())
