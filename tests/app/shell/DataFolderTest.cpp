@@ -649,25 +649,31 @@ TEST_F(DataFolderTest, LinksInTheDefaultDataFolderAreRefusedAndNamed)
 }
 
 // A link at one of the data folder's own folders, in the default data folder
-// or one the person chose, leads nowhere: the index entry is neither taken
-// out nor written through it, the older layout's documents are not moved
-// into it, no package is made in it, and the link is named in one line.
-TEST_F(DataFolderTest, NothingIsWrittenThroughALinkAtTheDataFoldersFolders)
+// or one the person chose, leads nowhere, and another user's folder there is
+// not written into: the index entry is neither taken out nor written there,
+// the older layout's documents are not moved there, no package is made there,
+// and the folder is named in one line.
+TEST_F(DataFolderTest, NothingIsWrittenThroughALinkOrIntoAnotherUsersFolder)
 {
     struct Row {
         const char* what;
         bool chosen;  // a data folder the person chose, or the default one
         QString name; // the folder that is a link
+        bool others = false; // not a link: the folder itself, another user's
     };
     const QList<Row> rows = {
         {"the default Aliases", false, QStringLiteral("Aliases")},
         {"a chosen folder's Aliases", true, QStringLiteral("Aliases")},
         {"a chosen folder's Documents", true, QStringLiteral("Documents")},
+        {"a chosen folder's Aliases of another user", true, QStringLiteral("Aliases"), true},
     };
     int index = 0;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         ++index;
+        // Giving a folder to another user needs root (CI runs as root).
+        if (row.others && ::geteuid() != 0)
+            continue;
         m_sandbox.setEnv("HOME", m_sandbox.path(QStringLiteral("home%1").arg(index)).toUtf8());
         ASSERT_TRUE(QDir().mkpath(QDir::homePath()));
         const QString data = row.chosen ? makePackage(m_sandbox.path(QStringLiteral("Chosen%1").arg(index))) : makePackage(defaultData());
@@ -675,7 +681,8 @@ TEST_F(DataFolderTest, NothingIsWrittenThroughALinkAtTheDataFoldersFolders)
             ASSERT_NO_FATAL_FAILURE(storeKey(data));
         }
         // The victim holds what an entry or a document of ours would be named.
-        const QString victim = m_sandbox.path(QStringLiteral("victim%1").arg(index));
+        const QString linked = data + u'/' + row.name;
+        const QString victim = row.others ? linked : m_sandbox.path(QStringLiteral("victim%1").arg(index));
         for (const char* planted : {"/com.example.a", "/Notes.kx4/keep"}) {
             const QString path = victim + QLatin1String(planted);
             ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
@@ -683,8 +690,12 @@ TEST_F(DataFolderTest, NothingIsWrittenThroughALinkAtTheDataFoldersFolders)
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write("the victim's own\n");
         }
-        const QString linked = data + u'/' + row.name;
-        ASSERT_TRUE(QFile::link(victim, linked));
+        if (row.others) {
+            for (const char* mine : {"", "/com.example.a", "/Notes.kx4", "/Notes.kx4/keep"})
+                ASSERT_EQ(::lchown(QFile::encodeName(victim + QLatin1String(mine)).constData(), 65534, 65534), 0);
+        } else {
+            ASSERT_TRUE(QFile::link(victim, linked));
+        }
         const auto victimNow = [&victim] {
             QStringList found;
             for (QDirIterator it(victim, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
@@ -716,10 +727,10 @@ TEST_F(DataFolderTest, NothingIsWrittenThroughALinkAtTheDataFoldersFolders)
         }
 
         EXPECT_EQ(victimNow(), before);
-        const QString naming = QStringLiteral("\"") + linked + QStringLiteral("\" is a link");
+        const QString naming = QStringLiteral("\"") + linked
+                               + (row.others ? QStringLiteral("\" is not your own folder") : QStringLiteral("\" is a link"));
         const QString said = (m_log + QStringList{error, registered, made}).join(u'\n');
         EXPECT_TRUE(said.contains(naming)) << said.toStdString();
-        ASSERT_TRUE(QFile::remove(linked));
     }
 }
 
