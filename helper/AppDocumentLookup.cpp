@@ -107,7 +107,11 @@ kx::FileItem App::documentForApplication(DocumentSourceApplication& application,
     // The index is looked in beneath its folder held: the state root's
     // checks for the default data folder (a link at its name is refused, and
     // named), its own name not followed in one the person chose.
-    const auto index = DataFolderPlaces::hold(data.child(QStringLiteral("Aliases")), false);
+    const kx::FileItem indexFolder = data.child(QStringLiteral("Aliases"));
+    const auto index = DataFolderPlaces::hold(indexFolder, false);
+    // One that stands but cannot be held (a link, another user's) is named.
+    if (!index && (indexFolder.exists() || QFileInfo(indexFolder.nativePath()).isSymLink()))
+        reason = index.error();
     if (index && !identifier.isEmpty() && !identifier.contains(QLatin1Char('/')) && identifier != QStringLiteral(".")
         && identifier != QStringLiteral("..") && index->kindOf(identifier) != 0) {
         QString notFollowed;
