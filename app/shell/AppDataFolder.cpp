@@ -10,7 +10,6 @@
 #include "shared/kit/DocumentIndexAlias.h"
 #include "shared/kit/FileLinks.h"
 #include "shared/kit/FileNames.h"
-#include "shared/kit/FileOperations.h"
 #include "shared/kit/LetterCase.h"
 #include "shared/kit/NotificationBus.h"
 #include "app/core/services/sharedStrings.h"
