@@ -4,6 +4,7 @@
 #include "helper/App.h"
 
 #include "shared/document/DocumentSourceApplication.h"
+#include "shared/kit/DataFolderPlaces.h"
 #include "shared/kit/DataFolderSetting.h"
 #include "shared/kit/DocumentByName.h"
 #include "shared/kit/DocumentIndexAlias.h"
@@ -103,34 +104,30 @@ kx::FileItem App::documentForApplication(DocumentSourceApplication& application,
     mdocumentFoundHow.clear();
 
     // An identifier holding "/" would name an item elsewhere, not an alias.
-    // The index of the program's own default data folder is looked in only
-    // beneath the held state root: a link at its name is refused, and named.
-    using kx::system::StateRoot;
-    const bool indexUsable = [&data] {
-        if (data.nativePath() != StateRoot::pathOf(StateRoot::Place::DataFolder))
-            return true;
-        const auto index = StateRoot::open(StateRoot::Place::Aliases, false);
-        return index || !index.error().refused();
-    }();
-    if (indexUsable && !identifier.isEmpty() && !identifier.contains(QLatin1Char('/')) && identifier != QStringLiteral(".")
-        && identifier != QStringLiteral("..")) {
-        const kx::FileItem alias = data.child(QStringLiteral("Aliases")).child(identifier);
-        if (alias.exists() || QFileInfo(alias.nativePath()).isSymLink()) {
-            QString notFollowed;
-            const kx::FileItem resolved = DocumentIndexAlias::follow(alias, notFollowed);
-            if (resolved.isNull() || !resolved.exists() || resolved.isAlias()) {
-                reason = QStringLiteral("Unable to find the document that was associated with the bundle identifier \"")
-                         + identifier + QStringLiteral("\".") + (notFollowed.isEmpty() ? QString() : u' ' + notFollowed);
-            } else if (Tarnkit::containsText(resolved.nativePath(), QStringLiteral("/.Trashes/"))
-                       || Tarnkit::startsWithText(QDir::cleanPath(resolved.nativePath()) + QLatin1Char('/'),
-                                                  QDir::cleanPath(kx::system::folders::userTrash()) + QLatin1Char('/'))) {
-                // A document in the user's own Trash is as good as deleted.
-                reason = QStringLiteral("The associated document for \"") + identifier
-                         + QStringLiteral("\" is in the Trash");
-            } else {
-                mdocumentFoundHow = QStringLiteral("Looked up data file from bundle identifier in the Aliases folder.");
-                return resolved;
-            }
+    // The index is looked in beneath its folder held: the state root's
+    // checks for the default data folder (a link at its name is refused, and
+    // named), its own name not followed in one the person chose.
+    const kx::FileItem indexFolder = data.child(QStringLiteral("Aliases"));
+    const auto index = DataFolderPlaces::hold(indexFolder, false);
+    // One that stands but cannot be held (a link, another user's) is named.
+    if (!index && (indexFolder.exists() || QFileInfo(indexFolder.nativePath()).isSymLink()))
+        reason = index.error();
+    if (index && !identifier.isEmpty() && !identifier.contains(QLatin1Char('/')) && identifier != QStringLiteral(".")
+        && identifier != QStringLiteral("..") && index->kindOf(identifier) != 0) {
+        QString notFollowed;
+        const kx::FileItem resolved = DocumentIndexAlias::followIn(*index, identifier, notFollowed);
+        if (resolved.isNull() || !resolved.exists() || resolved.isAlias()) {
+            reason = QStringLiteral("Unable to find the document that was associated with the bundle identifier \"")
+                     + identifier + QStringLiteral("\".") + (notFollowed.isEmpty() ? QString() : u' ' + notFollowed);
+        } else if (Tarnkit::containsText(resolved.nativePath(), QStringLiteral("/.Trashes/"))
+                   || Tarnkit::startsWithText(QDir::cleanPath(resolved.nativePath()) + QLatin1Char('/'),
+                                              QDir::cleanPath(kx::system::folders::userTrash()) + QLatin1Char('/'))) {
+            // A document in the user's own Trash is as good as deleted.
+            reason = QStringLiteral("The associated document for \"") + identifier
+                     + QStringLiteral("\" is in the Trash");
+        } else {
+            mdocumentFoundHow = QStringLiteral("Looked up data file from bundle identifier in the Aliases folder.");
+            return resolved;
         }
     }
 
@@ -152,14 +149,20 @@ kx::FileItem App::documentForApplication(DocumentSourceApplication& application,
         refused = QStringLiteral("The folder \"") + documents.nativePath()
                   + QStringLiteral("\" is a link, so no document in it is found by name.");
     }
+    // Listed and looked at beneath the folder held, the one just checked.
+    const auto held = realFolder && refused.isEmpty() ? DataFolderPlaces::hold(documents, false)
+                                                      : kx::Expected<kx::system::HeldFolder>(kx::unexpected(QString()));
+    if (held)
+        if (const auto inPlace = held->stillInPlace(); !inPlace)
+            refused = inPlace.error();
+    QStringList names = held && refused.isEmpty() ? held->entryNames().value_or(QStringList()) : QStringList();
+    names.sort();
     QStringList passedOver;
-    const int count = realFolder && refused.isEmpty() ? documents.count() : 0;
-    for (int index = 0; index < count; ++index) {
-        const kx::FileItem item = documents.childAt(index);
-        if (item.isNull() || !Tarnkit::sameText(comparableName(item.name()), wanted))
+    for (const QString& name : names) {
+        if (!Tarnkit::sameText(comparableName(name), wanted))
             continue;
-        const kx::FileItem entry = documents.child(item.name());
-        QString notTaken = DocumentByName::entryRefusal(entry.nativePath());
+        const kx::FileItem entry = documents.child(name);
+        QString notTaken = DocumentByName::entryRefusal(*held, name);
         if (notTaken.isEmpty() && entry.isAlias())
             notTaken = QStringLiteral("The document \"") + entry.nativePath() + QStringLiteral("\" is an alias, so it is not taken by its name.");
         if (!notTaken.isEmpty()) {

@@ -4,12 +4,12 @@
 
 #include "platform/core/CLocale.h"
 #include "shared/document/DocumentSourceApplication.h"
+#include "shared/kit/DataFolderPlaces.h"
 #include "shared/kit/DataFolderSetting.h"
 #include "shared/kit/DocumentByName.h"
 #include "shared/kit/DocumentIndexAlias.h"
 #include "shared/kit/FileLinks.h"
 #include "shared/kit/FileNames.h"
-#include "shared/kit/FileOperations.h"
 #include "shared/kit/LetterCase.h"
 #include "shared/kit/NotificationBus.h"
 #include "app/core/services/sharedStrings.h"
@@ -19,13 +19,13 @@
 #include "platform/core/SystemLog.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/system/HeldFolder.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/system/StateRoot.h"
 #include "platform/ui/interaction/Interaction.h"
 #include "platform/ui/interaction/ModalResponse.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 
 #include <algorithm>
@@ -52,28 +52,16 @@ kx::ns::Ref<kx::ns::UserDefaults> defaults()
     return kx::ns::UserDefaults::make(kGUIIdentifier);
 }
 
-void makeFolder(kx::FileItem folder)
-{
-    if (!folder.exists())
-        QDir().mkpath(folder.nativePath());
-}
+using kx::system::HeldFolder;
 
-// The index's folder, made when missing: beneath the held state root, closed,
-// for the default data folder (a link or another user's folder there is
-// refused); as the user chose it for a data folder elsewhere.
-bool makeAliasesFolder(const kx::FileItem& aliases, QString& errorText)
+// A folder of the data folder held (DataFolderPlaces); one that stands but
+// cannot be held (a link, another user's) is said once, naming it and why.
+kx::Expected<HeldFolder> held(const kx::FileItem& folder, bool make)
 {
-    using kx::system::StateRoot;
-    if (aliases.nativePath() != StateRoot::pathOf(StateRoot::Place::Aliases)) {
-        makeFolder(aliases);
-        return true;
-    }
-    const auto held = StateRoot::open(StateRoot::Place::Aliases);
-    if (!held) {
-        errorText = held.error();
-        return false;
-    }
-    return true;
+    auto place = DataFolderPlaces::hold(folder, make);
+    if (!place && !folder.isNull() && (folder.exists() || QFileInfo(folder.nativePath()).isSymLink()))
+        kx::system::StateRoot::sayOnce(place.error());
+    return place;
 }
 
 kx::FileItem followed(const kx::FileItem& item)
@@ -115,8 +103,13 @@ kx::FileItem dataSubFolder(const QString& name, bool followAlias)
     if (data.isNull())
         return {};
     const kx::FileItem item = data.child(name);
-    if (data.nativePath() != StateRoot::pathOf(StateRoot::Place::DataFolder))
-        return followAlias ? followed(item) : item;
+    // In a folder the person chose, an alias file is followed; a link is
+    // not, and the folders held at its name refuse it.
+    if (data.nativePath() != StateRoot::pathOf(StateRoot::Place::DataFolder)) {
+        struct stat status {};
+        const bool aliasFile = ::lstat(QFile::encodeName(item.nativePath()).constData(), &status) == 0 && S_ISREG(status.st_mode);
+        return followAlias && aliasFile ? followed(item) : item;
+    }
     const auto held = StateRoot::open(StateRoot::Place::DataFolder, false);
     if (!held)
         return {};
@@ -154,32 +147,40 @@ bool isVisible(const kx::FileItem& item)
     return !item.name().startsWith(QLatin1Char('.')) && !item.isInvisible();
 }
 
-// The folder's entries in the order the file items list them (hidden ones
-// too), read once: asking for each child by position would list the folder
-// again for every entry.
-QList<kx::FileItem> entries(const kx::FileItem& folder)
+// `name` from one held folder into another as `to`, never over an item there.
+void moveItem(const HeldFolder& from, const QString& name, const HeldFolder& into, const QString& to)
 {
-    QList<kx::FileItem> items;
-    if (!folder.isFolder())
-        return items;
-    const QStringList names = QDir(folder.nativePath())
-                                  .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-    items.reserve(names.size());
-    for (const QString& name : names)
-        items.append(folder.child(name));
-    return items;
-}
-
-void moveItem(const kx::FileItem& item, const kx::FileItem& destination)
-{
-    if (std::rename(QFile::encodeName(item.nativePath()).constData(),
-                    QFile::encodeName(destination.nativePath()).constData()) != 0) {
+    const QByteArray leaf = QFile::encodeName(name);
+    const QByteArray target = QFile::encodeName(to);
+    int moved = ::renameat2(from.descriptor(), leaf.constData(), into.descriptor(), target.constData(), RENAME_NOREPLACE);
+    // A file system without the exclusive form: looked at first.
+    if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {
+        errno = EEXIST;
+        moved = into.kindOf(to) != 0 ? -1 : ::renameat(from.descriptor(), leaf.constData(), into.descriptor(), target.constData());
+    }
+    if (moved != 0) {
         const int error = errno;
         throw kx::IOException(QStringLiteral("Unable to move \"%1\" to \"%2\": %3")
-                                  .arg(item.nativePath(), destination.nativePath(),
-                                       kx::systemErrorText(error)),
+                                  .arg(from.path() + u'/' + name, into.path() + u'/' + to, kx::systemErrorText(error)),
                               error);
     }
+}
+
+// The name a document made for `name` is given, before its extension: the
+// name comes from outside (an application's bundle name, a window title), so
+// whatever it holds, the document lands in "Documents" itself.
+QString documentBase(const QString& name)
+{
+    return kx::safePathComponent(Tarnkit::nameWithoutExtension(name), QStringLiteral("_"));
+}
+
+// A free name in the held Documents for a document named after `base`.
+QString freeDocumentName(const HeldFolder& documents, const QString& base)
+{
+    QString candidate = base + QLatin1Char('.') + kDocumentExtension;
+    for (qint64 number = 1; documents.kindOf(candidate) != 0; ++number)
+        candidate = base + QStringLiteral(" (") + QString::number(number) + QStringLiteral(").") + kDocumentExtension;
+    return candidate;
 }
 
 // A data folder named in the preferences that this user's program did not
@@ -302,24 +303,29 @@ bool setDocumentForIdentifier(const kx::FileItem& document, const QString& ident
                     + QStringLiteral("\" cannot name an index entry.");
         return false;
     }
-    const kx::FileItem aliases = dataAliasesFolder();
-    if (aliases.isNull()) {
+    const kx::FileItem aliasesFolder = dataAliasesFolder();
+    if (aliasesFolder.isNull()) {
         errorText = QStringLiteral("The data folder cannot be used, so the document is not registered.");
         return false;
     }
-    const kx::FileItem entry = aliases.child(identifier);
-    if (entry.exists() || QFileInfo(entry.nativePath()).isSymLink()) {
+    // Made when missing; the entry is looked at, taken out and written
+    // beneath the folder held, never through a link at either name.
+    const auto aliases = DataFolderPlaces::hold(aliasesFolder, true);
+    if (!aliases) {
+        errorText = aliases.error();
+        return false;
+    }
+    if (aliases->kindOf(identifier) != 0) {
         QString notFollowed;
-        const kx::FileItem found = DocumentIndexAlias::follow(entry, notFollowed);
+        const kx::FileItem found = DocumentIndexAlias::followIn(*aliases, identifier, notFollowed);
         if (!found.isNull() && Tarnkit::sameText(found.nativePath(), document.nativePath()))
             return true;
-        QString ignored;
-        if (entry.isFolder() && !entry.isAlias())
-            Tarnkit::deleteViaNSWorkspace(entry, ignored);
-        else
-            kx::FileItem(entry).remove();
+        if (const auto removed = DataFolderPlaces::removeEntry(*aliases, identifier); !removed) {
+            errorText = removed.error();
+            return false;
+        }
     }
-    return makeAliasesFolder(aliases, errorText) && DocumentIndexAlias::write(entry, document, errorText);
+    return DocumentIndexAlias::writeIn(*aliases, identifier, document, errorText);
 }
 
 kx::FileItem documentNamed(const QString& applicationName)
@@ -328,10 +334,18 @@ kx::FileItem documentNamed(const QString& applicationName)
     const kx::FileItem documents = dataDocumentsFolder();
     if (!documents.isFolder())
         return {};
+    // Listed and looked at beneath the folder held, the one checked below.
+    const auto folder = held(documents, false);
+    if (!folder)
+        return {};
     // A name is no proof of whose document it is: only a folder nobody else
     // can fill or swap is searched (one that is not is named once a run),
     // and only the user's own entries in it, none reached through a link.
-    if (const QString refused = DocumentByName::folderRefusal(documents.nativePath()); !refused.isEmpty()) {
+    QString refused = DocumentByName::folderRefusal(documents.nativePath());
+    if (refused.isEmpty())
+        if (const auto inPlace = folder->stillInPlace(); !inPlace)
+            refused = inPlace.error();
+    if (!refused.isEmpty()) {
         static QStringList named;
         if (!named.contains(documents.nativePath())) {
             named << documents.nativePath();
@@ -341,26 +355,18 @@ kx::FileItem documentNamed(const QString& applicationName)
         }
         return {};
     }
-    // One pass over the directory; the kind of each entry comes with its name,
-    // so a plain folder (a document package) is compared without touching it.
-    struct Entry {
-        QString name;
-        bool plainFolder;
-    };
-    std::vector<Entry> listed;
-    QDirIterator iterator(documents.nativePath(), QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (iterator.hasNext()) {
-        iterator.next();
-        const QFileInfo info = iterator.fileInfo();
-        listed.push_back({info.fileName(), info.isDir() && !info.isSymLink()});
-    }
-    std::sort(listed.begin(), listed.end(), [](const Entry& a, const Entry& b) { return a.name < b.name; });
-    for (const Entry& entry : listed) {
-        if (!Tarnkit::sameText(comparableName(entry.name), wanted))
+    const auto names = folder->entryNames();
+    if (!names)
+        return {};
+    QStringList listed = *names;
+    std::sort(listed.begin(), listed.end());
+    for (const QString& name : listed) {
+        if (!Tarnkit::sameText(comparableName(name), wanted))
             continue;
-        const kx::FileItem item = documents.child(entry.name);
-        QString notTaken = DocumentByName::entryRefusal(item.nativePath());
-        if (notTaken.isEmpty() && !entry.plainFolder && item.isAlias())
+        const kx::FileItem item = documents.child(name);
+        QString notTaken = DocumentByName::entryRefusal(*folder, name);
+        // A plain folder (a document package) is no alias file.
+        if (notTaken.isEmpty() && !S_ISDIR(folder->kindOf(name)) && item.isAlias())
             notTaken = QStringLiteral("The document \"") + item.nativePath() + QStringLiteral("\" is an alias, so it is not taken by its name.");
         if (!notTaken.isEmpty()) {
             kx::SystemLog::write(QStringLiteral("App.documentNamed ") + notTaken);
@@ -376,20 +382,19 @@ kx::FileItem documentNamed(const QString& applicationName)
 kx::FileItem documentForApplication(DocumentSourceApplication& application, QString& errorText, bool aliasOnly)
 {
     const QString identifier = application.identifier();
-    if (isIndexableIdentifier(identifier)) {
-        const kx::FileItem entry = followed(dataFolder().child(kAliases)).child(identifier);
-        if (entry.exists() || QFileInfo(entry.nativePath()).isSymLink()) {
-            QString notFollowed;
-            const kx::FileItem found = DocumentIndexAlias::follow(entry, notFollowed);
-            if (found.isNull() || !found.exists() || found.isAlias()) {
-                errorText = QStringLiteral("Unable to find the document that was associated with the bundle identifier \"")
-                            + identifier + QStringLiteral("\".") + (notFollowed.isEmpty() ? QString() : u' ' + notFollowed);
-            } else if (inTrash(found.nativePath())) {
-                errorText = QStringLiteral("The associated document for \"") + identifier + QStringLiteral("\" is in the ")
-                            + sharedStrings::kCaptionTrash();
-            } else {
-                return found;
-            }
+    const auto aliases = isIndexableIdentifier(identifier) ? held(followed(dataAliasesFolder()), false)
+                                                           : kx::Expected<HeldFolder>(kx::unexpected(QString()));
+    if (aliases && aliases->kindOf(identifier) != 0) {
+        QString notFollowed;
+        const kx::FileItem found = DocumentIndexAlias::followIn(*aliases, identifier, notFollowed);
+        if (found.isNull() || !found.exists() || found.isAlias()) {
+            errorText = QStringLiteral("Unable to find the document that was associated with the bundle identifier \"")
+                        + identifier + QStringLiteral("\".") + (notFollowed.isEmpty() ? QString() : u' ' + notFollowed);
+        } else if (inTrash(found.nativePath())) {
+            errorText = QStringLiteral("The associated document for \"") + identifier + QStringLiteral("\" is in the ")
+                        + sharedStrings::kCaptionTrash();
+        } else {
+            return found;
         }
     }
     if (aliasOnly)
@@ -400,27 +405,33 @@ kx::FileItem documentForApplication(DocumentSourceApplication& application, QStr
 QStringList identifiersForDocument(const kx::FileItem& document)
 {
     QStringList found;
-    const kx::FileItem aliases = followed(dataFolder().child(kAliases));
-    if (document.isNull() || !aliases.isFolder())
+    if (document.isNull())
         return found;
+    const auto aliases = held(followed(dataAliasesFolder()), false);
+    const auto names = aliases ? aliases->entryNames() : kx::Expected<QStringList>(kx::unexpected(QString()));
+    if (!names)
+        return found;
+    QStringList sorted = *names;
+    sorted.sort();
     const QString wanted = QFileInfo(document.nativePath()).canonicalFilePath();
-    for (const kx::FileItem& entry : aliases.children()) {
+    for (const QString& name : sorted) {
         QString notFollowed;
-        const kx::FileItem target = DocumentIndexAlias::follow(entry, notFollowed);
+        const kx::FileItem target = DocumentIndexAlias::followIn(*aliases, name, notFollowed);
         if (!target.isNull() && !wanted.isEmpty() && QFileInfo(target.nativePath()).canonicalFilePath() == wanted)
-            found << entry.name();
+            found << name;
     }
     return found;
 }
 
 kx::FileItem documentForApplicationName(const QString& name)
 {
-    // The name comes from outside (an application's bundle name, a window
-    // title): whatever it holds, the document lands in "Documents" itself.
-    const QString base = kx::safePathComponent(Tarnkit::nameWithoutExtension(name), QStringLiteral("_"));
+    const QString base = documentBase(name);
     const kx::FileItem documents = dataDocumentsFolder();
+    // A name taken by anything, a link included, is passed over.
+    if (const auto folder = documents.isNull() ? kx::Expected<HeldFolder>(kx::unexpected(QString())) : DataFolderPlaces::hold(documents, false))
+        return documents.child(freeDocumentName(*folder, base));
     kx::FileItem candidate = documents.child(base + QLatin1Char('.') + kDocumentExtension);
-    for (qint64 number = 1; candidate.exists(); ++number)
+    for (qint64 number = 1; candidate.exists() || QFileInfo(candidate.nativePath()).isSymLink(); ++number)
         candidate = documents.child(base + QStringLiteral(" (") + QString::number(number) + QStringLiteral(").")
                                     + kDocumentExtension);
     return candidate;
@@ -432,37 +443,51 @@ bool upgradeDocumentStructure(QString& errorText)
     // One refused by the state root was named there; there is nothing to upgrade.
     if (data.isNull())
         return true;
-    const kx::FileItem aliases = data.child(kAliases);
-    if (aliases.exists())
+    const kx::FileItem aliasesFolder = data.child(kAliases);
+    if (aliasesFolder.exists())
         return true;
-    if (!makeAliasesFolder(aliases, errorText))
+    // Every folder written below is held first and written only beneath it:
+    // a link at any of the names is refused, never followed.
+    const auto dataHeld = held(data, false);
+    if (!dataHeld) {
+        errorText = dataHeld.error();
         return false;
-    kx::FileItem documents = dataDocumentsFolder();
-    if (documents.isNull())
+    }
+    const auto aliases = DataFolderPlaces::hold(aliasesFolder, true);
+    if (!aliases) {
+        errorText = aliases.error();
+        return false;
+    }
+    const kx::FileItem documentsFolder = dataDocumentsFolder();
+    if (documentsFolder.isNull())
         return true; // a link at its name, refused and named: nothing is moved into it
-    documents.createFolder();
+    const auto documents = held(documentsFolder, true);
+    if (!documents)
+        return true; // the same in a folder the person chose
 
     // Only a folder holding "document alias" is an old per-identifier folder;
     // any other directory may be the user's own and is left alone.
-    QList<kx::FileItem> oldFolders;
-    for (const kx::FileItem& item : entries(data)) {
-        if (item.isNull() || Tarnkit::sameText(item.name(), kAliases) || Tarnkit::sameText(item.name(), kDocuments))
+    const auto names = dataHeld->entryNames();
+    QStringList oldFolders;
+    for (const QString& name : names ? *names : QStringList()) {
+        if (Tarnkit::sameText(name, kAliases) || Tarnkit::sameText(name, kDocuments) || !S_ISDIR(dataHeld->kindOf(name)))
             continue;
-        if (!item.isFolder() || item.isAlias() || QFileInfo(item.nativePath()).isSymLink())
-            continue;
-        const kx::FileItem oldAlias = item.child(kOldAliasName);
-        if (!oldAlias.exists() || oldAlias.isFolder())
-            continue;
-        oldFolders.append(item);
+        const auto folder = HeldFolder::openSubFolder(*dataHeld, name);
+        if (folder && S_ISREG(folder->kindOf(kOldAliasName)))
+            oldFolders.append(name);
     }
+    oldFolders.sort();
 
-    for (const kx::FileItem& folder : oldFolders) {
-        const kx::FileItem oldAlias = folder.child(kOldAliasName);
+    for (const QString& name : oldFolders) {
+        const auto folder = HeldFolder::openSubFolder(*dataHeld, name);
+        if (!folder)
+            continue;
+        const kx::FileItem oldAlias = data.child(name).child(kOldAliasName);
         // The old entry is written again sealed, as every index entry is
         // now, when it leads to a document of the user's own inside this
         // data folder: an old-layout folder that came from elsewhere (an
         // archive, another user) must not become an alias the user trusts.
-        if (isIndexableIdentifier(folder.name())) {
+        if (isIndexableIdentifier(name)) {
             const kx::FileItem target = followed(oldAlias);
             const QString inside = QFileInfo(data.nativePath()).canonicalFilePath() + QLatin1Char('/');
             const QString where = target.isNull() ? QString() : QFileInfo(target.nativePath()).canonicalFilePath();
@@ -470,24 +495,35 @@ bool upgradeDocumentStructure(QString& errorText)
             QString ignored;
             if (!target.isNull() && inside.size() > 1 && where.startsWith(inside)
                 && ::lstat(QFile::encodeName(target.nativePath()).constData(), &status) == 0
-                && status.st_uid == ::geteuid() && DocumentIndexAlias::write(aliases.child(folder.name()), target, ignored))
-                kx::FileItem(oldAlias).remove();
+                && status.st_uid == ::geteuid() && DocumentIndexAlias::writeIn(*aliases, name, target, ignored))
+                DataFolderPlaces::removeEntry(*folder, kOldAliasName);
             else
-                moveItem(oldAlias, aliases.child(folder.name()));
+                moveItem(*folder, kOldAliasName, *aliases, name);
         }
 
-        QList<kx::FileItem> items;
-        for (const kx::FileItem& item : entries(folder)) {
-            if (!item.isNull() && item.exists() && isVisible(item) && item.name() != kOldAliasName)
-                items.append(item);
+        const auto entriesNow = folder->entryNames();
+        QStringList items;
+        for (const QString& entry : entriesNow ? *entriesNow : QStringList()) {
+            if (entry != kOldAliasName && isVisible(data.child(name).child(entry)))
+                items.append(entry);
         }
-        for (const kx::FileItem& item : items)
-            moveItem(item, documentForApplicationName(Tarnkit::nameWithoutExtension(item.name())));
+        items.sort();
+        for (const QString& item : items)
+            moveItem(*folder, item, *documents,
+                     freeDocumentName(*documents, documentBase(Tarnkit::nameWithoutExtension(item))));
 
         // What stays is what the move left out (hidden items the user may
         // still want): the folder goes to the Trash, not away for good.
-        if (Tarnkit::moveToTrash(folder, errorText).isNull())
+        const QString shown = data.child(name).nativePath();
+        // A refusal a test asks for, as the Trash would give it.
+        if (const int fault = kx::FileItem::injectedFault(QStringLiteral("remove"), shown)) {
+            errorText = kx::systemErrorText(fault);
             return false;
+        }
+        if (const auto trashed = kx::system::trashFrom(*dataHeld, name, shown); !trashed) {
+            errorText = trashed.error();
+            return false;
+        }
     }
     return true;
 }

@@ -16,6 +16,7 @@
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdCodeSigning.h"
 #include "shared/kit/ApplicationInfo.h"
+#include "shared/kit/DataFolderPlaces.h"
 #include "shared/kit/FileLinks.h"
 #include "shared/kit/FileNames.h"
 #include "shared/kit/LetterCase.h"
@@ -183,16 +184,18 @@ FoundWindow findOrMakeForApplication(const kx::FileItem& item, QString& errorTex
             const bool read = document->importKX3Document(previous, importError, report, application);
             if (read && !confirmPreviousImport(*document, previous, report)) {
                 // Declined: nothing of it stays, not even a side file it began.
-                if (documentFile.exists())
-                    QDir(documentFile.nativePath()).removeRecursively();
+                QString discardError;
+                if (!DataFolderPlaces::discardImport(documentFile, false, discardError))
+                    kx::SystemLog::write(QStringLiteral("App.findOrMakeForApplication ") + discardError);
                 document = kestrixDocument::create();
                 document->setFile(documentFile);
                 kx::SystemLog::write(QStringLiteral("App.findOrMakeForApplication the Kestrix 3 data ")
                                      + quoted(previous.nativePath()) + QStringLiteral(" was not imported"));
             } else if (!read) {
                 // The import may have begun the package with a side file.
-                if (documentFile.exists())
-                    QDir(documentFile.nativePath()).removeRecursively();
+                QString discardError;
+                if (!DataFolderPlaces::discardImport(documentFile, false, discardError))
+                    importError += QStringLiteral("\n") + discardError;
                 Tarnkit::msgBoxError(QStringLiteral("There was an error importing the data for ")
                                          + quoted(previous.name()) + QStringLiteral("."),
                                      importError, kScriptEditor);
@@ -203,8 +206,15 @@ FoundWindow findOrMakeForApplication(const kx::FileItem& item, QString& errorTex
                 imported = true;
             }
         }
-        kx::FileItem(documentFile).createFolder();
-        documentFile.setExtensionHidden(true);
+        // Made beneath its held folder: a link or another user's folder at
+        // its name (or at "Documents") is refused, and nothing is made.
+        if (QString madeError; !DataFolderPlaces::makePackage(documentFile, madeError)) {
+            Tarnkit::msgBoxError(QStringLiteral("Unable to make the document for ") + quoted(item.displayName())
+                                     + QStringLiteral("."),
+                                 madeError, kScriptEditor);
+            errorText.clear();
+            return {};
+        }
         // A failed registration is worth telling: without it the helper and
         // the next opening cannot find this document.
         QString registration;

@@ -27,10 +27,13 @@
 #include "platform/foundation/Object.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/system/AtomicReplace.h"
+#include "platform/system/HeldFolder.h"
 #include "platform/system/StandardFolders.h"
+#include "platform/system/StateRoot.h"
 #include "platform/ui/kernel/InputState.h"
 #include "platform/ui/menus/MenuBar.h"
 #include "shared/kit/ApplicationFolders.h"
+#include "shared/kit/DataFolderPlaces.h"
 #include "shared/kit/FileLinks.h"
 #include "shared/kit/FileOperations.h"
 #include "shared/kit/HelperLinkCheck.h"
@@ -149,9 +152,12 @@ void App::startupSteps1to9()
     for (const auto& folder : {ShellSlots::instance().dataAliasesFolder, ShellSlots::instance().dataDocumentsFolder}) {
         if (!folder)
             continue;
-        kx::FileItem item = folder();
-        if (item && !item.exists())
-            item.createFolder();
+        // Made beneath the data folder held, never through a link at the
+        // name; one that cannot be made or held is said once, naming it.
+        const kx::FileItem item = folder();
+        if (item)
+            if (const auto made = DataFolderPlaces::hold(item, true); !made)
+                kx::system::StateRoot::sayOnce(made.error());
     }
     // A Save As or Move To that the end of the last run cut short: what it
     // left is told once, and an original it had set aside is back in place.
@@ -198,13 +204,22 @@ void App::makeHelperLink(const kx::FileItem& helper)
     if (!makeAnew)
         return;
 
-    if (exists) {
-        link.setLocked(false);
-        QString ignored;
-        Tarnkit::deleteViaNSWorkspace(link, ignored);
-    }
+    // The shared folder is held first, and the old link taken out beneath it
+    // as the link (a lock set on it names that link only, and goes with it):
+    // a folder reached through a link that anyone else could have put on
+    // the way is not written into.
     QString error;
-    if (!Tarnkit::createSymbolicLink(link, helper.nativePath(), error)) {
+    const auto shared = kx::system::HeldFolder::open(QFileInfo(linkPath).path());
+    bool made = false;
+    if (!shared) {
+        error = shared.error();
+    } else if (const auto removed = exists ? DataFolderPlaces::removeEntry(*shared, helper.name()) : kx::Expected<void>();
+               !removed) {
+        error = removed.error();
+    } else {
+        made = Tarnkit::createSymbolicLink(link, helper.nativePath(), error);
+    }
+    if (!made) {
         const kx::FileItem parent(QFileInfo(linkPath).absolutePath());
         QString explanation = error + QStringLiteral(". \"") + linkPath + QStringLiteral("\" ");
         if (!parent.isWriteable())

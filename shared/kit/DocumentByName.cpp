@@ -6,6 +6,7 @@
 #include <QFileInfo>
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -61,10 +62,11 @@ QString folderRefusal(const QString& documentsFolder)
     return {};
 }
 
-QString entryRefusal(const QString& item)
+namespace {
+
+QString refusalOfEntry(int looked, const struct stat& info, const QString& item)
 {
-    struct stat info {};
-    if (::lstat(QFile::encodeName(item).constData(), &info) != 0)
+    if (looked != 0)
         return QStringLiteral("The document %1 cannot be read: %2.").arg(quoted(item), kx::systemErrorText(errno));
     if (S_ISLNK(info.st_mode))
         return QStringLiteral("The document %1 is a link, so it is not taken by its name.").arg(quoted(item));
@@ -73,6 +75,22 @@ QString entryRefusal(const QString& item)
             .arg(quoted(item))
             .arg(info.st_uid);
     return {};
+}
+
+} // namespace
+
+QString entryRefusal(const QString& item)
+{
+    struct stat info {};
+    const int looked = ::lstat(QFile::encodeName(item).constData(), &info);
+    return refusalOfEntry(looked, info, item);
+}
+
+QString entryRefusal(const kx::system::HeldFolder& folder, const QString& name)
+{
+    struct stat info {};
+    const int looked = ::fstatat(folder.descriptor(), QFile::encodeName(name).constData(), &info, AT_SYMLINK_NOFOLLOW);
+    return refusalOfEntry(looked, info, folder.path() + u'/' + name);
 }
 
 } // namespace DocumentByName

@@ -6,6 +6,8 @@
 // user's own and no link.
 #pragma once
 
+#include "platform/system/HeldFolder.h"
+
 #include <QString>
 
 namespace DocumentByName {
@@ -17,5 +19,8 @@ QString folderRefusal(const QString& documentsFolder);
 // Empty when `item`, an entry of a folder that passed `folderRefusal`, may be
 // taken; otherwise why not.
 QString entryRefusal(const QString& item);
+// The same for the entry `name` of the held folder that passed, looked at
+// beneath its descriptor rather than by its path again.
+QString entryRefusal(const kx::system::HeldFolder& folder, const QString& name);
 
 } // namespace DocumentByName

@@ -17,9 +17,9 @@ namespace {
 
 constexpr qint64 kLargestAlias = 64 * 1024;
 
-QByteArray kindOf(const kx::FileItem& entry)
+QByteArray kindOf(const QString& name)
 {
-    return QByteArrayLiteral("document alias/") + entry.name().toUtf8();
+    return QByteArrayLiteral("document alias/") + name.toUtf8();
 }
 
 QString quoted(const QString& text)
@@ -29,11 +29,14 @@ QString quoted(const QString& text)
 
 } // namespace
 
-bool write(const kx::FileItem& entry, const kx::FileItem& document, QString& error)
+namespace {
+
+// The alias `name` in the folder held by `folder`; `shown` names it.
+bool writeAt(int folder, const QString& name, const QString& shown, const kx::FileItem& document, QString& error)
 {
     const kx::Expected<kx::system::RecordSeal> seal = kx::system::RecordSeal::open();
     if (!seal) {
-        error = QStringLiteral("The alias %1 cannot be sealed: %2").arg(quoted(entry.nativePath()), seal.error());
+        error = QStringLiteral("The alias %1 cannot be sealed: %2").arg(quoted(shown), seal.error());
         return false;
     }
     const kx::Expected<QByteArray> contents = kx::system::AliasFile::contentsFor(document.nativePath());
@@ -43,24 +46,20 @@ bool write(const kx::FileItem& entry, const kx::FileItem& document, QString& err
     }
     // Renamed over the entry from a new file beside it in its folder, so a
     // link at its name is replaced, never written through.
-    const int folder = ::open(QFile::encodeName(entry.parent().nativePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     const kx::Expected<void> replaced =
-        folder < 0 ? kx::Expected<void>(kx::unexpected(kx::systemErrorText(errno)))
-                   : kx::BeneathRoot::replaceFileIn(folder, entry.name(), seal->sealed(kindOf(entry), *contents), 0644, true);
-    if (folder >= 0)
-        ::close(folder);
+        kx::BeneathRoot::replaceFileIn(folder, name, seal->sealed(kindOf(name), *contents), 0644, true);
     if (!replaced) {
-        error = QStringLiteral("Cannot write the alias %1: %2").arg(quoted(entry.nativePath()), replaced.error());
+        error = QStringLiteral("Cannot write the alias %1: %2").arg(quoted(shown), replaced.error());
         return false;
     }
     return true;
 }
 
-kx::FileItem follow(const kx::FileItem& entry, QString& reason)
+// The alias opened at `fd` (or refused: -1), named `name`, shown as `shown`.
+kx::FileItem followOpened(int fd, const QString& name, const QString& shown, QString& reason)
 {
     const QString notOurs = QStringLiteral("The alias %1 was not made by a run of yours, so it is not followed.")
-                                .arg(quoted(entry.nativePath()));
-    const int fd = ::open(QFile::encodeName(entry.nativePath()).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+                                .arg(quoted(shown));
     if (fd < 0) {
         reason = notOurs;
         return {};
@@ -75,7 +74,7 @@ kx::FileItem follow(const kx::FileItem& entry, QString& reason)
     }
     const QByteArray bytes = file.read(kLargestAlias + 1);
     const kx::Expected<kx::system::RecordSeal> seal = kx::system::RecordSeal::open();
-    const kx::Expected<QByteArray> body = seal ? seal->opened(kindOf(entry), bytes) : kx::unexpected(seal.error());
+    const kx::Expected<QByteArray> body = seal ? seal->opened(kindOf(name), bytes) : kx::unexpected(seal.error());
     const kx::Expected<kx::system::AliasRecord> record = body ? kx::system::AliasFile::parse(*body) : kx::unexpected(body.error());
     if (!record) {
         reason = notOurs;
@@ -90,6 +89,39 @@ kx::FileItem follow(const kx::FileItem& entry, QString& reason)
         return {};
     }
     return kx::FileItem(*found);
+}
+
+constexpr int kAliasOpen = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+
+} // namespace
+
+bool write(const kx::FileItem& entry, const kx::FileItem& document, QString& error)
+{
+    const int folder = ::open(QFile::encodeName(entry.parent().nativePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) {
+        error = QStringLiteral("Cannot write the alias %1: %2").arg(quoted(entry.nativePath()), kx::systemErrorText(errno));
+        return false;
+    }
+    const bool written = writeAt(folder, entry.name(), entry.nativePath(), document, error);
+    ::close(folder);
+    return written;
+}
+
+bool writeIn(const kx::system::HeldFolder& folder, const QString& name, const kx::FileItem& document, QString& error)
+{
+    return writeAt(folder.descriptor(), name, folder.path() + u'/' + name, document, error);
+}
+
+kx::FileItem follow(const kx::FileItem& entry, QString& reason)
+{
+    return followOpened(::open(QFile::encodeName(entry.nativePath()).constData(), kAliasOpen), entry.name(),
+                        entry.nativePath(), reason);
+}
+
+kx::FileItem followIn(const kx::system::HeldFolder& folder, const QString& name, QString& reason)
+{
+    return followOpened(::openat(folder.descriptor(), QFile::encodeName(name).constData(), kAliasOpen), name,
+                        folder.path() + u'/' + name, reason);
 }
 
 } // namespace DocumentIndexAlias

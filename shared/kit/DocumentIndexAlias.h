@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/core/FileItem.h"
+#include "platform/system/HeldFolder.h"
 
 #include <QString>
 
@@ -20,5 +21,10 @@ bool write(const kx::FileItem& entry, const kx::FileItem& document, QString& err
 // alias is not one this user's runs made or the document is not this user's
 // own; null without one when the document cannot be found.
 kx::FileItem follow(const kx::FileItem& entry, QString& reason);
+
+// The same for the entry `name` of the held folder `folder` (the index's
+// folder as it was checked), never reaching it by its path again.
+bool writeIn(const kx::system::HeldFolder& folder, const QString& name, const kx::FileItem& document, QString& error);
+kx::FileItem followIn(const kx::system::HeldFolder& folder, const QString& name, QString& reason);
 
 } // namespace DocumentIndexAlias

@@ -133,28 +133,41 @@ TEST_F(LookupTest, AliasThenNameSearch)
 // its name: the link is named once, and the document is still found by name.
 TEST_F(LookupTest, AnIndexThatIsALinkIsNotLookedIn)
 {
-    QStringList said;
-    kx::system::StateRoot::setFaultReporter([&said](const QString& line) { said.append(line); });
-    const QString data = defaultData();
-    const QString documents = data + QStringLiteral("/Documents");
-    makeDocument(documents, QStringLiteral("Sample.kx4"));
-    const QString victim = sandbox().path("victim");
-    ASSERT_TRUE(QDir().mkpath(victim));
-    makeDocument(sandbox().path("Elsewhere"), QStringLiteral("Other.kx4"));
-    QString error;
-    ASSERT_TRUE(DocumentIndexAlias::write(kx::FileItem(victim + QStringLiteral("/com.example.sample")),
-                                          kx::FileItem(sandbox().path("Elsewhere/Other.kx4")), error))
-        << error.toStdString();
-    ASSERT_TRUE(QFile::link(victim, data + QStringLiteral("/Aliases")));
+    // In the default data folder, and in one the person chose.
+    for (const bool chosen : {false, true}) {
+        SCOPED_TRACE(chosen ? "chosen" : "default");
+        QStringList said;
+        kx::system::StateRoot::setFaultReporter([&said](const QString& line) { said.append(line); });
+        const QString data = chosen ? sandbox().path("Chosen Data") : defaultData();
+        if (chosen) {
+            ASSERT_TRUE(QDir().mkpath(data));
+            ASSERT_TRUE(DataFolderSetting::store(data));
+        }
+        const QString documents = data + QStringLiteral("/Documents");
+        makeDocument(documents, QStringLiteral("Sample.kx4"));
+        const QString victim = sandbox().path(chosen ? "victim-chosen" : "victim");
+        ASSERT_TRUE(QDir().mkpath(victim));
+        makeDocument(sandbox().path("Elsewhere"), QStringLiteral("Other.kx4"));
+        QString error;
+        ASSERT_TRUE(DocumentIndexAlias::write(kx::FileItem(victim + QStringLiteral("/com.example.sample")),
+                                              kx::FileItem(sandbox().path("Elsewhere/Other.kx4")), error))
+            << error.toStdString();
+        ASSERT_TRUE(QFile::link(victim, data + QStringLiteral("/Aliases")));
 
-    QString reason;
-    EXPECT_EQ(App::instance().documentForApplication(m_application, reason).nativePath(), documents + QStringLiteral("/Sample.kx4"));
-    EXPECT_EQ(App::instance().documentForApplication(m_application, reason).nativePath(), documents + QStringLiteral("/Sample.kx4"));
-    EXPECT_EQ(QDir(victim).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"com.example.sample"});
-    EXPECT_EQ(said.filter(QStringLiteral("\"") + data + QStringLiteral("/Aliases\" is a link")).size(), 1)
-        << said.join('\n').toStdString();
-    kx::system::StateRoot::setFaultReporter({});
-    ASSERT_TRUE(QFile::remove(data + QStringLiteral("/Aliases")));
+        QString reason;
+        EXPECT_EQ(App::instance().documentForApplication(m_application, reason).nativePath(), documents + QStringLiteral("/Sample.kx4"));
+        EXPECT_EQ(App::instance().documentForApplication(m_application, reason).nativePath(), documents + QStringLiteral("/Sample.kx4"));
+        EXPECT_EQ(QDir(victim).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"com.example.sample"});
+        const QString naming = QStringLiteral("\"") + data + QStringLiteral("/Aliases\" is a link");
+        if (chosen) {
+            EXPECT_TRUE(reason.contains(naming)) << reason.toStdString();
+        } else {
+            EXPECT_EQ(said.filter(naming).size(), 1) << said.join('\n').toStdString();
+        }
+        kx::system::StateRoot::setFaultReporter({});
+        ASSERT_TRUE(QFile::remove(data + QStringLiteral("/Aliases")));
+        DataFolderSetting::forget();
+    }
 }
 
 TEST_F(LookupTest, NameSearchRules)

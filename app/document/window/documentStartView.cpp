@@ -16,6 +16,7 @@
 
 #include "shared/bundle/TWSourceApplication.h"
 #include "shared/document/kestrixDocument.h"
+#include "shared/kit/DataFolderPlaces.h"
 #include "shared/kit/KitStartup.h"
 #include "shared/kit/Log.h"
 #include "shared/kit/MessageBoxError.h"
@@ -24,7 +25,6 @@
 #include "platform/ui/menus/NativeToolbar.h"
 #include "platform/ui/windows/Window.h"
 
-#include <QDir>
 #include <QToolBar>
 
 namespace {
@@ -74,9 +74,14 @@ void documentStartView::toNewDocument(const std::shared_ptr<TWSourceApplication>
     std::shared_ptr<kestrixDocument> document = kestrixDocument::create();
     kx::FileItem package = shell.documentForApplicationName ? shell.documentForApplicationName(app->name()) : kx::FileItem();
     if (!package.isNull()) {
-        package.createFolder();
-        package.setExtensionHidden(true);
-        document->setFile(package);
+        QString madeError;
+        if (DataFolderPlaces::makePackage(package, madeError)) {
+            document->setFile(package);
+        } else {
+            Tarnkit::msgBoxError(QStringLiteral("Unable to make the document for ") + quoted(app->name()) + QStringLiteral("."),
+                                 madeError, kLocationDropped);
+            package = {};
+        }
     }
 
     QString error;
@@ -92,10 +97,13 @@ void documentStartView::toNewDocument(const std::shared_ptr<TWSourceApplication>
             // Declined: a fresh document, and nothing the import put into the package.
             document = kestrixDocument::create();
             if (!package.isNull()) {
-                QDir(package.nativePath()).removeRecursively();
-                package.createFolder();
-                package.setExtensionHidden(true);
-                document->setFile(package);
+                QString discardError;
+                if (DataFolderPlaces::discardImport(package, true, discardError)) {
+                    document->setFile(package);
+                } else {
+                    m_log.insertLog(discardError);
+                    package = {};
+                }
             }
             importLog = QStringLiteral("The Kestrix 3 data \"") + previous.nativePath() + QStringLiteral("\" was not imported.");
         }

@@ -10,6 +10,7 @@
 #include "app/core/services/sharedStrings.h"
 
 #include "shared/document/kestrixDocument.h"
+#include "shared/kit/DataFolderPlaces.h"
 #include "shared/kit/FileNames.h"
 #include "shared/kit/FileOperations.h"
 #include "shared/kit/FinderActions.h"
@@ -23,6 +24,7 @@
 #include "platform/core/SafePathComponent.h"
 #include "platform/core/Timer.h"
 #include "platform/foundation/Object.h"
+#include "platform/system/StateRoot.h"
 #include "platform/ui/appkit/NSImage.h"
 #include "platform/ui/art/Theme.h"
 #include "platform/ui/controls/ControlFont.h"
@@ -42,7 +44,21 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <optional>
+
+#include <sys/stat.h>
+
 namespace {
+
+// A data folder's folder held; one that stands but cannot be held (a link,
+// another user's) is said once, naming it and why.
+kx::Expected<kx::system::HeldFolder> heldFolder(const kx::FileItem& folder)
+{
+    auto held = DataFolderPlaces::hold(folder, false);
+    if (!held)
+        kx::system::StateRoot::sayOnce(held.error());
+    return held;
+}
 
 constexpr kx::Color kClear{0, 0, 0, 255};
 // The animation context's default; Option held gives a second.
@@ -360,32 +376,46 @@ void splashScreenIconButton::moveToTrash()
 
     // What the system keeps about the document is found while the document is
     // still at its place, and taken out only once the move has succeeded: a
-    // failed move keeps it all.
+    // failed move keeps it all. Both folders are held as they are looked
+    // into, and their entries go beneath those same folders: a link at
+    // either folder's name is refused, and nothing is removed through it.
     QString reason;
-    kx::FileItem lastSource;
+    const DocumentShellServices& shell = DocumentShellServices::instance();
+    std::optional<kx::system::HeldFolder> lastSources;
+    QString lastSource;
     if (const auto document = kestrixDocument::createWithFile(mfile, reason)) {
-        const DocumentShellServices& shell = DocumentShellServices::instance();
         const kx::FileItem folder = shell.dataLastSourcesFolder ? shell.dataLastSourcesFolder() : kx::FileItem();
         // A UUID that is empty or not one plain name names no entry: a shared
         // document must not lead outside the folder.
         const QString uuid = document->UUID;
         if (!uuid.isEmpty() && kx::safePathComponent(uuid, QStringLiteral("_")) == uuid && !folder.isNull() && folder.exists()) {
-            const kx::FileItem entry = folder.child(uuid);
-            if (entry.exists())
-                lastSource = entry;
+            if (auto held = heldFolder(folder); held && held->kindOf(uuid) != 0 && !S_ISDIR(held->kindOf(uuid))) {
+                lastSources = std::move(*held);
+                lastSource = uuid;
+            }
         }
     }
     const QString path = mfile.nativePath();
-    std::vector<kx::FileItem> associations;
-    const auto& aliasesOf = DocumentShellServices::instance().dataAliasesFolder;
-    const kx::FileItem aliases = aliasesOf ? aliasesOf() : kx::FileItem();
-    for (int i = aliases.isNull() ? 0 : aliases.count(); i >= 1; --i) {
-        const kx::FileItem alias = aliases.childAt(i - 1);
-        if (alias.isNull() || !alias.isReadable())
-            continue;
-        const kx::FileItem resolved = kx::FileItem::resolvingAlias(alias.nativePath());
-        if (!resolved.isNull() && Tarnkit::sameText(resolved.nativePath(), path))
-            associations.push_back(alias);
+    std::optional<kx::system::HeldFolder> aliasesHeld;
+    QStringList associations;
+    const kx::FileItem aliases = shell.dataAliasesFolder ? shell.dataAliasesFolder() : kx::FileItem();
+    if (auto held = aliases.isNull() || !aliases.exists() ? kx::Expected<kx::system::HeldFolder>(kx::unexpected(QString()))
+                                                          : heldFolder(aliases)) {
+        QStringList names = held->entryNames().value_or(QStringList());
+        names.sort();
+        for (qsizetype i = names.size(); i >= 1; --i) {
+            const QString& name = names.at(i - 1);
+            if (S_ISDIR(held->kindOf(name)))
+                continue;
+            // Read through the held folder itself, not by its name again.
+            const kx::FileItem alias(QStringLiteral("/proc/self/fd/%1/").arg(held->descriptor()) + name);
+            if (!alias.isReadable())
+                continue;
+            const kx::FileItem resolved = kx::FileItem::resolvingAlias(alias.nativePath());
+            if (!resolved.isNull() && Tarnkit::sameText(resolved.nativePath(), path))
+                associations << name;
+        }
+        aliasesHeld = std::move(*held);
     }
 
     reason.clear();
@@ -396,13 +426,15 @@ void splashScreenIconButton::moveToTrash()
                              reason, kLocation);
         return;
     }
-    if (!lastSource.isNull()) {
-        Tarnkit::log(kLocation + QStringLiteral(" lastApp: ") + lastSource.nativePath());
-        lastSource.remove();
+    if (lastSources) {
+        Tarnkit::log(kLocation + QStringLiteral(" lastApp: ") + lastSources->path() + u'/' + lastSource);
+        if (const auto removed = DataFolderPlaces::removeEntry(*lastSources, lastSource); !removed)
+            Tarnkit::log(kLocation + u' ' + removed.error());
     }
-    for (kx::FileItem& alias : associations) {
-        Tarnkit::log(kLocation + QStringLiteral(" association: ") + alias.nativePath());
-        alias.remove();
+    for (const QString& alias : associations) {
+        Tarnkit::log(kLocation + QStringLiteral(" association: ") + aliasesHeld->path() + u'/' + alias);
+        if (const auto removed = DataFolderPlaces::removeEntry(*aliasesHeld, alias); !removed)
+            Tarnkit::log(kLocation + u' ' + removed.error());
     }
     Tarnkit::recentItemsMenuRemoveByPath(path);
     if (TWGridView* grid = gridView())

@@ -7,6 +7,7 @@
 
 #include "shared/bridge/Foundation.h"
 #include "shared/document/kestrixDocument.h"
+#include "shared/kit/DataFolderPlaces.h"
 #include "shared/kit/DataFolderSetting.h"
 #include "shared/kit/FileLinks.h"
 #include "shared/kit/NotificationBus.h"
@@ -644,6 +645,92 @@ TEST_F(DataFolderTest, LinksInTheDefaultDataFolderAreRefusedAndNamed)
         const QStringList naming = m_log.filter(QStringLiteral("\"") + linked + QStringLiteral("\" is a link"));
         EXPECT_EQ(naming.size(), 1) << m_log.join('\n').toStdString();
         ASSERT_TRUE(QFile::remove(linked));
+    }
+}
+
+// A link at one of the data folder's own folders, in the default data folder
+// or one the person chose, leads nowhere, and another user's folder there is
+// not written into: the index entry is neither taken out nor written there,
+// the older layout's documents are not moved there, no package is made there,
+// and the folder is named in one line.
+TEST_F(DataFolderTest, NothingIsWrittenThroughALinkOrIntoAnotherUsersFolder)
+{
+    struct Row {
+        const char* what;
+        bool chosen;  // a data folder the person chose, or the default one
+        QString name; // the folder that is a link
+        bool others = false; // not a link: the folder itself, another user's
+    };
+    const QList<Row> rows = {
+        {"the default Aliases", false, QStringLiteral("Aliases")},
+        {"a chosen folder's Aliases", true, QStringLiteral("Aliases")},
+        {"a chosen folder's Documents", true, QStringLiteral("Documents")},
+        {"a chosen folder's Aliases of another user", true, QStringLiteral("Aliases"), true},
+    };
+    int index = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ++index;
+        // Giving a folder to another user needs root (CI runs as root).
+        if (row.others && ::geteuid() != 0)
+            continue;
+        m_sandbox.setEnv("HOME", m_sandbox.path(QStringLiteral("home%1").arg(index)).toUtf8());
+        ASSERT_TRUE(QDir().mkpath(QDir::homePath()));
+        const QString data = row.chosen ? makePackage(m_sandbox.path(QStringLiteral("Chosen%1").arg(index))) : makePackage(defaultData());
+        if (row.chosen) {
+            ASSERT_NO_FATAL_FAILURE(storeKey(data));
+        }
+        // The victim holds what an entry or a document of ours would be named.
+        const QString linked = data + u'/' + row.name;
+        const QString victim = row.others ? linked : m_sandbox.path(QStringLiteral("victim%1").arg(index));
+        for (const char* planted : {"/com.example.a", "/Notes.kx4/keep"}) {
+            const QString path = victim + QLatin1String(planted);
+            ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+            QFile file(path);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write("the victim's own\n");
+        }
+        if (row.others) {
+            for (const char* mine : {"", "/com.example.a", "/Notes.kx4", "/Notes.kx4/keep"})
+                ASSERT_EQ(::lchown(QFile::encodeName(victim + QLatin1String(mine)).constData(), 65534, 65534), 0);
+        } else {
+            ASSERT_TRUE(QFile::link(victim, linked));
+        }
+        const auto victimNow = [&victim] {
+            QStringList found;
+            for (QDirIterator it(victim, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                 QDirIterator::Subdirectories);
+                 it.hasNext();) {
+                const QString path = it.next();
+                QFile file(path);
+                found << path.mid(victim.size()) + (file.open(QIODevice::ReadOnly) ? u'=' + QString::fromUtf8(file.readAll()) : QString());
+            }
+            found.sort();
+            return found;
+        };
+        const QStringList before = victimNow();
+        // An old-layout folder whose document the upgrade would move into "Documents".
+        alias(data + QStringLiteral("/com.example.b/document alias"), makePackage(data + QStringLiteral("/com.example.b/Old.kx4")));
+        m_log.clear();
+
+        QString error;
+        AppDataFolder::upgradeDocumentStructure(error);
+        const kx::FileItem document(makePackage(m_sandbox.path(QStringLiteral("Docs%1/A.kx4").arg(index))));
+        QString registered;
+        EXPECT_EQ(AppDataFolder::setDocumentForIdentifier(document, QStringLiteral("com.example.a"), registered),
+                  row.name != QStringLiteral("Aliases"))
+            << registered.toStdString();
+        QString made;
+        if (row.name == QStringLiteral("Documents")) {
+            EXPECT_FALSE(DataFolderPlaces::makePackage(AppDataFolder::documentForApplicationName(QStringLiteral("Notes")), made));
+            EXPECT_FALSE(DataFolderPlaces::makePackage(kx::FileItem(linked + QStringLiteral("/Notes.kx4")), made));
+        }
+
+        EXPECT_EQ(victimNow(), before);
+        const QString naming = QStringLiteral("\"") + linked
+                               + (row.others ? QStringLiteral("\" is not your own folder") : QStringLiteral("\" is a link"));
+        const QString said = (m_log + QStringList{error, registered, made}).join(u'\n');
+        EXPECT_TRUE(said.contains(naming)) << said.toStdString();
     }
 }
 

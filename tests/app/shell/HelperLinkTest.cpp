@@ -127,6 +127,29 @@ TEST_F(HelperLinkTest, UnwritableSharedFolderGivesTheMessage)
     EXPECT_EQ(app->startupSteps().last(), "mailingList");
 }
 
+// A shared folder reached through a link in a folder anyone may write: what
+// the link leads to is neither taken out nor made, and the box says why.
+TEST_F(HelperLinkTest, ASharedFolderReachedThroughAPlantedLinkIsNotWritten)
+{
+    const QString victim = m_sandbox.path("victim");
+    writeFile(victim + "/kxhelper", "the victim's own\n");
+    const QString users = m_sandbox.root() + "/Users";
+    ASSERT_TRUE(QDir(users + "/Shared").removeRecursively());
+    ASSERT_TRUE(QFile::link(victim, users + "/Shared"));
+    ASSERT_EQ(::chmod(QFile::encodeName(users).constData(), 0777), 0);
+    interaction().pressCaption("Darn It");
+    makeApp();
+    open();
+    ASSERT_EQ(::chmod(QFile::encodeName(users).constData(), 0755), 0);
+    QFile kept(victim + "/kxhelper");
+    EXPECT_TRUE(kept.symLinkTarget().isEmpty()) << "not replaced by a link";
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "the victim's own\n");
+    ASSERT_EQ(interaction().dialogs().size(), 1);
+    EXPECT_EQ(interaction().dialogs().first().message, "Unable to create a link to Kestrix helper");
+    EXPECT_TRUE(interaction().dialogs().first().explanation.contains("\"" + users + "/Shared\"")) << interaction().dialogs().first().explanation.toStdString();
+}
+
 TEST_F(HelperLinkTest, BundleWithoutHelperLeavesTheLinkAlone)
 {
     QFile::remove(helperPath());

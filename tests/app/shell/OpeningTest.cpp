@@ -3,6 +3,7 @@
 // of new windows. Document windows are doubles.
 #include "app/shell/AppDataFolder.h"
 #include "app/shell/AppOpening.h"
+#include "shared/kit/DataFolderSetting.h"
 
 #include "tests/app/shell/ShellWindowDouble.h"
 
@@ -533,6 +534,26 @@ TEST_F(OpeningTest, AnImportShowsWhatItBringsAndAsks)
     }
     // What a user without root's rights meets, too.
     kxtest::ranAgainAsNobody();
+}
+
+// A link at "Documents" in a data folder the person chose: no document is
+// made through it, and the box names the link.
+TEST_F(OpeningTest, NoDocumentIsMadeThroughALinkAtDocuments)
+{
+    const QString data = m_sandbox.path("Chosen Data");
+    const QString victim = m_sandbox.path("victim");
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_TRUE(QDir().mkpath(victim));
+    ASSERT_TRUE(QFile::link(victim, data + QStringLiteral("/Documents")));
+    ASSERT_TRUE(DataFolderSetting::store(data));
+    const QString app = m_sandbox.path("Sample.app");
+    makeSampleApp(app);
+    AppOpening::Event_OpenDocument(kx::FileItem(app));
+    EXPECT_TRUE(QDir(victim).isEmpty(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot))
+        << QDir(victim).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).join(' ').toStdString();
+    EXPECT_TRUE(m_windows.isEmpty());
+    const QString shown = boxes().join(u'\n');
+    EXPECT_TRUE(shown.contains(QStringLiteral("\"") + data + QStringLiteral("/Documents\" is a link"))) << shown.toStdString();
 }
 
 // An application the reader refuses: its reason is shown, nothing opens.

@@ -152,6 +152,22 @@ TEST_F(StartupTest, RefusedUpgradeIsShownAndStartupGoesOn)
     EXPECT_EQ(app->startupSteps().last(), "mailingList");
 }
 
+// The data folder's own folders are made beneath it: a link at one's name is
+// not made through, and is named once.
+TEST_F(StartupTest, ADataFolderAtALinkIsNotMadeThroughAndIsNamed)
+{
+    const QString data = m_sandbox.path("Data");
+    const QString victim = m_sandbox.path("victim/Made");
+    ASSERT_TRUE(QDir().mkpath(data));
+    ASSERT_TRUE(QFile::link(victim, data + "/Aliases"));
+    shell::services().dataAliasesFolder = [data] { return kx::FileItem(data + "/Aliases"); };
+    makeApp();
+    open();
+    EXPECT_FALSE(QFileInfo::exists(victim));
+    EXPECT_EQ(logLines("\"" + data + "/Aliases\" is a link").size(), 1) << log.join('\n').toStdString();
+    EXPECT_EQ(app->startupSteps().last(), "mailingList");
+}
+
 // A Save As that the end of the last run cut short is named at the next
 // start, once; what it left stays where it is.
 TEST_F(StartupTest, WhatACutShortSaveAsLeftIsToldOnce)

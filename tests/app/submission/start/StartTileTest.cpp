@@ -408,6 +408,29 @@ TEST_F(StartTileTrashTest, AMoveTakesOutTheLinkBothAliasesTheRecentEntryAndTheTi
                                   "splashScreenIconButton.ContextualMenuAction association: " + aliasA}));
 }
 
+// The data folder's "Aliases" and "Last-Sources" made links to elsewhere: the
+// document still goes, but nothing is taken out through either link, and
+// each is named.
+TEST_F(StartTileTrashTest, NothingIsTakenOutThroughALinkAtItsFolders)
+{
+    const QString victim = home + QStringLiteral("/Victim");
+    ASSERT_TRUE(QDir().mkpath(victim));
+    for (const QString& name : {QStringLiteral("/Aliases"), QStringLiteral("/Last-Sources")}) {
+        ASSERT_TRUE(QDir().rename(data + name, victim + name));
+        ASSERT_TRUE(QFile::link(victim + name, data + name));
+    }
+    interaction().press(kx::MessageDialog::Button::Action);
+    chooseTrash();
+    EXPECT_FALSE(QFileInfo::exists(doc));
+    EXPECT_EQ(view->iconGrid().count, 1);
+    EXPECT_TRUE(linkExists(victim + QStringLiteral("/Last-Sources/UUID-1")));
+    EXPECT_TRUE(QFileInfo::exists(victim + QStringLiteral("/Aliases/com.example.a")));
+    EXPECT_TRUE(QFileInfo::exists(victim + QStringLiteral("/Aliases/com.example.z")));
+    for (const QString& name : {QStringLiteral("/Aliases"), QStringLiteral("/Last-Sources")})
+        EXPECT_EQ(logged.filter(QStringLiteral("\"") + data + name + QStringLiteral("\" is a link")).size(), 1)
+            << logged.join(u'\n').toStdString();
+}
+
 TEST_F(StartTileTrashTest, AFailedMoveKeepsEverythingAndSaysWhy)
 {
     kx::FileItem::setFaultHook([this](const QString& operation, const QString& path) {
