@@ -22,6 +22,7 @@
 #include "platform/system/HeldFolder.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/system/StateRoot.h"
+#include "platform/system/Trash.h"
 #include "platform/ui/interaction/Interaction.h"
 #include "platform/ui/interaction/ModalResponse.h"
 
