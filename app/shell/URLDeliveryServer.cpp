@@ -1,6 +1,7 @@
 // The listening end of the per-user delivery socket.
 #include "app/shell/URLDeliveryServer.h"
 
+#include "platform/core/BeneathRoot.h"
 #include "platform/core/SystemLog.h"
 #include "platform/system/URLDelivery.h"
 
@@ -29,8 +30,13 @@ URLDeliveryServer::~URLDeliveryServer()
     // program's socket in it keeps it.
     m_server->close();
     const QString folder = QFileInfo(m_path).path();
-    if (QFileInfo(folder).path() == QDir::tempPath())
-        ::rmdir(QFile::encodeName(folder).constData());
+    struct stat held {};
+    if (QFileInfo(folder).path() != QDir::tempPath() || ::fstat(m_folder.get(), &held) != 0)
+        return;
+    // Beneath the temporary folder, and only while the folder at its name is
+    // still the one held: one someone put there meanwhile stays.
+    if (auto above = kx::BeneathRoot::open(QDir::tempPath()))
+        (void)above->removeFolderIfItIs(QFileInfo(folder).fileName(), {held.st_dev, held.st_ino});
 }
 
 QString URLDeliveryServer::socketPath() const

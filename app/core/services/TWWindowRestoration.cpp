@@ -20,6 +20,8 @@
 #include "shared/kit/SealedOwnFile.h"
 #include "shared/kit/NativeApplication.h"
 
+#include "platform/system/OwnWrite.h"
+
 #include <QFile>
 #include <QStringList>
 #include <QUrl>
@@ -136,6 +138,19 @@ bool quitAlwaysKeepsWindows()
     if (defaults.objectForKey(key))
         return defaults.boolForKey(key);
     return true;
+}
+
+// The stored state goes, beneath the program's folder as the state root
+// holds it: a folder put at that folder's name after its check is never
+// reached by its path, and a link at the file's name goes as the link.
+void removeState()
+{
+    const auto held = Tarnkit::heldAppSupport();
+    if (!held)
+        return;
+    if (const kx::Expected<void> removed = kx::system::removeOwnName(held->descriptor(), kStateFileName); !removed)
+        Tarnkit::log(QStringLiteral("TWWindowRestoration did not remove its state in \"") + held->path()
+                     + QStringLiteral("\": ") + removed.error());
 }
 
 } // namespace
@@ -455,10 +470,7 @@ void TWWindowRestoration::storeWindowsAtQuit(const kx::JSONItem& state)
         writeState(state);
         return;
     }
-    QString errorText;
-    kx::FileItem file = windowDataFile(errorText);
-    if (file && file.exists())
-        file.remove();
+    removeState();
 }
 
 void TWWindowRestoration::storeOpenWindows(bool)
@@ -470,8 +482,5 @@ void TWWindowRestoration::storeOpenWindows(bool)
             kx::ns::sendMessage(application, "terminate:", {kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(application))});
         return;
     }
-    QString errorText;
-    kx::FileItem file = windowDataFile(errorText);
-    if (file && file.exists())
-        file.remove();
+    removeState();
 }

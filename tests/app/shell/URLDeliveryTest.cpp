@@ -201,12 +201,23 @@ TEST_F(URLDeliveryTest, AFolderAnotherUserMadeFirstIsPassedOverForAPrivateOne)
 }
 
 // A quit takes its socket and the private folder it made in the shared
-// temporary folder away; a folder that holds something else stays as it is.
+// temporary folder away; a folder that holds something else stays as it is,
+// and so does an empty folder put at its name after it was made.
 TEST_F(URLDeliveryTest, AQuitLeavesNoEmptyFolderInTheTemporaryFolder)
 {
-    for (const bool somethingElse : {false, true}) {
-        SCOPED_TRACE(somethingElse ? "another file in the folder" : "the socket alone");
-        const QString temporary = m_sandbox.path(somethingElse ? "tmp-other" : "tmp-alone");
+    enum class Then { Alone, SomethingElse, Replaced };
+    const struct {
+        const char* what;
+        Then then;
+    } rows[] = {
+        {"the socket alone", Then::Alone},
+        {"another file in the folder", Then::SomethingElse},
+        {"an empty folder put at its name", Then::Replaced},
+    };
+    int index = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString temporary = m_sandbox.path(QStringLiteral("tmp-quit%1").arg(index++));
         QDir().mkpath(temporary);
         m_sandbox.setEnv("TMPDIR", QFile::encodeName(temporary));
         const QString folder = temporary + QStringLiteral("/kx4-%1").arg(::getuid());
@@ -214,13 +225,16 @@ TEST_F(URLDeliveryTest, AQuitLeavesNoEmptyFolderInTheTemporaryFolder)
             URLDeliveryServer server([](const QStringList&) {});
             ASSERT_TRUE(server.listen());
             ASSERT_EQ(QFileInfo(server.socketPath()).path(), folder);
-            if (somethingElse) {
+            if (row.then == Then::SomethingElse) {
                 QFile other(folder + QStringLiteral("/other"));
                 ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+            } else if (row.then == Then::Replaced) {
+                ASSERT_TRUE(QDir().rename(folder, folder + QStringLiteral(".moved")));
+                ASSERT_TRUE(QDir().mkdir(folder));
             }
         }
-        EXPECT_EQ(QFileInfo::exists(folder), somethingElse);
-        if (somethingElse) {
+        EXPECT_EQ(QFileInfo::exists(folder), row.then != Then::Alone);
+        if (row.then == Then::SomethingElse) {
             EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden),
                       QStringList{QStringLiteral("other")});
         }

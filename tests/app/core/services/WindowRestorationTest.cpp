@@ -600,5 +600,34 @@ TEST_F(WindowRestoration, QuitKeepsOrDeletesTheFile)
     EXPECT_TRUE(readState().contains("\"title\":\"Kept\""));
 }
 
+// The state goes beneath the program's folder as it was checked: a link put
+// in that folder's place once it was checked (here at the moment an item is
+// removed by its path) never leads the removal to another folder's file.
+TEST_F(WindowRestoration, TheStateIsRemovedBeneathTheCheckedFolder)
+{
+    writeState("{}");
+    const QString folder = QFileInfo(stateFile).path();
+    const QString victim = m_sandbox.path("victim");
+    ASSERT_TRUE(QDir().mkpath(victim));
+    {
+        QFile file(victim + "/TWWindowRestoration.json");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("theirs");
+    }
+    kx::FileItem::setFaultHook([&](const QString& operation, const QString&) {
+        if (operation == "remove" && !QFileInfo(folder).isSymLink()) {
+            QDir().rename(folder, folder + ".moved");
+            QFile::link(victim, folder);
+        }
+        return 0;
+    });
+    (void)kx::ns::UserDefaults::standard().setBool(false, "NSQuitAlwaysKeepsWindows");
+    TWWindowRestoration::storeOpenWindows(false);
+    kx::FileItem::setFaultHook({});
+    (void)kx::ns::UserDefaults::standard().removeObjectForKey("NSQuitAlwaysKeepsWindows");
+    EXPECT_TRUE(QFile::exists(victim + "/TWWindowRestoration.json"));
+    EXPECT_FALSE(QFileInfo::exists(stateFile)) << "the checked folder's own state stays";
+}
+
 } // namespace
 } // namespace kxtest
