@@ -3,6 +3,7 @@
 
 #include "platform/core/BeneathRoot.h"
 #include "platform/core/SystemLog.h"
+#include "platform/system/MachineFacts.h"
 #include "platform/system/URLDelivery.h"
 
 #include <QDir>
@@ -60,6 +61,10 @@ bool URLDeliveryServer::listen()
 
 bool URLDeliveryServer::listenOnce(bool& retry)
 {
+    // The socket is reached through its held folder in /proc: without it,
+    // the one line that says so stands for every failure that would follow.
+    if (!kx::system::machine::procMissing().isEmpty())
+        return false;
     QStringList passedOver;
     kx::Expected<kx::system::delivery::SocketPlace> prepared = kx::system::delivery::prepareSocketPlace(&passedOver);
     for (const QString& reason : passedOver)

@@ -20,6 +20,7 @@
 #include "shared/kit/SealedOwnFile.h"
 #include "shared/kit/NativeApplication.h"
 
+#include "platform/system/MachineFacts.h"
 #include "platform/system/OwnWrite.h"
 
 #include <QFile>
@@ -182,6 +183,10 @@ void TWWindowRestoration::launch()
     }
 
     const kx::FileItem folder = supportFolder();
+    // Without /proc there is no folder of the program's own: the system, not
+    // the folder, is at fault, and its one line says so.
+    if (!folder && !kx::system::machine::procMissing().isEmpty())
+        return;
     if (!folder) {
         Tarnkit::msgBoxError(QStringLiteral("Unable to restore windows"),
                              QStringLiteral("The Application Support folder cannot be accessed."),
@@ -454,6 +459,8 @@ void TWWindowRestoration::writeState(const kx::JSONItem& state)
             errorText = QStringLiteral("Failed to seal the file: ") + file.nativePath() + u'\n' + sealed.error();
         }
     }
+    if (!file && !kx::system::machine::procMissing().isEmpty())
+        return;
     if (!errorText.isEmpty())
         Tarnkit::msgBoxError(QStringLiteral("Unable to store window restoration data"), errorText,
                              QStringLiteral("TWWindowRestoration.AutoSave"));

@@ -3,7 +3,10 @@
 // nobody listening, `open` starts the handler or fails as the system's does.
 #include "app/shell/URLDeliveryServer.h"
 
+#include "platform/core/SystemLog.h"
+#include "platform/system/StateRoot.h"
 #include "platform/system/URLDelivery.h"
+#include "shared/bridge/Bundle.h"
 
 #include "tests/support/Fixtures.h"
 #include "tests/app/shell/ShellFixture.h"
@@ -17,6 +20,7 @@
 #include <QEventLoop>
 
 #include <functional>
+#include <iostream>
 #include <future>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -239,6 +243,42 @@ TEST_F(URLDeliveryTest, AQuitLeavesNoEmptyFolderInTheTemporaryFolder)
                       QStringList{QStringLiteral("other")});
         }
     }
+}
+
+// Run by the case below with /proc hidden: what the start says, line by line.
+TEST_F(URLDeliveryTest, DISABLED_StartsWithoutProc)
+{
+    QStringList lines;
+    kx::SystemLog::setSink([&](const QString& line) { lines << line; });
+    kx::system::StateRoot::setFaultReporter([&](const QString& line) { lines << line; });
+    Foundation::Bundle::setMainExecutablePath({});
+    (void)Foundation::Bundle::mainBundle();
+    URLDeliveryServer server([](const QStringList&) {});
+    const bool listening = server.listen();
+    kx::SystemLog::setSink({});
+    kx::system::StateRoot::setFaultReporter({});
+    std::cout << "listening: " << listening << std::endl;
+    for (const QString& line : lines)
+        std::cout << "said: " << line.toStdString() << std::endl;
+}
+
+// Without /proc the program can find neither its bundle nor its socket's
+// held folder: one line names the missing /proc, instead of a fault of each.
+TEST_F(URLDeliveryTest, WithoutProcTheStartSaysSoOnce)
+{
+    if (!runProgram(QStringLiteral("unshare"), {"-r", "-m", "true"}).ok())
+        GTEST_SKIP() << "this machine lets no user make a mount namespace of its own";
+    const ProgramResult run = runProgram(
+        QStringLiteral("unshare"),
+        {"-r", "-m", "sh", "-c",
+         "mount -t tmpfs none /proc && exec \"$0\" --gtest_also_run_disabled_tests "
+         "--gtest_filter=URLDeliveryTest.DISABLED_StartsWithoutProc",
+         QCoreApplication::applicationFilePath()});
+    ASSERT_TRUE(run.ok()) << run;
+    const QStringList said = run.outText().split(u'\n').filter(QStringLiteral("said: "));
+    EXPECT_TRUE(run.outText().contains(QStringLiteral("listening: 0"))) << run;
+    EXPECT_EQ(said.filter(QStringLiteral("/proc is not mounted")).size(), 1) << run;
+    EXPECT_EQ(said.size(), 1) << run;
 }
 
 // Nobody listening: the program itself is started with the URL, found where

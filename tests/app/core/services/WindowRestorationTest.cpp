@@ -24,6 +24,9 @@
 #include "shared/kit/SealedOwnFile.h"
 #include "shared/kit/gui/InteractionDialogs.h"
 #include "tests/support/GuiFixture.h"
+#include "tests/support/Program.h"
+
+#include "platform/system/StateRoot.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +34,7 @@
 #include <QWidget>
 
 #include <cerrno>
+#include <iostream>
 
 namespace kxtest {
 namespace {
@@ -559,6 +563,40 @@ TEST_F(WindowRestoration, NoApplicationSupportFolder)
     EXPECT_TRUE(interaction().dialogs()[1].explanation.startsWith(
         "The application support folder couldn't be accessed.\nTWWindowRestoration.AutoSave\n"));
     EXPECT_EQ(TWWindowRestoration::status, Status::idle);
+}
+
+// Run by the case below with /proc hidden: the launch run and a store.
+TEST_F(WindowRestoration, DISABLED_RunsWithoutProc)
+{
+    QStringList said;
+    kx::system::StateRoot::setFaultReporter([&](const QString& line) { said << line; });
+    Foundation::Bundle::setMainExecutablePath({});
+    {
+        appKitWindowRestora restoration;
+    }
+    TWWindowRestoration::AutoSave();
+    kx::system::StateRoot::setFaultReporter({});
+    for (const auto& dialog : interaction().dialogs())
+        std::cout << "alert: " << dialog.message.toStdString() << std::endl;
+    for (const QString& line : said)
+        std::cout << "said: " << line.toStdString() << std::endl;
+}
+
+// Without /proc the program has no folder of its own: no alert blames the
+// Application Support folder, and one line names the missing /proc.
+TEST_F(WindowRestoration, WithoutProcNoAlertButOneLine)
+{
+    if (!kxtest::runProgram(QStringLiteral("unshare"), {"-r", "-m", "true"}).ok())
+        GTEST_SKIP() << "this machine lets no user make a mount namespace of its own";
+    const kxtest::ProgramResult run = kxtest::runProgram(
+        QStringLiteral("unshare"),
+        {"-r", "-m", "sh", "-c",
+         "mount -t tmpfs none /proc && exec \"$0\" --gtest_also_run_disabled_tests "
+         "--gtest_filter=WindowRestoration.DISABLED_RunsWithoutProc",
+         QCoreApplication::applicationFilePath()});
+    ASSERT_TRUE(run.ok()) << run;
+    EXPECT_FALSE(run.outText().contains(QStringLiteral("alert: "))) << run;
+    EXPECT_EQ(run.outText().split(u'\n').filter(QStringLiteral("said: /proc is not mounted")).size(), 1) << run;
 }
 
 TEST_F(WindowRestoration, QuitKeepsOrDeletesTheFile)
