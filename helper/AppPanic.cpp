@@ -11,6 +11,7 @@
 
 #include "platform/core/WriteFully.h"
 #include "platform/system/HeldFolder.h"
+#include "platform/system/OwnWrite.h"
 #include "platform/system/StateRoot.h"
 
 #include <QDateTime>
@@ -26,8 +27,8 @@
 kx::FileItem App::writePanicLog()
 {
     // Beneath the program's folder as the state root holds it, one folder at
-    // a time without following a link, into a new file of its own: a link
-    // or another file planted at any of these names is never written through.
+    // a time without following a link, into a file of its own: a link or
+    // another file planted at any of these names is never written through.
     using kx::system::HeldFolder;
     using kx::system::StateRoot;
     const auto support = StateRoot::open(StateRoot::Place::ProgramSupport);
@@ -50,20 +51,14 @@ kx::FileItem App::writePanicLog()
         if (!application.isEmpty())
             name = application + QLatin1Char(' ') + name;
     }
-    QString leaf = name + QStringLiteral(".log");
-    int fd = -1;
-    for (int next = 2; next < 100; ++next) {
-        fd = ::openat(folder->descriptor(), QFile::encodeName(leaf).constData(),
-                      O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST)
-            break;
-        leaf = QStringLiteral("%1 %2.log").arg(name).arg(next);
-    }
-    if (fd < 0)
+    // A name that is a link, another user's or not a plain file is passed
+    // over for the next free one.
+    const kx::Expected<kx::system::OwnWriteFile> file
+        = kx::system::openOwnFileToAppend(folder->descriptor(), name + QStringLiteral(".log"), 0600);
+    if (!file)
         return {};
-    const bool written = kx::writeFully(fd, (log->allData() + QLatin1Char('\n')).toUtf8()) == 0;
-    ::close(fd);
-    if (!written)
+    const QString leaf = file->name;
+    if (kx::writeFully(file->descriptor.get(), (log->allData() + QLatin1Char('\n')).toUtf8()) != 0)
         return {};
     return kx::FileItem(folder->path() + QLatin1Char('/') + leaf);
 }

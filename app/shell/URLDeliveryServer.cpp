@@ -1,7 +1,9 @@
 // The listening end of the per-user delivery socket.
 #include "app/shell/URLDeliveryServer.h"
 
+#include "platform/core/BeneathRoot.h"
 #include "platform/core/SystemLog.h"
+#include "platform/system/MachineFacts.h"
 #include "platform/system/URLDelivery.h"
 
 #include <QDir>
@@ -29,8 +31,13 @@ URLDeliveryServer::~URLDeliveryServer()
     // program's socket in it keeps it.
     m_server->close();
     const QString folder = QFileInfo(m_path).path();
-    if (QFileInfo(folder).path() == QDir::tempPath())
-        ::rmdir(QFile::encodeName(folder).constData());
+    struct stat held {};
+    if (QFileInfo(folder).path() != QDir::tempPath() || ::fstat(m_folder.get(), &held) != 0)
+        return;
+    // Beneath the temporary folder, and only while the folder at its name is
+    // still the one held: one someone put there meanwhile stays.
+    if (auto above = kx::BeneathRoot::open(QDir::tempPath()))
+        (void)above->removeFolderIfItIs(QFileInfo(folder).fileName(), {held.st_dev, held.st_ino});
 }
 
 QString URLDeliveryServer::socketPath() const
@@ -54,6 +61,10 @@ bool URLDeliveryServer::listen()
 
 bool URLDeliveryServer::listenOnce(bool& retry)
 {
+    // The socket is reached through its held folder in /proc: without it,
+    // the one line that says so stands for every failure that would follow.
+    if (!kx::system::machine::procMissing().isEmpty())
+        return false;
     QStringList passedOver;
     kx::Expected<kx::system::delivery::SocketPlace> prepared = kx::system::delivery::prepareSocketPlace(&passedOver);
     for (const QString& reason : passedOver)

@@ -1,6 +1,7 @@
 #include "platform/system/MachineFacts.h"
 
 #include "platform/core/CLocale.h"
+#include "platform/system/StateRoot.h"
 #include "platform/system/SystemVersion.h"
 
 #include <QCryptographicHash>
@@ -188,6 +189,17 @@ QString hardwareUUID()
         id = QString(32, '0');
     return QStringLiteral("%1-%2-%3-%4-%5")
         .arg(id.mid(0, 8), id.mid(8, 4), id.mid(12, 4), id.mid(16, 4), id.mid(20, 12));
+}
+
+QString procMissing()
+{
+    if (::access("/proc/self/fd", F_OK) == 0)
+        return {};
+    const QString line = QStringLiteral("/proc is not mounted, so this program cannot find its own bundle or reach its "
+                                        "folders by their descriptors: its settings, its Application Support folder, "
+                                        "its window restoration and its delivery socket are not used.");
+    StateRoot::sayOnce(line);
+    return line;
 }
 
 QString computerName()

@@ -39,6 +39,13 @@ QString computerName();
 QString hardwareUUID();          // the platform UUID, from the machine id here
 std::uint64_t physicalMemory();  // bytes
 
+// Empty while /proc is mounted. Without it the program cannot find its own
+// bundle (no identifier, so no settings or Application Support folder of its
+// own) nor reach a held folder by a path (the delivery socket): then the one
+// line that says so, said once a run (StateRoot::sayOnce) however often this
+// is asked, so each such place can stop without a fault of its own.
+QString procMissing();
+
 struct SysctlFailure {
     int error = 0;       // errno, ENOENT for a name the system does not know
     QString message;     // strerror text

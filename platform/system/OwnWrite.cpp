@@ -210,6 +210,38 @@ Expected<OwnWriteFile> writeOwnFile(int folder, const QString& name, QByteArrayV
                       + QLatin1Char(')'));
 }
 
+Expected<FileDescriptor> createFreshFileIn(int folder, const QString& name, mode_t mode)
+{
+    if (const QString refused = refusalOf(name); !refused.isEmpty())
+        return unexpected(refused);
+    const QByteArray encoded = QFile::encodeName(name);
+    if (::unlinkat(folder, encoded.constData(), 0) != 0 && errno != ENOENT) {
+        const QString reason = errno == EISDIR || errno == EPERM ? QStringLiteral("it is a folder") : systemErrorText(errno);
+        return unexpected(name + QStringLiteral(" cannot be replaced: ") + reason);
+    }
+    FileDescriptor made(::openat(folder, encoded.constData(), kCreate, mode));
+    if (!made.valid())
+        return unexpected(name + QStringLiteral(" cannot be created: ") + systemErrorText(errno));
+    return made;
+}
+
+Expected<void> removeOwnName(int folder, const QString& name, const OwnItem* expected)
+{
+    if (const QString refused = refusalOf(name); !refused.isEmpty())
+        return unexpected(refused);
+    const QByteArray encoded = QFile::encodeName(name);
+    struct stat status {};
+    if (::fstatat(folder, encoded.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? Expected<void>() : unexpected(name + QStringLiteral(": ") + systemErrorText(errno));
+    if (S_ISDIR(status.st_mode))
+        return unexpected(name + QStringLiteral(" is a folder; it was not removed"));
+    if (expected && (status.st_dev != expected->device || status.st_ino != expected->inode))
+        return unexpected(name + QStringLiteral(" is no longer the file this program made; it was not removed"));
+    if (::unlinkat(folder, encoded.constData(), 0) != 0 && errno != ENOENT)
+        return unexpected(name + QStringLiteral(": ") + systemErrorText(errno));
+    return {};
+}
+
 namespace {
 
 // The step beneath the folder that holds `path`, with the file it gave

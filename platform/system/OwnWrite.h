@@ -39,6 +39,24 @@ Expected<OwnWriteFile> openOwnFileToAppend(int folder, const QString& name, mode
 Expected<OwnWriteFile> writeOwnFile(int folder, const QString& name, QByteArrayView bytes, mode_t mode = 0644,
                                     bool keepOpen = false);
 
+// A new file at `name` (one component) beneath `folder`, open for writing,
+// for a file written as it arrives (a download): what stood at the name, a
+// file or a link, goes first as itself (never what a link leads to), a folder
+// there is refused, and the file is made with O_CREAT | O_EXCL | O_NOFOLLOW,
+// so what is written is always the file this call made.
+Expected<FileDescriptor> createFreshFileIn(int folder, const QString& name, mode_t mode = 0644);
+
+// `name` (one component) beneath `folder` gone as the item it is: a file, or
+// a link as the link, never what it leads to; a folder is refused. Nothing
+// there is no fault. With `expected` (the device and inode of a file this
+// program made), only while that file still stands there: an item put at the
+// name meanwhile stays, and the reason says so.
+struct OwnItem {
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+Expected<void> removeOwnName(int folder, const QString& name, const OwnItem* expected = nullptr);
+
 // The user's Desktop folder, held: the home as HOME names it, then
 // "Desktop" beneath it reached without following a link. A link there (an
 // unpacked archive can leave one), an item that is no folder or another

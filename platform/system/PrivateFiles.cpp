@@ -1,5 +1,6 @@
 #include "platform/system/PrivateFiles.h"
 #include "platform/core/CLocale.h"
+#include "platform/system/StateRoot.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,6 +116,35 @@ Expected<ChosenFolder> choosePrivateFolder(const QStringList& folders, bool make
     }
     if (passedOver)
         *passedOver = reasons;
+    return unexpected(reasons.join(u' '));
+}
+
+Expected<ChosenFolder> choosePrivateFolder(const QStringList& folders, StatePlace place, bool make, QStringList* passedOver)
+{
+    QStringList reasons;
+    if (!folders.isEmpty()) {
+        auto chosen = choosePrivateFolder(folders, make, &reasons);
+        if (chosen) {
+            if (passedOver)
+                *passedOver = reasons;
+            return chosen;
+        }
+    }
+    const auto held = StateRoot::open(place, make);
+    if (held || (!make && held.error().kind == StateRoot::Fault::Kind::Missing)) {
+        if (passedOver)
+            *passedOver = reasons;
+        const int descriptor = held ? ::fcntl(held->descriptor(), F_DUPFD_CLOEXEC, 0) : -1;
+        if (held && descriptor < 0)
+            return unexpected(QStringLiteral("The folder %1 cannot be held: %2").arg(quoted(held->path()), systemReason()));
+        return ChosenFolder{StateRoot::pathOf(place), descriptor};
+    }
+    // A refusal the root has said already is not passed on to be said again.
+    if (passedOver)
+        *passedOver = reasons;
+    if (passedOver && !held.error().refused())
+        passedOver->append(held.error().line);
+    reasons << held.error().line;
     return unexpected(reasons.join(u' '));
 }
 

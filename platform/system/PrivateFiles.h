@@ -5,6 +5,7 @@
 #pragma once
 
 #include "platform/core/Expected.h"
+#include "platform/system/StatePlaces.h"
 
 #include <QString>
 #include <QStringList>
@@ -44,6 +45,14 @@ struct ChosenFolder {
     int descriptor = -1; // the caller closes it; -1 when missing and not made
 };
 Expected<ChosenFolder> choosePrivateFolder(const QStringList& folders, bool make, QStringList* passedOver = nullptr);
+// The same over `folders`, then the state place `place` as the state root
+// hands it out (StateRoot.h): held beneath the user's checked Library, made
+// there (0700) when missing and `make` holds, refused as its row says. The
+// descriptor is the held folder's own, so what was checked is what is used.
+// A refusal of the place, which the root says once itself, is in the error
+// but not in `passedOver`.
+Expected<ChosenFolder> choosePrivateFolder(const QStringList& folders, StatePlace place, bool make,
+                                           QStringList* passedOver = nullptr);
 
 // A new file at `path`, open for writing (the descriptor; the caller closes
 // it). What stood at that name before, a file or a link, is removed first,

@@ -94,15 +94,12 @@ QByteArray recordName(const QString& scheme)
 }
 
 // The folders the socket may be in, in the order they are tried: the shared
-// temporary folder, and the user's own caches for when someone else holds the
-// name there.
-QStringList socketFolders(bool make)
+// temporary folder, then (chooseSocketPlace) the user's own caches' socket
+// folder as the state root holds it, for when someone else holds the name in
+// the temporary folder.
+QStringList socketFolders()
 {
-    QStringList folders{QDir::tempPath() + QStringLiteral("/kx4-%1").arg(::getuid())};
-    // The caches only while the state root holds them sound.
-    if (StateRoot::open(StateRoot::Place::Caches, make))
-        folders << StateRoot::pathOf(StateRoot::Place::SocketFolder);
-    return folders;
+    return {QDir::tempPath() + QStringLiteral("/kx4-%1").arg(::getuid())};
 }
 
 // The socket's name within its folder: one per HOME and KX_ROOT.
@@ -116,7 +113,7 @@ QString socketName()
 // it is: nobody listens there, so nothing is delivered.
 Expected<SocketPlace> chooseSocketPlace(bool make, QStringList* passedOver)
 {
-    const Expected<ChosenFolder> chosen = choosePrivateFolder(socketFolders(make), make, passedOver);
+    const Expected<ChosenFolder> chosen = choosePrivateFolder(socketFolders(), StateRoot::Place::SocketFolder, make, passedOver);
     if (!chosen)
         return unexpected(chosen.error());
     const QString name = socketName();
@@ -176,7 +173,7 @@ QString SocketPlace::address() const
 QString socketPath()
 {
     const Expected<SocketPlace> chosen = chooseSocketPlace(false, nullptr);
-    return chosen ? chosen->path : socketFolders(false).constFirst() + u'/' + socketName();
+    return chosen ? chosen->path : socketFolders().constFirst() + u'/' + socketName();
 }
 
 Expected<SocketPlace> prepareSocketPlace(QStringList* passedOver)

@@ -4,6 +4,7 @@
 
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/foundation/String.h"
+#include "platform/system/MachineFacts.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,15 +94,24 @@ kx::ns::Ref<Bundle> Bundle::forExecutable(const QString& executablePath)
 
 Bundle* Bundle::mainBundle()
 {
-    QMutexLocker lock(&mainMutex());
-    kx::ns::Ref<Bundle>& slot = mainSlot();
-    if (!slot) {
-        QString executable = mainExecutableOverride();
-        if (executable.isEmpty())
-            executable = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
-        slot = forExecutable(executable);
+    bool unknown = false;
+    Bundle* bundle = nullptr;
+    {
+        QMutexLocker lock(&mainMutex());
+        kx::ns::Ref<Bundle>& slot = mainSlot();
+        if (!slot) {
+            QString executable = mainExecutableOverride();
+            if (executable.isEmpty())
+                executable = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
+            unknown = executable.isEmpty();
+            slot = forExecutable(executable);
+        }
+        bundle = slot.get();
     }
-    return slot.get();
+    // Said outside the lock: the line's reporter may ask for the bundle.
+    if (unknown)
+        (void)kx::system::machine::procMissing();
+    return bundle;
 }
 
 void Bundle::setMainExecutablePath(const QString& executablePath)

@@ -90,14 +90,21 @@ kx::FileItem folderAppSupport(const ApplicationObject& app)
     return kx::FileItem(held->path());
 }
 
-kx::FileItem folderCaches(QString& errorText, const ApplicationObject& app)
+kx::Expected<kx::system::HeldFolder, kx::system::StateRoot::Fault> heldCaches(const ApplicationObject& app)
 {
     // The program's own caches, made closed beneath the user's held state
     // root; a folder on the way that fails its checks is not used.
     using kx::system::StateRoot;
     const QString identifier = infoBundleIdentifier(app);
-    const auto held = identifier.isEmpty() ? StateRoot::open(StateRoot::Place::Caches)
-                                              : StateRoot::openBeneath(StateRoot::Place::Caches, identifier);
+    return identifier.isEmpty() ? StateRoot::open(StateRoot::Place::Caches)
+                                : StateRoot::openBeneath(StateRoot::Place::Caches, identifier);
+}
+
+kx::FileItem folderCaches(QString& errorText, const ApplicationObject& app)
+{
+    using kx::system::StateRoot;
+    const QString identifier = infoBundleIdentifier(app);
+    const auto held = heldCaches(app);
     if (!held) {
         errorText = held.error();
         return {};

@@ -23,6 +23,8 @@ kx::Expected<kx::system::HeldFolder, kx::system::StateRoot::Fault> heldAppSuppor
 // Worked out afresh each call, made with its parents when missing; none with
 // `errorText` set when it cannot be.
 kx::FileItem folderCaches(QString& errorText, const ApplicationObject& app = application());
+// The same folder held, to act beneath its descriptor.
+kx::Expected<kx::system::HeldFolder, kx::system::StateRoot::Fault> heldCaches(const ApplicationObject& app = application());
 
 extern kx::FileItem mResourcesFolder;
 extern kx::FileItem mfolderHelpers;

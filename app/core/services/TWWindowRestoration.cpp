@@ -20,6 +20,9 @@
 #include "shared/kit/SealedOwnFile.h"
 #include "shared/kit/NativeApplication.h"
 
+#include "platform/system/MachineFacts.h"
+#include "platform/system/OwnWrite.h"
+
 #include <QFile>
 #include <QStringList>
 #include <QUrl>
@@ -138,6 +141,19 @@ bool quitAlwaysKeepsWindows()
     return true;
 }
 
+// The stored state goes, beneath the program's folder as the state root
+// holds it: a folder put at that folder's name after its check is never
+// reached by its path, and a link at the file's name goes as the link.
+void removeState()
+{
+    const auto held = Tarnkit::heldAppSupport();
+    if (!held)
+        return;
+    if (const kx::Expected<void> removed = kx::system::removeOwnName(held->descriptor(), kStateFileName); !removed)
+        Tarnkit::log(QStringLiteral("TWWindowRestoration did not remove its state in \"") + held->path()
+                     + QStringLiteral("\": ") + removed.error());
+}
+
 } // namespace
 
 TWWindowRestoration::TWWindowRestoration() : TWWindowRestoration(WindowByClassIdentifier()) {}
@@ -167,6 +183,10 @@ void TWWindowRestoration::launch()
     }
 
     const kx::FileItem folder = supportFolder();
+    // Without /proc there is no folder of the program's own: the system, not
+    // the folder, is at fault, and its one line says so.
+    if (!folder && !kx::system::machine::procMissing().isEmpty())
+        return;
     if (!folder) {
         Tarnkit::msgBoxError(QStringLiteral("Unable to restore windows"),
                              QStringLiteral("The Application Support folder cannot be accessed."),
@@ -439,6 +459,8 @@ void TWWindowRestoration::writeState(const kx::JSONItem& state)
             errorText = QStringLiteral("Failed to seal the file: ") + file.nativePath() + u'\n' + sealed.error();
         }
     }
+    if (!file && !kx::system::machine::procMissing().isEmpty())
+        return;
     if (!errorText.isEmpty())
         Tarnkit::msgBoxError(QStringLiteral("Unable to store window restoration data"), errorText,
                              QStringLiteral("TWWindowRestoration.AutoSave"));
@@ -455,10 +477,7 @@ void TWWindowRestoration::storeWindowsAtQuit(const kx::JSONItem& state)
         writeState(state);
         return;
     }
-    QString errorText;
-    kx::FileItem file = windowDataFile(errorText);
-    if (file && file.exists())
-        file.remove();
+    removeState();
 }
 
 void TWWindowRestoration::storeOpenWindows(bool)
@@ -470,8 +489,5 @@ void TWWindowRestoration::storeOpenWindows(bool)
             kx::ns::sendMessage(application, "terminate:", {kx::ns::objectValue(kx::ns::Ref<kx::ns::Object>(application))});
         return;
     }
-    QString errorText;
-    kx::FileItem file = windowDataFile(errorText);
-    if (file && file.exists())
-        file.remove();
+    removeState();
 }

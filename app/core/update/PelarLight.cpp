@@ -4,6 +4,8 @@
 #include "app/core/update/PelarSignature.h"
 
 #include "platform/core/Timer.h"
+#include "platform/system/HeldFolder.h"
+#include "platform/system/OwnWrite.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -110,10 +112,20 @@ void PelarLight::createNewSocket(const QString& command, const kx::FileItem& des
     request->record.setValue(QStringLiteral("command"), command);
     if (destination) {
         request->record.setValue(QStringLiteral("folderItem"), destination);
-        request->file = std::make_unique<QFile>(destination.nativePath());
-        if (!request->file->open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        // A new file beneath the destination's folder, held: a link or a file
+        // standing at the name goes first, never written through.
+        request->file = std::make_unique<QFile>();
+        const auto folder = kx::system::HeldFolder::open(destination.parent().nativePath());
+        auto made = folder ? kx::system::createFreshFileIn(folder->descriptor(), destination.name())
+                           : kx::Expected<kx::FileDescriptor>(kx::unexpected(folder.error()));
+        if (!made) {
+            request->fileFailed = true;
+            request->fileError = made.error();
+        } else if (!request->file->open(made->get(), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
             request->fileFailed = true;
             request->fileError = request->file->errorString();
+        } else {
+            (void)made->release();
         }
     }
 

@@ -21,7 +21,8 @@
 
 #include "platform/core/BeneathRoot.h"
 #include "platform/core/ExtendedAttributes.h"
-#include "platform/system/PrivateFiles.h"
+#include "platform/system/HeldFolder.h"
+#include "platform/system/OwnWrite.h"
 #include "platform/system/Workspace.h"
 
 #include <QFile>
@@ -42,6 +43,10 @@ struct TLUpdateEngineV9::Download {
     QPointer<QNetworkReply> reply;
     std::unique_ptr<QFile> file;
     kx::FileItem target;
+    // The target's folder, held from the file's making to its removal, and
+    // the file made there.
+    kx::system::HeldFolder folder;
+    kx::system::OwnItem made;
     quint64 received = 0;
     bool headersSeen = false;
     std::unique_ptr<kx::Timer> deadline;
@@ -263,17 +268,22 @@ void TLUpdateEngineV9::downloadRemoteArchive(const kx::FileItem& target)
     m_download = std::make_shared<Download>();
     m_download->target = target;
     m_download->file = std::make_unique<QFile>();
-    // Always a file of our own making: an old file or a link at the name is
-    // removed, never written through.
-    const auto created = kx::system::createFreshFile(target.nativePath(), 0644);
-    if (!created || !m_download->file->open(*created, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
+    // Always a file of our own making beneath the target's folder, held: an
+    // old file or a link at the name is removed, never written through.
+    auto folder = kx::system::HeldFolder::open(target.parent().nativePath());
+    auto created = folder ? kx::system::createFreshFileIn(folder->descriptor(), target.name(), 0644)
+                          : kx::Expected<kx::FileDescriptor>(kx::unexpected(folder.error()));
+    struct stat made {};
+    if (!created || ::fstat(created->get(), &made) != 0
+        || !m_download->file->open(created->get(), QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         const QString reason = created ? m_download->file->errorString() : created.error();
-        if (created)
-            ::close(*created);
         m_download.reset();
         downloader_Error(qint64(QNetworkReply::UnknownContentError), reason);
         return;
     }
+    (void)created->release();
+    m_download->folder = std::move(*folder);
+    m_download->made = {made.st_dev, made.st_ino};
 
     QNetworkRequest request{QUrl(address)};
     request.setTransferTimeout(60000);
@@ -401,8 +411,10 @@ void TLUpdateEngineV9::endDownload(bool removePartialFile)
         m_download->file->close();
     if (m_download->deadline)
         m_download->deadline->setMode(kx::Timer::Mode::Off);
-    if (removePartialFile && m_download->target.exists())
-        QFile::remove(m_download->target.nativePath());
+    // Beneath the folder held since the file was made, and only while the
+    // file there is still the one the download made.
+    if (removePartialFile && m_download->folder.isOpen())
+        (void)kx::system::removeOwnName(m_download->folder.descriptor(), m_download->target.name(), &m_download->made);
     m_download.reset();
 }
 

@@ -18,6 +18,7 @@
 #include "platform/core/CLocale.h"
 #include "platform/core/WriteFully.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/system/OwnWrite.h"
 #include "platform/system/StateRoot.h"
 #include "platform/ui/controls/ControlRows.h"
 #include "platform/ui/controls/ControlTable.h"
@@ -217,21 +218,19 @@ void TarnkitExceptionReporter::reportException(const kx::RuntimeException& error
         text += Tarnkit::reportOSInformation() + QLatin1Char('\n');
         text += Tarnkit::reportHardwareInformation() + QLatin1Char('\n');
         const int injected = kx::FileItem::injectedFault(QStringLiteral("write"), reportFile.nativePath());
-        const int fd = injected ? -1
-                                : ::openat(reports->descriptor(), QFile::encodeName(name).constData(),
-                                           O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
-        struct stat status {};
-        const bool own = fd >= 0 && ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode) && status.st_uid == ::geteuid()
-                         && status.st_nlink == 1;
-        const int error = injected ? injected : fd < 0 ? errno : own ? 0 : EPERM;
-        const bool written = own && kx::writeFully(fd, text.toUtf8()) == 0;
-        if (fd >= 0)
-            ::close(fd);
-        if (!written) {
+        auto opened = injected ? kx::Expected<kx::system::OwnWriteFile>(kx::unexpected(kx::systemErrorText(injected)))
+                               : kx::system::openOwnFileToAppend(reports->descriptor(), name, 0600);
+        if (opened && !opened->passedOver.isEmpty()) {
+            reportFile = kx::FileItem(reports->path() + QLatin1Char('/') + opened->name);
+            Tarnkit::log(QStringLiteral("TarnkitExceptionReporter.reportException wrote the report to ") + reportFile.nativePath()
+                         + QStringLiteral(" (passed over ") + opened->passedOver.join(QStringLiteral("; ")) + QLatin1Char(')'));
+        }
+        const int error = opened ? kx::writeFully(opened->descriptor.get(), text.toUtf8()) : 0;
+        if (!opened || error != 0) {
             Tarnkit::log(QStringLiteral("TarnkitExceptionReporter.reportException Unable to write the error report to "
                                         "disk, because of a IOException ")
                          + reportFile.nativePath() + QStringLiteral(": ")
-                         + (error ? kx::systemErrorText(error) : QStringLiteral("the write failed")));
+                         + (opened ? kx::systemErrorText(error) : opened.error()));
             Tarnkit::log(QStringLiteral("TarnkitExceptionReporter.reportException ") + report);
         }
     }
@@ -388,9 +387,23 @@ void TarnkitExceptionReporter::fill(const QString& message, const QString& displ
 
 void TarnkitExceptionReporter::removeReportFile(const QString& caller)
 {
-    if (currentReportFile.isNull() || !currentReportFile.exists())
+    if (currentReportFile.isNull())
         return;
-    currentReportFile.remove();
+    // Beneath the reports' folder as the state root holds it now: a folder
+    // or a link put at its name since the report was written is never
+    // reached by the report's path.
+    using kx::system::StateRoot;
+    const bool haveLogs = bool(StateRoot::open(StateRoot::Place::Logs, false));
+    const auto reports = haveLogs ? StateRoot::openBeneath(StateRoot::Place::Logs, QStringLiteral("DiagnosticReports"), false)
+                                  : kx::Expected<kx::system::HeldFolder, StateRoot::Fault>(
+                                        kx::Unexpected(StateRoot::Fault{StateRoot::Fault::Kind::Missing, {}}));
+    if (!reports || reports->kindOf(currentReportFile.name()) == 0)
+        return;
+    if (const auto removed = kx::system::removeOwnName(reports->descriptor(), currentReportFile.name()); !removed) {
+        Tarnkit::log(QStringLiteral("TarnkitExceptionReporter.") + caller + QStringLiteral(".Action did not remove ")
+                     + currentReportFile.nativePath() + QStringLiteral(": ") + removed.error());
+        return;
+    }
     Tarnkit::log(QStringLiteral("TarnkitExceptionReporter.") + caller + QStringLiteral(".Action removed report file at ")
                  + currentReportFile.nativePath());
 }

@@ -10,6 +10,14 @@
 #include "platform/core/BinaryStream.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/core/Shell.h"
+#include "platform/core/WriteFully.h"
+#include "platform/system/OwnWrite.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <optional>
 
 namespace {
 
@@ -23,23 +31,44 @@ kx::FileItem shrinkingTool()
     return resolved.isNull() ? kx::FileItem(path) : resolved;
 }
 
-// Writes `bytes` to a fresh file of that name. An item already there (a link
-// included) is removed first, so the write never lands where a link points.
-void writeScratchInput(const kx::FileItem& input, const QByteArray& bytes)
+// The caches folder, held, and the scratch files' names in it: everything
+// written or removed there goes beneath its descriptor; the tool, which takes
+// paths, gets the paths in it.
+const QString kInput = QStringLiteral("in.png");
+const QString kOutput = QStringLiteral("out.png");
+
+struct Scratch {
+    kx::system::HeldFolder folder;
+    kx::FileItem input;
+    kx::FileItem output;
+};
+
+std::optional<Scratch> scratch(QString& error)
 {
-    kx::FileItem stale = input;
-    if (stale.exists() && !stale.remove())
-        throw kx::IOException(QStringLiteral("Could not replace \"%1\".").arg(input.name()), stale.lastErrno());
-    kx::BinaryStream stream = kx::BinaryStream::create(input);
-    stream.write(bytes);
-    stream.close();
+    auto held = Tarnkit::heldCaches();
+    if (!held) {
+        error = held.error();
+        return std::nullopt;
+    }
+    const kx::FileItem folder(held->path());
+    return Scratch{std::move(*held), folder.child(kInput), folder.child(kOutput)};
 }
 
-void removeIfThere(const kx::FileItem& item)
+// Writes `bytes` to a fresh file of that name. An item already there (a link
+// included) is removed first, so the write never lands where a link points.
+void writeScratchInput(const Scratch& place, const QByteArray& bytes)
 {
-    kx::FileItem copy = item;
-    if (copy.exists())
-        copy.remove();
+    auto made = kx::system::createFreshFileIn(place.folder.descriptor(), kInput);
+    const int number = made ? kx::writeFully(made->get(), bytes) : errno;
+    if (!made || number != 0)
+        throw kx::IOException(QStringLiteral("Could not replace \"%1\".").arg(kInput), number);
+}
+
+// What stands at the name goes as itself: a link there as the link, before
+// the tool could write through it.
+void removeIfThere(const Scratch& place, const QString& name)
+{
+    (void)kx::system::removeOwnName(place.folder.descriptor(), name);
 }
 
 // The tool runs from an argument list; "--force" lets it write over an
@@ -55,52 +84,52 @@ kx::ShellResult runShrinkingTool(const kx::FileItem& input, const kx::FileItem& 
 kx::MemoryBlock icnsObject::compressPNGData(const kx::MemoryBlock& data)
 {
     QString ignored;
-    const kx::FileItem folder = Tarnkit::folderCaches(ignored);
-    if (folder.isNull())
+    const std::optional<Scratch> place = scratch(ignored);
+    if (!place)
         return data;
-    const kx::FileItem input = folder.child(QStringLiteral("in.png"));
-    const kx::FileItem output = folder.child(QStringLiteral("out.png"));
-    writeScratchInput(input, data.toByteArray());
+    writeScratchInput(*place, data.toByteArray());
     // A result left by an earlier run must never be taken for this one's.
-    removeIfThere(output);
+    removeIfThere(*place, kOutput);
 
-    const kx::ShellResult run = runShrinkingTool(input, output);
+    const kx::ShellResult run = runShrinkingTool(place->input, place->output);
     kx::MemoryBlock result = data;
     if (run.exitCode != 0) {
         Tarnkit::log(QStringLiteral("icnsObject.compressPNGData failed to compress PNG: ") + run.output);
     } else {
-        kx::BinaryStream stream = kx::BinaryStream::open(output);
-        result = kx::MemoryBlock::fromBytes(stream.read(stream.length()));
-        stream.close();
+        // Read back beneath the held folder too, never through a link.
+        const kx::FileDescriptor out(::openat(place->folder.descriptor(), QFile::encodeName(kOutput).constData(),
+                                              O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        QFile stream;
+        if (!out.valid() || !stream.open(out.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+            throw kx::IOException(QStringLiteral("Could not read \"%1\".").arg(kOutput), errno ? errno : EIO);
+        result = kx::MemoryBlock::fromBytes(stream.readAll());
     }
-    removeIfThere(input);
-    removeIfThere(output);
+    removeIfThere(*place, kInput);
+    removeIfThere(*place, kOutput);
     return result;
 }
 
 kx::FileItem icnsObject::saveAndCompressPNGData(const kx::MemoryBlock& data, QString& error)
 {
-    const kx::FileItem folder = Tarnkit::folderCaches(error);
-    if (folder.isNull())
+    const std::optional<Scratch> place = scratch(error);
+    if (!place)
         return {};
-    const kx::FileItem input = folder.child(QStringLiteral("in.png"));
-    const kx::FileItem output = folder.child(QStringLiteral("out.png"));
     try {
-        writeScratchInput(input, data.toByteArray());
+        writeScratchInput(*place, data.toByteArray());
     } catch (const kx::IOException& failure) {
-        error = Tarnkit::IOExceptionMessageMake(failure, input);
+        error = Tarnkit::IOExceptionMessageMake(failure, place->input);
         return {};
     }
-    removeIfThere(output);
+    removeIfThere(*place, kOutput);
 
-    const kx::ShellResult run = runShrinkingTool(input, output);
-    removeIfThere(input);
+    const kx::ShellResult run = runShrinkingTool(place->input, place->output);
+    removeIfThere(*place, kInput);
     if (run.exitCode != 0) {
-        removeIfThere(output);
+        removeIfThere(*place, kOutput);
         error = QStringLiteral("pngquant failed (%1): ").arg(run.exitCode) + run.output.trimmed();
         return {};
     }
-    return output;
+    return place->output;
 }
 
 bool icnsObject::needsToCompressPNG() const

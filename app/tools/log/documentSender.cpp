@@ -30,8 +30,9 @@
 #include "shared/signing/DocumentSigningAdapter.h"
 #include "shared/signing/signingTools.h"
 
+#include "platform/core/CLocale.h"
 #include "platform/core/RuntimeException.h"
-#include "platform/core/TextOutputStream.h"
+#include "platform/core/WriteFully.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/foundation/Url.h"
 #include "platform/ui/appkit/NSSharingService.h"
@@ -41,11 +42,15 @@
 #include "platform/ui/controls/PushButton.h"
 #include "platform/ui/kernel/InputState.h"
 #include "platform/ui/menus/MenuItem.h"
+#include "platform/system/HeldFolder.h"
+#include "platform/system/OwnWrite.h"
 
 #include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
+
+#include <cerrno>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -76,22 +81,29 @@ bool isPlainFile(const kx::FileItem& item)
            && S_ISREG(info.st_mode);
 }
 
-// Writes the file; on failure logs `failureLead` with the failure explained.
-void writeText(const kx::FileItem& file, const QString& text, const QString& failureLead)
+// Writes the file `name` in the held `folder` (a new file, never through a
+// link at its name); on failure logs `failureLead` with the failure explained.
+void writeText(const kx::system::HeldFolder& folder, const QString& name, const QString& text, const QString& failureLead)
 {
-    try {
-        kx::TextOutputStream out = kx::TextOutputStream::create(file);
-        out.write(text);
-        out.close();
-    } catch (const kx::IOException& failure) {
+    const kx::FileItem file(folder.path() + u'/' + name);
+    int error = kx::FileItem::injectedFault(QStringLiteral("write"), file.nativePath());
+    if (error == 0) {
+        auto made = kx::system::createFreshFileIn(folder.descriptor(), name);
+        error = made ? kx::writeFully(made->get(), text.toUtf8()) : (errno ? errno : EIO);
+    }
+    if (error != 0) {
+        (void)kx::system::removeOwnName(folder.descriptor(), name);
+        const kx::IOException failure(kx::systemErrorText(error) + QStringLiteral(": ") + file.nativePath(), error);
         Tarnkit::log(failureLead + Tarnkit::IOExceptionMessageMake(failure, file));
     }
 }
 
 // Opened without following a link and checked on that descriptor, so a link
 // put in the file's place after the checklist was made is left out too.
-void copyInto(const kx::FileItem& item, const kx::FileItem& folder, const QString& name)
+void copyInto(const kx::FileItem& item, const kx::system::HeldFolder& folder, const QString& name)
 {
+    if (name.isEmpty() || name.contains(u'/') || name == QStringLiteral(".") || name == QStringLiteral(".."))
+        return;
     const int in = ::open(QFile::encodeName(item.nativePath()).constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (in < 0)
         return;
@@ -101,9 +113,8 @@ void copyInto(const kx::FileItem& item, const kx::FileItem& folder, const QStrin
         ::close(in);
         return;
     }
-    const kx::FileItem copy = folder.child(name);
-    const int out = ::open(QFile::encodeName(copy.nativePath()).constData(),
-                           O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const QByteArray leaf = QFile::encodeName(name);
+    const int out = ::openat(folder.descriptor(), leaf.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     QFile target;
     if (out < 0 || !target.open(out, QIODevice::WriteOnly, QFileDevice::AutoCloseHandle)) {
         if (out >= 0)
@@ -118,7 +129,7 @@ void copyInto(const kx::FileItem& item, const kx::FileItem& folder, const QStrin
     target.close();
     // A copy cut short is not sent.
     if (!copied)
-        QFile::remove(copy.nativePath());
+        (void)kx::system::removeOwnName(folder.descriptor(), name);
 }
 
 } // namespace
@@ -444,13 +455,30 @@ void documentSender::collectFiles()
     QString error;
     const kx::FileItem temporaryItems(QDir::tempPath());
     const kx::FileItem base = Tarnkit::atomicSaveLocation(temporaryItems.child(emailUUID), true, error);
+    // The copies' folder is made and held beneath the folder above it, and
+    // everything is written beneath it: nothing put at its name after it
+    // was made is written through.
+    kx::Expected<kx::system::HeldFolder> above = kx::unexpected(QString());
     if (base.isNull()) {
         appendToDocumentLog(QStringLiteral("Unable to create a file in the temporary location, error: ") + error);
-        tempDirectory = Tarnkit::folderAppSupport().child(emailUUID);
+        auto support = Tarnkit::heldAppSupport();
+        if (support)
+            above = std::move(*support);
+        else
+            above = kx::unexpected(support.error().line);
     } else {
-        tempDirectory = base.child(emailUUID);
+        above = kx::system::HeldFolder::open(base.nativePath());
     }
-    tempDirectory.createFolder();
+    auto held = above ? kx::system::HeldFolder::openSubFolder(*above, emailUUID, true)
+                      : kx::Expected<kx::system::HeldFolder>(kx::unexpected(above.error()));
+    if (!held) {
+        tempDirectory = kx::FileItem();
+        zipFile = kx::FileItem();
+        Tarnkit::msgBoxError(QStringLiteral("There was an error creating the zip file"), held.error(), kLocation);
+        return;
+    }
+    const kx::system::HeldFolder& folder = *held;
+    tempDirectory = kx::FileItem(folder.path());
 
     for (const QString& tag : tags) {
         if (tag == QStringLiteral("codesigndiagnostics")) {
@@ -460,25 +488,25 @@ void documentSender::collectFiles()
                 team = documentTeam->team();
             const QString text = signingTools::codesigningDiagnostics(team) + eol() + eol() +
                                  signingTools::destinationDiagnostics(mdocument);
-            writeText(tempDirectory.child(QStringLiteral("codesigningdianostics.txt")), text,
+            writeText(folder, QStringLiteral("codesigningdianostics.txt"), text,
                       QStringLiteral("Unable to write the code signing diagnostics to disk because of an error: "));
         } else if (tag == QStringLiteral("currentLog")) {
             kx::ui::Window* editor = scriptEditor();
             const std::shared_ptr<windowLog> log = editor && logOfWindow() ? logOfWindow()(*editor) : nullptr;
-            writeText(tempDirectory.child(QStringLiteral("currentLog.log")), log ? log->allData() : QString(),
+            writeText(folder, QStringLiteral("currentLog.log"), log ? log->allData() : QString(),
                       QStringLiteral("Unable to write the current log to disk because of an error: "));
         } else if (tag == QStringLiteral("previousLog")) {
             const kx::FileItem previous = mdocument->logFilePreviousSession();
             if (!previous.isNull())
-                copyInto(previous, tempDirectory, QStringLiteral("previousLog.log"));
+                copyInto(previous, folder, QStringLiteral("previousLog.log"));
         } else if (tag == QStringLiteral("debuggingLog")) {
             const kx::FileItem debug = mdocument->logFileDebugging();
             if (!debug.isNull())
-                copyInto(debug, tempDirectory, debug.name());
+                copyInto(debug, folder, debug.name());
         } else if (tag == QStringLiteral("documentSettings") || tag == QStringLiteral("helpmanifest")) {
             const QString name = tag == QStringLiteral("documentSettings") ? QStringLiteral("mainData.plist")
                                                                           : QStringLiteral("helpManifest.plist");
-            copyInto(mdocument->file().child(name), tempDirectory, name);
+            copyInto(mdocument->file().child(name), folder, name);
         }
     }
 

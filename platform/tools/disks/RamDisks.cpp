@@ -82,9 +82,7 @@ QStringList registryCandidates(QStringList* passedOver = nullptr)
         else if (passedOver)
             passedOver->append(unusable);
     }
-    // The caches only while the state root holds them sound.
-    if (kx::system::StateRoot::open(kx::system::StateRoot::Place::Caches))
-        folders << cachesRegistry();
+    // Then the caches' registry as the state root holds it (chooseRegistry).
     return folders;
 }
 
@@ -109,7 +107,8 @@ Expected<kx::system::ChosenFolder> chooseRegistry(bool make)
     QStringList unusable;
     const QStringList candidates = registryCandidates(&unusable);
     QStringList passedOver;
-    const auto chosen = kx::system::choosePrivateFolder(candidates, make, &passedOver);
+    const auto chosen
+        = kx::system::choosePrivateFolder(candidates, kx::system::StateRoot::Place::DiskRegistry, make, &passedOver);
     logPassedOver(unusable + passedOver);
     return chosen;
 }
@@ -347,7 +346,10 @@ QList<std::pair<QByteArray, MountRecord>> mountRecords(int records)
 // as its own.
 bool stillMounted(const MountRecord& mount)
 {
-    const auto chosen = kx::system::choosePrivateFolder({mount.registry}, false);
+    // The caches' registry only as the state root holds it.
+    const auto chosen = mount.registry == cachesRegistry()
+                            ? kx::system::choosePrivateFolder({}, kx::system::StateRoot::Place::DiskRegistry, false)
+                            : kx::system::choosePrivateFolder({mount.registry}, false);
     if (!chosen || chosen->descriptor < 0)
         return false;
     const Descriptor registry(chosen->descriptor);

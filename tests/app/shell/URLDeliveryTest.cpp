@@ -3,7 +3,10 @@
 // nobody listening, `open` starts the handler or fails as the system's does.
 #include "app/shell/URLDeliveryServer.h"
 
+#include "platform/core/SystemLog.h"
+#include "platform/system/StateRoot.h"
 #include "platform/system/URLDelivery.h"
+#include "shared/bridge/Bundle.h"
 
 #include "tests/support/Fixtures.h"
 #include "tests/app/shell/ShellFixture.h"
@@ -17,6 +20,7 @@
 #include <QEventLoop>
 
 #include <functional>
+#include <iostream>
 #include <future>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -201,12 +205,23 @@ TEST_F(URLDeliveryTest, AFolderAnotherUserMadeFirstIsPassedOverForAPrivateOne)
 }
 
 // A quit takes its socket and the private folder it made in the shared
-// temporary folder away; a folder that holds something else stays as it is.
+// temporary folder away; a folder that holds something else stays as it is,
+// and so does an empty folder put at its name after it was made.
 TEST_F(URLDeliveryTest, AQuitLeavesNoEmptyFolderInTheTemporaryFolder)
 {
-    for (const bool somethingElse : {false, true}) {
-        SCOPED_TRACE(somethingElse ? "another file in the folder" : "the socket alone");
-        const QString temporary = m_sandbox.path(somethingElse ? "tmp-other" : "tmp-alone");
+    enum class Then { Alone, SomethingElse, Replaced };
+    const struct {
+        const char* what;
+        Then then;
+    } rows[] = {
+        {"the socket alone", Then::Alone},
+        {"another file in the folder", Then::SomethingElse},
+        {"an empty folder put at its name", Then::Replaced},
+    };
+    int index = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString temporary = m_sandbox.path(QStringLiteral("tmp-quit%1").arg(index++));
         QDir().mkpath(temporary);
         m_sandbox.setEnv("TMPDIR", QFile::encodeName(temporary));
         const QString folder = temporary + QStringLiteral("/kx4-%1").arg(::getuid());
@@ -214,17 +229,56 @@ TEST_F(URLDeliveryTest, AQuitLeavesNoEmptyFolderInTheTemporaryFolder)
             URLDeliveryServer server([](const QStringList&) {});
             ASSERT_TRUE(server.listen());
             ASSERT_EQ(QFileInfo(server.socketPath()).path(), folder);
-            if (somethingElse) {
+            if (row.then == Then::SomethingElse) {
                 QFile other(folder + QStringLiteral("/other"));
                 ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+            } else if (row.then == Then::Replaced) {
+                ASSERT_TRUE(QDir().rename(folder, folder + QStringLiteral(".moved")));
+                ASSERT_TRUE(QDir().mkdir(folder));
             }
         }
-        EXPECT_EQ(QFileInfo::exists(folder), somethingElse);
-        if (somethingElse) {
+        EXPECT_EQ(QFileInfo::exists(folder), row.then != Then::Alone);
+        if (row.then == Then::SomethingElse) {
             EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System | QDir::Hidden),
                       QStringList{QStringLiteral("other")});
         }
     }
+}
+
+// Run by the case below with /proc hidden: what the start says, line by line.
+TEST_F(URLDeliveryTest, DISABLED_StartsWithoutProc)
+{
+    QStringList lines;
+    kx::SystemLog::setSink([&](const QString& line) { lines << line; });
+    kx::system::StateRoot::setFaultReporter([&](const QString& line) { lines << line; });
+    Foundation::Bundle::setMainExecutablePath({});
+    (void)Foundation::Bundle::mainBundle();
+    URLDeliveryServer server([](const QStringList&) {});
+    const bool listening = server.listen();
+    kx::SystemLog::setSink({});
+    kx::system::StateRoot::setFaultReporter({});
+    std::cout << "listening: " << listening << std::endl;
+    for (const QString& line : lines)
+        std::cout << "said: " << line.toStdString() << std::endl;
+}
+
+// Without /proc the program can find neither its bundle nor its socket's
+// held folder: one line names the missing /proc, instead of a fault of each.
+TEST_F(URLDeliveryTest, WithoutProcTheStartSaysSoOnce)
+{
+    if (!runProgram(QStringLiteral("unshare"), {"-r", "-m", "true"}).ok())
+        GTEST_SKIP() << "this machine lets no user make a mount namespace of its own";
+    const ProgramResult run = runProgram(
+        QStringLiteral("unshare"),
+        {"-r", "-m", "sh", "-c",
+         "mount -t tmpfs none /proc && exec \"$0\" --gtest_also_run_disabled_tests "
+         "--gtest_filter=URLDeliveryTest.DISABLED_StartsWithoutProc",
+         QCoreApplication::applicationFilePath()});
+    ASSERT_TRUE(run.ok()) << run;
+    const QStringList said = run.outText().split(u'\n').filter(QStringLiteral("said: "));
+    EXPECT_TRUE(run.outText().contains(QStringLiteral("listening: 0"))) << run;
+    EXPECT_EQ(said.filter(QStringLiteral("/proc is not mounted")).size(), 1) << run;
+    EXPECT_EQ(said.size(), 1) << run;
 }
 
 // Nobody listening: the program itself is started with the URL, found where

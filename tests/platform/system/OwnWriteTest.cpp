@@ -177,6 +177,61 @@ TEST_F(OwnWrites, ANameWithAFolderInItOrAMissingFolderIsRefused)
     EXPECT_FALSE(QFile::exists(sandbox().path("missing")));
 }
 
+// A fresh file or a removal beneath a held folder takes what stands at the
+// name as itself: a link goes as the link, what it leads to stays; a folder
+// is refused; a removal that was told which file it made leaves another.
+TEST_F(OwnWrites, AFreshFileOrARemovalTakesTheNameAsItself)
+{
+    const QString folder = sandbox().path("held");
+    const QString victim = sandbox().path("victim.txt");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    write(victim, "theirs");
+    const int held = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    const struct {
+        const char* what;
+        std::function<void(const QString&)> make;
+        bool fresh;   // a fresh file is made there
+        bool removed; // a removal takes it
+    } rows[] = {
+        {"nothing", [](const QString&) {}, true, true},
+        {"a file", [](const QString& p) { write(p, "old"); }, true, true},
+        {"a link to a file", [&](const QString& p) { QFile::link(victim, p); }, true, true},
+        {"a link to nothing", [&](const QString& p) { QFile::link(victim + ".missing", p); }, true, true},
+        {"a folder", [](const QString& p) { QDir().mkpath(p + "/inside"); }, false, false},
+    };
+    int index = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString created = QStringLiteral("made%1").arg(index);
+        const QString taken = QStringLiteral("taken%1").arg(index++);
+        row.make(folder + "/" + created);
+        row.make(folder + "/" + taken);
+        auto made = createFreshFileIn(held, created);
+        EXPECT_EQ(bool(made), row.fresh);
+        if (made) {
+            ASSERT_EQ(::write(made->get(), "new", 3), 3);
+            EXPECT_EQ(read(folder + "/" + created), "new");
+            EXPECT_TRUE(S_ISREG(statusOf(folder + "/" + created).st_mode));
+        }
+        EXPECT_EQ(bool(removeOwnName(held, taken)), row.removed);
+        EXPECT_EQ(QFileInfo(folder + "/" + taken).isSymLink() || QFileInfo::exists(folder + "/" + taken), !row.removed);
+        EXPECT_EQ(read(victim), "theirs");
+        EXPECT_FALSE(QFileInfo::exists(victim + ".missing"));
+    }
+    // Another file put at the name of one the program made stays.
+    auto made = createFreshFileIn(held, "mine");
+    ASSERT_TRUE(made);
+    const struct stat mine = statusOf(folder + "/mine");
+    const OwnItem expected{mine.st_dev, mine.st_ino};
+    ASSERT_TRUE(QFile::rename(folder + "/mine", folder + "/mine.moved"));
+    write(folder + "/mine", "another");
+    EXPECT_FALSE(removeOwnName(held, "mine", &expected));
+    EXPECT_EQ(read(folder + "/mine"), "another");
+    EXPECT_TRUE(removeOwnName(held, "mine.moved"));
+    ::close(held);
+}
+
 // A file of the program's own on the Desktop is made only in the real
 // Desktop folder: a link in its place (to a folder of the user's, or to
 // nothing), a file there or another user's folder is refused in one line

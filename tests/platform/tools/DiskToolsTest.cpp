@@ -590,8 +590,8 @@ TEST_F(DiskRegistry, NoPlaceOthersCouldReachIsEverUsed)
     ::chmod(QFile::encodeName(registry).constData(), 0777);
     QDir().mkpath(cachesRegistry());
     ::chmod(QFile::encodeName(cachesRegistry()).constData(), 0755);
-    const QByteArray reasons = "The folder \"" + registry.toUtf8() + "\" is open to other users (mode 0777). The folder \""
-                               + cachesRegistry().toUtf8() + "\" is open to other users (mode 0755).\n";
+    const QByteArray reasons = "The folder \"" + registry.toUtf8() + "\" is open to other users (mode 0777). \""
+                               + cachesRegistry().toUtf8() + "\" is open to others (mode 0755): the program keeps nothing of its own in it.\n";
     for (const QStringList& arguments : {QStringList{"attach", "-nomount", "ram://2048"}, QStringList{"detach", "disk2"}}) {
         const auto run = hdiutil(arguments);
         EXPECT_EQ(run.exitCode, 1) << run;

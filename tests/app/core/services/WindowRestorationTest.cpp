@@ -24,6 +24,9 @@
 #include "shared/kit/SealedOwnFile.h"
 #include "shared/kit/gui/InteractionDialogs.h"
 #include "tests/support/GuiFixture.h"
+#include "tests/support/Program.h"
+
+#include "platform/system/StateRoot.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,6 +34,7 @@
 #include <QWidget>
 
 #include <cerrno>
+#include <iostream>
 
 namespace kxtest {
 namespace {
@@ -561,6 +565,40 @@ TEST_F(WindowRestoration, NoApplicationSupportFolder)
     EXPECT_EQ(TWWindowRestoration::status, Status::idle);
 }
 
+// Run by the case below with /proc hidden: the launch run and a store.
+TEST_F(WindowRestoration, DISABLED_RunsWithoutProc)
+{
+    QStringList said;
+    kx::system::StateRoot::setFaultReporter([&](const QString& line) { said << line; });
+    Foundation::Bundle::setMainExecutablePath({});
+    {
+        appKitWindowRestora restoration;
+    }
+    TWWindowRestoration::AutoSave();
+    kx::system::StateRoot::setFaultReporter({});
+    for (const auto& dialog : interaction().dialogs())
+        std::cout << "alert: " << dialog.message.toStdString() << std::endl;
+    for (const QString& line : said)
+        std::cout << "said: " << line.toStdString() << std::endl;
+}
+
+// Without /proc the program has no folder of its own: no alert blames the
+// Application Support folder, and one line names the missing /proc.
+TEST_F(WindowRestoration, WithoutProcNoAlertButOneLine)
+{
+    if (!kxtest::runProgram(QStringLiteral("unshare"), {"-r", "-m", "true"}).ok())
+        GTEST_SKIP() << "this machine lets no user make a mount namespace of its own";
+    const kxtest::ProgramResult run = kxtest::runProgram(
+        QStringLiteral("unshare"),
+        {"-r", "-m", "sh", "-c",
+         "mount -t tmpfs none /proc && exec \"$0\" --gtest_also_run_disabled_tests "
+         "--gtest_filter=WindowRestoration.DISABLED_RunsWithoutProc",
+         QCoreApplication::applicationFilePath()});
+    ASSERT_TRUE(run.ok()) << run;
+    EXPECT_FALSE(run.outText().contains(QStringLiteral("alert: "))) << run;
+    EXPECT_EQ(run.outText().split(u'\n').filter(QStringLiteral("said: /proc is not mounted")).size(), 1) << run;
+}
+
 TEST_F(WindowRestoration, QuitKeepsOrDeletesTheFile)
 {
     kx::ui::Application app;
@@ -598,6 +636,35 @@ TEST_F(WindowRestoration, QuitKeepsOrDeletesTheFile)
     EXPECT_EQ(quitQuestions, 2);
     EXPECT_TRUE(window->isClosed());
     EXPECT_TRUE(readState().contains("\"title\":\"Kept\""));
+}
+
+// The state goes beneath the program's folder as it was checked: a link put
+// in that folder's place once it was checked (here at the moment an item is
+// removed by its path) never leads the removal to another folder's file.
+TEST_F(WindowRestoration, TheStateIsRemovedBeneathTheCheckedFolder)
+{
+    writeState("{}");
+    const QString folder = QFileInfo(stateFile).path();
+    const QString victim = m_sandbox.path("victim");
+    ASSERT_TRUE(QDir().mkpath(victim));
+    {
+        QFile file(victim + "/TWWindowRestoration.json");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("theirs");
+    }
+    kx::FileItem::setFaultHook([&](const QString& operation, const QString&) {
+        if (operation == "remove" && !QFileInfo(folder).isSymLink()) {
+            QDir().rename(folder, folder + ".moved");
+            QFile::link(victim, folder);
+        }
+        return 0;
+    });
+    (void)kx::ns::UserDefaults::standard().setBool(false, "NSQuitAlwaysKeepsWindows");
+    TWWindowRestoration::storeOpenWindows(false);
+    kx::FileItem::setFaultHook({});
+    (void)kx::ns::UserDefaults::standard().removeObjectForKey("NSQuitAlwaysKeepsWindows");
+    EXPECT_TRUE(QFile::exists(victim + "/TWWindowRestoration.json"));
+    EXPECT_FALSE(QFileInfo::exists(stateFile)) << "the checked folder's own state stays";
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "tests/support/UpdateTestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QNetworkReply>
 #include <QTemporaryDir>
 
@@ -237,6 +238,37 @@ TEST_F(PelarLightTest, DownloadIntoAFile)
     EXPECT_EQ(recorder.events.value(2), "file 200");
     EXPECT_EQ(recorder.file, target);
     EXPECT_EQ(lastReceived, body.size());
+    QFile file(target.nativePath());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), body);
+}
+
+// A link standing at the target's name goes as the link: the download is a
+// new file there, and what the link led to stays as it was.
+TEST_F(PelarLightTest, ALinkAtTheTargetIsReplacedNotWrittenThrough)
+{
+    TestHttpsServer server;
+    const QByteArray body(1000, 'x');
+    server.route("/archive.zip", Response{200, {}, body, true});
+    QTemporaryDir dir;
+    const QString victim = dir.filePath(QStringLiteral("victim.txt"));
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("keep me");
+    }
+    const kx::FileItem target(dir.filePath(QStringLiteral("archive.zip")));
+    ASSERT_TRUE(QFile::link(victim, target.nativePath()));
+    PelarLight light;
+    Recorder recorder(light);
+    light.URL = server.url(QStringLiteral("/archive.zip"));
+    light.getFile(target);
+    ASSERT_TRUE(waitUntil([&] { return recorder.idle(); }));
+    EXPECT_EQ(recorder.events.value(2), "file 200");
+    QFile kept(victim);
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), "keep me");
+    EXPECT_FALSE(QFileInfo(target.nativePath()).isSymLink());
     QFile file(target.nativePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), body);

@@ -217,6 +217,34 @@ TEST_F(UpdateDownloadTest, AnAnswerWithoutEndEndsTheDownload)
     }
 }
 
+// The partial file goes from the folder it was made in: a link put at that
+// folder's name meanwhile leads the removal nowhere else.
+TEST_F(UpdateDownloadTest, ThePartialFileGoesFromTheFolderItWasMadeIn)
+{
+    const QByteArray archive(4000, 'k');
+    TestHttpsServer server;
+    server.route("/Kestrix.zip", Response{404, {}, "gone", true});
+    TLUpdateEngineV9 engine;
+    offer(engine, server, archive);
+    engine.downloadRemoteArchive(target());
+    ASSERT_TRUE(engine.isDownloading);
+    const QString folder = sandbox().path("cache");
+    const QString victim = sandbox().path("victim");
+    ASSERT_TRUE(QDir().mkpath(victim));
+    {
+        QFile file(victim + "/Kestrix.zip");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("theirs");
+    }
+    ASSERT_TRUE(QDir().rename(folder, folder + ".moved"));
+    ASSERT_TRUE(QFile::link(victim, folder));
+    ASSERT_TRUE(waitUntil([&] { return !engine.isDownloading; }));
+    EXPECT_EQ(errors.size(), 1) << errors.join('\n').toStdString();
+    EXPECT_TRUE(QFile::exists(victim + "/Kestrix.zip"));
+    EXPECT_FALSE(QFile::exists(folder + ".moved/Kestrix.zip"));
+    ASSERT_TRUE(QFile::remove(folder));
+}
+
 TEST_F(UpdateDownloadTest, PlainHttpIsNeverFetched)
 {
     const QByteArray archive(4000, 'k');

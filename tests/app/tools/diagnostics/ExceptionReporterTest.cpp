@@ -253,6 +253,48 @@ TEST_F(ExceptionReporterTest, FolderAndWriteFailuresStillShowTheWindow)
     EXPECT_EQ(m_log.last(), QStringLiteral("TarnkitExceptionReporter.reportException ") + window->errorReport);
 }
 
+// The report is the program's own file: a link at its name is passed over
+// for the next free name, and what it leads to stays as it was; a link put at
+// the reports' folder's name once the report is written leads its removal
+// nowhere else.
+TEST_F(ExceptionReporterTest, LinksAtTheReportOrItsFolderAreNotFollowed)
+{
+    kx::ManualClock clock;
+    const QString victim = m_sandbox.path(QStringLiteral("victim"));
+    ASSERT_TRUE(QDir().mkpath(victim));
+    const QString name = TarnkitExceptionReporter::reportFileName(kx::DateTime::now());
+    QFile theirs(victim + QLatin1Char('/') + name);
+    ASSERT_TRUE(theirs.open(QIODevice::WriteOnly));
+    theirs.write("theirs");
+    theirs.close();
+
+    // A link at the report's name.
+    QDir().mkpath(reports());
+    ASSERT_TRUE(QFile::link(theirs.fileName(), reports() + QLatin1Char('/') + name));
+    TarnkitExceptionReporter* window = thrown();
+    ASSERT_TRUE(window);
+    EXPECT_NE(window->currentReportFile.name(), name);
+    QFile written(window->currentReportFile.nativePath());
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(written.readAll().contains("/// Error Report written @ "));
+    ASSERT_TRUE(theirs.open(QIODevice::ReadOnly));
+    EXPECT_EQ(theirs.readAll(), "theirs");
+    theirs.close();
+    window->cancelButton_Action();
+    ASSERT_TRUE(QDir(reports()).removeRecursively());
+
+    // A link at the folder's name, put there after the report was written.
+    window = thrown();
+    ASSERT_TRUE(window);
+    ASSERT_EQ(window->currentReportFile.name(), name);
+    ASSERT_TRUE(QDir().rename(reports(), reports() + QStringLiteral(".moved")));
+    ASSERT_TRUE(QFile::link(victim, reports()));
+    window->cancelButton_Action();
+    ASSERT_TRUE(theirs.open(QIODevice::ReadOnly));
+    EXPECT_EQ(theirs.readAll(), "theirs");
+    ASSERT_TRUE(QFile::remove(reports()));
+}
+
 TEST_F(ExceptionReporterTest, TheWindowHidesTheFrameworksLines)
 {
     const struct {

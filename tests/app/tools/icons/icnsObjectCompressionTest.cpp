@@ -160,4 +160,32 @@ TEST_F(icnsCompressionTest, ScratchLinksAreReplacedNotWrittenThrough)
     expectNoScratchFiles();
 }
 
+// The scratch files go beneath the caches folder as it was checked: a link
+// put at the folder's name while the tool runs leads neither the read of its
+// result nor the removals to the folder it points to.
+TEST_F(icnsCompressionTest, ScratchFilesAreReachedBeneathTheCheckedFolder)
+{
+    const QString victim = sandbox().path("victim");
+    ASSERT_TRUE(QDir().mkpath(victim));
+    for (const char* name : {"in.png", "out.png"}) {
+        QFile file(victim + "/" + name);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("theirs");
+    }
+    useProgramFolder("#!/bin/sh\n# --force <in> --output <out>\ncp \"$2\" \"$4\" || exit 9\n"
+                     "d=$(dirname \"$2\")\nmv \"$d\" \"$d.moved\" && ln -s '" + victim.toUtf8() + "' \"$d\"\n");
+    const QString folder = caches();
+    icnsObject icon;
+    icon.elements.append(elementWithImage("ic07", pattern(128, 128)));
+    const QByteArray encoded = icon.elements[0]->imageToPNGData().toByteArray();
+    icon.createICNSData();
+    EXPECT_EQ(icon.elements[0]->data.toByteArray(), encoded);
+    EXPECT_EQ(readAll(victim + "/in.png"), "theirs");
+    EXPECT_EQ(readAll(victim + "/out.png"), "theirs");
+    ASSERT_TRUE(QFileInfo(folder).isSymLink());
+    EXPECT_TRUE(QDir(folder + ".moved").entryList({"in.png", "out.png"}, QDir::Files | QDir::System).isEmpty());
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().rename(folder + ".moved", folder));
+}
+
 } // namespace

@@ -375,6 +375,33 @@ TEST_F(SupportRequestTest, TheWellShowsItsActionButtonUnderThePointer)
     sheet->Close();
 }
 
+// The copies go beneath their folder as it was made: a link put at its name
+// once it stands (here while the current log is looked up) leads no copy
+// into the folder it points to.
+TEST_F(SupportRequestTest, TheCopiesGoBeneathTheFolderAsItWasMade)
+{
+    const QString victim = m_sandbox.path(QStringLiteral("victim"));
+    ASSERT_TRUE(QDir().mkpath(victim));
+    documentSender* sending = nullptr;
+    documentSender::setLogOfWindow([&](kx::ui::Window& w) -> std::shared_ptr<windowLog> {
+        const QString folder = sending ? sending->tempDirectory.nativePath() : QString();
+        if (!folder.isEmpty() && QFileInfo(folder).isDir() && !QFileInfo(folder).isSymLink()) {
+            QDir().rename(folder, folder + QStringLiteral(".moved"));
+            QFile::link(victim, folder);
+        }
+        auto* doc = dynamic_cast<DocWindow*>(&w);
+        return doc ? doc->log : nullptr;
+    });
+    auto sheet = opened();
+    sending = sheet.get();
+    sheet->nextButton_Action();
+    sending = nullptr;
+    ASSERT_TRUE(QFileInfo(sheet->tempDirectory.nativePath()).isSymLink()) << "the folder was not swapped";
+    EXPECT_EQ(QDir(victim).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot), QStringList());
+    EXPECT_TRUE(QFileInfo::exists(sheet->tempDirectory.nativePath() + QStringLiteral(".moved/mainData.plist")));
+    ASSERT_TRUE(QFile::remove(sheet->tempDirectory.nativePath()));
+}
+
 TEST_F(SupportRequestTest, WithoutATemporaryLocationTheSupportFolderServes)
 {
     // A program with an identifier, so that it has a support folder.
