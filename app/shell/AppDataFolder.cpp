@@ -19,6 +19,7 @@
 #include "platform/core/SystemLog.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/system/ExclusiveRename.h"
 #include "platform/system/HeldFolder.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/system/StateRoot.h"
@@ -151,16 +152,8 @@ bool isVisible(const kx::FileItem& item)
 // `name` from one held folder into another as `to`, never over an item there.
 void moveItem(const HeldFolder& from, const QString& name, const HeldFolder& into, const QString& to)
 {
-    const QByteArray leaf = QFile::encodeName(name);
-    const QByteArray target = QFile::encodeName(to);
-    int moved = ::renameat2(from.descriptor(), leaf.constData(), into.descriptor(), target.constData(), RENAME_NOREPLACE);
-    // A file system without the exclusive form: looked at first.
-    if (moved != 0 && (errno == EINVAL || errno == ENOSYS)) {
-        errno = EEXIST;
-        moved = into.kindOf(to) != 0 ? -1 : ::renameat(from.descriptor(), leaf.constData(), into.descriptor(), target.constData());
-    }
-    if (moved != 0) {
-        const int error = errno;
+    if (const int error = kx::system::renameWithoutReplacingAt(from.descriptor(), QFile::encodeName(name),
+                                                               into.descriptor(), QFile::encodeName(to))) {
         throw kx::IOException(QStringLiteral("Unable to move \"%1\" to \"%2\": %3")
                                   .arg(from.path() + u'/' + name, into.path() + u'/' + to, kx::systemErrorText(error)),
                               error);

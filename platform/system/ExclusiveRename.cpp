@@ -3,24 +3,26 @@
 #include <QFile>
 
 #include <cerrno>
-#include <cstdio>
 #include <fcntl.h>
 #include <sys/stat.h>
 
 namespace kx::system {
 
-int renameWithoutReplacing(const QString& from, const QString& to)
+int renameWithoutReplacingAt(int fromFolder, const QByteArray& from, int toFolder, const QByteArray& to)
 {
-    const QByteArray source = QFile::encodeName(from);
-    const QByteArray destination = QFile::encodeName(to);
-    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, destination.constData(), RENAME_NOREPLACE) == 0)
+    if (::renameat2(fromFolder, from.constData(), toFolder, to.constData(), RENAME_NOREPLACE) == 0)
         return 0;
     if (errno != EINVAL && errno != ENOSYS)
         return errno;
     struct stat existing {};
-    if (::lstat(destination.constData(), &existing) == 0)
+    if (::fstatat(toFolder, to.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0)
         return EEXIST;
-    return std::rename(source.constData(), destination.constData()) == 0 ? 0 : errno;
+    return ::renameat(fromFolder, from.constData(), toFolder, to.constData()) == 0 ? 0 : errno;
+}
+
+int renameWithoutReplacing(const QString& from, const QString& to)
+{
+    return renameWithoutReplacingAt(AT_FDCWD, QFile::encodeName(from), AT_FDCWD, QFile::encodeName(to));
 }
 
 } // namespace kx::system

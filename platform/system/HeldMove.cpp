@@ -2,6 +2,7 @@
 
 #include "platform/core/CLocale.h"
 #include "platform/system/AtomicReplace.h"
+#include "platform/system/ExclusiveRename.h"
 #include "platform/system/ItemHandle.h"
 #include "platform/system/MoveJournal.h"
 #include "platform/system/Trash.h"
@@ -73,24 +74,6 @@ void settle(const JournaledMove& move)
 {
     journalStagingStep(JournaledMove::settledLine(move.id));
 }
-
-// A rename to a name where nothing stands: 0, or the error. A file system
-// without the exclusive form gets a plain rename after a look.
-int renameFresh(int fromFd, const QByteArray& fromName, int toFd, const QByteArray& toName)
-{
-    if (::renameat2(fromFd, fromName.constData(), toFd, toName.constData(), RENAME_NOREPLACE) == 0)
-        return 0;
-    if (errno != EINVAL && errno != ENOSYS)
-        return errno;
-    struct stat status {};
-    if (::fstatat(toFd, toName.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0)
-        return EEXIST;
-    return ::renameat(fromFd, fromName.constData(), toFd, toName.constData()) == 0 ? 0 : errno;
-}
-
-} // namespace
-
-namespace {
 
 // Removes `name` in the folder open at `folder`, with everything in it when
 // it is a folder, never through a link (a link goes itself): 0, or the errno
@@ -172,8 +155,8 @@ Expected<void> moveInBesideTheEarlier(const HeldFolder& from, const QString& nam
     {
         HandleRepointing repointing;
         heldPlaceStep("moved-aside");
-        if (const int error = renameFresh(from.descriptor(), leaf, to.descriptor(), leaf)) {
-            renameFresh(to.descriptor(), keptLeaf, to.descriptor(), leaf);
+        if (const int error = renameWithoutReplacingAt(from.descriptor(), leaf, to.descriptor(), leaf)) {
+            renameWithoutReplacingAt(to.descriptor(), keptLeaf, to.descriptor(), leaf);
             return unexpected(moveFailure(target, error));
         }
         repointing.replaced(replaced.st_dev, replaced.st_ino, target, *kept);
@@ -237,13 +220,13 @@ Expected<void> moveInto(const HeldFolder& from, const QString& name, const HeldF
         replacedName = aside;
         const QByteArray asideLeaf = QFile::encodeName(replacedName);
         HandleRepointing repointing;
-        if (const int error = renameFresh(to.descriptor(), leaf, from.descriptor(), asideLeaf)) {
+        if (const int error = renameWithoutReplacingAt(to.descriptor(), leaf, from.descriptor(), asideLeaf)) {
             settle(*journaled);
             return unexpected(moveFailure(target, error));
         }
         heldPlaceStep("moved-aside");
-        if (const int error = renameFresh(from.descriptor(), leaf, to.descriptor(), leaf)) {
-            if (renameFresh(from.descriptor(), asideLeaf, to.descriptor(), leaf) == 0)
+        if (const int error = renameWithoutReplacingAt(from.descriptor(), leaf, to.descriptor(), leaf)) {
+            if (renameWithoutReplacingAt(from.descriptor(), asideLeaf, to.descriptor(), leaf) == 0)
                 settle(*journaled);
             return unexpected(moveFailure(target, error));
         }

@@ -1,6 +1,7 @@
 #include "platform/system/MoveJournal.h"
 
 #include "platform/core/CLocale.h"
+#include "platform/system/ExclusiveRename.h"
 #include "platform/system/HeldFolder.h"
 #include "platform/system/Trash.h"
 
@@ -53,20 +54,10 @@ std::optional<HeldFolder> recordedFolder(const QString& path, const HeldFolder::
 // `name` in `from` to `name` in `to`, replacing nothing.
 bool renameFree(const HeldFolder& from, const QString& fromName, const HeldFolder& to, const QString& name, QString& why)
 {
-    const QByteArray source = QFile::encodeName(fromName);
-    const QByteArray target = QFile::encodeName(name);
-    if (::renameat2(from.descriptor(), source.constData(), to.descriptor(), target.constData(), RENAME_NOREPLACE) == 0)
+    const int error = renameWithoutReplacingAt(from.descriptor(), QFile::encodeName(fromName), to.descriptor(),
+                                               QFile::encodeName(name));
+    if (error == 0)
         return true;
-    int error = errno;
-    if (error == EINVAL || error == ENOSYS) {
-        struct stat status {};
-        if (::fstatat(to.descriptor(), target.constData(), &status, AT_SYMLINK_NOFOLLOW) == 0)
-            error = EEXIST;
-        else if (::renameat(from.descriptor(), source.constData(), to.descriptor(), target.constData()) == 0)
-            return true;
-        else
-            error = errno;
-    }
     why = kx::systemErrorText(error);
     return false;
 }
