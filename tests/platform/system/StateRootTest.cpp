@@ -258,12 +258,15 @@ TEST_F(StateRootTest, ATrashThatIsALinkOrOpenToOthersIsNotUsed)
     EXPECT_EQ(thesis.readAll(), "my thesis\n");
     EXPECT_EQ(QDir(pack + "/t").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{".kx-trashinfo"});
 
-    // A Trash of the user's own that others may enter is not used either.
+    // A Trash of the user's own that others may write, or only enter, is
+    // not used either.
     QFile::remove(sandbox().home() + "/.Trash");
     ASSERT_TRUE(QDir().mkpath(sandbox().home() + "/.Trash"));
-    ::chmod(QFile::encodeName(sandbox().home() + "/.Trash").constData(), 0777);
-    EXPECT_FALSE(Trash::moveToTrash(item));
-    EXPECT_TRUE(QFileInfo(item).isDir());
+    for (const mode_t mode : {0777, 0755}) {
+        ::chmod(QFile::encodeName(sandbox().home() + "/.Trash").constData(), mode);
+        EXPECT_FALSE(Trash::moveToTrash(item)) << std::oct << mode;
+        EXPECT_TRUE(QFileInfo(item).isDir());
+    }
 }
 
 // An item on another volume (a folder of the scratch folder standing as
