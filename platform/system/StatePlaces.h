@@ -32,11 +32,12 @@ enum class StatePlace {
     HandBack,           // ProgramSupport/HandBack
     PreferencesDomain,  // Preferences/com.tarnwell.kestrix4RG2.plist: the GUI's settings (a file)
     FormerData,         // Application Support/com.tarnwell.kestrix3: the previous version's data
+    Trash,              // ~/.Trash: the home volume's Trash and its items' origin records
 };
 
 struct StatePlaceRow {
     StatePlace place;
-    StatePlace parent;  // Library's parent is the home itself
+    StatePlace parent;  // itself for a place in the home (Library, the Trash)
     const char* name;
     bool closed;        // nobody else may even enter it
     // A closed place of the user's own that others may enter but not write
@@ -57,7 +58,7 @@ struct StatePlaceRow {
     bool leftAlone = false;
 };
 
-// Each row lies below one before it in the table.
+// Each row lies below one before it in the table, or in the home.
 inline constexpr StatePlaceRow kStatePlaces[] = {
     // place                           parent                          name                                closed closedAgain kept filled
     {StatePlace::Library,            StatePlace::Library,            "Library",                          false, false, false, false},
@@ -80,6 +81,7 @@ inline constexpr StatePlaceRow kStatePlaces[] = {
     {StatePlace::HandBack,           StatePlace::ProgramSupport,     "HandBack",                         true,  true,  true,  false},
     {StatePlace::PreferencesDomain,  StatePlace::Preferences,        "com.tarnwell.kestrix4RG2.plist",   false, false, true,  false, true},
     {StatePlace::FormerData,         StatePlace::ApplicationSupport, "com.tarnwell.kestrix3",            false, false, true,  false, false, true},
+    {StatePlace::Trash,              StatePlace::Trash,              ".Trash",                           true,  false, true,  false},
 };
 
 inline constexpr const StatePlaceRow& statePlaceRow(StatePlace place)

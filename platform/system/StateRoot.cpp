@@ -82,13 +82,11 @@ QString faultOf(int fd, bool closed, bool closedAgain = false)
         return kx::systemErrorText(errno);
     if (status.st_uid != ::geteuid())
         return QStringLiteral("is not your own folder");
-    if (closed && closedAgain && (status.st_mode & 077) != 0 && !(status.st_mode & (S_IWGRP | S_IWOTH))
-        && ::fchmod(fd, 0700) == 0)
-        return {};
-    if (closed && (status.st_mode & 077) != 0)
-        return QStringLiteral("is open to others (mode %1)").arg(modeText(status.st_mode));
+    // Others may have put anything in a place they could write: never closed again.
     if (status.st_mode & (S_IWGRP | S_IWOTH))
         return QStringLiteral("may be written by others (mode %1)").arg(modeText(status.st_mode));
+    if (closed && (status.st_mode & 077) != 0 && !(closedAgain && ::fchmod(fd, 0700) == 0))
+        return QStringLiteral("is open to others (mode %1)").arg(modeText(status.st_mode));
     return {};
 }
 
@@ -141,19 +139,19 @@ Expected<Opened, Fault> openPlace(Place place, bool make)
     const Row& row = rowOf(place);
     if (row.file)
         return faultWith(Fault::Kind::Failed, quoted(StateRoot::pathOf(place)) + QStringLiteral(" is a file, no folder"));
-    if (place == Place::Library) {
+    if (row.parent == place) {
         const QString home = folders::home();
         const int homeFd = ::open(QFile::encodeName(home).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (homeFd < 0)
             return faultWith(errno == ENOENT ? Fault::Kind::Missing : Fault::Kind::Failed,
                          quoted(home) + QStringLiteral(": ") + kx::systemErrorText(errno));
-        Expected<int, Fault> library = openChecked(homeFd, QString::fromLatin1(row.name), StateRoot::pathOf(place), false,
-                                                   make, true);
-        if (!library) {
+        Expected<int, Fault> fd = openChecked(homeFd, QString::fromLatin1(row.name), StateRoot::pathOf(place), row.closed,
+                                              make, place == Place::Library, row.closedAgain);
+        if (!fd) {
             ::close(homeFd);
-            return Unexpected<Fault>(library.error());
+            return Unexpected<Fault>(fd.error());
         }
-        return Opened{*library, homeFd};
+        return Opened{*fd, homeFd};
     }
     Expected<Opened, Fault> parent = openPlace(row.parent, make);
     if (!parent)
@@ -194,10 +192,8 @@ Expected<T, Fault> reported(Expected<T, Fault> opened)
 
 QString StateRoot::pathOf(Place place)
 {
-    if (place == Place::Library)
-        return joined(folders::home(), QStringLiteral("Library"));
     const Row& row = rowOf(place);
-    return joined(pathOf(row.parent), QString::fromLatin1(row.name));
+    return joined(row.parent == place ? folders::home() : pathOf(row.parent), QString::fromLatin1(row.name));
 }
 
 QString StateRoot::pathOf(Place place, const QString& name)
@@ -247,9 +243,11 @@ namespace {
 // A kept row inside another kept row is kept with it.
 bool insideKept(const Row& row)
 {
-    for (Place above = row.parent; above != Place::Library; above = rowOf(above).parent)
-        if (rowOf(above).kept)
+    for (const Row* at = &row; at->parent != at->place;) {
+        at = &rowOf(at->parent);
+        if (at->kept)
             return true;
+    }
     return false;
 }
 
@@ -298,15 +296,13 @@ Expected<int> StateRoot::openTrashFor(const QString& where, QString* path)
         return unexpected(volume.error());
     const auto homeVolume = Volume::containing(home);
     if (homeVolume && homeVolume->mountPoint() == volume->mountPoint() && homeVolume->device() == volume->device()) {
-        const int homeFd = ::open(QFile::encodeName(home).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (homeFd < 0)
-            return unexpected(quoted(home) + QStringLiteral(": ") + kx::systemErrorText(errno));
-        const QString trash = joined(home, QStringLiteral(".Trash"));
-        Expected<int, Fault> fd = reported(openChecked(homeFd, QStringLiteral(".Trash"), trash, true, true, false));
-        ::close(homeFd);
+        Expected<Opened, Fault> trash = reported(openPlace(Place::Trash, true));
         if (path)
-            *path = trash;
-        return asText(std::move(fd));
+            *path = pathOf(Place::Trash);
+        if (!trash)
+            return unexpected(trash.error().line);
+        ::close(trash->parent);
+        return trash->fd;
     }
     // As on macOS: a shared, sticky ".Trashes" with one closed folder per user.
     const QString top = volume->mountPoint();

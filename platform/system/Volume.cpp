@@ -110,11 +110,22 @@ Volume::QueryFault& queryFault()
     static Volume::QueryFault fault;
     return fault;
 }
+
+QString& standInMountPoint()
+{
+    static QString folder;
+    return folder;
+}
 } // namespace
 
 void Volume::setQueryFault(QueryFault fault)
 {
     queryFault() = std::move(fault);
+}
+
+void Volume::setStandInMountPoint(const QString& folder)
+{
+    standInMountPoint() = folder;
 }
 
 Expected<Volume> Volume::containing(const QString& path)
@@ -147,12 +158,15 @@ Expected<Volume> Volume::containing(const QString& path)
 
     Volume volume;
     volume.m_mountPoint = best->mountPoint;
+    if (const QString standIn = QFileInfo(standInMountPoint()).canonicalFilePath();
+        !standIn.isEmpty() && standIn.size() > best->mountPoint.size() && isUnder(real, standIn))
+        volume.m_mountPoint = standIn;
     volume.m_type = best->type;
     volume.m_source = best->source;
     volume.m_options = best->options;
     volume.m_device = std::uint64_t(item.st_dev);
     struct statvfs facts {};
-    if (::statvfs(best->mountPoint.toUtf8().constData(), &facts) == 0) {
+    if (::statvfs(volume.m_mountPoint.toUtf8().constData(), &facts) == 0) {
         volume.m_readOnly = facts.f_flag & ST_RDONLY;
         volume.m_total = std::uint64_t(facts.f_blocks) * facts.f_frsize;
         volume.m_available = std::uint64_t(facts.f_bavail) * facts.f_frsize;

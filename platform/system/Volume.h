@@ -27,6 +27,10 @@ public:
     // reason the query fails for that path (empty hook: none fail).
     using QueryFault = std::function<QString(const QString& path)>;
     static void setQueryFault(QueryFault fault);
+    // Test hook: a folder that stands as the mount point of a volume of its
+    // own, with the facts of the mount that holds it (a second volume inside
+    // a test's scratch folder); empty: none.
+    static void setStandInMountPoint(const QString& folder);
 
     // The volume resource keys, in the order the destination report lists them.
     static const QStringList& reportKeys();

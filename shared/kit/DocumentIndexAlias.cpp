@@ -66,6 +66,8 @@ kx::FileItem followOpened(int fd, const QString& name, const QString& shown, QSt
     }
     struct stat status {};
     QFile file;
+    // The size is a backstop no case can reach: the read below takes one
+    // byte past it at most, and a sealed record cut short fails its seal.
     if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid() || status.st_size > kLargestAlias
         || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);

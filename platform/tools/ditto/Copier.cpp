@@ -135,6 +135,19 @@ std::vector<Copier::Entry> Copier::entries(const QString& folder)
     return found;
 }
 
+namespace {
+std::function<void()>& beforeWalkHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+} // namespace
+
+void Copier::setBeforeWalkHook(std::function<void()> hook)
+{
+    beforeWalkHook() = std::move(hook);
+}
+
 Copier::Copier(const DittoOptions& options) : m_options(options), m_asRoot(::geteuid() == 0) {}
 
 bool Copier::run(const QStringList& sources, const QString& destination)
@@ -154,6 +167,8 @@ bool Copier::run(const QStringList& sources, const QString& destination)
             return false;
         }
     }
+    if (beforeWalkHook())
+        beforeWalkHook()();
     // The walk makes the folders, links and pipes; the files' bytes are copied
     // meanwhile, spread over the cores, and each folder gets its attributes,
     // mode and times last, once nothing more is written into it.
@@ -435,7 +450,9 @@ bool Copier::copyFolder(const QString& source, const QString& destination, const
             fail(destination, systemError(ENOTDIR));
             return false;
         }
-        // A merge into a folder above them meets them by identity.
+        // A merge into a folder above them meets them by identity: the
+        // check before the walk does so too, this one holds for a source
+        // that gained the folder since.
         if (const QString state = m_stateFolders.which({existing.st_dev, existing.st_ino}); !state.isEmpty()) {
             fail(destination, archive::StateFolderGuard::refusal(state));
             return false;

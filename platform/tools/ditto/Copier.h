@@ -16,6 +16,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -28,6 +29,10 @@ public:
 
     // ditto <sources>… <destination>. Stops at the first failure, which it reports.
     bool run(const QStringList& sources, const QString& destination);
+
+    // Test hook: called once the checks before the walk are done and before
+    // anything is written, as a source that changes meanwhile; empty: none.
+    static void setBeforeWalkHook(std::function<void()> hook);
 
     struct Failure {
         QString path;

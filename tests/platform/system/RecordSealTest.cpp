@@ -1,4 +1,5 @@
 #include "platform/system/RecordSeal.h"
+#include "platform/core/CLocale.h"
 #include "platform/system/StandardFolders.h"
 
 #include "tests/support/Sandbox.h"
@@ -6,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -13,6 +15,7 @@
 
 #include <functional>
 
+#include <cerrno>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -135,7 +138,7 @@ TEST_F(RecordSealing, AJournalIsReadUpToItsFirstLineThatFails)
 
 // A key file anyone else could have written or read, or one reached through
 // a link, is never used and never replaced: the records stay unopened until
-// the user looks.
+// the user looks, and the run says why once, however often it asks.
 TEST_F(RecordSealing, AKeyThatMayNotBeTheUsersOwnIsRefusedAndKept)
 {
     const QByteArray planted(32, 'k');
@@ -143,25 +146,30 @@ TEST_F(RecordSealing, AKeyThatMayNotBeTheUsersOwnIsRefusedAndKept)
     const struct {
         const char* what;
         std::function<bool(const QString& key)> plant; // false: skip (needs root)
+        QString said;                                    // why, as the line says it
     } rows[] = {
-        {"readable by others", [&](const QString& key) { write(key, planted, 0644); return true; }},
+        {"readable by others", [&](const QString& key) { write(key, planted, 0644); return true; },
+         "others may read or write it (mode 0644)"},
         {"a link to a private file",
          [&](const QString& key) {
              write(elsewhere, planted, 0600);
              return QFile::link(elsewhere, key);
-         }},
+         },
+         kx::systemErrorText(ELOOP)},
         {"a second name of a file elsewhere",
          [&](const QString& key) {
              write(elsewhere, planted, 0600);
              return ::link(QFile::encodeName(elsewhere).constData(), QFile::encodeName(key).constData()) == 0;
-         }},
-        {"of another size", [&](const QString& key) { write(key, planted + "x", 0600); return true; }},
-        {"a folder", [&](const QString& key) { return QDir().mkdir(key); }},
+         },
+         "it has other names (2 links)"},
+        {"of another size", [&](const QString& key) { write(key, planted + "x", 0600); return true; }, "33 bytes, not 32"},
+        {"a folder", [&](const QString& key) { return QDir().mkdir(key); }, "not a file"},
         {"another user's",
          [&](const QString& key) {
              write(key, planted, 0600);
              return ::geteuid() == 0 && ::chown(QFile::encodeName(key).constData(), 65534, 65534) == 0;
-         }},
+         },
+         "not this user's own"},
     };
     for (const auto& row : rows) {
         kxtest::Sandbox own;
@@ -172,9 +180,14 @@ TEST_F(RecordSealing, AKeyThatMayNotBeTheUsersOwnIsRefusedAndKept)
             ASSERT_NE(::geteuid(), 0u) << row.what;
             continue;
         }
+        QStringList said;
+        StateRoot::setFaultReporter([&said](const QString& line) { said.append(line); });
+        const auto noReporter = qScopeGuard([] { StateRoot::setFaultReporter({}); });
         const QByteArray before = read(keyPath());
         EXPECT_FALSE(RecordSeal::open().has_value()) << row.what;
+        EXPECT_FALSE(RecordSeal::open().has_value()) << row.what;
         EXPECT_EQ(read(keyPath()), before) << row.what << ": the file is kept as it was";
+        EXPECT_EQ(said, QStringList{keyPath() + ": " + row.said + ": no record of a run is written or read back"}) << row.what;
     }
 }
 

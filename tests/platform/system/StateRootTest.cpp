@@ -2,6 +2,7 @@
 #include "platform/system/HeldFolder.h"
 #include "platform/system/HeldMove.h"
 #include "platform/system/Trash.h"
+#include "platform/system/Volume.h"
 
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
@@ -10,8 +11,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <iostream>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,28 +83,30 @@ TEST_F(StateRootTest, MissingPlacesAreMadeClosedBeneathTheHome)
         kept.append(place.folder);
     EXPECT_TRUE(kept.contains(StateRoot::pathOf(Place::ProgramSupport)));
     EXPECT_TRUE(kept.contains(StateRoot::pathOf(Place::EntitlementsCache)));
+    EXPECT_TRUE(kept.contains(sandbox().home() + "/.Trash"));
     EXPECT_TRUE(said.isEmpty()) << said.join('\n').toStdString();
 }
 
 // Every row of the table, walked: a folder place is made 0700 and handed
-// out held at its path; one open to others' writes is refused, one others
-// may enter is refused when closed (or closed again where its row says so);
-// a link at its name is refused and nothing is made through it; and the
-// walk over the kept places keeps it, or lets it through, as its row says.
+// out held at its path; one open to others' writes is refused, closed or
+// not (never closed again); one others may enter is refused when closed (or
+// closed again where its row says so); a link at its name is refused and
+// nothing is made through it; and the walk over the kept places keeps it,
+// or lets it through, as its row says.
 TEST_F(StateRootTest, EveryRowIsMadeRefusedAndKeptAsItSays)
 {
-    const QString library = sandbox().home() + "/Library";
     const auto fresh = [&] {
-        // A link at Library's own name goes as the link, never into it.
-        if (!QFile::remove(library))
-            QDir(library).removeRecursively();
+        // A link at a place's own name in the home goes as the link, never into it.
+        for (const QString& inHome : {sandbox().home() + "/Library", sandbox().home() + "/.Trash"})
+            if (!QFile::remove(inHome))
+                QDir(inHome).removeRecursively();
         said.clear();
     };
     const auto keptByTable = [](const StatePlaceRow& row) {
         for (const StatePlaceRow* at = &row;; at = &statePlaceRow(at->parent)) {
             if (at->kept)
                 return true;
-            if (at->place == Place::Library)
+            if (at->parent == at->place)
                 return false;
         }
     };
@@ -134,8 +141,10 @@ TEST_F(StateRootTest, EveryRowIsMadeRefusedAndKeptAsItSays)
                 EXPECT_TRUE(held->stillInPlace());
             }
             const QByteArray native = QFile::encodeName(path);
-            ::chmod(native.constData(), 0777);
-            refusedAs(row.place, '"' + path + (row.closed ? "\" is open to others (mode 0777)" : "\" may be written by others (mode 0777)"));
+            for (const char* mode : {"0777", "0770", "0707"}) {
+                ::chmod(native.constData(), mode_t(QByteArray(mode).toUInt(nullptr, 8)));
+                refusedAs(row.place, '"' + path + "\" may be written by others (mode " + mode + ')');
+            }
             ::chmod(native.constData(), 0755);
             if (row.closed && !row.closedAgain) {
                 refusedAs(row.place, '"' + path + "\" is open to others (mode 0755)");
@@ -146,7 +155,7 @@ TEST_F(StateRootTest, EveryRowIsMadeRefusedAndKeptAsItSays)
             ::chmod(native.constData(), 0700);
 
             fresh();
-            if (row.place != Place::Library) {
+            if (row.parent != row.place) {
                 ASSERT_TRUE(StateRoot::open(row.parent));
             }
             ASSERT_TRUE(QFile::link(victim, path));
@@ -252,33 +261,164 @@ TEST_F(StateRootTest, ATrashThatIsALinkOrOpenToOthersIsNotUsed)
     EXPECT_EQ(thesis.readAll(), "my thesis\n");
     EXPECT_EQ(QDir(pack + "/t").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{".kx-trashinfo"});
 
-    // A Trash of the user's own that others may enter is not used either.
+    // A Trash of the user's own that others may write, or only enter, is
+    // not used either.
     QFile::remove(sandbox().home() + "/.Trash");
     ASSERT_TRUE(QDir().mkpath(sandbox().home() + "/.Trash"));
-    ::chmod(QFile::encodeName(sandbox().home() + "/.Trash").constData(), 0777);
-    EXPECT_FALSE(Trash::moveToTrash(item));
-    EXPECT_TRUE(QFileInfo(item).isDir());
+    for (const mode_t mode : {0777, 0755}) {
+        ::chmod(QFile::encodeName(sandbox().home() + "/.Trash").constData(), mode);
+        EXPECT_FALSE(Trash::moveToTrash(item)) << std::oct << mode;
+        EXPECT_TRUE(QFileInfo(item).isDir());
+    }
 }
 
-// A link at the record's name in a sound Trash is replaced as itself.
+// An item on another volume (a folder of the scratch folder standing as
+// one) goes to that volume's shared ".Trashes" only when nobody else could
+// swap the user's folder in it: a shared folder of another user's, one
+// others may write that is not sticky, a link or no folder is refused, said
+// once, and the item stays where it was.
+TEST_F(StateRootTest, AVolumesSharedTrashesIsUsedOnlyWhenNobodyElseCouldSwapItsFolders)
+{
+    const QString volume = sandbox().path("Volume");
+    Volume::setStandInMountPoint(volume);
+    const auto noStandIn = qScopeGuard([] { Volume::setStandInMountPoint({}); });
+    const QString shared = volume + "/.Trashes";
+    const QString own = shared + '/' + QString::number(::geteuid());
+    const QString item = volume + "/Out/Archive.zip";
+    const auto clear = [&] {
+        // The shared folder lets its owner in but not list it.
+        ::chmod(QFile::encodeName(shared).constData(), 0700);
+        if (!QFile::remove(shared))
+            QDir(shared).removeRecursively();
+    };
+    const auto sharedFolder = [&](mode_t mode) {
+        return QDir().mkpath(shared) && ::chmod(QFile::encodeName(shared).constData(), mode) == 0;
+    };
+    struct Row {
+        const char* what;
+        std::function<bool()> plant; // false: this user cannot make the case
+        QString said;                // empty: the item is trashed
+    };
+    const QList<Row> rows = {
+        {"none yet: made shared and sticky", [] { return true; }, {}},
+        {"root's or the user's, sticky", [&] { return sharedFolder(01777); }, {}},
+        {"another user's",
+         [&] {
+             return sharedFolder(01333) && ::geteuid() == 0 && ::chown(QFile::encodeName(shared).constData(), 65534, 65534) == 0;
+         },
+         "belongs to another user"},
+        {"others may write it, not sticky", [&] { return sharedFolder(0777); },
+         "may be written by others and is not sticky (mode 0777)"},
+        {"others of its group may write it, not sticky", [&] { return sharedFolder(0730); },
+         "may be written by others and is not sticky (mode 0730)"},
+        {"a link", [&] { return QFile::link(victim, shared); }, "is a link or no folder"},
+        {"a file", [&] { writeFile(shared, "not a folder"); return true; }, "is a link or no folder"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        clear();
+        writeFile(item, "zip");
+        StateRoot::setFaultReporter([this](const QString& line) { said.append(line); });
+        said.clear();
+        if (!row.plant()) {
+            ASSERT_NE(::geteuid(), 0u);
+            std::cout << "[ skipped ] " << row.what << ": only root can give a folder to another user\n";
+            continue;
+        }
+        const Expected<QString> trashed = Trash::moveToTrash(item);
+        if (row.said.isEmpty()) {
+            ASSERT_TRUE(trashed) << trashed.error().toStdString();
+            EXPECT_EQ(*trashed, own + "/Archive.zip");
+            EXPECT_FALSE(QFileInfo::exists(item));
+            EXPECT_EQ(Trash::record(*trashed)->originalPath, item);
+            EXPECT_EQ(Trash::folderFor(QFileInfo(item).path()).value(), own);
+            EXPECT_TRUE(modeOf(shared) & S_ISVTX) << std::oct << modeOf(shared);
+            EXPECT_EQ(modeOf(own), 0700u);
+            EXPECT_TRUE(said.isEmpty()) << said.join('\n').toStdString();
+        } else {
+            const QString line = '"' + shared + "\" " + row.said;
+            ASSERT_FALSE(trashed);
+            EXPECT_TRUE(trashed.error().contains(line)) << trashed.error().toStdString();
+            EXPECT_TRUE(QFileInfo(item).isFile());
+            EXPECT_FALSE(Trash::moveToTrash(item));
+            ASSERT_EQ(said.size(), 1) << said.join('\n').toStdString();
+            EXPECT_TRUE(said.first().startsWith(line)) << said.first().toStdString();
+            EXPECT_FALSE(QFileInfo::exists(own));
+        }
+        EXPECT_EQ(victimListing(), QStringList{"thesis.txt"});
+    }
+    clear();
+}
+
+// In a sound Trash, a link at the record's name is replaced as itself; a
+// record folder that is a link (to a folder of the user's own, which would
+// pass the owner check) or another user's is not written into: the item is
+// trashed all the same, with no record.
 TEST_F(StateRootTest, TheTrashRecordIsANewFileNeverWrittenThroughALink)
 {
     const QString trash = sandbox().home() + "/.Trash";
-    ASSERT_TRUE(QDir().mkpath(trash + "/.kx-trashinfo"));
-    ::chmod(QFile::encodeName(trash).constData(), 0700);
-    ASSERT_TRUE(QFile::link(victim + "/thesis.txt", trash + "/.kx-trashinfo/Sample.app.json"));
+    const QString records = trash + "/.kx-trashinfo";
     const QString item = sandbox().home() + "/Out/Sample.app";
-    ASSERT_TRUE(QDir().mkpath(item));
+    struct Row {
+        const char* what;
+        std::function<bool()> plant; // false: this user cannot make the case
+        bool recorded;
+    };
+    const QList<Row> rows = {
+        {"a link at the record's name",
+         [&] { return QDir().mkpath(records) && QFile::link(victim + "/thesis.txt", records + "/Sample.app.json"); }, true},
+        {"a link at the record folder",
+         [&] {
+             writeFile(victim + "/Sample.app.json", "{\"path\": \"/my/own\"}");
+             return QFile::link(victim, records);
+         },
+         false},
+        {"another user's record folder",
+         [&] {
+             return QDir().mkpath(records) && ::chmod(QFile::encodeName(records).constData(), 0777) == 0 && ::geteuid() == 0
+                    && ::chown(QFile::encodeName(records).constData(), 65534, 65534) == 0;
+         },
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QDir(trash).removeRecursively();
+        QFile::remove(victim + "/Sample.app.json");
+        ASSERT_TRUE(QDir().mkpath(trash));
+        ::chmod(QFile::encodeName(trash).constData(), 0700);
+        ASSERT_TRUE(QDir().mkpath(item));
+        if (!row.plant()) {
+            ASSERT_NE(::geteuid(), 0u);
+            std::cout << "[ skipped ] " << row.what << ": only root can give a folder to another user\n";
+            continue;
+        }
+        const QStringList planted = victimListing();
 
-    const Expected<QString> trashed = Trash::moveToTrash(item);
-    ASSERT_TRUE(trashed) << trashed.error().toStdString();
-    EXPECT_EQ(*trashed, trash + "/Sample.app");
-    QFile thesis(victim + "/thesis.txt");
-    ASSERT_TRUE(thesis.open(QIODevice::ReadOnly));
-    EXPECT_EQ(thesis.readAll(), "my thesis\n");
-    EXPECT_FALSE(QFileInfo(trash + "/.kx-trashinfo/Sample.app.json").isSymLink());
-    ASSERT_TRUE(Trash::record(*trashed));
-    EXPECT_EQ(Trash::record(*trashed)->originalPath, item);
+        const Expected<QString> trashed = Trash::moveToTrash(item);
+        ASSERT_TRUE(trashed) << trashed.error().toStdString();
+        EXPECT_EQ(*trashed, trash + "/Sample.app");
+        EXPECT_TRUE(QFileInfo(*trashed).isDir());
+        QFile thesis(victim + "/thesis.txt");
+        ASSERT_TRUE(thesis.open(QIODevice::ReadOnly));
+        EXPECT_EQ(thesis.readAll(), "my thesis\n");
+        EXPECT_EQ(victimListing(), planted);
+        const std::optional<TrashRecord> record = Trash::record(*trashed);
+        if (row.recorded) {
+            EXPECT_FALSE(QFileInfo(records + "/Sample.app.json").isSymLink());
+            ASSERT_TRUE(record);
+            EXPECT_EQ(record->originalPath, item);
+        } else {
+            EXPECT_FALSE(record) << record->originalPath.toStdString();
+            if (!QFileInfo(records).isSymLink()) {
+                EXPECT_FALSE(QFileInfo::exists(records + "/Sample.app.json"));
+            }
+        }
+        if (planted.contains("Sample.app.json")) {
+            QFile mine(victim + "/Sample.app.json");
+            ASSERT_TRUE(mine.open(QIODevice::ReadOnly));
+            EXPECT_EQ(mine.readAll(), "{\"path\": \"/my/own\"}");
+        }
+    }
 }
 
 // A release replaced while the Trash cannot be used stays beside its

@@ -872,7 +872,7 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
         for (const StatePlaceRow* at = &row;; at = &kx::system::statePlaceRow(at->parent)) {
             if (at->kept)
                 return true;
-            if (at->place == StateRoot::Place::Library)
+            if (at->parent == at->place)
                 return false;
         }
     };
@@ -916,6 +916,16 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
             }
         }
     }
+    // The Trash is kept with its records: an archive unpacked into a home
+    // with no Trash yet plants neither (the Trash is made first, closed).
+    ASSERT_TRUE(QDir(home + "/.Trash").removeRecursively());
+    const QString zip = sandbox().path("trash.zip");
+    ASSERT_TRUE(kxtest::runProgram("python3", {"-c", script, zip, ".Trash/.kx-trashinfo/Sample.app.json"}).ok());
+    const auto result = ditto({"-x", "-k", zip, home});
+    EXPECT_EQ(result.exitCode, 1) << result;
+    EXPECT_TRUE(result.errText().contains("it would land in " + home + "/.Trash, where the program keeps its own records\n"))
+        << result;
+    EXPECT_FALSE(QFileInfo::exists(home + "/.Trash/.kx-trashinfo"));
     kxtest::ranAgainAsNobody();
 }
 

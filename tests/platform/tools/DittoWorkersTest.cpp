@@ -9,8 +9,10 @@
 #include "platform/core/ExtendedAttributes.h"
 #include "platform/core/Workers.h"
 #include "platform/tools/ditto/Copier.h"
+#include "platform/system/RecordSeal.h"
 
 #include <QCryptographicHash>
+#include <QScopeGuard>
 #include <QtEndian>
 
 #include <cerrno>
@@ -392,6 +394,29 @@ TEST_F(DittoWorkers, CarriesACLsOfFilesThatHaveNoOtherAttribute)
         ASSERT_TRUE(dropped.ok) << dropped;
         EXPECT_FALSE(dropped.tree.value("f7").contains("system.posix_acl_access"));
     }
+}
+
+// A merge that meets one of the program's state folders only once the walk
+// has begun (the source gained it after the checks before the walk) is
+// refused there all the same, by the folder's identity, and writes nothing
+// in it.
+TEST_F(DittoWorkers, AMergeThatMeetsAStateFolderOnlyDuringTheWalkIsRefusedThere)
+{
+    const QString home = qEnvironmentVariable("HOME");
+    (void)kx::system::stateFolders(); // the places stand, as after any run
+    const QString records = home + "/Library/Caches/RunRecords";
+    ASSERT_TRUE(QFileInfo(records).isDir());
+    writeFile("Plant/Library/Caches/beside.txt", "beside");
+    const QString plant = sandbox().path("Plant");
+    kx::tools::Copier::setBeforeWalkHook([&] { writeFile("Plant/Library/Caches/RunRecords/planted.txt", "planted"); });
+    const auto noHook = qScopeGuard([] { kx::tools::Copier::setBeforeWalkHook({}); });
+    const QStringList before = QDir(records).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const CopyResult result = copy({plant}, home, 1);
+    EXPECT_FALSE(result.ok);
+    // The copy's own path is shown as <copy>.
+    EXPECT_EQ(result.failures, "ditto: <copy>/Library/Caches/RunRecords: it would land in <copy>/Library/Caches/RunRecords, "
+                               "where the program keeps its own records\n");
+    EXPECT_EQ(QDir(records).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "shared/kit/DocumentIndexAlias.h"
 
 #include "platform/system/AliasFile.h"
+#include "platform/system/RecordSeal.h"
 
 #include "tests/support/Sandbox.h"
 
@@ -9,7 +10,13 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <functional>
+#include <iostream>
+#include <utility>
 
 namespace {
 
@@ -32,9 +39,11 @@ TEST_F(DocumentIndexAliasTest, OnlyASealedAliasUnderItsOwnNameIsFollowed)
     QString reason;
     EXPECT_EQ(DocumentIndexAlias::follow(entry, reason).nativePath(), mine) << reason.toStdString();
 
+    int pipe = -1;
     struct Case {
         const char* name;
         std::function<void()> plant;
+        bool asRoot = false; // only root can give a file to another user
     } cases[] = {
         // An archive's or another user's alias of the right form, unsealed.
         {"an unsealed alias", [&] { ASSERT_TRUE(kx::system::AliasFile::create(entry.nativePath(), theirs)); }},
@@ -54,14 +63,37 @@ TEST_F(DocumentIndexAliasTest, OnlyASealedAliasUnderItsOwnNameIsFollowed)
              QFile::remove(entry.nativePath());
              ASSERT_TRUE(QFile::link(elsewhere.nativePath(), entry.nativePath()));
          }},
+        // A pipe at the alias's name that gives a sealed alias's bytes: what
+        // is read is whatever its writer sends, not a file a run wrote.
+        {"a pipe giving a sealed alias", [&] {
+             const auto seal = kx::system::RecordSeal::open();
+             const auto contents = kx::system::AliasFile::contentsFor(theirs);
+             ASSERT_TRUE(seal && contents);
+             ASSERT_EQ(::mkfifo(QFile::encodeName(entry.nativePath()).constData(), 0600), 0);
+             pipe = ::open(QFile::encodeName(entry.nativePath()).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC);
+             const QByteArray sealed = seal->sealed("document alias/com.example.sample", *contents);
+             ASSERT_EQ(::write(pipe, sealed.constData(), size_t(sealed.size())), sealed.size());
+         }},
+        // A sealed alias that another user holds (copied, or given away).
+        {"another user's sealed alias", [&] {
+             QString ignored;
+             ASSERT_TRUE(DocumentIndexAlias::write(entry, kx::FileItem(theirs), ignored)) << ignored.toStdString();
+             ASSERT_EQ(::chown(QFile::encodeName(entry.nativePath()).constData(), 65534, 65534), 0);
+         }, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.asRoot && ::geteuid() != 0) {
+            std::cout << "[ skipped ] " << c.name << ": only root can give a file to another user\n";
+            continue;
+        }
         QFile::remove(entry.nativePath());
         c.plant();
         reason.clear();
         EXPECT_TRUE(DocumentIndexAlias::follow(entry, reason).isNull());
         EXPECT_TRUE(reason.contains(entry.nativePath())) << reason.toStdString();
+        if (pipe >= 0)
+            ::close(std::exchange(pipe, -1));
     }
 }
 
