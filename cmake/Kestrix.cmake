@@ -221,6 +221,8 @@ function(kx_add_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE kx_test_support ${ARG_LIBS})
   kx_apply_defaults(${name} LAYER test)
+  # Loaded into each suite's run (cmake/GoogleTestCaseRun.cmake).
+  add_dependencies(${name} kx_link_check_shim)
   # Each case takes one "cpu" slot where ctest is given a resource file
   # (scripts/test: one slot per core), so that the end-to-end cases, which
   # mostly wait, can run beside as many cases as there are cores.
