@@ -290,14 +290,33 @@ QString StateRoot::libraryFault()
     return {};
 }
 
+namespace {
+
+QString gTestVolumeRoot; // guarded by gMutex
+
+} // namespace
+
+void StateRoot::setVolumeRootForTesting(const QString& root)
+{
+    std::lock_guard lock(gMutex);
+    gTestVolumeRoot = root;
+}
+
 Expected<int> StateRoot::openTrashFor(const QString& where, QString* path)
 {
     const QString home = folders::home();
     const auto volume = Volume::containing(where);
     if (!volume)
         return unexpected(volume.error());
+    QString testRoot;
+    {
+        std::lock_guard lock(gMutex);
+        testRoot = gTestVolumeRoot;
+    }
+    const bool onTestVolume = !testRoot.isEmpty() && (where == testRoot || where.startsWith(testRoot + u'/'));
     const auto homeVolume = Volume::containing(home);
-    if (homeVolume && homeVolume->mountPoint() == volume->mountPoint() && homeVolume->device() == volume->device()) {
+    if (!onTestVolume && homeVolume && homeVolume->mountPoint() == volume->mountPoint()
+        && homeVolume->device() == volume->device()) {
         const int homeFd = ::open(QFile::encodeName(home).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (homeFd < 0)
             return unexpected(quoted(home) + QStringLiteral(": ") + kx::systemErrorText(errno));
@@ -309,7 +328,7 @@ Expected<int> StateRoot::openTrashFor(const QString& where, QString* path)
         return asText(std::move(fd));
     }
     // As on macOS: a shared, sticky ".Trashes" with one closed folder per user.
-    const QString top = volume->mountPoint();
+    const QString top = onTestVolume ? testRoot : volume->mountPoint();
     const int topFd = ::open(QFile::encodeName(top).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (topFd < 0)
         return unexpected(quoted(top) + QStringLiteral(": ") + kx::systemErrorText(errno));

@@ -81,6 +81,10 @@ public:
     // must be root's or the user's, and sticky where others may write it).
     // The folder by descriptor and, in `path`, where it is.
     static Expected<int> openTrashFor(const QString& where, QString* path = nullptr);
+    // A test's folder taken as the root of a volume of its own by
+    // openTrashFor, for what lies beneath it (where the test may mount
+    // none); empty, as in a real run: none.
+    static void setVolumeRootForTesting(const QString& root);
 
     // Why ~/Library or its caches cannot be used (the first fault, one line,
     // said as every fault is), or empty when both can.
