@@ -231,6 +231,18 @@ function(kx_add_test name)
     RESOURCE_GROUPS cpu:1)
 endfunction()
 
+# kx_plain_test_temporary(<test>...)
+# A test that is no GoogleTest suite (a script's, a fuzz target's replay)
+# keeps its temporary files beneath the build tree, in a folder the fixture
+# kx_temporary makes before it runs, never in the machine's /tmp.
+set(KX_PLAIN_TEMPORARY ${CMAKE_BINARY_DIR}/t/plain)
+function(kx_plain_test_temporary)
+  foreach(test IN LISTS ARGN)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION "TMPDIR=set:${KX_PLAIN_TEMPORARY}")
+    set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED kx_temporary)
+  endforeach()
+endfunction()
+
 # kx_add_fuzz_target(<reader> SOURCES ... [LIBS ...])
 # The sources define LLVMFuzzerTestOneInput. In the fuzz tree this is a
 # libFuzzer program run for KX_FUZZ_SECONDS under the label "fuzz", starting
@@ -264,6 +276,7 @@ function(kx_add_fuzz_target reader)
       COMMAND ${exe} -max_total_time=${KX_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
               -artifact_prefix=${crashes}/ ${corpus} ${seeds} ${crashes})
     set_tests_properties(fuzz.${reader} PROPERTIES LABELS fuzz TIMEOUT 600)
+    kx_plain_test_temporary(fuzz.${reader})
   else()
     set(exe fuzz-replay-${reader})
     add_executable(${exe} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fuzz/ReplayMain.cpp)
@@ -273,6 +286,7 @@ function(kx_add_fuzz_target reader)
     # The seeds are made with the replayer (kx_fuzz_seeds, tests/fuzz).
     add_dependencies(${exe} kx_fuzz_seeds)
     add_test(NAME fuzz-replay.${reader} COMMAND ${exe} ${seeds} ${crashes})
+    kx_plain_test_temporary(fuzz-replay.${reader})
   endif()
 endfunction()
 
