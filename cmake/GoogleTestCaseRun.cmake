@@ -64,6 +64,8 @@ if(KX_LINK_SHIM)
   endforeach()
   set(ENV{KXTEST_LINK_ROOTS} "${roots}")
   set(ENV{KXTEST_LINK_LOG} "${links}")
+  # GoogleTest's captured output, which it keeps in /tmp, lies in TMPDIR.
+  set(ENV{KXTEST_CAPTURED_STREAMS} "1")
   if("$ENV{LD_PRELOAD}" STREQUAL "")
     set(ENV{LD_PRELOAD} "${KX_LINK_SHIM}")
   else()

@@ -8,7 +8,8 @@ case ends with status 0 (exit, _exit) before the cases after it ran, one in
 which a forked child falls back into the runner, and one whose program ends
 badly after all its cases skipped, failed; one that hangs is ended at its
 time, failed, and leaves no process behind; one that makes a link leading
-outside its own folder, even through a tool, failed; the run fails."""
+outside its own folder, even through a tool, failed; one that captures its
+output keeps it in its own temporary folder; the run fails."""
 import os
 import re
 import subprocess
@@ -68,6 +69,7 @@ class HarnessTest(unittest.TestCase):
             'ProbeHangs': 'Timeout',
             'ProbeLinksInside': 'Passed',
             'ProbeLinksOutside': 'Failed',
+            'ProbeCaptures': 'Passed',
         }
         self.assertEqual(reported, expected, run.stdout)
         self.assertNotEqual(run.returncode, 0, run.stdout)

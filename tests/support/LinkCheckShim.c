@@ -6,6 +6,12 @@
 // in one write. The link is made all the same: the suite fails on the
 // line, so that a link a test plants leads to a victim in its own folder
 // however it was made (QFile::link, ln -s, a helper of the test's).
+//
+// It also keeps GoogleTest's captured output (CaptureStdout, CaptureStderr)
+// out of the machine's /tmp, where googletest 1.12 makes it by a fixed path:
+// with KXTEST_CAPTURED_STREAMS set, the file that path names is made, opened
+// and removed in TMPDIR instead (the sandbox's, or the suite's temporary
+// folder), which the runs as another user may write too.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <errno.h>
@@ -142,4 +148,61 @@ int symlinkat(const char* target, int dirfd, const char* link)
         real = (int (*)(const char*, int, const char*))dlsym(RTLD_NEXT, "symlinkat");
     judge(target, dirfd, link);
     return real(target, dirfd, link);
+}
+
+static const char kCaptured[] = "/tmp/gtest_captured_stream.";
+
+// The place in TMPDIR of a captured stream's path, or the path itself.
+static const char* captured(const char* path, char* moved, size_t size)
+{
+    const char* wanted = getenv("KXTEST_CAPTURED_STREAMS");
+    const char* folder = getenv("TMPDIR");
+    if (!path || !wanted || !folder || !*folder || strncmp(path, kCaptured, sizeof kCaptured - 1) != 0)
+        return path;
+    const int length = snprintf(moved, size, "%s/%s", folder, path + 5);
+    return length > 0 && (size_t)length < size ? moved : path;
+}
+
+int mkstemp(char* template)
+{
+    static int (*real)(char*);
+    if (!real)
+        real = (int (*)(char*))dlsym(RTLD_NEXT, "mkstemp");
+    char moved[PATH_MAX];
+    const char* place = captured(template, moved, sizeof moved);
+    if (place == template)
+        return real(template);
+    // The random letters it chose, back in the caller's name, which is of
+    // the same length.
+    const int fd = real(moved);
+    if (fd >= 0)
+        memcpy(template + strlen(template) - 6, moved + strlen(moved) - 6, 6);
+    return fd;
+}
+
+FILE* fopen(const char* path, const char* mode)
+{
+    static FILE* (*real)(const char*, const char*);
+    if (!real)
+        real = (FILE * (*)(const char*, const char*)) dlsym(RTLD_NEXT, "fopen");
+    char moved[PATH_MAX];
+    return real(captured(path, moved, sizeof moved), mode);
+}
+
+FILE* fopen64(const char* path, const char* mode)
+{
+    static FILE* (*real)(const char*, const char*);
+    if (!real)
+        real = (FILE * (*)(const char*, const char*)) dlsym(RTLD_NEXT, "fopen64");
+    char moved[PATH_MAX];
+    return real(captured(path, moved, sizeof moved), mode);
+}
+
+int remove(const char* path)
+{
+    static int (*real)(const char*);
+    if (!real)
+        real = (int (*)(const char*))dlsym(RTLD_NEXT, "remove");
+    char moved[PATH_MAX];
+    return real(captured(path, moved, sizeof moved));
 }

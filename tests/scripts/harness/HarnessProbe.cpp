@@ -10,6 +10,7 @@
 #include "tests/support/Program.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
@@ -170,6 +171,18 @@ TEST(ProbeLinksOutside, LinksOutsideThroughATool)
     const QString folder = QString::fromLocal8Bit(std::getenv("TMPDIR"));
     // link-outside: the probe's case that the harness must fail; the link is only made
     ASSERT_TRUE(kxtest::runProgram("ln", {"-sfn", "/etc", folder + "/outside"}).ok());
+}
+
+// GoogleTest's captured output lies in the temporary folder, not in /tmp.
+TEST(ProbeCaptures, KeepsItsCapturedOutputInItsTemporaryFolder)
+{
+    const QString folder = QString::fromLocal8Bit(std::getenv("TMPDIR"));
+    ::testing::internal::CaptureStdout();
+    std::cout << "captured" << std::flush;
+    const QStringList there = QDir(folder).entryList({"gtest_captured_stream.*"}, QDir::Files);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "captured");
+    EXPECT_EQ(there.size(), 1) << folder.toStdString();
+    EXPECT_EQ(QDir(folder).entryList({"gtest_captured_stream.*"}, QDir::Files), QStringList()) << "removed after";
 }
 
 class ProbeRows : public ::testing::TestWithParam<int> {};
