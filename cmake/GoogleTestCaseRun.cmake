@@ -1,13 +1,16 @@
 # Runs one suite of a GoogleTest program for ctest and judges it by
 # GoogleTest's own record of the run (see GoogleTestCasesAdd.cmake.in):
-#   cmake -P GoogleTestCaseRun.cmake <temporary folder> <record folder> <cases> <program> <argument>...
+#   cmake [-DKX_LINK_SHIM=<shim> -DKX_LINK_ROOTS=<folders> -DKX_LINKS_OUTSIDE=<list> -DKX_BUILD_TREE=<build>]
+#         -P GoogleTestCaseRun.cmake <temporary folder> <record folder> <cases> <program> <argument>...
 # <cases> is the number of the suite's cases that the discovery found
 # enabled. The suite passed only when the program ended with status 0 and
 # its one record counts each of those cases as run and passed or skipped; it
 # is skipped (ctest's SKIP_REGULAR_EXPRESSION, on this script's last line)
 # when all of them skipped. A case that ended the process early (exit(0),
 # _exit(0)) leaves no record or one that counts fewer; a forked child that
-# fell back into the runner writes a second record beside the first.
+# fell back into the runner writes a second record beside the first. With
+# the shim given, it fails too when the suite's processes made a link that
+# leads outside its own folders (below).
 #
 # The program runs with TMPDIR set to <temporary folder>, made for it beneath
 # the build tree, so that what its cases make in the temporary folder (each
@@ -115,8 +118,8 @@ if(failed GREATER 0 OR NOT ran EQUAL cases)
   message(FATAL_ERROR "the suite failed")
 endif()
 if(links)
-  # "<suite> <target>  ## why" lines: the links that lead outside on purpose
-  # (a target ending in "*": every target that begins so).
+  # "<suite> <target>  ## why" lines: the links that lead outside on
+  # purpose (see the list's head).
   set(suite "")
   foreach(argument IN LISTS command)
     if(argument MATCHES "^--gtest_filter=(.*)\\.\\*$")
@@ -144,12 +147,12 @@ if(links)
     # Listed by the target as the link holds it or by where it leads; one
     # that ends in "*" stands for every path it begins.
     foreach(entry IN LISTS allowed)
-      foreach(made IN ITEMS "${suite} ${target}" "${suite} ${leads}")
-        if(entry STREQUAL made)
+      foreach(candidate IN ITEMS "${suite} ${target}" "${suite} ${leads}")
+        if(entry STREQUAL candidate)
           set(listed TRUE)
         elseif(entry MATCHES "^(.*)\\*$")
           string(LENGTH "${CMAKE_MATCH_1}" length)
-          string(SUBSTRING "${made}" 0 ${length} begins)
+          string(SUBSTRING "${candidate}" 0 ${length} begins)
           if(begins STREQUAL CMAKE_MATCH_1)
             set(listed TRUE)
           endif()

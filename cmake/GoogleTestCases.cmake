@@ -18,8 +18,7 @@ set(KX_GTEST_ADD_TESTS ${_GOOGLETEST_DISCOVER_TESTS_SCRIPT})
 # The shim that notes each link a suite's processes make to a place outside
 # the suite's temporary folder and the build's toolbox (tests/support/
 # LinkCheckShim.c), and the links that must lead outside, each with why
-# (tests/support/links-outside.txt). Empty: no check (another project's
-# cases, as the harness's own test configures them).
+# (tests/support/links-outside.txt). An empty shim: no check.
 if(NOT DEFINED KX_LINK_SHIM)
   set(KX_LINK_SHIM ${CMAKE_BINARY_DIR}/tests/kx_link_check_shim.so)
 endif()
