@@ -221,12 +221,26 @@ function(kx_add_test name)
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${name} PRIVATE kx_test_support ${ARG_LIBS})
   kx_apply_defaults(${name} LAYER test)
+  # Loaded into each suite's run (cmake/GoogleTestCaseRun.cmake).
+  add_dependencies(${name} kx_link_check_shim)
   # Each case takes one "cpu" slot where ctest is given a resource file
   # (scripts/test: one slot per core), so that the end-to-end cases, which
   # mostly wait, can run beside as many cases as there are cores.
   kx_discover_gtest_cases(${name} ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
     ENVIRONMENT_MODIFICATION "PATH=path_list_prepend:${KX_TEST_PYTHON_DIR}"
     RESOURCE_GROUPS cpu:1)
+endfunction()
+
+# kx_plain_test_temporary(<test>...)
+# A test that is no GoogleTest suite (a script's, a fuzz target's replay)
+# keeps its temporary files beneath the build tree, in a folder the fixture
+# kx_temporary makes before it runs, never in the machine's /tmp.
+set(KX_PLAIN_TEMPORARY ${CMAKE_BINARY_DIR}/t/plain)
+function(kx_plain_test_temporary)
+  foreach(test IN LISTS ARGN)
+    set_property(TEST ${test} APPEND PROPERTY ENVIRONMENT_MODIFICATION "TMPDIR=set:${KX_PLAIN_TEMPORARY}")
+    set_property(TEST ${test} APPEND PROPERTY FIXTURES_REQUIRED kx_temporary)
+  endforeach()
 endfunction()
 
 # kx_add_fuzz_target(<reader> SOURCES ... [LIBS ...])
@@ -262,6 +276,7 @@ function(kx_add_fuzz_target reader)
       COMMAND ${exe} -max_total_time=${KX_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
               -artifact_prefix=${crashes}/ ${corpus} ${seeds} ${crashes})
     set_tests_properties(fuzz.${reader} PROPERTIES LABELS fuzz TIMEOUT 600)
+    kx_plain_test_temporary(fuzz.${reader})
   else()
     set(exe fuzz-replay-${reader})
     add_executable(${exe} ${ARG_SOURCES} ${PROJECT_SOURCE_DIR}/tests/fuzz/ReplayMain.cpp)
@@ -271,6 +286,7 @@ function(kx_add_fuzz_target reader)
     # The seeds are made with the replayer (kx_fuzz_seeds, tests/fuzz).
     add_dependencies(${exe} kx_fuzz_seeds)
     add_test(NAME fuzz-replay.${reader} COMMAND ${exe} ${seeds} ${crashes})
+    kx_plain_test_temporary(fuzz-replay.${reader})
   endif()
 endfunction()
 

@@ -12,6 +12,7 @@
 #include "helper/scan/halvaneProcessor.h"
 
 #include "platform/core/RuntimeException.h"
+#include "platform/system/HeldFolder.h"
 #include "platform/system/StandardFolders.h"
 #include "shared/bundle/MachO2020.h"
 #include "shared/bundle/TWSourceApplication.h"
@@ -244,7 +245,9 @@ bool App::writeSigningEntitlements(kxdCodeSigning& signing, halvaneCodesigningOp
     }
 
     // What codesign reads must be what was written: read back beneath the
-    // held folder just before the call.
+    // held folder just before the call. A test changes the files at this
+    // step ("entitlements-written"); nothing does in a real run.
+    kx::system::heldPlaceStep("entitlements-written");
     for (const auto& [file, bytes] : writtenEntitlements) {
         if (bytes.isEmpty() || !kxhelper::edits::entitlementsFileHolds(file, bytes)) {
             kxErrorObject::printError(-1, kCodesigningHelp,

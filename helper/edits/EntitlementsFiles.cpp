@@ -85,7 +85,8 @@ void printFailure(const QString& message, const QString& resolution, const QStri
 
 // The folder holding `file`, by descriptor: the entitlements cache's
 // folders beneath the user's held state root, any other folder as the
-// caller names it. -1 with the reason in `error` otherwise.
+// caller names it (only tests name one: a run's files all lie in the
+// cache). -1 with the reason in `error` otherwise.
 int openFolderOf(const kx::FileItem& file, QString& error)
 {
     const QString folder = file.parent().nativePath();

@@ -83,6 +83,7 @@ TEST(SigningIdentityStateTest, AnIdentityThatCannotSignIsNamedWithItsStatusAndCo
         quint64 generalOptions;        // 1: codesign is given the name, not the fingerprint
         const char* identity;          // as the message names it
         const char* status;            // empty: the identity signs
+        bool goneDuringTheRun = false; // its certificate leaves the keychain after the run chose it
     };
     const QList<Case> cases = {
         {"valid", {"developer-id-application"}, {}, false, 0, "", ""},
@@ -94,6 +95,10 @@ TEST(SigningIdentityStateTest, AnIdentityThatCannotSignIsNamedWithItsStatusAndCo
          "Certificate Is Not Trusted"},
         {"without its private key", {}, {"developer-id-application"}, false, 0,
          "Developer ID Application: Sample Dev Ltd (A1B2C3D4E5)", "Missing \"Private Key\", required for signing."},
+        // Valid when chosen, it has no fingerprint by the signing: the
+        // deploy copy's ditto takes the keychain away first.
+        {"gone from the keychain during the run", {"developer-id-application"}, {}, false, 0,
+         "Developer ID Application: Sample Dev Ltd (A1B2C3D4E5)", "Not Installed", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -107,6 +112,12 @@ TEST(SigningIdentityStateTest, AnIdentityThatCannotSignIsNamedWithItsStatusAndCo
             ASSERT_TRUE(certificate);
             ASSERT_EQ(kx::security::TrustSettings::set(*certificate, kx::security::TrustSettings::Setting::Deny),
                       kx::security::errSecSuccess);
+        }
+        if (c.goneDuringTheRun) {
+            box.replaceTool("/usr/bin/ditto", "#!/bin/sh\nrm -rf '"
+                                                  + kx::security::KeychainSearchList::loginKeychainPath().toUtf8()
+                                                  + "'\nexec '" + (toolboxSourceDir() + "/usr/bin/ditto").toUtf8()
+                                                  + "' \"$@\"\n");
         }
         wrapkit::WrapDocument spec;
         spec.destination = out;
@@ -139,6 +150,9 @@ TEST(SigningIdentityStateTest, AnIdentityThatCannotSignIsNamedWithItsStatusAndCo
 
         // The log shows codesign was never started, and the record is one of
         // the signing's, for the help page.
+        if (c.goneDuringTheRun) {
+            ASSERT_EQ(wrapkit::installSigningKeychain(fixturesDir() + "/certs", c.identities, c.certificatesOnly), QString());
+        }
         const ProgramResult logged = runProgram(builtProgram("kxhelper"), {app, "-doc", document, "-deploy", "-v", "-LSC"});
         EXPECT_EQ(logged.exitCode, 2) << logged;
         EXPECT_FALSE(logged.outText().contains("hv.codesign")) << logged;

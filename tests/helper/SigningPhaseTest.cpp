@@ -23,6 +23,8 @@
 #include "shared/document/kxMessageObject.h"
 #include "shared/document/kxdCodeSigning.h"
 #include "shared/kit/AppKit.h"
+#include "platform/security/KeychainSearchList.h"
+#include "platform/system/HeldFolder.h"
 #include "shared/signing/SecurityKeychain.h"
 #include "shared/signing/certificateProxy.h"
 #include "tests/helper/InProcessRun.h"
@@ -42,6 +44,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace kxtest {
 namespace {
@@ -109,6 +112,7 @@ protected:
     }
     void TearDown() override
     {
+        kx::system::setHeldPlaceHook({});
         kxMessageObject::setLineWriter({});
         kxhelper::setPrintMessageHandler({});
         kxhelper::setLineSink({});
@@ -576,6 +580,115 @@ TEST_F(SigningPhaseTest, AnIdentityThatIsNotInstalledIsRefusedBeforeCodesign)
         EXPECT_EQ(found[0].type, kCodesigningHelp);
         EXPECT_NE(found[0].code, 0);
         EXPECT_TRUE(kxErrorObject::reportedNotSignedOrNotVerified);
+        EXPECT_FALSE(codesign({"--verify", m_source}).ok());
+    }
+}
+
+// An identity that could sign when the run chose it but cannot be named to
+// codesign now: its certificate gone from the keychain (no fingerprint), or
+// no certificate name when codesign is given the name. codesign is never
+// started with an empty identity.
+TEST_F(SigningPhaseTest, AnIdentityThatCanSignButHasNoFingerprintOrNameIsRefusedBeforeCodesign)
+{
+    struct Case {
+        const char* name;
+        bool byName;
+        std::function<void()> take;  // takes the fingerprint or the name away
+        QString named;               // the identity as the refusal names it
+    };
+    const QList<Case> cases = {
+        {"its certificate gone from the keychain", false,
+         [] {
+             const QString login = kx::security::KeychainSearchList::loginKeychainPath();
+             ASSERT_TRUE(QDir(login).removeRecursively() && !QFileInfo::exists(login));
+         },
+         kApplication},
+        {"no certificate name, signed by name", true, [this] { m_run.identity->subjectSummary.clear(); }, "Website"},
+    };
+    recordCodesign();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(wrapkit::installSigningKeychain(fixture("certs"), {"developer-id-application"}), QString());
+        prepare();
+        if (HasFatalFailure())
+            return;
+        signing().setGeneralOptions(c.byName ? kxdCodeSigning::kGeneralOptionUseCertificateName : 0);
+        ASSERT_TRUE(m_run.identity->canSign());
+        c.take();
+        App::instance().signApplication(m_run);
+
+        EXPECT_TRUE(calls().isEmpty()) << "codesign never runs";
+        EXPECT_TRUE(logged("hv.codesign").isEmpty()) << logged("hv.codesign").join('\n').toStdString();
+        EXPECT_TRUE(logged("signed").isEmpty()) << logged("signed").join('\n').toStdString();
+        EXPECT_FALSE(m_run.identity);
+        const QList<Record> found = records();
+        ASSERT_EQ(found.size(), 1) << m_records.join('\n').toStdString();
+        EXPECT_EQ(found[0].message, "Unable to code sign \"Sample.app\" with the identity \"" + c.named + "\": Not Installed");
+        EXPECT_EQ(found[0].type, kCodesigningHelp);
+        EXPECT_FALSE(codesign({"--verify", m_source}).ok());
+    }
+}
+
+// What codesign is handed must be what the run wrote: an entitlements file
+// changed between its writing and codesign's reading (other content of the
+// same length, more content, a link to a copy of what was written) is
+// refused, and nothing is signed.
+TEST_F(SigningPhaseTest, EntitlementsChangedAfterTheirWritingAreNeverSigned)
+{
+    const QString file = cacheFolder() + "/mainEntitlementsWebsite.entitlements";
+    const auto rewrite = [](const QString& path, const QByteArray& bytes) {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        ASSERT_EQ(f.write(bytes), bytes.size());
+    };
+    const auto contents = [](const QString& path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+    };
+    const QList<Case> cases = {
+        {"other content of the same length", [&] {
+             QByteArray bytes = contents(file);
+             const qsizetype at = bytes.indexOf("<true/>");
+             ASSERT_GE(at, 0);
+             bytes.replace(at, 7, "<fals/>");
+             rewrite(file, bytes);
+         }},
+        {"more content", [&] { rewrite(file, contents(file) + "<!-- theirs -->\n"); }},
+        {"a link to a copy of what was written", [&] {
+             const QString copy = sandbox().path("copy.entitlements");
+             QFile::remove(copy);
+             ASSERT_TRUE(QFile::copy(file, copy));
+             ASSERT_TRUE(QFile::remove(file));
+             ASSERT_TRUE(QFile::link(copy, file));
+         }},
+    };
+    recordCodesign();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        prepare();
+        if (HasFatalFailure())
+            return;
+        int changes = 0;
+        kx::system::setHeldPlaceHook([&](const char* step) {
+            if (QByteArray(step) != "entitlements-written")
+                return;
+            ++changes;
+            c.change();
+        });
+        App::instance().signApplication(m_run);
+        kx::system::setHeldPlaceHook({});
+        EXPECT_EQ(changes, 1);
+        EXPECT_TRUE(calls().isEmpty()) << "nothing is signed";
+        EXPECT_TRUE(logged("signed").isEmpty()) << logged("signed").join('\n').toStdString();
+        const QList<Record> found = records();
+        ASSERT_EQ(found.size(), 1) << m_records.join('\n').toStdString();
+        EXPECT_EQ(found[0].message, "The entitlements file \"" + file
+                                        + "\" does not hold what was written for this run, so nothing is signed with it.");
+        EXPECT_EQ(found[0].type, kCodesigningHelp);
         EXPECT_FALSE(codesign({"--verify", m_source}).ok());
     }
 }

@@ -6,7 +6,10 @@ much output too, and one of rows as well; one whose cases pass or skip
 passed; a disabled suite is not run, nor one of disabled cases only; one a
 case ends with status 0 (exit, _exit) before the cases after it ran, one in
 which a forked child falls back into the runner, and one whose program ends
-badly after all its cases skipped, failed; the run fails."""
+badly after all its cases skipped, failed; one that hangs is ended at its
+time, failed, and leaves no process behind; one that makes a link leading
+outside its own folder, even through a tool, failed; one that captures its
+output keeps it in its own temporary folder; the run fails."""
 import os
 import re
 import subprocess
@@ -17,6 +20,14 @@ from pathlib import Path
 HARNESS = Path(os.environ['KX_SOURCE_DIR']) / 'tests' / 'scripts' / 'harness'
 
 
+def running(pid):
+    try:
+        state = Path(f'/proc/{pid}/stat').read_text().rsplit(')', 1)[1].split()[0]
+    except (FileNotFoundError, ProcessLookupError):
+        return False
+    return state != 'Z'
+
+
 class HarnessTest(unittest.TestCase):
     def test_each_case_is_reported_as_it_ended(self):
         with tempfile.TemporaryDirectory() as scratch:
@@ -24,11 +35,21 @@ class HarnessTest(unittest.TestCase):
             os.chmod(scratch, 0o755)
             configured = subprocess.run(
                 [os.environ['KX_CMAKE'], '-S', str(HARNESS), '-B', scratch,
-                 '-DKX_SOURCE_DIR=' + os.environ['KX_SOURCE_DIR'], '-DKX_PROBE=' + os.environ['KX_PROBE']],
+                 '-DKX_SOURCE_DIR=' + os.environ['KX_SOURCE_DIR'], '-DKX_PROBE=' + os.environ['KX_PROBE'],
+                 '-DKX_LINK_SHIM=' + os.environ['KX_LINK_SHIM']],
                 capture_output=True, text=True)
             self.assertEqual(configured.returncode, 0, configured.stdout + configured.stderr)
-            run = subprocess.run([os.environ['KX_CTEST'], '--test-dir', scratch, '-j4'],
+            run = subprocess.run([os.environ['KX_CTEST'], '--test-dir', scratch, '-j4', '--output-on-failure'],
                                  capture_output=True, text=True)
+            hung = list(Path(scratch, 't').glob('*/hung.pid'))
+            self.assertEqual(len(hung), 1, run.stdout)
+            pid = int(hung[0].read_text())
+        # Ended with its suite, not left to run out its sleep (a zombie no
+        # one reaped yet has ended too).
+        self.assertFalse(running(pid), run.stdout)
+        self.assertRegex(run.stdout, r'ProbeHangs \.*\s*\*\*\*Timeout')
+        self.assertRegex(run.stdout, r'/outside -> /etc -> /etc\n')
+        self.assertNotIn('/inside ->', run.stdout)
         reported = dict(re.findall(r'Test +#\d+: (\S+) \.*\s*(?:\*\*\*)?(Not Run \(Disabled\)|\w+)', run.stdout))
         expected = {
             'ProbeAgainPasses': 'Passed',
@@ -45,6 +66,10 @@ class HarnessTest(unittest.TestCase):
             'ProbeSkipsThenEndsBadly': 'Failed',
             'ProbeChild': 'Not Run (Disabled)',
             'Rows/ProbeRows': 'Skipped',
+            'ProbeHangs': 'Timeout',
+            'ProbeLinksInside': 'Passed',
+            'ProbeLinksOutside': 'Failed',
+            'ProbeCaptures': 'Passed',
         }
         self.assertEqual(reported, expected, run.stdout)
         self.assertNotEqual(run.returncode, 0, run.stdout)

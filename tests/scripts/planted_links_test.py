@@ -12,7 +12,11 @@ Python, "ln -s" in shell text. Only a target written as a literal is judged;
 a target built from a variable is the test's own path. A link that must lead
 outside (a disk image's link to /Applications kept as the image holds it, a
 KX_ROOT set to "/" to see the machine's own root refused) carries the
-comment "link-outside: <why>" on its line or the line above."""
+comment "link-outside: <why>" on its line or the line above.
+
+This reads the source only; every suite is also checked as it runs, for
+links made by any means (a helper, a tool it starts): see
+tests/support/LinkCheckShim.c and tests/support/links-outside.txt."""
 import os
 import re
 import unittest

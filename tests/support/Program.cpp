@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -15,10 +16,91 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <string>
+
 #include <langinfo.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kxtest {
+
+namespace {
+
+// Read before main, while TMPDIR is still the program's own (a sandbox sets
+// its own), and passed on to the programs a test starts, whose TMPDIR is
+// the sandbox's.
+const std::string gProgramTemporary = [] {
+    const char* const passedOn = std::getenv("KXTEST_PROGRAM_TMPDIR");
+    if (passedOn && *passedOn)
+        return std::string(passedOn);
+    const char* const own = std::getenv("TMPDIR");
+    std::string folder = own && *own ? own : "/tmp";
+    ::setenv("KXTEST_PROGRAM_TMPDIR", folder.c_str(), 1);
+    return folder;
+}();
+
+} // namespace
+
+QString programTemporaryFolder()
+{
+    return QFile::decodeName(QByteArray::fromStdString(gProgramTemporary));
+}
+
+namespace {
+
+// Where a folder for another user goes: the program's temporary folder, or,
+// in a run again as another user who may not write there, the run's own.
+QString reachableFoldersPlace()
+{
+    const QString own = programTemporaryFolder();
+    return ::access(QFile::encodeName(own).constData(), W_OK | X_OK) == 0 ? own : QDir::tempPath();
+}
+
+} // namespace
+
+ReachableFolder::ReachableFolder(uint owner, uint mode)
+    : m_dir(std::make_unique<QTemporaryDir>(reachableFoldersPlace() + QStringLiteral("/reachable-XXXXXX")))
+{
+    if (!m_dir->isValid()) {
+        ADD_FAILURE() << "no folder for another user in " << reachableFoldersPlace().toStdString() << ": "
+                      << m_dir->errorString().toStdString();
+        return;
+    }
+    const QByteArray made = QFile::encodeName(m_dir->path());
+    if (::chmod(made.constData(), mode) != 0
+        || (owner != ::geteuid() && ::chown(made.constData(), owner, owner) != 0)) {
+        ADD_FAILURE() << "cannot give " << m_dir->path().toStdString() << " to user " << owner;
+        return;
+    }
+    // As root, the other user must get through every folder above it (as
+    // anyone else the other user is root). The program's own temporary
+    // folder is made with the user's mask; a folder further up that keeps
+    // others out is the machine's to open, not the test's.
+    m_valid = ::geteuid() != 0;
+    if (m_valid)
+        return;
+    const QString own = QDir::cleanPath(programTemporaryFolder());
+    for (QString folder = QFileInfo(m_dir->path()).path();; folder = QFileInfo(folder).path()) {
+        const QByteArray name = QFile::encodeName(folder);
+        struct stat status {};
+        if (::stat(name.constData(), &status) != 0) {
+            ADD_FAILURE() << "cannot look at " << folder.toStdString();
+            return;
+        }
+        if (!(status.st_mode & S_IXOTH)) {
+            if (QDir::cleanPath(folder) != own || status.st_uid != ::geteuid()
+                || ::chmod(name.constData(), (status.st_mode & 07777) | S_IXOTH) != 0) {
+                ADD_FAILURE() << "another user cannot get through " << folder.toStdString()
+                              << ": let others search it, or start the tests with a TMPDIR they can reach";
+                return;
+            }
+        }
+        if (folder == QLatin1String("/") || folder.isEmpty())
+            break;
+    }
+    m_valid = true;
+}
 
 ProgramResult runProgram(const QString& program, const QStringList& arguments, const RunOptions& options)
 {
@@ -250,11 +332,9 @@ bool ranAgainAsNobody()
     // nobody gets one of its own, made and removed here as root, so that
     // nothing it leaves (a read-only folder nobody cannot remove) outlives
     // the test.
-    const QTemporaryDir own(QStringLiteral("/tmp/kxtest-nobody-XXXXXX"));
-    if (!own.isValid() || ::chown(QFile::encodeName(own.path()).constData(), 65534, 65534) != 0) {
-        ADD_FAILURE() << "no temporary folder for the run as nobody";
+    const ReachableFolder own;
+    if (!own.isValid())
         return true;
-    }
     RunOptions options;
     options.environment = {QStringLiteral("TMPDIR=") + own.path(), QStringLiteral("KXTEST_AS_NOBODY=1")};
     const ProgramResult asNobody = runProgram(

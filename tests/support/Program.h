@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTemporaryDir>
 
 #include <iosfwd>
 #include <memory>
@@ -92,6 +93,31 @@ std::ostream& operator<<(std::ostream& out, const ProgramResult& result);
 // a temporary folder of its own, which goes with everything in it once the
 // run ended. A run as nobody that skips fails the test: it tested nothing.
 bool ranAgainAsNobody();
+
+// A folder that another user can reach, beneath the temporary folder the
+// test program was started with (the build tree's under ctest), never the
+// machine's shared one: given to `owner` with `mode` (by default nobody's,
+// uid 65534, closed to others: a run as nobody's HOME or TMPDIR; or a
+// scene of the test's own open to all), the folders above it let others
+// search them. Made as root, or as whoever runs the tests when `owner` is
+// they; it goes, with whatever was left there, when this ends, removed as
+// root without following a link. A failure to make it fails the test
+// (isValid false).
+class ReachableFolder {
+public:
+    explicit ReachableFolder(uint owner = 65534, uint mode = 0700);
+    bool isValid() const { return m_valid; }
+    QString path() const { return m_dir->path(); }
+    QString filePath(const QString& name) const { return m_dir->filePath(name); }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    bool m_valid = false;
+};
+
+// The temporary folder the test program was started with (the one its
+// first process had, passed on to the programs it starts), not the sandbox's.
+QString programTemporaryFolder();
 
 // What a process takes from its environment when it starts (fontconfig's
 // configuration, the locale, the time zone) can only be changed for a new

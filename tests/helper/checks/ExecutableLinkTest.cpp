@@ -117,7 +117,9 @@ TEST_F(ExecutableLinkTest, LinksMustStayInsideTheScannedBundle)
     const LayoutBuilder holderFolder(sandbox().scratch());
     holderFolder.file(QStringLiteral("x"));
     holderFolder.file(QStringLiteral("Other.app/Contents/x"));
-    b.link(QStringLiteral("Contents/Frameworks/system"), QStringLiteral("/bin/sh"));
+    // An absolute target: a victim in the scratch folder, outside the bundle.
+    holderFolder.file(QStringLiteral("bin/sh"));
+    b.link(QStringLiteral("Contents/Frameworks/system"), holderFolder.path(QStringLiteral("bin/sh")));
     b.folder(QStringLiteral("Contents/Frameworks/a"));
     b.link(QStringLiteral("Contents/Frameworks/climb"), QStringLiteral("a/../../../../x"));
     b.link(QStringLiteral("Contents/Frameworks/sibling"), QStringLiteral("../../../Other.app/Contents/x"));
@@ -132,7 +134,7 @@ TEST_F(ExecutableLinkTest, LinksMustStayInsideTheScannedBundle)
         const char* name;
         QString destination;
     } outside[] = {
-        {"system", QStringLiteral("/bin/sh")},
+        {"system", holder + QStringLiteral("bin/sh")},
         {"climb", holder + QStringLiteral("x")},
         {"sibling", holder + QStringLiteral("Other.app/Contents/x")},
     };

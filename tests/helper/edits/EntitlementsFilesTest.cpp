@@ -292,6 +292,27 @@ TEST_F(EntitlementsFiles, FailedWriteIsAnErrorRecord)
     EXPECT_EQ(hashAttribute(mainFile), "<none>");
 }
 
+// A run's files all lie in the entitlements cache; a file the caller names
+// elsewhere is written in, and read back from, the folder its path names,
+// and is not written when there is none.
+TEST_F(EntitlementsFiles, AFileOutsideTheCacheIsWrittenInTheFolderItsPathNames)
+{
+    set(*document->entitlements(), kNetworkClient, true);
+    ASSERT_TRUE(QDir().mkpath(sandbox().path("Elsewhere")));
+    const kx::FileItem elsewhere(sandbox().path("Elsewhere/main.entitlements"));
+    const QByteArray bytes = entitlementsPrepare(run, elsewhere, *document->entitlements(), "entitlements");
+    ASSERT_FALSE(bytes.isEmpty());
+    EXPECT_EQ(fileBytes(elsewhere), bytes);
+    EXPECT_TRUE(kxhelper::edits::entitlementsFileHolds(elsewhere, bytes));
+    EXPECT_FALSE(kxhelper::edits::entitlementsFileHolds(elsewhere, bytes + "\n"));
+    EXPECT_TRUE(errorRecords().isEmpty());
+
+    const kx::FileItem nowhere(sandbox().path("Nowhere/main.entitlements"));
+    EXPECT_TRUE(entitlementsPrepare(run, nowhere, *document->entitlements(), "entitlements").isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(sandbox().path("Nowhere")));
+    EXPECT_FALSE(kxhelper::edits::entitlementsFileHolds(nowhere, bytes));
+}
+
 TEST_F(EntitlementsFiles, CacheFolderNameIsOneSafeComponent)
 {
     const QString caches = sandbox().home() + "/Library/Caches/com.tarnwell.kestrix/";

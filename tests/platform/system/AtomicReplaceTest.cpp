@@ -690,9 +690,9 @@ kxtest::ProgramResult runAs(uid_t user, QStringList command, const QStringList& 
 TEST_F(AtomicReplace, DISABLED_InAVolumeOfItsOwnALinkAtAStagingPlaceLeadsTheCleanUpNowhere)
 {
     ASSERT_EQ(::geteuid(), 0u);
-    QTemporaryDir nobodyHome(QStringLiteral("/tmp/kx-staging-home-XXXXXX"));
-    ASSERT_TRUE(nobodyHome.isValid());
-    ASSERT_EQ(::chown(QFile::encodeName(nobodyHome.path()).constData(), 65534, 65534), 0);
+    const kxtest::ReachableFolder nobodyHome;
+    const kxtest::ReachableFolder nobodyTemporary;
+    ASSERT_TRUE(nobodyHome.isValid() && nobodyTemporary.isValid());
     enum class Attack { LinkBesideItsPlace, LinkAtItsPlace, MovedToItsName };
     struct Row {
         uid_t user;
@@ -707,7 +707,7 @@ TEST_F(AtomicReplace, DISABLED_InAVolumeOfItsOwnALinkAtAStagingPlaceLeadsTheClea
         const QString tag = QString::number(row.user) + '-' + QString::number(int(row.attack));
         SCOPED_TRACE(tag.toStdString());
         const QString home = row.user == 0 ? sandbox().home() : nobodyHome.path();
-        const QString temporary = row.user == 0 ? QDir::tempPath() : QStringLiteral("/tmp");
+        const QString temporary = row.user == 0 ? QDir::tempPath() : nobodyTemporary.path();
         ASSERT_TRUE(removeTree(kVolumeItems) || !QFileInfo::exists(kVolumeItems));
         const QString shared = "/dev/shm/shared-" + tag;
         const QString work = "/dev/shm/work-" + tag;
@@ -797,9 +797,9 @@ TEST(AtomicReplaceChild, DISABLED_SaysWhereItStages)
 TEST_F(AtomicReplace, DISABLED_InAVolumeOfItsOwnTheFirstToStageMakesItsTemporaryItemsOpenToAllAndSticky)
 {
     ASSERT_EQ(::geteuid(), 0u);
-    QTemporaryDir nobodyHome(QStringLiteral("/tmp/kx-staging-home-XXXXXX"));
-    ASSERT_TRUE(nobodyHome.isValid());
-    ASSERT_EQ(::chown(QFile::encodeName(nobodyHome.path()).constData(), 65534, 65534), 0);
+    const kxtest::ReachableFolder nobodyHome;
+    const kxtest::ReachableFolder nobodyTemporary;
+    ASSERT_TRUE(nobodyHome.isValid() && nobodyTemporary.isValid());
     const QString work = "/dev/shm/work";
     ASSERT_TRUE(QDir().mkpath(work + "/Out"));
     ASSERT_EQ(::chmod(QFile::encodeName(work).constData(), 0777), 0);
@@ -811,7 +811,7 @@ TEST_F(AtomicReplace, DISABLED_InAVolumeOfItsOwnTheFirstToStageMakesItsTemporary
                                {QCoreApplication::applicationFilePath(), "--gtest_also_run_disabled_tests",
                                 "--gtest_filter=AtomicReplaceChild.DISABLED_SaysWhereItStages"},
                                {"HOME=" + (user == 0 ? sandbox().home() : nobodyHome.path()),
-                                "TMPDIR=" + (user == 0 ? QDir::tempPath() : QStringLiteral("/tmp")),
+                                "TMPDIR=" + (user == 0 ? QDir::tempPath() : nobodyTemporary.path()),
                                 "KXTEST_STAGING_DESTINATION=" + work + "/Out/Wrapped.app"});
         if (refusal) {
             EXPECT_FALSE(run.ok()) << run;

@@ -1,8 +1,11 @@
+#include "platform/system/StateRoot.h"
 #include "platform/system/Trash.h"
 #include "platform/system/Volume.h"
 
+#include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace kx::system {
@@ -30,6 +34,12 @@ protected:
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
+    void TearDown() override
+    {
+        Volume::setStandInMountPoint({});
+        kxtest::SandboxTest::TearDown();
+    }
+    void trashesOnTheVolumeAt(const QString& top);
 };
 
 TEST_F(TrashFolders, ItemsOnTheHomeVolumeGoToTheUsersTrashUnderFreeNames)
@@ -88,35 +98,63 @@ TEST_F(TrashFolders, TrashesLinksThemselvesAndRefusesWhatIsNotThere)
     EXPECT_FALSE(Trash::moveToTrash(sandbox().home()));   // would hold its own Trash
 }
 
-TEST_F(TrashFolders, ItemsOnOtherVolumesGoToThatVolumesTrashes)
+// An item on the volume whose root is `top` goes to that volume's shared
+// ".Trashes", into the user's own folder there.
+void TrashFolders::trashesOnTheVolumeAt(const QString& top)
 {
-    // /dev/shm is a memory file system of its own on Linux hosts and containers.
-    const auto homeVolume = Volume::containing(sandbox().home());
-    const auto shmVolume = Volume::containing("/dev/shm");
-    if (!homeVolume || !shmVolume || shmVolume->mountPoint() != "/dev/shm" ||
-        shmVolume->device() == homeVolume->device() || ::access("/dev/shm", W_OK) != 0)
-        GTEST_SKIP() << "no writable /dev/shm on a volume other than the home folder's";
-
-    QTemporaryDir place("/dev/shm/kx-trash-test-XXXXXX");
-    ASSERT_TRUE(place.isValid());
-    const QString original = file(place.filePath("Archive.zip"), "zip");
+    const QString place = top + "/Downloads";
+    const QString original = file(place + "/Archive.zip", "zip");
     const auto trashed = Trash::moveToTrash(original);
     ASSERT_TRUE(trashed) << trashed.error().toStdString();
-    const QString own = "/dev/shm/.Trashes/" + QString::number(::getuid());
+    const QString own = top + "/.Trashes/" + QString::number(::getuid());
     EXPECT_TRUE(trashed->startsWith(own + "/Archive")) << trashed->toStdString();
-    EXPECT_TRUE(trashed->contains("/.Trashes/"));
     EXPECT_EQ(contents(*trashed), "zip");
     EXPECT_EQ(Trash::record(*trashed)->originalPath, original);
-    EXPECT_EQ(Trash::folderFor(place.path()).value(), own);
+    EXPECT_EQ(Trash::folderFor(place).value(), own);
 
     // The shared folder lets every user in but nobody list it; each user's is private.
-    EXPECT_EQ(QFileInfo("/dev/shm/.Trashes").permissions() & (QFile::ReadOther | QFile::WriteOther),
-              QFile::WriteOther);
+    EXPECT_EQ(QFileInfo(top + "/.Trashes").permissions() & (QFile::ReadOther | QFile::WriteOther), QFile::WriteOther);
     EXPECT_EQ(QFileInfo(own).permissions() & (QFile::ReadOther | QFile::WriteOther | QFile::ReadGroup), 0);
+}
 
-    QFile::remove(*trashed);
-    QFile::remove(QFileInfo(*trashed).path() + '/' + Trash::kRecordFolder + '/' + QFileInfo(*trashed).fileName() +
-                  ".json");
+// The second volume is the test's own, and goes with it: as root a memory
+// file system mounted at a folder of the scratch folder in a mount
+// namespace of the test's own (the case runs again there); else, or where
+// no namespace can be made, that folder standing as the volume's root.
+TEST_F(TrashFolders, ItemsOnOtherVolumesGoToThatVolumesTrashes)
+{
+    const QString mounted = qEnvironmentVariable("KXTEST_VOLUME");
+    if (!mounted.isEmpty()) {
+        struct stat volume {};
+        struct stat home {};
+        ASSERT_EQ(::stat(QFile::encodeName(mounted).constData(), &volume), 0);
+        ASSERT_EQ(::stat(QFile::encodeName(sandbox().home()).constData(), &home), 0);
+        ASSERT_NE(volume.st_dev, home.st_dev) << "the volume is mounted";
+        trashesOnTheVolumeAt(mounted);
+        return;
+    }
+    const QString top = QFileInfo(sandbox().scratch()).canonicalFilePath() + "/Volume";
+    ASSERT_TRUE(QDir().mkpath(top));
+    if (::geteuid() == 0) {
+        kxtest::RunOptions options;
+        options.environment = {"KXTEST_VOLUME=" + top};
+        const auto result = kxtest::runProgram(
+            "unshare", {"--mount", "--propagation", "private", "sh", "-c",
+                        "mount -t tmpfs -o mode=0755 kx-volume \"$KXTEST_VOLUME\" || exit 77; exec \"$@\"", "sh",
+                        QCoreApplication::applicationFilePath(),
+                        "--gtest_filter=TrashFolders.ItemsOnOtherVolumesGoToThatVolumesTrashes"},
+            options);
+        if (result.exitCode != 77 && !(!result.ok() && result.errText().startsWith("unshare"))) {
+            EXPECT_TRUE(result.ok()) << result;
+            EXPECT_TRUE(result.outText().contains("[  PASSED  ] 1 test.")) << result;
+            EXPECT_EQ(QDir(top).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList())
+                << "nothing outlives the volume";
+            return;
+        }
+    }
+    Volume::setStandInMountPoint(top);
+    trashesOnTheVolumeAt(top);
+    Volume::setStandInMountPoint({});
 }
 
 } // namespace

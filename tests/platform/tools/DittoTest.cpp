@@ -578,9 +578,8 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
 
     if (::geteuid() != 0)
         GTEST_SKIP() << "making a folder of another user takes root";
-    QTemporaryDir scene(QStringLiteral("/tmp/kx-ditto-other-XXXXXX"));
+    const kxtest::ReachableFolder scene(::geteuid(), 0755);
     ASSERT_TRUE(scene.isValid());
-    ASSERT_EQ(::chmod(QFile::encodeName(scene.path()).constData(), 0755), 0);
     const QString shared = scene.filePath("archive.zip");
     ASSERT_TRUE(QFile::copy(archive, shared));
     const QString destination = scene.filePath("dest");
@@ -1044,9 +1043,8 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
 TEST_F(Ditto, FoldersInADestinationOthersMayWriteAreNeverSwept)
 {
     // Another user reaches the folder only in a scene open to all.
-    QTemporaryDir scene(QStringLiteral("/tmp/kx-ditto-share-XXXXXX"));
+    const kxtest::ReachableFolder scene(::geteuid(), 0755);
     ASSERT_TRUE(scene.isValid());
-    ASSERT_EQ(::chmod(QFile::encodeName(scene.path()).constData(), 0755), 0);
     const QString share = scene.filePath("share");
     ASSERT_TRUE(QDir().mkpath(share + "/private"));
     {

@@ -9,6 +9,8 @@
 #include <QJsonObject>
 #include <QMap>
 
+#include <unistd.h>
+
 namespace {
 
 class MachineTools : public kxtest::ToolTest {};
@@ -41,38 +43,66 @@ TEST_F(MachineTools, SystemProfilerShowsTheHardwareOverview)
 
 // Without an emulated root "/" is this machine's own: xcode-select changes
 // nothing there (its link and the install requests live in /var/db), and
-// says that KX_ROOT is missing. Printing the path still works.
+// says that KX_ROOT is missing. Printing the path still works. The runs
+// cannot change this machine even when the tool regressed: as root each
+// runs in a mount namespace of its own over a fresh, empty /var, which goes
+// with it, and says there what it left in /var/db; anyone else may not
+// write /var at all.
 TEST_F(MachineTools, XcodeSelectNeverChangesThisMachinesOwnRoot)
 {
     const QString linkToRoot = sandbox().path("link-to-root");
     // link-outside: KX_ROOT through a link to this machine's own root, which is refused
     ASSERT_TRUE(QFile::link("/", linkToRoot));
     const QStringList written = {"/var/db/xcode_select_link", "/var/db/xcode_select_install_requests"};
-    const bool hadFolder = QFileInfo::exists("/var/db");
     QMap<QString, bool> had;
     for (const QString& path : written)
         had[path] = QFileInfo(path).exists() || QFileInfo(path).isSymLink();
+    const bool asRoot = ::geteuid() == 0;
+    // The tool's result, with what it left in /var/db taken out of its
+    // standard error into `left`.
+    const auto run = [&](const QStringList& arguments, const kxtest::RunOptions& options, QStringList& left) {
+        left.clear();
+        if (!asRoot) {
+            const kxtest::ProgramResult result = tool("/usr/bin/xcode-select", arguments, options);
+            for (const QString& path : written)
+                if ((QFileInfo(path).exists() || QFileInfo(path).isSymLink()) != had[path])
+                    left << path;
+            return result;
+        }
+        kxtest::ProgramResult result = kxtest::runProgram(
+            "unshare", QStringList{"--mount", "--propagation", "private", "sh", "-c",
+                                   "mount -t tmpfs -o mode=0755 kx-var /var || exit 77; \"$@\"; status=$?; "
+                                   "for p in " + written.join(' ') + "; do { [ -e \"$p\" ] || [ -L \"$p\" ]; } && "
+                                   "echo \"kx-left: $p\" >&2; done; exit $status",
+                                   "sh", sandbox().toolbox() + "/usr/bin/xcode-select"} + arguments,
+            options);
+        QByteArray err;
+        for (const QByteArray& line : result.err.split('\n')) {
+            if (line.startsWith("kx-left: "))
+                left << QString::fromUtf8(line.mid(9));
+            else
+                err += line + '\n';
+        }
+        result.err = err.chopped(1);
+        return result;
+    };
     for (const QString& root : {QString(), QString("/"), linkToRoot}) {
         for (const QStringList& arguments : {QStringList{"-s", "/"}, QStringList{"-r"}, QStringList{"--install"}}) {
             SCOPED_TRACE(("KX_ROOT=" + root + " xcode-select " + arguments.join(' ')).toStdString());
             kxtest::RunOptions options;
             options.environment = {"KX_ROOT=" + root};
-            const auto result = tool("/usr/bin/xcode-select", arguments, options);
+            QStringList left;
+            const auto result = run(arguments, options, left);
+            if (asRoot && result.exitCode == 77)
+                GTEST_SKIP() << "no mount namespace with a /var of the test's own: " << result;
             EXPECT_EQ(result.exitCode, 1) << result;
             EXPECT_TRUE(result.errText().startsWith("xcode-select: error: no emulated Mac is set: KX_ROOT ")) << result;
-            // An xcode-select without the check wrote there: put the machine back.
-            for (const QString& path : written) {
-                const bool there = QFileInfo(path).exists() || QFileInfo(path).isSymLink();
-                EXPECT_EQ(there, had[path]) << path.toStdString();
-                if (there && !had[path])
-                    QFile::remove(path);
-            }
-            if (!hadFolder)
-                QDir().rmdir("/var/db");
+            EXPECT_EQ(left, QStringList()) << result;
         }
         kxtest::RunOptions options;
         options.environment = {"KX_ROOT=" + root, "DEVELOPER_DIR="};
-        const auto printed = tool("/usr/bin/xcode-select", {"-p"}, options);
+        QStringList left;
+        const auto printed = run({"-p"}, options, left);
         EXPECT_TRUE(printed.ok()) << printed;
     }
 }

@@ -5,15 +5,22 @@
 // cases pass or skip passed; one whose process a case ends with status 0, or
 // in which a forked child falls back into the runner, or whose program ends
 // with a status other than 0 after all its cases skipped, failed; one of
-// disabled cases only is not run.
+// disabled cases only is not run; one that hangs is ended at its suite's
+// time and failed.
 #include "tests/support/Program.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
+#include <thread>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -138,6 +145,44 @@ TEST(ProbeSkipsThenEndsBadly, SkipsAndLeavesABadEnd)
 TEST(ProbeChild, DISABLED_RunsOnlyWhenStarted)
 {
     ADD_FAILURE() << "a disabled case is run by no suite";
+}
+
+// Hangs past the suite's time (the probe's cases are given a short one),
+// saying first where the test can look for it afterwards; bounded, so that
+// a harness that failed to end it leaves nothing running for long.
+TEST(ProbeHangs, HangsPastItsTime)
+{
+    std::ofstream(std::string(std::getenv("TMPDIR")) + "/hung.pid") << ::getpid() << '\n';
+    std::this_thread::sleep_for(std::chrono::seconds(120));
+}
+
+// Links made in the suite's temporary folder pass, whatever makes them.
+TEST(ProbeLinksInside, LinksToAVictimInItsOwnFolder)
+{
+    const QString folder = QString::fromLocal8Bit(std::getenv("TMPDIR"));
+    ASSERT_TRUE(QFile::link(folder + "/victim", folder + "/inside"));
+    ASSERT_TRUE(kxtest::runProgram("ln", {"-sfn", "../" + QFileInfo(folder).fileName() + "/victim", folder + "/climbs"}).ok());
+}
+
+// A link that leads outside fails the suite, also when a tool the case
+// starts makes it, and although the case itself passed.
+TEST(ProbeLinksOutside, LinksOutsideThroughATool)
+{
+    const QString folder = QString::fromLocal8Bit(std::getenv("TMPDIR"));
+    // link-outside: the probe's case that the harness must fail; the link is only made
+    ASSERT_TRUE(kxtest::runProgram("ln", {"-sfn", "/etc", folder + "/outside"}).ok());
+}
+
+// GoogleTest's captured output lies in the temporary folder, not in /tmp.
+TEST(ProbeCaptures, KeepsItsCapturedOutputInItsTemporaryFolder)
+{
+    const QString folder = QString::fromLocal8Bit(std::getenv("TMPDIR"));
+    ::testing::internal::CaptureStdout();
+    std::cout << "captured" << std::flush;
+    const QStringList there = QDir(folder).entryList({"gtest_captured_stream.*"}, QDir::Files);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "captured");
+    EXPECT_EQ(there.size(), 1) << folder.toStdString();
+    EXPECT_EQ(QDir(folder).entryList({"gtest_captured_stream.*"}, QDir::Files), QStringList()) << "removed after";
 }
 
 class ProbeRows : public ::testing::TestWithParam<int> {};

@@ -56,24 +56,28 @@ TEST_F(SymlinksCheckTest, EachRuleOnItsLink)
         std::function<QStringList(const QString& app)> expected;
     };
     const QString resources = "Sample.app/Contents/Resources/";
+    const QString some = m_sandbox.path("Library/Frameworks/Some.framework");
+    const QString bin = m_sandbox.path("bin");
     const std::vector<Row> rows{
         {"the framework's links resolve inside the bundle", [](const QString&) {},
          [](const QString&) { return frameworkLinks(); }},
         {"no links at all: nothing said",
          [](const QString& app) { QDir(app + "/Contents/Frameworks").removeRecursively(); },
          [](const QString&) { return QStringList(); }},
+        // Victims in the scratch folder, outside the bundle: one missing, one there.
         {"an absolute target, missing or not",
-         [](const QString& app) {
-             link("/Library/Frameworks/Some.framework", app + "/Contents/Resources/Some");
-             link("/bin", app + "/Contents/Resources/Bin");
+         [&](const QString& app) {
+             ASSERT_TRUE(QDir().mkpath(m_sandbox.path("bin")));
+             link(some, app + "/Contents/Resources/Some");
+             link(bin, app + "/Contents/Resources/Bin");
          },
          [&](const QString&) {
              return frameworkLinks() + QStringList{
-                 "log: \"" + resources + "Some\" -> \"/Library/Frameworks/Some.framework\" [checkSymlinks]",
-                 "error: \"" + resources + "Some\" uses an absolute path to link to "
-                 "\"/Library/Frameworks/Some.framework\"; " + kAbsolute + " @5 [checkSymlinks]",
-                 "log: \"" + resources + "Bin\" -> \"/bin\" [checkSymlinks]",
-                 "error: \"" + resources + "Bin\" uses an absolute path to link to \"/bin\"; " + kAbsolute
+                 "log: \"" + resources + "Some\" -> \"" + some + "\" [checkSymlinks]",
+                 "error: \"" + resources + "Some\" uses an absolute path to link to \"" + some + "\"; " + kAbsolute
+                     + " @5 [checkSymlinks]",
+                 "log: \"" + resources + "Bin\" -> \"" + bin + "\" [checkSymlinks]",
+                 "error: \"" + resources + "Bin\" uses an absolute path to link to \"" + bin + "\"; " + kAbsolute
                      + " @5 [checkSymlinks]"};
          }},
         {"climbing out of the bundle names the resolved path",
@@ -175,8 +179,11 @@ TEST_F(SymlinksCheckTest, AnApplicationListedThroughALinkedFolder)
 TEST_F(SymlinksCheckTest, LinksComeInFolderOrder)
 {
     const QString app = sampleApp();
-    link("/tmp", app + "/Contents/Resources/Tmp");
-    link("/tmp", app + "/Contents/MacOS/Tmp");
+    // A victim in the scratch folder, outside the bundle.
+    const QString tmp = m_sandbox.path("tmp");
+    ASSERT_TRUE(QDir().mkpath(tmp));
+    link(tmp, app + "/Contents/Resources/Tmp");
+    link(tmp, app + "/Contents/MacOS/Tmp");
     setSource(app);
     check([](CheckedThread& t) { t.checkSymlinks(); });
     QStringList errors;
@@ -185,12 +192,12 @@ TEST_F(SymlinksCheckTest, LinksComeInFolderOrder)
             errors << line.section(';', 0, 0);
     }
     EXPECT_EQ(errors, (QStringList{
-                          "error: \"Sample.app/Contents/MacOS/Tmp\" uses an absolute path to link to \"/tmp\"",
-                          "error: \"Sample.app/Contents/Resources/Tmp\" uses an absolute path to link to \"/tmp\"",
+                          "error: \"Sample.app/Contents/MacOS/Tmp\" uses an absolute path to link to \"" + tmp + "\"",
+                          "error: \"Sample.app/Contents/Resources/Tmp\" uses an absolute path to link to \"" + tmp + "\"",
                       }));
     const QStringList lines = reported();
     EXPECT_LT(lines.indexOf("log: \u2713 \"" + kFramework + "Versions/Current\" -> \"A\" [checkSymlinks]"),
-              lines.indexOf("log: \"Sample.app/Contents/MacOS/Tmp\" -> \"/tmp\" [checkSymlinks]"));
+              lines.indexOf("log: \"Sample.app/Contents/MacOS/Tmp\" -> \"" + tmp + "\" [checkSymlinks]"));
 }
 
 } // namespace
