@@ -155,12 +155,20 @@ struct FileStamp {
         // a Preferences folder that fails its checks holds none).
         const HeldPreferences folder(false);
         struct stat info {};
-        if (folder.fd() >= 0 && ::fstatat(folder.fd(), fileNameOf(domain).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
-            && S_ISREG(info.st_mode)) {
+        if (folder.fd() < 0 || ::fstatat(folder.fd(), fileNameOf(domain).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return stamp;
+        if (S_ISREG(info.st_mode)) {
             stamp.exists = true;
             stamp.inode = info.st_ino;
             stamp.size = info.st_size;
             stamp.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+        } else {
+            // Settings the user may count on (an account, a folder) are not in use: the
+            // name is said once, as the held places say theirs.
+            kx::system::StateRoot::sayOnce(
+                QStringLiteral("The preferences file \"%1\" is %2: it is not read, and the next change replaces it.")
+                    .arg(UserDefaults::preferencesFolder() + QLatin1Char('/') + QFile::decodeName(fileNameOf(domain)),
+                         S_ISLNK(info.st_mode) ? QStringLiteral("a link") : QStringLiteral("not a regular file")));
         }
         return stamp;
     }
