@@ -179,7 +179,6 @@ TEST_F(UserDefaultsTest, APreferencesFolderThatIsALinkIsNeitherReadNorWritten)
 TEST_F(UserDefaultsTest, ADomainFileThatIsALinkIsNamedAndReplacedNotFollowed)
 {
     QStringList said;
-    kx::system::StateRoot::setFaultReporter([&said](const QString& line) { said.append(line); });
     const QString victim = sandbox().path("victim.plist");
     {
         QFile file(victim);
@@ -193,16 +192,33 @@ TEST_F(UserDefaultsTest, ADomainFileThatIsALinkIsNamedAndReplacedNotFollowed)
     ASSERT_TRUE(QFile::remove(domainFile));
     ASSERT_TRUE(QFile::link(victim, domainFile));
 
-    EXPECT_FALSE(suite->objectForKey("name"));
-    EXPECT_FALSE(suite->objectForKey("other"));
-    EXPECT_FALSE(suite->objectForKey("name"));
-    EXPECT_EQ(said.size(), 1) << said.join('\n').toStdString();
-    EXPECT_TRUE(said.join('\n').contains("\"" + domainFile + "\" is a link")) << said.join('\n').toStdString();
+    // Whether the first look is a read or a change, the run names the file.
+    const auto reads = [&](bool changeFirst) {
+        said.clear();
+        kx::system::StateRoot::setFaultReporter([&said](const QString& line) { said.append(line); });
+        if (changeFirst) {
+            EXPECT_TRUE(suite->setString("mine", "name"));
+        }
+        EXPECT_EQ(suite->objectForKey("name") != nullptr, changeFirst);
+        EXPECT_FALSE(suite->objectForKey("other"));
+        EXPECT_EQ(said.size(), 1) << said.join('\n').toStdString();
+        EXPECT_TRUE(said.join('\n').contains("\"" + domainFile + "\" is a link")) << said.join('\n').toStdString();
+    };
+    reads(false);
 
     ASSERT_TRUE(suite->setString("mine", "name"));
     EXPECT_FALSE(QFileInfo(domainFile).isSymLink());
     EXPECT_EQ(suite->stringForKey("name"), "mine");
     QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("<string>theirs</string>"));
+    file.close();
+
+    ASSERT_TRUE(QFile::remove(domainFile));
+    ASSERT_TRUE(QFile::link(victim, domainFile));
+    suite = UserDefaults::make("test.linked");
+    reads(true);
+    EXPECT_FALSE(QFileInfo(domainFile).isSymLink());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("<string>theirs</string>"));
     kx::system::StateRoot::setFaultReporter({});
