@@ -834,10 +834,16 @@ class GuiWrapNotarize(OnDisplay):
                 time.sleep(0.05)
         # A run that stopped short does nothing more: once its trace has stood still for
         # longer than the program's poll of the notary, it is not waited for.
-        size, since = -1, time.monotonic()
+        # The stapler's look is made once the archives have changed and then held still, not on
+        # every turn: it costs more than the rest of the wait.
+        size, since, last, looked = -1, time.monotonic(), None, None
         while program.poll() is None and time.monotonic() < deadline:
-            if self.notarized(sweep, mac):
-                return True
+            stamps = [SideTools.stamp(archive) for archive in sorted(self.release(mac))]
+            if stamps == last and stamps != looked:
+                looked = stamps
+                if self.notarized(sweep, mac):
+                    return True
+            last = stamps
             now = os.path.getsize(trace) if trace else 0
             if now != size:
                 size, since = now, time.monotonic()
