@@ -824,13 +824,16 @@ class GuiWrapNotarize(OnDisplay):
             return False
         # A window still reading the application it was given takes no wrap: the key is
         # pressed again until the engine is seen at work.
+        # What stood in the release folder before (a planting, say) is no sign of the run.
+        before = [SideTools.stamp(archive) for archive in sorted(self.release(mac))]
         started = False
         while not started and program.poll() is None and time.monotonic() < deadline:
             display.run('xdotool', 'windowactivate', '--sync', str(window))
             display.run('xdotool', 'key', 'ctrl+b')
             until = time.monotonic() + 3
             while not started and time.monotonic() < until:
-                started = program_runs('kxhelper', [mac.app]) or bool(self.release(mac))
+                started = program_runs('kxhelper', [mac.app]) or before != [
+                    SideTools.stamp(archive) for archive in sorted(self.release(mac))]
                 time.sleep(0.05)
         # A run that stopped short does nothing more: once its trace has stood still for
         # longer than the program's poll of the notary, it is not waited for.
@@ -962,18 +965,23 @@ class SideTools(OnDisplay):
         package = self.window(display, program, '^Sample\\.pkg', deadline)
         if None in found.values() or log is None or package is None:
             return False
+        # A window still settling may miss a key: each one is pressed again until it is seen.
         saved = True
         for pattern, name in editors:
             path = os.path.join(mac.home, name)
             before = self.stamp(path)
-            display.run('xdotool', 'windowactivate', '--sync', str(found[name]))
-            display.run('xdotool', 'key', 'ctrl+s')
             while self.stamp(path) == before and program.poll() is None and time.monotonic() < deadline:
-                time.sleep(0.2)
+                display.run('xdotool', 'windowactivate', '--sync', str(found[name]))
+                display.run('xdotool', 'key', 'ctrl+s')
+                until = time.monotonic() + 3
+                while self.stamp(path) == before and time.monotonic() < until:
+                    time.sleep(0.2)
             saved = saved and self.stamp(path) != before
-        display.run('xdotool', 'windowactivate', '--sync', str(log))
-        display.run('xdotool', 'key', 'ctrl+s')
-        panel = self.window(display, program, '^Save$', deadline)
+        panel = None
+        while panel is None and program.poll() is None and time.monotonic() < deadline:
+            display.run('xdotool', 'windowactivate', '--sync', str(log))
+            display.run('xdotool', 'key', 'ctrl+s')
+            panel = self.window(display, program, '^Save$', min(deadline, time.monotonic() + 5))
         if panel is None:
             return False
         display.run('xdotool', 'key', 'ctrl+a')
