@@ -139,6 +139,17 @@ private:
     QString m_error;
 };
 
+// Settings the user may count on (an account, a folder) are not in use when
+// their file is not one the program reads: its name is said once, as the
+// held places say theirs.
+void sayNotRead(const QString& domain, const struct stat& info)
+{
+    kx::system::StateRoot::sayOnce(
+        QStringLiteral("The preferences file \"%1\" is %2: it is not read, and the next change replaces it.")
+            .arg(UserDefaults::preferencesFolder() + QLatin1Char('/') + QFile::decodeName(fileNameOf(domain)),
+                 S_ISLNK(info.st_mode) ? QStringLiteral("a link") : QStringLiteral("not a regular file")));
+}
+
 // What identifies one version of the file: a replaced file has a new inode,
 // an edited one a new time or size.
 struct FileStamp {
@@ -154,12 +165,15 @@ struct FileStamp {
     {
         FileStamp stamp;
         struct stat info {};
-        if (folder.fd() >= 0 && ::fstatat(folder.fd(), fileNameOf(domain).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
-            && S_ISREG(info.st_mode)) {
+        if (folder.fd() < 0 || ::fstatat(folder.fd(), fileNameOf(domain).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            return stamp;
+        if (S_ISREG(info.st_mode)) {
             stamp.exists = true;
             stamp.inode = info.st_ino;
             stamp.size = info.st_size;
             stamp.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+        } else {
+            sayNotRead(domain, info);
         }
         return stamp;
     }
@@ -174,8 +188,13 @@ Ref<Dictionary> readDomain(const HeldPreferences& folder, const QString& domain)
 {
     QFile file;
     QString reason;
-    if (folder.fd() < 0 || !kx::openRegularFileBeneath(folder.fd(), QFile::decodeName(fileNameOf(domain)), file, reason))
+    if (folder.fd() < 0 || !kx::openRegularFileBeneath(folder.fd(), QFile::decodeName(fileNameOf(domain)), file, reason)) {
+        struct stat info {};
+        if (folder.fd() >= 0 && ::fstatat(folder.fd(), fileNameOf(domain).constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
+            && !S_ISREG(info.st_mode))
+            sayNotRead(domain, info);
         return Dictionary::make();
+    }
     const auto read = PropertyListSerialization::propertyListWithData(file.readAll());
     const auto dictionary = read ? refCast<Dictionary>(*read) : Ref<Dictionary>();
     return dictionary ? dictionary : Dictionary::make();

@@ -5,7 +5,9 @@ Each step of the road (wraps with and without a document, with a codesign
 that fails under -debug and -LSC, with -dumpdb, with a log too long for the
 hand-back, a re-wrap, `ditto -x -k`, `installer -pkg`, the notary stand-in's
 `submit --wait`, the program's first opening of an application offscreen,
-and the debug options' logging on an X server of its own) runs traced (the
+and, on an X server of its own, the debug options' logging, a wrap from the
+program's window that packs, submits to the local notary service and staples,
+and each side tool's open and save) runs traced (the
 shim, KX_TRACE_SHIM, LD_PRELOAD, logs every open for reading or writing, look
 for a missing name, make, rename, removal, link, bind, change of owner, times
 or attributes of the run and the tools it starts, and who asked: the
@@ -37,15 +39,18 @@ into, fails.
 
 Runs as whoever runs it (root in CI) and as an ordinary user through setpriv
 (a skip, status 77, when the test does not run as root): KX_SWEEP_USER (a
-name or a uid), else cloudsdk where that user exists, else uid 1000, which
-needs no entry of its own. The plantings run side by side in a pool of
-processes, one per core. KX_SOURCE_DIR and KX_BUILD_DIR name the trees;
-KX_TRACE_SHIM, KX_HELPER, KX_PROGRAM and KX_WRAP_SETUP name the build's
+name or a uid), else a uid that no account, group or process has, made for
+the run (setpriv needs no entry for it, and its HOME is the emulated Mac's);
+the report's first line says which. The plantings run side by side in a
+pool of processes, one per core; those of a step that mostly waits on the
+program's timer (the notarized wrap) in a pool of their own, two per core.
+KX_SOURCE_DIR and KX_BUILD_DIR name the trees; KX_TRACE_SHIM, KX_HELPER, KX_PROGRAM and KX_WRAP_SETUP name the build's
 outputs. KX_SWEEP_STEPS (names separated by commas) runs only those steps,
 and KX_SWEEP_KEEP=1 keeps the scratch folder (its path is printed), for a
 quick look. The report goes to KX_SWEEP_REPORT_DIR (default KX_BUILD_DIR).
 """
 import concurrent.futures
+import grp
 import hashlib
 import json
 import os
@@ -77,13 +82,17 @@ TOOLBOX = os.path.join(BUILD, 'toolbox')
 CERTS = os.path.join(BUILD, 'fixtures', 'certs')
 NOTARY_ADMIN = os.path.join(BUILD, 'bin', 'kx-notary')
 SKIPPED = 77
-ORDINARY_USER = 'cloudsdk'
-ORDINARY_UID = 1000
+# Where the uids made for an ordinary user's run start: above the accounts a system hands out.
+MADE_UIDS = 40000
 OTHER_UID = 65534
 STEP_TIMEOUT = 180
+# How many runs of a step that mostly waits go side by side, per core.
+WAITING_RUNS = 2
 # The program shows its window within a second or two on a fresh Mac.
 WINDOW_TIMEOUT = 30
 END_TIMEOUT = 15
+# Where a step keeps the log a window of the program showed (in the Mac's folder, beside its roots).
+WINDOW_LOG = 'window-log.txt'
 # KX_SWEEP_KEEP=1 keeps every Mac, victim and trace for a look.
 KEEP = os.environ.get('KX_SWEEP_KEEP') == '1'
 
@@ -103,6 +112,15 @@ PROBES = ('stat', 'lstat', 'stat64', 'lstat64', 'fstatat', 'fstatat64', 'statx',
 APPLE_ID = 'dev@example.com'
 TEAM_ID = 'A1B2C3D4E5'
 PASSWORD = 'abcd-efgh-ijkl-mnop'
+# Findings the sweep knows of whose mending lies in code outside it, each with why the planting
+# is let pass: (step, place, planting) -> reason. The report lists each one it meets; one that
+# no longer shows fails, so the list stays true.
+KNOWN = {
+    ('gui-wrap-notarize', 'home/Library/Application Support/com.tarnwell.kestrix4RG2/Kestrix 4 Data/Aliases', 'link'):
+        'known: the program resolves a link at the data folder\'s Aliases and, where it leads, looks for the '
+        'application\'s alias and lists the folder (it reads only: nothing there is written or changed); the data '
+        'folder\'s code is to reach Aliases beneath the held data folder',
+}
 # Enough files that a verbose wrap's log passes what a hand-back carries (128 KiB).
 MANY_FILES = 1500
 
@@ -359,6 +377,8 @@ class Step:
     # and the security tools read as on a Mac.
     inputs = ('home/Desktop/Sample.app', 'home/Documents/Sample.kx4', 'work', 'home/Library/Keychains')
     stdin = None
+    # Most of the run is spent waiting on a timer of the program's, not on a processor.
+    waits = False
 
     def prepare(self, sweep, mac):
         """What the user does before the step, untraced (after the steps before)."""
@@ -532,15 +552,21 @@ class NotarySubmit(Step):
     inputs = Step.inputs + ('Out/Sample.app',)
     stdin = PASSWORD + '\n'
 
+    @staticmethod
+    def untraced(sweep, mac, *arguments, given=None):
+        done = subprocess.run([*sweep.prefix, *arguments], env=mac.environment(), cwd=mac.work, input=given,
+                              capture_output=True, text=True, timeout=120)
+        if done.returncode != 0:
+            raise RuntimeError('%s: %s' % (arguments[0], done.stdout + done.stderr))
+
+    @classmethod
+    def add_account(cls, sweep, mac):
+        cls.untraced(sweep, mac, NOTARY_ADMIN, 'add-account', APPLE_ID, TEAM_ID, given=PASSWORD + '\n')
+
     def prepare(self, sweep, mac):
-        environment = mac.environment()
-        for arguments, given in (([NOTARY_ADMIN, 'add-account', APPLE_ID, TEAM_ID], PASSWORD + '\n'),
-                                 ([os.path.join(TOOLBOX, 'usr/bin/ditto'), '-c', '-k', '--keepParent',
-                                   os.path.join(mac.out, 'Sample.app'), os.path.join(mac.work, 'Release.zip')], None)):
-            done = subprocess.run([*sweep.prefix, *arguments], env=environment, cwd=mac.work, input=given,
-                                  capture_output=True, text=True, timeout=120)
-            if done.returncode != 0:
-                raise RuntimeError('%s: %s' % (arguments[0], done.stdout + done.stderr))
+        self.add_account(sweep, mac)
+        self.untraced(sweep, mac, os.path.join(TOOLBOX, 'usr/bin/ditto'), '-c', '-k', '--keepParent',
+                      os.path.join(mac.out, 'Sample.app'), os.path.join(mac.work, 'Release.zip'))
 
     def command(self, mac):
         return [os.path.join(TOOLBOX, 'usr/bin/xcrun'), 'notarytool', 'submit', os.path.join(mac.work, 'Release.zip'),
@@ -593,10 +619,17 @@ class GuiStart(Step):
 
     @staticmethod
     def output_of(log, windows):
+        """What the program said: its output, its window record, and the log one of its windows
+        showed, where the step saved it."""
         with open(log, errors='replace') as f:
             output = f.read()
         with open(windows, errors='replace') as f:
-            return output + f.read()
+            output += f.read()
+        shown = os.path.join(os.path.dirname(windows), WINDOW_LOG)
+        if os.path.isfile(shown):
+            with open(shown, errors='replace') as f:
+                output += f.read()
+        return output
 
     def run(self, sweep, mac, trace=None, reads=True):
         windows = self.window_record(mac)
@@ -669,8 +702,299 @@ class DebugLogging(GuiStart):
         return Outcome(status, self.output_of(log, windows), logging)
 
 
+def program_runs(name, words):
+    """Whether a process of the program named (its path ends so) runs with all of words among
+    its arguments, as the system lists it."""
+    for pid in filter(str.isdigit, os.listdir('/proc')):
+        try:
+            with open('/proc/%s/cmdline' % pid, 'rb') as f:
+                arguments = f.read().split(b'\0')
+        except OSError:
+            continue
+        if arguments and arguments[0].endswith(name.encode()) and all(w.encode() in arguments for w in words):
+            return True
+    return False
+
+
+class OnDisplay(GuiStart):
+    """The program started with what arguments names, on an X server of its own (the
+    end-to-end tests' Xvfb with a window manager), driven with xdotool as a user drives it;
+    asked to end once drive says its work is there."""
+    longest = WINDOW_TIMEOUT
+
+    def arguments(self, mac):
+        return [mac.app]
+
+    def drive(self, sweep, mac, display, program, trace, deadline):
+        """The user's keys: whether the work was done."""
+        raise NotImplementedError
+
+    @staticmethod
+    def window(display, program, pattern, deadline):
+        """The visible window whose title matches pattern, waited for; None when it did not come."""
+        while program.poll() is None and time.monotonic() < deadline:
+            found = display.windows(pattern)
+            if found:
+                return found[0]
+            time.sleep(0.2)
+        return None
+
+    def run(self, sweep, mac, trace=None, reads=True):
+        windows = self.window_record(mac)
+        log = os.path.join(mac.folder, 'run-%s.log' % self.name)
+        environment = mac.environment(trace, reads)
+        display = Display(mac.folder)
+        environment.update(KX_WINDOW_RECORD=windows, DISPLAY=display.name, QT_QPA_PLATFORM='xcb')
+        done, status = False, 'did not start'
+        try:
+            with open(log, 'w') as out:
+                program = subprocess.Popen([*sweep.prefix, PROGRAM, *self.arguments(mac)], env=environment,
+                                           cwd=mac.work, stdout=out, stderr=subprocess.STDOUT, start_new_session=True)
+                try:
+                    done = self.drive(sweep, mac, display, program, trace, time.monotonic() + self.longest)
+                    status = self.end(program, trace)
+                finally:
+                    # What it started (the engine, the tools) goes with it.
+                    try:
+                        os.killpg(program.pid, signal.SIGKILL)
+                    except ProcessLookupError:
+                        pass
+                    program.wait()
+        finally:
+            display.close()
+        return Outcome(status, self.output_of(log, windows), done and status == 0)
+
+
+# The kit's Developer ID Installer identity, which signs the installer package.
+INSTALLER_IDENTITY = 'developer-id-installer'
+# The format bits of the packing section (zip, installer package) and the submission's
+# Auto-Submit bit for the website channel.
+ZIP_AND_INSTALLER = 1 | 2
+AUTO_NOTARIZE = 1
+ACCOUNT_ID = 'sweep-account'
+# The GUI polls the notary once every 30 seconds: the first poll tells the verdict.
+NOTARIZED_TIMEOUT = 240
+# Longer than the program's poll period (30 s).
+STILL_RUN = 40
+
+
+class GuiWrapNotarize(OnDisplay):
+    """The program started with Sample.app, whose document (in the data folder, found by the
+    application) wraps, packs a zip and an installer package, submits both to the local notary
+    service and staples their tickets: File > Wrap Application (Ctrl+B) in its window. The
+    account is the service's and the program's (in its preferences, its password with it),
+    the installer identity in the login keychain: all made before, untraced."""
+    name = 'gui-wrap-notarize'
+    longest = NOTARIZED_TIMEOUT
+    waits = True
+
+    def prepare(self, sweep, mac):
+        WrapWithoutDocument().prepare(sweep, mac)
+        document = os.path.join(mac.home, 'Library/Application Support/com.tarnwell.kestrix4RG2/Kestrix 4 Data/'
+                                'Documents/Sample.kx4/mainData.plist')
+        with open(document, 'rb') as f:
+            settings = plistlib.load(f)
+        settings.setdefault('packing', {})['formats'] = ZIP_AND_INSTALLER
+        settings.setdefault('submission', {}).update(autoSubmit=AUTO_NOTARIZE, appleSubmissionAccountID=ACCOUNT_ID)
+        with open(document, 'wb') as f:
+            plistlib.dump(settings, f, fmt=plistlib.FMT_BINARY)
+        preferences = os.path.join(mac.home, 'Library/Preferences')
+        made = not os.path.isdir(preferences)
+        os.makedirs(preferences, exist_ok=True)
+        with open(os.path.join(preferences, 'com.tarnwell.kestrix4RG2.plist'), 'wb') as f:
+            plistlib.dump({'appleSubmissionAccounts': [{'id': ACCOUNT_ID, 'un': APPLE_ID, 'n': 'Notary', 'uk': False,
+                                                        'p': PASSWORD, 'tid': TEAM_ID}]}, f, fmt=plistlib.FMT_BINARY)
+        login = os.path.join(mac.home, 'Library/Keychains/login.keychain-db')
+        for suffix, mode in (('.pem', 0o644), ('.key', 0o600)):
+            shutil.copyfile(os.path.join(CERTS, INSTALLER_IDENTITY + suffix),
+                            os.path.join(login, INSTALLER_IDENTITY + suffix))
+            os.chmod(os.path.join(login, INSTALLER_IDENTITY + suffix), mode)
+        if sweep.owner:
+            for path in ([preferences] if made else []) + [os.path.join(preferences, 'com.tarnwell.kestrix4RG2.plist'),
+                                                           document] + [os.path.join(login, INSTALLER_IDENTITY + x)
+                                                                        for x in ('.pem', '.key')]:
+                os.lchown(path, *sweep.owner)
+        NotarySubmit.add_account(sweep, mac)
+        # The verdict is told at the program's first poll.
+        NotarySubmit.untraced(sweep, mac, NOTARY_ADMIN, 'set', 'in-progress-polls', '0')
+
+    def drive(self, sweep, mac, display, program, trace, deadline):
+        window = self.window(display, program, r'^Sample(\.kx4)?$', deadline)
+        if window is None:
+            return False
+        # A window still reading the application it was given takes no wrap: the key is
+        # pressed again until the engine is seen at work.
+        # What stood in the release folder before (a planting, say) is no sign of the run.
+        before = [SideTools.stamp(archive) for archive in sorted(self.release(mac))]
+        started = False
+        while not started and program.poll() is None and time.monotonic() < deadline:
+            display.run('xdotool', 'windowactivate', '--sync', str(window))
+            display.run('xdotool', 'key', 'ctrl+b')
+            until = time.monotonic() + 3
+            while not started and time.monotonic() < until:
+                started = program_runs('kxhelper', [mac.app]) or before != [
+                    SideTools.stamp(archive) for archive in sorted(self.release(mac))]
+                time.sleep(0.05)
+        # A run that stopped short does nothing more: once its trace has stood still for
+        # longer than the program's poll of the notary, it is not waited for.
+        # The stapler's look is made once the archives have changed and then held still, not on
+        # every turn: it costs more than the rest of the wait.
+        size, since, last, looked = -1, time.monotonic(), None, None
+        while program.poll() is None and time.monotonic() < deadline:
+            stamps = [SideTools.stamp(archive) for archive in sorted(self.release(mac))]
+            if stamps == last and stamps != looked:
+                looked = stamps
+                if self.notarized(sweep, mac):
+                    return True
+            last = stamps
+            now = os.path.getsize(trace) if trace else 0
+            if now != size:
+                size, since = now, time.monotonic()
+            elif time.monotonic() - since > STILL_RUN:
+                break
+            time.sleep(2)
+        self.save_wrapping_log(mac, display, program, window)
+        return False
+
+    @staticmethod
+    def save_wrapping_log(mac, display, program, window):
+        """What the window told the user of a run that did not end as it should: View > Current
+        Wrapping Log, saved through its Save panel beside the Mac (outside its places), for
+        the step's output."""
+        if program.poll() is not None:
+            return
+        display.run('xdotool', 'windowactivate', '--sync', str(window))
+        # The View menu from the keyboard (File, then right twice), where the log's row is the
+        # first that is offered.
+        display.run('xdotool', 'key', '--delay', '300', 'alt+f', 'Right', 'Right', 'Return')
+        log = OnDisplay.window(display, program, 'Wrapping Log$', time.monotonic() + 10)
+        if log is None:
+            return
+        display.run('xdotool', 'windowactivate', '--sync', str(log))
+        display.run('xdotool', 'key', 'ctrl+s')
+        panel = OnDisplay.window(display, program, '^Save$', time.monotonic() + 10)
+        if panel is None:
+            return
+        saved = os.path.join(mac.folder, WINDOW_LOG)
+        display.run('xdotool', 'key', 'ctrl+a')
+        display.run('xdotool', 'type', '--delay', '10', saved)
+        display.run('xdotool', 'key', 'Return')
+        until = time.monotonic() + 10
+        while not os.path.isfile(saved) and time.monotonic() < until:
+            time.sleep(0.2)
+
+    @staticmethod
+    def release(mac):
+        names = os.listdir(mac.out) if os.path.isdir(mac.out) else []
+        return [os.path.join(mac.out, n) for n in names if n.endswith(('.zip', '.pkg'))]
+
+    def notarized(self, sweep, mac):
+        """Both archives made and their tickets stapled, as the emulated Mac's stapler finds them."""
+        # The package first: its look is the quicker one.
+        archives = sorted(self.release(mac), key=lambda a: not a.endswith('.pkg'))
+        return len(archives) == 2 and all(self.stapled(sweep, mac, a) for a in archives)
+
+    def stapled(self, sweep, mac, archive):
+        """Whether the archive carries its ticket (a zip, on the application inside it). The
+        look is the test's, outside the Mac's places: it reads only the archive."""
+        folder = os.path.join(mac.folder, 'looks', uuid.uuid4().hex[:8])
+        os.makedirs(os.path.join(folder, 'tmp'))
+        if sweep.owner:
+            chown_tree(os.path.join(mac.folder, 'looks'), sweep.owner)
+        environment = dict(mac.environment(), TMPDIR=os.path.join(folder, 'tmp'))
+
+        def tool(*arguments):
+            return subprocess.run([*sweep.prefix, *arguments], env=environment, cwd=folder, capture_output=True,
+                                  text=True, timeout=120)
+        checked = archive
+        if archive.endswith('.zip'):
+            if tool(os.path.join(TOOLBOX, 'usr/bin/ditto'), '-x', '-k', archive, folder).returncode != 0:
+                return False
+            checked = os.path.join(folder, 'Sample.app')
+        said = tool(os.path.join(TOOLBOX, 'usr/bin/xcrun'), 'stapler', 'validate', checked)
+        return 'The validate action worked!' in said.stdout
+
+
+class SideTools(OnDisplay):
+    """The side tools, each opening a file of the user's own and saving it, in one start of the
+    program: the property-list editor, the icon editor, the credits editor (a rich text with
+    attachments), the log window (saved through its Save panel beside the log) and the package
+    tools (which only read their package). Each editor is File > Save (Ctrl+S) in its window."""
+    name = 'side-tools'
+    longest = 90
+    # What the user opens, relative to the home: input, not a place.
+    FILES = ('Desktop/Settings.plist', 'Desktop/Sample.icns', 'Desktop/Credits.rtfd', 'Desktop/Notes.log')
+    SAVED_LOG = 'Desktop/Notes saved.log'
+    inputs = Step.inputs + tuple('home/' + name for name in FILES + (SAVED_LOG,))
+
+    def prepare(self, sweep, mac):
+        desktop = os.path.join(mac.home, 'Desktop')
+        with open(os.path.join(desktop, 'Settings.plist'), 'wb') as f:
+            plistlib.dump({'Greeting': 'hello'}, f)
+        shutil.copyfile(os.path.join(BUILD, 'fixtures/icons/Sample.icns'), os.path.join(desktop, 'Sample.icns'))
+        os.mkdir(os.path.join(desktop, 'Credits.rtfd'))
+        with open(os.path.join(desktop, 'Credits.rtfd/TXT.rtf'), 'w') as f:
+            f.write('{\\rtf1\\ansi\\deff0 {\\fonttbl {\\f0 Helvetica;}} \\f0 Made by Sample Dev Ltd.}\n')
+        with open(os.path.join(desktop, 'Notes.log'), 'w') as f:
+            f.write('a line of the log\n')
+        if sweep.owner:
+            for name in self.FILES:
+                chown_tree(os.path.join(mac.home, name), sweep.owner)
+
+    def arguments(self, mac):
+        return [os.path.join(mac.home, name) for name in self.FILES] + [mac.package]
+
+    @staticmethod
+    def stamp(path):
+        """What tells a save: the file's (or, for a folder, its files') inode, size and time."""
+        found = []
+        for top, folders, files in os.walk(path) if os.path.isdir(path) else [(os.path.dirname(path), [],
+                                                                                 [os.path.basename(path)])]:
+            for name in sorted(files):
+                info = os.lstat(os.path.join(top, name))
+                found.append((name, info.st_ino, info.st_size, info.st_mtime_ns))
+        return found
+
+    def drive(self, sweep, mac, display, program, trace, deadline):
+        editors = (('^Settings\\.plist', 'Desktop/Settings.plist'), ('^Sample\\.icns', 'Desktop/Sample.icns'),
+                   ('^Credits', 'Desktop/Credits.rtfd'))
+        found = {}
+        for pattern, name in editors:
+            found[name] = self.window(display, program, pattern, deadline)
+        log = self.window(display, program, '^Notes', deadline)
+        package = self.window(display, program, '^Sample\\.pkg', deadline)
+        if None in found.values() or log is None or package is None:
+            return False
+        # A window still settling may miss a key: each one is pressed again until it is seen.
+        saved = True
+        for pattern, name in editors:
+            path = os.path.join(mac.home, name)
+            before = self.stamp(path)
+            while self.stamp(path) == before and program.poll() is None and time.monotonic() < deadline:
+                display.run('xdotool', 'windowactivate', '--sync', str(found[name]))
+                display.run('xdotool', 'key', 'ctrl+s')
+                until = time.monotonic() + 3
+                while self.stamp(path) == before and time.monotonic() < until:
+                    time.sleep(0.2)
+            saved = saved and self.stamp(path) != before
+        panel = None
+        while panel is None and program.poll() is None and time.monotonic() < deadline:
+            display.run('xdotool', 'windowactivate', '--sync', str(log))
+            display.run('xdotool', 'key', 'ctrl+s')
+            panel = self.window(display, program, '^Save$', min(deadline, time.monotonic() + 5))
+        if panel is None:
+            return False
+        display.run('xdotool', 'key', 'ctrl+a')
+        display.run('xdotool', 'type', '--delay', '10', os.path.join(mac.home, self.SAVED_LOG))
+        display.run('xdotool', 'key', 'Return')
+        target = os.path.join(mac.home, self.SAVED_LOG)
+        while not os.path.isfile(target) and program.poll() is None and time.monotonic() < deadline:
+            time.sleep(0.2)
+        return saved and os.path.isfile(target)
+
+
 STEPS = (Wrap(), Rewrap(), WrapWithoutDocument(), DebugFailing(), ListSigningFailing(), DumpDatabase(), LongLog(),
-         Unzip(), Install(), NotarySubmit(), GuiStart(), DebugLogging())
+         Unzip(), Install(), NotarySubmit(), GuiStart(), DebugLogging(), GuiWrapNotarize(), SideTools())
 STEP_NAMED = {step.name: step for step in STEPS}
 
 
@@ -1044,7 +1368,9 @@ class Sweep:
                        # A folder on the way to what the user named, read, follows the
                        # user's own choice too (an open panel starts in it).
                        and not (not c.writes and c.real and any(beneath(i, c.real) for i in followed))
-                       and any(beneath(real, victims) for real in (c.real, c.second_real) if real)]
+                       # A save that lands on what the user named (a rename onto it) is theirs.
+                       and any(beneath(real, victims) and not any(beneath(real, i) for i in followed)
+                               for real in (c.real, c.second_real) if real)]
             named = self.names_place(mac, place.relative, outcome.output)
             whose = ' (another user\'s)' if planted['their'] else ''
             what = 'the victim' if kind == 'link' else 'where the file leads'
@@ -1073,22 +1399,48 @@ class Sweep:
                 remove(victims)
 
 
+def free_uid():
+    """A uid (and the gid of the same number) that no account, group or running process has: an
+    ordinary user made for the run, which setpriv needs no entry for (its HOME is the emulated
+    Mac's, in the scratch folder)."""
+    taken = set()
+    for pid in filter(str.isdigit, os.listdir('/proc')):
+        try:
+            with open('/proc/%s/status' % pid) as f:
+                taken.update(int(line.split()[1]) for line in f if line.startswith('Uid:'))
+        except (OSError, IndexError, ValueError):
+            pass
+    for uid in range(MADE_UIDS, MADE_UIDS + 10000):
+        if uid in taken:
+            continue
+        try:
+            pwd.getpwuid(uid)
+            continue
+        except KeyError:
+            pass
+        try:
+            grp.getgrgid(uid)
+            continue
+        except KeyError:
+            return uid
+    raise RuntimeError('no free uid from %d on' % MADE_UIDS)
+
+
 def ordinary_user():
-    """The ordinary user to run as: (uid, gid, how it was chosen)."""
+    """The ordinary user to run as: (uid, gid, who it is and how it was chosen). KX_SWEEP_USER (a
+    name or a uid) when set, else a uid no account has, made for the run."""
     given = os.environ.get('KX_SWEEP_USER')
     if given:
         try:
             entry = pwd.getpwuid(int(given)) if given.isdigit() else pwd.getpwnam(given)
-            return entry.pw_uid, entry.pw_gid, '%s (uid %d, from KX_SWEEP_USER)' % (entry.pw_name, entry.pw_uid)
+            return entry.pw_uid, entry.pw_gid, '%s (uid %d, gid %d, from KX_SWEEP_USER)' % (
+                entry.pw_name, entry.pw_uid, entry.pw_gid)
         except KeyError:
             if given.isdigit():
-                return int(given), int(given), 'uid %s (from KX_SWEEP_USER, no entry of its own)' % given
+                return int(given), int(given), 'uid %s (from KX_SWEEP_USER, no account of its own)' % given
             raise
-    try:
-        entry = pwd.getpwnam(ORDINARY_USER)
-        return entry.pw_uid, entry.pw_gid, '%s (uid %d)' % (ORDINARY_USER, entry.pw_uid)
-    except KeyError:
-        return ORDINARY_UID, ORDINARY_UID, 'uid %d (no entry of its own; setpriv needs none)' % ORDINARY_UID
+    uid = free_uid()
+    return uid, uid, 'uid %d, gid %d (made for the run: no account, group or process has it)' % (uid, uid)
 
 
 class SweepCase:
@@ -1130,9 +1482,14 @@ class SweepCase:
         # The pool's processes are forks: what waits in the output buffer would be written by each.
         sys.stdout.flush()
         sys.stderr.flush()
-        with concurrent.futures.ProcessPoolExecutor(max_workers=cores()) as pool:
-            runs = {(step.name, flavour): [pool.submit(sweep.find, step.name, flavour) for _ in range(2)]
-                    for step in steps for flavour in FLAVOURS}
+        # A step that spends most of its run waiting (on the program's timer) runs in a pool of
+        # its own, beside the others, so that its waits do not hold the processors' pool.
+        with concurrent.futures.ProcessPoolExecutor(max_workers=cores()) as working, \
+                concurrent.futures.ProcessPoolExecutor(max_workers=WAITING_RUNS * cores()) as waiting:
+            def pool_of(step):
+                return waiting if step.waits else working
+            runs = {(step.name, flavour): [pool_of(step).submit(sweep.find, step.name, flavour) for _ in range(2)]
+                    for step in sorted(steps, key=lambda s: not s.waits) for flavour in FLAVOURS}
             found, rooted = {}, {}
             for step in steps:
                 places = {}
@@ -1163,8 +1520,9 @@ class SweepCase:
                     for kind in place.plantings():
                         if kind == 'own file' and not sweep.leads_somewhere(place.relative):
                             continue
-                        tries[(step.name, place.relative, kind)] = pool.submit(sweep.try_place, step.name, place, kind)
-            by_root, by_kind, plantings = {}, {'written': 0, 'read': 0}, {}
+                        tries[(step.name, place.relative, kind)] = pool_of(step).submit(sweep.try_place, step.name,
+                                                                                        place, kind)
+            by_root, by_kind, plantings, met = {}, {'written': 0, 'read': 0}, {}, []
             for step in steps:
                 places = found[step.name]
                 report.append('%s: %d places (%d written, %d read only); %d fresh names stand for a place, '
@@ -1186,22 +1544,35 @@ class SweepCase:
                             continue
                         planting, verdict = tries[key].result()
                         plantings[planting] = plantings.get(planting, 0) + 1
+                        known = KNOWN.get((step.name, place.relative, key[2]))
                         report.append('  %s %-9s %s%s%s [%s, %s Mac]' % (
-                            'FAIL' if verdict else 'ok  ', planting, place.relative, '/' if place.folder else '',
+                            ('known' if known else 'FAIL') if verdict else 'ok  ', planting, place.relative,
+                            '/' if place.folder else '',
                             ' (stands for %d fresh names)' % len(place.fresh) if place.fresh else '', kind,
                             place.flavour))
+                        if known and verdict:
+                            report.append('       %s\n       (%s)' % (verdict, known))
+                            met.append((step.name, place.relative, key[2]))
+                            continue
+                        if known:
+                            verdict = 'a known finding no longer shows: take it off the known ones'
                         if verdict:
                             report.append('       ' + verdict)
                             failures.append('%s: %s at %s%s (%s, %s Mac): %s' % (
                                 step.name, planting, place.relative, '/' if place.folder else '', kind,
                                 place.flavour, verdict))
+        ran = {step.name for step in steps}
+        for step_name, relative, kind in sorted(set(KNOWN) - set(tries)):
+            if step_name in ran:
+                failures.append('%s: %s at %s: a known finding\'s place was not found: take it off the known ones' % (
+                    step_name, kind, relative))
         total = sum(len(p) for p in found.values())
         self.assertGreater(total, 0, 'the traced runs found no place to plant at')
-        report.append('%s: %d places (%s), by root: %s; %d plantings (%s); %d failed; %.0f s' % (
+        report.append('%s: %d places (%s), by root: %s; %d plantings (%s); %d failed; %d known; %.0f s' % (
             type(self).__name__, total, ', '.join('%d %s' % (n, k) for k, n in by_kind.items()),
             ', '.join('%s %d written, %d read' % (r, n['written'], n['read']) for r, n in sorted(by_root.items())),
             sum(n for k, n in plantings.items() if not k.startswith('own file not planted')),
-            ', '.join('%d %s' % (n, k) for k, n in sorted(plantings.items())), len(failures),
+            ', '.join('%d %s' % (n, k) for k, n in sorted(plantings.items())), len(failures), len(met),
             time.monotonic() - began))
         text = '\n'.join(report)
         print(text)

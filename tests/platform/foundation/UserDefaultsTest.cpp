@@ -13,6 +13,7 @@
 #include "tests/support/Sandbox.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFile>
 #include <QFileInfo>
 
@@ -169,4 +170,56 @@ TEST_F(UserDefaultsTest, APreferencesFolderThatIsALinkIsNeitherReadNorWritten)
     EXPECT_TRUE(said.join('\n').contains("\"" + folder + "\" is a link")) << said.join('\n').toStdString();
     kx::system::StateRoot::setFaultReporter({});
     ASSERT_TRUE(QFile::remove(folder));
+}
+
+// A domain's file that is a link (an archive's, someone's) holds none of the
+// program's settings: it is not read through, the run names it once (the
+// user's account or folder there is not in use), and the next change
+// replaces the link without touching what it leads to.
+TEST_F(UserDefaultsTest, ADomainFileThatIsALinkIsNamedAndReplacedNotFollowed)
+{
+    QStringList said;
+    const QString victim = sandbox().path("victim.plist");
+    {
+        QFile file(victim);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict><key>name</key>"
+                   "<string>theirs</string></dict></plist>\n");
+    }
+    auto suite = UserDefaults::make("test.linked");
+    ASSERT_TRUE(suite->setString("mine", "other"));
+    const QString domainFile = UserDefaults::preferencesFolder() + "/test.linked.plist";
+    ASSERT_TRUE(QFile::remove(domainFile));
+    ASSERT_TRUE(QFile::link(victim, domainFile));
+
+    // Whether the first look is a read or a change, the run names the file.
+    const auto reads = [&](bool changeFirst) {
+        said.clear();
+        kx::system::StateRoot::setFaultReporter([&said](const QString& line) { said.append(line); });
+        if (changeFirst) {
+            EXPECT_TRUE(suite->setString("mine", "name"));
+        }
+        EXPECT_EQ(suite->objectForKey("name") != nullptr, changeFirst);
+        EXPECT_FALSE(suite->objectForKey("other"));
+        EXPECT_EQ(said.size(), 1) << said.join('\n').toStdString();
+        EXPECT_TRUE(said.join('\n').contains("\"" + domainFile + "\" is a link")) << said.join('\n').toStdString();
+    };
+    reads(false);
+
+    ASSERT_TRUE(suite->setString("mine", "name"));
+    EXPECT_FALSE(QFileInfo(domainFile).isSymLink());
+    EXPECT_EQ(suite->stringForKey("name"), "mine");
+    QFile file(victim);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("<string>theirs</string>"));
+    file.close();
+
+    ASSERT_TRUE(QFile::remove(domainFile));
+    ASSERT_TRUE(QFile::link(victim, domainFile));
+    suite = UserDefaults::make("test.linked");
+    reads(true);
+    EXPECT_FALSE(QFileInfo(domainFile).isSymLink());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().contains("<string>theirs</string>"));
+    kx::system::StateRoot::setFaultReporter({});
 }
