@@ -115,12 +115,7 @@ PASSWORD = 'abcd-efgh-ijkl-mnop'
 # Findings the sweep knows of whose mending lies in code outside it, each with why the planting
 # is let pass: (step, place, planting) -> reason. The report lists each one it meets; one that
 # no longer shows fails, so the list stays true.
-KNOWN = {
-    ('gui-wrap-notarize', 'home/Library/Application Support/com.tarnwell.kestrix4RG2/Kestrix 4 Data/Aliases', 'link'):
-        'known: the program resolves a link at the data folder\'s Aliases and, where it leads, looks for the '
-        'application\'s alias and lists the folder (it reads only: nothing there is written or changed); the data '
-        'folder\'s code is to reach Aliases beneath the held data folder',
-}
+KNOWN = {}
 # Enough files that a verbose wrap's log passes what a hand-back carries (128 KiB).
 MANY_FILES = 1500
 
@@ -379,6 +374,9 @@ class Step:
     stdin = None
     # Most of the run is spent waiting on a timer of the program's, not on a processor.
     waits = False
+    # A run takes a whole road (a wrap, its packing, the notary and stapling) and most of a
+    # minute: a place a quicker step also reaches is planted on that step only.
+    costly = False
 
     def prepare(self, sweep, mac):
         """What the user does before the step, untraced (after the steps before)."""
@@ -787,6 +785,7 @@ class GuiWrapNotarize(OnDisplay):
     name = 'gui-wrap-notarize'
     longest = NOTARIZED_TIMEOUT
     waits = True
+    costly = True
 
     def prepare(self, sweep, mac):
         WrapWithoutDocument().prepare(sweep, mac)
@@ -1514,11 +1513,16 @@ class SweepCase:
                             item.read |= places[name].read
                         places[name] = item
                 found[step.name] = sorted(places.values(), key=lambda p: p.relative)
-            tries = {}
+            quicker = {(place.relative, kind) for step in steps if not step.costly
+                       for place in found[step.name] for kind in place.plantings()}
+            tries, elsewhere = {}, set()
             for step in steps:
                 for place in found[step.name]:
                     for kind in place.plantings():
                         if kind == 'own file' and not sweep.leads_somewhere(place.relative):
+                            continue
+                        if step.costly and (place.relative, kind) in quicker:
+                            elsewhere.add((step.name, place.relative, kind))
                             continue
                         tries[(step.name, place.relative, kind)] = pool_of(step).submit(sweep.try_place, step.name,
                                                                                         place, kind)
@@ -1535,6 +1539,10 @@ class SweepCase:
                     by_root.setdefault(place.root, {'written': 0, 'read': 0})[kind] += 1
                     for planting in place.plantings():
                         key = (step.name, place.relative, planting)
+                        if key in elsewhere:
+                            unplanted = 'planted on a quicker step that reaches it too'
+                            plantings[unplanted] = plantings.get(unplanted, 0) + 1
+                            continue
                         if key not in tries:
                             # Not run: a copy that leads nowhere else tells nothing.
                             unplanted = 'own file not planted: %s' % (
@@ -1562,7 +1570,7 @@ class SweepCase:
                                 step.name, planting, place.relative, '/' if place.folder else '', kind,
                                 place.flavour, verdict))
         ran = {step.name for step in steps}
-        for step_name, relative, kind in sorted(set(KNOWN) - set(tries)):
+        for step_name, relative, kind in sorted(set(KNOWN) - set(tries) - elsewhere):
             if step_name in ran:
                 failures.append('%s: %s at %s: a known finding\'s place was not found: take it off the known ones' % (
                     step_name, kind, relative))
@@ -1571,7 +1579,7 @@ class SweepCase:
         report.append('%s: %d places (%s), by root: %s; %d plantings (%s); %d failed; %d known; %.0f s' % (
             type(self).__name__, total, ', '.join('%d %s' % (n, k) for k, n in by_kind.items()),
             ', '.join('%s %d written, %d read' % (r, n['written'], n['read']) for r, n in sorted(by_root.items())),
-            sum(n for k, n in plantings.items() if not k.startswith('own file not planted')),
+            sum(n for k, n in plantings.items() if not k.startswith(('own file not planted', 'planted on a quicker'))),
             ', '.join('%d %s' % (n, k) for k, n in sorted(plantings.items())), len(failures), len(met),
             time.monotonic() - began))
         text = '\n'.join(report)
