@@ -92,6 +92,8 @@ WAITING_RUNS = 2
 WINDOW_TIMEOUT = 30
 END_TIMEOUT = 15
 # Where a step keeps the log a window of the program showed (in the Mac's folder, beside its roots).
+# The program's record of the windows and questions it shows (KX_WINDOW_RECORD).
+WINDOW_RECORD = 'windows.jsonl'
 WINDOW_LOG = 'window-log.txt'
 # KX_SWEEP_KEEP=1 keeps every Mac, victim and trace for a look.
 KEEP = os.environ.get('KX_SWEEP_KEEP') == '1'
@@ -594,7 +596,7 @@ class GuiStart(Step):
 
     @staticmethod
     def window_record(mac):
-        windows = os.path.join(mac.folder, 'windows.jsonl')
+        windows = os.path.join(mac.folder, WINDOW_RECORD)
         open(windows, 'w').close()
         os.chmod(windows, 0o666)
         return windows
@@ -656,50 +658,6 @@ class GuiStart(Step):
         return Outcome(status, self.output_of(log, windows), shown and status == 0)
 
 
-class DebugLogging(GuiStart):
-    """The program started with Command and Option held (Control and Alt on this keyboard), on
-    an X server of its own: its debug options' question is answered with Enable logging
-    (the default button, Return), and it logs to a file on the Desktop until asked to end."""
-    name = 'debug-logging'
-
-    def run(self, sweep, mac, trace=None, reads=True):
-        windows = self.window_record(mac)
-        log = os.path.join(mac.folder, 'run-%s.log' % self.name)
-        environment = mac.environment(trace, reads)
-        display = Display(mac.folder)
-        environment.update(KX_WINDOW_RECORD=windows, DISPLAY=display.name, QT_QPA_PLATFORM='xcb')
-        logging, status = False, 'did not ask'
-        try:
-            display.run('xdotool', 'keydown', 'ctrl+alt')
-            with open(log, 'w') as out:
-                program = subprocess.Popen([*sweep.prefix, PROGRAM, mac.app], env=environment, cwd=mac.work,
-                                           stdout=out, stderr=subprocess.STDOUT, start_new_session=True)
-                try:
-                    deadline = time.monotonic() + WINDOW_TIMEOUT
-                    asked = False
-                    while program.poll() is None and time.monotonic() < deadline and not asked:
-                        asked = any(line.get('event') == 'dialog' for line in read_jsonl(windows))
-                        time.sleep(0.2)
-                    display.run('xdotool', 'keyup', 'ctrl+alt')
-                    if asked:
-                        time.sleep(0.5)
-                        display.run('xdotool', 'key', 'Return')
-                        while program.poll() is None and time.monotonic() < deadline and not logging:
-                            logging = on_desktop(mac, r'.*_\d{4}-\d\d-\d\d.*\.log')
-                            time.sleep(0.2)
-                    status = self.end(program, trace)
-                finally:
-                    # The log stream it started goes with it.
-                    try:
-                        os.killpg(program.pid, signal.SIGKILL)
-                    except ProcessLookupError:
-                        pass
-                    program.wait()
-        finally:
-            display.close()
-        return Outcome(status, self.output_of(log, windows), logging)
-
-
 def program_runs(name, words):
     """Whether a process of the program named (its path ends so) runs with all of words among
     its arguments, as the system lists it."""
@@ -723,9 +681,16 @@ class OnDisplay(GuiStart):
     def arguments(self, mac):
         return [mac.app]
 
+    def before_start(self, display):
+        """What the user holds down as the program starts."""
+
     def drive(self, sweep, mac, display, program, trace, deadline):
         """The user's keys: whether the work was done."""
         raise NotImplementedError
+
+    @staticmethod
+    def succeeded(done, status):
+        return done and status == 0
 
     @staticmethod
     def window(display, program, pattern, deadline):
@@ -745,6 +710,7 @@ class OnDisplay(GuiStart):
         environment.update(KX_WINDOW_RECORD=windows, DISPLAY=display.name, QT_QPA_PLATFORM='xcb')
         done, status = False, 'did not start'
         try:
+            self.before_start(display)
             with open(log, 'w') as out:
                 program = subprocess.Popen([*sweep.prefix, PROGRAM, *self.arguments(mac)], env=environment,
                                            cwd=mac.work, stdout=out, stderr=subprocess.STDOUT, start_new_session=True)
@@ -760,7 +726,7 @@ class OnDisplay(GuiStart):
                     program.wait()
         finally:
             display.close()
-        return Outcome(status, self.output_of(log, windows), done and status == 0)
+        return Outcome(status, self.output_of(log, windows), self.succeeded(done, status))
 
 
 # The kit's Developer ID Installer identity, which signs the installer package.
@@ -774,6 +740,35 @@ ACCOUNT_ID = 'sweep-account'
 NOTARIZED_TIMEOUT = 240
 # Longer than the program's poll period (30 s).
 STILL_RUN = 40
+
+
+class DebugLogging(OnDisplay):
+    """The program started with Command and Option held (Control and Alt on this keyboard), on
+    an X server of its own: its debug options' question is answered with Enable logging
+    (the default button, Return), and it logs to a file on the Desktop until asked to end."""
+    name = 'debug-logging'
+
+    def before_start(self, display):
+        display.run('xdotool', 'keydown', 'ctrl+alt')
+
+    def drive(self, sweep, mac, display, program, trace, deadline):
+        asked = logging = False
+        while program.poll() is None and time.monotonic() < deadline and not asked:
+            asked = any(line.get('event') == 'dialog' for line in read_jsonl(os.path.join(mac.folder, WINDOW_RECORD)))
+            time.sleep(0.2)
+        display.run('xdotool', 'keyup', 'ctrl+alt')
+        if asked:
+            time.sleep(0.5)
+            display.run('xdotool', 'key', 'Return')
+            while program.poll() is None and time.monotonic() < deadline and not logging:
+                logging = on_desktop(mac, r'.*_\d{4}-\d\d-\d\d.*\.log')
+                time.sleep(0.2)
+        return logging
+
+    @staticmethod
+    def succeeded(done, status):
+        # The log stream it started ends with it, whatever its status.
+        return done
 
 
 class GuiWrapNotarize(OnDisplay):
