@@ -102,6 +102,12 @@ ReachableFolder::ReachableFolder(uint owner, uint mode)
     m_valid = true;
 }
 
+ProgramResult runDisabledCase(const QString& name, const RunOptions& options)
+{
+    return runProgram(QCoreApplication::applicationFilePath(),
+                      {QStringLiteral("--gtest_also_run_disabled_tests"), QStringLiteral("--gtest_filter=") + name}, options);
+}
+
 ProgramResult runProgram(const QString& program, const QStringList& arguments, const RunOptions& options)
 {
     RunningProgram running(program, arguments, options);

@@ -41,6 +41,10 @@ struct ProgramResult {
 
 ProgramResult runProgram(const QString& program, const QStringList& arguments, const RunOptions& options = {});
 
+// This test program run again for its one disabled case `name` ("Suite.DISABLED_Case"),
+// as a child with `options` (a shim in its environment, say).
+ProgramResult runDisabledCase(const QString& name, const RunOptions& options = {});
+
 // A program left running while the test does its own part: a second writer
 // racing this process, a reader watching files change, a process another one
 // follows. `options.input` is written at the start and standard input stays

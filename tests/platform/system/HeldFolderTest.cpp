@@ -201,11 +201,7 @@ TEST_F(HeldFolderTest, WithoutTheExclusiveRenameTheMoveLooksBeforeItRenames)
 {
     kxtest::RunOptions options;
     options.environment = {"LD_PRELOAD=" KXTEST_FAILING_RENAME, "KXTEST_NO_EXCHANGE=1", "KXTEST_NO_NOREPLACE=1"};
-    const auto run = kxtest::runProgram(
-        QCoreApplication::applicationFilePath(),
-        {"--gtest_also_run_disabled_tests",
-         "--gtest_filter=HeldFolderTest.DISABLED_WithoutTheExclusiveRenameTheMoveLooksBeforeItRenames"},
-        options);
+    const auto run = kxtest::runDisabledCase("HeldFolderTest.DISABLED_WithoutTheExclusiveRenameTheMoveLooksBeforeItRenames", options);
     EXPECT_TRUE(run.ok()) << run;
     EXPECT_TRUE(run.outText().contains("[  PASSED  ] 1 test.")) << run;
 }

@@ -514,11 +514,7 @@ TEST_F(StateRootTest, WithoutAnExchangeEachReplacedReleaseKeepsANameOfItsOwn)
 {
     kxtest::RunOptions options;
     options.environment = {"LD_PRELOAD=" KXTEST_FAILING_RENAME, "KXTEST_NO_EXCHANGE=1"};
-    const auto run = kxtest::runProgram(
-        QCoreApplication::applicationFilePath(),
-        {"--gtest_also_run_disabled_tests",
-         "--gtest_filter=StateRootTest.DISABLED_WithoutAnExchangeEachReplacedReleaseKeepsANameOfItsOwn"},
-        options);
+    const auto run = kxtest::runDisabledCase("StateRootTest.DISABLED_WithoutAnExchangeEachReplacedReleaseKeepsANameOfItsOwn", options);
     EXPECT_TRUE(run.ok()) << run;
     EXPECT_TRUE(run.outText().contains("[  PASSED  ] 1 test.")) << run;
 }
