@@ -57,6 +57,7 @@ import os
 import plistlib
 import pwd
 import re
+import resource
 import shutil
 import signal
 import stat
@@ -95,6 +96,9 @@ END_TIMEOUT = 15
 # The program's record of the windows and questions it shows (KX_WINDOW_RECORD).
 WINDOW_RECORD = 'windows.jsonl'
 WINDOW_LOG = 'window-log.txt'
+# Each traced run's step, wall time and processor time (its children's), one JSON line each, in
+# the scratch folder: what the report sums per step.
+TIMINGS = 'timings.jsonl'
 # KX_SWEEP_KEEP=1 keeps every Mac, victim and trace for a look.
 KEEP = os.environ.get('KX_SWEEP_KEEP') == '1'
 
@@ -376,8 +380,9 @@ class Step:
     stdin = None
     # Most of the run is spent waiting on a timer of the program's, not on a processor.
     waits = False
-    # A run takes a whole road (a wrap, its packing, the notary and stapling) and most of a
-    # minute: a place a quicker step also reaches is planted on that step only.
+    # A run costs several times what the plain steps' runs cost (a whole road, or many windows, or
+    # a long log): a place a plain step also reaches, and writes where this one writes it, is
+    # planted on that step only.
     costly = False
 
     def prepare(self, sweep, mac):
@@ -479,6 +484,7 @@ class ListSigningFailing(FailingCodesign):
 class LongLog(Wrap):
     """A wrap whose log is longer than a hand-back carries: the whole log goes to a file."""
     name = 'long-log'
+    costly = True
 
     def command(self, mac):
         # Without -v the run keeps its log for the hand-back instead of printing it.
@@ -747,6 +753,7 @@ class DebugLogging(OnDisplay):
     an X server of its own: its debug options' question is answered with Enable logging
     (the default button, Return), and it logs to a file on the Desktop until asked to end."""
     name = 'debug-logging'
+    costly = True
 
     def before_start(self, display):
         display.run('xdotool', 'keydown', 'ctrl+alt')
@@ -916,6 +923,7 @@ class SideTools(OnDisplay):
     tools (which only read their package). Each editor is File > Save (Ctrl+S) in its window."""
     name = 'side-tools'
     longest = 90
+    costly = True
     # What the user opens, relative to the home: input, not a place.
     FILES = ('Desktop/Settings.plist', 'Desktop/Sample.icns', 'Desktop/Credits.rtfd', 'Desktop/Notes.log')
     SAVED_LOG = 'Desktop/Notes saved.log'
@@ -1062,7 +1070,19 @@ class Sweep:
 
     def traced_run(self, step, flavour, plant=None):
         """A Mac of the flavour, the steps before, the step's preparation, then the step traced;
-        plant (a function of the Mac) runs just before the traced step."""
+        plant (a function of the Mac) runs just before the traced step. Its wall and processor
+        time go to the step's line of the timings."""
+        began, used = time.monotonic(), resource.getrusage(resource.RUSAGE_CHILDREN)
+        try:
+            return self.timed_run(step, flavour, plant)
+        finally:
+            now = resource.getrusage(resource.RUSAGE_CHILDREN)
+            with open(os.path.join(self.scratch, TIMINGS), 'a') as f:
+                f.write(json.dumps({'step': step.name, 'planted': plant is not None,
+                                    'wall': time.monotonic() - began,
+                                    'cpu': now.ru_utime + now.ru_stime - used.ru_utime - used.ru_stime}) + '\n')
+
+    def timed_run(self, step, flavour, plant):
         mac = self.new_mac(step.name, flavour)
         for before in step.before:
             before.prepare(self, mac)
@@ -1508,15 +1528,19 @@ class SweepCase:
                             item.read |= places[name].read
                         places[name] = item
                 found[step.name] = sorted(places.values(), key=lambda p: p.relative)
-            quicker = {(place.relative, kind) for step in steps if not step.costly
-                       for place in found[step.name] for kind in place.plantings()}
+            quicker = {}
+            for step in steps:
+                for place in found[step.name] if not step.costly else ():
+                    for kind in place.plantings():
+                        quicker[(place.relative, kind)] = quicker.get((place.relative, kind)) or place.written
             tries, elsewhere = {}, set()
             for step in steps:
                 for place in found[step.name]:
                     for kind in place.plantings():
                         if kind == 'own file' and not sweep.leads_somewhere(place.relative):
                             continue
-                        if step.costly and (place.relative, kind) in quicker:
+                        if step.costly and (place.relative, kind) in quicker and (
+                                quicker[(place.relative, kind)] or not place.written):
                             elsewhere.add((step.name, place.relative, kind))
                             continue
                         tries[(step.name, place.relative, kind)] = pool_of(step).submit(sweep.try_place, step.name,
@@ -1569,6 +1593,7 @@ class SweepCase:
             if step_name in ran:
                 failures.append('%s: %s at %s: a known finding\'s place was not found: take it off the known ones' % (
                     step_name, kind, relative))
+        report.extend(self.timings(sweep))
         total = sum(len(p) for p in found.values())
         self.assertGreater(total, 0, 'the traced runs found no place to plant at')
         report.append('%s: %d places (%s), by root: %s; %d plantings (%s); %d failed; %d known; %.0f s' % (
@@ -1582,6 +1607,21 @@ class SweepCase:
         with open(os.path.join(REPORTS, 'sweep-%s.txt' % type(self).__name__), 'w') as f:
             f.write(text + '\n')
         self.assertEqual(failures, [], '%d plantings failed:\n%s' % (len(failures), '\n'.join(failures)))
+
+
+    @staticmethod
+    def timings(sweep):
+        """A line per step: its traced runs (to find, to plant) and their wall and processor time,
+        costliest first."""
+        steps = {}
+        for line in read_jsonl(os.path.join(sweep.scratch, TIMINGS)):
+            runs = steps.setdefault(line['step'], {'find': 0, 'plant': 0, 'wall': 0.0, 'cpu': 0.0})
+            runs['plant' if line['planted'] else 'find'] += 1
+            runs['wall'] += line['wall']
+            runs['cpu'] += line['cpu']
+        return ['time: %-20s %2d runs to find, %2d to plant: %5.0f s wall, %5.0f s processor' % (
+            name, runs['find'], runs['plant'], runs['wall'], runs['cpu'])
+            for name, runs in sorted(steps.items(), key=lambda item: -item[1]['cpu'])]
 
 
 class SweepAsStarter(SweepCase, unittest.TestCase):
