@@ -114,11 +114,15 @@ void App::verifyApp()
         }
     }
 
-    printMessage(kKey, QStringLiteral("Failed: ") + report + QLatin1Char('\n') + command);
+    // Before notarization the assessment rejects a good Developer ID
+    // signature: that is the expected verdict here, not a failure.
     if (exitStatus == 3 && Tarnkit::containsText(report, QStringLiteral("source=Unnotarized Developer ID"))) {
+        printMessage(kKey, QStringLiteral("Not notarized yet, so the assessment rejects it, as expected: ") + report
+                               + QLatin1Char('\n') + command);
         printMessage(kKey, QStringLiteral("Accepted (Unnotarized)."));
         return;
     }
+    printMessage(kKey, QStringLiteral("Failed: ") + report + QLatin1Char('\n') + command);
     printMessage(kKey, report);
 
     examine();

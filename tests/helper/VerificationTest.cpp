@@ -204,7 +204,9 @@ TEST_F(VerificationTest, ChannelAndSourceChooseTheToolAndItsVerdict)
         {"web, notarized", 1, Prepare::Notarized, {"Checking application against GateKeeper", "Accepted"}, 0, {}},
         {"web, not notarized", 1, Prepare::Signed,
          {"Checking application against GateKeeper",
-          "Failed: rejected\nsource=Unnotarized Developer ID\n" + rejectedBy + "\n<cmd>", "Accepted (Unnotarized)."},
+          "Not notarized yet, so the assessment rejects it, as expected: rejected\nsource=Unnotarized Developer ID\n"
+              + rejectedBy + "\n<cmd>",
+          "Accepted (Unnotarized)."},
          0, {}},
         {"web, tampered", 1, Prepare::Tampered,
          {"Checking application against GateKeeper", "Failed: a sealed resource is missing or invalid\n<cmd>",

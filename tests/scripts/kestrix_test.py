@@ -340,6 +340,7 @@ class BuildTest(unittest.TestCase):
         os.makedirs(os.path.join(self.repo, 'scripts'))
         os.makedirs(os.path.join(self.repo, 'tests/fixtures'))
         shutil.copy(SCRIPT, os.path.join(self.repo, 'scripts/kestrix'))
+        shutil.copytree(os.path.join(SOURCE, 'scripts/lib'), os.path.join(self.repo, 'scripts/lib'))
         os.symlink(os.path.join(SOURCE, 'tests/fixtures/bundle'), os.path.join(self.repo, 'tests/fixtures/bundle'))
         self.record = os.path.join(self.tmp, 'calls.jsonl')
         self.started = os.path.join(self.tmp, 'started.jsonl')
@@ -375,7 +376,7 @@ class BuildTest(unittest.TestCase):
     def test_configures_and_says_building_only_when_needed(self):
         nothing = '[0/2] Re-checking globbed directories...\nninja: no work to do.\n'
         work = '[0/2] Re-checking globbed directories...\n[1/2] Building CXX object a.o\n[2/2] Linking CXX executable bin/Kestrix\n'
-        building = 'kestrix: building in %s (the first time takes a while)' % self.build
+        building = 'kestrix: building what it needs first, in %s (the first time takes a while)' % self.build
         cases = [
             # name, configured with, KX_DEBUG_FLAGS, build output, calls, says building
             ('never configured', None, None, work, ['setup', '-S ' + self.repo, '--build ' + self.build], True),
@@ -394,7 +395,7 @@ class BuildTest(unittest.TestCase):
                 result = self.start(output, **changes)
                 self.assertEqual(result.returncode, 0, result.stderr)
                 self.assertEqual(self.calls(), calls)
-                self.assertEqual(building in result.stderr, says, result.stderr)
+                self.assertEqual(result.stderr.count(building), 1 if says else 0, result.stderr)
                 # Ninja's own lines for nothing to do are not shown; the work is.
                 self.assertNotIn('no work to do', result.stderr)
                 self.assertEqual('Linking CXX executable bin/Kestrix' in result.stderr, says)
