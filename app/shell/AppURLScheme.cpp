@@ -4,6 +4,7 @@
 #include "shared/kit/HandBackTokens.h"
 #include "shared/kit/LetterCase.h"
 #include "shared/kit/MessageBoxError.h"
+#include "shared/kit/VisibleText.h"
 
 #include "platform/ui/interaction/Interaction.h"
 #include "platform/ui/interaction/ModalResponse.h"
@@ -36,20 +37,45 @@ AppURLScheme::HandBack AppURLScheme::handBackAllowed(const QByteArray& url, cons
     if (HandBackTokens::redeem(url, clock))
         return HandBack::fromHelperRun;
     // Any local program can open a kx4:// URL; without the helper's token the
-    // user decides whether this run is theirs. The prompt names the whole
-    // path (a file name alone looks like the user's own app wherever it lies)
-    // and the document the run would go to, and Return answers Cancel.
+    // user decides whether this run is theirs, told what Continue would do
+    // with the user's settings, identities and account. The prompt names the
+    // whole path (a file name alone looks like the user's own app wherever it
+    // lies) and the document the run would go to, and Return answers Cancel.
+    // Names read from the bundle are the sender's too: their controls show.
     const QString path = values.value(QStringLiteral("continue"));
-    const QString document = m_services ? m_services->handBackDocument(values) : QString();
+    const HandBackPlan plan = m_services ? m_services->handBackPlan(values) : HandBackPlan();
+    const auto shown = [](const QString& text) { return Tarnkit::visibleControls(text); };
+    const auto quoted = [&shown](const QString& text) { return u'"' + shown(text) + u'"'; };
     kx::ui::Alert alert;
-    alert.messageText = QStringLiteral("Continue processing \"") + path + QStringLiteral("\"?");
+    alert.messageText = QStringLiteral("Continue processing ") + quoted(path) + u'?';
     const QString destination =
-        document.isEmpty()
+        plan.document.isEmpty()
             ? QStringLiteral("It would make a new document for this application.")
-            : QStringLiteral("It would show this run in the document \"") + QFileInfo(document).completeBaseName()
-                  + QStringLiteral("\" (") + document + QStringLiteral("); the document's source application stays as it is.");
+            : QStringLiteral("It would show this run in the document ") + quoted(QFileInfo(plan.document).completeBaseName())
+                  + QStringLiteral(" (") + shown(plan.document)
+                  + QStringLiteral("); the document's source application stays as it is.");
+    QStringList would;
+    would << (plan.application.isEmpty() ? QStringLiteral("Application: none can be read at this path.")
+                                         : QStringLiteral("Application: ") + shown(plan.application));
+    if (plan.formats.isEmpty()) {
+        would << QStringLiteral("Packing: none (") + plan.nothingPacked + QStringLiteral(").");
+    } else {
+        would << QStringLiteral("Packing: ") + plan.formats.join(QStringLiteral(", "))
+                     + (plan.startsNow ? QStringLiteral(", started at once.") : QStringLiteral(", made but not started."));
+        if (plan.formats.contains(QStringLiteral("installer package")))
+            would << QStringLiteral("Installer package signed by: ")
+                         + (plan.installerIdentity.isEmpty() ? QStringLiteral("none (left unsigned)") : quoted(plan.installerIdentity));
+        if (plan.formats.contains(QStringLiteral("disk image")))
+            would << QStringLiteral("Disk image signed by: ")
+                         + (plan.diskImageIdentity.isEmpty() ? QStringLiteral("none (left unsigned)") : quoted(plan.diskImageIdentity));
+        would << (plan.submissionAccount.isEmpty()
+                      ? QStringLiteral("Submitted to Apple: no (Auto-Submit is off or no account is set).")
+                      : QStringLiteral("Submitted to Apple under the account ") + quoted(plan.submissionAccount)
+                            + QStringLiteral(" (Auto-Submit is on)."));
+    }
     alert.informativeText = QStringLiteral("This request did not come from a Kestrix helper run on this Mac. ") + destination
-                            + QStringLiteral(" Continue only if you started it.");
+                            + QStringLiteral("\n\n") + would.join(u'\n')
+                            + QStringLiteral("\n\nContinue only if you started it.");
     alert.buttons = {{QStringLiteral("Cancel")}, {QStringLiteral("Continue")}};
     const auto interaction = kx::ui::Interaction::current();
     const bool allowed =
@@ -81,6 +107,20 @@ bool AppURLScheme::Event_HandleAppleEvent(const QString& eventClass, const QStri
     }
 
     if (Tarnkit::sameText(values.find(QStringLiteral("action")).value_or(QStringLiteral("none")), QStringLiteral("continue"))) {
+        // A helper run hands back the paths it was given, none of them with
+        // a line feed or a direction mark: such a path only serves to make
+        // the prompt or the log say what the sender wants.
+        for (const QString& key : {QStringLiteral("continue"), QStringLiteral("useDocument"), QStringLiteral("originalApp")}) {
+            const QString value = values.value(key);
+            if (Tarnkit::holdsControlOrDirection(value)) {
+                Tarnkit::msgBoxError(kContinueFailed,
+                                     QStringLiteral("The path \"") + Tarnkit::visibleControls(value)
+                                         + QStringLiteral("\" holds control or text-direction characters; no Kestrix "
+                                                          "helper run hands back such a path."),
+                                     QStringLiteral("app.continueProcessingFromHelper"));
+                return false;
+            }
+        }
         const HandBack allowed = handBackAllowed(url, values);
         if (allowed == HandBack::refused || !m_services)
             return false;

@@ -2,10 +2,12 @@
 // in a titled log window, and the hand-back of a helper run. A URL can come
 // from any local program, so the hand-back runs unasked only when it carries a
 // one-time token that the helper left for this user (HandBackTokens); without
-// one the user is asked whether to continue. Help pages must lie inside the
-// help book. Everything runs synchronously on the main thread.
+// one the user is asked whether to continue, told what Continue would do. A
+// hand-back whose paths hold control or direction characters is refused (no
+// helper run hands one back). Help pages must lie inside the help book. Everything runs synchronously on the main thread.
 #pragma once
 
+#include "app/shell/HandBackPlan.h"
 #include "app/shell/URLValueTable.h"
 
 #include "platform/core/Clock.h"
@@ -29,16 +31,17 @@ public:
     // The support request as a sheet on the frontmost document window, or the
     // support e-mail when no document window is open.
     virtual void openSupportRequest() = 0;
-    // Appends `text` to the log window titled `title` (letter case ignored),
-    // made and shown when there is none.
+    // Shows `text` that another program sent in the log window for such text
+    // titled `title` (letter case ignored), made and shown when there is none;
+    // never in a window of the program's own.
     virtual void appendToLogWindow(const QString& title, const QString& text) = 0;
     // The hand-back: false with the reason in `errorText` when it cannot run.
     // `fromHelperRun`: the helper's token came with it; otherwise only the
     // user vouched for it, and it must not change a document for good.
     virtual bool continueProcessingFromHelper(const URLValueTable& values, QString& errorText, bool fromHelperRun) = 0;
-    // The path of the document a hand-back would change, for the prompt; empty
-    // when a new document would be made for it.
-    virtual QString handBackDocument(const URLValueTable& values) = 0;
+    // What a hand-back would do, for the prompt that asks about one no helper
+    // run vouched for.
+    virtual HandBackPlan handBackPlan(const URLValueTable& values) = 0;
 };
 
 class AppURLScheme {

@@ -38,8 +38,7 @@ bool ShellURLSchemeServices::continueProcessingFromHelper(const URLValueTable& v
         values, errorText, fromHelperRun ? HelperHandBack::Origin::helperRun : HelperHandBack::Origin::unvouched);
 }
 
-QString ShellURLSchemeServices::handBackDocument(const URLValueTable& values)
+HandBackPlan ShellURLSchemeServices::handBackPlan(const URLValueTable& values)
 {
-    const kx::FileItem document = HelperHandBack::documentForHandBack(values);
-    return document.isNull() ? QString() : document.nativePath();
+    return HelperHandBack::planForHandBack(values);
 }

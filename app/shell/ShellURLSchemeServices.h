@@ -12,5 +12,5 @@ public:
     void openSupportRequest() override;
     void appendToLogWindow(const QString& title, const QString& text) override;
     bool continueProcessingFromHelper(const URLValueTable& values, QString& errorText, bool fromHelperRun) override;
-    QString handBackDocument(const URLValueTable& values) override;
+    HandBackPlan handBackPlan(const URLValueTable& values) override;
 };

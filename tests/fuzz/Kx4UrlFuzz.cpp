@@ -4,7 +4,8 @@
 //   value of its last item;
 // - the help viewer is only ever asked for a page inside the help book;
 // - the hand-back runs only when the user said Continue or the URL carries
-//   the token a helper run left for exactly this URL.
+//   the token a helper run left for exactly this URL, and never for paths
+//   holding control or direction characters.
 // Input: one selector byte (bit 0: the user answers Continue; bit 1: a
 // helper token is made for the URL first), the URL, and in token mode after
 // a 0xFF byte what is appended to the tokenized URL before it is sent.
@@ -13,6 +14,7 @@
 
 #include "shared/kit/HandBackTokens.h"
 #include "shared/kit/LetterCase.h"
+#include "shared/kit/VisibleText.h"
 
 #include "tests/fuzz/FuzzHome.h"
 #include "tests/fuzz/FuzzInteraction.h"
@@ -36,7 +38,7 @@ public:
         vouched = fromHelperRun;
         return true;
     }
-    QString handBackDocument(const URLValueTable&) override { return {}; }
+    HandBackPlan handBackPlan(const URLValueTable&) override { return {}; }
     QStringList helpPages;
     int handBacks = 0;
     bool vouched = false;
@@ -112,6 +114,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     if (recorder->handBacks > 1)
         std::abort();
+    // A path with controls or direction marks is refused, token or not, with
+    // a box that says so.
+    const URLValueTable table = URLValueTable::parse(url);
+    bool cleanPaths = true;
+    for (const char* key : {"continue", "useDocument", "originalApp"})
+        cleanPaths = cleanPaths && !Tarnkit::holdsControlOrDirection(table.value(QString::fromLatin1(key)));
+    if (!cleanPaths && recorder->handBacks != 0)
+        std::abort();
     if (recorder->handBacks == 1) {
         const bool validToken = tokenMode && suffix.isEmpty();
         // Asked and answered Continue, or let through by its token without asking.
@@ -121,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (recorder->vouched != (interaction->alertsAsked == 0))
             std::abort();
     }
-    if (tokenMode && suffix.isEmpty() && interaction->alertsAsked != 0)
+    if (tokenMode && suffix.isEmpty() && cleanPaths && interaction->alertsAsked != 0)
         std::abort();
     kx::ui::Interaction::install(nullptr);
     return 0;

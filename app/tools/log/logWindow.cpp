@@ -8,6 +8,8 @@
 
 #include "shared/kit/AtomicSave.h"
 #include "shared/kit/FinderActions.h"
+#include "shared/kit/Log.h"
+#include "shared/kit/VisibleText.h"
 
 #include "platform/core/RuntimeException.h"
 #include "platform/ui/appkit/NSFont.h"
@@ -375,20 +377,36 @@ logWindow* logWindow::showText(const QString& title, const QString& text)
 
 logWindow* logWindow::appendTo(const QString& title, const QString& text)
 {
+    // Any program of the user can send this text: it never reaches a window
+    // of the program's own (a document's live log above all, whose lines a
+    // save keeps as the run's log), and every line says where it came from.
+    const QString shownTitle = Tarnkit::visibleControls(title);
     logWindow* target = nullptr;
+    int outside = 0;
     for (logWindow* open : openLogWindows()) {
-        if (open->title().compare(title, Qt::CaseInsensitive) == 0) {
+        if (!open->m_fromOtherPrograms)
+            continue;
+        ++outside;
+        if (!target && open->title().compare(shownTitle, Qt::CaseInsensitive) == 0)
             target = open;
-            break;
-        }
     }
     if (!target) {
+        if (outside >= kOtherProgramsWindowLimit) {
+            Tarnkit::log(QStringLiteral("logWindow.appendTo refused the text for \"") + shownTitle
+                         + QStringLiteral("\": ") + QString::number(outside)
+                         + QStringLiteral(" windows of text from other programs are open"));
+            return nullptr;
+        }
         auto window = std::make_shared<logWindow>();
-        window->setTitle(title);
+        window->m_fromOtherPrograms = true;
+        window->setTitle(shownTitle);
         window->Show();
         target = window.get();
     }
-    target->append(text);
+    QStringList lines = Tarnkit::visibleControls(text, true).split(u'\n');
+    for (QString& line : lines)
+        line.prepend(kFromOtherProgram);
+    target->append(lines.join(windowEol()));
     return target;
 }
 

@@ -81,9 +81,16 @@ public:
     static logWindow* openFile(const kx::FileItem& file);
     // A new window with a title and a fixed text, shown.
     static logWindow* showText(const QString& title, const QString& text);
-    // Appends to the open window titled `title` (letter case ignored), made
-    // and shown when there is none; an existing one is not brought forward.
+    // Text another program sent (a kx4:// URL): appended to the open window
+    // made by this call for the title `title` (letter case ignored), made and
+    // shown when there is none; an existing one is not brought forward. Never
+    // a window of the program's own. Controls in the title and text show as
+    // escapes, and each line begins with kFromOtherProgram. With
+    // kOtherProgramsWindowLimit such windows open, a new title is refused
+    // (null, one line in the program's log).
     static logWindow* appendTo(const QString& title, const QString& text);
+    static inline const QString kFromOtherProgram = QStringLiteral("[from another program] ");
+    static constexpr int kOtherProgramsWindowLimit = 8;
     // The open log window on the document window's live log, or null.
     static logWindow* findFor(kx::ui::Window& documentWindow);
     // A new live-log window, titled and scrolled to its end; not shown.
@@ -104,6 +111,8 @@ private:
 
     std::weak_ptr<kx::ui::Window> mScriptEditor;
     kx::FileItem m_logFile;
+    // Made by appendTo for text another program sent.
+    bool m_fromOtherPrograms = false;
     double m_lastreadDate = 0;
     qint64 m_bytesRead = 0;
     std::int64_t m_animationBehavior = 0;

@@ -2,6 +2,7 @@
 // its log and progress list show, its source application, and the packing
 // jobs started (or not) behind the finished wrap row.
 #include "app/shell/HelperHandBack.h"
+#include "app/shell/HandBackPlan.h"
 
 #include "tests/app/shell/ShellWindowDouble.h"
 
@@ -9,9 +10,14 @@
 
 #include "app/core/kit/WindowRegistry.h"
 #include "app/core/services/FileTypes1.h"
+#include "app/submission/accounts/ASAccount.h"
 
 #include "shared/bridge/Foundation.h"
 #include "shared/document/kxdPacking.h"
+#include "shared/document/kxdSubmission.h"
+#include "shared/signing/DocumentSigningAdapter.h"
+#include "shared/signing/certificateProxy.h"
+#include "shared/signing/codesigningTeam.h"
 #include "shared/kit/PathTexts.h"
 
 #include "platform/core/ManualClock.h"
@@ -283,6 +289,101 @@ TEST_F(HandBackTest, TheDocumentAHandBackWouldChange)
                                                         error))
         << error.toStdString();
     EXPECT_EQ(lookUp("kx4://continue=" + encoded(m_app)), document);
+}
+
+// What the prompt tells Continue would do, as the hand-back would do it: the
+// application, the document (an open window's own settings), the archives of
+// the URL's channel, the identities that sign them and, with Auto-Submit on,
+// the account they go to Apple under. Looking makes nothing.
+TEST_F(HandBackTest, WhatAHandBackWouldDo)
+{
+    ASAccount::resetForTesting();
+    const QString documentPath = saveDocument("Docs/Sample.kx4", true);
+    QString error;
+    ASSERT_TRUE(handBack("kx4://continue=" + encoded(m_app) + "&useDocument=" + encoded(documentPath), error))
+        << error.toStdString();
+    ASSERT_EQ(m_windows.size(), 1);
+    const std::shared_ptr<kestrixDocument> document = m_windows.first()->document();
+    const std::shared_ptr<TWSourceApplication> sample = TWSourceApplication::createWithFile(kx::FileItem(m_app), error);
+    ASSERT_TRUE(sample);
+    const QString application = "Sample " + sample->version() + " (com.example.sample)";
+
+    // The open window's settings, not the saved ones: every format, a team
+    // with its roles, an account, Auto-Submit for channel 1.
+    document->packing()->setDeveloperIDFormats(1 | 2 | 4);
+    document->packing()->setInternalAppStoreFormats(2);
+    auto team = codesigningTeam::create();
+    team->name = QStringLiteral("Sample Dev Ltd");
+    team->ID = QString::fromLatin1(kFixtureTeamID);
+    const auto role = [](const QString& summary) {
+        auto made = certificateProxy::notInstalled(QStringLiteral("Role"));
+        made->setStatus(certificateProxy::statusValid);
+        made->subjectSummary = summary;
+        return made;
+    };
+    team->developerIDApplication = role("Developer ID Application: Sample Dev Ltd (A1B2C3D4E5)");
+    team->developerIDInstaller = role("Developer ID Installer: Sample Dev Ltd (A1B2C3D4E5)");
+    team->appStoreInstaller = role("3rd Party Mac Developer Installer: Sample Dev Ltd (A1B2C3D4E5)");
+    document->codesigning()->setTeam(std::make_shared<Security::DocumentTeam>(team));
+    auto account = ASAccount::newBlank();
+    account->name = QStringLiteral("Release");
+    account->appleID = QStringLiteral("anna@example.com");
+    ASAccount::allAccounts.append(account);
+    document->submission()->setAppleAccountID(account->ID);
+    document->submission()->setAutoSubmit(1);
+
+    const QByteArray named = "kx4://continue=" + encoded(m_app) + "&useDocument=" + encoded(documentPath);
+    const QString installer = "Developer ID Installer: Sample Dev Ltd (A1B2C3D4E5)";
+    const QString image = "Developer ID Application: Sample Dev Ltd (A1B2C3D4E5)";
+    const QString release = "Release (anna@example.com)";
+    struct Case {
+        const char* name;
+        std::function<void()> prepare;
+        QByteArray url;
+        HandBackPlan plan;
+    };
+    const QStringList all = {"zip archive", "installer package", "disk image"};
+    const QList<Case> cases = {
+        {"everything", {}, named + "&channel=1", {application, documentPath, all, {}, true, installer, image, release}},
+        {"jobs made only", {}, named + "&channel=1&test=yes",
+         {application, documentPath, all, {}, false, installer, image, release}},
+        {"the internal channel: its formats, never submitted", {}, named + "&channel=8",
+         {application, documentPath, {"installer package"}, {}, true,
+          "3rd Party Mac Developer Installer: Sample Dev Ltd (A1B2C3D4E5)", {}, {}}},
+        {"Auto-Submit off", [&] { document->submission()->setAutoSubmit(0); }, named + "&channel=1",
+         {application, documentPath, all, {}, true, installer, image, {}}},
+        {"no team", [&] { document->codesigning()->setTeam(nullptr); }, named + "&channel=1",
+         {application, documentPath, all, {}, true, {}, {}, {}}},
+        {"Auto-Pack disabled", [&] { document->packing()->setAutoPackDisabled(true); }, named + "&channel=1",
+         {application, documentPath, {}, "Auto-Pack is disabled", true, {}, {}, {}}},
+        {"pack only", {}, named + "&channel=1&packPack=1", {application, documentPath, all, {}, true, {}, {}, {}}},
+        {"no archives on the document's channel", [&] { document->packing()->setDeveloperIDFormats(0); },
+         named + "&channel=8", {application, documentPath, {}, "the document makes no archives", true, {}, {}, {}}},
+        {"no application", {}, "kx4://continue=%2Fgone%2FA.app&useDocument=" + encoded(documentPath),
+         {{}, documentPath, {}, "the document makes no archives", true, {}, {}, {}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.prepare)
+            c.prepare();
+        const HandBackPlan plan = HelperHandBack::planForHandBack(URLValueTable::parse(c.url));
+        EXPECT_EQ(plan.application, c.plan.application);
+        EXPECT_EQ(plan.document, c.plan.document);
+        EXPECT_EQ(plan.formats, c.plan.formats);
+        EXPECT_EQ(plan.nothingPacked, c.plan.nothingPacked);
+        EXPECT_EQ(plan.startsNow, c.plan.startsNow);
+        EXPECT_EQ(plan.installerIdentity, c.plan.installerIdentity);
+        EXPECT_EQ(plan.diskImageIdentity, c.plan.diskImageIdentity);
+        EXPECT_EQ(plan.submissionAccount, c.plan.submissionAccount);
+    }
+
+    // No document yet: the new-document settings, and none is made.
+    const HandBackPlan fresh = HelperHandBack::planForHandBack(URLValueTable::parse("kx4://continue=" + encoded(m_app)));
+    EXPECT_EQ(fresh.application, application);
+    EXPECT_TRUE(fresh.document.isEmpty());
+    EXPECT_TRUE(fresh.submissionAccount.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(AppDataFolder::dataDocumentsFolder().nativePath())) << "looking made a document";
+    ASAccount::resetForTesting();
 }
 
 } // namespace

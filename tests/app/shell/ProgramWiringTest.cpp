@@ -31,6 +31,7 @@
 #include "shared/kit/NotificationBus.h"
 
 #include <QSet>
+#include <QUrl>
 
 namespace kxtest {
 namespace {
@@ -173,7 +174,8 @@ TEST_F(ProgramWiringTest, AddressArgumentsReachTheSchemeAndItTheRegistry)
     app->handleArguments({"kx4://logID=Build&log=second"});
     const QList<logWindow*> windows = logWindowsTitled(QStringLiteral("Build"));
     ASSERT_EQ(windows.size(), 1);
-    EXPECT_EQ(windows.first()->logViewer().text(), QStringLiteral("first line\nsecond"));
+    EXPECT_EQ(windows.first()->logViewer().text(),
+              QStringLiteral("[from another program] first line\n[from another program] second"));
 }
 
 // The document window's View-menu log command opens the log viewer on that
@@ -202,6 +204,15 @@ TEST_F(ProgramWiringTest, TheLogCommandShowsTheDocumentWindowsOwnLog)
     clock.advanceMilliseconds(2);   // the bus delivers
     EXPECT_TRUE(viewer->logViewer().text().contains(QStringLiteral("after the viewer\n")))
         << viewer->logViewer().text().toStdString();
+
+    // Another program's text under the viewer's own title stays out of the
+    // document's log and its viewer.
+    const QString before = viewer->logViewer().text();
+    app->handleArguments(
+        {"kx4://logID=" + QString::fromLatin1(QUrl::toPercentEncoding(viewer->title())) + "&log=The%20staple%20worked!"});
+    clock.advanceMilliseconds(2);
+    EXPECT_EQ(viewer->logViewer().text(), before);
+    EXPECT_FALSE(editor->sharedLog()->allData().contains(QStringLiteral("staple")));
 
     ASSERT_TRUE(editor->menuHandlers().invoke(command));
     // Earlier tests may leave other viewers open; this window has one.

@@ -4,6 +4,7 @@
 #include "app/shell/AppURLScheme.h"
 
 #include "shared/kit/HandBackTokens.h"
+#include "shared/kit/VisibleText.h"
 
 #include "platform/core/ManualClock.h"
 
@@ -41,9 +42,9 @@ public:
         errorText = failure;
         return failure.isEmpty();
     }
-    QString handBackDocument(const URLValueTable&) override { return document; }
+    HandBackPlan handBackPlan(const URLValueTable&) override { return plan; }
     QStringList calls;
-    QString document;
+    HandBackPlan plan;
     bool vouched = false;
     URLValueTable handedBack;
     QString failure;
@@ -269,20 +270,48 @@ TEST_F(URLSchemeTest, HandBackAsksWithoutAToken)
     EXPECT_TRUE(interaction().questions().isEmpty());
     EXPECT_TRUE(m_services->vouched);
 
+    // The prompt tells what Continue would do: the application, the
+    // document, what it packs, who signs, where it is submitted.
+    HandBackPlan full;
+    full.application = QStringLiteral("My App 1.2 (com.example.my)");
+    full.document = QStringLiteral("/Users/me/Docs/Sample.kx4");
+    full.formats = QStringList{QStringLiteral("zip archive"), QStringLiteral("installer package"),
+                               QStringLiteral("disk image")};
+    full.installerIdentity = QStringLiteral("Developer ID Installer: Anna Example (TEAM123456)");
+    full.diskImageIdentity = QStringLiteral("Developer ID Application: Anna Example (TEAM123456)");
+    full.submissionAccount = QStringLiteral("Work (anna@example.com)");
+    HandBackPlan unsignedTest;
+    unsignedTest.application = QStringLiteral("Ev\u202Eppa.exe 1 (x)");
+    unsignedTest.formats = QStringList{QStringLiteral("installer package")};
+    unsignedTest.startsNow = false;
+    HandBackPlan nothing;
+    nothing.document = full.document;
+    nothing.nothingPacked = QStringLiteral("Auto-Pack is disabled");
+    const QString existing = QStringLiteral("It would show this run in the document \"Sample\" "
+                                            "(/Users/me/Docs/Sample.kx4); the document's source application stays as it is.");
     struct Case {
         const char* name;
-        QString document;
-        QString destination;
+        HandBackPlan plan;
+        QString told;   // between the first sentence and the last
     };
     const QList<Case> cases = {
-        {"an existing document", "/Users/me/Docs/Sample.kx4",
-         "It would show this run in the document \"Sample\" (/Users/me/Docs/Sample.kx4); the document's source "
-         "application stays as it is."},
-        {"a document to be made", {}, "It would make a new document for this application."},
+        {"everything", full,
+         existing + "\n\nApplication: My App 1.2 (com.example.my)\n"
+                    "Packing: zip archive, installer package, disk image, started at once.\n"
+                    "Installer package signed by: \"Developer ID Installer: Anna Example (TEAM123456)\"\n"
+                    "Disk image signed by: \"Developer ID Application: Anna Example (TEAM123456)\"\n"
+                    "Submitted to Apple under the account \"Work (anna@example.com)\" (Auto-Submit is on)."},
+        {"a new document, unsigned, not started", unsignedTest,
+         "It would make a new document for this application.\n\nApplication: Ev\\u202Eppa.exe 1 (x)\n"
+         "Packing: installer package, made but not started.\n"
+         "Installer package signed by: none (left unsigned)\n"
+         "Submitted to Apple: no (Auto-Submit is off or no account is set)."},
+        {"nothing packed, no application", nothing,
+         existing + "\n\nApplication: none can be read at this path.\nPacking: none (Auto-Pack is disabled)."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        m_services->document = c.document;
+        m_services->plan = c.plan;
         interaction().clear();
         interaction().respond(1000);   // the first button: Return
         EXPECT_TRUE(handle(tokened).isEmpty());   // replayed: no token any more
@@ -290,7 +319,7 @@ TEST_F(URLSchemeTest, HandBackAsksWithoutAToken)
         const kx::ui::Alert& alert = interaction().questions().first().alert;
         EXPECT_EQ(alert.messageText, QStringLiteral("Continue processing \"/Apps/My App.app\"?"));
         EXPECT_EQ(alert.informativeText, QStringLiteral("This request did not come from a Kestrix helper run on this Mac. ")
-                                             + c.destination + QStringLiteral(" Continue only if you started it."));
+                                             + c.told + QStringLiteral("\n\nContinue only if you started it."));
         ASSERT_EQ(alert.buttons.size(), 2);
         EXPECT_EQ(alert.buttons.at(0).title, QStringLiteral("Cancel"));
         EXPECT_EQ(alert.buttons.at(1).title, QStringLiteral("Continue"));
@@ -299,6 +328,50 @@ TEST_F(URLSchemeTest, HandBackAsksWithoutAToken)
     interaction().respond(1001);   // Continue
     EXPECT_EQ(handle("kx4://continue=%2FApps%2FMy%20App.app"), QStringList{"continue /Apps/My App.app"});
     EXPECT_FALSE(m_services->vouched);
+}
+
+// No helper run hands back a path holding a control or direction character:
+// such a request is refused with a box, never asked about, token or not, and
+// the box shows the characters instead of obeying them.
+TEST_F(URLSchemeTest, PathsWithControlsAreRefused)
+{
+    kx::ManualClock clock(QDateTime::currentMSecsSinceEpoch());
+    m_scheme = std::make_unique<AppURLScheme>(m_services, &clock);
+    struct Case {
+        const char* name;
+        QString url;
+        QString shown;   // the path as the box shows it
+    };
+    const QList<Case> cases = {
+        {"a line feed", QStringLiteral("kx4://continue=%2FApps%2FA.app%0AThis request came from your Kestrix helper run"),
+         QStringLiteral("/Apps/A.app\\u000AThis request came from your Kestrix helper run")},
+        {"a right-to-left override", QStringLiteral("kx4://continue=%2FApps%2Fppa%E2%80%AE.exe"),
+         QStringLiteral("/Apps/ppa\\u202E.exe")},
+        {"NUL in the document", QStringLiteral("kx4://continue=%2FApps%2FA.app&useDocument=%2Fd%00.kx4"),
+         QStringLiteral("/d\\u0000.kx4")},
+        {"an isolate in the original", QStringLiteral("kx4://continue=%2FApps%2FA.app&originalApp=%2Fo%E2%81%A6.app"),
+         QStringLiteral("/o\\u2066.app")},
+    };
+    for (const Case& c : cases) {
+        for (const bool withToken : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (withToken ? " with a token" : ""));
+            interaction().clear();
+            QString error;
+            const QString url = withToken ? HandBackTokens::addToken(c.url, error) : c.url;
+            EXPECT_TRUE(handle(url.toUtf8()).isEmpty());
+            ASSERT_EQ(boxes().size(), 1);
+            const QString box = boxes().first();
+            EXPECT_TRUE(box.startsWith(AppURLScheme::kContinueFailed)) << box.toStdString();
+            EXPECT_TRUE(box.contains(QStringLiteral("The path \"") + c.shown + QStringLiteral("\" holds")))
+                << box.toStdString();
+            EXPECT_FALSE(Tarnkit::holdsControlOrDirection(box.section(u'\n', 0, 0))) << box.toStdString();
+        }
+    }
+    // The same paths without the characters are asked about as ever.
+    interaction().clear();
+    interaction().respond(1001);
+    EXPECT_EQ(handle("kx4://continue=%2FApps%2FA.app&useDocument=%2Fd.kx4&originalApp=%2Fo.app"),
+              QStringList{"continue /Apps/A.app"});
 }
 
 } // namespace

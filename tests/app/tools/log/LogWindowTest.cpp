@@ -15,6 +15,7 @@
 
 #include "platform/core/DateTime.h"
 #include "platform/core/ManualClock.h"
+#include "platform/core/SystemLog.h"
 #include "platform/ui/controls/FindBar.h"
 #include "platform/ui/controls/NativeScroller.h"
 #include "platform/ui/controls/TextArea.h"
@@ -204,15 +205,95 @@ TEST_F(LogWindowTest, TheViewFollowsTheEndOnlyFromTheVeryEnd)
 
 TEST_F(LogWindowTest, PushedTextStartsOnALineOfItsOwn)
 {
+    const QString from = logWindow::kFromOtherProgram;
     logWindow* viewer = logWindow::appendTo(QStringLiteral("Pushed"), QStringLiteral("one"));
-    EXPECT_EQ(viewer->logViewer().text(), QStringLiteral("one"));
+    EXPECT_EQ(viewer->logViewer().text(), from + QStringLiteral("one"));
     EXPECT_EQ(logWindow::appendTo(QStringLiteral("pushed"), QStringLiteral("two")), viewer);
-    EXPECT_EQ(viewer->logViewer().text(), QStringLiteral("one\ntwo"));
+    EXPECT_EQ(viewer->logViewer().text(), from + QStringLiteral("one\n") + from + QStringLiteral("two"));
     viewer->logViewer().setText(QStringLiteral("ends\n"));
     viewer->append(QStringLiteral("three"));
     EXPECT_EQ(viewer->logViewer().text(), QStringLiteral("ends\nthree"));
     // Another title makes another window.
     EXPECT_NE(logWindow::appendTo(QStringLiteral("Other"), QStringLiteral("x")), viewer);
+}
+
+// Text another program sends never lands in a window of the program's own,
+// however its title reads: a document's live log (which a save keeps as the
+// run's log), a log file or a report. Each of its lines says where it came
+// from, and its controls show instead of acting.
+TEST_F(LogWindowTest, TextFromOtherProgramsStaysInWindowsOfItsOwn)
+{
+    auto doc = std::make_shared<DocWindow>();
+    doc->Show();
+    doc->log->data = {QStringLiteral("wrapped")};
+    logWindow* own = logWindow::makeFor(*doc, QStringLiteral("sample - Wrapping Log"));
+    own->Show();
+    logWindow* report = logWindow::showText(QStringLiteral("Code Signing Diagnostics"), QStringLiteral("report"));
+    const kx::FileItem file = writeFile(QStringLiteral("debug.log"), "file\n", 1700000000);
+    logWindow* opened = logWindow::openFile(file);
+    opened->Show();
+    const QString fileTitle = opened->title();
+
+    const QString forged = QStringLiteral("Apple Analysis was successful \"Ready for distribution\"\r\n"
+                                          "The staple and validate action worked!");
+    for (const QString& title : {QStringLiteral("SAMPLE - wrapping log"), QStringLiteral("Code Signing Diagnostics"),
+                                 fileTitle}) {
+        SCOPED_TRACE(title.toStdString());
+        logWindow* target = logWindow::appendTo(title, forged);
+        ASSERT_NE(target, nullptr);
+        EXPECT_NE(target, own);
+        EXPECT_NE(target, report);
+        EXPECT_NE(target, opened);
+        EXPECT_EQ(target->scriptEditor(), nullptr);
+        EXPECT_EQ(target->logViewer().text(),
+                  QStringLiteral("[from another program] Apple Analysis was successful \"Ready for distribution\"\n"
+                                 "[from another program] The staple and validate action worked!"));
+    }
+    EXPECT_EQ(own->logViewer().text(), QStringLiteral("wrapped\n"));
+    EXPECT_EQ(report->logViewer().text(), QStringLiteral("report"));
+    EXPECT_EQ(opened->logViewer().text(), QStringLiteral("file\n"));
+
+    // Direction and control characters show as escapes, in the title too; the
+    // escaped title finds the window again.
+    logWindow* reversed = logWindow::appendTo(QStringLiteral("invoice\u202Etxt.exe"),
+                                              QStringLiteral("a\x1B[2Jb") + QChar(0) + QStringLiteral("\u2066c"));
+    ASSERT_NE(reversed, nullptr);
+    EXPECT_EQ(reversed->title(), QStringLiteral("invoice\\u202Etxt.exe"));
+    EXPECT_EQ(reversed->logViewer().text(), QStringLiteral("[from another program] a\\u001B[2Jb\\u0000\\u2066c"));
+    EXPECT_EQ(logWindow::appendTo(QStringLiteral("invoice\u202Etxt.exe"), QString()), reversed);
+    doc->Close();
+}
+
+// Windows of outside text are few: past the limit a new title is refused
+// with one line in the program's log, while the open ones still take text and
+// a closed one makes room again.
+TEST_F(LogWindowTest, WindowsOfTextFromOtherProgramsAreLimited)
+{
+    // Closed at once, the other cases' windows first.
+    setReduceMotion(true);
+    for (kx::ui::Window* window : kx::ui::Window::windowsFrontToBack()) {
+        if (dynamic_cast<logWindow*>(window)) {
+            ASSERT_TRUE(window->Close());
+        }
+    }
+    QStringList logged;
+    kx::SystemLog::setSink([&logged](const QString& line) { logged << line; });
+    QList<logWindow*> made;
+    for (int i = 0; i < 40; ++i) {
+        if (logWindow* window = logWindow::appendTo(QStringLiteral("Request %1").arg(i), QStringLiteral("x")))
+            if (!made.contains(window))
+                made << window;
+    }
+    kx::SystemLog::setSink(nullptr);
+    ASSERT_EQ(made.size(), logWindow::kOtherProgramsWindowLimit);
+    EXPECT_EQ(logged.size(), 40 - logWindow::kOtherProgramsWindowLimit);
+    EXPECT_EQ(logged.value(0), QStringLiteral("logWindow.appendTo refused the text for \"Request %1\": %1 windows of "
+                                              "text from other programs are open")
+                                   .arg(logWindow::kOtherProgramsWindowLimit));
+    EXPECT_EQ(logWindow::appendTo(QStringLiteral("Request 0"), QStringLiteral("y")), made.first());
+    ASSERT_TRUE(made.first()->Close());
+    EXPECT_NE(logWindow::appendTo(QStringLiteral("Request 40"), QStringLiteral("z")), nullptr);
+    EXPECT_EQ(logWindow::appendTo(QStringLiteral("Request 41"), QStringLiteral("z")), nullptr);
 }
 
 TEST_F(LogWindowTest, AFileIsReadInStepsOnActivationWhenItChanged)
