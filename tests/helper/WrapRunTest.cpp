@@ -22,8 +22,10 @@
 #include "shared/document/kxdSingleFileOptions.h"
 #include "shared/kit/AppKit.h"
 #include "shared/kit/AtomicSave.h"
+#include "shared/kit/HandBackTokens.h"
 #include "shared/signing/TeamText.h"
 
+#include "platform/core/Clock.h"
 #include "platform/core/FileItem.h"
 #include "platform/core/SQLiteDatabase.h"
 #include "platform/core/SQLiteRowSet.h"
@@ -32,6 +34,7 @@
 #include "platform/foundation/String.h"
 #include "platform/system/AtomicReplace.h"
 #include "platform/system/StandardFolders.h"
+#include "platform/system/URLDelivery.h"
 
 #include "tests/helper/InProcessRun.h"
 #include "tests/helper/WrapKit.h"
@@ -49,9 +52,16 @@
 #include <QRegularExpression>
 #include <QUrl>
 
+#include <atomic>
 #include <cerrno>
+#include <cstring>
+#include <mutex>
+#include <thread>
 
+#include <poll.h>
 #include <sched.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 
 namespace kxtest {
 namespace {
@@ -123,6 +133,106 @@ QMap<QString, QString> urlPairs(const QString& url, QStringList* order = nullptr
     }
     return pairs;
 }
+
+// The log a hand-back's token carries (its token is used up).
+QString carriedLog(const QString& url)
+{
+    QString log;
+    EXPECT_TRUE(HandBackTokens::redeem(url.toUtf8(), kx::SystemClock(), &log)) << url.toStdString();
+    return log;
+}
+
+// The GUI's end of the delivery socket, in a thread of its own: takes one
+// message and holds its answer for `holdMs` before it acknowledges it, so
+// that a sender lives (and shows its command line) at least that long.
+class HeldListener {
+public:
+    explicit HeldListener(int holdMs)
+    {
+        kx::Expected<kx::system::delivery::SocketPlace> place = kx::system::delivery::prepareSocketPlace();
+        if (!place) {
+            ADD_FAILURE() << place.error().toStdString();
+            return;
+        }
+        m_place = std::move(*place);
+        const QByteArray path = QFile::encodeName(m_place.address());
+        sockaddr_un address {};
+        address.sun_family = AF_UNIX;
+        std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+        m_fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        EXPECT_EQ(::bind(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0) << std::strerror(errno);
+        EXPECT_EQ(::listen(m_fd, 4), 0);
+        m_thread = std::thread([this, holdMs] {
+            while (!m_stop) {
+                pollfd wait {m_fd, POLLIN, 0};
+                if (::poll(&wait, 1, 50) != 1)
+                    continue;
+                const int peer = ::accept4(m_fd, nullptr, nullptr, SOCK_CLOEXEC);
+                QByteArray received;
+                kx::system::delivery::ReceivedMessage message;
+                char buffer[65536];
+                while (message.state == kx::system::delivery::ReceivedMessage::State::Incomplete) {
+                    const ssize_t got = ::recv(peer, buffer, sizeof buffer, 0);
+                    if (got <= 0)
+                        break;
+                    received.append(buffer, qsizetype(got));
+                    message = kx::system::delivery::readMessage(received);
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+                (void)::send(peer, "1", 1, MSG_NOSIGNAL);
+                ::close(peer);
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                m_received.append(message.arguments);
+            }
+        });
+    }
+    ~HeldListener()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (m_place.folder.valid())
+            ::unlinkat(m_place.folder.get(), QFile::encodeName(m_place.name).constData(), 0);
+    }
+    QList<QStringList> received()
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        return m_received;
+    }
+
+private:
+    kx::system::delivery::SocketPlace m_place;
+    int m_fd = -1;
+    std::atomic<bool> m_stop = false;
+    std::thread m_thread;
+    std::mutex m_mutex;
+    QList<QStringList> m_received;
+};
+
+// Every command line holding "kx4:" that it sees until its standard input
+// closes, polled in /proc; "ready" once it has looked everywhere once.
+constexpr const char* kCommandLineWatcher = R"(
+import os, select, sys
+seen, ready = set(), False
+while not select.select([sys.stdin], [], [], 0)[0]:
+    for pid in os.listdir('/proc'):
+        if not pid.isdigit() or int(pid) == os.getpid():
+            continue
+        try:
+            with open('/proc/%s/cmdline' % pid, 'rb') as f:
+                line = f.read()
+        except OSError:
+            continue
+        if b'kx4:' in line:
+            seen.add(line.replace(b'\0', b' ').decode('utf-8', 'replace'))
+    if not ready:
+        print('ready', flush=True)
+        ready = True
+for line in sorted(seen):
+    print(line)
+)";
 
 class WrapRunTest : public SandboxTest {
 protected:
@@ -341,11 +451,11 @@ TEST_F(WrapRunTest, DeployDestinationsAndTheHandBack)
             EXPECT_TRUE(isUniversal(m_app + "/Contents/MacOS/Sample"));
             continue;
         }
-        EXPECT_TRUE(result.out.isEmpty()) << "without -v the log goes into the URL: " << result;
+        EXPECT_TRUE(result.out.isEmpty()) << "without -v the log goes to the GUI: " << result;
         ASSERT_EQ(urls.size(), 1) << result;
         QStringList order;
         const QMap<QString, QString> pairs = urlPairs(urls.first(), &order);
-        QStringList expectedOrder = {"continue", "channel", "useDocument", "log"};
+        QStringList expectedOrder = {"continue", "channel", "useDocument"};
         if (c.originalApp)
             expectedOrder << "originalApp";
         expectedOrder << "token";   // the one-time token comes last
@@ -354,7 +464,7 @@ TEST_F(WrapRunTest, DeployDestinationsAndTheHandBack)
         EXPECT_EQ(pairs["channel"], "2");
         EXPECT_EQ(pairs["useDocument"], document);
         EXPECT_EQ(pairs.value("originalApp"), c.originalApp ? m_app : QString());
-        const QString log = pairs["log"];
+        const QString log = carriedLog(urls.first());
         EXPECT_TRUE(log.contains(logLine("wrapApp", "Passing to the KX4 GUI to handle the packing for us."))) << log.toStdString();
         EXPECT_EQ(log.contains(logLine("move", "\"Sample.app\" to ")), c.originalApp) << log.toStdString();
         EXPECT_EQ(log.contains(QRegularExpression("\tRemove: +/")), c.originalApp) << log.toStdString();
@@ -373,6 +483,57 @@ TEST_F(WrapRunTest, DeployDestinationsAndTheHandBack)
             makeSampleApp(m_app);
         }
     }
+}
+
+// A wrap's hand-back never puts its URL on a command line, where every local
+// user can read it in /proc: a watcher of another user (uid 65534) polling
+// every process's command line all through the run sees no line with the
+// URL's paths or its token, while a line it is shown on purpose is seen. The
+// stand-in GUI holds its answer, so a program that carried the URL would
+// live long enough to be seen. As any other user the watcher runs as this
+// one: a command line is open to every user alike, so it sees what another
+// user's would.
+TEST_F(WrapRunTest, TheHandBackStandsOnNoCommandLine)
+{
+    const QString out = sandbox().path("Out");
+    QDir().mkpath(out);
+    const QString document = saveDocument({2, {1, out}, false});
+    HeldListener gui(1500);
+
+    // The system's own interpreter: one found through PATH can lie in a home
+    // the other user may not enter.
+    QStringList watcher = {QFileInfo::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3", "-c", kCommandLineWatcher};
+    if (::geteuid() == 0)
+        watcher = QStringList{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"} + watcher;
+    RunningProgram watching(watcher.first(), watcher.mid(1));
+    ASSERT_TRUE(watching.started());
+    if (watching.readLine() != std::optional<QByteArray>("ready")) {
+        ADD_FAILURE() << "the watcher did not start: " << watching.finish();
+        return;
+    }
+
+    const QString shown = "kx4://shown-" + QString::number(::getpid());
+    const ProgramResult control = runProgram("sh", {"-c", "sleep 0.5", shown});
+    const ProgramResult result = run({m_app, "-doc", document});
+    const ProgramResult watched = watching.finish();
+    EXPECT_EQ(result.exitCode, 0) << result;
+    ASSERT_TRUE(watched.ok()) << watched;
+    const QStringList seen = watched.outText().split('\n', Qt::SkipEmptyParts);
+    EXPECT_FALSE(seen.filter(shown).isEmpty()) << "the watcher sees a command line shown to it: " << watched;
+
+    // The GUI still gets the hand-back, with its token and its log.
+    const QList<QStringList> received = gui.received();
+    ASSERT_EQ(received.size(), 1) << result;
+    ASSERT_EQ(received.first().size(), 1);
+    const QString url = received.first().first();
+    const QMap<QString, QString> pairs = urlPairs(url);
+    EXPECT_EQ(pairs["continue"], out + "/Sample.app");
+    ASSERT_EQ(pairs["token"].size(), 32) << url.toStdString();
+    for (const QString& line : seen) {
+        EXPECT_FALSE(line.contains(pairs["token"])) << line.toStdString();
+        EXPECT_FALSE(line.contains(QString::fromLatin1(QUrl::toPercentEncoding(out)))) << line.toStdString();
+    }
+    EXPECT_TRUE(carriedLog(url).contains(logLine("wrapApp", "Passing to the KX4 GUI to handle the packing for us.")));
 }
 
 // -dumpdb writes the scan database to the Desktop; the application's row is
@@ -520,7 +681,7 @@ TEST_F(WrapRunTest, SignedDeployElsewhere)
     const QStringList urls = openedURLs();
     ASSERT_EQ(urls.size(), 1) << result;
     const QMap<QString, QString> pairs = urlPairs(urls.first());
-    const QString log = pairs["log"];
+    const QString log = carriedLog(urls.first());
     EXPECT_EQ(pairs["continue"], out + "/Sample.app");
     EXPECT_EQ(pairs["originalApp"], m_app);
     EXPECT_TRUE(log.contains(logLine("signing identity", "Developer ID Application: Sample Dev Ltd (A1B2C3D4E5); status: ")))
