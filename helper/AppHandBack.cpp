@@ -123,6 +123,8 @@ void App::showURL(const QString& url, const QString& log)
     const bool handed = bool(kx::system::delivery::openURL(url));
     if (handed && mhandBackCarriesLog)
         return;
+    if (!handed)
+        HandBackTokens::withdraw(url.toUtf8());
     // Not sent (nothing on this machine is the program itself to take it),
     // or sent without its log: the log is kept where the user finds it.
     const kx::FileItem whole = logFile.isNull() ? wrappingErrorsLog() : logFile;

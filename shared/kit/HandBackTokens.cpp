@@ -124,6 +124,16 @@ QByteArray withoutToken(const QByteArray& url, QString& token)
     return url.left(at);
 }
 
+void withdraw(const QByteArray& url)
+{
+    QString token;
+    (void)withoutToken(url, token);
+    if (!isTokenName(token))
+        return;
+    if (const auto held = kx::system::StateRoot::open(kx::system::StateRoot::Place::HandBack, false))
+        ::unlinkat(held->descriptor(), token.toLatin1().constData(), 0);
+}
+
 bool redeem(const QByteArray& url, const kx::Clock& clock, QString* log)
 {
     if (log)

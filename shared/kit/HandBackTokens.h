@@ -37,6 +37,10 @@ QString addToken(const QString& url, const QString& log, QString& error);
 // value, empty when there is none.
 QByteArray withoutToken(const QByteArray& url, QString& token);
 
+// Removes the token file of a URL that was never handed over, and the log in
+// it with it.
+void withdraw(const QByteArray& url);
+
 // Whether `url` carries a valid token; the token file is removed either way.
 // `log` receives the log the token carried.
 bool redeem(const QByteArray& url, const kx::Clock& clock, QString* log = nullptr);

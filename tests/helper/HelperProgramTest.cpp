@@ -17,6 +17,7 @@
 #include "platform/foundation/String.h"
 #include "platform/system/AtomicReplace.h"
 
+#include "tests/helper/DeliveryListener.h"
 #include "tests/helper/HelperTestSupport.h"
 #include "tests/support/BadDocuments.h"
 #include "tests/support/Fixtures.h"
@@ -468,11 +469,14 @@ TEST_F(HelperProgramTest, DocumentFoundInTheDataFolder)
 
 TEST_F(HelperProgramTest, PackHandBackWithAChannel)
 {
+    HeldListener gui(0);
     const ProgramResult result = run({m_app, "-doc", m_document, "-pack", "ONLY", "-channel", "1"});
     EXPECT_EQ(result.exitCode, 0) << result;
     EXPECT_TRUE(result.out.isEmpty()) << result;
+    EXPECT_TRUE(result.err.isEmpty()) << result;
     const QStringList urls = openedURLs();
     ASSERT_EQ(urls.size(), 1);
+    EXPECT_EQ(gui.received(), QList<QStringList>{urls});
     const QString url = urls.first();
     ASSERT_TRUE(url.startsWith("kx4://continue=")) << url.toStdString();
     QMap<QString, QString> pairs;
@@ -534,6 +538,10 @@ TEST_F(HelperProgramTest, AHandBackGoesOnlyToTheProgramItself)
         EXPECT_TRUE(result.errText().contains("kxhelper: the result was not handed to Kestrix")) << result;
         EXPECT_TRUE(result.errText().contains("the log is in " + log)) << result;
         EXPECT_FALSE(result.errText().contains("token=")) << result;
+        // The token that went nowhere goes, and the copy of the log in it.
+        EXPECT_EQ(QDir(sandbox().home() + "/Library/Application Support/com.tarnwell.kestrix4RG2/HandBack")
+                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList());
         QFile kept(log);
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << log.toStdString();
         EXPECT_TRUE(QString::fromUtf8(kept.readAll()).contains("Passing to the KX4 GUI to handle the packing for us."));
