@@ -392,6 +392,13 @@ TEST_F(URLDeliveryTest, WithNobodyListeningOpenStartsOnlyTheProgramItself)
         EXPECT_EQ(received.first(), QStringList{url});
         EXPECT_EQ(recordedCalls(calls).value(0), QStringList{QStringLiteral("kx4://")});
     }
+    // A started program that ends without listening got nothing, and open
+    // says so rather than claiming the URL was opened.
+    QFile::remove(calls);
+    QFile(served).open(QIODevice::WriteOnly);
+    const ProgramResult ended = runProgram(m_sandbox.toolbox() + QStringLiteral("/usr/bin/open"), {url});
+    EXPECT_EQ(ended.exitCode, 1) << ended;
+    EXPECT_EQ(recordedCalls(calls), QList<QStringList>{QStringList{QStringLiteral("kx4://")}});
     // What a user without root's rights meets, too.
     kxtest::ranAgainAsNobody();
 }
