@@ -2,12 +2,12 @@
 // of this user on this Mac, and carry the run's session log to the GUI. The
 // helper writes a file named by 128 random bits into "HandBack" in the GUI's
 // Application Support folder (folder 0700, file 0600, reached beneath the
-// held state root) holding the URL without its token item, a line feed and
-// the log, sealed with this user's record key (RecordSeal::sealed), and adds
-// "token=<hex>" to the URL. The GUI accepts a token once: the file must be
-// the user's, a plain file no one else may read or write, at most 15 minutes
-// old, and hold the seal of the URL it came with; it is deleted as soon as
-// it is looked at, whether it matched or not.
+// held state root) holding the URL without its token item and the log, each
+// ended by a line feed, sealed with this user's record key
+// (RecordSeal::sealed), and adds "token=<hex>" to the URL. The GUI accepts a
+// token once: the file must be the user's, a plain file no one else may read
+// or write, at most 15 minutes old, and hold the seal of the URL it came
+// with; it is deleted as soon as it is looked at, whether it matched or not.
 #pragma once
 
 #include "platform/core/Clock.h"
