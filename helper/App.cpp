@@ -544,7 +544,8 @@ int App::packHandBack()
     showURL(handBackURL({{QStringLiteral("continue"), appToProcess->file().nativePath()},
                          {QStringLiteral("channel"), QString::number(channel)},
                          {QStringLiteral("log"), log->allData()},
-                         {QStringLiteral("packPack"), packValue}}));
+                         {QStringLiteral("packPack"), packValue}}),
+            log->allData());
     return normalEndStatus();
 }
 

@@ -109,21 +109,21 @@ public:
     // That file, with the session log in it: <support>/helper panic/<year><week>/
     // "<application> <YYYY-MM-DD HH-MM-SS>.log"; none when it could not be written.
     kx::FileItem writePanicLog();
-    // The hand-back to the GUI: runs open with the "kx4://" URL as its one argument.
-    void showURL(const QString& url);
-    // "kx4://" and the pairs, every value percent-encoded. When the URL would
-    // be longer than one argument may be, the "log" value keeps its end after
-    // a "[log shortened: <n> bytes cut]" line; the whole log then goes to
-    // logFile (or the Desktop wrapping-errors log) and the cut is told on stderr.
-    // The last item is a one-time "token" (HandBackTokens) that tells the GUI
-    // the URL came from this user's helper run.
+    // The hand-back to the GUI: the "kx4://" URL delivered to the running
+    // program (or the one started for it) from within this process; `log` is
+    // the whole session log, kept in logFile (or the Desktop wrapping-errors
+    // log) when the URL could not carry it or was not handed over.
+    void showURL(const QString& url, const QString& log);
+    // "kx4://" and the pairs but "log", every value percent-encoded. The
+    // last item is a one-time "token" (HandBackTokens) that tells the GUI the
+    // URL came from this user's helper run; its sealed file carries the "log"
+    // value (handBackLog).
     QString handBackURL(const QList<std::pair<QString, QString>>& pairs);
-    // The longest URL handBackURL makes (bytes).
-    static constexpr qsizetype kMaximumURLLength = 128 * 1024 - 1;
-    // "&token=" and 32 hexadecimal digits.
-    static constexpr qsizetype kTokenItemLength = 39;
-    // The URL without its token, at most `maximumLength` long.
-    QString untokenedHandBackURL(const QList<std::pair<QString, QString>>& pairs, qsizetype maximumLength);
+    // The log as the token carries it: when its UTF-8 form is longer than
+    // `maximumBytes`, its end after a "[log shortened: <n> bytes cut]" line,
+    // the whole log then going to logFile (or the Desktop wrapping-errors
+    // log) and the cut told on stderr.
+    QString handBackLog(const QString& log, qsizetype maximumBytes);
 
     // ---- Runs --------------------------------------------------------------
     // What the scan, the checks and the signing steps see of this run, as it
@@ -283,5 +283,6 @@ private:
     // Where the last append went (a name passed over gives the next free one).
     QString mlastWrittenFile;
     QString mlogTextInLogFile; // what writeToLog last put into logFile
+    bool mhandBackCarriesLog = false; // the last handBackURL's token carries its log
     QString mapplicationFileName; // the file name of appToProcess, for file names made from it
 };

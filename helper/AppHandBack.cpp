@@ -1,6 +1,8 @@
-// Handing a result back to the GUI: a "kx4://" URL opened with the system's
-// open command. One URL must fit into one command-line argument, so a log too
-// long for it is shortened in the URL and kept whole in a file.
+// Handing a result back to the GUI: a "kx4://" URL delivered to the running
+// program over its socket from within this process, so that nothing of it
+// stands on a command line. The session log travels in the URL's sealed
+// token file; a log too long for it is shortened there and kept whole in a
+// file.
 #include "helper/App.h"
 
 #include "helper/localizedLogging.h"
@@ -8,8 +10,9 @@
 #include "shared/kit/FileNames.h"
 #include "shared/kit/HandBackTokens.h"
 
-#include "platform/core/Shell.h"
 #include "platform/system/StandardFolders.h"
+#include "platform/system/URLDelivery.h"
+#include "platform/system/Workspace.h"
 
 #include <QUrl>
 
@@ -22,19 +25,28 @@ QString encoded(const QString& value)
     return QString::fromLatin1(QUrl::toPercentEncoding(value));
 }
 
-// The tail of `log` whose encoded form, after the shortening line, fits into
+// Bytes of a character's UTF-8 form (a pair of surrogates counts once).
+qsizetype utf8Size(const QString& text, qsizetype at)
+{
+    const char16_t c = text.at(at).unicode();
+    if (QChar::isLowSurrogate(c) && at > 0 && text.at(at - 1).isHighSurrogate())
+        return 4;
+    return c < 0x80 ? 1 : c < 0x800 ? 2 : 3;
+}
+
+// The tail of `log` whose UTF-8 form, after the shortening line, fits into
 // `budget` bytes; `cutBytes` receives the size of what was left out.
 QString shortenedLog(const QString& log, qsizetype budget, qsizetype& cutBytes)
 {
     // Room for the marker line with the largest count it can show.
     const QString widestMarker = QStringLiteral("[log shortened: %1 bytes cut]\n").arg(log.toUtf8().size());
-    qsizetype room = budget - encoded(widestMarker).size();
+    qsizetype room = budget - widestMarker.toUtf8().size();
     qsizetype start = log.size();
     while (start > 0 && room > 0) {
         qsizetype previous = start - 1;
+        const qsizetype cost = utf8Size(log, previous);
         if (previous > 0 && log.at(previous).isLowSurrogate() && log.at(previous - 1).isHighSurrogate())
             --previous;
-        const qsizetype cost = encoded(log.mid(previous, start - previous)).size();
         if (cost > room)
             break;
         room -= cost;
@@ -59,72 +71,71 @@ kx::FileItem App::wrappingErrorsLog() const
 
 QString App::handBackURL(const QList<std::pair<QString, QString>>& pairs)
 {
+    QStringList parts;
+    QString log;
+    for (const auto& [key, value] : pairs) {
+        if (key == QStringLiteral("log"))
+            log = value;
+        else
+            parts.append(key + QLatin1Char('=') + encoded(value));
+    }
+    const QString url = QStringLiteral("kx4://") + parts.join(QLatin1Char('&'));
     // The token lets the GUI tell this URL from one any local program could
-    // open; it takes room from the log.
+    // open, and its file carries the log.
     QString tokenError;
-    const QString url = HandBackTokens::addToken(untokenedHandBackURL(pairs, kMaximumURLLength - kTokenItemLength), tokenError);
+    const QString tokened = HandBackTokens::addToken(url, handBackLog(log, HandBackTokens::kMaximumLogBytes), tokenError);
+    mhandBackCarriesLog = tokenError.isEmpty();
     if (!tokenError.isEmpty()) {
         std::fprintf(stderr, "kxhelper: %s\n", tokenError.toUtf8().constData());
         std::fflush(stderr);
     }
-    return url;
+    return tokened;
 }
 
-QString App::untokenedHandBackURL(const QList<std::pair<QString, QString>>& pairs, qsizetype maximumLength)
+QString App::handBackLog(const QString& log, qsizetype maximumBytes)
 {
-    QStringList parts;
-    qsizetype logIndex = -1;
-    for (const auto& [key, value] : pairs) {
-        if (key == QStringLiteral("log"))
-            logIndex = parts.size();
-        parts.append(key + QLatin1Char('=') + encoded(value));
-    }
-    const QString scheme = QStringLiteral("kx4://");
-    QString url = scheme + parts.join(QLatin1Char('&'));
-    if (url.size() <= maximumLength || logIndex < 0)
-        return url;
-
-    const QString& log = pairs.at(logIndex).second;
-    const qsizetype others = url.size() - parts.at(logIndex).size() + QStringLiteral("log=").size();
+    if (log.toUtf8().size() <= maximumBytes)
+        return log;
     qsizetype cutBytes = 0;
-    parts[logIndex] = QStringLiteral("log=") + encoded(shortenedLog(log, maximumLength - others, cutBytes));
-    url = scheme + parts.join(QLatin1Char('&'));
+    const QString shortened = shortenedLog(log, maximumBytes, cutBytes);
 
     const kx::FileItem whole = logFile.isNull() ? wrappingErrorsLog() : logFile;
     // A wrap run has just written this very log to logFile; a second copy
     // would only double every line there.
     const bool alreadyThere = !logFile.isNull() && mlogTextInLogFile == log;
+    mlastWrittenFile.clear();
     const bool kept = alreadyThere || appendTextToFile(whole, log + QLatin1Char('\n'));
-    const QString note = QStringLiteral("kxhelper: the log in the hand-back URL was shortened, %1 bytes cut; ").arg(cutBytes)
+    const QString note = QStringLiteral("kxhelper: the log in the hand-back was shortened, %1 bytes cut; ").arg(cutBytes)
                          + (kept ? QStringLiteral("the whole log is in ")
                                        + (mlastWrittenFile.isEmpty() ? whole.nativePath() : mlastWrittenFile)
                                  : QStringLiteral("the whole log could not be written to ") + whole.nativePath()
                                        + QStringLiteral(": ") + mlastWriteError);
     std::fprintf(stderr, "%s\n", note.toUtf8().constData());
     std::fflush(stderr);
-    return url;
+    return shortened;
 }
 
-void App::showURL(const QString& url)
+void App::showURL(const QString& url, const QString& log)
 {
-    kx::Shell shell;
-    shell.setOutput(kx::Shell::Output::Separate);
-    if (shell.execute(QStringLiteral("/usr/bin/open"), {url}) && shell.exitCode() == 0)
+    // In this process: the URL, its paths and its token are never an
+    // argument of another program, where every local user could read them.
+    kx::system::workspace::record(QString::fromLatin1(kx::system::workspace::kOpen), {url});
+    const bool handed = bool(kx::system::delivery::openURL(url));
+    if (handed && mhandBackCarriesLog)
         return;
-    // Not sent (nothing on this machine is the program itself to take it):
-    // the log it would have carried is kept where the user finds it.
-    QString log;
-    for (const QString& item : url.mid(url.indexOf(QStringLiteral("://")) + 3).split(QLatin1Char('&')))
-        if (item.startsWith(QStringLiteral("log=")))
-            log = QUrl::fromPercentEncoding(item.mid(4).toUtf8());
+    if (!handed)
+        HandBackTokens::withdraw(url.toUtf8());
+    // Not sent (nothing on this machine is the program itself to take it),
+    // or sent without its log: the log is kept where the user finds it.
     const kx::FileItem whole = logFile.isNull() ? wrappingErrorsLog() : logFile;
     mlastWrittenFile.clear();
     const bool kept = (!logFile.isNull() && mlogTextInLogFile == log) || appendTextToFile(whole, log + QLatin1Char('\n'));
-    // The open command's own words repeat the URL, token and all: not shown.
+    // The failure's own words repeat the URL, token and all: not shown.
     // The file named is the one written, which is another name when the
     // first was passed over.
-    const QString note = QStringLiteral("kxhelper: the result was not handed to Kestrix, which was not found where its "
-                                        "helper link or its record names it; ")
+    const QString note = (handed ? QStringLiteral("kxhelper: the result was handed to Kestrix without its log; ")
+                                 : QStringLiteral("kxhelper: the result was not handed to Kestrix, which was not found "
+                                                  "where its helper link or its record names it; "))
                          + (kept ? QStringLiteral("the log is in ")
                                        + (mlastWrittenFile.isEmpty() ? whole.nativePath() : mlastWrittenFile)
                                  : QStringLiteral("the log could not be written to ") + whole.nativePath() + QStringLiteral(": ")

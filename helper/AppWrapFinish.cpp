@@ -298,7 +298,7 @@ int App::finishWrapRun(WrapRun& run)
         };
         if (!run.sourcePath.isEmpty() && !Tarnkit::sameText(run.sourcePath, finalPath))
             pairs.append({QStringLiteral("originalApp"), run.sourcePath});
-        showURL(handBackURL(pairs));
+        showURL(handBackURL(pairs), log->allData());
     }
     return kExitNormal;
 }

@@ -31,10 +31,15 @@ bool AppURLScheme::isHelpBookPage(const QString& page)
     return !path.contains(QChar(0));
 }
 
-AppURLScheme::HandBack AppURLScheme::handBackAllowed(const QByteArray& url, const URLValueTable& values)
+AppURLScheme::HandBack AppURLScheme::handBackAllowed(const QByteArray& url, URLValueTable& values)
 {
     const kx::Clock& clock = m_clock ? *m_clock : kx::Clock::current();
-    if (HandBackTokens::redeem(url, clock))
+    // The helper's log travels in its sealed token file, never in the URL: a
+    // "log" any program put there is not shown as the run's.
+    QString log;
+    const bool redeemed = HandBackTokens::redeem(url, clock, &log);
+    values.set(QStringLiteral("log"), log);
+    if (redeemed)
         return HandBack::fromHelperRun;
     // Any local program can open a kx4:// URL; without the helper's token the
     // user decides whether this run is theirs, told what Continue would do

@@ -68,8 +68,9 @@ public:
 
 private:
     enum class HandBack { refused, fromHelperRun, allowedByUser };
-    // Whether a valid token or the user allows the hand-back of `url`.
-    HandBack handBackAllowed(const QByteArray& url, const URLValueTable& values);
+    // Whether a valid token or the user allows the hand-back of `url`. The
+    // run's log comes only from the token: `values` gets it as "log".
+    HandBack handBackAllowed(const QByteArray& url, URLValueTable& values);
 
     std::shared_ptr<AppURLSchemeServices> m_services;
     const kx::Clock* m_clock;

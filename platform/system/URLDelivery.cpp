@@ -13,7 +13,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QDeadlineTimer>
 #include <QProcess>
+#include <QThread>
 #include <QUrl>
 #include <QXmlStreamReader>
 
@@ -181,21 +183,44 @@ Expected<SocketPlace> prepareSocketPlace(QStringList* passedOver)
     return chooseSocketPlace(true, passedOver);
 }
 
-bool deliver(const QStringList& arguments)
+namespace {
+
+enum class Sent { nobodyListens, delivered, notAcknowledged };
+
+Sent send(const QStringList& arguments, int acknowledgeMilliseconds)
 {
     const int fd = connectToListener();
     if (fd < 0)
-        return false;
+        return Sent::nobodyListens;
     bool acknowledged = false;
     if (writeAll(fd, encodeMessage(arguments))) {
         // The listener answers once it has every argument; a listener that
         // hangs must not hang its sender.
         pollfd wait {fd, POLLIN, 0};
         char answer = 0;
-        acknowledged = ::poll(&wait, 1, 10000) == 1 && ::recv(fd, &answer, 1, 0) == 1 && answer == '1';
+        acknowledged = ::poll(&wait, 1, acknowledgeMilliseconds) == 1 && ::recv(fd, &answer, 1, 0) == 1 && answer == '1';
     }
     ::close(fd);
-    return acknowledged;
+    return acknowledged ? Sent::delivered : Sent::notAcknowledged;
+}
+
+// Whether the started process still runs (an ended one that nobody reaped
+// yet counts as ended).
+bool stillRuns(qint64 pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (pid <= 0 || !stat.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    return close >= 0 && close + 2 < line.size() && line.at(close + 2) != 'Z' && line.at(close + 2) != 'X';
+}
+
+} // namespace
+
+bool deliver(const QStringList& arguments)
+{
+    return send(arguments, 10000) == Sent::delivered;
 }
 
 QByteArray encodeMessage(const QStringList& arguments)
@@ -333,10 +358,32 @@ Expected<void> openURL(const QString& url)
     const QString bundle = handlerForScheme(scheme);
     const QString executable = bundle.isEmpty() ? QString()
                                                 : bundle + QStringLiteral("/Contents/MacOS/") + readInfo(bundle).executable;
-    if (bundle.isEmpty() || !QFileInfo(executable).isExecutable() || QFileInfo(executable).isDir()
-        || !QProcess::startDetached(executable, {url}))
+    const auto failed = [&url] {
         return unexpected(QStringLiteral("LSOpenURLsWithRole() failed with error -10814 for the URL %1.").arg(url));
-    return {};
+    };
+    if (bundle.isEmpty() || !QFileInfo(executable).isExecutable() || QFileInfo(executable).isDir())
+        return failed();
+    if (scheme.compare(kOwnScheme, Qt::CaseInsensitive) != 0)
+        return QProcess::startDetached(executable, {url}) ? Expected<void>{} : failed();
+    // The program's own URLs hold private paths and a token, and every user
+    // may read a process's command line: the program starts with the bare
+    // scheme (a request that names nothing, so no empty document comes up
+    // beside the URL's window) and the URL follows over the socket once it
+    // listens.
+    qint64 pid = 0;
+    if (!QProcess::startDetached(executable, {kOwnScheme + QStringLiteral("://")}, QString(), &pid))
+        return failed();
+    QDeadlineTimer deadline(kStartMilliseconds);
+    for (;;) {
+        // A start takes its time before its loop answers.
+        const Sent sent = send({url}, kStartMilliseconds);
+        if (sent == Sent::delivered)
+            return {};
+        // Heard but not answered: sent again, it could be acted on twice.
+        if (sent == Sent::notAcknowledged || deadline.hasExpired() || !stillRuns(pid))
+            return failed();
+        QThread::msleep(50);
+    }
 }
 
 } // namespace kx::system::delivery

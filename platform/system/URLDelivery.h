@@ -3,8 +3,8 @@
 // derived from HOME and KX_ROOT, so every emulated Mac has its own. The
 // running program listens (app/shell); a second launch, the `open` tool
 // and the workspace connect here. With nobody listening the handler is
-// started with the URL: an application declaring the scheme in the emulated
-// Applications folders, or the one the program recorded at its last start.
+// started: an application declaring the scheme in the emulated Applications
+// folders, or the one the program recorded at its last start.
 #pragma once
 
 #include "platform/core/Expected.h"
@@ -72,8 +72,12 @@ ReceivedMessage readMessage(const QByteArray& received);
 QString handlerForScheme(const QString& scheme);
 void recordHandler(const QString& scheme, const QString& bundlePath);
 
-// Delivers a URL, or starts its handler's executable with it. The failure
-// wording follows the system's: LaunchServices error -10814.
+// Delivers a URL, or starts its handler's executable with it. The program's
+// own kx4 URLs never stand on a command line: its executable is started with
+// "kx4://" alone and the URL is delivered once it listens (waiting at most
+// kStartMilliseconds, and only while it runs). The failure wording follows
+// the system's: LaunchServices error -10814.
 Expected<void> openURL(const QString& url);
+inline constexpr int kStartMilliseconds = 60000;
 
 } // namespace kx::system::delivery

@@ -26,13 +26,18 @@ namespace {
 
 const QByteArray kTokenItem = QByteArrayLiteral("token=");
 
-// The token's content: the URL sealed with this user's key under the
-// token's own name, so that a token file an archive or another user put in
-// place, whatever its owner and mode, never passes for one a run wrote.
-QByteArray sealOf(const kx::system::RecordSeal& seal, const QByteArray& token, const QByteArray& url)
+// The token's content: the URL and the log sealed with this user's key
+// under the token's own name, so that a token file an archive or another
+// user put in place, whatever its owner and mode, never passes for one a run
+// wrote, and its log is the one the run wrote for this URL.
+QByteArray sealedContent(const kx::system::RecordSeal& seal, const QByteArray& token, const QByteArray& url,
+                         const QByteArray& log)
 {
-    return seal.sealOf("hand-back token/" + token, url);
+    return seal.sealed("hand-back token/" + token, url + '\n' + log + '\n');
 }
+
+// The URL (at most 128 KiB), the log, their line feeds and the seal line.
+constexpr qint64 kMaximumContent = 128 * 1024 + kMaximumLogBytes + 256;
 
 // 32 lowercase hexadecimal digits and nothing else: the only names the
 // token folder holds, so a token from a URL can name no other file.
@@ -60,6 +65,11 @@ QString folder()
 
 QString addToken(const QString& url, QString& error)
 {
+    return addToken(url, QString(), error);
+}
+
+QString addToken(const QString& url, const QString& log, QString& error)
+{
     const QString where = folder();
     const kx::Expected<kx::system::RecordSeal> seal = kx::system::RecordSeal::open();
     if (!seal) {
@@ -80,8 +90,17 @@ QString addToken(const QString& url, QString& error)
         error = QStringLiteral("Unable to write the hand-back token: %1").arg(systemError());
         return url;
     }
-    const QByteArray content = sealOf(*seal, token, url.toUtf8());
-    const bool written = ::write(fd, content.constData(), size_t(content.size())) == content.size();
+    const QByteArray content = sealedContent(*seal, token, url.toUtf8(), log.toUtf8());
+    qsizetype done = 0;
+    while (done < content.size()) {
+        const ssize_t written = ::write(fd, content.constData() + done, size_t(content.size() - done));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            break;
+        done += written;
+    }
+    const bool written = done == content.size();
     ::close(fd);
     if (!written) {
         error = QStringLiteral("Unable to write the hand-back token: %1").arg(systemError());
@@ -105,8 +124,20 @@ QByteArray withoutToken(const QByteArray& url, QString& token)
     return url.left(at);
 }
 
-bool redeem(const QByteArray& url, const kx::Clock& clock)
+void withdraw(const QByteArray& url)
 {
+    QString token;
+    (void)withoutToken(url, token);
+    if (!isTokenName(token))
+        return;
+    if (const auto held = kx::system::StateRoot::open(kx::system::StateRoot::Place::HandBack, false))
+        ::unlinkat(held->descriptor(), token.toLatin1().constData(), 0);
+}
+
+bool redeem(const QByteArray& url, const kx::Clock& clock, QString* log)
+{
+    if (log)
+        log->clear();
     QString token;
     const QByteArray signedPart = withoutToken(url, token);
     if (!isTokenName(token))
@@ -125,19 +156,39 @@ bool redeem(const QByteArray& url, const kx::Clock& clock)
     if (fd < 0)
         return false;
     struct stat info {};
-    char buffer[128];
-    ssize_t size = -1;
+    QByteArray content;
+    bool whole = false;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::getuid() && (info.st_mode & 077) == 0
-        && info.st_size <= qint64(sizeof buffer))
-        size = ::read(fd, buffer, sizeof buffer);
+        && info.st_size <= kMaximumContent) {
+        content.resize(qsizetype(info.st_size) + 1);
+        qsizetype done = 0;
+        for (;;) {
+            const ssize_t got = ::read(fd, content.data() + done, size_t(content.size() - done));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            done += got;
+            if (done == content.size())
+                break;
+        }
+        // A file that grew since it was looked at is not the one checked.
+        whole = done == qsizetype(info.st_size);
+        content.truncate(done);
+    }
     ::close(fd);
-    if (size <= 0)
+    if (!whole || content.isEmpty())
         return false;
 
     const qint64 age = clock.wallMilliseconds() - (qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000);
     if (age < -60'000 || age > kLifetimeSeconds * 1000)
         return false;
-    return seal->holds("hand-back token/" + name, signedPart, QByteArray(buffer, int(size)).trimmed());
+    const kx::Expected<QByteArray> body = seal->opened("hand-back token/" + name, content);
+    if (!body || !body->startsWith(signedPart + '\n'))
+        return false;
+    if (log)
+        *log = QString::fromUtf8(body->mid(signedPart.size() + 1).chopped(1));
+    return true;
 }
 
 } // namespace HandBackTokens

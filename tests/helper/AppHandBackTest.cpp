@@ -1,8 +1,11 @@
-// The hand-back URL: every value encoded, and an overlong log shortened to
-// its end with the whole of it in a file.
+// The hand-back URL: every value encoded, the log carried by the token's
+// sealed file, and an overlong log shortened to its end with the whole of it
+// in a file.
 
 #include "helper/App.h"
 #include "helper/localizedLogging.h"
+
+#include "shared/kit/HandBackTokens.h"
 
 #include "tests/helper/HelperTestSupport.h"
 
@@ -33,41 +36,43 @@ TEST_F(SessionLogTest, HandBackEncodesEveryValue)
 {
     App::resetInstance();
     const QString path = QStringLiteral("/Apps/A & B=(1) \"x\"\n.app");
+    const QString log = QStringLiteral("l1\nl2\t%&token=0\n");
     const QString url = App::instance().handBackURL({{QStringLiteral("continue"), path},
                                                      {QStringLiteral("channel"), QStringLiteral("1")},
-                                                     {QStringLiteral("log"), QStringLiteral("l1\nl2\t%")},
+                                                     {QStringLiteral("log"), log},
                                                      {QStringLiteral("packPack"), QStringLiteral("a&b=c")}});
     EXPECT_FALSE(url.contains(QLatin1Char(' ')));
     EXPECT_FALSE(url.contains(QLatin1Char('\n')));
-    // The four values and the one-time token after them.
-    EXPECT_EQ(url.count(QLatin1Char('&')), 4);
-    EXPECT_EQ(url.count(QLatin1Char('=')), 5);
+    // The three values and the one-time token after them; the log is not in
+    // the URL but in the token's file.
+    EXPECT_EQ(url.count(QLatin1Char('&')), 3);
+    EXPECT_EQ(url.count(QLatin1Char('=')), 4);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("&token=[0-9a-f]{32}$")).match(url).hasMatch()) << url.toStdString();
     const QMap<QString, QString> pairs = decodedPairs(url);
     EXPECT_EQ(pairs.value(QStringLiteral("continue")), path);
-    EXPECT_EQ(pairs.value(QStringLiteral("log")), QStringLiteral("l1\nl2\t%"));
+    EXPECT_FALSE(pairs.contains(QStringLiteral("log")));
     EXPECT_EQ(pairs.value(QStringLiteral("packPack")), QStringLiteral("a&b=c"));
+    QString carried;
+    EXPECT_TRUE(HandBackTokens::redeem(url.toUtf8(), kx::SystemClock(), &carried));
+    EXPECT_EQ(carried, log);
 }
 
 TEST_F(SessionLogTest, AnOverlongLogKeepsItsEndAndGoesWholeToAFile)
 {
     QStringList lines;
     for (int i = 0; i < 20000; ++i)
-        lines.append(QStringLiteral("%1 entry with blanks & ümlauts").arg(i, 5, 10, QLatin1Char('0')));
+        lines.append(QStringLiteral("%1 entry with blanks & \u00FCmlauts \U0001F600").arg(i, 5, 10, QLatin1Char('0')));
     const QString log = lines.join(QLatin1Char('\n'));
+    const qsizetype budget = 128 * 1024;
 
     for (const bool withLogFile : {true, false}) {
         App::resetInstance();
         App& app = App::instance();
         if (withLogFile)
             app.logFile = kx::FileItem(sandbox().path("whole.log"));
-        const QString url = app.handBackURL({{QStringLiteral("continue"), QStringLiteral("/Apps/Sample.app")},
-                                             {QStringLiteral("channel"), QStringLiteral("2")},
-                                             {QStringLiteral("log"), log},
-                                             {QStringLiteral("packPack"), QStringLiteral("only")}});
-        EXPECT_LE(url.toUtf8().size(), App::kMaximumURLLength);
-        EXPECT_GT(url.toUtf8().size(), App::kMaximumURLLength - 200);
-        const QString kept = decodedPairs(url).value(QStringLiteral("log"));
+        const QString kept = app.handBackLog(log, budget);
+        EXPECT_LE(kept.toUtf8().size(), budget);
+        EXPECT_GT(kept.toUtf8().size(), budget - 200);
         ASSERT_TRUE(kept.startsWith(QStringLiteral("[log shortened: "))) << kept.left(80).toStdString();
         const qsizetype markerEnd = kept.indexOf(QLatin1Char('\n'));
         const QString tail = kept.mid(markerEnd + 1);
@@ -75,7 +80,6 @@ TEST_F(SessionLogTest, AnOverlongLogKeepsItsEndAndGoesWholeToAFile)
         EXPECT_TRUE(tail.startsWith(QStringLiteral("1")) || tail.startsWith(QStringLiteral("0"))); // a whole line
         const qsizetype cut = log.toUtf8().size() - tail.toUtf8().size();
         EXPECT_EQ(kept.left(markerEnd), QStringLiteral("[log shortened: %1 bytes cut]").arg(cut));
-        EXPECT_EQ(decodedPairs(url).value(QStringLiteral("packPack")), QStringLiteral("only"));
 
         const QString wholeFile = withLogFile ? sandbox().path("whole.log")
                                               : sandbox().home() + QStringLiteral("/Desktop/kxhelper wrapping errors.log");
@@ -91,10 +95,11 @@ TEST_F(SessionLogTest, AnOverlongLogKeepsItsEndAndGoesWholeToAFile)
         app.appendToLog(line);
     app.writeToLog();
     const QString written = app.log->allData();
-    const QString url = app.handBackURL({{QStringLiteral("continue"), QStringLiteral("/Apps/Sample.app")},
-                                         {QStringLiteral("log"), written}});
-    EXPECT_TRUE(decodedPairs(url).value(QStringLiteral("log")).startsWith(QStringLiteral("[log shortened: ")));
+    EXPECT_TRUE(app.handBackLog(written, budget).startsWith(QStringLiteral("[log shortened: ")));
     EXPECT_EQ(QString::fromUtf8(readFile(sandbox().path("written.log"))), written + QLatin1Char('\n'));
+
+    // What fits travels whole.
+    EXPECT_EQ(app.handBackLog(log, log.toUtf8().size()), log);
 }
 
 // The whole log goes to the Desktop's log only while that name is nothing or
@@ -119,8 +124,7 @@ TEST_F(SessionLogTest, TheWholeLogIsNeverWrittenThroughALinkAtItsName)
         ASSERT_TRUE(QFile::link(target, planted));
 
         App::resetInstance();
-        (void)App::instance().handBackURL({{QStringLiteral("continue"), QStringLiteral("/Apps/Sample.app")},
-                                            {QStringLiteral("log"), log}});
+        (void)App::instance().handBackLog(log, 64 * 1024);
         EXPECT_EQ(readFile(victim), "my thesis\n") << toMissing;
         EXPECT_FALSE(QFileInfo::exists(sandbox().path("autostart.desktop"))) << toMissing;
         EXPECT_EQ(QFileInfo(planted).symLinkTarget(), target) << toMissing;

@@ -17,6 +17,7 @@
 #include "platform/foundation/String.h"
 #include "platform/system/AtomicReplace.h"
 
+#include "tests/helper/DeliveryListener.h"
 #include "tests/helper/HelperTestSupport.h"
 #include "tests/support/BadDocuments.h"
 #include "tests/support/Fixtures.h"
@@ -468,11 +469,14 @@ TEST_F(HelperProgramTest, DocumentFoundInTheDataFolder)
 
 TEST_F(HelperProgramTest, PackHandBackWithAChannel)
 {
+    HeldListener gui(0);
     const ProgramResult result = run({m_app, "-doc", m_document, "-pack", "ONLY", "-channel", "1"});
     EXPECT_EQ(result.exitCode, 0) << result;
     EXPECT_TRUE(result.out.isEmpty()) << result;
+    EXPECT_TRUE(result.err.isEmpty()) << result;
     const QStringList urls = openedURLs();
     ASSERT_EQ(urls.size(), 1);
+    EXPECT_EQ(gui.received(), QList<QStringList>{urls});
     const QString url = urls.first();
     ASSERT_TRUE(url.startsWith("kx4://continue=")) << url.toStdString();
     QMap<QString, QString> pairs;
@@ -482,24 +486,27 @@ TEST_F(HelperProgramTest, PackHandBackWithAChannel)
         order.append(pair.left(at));
         pairs.insert(pair.left(at), QUrl::fromPercentEncoding(pair.mid(at + 1).toLatin1()));
     }
-    EXPECT_EQ(order, QStringList({"continue", "channel", "log", "packPack", "token"}));
+    EXPECT_EQ(order, QStringList({"continue", "channel", "packPack", "token"}));
     // The token names a private file in the GUI's folder that holds the
-    // URL before it sealed with the user's key.
+    // URL before it and the run's log, sealed with the user's key.
     const QString tokenFile = sandbox().home() + "/Library/Application Support/com.tarnwell.kestrix4RG2/HandBack/" + pairs["token"];
     const QByteArray signedPart = url.left(url.lastIndexOf("&token=")).toUtf8();
     QFile token(tokenFile);
     ASSERT_TRUE(token.open(QIODevice::ReadOnly)) << tokenFile.toStdString();
     const kx::Expected<kx::system::RecordSeal> seal = kx::system::RecordSeal::open();
     ASSERT_TRUE(seal);
-    EXPECT_TRUE(seal->holds("hand-back token/" + pairs["token"].toLatin1(), signedPart, token.readAll()));
+    const kx::Expected<QByteArray> body = seal->opened("hand-back token/" + pairs["token"].toLatin1(), token.readAll());
+    ASSERT_TRUE(body) << body.error().toStdString();
+    ASSERT_TRUE(body->startsWith(signedPart + '\n'));
+    const QString log = QString::fromUtf8(body->mid(signedPart.size() + 1));
     EXPECT_EQ(QFileInfo(tokenFile).permissions(),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
     EXPECT_EQ(pairs["continue"], m_app);
     EXPECT_EQ(pairs["channel"], "1");
     EXPECT_EQ(pairs["packPack"], "ONLY");
-    EXPECT_TRUE(pairs["log"].startsWith("---- ")) << pairs["log"].toStdString();
-    EXPECT_TRUE(pairs["log"].contains("Overridden channel Website Deployment"));
-    EXPECT_TRUE(pairs["log"].contains("Passing to the KX4 GUI to handle the packing for us."));
+    EXPECT_TRUE(log.startsWith("---- ")) << log.toStdString();
+    EXPECT_TRUE(log.contains("Overridden channel Website Deployment"));
+    EXPECT_TRUE(log.contains("Passing to the KX4 GUI to handle the packing for us."));
 }
 
 // The hand-back carries the run's log, paths and token: with the program
@@ -531,6 +538,10 @@ TEST_F(HelperProgramTest, AHandBackGoesOnlyToTheProgramItself)
         EXPECT_TRUE(result.errText().contains("kxhelper: the result was not handed to Kestrix")) << result;
         EXPECT_TRUE(result.errText().contains("the log is in " + log)) << result;
         EXPECT_FALSE(result.errText().contains("token=")) << result;
+        // The token that went nowhere goes, and the copy of the log in it.
+        EXPECT_EQ(QDir(sandbox().home() + "/Library/Application Support/com.tarnwell.kestrix4RG2/HandBack")
+                      .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                  QStringList());
         QFile kept(log);
         ASSERT_TRUE(kept.open(QIODevice::ReadOnly)) << log.toStdString();
         EXPECT_TRUE(QString::fromUtf8(kept.readAll()).contains("Passing to the KX4 GUI to handle the packing for us."));

@@ -22,8 +22,10 @@
 #include "shared/document/kxdSingleFileOptions.h"
 #include "shared/kit/AppKit.h"
 #include "shared/kit/AtomicSave.h"
+#include "shared/kit/HandBackTokens.h"
 #include "shared/signing/TeamText.h"
 
+#include "platform/core/Clock.h"
 #include "platform/core/FileItem.h"
 #include "platform/core/SQLiteDatabase.h"
 #include "platform/core/SQLiteRowSet.h"
@@ -33,6 +35,7 @@
 #include "platform/system/AtomicReplace.h"
 #include "platform/system/StandardFolders.h"
 
+#include "tests/helper/DeliveryListener.h"
 #include "tests/helper/InProcessRun.h"
 #include "tests/helper/WrapKit.h"
 #include "tests/support/Fixtures.h"
@@ -123,6 +126,37 @@ QMap<QString, QString> urlPairs(const QString& url, QStringList* order = nullptr
     }
     return pairs;
 }
+
+// The log a hand-back's token carries (its token is used up).
+QString carriedLog(const QString& url)
+{
+    QString log;
+    EXPECT_TRUE(HandBackTokens::redeem(url.toUtf8(), kx::SystemClock(), &log)) << url.toStdString();
+    return log;
+}
+
+// Every command line holding "kx4:" that it sees until its standard input
+// closes, polled in /proc; "ready" once it has looked everywhere once.
+constexpr const char* kCommandLineWatcher = R"(
+import os, select, sys
+seen, ready = set(), False
+while not select.select([sys.stdin], [], [], 0)[0]:
+    for pid in os.listdir('/proc'):
+        if not pid.isdigit() or int(pid) == os.getpid():
+            continue
+        try:
+            with open('/proc/%s/cmdline' % pid, 'rb') as f:
+                line = f.read()
+        except OSError:
+            continue
+        if b'kx4:' in line:
+            seen.add(line.replace(b'\0', b' ').decode('utf-8', 'replace'))
+    if not ready:
+        print('ready', flush=True)
+        ready = True
+for line in sorted(seen):
+    print(line)
+)";
 
 class WrapRunTest : public SandboxTest {
 protected:
@@ -297,6 +331,7 @@ TEST_F(WrapRunTest, EachModeRunsItsOwnPhases)
 // hands back to the GUI.
 TEST_F(WrapRunTest, DeployDestinationsAndTheHandBack)
 {
+    HeldListener gui(0);
     const QString out = sandbox().path("Out & more");
     QDir().mkpath(out);
     const QString file = sandbox().path("not a folder");
@@ -341,11 +376,11 @@ TEST_F(WrapRunTest, DeployDestinationsAndTheHandBack)
             EXPECT_TRUE(isUniversal(m_app + "/Contents/MacOS/Sample"));
             continue;
         }
-        EXPECT_TRUE(result.out.isEmpty()) << "without -v the log goes into the URL: " << result;
+        EXPECT_TRUE(result.out.isEmpty()) << "without -v the log goes to the GUI: " << result;
         ASSERT_EQ(urls.size(), 1) << result;
         QStringList order;
         const QMap<QString, QString> pairs = urlPairs(urls.first(), &order);
-        QStringList expectedOrder = {"continue", "channel", "useDocument", "log"};
+        QStringList expectedOrder = {"continue", "channel", "useDocument"};
         if (c.originalApp)
             expectedOrder << "originalApp";
         expectedOrder << "token";   // the one-time token comes last
@@ -354,7 +389,7 @@ TEST_F(WrapRunTest, DeployDestinationsAndTheHandBack)
         EXPECT_EQ(pairs["channel"], "2");
         EXPECT_EQ(pairs["useDocument"], document);
         EXPECT_EQ(pairs.value("originalApp"), c.originalApp ? m_app : QString());
-        const QString log = pairs["log"];
+        const QString log = carriedLog(urls.first());
         EXPECT_TRUE(log.contains(logLine("wrapApp", "Passing to the KX4 GUI to handle the packing for us."))) << log.toStdString();
         EXPECT_EQ(log.contains(logLine("move", "\"Sample.app\" to ")), c.originalApp) << log.toStdString();
         EXPECT_EQ(log.contains(QRegularExpression("\tRemove: +/")), c.originalApp) << log.toStdString();
@@ -373,6 +408,57 @@ TEST_F(WrapRunTest, DeployDestinationsAndTheHandBack)
             makeSampleApp(m_app);
         }
     }
+}
+
+// A wrap's hand-back never puts its URL on a command line, where every local
+// user can read it in /proc: a watcher of another user (uid 65534) polling
+// every process's command line all through the run sees no line with the
+// URL's paths or its token, while a line it is shown on purpose is seen. The
+// stand-in GUI holds its answer, so a program that carried the URL would
+// live long enough to be seen. As any other user the watcher runs as this
+// one: a command line is open to every user alike, so it sees what another
+// user's would.
+TEST_F(WrapRunTest, TheHandBackStandsOnNoCommandLine)
+{
+    const QString out = sandbox().path("Out");
+    QDir().mkpath(out);
+    const QString document = saveDocument({2, {1, out}, false});
+    HeldListener gui(1500);
+
+    // The system's own interpreter: one found through PATH can lie in a home
+    // the other user may not enter.
+    QStringList watcher = {QFileInfo::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3", "-c", kCommandLineWatcher};
+    if (::geteuid() == 0)
+        watcher = QStringList{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"} + watcher;
+    RunningProgram watching(watcher.first(), watcher.mid(1));
+    ASSERT_TRUE(watching.started());
+    if (watching.readLine() != std::optional<QByteArray>("ready")) {
+        ADD_FAILURE() << "the watcher did not start: " << watching.finish();
+        return;
+    }
+
+    const QString shown = "kx4://shown-" + QString::number(::getpid());
+    const ProgramResult control = runProgram("sh", {"-c", "sleep 0.5", shown});
+    const ProgramResult result = run({m_app, "-doc", document});
+    const ProgramResult watched = watching.finish();
+    EXPECT_EQ(result.exitCode, 0) << result;
+    ASSERT_TRUE(watched.ok()) << watched;
+    const QStringList seen = watched.outText().split('\n', Qt::SkipEmptyParts);
+    EXPECT_FALSE(seen.filter(shown).isEmpty()) << "the watcher sees a command line shown to it: " << watched;
+
+    // The GUI still gets the hand-back, with its token and its log.
+    const QList<QStringList> received = gui.received();
+    ASSERT_EQ(received.size(), 1) << result;
+    ASSERT_EQ(received.first().size(), 1);
+    const QString url = received.first().first();
+    const QMap<QString, QString> pairs = urlPairs(url);
+    EXPECT_EQ(pairs["continue"], out + "/Sample.app");
+    ASSERT_EQ(pairs["token"].size(), 32) << url.toStdString();
+    for (const QString& line : seen) {
+        EXPECT_FALSE(line.contains(pairs["token"])) << line.toStdString();
+        EXPECT_FALSE(line.contains(QString::fromLatin1(QUrl::toPercentEncoding(out)))) << line.toStdString();
+    }
+    EXPECT_TRUE(carriedLog(url).contains(logLine("wrapApp", "Passing to the KX4 GUI to handle the packing for us.")));
 }
 
 // -dumpdb writes the scan database to the Desktop; the application's row is
@@ -509,6 +595,7 @@ TEST_F(WrapRunTest, IdentityChoiceAndSigningReport)
 // signs the copy, verifies it and moves it into place without one error record.
 TEST_F(WrapRunTest, SignedDeployElsewhere)
 {
+    HeldListener gui(0);
     sandbox().setEnv("KX_TIMESTAMP_AUTHORITY", fixture("certs").toUtf8());
     ASSERT_EQ(wrapkit::installSigningKeychain(fixture("certs"), {"developer-id-application"}), QString());
 
@@ -520,7 +607,7 @@ TEST_F(WrapRunTest, SignedDeployElsewhere)
     const QStringList urls = openedURLs();
     ASSERT_EQ(urls.size(), 1) << result;
     const QMap<QString, QString> pairs = urlPairs(urls.first());
-    const QString log = pairs["log"];
+    const QString log = carriedLog(urls.first());
     EXPECT_EQ(pairs["continue"], out + "/Sample.app");
     EXPECT_EQ(pairs["originalApp"], m_app);
     EXPECT_TRUE(log.contains(logLine("signing identity", "Developer ID Application: Sample Dev Ltd (A1B2C3D4E5); status: ")))

@@ -2,8 +2,8 @@
 are found by tracing the runs, never listed here.
 
 Each step of the road (wraps with and without a document, with a codesign
-that fails under -debug and -LSC, with -dumpdb, with a log too long for the
-hand-back, a re-wrap, `ditto -x -k`, `installer -pkg`, the notary stand-in's
+that fails under -debug and -LSC, with -dumpdb, with a long log that no
+program takes, a re-wrap, `ditto -x -k`, `installer -pkg`, the notary stand-in's
 `submit --wait`, the program's first opening of an application offscreen,
 and, on an X server of its own, the debug options' logging, a wrap from the
 program's window that packs, submits to the local notary service and staples,
@@ -122,7 +122,7 @@ PASSWORD = 'abcd-efgh-ijkl-mnop'
 # is let pass: (step, place, planting) -> reason. The report lists each one it meets; one that
 # no longer shows fails, so the list stays true.
 KNOWN = {}
-# Enough files that a verbose wrap's log passes what a hand-back carries (128 KiB).
+# Enough files that a verbose wrap's log is long (over 128 KiB).
 MANY_FILES = 1500
 
 
@@ -482,7 +482,7 @@ class ListSigningFailing(FailingCodesign):
 
 
 class LongLog(Wrap):
-    """A wrap whose log is longer than a hand-back carries: the whole log goes to a file."""
+    """A wrap with a long log and no program to hand it back to: the whole log goes to a file."""
     name = 'long-log'
     costly = True
 
@@ -502,7 +502,7 @@ class LongLog(Wrap):
             chown_tree(folder, sweep.owner)
 
     def finished(self, mac, output):
-        return released(mac) and 'the whole log is in ' in output
+        return released(mac) and 'the log is in ' in output
 
 
 class WrapWithoutDocument(Wrap):

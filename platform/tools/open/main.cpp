@@ -5,9 +5,9 @@
 //
 //   open <file or URL>...
 //
-// kx4:// URLs (the helper's hand-back) go to the running Kestrix over its
-// local socket; with none running, Kestrix itself (where its record or its
-// helper link names it) is started with the URL, and without it the request
+// kx4:// URLs go to the running Kestrix over its local socket; with none
+// running, Kestrix itself (where its record or its helper link names it) is
+// started and handed the URL over the socket, and without it the request
 // fails as the system's does. They are recorded either way.
 #include "platform/core/RecordLine.h"
 #include "platform/tools/common/SystemTool.h"

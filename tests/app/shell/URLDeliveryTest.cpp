@@ -281,10 +281,12 @@ TEST_F(URLDeliveryTest, WithoutProcTheStartSaysSoOnce)
     EXPECT_EQ(said.size(), 1) << run;
 }
 
-// Nobody listening: the program itself is started with the URL, found where
-// its record or its shared helper link names it and known by its identifier;
-// an application that merely declares the scheme, wherever it lies, is not.
-// With none, open fails as the system's does. Each request is recorded.
+// Nobody listening: the program itself is started, found where its record or
+// its shared helper link names it and known by its identifier, and handed the
+// URL over the socket once it listens: its command line holds the bare scheme
+// alone. An application that merely declares the scheme, wherever it lies, is
+// not started. With none, open fails as the system's does. Each request is
+// recorded.
 TEST_F(URLDeliveryTest, WithNobodyListeningOpenStartsOnlyTheProgramItself)
 {
     const QString url = QStringLiteral("kx4://logID=x&log=y");
@@ -295,6 +297,7 @@ TEST_F(URLDeliveryTest, WithNobodyListeningOpenStartsOnlyTheProgramItself)
 
     // An application declaring the scheme, whose executable records its arguments.
     const QString calls = m_sandbox.path("calls");
+    const QString served = m_sandbox.path("served");
     const auto makeBundle = [&](const QString& bundle, const QString& identifier) {
         QDir().mkpath(bundle + QStringLiteral("/Contents/MacOS"));
         QDir().mkpath(bundle + QStringLiteral("/Contents/Helpers"));
@@ -309,7 +312,9 @@ TEST_F(URLDeliveryTest, WithNobodyListeningOpenStartsOnlyTheProgramItself)
         plist.close();
         QFile executable(bundle + QStringLiteral("/Contents/MacOS/Handler"));
         EXPECT_TRUE(executable.open(QIODevice::WriteOnly));
-        executable.write(argumentRecorderScript(calls));
+        // A program that runs until it got the URL.
+        executable.write(argumentRecorderScript(calls) + "i=0; while [ ! -e '" + served.toUtf8()
+                         + "' ] && [ $i -lt 400 ]; do sleep 0.05; i=$((i+1)); done\n");
         executable.close();
         executable.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         QFile helper(bundle + QStringLiteral("/Contents/Helpers/kxhelper"));
@@ -357,18 +362,43 @@ TEST_F(URLDeliveryTest, WithNobodyListeningOpenStartsOnlyTheProgramItself)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QFile::remove(calls);
+        QFile::remove(served);
         c.plant();
-        const ProgramResult opened = runProgram(m_sandbox.toolbox() + QStringLiteral("/usr/bin/open"), {url});
-        EXPECT_EQ(recordedRequests(), ++requests);
         if (!c.started) {
+            const ProgramResult opened = runProgram(m_sandbox.toolbox() + QStringLiteral("/usr/bin/open"), {url});
+            EXPECT_EQ(recordedRequests(), ++requests);
             EXPECT_EQ(opened.exitCode, 1) << opened;
             EXPECT_TRUE(recordedCalls(calls).isEmpty());
             continue;
         }
+        // The started program begins to listen once its start is seen.
+        QList<QStringList> received;
+        std::unique_ptr<URLDeliveryServer> server;
+        auto running = std::async(std::launch::async, [&] {
+            return runProgram(m_sandbox.toolbox() + QStringLiteral("/usr/bin/open"), {url});
+        });
+        while (running.wait_for(std::chrono::milliseconds(0)) != std::future_status::ready) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            if (!server && recordedCalls(calls).size() == 1) {
+                server = std::make_unique<URLDeliveryServer>([&](const QStringList& arguments) { received.append(arguments); });
+                EXPECT_TRUE(server->listen());
+            }
+        }
+        const ProgramResult opened = running.get();
+        QFile(served).open(QIODevice::WriteOnly);
+        EXPECT_EQ(recordedRequests(), ++requests);
         EXPECT_TRUE(opened.ok()) << opened;
-        ASSERT_TRUE(serveUntil([&] { return recordedCalls(calls).size() == 1; }));
-        EXPECT_EQ(recordedCalls(calls).first(), QStringList{url});
+        ASSERT_TRUE(serveUntil([&] { return received.size() == 1; }));
+        EXPECT_EQ(received.first(), QStringList{url});
+        EXPECT_EQ(recordedCalls(calls).value(0), QStringList{QStringLiteral("kx4://")});
     }
+    // A started program that ends without listening got nothing, and open
+    // says so rather than claiming the URL was opened.
+    QFile::remove(calls);
+    QFile(served).open(QIODevice::WriteOnly);
+    const ProgramResult ended = runProgram(m_sandbox.toolbox() + QStringLiteral("/usr/bin/open"), {url});
+    EXPECT_EQ(ended.exitCode, 1) << ended;
+    EXPECT_EQ(recordedCalls(calls), QList<QStringList>{QStringList{QStringLiteral("kx4://")}});
     // What a user without root's rights meets, too.
     kxtest::ranAgainAsNobody();
 }

@@ -150,6 +150,7 @@ TEST_F(URLSchemeTest, WhatEachURLDoes)
         {"the marker set by the URL", "kx4://action=continue&useDocument=%2Fd.kx4", {"continue "}},
         {"an escaped key is another key", "kx4://use%44ocument=x&logID=t&log=l", {"log t: l"}},
         {"no known key", "kx4://something=else", {}},
+        {"the bare scheme a start is given", "kx4://", {}},
     };
     for (const Case& c : cases) {
         // Untokened hand-backs ask; Continue lets them through.
@@ -372,6 +373,45 @@ TEST_F(URLSchemeTest, PathsWithControlsAreRefused)
     interaction().respond(1001);
     EXPECT_EQ(handle("kx4://continue=%2FApps%2FA.app&useDocument=%2Fd.kx4&originalApp=%2Fo.app"),
               QStringList{"continue /Apps/A.app"});
+}
+
+// A helper run's log travels in its token's sealed file, never in the URL:
+// the hand-back shows the log its token carried, and a "log" item of the URL,
+// which any program can write, never reaches the document's window.
+TEST_F(URLSchemeTest, TheRunsLogComesWithItsTokenOnly)
+{
+    kx::ManualClock clock(QDateTime::currentMSecsSinceEpoch());
+    m_scheme = std::make_unique<AppURLScheme>(m_services, &clock);
+    const QString log = QStringLiteral("---- run\n\u00FCml\u00E4ut & token=1\n\nlast line");
+    QString error;
+    const QByteArray tokened =
+        HandBackTokens::addToken(QStringLiteral("kx4://continue=%2FApps%2FMy%20App.app"), log, error).toUtf8();
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_EQ(handle(tokened), QStringList{"continue /Apps/My App.app"});
+    EXPECT_TRUE(m_services->vouched);
+    EXPECT_EQ(m_services->handedBack.value(QStringLiteral("log")), log);
+
+    struct Case {
+        const char* name;
+        QByteArray url;
+    };
+    const QList<Case> cases = {
+        {"no token", "kx4://continue=%2FApps%2FMy%20App.app&log=forged"},
+        {"a token of another URL", [] {
+             QString ignored;
+             const QString other = HandBackTokens::addToken(QStringLiteral("kx4://continue=%2FApps%2FOther.app"),
+                                                            QStringLiteral("its log"), ignored);
+             return "kx4://continue=%2FApps%2FMy%20App.app&log=forged" + other.mid(other.lastIndexOf(u'&')).toUtf8();
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        interaction().clear();
+        interaction().respond(1001);   // Continue
+        EXPECT_EQ(handle(c.url), QStringList{"continue /Apps/My App.app"});
+        EXPECT_FALSE(m_services->vouched);
+        EXPECT_EQ(m_services->handedBack.value(QStringLiteral("log")), QString());
+    }
 }
 
 } // namespace
