@@ -10,6 +10,7 @@
 
 #include <functional>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -175,6 +176,25 @@ TEST_F(PrivateFiles, APrivateFolderIsOpenedOnlyWhenNobodyElseCouldReachIt)
             EXPECT_EQ(modeOf(folder) & 07777, row.modeAfter);
         }
     }
+}
+
+// As the kernel reports it: no core file of any size, while the hard limit
+// stays where it was for the programs this one starts.
+TEST_F(PrivateFiles, CoreDumpsAreOff)
+{
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_CORE, &before), 0);
+    keepOutOfCoreDumps();
+    QFile limits("/proc/self/limits");
+    ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
+    QByteArray line;
+    for (const QByteArray& row : limits.readAll().split('\n'))
+        if (row.startsWith("Max core file size"))
+            line = row.simplified();
+    EXPECT_TRUE(line.startsWith("Max core file size 0 ")) << line.toStdString();
+    struct rlimit after {};
+    ASSERT_EQ(::getrlimit(RLIMIT_CORE, &after), 0);
+    EXPECT_EQ(after.rlim_max, before.rlim_max);
 }
 
 } // namespace
