@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -164,6 +165,7 @@ Expected<int> createFreshFile(const QString& path, mode_t mode)
 
 void keepOutOfCoreDumps()
 {
+    (void)::prctl(PR_SET_DUMPABLE, 0);
     struct rlimit core {};
     if (::getrlimit(RLIMIT_CORE, &core) != 0)
         return;

@@ -60,11 +60,13 @@ Expected<ChosenFolder> choosePrivateFolder(const QStringList& folders, StatePlac
 // O_EXCL | O_NOFOLLOW, so it is always the one this call made.
 Expected<int> createFreshFile(const QString& path, mode_t mode = 0644);
 
-// A program that holds a password in memory writes no core dump of it: the
-// core file size limit is set to 0 (the hard limit stays, so a program it
-// starts may raise it again). Not PR_SET_DUMPABLE 0, which would also make
-// the process's /proc entries root's, so this user's own programs could no
-// longer find it running (workspace::runningApplications).
+// A program that holds a password in memory writes no core dump of it and
+// lets no other process of the user read its memory: it is made
+// non-dumpable (its /proc entries other than its own folder become root's,
+// so other processes no longer read its memory, environment, descriptors or
+// executable; it still reaches its own /proc/self/fd, which the held folders
+// use), and its core file size limit is 0 for a core pattern that would
+// still write one. The hard limit stays, so a program it starts may raise it.
 void keepOutOfCoreDumps();
 
 } // namespace kx::system
