@@ -400,6 +400,41 @@ Expected<void, Ref<Error>> UserDefaults::setObject(const Ref<Object>& value, con
     return {};
 }
 
+Expected<void, Ref<Error>> UserDefaults::editStoredInPlace(const std::function<bool(Dictionary& values)>& edit)
+{
+    QMutexLocker locker(&m_mutex);
+    const HeldPreferences folder(false);
+    if (folder.fd() < 0)
+        return {};
+    DomainLock lock(folder, m_domain);
+    if (!lock.error().isEmpty())
+        return Unexpected(lockError(m_domain, lock.error()));
+    QFile file;
+    QString reason;
+    struct stat info {};
+    if (!kx::openRegularFileBeneath(folder.fd(), QFile::decodeName(fileNameOf(m_domain)), file, reason, &info))
+        return {};
+    PropertyListFormat format = PropertyListFormat::XML;
+    const auto read = PropertyListSerialization::propertyListWithData(file.readAll(), PropertyListMutability::Immutable, &format);
+    const auto dictionary = read ? refCast<Dictionary>(*read) : Ref<Dictionary>();
+    if (!dictionary)
+        return {};
+    auto current = refCast<Dictionary>(dictionary->mutableCopy());
+    if (!edit(*current))
+        return {};
+    const auto bytes = PropertyListSerialization::dataWithPropertyList(current.get(), format);
+    if (!bytes)
+        return Unexpected(bytes.error());
+    const auto replaced = kx::BeneathRoot::replaceFileIn(folder.fd(), QFile::decodeName(fileNameOf(m_domain)), *bytes,
+                                                         info.st_mode & 07777, true);
+    if (!replaced)
+        return Unexpected(Error::make(Error::kCocoaErrorDomain, Error::kFileWriteUnknownError,
+                                      QStringLiteral("The preferences of \u201c%1\u201d couldn\u2019t be saved: %2")
+                                          .arg(m_domain, replaced.error())));
+    m_snapshot = std::make_unique<Snapshot>(Snapshot{FileStamp::of(folder, m_domain), refCast<Dictionary>(current->copy())});
+    return {};
+}
+
 Expected<void, Ref<Error>> UserDefaults::setString(const QString& value, const QString& key)
 {
     return setObject(String::make(value), key);

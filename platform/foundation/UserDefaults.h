@@ -18,6 +18,7 @@
 
 #include <QMutex>
 
+#include <functional>
 #include <memory>
 
 namespace kx::ns {
@@ -62,6 +63,12 @@ public:
     Expected<void, Ref<Error>> setInteger(std::int64_t value, const QString& key);
     Expected<void, Ref<Error>> setDouble(double value, const QString& key);
     Expected<void, Ref<Error>> removeObjectForKey(const QString& key) { return setObject(nullptr, key); }
+
+    // The stored values changed in place by `edit` (handed a mutable copy;
+    // it answers whether it changed anything), under the domain's lock, and
+    // written back as a save keeps a file: in the format it was read in, with
+    // its mode. A domain without a file is left without one.
+    Expected<void, Ref<Error>> editStoredInPlace(const std::function<bool(Dictionary& values)>& edit);
 
     // Values answered for keys the domain does not hold; kept in memory only.
     void registerDefaults(const Dictionary& defaults);

@@ -1,8 +1,10 @@
 #include "platform/security/GenericPassword.h"
+#include "platform/system/RecordSeal.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
@@ -19,7 +21,8 @@ namespace kx::security {
 
 namespace {
 
-constexpr const char* kKeyFile = "generic-passwords.seal";
+constexpr const char* kLegacyKeyFile = "generic-passwords.seal";
+constexpr const char kUserKeyName[] = "keychain-key";
 constexpr int kKeySize = 32;
 constexpr int kNonceSize = 12;
 constexpr int kTagSize = 16;
@@ -61,24 +64,23 @@ bool writePrivate(const QString& path, const QByteArray& bytes)
     return true;
 }
 
-// The folder's key, made when `create` and there is none.
-QByteArray folderKey(const QString& folder, bool create)
+// The key that seals every keychain folder's passwords, kept apart from them
+// beside the run records' key, so a copy of a keychain folder does not carry
+// it. Made on the first write.
+QByteArray userKey(bool create)
 {
-    const QString path = QDir(folder).filePath(QString::fromLatin1(kKeyFile));
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray key = file.read(kKeySize + 1);
-        return key.size() == kKeySize ? key : QByteArray();
-    }
-    if (!create)
+    const Expected<QByteArray> key = system::privateKey(kUserKeyName, create);
+    return key ? *key : QByteArray();
+}
+
+// The key earlier builds kept inside the keychain folder itself.
+QByteArray legacyKey(const QString& folder)
+{
+    QFile file(QDir(folder).filePath(QString::fromLatin1(kLegacyKeyFile)));
+    if (!file.open(QIODevice::ReadOnly))
         return {};
-    if (!QDir().mkpath(folder))
-        return {};
-    ::chmod(QFile::encodeName(folder).constData(), 0700);
-    QByteArray key(kKeySize, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), kKeySize) != 1 || !writePrivate(path, key))
-        return {};
-    return key;
+    const QByteArray key = file.read(kKeySize + 1);
+    return key.size() == kKeySize ? key : QByteArray();
 }
 
 bool seal(const QByteArray& key, const QByteArray& aad, const QByteArray& plain, QByteArray& nonce, QByteArray& sealed)
@@ -129,18 +131,13 @@ bool unseal(const QByteArray& key, const QByteArray& aad, const QByteArray& nonc
     return ok;
 }
 
-OSStatus write(const QString& folder, const GenericPasswordItem& item, const QByteArray& password, bool replace)
+// The item's file: its names in the clear, the password sealed with `key`.
+bool writeItem(const QString& path, const QByteArray& key, const GenericPasswordItem& item, const QByteArray& password)
 {
-    const QString path = itemFile(folder, item.service, item.account);
-    if (!replace && QFile::exists(path))
-        return errSecDuplicateItem;
-    const QByteArray key = folderKey(folder, true);
-    if (key.isEmpty())
-        return errSecIO;
     QByteArray nonce;
     QByteArray sealed;
     if (!seal(key, associatedData(item.service, item.account), password, nonce, sealed))
-        return errSecIO;
+        return false;
     const QJsonObject record{
         {QStringLiteral("service"), item.service},
         {QStringLiteral("account"), item.account},
@@ -149,7 +146,7 @@ OSStatus write(const QString& folder, const GenericPasswordItem& item, const QBy
         {QStringLiteral("nonce"), QString::fromLatin1(nonce.toBase64())},
         {QStringLiteral("sealed"), QString::fromLatin1(sealed.toBase64())},
     };
-    return writePrivate(path, QJsonDocument(record).toJson(QJsonDocument::Compact)) ? errSecSuccess : errSecIO;
+    return writePrivate(path, QJsonDocument(record).toJson(QJsonDocument::Compact));
 }
 
 bool readItem(const QString& path, QJsonObject& record)
@@ -180,6 +177,62 @@ QString locateItem(const QString& folder, const QString& service, const QString&
     return {};
 }
 
+// Earlier builds kept the key in the keychain folder: each item it seals is
+// sealed again with the user's key, and the folder's key goes once every
+// item that it opens has been written anew, so no password is lost on the
+// way (an item that opens under neither key had nothing left to keep).
+void moveOutLegacyKey(const QString& folder)
+{
+    const QByteArray old = legacyKey(folder);
+    if (old.isEmpty())
+        return;
+    const QByteArray key = userKey(true);
+    if (key.isEmpty())
+        return;
+    bool allMoved = true;
+    const QStringList files = QDir(folder).entryList({QStringLiteral("*.genp")}, QDir::Files, QDir::Name);
+    for (const QString& name : files) {
+        const QString path = QDir(folder).filePath(name);
+        QJsonObject record;
+        if (!readItem(path, record))
+            continue;
+        GenericPasswordItem item{record.value(QStringLiteral("service")).toString(),
+                                 record.value(QStringLiteral("account")).toString(),
+                                 record.value(QStringLiteral("label")).toString(),
+                                 record.value(QStringLiteral("comment")).toString()};
+        const QByteArray aad = associatedData(item.service, item.account);
+        const QByteArray nonce = QByteArray::fromBase64(record.value(QStringLiteral("nonce")).toString().toLatin1());
+        const QByteArray sealed = QByteArray::fromBase64(record.value(QStringLiteral("sealed")).toString().toLatin1());
+        QByteArray password;
+        if (unseal(key, aad, nonce, sealed, password) || !unseal(old, aad, nonce, sealed, password)) {
+            OPENSSL_cleanse(password.data(), size_t(password.size()));
+            continue;
+        }
+        if (!writeItem(path, key, item, password))
+            allMoved = false;
+        OPENSSL_cleanse(password.data(), size_t(password.size()));
+    }
+    if (allMoved)
+        QFile::remove(QDir(folder).filePath(QString::fromLatin1(kLegacyKeyFile)));
+}
+
+OSStatus write(const QString& folder, const GenericPasswordItem& item, const QByteArray& password, bool replace)
+{
+    moveOutLegacyKey(folder);
+    const QString path = itemFile(folder, item.service, item.account);
+    if (!replace && QFile::exists(path))
+        return errSecDuplicateItem;
+    const QByteArray key = userKey(true);
+    if (key.isEmpty())
+        return errSecIO;
+    if (!QFileInfo(folder).isDir()) {
+        if (!QDir().mkpath(folder))
+            return errSecIO;
+        ::chmod(QFile::encodeName(folder).constData(), 0700);
+    }
+    return writeItem(path, key, item, password) ? errSecSuccess : errSecIO;
+}
+
 } // namespace
 
 OSStatus GenericPassword::add(const QString& keychainFolder, const GenericPasswordItem& item, const QByteArray& password)
@@ -195,6 +248,7 @@ OSStatus GenericPassword::set(const QString& keychainFolder, const GenericPasswo
 OSStatus GenericPassword::find(const QString& keychainFolder, const QString& service, const QString& account,
                                GenericPasswordItem& item, QByteArray& password)
 {
+    moveOutLegacyKey(keychainFolder);
     QJsonObject record;
     if (locateItem(keychainFolder, service, account, record).isEmpty())
         return errSecItemNotFound;
@@ -205,12 +259,15 @@ OSStatus GenericPassword::find(const QString& keychainFolder, const QString& ser
     item.account = record.value(QStringLiteral("account")).toString();
     item.label = record.value(QStringLiteral("label")).toString();
     item.comment = record.value(QStringLiteral("comment")).toString();
-    const QByteArray key = folderKey(keychainFolder, false);
     const QByteArray nonce = QByteArray::fromBase64(record.value(QStringLiteral("nonce")).toString().toLatin1());
     const QByteArray sealed = QByteArray::fromBase64(record.value(QStringLiteral("sealed")).toString().toLatin1());
-    if (key.isEmpty() || !unseal(key, associatedData(service, item.account), nonce, sealed, password))
-        return errSecIO;
-    return errSecSuccess;
+    const QByteArray aad = associatedData(service, item.account);
+    // The folder's own key still opens what could not be sealed again (a
+    // folder this user may not write).
+    for (const QByteArray& key : {userKey(false), legacyKey(keychainFolder)})
+        if (!key.isEmpty() && unseal(key, aad, nonce, sealed, password))
+            return errSecSuccess;
+    return errSecIO;
 }
 
 OSStatus GenericPassword::remove(const QString& keychainFolder, const QString& service, const QString& account)

@@ -2,10 +2,14 @@
 // "<sha-256 of service and account>.genp" file per item, mode 0600, holding
 // the service, account, label and comment in the clear and the password
 // sealed with AES-256-GCM (service and account bound as associated data).
-// The 32-byte key is the folder's "generic-passwords.seal" file, mode 0600,
-// made on the first write. Whoever can read the folder can read the key, so
-// the protection is the folder's permissions (0700) and the files' (0600);
-// the sealing keeps passwords out of backups, greps and accidental copies.
+// The 32-byte key is the user's "~/Library/Caches/RunRecords/keychain-key",
+// kept as the run records' seal key is (RecordSeal.h) and made on the first
+// write: apart from the items, so a copy of the keychain folder does not
+// carry it. Earlier builds kept the key in the folder
+// ("generic-passwords.seal"); its items are sealed again with the user's key
+// and the folder's key removed at the first use. The folder (0700) and the
+// files (0600) stay private as well; the sealing keeps passwords out of
+// backups, greps and copies of the folder.
 #pragma once
 
 #include "platform/security/SecurityStatus.h"

@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 namespace kx::system {
@@ -159,6 +161,16 @@ Expected<int> createFreshFile(const QString& path, mode_t mode)
     if (fd < 0)
         return unexpected(QStringLiteral("%1 cannot be created: %2").arg(quoted(path), systemReason()));
     return fd;
+}
+
+void keepOutOfCoreDumps()
+{
+    (void)::prctl(PR_SET_DUMPABLE, 0);
+    struct rlimit core {};
+    if (::getrlimit(RLIMIT_CORE, &core) != 0)
+        return;
+    core.rlim_cur = 0;
+    (void)::setrlimit(RLIMIT_CORE, &core);
 }
 
 } // namespace kx::system

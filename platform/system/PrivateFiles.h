@@ -60,4 +60,13 @@ Expected<ChosenFolder> choosePrivateFolder(const QStringList& folders, StatePlac
 // O_EXCL | O_NOFOLLOW, so it is always the one this call made.
 Expected<int> createFreshFile(const QString& path, mode_t mode = 0644);
 
+// A program that holds a password in memory writes no core dump of it and
+// lets no other process of the user read its memory: it is made
+// non-dumpable (its /proc entries other than its own folder become root's,
+// so other processes no longer read its memory, environment, descriptors or
+// executable; it still reaches its own /proc/self/fd, which the held folders
+// use), and its core file size limit is 0 for a core pattern that would
+// still write one. The hard limit stays, so a program it starts may raise it.
+void keepOutOfCoreDumps();
+
 } // namespace kx::system

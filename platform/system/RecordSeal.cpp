@@ -27,9 +27,9 @@ QString reasonOf(int error) { return kx::systemErrorText(error); }
 
 // The key file as it stands in the open record folder: a file of its own of
 // this user's that nobody else may read or write, of the key's size.
-Expected<QByteArray> readKey(int folder)
+Expected<QByteArray> readKey(int folder, const char* name)
 {
-    const Expected<OwnFile, NotOwnFile> file = openOwnFile(folder, keyName);
+    const Expected<OwnFile, NotOwnFile> file = openOwnFile(folder, name);
     if (!file) {
         const NotOwnFile& refused = file.error();
         if (refused.why == NotOwnFile::Why::OtherNames)
@@ -47,12 +47,12 @@ Expected<QByteArray> readKey(int folder)
 // A new key, written whole under a private name first and then given the
 // key's name only where none stands yet: two runs that start at once agree
 // on whichever key was named first.
-Expected<QByteArray> makeKey(int folder)
+Expected<QByteArray> makeKey(int folder, const char* name)
 {
     QByteArray key(keySize, '\0');
     QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(key.data()),
                                          reinterpret_cast<quint32*>(key.data() + keySize));
-    const QByteArray draft = QByteArrayLiteral(".seal-key-") + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+    const QByteArray draft = '.' + QByteArray(name) + '-' + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
     const int fd = ::openat(folder, draft.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return unexpected(reasonOf(errno));
@@ -64,14 +64,14 @@ Expected<QByteArray> makeKey(int folder)
         return unexpected(reasonOf(writeError));
     }
     // linkat refuses a name that exists, unlike rename, which would replace it.
-    const bool named = ::linkat(folder, draft.constData(), folder, keyName, 0) == 0;
+    const bool named = ::linkat(folder, draft.constData(), folder, name, 0) == 0;
     const int linkError = errno;
     ::unlinkat(folder, draft.constData(), 0);
     if (named)
         return key;
     if (linkError != EEXIST)
         return unexpected(reasonOf(linkError));
-    return readKey(folder);
+    return readKey(folder, name);
 }
 
 QByteArray hmac(const QByteArray& key, QByteArrayView kind, QByteArrayView chain, QByteArrayView bytes)
@@ -123,14 +123,35 @@ QList<StateRoot::Kept> stateFolders()
     return StateRoot::placesKept();
 }
 
+namespace {
+
+// The key `name` in the open record folder, made there when missing and `make`.
+Expected<QByteArray> keyIn(int folder, const char* name, bool make)
+{
+    Expected<QByteArray> key = readKey(folder, name);
+    if (!key && make && ::faccessat(folder, name, F_OK, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
+        key = makeKey(folder, name);
+    return key;
+}
+
+} // namespace
+
+Expected<QByteArray> privateKey(const char* name, bool make)
+{
+    Expected<int> folder = openRecordFolder();
+    if (!folder)
+        return unexpected(folder.error());
+    Expected<QByteArray> key = keyIn(*folder, name, make);
+    ::close(*folder);
+    return key;
+}
+
 Expected<RecordSeal> RecordSeal::open()
 {
     Expected<int> folder = openRecordFolder();
     if (!folder)
         return unexpected(folder.error());
-    Expected<QByteArray> key = readKey(*folder);
-    if (!key && ::faccessat(*folder, keyName, F_OK, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT)
-        key = makeKey(*folder);
+    Expected<QByteArray> key = keyIn(*folder, keyName, true);
     ::close(*folder);
     if (!key) {
         // Said once a run: without the key no record is written or trusted.

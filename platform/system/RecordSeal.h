@@ -37,6 +37,12 @@ QList<StateRoot::Kept> stateFolders();
 // else. The reason otherwise, naming the folder.
 Expected<int> openRecordFolder(const QString& kind = {});
 
+// A secret of this user's kept as the seal's key is, beside it: the file
+// `name` in "~/Library/Caches/RunRecords", 32 random bytes made at first use
+// when `make`, and read under the same checks. Why it cannot be read or made
+// otherwise.
+Expected<QByteArray> privateKey(const char* name, bool make);
+
 class RecordSeal {
 public:
     // This user's key, "~/Library/Caches/RunRecords/seal-key": made at first

@@ -218,6 +218,12 @@ int main(int argc, char** argv)
     QTemporaryDir work;
     if (!work.isValid())
         fail(QStringLiteral("cannot make a work folder"));
+    // The keychain's key is kept in the user's own records: a home of its own,
+    // never the builder's.
+    const QString home = work.path() + QStringLiteral("/home");
+    if (!QDir().mkpath(home + QStringLiteral("/Library/Caches")))
+        fail(QStringLiteral("cannot make a home folder"));
+    qputenv("HOME", QFile::encodeName(home));
     documents(work.path());
     helperOutput();
     deliveries();

@@ -1,6 +1,7 @@
 #include "app/core/update/TLUpdateEngineV9.h"
 
 #include "app/core/update/UpdateAlert.h"
+#include "app/core/update/UpdateBuildDate.h"
 
 #include "shared/bridge/ProcessInfo.h"
 #include "shared/kit/ApplicationFolders.h"
@@ -38,21 +39,6 @@ std::function<void(bool)> gMenuItemEnabler;
 std::function<void()> gQuitHandler;
 std::optional<kx::FileItem> gCacheFolder;
 std::optional<kx::DateTime> gBuildDateOverride;
-
-// The executable's birth time where the file system keeps one, else its
-// modification time; as milliseconds since 1970.
-std::optional<qint64> executableCreationMs()
-{
-    const QString path = Tarnkit::application().executableFile
-                             ? Tarnkit::application().executableFile.nativePath()
-                             : QCoreApplication::applicationFilePath();
-    const QByteArray native = QFile::encodeName(path);
-    struct statx info {};
-    if (statx(AT_FDCWD, native.constData(), 0, STATX_BTIME | STATX_MTIME, &info) != 0)
-        return std::nullopt;
-    const statx_timestamp& stamp = (info.stx_mask & STATX_BTIME) ? info.stx_btime : info.stx_mtime;
-    return qint64(stamp.tv_sec) * 1000 + stamp.tv_nsec / 1'000'000;
-}
 
 } // namespace
 
@@ -181,11 +167,13 @@ kx::DateTime TLUpdateEngineV9::buildDateAtGMT()
 {
     if (gBuildDateOverride)
         return kx::DateTime::fromMSecsSinceEpoch(gBuildDateOverride->msecsSinceEpoch(), 0.0);
-    // Pinned at offset 0, the date's clock fields read in GMT whatever offset
-    // was in force when the file was made (summer or winter time alike).
-    // Whole seconds: feed dates are compared to the second.
-    const qint64 ms = executableCreationMs().value_or(0);
-    return kx::DateTime::fromMSecsSinceEpoch(ms - ms % 1000, 0.0);
+    // The date the build recorded, pinned at offset 0 so its clock fields
+    // read in GMT. The executable's own dates say when it was copied or
+    // installed: a copy made later would never be offered the updates built
+    // before it.
+    const std::optional<kx::DateTime> recorded =
+        kx::DateTime::fromSQLDateTime(QString::fromLatin1(UpdateBuildDate::kRecorded), 0.0);
+    return recorded ? *recorded : kx::DateTime::fromMSecsSinceEpoch(0, 0.0);
 }
 
 void TLUpdateEngineV9::setBuildDateOverride(std::optional<kx::DateTime> date)

@@ -25,6 +25,7 @@
 #include "platform/core/Timer.h"
 #include "platform/foundation/Dictionary.h"
 
+#include <QByteArrayView>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -211,17 +212,19 @@ Q_SIGNALS:
 
 private:
     struct Download;
-    // The archive's bytes and quarantine, as read through one descriptor.
+    // The archive's quarantine, read through the descriptor its check read.
     struct CheckedArchive {
-        QByteArray bytes;
         QByteArray quarantine;
     };
 
-    // validateDownloadedFile's checks; what was checked when they pass.
-    std::optional<CheckedArchive> checkedArchive(const kx::FileItem& file, QString& error);
-    // A copy of checked bytes that only this user can change, made fresh in
-    // the cache folder's "Install" folder: what the system is asked to open.
-    static kx::Expected<kx::FileItem> stagePrivateCopy(const QString& name, const CheckedArchive& archive);
+    // validateDownloadedFile's checks, handing each piece of the archive to
+    // `copy` as it is read; what was checked when they pass.
+    std::optional<CheckedArchive> checkedArchive(const kx::FileItem& file, QString& error,
+                                                 const std::function<bool(QByteArrayView)>& copy = {});
+    // A copy of the archive's checked bytes that only this user can change,
+    // made fresh in the cache folder's "Install" folder: what the system is
+    // asked to open. When the check refuses the archive, `refusal` says why.
+    kx::Expected<kx::FileItem> stagePrivateCopy(const kx::FileItem& archive, QString& refusal);
 
     // The sync's check of a downloaded feed before it replaces the kept
     // copy: read within the size bound and signed with the feed key. The

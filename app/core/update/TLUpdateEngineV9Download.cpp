@@ -95,15 +95,15 @@ public:
     const QString& error() const { return m_error; }
     qint64 size() const { return m_size; }
 
-    // The whole file in one read; false with error() set when it fails or
-    // the file's length changed meanwhile.
-    bool readAll(QByteArray& bytes)
+    // The fingerprint of the whole file, read a piece at a time, each piece
+    // handed to `piece` as well; none with error() set when a read fails, the
+    // file's length changed meanwhile, or `piece` refused one.
+    std::optional<QString> fingerprint(const std::function<bool(QByteArrayView)>& piece = {})
     {
-        bytes = m_file.readAll();
-        if (m_file.error() == QFileDevice::NoError && qint64(bytes.size()) == m_size)
-            return true;
-        m_error = readFailure(int(m_file.error()), m_file.errorString());
-        return false;
+        std::optional<QString> digest = UpdateFingerprint::fingerprint(m_file, m_size, piece);
+        if (!digest)
+            m_error = readFailure(int(m_file.error()), m_file.errorString());
+        return digest;
     }
 
     QByteArray quarantine() const
@@ -125,12 +125,12 @@ private:
 bool TLUpdateEngineV9::createFileHASH(const kx::FileItem& file, QString& digest, QString& error)
 {
     OpenedFile in(file);
-    QByteArray bytes;
-    if (!in.isOpen() || !in.readAll(bytes)) {
+    const std::optional<QString> fingerprint = in.isOpen() ? in.fingerprint() : std::nullopt;
+    if (!fingerprint) {
         error = in.error();
         return false;
     }
-    digest = UpdateFingerprint::fingerprint(bytes);
+    digest = *fingerprint;
     return true;
 }
 
@@ -142,7 +142,8 @@ bool TLUpdateEngineV9::validateDownloadedFile(const kx::FileItem& file, QString&
 // The size and the fingerprint are taken from the bytes that were read, so
 // what passes is exactly what the caller is handed, whatever happens to the
 // file's name afterwards.
-std::optional<TLUpdateEngineV9::CheckedArchive> TLUpdateEngineV9::checkedArchive(const kx::FileItem& file, QString& error)
+std::optional<TLUpdateEngineV9::CheckedArchive> TLUpdateEngineV9::checkedArchive(const kx::FileItem& file, QString& error,
+                                                                               const std::function<bool(QByteArrayView)>& copy)
 {
     if (!file) {
         error = QStringLiteral("Downloaded file is invalid");
@@ -175,50 +176,84 @@ std::optional<TLUpdateEngineV9::CheckedArchive> TLUpdateEngineV9::checkedArchive
         error = quoted(file.name()) + QStringLiteral(" is not the same file size as we were expecting.");
         return std::nullopt;
     }
-    CheckedArchive archive;
-    if (!in.readAll(archive.bytes))
+    const std::optional<QString> digest = in.fingerprint(copy);
+    if (!digest)
         return unreadable();
+    CheckedArchive archive;
     archive.quarantine = in.quarantine();
-    const QString digest = UpdateFingerprint::fingerprint(archive.bytes);
+    // Base64 tells letters of either case apart: the fingerprint matches exactly.
     const QString expectedDigest = currentUpdate ? currentUpdate.lookup(QStringLiteral("h"), {}).toString() : QString();
-    if (expectedDigest.isEmpty() || !Tarnkit::sameText(digest, expectedDigest)) {
+    if (expectedDigest.isEmpty() || *digest != expectedDigest) {
         error = quoted(file.name()) + QStringLiteral(" does not match the contents that we were expecting.");
         return std::nullopt;
     }
     return archive;
 }
 
-kx::Expected<kx::FileItem> TLUpdateEngineV9::stagePrivateCopy(const QString& name, const CheckedArchive& archive)
+// The copy is written as the archive is read for its check, so it holds
+// exactly the bytes that passed, and no archive is ever held whole. It is
+// made only once the checks that need no read have passed.
+kx::Expected<kx::FileItem> TLUpdateEngineV9::stagePrivateCopy(const kx::FileItem& archive, QString& refusal)
 {
-    const auto cache = preparedCacheFolder();
-    if (!cache)
-        return kx::unexpected(cache.error());
-    auto root = kx::BeneathRoot::open(cache->nativePath());
-    if (!root)
-        return kx::unexpected(root.error());
-    // A fresh folder each time: nothing left there before is used.
     const QString folder = QStringLiteral("Install");
+    const QString name = archive.name();
     const QString entry = folder + QLatin1Char('/') + name;
-    if (const auto removed = root->removeAll(folder); !removed)
-        return kx::unexpected(removed.error());
-    if (const auto made = root->makeFolder(folder, 0700); !made)
-        return kx::unexpected(made.error());
-    auto out = root->createFile(entry, 0600);
-    if (!out)
-        return kx::unexpected(out.error());
-    QFile& file = **out;
-    if (file.write(archive.bytes) != archive.bytes.size() || !file.flush()) {
-        const QString reason = file.errorString();
-        file.close();
-        (void)root->removeAll(entry);
-        return kx::unexpected(reason);
+    std::optional<kx::FileItem> cache;
+    std::optional<kx::BeneathRoot> root;
+    std::unique_ptr<QFile> out;
+    QString copyError;
+    const auto makeCopy = [&]() -> kx::Expected<void> {
+        const auto prepared = preparedCacheFolder();
+        if (!prepared)
+            return kx::unexpected(prepared.error());
+        auto opened = kx::BeneathRoot::open(prepared->nativePath());
+        if (!opened)
+            return kx::unexpected(opened.error());
+        // A fresh folder each time: nothing left there before is used.
+        if (const auto removed = opened->removeAll(folder); !removed)
+            return kx::unexpected(removed.error());
+        if (const auto made = opened->makeFolder(folder, 0700); !made)
+            return kx::unexpected(made.error());
+        auto created = opened->createFile(entry, 0600);
+        if (!created)
+            return kx::unexpected(created.error());
+        cache = *prepared;
+        root.emplace(std::move(*opened));
+        out = std::move(*created);
+        return {};
+    };
+    const std::optional<CheckedArchive> checked = checkedArchive(archive, refusal, [&](QByteArrayView piece) {
+        if (!out) {
+            if (const auto made = makeCopy(); !made) {
+                copyError = made.error();
+                return false;
+            }
+        }
+        if (out->write(piece.data(), piece.size()) == piece.size())
+            return true;
+        copyError = out->errorString();
+        return false;
+    });
+    if (checked && out && !out->flush())
+        copyError = out->errorString();
+    if (checked && !out)
+        copyError = QStringLiteral("nothing was read");
+    if (!checked || !copyError.isEmpty()) {
+        if (out) {
+            out->close();
+            (void)root->removeAll(entry);
+        }
+        if (copyError.isEmpty())
+            return kx::unexpected(refusal);
+        refusal.clear();
+        return kx::unexpected(copyError);
     }
-    if (!archive.quarantine.isEmpty()) {
+    if (!checked->quarantine.isEmpty()) {
         const QByteArray attribute = kx::xattr::storedName(QString::fromLatin1(kx::quarantine::kAttributeName));
-        (void)::fsetxattr(file.handle(), attribute.constData(), archive.quarantine.constData(),
-                          size_t(archive.quarantine.size()), 0);
+        (void)::fsetxattr(out->handle(), attribute.constData(), checked->quarantine.constData(),
+                          size_t(checked->quarantine.size()), 0);
     }
-    file.close();
+    out->close();
     return cache->child(folder).child(name);
 }
 
@@ -327,9 +362,8 @@ void TLUpdateEngineV9::downloadRemoteArchive(const kx::FileItem& target)
         if (!status.isValid() || reply->error() != QNetworkReply::NoError) {
             const qint64 number = qint64(reply->error());
             const QString message = reply->errorString();
-            m_download->file->close();
-            m_download.reset();
-            reply->deleteLater();
+            // What arrived before the cut is no archive: it goes.
+            endDownload(true);
             downloader_Error(number, message);
             return;
         }
@@ -518,14 +552,13 @@ void TLUpdateEngineV9::performUpdate(const kx::FileItem& archive)
     // The archive is checked once more and the system is handed a private
     // copy of the very bytes that passed: the file at the archive's own name
     // may be changed after its check by anyone who can write where it lies.
-    QString error;
-    const std::optional<CheckedArchive> checked = checkedArchive(archive, error);
-    if (!checked) {
-        UpdateAlert::msgBoxError(QStringLiteral("Unable to validate the downloaded file"), error,
+    QString refusal;
+    const auto copy = stagePrivateCopy(archive, refusal);
+    if (!copy && !refusal.isEmpty()) {
+        UpdateAlert::msgBoxError(QStringLiteral("Unable to validate the downloaded file"), refusal,
                                  QStringLiteral("TLUpdateEngineV9.performUpdate"));
         return;
     }
-    const auto copy = stagePrivateCopy(archive.name(), *checked);
     if (!copy) {
         UpdateAlert::msgBoxError(QStringLiteral("Unable to launch the update file ") + quoted(archive.name())
                                      + QStringLiteral("."),

@@ -8,7 +8,13 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
+
+#include <functional>
+#include <optional>
+
+class QIODevice;
 
 namespace UpdateFingerprint {
 
@@ -18,5 +24,11 @@ inline constexpr char kFingerprintKey[] = "com.tarnwell.kestrix4.update.archived
 static_assert(sizeof(kFingerprintKey) - 1 == 46);
 
 QString fingerprint(const QByteArray& bytes);
+
+// The same over exactly `size` bytes read from `in` a piece at a time, so
+// an archive of any size is never held whole; each piece is handed to
+// `piece` when given, as it is read. None when a read fails, the device
+// holds fewer or more bytes, or `piece` refuses one.
+std::optional<QString> fingerprint(QIODevice& in, qint64 size, const std::function<bool(QByteArrayView)>& piece = {});
 
 } // namespace UpdateFingerprint

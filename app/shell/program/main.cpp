@@ -7,6 +7,7 @@
 
 #include "platform/foundation/UnansweredMessages.h"
 #include "platform/system/AtomicReplace.h"
+#include "platform/system/PrivateFiles.h"
 #include "platform/system/StateRoot.h"
 #include "platform/ui/web/HTMLViewer.h"
 #include "shared/kit/Log.h"
@@ -15,6 +16,8 @@
 
 int main(int argc, char** argv)
 {
+    // The notary password is held in memory while the program runs.
+    kx::system::keepOutOfCoreDumps();
     // A message no class answers answers nothing and the program goes on; the
     // log says so once per class and selector, so a missing method shows.
     kx::ns::setUnansweredMessageHook(kx::ns::logFirstOfEach(&Tarnkit::log));

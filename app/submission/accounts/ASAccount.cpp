@@ -13,9 +13,15 @@
 #include "platform/foundation/String.h"
 #include "platform/foundation/UserDefaults.h"
 
+#include <utility>
+
 namespace {
 
 bool s_accountsLoaded = false;
+bool s_earlierPasswordsNotice = false;
+
+// The key of an account's password in the earlier version's list.
+const QString kEarlierPasswordKey = QStringLiteral("p");
 
 // Shell-quoted as one word; an empty value is two single quotes.
 QString quoted(const QString& value)
@@ -29,6 +35,20 @@ QString textOf(const kx::ns::Dictionary& dictionary, const QString& key)
 {
     const auto object = dictionary.objectForKey(key);
     return object ? object->description() : QString();
+}
+
+// Whether the earlier version's list still holds a password in the clear.
+bool earlierPasswordsStored(const kx::ns::UserDefaults& suite)
+{
+    const auto list = suite.arrayForKey(ASAccount::kDefaultsKey);
+    if (!list)
+        return false;
+    for (const auto& element : list->objects()) {
+        const auto dictionary = kx::ns::refCast<kx::ns::Dictionary>(element);
+        if (dictionary && !textOf(*dictionary, kEarlierPasswordKey).isEmpty())
+            return true;
+    }
+    return false;
 }
 
 bool boolOf(const kx::ns::Dictionary& dictionary, const QString& key)
@@ -257,8 +277,59 @@ void ASAccount::loadAccounts()
     s_accountsLoaded = true;
     // The earlier version kept passwords in the clear: the import is written
     // as every save is, passwords moved to the keychain and never stored.
-    if (imported)
+    if (imported) {
         saveAllAccounts();
+        const auto suite = kx::ns::UserDefaults::make(kEarlierSuite);
+        s_earlierPasswordsNotice = earlierPasswordsStored(*suite);
+    }
+}
+
+bool ASAccount::takeEarlierPasswordsNotice()
+{
+    return std::exchange(s_earlierPasswordsNotice, false);
+}
+
+QString ASAccount::earlierPreferencesPath()
+{
+    return kx::ns::UserDefaults::make(kEarlierSuite)->path();
+}
+
+kx::Expected<void> ASAccount::removeEarlierPasswords()
+{
+    // Only a password now kept in the keychain goes: one whose move failed
+    // is still the only copy.
+    QStringList moved;
+    for (const auto& account : allAccounts)
+        if (account->useKeychain)
+            moved << account->ID;
+    const auto suite = kx::ns::UserDefaults::make(kEarlierSuite);
+    const auto edited = suite->editStoredInPlace([&moved](kx::ns::Dictionary& values) {
+        const auto list = kx::ns::refCast<kx::ns::Array>(values.objectForKey(kDefaultsKey));
+        if (!list)
+            return false;
+        bool changed = false;
+        auto kept = kx::ns::Array::makeMutable();
+        for (const auto& element : list->objects()) {
+            const auto dictionary = kx::ns::refCast<kx::ns::Dictionary>(element);
+            if (!dictionary || !dictionary->containsKey(kEarlierPasswordKey)
+                || !moved.contains(textOf(*dictionary, QStringLiteral("id")))) {
+                kept->addObject(element);
+                continue;
+            }
+            auto without = kx::ns::refCast<kx::ns::Dictionary>(dictionary->mutableCopy());
+            without->removeObjectForKey(kEarlierPasswordKey);
+            kept->addObject(without);
+            changed = true;
+        }
+        if (changed)
+            values.setObject(kept, kDefaultsKey);
+        return changed;
+    });
+    if (!edited)
+        return kx::unexpected(edited.error()->localizedDescription());
+    if (earlierPasswordsStored(*suite))
+        return kx::unexpected(QStringLiteral("a password that could not be moved into the keychain stays in it"));
+    return {};
 }
 
 void ASAccount::saveAllAccounts()
@@ -311,4 +382,5 @@ void ASAccount::resetForTesting()
 {
     allAccounts.clear();
     s_accountsLoaded = false;
+    s_earlierPasswordsNotice = false;
 }

@@ -12,6 +12,8 @@
 // obscurePassword, so a password typed into an extra option is masked too.
 #pragma once
 
+#include "platform/core/Expected.h"
+
 #include "platform/foundation/Dictionary.h"
 
 #include <QList>
@@ -94,6 +96,16 @@ public:
     // (an empty list as an empty array).
     static void saveAllAccounts();
     static std::shared_ptr<ASAccount> newWithDictionary(const kx::ns::Dictionary& dictionary);
+    // The earlier version's preferences file keeps the passwords it held in
+    // the clear after their import: true once after this run imported a list
+    // while that file still holds any, so the user is told once and asked.
+    static bool takeEarlierPasswordsNotice();
+    // The earlier version's preferences file, named for the user.
+    static QString earlierPreferencesPath();
+    // Only the password values go from that file: every other key, the
+    // accounts' other fields, the file's format and mode stay. The reason
+    // when it cannot be written.
+    static kx::Expected<void> removeEarlierPasswords();
     // Takes this very record (not its copies) out of the list; saves nothing.
     static void removeAccount(const std::shared_ptr<ASAccount>& account);
     static std::shared_ptr<ASAccount> findAccountViaID(const QString& id);

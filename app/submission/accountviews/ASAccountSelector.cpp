@@ -2,6 +2,9 @@
 
 #include "app/submission/accounts/ASAccount.h"
 #include "app/submission/accountviews/ASAccountEditor.h"
+#include "app/submission/accountviews/ASEarlierPasswords.h"
+
+#include "platform/core/CallLater.h"
 
 #include "platform/core/RuntimeException.h"
 #include "platform/ui/windows/Window.h"
@@ -23,6 +26,8 @@ void ASAccountSelector::Event_Open()
     twNotificationCenter::listen(this, {kAccountChanged, kAccountCreated});
     if (ASAccount::allAccounts.isEmpty())
         ASAccount::loadAccounts();
+    // Asked once the window this popup is in has opened.
+    kx::callLater(0, [] { ASEarlierPasswords::offerRemoval(); });
     rebuildList();
     kx::ui::PopupMenu::Event_Open();
 }

@@ -13,6 +13,7 @@
 #include "app/core/kit/PopupMenuHelpers.h"
 #include "app/submission/accounts/ASAccount.h"
 #include "app/submission/accountviews/ASAccountEditor.h"
+#include "app/submission/accountviews/ASEarlierPasswords.h"
 #include "app/submission/history/submissionHistory.h"
 
 #include "shared/kit/MessageBoxError.h"
@@ -47,6 +48,7 @@ void Preferences::updateAccountList()
     TWListboxAquaContentList& list = accountsList();
     list.DeleteAllRows();
     ASAccount::loadAccounts();
+    ASEarlierPasswords::offerRemoval(widget());
     for (const std::shared_ptr<ASAccount>& account : ASAccount::allAccounts) {
         list.AddRow(QStringList{account->name, account->appleID, QStringLiteral(" ")});
         list.setRowTag(list.lastAddedRowIndex(), kx::Variant::fromObject(account));

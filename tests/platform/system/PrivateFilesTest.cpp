@@ -1,5 +1,8 @@
 #include "platform/system/PrivateFiles.h"
 
+#include "platform/system/HeldFolder.h"
+#include "platform/system/OwnWrite.h"
+#include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 
 #include <QDir>
@@ -10,6 +13,8 @@
 
 #include <functional>
 
+#include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -175,6 +180,45 @@ TEST_F(PrivateFiles, APrivateFolderIsOpenedOnlyWhenNobodyElseCouldReachIt)
             EXPECT_EQ(modeOf(folder) & 07777, row.modeAfter);
         }
     }
+}
+
+// Run by the case below: the program as it holds a password.
+TEST_F(PrivateFiles, DISABLED_CoreDumpsAreOffInAChild)
+{
+    struct rlimit before {};
+    ASSERT_EQ(::getrlimit(RLIMIT_CORE, &before), 0);
+    keepOutOfCoreDumps();
+    EXPECT_EQ(::prctl(PR_GET_DUMPABLE), 0);
+    QFile limits("/proc/self/limits");
+    ASSERT_TRUE(limits.open(QIODevice::ReadOnly));
+    QByteArray line;
+    for (const QByteArray& row : limits.readAll().split('\n'))
+        if (row.startsWith("Max core file size"))
+            line = row.simplified();
+    EXPECT_TRUE(line.startsWith("Max core file size 0 ")) << line.toStdString();
+    struct rlimit after {};
+    ASSERT_EQ(::getrlimit(RLIMIT_CORE, &after), 0);
+    EXPECT_EQ(after.rlim_max, before.rlim_max);
+    // The held folders still reach their folders through /proc/self/fd.
+    const QString folder = sandbox().path("held");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    auto held = HeldFolder::open(folder);
+    ASSERT_TRUE(held) << held.error().toStdString();
+    EXPECT_EQ(held->name(), "held");
+    EXPECT_TRUE(held->stillInPlace()) << held->stillInPlace().error().toStdString();
+    auto fresh = createFreshFileIn(held->descriptor(), "made");
+    ASSERT_TRUE(fresh) << fresh.error().toStdString();
+    EXPECT_TRUE(QFileInfo(folder + "/made").isFile());
+}
+
+// No core file of any size and no memory for other processes to read, as
+// the kernel reports it, while this user's own program still works beneath
+// its held folders; in a child, so this process stays as it was.
+TEST_F(PrivateFiles, CoreDumpsAreOff)
+{
+    const auto run = kxtest::runDisabledCase("PrivateFiles.DISABLED_CoreDumpsAreOffInAChild");
+    EXPECT_TRUE(run.ok()) << run;
+    EXPECT_TRUE(run.outText().contains("[  PASSED  ] 1 test.")) << run;
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 
 #include <functional>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,9 +34,9 @@ class UpdateDownloadTest : public EngineTest {
 protected:
     // An engine offering an item whose archive the server holds at /Kestrix.zip.
     void offer(TLUpdateEngineV9& engine, TestHttpsServer& server, const QByteArray& archive,
-               qint64 size = -1, const QString& address = {})
+               qint64 size = -1, const QString& address = {}, const QString& fingerprint = {})
     {
-        QJsonObject item = goodItem(UpdateFingerprint::fingerprint(archive));
+        QJsonObject item = goodItem(fingerprint.isEmpty() ? UpdateFingerprint::fingerprint(archive) : fingerprint);
         item["u"] = address.isEmpty() ? server.url("/Kestrix.zip") : address;
         item["c"] = size < 0 ? archive.size() : size;
         item["s"] = 5000;
@@ -169,8 +170,8 @@ TEST_F(UpdateDownloadTest, RefusedAnswersEndTheDownload)
 }
 
 // An answer that keeps coming ends all the same: a steady stream at the
-// feed's deadline, whatever its idle time-out, and its partial file goes; a
-// header without end at its bound, at once, before anything is written.
+// feed's deadline, whatever its idle time-out; a header without end at its
+// bound, at once, before anything is written. The partial file goes.
 TEST_F(UpdateDownloadTest, AnAnswerWithoutEndEndsTheDownload)
 {
     const QByteArray archive(1 << 20, 'k');
@@ -209,8 +210,7 @@ TEST_F(UpdateDownloadTest, AnAnswerWithoutEndEndsTheDownload)
         }
         ASSERT_TRUE(waitUntil([&] { return !engine.isDownloading; }));
         EXPECT_EQ(errors, QStringList{"Unable to download new version | " + c.error.arg(server.url("/Kestrix.zip"))});
-        EXPECT_EQ(target().exists(), !c.waitsForTheDeadline);
-        EXPECT_EQ(QFileInfo(target().nativePath()).size(), 0);
+        EXPECT_FALSE(QFileInfo::exists(target().nativePath()));
         EXPECT_FALSE(engine.downloadedFile());
         QCoreApplication::processEvents();
         EXPECT_EQ(errors.size(), 1);
@@ -243,6 +243,22 @@ TEST_F(UpdateDownloadTest, ThePartialFileGoesFromTheFolderItWasMadeIn)
     EXPECT_TRUE(QFile::exists(victim + "/Kestrix.zip"));
     EXPECT_FALSE(QFile::exists(folder + ".moved/Kestrix.zip"));
     ASSERT_TRUE(QFile::remove(folder));
+}
+
+// A transfer the network cuts off part-way leaves no partial file behind.
+TEST_F(UpdateDownloadTest, ADownloadCutOffLeavesNoPartialFile)
+{
+    const QByteArray archive(4000, 'k');
+    TestHttpsServer server;
+    server.route("/Kestrix.zip", Response{200, {{"Content-Length", "4000"}}, archive.left(1500), false});
+    TLUpdateEngineV9 engine;
+    offer(engine, server, archive);
+    engine.downloadRemoteArchive(target());
+    ASSERT_TRUE(waitUntil([&] { return !engine.isDownloading; }));
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].startsWith("Unable to download new version | ")) << errors[0].toStdString();
+    EXPECT_FALSE(QFileInfo::exists(target().nativePath()));
+    EXPECT_FALSE(engine.downloadedFile());
 }
 
 TEST_F(UpdateDownloadTest, PlainHttpIsNeverFetched)
@@ -316,6 +332,66 @@ TEST_F(UpdateDownloadTest, ValidationMessages)
 
     EXPECT_FALSE(engine.haveAlreadyDownloadThisFile());
     EXPECT_TRUE(logHas("haveAlreadyDownloadThisFile no path"));
+}
+
+// Base64 tells letters of either case apart: a fingerprint that differs from
+// the archive's in case alone is another fingerprint.
+TEST_F(UpdateDownloadTest, TheFingerprintMatchesLetterForLetter)
+{
+    const QByteArray archive(100, 'k');
+    const QString digest = UpdateFingerprint::fingerprint(archive);
+    QString swapped = digest;
+    for (QChar& c : swapped)
+        c = c.isUpper() ? c.toLower() : c.toUpper();
+    ASSERT_NE(swapped, digest);
+    QFile file(sandbox().path("good.zip"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(archive);
+    file.close();
+    TestHttpsServer server;
+    for (const QString& expected : {digest, swapped}) {
+        TLUpdateEngineV9 engine;
+        offer(engine, server, archive, -1, {}, expected);
+        QString error;
+        EXPECT_EQ(engine.validateDownloadedFile(kx::FileItem(file.fileName()), error), expected == digest)
+            << expected.toStdString();
+    }
+}
+
+// An archive larger than 2 GiB is checked a piece at a time: it never has to
+// fit in memory (the child's data segment is held well below its size). The
+// file is sparse, so it takes no room on the disk.
+TEST_F(UpdateDownloadTest, AnArchiveOverTwoGigabytesIsCheckedInPieces)
+{
+    const auto run = kxtest::runDisabledCase("UpdateDownloadTest.DISABLED_AnArchiveOverTwoGigabytesIsCheckedInPiecesInAChild");
+    EXPECT_TRUE(run.ok()) << run;
+    EXPECT_TRUE(run.outText().contains("[  PASSED  ] 1 test.")) << run;
+}
+
+TEST_F(UpdateDownloadTest, DISABLED_AnArchiveOverTwoGigabytesIsCheckedInPiecesInAChild)
+{
+    constexpr qint64 size = (qint64(2) << 30) + 3;
+    const QString path = sandbox().path("Kestrix.zip");
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(size));
+        ASSERT_TRUE(file.seek(size - 4));
+        file.write("tail");
+    }
+    const kxtest::ProgramResult openssl = kxtest::runProgram(
+        "openssl", {"dgst", "-sha256", "-mac", "HMAC", "-macopt", QStringLiteral("key:") + UpdateFingerprint::kFingerprintKey,
+                    "-binary", path});
+    ASSERT_TRUE(openssl.ok()) << openssl;
+    const QString expected = QString::fromLatin1(openssl.out.toBase64());
+
+    struct rlimit data {};
+    ASSERT_EQ(::getrlimit(RLIMIT_DATA, &data), 0);
+    data.rlim_cur = rlim_t(1) << 30;
+    ASSERT_EQ(::setrlimit(RLIMIT_DATA, &data), 0);
+    QString digest, error;
+    ASSERT_TRUE(TLUpdateEngineV9::createFileHASH(kx::FileItem(path), digest, error)) << error.toStdString();
+    EXPECT_EQ(digest, expected);
 }
 
 // The system is handed a copy of the bytes that passed the check, in a folder

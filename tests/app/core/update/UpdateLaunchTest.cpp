@@ -1,7 +1,10 @@
 #include "tests/support/UpdateEngineTestSupport.h"
 #include "tests/support/UpdateTestSupport.h"
 
+#include "app/core/update/UpdateBuildDate.h"
 #include "app/core/update/UpdateFeedShape.h"
+
+#include "shared/kit/ApplicationInfo.h"
 
 #include "shared/bridge/Bundle.h"
 
@@ -266,15 +269,19 @@ TEST_F(UpdateLaunchTest, DisabledOrWithoutAddress)
     EXPECT_TRUE(entry("lastUpdateCheck"));
 }
 
-TEST_F(UpdateLaunchTest, BuildDateIsTheExecutablesInGmt)
+// The date the build recorded, at GMT: a program copied or installed later
+// (its executable a new file) keeps it, so it is still offered the updates
+// built between its build and its copy.
+TEST_F(UpdateLaunchTest, BuildDateIsTheRecordedOneWhateverTheExecutablesDates)
 {
     TLUpdateEngineV9::setBuildDateOverride(std::nullopt);
-    const QFileInfo executable(QCoreApplication::applicationFilePath());
-    QDateTime made = executable.birthTime();
-    if (!made.isValid())
-        made = executable.lastModified();
+    const QString copy = sandbox().path("Kestrix");
+    ASSERT_TRUE(QFile::copy(QCoreApplication::applicationFilePath(), copy));
+    const kx::FileItem before = Tarnkit::application().executableFile;
+    Tarnkit::application().executableFile = kx::FileItem(copy);
     const kx::DateTime build = TLUpdateEngineV9::buildDateAtGMT();
-    EXPECT_EQ(build.sqlDateTime(), made.toUTC().toString("yyyy-MM-dd HH:mm:ss"));
+    Tarnkit::application().executableFile = before;
+    EXPECT_EQ(build.sqlDateTime(), QString::fromLatin1(UpdateBuildDate::kRecorded));
     EXPECT_EQ(build.totalSeconds(), *UpdateFeedShape::gmtSeconds(build.sqlDateTime()));
 }
 

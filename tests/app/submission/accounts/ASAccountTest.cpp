@@ -25,6 +25,8 @@
 
 #include <functional>
 
+#include <sys/stat.h>
+
 namespace kxtest {
 namespace {
 
@@ -338,6 +340,56 @@ TEST_F(AccountStoreTest, ImportMovesClearPasswordsToTheKeychainNeverToTheDefault
     QFile suite(earlier->path());
     ASSERT_TRUE(suite.open(QIODevice::ReadOnly));
     EXPECT_EQ(suite.readAll(), suiteBefore);
+}
+
+// After the import the user is told once that the earlier version's file
+// still holds the passwords; its removal takes only the passwords now in the
+// keychain from it, and keeps every other value, the file's format and mode.
+TEST_F(AccountStoreTest, TheEarlierFileLosesOnlyThePasswordsMovedToTheKeychain)
+{
+    auto earlier = kx::ns::UserDefaults::make(ASAccount::kEarlierSuite);
+    const QString path = earlier->path();
+    ASSERT_TRUE(plistlib::write(
+        path,
+        "{'appleSubmissionAccounts': [{'id': 'OLD-1', 'un': 'one@example.com', 'n': 'one', 'p': 'clear-1', 'tid': 'T1'},"
+        " {'id': 'OLD-2', 'un': 'two@example.com', 'n': 'two', 'p': 'clear-2', 'tid': 'T2'},"
+        " {'id': 'OLD-3', 'un': 'three@example.com', 'n': 'three', 'uk': True}],"
+        " 'windowFrame': '10 10 600 400', 'launchCount': 7}",
+        plistlib::Format::Binary));
+    ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
+    m_recording->refuseAdds = 1;   // the first account's move into the keychain fails
+    ASAccount::loadAccounts();
+    ASSERT_EQ(ASAccount::allAccounts.size(), 3);
+    EXPECT_TRUE(ASAccount::takeEarlierPasswordsNotice());
+    EXPECT_FALSE(ASAccount::takeEarlierPasswordsNotice()) << "said once";
+    EXPECT_EQ(ASAccount::earlierPreferencesPath(), path);
+
+    const auto removed = ASAccount::removeEarlierPasswords();
+    ASSERT_FALSE(removed);
+    EXPECT_EQ(removed.error(), "a password that could not be moved into the keychain stays in it");
+    const QJsonObject expected = QJsonDocument::fromJson(R"({"appleSubmissionAccounts": [
+        {"id": "OLD-1", "un": "one@example.com", "n": "one", "p": "clear-1", "tid": "T1"},
+        {"id": "OLD-2", "un": "two@example.com", "n": "two", "tid": "T2"},
+        {"id": "OLD-3", "un": "three@example.com", "n": "three", "uk": true}],
+        "windowFrame": "10 10 600 400", "launchCount": 7})").object();
+    EXPECT_EQ(plistlib::read(path).toObject(), expected);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(file.readAll().startsWith("bplist00"));
+    struct stat info {};
+    ASSERT_EQ(::lstat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 07777, 0640u);
+
+    // Once the last one is in the keychain, the file holds no password.
+    ASAccount::saveAllAccounts();
+    EXPECT_TRUE(ASAccount::removeEarlierPasswords());
+    QJsonObject none = expected;
+    QJsonArray accounts = none["appleSubmissionAccounts"].toArray();
+    QJsonObject first = accounts[0].toObject();
+    first.remove("p");
+    accounts[0] = first;
+    none["appleSubmissionAccounts"] = accounts;
+    EXPECT_EQ(plistlib::read(path).toObject(), none);
 }
 
 TEST_F(AccountStoreTest, AnEmptyListIsKeptAndNothingIsImportedAgain)

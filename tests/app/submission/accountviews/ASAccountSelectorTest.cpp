@@ -6,8 +6,14 @@
 
 #include "app/submission/accountviews/ASAccountSelector.h"
 
+#include "platform/foundation/Array.h"
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/String.h"
+#include "platform/foundation/UserDefaults.h"
 #include "platform/ui/controls/PushButton.h"
 #include "platform/ui/controls/TextField.h"
+
+#include <QFile>
 
 namespace kxtest {
 namespace {
@@ -121,6 +127,55 @@ TEST_F(SelectorTest, RowsSelectionAndTheEditorsPosts)
     EXPECT_EQ(selector->selectedRowIndex(), 0);
     EXPECT_EQ(changes.value(selector), 3);
     EXPECT_EQ(changes.value(elsewhere), 0);
+}
+
+// The accounts the earlier version left with their passwords in the clear:
+// once imported, the first selector that opens says so and offers to take
+// the passwords out of that file; kept, the file stays as it was.
+TEST_F(SelectorTest, AfterTheImportTheEarlierPasswordsAreOfferedForRemoval)
+{
+    struct Case {
+        const char* answer;
+        bool removed;
+    };
+    for (const Case& c : {Case{"Remove Passwords", true}, Case{"Keep Them", false}}) {
+        SCOPED_TRACE(c.answer);
+        ASAccount::resetForTesting();
+        kx::ns::UserDefaults::standard().removeObjectForKey(ASAccount::kDefaultsKey);
+        auto earlier = kx::ns::UserDefaults::make(ASAccount::kEarlierSuite);
+        auto old = kx::ns::Dictionary::makeMutable();
+        old->setObject(kx::ns::String::make("OLD-1"), "id");
+        old->setObject(kx::ns::String::make("old"), "n");
+        old->setObject(kx::ns::String::make("old@example.com"), "un");
+        old->setObject(kx::ns::String::make("clear-secret-9"), "p");
+        ASSERT_TRUE(earlier->setObject(kx::ns::Array::makeMutable({old}), ASAccount::kDefaultsKey));
+        ASSERT_TRUE(earlier->setString("kept", "otherSetting"));
+
+        interaction().pressCaption(c.answer);
+        auto own = std::make_shared<kx::ui::Window>();
+        own->setBounds(50, 50, 400, 200);
+        selectorIn(*own);
+        own->Show();
+        clock.advanceMilliseconds(5);
+        ASSERT_EQ(interaction().unanswered(), 0);
+        ASSERT_FALSE(interaction().dialogs().isEmpty());
+        EXPECT_TRUE(interaction().dialogs().last().explanation.contains('"' + earlier->path() + '"'));
+        QFile file(earlier->path());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_EQ(bytes.contains("clear-secret-9"), !c.removed);
+        EXPECT_TRUE(bytes.contains("otherSetting"));
+        EXPECT_TRUE(bytes.contains("old@example.com"));
+        // Asked once a run: another selector asks nothing.
+        const qsizetype asked = interaction().dialogs().size();
+        auto second = std::make_shared<kx::ui::Window>();
+        selectorIn(*second);
+        second->Show();
+        clock.advanceMilliseconds(5);
+        EXPECT_EQ(interaction().dialogs().size(), asked);
+        own->Close();
+        second->Close();
+    }
 }
 
 } // namespace

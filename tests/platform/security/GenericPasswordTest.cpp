@@ -1,0 +1,147 @@
+// Generic-password items of an emulated keychain folder: the key that seals
+// them lives apart from the folder, and folders that earlier builds made,
+// with their key inside, still open and lose it.
+
+#include "platform/security/GenericPassword.h"
+#include "tests/support/Sandbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+
+#include <functional>
+#include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace kxtest {
+namespace {
+
+using namespace kx::security;
+
+class GenericPasswordTest : public SandboxTest {
+protected:
+    QString keychain() { return sandbox().home() + "/Library/Keychains/login.keychain-db"; }
+    QString userKey() { return sandbox().home() + "/Library/Caches/RunRecords/keychain-key"; }
+    QString legacyKey() { return keychain() + "/generic-passwords.seal"; }
+
+    QByteArray found(const QString& folder, const QString& service, const QString& account = "me")
+    {
+        GenericPasswordItem item;
+        QByteArray password;
+        const OSStatus status = GenericPassword::find(folder, service, account, item, password);
+        return status == errSecSuccess ? password : "status " + QByteArray::number(status);
+    }
+
+    // The sealed bytes of each item file, by file name.
+    QMap<QString, QString> sealedItems(const QString& folder)
+    {
+        QMap<QString, QString> items;
+        for (const QString& name : QDir(folder).entryList({"*.genp"}, QDir::Files)) {
+            QFile file(folder + "/" + name);
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            items.insert(name, QJsonDocument::fromJson(file.readAll()).object().value("sealed").toString());
+        }
+        return items;
+    }
+
+    // The folder as an earlier build left it: the same items, the key that
+    // sealed them inside the folder and none in the user's records.
+    void makeEarlierFolder()
+    {
+        ASSERT_EQ(GenericPassword::add(keychain(), {"svc", "me", "Label", "Comment"}, "secret-1"), errSecSuccess);
+        ASSERT_EQ(GenericPassword::add(keychain(), {"other", "me", "", ""}, "secret-2"), errSecSuccess);
+        ASSERT_TRUE(QFile::rename(userKey(), legacyKey()));
+    }
+};
+
+TEST_F(GenericPasswordTest, TheKeyLivesApartSoTheFolderAloneOpensNothing)
+{
+    ASSERT_EQ(GenericPassword::add(keychain(), {"svc", "me", "Label", "Comment"}, "secret-1"), errSecSuccess);
+    EXPECT_EQ(QDir(keychain()).entryList(QDir::Files | QDir::Hidden).filter(".genp").size(), 1);
+    EXPECT_EQ(QDir(keychain()).entryList(QDir::Files | QDir::Hidden).size(), 1) << "only the item is in the folder";
+    struct stat key {};
+    ASSERT_EQ(::lstat(QFile::encodeName(userKey()).constData(), &key), 0);
+    EXPECT_EQ(key.st_mode & 0777, 0600u);
+    EXPECT_EQ(key.st_size, 32);
+    EXPECT_EQ(found(keychain(), "svc"), "secret-1");
+
+    // A copy of the folder carries no key: without the user's own it opens nothing.
+    const QString copy = sandbox().path("copied.keychain-db");
+    ASSERT_TRUE(QDir().mkpath(copy));
+    for (const QString& name : QDir(keychain()).entryList(QDir::Files | QDir::Hidden))
+        ASSERT_TRUE(QFile::copy(keychain() + "/" + name, copy + "/" + name));
+    EXPECT_EQ(found(copy, "svc"), "secret-1");
+    ASSERT_TRUE(QFile::remove(userKey()));
+    EXPECT_EQ(found(copy, "svc"), "status " + QByteArray::number(errSecIO));
+    EXPECT_EQ(found(keychain(), "svc"), "status " + QByteArray::number(errSecIO));
+}
+
+// Whatever touches a folder first (a read or a write), every item its own
+// key sealed is sealed again with the user's key and the folder's key goes;
+// a move cut short earlier (an item already under the user's key) finishes.
+TEST_F(GenericPasswordTest, AFolderOfAnEarlierBuildStillOpensAndLosesItsKey)
+{
+    struct Case {
+        const char* what;
+        std::function<void()> first;
+        bool cutShort = false;
+    };
+    const std::vector<Case> cases = {
+        {"read first", [this] { EXPECT_EQ(found(keychain(), "svc"), "secret-1"); }},
+        {"written first",
+         [this] { EXPECT_EQ(GenericPassword::set(keychain(), {"third", "me", "", ""}, "secret-3"), errSecSuccess); }},
+        {"cut short", [this] { EXPECT_EQ(found(keychain(), "other"), "secret-2"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(keychain()).removeRecursively();
+        QFile::remove(userKey());
+        makeEarlierFolder();
+        if (c.cutShort) {
+            // One item already under the user's key, made in another folder.
+            const QString elsewhere = sandbox().path("elsewhere");
+            ASSERT_EQ(GenericPassword::add(elsewhere, {"svc", "me", "Label", "Comment"}, "secret-1"), errSecSuccess);
+            const QString name = QDir(elsewhere).entryList({"*.genp"}, QDir::Files).value(0);
+            ASSERT_TRUE(QFile::remove(keychain() + "/" + name));
+            ASSERT_TRUE(QFile::copy(elsewhere + "/" + name, keychain() + "/" + name));
+            QDir(elsewhere).removeRecursively();
+        }
+        const QMap<QString, QString> before = sealedItems(keychain());
+        c.first();
+        EXPECT_FALSE(QFile::exists(legacyKey()));
+        EXPECT_TRUE(QFile::exists(userKey()));
+        const QMap<QString, QString> after = sealedItems(keychain());
+        if (!c.cutShort) {
+            for (auto it = before.begin(); it != before.end(); ++it)
+                EXPECT_NE(after.value(it.key()), it.value()) << "sealed again: " << it.key().toStdString();
+        }
+        EXPECT_EQ(found(keychain(), "svc"), "secret-1");
+        EXPECT_EQ(found(keychain(), "other"), "secret-2");
+        GenericPasswordItem item;
+        QByteArray password;
+        ASSERT_EQ(GenericPassword::find(keychain(), "svc", "me", item, password), errSecSuccess);
+        EXPECT_EQ(item.label, "Label");
+        EXPECT_EQ(item.comment, "Comment");
+    }
+}
+
+TEST_F(GenericPasswordTest, AnEarlierFolderThatCannotBeWrittenKeepsItsKeyAndOpens)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root writes in a folder of mode 0500, so the folder cannot be made unwritable";
+    makeEarlierFolder();
+    ASSERT_EQ(::chmod(QFile::encodeName(keychain()).constData(), 0500), 0);
+    EXPECT_EQ(found(keychain(), "svc"), "secret-1");
+    EXPECT_EQ(found(keychain(), "other"), "secret-2");
+    EXPECT_TRUE(QFile::exists(legacyKey()));
+    ASSERT_EQ(::chmod(QFile::encodeName(keychain()).constData(), 0700), 0);
+    EXPECT_EQ(found(keychain(), "svc"), "secret-1");
+    EXPECT_FALSE(QFile::exists(legacyKey()));
+}
+
+} // namespace
+} // namespace kxtest
