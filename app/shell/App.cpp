@@ -171,7 +171,9 @@ void App::handleArguments(const QStringList& arguments)
 
 void App::Event_Deactivate()
 {
-    TWWindowRestoration::AutoSave();
+    // An alert of start-up leaves the list found for the windows it opens later.
+    if (m_startupFinished)
+        TWWindowRestoration::AutoSave();
     kx::ui::Application::Event_Deactivate();
 }
 

@@ -49,9 +49,11 @@ public:
     // this bundle as the kx4 handler). False when another running program took
     // `arguments`: this launch then quits.
     bool listenForDeliveries(const QStringList& arguments);
-    // From now on SIGTERM and SIGHUP (a logout, a `kill`) end the program as
-    // Kestrix > Quit does: the quit sequence with its questions, each
-    // window's close, and the crash detector's record ended.
+    // From now on SIGTERM, SIGHUP and SIGINT (a logout, a `kill`, Ctrl+C in
+    // the terminal) end the program as Kestrix > Quit does: the quit sequence
+    // with its questions, each window's close, and the crash detector's
+    // record ended. A second SIGINT while that quit waits (on a question, a
+    // run, an alert) ends the program at once, as terminal programs do.
     void quitOnSignals();
     // What acts on kx4: URLs (arguments, later launches, `open`); while there
     // is none a URL is logged and dropped.
@@ -108,9 +110,15 @@ private:
     // Marks the start of a start-up step; a program that a signal ended
     // meanwhile (under an alert of an earlier step) takes no further step.
     void step(const QString& name);
-    // A SIGTERM or SIGHUP, on the event loop: Quit now, or once the open
-    // alert has gone when a window's close would ask something.
+    // A SIGTERM, SIGHUP or SIGINT, on the event loop: Quit now, or once the
+    // open alert has gone when a window's close would ask something.
     void quitForSignal();
+    // The second SIGINT: the windows stored (as a quit stores them), the
+    // work under way stopped, the socket removed and the crash detector's
+    // record ended; the program then ends by the signal.
+    [[noreturn]] void endAtOnce();
+    // Whether a quit is under way or waits for an alert to go.
+    bool quitWaits() const;
     // Whether any open window would ask something in a quit now.
     bool quitWouldAsk() const;
     void startupSteps1to9();
@@ -136,4 +144,10 @@ private:
     std::unique_ptr<kx::Timer> m_quitAfterAlert;
     // A signal's quit ran over an open alert and closed every window.
     bool m_endedUnderAlert = false;
+    // A SIGINT asked for the quit under way (or waiting for an alert).
+    bool m_interruptedQuit = false;
+    // Start-up (the open event) is over. Before, the stored window list is
+    // the one the start found, whatever ends the program: it opened none of
+    // those windows yet.
+    bool m_startupFinished = false;
 };

@@ -11,6 +11,8 @@
 #include "app/core/kit/QuitQuestions.h"
 #include "app/core/kit/WindowRegistry.h"
 #include "app/core/services/TWWindowRestoration.h"
+#include "app/progress/jobs/workplace.h"
+#include "app/shell/URLDeliveryServer.h"
 
 #include "platform/core/QuitSignals.h"
 #include "platform/core/RuntimeException.h"
@@ -23,6 +25,9 @@
 
 #include <QCoreApplication>
 #include <QScopeGuard>
+
+#include <csignal>
+#include <cstdlib>
 
 bool App::Event_CancelClose()
 {
@@ -79,9 +84,12 @@ bool App::Event_CancelClose()
     }
 
     // The windows are taken as they are now, before their own closing takes
-    // them away; they are stored when the quit has closed them all.
+    // them away; they are stored when the quit has closed them all. A quit
+    // before start-up was over stores nothing: the list the start found has
+    // windows it had not opened yet.
     m_quitWindowList.clear();
-    m_quitWindows = TWWindowRestoration::openWindowsState(&m_quitWindowList);
+    if (m_startupFinished)
+        m_quitWindows = TWWindowRestoration::openWindowsState(&m_quitWindowList);
     kx::ui::Application::Event_CancelClose();
     return false;
 }
@@ -106,17 +114,52 @@ void App::Event_QuitStopped()
         TWWindowRestoration::writeState(TWWindowRestoration::stillOpen(*m_quitWindows, m_quitWindowList));
     m_quitWindows.reset();
     m_quitWindowList.clear();
+    // A SIGINT after this one starts a quit of its own.
+    m_interruptedQuit = false;
     kx::ui::Application::Event_QuitStopped();
 }
 
 void App::quitOnSignals()
 {
     m_quitSignals = std::make_unique<kx::QuitSignals>([this](int signal) {
+        // A second Ctrl+C says the user will not wait for the quit's
+        // questions or its run: the program ends now, as terminal programs do.
+        if (signal == SIGINT && m_interruptedQuit && quitWaits())
+            endAtOnce();
+        if (signal == SIGINT)
+            m_interruptedQuit = true;
         Tarnkit::log(QStringLiteral("App received signal %1: quitting as Quit does.").arg(signal));
         kx::ui::Application::atBoundary([this] { quitForSignal(); });
     });
     if (!m_quitSignals->installed())
-        Tarnkit::log(QStringLiteral("App.quitOnSignals could not listen for SIGTERM and SIGHUP: they end the program at once."));
+        Tarnkit::log(QStringLiteral(
+            "App.quitOnSignals could not listen for SIGTERM, SIGHUP and SIGINT: they end the program at once."));
+}
+
+bool App::quitWaits() const
+{
+    return isQuitting() || m_inCancelClose || m_quitAfterAlert;
+}
+
+void App::endAtOnce()
+{
+    Tarnkit::log(QStringLiteral("App received a second SIGINT while its quit waited: ending now."));
+    kx::ui::Application::atBoundary([this] {
+        // The windows as the quit found them, or as they are when it had not
+        // taken them yet; none before start-up was over.
+        if (m_startupFinished)
+            TWWindowRestoration::storeWindowsAtQuit(m_quitWindows ? *m_quitWindows
+                                                                  : TWWindowRestoration::openWindowsState());
+    });
+    // The queue's runs (a wrap's helper, a packing tool) end with it rather
+    // than going on without the program; what the notary has was recorded
+    // when it was sent.
+    m_jobs.reset();
+    m_delivery.reset();
+    diagnostics.reset();
+    std::signal(SIGINT, SIG_DFL);
+    std::raise(SIGINT);
+    std::_Exit(128 + SIGINT);
 }
 
 bool App::quitWouldAsk() const
@@ -126,7 +169,7 @@ bool App::quitWouldAsk() const
             continue;
         if (window->contentsChanged())
             return true;
-        if (const auto* asks = dynamic_cast<const shell::QuitQuestions*>(window); asks && asks->quitWouldAsk())
+        if (const shell::QuitQuestions* asks = shell::QuitQuestions::of(*window); asks && asks->quitWouldAsk())
             return true;
     }
     return false;

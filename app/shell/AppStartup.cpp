@@ -44,6 +44,7 @@
 #include "shared/kit/gui/DebugOptions.h"
 
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <sys/stat.h>
 
@@ -91,6 +92,10 @@ void App::step(const QString& name)
 void App::Event_Open()
 {
     m_startupSteps.clear();
+    m_startupFinished = false;
+    // However start-up ends (a step that failed too): from then on a quit
+    // stores the windows open.
+    const auto finished = qScopeGuard([this] { m_startupFinished = true; });
     try {
         startupSteps1to9();
         startupSteps10to19();

@@ -31,6 +31,10 @@ struct MessageDialog {
     // Asked while the dialog shows (may be empty): once it answers true the
     // question no longer applies, and the dialog goes away answering None.
     std::function<bool()> withdrawnWhen;
+    // Asked while the dialog shows (may be empty): the explanation as what
+    // it speaks of stands now, shown in place of the one above once it
+    // differs, so the text answered is the one that applies then.
+    std::function<QString()> explanationNow;
 
     // The face of a button kind; nullptr for None.
     const ButtonFace* face(Button button) const

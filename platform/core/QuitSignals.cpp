@@ -7,14 +7,16 @@
 
 #include <cerrno>
 #include <csignal>
+#include <iterator>
 
 namespace kx {
 
 namespace {
 
 int g_ends[2] = {-1, -1};
-struct sigaction g_earlier[2] {};
-constexpr int kSignals[2] = {SIGTERM, SIGHUP};
+constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
+constexpr int kCount = int(std::size(kSignals));
+struct sigaction g_earlier[kCount] {};
 
 void onSignal(int number)
 {
@@ -39,7 +41,7 @@ QuitSignals::QuitSignals(std::function<void(int signal)> quit) : m_quit(std::mov
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     m_installed = true;
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < kCount; ++i)
         m_installed = ::sigaction(kSignals[i], &action, &g_earlier[i]) == 0 && m_installed;
 }
 
@@ -47,7 +49,7 @@ QuitSignals::~QuitSignals()
 {
     if (g_ends[0] < 0 || !m_notifier)
         return;
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < kCount; ++i)
         ::sigaction(kSignals[i], &g_earlier[i], nullptr);
     m_notifier.reset();
     ::close(g_ends[0]);

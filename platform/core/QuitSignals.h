@@ -1,5 +1,6 @@
-// SIGTERM (what a logout or a plain `kill` sends) and SIGHUP (the end of the
-// session) end the program as its own Quit does, rather than at once: the
+// SIGTERM (what a logout or a plain `kill` sends), SIGHUP (the end of the
+// session) and SIGINT (Ctrl+C in the terminal that started it) end the
+// program as its own Quit does, rather than at once: the
 // handler only writes the signal's number into one end of a socket pair, and
 // a notifier on the other end hands it to the event loop, where `quit` runs
 // as the menu command would. Nothing but that write happens inside the
@@ -17,7 +18,7 @@ namespace kx {
 
 class QuitSignals : public QObject {
 public:
-    // Handlers for SIGTERM and SIGHUP from now on; `quit` runs on this
+    // Handlers for SIGTERM, SIGHUP and SIGINT from now on; `quit` runs on this
     // thread's event loop once for each signal received, with its number.
     explicit QuitSignals(std::function<void(int signal)> quit);
     ~QuitSignals() override;

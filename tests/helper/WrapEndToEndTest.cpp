@@ -14,12 +14,16 @@
 #include "tests/support/HelperRunFixture.h"
 #include "tests/support/Sandbox.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QUrl>
+
+#include <csignal>
 
 namespace kxtest {
 namespace {
@@ -360,6 +364,66 @@ TEST_F(WrapEndToEndTest, NoTeamSignsNothing)
     const ProgramResult verify = tool("/usr/bin/codesign", {"--verify", result()});
     EXPECT_FALSE(verify.ok()) << verify;
     EXPECT_TRUE(verify.errText().contains("not signed")) << verify;
+}
+
+// The folders beneath `root` whose names start with `prefix`.
+QStringList foldersNamed(const QString& root, const QString& prefix)
+{
+    QStringList found;
+    QDirIterator it(root, QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        if (it.fileName().startsWith(prefix))
+            found << it.filePath();
+    }
+    return found;
+}
+
+// Ctrl+C in the terminal that started the program reaches the whole group,
+// the helper and the tool it waits for: the run ends by that signal at once
+// (nothing goes on without the program), as after a SIGTERM, and leaves its
+// staging folder to the next start, which removes it; no copy is kept.
+TEST_F(WrapEndToEndTest, AnInterruptEndsTheRunAsATerminationDoes)
+{
+    keychain();
+    WrapDocument spec;
+    spec.destination = m_out;
+    saveDocument(spec);
+    const QString started = sandbox().path("codesign.pid");
+    // The stand-in does all but the first signing, which waits there.
+    const QByteArray real = (toolboxSourceDir() + "/usr/bin/codesign").toUtf8();
+    sandbox().replaceTool("/usr/bin/codesign",
+                          "#!/bin/sh\nfor a in \"$@\"; do [ \"$a\" = -s ] && { echo $$ > '" + started.toUtf8()
+                              + "'; exec sleep 60; }; done\nexec '" + real + "' \"$@\"\n");
+    const QString stagingPrefix = QStringLiteral("(A Document Being Saved)-");
+    // The staging folders are made in the temporary folder, the sandbox's own.
+    const QString temporary = QDir::tempPath();
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signal);
+        QFile::remove(started);
+        RunningProgram helper(builtProgram("kxhelper"), {m_app, "-doc", m_document, "-v", "-deploy"});
+        ASSERT_TRUE(helper.started());
+        QDeadlineTimer deadline(60000);
+        while (!QFileInfo(started).size() && !deadline.hasExpired())
+            helper.readLine(100);
+        QFile pidFile(started);
+        ASSERT_TRUE(pidFile.open(QIODevice::ReadOnly)) << "the run never reached its signing";
+        const pid_t tool = pid_t(pidFile.readAll().trimmed().toLongLong());
+        ASSERT_GT(tool, 0);
+        EXPECT_FALSE(foldersNamed(temporary, stagingPrefix).isEmpty()) << "the run works in a staging folder";
+        ASSERT_EQ(::kill(pid_t(helper.processId()), signal), 0);
+        ::kill(tool, signal);
+        const ProgramResult run = helper.finish(30000);
+        EXPECT_FALSE(run.timedOut) << run;
+        EXPECT_TRUE(run.crashed) << run;
+        EXPECT_EQ(run.exitCode, signal) << run;
+        EXPECT_TRUE(foldersNamed(temporary, QStringLiteral("Sample.app (kept by Kestrix)")).isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(result())) << "no release from a run that was stopped";
+
+        const ProgramResult next = runHelper({});
+        EXPECT_EQ(next.exitCode, 255) << next;
+        EXPECT_EQ(foldersNamed(temporary, stagingPrefix), QStringList()) << "the next start removes what it left";
+    }
 }
 
 TEST_F(WrapEndToEndTest, IdentityNotInstalledFailsTheSigning)

@@ -205,6 +205,11 @@ ScriptedInteraction::Button ScriptedInteraction::showMessageDialog(const kx::Mes
         happening();
         if (dialog.withdrawnWhen && dialog.withdrawnWhen())
             return Button::None;
+        // The text the answer is given to is the one shown by then.
+        if (dialog.explanationNow) {
+            m_questions.last().dialog.explanation = dialog.explanationNow();
+            m_dialogs.last().explanation = m_questions.last().dialog.explanation;
+        }
     }
     if (m_buttons.empty())
         return Button::Action;

@@ -74,7 +74,8 @@ public:
     void drop(Qt::DropAction action);
     // What happens while the next message dialog is up (a run ends, say):
     // it runs when the dialog is shown, and a dialog whose withdrawnWhen then
-    // answers true goes away answering None, taking no queued answer.
+    // answers true goes away answering None, taking no queued answer; the
+    // explanation kept is the one its explanationNow gives then.
     void whileAsked(std::function<void()> happening);
     // Modal windows.
     void whenModal(ModalScript script);

@@ -38,6 +38,7 @@ using kx::ui::Window;
 
 TWWindowRestoration::statusValue TWWindowRestoration::status = TWWindowRestoration::statusValue::idle;
 std::optional<QHash<QString, kx::JSONItem>> TWWindowRestoration::storedWindowData;
+bool TWWindowRestoration::emptyWindowRestored = false;
 
 namespace {
 
@@ -226,6 +227,7 @@ void TWWindowRestoration::launch()
     }
 
     status = statusValue::restoring;
+    emptyWindowRestored = false;
     const int count = root.count();
     // The backmost window first, so the frontmost ends in front.
     for (int i = count - 1; i >= 0; --i) {

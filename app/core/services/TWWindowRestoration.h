@@ -43,6 +43,10 @@ public:
     static statusValue status;
     // Document entries by the file's URL text; absent while it holds none.
     static std::optional<QHash<QString, kx::JSONItem>> storedWindowData;
+    // The launch run under way has brought back a window of nothing (a start
+    // window, which makes way for a new one): the others it finds stored, as
+    // a second start or a delivery adds them, come back as that one.
+    static bool emptyWindowRestored;
 
     // Writes the state file from the open windows (an error box on failure).
     static void AutoSave();

@@ -178,16 +178,21 @@ bool scriptEditorV4RG2::Event_CancelClose(bool appQuitting)
                 + QStringLiteral("\" as it's currently busy?");
             // Archives already with the notary are not restarted: each was
             // recorded when it was sent, and the next start asks about it
-            // again. The question says so rather than that all starts over.
-            if (workplace::windowHasWaitingChecks(jobs(), m_progress.get()))
-                busy.explanation = QStringLiteral(
-                    "Closing the document will automatically terminate the tasks that are in progress. Archives "
-                    "already submitted are not sent again: they will be checked again at the next start, and finished "
-                    "then. Other tasks will need to be restarted from the beginning. You can't undo this action.");
-            else
-                busy.explanation = QStringLiteral(
+            // again. The question says so rather than that all starts over,
+            // and follows the run while it is up: one that submits (or
+            // settles its archives) under it changes what a Close ends.
+            busy.explanationNow = [this] {
+                if (workplace::windowHasWaitingChecks(jobs(), m_progress.get()))
+                    return QStringLiteral(
+                        "Closing the document will automatically terminate the tasks that are in progress. Archives "
+                        "already submitted are not sent again: they will be checked again at the next start, and "
+                        "finished then. Other tasks will need to be restarted from the beginning. You can't undo "
+                        "this action.");
+                return QStringLiteral(
                     "Closing the document will automatically terminate the tasks that are in progress, they'll need "
                     "to be restarted from the beginning. You can't undo this action.");
+            };
+            busy.explanation = busy.explanationNow();
             busy.actionButton = {templateStrings::kCaptionClose(), true};
             busy.cancelButton.visible = true;
             // The work may end while the question is up: the question then

@@ -8,6 +8,7 @@
 #include "app/controls/small/windowLog.h"
 #include "app/controls/views/TWStackView.h"
 #include "app/core/kit/DocumentShellServices.h"
+#include "app/core/services/TWWindowRestoration.h"
 
 #include "shared/bundle/TWSourceApplication.h"
 #include "shared/document/kestrixDocument.h"
@@ -55,9 +56,15 @@ void scriptEditorV4RG2::restoreData(const kx::JSONItem& contents, bool& declined
         restoreState(contents);
 
     // A window without a document (one that showed a never-saved document)
-    // makes way for a new untitled one.
+    // makes way for a new untitled one; a launch brings back one such
+    // window however many were stored.
     if (!mdocument) {
         Close();
+        if (TWWindowRestoration::status == TWWindowRestoration::statusValue::restoring) {
+            if (TWWindowRestoration::emptyWindowRestored)
+                return;
+            TWWindowRestoration::emptyWindowRestored = true;
+        }
         if (const auto& newDocument = DocumentShellServices::instance().newDocument)
             newDocument();
         return;

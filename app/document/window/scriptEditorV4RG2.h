@@ -74,8 +74,7 @@ struct windowParts;
 class scriptEditorV4RG2 : public kx::ui::Window,
                           public ShellDocumentWindow,
                           public twNotificationListener,
-                          public TWRestorableWindow,
-                          public shell::QuitQuestions {
+                          public TWRestorableWindow {
 public:
     // The window's pages (the page list's row tags) and modes.
     using pageID = documentPageHost::pageID;
@@ -140,7 +139,7 @@ public:
     // the closing fade started (its end closes the window again).
     bool Event_CancelClose(bool appQuitting) override;
     // Work under way, a document never kept, or unsaved changes.
-    bool quitWouldAsk() const override;
+    bool quitWouldAsk() const;
     void Event_Close() override;
     void Event_Resized() override;
     void Event_Resizing() override;
@@ -315,4 +314,6 @@ private:
     // without asking again.
     bool m_closeAnswered = false;
     std::int64_t mmode = 0;
+    // What this window's close at quit would ask, for the quit to find.
+    shell::QuitQuestions m_quitQuestions{*this, [this] { return quitWouldAsk(); }};
 };

@@ -36,7 +36,8 @@ int main(int argc, char** argv)
     // so once; the kept copies are named by the start, which knows the runs
     // it resumes.
     kx::system::StateRoot::libraryFault();
-    // A logout's SIGTERM ends the program as Quit does, not as a crash.
+    // A logout's SIGTERM, a closed session's SIGHUP and Ctrl+C's SIGINT end
+    // the program as Quit does, not as a crash.
     app.quitOnSignals();
     return app.run(arguments);
 }

@@ -40,7 +40,7 @@ class PushButton;
 class TextArea;
 } // namespace kx::ui
 
-class TLUpdateEngineV9Window : public kx::ui::Window, public shell::QuitQuestions {
+class TLUpdateEngineV9Window : public kx::ui::Window {
 public:
     enum Page { progressPage = 0, logPage = 1, updatePage = 2, preferencesPage = 3 };
 
@@ -146,7 +146,7 @@ public:
     bool Event_ContextualMenuAction(kx::ui::MenuItem& hitItem) override;
     bool Event_CancelClose(bool appQuitting) override;
     // A download under way.
-    bool quitWouldAsk() const override;
+    bool quitWouldAsk() const;
     void Event_Paint(kx::ui::PaintContext& g, const QList<QRect>& areas) override;
 
     // The strip above the notes that the pocket is drawn in (window coordinates).
@@ -172,4 +172,6 @@ private:
 
     QPointer<TLUpdateEngineV9> m_engine;
     bool m_notesHiddenForDownload = false;
+    // What this window's close at quit would ask, for the quit to find.
+    shell::QuitQuestions m_quitQuestions{*this, [this] { return quitWouldAsk(); }};
 };

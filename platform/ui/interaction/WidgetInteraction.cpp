@@ -186,14 +186,20 @@ MessageDialog::Button WidgetInteraction::showMessageDialog(const MessageDialog& 
     if (cancel)
         box.setEscapeButton(cancel);
     // A question that no longer applies (what it asked about has ended) is
-    // taken down rather than left waiting for an answer that means nothing.
+    // taken down rather than left waiting for an answer that means nothing;
+    // one whose explanation follows what it speaks of is told again.
     QTimer withdrawal;
     bool withdrawn = false;
-    if (dialog.withdrawnWhen) {
+    if (dialog.withdrawnWhen || dialog.explanationNow) {
         QObject::connect(&withdrawal, &QTimer::timeout, &box, [&box, &dialog, &withdrawn] {
-            if (!withdrawn && dialog.withdrawnWhen()) {
+            if (!withdrawn && dialog.withdrawnWhen && dialog.withdrawnWhen()) {
                 withdrawn = true;
                 box.done(QDialog::Rejected);
+                return;
+            }
+            if (dialog.explanationNow) {
+                if (const QString now = dialog.explanationNow(); now != box.informativeText())
+                    box.setInformativeText(now);
             }
         });
         withdrawal.start(250);

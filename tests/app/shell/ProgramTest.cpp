@@ -122,12 +122,13 @@ namespace {
 
 using ProgramSignalTest = SandboxTest;
 
-// SIGTERM (a logout) and SIGHUP end the running program as Quit does: it
-// exits with status 0, not by the signal, and its quit ended the crash
-// detector's run record, so the next start offers no crash report.
+// SIGTERM (a logout), SIGHUP and SIGINT (Ctrl+C in the terminal) end the
+// running program as Quit does: it exits with status 0, not by the signal,
+// and its quit ended the crash detector's run record, so the next start
+// offers no crash report.
 TEST_F(ProgramSignalTest, TermAndHangUpEndTheProgramAsQuitDoes)
 {
-    for (const int signal : {SIGTERM, SIGHUP}) {
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
         SCOPED_TRACE(signal);
         const QString defaults = sandbox().home() + "/Library/Preferences/com.tarnwell.kestrix4RG2.plist";
         QFile::remove(defaults);
@@ -159,9 +160,41 @@ TEST_F(ProgramSignalTest, TermAndHangUpEndTheProgramAsQuitDoes)
 
 // A signal while a start-up alert waits for its answer (the helper link
 // cannot be made: "/Users/Shared" is a file) ends the program at once, as a
-// quit with nothing to ask; the alert counts as unanswered.
+// quit with nothing to ask; the alert counts as unanswered, and the windows
+// the last run stored stay stored for the next start.
 TEST_F(ProgramSignalTest, TermUnderAnOpenAlertEndsTheProgramAtOnce)
 {
+    const QString windows =
+        sandbox().home() + "/Library/Application Support/com.tarnwell.kestrix4RG2/TWWindowRestoration.json";
+    {
+        // A run that stores its start window, once it has shown it.
+        const QString shown = sandbox().path("earlier.jsonl");
+        QProcess earlier;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        environment.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        environment.insert("KX_WINDOW_RECORD", shown);
+        earlier.setProcessEnvironment(environment);
+        earlier.setProcessChannelMode(QProcess::MergedChannels);
+        earlier.start(kBundle + "/Contents/MacOS/Kestrix", {});
+        ASSERT_TRUE(earlier.waitForStarted(30000));
+        const auto startWindowShown = [&] {
+            QFile file(shown);
+            return file.open(QIODevice::ReadOnly) && file.readAll().contains(R"("event":"shown")");
+        };
+        QDeadlineTimer deadline(60000);
+        while (!startWindowShown() && earlier.state() == QProcess::Running && !deadline.hasExpired())
+            earlier.waitForFinished(50);
+        ASSERT_TRUE(startWindowShown()) << earlier.readAll().toStdString();
+        ::kill(pid_t(earlier.processId()), SIGTERM);
+        ASSERT_TRUE(earlier.waitForFinished(60000));
+    }
+    QFile storedFile(windows);
+    ASSERT_TRUE(storedFile.open(QIODevice::ReadOnly)) << "the earlier run stored its windows";
+    const QByteArray stored = storedFile.readAll();
+    storedFile.close();
+    ASSERT_TRUE(stored.contains("Untitled")) << stored.toStdString();
+
     const QString shared = sandbox().root() + "/Users/Shared";
     ASSERT_TRUE(QDir(shared).removeRecursively());
     {
@@ -201,6 +234,8 @@ TEST_F(ProgramSignalTest, TermUnderAnOpenAlertEndsTheProgramAtOnce)
     QFile file(record);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll().count("Unable to create a link to Kestrix helper"), 1) << "start-up went no further";
+    ASSERT_TRUE(storedFile.open(QIODevice::ReadOnly));
+    EXPECT_EQ(storedFile.readAll(), stored) << "the windows stored before stay for the next start";
 }
 } // namespace
 } // namespace kxtest

@@ -5,22 +5,29 @@
 #include "tests/app/shell/AppFixture.h"
 
 #include "app/core/kit/QuitLogWindow.h"
+#include "app/core/kit/QuitQuestions.h"
 #include "app/core/kit/WindowRegistry.h"
 #include "app/core/services/TWRestorableWindow.h"
 #include "app/core/services/TWWindowRestoration.h"
 
+#include "platform/system/URLDelivery.h"
 #include "platform/ui/windows/Window.h"
 #include "shared/bridge/Bundle.h"
 #include "tests/support/FreedWindow.h"
+#include "tests/support/Program.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
+#include <QFileInfo>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTimer>
 
+#include <csignal>
 #include <functional>
+#include <iostream>
 
 namespace kxtest {
 namespace {
@@ -288,6 +295,178 @@ TEST_F(QuitTest, OnlyAQuitThatClosedEveryWindowEndsTheRecordAndStoresThem)
     EXPECT_TRUE(stopping->isClosed());
     EXPECT_FALSE(app->diagnostics);
     EXPECT_EQ(storedTitles(), QStringList{"Stopping"}) << "the windows as they were before the quit closed them";
+}
+
+// A window with work under way: its close asks the busy question (which
+// the user answers Cancel), and `during` acts while it is up.
+class BusyDouble : public kx::ui::Window {
+public:
+    BusyDouble(QStringList& calls, std::function<void()> during = {}) : m_calls(calls), m_during(std::move(during)) {}
+    bool Event_CancelClose(bool) override
+    {
+        m_calls << "busy asks";
+        if (m_during)
+            m_during();
+        return keepOpen;
+    }
+    QStringList& m_calls;
+    std::function<void()> m_during;
+    bool keepOpen = true;
+    shell::QuitQuestions questions{*this, [this] { return keepOpen; }};
+};
+
+// Whether the signal has a handler of this process's own (a regression
+// would otherwise end the test program itself).
+bool handled(int signal)
+{
+    struct sigaction now {};
+    ::sigaction(signal, nullptr, &now);
+    return now.sa_handler != SIG_DFL && now.sa_handler != SIG_IGN;
+}
+
+// Runs the event loop until `done`, at most ten seconds.
+bool pumpUntil(const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(10000);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+class QuitSignalTest : public AppShellTest {
+protected:
+    // The state file's folder is named after the bundle identifier.
+    void useStateFile()
+    {
+        writeFile(bundle() + "/Contents/Info.plist",
+                  "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                  "<key>CFBundleIdentifier</key><string>com.example.quit</string></dict></plist>\n");
+        Foundation::Bundle::setMainExecutablePath(bundle() + "/Contents/MacOS/Kestrix");
+        QDir().mkpath(m_sandbox.home() + "/Library/Application Support");
+    }
+};
+
+// SIGTERM (a logout), SIGHUP (a closed session) and SIGINT (Ctrl+C in the
+// terminal) each take the quit's path: an unsaved editor asks its question,
+// a window with work under way asks the busy one, and the user's Cancel
+// stops the quit with the run record going on.
+TEST_F(QuitSignalTest, EachQuitSignalAsksWhatTheQuitAsks)
+{
+    makeApp();
+    open();
+    app->quitOnSignals();
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        for (const bool unsavedEdit : {true, false}) {
+            SCOPED_TRACE(QStringLiteral("signal %1, %2").arg(signal).arg(unsavedEdit ? "an unsaved edit" : "a run under way").toStdString());
+            ASSERT_TRUE(handled(signal));
+            calls.clear();
+            auto editor = std::make_shared<EditorDouble>(calls);
+            auto busy = std::make_shared<BusyDouble>(calls);
+            if (unsavedEdit) {
+                editor->setContentsChanged(true);
+                editor->keepOpen = true;
+                editor->Show();
+            } else {
+                busy->Show();
+            }
+            ::raise(signal);
+            EXPECT_TRUE(pumpUntil([&] { return !calls.isEmpty(); }));
+            EXPECT_EQ(calls, QStringList{unsavedEdit ? "editor asks" : "busy asks"});
+            EXPECT_FALSE(app->isQuitting()) << "the Cancel stopped the quit";
+            EXPECT_TRUE(app->diagnostics);
+            editor->keepOpen = false;
+            busy->keepOpen = false;
+            editor->Close();
+            busy->Close();
+        }
+    }
+}
+
+// Run by the test below in a child, which the second SIGINT ends: a stored
+// window, a window whose busy question is left up (the second Ctrl+C comes
+// while it waits), the delivery socket and a run record that notes its end.
+TEST_F(QuitSignalTest, DISABLED_ChildEndsAtTheSecondInterrupt)
+{
+    useStateFile();
+    const QString ended = m_sandbox.path("record-ended");
+    shell::services().makeCrashDetector = [ended]() -> std::unique_ptr<shell::AppDiagnostics> {
+        struct Detector : shell::AppDiagnostics {
+            explicit Detector(QString file) : file(std::move(file)) {}
+            ~Detector() override
+            {
+                QFile note(file);
+                (void)note.open(QIODevice::WriteOnly);
+            }
+            QString checkPointWithMethodName() const override { return {}; }
+            QString file;
+        };
+        return std::make_unique<Detector>(ended);
+    };
+    makeApp();
+    open();
+    ASSERT_TRUE(app->listenForDeliveries({}));
+    app->quitOnSignals();
+    ASSERT_TRUE(handled(SIGINT));
+    auto kept = std::make_shared<RestorableDouble>("Kept");
+    kept->Show();
+    auto busy = std::make_shared<BusyDouble>(calls, [] {
+        ::raise(SIGINT);
+        QEventLoop loop;
+        QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+        loop.exec();
+    });
+    busy->Show();
+    QString error;
+    std::cout << "socket: " << kx::system::delivery::socketPath().toStdString() << "\n"
+              << "state: " << TWWindowRestoration::windowDataFile(error).nativePath().toStdString() << "\n"
+              << "ended: " << ended.toStdString() << std::endl;
+    ::raise(SIGINT);
+    pumpUntil([] { return false; });
+    std::cout << "still running" << std::endl;
+    busy->keepOpen = false;
+}
+
+// A second SIGINT while the quit waits (its busy question up) ends the
+// program at once, by the signal, as terminal programs end: the socket is
+// gone, the windows are stored as the quit found them, and the run record
+// is ended (the next start reports no crash).
+TEST_F(QuitSignalTest, ASecondInterruptWhileTheQuitWaitsEndsAtOnce)
+{
+    const ProgramResult result = runDisabledCase(QStringLiteral("QuitSignalTest.DISABLED_ChildEndsAtTheSecondInterrupt"));
+    ASSERT_TRUE(result.started);
+    EXPECT_TRUE(result.crashed) << result;
+    EXPECT_EQ(result.exitCode, SIGINT) << result;
+    EXPECT_FALSE(result.outText().contains("still running")) << result;
+    QHash<QString, QString> said;
+    for (const QString& line : result.outLines())
+        if (const qsizetype colon = line.indexOf(QStringLiteral(": ")); colon > 0)
+            said.insert(line.left(colon), line.mid(colon + 2));
+    ASSERT_FALSE(said.value("socket").isEmpty()) << result;
+    EXPECT_FALSE(QFileInfo::exists(said.value("socket"))) << "the socket stayed";
+    EXPECT_TRUE(QFileInfo::exists(said.value("ended"))) << "the run record was not ended";
+    const QJsonObject stored = QJsonDocument::fromJson(contents(said.value("state")).toUtf8()).object();
+    EXPECT_EQ(stored.size(), 1) << contents(said.value("state")).toStdString();
+    EXPECT_EQ(stored.value("0").toObject().value("title").toString(), "Kept");
+}
+
+// A quit that comes before start-up was over (a SIGTERM under one of its
+// alerts) stores nothing: the list the start found stays for the next one.
+TEST_F(QuitSignalTest, AQuitBeforeStartUpWasOverKeepsTheWindowsItFound)
+{
+    useStateFile();
+    TWWindowRestoration::writeState(kx::JSONItem::parse(QStringLiteral(
+        R"({"0": {"dimensions": "0 0 300 200", "title": "Found", "classIdentifier": "double", "contents": null}})")));
+    ASSERT_EQ(storedTitles(), QStringList{"Found"});
+    shell::services().restoreWindows = [this] {
+        ::raise(SIGTERM);
+        EXPECT_TRUE(pumpUntil([this] { return app->isQuitting(); }));
+    };
+    makeApp();
+    app->quitOnSignals();
+    ASSERT_TRUE(handled(SIGTERM));
+    open();
+    EXPECT_TRUE(app->isQuitting());
+    EXPECT_EQ(storedTitles(), QStringList{"Found"});
 }
 
 } // namespace

@@ -519,6 +519,55 @@ TEST_F(LifecycleTest, TheBusyPromptNamesTheWindowAndOffersCloseOrCancel)
     EXPECT_EQ(interaction().dialogParents().first(), w.widget());
 }
 
+// The busy question follows the run while it is up: a run that submits its
+// archive under it (or whose archive is settled meanwhile) is answered with
+// the text that applies at the answer, not the one it was asked with.
+TEST_F(LifecycleTest, TheBusyQuestionsTextFollowsTheRunWhileItIsUp)
+{
+    const QString plain = QStringLiteral(
+        "Closing the document will automatically terminate the tasks that are in progress, they'll need to be "
+        "restarted from the beginning. You can't undo this action.");
+    const QString submitted = QStringLiteral(
+        "Closing the document will automatically terminate the tasks that are in progress. Archives already "
+        "submitted are not sent again: they will be checked again at the next start, and finished then. Other "
+        "tasks will need to be restarted from the beginning. You can't undo this action.");
+    struct Case {
+        const char* name;
+        QString receiptBefore;
+        QString receiptAfter;
+        QString askedWith;
+        QString answered;
+    };
+    const QList<Case> cases = {
+        {"submitted under the question", QString(), QStringLiteral("2EFE2717-4F44-4D3A-B2F2-ABCDEF012345"), plain, submitted},
+        {"settled under the question", QStringLiteral("2EFE2717-4F44-4D3A-B2F2-ABCDEF012345"), QString(), submitted, plain},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        interaction().clear();
+        auto& w = openLife(kestrixDocument::create());
+        auto archive = std::make_shared<kxdProgressArchive>();
+        archive->identifier = QStringLiteral("Sample.zip");
+        archive->submissionReceipt = c.receiptBefore;
+        archive->setCurrentJob(kxdProgressItem::checkStatus);
+        archive->setCurrentTask(kxdProgressItem::waiting);
+        w.progressPane().insertRow(w.progressPane().rowCount(), archive);
+        kxtest::queuedItems(jobs()).append(archive);
+        w.controls().busyIndicator().userTaskAdd();
+        interaction().whileAsked([&] { archive->submissionReceipt = c.receiptAfter; });
+        interaction().pressCaption(QStringLiteral("Cancel"));
+        EXPECT_FALSE(w.Close());
+        ASSERT_EQ(interaction().dialogs().size(), 1);
+        const kx::MessageDialog& busy = interaction().dialogs().first();
+        ASSERT_TRUE(busy.explanationNow);
+        EXPECT_EQ(busy.explanation, c.answered);
+        archive->submissionReceipt = c.receiptBefore;
+        EXPECT_EQ(busy.explanationNow(), c.askedWith) << "the text it was asked with";
+        kxtest::queuedItems(jobs()).removeAll(archive);
+        w.controls().busyIndicator().reset();
+    }
+}
+
 // A close that ends the work while archives wait for the notary says they
 // will be checked again; what the next window on the document resumes is
 // what this user's run recorded when the archive was sent, once, and the

@@ -340,4 +340,40 @@ TEST_F(RestorationTest, ASavedWindowReturnsWithItsStateAndANeverSavedOneAsOneNew
         others.push_back(window);
 }
 
+// Each second start (and each kx4: delivery) adds a start window, which the
+// quit stores: a launch brings back one of them, however many were stored,
+// and the next launch one again.
+TEST_F(RestorationTest, ALaunchBringsBackOneStartWindowHoweverManyWereStored)
+{
+    kx::JSONItem state = kx::JSONItem::newObject();
+    for (int i = 0; i < 3; ++i) {
+        kx::JSONItem entry = kx::JSONItem::newObject();
+        entry.setValue(QStringLiteral("dimensions"), QStringLiteral("20 40 700 500"));
+        entry.setValue(QStringLiteral("title"), i ? QStringLiteral("Untitled %1").arg(i + 1) : QStringLiteral("Untitled"));
+        entry.setValue(QStringLiteral("classIdentifier"), QStringLiteral("scriptEditorv4rewrite2"));
+        entry.setValue(QStringLiteral("contents"), kx::Variant(kx::JSONItem::parse(QStringLiteral(R"({"mCurrentPage": 0})"))));
+        state.setValue(QString::number(i), kx::Variant(entry));
+    }
+    TWWindowRestoration::writeState(state);
+    std::vector<std::shared_ptr<RestoringWindow>> byClass;
+    appKitWindowRestora::registerWindowClass(QStringLiteral("scriptEditorv4rewrite2"), [&] {
+        auto window = std::make_shared<RestoringWindow>(jobs());
+        byClass.push_back(window);
+        return window;
+    });
+    for (int launch = 1; launch <= 2; ++launch) {
+        SCOPED_TRACE(launch);
+        newDocuments = 0;
+        byClass.clear();
+        {
+            appKitWindowRestora restoration;
+        }
+        run(100);
+        EXPECT_EQ(byClass.size(), 3u) << "every entry was read";
+        EXPECT_EQ(newDocuments, 1);
+        EXPECT_EQ(TWWindowRestoration::status, TWWindowRestoration::statusValue::windowsRestored);
+        TWWindowRestoration::status = TWWindowRestoration::statusValue::idle;
+    }
+}
+
 } // namespace
