@@ -3,6 +3,7 @@
 #include "app/progress/jobs/kxdProgressArchive.h"
 #include "app/progress/jobs/workplace.h"
 #include "app/submission/accounts/ASAccount.h"
+#include "shared/kit/ReleaseFolder.h"
 
 #include "platform/core/Clock.h"
 
@@ -197,6 +198,10 @@ void waitingCheckEnded(kxdProgressArchive& archive)
     const auto& source = archive.sourceFile;
     if (source && !source->releaseTarget.isNull())
         return; // the run's settling ends it
+    // A stapled archive's completion script is still to be asked about: the
+    // answer ends the record (kxdProgressArchive::runCompletion).
+    if (task == kxdProgressItem::completed && archive.completionScriptPending())
+        return;
     forgetWaitingCheck(archive.submissionRecord);
     archive.submissionRecord.clear();
 }
@@ -233,10 +238,34 @@ void heldRunSettled(const kxdProgressItem& source, const QList<std::shared_ptr<k
             (void)storeWaitingCheck(check);
         }
     }
+    const QString destination = source.releaseTarget.isNull() ? QString() : source.releaseTarget.parent().nativePath();
     for (const auto& archive : archives) {
         if (!archive->submissionVerdictHandled || archive->submissionRecord.isEmpty())
             continue;
-        forgetWaitingCheck(archive->submissionRecord);
+        const QString before = archive->submissionRecord;
+        // A renewed release's archive whose completion script is still to be
+        // asked about keeps a record until the answer, now of the archive
+        // where it stays, as a run that held nothing back would have written.
+        if (renewed && archive->completionScriptPending() && !destination.isEmpty()
+            && Tarnkit::liesInside(archive->file.nativePath(), destination) && archive->file.exists()) {
+            WaitingCheck moved = waitingCheckOf(*archive);
+            moved.kept.clear();
+            moved.application.clear();
+            moved.releaseFolder.clear();
+            moved.release = archive->file.parent().nativePath();
+            moved.renew = true;
+            if (const auto stored = storeWaitingCheck(moved); stored) {
+                archive->submissionRecord = moved.name;
+                if (moved.name != before)
+                    forgetWaitingCheck(before);
+                continue;
+            } else {
+                archive->printMessage(QStringLiteral("The record of the submission could not be kept until its "
+                                                     "completion script is answered: ")
+                                      + stored.error());
+            }
+        }
+        forgetWaitingCheck(before);
         archive->submissionRecord.clear();
     }
 }
