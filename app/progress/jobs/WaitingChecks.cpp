@@ -227,7 +227,8 @@ void heldRunSettled(const kxdProgressItem& source, const QList<std::shared_ptr<k
 {
     // Those still waiting are told first, so that a kill between the two
     // steps never leaves them free to renew the release.
-    if (!renewed && !runMayStillPass(source, archives)) {
+    const bool mayStillPass = !renewed && runMayStillPass(source, archives);
+    if (!renewed && !mayStillPass) {
         for (WaitingCheck check : othersOfRun(source.file.parent().nativePath(), QString())) {
             bool handled = false;
             for (const auto& archive : archives)
@@ -243,6 +244,12 @@ void heldRunSettled(const kxdProgressItem& source, const QList<std::shared_ptr<k
         if (!archive->submissionVerdictHandled || archive->submissionRecord.isEmpty())
             continue;
         const QString before = archive->submissionRecord;
+        // A run that may still pass keeps the record of a stapled archive
+        // whose completion script is still to be asked about: a later start
+        // that resumes the others would otherwise renew the release without
+        // ever asking about this one.
+        if (mayStillPass && archive->completionScriptPending())
+            continue;
         // A renewed release's archive whose completion script is still to be
         // asked about keeps a record until the answer, now of the archive
         // where it stays, as a run that held nothing back would have written.

@@ -771,5 +771,67 @@ TEST_F(WaitingChecksTest, AKillWhileTheCompletionQuestionIsOpenLeavesTheRecordTo
     }
 }
 
+// A held run that did not pass yet, but may (its other archive only waits
+// for a verdict), keeps the record of a stapled archive whose completion
+// script is still to be asked about: a later start that resumes only the
+// waiting one would renew the release and never ask about it. Without a
+// script, or once the run cannot pass, the record goes as before.
+TEST_F(WaitingChecksTest, AHeldRunThatMayStillPassKeepsTheRecordOfAnArchiveStillToBeAskedAbout)
+{
+    struct Case {
+        const char* name;
+        bool script;
+        bool otherRefused;   // else the other's checks only failed for now
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a script to ask about, the other waiting", true, false, true},
+        {"no script", false, false, false},
+        {"a script, the other refused", true, true, false},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder()).removeRecursively();
+        const QString release = m_sandbox.home() + "/Releases/Sample 1.0";
+        const QString kept = m_sandbox.path(QString("tmp/Sample.app (kept by Kestrix)-M%1").arg(index++));
+        heldRunOnDisk(release, kept);
+        sampleZip(kept + "/Other.zip", "new");
+        auto source = std::make_shared<kxdProgressItem>();
+        source->file = kx::FileItem(kept + "/Sample.app");
+        source->releaseTarget = kx::FileItem(release + "/Sample.app");
+        source->releaseFolder = kx::FileItem(release);
+        const auto sent = [&](const QString& name) {
+            auto archive = archiveJob(kept + "/" + name);
+            archive->sourceFile = source;
+            archive->submissionReceipt = kReceipt;
+            workplace::WaitingCheck check = workplace::waitingCheckOf(*archive);
+            EXPECT_TRUE(workplace::storeWaitingCheck(check).has_value());
+            archive->submissionRecord = check.name;
+            return archive;
+        };
+        auto stapled = sent("Sample.zip");
+        if (c.script)
+            stapled->completionShellScriptPath = notingScript();
+        stapled->setCurrentTask(kxdProgressItem::completed);
+        stapled->submissionVerdictHandled = true;
+        auto other = sent("Other.zip");
+        other->setCurrentTask(kxdProgressItem::error);
+        other->checkFailedForGood = !c.otherRefused;
+        other->submissionVerdictHandled = c.otherRefused;
+        source->nextJob = stapled;
+        stapled->nextJob = other;
+
+        workplace::heldRunSettled(*source, {stapled, other}, false);
+        QStringList paths;
+        for (const workplace::WaitingCheck& check : workplace::readWaitingChecks().checks)
+            paths << QFileInfo(check.path).fileName();
+        paths.sort();
+        EXPECT_EQ(paths.contains("Sample.zip"), c.kept) << paths.join(' ').toStdString();
+        EXPECT_EQ(stapled->submissionRecord.isEmpty(), !c.kept);
+        EXPECT_EQ(paths.contains("Other.zip"), !c.otherRefused) << "a check that failed for now stays";
+    }
+}
+
 } // namespace
 } // namespace kxtest
