@@ -149,11 +149,20 @@ TEST_F(ProgressRowLayoutTest, ALongErrorIsShownWhole)
         "Error: HTTP status code: 403. A required agreement is missing or has expired. This request requires an "
         "in-effect agreement that has not been signed or has expired. Ensure your team has signed the necessary legal "
         "agreements and that they are not expired. ");
-    for (const int sentences : {1, 2, 3}) {
+    for (const int sentences : {1, 2, 3, -3}) {
+        // Negative: a package that was made (its row shows its end state
+        // first) and then failed in its submission.
         SCOPED_TRACE(sentences);
         auto item = archive(kxdProgressItem::submit);
         progressRow* row = bind(item);
-        item->setError(std::make_shared<kxErrorObject>(-1, QStringLiteral("t"), sentence.repeated(sentences).trimmed(),
+        if (sentences < 0) {
+            item->file = kx::FileItem(makeFile(QStringLiteral("Sample.pkg"), "xar!"));
+            item->setCurrentJob(kxdProgressItem::pkg);
+            item->setCurrentTask(kxdProgressItem::completed);
+            settle();
+            item->setCurrentJob(kxdProgressItem::submit);
+        }
+        item->setError(std::make_shared<kxErrorObject>(-1, QStringLiteral("t"), sentence.repeated(std::abs(sentences)).trimmed(),
                                                        QString(), QString()),
                        QStringLiteral("test"));
         settle();
