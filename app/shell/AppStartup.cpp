@@ -21,6 +21,7 @@
 #include "app/core/services/appKitWindowRestora.h"
 #include "app/core/update/TLUpdateEngineV9.h"
 
+#include "platform/core/CLocale.h"
 #include "platform/core/Pair.h"
 #include "platform/core/Shell.h"
 #include "platform/foundation/NotificationCenter.h"
@@ -47,6 +48,8 @@
 #include <QScopeGuard>
 
 #include <sys/stat.h>
+
+#include <cerrno>
 
 namespace {
 
@@ -225,11 +228,19 @@ void App::makeHelperLink(const kx::FileItem& helper)
         made = Tarnkit::createSymbolicLink(link, helper.nativePath(), error);
     }
     if (!made) {
-        const kx::FileItem parent(QFileInfo(linkPath).absolutePath());
-        QString explanation = error + QStringLiteral(". \"") + linkPath + QStringLiteral("\" ");
-        if (!parent.isWriteable())
-            explanation += QStringLiteral("Unwritable");
-        Tarnkit::msgBoxError(QStringLiteral("Unable to create a link to Kestrix helper"), explanation,
+        // Said in words: the system's bare error text names no place and no cause.
+        const QString parentPath = QFileInfo(linkPath).absolutePath();
+        QString reason = error;
+        if (error.endsWith(kx::systemErrorText(EEXIST)) && linkExists(linkPath))
+            reason = QStringLiteral("another item came to be at that place as the link was made (another start of "
+                                    "Kestrix at the same moment, perhaps); it is left as it is, and the next start "
+                                    "looks again");
+        else if (!kx::FileItem(parentPath).isWriteable())
+            reason = QStringLiteral("Kestrix may not write in the folder \"") + parentPath + QStringLiteral("\" (")
+                     + error + u')';
+        Tarnkit::msgBoxError(QStringLiteral("Unable to create a link to Kestrix helper"),
+                             QStringLiteral("Build scripts run the helper through the link \"") + linkPath
+                                 + QStringLiteral("\", which could not be made: ") + reason + u'.',
                              QStringLiteral("App.Open"));
         return;
     }

@@ -113,7 +113,13 @@ public:
     virtual void animateAllRowsIn(std::int64_t kind);
     void animateAllRowsInFromCallback(const kx::Variant& kind) { animateAllRowsIn(kind.toInt64()); }
     void animateAllRowsInWithFade();
-    void animationCallBack() { animating.clear(); }
+    // An animation group ended: once none plays, each row's widget is put at
+    // the row's stored frame, which a layout made while it played may have
+    // changed after the group took its end frames.
+    void animationCallBack();
+    // Puts each row's widget at its stored frame once no animation plays
+    // (looked at again every 100 ms, `waits` times at most).
+    void placeRowsAtTheirFrames(int waits = 50);
 
     // ---- scrolling ----
     double scrollPosition() const { return m_scrolling.position; }

@@ -13,6 +13,8 @@
 
 #include <QWidget>
 
+#include <algorithm>
+
 namespace {
 constexpr double kFadeSeconds = 0.3;
 }
@@ -27,6 +29,38 @@ void TWStackView::ownAnimation(TWControlAnimator& animator)
             animationCallBack();
     };
     animating = animator.identifier;
+}
+
+void TWStackView::animationCallBack()
+{
+    animating.clear();
+    placeRowsAtTheirFrames();
+}
+
+void TWStackView::placeRowsAtTheirFrames(int waits)
+{
+    // Another group still plays: looked at again a little later (for a few
+    // seconds at most, so that no endless animation keeps it going).
+    if (TWControlAnimator::queuedCount() + TWControlAnimator::runningCount() > 0) {
+        if (waits <= 0)
+            return;
+        std::weak_ptr<kx::ui::Control> view = guard();
+        kx::callLater(100, [this, view, waits] {
+            if (!view.expired() && !isClosed())
+                placeRowsAtTheirFrames(waits - 1);
+        });
+        return;
+    }
+    for (TWStackViewItem* row : items) {
+        QWidget* widget = row->visible() ? row->widget() : nullptr;
+        if (!widget)
+            continue;
+        // The rows stand in the content view: their frames are the view's.
+        const QRect frame(row->left() - m_content->left(), row->top() - m_content->top(), std::max(0, row->width()),
+                          std::max(0, row->height()));
+        if (widget->geometry() != frame)
+            widget->setGeometry(frame);
+    }
 }
 
 bool TWStackView::animationWillUse() const

@@ -53,9 +53,13 @@ void TWStackView::temporarilyDisableAnimation()
 
 void TWStackView::updateLayoutInternal(bool animate, TWStackViewItem* leaveOut, const QString& reason)
 {
-    if (!animating.isEmpty())
+    if (!animating.isEmpty()) {
         kx::SystemLog::write(QString::number(handle()) + QStringLiteral(" TWStackView.updateLayoutInternal ") + QChar(0x26A0) +
                              QChar(0xFE0F) + QStringLiteral(" \"") + animating + QStringLiteral("\" animation is in progress."));
+        // The playing group ends at the frames it was made for: the rows are
+        // put at those of this layout once it has.
+        placeRowsAtTheirFrames();
+    }
 
     double sum = 0;
     QWidget* contentView = m_content->widget();

@@ -22,6 +22,8 @@
 #include "app/controls/small/taskProgress.h"
 #include "app/controls/small/windowLog.h"
 #include "app/controls/views/TWStackView.h"
+#include "app/progress/jobs/kxdProgressArchive.h"
+#include "app/progress/rows/progressRow.h"
 #include "app/core/kit/DocumentWindows.h"
 #include "app/core/kit/WindowRegistry.h"
 #include "app/core/services/sharedStrings.h"
@@ -191,6 +193,22 @@ void enableItem(kx::ui::MenuItem* item)
         item->setEnabled(true);
 }
 
+// Whether a row of the list shows an archive resumed from its record at start
+// whose check has not ended yet.
+bool resumedChecksWait(TWStackView& list)
+{
+    for (std::int64_t index = 0; index < list.count; ++index) {
+        const auto* row = dynamic_cast<const progressRow*>(list.item(index));
+        const auto archive = row ? std::dynamic_pointer_cast<kxdProgressArchive>(row->item()) : nullptr;
+        if (!archive || !archive->resumedFromRecord)
+            continue;
+        const qint64 task = archive->currentTask();
+        if (task != kxdProgressItem::completed && task != kxdProgressItem::error && task != kxdProgressItem::cancelled)
+            return true;
+    }
+    return false;
+}
+
 void captionItem(kx::ui::MenuItem* item, const QString& text)
 {
     if (item && item->Text() != text)
@@ -247,9 +265,22 @@ void documentMenus::enableItems()
     }
 
     // A wrap asked for while a run is busy would not start: off, as the
-    // Process pull-down's row is.
+    // Process pull-down's row is, and its tip says what it waits for (the
+    // bar is shared: a tip of another window's goes).
     if (document && document->sourceApp && !m_controls.busyIndicator().isBusy())
         enableItem(items.FileWrapApplication());
+    if (kx::ui::MenuItem* wrapItem = items.FileWrapApplication()) {
+        QString tip;
+        if (document && document->sourceApp && m_controls.busyIndicator().isBusy())
+            tip = resumedChecksWait(m_controls.myProgressList())
+                      ? QStringLiteral("Wrap Application is off while the notary's verdict is awaited for archives "
+                                       "sent before Kestrix last ended (see Results); it is on again once their "
+                                       "checks end.")
+                      : QStringLiteral("Wrap Application is off while this window's run is busy; it is on again once "
+                                       "the run ends.");
+        if (wrapItem->toolTip() != tip)
+            wrapItem->setToolTip(tip);
+    }
 
     if (m_pane.log() && m_pane.log()->hasData())
         enableItem(items.ViewWrappingLog());

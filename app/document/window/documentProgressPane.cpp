@@ -128,6 +128,15 @@ void documentProgressPane::addMessage(const QString& message)
 
 void documentProgressPane::addCaution(const QString& message, const QString& explanation)
 {
+    // A run settled again with the same outcome (a step retried that failed
+    // again) says nothing new: the note right above says it already.
+    TWStackView& rows = list();
+    if (rows.count > 0) {
+        const auto* last = dynamic_cast<const progressMessage*>(rows.item(rows.count - 1));
+        if (last && last->message() && last->explaination() && last->message()->text() == message
+            && last->explaination()->text() == explanation)
+            return;
+    }
     auto* row = new progressMessage(message, explanation, icons::caution());
     list().append(row, true);
     // Measured again at the width the list gave it: a long explanation wraps

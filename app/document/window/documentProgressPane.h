@@ -97,7 +97,7 @@ public:
     // A message row with the note icon after the list's last row.
     void addMessage(const QString& message);
     // A message row with the caution icon after the list's last row.
-    void addCaution(const QString& message, const QString& explanation);
+    void addCaution(const QString& message, const QString& explanation) override;
     int rowCount() const;
 
     // ---- what the runs reach through the pane ----

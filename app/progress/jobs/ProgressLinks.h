@@ -30,6 +30,13 @@ public:
     // the queue or was cancelled. The window counts its busy work by these.
     virtual void jobIsBusy(const kxdProgressItem& job) { (void)job; }
     virtual void jobIsNoLongerBusy(const kxdProgressItem& job) { (void)job; }
+    // A note of a run's outcome for the window's results, shown whole
+    // beside its rows: a window without a list shows none.
+    virtual void addCaution(const QString& message, const QString& explanation)
+    {
+        (void)message;
+        (void)explanation;
+    }
 };
 
 class kxdProgressRowLink {

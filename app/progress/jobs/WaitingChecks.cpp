@@ -3,6 +3,7 @@
 #include "app/progress/jobs/kxdProgressArchive.h"
 #include "app/progress/jobs/workplace.h"
 #include "app/submission/accounts/ASAccount.h"
+#include "shared/kit/ReleaseFolder.h"
 
 #include "platform/core/Clock.h"
 
@@ -197,6 +198,10 @@ void waitingCheckEnded(kxdProgressArchive& archive)
     const auto& source = archive.sourceFile;
     if (source && !source->releaseTarget.isNull())
         return; // the run's settling ends it
+    // A stapled archive's completion script is still to be asked about: the
+    // answer ends the record (kxdProgressArchive::runCompletion).
+    if (task == kxdProgressItem::completed && archive.completionScriptPending())
+        return;
     forgetWaitingCheck(archive.submissionRecord);
     archive.submissionRecord.clear();
 }
@@ -222,7 +227,8 @@ void heldRunSettled(const kxdProgressItem& source, const QList<std::shared_ptr<k
 {
     // Those still waiting are told first, so that a kill between the two
     // steps never leaves them free to renew the release.
-    if (!renewed && !runMayStillPass(source, archives)) {
+    const bool mayStillPass = !renewed && runMayStillPass(source, archives);
+    if (!renewed && !mayStillPass) {
         for (WaitingCheck check : othersOfRun(source.file.parent().nativePath(), QString())) {
             bool handled = false;
             for (const auto& archive : archives)
@@ -233,10 +239,40 @@ void heldRunSettled(const kxdProgressItem& source, const QList<std::shared_ptr<k
             (void)storeWaitingCheck(check);
         }
     }
+    const QString destination = source.releaseTarget.isNull() ? QString() : source.releaseTarget.parent().nativePath();
     for (const auto& archive : archives) {
         if (!archive->submissionVerdictHandled || archive->submissionRecord.isEmpty())
             continue;
-        forgetWaitingCheck(archive->submissionRecord);
+        const QString before = archive->submissionRecord;
+        // A run that may still pass keeps the record of a stapled archive
+        // whose completion script is still to be asked about: a later start
+        // that resumes the others would otherwise renew the release without
+        // ever asking about this one.
+        if (mayStillPass && archive->completionScriptPending())
+            continue;
+        // A renewed release's archive whose completion script is still to be
+        // asked about keeps a record until the answer, now of the archive
+        // where it stays, as a run that held nothing back would have written.
+        if (renewed && archive->completionScriptPending() && !destination.isEmpty()
+            && Tarnkit::liesInside(archive->file.nativePath(), destination) && archive->file.exists()) {
+            WaitingCheck moved = waitingCheckOf(*archive);
+            moved.kept.clear();
+            moved.application.clear();
+            moved.releaseFolder.clear();
+            moved.release = archive->file.parent().nativePath();
+            moved.renew = true;
+            if (const auto stored = storeWaitingCheck(moved); stored) {
+                archive->submissionRecord = moved.name;
+                if (moved.name != before)
+                    forgetWaitingCheck(before);
+                continue;
+            } else {
+                archive->printMessage(QStringLiteral("The record of the submission could not be kept until its "
+                                                     "completion script is answered: ")
+                                      + stored.error());
+            }
+        }
+        forgetWaitingCheck(before);
         archive->submissionRecord.clear();
     }
 }

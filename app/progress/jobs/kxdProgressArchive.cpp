@@ -1,6 +1,7 @@
 #include "app/progress/jobs/kxdProgressArchive.h"
 
 #include "app/progress/jobs/completionScriptConfirmation.h"
+#include "app/progress/jobs/WaitingCheckRecords.h"
 
 #include "shared/document/kestrixDocument.h"
 #include "shared/kit/BitMasks.h"
@@ -86,10 +87,18 @@ bool kxdProgressArchive::readyForAppleSubmissionHelper() const
     return submissionAccount && (currentTask() == readyToSubmit || currentTask() == readyToCheck);
 }
 
+bool kxdProgressArchive::completionScriptPending() const
+{
+    return !m_completionActionsRan && !Tarnkit::hasBitSet(completionOptions, kSkipScript)
+           && !completionShellScriptPath.isEmpty();
+}
+
 void kxdProgressArchive::runCompletion()
 {
+    bool run = false;
+    kx::FileItem script;
     if (!Tarnkit::hasBitSet(completionOptions, kSkipScript) && !completionShellScriptPath.isEmpty()) {
-        const kx::FileItem script(completionShellScriptPath);
+        script = kx::FileItem(completionShellScriptPath);
         if (script.isNull() || !script.exists()) {
             printMessage(QStringLiteral("Shell Script is missing at ") + completionShellScriptPath);
         } else if (!completionScriptConfirmation::askToRun(script.nativePath(), file.nativePath(), nullptr,
@@ -98,23 +107,34 @@ void kxdProgressArchive::runCompletion()
             // only a script the user has confirmed as it is now runs.
             printMessage(QStringLiteral("Shell Script not run, it was not confirmed: ") + script.nativePath());
         } else {
-            // The script and the archive each reach the program as one word;
-            // the command text is only what the log shows.
-            kx::Shell shell;
-            shell.setOutput(kx::Shell::Output::Merged);
-            const QString commandLine = kx::FileItem::shellEscaped(script.nativePath()) + u' '
-                                        + kx::FileItem::shellEscaped(file.nativePath());
-            printMessage(QStringLiteral("Shell Script: ") + commandLine);
-            const kx::ShellResult result = shell.run(script.nativePath(), {file.nativePath()});
-            if (result.exitCode != 0) {
-                const QString output = result.output + result.errorOutput;
-                printMessage(QStringLiteral("Shell Script failed: ") + output + u'\n' + commandLine);
-                Tarnkit::msgBoxError(QStringLiteral("There was a problem with the shell script"),
-                                     output + QStringLiteral("\n\n") + commandLine,
-                                     QStringLiteral("kxdProgressArchive.runCompletion"));
-            } else if (!result.output.isEmpty()) {
-                printMessage(QStringLiteral("Shell Script: ") + result.output);
-            }
+            run = true;
+        }
+    }
+    // The answer is in: only now does the submission's record go, and before
+    // the script runs, so that a kill while the question is open leaves it
+    // for the next start, and a kill during the script never runs it twice.
+    if (!submissionRecord.isEmpty() && currentTask() == completed) {
+        workplace::forgetWaitingCheck(submissionRecord);
+        submissionRecord.clear();
+        submissionVerdictHandled = true;
+    }
+    if (run) {
+        // The script and the archive each reach the program as one word;
+        // the command text is only what the log shows.
+        kx::Shell shell;
+        shell.setOutput(kx::Shell::Output::Merged);
+        const QString commandLine = kx::FileItem::shellEscaped(script.nativePath()) + u' '
+                                    + kx::FileItem::shellEscaped(file.nativePath());
+        printMessage(QStringLiteral("Shell Script: ") + commandLine);
+        const kx::ShellResult result = shell.run(script.nativePath(), {file.nativePath()});
+        if (result.exitCode != 0) {
+            const QString output = result.output + result.errorOutput;
+            printMessage(QStringLiteral("Shell Script failed: ") + output + u'\n' + commandLine);
+            Tarnkit::msgBoxError(QStringLiteral("There was a problem with the shell script"),
+                                 output + QStringLiteral("\n\n") + commandLine,
+                                 QStringLiteral("kxdProgressArchive.runCompletion"));
+        } else if (!result.output.isEmpty()) {
+            printMessage(QStringLiteral("Shell Script: ") + result.output);
         }
     }
     if (Tarnkit::hasBitSet(completionOptions, kRevealInFinder))

@@ -93,6 +93,11 @@ public:
     // release, which moves it (see releaseRenewed).
     void archiveFinished();
     bool completionActionsRan() const { return m_completionActionsRan; }
+    // A completion script is still to be asked about and run: the record of
+    // the submission then stays until the answer is in (runCompletion ends
+    // it, before the script runs), so a kill while the question is open
+    // leaves it for the next start to ask again.
+    bool completionScriptPending() const;
     bool completionAwaitsRelease() const { return m_completionAwaitsRelease && !m_completionActionsRan; }
     // The held run renewed its release and this archive is in it: the
     // actions that waited for it run now, with the archive where it stays.

@@ -76,12 +76,18 @@ void keepLastRelease(kxdProgressItem& source)
     const kx::FileItem waiting = source.file.parent();
     const kx::FileItem destination = source.releaseTarget.parent();
     const bool hadRelease = !source.releaseFolder.isNull() || source.releaseTarget.exists();
-    logLine(source, (source.releaseWithheld ? QStringLiteral("The release was not renewed, as its run did not pass every step before Kestrix last ended: ")
-                                            : QStringLiteral("The run did not pass every step: "))
-                        + (hadRelease ? quoted(destination.nativePath()) + QStringLiteral(" keeps the last release as it was")
+    const QString outcome = source.releaseWithheld
+                                ? QStringLiteral("The release was not renewed, as its run did not pass every step before Kestrix last ended")
+                                : QStringLiteral("The run did not pass every step");
+    const QString where = (hadRelease ? quoted(destination.nativePath()) + QStringLiteral(" keeps the last release as it was")
                                       : quoted(destination.nativePath()) + QStringLiteral(" gets nothing of this run"))
-                        + QStringLiteral(", and the new \"") + source.file.name()
-                        + QStringLiteral("\" and its archives stay in ") + quoted(waiting.nativePath()) + u'.');
+                          + QStringLiteral(", and the new \"") + source.file.name()
+                          + QStringLiteral("\" and its archives stay in ") + quoted(waiting.nativePath()) + u'.';
+    logLine(source, outcome + QStringLiteral(": ") + where);
+    // The rows show each step's own error; what became of the release and
+    // where the new items are is the run's, said once on the results.
+    if (const auto host = source.window())
+        host->addCaution(outcome + u'.', where);
 }
 
 void renewRelease(kxdProgressItem& source, const QList<std::shared_ptr<kxdProgressArchive>>& archives)

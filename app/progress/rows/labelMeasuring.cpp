@@ -45,7 +45,13 @@ QVariant fits(kx::ns::Handle receiver, const QByteArray&, const QVariantList& ar
     const QFontMetricsF metrics(view->font());
     const QRectF needed = metrics.boundingRect(QRectF(0, 0, box.width(), box.height()),
                                                Qt::TextWordWrap | Qt::AlignLeft | Qt::AlignTop, shownText(view));
-    return QVariant::fromValue(QSizeF(std::min(needed.width(), box.width()), std::min(needed.height(), box.height())));
+    // A wrapping label lays its text out itself (a selectable one as a
+    // document, with its own line heights): the height it asks for at that
+    // width, when more, is what keeps its last line from being cut off.
+    qreal height = needed.height();
+    if (const auto* label = qobject_cast<const QLabel*>(view); label && label->wordWrap())
+        height = std::max<qreal>(height, label->heightForWidth(int(std::floor(box.width()))));
+    return QVariant::fromValue(QSizeF(std::min(needed.width(), box.width()), std::min(height, box.height())));
 }
 
 } // namespace

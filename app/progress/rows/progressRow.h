@@ -74,6 +74,9 @@ public:
     // The entries of the action menu as they are now (probing the file);
     // null without a record or file.
     std::shared_ptr<kx::ui::MenuItem> actionMenuItems();
+    // The menu's first entry that starts the archive's failed step again:
+    // "retrySubmission", "checkAgain", or empty when there is none.
+    QString retryEntry() const;
 
     // ---- control handlers ----
     virtual bool iconWell1_MouseDown(int x, int y);

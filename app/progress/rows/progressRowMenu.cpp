@@ -105,6 +105,19 @@ void progressRow::startSubmission(TWPushButton& button)
     button.setVisible(false);
 }
 
+QString progressRow::retryEntry() const
+{
+    const auto archive = std::dynamic_pointer_cast<kxdProgressArchive>(mitem);
+    if (!archive)
+        return {};
+    if (archive->submissionStatus() == kxdProgressArchive::submissionFailed)
+        return QStringLiteral("retrySubmission");
+    if (archive->checkFailedForGood && !archive->submissionReceipt.isEmpty()
+        && archive->currentTask() == kxdProgressItem::error)
+        return QStringLiteral("checkAgain");
+    return {};
+}
+
 std::shared_ptr<MenuItem> progressRow::actionMenuItems()
 {
     if (!mitem || mitem->file.isNull())
@@ -115,14 +128,9 @@ std::shared_ptr<MenuItem> progressRow::actionMenuItems()
     auto archive = std::dynamic_pointer_cast<kxdProgressArchive>(mitem);
 
     auto root = MenuItem::create();
-    if (archive && archive->submissionStatus() == kxdProgressArchive::submissionFailed) {
-        appendEntry(*root, QStringLiteral("Retry Submission"), QStringLiteral("retrySubmission"),
-                    QStringLiteral("NSImageNameRefreshTemplate"));
-        root->append(QStringLiteral("-"));
-    } else if (archive && archive->checkFailedForGood && !archive->submissionReceipt.isEmpty()
-               && archive->currentTask() == kxdProgressItem::error) {
-        appendEntry(*root, QStringLiteral("Check Again"), QStringLiteral("checkAgain"),
-                    QStringLiteral("NSImageNameRefreshTemplate"));
+    if (const QString retry = retryEntry(); !retry.isEmpty()) {
+        appendEntry(*root, retry == QLatin1String("checkAgain") ? QStringLiteral("Check Again") : QStringLiteral("Retry Submission"),
+                    retry, QStringLiteral("NSImageNameRefreshTemplate"));
         root->append(QStringLiteral("-"));
     }
     appendEntry(*root, sharedStrings::kCaptionShowInFinder(), QStringLiteral("sif"),

@@ -69,6 +69,11 @@ void progressRow::updateProgress()
     if (t == kxdProgressItem::error) {
         errorLayout();
         showAction = true;
+        // A row that never reached an end state (a check resumed at start)
+        // has had no Action menu yet: its retry must not hide in the
+        // right-click menu alone.
+        if (!actionMenu->visible() && !retryEntry().isEmpty() && fileExists())
+            actionMenu->setVisible(true);
     } else if (t == kxdProgressItem::completed || t == kxdProgressItem::cancelled) {
         endStateLook();
     } else if (t == kxdProgressItem::notStarted || t == kxdProgressItem::queued) {

@@ -123,7 +123,12 @@ TEST_F(HelperLinkTest, UnwritableSharedFolderGivesTheMessage)
     ASSERT_EQ(interaction().dialogs().size(), 1);
     EXPECT_EQ(interaction().dialogs().first().message, "Unable to create a link to Kestrix helper");
     const QString explanation = interaction().dialogs().first().explanation;
-    EXPECT_TRUE(explanation.contains(". \"" + linkPath() + "\" Unwritable\nApp.Open")) << explanation.toStdString();
+    // What is meant, in words, with the place named; no bare status word.
+    EXPECT_TRUE(explanation.startsWith("Build scripts run the helper through the link \"" + linkPath()
+                                       + "\", which could not be made: Kestrix may not write in the folder \""
+                                       + QFileInfo(linkPath()).absolutePath() + "\" ("))
+        << explanation.toStdString();
+    EXPECT_FALSE(explanation.contains("Unwritable")) << explanation.toStdString();
     EXPECT_EQ(app->startupSteps().last(), "mailingList");
 }
 

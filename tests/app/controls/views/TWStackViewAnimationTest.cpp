@@ -83,6 +83,27 @@ TEST_F(StackViewAnimationTest, PendingLayoutIsAppliedFirstWithoutAnimation)
     EXPECT_EQ(shownTop(rows[1]), 71) << "the row did not slide down, only in from the left";
 }
 
+// A row given a new height while an animated layout is still to play (a
+// progress row that grows to show its error) ends at that height, not at the
+// one the animation was made for: its last lines are not cut off.
+TEST_F(StackViewAnimationTest, ARowResizedWhileAnAnimationPlaysEndsAtItsNewHeight)
+{
+    makeView(300, 400);
+    show();
+    auto rows = appendRows({40, 40});
+    settle();
+    rows[0]->setHeight(80, false);
+    view->updateLayout(QStringLiteral("test.animated"), true, true);
+    rows[0]->setHeight(96, false);
+    view->updateLayout(QStringLiteral("test.direct"), true, false);
+    run(800);
+    settle();
+    EXPECT_TRUE(view->animating.isEmpty());
+    EXPECT_EQ(rows[0]->height(), 96);
+    EXPECT_EQ(rows[0]->widget()->height(), 96);
+    EXPECT_EQ(shownTop(rows[1]), rows[1]->top());
+}
+
 TEST_F(StackViewAnimationTest, FadeStaggersTheRowsThatStartInTheView)
 {
     makeView(300, 400);

@@ -171,6 +171,23 @@ TEST_F(BindingTest, AChannelChangeLaysOutEachStackOnceAfterTheDocumentsOwnAnnoun
     EXPECT_EQ(doc->needsSaving(), 1) << "marked changed on every call";
 }
 
+// A caution the list's last row already says (a run settled again with the
+// same outcome) is not said twice; said after another row, it is.
+TEST_F(BindingTest, ACautionTheLastRowSaysAlreadyIsNotAddedAgain)
+{
+    auto& w = open();
+    documentProgressPane& pane = w.progressPane();
+    const int before = pane.rowCount();
+    pane.addCaution(QStringLiteral("The run did not pass every step."), QStringLiteral("Kept as it was."));
+    pane.addCaution(QStringLiteral("The run did not pass every step."), QStringLiteral("Kept as it was."));
+    EXPECT_EQ(pane.rowCount(), before + 1);
+    pane.addCaution(QStringLiteral("The run did not pass every step."), QStringLiteral("Something else."));
+    EXPECT_EQ(pane.rowCount(), before + 2);
+    pane.addMessage(QStringLiteral("A note between"));
+    pane.addCaution(QStringLiteral("The run did not pass every step."), QStringLiteral("Something else."));
+    EXPECT_EQ(pane.rowCount(), before + 4);
+}
+
 TEST_F(BindingTest, EachDocumentWindowHasOneLogWindow)
 {
     std::vector<std::shared_ptr<kx::ui::Window>> logs;

@@ -6,6 +6,9 @@
 #include "platform/system/StateRoot.h"
 
 #include "app/core/services/MainMenuBar.h"
+#include "app/controls/views/TWStackView.h"
+#include "app/progress/jobs/kxdProgressArchive.h"
+#include "app/progress/rows/progressRow.h"
 #include "shared/bundle/gui/halvaneLight.h"
 
 #include "shared/bridge/Bundle.h"
@@ -308,6 +311,47 @@ TEST_F(WindowMenuTest, CommandBWrapsOnlyWithASource)
     kx::ui::MenuResponderChain::setProvider({});
     EXPECT_TRUE(bar().performKeyEquivalent(QKeySequence(QStringLiteral("Ctrl+B"))));
     EXPECT_EQ(editor->runs, QStringList{QStringLiteral("wrap")});
+}
+
+// Greyed, Wrap Application says in its tip what it waits for: the checks of
+// archives resumed at start, or this window's run; enabled, it says nothing.
+TEST_F(WindowMenuTest, AGreyedWrapApplicationSaysWhatItWaitsFor)
+{
+    open();
+    doc->sourceApp = std::make_shared<SourceAt>(SampleApps::folder()->filePath(QStringLiteral("Sample.app")));
+    kx::ui::MenuItem* wrap = editor->menuItems().FileWrapApplication();
+    auto resumed = std::make_shared<kxdProgressArchive>();
+    resumed->identifier = QStringLiteral("Sample.zip");
+    resumed->resumedFromRecord = true;
+    resumed->setCurrentJob(kxdProgressItem::checkStatus);
+    auto* row = new progressRow();
+    editor->controls().myProgressList().append(row, false);
+    row->item(resumed);
+    struct Case {
+        const char* name;
+        bool busy;
+        qint64 resumedTask;
+        const char* tip;   // a part of it; empty: no tip, enabled
+    };
+    const Case cases[] = {
+        {"resumed checks wait", true, kxdProgressItem::waiting, "archives sent before Kestrix last ended"},
+        {"a run of this window", true, kxdProgressItem::completed, "this window's run is busy"},
+        {"idle", false, kxdProgressItem::completed, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        resumed->setCurrentTask(c.resumedTask);
+        if (c.busy)
+            editor->controls().busyIndicator().userTaskAdd();
+        bar().updateEnabling();
+        EXPECT_EQ(wrap->Enabled(), !c.busy);
+        if (*c.tip)
+            EXPECT_TRUE(wrap->toolTip().contains(QString::fromUtf8(c.tip))) << wrap->toolTip().toStdString();
+        else
+            EXPECT_TRUE(wrap->toolTip().isEmpty()) << wrap->toolTip().toStdString();
+        if (c.busy)
+            editor->controls().busyIndicator().userTaskRemove();
+    }
 }
 
 TEST_F(WindowMenuTest, EditMenuOpenedWithOptionShowsTheDump)

@@ -163,6 +163,7 @@ TEST_F(HeldReleaseTest, ARunThatFailedKeepsTheLastReleaseAndNamesWhereTheNewOneS
         QDir(sandbox().path("Desktop")).removeRecursively();
         QDir(sandbox().path("tmp")).removeRecursively();
         const qsizetype said = log().count("The run did not pass every step");
+        const qsizetype noted = m_row->host->cautions.size();
         makeRun(true);
         const QStringList before = tree(m_release);
         end(m_zip, true);
@@ -188,6 +189,14 @@ TEST_F(HeldReleaseTest, ARunThatFailedKeepsTheLastReleaseAndNamesWhereTheNewOneS
             "The run did not pass every step: \"[^\"]*Sample - Builds\" keeps the last release as it was, and the new "
             "\"Sample.app\" and its archives stay in \"[^\"]*Sample.app \\(kept by Kestrix\\)-A1b2C3\"\\.")))
             << log().toStdString();
+        // The results say it too, whole, beside the rows' own errors.
+        ASSERT_EQ(m_row->host->cautions.size(), noted + 1);
+        EXPECT_TRUE(QRegularExpression("^The run did not pass every step\\.\n\"[^\"]*Sample - Builds\" keeps the last "
+                                       "release as it was, and the new \"Sample.app\" and its archives stay in "
+                                       "\"[^\"]*Sample.app \\(kept by Kestrix\\)-A1b2C3\"\\.$")
+                        .match(m_row->host->cautions.last())
+                        .hasMatch())
+            << m_row->host->cautions.last().toStdString();
     }
 }
 

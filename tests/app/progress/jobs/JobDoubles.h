@@ -19,10 +19,16 @@ public:
     workplace::JobQueue& jobs() override { return *queue; }
     void jobIsBusy(const kxdProgressItem& job) override { busyNews.append("busy:" + job.identifier); }
     void jobIsNoLongerBusy(const kxdProgressItem& job) override { busyNews.append("done:" + job.identifier); }
+    void addCaution(const QString& message, const QString& explanation) override
+    {
+        cautions.append(message + u'\n' + explanation);
+    }
     std::shared_ptr<windowLog> m_log = std::make_shared<windowLog>();
     // The test's queue; set before a row or menu asks for it.
     workplace::JobQueue* queue = nullptr;
     QStringList busyNews;
+    // The notes given for the results: message and explanation, a line each.
+    QStringList cautions;
 };
 
 class RowDouble : public kxdProgressRowLink {

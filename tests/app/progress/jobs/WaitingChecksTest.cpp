@@ -22,6 +22,7 @@
 #include "app/progress/jobs/completionScriptConfirmation.h"
 #include "shared/kit/AppKit.h"
 #include "shared/kit/Formatting.h"
+#include "shared/kit/MessageDialog.h"
 
 #include "platform/system/RecordSeal.h"
 #include "platform/system/Workspace.h"
@@ -664,6 +665,171 @@ TEST_F(WaitingChecksTest, AResumedSubmissionRunsTheCompletionActionsOnceFromItsR
             EXPECT_EQ(notedRuns(), QStringList{release + "/Sample.zip there"}) << logText().toStdString();
             EXPECT_EQ(revealed(record), QStringList{release + "/Sample.zip"});
         }
+    }
+}
+
+// The completion script's question is put with the submission's record
+// still there: a kill while it is open (the records as they were then, the
+// archive stapled where it stays) leaves the next start to check, staple and
+// ask again, and the script then runs once, with the record already gone, so
+// a kill during the script never runs it twice. For an archive of a held run
+// the record kept names the archive in the renewed release.
+TEST_F(WaitingChecksTest, AKillWhileTheCompletionQuestionIsOpenLeavesTheRecordToAskAgain)
+{
+    // Puts down the records of the first question (what a kill then would
+    // leave) and answers with the test's choice.
+    struct Questions : Tarnkit::DialogService {
+        QString folder, snapshot;
+        bool run = false;
+        int asked = 0;
+        QStringList pathsWhenAsked;
+        Tarnkit::MessageDialog::Button show(const Tarnkit::MessageDialog& dialog, QObject*) override
+        {
+            if (!dialog.message.startsWith(QLatin1String("Run the completion script")))
+                return Tarnkit::MessageDialog::Button::None;
+            if (asked++ == 0) {
+                QDir().mkpath(snapshot);
+                for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::NoDotAndDotDot))
+                    QFile::copy(folder + u'/' + name, snapshot + u'/' + name);
+                for (const workplace::WaitingCheck& check : workplace::readWaitingChecks().checks)
+                    pathsWhenAsked << check.path;
+            }
+            return run ? Tarnkit::MessageDialog::Button::Alternate : Tarnkit::MessageDialog::Button::Action;
+        }
+    };
+    for (const bool held : {false, true}) {
+        SCOPED_TRACE(held ? "a held run" : "a run that held nothing");
+        QDir(folder()).removeRecursively();
+        QDir(m_sandbox.path("Scripts")).removeRecursively();
+        const QString release = m_sandbox.home() + (held ? "/Releases/Held 1.0" : "/Releases/Plain 1.0");
+        const QString kept = m_sandbox.path("tmp/Sample.app (kept by Kestrix)-Q1q2Q3");
+        // Not confirmed: the question is put. It notes its argument and how
+        // many records there are while it runs.
+        const QString script = m_sandbox.path(held ? "Scripts/asked-held.sh" : "Scripts/asked-plain.sh");
+        write(script, ("#!/bin/bash\nprintf '%s %s\\n' \"$1\" \"$(ls '" + folder()
+                       + "' 2>/dev/null | wc -l | tr -d ' ')\" >> \"$(dirname \"$0\")/noted.runs\"\n")
+                          .toUtf8());
+        QFile(script).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        auto questions = std::make_shared<Questions>();
+        questions->folder = folder();
+        questions->snapshot = m_sandbox.path(held ? "snapshot-held" : "snapshot-plain");
+        Tarnkit::setDialogService(questions);
+
+        std::shared_ptr<kxdProgressArchive> zip;
+        if (held) {
+            heldRunOnDisk(release, kept);
+            auto source = std::make_shared<kxdProgressItem>();
+            source->identifier = "Sample.app";
+            source->setRow(m_row);
+            source->setFilePath(kept + "/Sample.app");
+            source->file = kx::FileItem(kept + "/Sample.app");
+            source->releaseTarget = kx::FileItem(release + "/Sample.app");
+            source->releaseFolder = kx::FileItem(release);
+            source->setCurrentJob(kxdProgressItem::wrap);
+            source->setCurrentTask(kxdProgressItem::completed);
+            zip = archiveJob(kept + "/Sample.zip");
+            zip->sourceFile = source;
+            source->nextJob = zip;
+        } else {
+            QDir(release).removeRecursively();
+            zip = archiveJob(sampleZip(release + "/Sample.zip", "new"));
+        }
+        zip->completionShellScriptPath = script;
+        answer("notarytool-submit", plist(QByteArray("<key>id</key><string>") + kReceipt
+                                          + "</string><key>message</key><string>Successfully uploaded file</string>"));
+        acceptEverything();
+        zip->setCurrentJob(kxdProgressItem::submit);
+        jobs().addItem(zip);
+        for (int tick = 0; tick < 5 && jobs().items().contains(zip); ++tick) {
+            ASSERT_TRUE(runUntil([this] { return jobs().employees().isEmpty() && !workplace::uploader; }));
+            m_clock.advanceMilliseconds(workplace::kCheckingPeriodMs);
+        }
+        ASSERT_TRUE(queueDone());
+        // A held run's release is settled in a look of its own.
+        ASSERT_TRUE(runUntil([&] { return questions->asked > 0; }, 10000)) << logText().toStdString();
+        ASSERT_EQ(zip->currentTask(), kxdProgressItem::completed) << logText().toStdString();
+        ASSERT_EQ(questions->asked, 1) << logText().toStdString();
+        EXPECT_EQ(questions->pathsWhenAsked, QStringList{release + "/Sample.zip"}) << "the record, while the question is open";
+        EXPECT_TRUE(records().isEmpty()) << "answered: the record went";
+        EXPECT_TRUE(notedRuns().isEmpty()) << "Don't Run";
+
+        // That question ended in a kill: its records are what the next start finds.
+        for (const QString& name : QDir(questions->snapshot).entryList(QDir::Files | QDir::NoDotAndDotDot))
+            ASSERT_TRUE(QFile::copy(questions->snapshot + u'/' + name, folder() + u'/' + name));
+        questions->run = true;
+        acceptEverything();
+        const auto resumed = resumeAll();
+        ASSERT_EQ(resumed.size(), 1) << workplace::readWaitingChecks().passedOver.join('\n').toStdString();
+        ASSERT_TRUE(queueDone());
+        ASSERT_TRUE(runUntil([&] { return questions->asked > 1; }, 10000)) << logText().toStdString();
+        EXPECT_EQ(resumed.first()->currentTask(), kxdProgressItem::completed) << logText().toStdString();
+        EXPECT_EQ(questions->asked, 2);
+        EXPECT_EQ(notedRuns(), QStringList{release + "/Sample.zip 0"}) << "once, the record gone as it runs";
+        EXPECT_TRUE(zipEntries(release + "/Sample.zip").contains("Sample.app/Contents/ticket"));
+        EXPECT_TRUE(records().isEmpty());
+        Tarnkit::setDialogService(nullptr);
+    }
+}
+
+// A held run that did not pass yet, but may (its other archive only waits
+// for a verdict), keeps the record of a stapled archive whose completion
+// script is still to be asked about: a later start that resumes only the
+// waiting one would renew the release and never ask about it. Without a
+// script, or once the run cannot pass, the record goes as before.
+TEST_F(WaitingChecksTest, AHeldRunThatMayStillPassKeepsTheRecordOfAnArchiveStillToBeAskedAbout)
+{
+    struct Case {
+        const char* name;
+        bool script;
+        bool otherRefused;   // else the other's checks only failed for now
+        bool kept;
+    };
+    const Case cases[] = {
+        {"a script to ask about, the other waiting", true, false, true},
+        {"no script", false, false, false},
+        {"a script, the other refused", true, true, false},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(folder()).removeRecursively();
+        const QString release = m_sandbox.home() + "/Releases/Sample 1.0";
+        const QString kept = m_sandbox.path(QString("tmp/Sample.app (kept by Kestrix)-M%1").arg(index++));
+        heldRunOnDisk(release, kept);
+        sampleZip(kept + "/Other.zip", "new");
+        auto source = std::make_shared<kxdProgressItem>();
+        source->file = kx::FileItem(kept + "/Sample.app");
+        source->releaseTarget = kx::FileItem(release + "/Sample.app");
+        source->releaseFolder = kx::FileItem(release);
+        const auto sent = [&](const QString& name) {
+            auto archive = archiveJob(kept + "/" + name);
+            archive->sourceFile = source;
+            archive->submissionReceipt = kReceipt;
+            workplace::WaitingCheck check = workplace::waitingCheckOf(*archive);
+            EXPECT_TRUE(workplace::storeWaitingCheck(check).has_value());
+            archive->submissionRecord = check.name;
+            return archive;
+        };
+        auto stapled = sent("Sample.zip");
+        if (c.script)
+            stapled->completionShellScriptPath = notingScript();
+        stapled->setCurrentTask(kxdProgressItem::completed);
+        stapled->submissionVerdictHandled = true;
+        auto other = sent("Other.zip");
+        other->setCurrentTask(kxdProgressItem::error);
+        other->checkFailedForGood = !c.otherRefused;
+        other->submissionVerdictHandled = c.otherRefused;
+        source->nextJob = stapled;
+        stapled->nextJob = other;
+
+        workplace::heldRunSettled(*source, {stapled, other}, false);
+        QStringList paths;
+        for (const workplace::WaitingCheck& check : workplace::readWaitingChecks().checks)
+            paths << QFileInfo(check.path).fileName();
+        paths.sort();
+        EXPECT_EQ(paths.contains("Sample.zip"), c.kept) << paths.join(' ').toStdString();
+        EXPECT_EQ(stapled->submissionRecord.isEmpty(), !c.kept);
+        EXPECT_EQ(paths.contains("Other.zip"), !c.otherRefused) << "a check that failed for now stays";
     }
 }
 

@@ -501,6 +501,65 @@ TEST_F(ProgressRowMenuTest, ARetriedSubmissionShowsOnlyTheNewResult)
     }
 }
 
+// A row that went straight to its status check (one resumed at start) has
+// never shown an end state; when its step fails it offers the same Action
+// pull-down as a row of this run, with the retry at its top, and the
+// pull-down queues it. An error with no retry keeps the pull-down hidden.
+TEST_F(ProgressRowMenuTest, AResumedRowThatFailsOffersItsRetryInTheActionPullDown)
+{
+    stapler(65);
+    struct Case {
+        const char* name;
+        const char* entry;   // empty: no retry, no pull-down
+        const char* pick;
+        qint64 queuedJob;
+    };
+    const Case cases[] = {
+        {"checks failed for good", "checkAgain", "Check Again", kxdProgressItem::checkStatus},
+        {"the submission failed", "retrySubmission", "Retry Submission", kxdProgressItem::submit},
+        {"an error with nothing to retry", "", "", 0},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = m_sandbox.scratch() + QStringLiteral("/Resumed%1.app").arg(index++);
+        makeSampleApp(path);
+        auto item = archive(kxdProgressItem::checkStatus, QFileInfo(path).fileName());
+        item->file = kx::FileItem(path);
+        item->resumedFromRecord = true;
+        item->submissionReceipt = QStringLiteral("2EFE2717-4F44-4D3A-B2F2-ABCDEF012345");
+        progressRow* row = bind(item);
+        item->setCurrentTask(kxdProgressItem::waiting);
+        settle();
+        ASSERT_FALSE(row->actionMenu->visible());
+
+        const QString entryTag = QString::fromLatin1(c.entry);
+        if (entryTag == QLatin1String("checkAgain"))
+            item->checkFailedForGood = true;
+        else if (entryTag == QLatin1String("retrySubmission"))
+            item->setSubmissionStatus(kxdProgressArchive::submissionFailed);
+        item->setError(std::make_shared<kxErrorObject>(-1, QStringLiteral("t"), QStringLiteral("HTTP status code: 403"),
+                                                       QString(), QString()),
+                       QStringLiteral("test"));
+        settle();
+        EXPECT_EQ(row->actionMenu->visible(), !entryTag.isEmpty());
+        if (entryTag.isEmpty())
+            continue;
+        EXPECT_EQ(row->actionMenu->top(), 9);
+        EXPECT_EQ(row->actionButton->top(), 29) << "Help stays below it";
+        ASSERT_EQ(row->actionMenuItems()->Item(0)->Tag().toString(), entryTag);
+
+        interaction().pick(QString::fromLatin1(c.pick));
+        row->showActionMenu(row->actionMenu);
+        EXPECT_EQ(item->currentJob(), c.queuedJob);
+        // Started afresh: the failure it was retried from is gone (here,
+        // with no account, a check ends at once in an error of its own).
+        for (const auto& error : item->errors)
+            EXPECT_NE(error->message, QStringLiteral("HTTP status code: 403"));
+        jobs().removeFromQueue(item);
+    }
+}
+
 TEST_F(ProgressRowMenuTest, ActionButtonCodesQueueTheRightJob)
 {
     // Nothing runs: the fixture's queue has no submission starter, so a

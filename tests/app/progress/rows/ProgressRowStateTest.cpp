@@ -12,6 +12,8 @@
 #include "platform/ui/controls/ProgressWheel.h"
 #include "platform/ui/controls/PushButton.h"
 
+#include <QLabel>
+
 #include <cmath>
 
 namespace kxtest {
@@ -135,6 +137,41 @@ TEST_F(ProgressRowLayoutTest, ErrorLayoutPlacesNameVersionAndTextAndSizesTheRow)
         EXPECT_EQ(row->progressLabel->height(), int(needed));
         EXPECT_EQ(row->height(), rowHeight);
         EXPECT_FALSE(row->cancelButton->visible());
+    }
+}
+
+// An error of several lines is shown whole: the label is as high as the
+// label itself needs at its width, so no last line is cut off at the row's
+// bottom, however the label lays out its (selectable) text.
+TEST_F(ProgressRowLayoutTest, ALongErrorIsShownWhole)
+{
+    const QString sentence = QStringLiteral(
+        "Error: HTTP status code: 403. A required agreement is missing or has expired. This request requires an "
+        "in-effect agreement that has not been signed or has expired. Ensure your team has signed the necessary legal "
+        "agreements and that they are not expired. ");
+    for (const int sentences : {1, 2, 3, -3}) {
+        // Negative: a package that was made (its row shows its end state
+        // first) and then failed in its submission.
+        SCOPED_TRACE(sentences);
+        auto item = archive(kxdProgressItem::submit);
+        progressRow* row = bind(item);
+        if (sentences < 0) {
+            item->file = kx::FileItem(makeFile(QStringLiteral("Sample.pkg"), "xar!"));
+            item->setCurrentJob(kxdProgressItem::pkg);
+            item->setCurrentTask(kxdProgressItem::completed);
+            settle();
+            item->setCurrentJob(kxdProgressItem::submit);
+        }
+        item->setError(std::make_shared<kxErrorObject>(-1, QStringLiteral("t"), sentence.repeated(std::abs(sentences)).trimmed(),
+                                                       QString(), QString()),
+                       QStringLiteral("test"));
+        settle();
+        auto* label = qobject_cast<QLabel*>(row->progressLabel->widget());
+        ASSERT_TRUE(label);
+        ASSERT_TRUE(label->text().endsWith(QStringLiteral("are not expired.")));
+        EXPECT_GE(row->progressLabel->height(), label->heightForWidth(label->width()))
+            << "label " << label->width() << " wide";
+        EXPECT_GE(row->height(), row->progressLabel->top() + row->progressLabel->height());
     }
 }
 
