@@ -3,6 +3,7 @@
 #include "shared/kit/HandBackTokens.h"
 
 #include "platform/core/CLocale.h"
+#include "platform/core/WriteFully.h"
 #include "platform/system/RecordSeal.h"
 #include "platform/system/StateRoot.h"
 
@@ -91,19 +92,10 @@ QString addToken(const QString& url, const QString& log, QString& error)
         return url;
     }
     const QByteArray content = sealedContent(*seal, token, url.toUtf8(), log.toUtf8());
-    qsizetype done = 0;
-    while (done < content.size()) {
-        const ssize_t written = ::write(fd, content.constData() + done, size_t(content.size() - done));
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written <= 0)
-            break;
-        done += written;
-    }
-    const bool written = done == content.size();
+    const int writeError = kx::writeFully(fd, content);
     ::close(fd);
-    if (!written) {
-        error = QStringLiteral("Unable to write the hand-back token: %1").arg(systemError());
+    if (writeError != 0) {
+        error = QStringLiteral("Unable to write the hand-back token: %1").arg(kx::systemErrorText(writeError));
         ::unlinkat(held->descriptor(), token.constData(), 0);
         return url;
     }

@@ -8,6 +8,7 @@
 #include <QProcessEnvironment>
 
 #include <csignal>
+#include <functional>
 #include <sys/types.h>
 
 #include <QDir>
@@ -20,6 +21,36 @@ namespace kxtest {
 namespace {
 
 const QString kBundle = QStringLiteral(KX_KESTRIX_BUNDLE);
+
+// The staged program, started offscreen on the sandbox's emulated Mac; with
+// `record`, it notes there the windows and questions it shows.
+void startProgram(QProcess& program, const QString& record = {})
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    if (!record.isEmpty())
+        environment.insert("KX_WINDOW_RECORD", record);
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(kBundle + "/Contents/MacOS/Kestrix", {});
+}
+
+// Waits, at most a minute and while the program runs, until `done`: whether
+// it came.
+bool waitFor(QProcess& program, const std::function<bool()>& done)
+{
+    QDeadlineTimer deadline(60000);
+    while (!done() && program.state() == QProcess::Running && !deadline.hasExpired())
+        program.waitForFinished(50);
+    return done();
+}
+
+bool recordHolds(const QString& record, const QByteArray& text)
+{
+    QFile file(record);
+    return file.open(QIODevice::ReadOnly) && file.readAll().contains(text);
+}
 
 TEST(ProgramTest, BundleLayout)
 {
@@ -95,19 +126,11 @@ using ProgramRunTest = SandboxTest;
 TEST_F(ProgramRunTest, StartupLinksTheBundlesHelper)
 {
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(kBundle + "/Contents/MacOS/Kestrix", {});
+    startProgram(program);
     ASSERT_TRUE(program.waitForStarted(30000));
 
     const QString link = sandbox().root() + "/Users/Shared/kxhelper";
-    QDeadlineTimer deadline(60000);
-    while (!QFileInfo(link).isSymLink() && program.state() == QProcess::Running && !deadline.hasExpired())
-        program.waitForFinished(50);
-    const bool linked = QFileInfo(link).isSymLink();
+    const bool linked = waitFor(program, [&] { return QFileInfo(link).isSymLink(); });
     program.kill();
     program.waitForFinished(30000);
     ASSERT_TRUE(linked) << program.readAll().toStdString();
@@ -134,19 +157,11 @@ TEST_F(ProgramSignalTest, TermAndHangUpEndTheProgramAsQuitDoes)
         QFile::remove(defaults);
         QFile::remove(sandbox().root() + "/Users/Shared/kxhelper");
         QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        program.setProcessEnvironment(environment);
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(kBundle + "/Contents/MacOS/Kestrix", {});
+        startProgram(program);
         ASSERT_TRUE(program.waitForStarted(30000));
         // Start-up has passed its crash detection once the helper link is made.
         const QString link = sandbox().root() + "/Users/Shared/kxhelper";
-        QDeadlineTimer deadline(60000);
-        while (!QFileInfo(link).isSymLink() && program.state() == QProcess::Running && !deadline.hasExpired())
-            program.waitForFinished(50);
-        ASSERT_TRUE(QFileInfo(link).isSymLink()) << program.readAll().toStdString();
+        ASSERT_TRUE(waitFor(program, [&] { return QFileInfo(link).isSymLink(); })) << program.readAll().toStdString();
         EXPECT_TRUE(plistlib::read(defaults).toObject().contains("TarnkitCrashDetection")) << "the run is recorded";
         ::kill(pid_t(program.processId()), signal);
         ASSERT_TRUE(program.waitForFinished(60000));
@@ -170,22 +185,10 @@ TEST_F(ProgramSignalTest, TermUnderAnOpenAlertEndsTheProgramAtOnce)
         // A run that stores its start window, once it has shown it.
         const QString shown = sandbox().path("earlier.jsonl");
         QProcess earlier;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
-        environment.insert("KX_WINDOW_RECORD", shown);
-        earlier.setProcessEnvironment(environment);
-        earlier.setProcessChannelMode(QProcess::MergedChannels);
-        earlier.start(kBundle + "/Contents/MacOS/Kestrix", {});
+        startProgram(earlier, shown);
         ASSERT_TRUE(earlier.waitForStarted(30000));
-        const auto startWindowShown = [&] {
-            QFile file(shown);
-            return file.open(QIODevice::ReadOnly) && file.readAll().contains(R"("event":"shown")");
-        };
-        QDeadlineTimer deadline(60000);
-        while (!startWindowShown() && earlier.state() == QProcess::Running && !deadline.hasExpired())
-            earlier.waitForFinished(50);
-        ASSERT_TRUE(startWindowShown()) << earlier.readAll().toStdString();
+        ASSERT_TRUE(waitFor(earlier, [&] { return recordHolds(shown, R"("event":"shown")"); }))
+            << earlier.readAll().toStdString();
         ::kill(pid_t(earlier.processId()), SIGTERM);
         ASSERT_TRUE(earlier.waitForFinished(60000));
     }
@@ -204,22 +207,10 @@ TEST_F(ProgramSignalTest, TermUnderAnOpenAlertEndsTheProgramAtOnce)
     const QString record = sandbox().path("windows.jsonl");
     const QString defaults = sandbox().home() + "/Library/Preferences/com.tarnwell.kestrix4RG2.plist";
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
-    environment.insert("KX_WINDOW_RECORD", record);
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::MergedChannels);
-    program.start(kBundle + "/Contents/MacOS/Kestrix", {});
+    startProgram(program, record);
     ASSERT_TRUE(program.waitForStarted(30000));
-    const auto alertShown = [&] {
-        QFile file(record);
-        return file.open(QIODevice::ReadOnly) && file.readAll().contains("Unable to create a link to Kestrix helper");
-    };
-    QDeadlineTimer deadline(60000);
-    while (!alertShown() && program.state() == QProcess::Running && !deadline.hasExpired())
-        program.waitForFinished(50);
-    ASSERT_TRUE(alertShown()) << program.readAll().toStdString();
+    ASSERT_TRUE(waitFor(program, [&] { return recordHolds(record, "Unable to create a link to Kestrix helper"); }))
+        << program.readAll().toStdString();
     ::kill(pid_t(program.processId()), SIGTERM);
     const bool ended = program.waitForFinished(15000);
     if (!ended) {

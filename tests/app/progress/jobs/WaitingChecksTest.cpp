@@ -141,6 +141,24 @@ protected:
         write(kept + "/Sample.app/Contents/MacOS/Sample", "new");
         sampleZip(kept + "/Sample.zip", "new");
     }
+    // The zip job of a held run whose application is wrapped in the kept
+    // folder, the release it renews beside it.
+    std::shared_ptr<kxdProgressArchive> heldZipJob(const QString& release, const QString& kept)
+    {
+        auto source = std::make_shared<kxdProgressItem>();
+        source->identifier = "Sample.app";
+        source->setRow(m_row);
+        source->setFilePath(kept + "/Sample.app");
+        source->file = kx::FileItem(kept + "/Sample.app");
+        source->releaseTarget = kx::FileItem(release + "/Sample.app");
+        source->releaseFolder = kx::FileItem(release);
+        source->setCurrentJob(kxdProgressItem::wrap);
+        source->setCurrentTask(kxdProgressItem::completed);
+        auto zip = archiveJob(kept + "/Sample.zip");
+        zip->sourceFile = source;
+        source->nextJob = zip;
+        return zip;
+    }
     // The Finder's reveals reach the workspace record for the test's span.
     struct Finder {
         explicit Finder(Sandbox& sandbox) : record(sandbox) { AppKit::consoleInit(); }
@@ -486,18 +504,7 @@ TEST_F(WaitingChecksTest, ARetryOrCheckAgainInTheSameRunRenewsTheRelease)
         write(kept + "/Sample.app/Contents/MacOS/Sample", "new");
         sampleZip(kept + "/Sample.zip", "new");
 
-        auto source = std::make_shared<kxdProgressItem>();
-        source->identifier = "Sample.app";
-        source->setRow(m_row);
-        source->setFilePath(kept + "/Sample.app");
-        source->file = kx::FileItem(kept + "/Sample.app");
-        source->releaseTarget = kx::FileItem(release + "/Sample.app");
-        source->releaseFolder = kx::FileItem(release);
-        source->setCurrentJob(kxdProgressItem::wrap);
-        source->setCurrentTask(kxdProgressItem::completed);
-        auto zip = archiveJob(kept + "/Sample.zip");
-        zip->sourceFile = source;
-        source->nextJob = zip;
+        auto zip = heldZipJob(release, kept);
 
         if (retry) {
             answer("notarytool-submit", "Error: HTTP status code: 500\n", 1, 1);
@@ -566,18 +573,7 @@ TEST_F(WaitingChecksTest, AHeldRunsCompletionActionsAreGivenTheArchiveInTheRenew
     const QString release = m_sandbox.home() + "/Releases/Sample 1.0";
     const QString kept = m_sandbox.path("tmp/Sample.app (kept by Kestrix)-A1b2C3");
     heldRunOnDisk(release, kept);
-    auto source = std::make_shared<kxdProgressItem>();
-    source->identifier = "Sample.app";
-    source->setRow(m_row);
-    source->setFilePath(kept + "/Sample.app");
-    source->file = kx::FileItem(kept + "/Sample.app");
-    source->releaseTarget = kx::FileItem(release + "/Sample.app");
-    source->releaseFolder = kx::FileItem(release);
-    source->setCurrentJob(kxdProgressItem::wrap);
-    source->setCurrentTask(kxdProgressItem::completed);
-    auto zip = archiveJob(kept + "/Sample.zip");
-    zip->sourceFile = source;
-    source->nextJob = zip;
+    auto zip = heldZipJob(release, kept);
     zip->completionShellScriptPath = notingScript();
     zip->completionOptions = kxdProgressArchive::kRevealInFinder;
 
@@ -718,18 +714,7 @@ TEST_F(WaitingChecksTest, AKillWhileTheCompletionQuestionIsOpenLeavesTheRecordTo
         std::shared_ptr<kxdProgressArchive> zip;
         if (held) {
             heldRunOnDisk(release, kept);
-            auto source = std::make_shared<kxdProgressItem>();
-            source->identifier = "Sample.app";
-            source->setRow(m_row);
-            source->setFilePath(kept + "/Sample.app");
-            source->file = kx::FileItem(kept + "/Sample.app");
-            source->releaseTarget = kx::FileItem(release + "/Sample.app");
-            source->releaseFolder = kx::FileItem(release);
-            source->setCurrentJob(kxdProgressItem::wrap);
-            source->setCurrentTask(kxdProgressItem::completed);
-            zip = archiveJob(kept + "/Sample.zip");
-            zip->sourceFile = source;
-            source->nextJob = zip;
+            zip = heldZipJob(release, kept);
         } else {
             QDir(release).removeRecursively();
             zip = archiveJob(sampleZip(release + "/Sample.zip", "new"));
