@@ -144,11 +144,19 @@ void moveResultAside(int run)
     }
 }
 
-// The results moved aside so far removed, and written out, once a benchmark
-// is done with them: the disk holds the bundle a few times, not thirty.
+// The results moved aside so far, and the releases re-wraps replaced (they
+// go to the emulated Mac's Trash), removed and written out once a benchmark
+// is done with them: the disk holds the bundle a few times, not sixty.
 void removeResultsAside()
 {
     QDir(gWork + QStringLiteral("/Done")).removeRecursively();
+    const QString trash = gWork + QStringLiteral("/home/.Trash");
+    for (const QFileInfo& item : QDir(trash).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+        if (item.isDir() && !item.isSymLink())
+            QDir(item.filePath()).removeRecursively();
+        else
+            QFile::remove(item.filePath());
+    }
     ::sync();
 }
 
