@@ -151,7 +151,8 @@ void removeResultsAside()
 {
     QDir(gWork + QStringLiteral("/Done")).removeRecursively();
     const QString trash = gWork + QStringLiteral("/home/.Trash");
-    for (const QFileInfo& item : QDir(trash).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot)) {
+    const auto items = QDir(trash).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& item : items) {
         if (item.isDir() && !item.isSymLink())
             QDir(item.filePath()).removeRecursively();
         else
@@ -199,7 +200,8 @@ double median(std::vector<double> values)
 }
 
 // One timed step of a round: its wall time (negative when it failed) and
-// the processor time of the programs it ran, user and system, with theirs.
+// the processor time, user and system, of the programs it ran and of what
+// they started.
 struct Timed {
     double wall = -1;
     double processor = 0;
