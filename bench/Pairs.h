@@ -37,6 +37,32 @@ inline int usableCores()
     return CPU_COUNT(&set);
 }
 
+// The median of a figure's values with their least and greatest.
+struct Spread {
+    double median = 0.0;
+    double least = 0.0;
+    double most = 0.0;
+};
+
+inline Spread spread(const std::vector<double>& values)
+{
+    if (values.empty())
+        return {};
+    const auto [least, most] = std::minmax_element(values.begin(), values.end());
+    return {median(values), *least, *most};
+}
+
+// The values' median as the counter <name>, their least and greatest as
+// <name>_min and <name>_max.
+inline Spread setSpread(benchmark::State& state, const std::string& name, const std::vector<double>& values)
+{
+    const Spread figures = spread(values);
+    state.counters[name] = figures.median;
+    state.counters[name + "_min"] = figures.least;
+    state.counters[name + "_max"] = figures.most;
+    return figures;
+}
+
 // Runs `pairs` pairs of `measured` and `reference` (each returns its own
 // time in milliseconds) and records them as <name>_ms, <peer>_ms and
 // <name>_over_<peer>, with cores and load. The iteration time is the

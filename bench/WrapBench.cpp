@@ -3,13 +3,29 @@
 // move into place) of a bundle of 10,000 files, set against its floor:
 // sha256sum of all the bundle's bytes, the least any signer must do with them.
 //
-//   wrap_bench <work folder> <Sample.app> <Mach-O dylib> <build folder>
+//   [KX_BENCH_BASELINE=<other build folder>]
+//     wrap_bench <work folder> <Sample.app> <Mach-O dylib> <build folder>
 //
-// The machine is shared, so the figure is a ratio taken pair by pair: a wrap
-// run and a floor run one after the other, on the same processors (the bench
-// keeps itself and its children to the first six it may use), over several
-// pairs after one of each to warm the caches; the median ratio is the figure
-// to quote, with the load and the processors it was measured on.
+// The machine is shared, so each figure is a ratio taken round by round: a
+// wrap run and a floor run one after the other, on the same processors (the
+// bench keeps itself and its children to the first six it may use), over
+// several rounds in alternating order after one of each to warm the caches;
+// the median ratio is the figure to quote, with its least and greatest, the
+// load and the processors it was measured on. Wall time and processor time
+// (the run's and its children's, user and system) each have their ratio.
+//
+// A first wrap goes into an empty destination and is set against the hashing
+// floor (goal: at most 1.0 in wall time, at most 4 in processor time). A
+// re-wrap replaces the release the run before made, and its wall time is set
+// against the larger of the hashing floor and a plain copy of the bundle
+// (cp -a) with the removal of an earlier copy (rm -rf), the two timed as one
+// (goal: at most 1.0); its processor time against the hashing floor's (goal:
+// at most 4). Before each timed step the disk writes out what the steps
+// before it left. With KX_BENCH_BASELINE naming another build folder (its
+// bin/kxhelper and toolbox/), each round runs that build's wrap as well, with
+// its own stand-in tools on the same bundle, document and emulated Mac, and
+// its ratios come beside this build's; a summary at the end sets them all
+// against the goal.
 //
 // The bundle is the sample application with nine more copies of its
 // framework, about 300 loose dylibs and text resources of 1 to 16 KiB in
@@ -17,19 +33,17 @@
 // rewrites the executables. The run happens on an emulated Mac made in the
 // work folder (HOME, KX_ROOT, the build's stand-in tools).
 //
-// Processor time (the run's and its children's, user and system) is given
-// beside each wall time: the machine is shared, and a change that buys wall
-// time with more processors shows there. Then each phase of a re-wrap and of
-// a first wrap on its own, timed from the run's own lines (copy, scan,
-// cleaning, permission reset, signing, verification, move into place), and
-// the listing the scan makes of this bundle (find | file -h, the toolbox's
-// file) against its floor: one lstat of every item and one read of the first
-// 4 KiB of every file. And the
-// deploy copy of the bundle on its own against its floor: the files created
-// and their bytes copied in the kernel, on every processor, nothing kept.
-// Last, the main bundle's seal and the assessment's deep check of the signed
-// result on their own, in this process, and the time-stamp authority's
-// keychain read.
+// Then each phase of a re-wrap and of a first wrap on its own, timed from
+// the run's own lines (copy, edits, scan, cleaning, permission reset,
+// signing, verification, move into place), each with its processor time and
+// the bytes the run asked to read and write, from the kernel's counts of the
+// process at each line; the listing the scan makes of this bundle (find |
+// file -h, the toolbox's file) against its floor: one lstat of every item
+// and one read of the first 4 KiB of every file. And the deploy copy of the
+// bundle on its own against its floor: the files created and their bytes
+// copied in the kernel, on every processor, nothing kept. Last, the main
+// bundle's seal and the assessment's deep check of the signed result on their
+// own, in this process, and the time-stamp authority's keychain read.
 #include "bench/BenchTree.h"
 #include "bench/Pairs.h"
 #include "shared/bundle/BundleListing.h"
@@ -55,20 +69,27 @@
 #include <QProcess>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <sched.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -78,6 +99,9 @@ constexpr int kFiles = 10000;
 QString gWork;
 QString gBuild;
 QString gBundle;
+// KX_BENCH_BASELINE: another build folder (bin/kxhelper, toolbox/) whose
+// wrap runs in the same rounds, beside this build's; empty when none.
+QString gBaseline;
 
 const int kPairs = kxbench::sized(7, 1);
 constexpr int kMostProcessors = 6;
@@ -120,84 +144,227 @@ void moveResultAside(int run)
     }
 }
 
-bool runWrap(int run)
+// The results moved aside so far, and the releases re-wraps replaced (they
+// go to the emulated Mac's Trash), removed and written out once a benchmark
+// is done with them: the disk holds the bundle a few times, not sixty.
+void removeResultsAside()
+{
+    QDir(gWork + QStringLiteral("/Done")).removeRecursively();
+    const QString trash = gWork + QStringLiteral("/home/.Trash");
+    const auto items = QDir(trash).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& item : items) {
+        if (item.isDir() && !item.isSymLink())
+            QDir(item.filePath()).removeRecursively();
+        else
+            QFile::remove(item.filePath());
+    }
+    ::sync();
+}
+
+QStringList wrapArguments(bool verbose)
+{
+    QStringList arguments{gBundle, QStringLiteral("-doc"), gWork + QStringLiteral("/Bench.kx4"), QStringLiteral("-deploy"),
+                          QStringLiteral("-IDE")};
+    if (verbose)
+        arguments << QStringLiteral("-v");
+    return arguments;
+}
+
+// The wrap run of `build`'s kxhelper with that build's own stand-in tools;
+// the rest of the emulated Mac (the bundle, the document, the keychains, the
+// time-stamp authority) is the same for every build.
+bool runWrapOf(const QString& build)
 {
     const QString result = gWork + QStringLiteral("/Out/Bench.app");
-    moveResultAside(run);
     QByteArray lines;
-    const bool ok = kxbench::runProgram(gBuild + QStringLiteral("/bin/kxhelper"),
-                                        {gBundle, QStringLiteral("-doc"), gWork + QStringLiteral("/Bench.kx4"),
-                                         QStringLiteral("-deploy"), QStringLiteral("-IDE")},
-                                        &lines);
+    kxbench::setEnvironment("KX_TOOLBOX", build + QStringLiteral("/toolbox"));
+    const bool ok = kxbench::runProgram(build + QStringLiteral("/bin/kxhelper"), wrapArguments(false), &lines);
+    kxbench::setEnvironment("KX_TOOLBOX", gBuild + QStringLiteral("/toolbox"));
     if (!ok || lines.contains("!KXEO") || !QFileInfo::exists(result + QStringLiteral("/Contents/_CodeSignature"))) {
+        std::fprintf(stderr, "wrap_bench: the wrap run of %s failed:\n", qPrintable(build));
         std::fwrite(lines.constData(), 1, size_t(lines.size()), stderr);
         return false;
     }
     return true;
 }
 
-double median(std::vector<double> values)
+bool runWrap(int run)
 {
-    std::sort(values.begin(), values.end());
-    const std::size_t middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+    moveResultAside(run);
+    return runWrapOf(gBuild);
 }
 
-void BM_WrapOverHashingFloor(benchmark::State& state)
+double median(std::vector<double> values)
 {
+    return kxbench::median(std::move(values));
+}
+
+// One timed step of a round: its wall time (negative when it failed) and
+// the processor time, user and system, of the programs it ran and of what
+// they started.
+struct Timed {
+    double wall = -1;
+    double processor = 0;
+};
+
+// What the steps before it left to write is written out first, untimed, so
+// that no step pays for another's writes (a wrap flushes what it made before
+// it moves it into place, and would write those out too).
+template <typename Step>
+Timed timeStep(Step&& step)
+{
+    ::sync();
+    const double processor = childrenProcessorMs();
+    QElapsedTimer timer;
+    timer.start();
+    const bool ok = step();
+    const double wall = double(timer.nsecsElapsed()) / 1e6;
+    Timed timed;
+    timed.processor = childrenProcessorMs() - processor;
+    if (ok)
+        timed.wall = wall;
+    return timed;
+}
+
+// The figures the summary after the benchmarks sets against the goal, by
+// counter name.
+std::map<std::string, kxbench::Spread> gReport;
+double gLoad = -1;
+
+void report(benchmark::State& state, const std::string& name, const std::vector<double>& values)
+{
+    gReport[name] = kxbench::setSpread(state, name, values);
+}
+
+// A wrap set against its floor in rounds of alternating order: this build's
+// wrap, the floor, the baseline's wrap (KX_BENCH_BASELINE), then the other
+// way round. A first wrap goes into an empty destination; a re-wrap replaces
+// the release the step before made (of either build). The first wrap's floor
+// is the hashing floor; the re-wrap's is the larger of it and a plain copy of
+// the bundle (cp -a) with the removal of a copy made before (rm -rf), timed
+// as one. The processor time is set against the hashing floor's in both.
+// Each ratio is taken within its round; the counters carry their medians,
+// least and greatest.
+void wrapOverFloor(benchmark::State& state, bool firstWrap)
+{
+    const std::string name = firstWrap ? "first_wrap" : "rewrap";
+    const QString copies = gWork + QStringLiteral("/tmp/floor-copies");
     double load = 0;
     ::getloadavg(&load, 1);
+    if (gLoad < 0)
+        gLoad = load;
     int run = 0;
+    int copy = 0;
+    const auto wrap = [&](const QString& build) {
+        if (firstWrap)
+            moveResultAside(run++);
+        return timeStep([&build] { return runWrapOf(build); });
+    };
+    const auto hashFloor = [] { return timeStep(runFloor); };
+    const auto copyFloor = [&] {
+        const QString made = copies + QStringLiteral("/%1.app").arg(copy);
+        const QString next = copies + QStringLiteral("/%1.app").arg(++copy);
+        return timeStep([&] {
+            return kxbench::runProgram(QStringLiteral("bash"),
+                                       {QStringLiteral("-c"), QStringLiteral("cp -a \"$1\" \"$2\" && rm -rf \"$3\""),
+                                        QStringLiteral("floor"), gBundle, next, made});
+        });
+    };
     for (auto _ : state) {
-        if (!runWrap(run++) || !runFloor()) {
+        // One of each first, untimed, to warm the caches (and put a release
+        // in place, and the copy the first copy floor removes).
+        QDir(copies).removeRecursively();
+        QDir().mkpath(copies);
+        if (wrap(gBuild).wall < 0 || (!gBaseline.isEmpty() && wrap(gBaseline).wall < 0) || hashFloor().wall < 0
+            || (!firstWrap
+                && !kxbench::runProgram(QStringLiteral("cp"), {QStringLiteral("-a"), gBundle, copies + QStringLiteral("/0.app")}))) {
             state.SkipWithError("the wrap run or the floor failed");
             break;
         }
-        std::vector<double> wraps;
-        std::vector<double> floors;
-        std::vector<double> ratios;
-        std::vector<double> wrapProcessor;
-        std::vector<double> floorProcessor;
-        for (int pair = 0; pair < kPairs; ++pair) {
-            QElapsedTimer timer;
-            double processor = childrenProcessorMs();
-            timer.start();
-            const bool wrapped = runWrap(run++);
-            const double wrap = double(timer.nsecsElapsed()) / 1e6;
-            wrapProcessor.push_back(childrenProcessorMs() - processor);
-            processor = childrenProcessorMs();
-            timer.restart();
-            const bool floored = runFloor();
-            const double floor = double(timer.nsecsElapsed()) / 1e6;
-            floorProcessor.push_back(childrenProcessorMs() - processor);
-            if (!wrapped || !floored) {
+        std::vector<double> walls, processors, floors, floorProcessors, copyFloors, copyProcessors, largerFloors;
+        std::vector<double> overFloor, cpuOverFloor;
+        std::vector<double> baseWalls, baseProcessors, baseOverFloor, baseCpuOverFloor, overBase, cpuOverBase;
+        for (int round = 0; round < kPairs; ++round) {
+            Timed ours, theirs, hash, plain;
+            std::vector<std::function<void()>> steps;
+            steps.push_back([&] { ours = wrap(gBuild); });
+            steps.push_back([&] { hash = hashFloor(); });
+            if (!firstWrap)
+                steps.push_back([&] { plain = copyFloor(); });
+            if (!gBaseline.isEmpty())
+                steps.push_back([&] { theirs = wrap(gBaseline); });
+            // Which goes first alternates, so neither always meets a warmer cache.
+            if (round % 2)
+                std::reverse(steps.begin(), steps.end());
+            for (const auto& step : steps)
+                step();
+            if (ours.wall < 0 || hash.wall < 0 || (!firstWrap && plain.wall < 0) || (!gBaseline.isEmpty() && theirs.wall < 0)) {
                 state.SkipWithError("the wrap run or the floor failed");
                 return;
             }
-            wraps.push_back(wrap);
-            floors.push_back(floor);
-            ratios.push_back(wrap / floor);
+            const double floor = firstWrap ? hash.wall : std::max(hash.wall, plain.wall);
+            walls.push_back(ours.wall);
+            processors.push_back(ours.processor);
+            floors.push_back(hash.wall);
+            floorProcessors.push_back(hash.processor);
+            largerFloors.push_back(floor);
+            overFloor.push_back(ours.wall / floor);
+            cpuOverFloor.push_back(ours.processor / hash.processor);
+            if (!firstWrap) {
+                copyFloors.push_back(plain.wall);
+                copyProcessors.push_back(plain.processor);
+            }
+            if (!gBaseline.isEmpty()) {
+                baseWalls.push_back(theirs.wall);
+                baseProcessors.push_back(theirs.processor);
+                baseOverFloor.push_back(theirs.wall / floor);
+                baseCpuOverFloor.push_back(theirs.processor / hash.processor);
+                overBase.push_back(ours.wall / theirs.wall);
+                cpuOverBase.push_back(ours.processor / theirs.processor);
+            }
         }
-        state.SetIterationTime(median(wraps) / 1e3);
-        state.counters["wrap_ms"] = median(wraps);
-        state.counters["floor_ms"] = median(floors);
-        state.counters["over_floor"] = median(ratios);
-        state.counters["over_floor_min"] = *std::min_element(ratios.begin(), ratios.end());
-        state.counters["over_floor_max"] = *std::max_element(ratios.begin(), ratios.end());
-        state.counters["wrap_cpu_ms"] = median(wrapProcessor);
-        state.counters["floor_cpu_ms"] = median(floorProcessor);
+        state.SetIterationTime(median(walls) / 1e3);
+        report(state, name + "_ms", walls);
+        report(state, name + "_cpu_ms", processors);
+        report(state, name + "_over_floor", overFloor);
+        report(state, name + "_cpu_over_floor", cpuOverFloor);
+        report(state, name + "_floor_ms", floors);
+        report(state, name + "_floor_cpu_ms", floorProcessors);
+        if (!firstWrap) {
+            report(state, name + "_copy_floor_ms", copyFloors);
+            report(state, name + "_copy_floor_cpu_ms", copyProcessors);
+            report(state, name + "_larger_floor_ms", largerFloors);
+        }
+        if (!gBaseline.isEmpty()) {
+            report(state, "baseline_" + name + "_ms", baseWalls);
+            report(state, "baseline_" + name + "_cpu_ms", baseProcessors);
+            report(state, "baseline_" + name + "_over_floor", baseOverFloor);
+            report(state, "baseline_" + name + "_cpu_over_floor", baseCpuOverFloor);
+            report(state, name + "_over_baseline", overBase);
+            report(state, name + "_cpu_over_baseline", cpuOverBase);
+        }
     }
-    cpu_set_t processors;
-    CPU_ZERO(&processors);
-    ::sched_getaffinity(0, sizeof processors, &processors);
+    QDir(copies).removeRecursively();
+    removeResultsAside();
     state.counters["pairs"] = kPairs;
-    state.counters["cores"] = CPU_COUNT(&processors);
+    state.counters["cores"] = kxbench::usableCores();
     state.counters["machine_cores"] = double(::sysconf(_SC_NPROCESSORS_ONLN));
     state.counters["load"] = load;
     state.counters["files"] = kFiles;
 }
 
-BENCHMARK(BM_WrapOverHashingFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kxbench::iterations(1));
+void BM_FirstWrapOverFloor(benchmark::State& state)
+{
+    wrapOverFloor(state, true);
+}
+
+void BM_RewrapOverFloor(benchmark::State& state)
+{
+    wrapOverFloor(state, false);
+}
+
+BENCHMARK(BM_FirstWrapOverFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kxbench::iterations(1));
+BENCHMARK(BM_RewrapOverFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kxbench::iterations(1));
 
 // The move into place of a re-wrap: each run replaces the release the run
 // before made, so the move holds what becomes of the replaced 10,000 files.
@@ -258,119 +425,207 @@ void BM_RewrapMoveIn(benchmark::State& state)
         state.counters["move_in_min"] = *std::min_element(moves.begin(), moves.end());
         state.counters["move_in_max"] = *std::max_element(moves.begin(), moves.end());
     }
+    removeResultsAside();
     state.counters["files"] = kFiles;
 }
 
 BENCHMARK(BM_RewrapMoveIn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kxbench::iterations(1));
 
 // The phases of a wrap, each from the line that starts it to the line
-// that starts the next, as the run prints them (flushed line by line); the
-// whole run's processor time beside them. Empty when the run failed.
+// that starts the next, as the run prints them (flushed line by line).
 struct Phase {
     const char* name;
     QByteArray start; // the start of the line that begins it
 };
 const Phase kPhases[] = {
-    {"copy_ms", {}},   // from the start, through the deploy copy
-    {"edits_ms", "Copy:"},
-    {"scan_ms", "Halvane:"},
-    {"cleaning_ms", "cleaning:"},
-    {"permissions_ms", "permissionsReset:"},
-    {"signing_ms", "!p:s\tBench.app\t1"},
-    {"verification_ms", "!p:s\tBench.app\t2"},
-    {"move_ms", "move:"},
+    {"copy", {}},   // from the start, through the deploy copy
+    {"edits", "Copy:"},
+    {"scan", "Halvane:"},
+    {"cleaning", "cleaning:"},
+    {"permissions", "permissionsReset:"},
+    {"signing", "!p:s\tBench.app\t1"},
+    {"verification", "!p:s\tBench.app\t2"},
+    {"move", "move:"},
 };
 
-std::vector<double> timePhases(double& processorMs)
+// What the kernel has counted for a process so far: its processor time with
+// that of the children it has waited for (user and system, in ms), and the
+// bytes it has asked to read and to write (rchar and wchar: through the page
+// cache or not, its waited children's included).
+struct ProcessCounts {
+    double wall = 0;
+    double processor = 0;
+    double read = 0;
+    double written = 0;
+};
+
+std::optional<ProcessCounts> countsOf(pid_t pid, double wall)
 {
-    QProcess process;
-    process.setProgram(gBuild + QStringLiteral("/bin/kxhelper"));
-    process.setArguments({gBundle, QStringLiteral("-doc"), gWork + QStringLiteral("/Bench.kx4"), QStringLiteral("-deploy"),
-                          QStringLiteral("-IDE"), QStringLiteral("-v")});
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    const double processorBefore = childrenProcessorMs();
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    QFile io(QStringLiteral("/proc/%1/io").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly) || !io.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // The name in parentheses may hold spaces; the fields after it are
+    // state, then ten others, then utime, stime, cutime and cstime.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 1).simplified().split(' ');
+    if (fields.size() < 15)
+        return std::nullopt;
+    static const double tick = 1e3 / double(::sysconf(_SC_CLK_TCK));
+    ProcessCounts counts;
+    counts.wall = wall;
+    for (int field = 11; field <= 14; ++field)
+        counts.processor += fields[field].toDouble() * tick;
+    for (const QByteArray& entry : io.readAll().split('\n')) {
+        if (entry.startsWith("rchar: "))
+            counts.read = entry.mid(7).toDouble();
+        else if (entry.startsWith("wchar: "))
+            counts.written = entry.mid(7).toDouble();
+    }
+    return counts;
+}
+
+// A wrap run by `build`'s kxhelper with its lines read as they come, and
+// the kernel's counts of it taken at the line that starts each phase and
+// once more after it ended, before it is reaped (a process that has exited
+// keeps its counts until then). Its own pipes and its own wait, not
+// QProcess's, for that last look. The counts at each phase's start, then at
+// the end; empty when the run failed.
+std::vector<ProcessCounts> countPhases(const QString& build)
+{
+    int out[2];
+    int in[2];
+    if (::pipe2(out, O_CLOEXEC) != 0)
+        return {};
+    if (::pipe2(in, O_CLOEXEC) != 0) {
+        ::close(out[0]);
+        ::close(out[1]);
+        return {};
+    }
+    kxbench::setEnvironment("KX_TOOLBOX", build + QStringLiteral("/toolbox"));
+    const QByteArray program = QFile::encodeName(build + QStringLiteral("/bin/kxhelper"));
+    std::vector<QByteArray> arguments{program};
+    for (const QString& argument : wrapArguments(true))
+        arguments.push_back(QFile::encodeName(argument));
+    std::vector<char*> argv;
+    for (QByteArray& argument : arguments)
+        argv.push_back(argument.data());
+    argv.push_back(nullptr);
+    // Its input stays open and empty until it ends, as QProcess leaves it.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    pid_t pid = -1;
     QElapsedTimer timer;
     timer.start();
-    process.start();
-    if (!process.waitForStarted())
-        return {};
-    std::vector<double> starts(std::size(kPhases), -1);
-    starts[0] = 0;
+    const int spawned = ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    kxbench::setEnvironment("KX_TOOLBOX", gBuild + QStringLiteral("/toolbox"));
+    ::close(in[0]);
+    ::close(out[1]);
+    std::vector<std::optional<ProcessCounts>> starts(std::size(kPhases));
+    starts[0] = ProcessCounts{}; // a new process starts with nothing counted
     QByteArray output;
-    QByteArray line;
-    while (process.state() != QProcess::NotRunning || process.bytesAvailable() > 0) {
-        if (!process.canReadLine() && process.state() != QProcess::NotRunning)
-            process.waitForReadyRead(20);
-        while (process.canReadLine() || (process.state() == QProcess::NotRunning && process.bytesAvailable() > 0)) {
-            line = process.readLine();
-            output += line;
-            const double now = double(timer.nsecsElapsed()) / 1e6;
+    std::size_t scanned = 0;
+    char buffer[65536];
+    for (ssize_t got; spawned == 0 && ((got = ::read(out[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR));) {
+        if (got < 0)
+            continue;
+        const double now = double(timer.nsecsElapsed()) / 1e6;
+        output.append(buffer, got);
+        for (qsizetype end; (end = output.indexOf('\n', qsizetype(scanned))) >= 0; scanned = std::size_t(end) + 1) {
+            const QByteArrayView line = QByteArrayView(output).sliced(qsizetype(scanned), end - qsizetype(scanned));
             for (std::size_t i = 1; i < std::size(kPhases); ++i)
-                if (starts[i] < 0 && line.startsWith(kPhases[i].start))
-                    starts[i] = now;
+                if (!starts[i] && line.startsWith(kPhases[i].start))
+                    starts[i] = countsOf(pid, now);
         }
     }
-    process.waitForFinished(-1);
-    const double end = double(timer.nsecsElapsed()) / 1e6;
-    processorMs = childrenProcessorMs() - processorBefore;
-    if (process.exitCode() != 0 || output.contains("!KXEO")
-        || std::any_of(starts.begin(), starts.end(), [](double start) { return start < 0; })) {
+    ::close(out[0]);
+    std::optional<ProcessCounts> end;
+    int status = -1;
+    if (spawned == 0) {
+        siginfo_t info {};
+        while (::waitid(P_PID, id_t(pid), &info, WEXITED | WNOWAIT) != 0 && errno == EINTR) {
+        }
+        end = countsOf(pid, double(timer.nsecsElapsed()) / 1e6);
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    ::close(in[1]);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || output.contains("!KXEO") || !end
+        || std::any_of(starts.begin(), starts.end(), [](const auto& start) { return !start; })) {
+        std::fprintf(stderr, "wrap_bench: the wrap run of %s failed:\n", qPrintable(build));
         std::fwrite(output.constData(), 1, size_t(output.size()), stderr);
         return {};
     }
-    std::vector<double> lengths;
-    for (std::size_t i = 0; i < starts.size(); ++i)
-        lengths.push_back((i + 1 < starts.size() ? starts[i + 1] : end) - starts[i]);
-    return lengths;
+    std::vector<ProcessCounts> counts;
+    for (const auto& start : starts)
+        counts.push_back(*start);
+    counts.push_back(*end);
+    return counts;
 }
 
 // Each run either replaces the release the run before made (a re-wrap) or
 // wraps into an empty destination, the run before's result moved aside.
-void timeWrapPhases(benchmark::State& state, bool firstWrap, const char* total, const char* totalProcessor)
+// Per phase: wall time, processor time (the run's and its waited children's:
+// the deploy copy's ditto is waited before the edits begin) and bytes read
+// and written, each the median of the runs; the whole run's the same.
+void timeWrapPhases(benchmark::State& state, bool firstWrap)
 {
+    const std::string whole = firstWrap ? "first_wrap" : "rewrap";
+    constexpr std::size_t kFigures = 4;
+    const char* const suffixes[kFigures] = {"_ms", "_cpu_ms", "_read_mb", "_written_mb"};
+    const auto figure = [](const ProcessCounts& counts, std::size_t which) {
+        const double values[kFigures] = {counts.wall, counts.processor, counts.read / 1e6, counts.written / 1e6};
+        return values[which];
+    };
     for (auto _ : state) {
-        double processor = 0;
         // One run to warm the caches and put a release in place.
-        if (!runWrap(2000) || timePhases(processor).empty()) {
+        if (!runWrap(2000) || countPhases(gBuild).empty()) {
             state.SkipWithError("the wrap run failed");
             break;
         }
-        std::vector<std::vector<double>> phases(std::size(kPhases));
-        std::vector<double> processors;
-        std::vector<double> wholes;
+        // [phase, the whole run last][figure] over the runs
+        std::vector<std::array<std::vector<double>, kFigures>> values(std::size(kPhases) + 1);
         for (int run = 0; run < kPairs; ++run) {
             if (firstWrap)
                 moveResultAside(3000 + run);
-            const std::vector<double> lengths = timePhases(processor);
-            if (lengths.empty()) {
+            ::sync();
+            const std::vector<ProcessCounts> counts = countPhases(gBuild);
+            if (counts.empty()) {
                 state.SkipWithError("the wrap run failed");
                 return;
             }
-            double whole = 0;
-            for (std::size_t i = 0; i < lengths.size(); ++i) {
-                phases[i].push_back(lengths[i]);
-                whole += lengths[i];
+            for (std::size_t which = 0; which < kFigures; ++which) {
+                for (std::size_t i = 0; i < std::size(kPhases); ++i)
+                    values[i][which].push_back(figure(counts[i + 1], which) - figure(counts[i], which));
+                values.back()[which].push_back(figure(counts.back(), which));
             }
-            wholes.push_back(whole);
-            processors.push_back(processor);
         }
-        state.SetIterationTime(median(wholes) / 1e3);
-        for (std::size_t i = 0; i < std::size(kPhases); ++i)
-            state.counters[kPhases[i].name] = median(phases[i]);
-        state.counters[total] = median(wholes);
-        state.counters[totalProcessor] = median(processors);
+        state.SetIterationTime(median(values.back()[0]) / 1e3);
+        for (std::size_t which = 0; which < kFigures; ++which) {
+            for (std::size_t i = 0; i < std::size(kPhases); ++i) {
+                const std::string counter = kPhases[i].name + std::string(suffixes[which]);
+                state.counters[counter] = median(values[i][which]);
+                gReport[whole + "_phase_" + counter] = kxbench::spread(values[i][which]);
+            }
+            state.counters[whole + suffixes[which]] = median(values.back()[which]);
+            gReport[whole + "_phase_whole" + suffixes[which]] = kxbench::spread(values.back()[which]);
+        }
     }
+    removeResultsAside();
     state.counters["files"] = kFiles;
 }
 
 void BM_RewrapPhases(benchmark::State& state)
 {
-    timeWrapPhases(state, false, "rewrap_ms", "rewrap_cpu_ms");
+    timeWrapPhases(state, false);
 }
 
 void BM_FirstWrapPhases(benchmark::State& state)
 {
-    timeWrapPhases(state, true, "wrap_ms", "wrap_cpu_ms");
+    timeWrapPhases(state, true);
 }
 
 BENCHMARK(BM_RewrapPhases)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kxbench::iterations(1));
@@ -427,6 +682,7 @@ void BM_MainBundleSealAndCheck(benchmark::State& state)
     state.counters["seal_ms"] = median(seals);
     state.counters["check_ms"] = median(checks);
     state.counters["check_cpu_ms"] = median(checkProcessors);
+    removeResultsAside();
     state.counters["files"] = kFiles;
 }
 
@@ -612,6 +868,73 @@ void BM_CopyOverFloor(benchmark::State& state)
 
 BENCHMARK(BM_CopyOverFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kxbench::iterations(1));
 
+// The wrap's ratios to its floor against the goal, and the phases of a
+// first wrap, after the benchmarks' own lines: what they measured of the
+// figures in gReport, the median of the rounds with the least and greatest.
+void printSummary()
+{
+    const auto figure = [](const std::string& name) -> const kxbench::Spread* {
+        const auto found = gReport.find(name);
+        return found == gReport.end() ? nullptr : &found->second;
+    };
+    const auto cell = [](const kxbench::Spread* spread) {
+        char text[64] = "-";
+        if (spread)
+            std::snprintf(text, sizeof text, "%.2f (%.2f-%.2f)", spread->median, spread->least, spread->most);
+        return std::string(text);
+    };
+    struct Row {
+        const char* label;
+        const char* counter;
+        const char* overBaseline;
+        const char* goal;
+    };
+    const Row rows[] = {
+        {"first wrap, wall over the hashing floor", "first_wrap_over_floor", "first_wrap_over_baseline", "at most 1.0"},
+        {"first wrap, processor over the floor's", "first_wrap_cpu_over_floor", "first_wrap_cpu_over_baseline", "at most 4"},
+        {"re-wrap, wall over the larger floor", "rewrap_over_floor", "rewrap_over_baseline", "at most 1.0"},
+        {"re-wrap, processor over the hashing floor's", "rewrap_cpu_over_floor", "rewrap_cpu_over_baseline", "at most 4"},
+    };
+    if (std::none_of(std::begin(rows), std::end(rows), [&](const Row& row) { return figure(row.counter); }))
+        return;
+    std::printf("\nThe wrap against its floor, %d rounds in alternating order, median (least-greatest); load %.2f, %d of %ld cores:\n",
+                kPairs, gLoad, kxbench::usableCores(), ::sysconf(_SC_NPROCESSORS_ONLN));
+    const bool beside = !gBaseline.isEmpty();
+    if (beside)
+        std::printf("  %-44s %-12s %-20s %-20s %s\n", "", "goal", "this build", "baseline", "this over baseline");
+    else
+        std::printf("  %-44s %-12s %s\n", "", "goal", "this build");
+    for (const Row& row : rows) {
+        if (beside)
+            std::printf("  %-44s %-12s %-20s %-20s %s\n", row.label, row.goal, cell(figure(row.counter)).c_str(),
+                        cell(figure("baseline_" + std::string(row.counter))).c_str(), cell(figure(row.overBaseline)).c_str());
+        else
+            std::printf("  %-44s %-12s %s\n", row.label, row.goal, cell(figure(row.counter)).c_str());
+    }
+    if (!gBaseline.isEmpty())
+        std::printf("  (baseline: %s)\n", qPrintable(gBaseline));
+    for (const char* run : {"first_wrap", "rewrap"}) {
+        if (!figure(std::string(run) + "_phase_whole_ms"))
+            continue;
+        std::printf("\nPhases of a %s, median of %d runs: wall ms, processor ms (the run's and its waited children's), MB read, MB written:\n",
+                    std::strcmp(run, "rewrap") == 0 ? "re-wrap" : "first wrap", kPairs);
+        std::vector<std::string> names;
+        for (const Phase& phase : kPhases)
+            names.emplace_back(phase.name);
+        names.emplace_back("whole");
+        for (const std::string& name : names) {
+            const std::string prefix = std::string(run) + "_phase_" + name;
+            const auto value = [&](const char* suffix) {
+                const kxbench::Spread* spread = figure(prefix + suffix);
+                return spread ? spread->median : 0.0;
+            };
+            std::printf("  %-14s %8.0f %8.0f %8.1f %8.1f\n", name.c_str(), value("_ms"), value("_cpu_ms"), value("_read_mb"),
+                        value("_written_mb"));
+        }
+    }
+    std::fflush(stdout);
+}
+
 // The first kMostProcessors processors this process may use, for itself and
 // every program it starts.
 void keepToFirstProcessors()
@@ -643,6 +966,15 @@ int main(int argc, char** argv)
         return 1;
     gWork = arguments->work;
     gBuild = arguments->build;
+    if (const char* baseline = std::getenv("KX_BENCH_BASELINE"); baseline && *baseline) {
+        gBaseline = QDir(QString::fromLocal8Bit(baseline)).absolutePath();
+        if (!QFileInfo(gBaseline + QStringLiteral("/bin/kxhelper")).isExecutable()
+            || !QFileInfo(gBaseline + QStringLiteral("/toolbox")).isDir()) {
+            std::fprintf(stderr, "wrap_bench: KX_BENCH_BASELINE (%s) is no build folder with bin/kxhelper and toolbox/\n",
+                         qPrintable(gBaseline));
+            return 1;
+        }
+    }
     for (const char* folder : {"home/Desktop", "home/Library", "root/Applications", "root/Library", "root/Users/Shared",
                                "tmp", "Out"})
         QDir().mkpath(gWork + u'/' + QLatin1String(folder));
@@ -671,6 +1003,8 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("Bundle of %d files at %s\n", countFiles(gBundle), qPrintable(gBundle));
+    if (!gBaseline.isEmpty())
+        std::printf("Baseline build beside this one: %s\n", qPrintable(gBaseline));
     // A bundle handed to a wrap is at rest on disk. The one just made here is
     // still in the page cache, waiting to be written; without this the wrap's
     // own flush before it moves its result into place would write this input
@@ -678,6 +1012,7 @@ int main(int argc, char** argv)
     ::sync();
     keepToFirstProcessors();
     benchmark::RunSpecifiedBenchmarks();
+    printSummary();
     benchmark::Shutdown();
     return 0;
 }
