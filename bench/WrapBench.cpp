@@ -170,16 +170,23 @@ QStringList wrapArguments(bool verbose)
     return arguments;
 }
 
-// The wrap run of `build`'s kxhelper with that build's own stand-in tools;
-// the rest of the emulated Mac (the bundle, the document, the keychains, the
-// time-stamp authority) is the same for every build.
+// A build's own stand-in tools and its own kit's time-stamp authority, whose
+// key is part of what a signing run costs; the rest of the emulated Mac (the
+// bundle, the document, the signing keychain) is the same for every build.
+void useToolsOf(const QString& build)
+{
+    kxbench::setEnvironment("KX_TOOLBOX", build + QStringLiteral("/toolbox"));
+    kxbench::setEnvironment("KX_TIMESTAMP_AUTHORITY", build + QStringLiteral("/fixtures/certs"));
+}
+
+// The wrap run of `build`'s kxhelper with that build's own tools.
 bool runWrapOf(const QString& build)
 {
     const QString result = gWork + QStringLiteral("/Out/Bench.app");
     QByteArray lines;
-    kxbench::setEnvironment("KX_TOOLBOX", build + QStringLiteral("/toolbox"));
+    useToolsOf(build);
     const bool ok = kxbench::runProgram(build + QStringLiteral("/bin/kxhelper"), wrapArguments(false), &lines);
-    kxbench::setEnvironment("KX_TOOLBOX", gBuild + QStringLiteral("/toolbox"));
+    useToolsOf(gBuild);
     if (!ok || lines.contains("!KXEO") || !QFileInfo::exists(result + QStringLiteral("/Contents/_CodeSignature"))) {
         std::fprintf(stderr, "wrap_bench: the wrap run of %s failed:\n", qPrintable(build));
         std::fwrite(lines.constData(), 1, size_t(lines.size()), stderr);
@@ -502,7 +509,7 @@ std::vector<ProcessCounts> countPhases(const QString& build)
         ::close(out[1]);
         return {};
     }
-    kxbench::setEnvironment("KX_TOOLBOX", build + QStringLiteral("/toolbox"));
+    useToolsOf(build);
     const QByteArray program = QFile::encodeName(build + QStringLiteral("/bin/kxhelper"));
     std::vector<QByteArray> arguments{program};
     for (const QString& argument : wrapArguments(true))
@@ -521,7 +528,7 @@ std::vector<ProcessCounts> countPhases(const QString& build)
     timer.start();
     const int spawned = ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    kxbench::setEnvironment("KX_TOOLBOX", gBuild + QStringLiteral("/toolbox"));
+    useToolsOf(gBuild);
     ::close(in[0]);
     ::close(out[1]);
     std::vector<std::optional<ProcessCounts>> starts(std::size(kPhases));
