@@ -16,6 +16,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include <fcntl.h>
@@ -38,41 +39,43 @@ QString grouped(qint64 number)
     return locale.toString(number);
 }
 
-// chmod follows a symbolic link to what it names, which may lie outside the
-// bundle; the link's own mode means nothing, and what it names inside the
-// bundle has a row of its own.
-bool isSymbolicLink(const QString& path)
-{
-    struct stat info {};
-    return ::lstat(QFile::encodeName(path).constData(), &info) == 0 && S_ISLNK(info.st_mode);
-}
-
-// The paths chmod is given: chmod walks each, and a link on its way that
-// leads out of the bundle would take it there, so a path given holds none; an
-// item reached only through such a link is left out and named in the log.
-QStringList pathsForChmod(halvaneProcessor& hv, const QStringList& paths)
+// The paths chmod is given. chmod follows a symbolic link to what it names,
+// which may lie outside the bundle; the link's own mode means nothing, and
+// what it names inside the bundle has a row of its own: links are left out.
+// chmod walks each path, and a link on its way that leads out of the bundle
+// would take it there, so a path given holds none; an item reached only
+// through such a link is left out and named in the log.
+// With `mode` set, an item that has that mode already is left out as well:
+// the status read that tells a link also tells its mode, so that chmod does
+// not read each item's status again only to leave it as it is.
+QStringList pathsForChmod(halvaneProcessor& hv, const QStringList& paths, std::optional<mode_t> mode = std::nullopt)
 {
     // A page holds a thousand items, mostly in a few folders: runs of
     // neighbouring items are looked at a few at once, each from its folder
     // held open rather than by a walk of its whole path; the order is kept.
     constexpr qsizetype kRun = 64;
-    std::vector<char> links(std::size_t(paths.size()), 0);
+    enum : char { kChange, kLink, kHasMode };
+    std::vector<char> kinds(std::size_t(paths.size()), kChange);
     kx::forEachAtOnce((paths.size() + kRun - 1) / kRun, [&](qsizetype run) {
         kx::LeafLookup lookup;
         QByteArray leaf;
         const qsizetype end = std::min(paths.size(), (run + 1) * kRun);
         for (qsizetype i = run * kRun; i < end; ++i) {
-            const int folder = lookup.folderOf(QFile::encodeName(paths[i]), leaf);
+            const QByteArray native = QFile::encodeName(paths[i]);
+            const int folder = lookup.folderOf(native, leaf);
             struct stat info {};
-            links[std::size_t(i)] = folder >= 0 ? ::fstatat(folder, leaf.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
-                                                      && S_ISLNK(info.st_mode)
-                                                : isSymbolicLink(paths[i]);
+            const bool known = folder >= 0 ? ::fstatat(folder, leaf.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
+                                           : ::lstat(native.constData(), &info) == 0;
+            if (known && S_ISLNK(info.st_mode))
+                kinds[std::size_t(i)] = kLink;
+            else if (known && mode && (info.st_mode & 07777) == *mode)
+                kinds[std::size_t(i)] = kHasMode;
         }
     });
     QStringList asked;
     asked.reserve(paths.size());
     for (qsizetype i = 0; i < paths.size(); ++i)
-        if (!links[std::size_t(i)])
+        if (kinds[std::size_t(i)] != kLink)
             asked << paths[i];
     if (asked.isEmpty())
         return {};
@@ -82,13 +85,19 @@ QStringList pathsForChmod(halvaneProcessor& hv, const QStringList& paths)
             hv.run.printMessage(kKey, writes.error());
         return {};
     }
+    // Every item but a link is still looked for beneath the bundle, so that
+    // one reached through a link leading out is named as before.
     QStringList given;
     given.reserve(asked.size());
+    qsizetype at = 0;
     for (const kx::Expected<QString>& within : (*writes)->pathsWithin(asked)) {
-        if (within)
-            given << *within;
-        else
+        while (kinds[std::size_t(at)] == kLink)
+            ++at;
+        const bool hasMode = kinds[std::size_t(at++)] == kHasMode;
+        if (!within)
             hv.run.printMessage(kKey, within.error());
+        else if (!hasMode)
+            given << *within;
     }
     return given;
 }
@@ -188,7 +197,7 @@ void PermissionReset::resetMode(kx::Shell& shell, const QString& mode)
             if (!all[offset].isEmpty())
                 named << all[offset];
         }
-        const QStringList paths = pathsForChmod(m_hv, named);
+        const QStringList paths = pathsForChmod(m_hv, named, mode_t(mode.toUInt(nullptr, 8)));
         if (paths.isEmpty() || runChmod(shell, mode, paths) == 0)
             continue;
 

@@ -5,9 +5,11 @@
 
 #include <QDir>
 #include <QHash>
+#include <QMutex>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <optional>
 
 namespace kxhelper {
 
@@ -160,14 +162,18 @@ kx::Expected<QString> BundleWrites::pathWithin(const kx::FileItem& item, bool fo
 
 QList<kx::Expected<QString>> BundleWrites::pathsWithin(const QStringList& paths) const
 {
-    // Runs of neighbouring items, a few at once: the items of a page sit
-    // mostly in the same folders, so a run walks each of its folders once;
-    // every answer keeps its item's place.
+    // Runs of neighbouring items, a few at once: the items of a call sit
+    // mostly in a few folders, and each folder's answer is kept for the whole
+    // call, so a folder is walked once (again only by runs that meet it at the
+    // same time); every answer keeps its item's place.
     constexpr qsizetype kRun = 64;
     QList<kx::Expected<QString>> answers(paths.size(), QString());
+    QMutex lock;
+    QHash<QString, kx::Expected<QString>> folders;
     kx::forEachAtOnce((paths.size() + kRun - 1) / kRun, [&](qsizetype run) {
-        QHash<QString, kx::Expected<QString>> folders;
         const qsizetype end = std::min(paths.size(), (run + 1) * kRun);
+        QString lastPath;
+        kx::Expected<QString> lastFolder = QString();
         for (qsizetype i = run * kRun; i < end; ++i) {
             const kx::FileItem item(paths[i]);
             const QString cleaned = item.nativePath();
@@ -180,10 +186,22 @@ QList<kx::Expected<QString>> BundleWrites::pathsWithin(const QStringList& paths)
                 continue;
             }
             const QString folderPath = cleaned.left(slash);
-            auto folder = folders.constFind(folderPath);
-            if (folder == folders.cend())
-                folder = folders.insert(folderPath, pathWithin(kx::FileItem(folderPath), true));
-            answers[i] = *folder ? kx::Expected<QString>(**folder + QLatin1Char('/') + leaf) : pathWithin(item, false);
+            if (lastPath.isNull() || folderPath != lastPath) {
+                std::optional<kx::Expected<QString>> known;
+                {
+                    const QMutexLocker locked(&lock);
+                    if (const auto found = folders.constFind(folderPath); found != folders.cend())
+                        known = *found;
+                }
+                if (!known) {
+                    known = pathWithin(kx::FileItem(folderPath), true);
+                    const QMutexLocker locked(&lock);
+                    folders.insert(folderPath, *known);
+                }
+                lastPath = folderPath;
+                lastFolder = std::move(*known);
+            }
+            answers[i] = lastFolder ? kx::Expected<QString>(*lastFolder + QLatin1Char('/') + leaf) : pathWithin(item, false);
         }
     });
     return answers;

@@ -66,12 +66,11 @@ public:
     // inside, so the tool meets no link on the way; refused where one leads
     // out.
     kx::Expected<QString> pathWithin(const kx::FileItem& item, bool followLast) const;
-    // pathWithin(item, false) for each of `paths`, in order, with the folder
-    // holding each walked once for each run of neighbouring items (runs are
-    // taken on several threads): the items of one call
-    // mostly share their folders, and what is looked for is a link on the
-    // way, the last name being given as it is. A refused item gets the words
-    // its own pathWithin gives.
+    // pathWithin(item, false) for each of `paths`, in order, with each folder
+    // holding them walked once for the whole call (on several threads): the
+    // items of one call mostly share their folders, and what is looked for is
+    // a link on the way, the last name being given as it is. A refused item
+    // gets the words its own pathWithin gives.
     QList<kx::Expected<QString>> pathsWithin(const QStringList& paths) const;
 
     // The name beneath the held folder of a path the model gave, which may

@@ -9,10 +9,12 @@
 #include "helper/scan/halvaneProcessor.h"
 #include "platform/core/BeneathRoot.h"
 #include "platform/core/CLocale.h"
+#include "platform/core/InProcessTools.h"
 
 #include "platform/core/SQLiteDatabase.h"
 #include "platform/core/SQLiteRowSet.h"
 #include "platform/core/Shell.h"
+#include "platform/tools/common/AttributeClearing.h"
 #include "shared/kit/LetterCase.h"
 
 #include <QFileInfo>
@@ -55,17 +57,26 @@ void reportStrip(const QString& tool, const QString& option, const QString& bund
                                      + strip.output.trimmed());
 }
 
-// The two strips each walk the whole bundle for attributes of their own
-// (the user's extended attributes; the access-control lists), so they run
-// side by side; their failures are reported in turn, attributes first.
+// The two strips each look at every item of the bundle for attributes of
+// their own (the user's extended attributes; the access-control lists). When
+// both are the stand-ins this program runs inside itself, one walk does both,
+// each item listed once; otherwise the two run side by side. Their failures
+// are reported in turn, attributes first.
 void stripAttributesAndAcls(const QString& bundlePath, QStringList& errors)
 {
     const QString xattr = QStringLiteral("/usr/bin/xattr");
     const QString chmod = QStringLiteral("/bin/chmod");
+    kx::ShellResult attributes;
     kx::ShellResult acls;
-    std::thread aclStrip([&] { acls = kx::Shell().run(chmod, {QStringLiteral("-RN"), bundlePath}); });
-    const kx::ShellResult attributes = kx::Shell().run(xattr, {QStringLiteral("-rc"), bundlePath});
-    aclStrip.join();
+    if (kx::tools::inProcessToolFor(xattr) && kx::tools::inProcessToolFor(chmod)) {
+        const kx::tools::TreeClearing clearing = kx::tools::clearAttributesAndAclsOfTree(bundlePath);
+        attributes = {clearing.attributes.status, QString::fromUtf8(clearing.attributes.written), {}};
+        acls = {clearing.acls.status, QString::fromUtf8(clearing.acls.written), {}};
+    } else {
+        std::thread aclStrip([&] { acls = kx::Shell().run(chmod, {QStringLiteral("-RN"), bundlePath}); });
+        attributes = kx::Shell().run(xattr, {QStringLiteral("-rc"), bundlePath});
+        aclStrip.join();
+    }
     reportStrip(xattr, QStringLiteral("-rc"), bundlePath, attributes, errors);
     reportStrip(chmod, QStringLiteral("-RN"), bundlePath, acls, errors);
 }

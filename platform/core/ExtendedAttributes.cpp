@@ -219,11 +219,21 @@ Expected<void, Failure> remove(const QString& path, const QString& name, Links l
 
 Expected<QStringList, Failure> list(const QString& path, Links links)
 {
-    const auto names = Raw(path, links).names();
+    const auto names = storedNames(path, links);
     if (!names)
         return Unexpected<Failure>(names.error());
+    return macNames(*names);
+}
+
+Expected<QList<QByteArray>, Failure> storedNames(const QString& path, Links links)
+{
+    return Raw(path, links).names();
+}
+
+QStringList macNames(const QList<QByteArray>& stored)
+{
     QStringList result;
-    for (const QByteArray& entry : *names) {
+    for (const QByteArray& entry : stored) {
         QString name;
         if (entry.startsWith(kPointerPrefix))
             name = QString::fromUtf8(entry.mid(int(sizeof(kPointerPrefix) - 1)));

@@ -46,4 +46,11 @@ Expected<void, Failure> remove(const QString& path, const QString& name, Links l
 // (attributes outside "user." are not ours to show).
 Expected<QStringList, Failure> list(const QString& path, Links links = Links::Follow);
 
+// Every name the item holds, of every namespace, as the system lists them; a
+// caller that needs both its macOS names (macNames) and others (an ACL's)
+// lists the item once.
+Expected<QList<QByteArray>, Failure> storedNames(const QString& path, Links links = Links::Follow);
+// The macOS names among `stored`, as list() gives them.
+QStringList macNames(const QList<QByteArray>& stored);
+
 } // namespace kx::xattr

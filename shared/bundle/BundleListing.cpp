@@ -97,11 +97,17 @@ void BundleListing::findEnded()
     m_exitCode = m_shell.exitCode();
     const QByteArray list = m_shell.resultBytes();
     qsizetype shortestName = std::numeric_limits<qsizetype>::max();
-    for (const QByteArray& name : list.split('\0')) {
-        if (!name.isEmpty()) {
-            m_paths.append(QFile::decodeName(name));
-            shortestName = std::min(shortestName, name.size());
+    // Each name decoded where it lies in the list, without a copy of its own.
+    m_paths.reserve(list.count('\0') + 1);
+    for (qsizetype at = 0; at < list.size();) {
+        qsizetype end = list.indexOf('\0', at);
+        if (end < 0)
+            end = list.size();
+        if (end > at) {
+            m_paths.append(QString::fromLocal8Bit(QByteArrayView(list.constData() + at, end - at)));
+            shortestName = std::min(shortestName, end - at);
         }
+        at = end + 1;
     }
     if (m_closed || m_paths.isEmpty()) {
         end();

@@ -13,6 +13,7 @@
 #include "platform/core/AtOnce.h"
 #include "platform/core/CLocale.h"
 #include "platform/core/LeafLookup.h"
+#include "platform/tools/common/AttributeClearing.h"
 #include "platform/tools/common/SystemTool.h"
 #include "platform/tools/common/TreeWalk.h"
 
@@ -26,7 +27,6 @@
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 
 using namespace kx::tools;
 
@@ -42,61 +42,20 @@ int usage()
     return 1;
 }
 
-constexpr const char* kAclNames[] = {"system.posix_acl_access", "system.posix_acl_default"};
-
-// Which of the two ACLs the item has, from one listing of its attribute names
-// (the kernel lists an ACL the item holds among them); both when the listing
-// cannot be read, so that removing them reports what is wrong.
-std::array<bool, 2> aclsPresent(const QByteArray& file, bool follow)
-{
-    char names[4096];
-    ssize_t size = follow ? ::listxattr(file.constData(), names, sizeof names)
-                          : ::llistxattr(file.constData(), names, sizeof names);
-    QByteArray larger;
-    if (size < 0 && errno == ERANGE) {
-        const ssize_t needed = follow ? ::listxattr(file.constData(), nullptr, 0) : ::llistxattr(file.constData(), nullptr, 0);
-        if (needed > 0) {
-            larger.resize(needed);
-            size = follow ? ::listxattr(file.constData(), larger.data(), size_t(larger.size()))
-                          : ::llistxattr(file.constData(), larger.data(), size_t(larger.size()));
-        }
-    }
-    if (size < 0)
-        return {true, true};
-    const char* const list = larger.isEmpty() ? names : larger.constData();
-    std::array<bool, 2> present{false, false};
-    for (ssize_t at = 0; at < size;) {
-        const char* name = list + at;
-        const size_t length = ::strnlen(name, size_t(size - at));
-        for (std::size_t i = 0; i < present.size(); ++i)
-            present[i] = present[i] || std::strcmp(name, kAclNames[i]) == 0;
-        at += ssize_t(length) + 1;
-    }
-    return present;
-}
-
 // The ACL of a link is its target's; inside a tree links are passed over, as
 // -R does. Only an ACL the item holds is removed. The message of a failure is
 // written, or kept in `message` when one is given.
 bool removeAcl(const QString& path, bool follow, QString* message = nullptr)
 {
-    const QByteArray file = path.toLocal8Bit();
-    const std::array<bool, 2> present = aclsPresent(file, follow);
-    for (std::size_t i = 0; i < present.size(); ++i) {
-        if (!present[i])
-            continue;
-        const char* name = kAclNames[i];
-        if (::removexattr(file.constData(), name) != 0 && errno != ENODATA && errno != ENOTSUP) {
-            const QString text = QStringLiteral("chmod: Failed to clear ACL on file %1: %2\n")
-                                     .arg(path, kx::systemErrorText(errno));
-            if (message)
-                *message = text;
-            else
-                writeErr(text);
-            return false;
-        }
-    }
-    return true;
+    const QString text =
+        removeAcls(path, kx::xattr::storedNames(path, follow ? kx::xattr::Links::Follow : kx::xattr::Links::NoFollow));
+    if (text.isEmpty())
+        return true;
+    if (message)
+        *message = text;
+    else
+        writeErr(text);
+    return false;
 }
 
 // The items' messages in the items' order, as when they are dealt with in

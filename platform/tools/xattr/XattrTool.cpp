@@ -12,6 +12,7 @@
 
 #include "platform/core/AtOnce.h"
 #include "platform/core/ExtendedAttributes.h"
+#include "platform/tools/common/AttributeClearing.h"
 #include "platform/tools/common/SystemTool.h"
 #include "platform/tools/common/TreeWalk.h"
 
@@ -167,14 +168,8 @@ private:
         case Action::Clear: {
             if (link)
                 return; // Linux keeps no user attributes on links
-            const auto names = xattr::list(file, links);
-            if (!names)
-                return fail(QStringLiteral("[Errno %1] %2: '%3'").arg(names.error().error).arg(names.error().message, file));
-            for (const QString& name : *names) {
-                const auto removed = xattr::remove(file, name, links);
-                if (!removed && removed.error().error != ENODATA)
-                    fail(QStringLiteral("[Errno %1] %2: '%3'").arg(removed.error().error).arg(removed.error().message, file));
-            }
+            for (const QString& message : removeUserAttributes(file, links, xattr::storedNames(file, links)))
+                fail(message);
             return;
         }
         }

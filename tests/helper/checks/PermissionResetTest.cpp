@@ -84,6 +84,26 @@ TEST_F(PermissionResetTest, EveryItemStillToProcessGetsItsMode)
     EXPECT_FALSE(log.contains(QStringLiteral("Processing")));
 }
 
+// The status read that tells a link from a file tells its mode too: an item
+// that has its mode already is not handed to chmod, whose run would only read
+// its status again.
+TEST_F(PermissionResetTest, OnlyItemsOfAnotherModeGoToChmod)
+{
+    const LayoutBuilder b = tree();
+    auto hv = scanned(b.root());
+    PermissionReset(*hv).permissionsReset2();
+    chmodAll(QStringLiteral("600"), {b.path("Contents/Resources/keep.txt")});
+    const QString calls = sandbox().path(QStringLiteral("chmod-calls"));
+    sandbox().replaceTool(QStringLiteral("/bin/chmod"),
+                          QByteArray("#!/bin/sh\nprintf '%s\\n' \"$*\" >> '") + calls.toUtf8() + "'\n");
+
+    PermissionReset(*hv).permissionsReset2();
+
+    QFile file(calls);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QString::fromUtf8(file.readAll()), QStringLiteral("644 ") + b.path("Contents/Resources/keep.txt") + '\n');
+}
+
 TEST_F(PermissionResetTest, NothingToResetLogsBothModes)
 {
     auto hv = scanned(tree().root());
