@@ -8,6 +8,7 @@
 #include <openssl/asn1.h>
 #include <openssl/bio.h>
 #include <openssl/cms.h>
+#include <openssl/evp.h>
 #include <openssl/objects.h>
 #include <openssl/x509.h>
 
@@ -217,10 +218,15 @@ struct CachedShape {
     SignerShape shape;
 };
 
+// The same certificates, and a key with the same public half (so the key of
+// that certificate too: the shape was made by OpenSSL, which checks that),
+// as a later signing call that reads the identity again has.
 bool sameSigner(const CachedShape& cached, const CmsSigningRequest& request)
 {
+    if (!cached.identity.certificate().isEqual(request.identity.certificate()) || cached.chain.size() != request.chain.size())
+        return false;
     if (cached.identity.privateKey() != request.identity.privateKey()
-        || !cached.identity.certificate().isEqual(request.identity.certificate()) || cached.chain.size() != request.chain.size())
+        && EVP_PKEY_eq(cached.identity.privateKey(), request.identity.privateKey()) != 1)
         return false;
     for (qsizetype i = 0; i < cached.chain.size(); ++i)
         if (!cached.chain[i].isEqual(request.chain[i]))
@@ -229,17 +235,16 @@ bool sameSigner(const CachedShape& cached, const CmsSigningRequest& request)
 }
 
 // The shape of the request's signer, cut from a signature OpenSSL makes the
-// first time (which also checks that the key is the certificate's).
+// first time (which also checks that the key is the certificate's). The
+// signing threads that ask at once wait for that one signature.
 std::optional<SignerShape> shapeFor(const CmsSigningRequest& request)
 {
     static QMutex lock;
     static std::vector<CachedShape> cache;
-    {
-        QMutexLocker locker(&lock);
-        for (const CachedShape& cached : cache)
-            if (sameSigner(cached, request))
-                return cached.shape;
-    }
+    QMutexLocker locker(&lock);
+    for (const CachedShape& cached : cache)
+        if (sameSigner(cached, request))
+            return cached.shape;
     CmsSigningRequest plain = request;
     plain.authority = nullptr;
     auto reference = signWithOpenSsl(plain);
@@ -248,7 +253,6 @@ std::optional<SignerShape> shapeFor(const CmsSigningRequest& request)
     auto shape = shapeOf(*reference);
     if (!shape)
         return std::nullopt;
-    QMutexLocker locker(&lock);
     constexpr std::size_t kMost = 8;
     if (cache.size() >= kMost)
         cache.erase(cache.begin());

@@ -310,9 +310,9 @@ std::optional<TokenShape> tokenShapeOf(const QByteArray& token)
     return shape;
 }
 
-// The shape of the identity's tokens, from one OpenSSL makes the first time.
-// Each entry holds its identity, so no other key can take the address of the
-// one it was made for.
+// The shape of the identity's tokens, from one OpenSSL makes the first time
+// (the threads that ask at once wait for it), kept for the same certificate
+// with a key of the same public half.
 std::optional<TokenShape> tokenShapeFor(const Identity& identity)
 {
     struct Cached {
@@ -321,19 +321,17 @@ std::optional<TokenShape> tokenShapeFor(const Identity& identity)
     };
     static QMutex lock;
     static std::vector<Cached> cache;
-    {
-        QMutexLocker locker(&lock);
-        for (const Cached& cached : cache)
-            if (cached.identity.privateKey() == identity.privateKey() && cached.identity.certificate().isEqual(identity.certificate()))
-                return cached.shape;
-    }
+    QMutexLocker locker(&lock);
+    for (const Cached& cached : cache)
+        if (cached.identity.certificate().isEqual(identity.certificate())
+            && (cached.identity.privateKey() == identity.privateKey() || EVP_PKEY_eq(cached.identity.privateKey(), identity.privateKey()) == 1))
+            return cached.shape;
     auto reference = tokenWithOpenSsl(identity, QByteArray(32, '\0'), time_t(1700000000), 1);
     if (!reference)
         return std::nullopt;
     auto shape = tokenShapeOf(*reference);
     if (!shape)
         return std::nullopt;
-    QMutexLocker locker(&lock);
     constexpr std::size_t kMost = 4;
     if (cache.size() >= kMost)
         cache.erase(cache.begin());

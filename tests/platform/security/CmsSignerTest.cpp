@@ -187,6 +187,8 @@ TEST_F(CmsSignerTest, SignaturesAreWhatOpenSslMakesOfTheRequestAndCarryAStampOfT
     ASSERT_TRUE(authority) << authority.error().toStdString();
     for (const Case& c : cases) {
         CmsSigningRequest request = base;
+        // The identity read again, as a later signing call reads it: another key object.
+        request.identity = kitIdentity(QStringLiteral("developer-id-application"));
         request.chain = c.chain;
         request.directories = c.directories;
         const QByteArray reference = openSslSignature(request);
@@ -222,6 +224,22 @@ TEST_F(CmsSignerTest, SignaturesAreWhatOpenSslMakesOfTheRequestAndCarryAStampOfT
         EXPECT_EQ(token.imprint, kx::codesign::sha256(parsed.signatureValue)) << c.name;
         EXPECT_EQ(token.serial, 7) << c.name;
     }
+}
+
+// A key that is not the certificate's signs nothing, though a signature
+// with that certificate was made before.
+TEST_F(CmsSignerTest, AKeyOfAnotherCertificateSignsNothing)
+{
+    CmsSigningRequest request;
+    request.identity = kitIdentity(QStringLiteral("developer-id-application"));
+    request.signingTime = QDateTime::fromSecsSinceEpoch(1767225600, Qt::UTC);
+    request.directories = {{HashType::Sha256, QByteArray("a directory").repeated(30)}};
+    ASSERT_TRUE(CmsSigner::sign(request));
+    request.identity = kx::security::Identity(kitCertificate(QStringLiteral("developer-id-application")),
+                                              kitIdentity(QStringLiteral("apple-development")).privateKey());
+    const auto mismatched = CmsSigner::sign(request);
+    ASSERT_FALSE(mismatched);
+    EXPECT_EQ(mismatched.error(), QStringLiteral("the CMS signature could not be made (signer)"));
 }
 
 // An authority with an EC key (its signatures are not the same twice) gives
