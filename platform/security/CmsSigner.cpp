@@ -1,21 +1,32 @@
 #include "platform/security/CmsSigner.h"
 
 #include "platform/security/CodeDirectory.h"
+#include "platform/security/DerParts.h"
 #include "platform/security/OpenSslHandles.h"
+#include "platform/security/ThreadSigningKey.h"
 
 #include <openssl/asn1.h>
 #include <openssl/bio.h>
 #include <openssl/cms.h>
+#include <openssl/evp.h>
 #include <openssl/objects.h>
 #include <openssl/x509.h>
 
+#include <QDateTime>
+#include <QMutex>
+#include <QMutexLocker>
+
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <vector>
 
 namespace kx::codesign {
 
 namespace {
 
 using security::Owned;
+namespace der = security::der;
 
 constexpr const char* kCdHashesOid = "1.2.840.113635.100.9.1";
 constexpr const char* kCdHashesV2Oid = "1.2.840.113635.100.9.2";
@@ -65,6 +76,49 @@ QString opensslFailure(const QString& step)
     return QStringLiteral("the CMS signature could not be made (%1)").arg(step);
 }
 
+// The parts of an identity's SignedData that do not change from one
+// signature to the next (the digest algorithms, the empty content's type,
+// the certificates, the signer's identifier and algorithms), cut out of a
+// signature OpenSSL made, so that the signatures put together around them
+// have OpenSSL's encoding of them exactly.
+struct SignerShape {
+    QByteArray contentType;      // the ContentInfo's type
+    QByteArray signedDataHead;   // SignedData up to its signer infos
+    QByteArray signerHead;       // SignerInfo up to its signed attributes
+    QByteArray signatureAlgorithm;
+};
+
+std::optional<SignerShape> shapeOf(const QByteArray& signature)
+{
+    const auto top = der::elements(signature);
+    if (!top || top->size() != 1 || (*top)[0].tag != 0x30)
+        return std::nullopt;
+    const auto info = der::elements((*top)[0].content);   // type, [0] the SignedData
+    if (!info || info->size() != 2 || (*info)[0].tag != 0x06 || (*info)[1].tag != 0xA0)
+        return std::nullopt;
+    const auto wrapped = der::elements((*info)[1].content);
+    if (!wrapped || wrapped->size() != 1 || (*wrapped)[0].tag != 0x30)
+        return std::nullopt;
+    const QByteArrayView data = (*wrapped)[0].content;
+    const auto fields = der::elements(data);   // ..., the signer infos last
+    if (!fields || fields->empty() || fields->back().tag != 0x31)
+        return std::nullopt;
+    const auto signers = der::elements(fields->back().content);
+    if (!signers || signers->size() != 1 || (*signers)[0].tag != 0x30)
+        return std::nullopt;
+    // Version, signer, digest algorithm, [0] signed attributes, signature algorithm, signature.
+    const auto parts = der::elements((*signers)[0].content);
+    if (!parts || parts->size() != 6 || (*parts)[3].tag != 0xA0 || (*parts)[4].tag != 0x30 || (*parts)[5].tag != 0x04)
+        return std::nullopt;
+    SignerShape shape;
+    shape.contentType = (*info)[0].whole.toByteArray();
+    shape.signedDataHead = data.first(data.size() - fields->back().whole.size()).toByteArray();
+    for (int i = 0; i < 3; ++i)
+        shape.signerHead += (*parts)[i].whole.toByteArray();
+    shape.signatureAlgorithm = (*parts)[4].whole.toByteArray();
+    return shape;
+}
+
 } // namespace
 
 QByteArray CmsSigner::cdhashesPlist(const QList<QByteArray>& cdhashes)
@@ -78,19 +132,18 @@ QByteArray CmsSigner::cdhashesPlist(const QList<QByteArray>& cdhashes)
     return out;
 }
 
-Expected<QByteArray> CmsSigner::sign(const CmsSigningRequest& request)
+namespace {
+
+// The signature as OpenSSL's CMS code puts it together.
+Expected<QByteArray> signWithOpenSsl(const CmsSigningRequest& request)
 {
-    if (request.identity.isNull())
-        return unexpected(QStringLiteral("no signing identity"));
-    if (request.directories.isEmpty())
-        return unexpected(QStringLiteral("nothing to sign"));
     constexpr unsigned flags = CMS_DETACHED | CMS_BINARY | CMS_NOSMIMECAP | CMS_PARTIAL;
 
     Owned<CMS_ContentInfo, CMS_ContentInfo_free> cms(CMS_sign(nullptr, nullptr, nullptr, nullptr, flags));
     if (!cms)
         return unexpected(opensslFailure(QStringLiteral("SignedData")));
     CMS_SignerInfo* signer = CMS_add1_signer(cms.get(), request.identity.certificate().x509(),
-                                             request.identity.privateKey(), EVP_sha256(), flags);
+                                             security::threadSigningKey(request.identity.privateKey()), EVP_sha256(), flags);
     if (!signer)
         return unexpected(opensslFailure(QStringLiteral("signer")));
     for (const security::Certificate& certificate : request.chain) {
@@ -106,7 +159,7 @@ Expected<QByteArray> CmsSigner::sign(const CmsSigningRequest& request)
     QList<QByteArray> cdhashes;
     for (const CmsSigningRequest::Directory& directory : request.directories)
         cdhashes.append(CodeDirectory::cdhash(directory.hashType, directory.blob));
-    const QByteArray plist = cdhashesPlist(cdhashes);
+    const QByteArray plist = CmsSigner::cdhashesPlist(cdhashes);
     Owned<ASN1_OBJECT, ASN1_OBJECT_free> cdhashesOid(OBJ_txt2obj(kCdHashesOid, 1));
     if (CMS_signed_add1_attr_by_OBJ(signer, cdhashesOid.get(), V_ASN1_OCTET_STRING, plist.constData(),
                                     static_cast<int>(plist.size())) != 1)
@@ -155,6 +208,123 @@ Expected<QByteArray> CmsSigner::sign(const CmsSigningRequest& request)
     QByteArray out(reinterpret_cast<const char*>(der), length);
     OPENSSL_free(der);
     return out;
+}
+
+// The shapes of the identities signed with lately. Each entry holds its
+// identity, so no other key can take the address of the one it was made for.
+struct CachedShape {
+    security::Identity identity;
+    QList<security::Certificate> chain;
+    SignerShape shape;
+};
+
+// The same certificates, and a key with the same public half (so the key of
+// that certificate too: the shape was made by OpenSSL, which checks that),
+// as a later signing call that reads the identity again has.
+bool sameSigner(const CachedShape& cached, const CmsSigningRequest& request)
+{
+    if (!cached.identity.certificate().isEqual(request.identity.certificate()) || cached.chain.size() != request.chain.size())
+        return false;
+    if (cached.identity.privateKey() != request.identity.privateKey()
+        && EVP_PKEY_eq(cached.identity.privateKey(), request.identity.privateKey()) != 1)
+        return false;
+    for (qsizetype i = 0; i < cached.chain.size(); ++i)
+        if (!cached.chain[i].isEqual(request.chain[i]))
+            return false;
+    return true;
+}
+
+// The shape of the request's signer, cut from a signature OpenSSL makes the
+// first time (which also checks that the key is the certificate's). The
+// signing threads that ask at once wait for that one signature.
+std::optional<SignerShape> shapeFor(const CmsSigningRequest& request)
+{
+    static QMutex lock;
+    static std::vector<CachedShape> cache;
+    QMutexLocker locker(&lock);
+    for (const CachedShape& cached : cache)
+        if (sameSigner(cached, request))
+            return cached.shape;
+    CmsSigningRequest plain = request;
+    plain.authority = nullptr;
+    auto reference = signWithOpenSsl(plain);
+    if (!reference)
+        return std::nullopt;
+    auto shape = shapeOf(*reference);
+    if (!shape)
+        return std::nullopt;
+    constexpr std::size_t kMost = 8;
+    if (cache.size() >= kMost)
+        cache.erase(cache.begin());
+    cache.push_back({request.identity, request.chain, *shape});
+    return shape;
+}
+
+} // namespace
+
+Expected<QByteArray> CmsSigner::sign(const CmsSigningRequest& request)
+{
+    if (request.identity.isNull())
+        return unexpected(QStringLiteral("no signing identity"));
+    if (request.directories.isEmpty())
+        return unexpected(QStringLiteral("nothing to sign"));
+
+    // An RSA or EC identity's signature is put together here around the parts
+    // OpenSSL encoded for its first one: building the SignedData with
+    // OpenSSL's CMS code each time costs more than the key's operation
+    // itself. Any other key, or a time a UTCTime cannot hold, goes
+    // OpenSSL's way, which also words each failure.
+    EVP_PKEY_CTX* signer = security::threadSha256Signer(request.identity.privateKey());
+    const std::optional<QByteArray> time = der::utcTime(request.signingTime);
+    const std::optional<SignerShape> shape = signer && time ? shapeFor(request) : std::nullopt;
+    if (!shape)
+        return signWithOpenSsl(request);
+
+    static const QByteArray kContentTypeOid = der::oid("1.2.840.113549.1.9.3");
+    static const QByteArray kDataOid = der::oid("1.2.840.113549.1.7.1");
+    static const QByteArray kSigningTimeOid = der::oid("1.2.840.113549.1.9.5");
+    static const QByteArray kMessageDigestOid = der::oid("1.2.840.113549.1.9.4");
+    static const QByteArray kCdHashesOidDer = der::oid(kCdHashesOid);
+    static const QByteArray kCdHashesV2OidDer = der::oid(kCdHashesV2Oid);
+    static const QByteArray kTimeStampTokenOid = der::oid("1.2.840.113549.1.9.16.2.14");
+
+    QList<QByteArray> cdhashes;
+    std::vector<QByteArray> agility;
+    for (const CmsSigningRequest::Directory& directory : request.directories) {
+        cdhashes.append(CodeDirectory::cdhash(directory.hashType, directory.blob));
+        agility.push_back(hashAgilityValue(directory.hashType, directory.blob));
+    }
+    const QByteArray attributes = der::sortedSet({
+        der::attribute(kContentTypeOid, kDataOid),
+        der::attribute(kSigningTimeOid, der::element(0x17, *time)),
+        der::attribute(kMessageDigestOid, der::element(0x04, sha256(request.directories.first().blob))),
+        der::attribute(kCdHashesOidDer, der::element(0x04, cdhashesPlist(cdhashes))),
+        der::element(0x30, kCdHashesV2OidDer + der::element(0x31, der::sortedSet(std::move(agility)))),
+    });
+
+    // The signature is over the attributes' encoding as a SET.
+    const QByteArray signedDigest = sha256(der::element(0x31, attributes));
+    size_t length = 0;
+    const auto* digestBytes = reinterpret_cast<const unsigned char*>(signedDigest.constData());
+    if (EVP_PKEY_sign(signer, nullptr, &length, digestBytes, size_t(signedDigest.size())) != 1)
+        return unexpected(opensslFailure(QStringLiteral("signature")));
+    QByteArray signature(qsizetype(length), Qt::Uninitialized);
+    if (EVP_PKEY_sign(signer, reinterpret_cast<unsigned char*>(signature.data()), &length, digestBytes, size_t(signedDigest.size())) != 1)
+        return unexpected(opensslFailure(QStringLiteral("signature")));
+    signature.truncate(qsizetype(length));
+
+    QByteArray unsignedAttributes;
+    if (request.authority) {
+        // The token stamps the signature value, so it can only come now.
+        auto token = request.authority->timestampToken(sha256(signature), request.signingTime);
+        if (!token)
+            return unexpected(token.error());
+        unsignedAttributes = der::element(0xA1, der::attribute(kTimeStampTokenOid, *token));
+    }
+    const QByteArray signerInfo = der::element(0x30, shape->signerHead + der::element(0xA0, attributes) + shape->signatureAlgorithm
+                                                + der::element(0x04, signature) + unsignedAttributes);
+    const QByteArray signedData = der::element(0x30, shape->signedDataHead + der::element(0x31, signerInfo));
+    return der::element(0x30, shape->contentType + der::element(0xA0, signedData));
 }
 
 } // namespace kx::codesign

@@ -1,16 +1,20 @@
 #include "platform/security/TimestampAuthority.h"
 
+#include "platform/security/DerParts.h"
 #include "platform/security/Keychain.h"
 #include "platform/security/OpenSslHandles.h"
+#include "platform/security/ThreadSigningKey.h"
 #include "platform/system/StandardFolders.h"
 
 #include <QAtomicInteger>
+#include <QCryptographicHash>
 #include <QFile>
 #include <QMutex>
 #include <QMutexLocker>
 
 #include <openssl/bio.h>
 #include <openssl/ess.h>
+#include <openssl/evp.h>
 #include <openssl/pkcs7.h>
 #include <openssl/objects.h>
 #include <openssl/ts.h>
@@ -30,6 +34,8 @@
 namespace kx::security {
 
 namespace {
+
+namespace der = security::der;
 
 // The policy every token names; any registered OID would do for a local authority.
 constexpr const char* kPolicy = "2.5.29.32.0";
@@ -138,12 +144,11 @@ TimestampAuthority TimestampAuthority::withSerialsFrom(quint64 first) const
     return counted;
 }
 
-Expected<QByteArray> TimestampAuthority::timestampToken(QByteArrayView sha256Imprint, const QDateTime& moment) const
-{
-    static QAtomicInteger<quint64> serials(1);
-    if (m_identity.isNull())
-        return unexpected(QStringLiteral("the time-stamp authority has no identity"));
+namespace {
 
+// The token as OpenSSL's PKCS #7 code puts it together.
+Expected<QByteArray> tokenWithOpenSsl(const Identity& identity, QByteArrayView sha256Imprint, time_t seconds, quint64 serialNumber)
+{
     // The token is put together here rather than by OpenSSL's responder,
     // which stamps its signature's signingTime from the system's clock: the
     // signed attributes must tell the moment the token states, so that a
@@ -153,12 +158,11 @@ Expected<QByteArray> TimestampAuthority::timestampToken(QByteArrayView sha256Imp
     Owned<X509_ALGOR, X509_ALGOR_free> algorithm(X509_ALGOR_new());
     Owned<ASN1_OBJECT, ASN1_OBJECT_free> policy(OBJ_txt2obj(kPolicy, 1));
     Owned<ASN1_INTEGER, ASN1_INTEGER_free> serial(ASN1_INTEGER_new());
-    const time_t seconds = static_cast<time_t>(moment.toSecsSinceEpoch());
     Owned<ASN1_GENERALIZEDTIME, ASN1_GENERALIZEDTIME_free> genTime(ASN1_GENERALIZEDTIME_set(nullptr, seconds));
     if (!info || !imprint || !algorithm || !policy || !serial || !genTime)
         return unexpected(QStringLiteral("out of memory"));
     X509_ALGOR_set0(algorithm.get(), OBJ_nid2obj(NID_sha256), V_ASN1_NULL, nullptr);
-    ASN1_INTEGER_set_uint64(serial.get(), (m_serials ? *m_serials : serials).fetchAndAddOrdered(1));
+    ASN1_INTEGER_set_uint64(serial.get(), serialNumber);
     if (TS_MSG_IMPRINT_set_algo(imprint.get(), algorithm.get()) != 1
         || TS_MSG_IMPRINT_set_msg(imprint.get(), reinterpret_cast<unsigned char*>(const_cast<char*>(sha256Imprint.data())),
                                   static_cast<int>(sha256Imprint.size()))
@@ -168,15 +172,13 @@ Expected<QByteArray> TimestampAuthority::timestampToken(QByteArrayView sha256Imp
         || TS_TST_INFO_set_serial(info.get(), serial.get()) != 1 || TS_TST_INFO_set_time(info.get(), genTime.get()) != 1)
         return unexpected(QStringLiteral("the time-stamp authority failed"));
 
-    X509* signer = m_identity.certificate().x509();
-    if (!maySignTimestamps(m_identity.certificate()))
-        return unexpected(QStringLiteral("the time-stamp authority's identity cannot sign time stamps"));
+    X509* signer = identity.certificate().x509();
     Owned<PKCS7, PKCS7_free> signedData(PKCS7_new());
     if (!signedData || PKCS7_set_type(signedData.get(), NID_pkcs7_signed) != 1
         || ASN1_INTEGER_set(signedData.get()->d.sign->version, 3) != 1
         || PKCS7_add_certificate(signedData.get(), signer) != 1)
         return unexpected(QStringLiteral("out of memory"));
-    PKCS7_SIGNER_INFO* signerInfo = PKCS7_add_signature(signedData.get(), signer, m_identity.privateKey(), EVP_sha256());
+    PKCS7_SIGNER_INFO* signerInfo = PKCS7_add_signature(signedData.get(), signer, threadSigningKey(identity.privateKey()), EVP_sha256());
     if (!signerInfo)
         return unexpected(QStringLiteral("the time-stamp authority's identity cannot sign time stamps"));
     // Signed attributes as an RFC 3161 authority gives them: the content's
@@ -222,6 +224,170 @@ Expected<QByteArray> TimestampAuthority::timestampToken(QByteArrayView sha256Imp
     QByteArray out(reinterpret_cast<const char*>(der), length);
     OPENSSL_free(der);
     return out;
+}
+
+// The parts of an authority's tokens that do not change from one to the
+// next, cut out of a token OpenSSL made, so that the tokens put together
+// around them have OpenSSL's encoding of them exactly.
+struct TokenShape {
+    QByteArray contentType;        // the ContentInfo's type
+    QByteArray signedDataHead;     // version and digest algorithms
+    QByteArray tstInfoType;        // the encapsulated content's type
+    QByteArray signedDataMiddle;   // the certificates
+    QByteArray signerHead;         // version, signer, digest algorithm
+    QByteArray contentTypeAttribute;
+    QByteArray signingCertificateAttribute;
+    QByteArray signatureAlgorithm;
+    QByteArray tstInfoHead;        // version and policy
+    QByteArray imprintAlgorithm;
+};
+
+std::optional<TokenShape> tokenShapeOf(const QByteArray& token)
+{
+    static const QByteArray kContentTypeOid = der::oid("1.2.840.113549.1.9.3");
+    static const QByteArray kSigningCertificateOid = der::oid("1.2.840.113549.1.9.16.2.12");
+    const auto top = der::elements(token);
+    if (!top || top->size() != 1 || (*top)[0].tag != 0x30)
+        return std::nullopt;
+    const auto info = der::elements((*top)[0].content);
+    if (!info || info->size() != 2 || (*info)[0].tag != 0x06 || (*info)[1].tag != 0xA0)
+        return std::nullopt;
+    const auto wrapped = der::elements((*info)[1].content);
+    if (!wrapped || wrapped->size() != 1 || (*wrapped)[0].tag != 0x30)
+        return std::nullopt;
+    // Version, digest algorithms, content, certificates, signer infos.
+    const auto fields = der::elements((*wrapped)[0].content);
+    if (!fields || fields->size() != 5 || (*fields)[2].tag != 0x30 || (*fields)[3].tag != 0xA0 || (*fields)[4].tag != 0x31)
+        return std::nullopt;
+    const auto content = der::elements((*fields)[2].content);   // type, [0] OCTET STRING
+    if (!content || content->size() != 2 || (*content)[0].tag != 0x06 || (*content)[1].tag != 0xA0)
+        return std::nullopt;
+    const auto octets = der::elements((*content)[1].content);
+    if (!octets || octets->size() != 1 || (*octets)[0].tag != 0x04)
+        return std::nullopt;
+    const auto tstWhole = der::elements((*octets)[0].content);
+    if (!tstWhole || tstWhole->size() != 1 || (*tstWhole)[0].tag != 0x30)
+        return std::nullopt;
+    // Version, policy, imprint, serial, time: nothing more.
+    const auto tst = der::elements((*tstWhole)[0].content);
+    if (!tst || tst->size() != 5 || (*tst)[2].tag != 0x30 || (*tst)[3].tag != 0x02 || (*tst)[4].tag != 0x18)
+        return std::nullopt;
+    const auto imprint = der::elements((*tst)[2].content);
+    if (!imprint || imprint->size() != 2 || (*imprint)[0].tag != 0x30 || (*imprint)[1].tag != 0x04)
+        return std::nullopt;
+    const auto signers = der::elements((*fields)[4].content);
+    if (!signers || signers->size() != 1 || (*signers)[0].tag != 0x30)
+        return std::nullopt;
+    // Version, signer, digest algorithm, [0] attributes, signature algorithm, signature.
+    const auto parts = der::elements((*signers)[0].content);
+    if (!parts || parts->size() != 6 || (*parts)[3].tag != 0xA0 || (*parts)[4].tag != 0x30 || (*parts)[5].tag != 0x04)
+        return std::nullopt;
+    const auto attributes = der::elements((*parts)[3].content);
+    if (!attributes || attributes->size() != 4)
+        return std::nullopt;
+    TokenShape shape;
+    for (const der::Element& attribute : *attributes) {
+        QByteArrayView inside = attribute.content;
+        const auto type = der::take(inside);
+        if (!type)
+            return std::nullopt;
+        if (type->whole == kContentTypeOid)
+            shape.contentTypeAttribute = attribute.whole.toByteArray();
+        else if (type->whole == kSigningCertificateOid)
+            shape.signingCertificateAttribute = attribute.whole.toByteArray();
+    }
+    if (shape.contentTypeAttribute.isEmpty() || shape.signingCertificateAttribute.isEmpty())
+        return std::nullopt;
+    shape.contentType = (*info)[0].whole.toByteArray();
+    shape.signedDataHead = (*fields)[0].whole.toByteArray() + (*fields)[1].whole.toByteArray();
+    shape.tstInfoType = (*content)[0].whole.toByteArray();
+    shape.signedDataMiddle = (*fields)[3].whole.toByteArray();
+    for (int i = 0; i < 3; ++i)
+        shape.signerHead += (*parts)[i].whole.toByteArray();
+    shape.signatureAlgorithm = (*parts)[4].whole.toByteArray();
+    shape.tstInfoHead = (*tst)[0].whole.toByteArray() + (*tst)[1].whole.toByteArray();
+    shape.imprintAlgorithm = (*imprint)[0].whole.toByteArray();
+    return shape;
+}
+
+// The shape of the identity's tokens, from one OpenSSL makes the first time
+// (the threads that ask at once wait for it), kept for the same certificate
+// with a key of the same public half.
+std::optional<TokenShape> tokenShapeFor(const Identity& identity)
+{
+    struct Cached {
+        Identity identity;
+        TokenShape shape;
+    };
+    static QMutex lock;
+    static std::vector<Cached> cache;
+    QMutexLocker locker(&lock);
+    for (const Cached& cached : cache)
+        if (cached.identity.certificate().isEqual(identity.certificate())
+            && (cached.identity.privateKey() == identity.privateKey() || EVP_PKEY_eq(cached.identity.privateKey(), identity.privateKey()) == 1))
+            return cached.shape;
+    auto reference = tokenWithOpenSsl(identity, QByteArray(32, '\0'), time_t(1700000000), 1);
+    if (!reference)
+        return std::nullopt;
+    auto shape = tokenShapeOf(*reference);
+    if (!shape)
+        return std::nullopt;
+    constexpr std::size_t kMost = 4;
+    if (cache.size() >= kMost)
+        cache.erase(cache.begin());
+    cache.push_back({identity, *shape});
+    return shape;
+}
+
+} // namespace
+
+Expected<QByteArray> TimestampAuthority::timestampToken(QByteArrayView sha256Imprint, const QDateTime& moment) const
+{
+    static QAtomicInteger<quint64> serials(1);
+    if (m_identity.isNull())
+        return unexpected(QStringLiteral("the time-stamp authority has no identity"));
+    if (!maySignTimestamps(m_identity.certificate()))
+        return unexpected(QStringLiteral("the time-stamp authority's identity cannot sign time stamps"));
+    const quint64 serial = (m_serials ? *m_serials : serials).fetchAndAddOrdered(1);
+
+    // An RSA or EC authority's token is put together here around the parts
+    // OpenSSL encoded for its first one, as a signature's is; any other key,
+    // or a moment a UTCTime cannot hold, goes OpenSSL's way.
+    EVP_PKEY_CTX* signer = threadSha256Signer(m_identity.privateKey());
+    const std::optional<QByteArray> signingTime = der::utcTime(moment);
+    const std::optional<QByteArray> genTime = der::generalizedTime(moment);
+    const std::optional<TokenShape> shape = signer && signingTime && genTime && sha256Imprint.size() == 32
+                                                ? tokenShapeFor(m_identity)
+                                                : std::nullopt;
+    if (!shape)
+        return tokenWithOpenSsl(m_identity, sha256Imprint, static_cast<time_t>(moment.toSecsSinceEpoch()), serial);
+
+    static const QByteArray kSigningTimeOid = der::oid("1.2.840.113549.1.9.5");
+    static const QByteArray kMessageDigestOid = der::oid("1.2.840.113549.1.9.4");
+    const QByteArray info = der::element(0x30, shape->tstInfoHead + der::element(0x30, shape->imprintAlgorithm + der::element(0x04, sha256Imprint))
+                                                   + der::integer(serial) + der::element(0x18, *genTime));
+    const QByteArray attributes = der::sortedSet({
+        shape->contentTypeAttribute,
+        shape->signingCertificateAttribute,
+        der::attribute(kSigningTimeOid, der::element(0x17, *signingTime)),
+        der::attribute(kMessageDigestOid, der::element(0x04, QCryptographicHash::hash(info, QCryptographicHash::Sha256))),
+    });
+    // The signature is over the attributes' encoding as a SET.
+    const QByteArray signedDigest = QCryptographicHash::hash(der::element(0x31, attributes), QCryptographicHash::Sha256);
+    const auto* digestBytes = reinterpret_cast<const unsigned char*>(signedDigest.constData());
+    size_t length = 0;
+    if (EVP_PKEY_sign(signer, nullptr, &length, digestBytes, size_t(signedDigest.size())) != 1)
+        return unexpected(QStringLiteral("the time-stamp authority failed"));
+    QByteArray signature(qsizetype(length), Qt::Uninitialized);
+    if (EVP_PKEY_sign(signer, reinterpret_cast<unsigned char*>(signature.data()), &length, digestBytes, size_t(signedDigest.size())) != 1)
+        return unexpected(QStringLiteral("the time-stamp authority failed"));
+    signature.truncate(qsizetype(length));
+
+    const QByteArray signerInfo = der::element(0x30, shape->signerHead + der::element(0xA0, attributes) + shape->signatureAlgorithm
+                                                         + der::element(0x04, signature));
+    const QByteArray content = der::element(0x30, shape->tstInfoType + der::element(0xA0, der::element(0x04, info)));
+    const QByteArray signedData = der::element(0x30, shape->signedDataHead + content + shape->signedDataMiddle + der::element(0x31, signerInfo));
+    return der::element(0x30, shape->contentType + der::element(0xA0, signedData));
 }
 
 } // namespace kx::security
