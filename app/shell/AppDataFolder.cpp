@@ -35,6 +35,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -485,8 +486,14 @@ bool upgradeDocumentStructure(QString& errorText)
     // now, when they lead to a document of the user's own inside this data
     // folder: an old-layout folder that came from elsewhere (an archive,
     // another user) must not become an alias the user trusts. The key is
-    // read once for all of them; without it every old entry is moved as it is.
-    auto sealing = DocumentIndexAlias::Batch::open(*aliases);
+    // read once for all of them, at the first; without it every old entry is
+    // moved as it is.
+    std::optional<kx::Expected<DocumentIndexAlias::Batch>> sealing;
+    const auto sealer = [&]() -> kx::Expected<DocumentIndexAlias::Batch>& {
+        if (!sealing)
+            sealing = DocumentIndexAlias::Batch::open(*aliases);
+        return *sealing;
+    };
     const QString inside = QFileInfo(data.nativePath()).canonicalFilePath() + QLatin1Char('/');
 
     // Only a folder holding "document alias" is an old per-identifier folder;
@@ -507,22 +514,22 @@ bool upgradeDocumentStructure(QString& errorText)
         if (!folder || !S_ISREG(folder->kindOf(kOldAliasName)))
             continue;
         OldFolder old{name, folder->identity()};
-        if (sealing && isIndexableIdentifier(name)) {
+        if (isIndexableIdentifier(name)) {
             const kx::FileItem target = oldAliasTarget(*folder);
             const QString where = target.isNull() ? QString() : QFileInfo(target.nativePath()).canonicalFilePath();
             struct stat status {};
             QString ignored;
             old.sealed = !target.isNull() && inside.size() > 1 && where.startsWith(inside)
                          && ::lstat(QFile::encodeName(target.nativePath()).constData(), &status) == 0
-                         && status.st_uid == ::geteuid() && sealing->write(name, target, ignored);
+                         && status.st_uid == ::geteuid() && sealer() && sealer()->write(name, target, ignored);
         }
         oldFolders.append(old);
     }
     // The sealed entries reach the disk, together, before any old alias they
     // stand for is taken away: a crash up to here leaves every old folder as
     // it was, and one after it loses no entry.
-    if (sealing && std::any_of(oldFolders.cbegin(), oldFolders.cend(), [](const OldFolder& old) { return old.sealed; }))
-        if (const auto flushed = sealing->flush(); !flushed) {
+    if (std::any_of(oldFolders.cbegin(), oldFolders.cend(), [](const OldFolder& old) { return old.sealed; }))
+        if (const auto flushed = sealer()->flush(); !flushed) {
             errorText = flushed.error();
             return false;
         }
