@@ -2,7 +2,8 @@
 // - the search by name among 10,000 documents in "Documents", for a name
 //   that matches none (the whole folder is read; target under 50 ms);
 // - the upgrade of a data folder of 1,000 old per-identifier folders, each
-//   with its "document alias" and one document.
+//   with its "document alias" (to a document in the data folder) and one
+//   document.
 // Runs on an emulated Mac of its own (HOME and KX_ROOT in a temporary folder).
 
 #include "app/shell/AppDataFolder.h"
@@ -52,7 +53,10 @@ void Upgrade(benchmark::State& state)
         qputenv("HOME", home.path().toUtf8());
         qputenv("KX_ROOT", home.path().toUtf8());
         const QString data = dataFolder();
-        const QString targets = home.path() + QStringLiteral("/Targets");
+        // Each alias leads to a document in the data folder itself, so every
+        // entry is written again sealed (one leading elsewhere is moved as
+        // it is); the folder holding them has no alias, so it stays.
+        const QString targets = data + QStringLiteral("/Kept");
         QDir().mkpath(targets);
         for (int i = 0; i < state.range(0); ++i) {
             const QString identifier = QStringLiteral("com.example.app%1").arg(i);

@@ -19,6 +19,7 @@
 #include "platform/core/SystemLog.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/system/AliasFile.h"
 #include "platform/system/ExclusiveRename.h"
 #include "platform/system/HeldFolder.h"
 #include "platform/system/StandardFolders.h"
@@ -34,6 +35,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -166,6 +168,27 @@ void moveItem(const HeldFolder& from, const QString& name, const HeldFolder& int
 QString documentBase(const QString& name)
 {
     return kx::safePathComponent(Tarnkit::nameWithoutExtension(name), QStringLiteral("_"));
+}
+
+// Where the older layout's "document alias" in the held folder leads, read
+// once beneath it; null when it is no alias of ours or leads nowhere.
+kx::FileItem oldAliasTarget(const HeldFolder& folder)
+{
+    constexpr qint64 largest = 64 * 1024;
+    const int fd = ::openat(folder.descriptor(), QFile::encodeName(kOldAliasName).constData(),
+                            O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return {};
+    struct stat status {};
+    QFile file;
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > largest
+        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return {};
+    }
+    const auto record = kx::system::AliasFile::parse(file.read(largest + 1));
+    const auto found = record ? kx::system::AliasFile::resolve(*record) : kx::Expected<QString>(kx::unexpected(record.error()));
+    return found ? kx::FileItem(*found) : kx::FileItem();
 }
 
 // A free name in the held Documents for a document named after `base`.
@@ -459,41 +482,68 @@ bool upgradeDocumentStructure(QString& errorText)
     if (!documents)
         return true; // the same in a folder the person chose
 
+    // The old entries are written again sealed, as every index entry is
+    // now, when they lead to a document of the user's own inside this data
+    // folder: an old-layout folder that came from elsewhere (an archive,
+    // another user) must not become an alias the user trusts. The key is
+    // read once for all of them, at the first; without it every old entry is
+    // moved as it is.
+    std::optional<kx::Expected<DocumentIndexAlias::Batch>> sealing;
+    const auto sealer = [&]() -> kx::Expected<DocumentIndexAlias::Batch>& {
+        if (!sealing)
+            sealing = DocumentIndexAlias::Batch::open(*aliases);
+        return *sealing;
+    };
+    const QString inside = QFileInfo(data.nativePath()).canonicalFilePath() + QLatin1Char('/');
+
     // Only a folder holding "document alias" is an old per-identifier folder;
     // any other directory may be the user's own and is left alone.
-    const auto names = dataHeld->entryNames();
-    QStringList oldFolders;
-    for (const QString& name : names ? *names : QStringList()) {
+    struct OldFolder {
+        QString name;
+        HeldFolder::Identity identity;
+        bool sealed = false; // its entry written sealed: the old alias goes
+    };
+    QList<OldFolder> oldFolders;
+    const auto listed = dataHeld->entryNames();
+    QStringList names = listed ? *listed : QStringList();
+    names.sort();
+    for (const QString& name : names) {
         if (Tarnkit::sameText(name, kAliases) || Tarnkit::sameText(name, kDocuments) || !S_ISDIR(dataHeld->kindOf(name)))
             continue;
         const auto folder = HeldFolder::openSubFolder(*dataHeld, name);
-        if (folder && S_ISREG(folder->kindOf(kOldAliasName)))
-            oldFolders.append(name);
-    }
-    oldFolders.sort();
-
-    for (const QString& name : oldFolders) {
-        const auto folder = HeldFolder::openSubFolder(*dataHeld, name);
-        if (!folder)
+        if (!folder || !S_ISREG(folder->kindOf(kOldAliasName)))
             continue;
-        const kx::FileItem oldAlias = data.child(name).child(kOldAliasName);
-        // The old entry is written again sealed, as every index entry is
-        // now, when it leads to a document of the user's own inside this
-        // data folder: an old-layout folder that came from elsewhere (an
-        // archive, another user) must not become an alias the user trusts.
+        OldFolder old{name, folder->identity()};
         if (isIndexableIdentifier(name)) {
-            const kx::FileItem target = followed(oldAlias);
-            const QString inside = QFileInfo(data.nativePath()).canonicalFilePath() + QLatin1Char('/');
+            const kx::FileItem target = oldAliasTarget(*folder);
             const QString where = target.isNull() ? QString() : QFileInfo(target.nativePath()).canonicalFilePath();
             struct stat status {};
             QString ignored;
-            if (!target.isNull() && inside.size() > 1 && where.startsWith(inside)
-                && ::lstat(QFile::encodeName(target.nativePath()).constData(), &status) == 0
-                && status.st_uid == ::geteuid() && DocumentIndexAlias::writeIn(*aliases, name, target, ignored))
-                DataFolderPlaces::removeEntry(*folder, kOldAliasName);
-            else
-                moveItem(*folder, kOldAliasName, *aliases, name);
+            old.sealed = !target.isNull() && inside.size() > 1 && where.startsWith(inside)
+                         && ::lstat(QFile::encodeName(target.nativePath()).constData(), &status) == 0
+                         && status.st_uid == ::geteuid() && sealer() && sealer()->write(name, target, ignored);
         }
+        oldFolders.append(old);
+    }
+    // The sealed entries reach the disk, together, before any old alias they
+    // stand for is taken away: a crash up to here leaves every old folder as
+    // it was, and one after it loses no entry.
+    if (std::any_of(oldFolders.cbegin(), oldFolders.cend(), [](const OldFolder& old) { return old.sealed; }))
+        if (const auto flushed = sealer()->flush(); !flushed) {
+            errorText = flushed.error();
+            return false;
+        }
+
+    for (const OldFolder& old : oldFolders) {
+        const QString& name = old.name;
+        // The folder looked at above, not one put at its name since.
+        const auto folder = HeldFolder::openSubFolder(*dataHeld, name);
+        if (!folder || !(folder->identity() == old.identity))
+            continue;
+        if (old.sealed)
+            DataFolderPlaces::removeEntry(*folder, kOldAliasName);
+        else if (isIndexableIdentifier(name))
+            moveItem(*folder, kOldAliasName, *aliases, name);
 
         const auto entriesNow = folder->entryNames();
         QStringList items;

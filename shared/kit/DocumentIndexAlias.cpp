@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <cerrno>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,14 +33,19 @@ QString quoted(const QString& text)
 
 namespace {
 
-// The alias `name` in the folder held by `folder`; `shown` names it.
-bool writeAt(int folder, const QString& name, const QString& shown, const kx::FileItem& document, QString& error)
+kx::Expected<kx::system::RecordSeal> openSeal(const QString& shown)
 {
-    const kx::Expected<kx::system::RecordSeal> seal = kx::system::RecordSeal::open();
-    if (!seal) {
-        error = QStringLiteral("The alias %1 cannot be sealed: %2").arg(quoted(shown), seal.error());
-        return false;
-    }
+    kx::Expected<kx::system::RecordSeal> seal = kx::system::RecordSeal::open();
+    if (!seal)
+        return kx::unexpected(QStringLiteral("The alias %1 cannot be sealed: %2").arg(quoted(shown), seal.error()));
+    return seal;
+}
+
+// The alias `name` in the folder held by `folder`, sealed with `seal`;
+// `shown` names it. `sync` flushes it to disk before it takes the name.
+bool writeAt(const kx::system::RecordSeal& seal, int folder, const QString& name, const QString& shown,
+             const kx::FileItem& document, bool sync, QString& error)
+{
     const kx::Expected<QByteArray> contents = kx::system::AliasFile::contentsFor(document.nativePath());
     if (!contents) {
         error = contents.error();
@@ -47,7 +54,7 @@ bool writeAt(int folder, const QString& name, const QString& shown, const kx::Fi
     // Renamed over the entry from a new file beside it in its folder, so a
     // link at its name is replaced, never written through.
     const kx::Expected<void> replaced =
-        kx::BeneathRoot::replaceFileIn(folder, name, seal->sealed(kindOf(name), *contents), 0644, true);
+        kx::BeneathRoot::replaceFileIn(folder, name, seal.sealed(kindOf(name), *contents), 0644, sync);
     if (!replaced) {
         error = QStringLiteral("Cannot write the alias %1: %2").arg(quoted(shown), replaced.error());
         return false;
@@ -104,14 +111,48 @@ bool write(const kx::FileItem& entry, const kx::FileItem& document, QString& err
         error = QStringLiteral("Cannot write the alias %1: %2").arg(quoted(entry.nativePath()), kx::systemErrorText(errno));
         return false;
     }
-    const bool written = writeAt(folder, entry.name(), entry.nativePath(), document, error);
+    const kx::Expected<kx::system::RecordSeal> seal = openSeal(entry.nativePath());
+    if (!seal)
+        error = seal.error();
+    const bool written = seal && writeAt(*seal, folder, entry.name(), entry.nativePath(), document, true, error);
     ::close(folder);
     return written;
 }
 
 bool writeIn(const kx::system::HeldFolder& folder, const QString& name, const kx::FileItem& document, QString& error)
 {
-    return writeAt(folder.descriptor(), name, folder.path() + u'/' + name, document, error);
+    const QString shown = folder.path() + u'/' + name;
+    const kx::Expected<kx::system::RecordSeal> seal = openSeal(shown);
+    if (!seal) {
+        error = seal.error();
+        return false;
+    }
+    return writeAt(*seal, folder.descriptor(), name, shown, document, true, error);
+}
+
+kx::Expected<Batch> Batch::open(const kx::system::HeldFolder& folder)
+{
+    kx::Expected<kx::system::RecordSeal> seal = openSeal(folder.path());
+    if (!seal)
+        return kx::unexpected(seal.error());
+    return Batch(folder, std::move(*seal));
+}
+
+bool Batch::write(const QString& name, const kx::FileItem& document, QString& error)
+{
+    return writeAt(m_seal, m_folder->descriptor(), name, m_folder->path() + u'/' + name, document, false, error);
+}
+
+kx::Expected<void> Batch::flush() const
+{
+    // One flush of the volume puts every entry written above on the disk;
+    // the folder's own flush then holds their names.
+    if (const kx::Expected<void> synced = kx::system::syncVolumeOf(*m_folder); !synced)
+        return synced;
+    if (::fsync(m_folder->descriptor()) != 0)
+        return kx::unexpected(quoted(m_folder->path()) + QStringLiteral(" could not be written to disk: ")
+                              + kx::systemErrorText(errno));
+    return {};
 }
 
 kx::FileItem follow(const kx::FileItem& entry, QString& reason)

@@ -8,6 +8,7 @@
 
 #include "platform/core/FileItem.h"
 #include "platform/system/HeldFolder.h"
+#include "platform/system/RecordSeal.h"
 
 #include <QString>
 
@@ -26,5 +27,22 @@ kx::FileItem follow(const kx::FileItem& entry, QString& reason);
 // folder as it was checked), never reaching it by its path again.
 bool writeIn(const kx::system::HeldFolder& folder, const QString& name, const kx::FileItem& document, QString& error);
 kx::FileItem followIn(const kx::system::HeldFolder& folder, const QString& name, QString& reason);
+
+// Many entries of one held folder written at once (the upgrade of the older
+// layout): the seal's key is read once, and the entries reach the disk
+// together, at `flush`, rather than each on its own. Until `flush` succeeds
+// a crash may lose any of them: what an entry stands for (an old alias) is
+// taken away only after.
+class Batch {
+public:
+    static kx::Expected<Batch> open(const kx::system::HeldFolder& folder);
+    bool write(const QString& name, const kx::FileItem& document, QString& error);
+    kx::Expected<void> flush() const;
+
+private:
+    Batch(const kx::system::HeldFolder& folder, kx::system::RecordSeal seal) : m_folder(&folder), m_seal(std::move(seal)) {}
+    const kx::system::HeldFolder* m_folder;
+    kx::system::RecordSeal m_seal;
+};
 
 } // namespace DocumentIndexAlias

@@ -495,7 +495,8 @@ TEST_F(DataFolderTest, TheSearchByNameTakesOnlyTheUsersOwnDocument)
 
 // An old-layout folder becomes a sealed index entry only when its document
 // lies in the data folder itself: one planted with an alias leading
-// elsewhere is moved as it is and never followed.
+// elsewhere is moved as it is and never followed, and so is one whose alias
+// leads nowhere or is no alias at all, its bytes kept.
 TEST_F(DataFolderTest, UpgradingSealsOnlyEntriesIntoTheDataFolder)
 {
     const QString data = defaultData();
@@ -505,8 +506,24 @@ TEST_F(DataFolderTest, UpgradingSealsOnlyEntriesIntoTheDataFolder)
     ASSERT_FALSE(inside.isEmpty());
     alias(data + QStringLiteral("/com.example.out/document alias"), outside);
     alias(data + QStringLiteral("/com.example.in/document alias"), inside);
+    const QString gone = makePackage(data + QStringLiteral("/Projects/Gone.kx4"));
+    alias(data + QStringLiteral("/com.example.broken/document alias"), gone);
+    ASSERT_TRUE(QDir(gone).removeRecursively());
+    const QString notAlias = data + QStringLiteral("/com.example.text/document alias");
+    QDir().mkpath(QFileInfo(notAlias).path());
+    QFile text(notAlias);
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write("notes of the user's own\n");
+    text.close();
+    const auto bytesOf = [](const QString& path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+    };
+    const QByteArray brokenBytes = bytesOf(data + QStringLiteral("/com.example.broken/document alias"));
     QString error;
     ASSERT_TRUE(AppDataFolder::upgradeDocumentStructure(error)) << error.toStdString();
+    EXPECT_EQ(bytesOf(data + QStringLiteral("/Aliases/com.example.broken")), brokenBytes);
+    EXPECT_EQ(bytesOf(data + QStringLiteral("/Aliases/com.example.text")), QByteArray("notes of the user's own\n"));
     QString reason;
     EXPECT_TRUE(DocumentIndexAlias::follow(kx::FileItem(data + QStringLiteral("/Aliases/com.example.out")), reason).isNull());
     EXPECT_TRUE(reason.contains(QStringLiteral("was not made by a run of yours"))) << reason.toStdString();
