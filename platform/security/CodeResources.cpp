@@ -10,13 +10,12 @@
 
 #include <QHash>
 #include <QLocale>
-#include <QMutex>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace kx::codesign {
@@ -322,105 +321,43 @@ bool carriedAsIs(const QString& text)
     return text.isEmpty() || (text.front() != u' ' && text.back() != u' ');
 }
 
-// What parse() gives for the bytes serialize() writes for `seal`, worked
-// out from the seal itself; nothing for a seal where that is not plain (a
-// string the XML might not carry back as it is, a rule written twice, a
-// pattern or an entry the reader refuses), which is then read as any other.
-std::optional<CodeResources> readBack(const CodeResources& seal)
+// Whether the XML serialize() writes straight carries `seal` back as it is:
+// not so for a string the XML might not carry back unchanged, a rule written
+// twice, or a pattern or an entry the reader refuses. Such a seal is written
+// through the property list's objects instead.
+bool writtenPlainly(const CodeResources& seal)
 {
-    const auto rulesBack = [](const QList<CodeResourceRule>& rules) -> std::optional<QList<CodeResourceRule>> {
-        QList<CodeResourceRule> back = sortedRules(rules);
-        for (qsizetype i = 0; i < back.size(); ++i) {
-            CodeResourceRule& rule = back[i];
-            if (!carriedAsIs(rule.pattern) || (i > 0 && back[i - 1].pattern == rule.pattern)
+    const auto plainRules = [](const QList<CodeResourceRule>& rules) {
+        const QList<CodeResourceRule> sorted = sortedRules(rules);
+        for (qsizetype i = 0; i < sorted.size(); ++i) {
+            const CodeResourceRule& rule = sorted[i];
+            if (!carriedAsIs(rule.pattern) || (i > 0 && sorted[i - 1].pattern == rule.pattern)
                 || (rule.weight && !std::isfinite(*rule.weight)) || !compiledPattern(rule.pattern).isValid())
-                return std::nullopt;
+                return false;
         }
-        return back;
+        return true;
     };
-    const auto filesBack = [](const QMap<QString, CodeResourceEntry>& files,
-                              bool version1) -> std::optional<QMap<QString, CodeResourceEntry>> {
-        QMap<QString, CodeResourceEntry> back;
+    const auto plainFiles = [](const QMap<QString, CodeResourceEntry>& files, bool version1) {
         for (auto it = files.begin(); it != files.end(); ++it) {
-            CodeResourceEntry entry = it.value();
-            if (version1 && entry.hash && !entry.optional) {
-                entry = CodeResourceEntry();
-                entry.hash = it.value().hash;
-            } else if (version1) {
-                entry.hash2.reset();
-            }
-            if (!carriedAsIs(it.key()) || (entry.symlink && !carriedAsIs(*entry.symlink))
-                || (entry.requirement && !carriedAsIs(*entry.requirement))
-                || (!entry.hash && !entry.hash2 && !entry.symlink && !entry.cdhash))
-                return std::nullopt;
-            back.insert(back.end(), it.key(), entry);
+            const CodeResourceEntry& entry = it.value();
+            // A version-1 entry is written as its SHA-1 alone when it has one and is not optional.
+            const bool hashOnly = version1 && entry.hash && !entry.optional;
+            const bool hasHash2 = entry.hash2 && !version1;
+            if (!carriedAsIs(it.key()) || (!hashOnly && entry.symlink && !carriedAsIs(*entry.symlink))
+                || (!hashOnly && entry.requirement && !carriedAsIs(*entry.requirement))
+                || (!entry.hash && !hasHash2 && !(!hashOnly && entry.symlink) && !(!hashOnly && entry.cdhash)))
+                return false;
         }
-        return back;
+        return true;
     };
-    CodeResources back;
-    back.hasFiles2 = seal.hasFiles2;
-    // The two lists of files of a big seal each take as long as the writing
-    // beside them: the second is worked out on a thread of its own.
-    std::optional<QMap<QString, CodeResourceEntry>> files2;
-    std::thread second;
-    if (seal.hasFiles2)
-        second = std::thread([&] { files2 = filesBack(seal.files2, false); });
-    auto rules = rulesBack(seal.rules);
-    auto files = filesBack(seal.files, true);
-    if (second.joinable())
-        second.join();
-    if (!rules || !files)
-        return std::nullopt;
-    back.rules = std::move(*rules);
-    back.files = std::move(*files);
-    if (seal.hasFiles2) {
-        auto rules2 = rulesBack(seal.rules2);
-        if (!rules2 || !files2)
-            return std::nullopt;
-        back.rules2 = std::move(*rules2);
-        back.files2 = std::move(*files2);
-    }
-    return back;
+    return plainRules(seal.rules) && plainFiles(seal.files, true)
+           && (!seal.hasFiles2 || (plainRules(seal.rules2) && plainFiles(seal.files2, false)));
 }
-
-// The seals this process has written lately, by their bytes: a signing run
-// seals a bundle and then checks it, and reading back a seal of ten thousand
-// files costs as much as making it. Only the very bytes written find their
-// seal; any other bytes are read as they are.
-class WrittenSeals {
-public:
-    void remember(const QByteArray& bytes, CodeResources seal)
-    {
-        QMutexLocker locker(&m_lock);
-        if (m_bytes + bytes.size() > kMostBytes) {
-            m_seals.clear();
-            m_bytes = 0;
-        }
-        if (!m_seals.contains(bytes))
-            m_bytes += bytes.size();
-        m_seals.insert(bytes, std::move(seal));
-    }
-
-    std::optional<CodeResources> find(QByteArrayView bytes)
-    {
-        QMutexLocker locker(&m_lock);
-        const auto found = m_seals.constFind(QByteArray::fromRawData(bytes.data(), bytes.size()));
-        if (found == m_seals.cend())
-            return std::nullopt;
-        return *found;
-    }
-
-private:
-    static constexpr qsizetype kMostBytes = 32 * 1024 * 1024;
-    QMutex m_lock;
-    QHash<QByteArray, CodeResources> m_seals;
-    qsizetype m_bytes = 0;
-};
 
 // The XML that the property list writer makes of a seal's objects, written
 // straight from the seal: building and writing ten thousand objects for a
 // big bundle's seal costs several times writing their text. Only for a seal
-// readBack() takes, whose strings and rules are plain.
+// writtenPlainly() takes, whose strings and rules are plain.
 class SealXml {
 public:
     QByteArray write(const CodeResources& seal)
@@ -594,19 +531,292 @@ private:
     QByteArray m_out;
 };
 
-WrittenSeals& writtenSeals()
-{
-    // Kept past static destruction: a signing thread may still be writing.
-    static WrittenSeals* const seals = new WrittenSeals;
-    return *seals;
-}
+
+} // namespace
+
+namespace {
+
+// A reader of the layout SealXml writes, byte for byte, for the lists of
+// files, which are nearly all of a big seal: reading them through the
+// property list's objects costs several times as much. Anything it does not
+// expect (another layout, an entity, a character the XML might not carry
+// back as it is, a key twice, a key the entries do not have, a value of
+// another type) sends the whole seal to the property list reader, so what
+// it gives is what that reader gives. The rules are few and are always read
+// by the property list reader.
+class PlainSealReader {
+public:
+    explicit PlainSealReader(QByteArrayView bytes) : m_bytes(bytes) {}
+
+    std::optional<CodeResources> read()
+    {
+        static constexpr QByteArrayView kHead =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+            "<plist version=\"1.0\">\n"
+            "<dict>\n";
+        if (m_bytes.size() > ns::plistcheck::kMaxBytes || !take(kHead) || !take("\t<key>files</key>\n"))
+            return std::nullopt;
+        CodeResources seal;
+        std::vector<QByteArrayView> parts;
+        if (!files(parts))
+            return std::nullopt;
+        const std::size_t firstList = parts.size();
+        seal.hasFiles2 = take("\t<key>files2</key>\n");
+        if (seal.hasFiles2 && !files(parts))
+            return std::nullopt;
+        std::vector<Listed> listed(parts.size());
+        std::vector<char> read(parts.size(), 0);
+        forEachAtOnce(qsizetype(parts.size()), [&](qsizetype i) { read[size_t(i)] = entries(parts[size_t(i)], listed[size_t(i)]); });
+        if (std::find(read.cbegin(), read.cend(), 0) != read.cend())
+            return std::nullopt;
+        bool joined[2] = {false, false};
+        forEachAtOnce(2, [&](qsizetype list) {
+            joined[list] = list == 0 ? join(listed, 0, firstList, seal.files) : join(listed, firstList, listed.size(), seal.files2);
+        });
+        if (!joined[0] || !joined[1])
+            return std::nullopt;
+        if (!m_bytes.sliced(m_at).startsWith("\t<key>rules</key>\n"))
+            return std::nullopt;
+        // The rest is the rules: a property list of its own.
+        const QByteArray rest = kHead.toByteArray() + m_bytes.sliced(m_at).toByteArray();
+        auto root = ns::PropertyListSerialization::propertyListWithData(rest);
+        if (!root)
+            return std::nullopt;
+        auto dictionary = ns::refCast<ns::Dictionary>(*root);
+        if (!dictionary || dictionary->keys().size() != (seal.hasFiles2 ? 2 : 1))
+            return std::nullopt;
+        for (const char* section : {"rules", "rules2"}) {
+            const QString key = QLatin1String(section);
+            if (!dictionary->containsKey(key))
+                continue;
+            auto* rulesDictionary = ns::objectCast<const ns::Dictionary>(dictionary->borrowObjectForKey(key));
+            if (!rulesDictionary)
+                return std::nullopt;
+            auto rules = readRules(rulesDictionary, key);
+            if (!rules)
+                return std::nullopt;
+            (key == QLatin1String("rules") ? seal.rules : seal.rules2) = std::move(*rules);
+        }
+        if (seal.hasFiles2 && !dictionary->containsKey(QStringLiteral("rules2")))
+            return std::nullopt;
+        return seal;
+    }
+
+private:
+    bool take(QByteArrayView expected)
+    {
+        if (!m_bytes.sliced(m_at).startsWith(expected))
+            return false;
+        m_at += expected.size();
+        return true;
+    }
+
+    bool indent(int depth)
+    {
+        if (m_bytes.size() - m_at < depth)
+            return false;
+        for (int i = 0; i < depth; ++i)
+            if (m_bytes[m_at + i] != '\t')
+                return false;
+        m_at += depth;
+        return true;
+    }
+
+    // The text of <tag>…</tag> on one line at `depth`, its three entities
+    // undone; nothing for any other form.
+    std::optional<QString> text(int depth, QByteArrayView open, QByteArrayView close)
+    {
+        const qsizetype start = m_at;
+        if (!indent(depth) || !take(open)) {
+            m_at = start;
+            return std::nullopt;
+        }
+        const qsizetype end = m_bytes.indexOf(close, m_at);
+        if (end < 0)
+            return std::nullopt;
+        const QByteArrayView raw = m_bytes.sliced(m_at, end - m_at);
+        bool entities = false;
+        for (const char c : raw) {
+            if (c == '<' || c == '>' || (c >= 0 && c < 0x20))
+                return std::nullopt;
+            entities = entities || c == '&';
+        }
+        QByteArray undone;
+        if (entities) {
+            undone.reserve(raw.size());
+            for (qsizetype i = 0; i < raw.size(); ++i) {
+                if (raw[i] != '&') {
+                    undone += raw[i];
+                    continue;
+                }
+                const QByteArrayView from = raw.sliced(i);
+                if (from.startsWith("&amp;"))
+                    undone += '&', i += 4;
+                else if (from.startsWith("&lt;"))
+                    undone += '<', i += 3;
+                else if (from.startsWith("&gt;"))
+                    undone += '>', i += 3;
+                else
+                    return std::nullopt;
+            }
+        }
+        const QByteArrayView utf8 = entities ? QByteArrayView(undone) : raw;
+        if (!utf8.isValidUtf8())
+            return std::nullopt;
+        QString value = QString::fromUtf8(utf8);
+        if (!carriedAsIs(value))
+            return std::nullopt;
+        m_at = end + close.size();
+        return value;
+    }
+
+    // <data> over lines at `depth`, written as SealXml writes it.
+    std::optional<QByteArray> data(int depth)
+    {
+        const qsizetype start = m_at;
+        if (!indent(depth) || !take("<data>\n")) {
+            m_at = start;
+            return std::nullopt;
+        }
+        QByteArray base64;
+        for (;;) {
+            if (!indent(depth))
+                return std::nullopt;
+            if (take("</data>\n"))
+                break;
+            const qsizetype end = m_bytes.indexOf('\n', m_at);
+            if (end < 0 || end - m_at > 68)
+                return std::nullopt;
+            base64 += m_bytes.sliced(m_at, end - m_at);
+            m_at = end + 1;
+        }
+        auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded || decoded.decoded.toBase64() != base64)
+            return std::nullopt;
+        return std::move(decoded.decoded);
+    }
+
+    std::optional<CodeResourceEntry> entry()
+    {
+        if (std::optional<QByteArray> hash = data(2)) {
+            CodeResourceEntry entry;
+            entry.hash = std::move(*hash);
+            return entry;
+        }
+        if (!indent(2) || !take("<dict>\n"))
+            return std::nullopt;
+        CodeResourceEntry entry;
+        bool optionalSeen = false;
+        while (!take("\t\t</dict>\n")) {
+            const std::optional<QString> key = text(3, "<key>", "</key>\n");
+            if (!key)
+                return std::nullopt;
+            std::optional<QByteArray>* bytes = *key == QLatin1String("hash")     ? &entry.hash
+                                              : *key == QLatin1String("hash2")  ? &entry.hash2
+                                              : *key == QLatin1String("cdhash") ? &entry.cdhash
+                                                                                : nullptr;
+            std::optional<QString>* string = *key == QLatin1String("symlink")       ? &entry.symlink
+                                             : *key == QLatin1String("requirement") ? &entry.requirement
+                                                                                    : nullptr;
+            if (bytes) {
+                if (*bytes || !(*bytes = data(3)))
+                    return std::nullopt;
+            } else if (string) {
+                if (*string || !(*string = text(3, "<string>", "</string>\n")))
+                    return std::nullopt;
+            } else if (*key == QLatin1String("optional") && !optionalSeen) {
+                if (!indent(3) || !take("<true/>\n"))
+                    return std::nullopt;
+                entry.optional = optionalSeen = true;
+            } else {
+                return std::nullopt;
+            }
+        }
+        if (!entry.hash && !entry.hash2 && !entry.symlink && !entry.cdhash)
+            return std::nullopt;
+        return entry;
+    }
+
+    using Listed = std::map<QString, CodeResourceEntry>;
+
+    // The entries of one part of a list, which holds whole entries only,
+    // each name after the one before.
+    static bool entries(QByteArrayView part, Listed& listed)
+    {
+        PlainSealReader reader(part);
+        while (reader.m_at < part.size()) {
+            std::optional<QString> path = reader.text(2, "<key>", "</key>\n");
+            if (!path)
+                return false;
+            std::optional<CodeResourceEntry> read = reader.entry();
+            if (!read || (!listed.empty() && !(listed.rbegin()->first < *path)))
+                return false;
+            listed.emplace_hint(listed.end(), std::move(*path), std::move(*read));
+        }
+        return true;
+    }
+
+    // A list of files: where its entries lie, cut into parts at entries'
+    // starts (a line that opens with two tabs and a key; no name holds a line
+    // end) for read() to read at once.
+    bool files(std::vector<QByteArrayView>& parts)
+    {
+        if (take("\t<dict/>\n"))
+            return true;
+        if (!take("\t<dict>\n"))
+            return false;
+        const qsizetype end = m_bytes.indexOf("\n\t</dict>\n", m_at - 1);
+        if (end < 0)
+            return false;
+        constexpr qsizetype kPart = 64 * 1024;
+        qsizetype from = m_at;
+        while (from < end + 1) {
+            qsizetype cut = from + kPart < end ? m_bytes.indexOf("\n\t\t<key>", from + kPart) : -1;
+            cut = cut < 0 || cut >= end ? end + 1 : cut + 1;
+            parts.push_back(m_bytes.sliced(from, cut - from));
+            from = cut;
+        }
+        m_at = end + 1;
+        return take("\t</dict>\n");
+    }
+
+    // The parts read at once, joined in order, each part's first name after
+    // the last of the part before. Their entries are moved, not copied.
+    static bool join(std::vector<Listed>& listed, std::size_t from, std::size_t to, QMap<QString, CodeResourceEntry>& files)
+    {
+        Listed whole;
+        for (std::size_t i = from; i < to; ++i) {
+            if (listed[i].empty())
+                continue;
+            if (!whole.empty() && !(whole.rbegin()->first < listed[i].begin()->first))
+                return false;
+            if (whole.empty()) {
+                whole.swap(listed[i]);
+                continue;
+            }
+            while (!listed[i].empty())
+                whole.insert(whole.end(), listed[i].extract(listed[i].begin()));
+        }
+        files = QMap<QString, CodeResourceEntry>(std::move(whole));
+        return true;
+    }
+
+    QByteArrayView m_bytes;
+    qsizetype m_at = 0;
+};
 
 } // namespace
 
 Expected<CodeResources> CodeResources::parse(QByteArrayView bytes)
 {
-    if (std::optional<CodeResources> written = writtenSeals().find(bytes))
-        return *written;
+    if (std::optional<CodeResources> plain = PlainSealReader(bytes).read())
+        return std::move(*plain);
+    return parsedByObjects(bytes);
+}
+
+Expected<CodeResources> CodeResources::parsedByObjects(QByteArrayView bytes)
+{
     auto root = ns::PropertyListSerialization::propertyListWithData(bytes);
     if (!root)
         return unexpected(resourcesFailure(QStringLiteral("the property list cannot be read: %1").arg(root.error()->localizedDescription())));
@@ -641,17 +851,9 @@ Expected<CodeResources> CodeResources::parse(QByteArrayView bytes)
 
 QByteArray CodeResources::serialize() const
 {
-    // What reading the bytes back gives is worked out beside the writing:
-    // each costs about as much as the other for a big seal.
-    std::optional<CodeResources> back;
-    std::thread reader([&] { back = readBack(*this); });
-    QByteArray xml = SealXml().write(*this);
-    reader.join();
-    if (!back)
+    if (!writtenPlainly(*this))
         return serializedByObjects();
-    if (xml.size() <= ns::plistcheck::kMaxBytes)
-        writtenSeals().remember(xml, std::move(*back));
-    return xml;
+    return SealXml().write(*this);
 }
 
 QByteArray CodeResources::serializedByObjects() const

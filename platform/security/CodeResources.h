@@ -54,6 +54,9 @@ public:
     bool hasFiles2 = true;                         // false: a version-1 seal
 
     static Expected<CodeResources> parse(QByteArrayView bytes);
+    // The same reading, through the property list reader's objects, as
+    // parse() does for bytes not laid out as serialize() writes them.
+    static Expected<CodeResources> parsedByObjects(QByteArrayView bytes);
     QByteArray serialize() const;
     // The same bytes, written through the property list writer's objects as
     // serialize() does for seals it does not write straight.

@@ -86,9 +86,20 @@ FileDigest digestFile(const FileDigestRequest& request)
         result.read = true;
         return result;
     };
-    QByteArray whole;
-    if (readWholeRegularFile(request.path, whole))
-        return digestOf(whole);
+    // Each thread reads into one buffer of its own, kept between files up
+    // to a size most files of a bundle fit in: a fresh one for each file
+    // costs an allocation and fresh pages from the kernel.
+    constexpr qsizetype kKept = 1024 * 1024;
+    thread_local QByteArray buffer;
+    struct Shrink {
+        ~Shrink()
+        {
+            if (buffer.capacity() > kKept)
+                buffer = QByteArray();
+        }
+    } shrink;
+    if (readWholeRegularFile(request.path, buffer))
+        return digestOf(buffer);
     QFile file(request.path);
     if (!file.open(QIODevice::ReadOnly)) {
         result.error = file.errorString();

@@ -33,11 +33,14 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 
 namespace kx::codesign {
+
+class CodeResources;
 
 // Validation flags, with the values of the system's code-signing layer.
 namespace csflags {
@@ -115,7 +118,8 @@ private:
     // on its own (signerChain).
     SigningInformation signingInformation(bool withSigner) const;
     CodeCheck validatePiece(const Piece& piece, std::uint32_t flags) const;
-    CodeCheck validateResources(std::uint32_t flags) const;
+    // `seal`: the resource seal read meanwhile, waited for here.
+    CodeCheck validateResources(std::uint32_t flags, const std::function<Expected<CodeResources>()>& seal) const;
     CodeCheck validateBundleRoot(std::uint32_t flags) const;
     // The first piece's CMS: as its validation read it, else read now.
     // Reading a CMS costs about as much as checking it, and a deep check

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <thread>
 
 namespace kx::codesign {
 
@@ -83,25 +84,34 @@ public:
         walk(QString());
         m_checking.finish();
         QStringList problems;
-        QSet<QString> seen;
-        seen.reserve(qsizetype(m_candidates.size()));
+        // Each item is met once: when as many required entries were met as
+        // the seal lists, none is missing, and which are is only looked for
+        // when fewer were.
+        qsizetype requiredMet = 0;
         for (const Candidate& candidate : m_candidates) {
             if (candidate.nested) {
                 m_validatedNested.append(candidate.validated);
                 if (!candidate.nestedCheck.ok())
                     return candidate.nestedCheck;
             }
-            if (candidate.seen)
-                seen.insert(candidate.relative);
+            if (candidate.seen && candidate.required)
+                ++requiredMet;
             if (!candidate.problem.isEmpty())
                 problems.append(candidate.problem);
             if (candidate.escapes)
                 m_escapingLinks.append(QStringLiteral("symbolic link leaves the bundle: %1 -> %2")
                                            .arg(absolute(candidate.relative), linkText(absolute(candidate.relative))));
         }
-        for (auto it = m_files.cbegin(); it != m_files.cend(); ++it)
-            if (!it.value().optional && !seen.contains(it.key()))
-                problems.append(QStringLiteral("file missing: ") + absolute(it.key()));
+        const qsizetype required = qsizetype(std::count_if(m_files.cbegin(), m_files.cend(), [](const CodeResourceEntry& entry) { return !entry.optional; }));
+        if (requiredMet < required) {
+            QSet<QString> seen;
+            for (const Candidate& candidate : m_candidates)
+                if (candidate.seen)
+                    seen.insert(candidate.relative);
+            for (auto it = m_files.cbegin(); it != m_files.cend(); ++it)
+                if (!it.value().optional && !seen.contains(it.key()))
+                    problems.append(QStringLiteral("file missing: ") + absolute(it.key()));
+        }
         if (!problems.isEmpty())
             return CodeCheck::failure(errSecCSBadResource, problems.first(), problems);
         CodeCheck passed;
@@ -120,6 +130,7 @@ private:
         Kind kind = Kind::File;
         // What checking it found.
         bool seen = false;          // the seal's entry for it was looked at
+        bool required = false;      // and the seal lists it, not as optional
         QString problem;            // "file added: ...", "file modified: ...", or none
         bool escapes = false;       // a link that leaves the bundle
         bool nested = false;        // checked as nested code
@@ -188,6 +199,7 @@ private:
             candidate.problem = QStringLiteral("file added: ") + path;
             return;
         }
+        candidate.required = !entry->optional;
         if (!entry->symlink || *entry->symlink != target)
             candidate.problem = QStringLiteral("file modified: ") + path;
     }
@@ -219,6 +231,7 @@ private:
             candidate.problem = QStringLiteral("file added: ") + path;
             return;
         }
+        candidate.required = !entry->optional;
         if (entry->isSymlink() || (!(m_version2 && entry->hash2) && !entry->hash)) {
             candidate.problem = QStringLiteral("file modified: ") + path;
             return;
@@ -241,6 +254,7 @@ private:
             candidate.problem = QStringLiteral("file added: ") + absolute(candidate.relative);
             return;
         }
+        candidate.required = !entry->optional;
         if (!entry->isNestedCode())
             return checkFile(candidate);
         candidate.nested = true;
@@ -315,6 +329,26 @@ CodeCheck StaticCode::validate(std::uint32_t flags) const
 {
     // Nested code checked on the way judges its chains against one reading.
     const CodeAnchors::Scope anchors;
+    // A big bundle's resource seal is read while its code is checked.
+    std::optional<Expected<CodeResources>> seal;
+    std::thread reading;
+    if (m_kind == CodeKind::Bundle && m_resources && !(flags & csflags::kDoNotValidateResources))
+        reading = std::thread([this, &seal] { seal = CodeResources::parse(*m_resources); });
+    struct Join {
+        std::thread& thread;
+        ~Join()
+        {
+            if (thread.joinable())
+                thread.join();
+        }
+    } join{reading};
+    const auto readSeal = [&]() -> Expected<CodeResources> {
+        if (reading.joinable())
+            reading.join();
+        if (!seal)
+            seal = CodeResources::parse(*m_resources);
+        return std::move(*seal);
+    };
     for (const Piece& piece : m_pieces) {
         if (!piece.signatureOffset) {
             QStringList details;
@@ -344,7 +378,7 @@ CodeCheck StaticCode::validate(std::uint32_t flags) const
     }
     if (flags & csflags::kDoNotValidateResources)
         return CodeCheck::passed();
-    return validateResources(flags);
+    return validateResources(flags, readSeal);
 }
 
 CodeCheck StaticCode::validatePiece(const Piece& piece, std::uint32_t flags) const
@@ -456,7 +490,7 @@ CodeCheck StaticCode::validateBundleRoot(std::uint32_t) const
     return CodeCheck::passed();
 }
 
-CodeCheck StaticCode::validateResources(std::uint32_t flags) const
+CodeCheck StaticCode::validateResources(std::uint32_t flags, const std::function<Expected<CodeResources>()>& readSeal) const
 {
     if (!m_resources) {
         // Nothing sealed: only the executable and the files the directory binds may be there.
@@ -480,7 +514,7 @@ CodeCheck StaticCode::validateResources(std::uint32_t flags) const
         }
         return CodeCheck::passed();
     }
-    auto seal = CodeResources::parse(*m_resources);
+    auto seal = readSeal();
     if (!seal)
         return CodeCheck::failure(errSecCSResourcesInvalid, seal.error());
     const bool version2 = seal->hasFiles2;

@@ -126,8 +126,13 @@ std::vector<Copier::Entry> Copier::entries(const QString& folder)
         Entry item;
         item.name = QFile::decodeName(entry->d_name);
         item.info = {};
-        if (::fstatat(::dirfd(dir), entry->d_name, &item.info, AT_SYMLINK_NOFOLLOW) != 0)
+        if (entry->d_type == DT_REG) {
+            // The copier opens it anyway and asks the open file.
+            item.info.st_mode = S_IFREG;
+            item.statted = false;
+        } else if (::fstatat(::dirfd(dir), entry->d_name, &item.info, AT_SYMLINK_NOFOLLOW) != 0) {
             item.error = errno;
+        }
         found.push_back(std::move(item));
     }
     ::closedir(dir);
@@ -148,7 +153,26 @@ void Copier::setBeforeWalkHook(std::function<void()> hook)
     beforeWalkHook() = std::move(hook);
 }
 
-Copier::Copier(const DittoOptions& options) : m_options(options), m_asRoot(::geteuid() == 0) {}
+namespace {
+std::function<void(const QString&)>& beforeFileHook()
+{
+    static std::function<void(const QString&)> hook;
+    return hook;
+}
+} // namespace
+
+void Copier::setBeforeFileHook(std::function<void(const QString&)> hook)
+{
+    beforeFileHook() = std::move(hook);
+}
+
+Copier::Copier(const DittoOptions& options) : m_options(options), m_asRoot(::geteuid() == 0)
+{
+    // Read before any copier starts: the mask is the process's, and asking
+    // for it sets it.
+    m_umask = ::umask(0);
+    ::umask(m_umask);
+}
 
 bool Copier::run(const QStringList& sources, const QString& destination)
 {
@@ -385,7 +409,8 @@ void Copier::stopCopiers()
     m_copiers.clear();
 }
 
-bool Copier::copyItem(const QString& source, const QString& destination, bool inNewFolder, const Entry* entry)
+bool Copier::copyItem(const QString& source, const QString& destination, bool inNewFolder, const Entry* entry,
+                      const struct stat* folder)
 {
     // Two sources merged into one folder can name one destination twice: the
     // later one must replace what the earlier one copied, as in turn.
@@ -410,20 +435,26 @@ bool Copier::copyItem(const QString& source, const QString& destination, bool in
         return false;
     }
     // A place the program keeps by its name (its settings file) is not
-    // written by a copy, whatever way leads to its folder.
-    if (struct stat folder {}; ::stat(native(QFileInfo(destination).path()).constData(), &folder) == 0) {
-        if (const QString state = m_stateFolders.whichEntry({folder.st_dev, folder.st_ino}, QFileInfo(destination).fileName());
+    // written by a copy, whatever way leads to its folder. A folder this run
+    // made holds none; one that was there is the one its items share.
+    struct stat asked {};
+    if (!inNewFolder && !folder && ::stat(native(QFileInfo(destination).path()).constData(), &asked) == 0)
+        folder = &asked;
+    if (!inNewFolder && folder) {
+        if (const QString state = m_stateFolders.whichEntry({folder->st_dev, folder->st_ino}, QFileInfo(destination).fileName());
             !state.isEmpty()) {
             fail(destination, archive::StateFolderGuard::refusal(state));
             return false;
         }
     }
+    const bool statted = !entry || entry->statted || path.size() >= PATH_MAX;
     if (S_ISDIR(info.st_mode))
         return copyFolder(source, destination, info);
     if (S_ISLNK(info.st_mode))
-        return copyLink(source, destination);
+        return copyLink(source, destination, statted ? &info : nullptr);
     if (S_ISREG(info.st_mode)) {
-        list({source, destination, native(entry ? entry->name : QFileInfo(destination).fileName()), info, {}, inNewFolder});
+        list({source, destination, native(entry ? entry->name : QFileInfo(destination).fileName()), info, {}, inNewFolder,
+              statted});
         if (m_severalSources)
             m_queued.insert(destination);
         return true;
@@ -443,8 +474,18 @@ bool Copier::copyItem(const QString& source, const QString& destination, bool in
 
 bool Copier::copyFolder(const QString& source, const QString& destination, const struct stat& info)
 {
+    // Made straight away where its folder stands (the usual case), closed to
+    // others while it is filled; only one that is there already, or whose
+    // folders are missing, is looked at first.
+    const QByteArray path = native(destination);
     struct stat existing {};
-    const bool made = ::lstat(native(destination).constData(), &existing) != 0;
+    bool made = ::mkdir(path.constData(), 0700) == 0;
+    const bool closed = made && !(m_umask & 0700);
+    if (!made && (errno != EEXIST || ::lstat(path.constData(), &existing) != 0)) {
+        if (!makeFolders(destination))
+            return false;
+        made = true;
+    }
     if (!made) {
         if (!S_ISDIR(existing.st_mode)) {
             fail(destination, systemError(ENOTDIR));
@@ -457,11 +498,10 @@ bool Copier::copyFolder(const QString& source, const QString& destination, const
             fail(destination, archive::StateFolderGuard::refusal(state));
             return false;
         }
-    } else if (!makeFolders(destination)) {
-        return false;
     }
     // Writable while it is filled; its own mode comes last.
-    ::chmod(native(destination).constData(), 0700);
+    if (!closed)
+        ::chmod(path.constData(), 0700);
     Batch batch;
     batch.folder = m_foldersSeen++;
     batch.sourceFolder = source;
@@ -469,7 +509,7 @@ bool Copier::copyFolder(const QString& source, const QString& destination, const
     m_open.push_back(std::move(batch));
     bool ok = true;
     for (const Entry& entry : entries(source)) {
-        if (!copyItem(source + '/' + entry.name, destination + '/' + entry.name, made, &entry)) {
+        if (!copyItem(source + '/' + entry.name, destination + '/' + entry.name, made, &entry, made ? nullptr : &existing)) {
             ok = false;
             break;
         }
@@ -500,7 +540,7 @@ bool Copier::makeRoom(const QString& destination)
     return true;
 }
 
-bool Copier::copyLink(const QString& source, const QString& destination)
+bool Copier::copyLink(const QString& source, const QString& destination, const struct stat* listed)
 {
     QByteArray target(PATH_MAX, '\0');
     const ssize_t length = ::readlink(native(source).constData(), target.data(), size_t(target.size()));
@@ -516,7 +556,10 @@ bool Copier::copyLink(const QString& source, const QString& destination)
         return false;
     }
     struct stat info {};
-    ::lstat(native(source).constData(), &info);
+    if (listed)
+        info = *listed;
+    else
+        ::lstat(native(source).constData(), &info);
     const timespec times[2] = {info.st_atim, info.st_mtim};
     ::utimensat(AT_FDCWD, native(destination).constData(), times, AT_SYMLINK_NOFOLLOW);
     if (m_asRoot)
@@ -528,7 +571,7 @@ bool Copier::copyFile(const File& file, int sourceFolder, int destinationFolder)
 {
     const QString& source = file.source;
     const QString& destination = file.destination;
-    const struct stat& info = file.info;
+    struct stat info = file.info;
     if (!file.inNewFolder && !makeRoom(destination))
         return false;
 
@@ -537,10 +580,24 @@ bool Copier::copyFile(const File& file, int sourceFolder, int destinationFolder)
     const QByteArray destinationPath = native(destination);
     const bool besideSource = sourceFolder >= 0 && sourcePath.size() < PATH_MAX;
     const bool besideDestination = destinationFolder >= 0 && destinationPath.size() < PATH_MAX;
-    const int in = besideSource ? ::openat(sourceFolder, file.name.constData(), O_RDONLY | O_CLOEXEC)
-                                : ::open(sourcePath.constData(), O_RDONLY | O_CLOEXEC);
+    // What the walk saw as a file may be something else by now: a link is
+    // not followed, and a pipe does not hold the open up.
+    if (beforeFileHook())
+        beforeFileHook()(source);
+    constexpr int kRead = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    const int in = besideSource ? ::openat(sourceFolder, file.name.constData(), kRead) : ::open(sourcePath.constData(), kRead);
     if (in < 0) {
         fail(source, systemError());
+        return false;
+    }
+    if (!file.statted && ::fstat(in, &info) != 0) {
+        fail(source, systemError());
+        ::close(in);
+        return false;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        fail(source, QStringLiteral("Unsupported file type"));
+        ::close(in);
         return false;
     }
     if (!m_options.architectures.isEmpty()) {
@@ -580,7 +637,7 @@ bool Copier::copyFile(const File& file, int sourceFolder, int destinationFolder)
         ::close(in);
         return false;
     }
-    bool ok = copyBytes(in, out, source, destination);
+    bool ok = copyBytes(in, out, source, destination, info.st_size);
     // A file with no attribute at all (ACLs are attributes too) has none to
     // copy: one question on the open file answers for the three by path.
     const bool hasAttributes = (m_options.extendedAttributes || m_options.resourceForks || m_options.acls)
@@ -591,14 +648,26 @@ bool Copier::copyFile(const File& file, int sourceFolder, int destinationFolder)
     return ok;
 }
 
-bool Copier::copyBytes(int in, int out, const QString& source, const QString& destination)
+bool Copier::copyBytes(int in, int out, const QString& source, const QString& destination, off_t size)
 {
     // In the kernel where the file system can (no trip through this process),
-    // else through a buffer.
+    // else through a buffer. A file of a known size is asked for one byte
+    // more than it holds: a copy that stops short of what was asked at that
+    // size has met the end, without a last call to say so; one that gets
+    // the byte more goes on to the end of a file that grew.
+    constexpr std::size_t kMost = std::size_t(1) << 30;
+    off_t copiedSoFar = 0;
     for (;;) {
-        const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, std::size_t(1) << 30, 0);
-        if (copied > 0)
+        const std::size_t asked = size >= 0 && copiedSoFar <= size && std::size_t(size - copiedSoFar) < kMost
+                                      ? std::size_t(size - copiedSoFar) + 1
+                                      : kMost;
+        const ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, asked, 0);
+        if (copied > 0) {
+            copiedSoFar += copied;
+            if (copiedSoFar == size && std::size_t(copied) < asked)
+                return true;
             continue;
+        }
         if (copied == 0)
             return true;
         if (errno == EINTR)

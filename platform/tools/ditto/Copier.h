@@ -33,6 +33,9 @@ public:
     // Test hook: called once the checks before the walk are done and before
     // anything is written, as a source that changes meanwhile; empty: none.
     static void setBeforeWalkHook(std::function<void()> hook);
+    // Test hook: called with a file's source path once the walk has listed
+    // it and before it is opened, as a source that changes meanwhile.
+    static void setBeforeFileHook(std::function<void(const QString&)> hook);
 
     struct Failure {
         QString path;
@@ -44,9 +47,10 @@ private:
         QString source;
         QString destination;
         QByteArray name;       // the leaf name, opened beside its folder's descriptors
-        struct stat info;
+        struct stat info;         // what the listing said; only the type until statted
         Failure failure;
         bool inNewFolder = false; // its folder was made by this run, so nothing is in the way
+        bool statted = true;      // false: the copier asks the open file for the rest of info
     };
     struct Folder {
         QString source;
@@ -63,11 +67,14 @@ private:
         QString destinationFolder;
         bool taken = false;
     };
-    // One entry of a source folder and what lstat said of it.
+    // One entry of a source folder and what lstat said of it. A regular
+    // file's status is left to the copier, which asks the file it opens:
+    // the listing gives only its type.
     struct Entry {
         QString name;
         struct stat info;
         int error = 0;
+        bool statted = true;
     };
 
     // Makes folders, links and pipes in walk order and lists the files and
@@ -86,11 +93,15 @@ private:
     void publish(Batch& batch);      // hands the batch's files to the copiers
     void waitForListedFiles();       // until every file listed so far is copied
     void stopCopiers();              // the walk has ended: the copiers finish the list and stop
-    bool copyBytes(int in, int out, const QString& source, const QString& destination);
-    bool copyItem(const QString& source, const QString& destination, bool inNewFolder = false, const Entry* entry = nullptr);
+    // `size`: what the file's status said it holds; -1: unknown.
+    bool copyBytes(int in, int out, const QString& source, const QString& destination, off_t size = -1);
+    // `folder`: what lstat said of the destination's folder, which a folder's
+    // items share; nullptr: it is asked.
+    bool copyItem(const QString& source, const QString& destination, bool inNewFolder = false, const Entry* entry = nullptr,
+                  const struct stat* folder = nullptr);
     bool copyFolder(const QString& source, const QString& destination, const struct stat& info);
     bool copyFile(const File& file, int sourceFolder, int destinationFolder);
-    bool copyLink(const QString& source, const QString& destination);
+    bool copyLink(const QString& source, const QString& destination, const struct stat* info = nullptr);
     bool makeRoom(const QString& destination);
     bool copyAttributes(const QString& source, const QString& destination);
     bool finish(const QString& destination, const struct stat& info, int fd = -1);
@@ -99,6 +110,7 @@ private:
 
     const DittoOptions& m_options;
     const bool m_asRoot;             // owners are kept only then
+    mode_t m_umask = 0;              // the creation mask, read once before the walk
     bool m_severalSources = false;   // only then can two files have one destination
     std::deque<File> m_files;        // grows at its end only: a copier's file stays where it is
     std::mutex m_lock;               // guards the batches, the counts and the flag below, and m_files' growth

@@ -165,6 +165,79 @@ TEST(CodeResources, WritingStraightAndReadingTheBytesJustWrittenChangeNothing)
             EXPECT_EQ(*again, *read) << c.name;
         else
             EXPECT_EQ(again.error(), read.error()) << c.name;
+        // Read straight or through the property list's objects, the same.
+        const auto objects = CodeResources::parsedByObjects(written);
+        ASSERT_EQ(bool(again), bool(objects)) << c.name;
+        if (objects) {
+            EXPECT_EQ(*again, *objects) << c.name;
+        }
+    }
+}
+
+// The bytes serialize() writes are read straight, without the property
+// list's objects; any other layout, entity, type, order or key is read as
+// that reader reads it. Each change to written bytes reads the same both
+// ways: the same seal, or the same reason.
+TEST(CodeResources, ReadingASealStraightGivesWhatThePropertyListReaderGives)
+{
+    CodeResources seal = sampleSeal();
+    CodeResourceEntry both;
+    both.hash = sha1("a");
+    both.hash2 = sha256("a");
+    // Enough entries for each list to be read in several parts.
+    for (int i = 0; i < 800; ++i) {
+        const QString name = QStringLiteral("Resources/%1/f & <%2>.txt").arg(i % 7).arg(i);
+        CodeResourceEntry entry = both;
+        entry.optional = i % 5 == 0;
+        seal.files2.insert(name, entry);
+        entry.hash2.reset();
+        seal.files.insert(name, entry);
+    }
+    const QByteArray written = seal.serialize();
+    const auto straight = CodeResources::parse(written);
+    ASSERT_TRUE(straight) << straight.error().toStdString();
+    EXPECT_EQ(*straight, seal);
+    const struct {
+        const char* name;
+        QByteArray from;
+        QByteArray to;
+        bool last = false;  // the change made at the last place, not the first
+    } changes[] = {
+        {"numeric entity", "&amp;", "&#38;"},
+        {"character reference in a hash", "<key>hash2</key>", "<key>h&#97;sh2</key>"},
+        {"false optional", "<true/>\n\t\t</dict>", "<false/>\n\t\t</dict>"},
+        {"unknown key", "<key>hash2</key>", "<key>hash3</key>"},
+        {"key twice", "\t\t\t<key>hash2</key>", "\t\t\t<key>hash</key>"},
+        {"a string for a hash", "<data>\n\t\t\t", "<string>\n\t\t\t"},
+        {"blank before a key", "\t\t<key>Resources/1", "\t\t <key>Resources/1"},
+        {"line ends of two characters", "</key>\n", "</key>\r\n"},
+        {"blank in a hash", "</data>", " </data>"},
+        {"hash cut short", "=\n", "\n"},
+        {"no second list of rules", "\t<key>rules2</key>", "\t<key>rulesX</key>"},
+        {"cut off", "</plist>\n", ""},
+        {"empty first list", "<key>files</key>\n\t<dict>", "<key>files</key>\n\t<dict/>\n\t<dict>"},
+        {"a comment", "<key>files2</key>", "<!-- x --><key>files2</key>"},
+        {"a name in another case", "Resources/Sample.icns", "resources/Sample.icns"},
+        {"a name twice", "Resources/0/f &amp; &lt;7&gt;.txt", "Resources/0/f &amp; &lt;14&gt;.txt"},
+        {"a blank at a name's end", "Resources/Sample.icns<", "Resources/Sample.icns <"},
+        {"a tab in a name", "Resources/Sample.icns<", "Resources/Sample\ticns<"},
+        {"bytes that are not UTF-8", "Resources/Sample.icns<", "Resources/Sample\xff.icns<"},
+        {"the last name the first's twin", "Resources/en.lproj/InfoPlist.strings", "Frameworks/Demo.framework", true},
+        {"the last name before the first", "Resources/en.lproj/InfoPlist.strings", "Frameworks/A", true},
+        {"a false optional last", "<true/>\n\t\t</dict>", "<false/>\n\t\t</dict>", true},
+    };
+    for (const auto& change : changes) {
+        QByteArray changed = written;
+        const qsizetype at = change.last ? changed.lastIndexOf(change.from) : changed.indexOf(change.from);
+        ASSERT_GE(at, 0) << change.name;
+        changed.replace(at, change.from.size(), change.to);
+        const auto read = CodeResources::parse(changed);
+        const auto objects = CodeResources::parsedByObjects(changed);
+        ASSERT_EQ(bool(read), bool(objects)) << change.name;
+        if (read)
+            EXPECT_EQ(*read, *objects) << change.name;
+        else
+            EXPECT_EQ(read.error(), objects.error()) << change.name;
     }
 }
 

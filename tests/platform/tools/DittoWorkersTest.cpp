@@ -420,3 +420,74 @@ TEST_F(DittoWorkers, AMergeThatMeetsAStateFolderOnlyDuringTheWalkIsRefusedThere)
 }
 
 } // namespace
+
+namespace {
+
+// A listed file that changes before it is opened: the copy takes what the
+// file holds then, to its end whatever size the listing saw, and neither
+// follows a link that took its place nor waits on a pipe.
+TEST_F(DittoWorkers, AFileChangedAfterTheListingIsCopiedAsItIsWhenOpened)
+{
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> change;
+        QByteArray copied;      // the copy's bytes, when it is made
+        int error = 0;          // else the one failure's system error; -1: not a file
+    };
+    const QString victim = writeFile("Victim/secret.txt", "the victim's bytes");
+    const QList<Case> cases{
+        {"grown", [](const QString& path) { QFile f(path); f.open(QIODevice::Append); f.write(QByteArray(70000, 'g')); },
+         QByteArray(5000, 'x') + QByteArray(70000, 'g')},
+        {"shrunk", [](const QString& path) { QFile::resize(path, 100); }, QByteArray(100, 'x')},
+        {"link", [&](const QString& path) { QFile::remove(path); QFile::link(victim, path); }, {}, ELOOP},
+        {"pipe", [](const QString& path) { QFile::remove(path); ::mkfifo(QFile::encodeName(path).constData(), 0600); }, {}, -1},
+    };
+    for (const Case& item : cases) {
+        SCOPED_TRACE(item.name);
+        const QString source = sandbox().path(QStringLiteral("Changed-%1").arg(item.name));
+        writeFile(QStringLiteral("Changed-%1/a/file").arg(item.name), QByteArray(5000, 'x'));
+        kx::tools::Copier::setBeforeFileHook([&](const QString& path) {
+            if (path.endsWith("/a/file"))
+                item.change(path);
+        });
+        const auto noHook = qScopeGuard([] { kx::tools::Copier::setBeforeFileHook({}); });
+        const QString destination = sandbox().path(QStringLiteral("Copy-%1").arg(item.name));
+        const CopyResult result = copy({source}, destination, 1);
+        QFile copied(destination + "/a/file");
+        if (item.error == 0) {
+            EXPECT_TRUE(result.ok) << result;
+            ASSERT_TRUE(copied.open(QIODevice::ReadOnly));
+            EXPECT_EQ(copied.readAll(), item.copied);
+            continue;
+        }
+        EXPECT_FALSE(result.ok);
+        const QString reason = item.error > 0 ? kx::systemErrorText(item.error) : QStringLiteral("Unsupported file type");
+        EXPECT_EQ(result.failures, "ditto: " + source + "/a/file: " + reason + "\n");
+        if (copied.open(QIODevice::ReadOnly)) {
+            EXPECT_FALSE(copied.readAll().contains("victim"));
+        }
+    }
+}
+
+// Folders are made closed to others while they are filled and get their own
+// modes last, whatever the creation mask: one that takes the owner's own
+// rights away too does not keep the copy from filling them. (Root writes
+// into closed folders all the same: run so, the case shows the modes only.)
+TEST_F(DittoWorkers, FoldersAreFilledAndGetTheirModesWhateverTheCreationMask)
+{
+    for (const char* relative : {"Masked/a/b/one.txt", "Masked/a/two.txt", "Masked/c/three.txt"})
+        makeFile(relative, int(qHash(QByteArray(relative)) % 100));
+    dateFolders(sandbox().path("Masked"));
+    const CopyResult wide = copy({sandbox().path("Masked")}, sandbox().path("Wide"), 1);
+    ASSERT_TRUE(wide.ok) << wide;
+    for (const mode_t mask : {mode_t(0), mode_t(022), mode_t(077), mode_t(0277), mode_t(0777)}) {
+        SCOPED_TRACE(mask);
+        const mode_t previous = ::umask(mask);
+        const auto restore = qScopeGuard([previous] { ::umask(previous); });
+        const QString destination = sandbox().path(QStringLiteral("Masked-%1").arg(mask, 0, 8));
+        const CopyResult masked = copy({sandbox().path("Masked")}, destination, 1);
+        EXPECT_EQ(masked, wide);
+    }
+}
+
+} // namespace
