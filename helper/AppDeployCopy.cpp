@@ -208,7 +208,7 @@ bool App::stageCopy()
         printMessage(QStringLiteral("Copy"), QStringLiteral("\"") + item.name() + QStringLiteral("\" to ") + Tarnkit::shortpath(target.nativePath()));
         item = kx::FileItem(target.nativePath());
     }
-    copyFlush.start(copy.nativePath());
+    copyFlush.choose(copy.nativePath());
     return true;
 }
 

@@ -123,7 +123,7 @@ void App::moveIntoPlace(WrapRun& run)
     QString error;
     // The copy and the items beside it were written without a flush per
     // file; their data must be on disk before the renames publish them.
-    // Most of it was written out by the flush started after the copy.
+    // Most of it was written out by the flush started after the scan.
     copyFlush.wait();
     const kx::Expected<void> synced = heldStaging ? kx::system::syncVolumeOf(*heldStaging)
                                                   : kx::unexpected(QStringLiteral("A place of the run was not held."));
@@ -223,7 +223,7 @@ int App::finishWrapRun(WrapRun& run)
     // 3. Verify task; only a signed application is verified. The signing's
     // rewritten code goes out to disk meanwhile.
     if (run.identity)
-        copyFlush.again();
+        copyFlush.start();
     if (run.progress)
         run.progress->startNextTask();
     if (run.identity)

@@ -158,6 +158,8 @@ int App::wrapApplication()
                                : applicationFile.parent().nativePath();
     }
 
+    // The scan has read the copy: its data can go out to disk now.
+    copyFlush.start();
     if (action != kRunScan)
         checkFrameworks(); // its findings are reported; the run goes on either way
 

@@ -9,25 +9,25 @@ EarlyVolumeFlush::~EarlyVolumeFlush()
     wait();
 }
 
-void EarlyVolumeFlush::start(const QString& path)
+void EarlyVolumeFlush::choose(const QString& path)
 {
+    m_path = path;
+}
+
+void EarlyVolumeFlush::start()
+{
+    if (m_path.isEmpty())
+        return;
     if (m_flush.joinable()) {
         if (m_running)
             return;
         m_flush.join();
     }
-    m_path = path;
     m_running = true;
-    m_flush = std::thread([this, path] {
+    m_flush = std::thread([this, path = m_path] {
         (void)kx::system::syncVolumeOf(path);
         m_running = false;
     });
-}
-
-void EarlyVolumeFlush::again()
-{
-    if (!m_path.isEmpty())
-        start(m_path);
 }
 
 void EarlyVolumeFlush::wait()

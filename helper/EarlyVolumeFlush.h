@@ -1,11 +1,14 @@
 // A flush of a volume started ahead of the one that counts. The deploy copy
 // writes a whole bundle without a flush per file, and the move into place
-// syncs the volume before it publishes the copy; started right after the
-// copy, this one writes the copy's data out while the scan and the signing
-// run, and started again once the signing has rewritten the code, it writes
-// that out while the verification reads, so that the sync before the move
-// finds little left to write. Its own outcome is not looked at: the sync
-// before the move is the one that decides.
+// syncs the volume before it publishes the copy; started once the scan has
+// read the copy, this one writes the copy's data out while the checks, the
+// cleaning and the signing run, and started again once the signing has
+// rewritten the code, it writes that out while the verification reads, so
+// that the sync before the move finds little left to write. Not earlier: a
+// look-up the kernel has not cached, as of a name that is not there, waits
+// while a block of its folder is being written, and the scan makes many; a
+// flush under way then cost it about as much as its own work. Its own
+// outcome is not looked at: the sync before the move is the one that decides.
 #pragma once
 
 #include <QString>
@@ -23,11 +26,10 @@ public:
     // Waits for a flush still under way.
     ~EarlyVolumeFlush();
 
-    // Starts flushing the volume that holds `path`, unless a flush runs.
-    void start(const QString& path);
-    // Starts flushing the last volume started on once more, unless a flush
-    // runs or none was started.
-    void again();
+    // The volume that holds `path` is the one to flush; nothing starts yet.
+    void choose(const QString& path);
+    // Starts flushing the chosen volume, unless a flush runs or none was chosen.
+    void start();
     // Returns once no flush runs.
     void wait();
 
