@@ -11,7 +11,7 @@ namespace kx::codesign {
 namespace {
 
 // Nesting allowed in an expression: real ones nest fewer than ten levels.
-constexpr int kMaxDepth = 256;
+constexpr int kMaxExpressionDepth = 256;
 constexpr std::uint32_t kExpressionForm = 1;
 
 // What follows an opcode in the binary form, read and written alike.
@@ -123,8 +123,8 @@ void ExpressionReader::match(std::uint64_t& at, RequirementExpression& e)
 
 Expected<RequirementExpression> ExpressionReader::read(std::uint64_t& at, int depth)
 {
-    if (depth > kMaxDepth)
-        return unexpected(QStringLiteral("Requirement: expression nests deeper than %1 levels").arg(kMaxDepth));
+    if (depth > kMaxExpressionDepth)
+        return unexpected(QStringLiteral("Requirement: expression nests deeper than %1 levels").arg(kMaxExpressionDepth));
     const std::uint64_t start = at;
     const std::uint32_t raw = word(at, "opcode");
     if (!m_cursor.ok())
