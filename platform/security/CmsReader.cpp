@@ -4,6 +4,7 @@
 #include "platform/foundation/Data.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/PropertyListSerialization.h"
+#include "platform/security/DerParts.h"
 #include "platform/security/Keychain.h"
 #include "platform/security/KeychainSearchList.h"
 #include "platform/security/OpenSslHandles.h"
@@ -63,6 +64,7 @@ QByteArray stringBytes(const ASN1_STRING* string)
 }
 
 using security::Owned;
+namespace der = security::der;
 
 Owned<BIO, BIO_free> memoryBio(QByteArrayView bytes)
 {
@@ -143,97 +145,35 @@ namespace {
 // serialises threads on a global lock. So the SignedData is decoded without
 // its certificates, and each certificate once per process, by its bytes.
 
-struct Tlv {
-    unsigned char tag = 0;
-    qsizetype header = 0;   // tag and length bytes
-    qsizetype length = 0;   // content bytes
-    qsizetype size() const { return header + length; }
-};
-
-// One DER element at `at` with a definite length that fits in `bytes`.
-bool readTlv(QByteArrayView bytes, qsizetype at, Tlv& tlv)
-{
-    if (at + 2 > bytes.size())
-        return false;
-    tlv.tag = static_cast<unsigned char>(bytes[at]);
-    if ((tlv.tag & 0x1f) == 0x1f)
-        return false;
-    const auto first = static_cast<unsigned char>(bytes[at + 1]);
-    qsizetype length = 0;
-    qsizetype header = 2;
-    if (first < 0x80) {
-        length = first;
-    } else {
-        const int count = first & 0x7f;
-        if (count == 0 || count > 4 || at + 2 + count > bytes.size())
-            return false;   // indefinite or oversized
-        for (int i = 0; i < count; ++i)
-            length = (length << 8) | static_cast<unsigned char>(bytes[at + 2 + i]);
-        header += count;
-    }
-    if (length > bytes.size() - at - header)
-        return false;
-    tlv.header = header;
-    tlv.length = length;
-    return true;
-}
-
-QByteArray element(unsigned char tag, const QByteArray& content)
-{
-    QByteArray out(1, char(tag));
-    const qsizetype length = content.size();
-    if (length < 0x80) {
-        out.append(char(length));
-    } else {
-        QByteArray digits;
-        for (qsizetype rest = length; rest > 0; rest >>= 8)
-            digits.prepend(char(rest & 0xff));
-        out.append(char(0x80 | digits.size()));
-        out.append(digits);
-    }
-    return out + content;
-}
-
 // Splits a SignedData ContentInfo (CMS or PKCS #7, one shape) into the same
 // structure without its certificates and the certificates' bytes. False when
 // it has no certificates or another shape: the caller decodes it whole.
-bool splitCertificates(QByteArrayView der, QByteArray& stripped, QList<QByteArray>& certificates)
+bool splitCertificates(QByteArrayView bytes, QByteArray& stripped, QList<QByteArray>& certificates)
 {
-    Tlv info, type, wrapper, signedData;
-    if (!readTlv(der, 0, info) || info.tag != 0x30)
+    const auto info = der::take(bytes);   // what follows it is not looked at
+    const auto data = info ? der::signedData(info->whole) : std::nullopt;
+    if (!data)
         return false;
-    const QByteArrayView content = der.sliced(info.header, info.length);
-    if (!readTlv(content, 0, type) || type.tag != 0x06 || !readTlv(content, type.size(), wrapper) || wrapper.tag != 0xa0
-        || type.size() + wrapper.size() != content.size())
-        return false;
-    const QByteArrayView inner = content.sliced(type.size() + wrapper.header, wrapper.length);
-    if (!readTlv(inner, 0, signedData) || signedData.tag != 0x30 || signedData.size() != inner.size())
-        return false;
-    const QByteArrayView fields = inner.sliced(signedData.header, signedData.length);
     QByteArray kept;
     bool found = false;
-    for (qsizetype at = 0; at < fields.size();) {
-        Tlv field;
-        if (!readTlv(fields, at, field))
-            return false;
+    for (const der::Element& field : data->fields) {
         if (field.tag == 0xa0 && !found) {
             found = true;
-            const QByteArrayView list = fields.sliced(at + field.header, field.length);
-            for (qsizetype c = 0; c < list.size();) {
-                Tlv certificate;
-                if (!readTlv(list, c, certificate) || certificate.tag != 0x30)
+            const auto list = der::elements(field.content);
+            if (!list)
+                return false;
+            for (const der::Element& certificate : *list) {
+                if (certificate.tag != 0x30)
                     return false;   // attribute certificates and the like: decoded whole
-                certificates.append(list.sliced(c, certificate.size()).toByteArray());
-                c += certificate.size();
+                certificates.append(certificate.whole.toByteArray());
             }
         } else {
-            kept.append(fields.sliced(at, field.size()).toByteArray());
+            kept.append(field.whole);
         }
-        at += field.size();
     }
     if (!found || certificates.isEmpty())
         return false;
-    stripped = element(0x30, content.sliced(0, type.size()).toByteArray() + element(0xa0, element(0x30, kept)));
+    stripped = der::element(0x30, data->type.whole.toByteArray() + der::element(0xa0, der::element(0x30, kept)));
     return true;
 }
 

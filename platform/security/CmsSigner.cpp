@@ -41,34 +41,10 @@ const char* digestOid(HashType type)
     }
 }
 
-void appendDer(QByteArray& out, quint8 tag, const QByteArray& content)
-{
-    out.append(static_cast<char>(tag));
-    const qsizetype n = content.size();
-    if (n < 0x80) {
-        out.append(static_cast<char>(n));
-    } else {
-        QByteArray length;
-        for (qsizetype v = n; v > 0; v >>= 8)
-            length.prepend(static_cast<char>(v & 0xFF));
-        out.append(static_cast<char>(0x80 | length.size()));
-        out.append(length);
-    }
-    out.append(content);
-}
-
 // SEQUENCE { OID of the digest, OCTET STRING full hash }, tag included.
 QByteArray hashAgilityValue(HashType type, const QByteArray& blob)
 {
-    Owned<ASN1_OBJECT, ASN1_OBJECT_free> oid(OBJ_txt2obj(digestOid(type), 1));
-    unsigned char* der = nullptr;
-    const int length = i2d_ASN1_OBJECT(oid.get(), &der);
-    QByteArray body(reinterpret_cast<const char*>(der), length);
-    OPENSSL_free(der);
-    appendDer(body, 0x04, digest(type, blob));
-    QByteArray out;
-    appendDer(out, 0x30, body);
-    return out;
+    return der::element(0x30, der::oid(digestOid(type)) + der::element(0x04, digest(type, blob)));
 }
 
 QString opensslFailure(const QString& step)
@@ -90,29 +66,15 @@ struct SignerShape {
 
 std::optional<SignerShape> shapeOf(const QByteArray& signature)
 {
-    const auto top = der::elements(signature);
-    if (!top || top->size() != 1 || (*top)[0].tag != 0x30)
+    const auto data = der::signedData(signature);   // ..., the signer infos last
+    if (!data || data->fields.empty() || data->fields.back().tag != 0x31)
         return std::nullopt;
-    const auto info = der::elements((*top)[0].content);   // type, [0] the SignedData
-    if (!info || info->size() != 2 || (*info)[0].tag != 0x06 || (*info)[1].tag != 0xA0)
-        return std::nullopt;
-    const auto wrapped = der::elements((*info)[1].content);
-    if (!wrapped || wrapped->size() != 1 || (*wrapped)[0].tag != 0x30)
-        return std::nullopt;
-    const QByteArrayView data = (*wrapped)[0].content;
-    const auto fields = der::elements(data);   // ..., the signer infos last
-    if (!fields || fields->empty() || fields->back().tag != 0x31)
-        return std::nullopt;
-    const auto signers = der::elements(fields->back().content);
-    if (!signers || signers->size() != 1 || (*signers)[0].tag != 0x30)
-        return std::nullopt;
-    // Version, signer, digest algorithm, [0] signed attributes, signature algorithm, signature.
-    const auto parts = der::elements((*signers)[0].content);
-    if (!parts || parts->size() != 6 || (*parts)[3].tag != 0xA0 || (*parts)[4].tag != 0x30 || (*parts)[5].tag != 0x04)
+    const auto parts = der::onlySignerParts(data->fields.back().content);
+    if (!parts)
         return std::nullopt;
     SignerShape shape;
-    shape.contentType = (*info)[0].whole.toByteArray();
-    shape.signedDataHead = data.first(data.size() - fields->back().whole.size()).toByteArray();
+    shape.contentType = data->type.whole.toByteArray();
+    shape.signedDataHead = data->content.first(data->content.size() - data->fields.back().whole.size()).toByteArray();
     for (int i = 0; i < 3; ++i)
         shape.signerHead += (*parts)[i].whole.toByteArray();
     shape.signatureAlgorithm = (*parts)[4].whole.toByteArray();

@@ -531,11 +531,6 @@ private:
     QByteArray m_out;
 };
 
-
-} // namespace
-
-namespace {
-
 // A reader of the layout SealXml writes, byte for byte, for the lists of
 // files, which are nearly all of a big seal: reading them through the
 // property list's objects costs several times as much. Anything it does not

@@ -38,6 +38,8 @@ std::optional<Element> take(QByteArrayView& in)
     if (in.size() < 2)
         return std::nullopt;
     const auto byte = [&](qsizetype at) { return static_cast<quint8>(in[at]); };
+    if ((byte(0) & 0x1F) == 0x1F)
+        return std::nullopt;   // a tag of several bytes
     qsizetype header = 2;
     qsizetype length = byte(1);
     if (length & 0x80) {
@@ -66,6 +68,34 @@ std::optional<std::vector<Element>> elements(QByteArrayView content)
         all.push_back(*next);
     }
     return all;
+}
+
+std::optional<SignedData> signedData(QByteArrayView contentInfo)
+{
+    const auto top = elements(contentInfo);
+    if (!top || top->size() != 1 || (*top)[0].tag != 0x30)
+        return std::nullopt;
+    const auto info = elements((*top)[0].content);   // type, [0] the SignedData
+    if (!info || info->size() != 2 || (*info)[0].tag != 0x06 || (*info)[1].tag != 0xA0)
+        return std::nullopt;
+    const auto wrapped = elements((*info)[1].content);
+    if (!wrapped || wrapped->size() != 1 || (*wrapped)[0].tag != 0x30)
+        return std::nullopt;
+    auto fields = elements((*wrapped)[0].content);
+    if (!fields)
+        return std::nullopt;
+    return SignedData{(*info)[0], (*wrapped)[0].content, std::move(*fields)};
+}
+
+std::optional<std::vector<Element>> onlySignerParts(QByteArrayView signerInfos)
+{
+    const auto signers = elements(signerInfos);
+    if (!signers || signers->size() != 1 || (*signers)[0].tag != 0x30)
+        return std::nullopt;
+    auto parts = elements((*signers)[0].content);
+    if (!parts || parts->size() != 6 || (*parts)[3].tag != 0xA0 || (*parts)[4].tag != 0x30 || (*parts)[5].tag != 0x04)
+        return std::nullopt;
+    return parts;
 }
 
 QByteArray oid(const char* dotted)

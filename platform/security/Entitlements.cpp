@@ -5,6 +5,7 @@
 #include "platform/foundation/String.h"
 #include "platform/security/CodeSignatureBytes.h"
 #include "platform/security/CodeSignatureTypes.h"
+#include "platform/security/DerParts.h"
 #include "platform/security/SuperBlob.h"
 
 #include <algorithm>
@@ -44,22 +45,6 @@ Expected<ns::Ref<ns::Dictionary>> xmlDictionary(QByteArrayView xml)
 
 // --- DER writing ---
 
-void appendEntitlementDer(QByteArray& out, quint8 tag, const QByteArray& content)
-{
-    out.append(static_cast<char>(tag));
-    const auto length = static_cast<quint64>(content.size());
-    if (length < 0x80) {
-        out.append(static_cast<char>(length));
-    } else {
-        QByteArray bytes;
-        for (quint64 l = length; l; l >>= 8)
-            bytes.prepend(static_cast<char>(l & 0xFF));
-        out.append(static_cast<char>(0x80 | bytes.size()));
-        out.append(bytes);
-    }
-    out.append(content);
-}
-
 QByteArray integerContent(std::int64_t value)
 {
     QByteArray bytes;
@@ -91,12 +76,12 @@ Expected<QByteArray> encodeDictionary(const ns::Dictionary* dictionary, int dept
         if (!value)
             return unexpected(QStringLiteral("%1 → %2").arg(key, value.error()));
         QByteArray pair;
-        appendEntitlementDer(pair, kTagUtf8String, bytes);
+        pair += security::der::element(kTagUtf8String, bytes);
         pair.append(*value);
-        appendEntitlementDer(content, kTagSequence, pair);
+        content += security::der::element(kTagSequence, pair);
     }
     QByteArray out;
-    appendEntitlementDer(out, kTagContext16, content);
+    out += security::der::element(kTagContext16, content);
     return out;
 }
 
@@ -115,20 +100,20 @@ Expected<QByteArray> encodeValue(const ns::Object* value, int depth)
                 return encoded;
             content.append(*encoded);
         }
-        appendEntitlementDer(out, kTagSequence, content);
+        out += security::der::element(kTagSequence, content);
         return out;
     }
     if (auto* string = ns::objectCast<const ns::String>(value)) {
-        appendEntitlementDer(out, kTagUtf8String, string->value().toUtf8());
+        out += security::der::element(kTagUtf8String, string->value().toUtf8());
         return out;
     }
     if (auto* number = ns::objectCast<const ns::Number>(value)) {
         if (number->isBoolean()) {
-            appendEntitlementDer(out, kTagBoolean, QByteArray(1, number->boolValue() ? '\xFF' : '\0'));
+            out += security::der::element(kTagBoolean, QByteArray(1, number->boolValue() ? '\xFF' : '\0'));
             return out;
         }
         if (!number->isFloatingPoint()) {
-            appendEntitlementDer(out, kTagInteger, integerContent(number->longLongValue()));
+            out += security::der::element(kTagInteger, integerContent(number->longLongValue()));
             return out;
         }
         return unexpected(QStringLiteral("a real number has no DER entitlements form"));
@@ -297,10 +282,10 @@ Expected<QByteArray> EntitlementsDer::encode(const ns::Dictionary* dictionary)
     if (!body)
         return unexpected(QStringLiteral("DER entitlements: %1").arg(body.error()));
     QByteArray content;
-    appendEntitlementDer(content, kTagInteger, QByteArray(1, '\x01'));
+    content += security::der::element(kTagInteger, QByteArray(1, '\x01'));
     content.append(*body);
     QByteArray out;
-    appendEntitlementDer(out, kTagApplication16, content);
+    out += security::der::element(kTagApplication16, content);
     return out;
 }
 

@@ -246,17 +246,9 @@ std::optional<TokenShape> tokenShapeOf(const QByteArray& token)
 {
     static const QByteArray kContentTypeOid = der::oid("1.2.840.113549.1.9.3");
     static const QByteArray kSigningCertificateOid = der::oid("1.2.840.113549.1.9.16.2.12");
-    const auto top = der::elements(token);
-    if (!top || top->size() != 1 || (*top)[0].tag != 0x30)
-        return std::nullopt;
-    const auto info = der::elements((*top)[0].content);
-    if (!info || info->size() != 2 || (*info)[0].tag != 0x06 || (*info)[1].tag != 0xA0)
-        return std::nullopt;
-    const auto wrapped = der::elements((*info)[1].content);
-    if (!wrapped || wrapped->size() != 1 || (*wrapped)[0].tag != 0x30)
-        return std::nullopt;
+    const auto data = der::signedData(token);
     // Version, digest algorithms, content, certificates, signer infos.
-    const auto fields = der::elements((*wrapped)[0].content);
+    const std::vector<der::Element>* fields = data ? &data->fields : nullptr;
     if (!fields || fields->size() != 5 || (*fields)[2].tag != 0x30 || (*fields)[3].tag != 0xA0 || (*fields)[4].tag != 0x31)
         return std::nullopt;
     const auto content = der::elements((*fields)[2].content);   // type, [0] OCTET STRING
@@ -275,12 +267,8 @@ std::optional<TokenShape> tokenShapeOf(const QByteArray& token)
     const auto imprint = der::elements((*tst)[2].content);
     if (!imprint || imprint->size() != 2 || (*imprint)[0].tag != 0x30 || (*imprint)[1].tag != 0x04)
         return std::nullopt;
-    const auto signers = der::elements((*fields)[4].content);
-    if (!signers || signers->size() != 1 || (*signers)[0].tag != 0x30)
-        return std::nullopt;
-    // Version, signer, digest algorithm, [0] attributes, signature algorithm, signature.
-    const auto parts = der::elements((*signers)[0].content);
-    if (!parts || parts->size() != 6 || (*parts)[3].tag != 0xA0 || (*parts)[4].tag != 0x30 || (*parts)[5].tag != 0x04)
+    const auto parts = der::onlySignerParts((*fields)[4].content);
+    if (!parts)
         return std::nullopt;
     const auto attributes = der::elements((*parts)[3].content);
     if (!attributes || attributes->size() != 4)
@@ -298,7 +286,7 @@ std::optional<TokenShape> tokenShapeOf(const QByteArray& token)
     }
     if (shape.contentTypeAttribute.isEmpty() || shape.signingCertificateAttribute.isEmpty())
         return std::nullopt;
-    shape.contentType = (*info)[0].whole.toByteArray();
+    shape.contentType = data->type.whole.toByteArray();
     shape.signedDataHead = (*fields)[0].whole.toByteArray() + (*fields)[1].whole.toByteArray();
     shape.tstInfoType = (*content)[0].whole.toByteArray();
     shape.signedDataMiddle = (*fields)[3].whole.toByteArray();
