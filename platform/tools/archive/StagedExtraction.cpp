@@ -1,5 +1,6 @@
 #include "platform/tools/archive/StagedExtraction.h"
 #include "platform/core/CLocale.h"
+#include "platform/core/CreationMask.h"
 #include "platform/tools/archive/ExtractionJournal.h"
 #include "platform/tools/archive/FolderWhereabouts.h"
 #include "platform/tools/archive/RunRecord.h"
@@ -34,22 +35,6 @@ QStringList componentsOf(const QString& name)
 
 QString canonical(const QString& name) { return componentsOf(name).join(u'/'); }
 
-// The process's umask, read without changing it.
-mode_t processUmask()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (status.open(QIODevice::ReadOnly)) {
-        while (!status.atEnd()) {
-            const QByteArray line = status.readLine();
-            if (line.startsWith("Umask:"))
-                return mode_t(line.mid(6).trimmed().toUInt(nullptr, 8)) & 0777;
-        }
-    }
-    const mode_t mask = ::umask(022);
-    ::umask(mask);
-    return mask;
-}
-
 constexpr const char* kOutside = "Entry would be written outside the destination";
 constexpr const char* kThroughLink = "Refusing to extract through the symbolic link ";
 
@@ -67,7 +52,7 @@ StagedExtraction::StagedExtraction(BeneathRoot destination, BeneathRoot holder, 
     m_holderIdentity = m_holder->identity();
     m_stagingName = m_holder->path().section(u'/', -1);
     if (modes == Modes::LessUmask)
-        m_umask = processUmask();
+        m_umask = creationMask();
 }
 
 StagedExtraction::StagedExtraction(StagedExtraction&&) noexcept = default;

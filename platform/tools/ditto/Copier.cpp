@@ -1,6 +1,7 @@
 #include "platform/tools/ditto/Copier.h"
 
 #include "platform/core/CLocale.h"
+#include "platform/core/CreationMask.h"
 #include "platform/core/ExtendedAttributes.h"
 #include "platform/core/Workers.h"
 #include "platform/core/WriteFully.h"
@@ -168,10 +169,7 @@ void Copier::setBeforeFileHook(std::function<void(const QString&)> hook)
 
 Copier::Copier(const DittoOptions& options) : m_options(options), m_asRoot(::geteuid() == 0)
 {
-    // Read before any copier starts: the mask is the process's, and asking
-    // for it sets it.
-    m_umask = ::umask(0);
-    ::umask(m_umask);
+    m_umask = creationMask();
 }
 
 bool Copier::run(const QStringList& sources, const QString& destination)
