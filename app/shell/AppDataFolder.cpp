@@ -14,6 +14,7 @@
 #include "shared/kit/NotificationBus.h"
 #include "app/core/services/sharedStrings.h"
 
+#include "platform/core/RegularFileOpen.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/core/SafePathComponent.h"
 #include "platform/core/SystemLog.h"
@@ -175,17 +176,11 @@ QString documentBase(const QString& name)
 kx::FileItem oldAliasTarget(const HeldFolder& folder)
 {
     constexpr qint64 largest = 64 * 1024;
-    const int fd = ::openat(folder.descriptor(), QFile::encodeName(kOldAliasName).constData(),
-                            O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return {};
-    struct stat status {};
     QFile file;
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > largest
-        || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
+    QString ignored;
+    struct stat status {};
+    if (!kx::openRegularFileBeneath(folder.descriptor(), kOldAliasName, file, ignored, &status) || status.st_size > largest)
         return {};
-    }
     const auto record = kx::system::AliasFile::parse(file.read(largest + 1));
     const auto found = record ? kx::system::AliasFile::resolve(*record) : kx::Expected<QString>(kx::unexpected(record.error()));
     return found ? kx::FileItem(*found) : kx::FileItem();

@@ -127,11 +127,11 @@ QString PermissionReset::chmodText(const QString& mode, const QStringList& paths
 void PermissionReset::permissionsReset2()
 {
     kx::Shell shell;
-    for (const QString& mode : {QStringLiteral("755"), QStringLiteral("644")})
-        resetMode(shell, mode);
+    resetMode(shell, QStringLiteral("755"), 0755);
+    resetMode(shell, QStringLiteral("644"), 0644);
 }
 
-void PermissionReset::resetMode(kx::Shell& shell, const QString& mode)
+void PermissionReset::resetMode(kx::Shell& shell, const QString& mode, mode_t bits)
 {
     const kxhelper::HelperRun& run = m_hv.run;
     const QString place = QStringLiteral("halvaneProcessor.permissionsReset2");
@@ -197,7 +197,7 @@ void PermissionReset::resetMode(kx::Shell& shell, const QString& mode)
             if (!all[offset].isEmpty())
                 named << all[offset];
         }
-        const QStringList paths = pathsForChmod(m_hv, named, mode_t(mode.toUInt(nullptr, 8)));
+        const QStringList paths = pathsForChmod(m_hv, named, bits);
         if (paths.isEmpty() || runChmod(shell, mode, paths) == 0)
             continue;
 

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <sys/types.h>
+
 class halvaneProcessor;
 
 namespace kx {
@@ -31,7 +33,8 @@ public:
     static constexpr int kPageSize = 1000;
 
 private:
-    void resetMode(kx::Shell& shell, const QString& mode);
+    // `mode` as chmod is given it, `bits` the same as a mode.
+    void resetMode(kx::Shell& shell, const QString& mode, mode_t bits);
     // Runs chmod with the mode over the paths; the exit code.
     static int runChmod(kx::Shell& shell, const QString& mode, const QStringList& paths);
     // The command line of such a run, paths escaped, for the log: made only

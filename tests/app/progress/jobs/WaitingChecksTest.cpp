@@ -181,6 +181,26 @@ protected:
         QCoreApplication::processEvents();
         return done;
     }
+    // What the service answers a submission it took.
+    static QByteArray uploaded()
+    {
+        return plist(QByteArray("<key>id</key><string>") + kReceipt
+                     + "</string><key>message</key><string>Successfully uploaded file</string>");
+    }
+    // `job` submitted and every check after it accepted, the clock moved on
+    // until the queue lets it go.
+    void submitAndSettle(const std::shared_ptr<kxdProgressArchive>& job)
+    {
+        answer("notarytool-submit", uploaded());
+        acceptEverything();
+        job->setCurrentJob(kxdProgressItem::submit);
+        jobs().addItem(job);
+        for (int tick = 0; tick < 5 && jobs().items().contains(job); ++tick) {
+            ASSERT_TRUE(runUntil([this] { return jobs().employees().isEmpty() && !workplace::uploader; }));
+            m_clock.advanceMilliseconds(workplace::kCheckingPeriodMs);
+        }
+        ASSERT_TRUE(queueDone());
+    }
 };
 
 // The receipt comes back and the record is there at once, with all a later
@@ -190,8 +210,7 @@ protected:
 TEST_F(WaitingChecksTest, ASubmissionIsRecordedWhenItIsSentAndSurvivesAKill)
 {
     const QString zip = sampleZip(m_sandbox.path("Out/Sample.zip"), "v1");
-    answer("notarytool-submit", plist(QByteArray("<key>id</key><string>") + kReceipt
-                                      + "</string><key>message</key><string>Successfully uploaded file</string>"));
+    answer("notarytool-submit", uploaded());
     auto job = archiveJob(zip);
     job->setCurrentJob(kxdProgressItem::submit);
     jobs().addItem(job);
@@ -242,8 +261,7 @@ TEST_F(WaitingChecksTest, AResumedRowTimesTheWaitFromTheSubmissionAndEndsWithThe
         SCOPED_TRACE(row.what);
         // A folder of its own: a record is resumed once per run of the program.
         const QString zip = sampleZip(m_sandbox.path(row.timeKept ? "Kept/Sample.zip" : "Old/Sample.zip"), "v1");
-        answer("notarytool-submit", plist(QByteArray("<key>id</key><string>") + kReceipt
-                                          + "</string><key>message</key><string>Successfully uploaded file</string>"));
+        answer("notarytool-submit", uploaded());
         const qint64 sent = m_clock.wallMilliseconds();
         auto job = archiveJob(zip);
         job->setCurrentJob(kxdProgressItem::submit);
@@ -487,8 +505,7 @@ TEST_F(WaitingChecksTest, AResumedSubmissionOfAHeldRunRenewsTheReleaseWhenStaple
 // record free to renew the release at a later start.
 TEST_F(WaitingChecksTest, ARetryOrCheckAgainInTheSameRunRenewsTheRelease)
 {
-    const QByteArray receipt = plist(QByteArray("<key>id</key><string>") + kReceipt
-                                     + "</string><key>message</key><string>Successfully uploaded file</string>");
+    const QByteArray receipt = uploaded();
     for (const bool retry : {true, false}) {
         SCOPED_TRACE(retry ? "Retry Submission" : "Check Again");
         QDir(answers()).removeRecursively();
@@ -576,17 +593,7 @@ TEST_F(WaitingChecksTest, AHeldRunsCompletionActionsAreGivenTheArchiveInTheRenew
     auto zip = heldZipJob(release, kept);
     zip->completionShellScriptPath = notingScript();
     zip->completionOptions = kxdProgressArchive::kRevealInFinder;
-
-    answer("notarytool-submit", plist(QByteArray("<key>id</key><string>") + kReceipt
-                                      + "</string><key>message</key><string>Successfully uploaded file</string>"));
-    acceptEverything();
-    zip->setCurrentJob(kxdProgressItem::submit);
-    jobs().addItem(zip);
-    for (int tick = 0; tick < 5 && jobs().items().contains(zip); ++tick) {
-        ASSERT_TRUE(runUntil([this] { return jobs().employees().isEmpty() && !workplace::uploader; }));
-        m_clock.advanceMilliseconds(workplace::kCheckingPeriodMs);
-    }
-    ASSERT_TRUE(queueDone());
+    ASSERT_NO_FATAL_FAILURE(submitAndSettle(zip));
     ASSERT_EQ(zip->currentTask(), kxdProgressItem::completed) << logText().toStdString();
     EXPECT_FALSE(QFileInfo::exists(kept)) << "the release was renewed";
     EXPECT_EQ(notedRuns(), QStringList{release + "/Sample.zip there"}) << logText().toStdString();
@@ -720,16 +727,7 @@ TEST_F(WaitingChecksTest, AKillWhileTheCompletionQuestionIsOpenLeavesTheRecordTo
             zip = archiveJob(sampleZip(release + "/Sample.zip", "new"));
         }
         zip->completionShellScriptPath = script;
-        answer("notarytool-submit", plist(QByteArray("<key>id</key><string>") + kReceipt
-                                          + "</string><key>message</key><string>Successfully uploaded file</string>"));
-        acceptEverything();
-        zip->setCurrentJob(kxdProgressItem::submit);
-        jobs().addItem(zip);
-        for (int tick = 0; tick < 5 && jobs().items().contains(zip); ++tick) {
-            ASSERT_TRUE(runUntil([this] { return jobs().employees().isEmpty() && !workplace::uploader; }));
-            m_clock.advanceMilliseconds(workplace::kCheckingPeriodMs);
-        }
-        ASSERT_TRUE(queueDone());
+        ASSERT_NO_FATAL_FAILURE(submitAndSettle(zip));
         // A held run's release is settled in a look of its own.
         ASSERT_TRUE(runUntil([&] { return questions->asked > 0; }, 10000)) << logText().toStdString();
         ASSERT_EQ(zip->currentTask(), kxdProgressItem::completed) << logText().toStdString();
