@@ -113,6 +113,38 @@ std::optional<QString> certificateField(const security::Certificate& certificate
     return text;
 }
 
+namespace {
+
+void addNeeds(const RequirementExpression& e, RequirementNeeds& needs)
+{
+    switch (e.op) {
+    case RequirementOp::AnchorApple:
+    case RequirementOp::AnchorAppleGeneric:
+    case RequirementOp::NamedAnchor:
+    case RequirementOp::AnchorTrusted:
+    case RequirementOp::CertTrusted:
+    case RequirementOp::AnchorHash:
+    case RequirementOp::CertField:
+    case RequirementOp::CertGeneric: needs.chain = true; break;
+    case RequirementOp::InfoKeyValue:
+    case RequirementOp::InfoKeyField: needs.infoPlist = true; break;
+    case RequirementOp::EntitlementField: needs.entitlements = true; break;
+    case RequirementOp::Notarized: needs.notarized = true; break;
+    default: break;
+    }
+    for (const RequirementExpression& operand : e.operands)
+        addNeeds(operand, needs);
+}
+
+} // namespace
+
+RequirementNeeds requirementNeeds(const RequirementExpression& expression)
+{
+    RequirementNeeds needs;
+    addNeeds(expression, needs);
+    return needs;
+}
+
 bool evaluateRequirement(const RequirementExpression& e, const RequirementContext& context)
 {
     switch (e.op) {

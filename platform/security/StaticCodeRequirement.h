@@ -30,6 +30,17 @@ struct RequirementContext {
 
 bool evaluateRequirement(const RequirementExpression& expression, const RequirementContext& context);
 
+// The parts of a context an expression reads beside its identifier, cdhashes
+// and platform: a check gathers the dearer ones only when they are read.
+struct RequirementNeeds {
+    bool chain = false;
+    bool infoPlist = false;
+    bool entitlements = false;
+    bool notarized = false;
+};
+
+RequirementNeeds requirementNeeds(const RequirementExpression& expression);
+
 // "host", "guest", "designated", "library", "plugin", or "type N".
 QString requirementTypeName(std::uint32_t type);
 

@@ -533,23 +533,35 @@ CodeCheck StaticCode::checkRequirement(const Requirement& requirement) const
     const CodeAnchors::Scope anchors;
     if (!isSigned())
         return CodeCheck::failure(errSecCSUnsigned, QStringLiteral("no signature"));
+    const Piece& first = m_pieces.first();
+    if (!first.signature)
+        return CodeCheck::failure(errSecCSSignatureFailed, first.problem);
+    const CodeSignature& signature = *first.signature;
+    // A deep check judges every nested item's recorded requirement, which
+    // reads the identifier and the chain: the plists, the ticket and the
+    // chain are gathered only for a requirement that reads them.
+    const RequirementNeeds needs = requirementNeeds(requirement.expression);
     RequirementContext context;
-    const SigningInformation info = signingInformation(false);
-    context.identifier = info.identifier.toUtf8();
+    context.identifier = QString::fromUtf8(signature.primary().directory.identifier).toUtf8();
     context.cdhashes = allCdhashes();
     for (const Piece& piece : m_pieces)
         if (piece.signature)
             for (const CodeSignature::Directory& directory : piece.signature->codeDirectories())
                 context.cdhashes.append(directory.fullHash());
-    context.infoPlist = info.infoPlist;
-    context.entitlements = info.entitlements;
-    const CodeSignature& signature = *m_pieces.first().signature;
+    if (needs.infoPlist || needs.entitlements) {
+        const SigningInformation info = signingInformation(false);
+        context.infoPlist = info.infoPlist;
+        context.entitlements = info.entitlements;
+    }
     context.platform = signature.primary().directory.platform;
-    context.notarized = NotarizationTicket::checkStapled(*this).ok();
-    const CmsChain chain = signerChain();
-    context.chain = chain.certificates;
-    context.chainTrusted = chain.trusted;
-    context.systemAnchor = chain.systemAnchor;
+    if (needs.notarized)
+        context.notarized = NotarizationTicket::checkStapled(*this).ok();
+    if (needs.chain) {
+        const CmsChain chain = signerChain();
+        context.chain = chain.certificates;
+        context.chainTrusted = chain.trusted;
+        context.systemAnchor = chain.systemAnchor;
+    }
     if (!evaluateRequirement(requirement.expression, context))
         return CodeCheck::failure(errSecCSReqFailed, QStringLiteral("requirement not met: %1").arg(requirement.toText()));
     return CodeCheck::passed();

@@ -8,6 +8,7 @@
 #include "platform/security/CodeResources.h"
 #include "platform/security/FileDigests.h"
 #include "platform/security/NotarizationTicket.h"
+#include "platform/security/RequirementCompiler.h"
 #include "platform/security/StaticCode.h"
 #include "platform/security/StaticCodeVerifyReport.h"
 #include "platform/security/TrustSettings.h"
@@ -68,6 +69,19 @@ protected:
         if (!code)
             throw std::runtime_error(code.error().reason.toStdString());
         return *code;
+    }
+    static kx::security::Identity notaryIdentity()
+    {
+        auto certificate = kx::security::Certificate::fromFile(cstest::kitFile(QStringLiteral("notary.pem")));
+        QFile keyFile(cstest::kitFile(QStringLiteral("notary.key")));
+        keyFile.open(QIODevice::ReadOnly);
+        const QByteArray pem = keyFile.readAll();
+        BIO* bio = BIO_new_mem_buf(pem.constData(), int(pem.size()));
+        EVP_PKEY* key = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
+        BIO_free(bio);
+        kx::security::Identity identity(*certificate, key);
+        EVP_PKEY_free(key);
+        return identity;
     }
     static cstest::CmsSigner developerId(bool timestamp = false)
     {
@@ -501,6 +515,62 @@ TEST_F(StaticCodeTest, CmsSignatureGivesChainTimesAndTeam)
     QDir(QString::fromLocal8Bit(qgetenv("KX_ROOT")) + QStringLiteral("/System/Library/Keychains")).removeRecursively();
     EXPECT_TRUE(open(app).validate(0).ok());
     EXPECT_EQ(open(app).checkDesignatedRequirement().status, errSecCSReqFailed);
+}
+
+// A check gathers the plists, the ticket and the chain only for a
+// requirement that reads them: each part is still read when one is named,
+// wherever it sits in the expression.
+TEST_F(StaticCodeTest, ExplicitRequirementsReadEachPartTheyName)
+{
+    cstest::installKitRoot();
+    const QString app = sandbox().path(QStringLiteral("Signed.app"));
+    cstest::makeSignedApp(app, {}, developerId(), QByteArray(kxtest::kFixtureTeamID), true);
+    cstest::SignOptions options;
+    options.entitlementsXml = QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                                         "\t<key>com.example.allowed</key>\n\t<true/>\n</dict>\n</plist>\n");
+    const QString tool = sandbox().path(QStringLiteral("tool"));
+    writeFile(tool, cstest::resignMachO(readFile(kxtest::fixture(QStringLiteral("macho/exe-arm64-macos11.0"))), options));
+
+    struct Case {
+        const char* path;
+        const char* requirement;
+        bool met;
+    };
+    const Case cases[] = {
+        {"app", "info [CFBundleIdentifier] = \"com.example.app\"", true},
+        {"app", "info [CFBundleIdentifier] = \"com.example.other\"", false},
+        {"app", "identifier \"com.example.app\" and info [CFBundleIdentifier] = \"com.example.app\"", true},
+        {"app", "info [CFBundleIdentifier] = \"com.example.other\" or anchor apple generic", true},
+        {"app", "anchor apple generic and certificate leaf [subject.OU] = A1B2C3D4E5", true},
+        {"app", "certificate leaf [subject.OU] = Z9Y8X7W6V5", false},
+        {"app", "notarized", false},
+        {"tool", "entitlement [\"com.example.allowed\"] exists", true},
+        {"tool", "entitlement [\"com.example.other\"] exists", false},
+        {"tool", "identifier \"com.example.other\" or entitlement [\"com.example.allowed\"] exists", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.requirement);
+        auto requirement = RequirementCompiler::compile(QString::fromLatin1(c.requirement));
+        ASSERT_TRUE(requirement) << requirement.error().toStdString();
+        const StaticCode code = open(QString::fromLatin1(c.path) == QStringLiteral("app") ? app : tool);
+        const CodeCheck met = code.checkRequirement(*requirement);
+        EXPECT_EQ(met.ok(), c.met) << met.reason.toStdString();
+        if (!c.met) {
+            EXPECT_EQ(met.status, errSecCSReqFailed);
+        }
+    }
+
+    // A stapled ticket for the app's cdhash satisfies "notarized", alone or within.
+    const StaticCode signedApp = open(app);
+    auto ticket = NotarizationTicket::sign({signedApp.cdhash()}, QDateTime::currentDateTimeUtc(), notaryIdentity());
+    ASSERT_TRUE(ticket) << ticket.error().toStdString();
+    ASSERT_TRUE(NotarizationTicket::staple(app, *ticket));
+    for (const char* text : {"notarized", "identifier \"com.example.other\" or (anchor apple generic and notarized)"}) {
+        SCOPED_TRACE(text);
+        auto requirement = RequirementCompiler::compile(QString::fromLatin1(text));
+        ASSERT_TRUE(requirement) << requirement.error().toStdString();
+        EXPECT_TRUE(open(app).checkRequirement(*requirement).ok());
+    }
 }
 
 // The anchors are kept between checks: a change of the user's trust settings
