@@ -3,7 +3,9 @@
 // threads in all, the calling thread among them once it calls finish(),
 // items claimed in the order added. The items stay the caller's and must not
 // move until finish() returns (a std::deque that only grows at its end keeps
-// them in place); each is handed to one thread only.
+// them in place); each is handed to one thread only. Started OnDemand, a
+// queue starts its threads only while items wait: a walk that meets an item
+// or two does them itself.
 #pragma once
 
 #include "platform/core/Workers.h"
@@ -20,12 +22,15 @@ namespace kx {
 template <typename Item>
 class AtOnceQueue {
 public:
-    explicit AtOnceQueue(std::function<void(Item&)> work, unsigned most = 8) : m_work(std::move(work))
+    enum class Start { AtOnce, OnDemand };
+
+    explicit AtOnceQueue(std::function<void(Item&)> work, unsigned most = 8, Start start = Start::AtOnce)
+        : m_work(std::move(work)), m_threadsMost(workerCount(most) - 1), m_onDemand(start == Start::OnDemand)
     {
         // The calling thread walks meanwhile, and works too from finish() on.
-        const unsigned threads = workerCount(most);
-        for (unsigned i = 1; i < threads; ++i)
-            m_threads.emplace_back([this] { loop(); });
+        if (!m_onDemand)
+            for (unsigned i = 0; i < m_threadsMost; ++i)
+                m_threads.emplace_back([this] { loop(); });
     }
     ~AtOnceQueue() { finish(); }
     AtOnceQueue(const AtOnceQueue&) = delete;
@@ -37,11 +42,16 @@ public:
         // thread costs about as much as a small item's work.
         constexpr std::size_t kBatch = 16;
         bool wake = false;
+        bool start = false;
         {
             std::lock_guard<std::mutex> guard(m_lock);
             m_items.push_back(&item);
             wake = m_items.size() % kBatch == 1;
+            // Only the calling thread starts threads, so their count needs no lock.
+            start = m_onDemand && m_threads.size() < m_threadsMost && m_items.size() - m_taken > 1;
         }
+        if (start)
+            m_threads.emplace_back([this] { loop(); });
         if (wake)
             m_changed.notify_all();
     }
@@ -78,6 +88,8 @@ private:
     std::function<void(Item&)> m_work;
     std::mutex m_lock;
     std::condition_variable m_changed;
+    unsigned m_threadsMost;
+    bool m_onDemand;
     std::vector<Item*> m_items;
     std::size_t m_taken = 0;
     bool m_closed = false;

@@ -318,7 +318,9 @@ private:
     QString m_mainExecutable;
     QString m_rootPrefix;   // the sealed folder's path and a "/"
     std::deque<Candidate> m_candidates;   // in walk order; grows at its end only
-    AtOnceQueue<Candidate> m_checking{[this](Candidate& candidate) { check(candidate); }};   // ends before the candidates do
+    // A nested bundle's walk meets an item or two: it starts no threads for them.
+    AtOnceQueue<Candidate> m_checking{[this](Candidate& candidate) { check(candidate); }, 8,
+                                      AtOnceQueue<Candidate>::Start::OnDemand};   // ends before the candidates do
     QStringList m_validatedNested;
     QStringList m_escapingLinks;
 };
@@ -329,10 +331,13 @@ CodeCheck StaticCode::validate(std::uint32_t flags) const
 {
     // Nested code checked on the way judges its chains against one reading.
     const CodeAnchors::Scope anchors;
-    // A big bundle's resource seal is read while its code is checked.
+    // A big bundle's resource seal is read while its code is checked; a
+    // small one is read in less time than a thread takes to start.
+    constexpr qsizetype kSealReadApart = 64 * 1024;
     std::optional<Expected<CodeResources>> seal;
     std::thread reading;
-    if (m_kind == CodeKind::Bundle && m_resources && !(flags & csflags::kDoNotValidateResources))
+    if (m_kind == CodeKind::Bundle && m_resources && m_resources->size() >= kSealReadApart
+        && !(flags & csflags::kDoNotValidateResources))
         reading = std::thread([this, &seal] { seal = CodeResources::parse(*m_resources); });
     struct Join {
         std::thread& thread;

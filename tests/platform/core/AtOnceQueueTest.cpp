@@ -28,7 +28,10 @@ TEST(AtOnceQueueTest, EveryItemIsWorkedOnceWithOneThreadOrSeveral)
         int items;
         bool slowWalk;   // the walk pauses now and then, so the workers wait for items
     };
+    using Start = kx::AtOnceQueue<Item>::Start;
+    for (const Start start : {Start::AtOnce, Start::OnDemand})
     for (const Case& c : {Case{1, 0, false}, Case{1, 100, false}, Case{6, 1, false}, Case{6, 1000, false}, Case{6, 200, true}}) {
+        SCOPED_TRACE(start == Start::AtOnce ? "threads at once" : "threads on demand");
         const kx::WorkerCountForTests count(c.workers);
         std::deque<Item> items;
         std::atomic<int> worked{0};
@@ -38,7 +41,7 @@ TEST(AtOnceQueueTest, EveryItemIsWorkedOnceWithOneThreadOrSeveral)
                 ++item.runs;
                 item.thread = std::this_thread::get_id();
                 ++worked;
-            });
+            }, 8, start);
             for (int i = 0; i < c.items; ++i) {
                 items.push_back(Item{i, 0, {}});
                 queue.add(items.back());
@@ -52,7 +55,8 @@ TEST(AtOnceQueueTest, EveryItemIsWorkedOnceWithOneThreadOrSeveral)
             EXPECT_EQ(item.runs, 1) << item.index;
             threads.insert(item.thread);
         }
-        if (c.workers == 1 && c.items > 0) {
+        // On demand, a lone item is worked by the walk itself: no thread is started for it.
+        if ((c.workers == 1 || (start == Start::OnDemand && c.items == 1)) && c.items > 0) {
             EXPECT_EQ(threads, std::set<std::thread::id>{std::this_thread::get_id()});
         }
     }
