@@ -8,6 +8,7 @@
 #include "platform/security/CodeOnDisk.h"
 #include "platform/security/CodeResources.h"
 #include "platform/security/CodeSignatureCheck.h"
+#include "platform/security/CodeSignatureDigest.h"
 #include "platform/security/FileDigests.h"
 #include "platform/security/FolderListing.h"
 #include "platform/security/NotarizationTicket.h"
@@ -21,8 +22,17 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <deque>
+#include <exception>
+#include <memory>
 #include <thread>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace kx::codesign {
 
@@ -43,21 +53,159 @@ struct FolderEntry {
     QByteArray key;     // the name's UTF-8 form, the order of the walk
     bool link = false;
     bool folder = false;
+    bool regular = true;   // a plain file (or a link or folder): nothing else can match a seal
+    QByteArray native;     // the name as the system spells it
 };
 
 // The items of a folder, in byte order of their names' UTF-8 form, as the
 // seal is walked. Whether each is a link or a folder comes with the listing:
 // a bundle's 10,000 items need no status read of their own.
+QList<FolderEntry> sortedEntries(QList<FolderEntry> entries)
+{
+    std::sort(entries.begin(), entries.end(),
+              [](const FolderEntry& a, const FolderEntry& b) { return a.key < b.key; });
+    return entries;
+}
+
 QList<FolderEntry> sortedEntries(const QString& folder)
 {
     QList<FolderEntry> entries;
     for (ListedItem& item : listFolder(folder)) {
         QByteArray key = item.name.toUtf8();
-        entries.append({std::move(item.name), std::move(key), item.link, item.folder});
+        entries.append({std::move(item.name), std::move(key), item.link, item.folder, true, {}});
     }
-    std::sort(entries.begin(), entries.end(),
-              [](const FolderEntry& a, const FolderEntry& b) { return a.key < b.key; });
-    return entries;
+    return sortedEntries(std::move(entries));
+}
+
+// At most kMostHeld folders are held at once across the process, however
+// far a walk gets ahead of its checks: beyond that the items are reached by
+// their paths, as when a folder cannot be held.
+constexpr int kMostHeld = 128;
+std::atomic<int> heldFolders{0};
+
+// A folder of the sealed tree, open while any of its items waits to be
+// checked: its items are listed and opened beneath it, and no path is
+// walked again from the root for each of a bundle's 10,000 files.
+class HeldFolder {
+public:
+    explicit HeldFolder(int fd) : m_fd(fd) { ++heldFolders; }
+    ~HeldFolder()
+    {
+        ::close(m_fd);
+        --heldFolders;
+    }
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+    int fd() const { return m_fd; }
+
+private:
+    const int m_fd;
+};
+using Held = std::shared_ptr<const HeldFolder>;
+
+// Nothing when the folder cannot be opened or enough are held: it is then
+// listed by its path, as it always was.
+Held holdFolder(int parent, const QByteArray& name, int flags)
+{
+    if (heldFolders.load() >= kMostHeld)
+        return nullptr;
+    const int fd = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
+    return fd < 0 ? nullptr : std::make_shared<const HeldFolder>(fd);
+}
+
+// The sealed root, by its path.
+Held holdFolder(const QString& path) { return holdFolder(AT_FDCWD, QFile::encodeName(path), 0); }
+
+// A folder the walk met by its listing, not through a link put in its place.
+Held holdFolder(const Held& parent, const QByteArray& name, const QString& path)
+{
+    return parent ? holdFolder(parent->fd(), name, O_NOFOLLOW) : holdFolder(AT_FDCWD, QFile::encodeName(path), O_NOFOLLOW);
+}
+
+// A held folder's items as sortedEntries(path) gives them, with each one's
+// kind from the listing.
+QList<FolderEntry> sortedEntries(const HeldFolder& folder)
+{
+    QList<FolderEntry> entries;
+    // The listing reads through a copy of the descriptor: the folder stays
+    // held after the listing is closed.
+    const int copy = ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return entries;
+    DIR* listing = ::fdopendir(copy);
+    if (!listing) {
+        ::close(copy);
+        return entries;
+    }
+    while (const dirent* item = ::readdir(listing)) {
+        const char* name = item->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        unsigned char type = item->d_type;
+        if (type == DT_UNKNOWN) {
+            // Some file systems give no kind in their listings.
+            struct stat info {};
+            if (::fstatat(folder.fd(), name, &info, AT_SYMLINK_NOFOLLOW) == 0)
+                type = S_ISLNK(info.st_mode) ? DT_LNK : S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_FIFO;
+            else
+                type = DT_REG;   // opened as a file, whose failure to open says it is unreadable
+        }
+        const QByteArray native(name);
+        QString text = QFile::decodeName(native);
+        QByteArray key = text.toUtf8();
+        entries.append({std::move(text), std::move(key), type == DT_LNK, type == DT_DIR,
+                        type == DT_REG || type == DT_LNK || type == DT_DIR, native});
+    }
+    ::closedir(listing);
+    return sortedEntries(std::move(entries));
+}
+
+// The digest a seal records of a file, read beneath its held folder; nothing
+// when it cannot be read whole. A link put in the file's place since the
+// listing is not followed, and a pipe put there does not hold the check up.
+std::optional<QByteArray> heldFileDigest(const HeldFolder& folder, const QByteArray& name, HashType type)
+{
+    const int fd = ::openat(folder.fd(), name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    // Each thread reads into one buffer of its own, kept between files up to
+    // a size most files of a bundle fit in.
+    constexpr qsizetype kFirstRoom = 64 * 1024;
+    constexpr qsizetype kKept = 1024 * 1024;
+    thread_local QByteArray buffer;
+    struct Shrink {
+        ~Shrink()
+        {
+            if (buffer.size() > kKept)
+                buffer = QByteArray();
+        }
+    } shrink;
+    if (buffer.size() < kFirstRoom)
+        buffer.resize(kFirstRoom);
+    qsizetype done = 0;
+    bool whole = false;
+    for (;;) {
+        if (done == buffer.size())
+            buffer.resize(buffer.size() * 2);
+        const ssize_t got = ::read(fd, buffer.data() + done, size_t(buffer.size() - done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            whole = got == 0;
+            break;
+        }
+        done += got;
+    }
+    ::close(fd);
+    if (!whole)
+        return std::nullopt;
+    // A worker must not throw into the pool: a digest that cannot be made
+    // leaves the file unread.
+    try {
+        return digest(type, QByteArrayView(buffer).first(done));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 // The walk of a bundle's sealed folder against its seal, in two steps. The
@@ -81,7 +229,7 @@ public:
 
     CodeCheck run()
     {
-        walk(QString());
+        walk(QString(), holdFolder(m_code.sealRoot()));
         m_checking.finish();
         QStringList problems;
         // Each item is met once: when as many required entries were met as
@@ -126,8 +274,15 @@ private:
     struct Candidate {
         enum class Kind { File, Link, NestedBundle };
         Candidate(QString relative, Kind kind) : relative(std::move(relative)), kind(kind) {}
+        Candidate(QString relative, Kind kind, Held folder, QByteArray name, bool regular)
+            : relative(std::move(relative)), kind(kind), folder(std::move(folder)), name(std::move(name)), regular(regular)
+        {
+        }
         QString relative;
         Kind kind = Kind::File;
+        Held folder;                // a file's: the folder it is read beneath, by its name
+        QByteArray name;
+        bool regular = true;
         // What checking it found.
         bool seen = false;          // the seal's entry for it was looked at
         bool required = false;      // and the seal lists it, not as optional
@@ -140,10 +295,11 @@ private:
 
     QString absolute(const QString& relative) const { return m_rootPrefix + relative; }
 
-    void walk(const QString& folder)
+    // A folder that is not held is listed by its path, and its files are read by theirs.
+    void walk(const QString& folder, const Held& held)
     {
         const QString folderPath = folder.isEmpty() ? m_code.sealRoot() : absolute(folder);
-        for (FolderEntry& item : sortedEntries(folderPath)) {
+        for (FolderEntry& item : held ? sortedEntries(*held) : sortedEntries(folderPath)) {
             const QString& name = item.name;
             if (folder.isEmpty() && (name == QStringLiteral("_CodeSignature") || name == QStringLiteral("CodeResources")
                                      || name == QStringLiteral("_MASReceipt")))
@@ -161,10 +317,12 @@ private:
                     m_checking.add(m_candidates.emplace_back(std::move(relative), Candidate::Kind::NestedBundle));
                     continue;
                 }
-                walk(relative);
+                Held inner = holdFolder(held, item.native, absolute(relative));
+                walk(relative, inner);
                 continue;
             }
-            m_checking.add(m_candidates.emplace_back(std::move(relative), Candidate::Kind::File));
+            m_checking.add(m_candidates.emplace_back(std::move(relative), Candidate::Kind::File, held,
+                                                     std::move(item.native), item.regular));
         }
     }
 
@@ -172,29 +330,30 @@ private:
     void check(Candidate& candidate) const
     {
         if (candidate.kind == Candidate::Kind::NestedBundle)
-            return checkNested(candidate);
+            return checkNested(candidate, m_files.constFind(candidate.relative));
         const CodeResourceRule* rule = CodeResources::matchingRule(m_rules, candidate.relative);
         if (!rule || rule->omit)
             return;
+        const auto entry = m_files.constFind(candidate.relative);
         if (candidate.kind == Candidate::Kind::Link)
-            return checkSymlink(candidate);
+            return checkSymlink(candidate, entry);
         // A file is checked as the seal records it: by its cdhash when it
         // was sealed as nested code, by its hashes otherwise. One the
         // seal does not list is added, whatever it holds.
-        const auto entry = m_files.constFind(candidate.relative);
         if (entry != m_files.cend() && entry->isNestedCode())
-            return checkNested(candidate);
-        checkFile(candidate);
+            return checkNested(candidate, entry);
+        checkFile(candidate, entry);
     }
 
-    void checkSymlink(Candidate& candidate) const
+    using Entry = QMap<QString, CodeResourceEntry>::const_iterator;
+
+    void checkSymlink(Candidate& candidate, Entry entry) const
     {
         candidate.seen = true;
         const QString path = absolute(candidate.relative);
         const QString target = linkText(path);
         if ((m_flags & (csflags::kStrictValidate | csflags::kRestrictSymlinks)) && escapesBundle(candidate.relative, target))
             candidate.escapes = true;
-        const auto entry = m_files.constFind(candidate.relative);
         if (entry == m_files.cend()) {
             candidate.problem = QStringLiteral("file added: ") + path;
             return;
@@ -222,41 +381,45 @@ private:
 
     // A file that cannot be read or whose digest differs is modified; one
     // that matches leaves no problem.
-    void checkFile(Candidate& candidate) const
+    void checkFile(Candidate& candidate, Entry entry) const
     {
         candidate.seen = true;
-        const QString path = absolute(candidate.relative);
-        const auto entry = m_files.constFind(candidate.relative);
         if (entry == m_files.cend()) {
-            candidate.problem = QStringLiteral("file added: ") + path;
+            candidate.problem = QStringLiteral("file added: ") + absolute(candidate.relative);
             return;
         }
         candidate.required = !entry->optional;
         if (entry->isSymlink() || (!(m_version2 && entry->hash2) && !entry->hash)) {
-            candidate.problem = QStringLiteral("file modified: ") + path;
+            candidate.problem = QStringLiteral("file modified: ") + absolute(candidate.relative);
             return;
         }
         const bool byHash2 = m_version2 && entry->hash2;
-        const FileDigest digest = digestFile(FileDigestRequest{path, !byHash2, byHash2});
-        const bool same = digest.read && (byHash2 ? digest.sha256 == *entry->hash2 : digest.sha1 == *entry->hash);
-        if (!same)
-            candidate.problem = QStringLiteral("file modified: ") + path;
+        std::optional<QByteArray> digest;
+        if (candidate.folder) {
+            if (candidate.regular)
+                digest = heldFileDigest(*candidate.folder, candidate.name, byHash2 ? HashType::Sha256 : HashType::Sha1);
+        } else {
+            const FileDigest read = digestFile(FileDigestRequest{absolute(candidate.relative), !byHash2, byHash2});
+            if (read.read)
+                digest = byHash2 ? read.sha256 : read.sha1;
+        }
+        if (!digest || *digest != (byHash2 ? *entry->hash2 : *entry->hash))
+            candidate.problem = QStringLiteral("file modified: ") + absolute(candidate.relative);
     }
 
     // Nested code is checked where the walk meets it; the first failure in
     // walk order is the one reported, as when the walk stops at it. A nested
     // bundle checks its own nested code the same way.
-    void checkNested(Candidate& candidate) const
+    void checkNested(Candidate& candidate, Entry entry) const
     {
         candidate.seen = true;
-        const auto entry = m_files.constFind(candidate.relative);
         if (entry == m_files.cend()) {
             candidate.problem = QStringLiteral("file added: ") + absolute(candidate.relative);
             return;
         }
         candidate.required = !entry->optional;
         if (!entry->isNestedCode())
-            return checkFile(candidate);
+            return checkFile(candidate, entry);
         candidate.nested = true;
         checkNestedItem(candidate, *entry);
     }
@@ -318,8 +481,14 @@ private:
     QString m_mainExecutable;
     QString m_rootPrefix;   // the sealed folder's path and a "/"
     std::deque<Candidate> m_candidates;   // in walk order; grows at its end only
-    // A nested bundle's walk meets an item or two: it starts no threads for them.
-    AtOnceQueue<Candidate> m_checking{[this](Candidate& candidate) { check(candidate); }, 8,
+    // A candidate lets go of its folder once checked, so a folder is held
+    // only while its items wait. A nested bundle's walk meets an item or
+    // two: it starts no threads for them.
+    AtOnceQueue<Candidate> m_checking{[this](Candidate& candidate) {
+                                          check(candidate);
+                                          candidate.folder.reset();
+                                      },
+                                      8,
                                       AtOnceQueue<Candidate>::Start::OnDemand};   // ends before the candidates do
     QStringList m_validatedNested;
     QStringList m_escapingLinks;

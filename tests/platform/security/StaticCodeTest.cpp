@@ -33,6 +33,8 @@
 #include <algorithm>
 #include <functional>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <openssl/cms.h>
@@ -203,6 +205,56 @@ TEST_F(StaticCodeTest, ResourceProblemsKeepTheWalkOrderAcrossManyFiles)
                                    QStringLiteral("file modified: ") + resources + QStringLiteral("r31.txt"),
                                    QStringLiteral("file modified: ") + resources + QStringLiteral("r58.txt"),
                                }));
+}
+
+// Each folder's files are read beneath the folder as the walk listed it,
+// and more folders than are held at once are read by their paths: a change
+// is found in either, with the checks running beside the walk or after it.
+TEST_F(StaticCodeTest, ChangesAreFoundInEveryFolderHoweverManyWait)
+{
+    const QString app = sandbox().path(QStringLiteral("Folders.app"));
+    QHash<QString, QByteArray> files;
+    for (int i = 0; i < 300; ++i)
+        files.insert(QStringLiteral("Resources/d%1/f.txt").arg(i, 3, 10, QLatin1Char('0')), QByteArray::number(i) + '\n');
+    cstest::makeSignedApp(app, files);
+    const QString resources = app + QStringLiteral("/Contents/Resources/");
+    for (const unsigned workers : {1u, 6u}) {
+        SCOPED_TRACE(workers);
+        const kx::WorkerCountForTests count(workers);
+        ASSERT_TRUE(open(app).validate(0).ok());
+        writeFile(resources + QStringLiteral("d002/f.txt"), "2\n\n");
+        writeFile(resources + QStringLiteral("d150/f.txt"), "15o\n");   // same size, other bytes
+        writeFile(resources + QStringLiteral("d299/f.txt"), "");
+        const CodeCheck changed = open(app).validate(0);
+        EXPECT_EQ(changed.details, (QStringList{
+                                       QStringLiteral("file modified: ") + resources + QStringLiteral("d002/f.txt"),
+                                       QStringLiteral("file modified: ") + resources + QStringLiteral("d150/f.txt"),
+                                       QStringLiteral("file modified: ") + resources + QStringLiteral("d299/f.txt"),
+                                   }));
+        for (const int i : {2, 150, 299})
+            writeFile(resources + QStringLiteral("d%1/f.txt").arg(i, 3, 10, QLatin1Char('0')), QByteArray::number(i) + '\n');
+    }
+}
+
+// A pipe put where a sealed file was is a modified file: the check neither
+// waits for a writer nor reads it as empty content that could match.
+TEST_F(StaticCodeTest, PipeInPlaceOfASealedFileIsModified)
+{
+    const QString app = sandbox().path(QStringLiteral("Pipe.app"));
+    cstest::makeSignedApp(app, {{QStringLiteral("Resources/empty.txt"), ""}});
+    const QString resources = app + QStringLiteral("/Contents/Resources/");
+    ASSERT_TRUE(open(app).validate(0).ok());
+    for (const char* name : {"a.txt", "empty.txt"}) {
+        SCOPED_TRACE(name);
+        const QString path = resources + QString::fromLatin1(name);
+        const QByteArray kept = readFile(path);
+        ASSERT_TRUE(QFile::remove(path));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        const CodeCheck changed = open(app).validate(0);
+        EXPECT_EQ(changed.details, QStringList{QStringLiteral("file modified: ") + path});
+        ASSERT_TRUE(QFile::remove(path));
+        writeFile(path, kept);
+    }
 }
 
 TEST_F(StaticCodeTest, BoundFilesAndStrictChecks)
