@@ -62,6 +62,27 @@ TEST(AtOnceQueueTest, EveryItemIsWorkedOnceWithOneThreadOrSeveral)
     }
 }
 
+// Started on demand, a queue given one item starts no thread for it,
+// however long the walk goes on before it finishes: the walk does it.
+TEST(AtOnceQueueTest, OnDemandStartsNoThreadForALoneItem)
+{
+    using Queue = kx::AtOnceQueue<Item>;
+    const kx::WorkerCountForTests count(6);
+    Item item;
+    {
+        Queue queue([](Item& taken) {
+            taken.thread = std::this_thread::get_id();
+            ++taken.runs;
+        }, 8, Queue::Start::OnDemand);
+        queue.add(item);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));   // room for a started thread to take it
+        EXPECT_EQ(item.runs, 0);
+        queue.finish();
+    }
+    EXPECT_EQ(item.runs, 1);
+    EXPECT_EQ(item.thread, std::this_thread::get_id());
+}
+
 // A queue left without finish() still ends every item before it goes.
 TEST(AtOnceQueueTest, DestructionWaitsForTheItems)
 {
