@@ -287,7 +287,7 @@ Expected<SigningResult, SigningFailure> CodeSigner::sign(const QString& path) co
     file.close();
     const CodeKind kind = CodeOnDisk::classify(bytes, CodeOnDisk::signerLimits).kind;
     if (kind == CodeKind::MachO)
-        return signMachOFile(path);
+        return signMachOFile(path, bytes);
     if (kind == CodeKind::DiskImage)
         return signDiskImage(path, bytes);
     return signGeneric(path, bytes);
@@ -489,9 +489,9 @@ Expected<QByteArray, SigningFailure> CodeSigner::signMachOFileBytes(const QStrin
     return signMachOBytes(file.readAll(), item, format);
 }
 
-Expected<SigningResult, SigningFailure> CodeSigner::signMachOFile(const QString& path) const
+Expected<SigningResult, SigningFailure> CodeSigner::signMachOFile(const QString& path, const QByteArray& bytes) const
 {
-    auto existing = SignedItem::read(path);
+    auto existing = SignedItem::fromMachOBytes(path, bytes);
     if (!existing)
         return Unexpected(failure(QStringLiteral("invalid or unsupported format for signature (%1)").arg(existing.error())));
     const bool replacing = existing->hasAnySignature();
@@ -519,7 +519,7 @@ Expected<SigningResult, SigningFailure> CodeSigner::signMachOFile(const QString&
     item.identifier = chosenIdentifier(m_settings, implicit).toUtf8();
 
     QString format;
-    auto signedBytes = signMachOFileBytes(path, item, format);
+    auto signedBytes = signMachOBytes(bytes, item, format);
     if (!signedBytes)
         return Unexpected(signedBytes.error());
     if (!m_settings.dryRun) {
