@@ -43,15 +43,70 @@ struct PlainParts {
 
 // The shapes of pattern a seal's rules mostly have, which decide a path
 // without the expression: "^.*" takes every path, "^Resources/" every path
-// that begins so, "^Info\.plist$" one path (and that path with a newline
-// after it, as "$" also matches before a last newline), "^[^/]+$" a name
-// with no folder. Anything else is left to the expression.
+// that begins so, "^(MacOS|Library/(Spotlight|LoginItems))/" every path
+// that begins with one of the texts its groups spell out, "^Info\\.plist$"
+// one path (and that path with a newline after it, as "$" also matches
+// before a last newline), "^[^/]+$" a name with no folder. Anything else is
+// left to the expression.
 enum class Shape { Expression, Anything, Begins, Is, OneName };
 
 struct ShapeOf {
     Shape shape = Shape::Expression;
-    QString text;   // for Begins and Is
+    QStringList texts;   // for Begins and Is: any one of them
 };
+
+// The texts that literal characters and groups of alternatives spell, read
+// from `at` up to an unmatched "|" or ")" or the end: "a(b|c)" spells "ab"
+// and "ac". Nothing for any other syntax (a quantifier, a class, an option,
+// a dot), for groups nested too deep, or for too many texts.
+std::optional<QStringList> spelled(QStringView pattern, qsizetype& at, int depth)
+{
+    constexpr qsizetype kMostTexts = 64;
+    constexpr int kMostDepth = 8;
+    const auto quantified = [&](qsizetype next) {
+        return next < pattern.size() && QStringView(u"*+?{").contains(pattern[next]);
+    };
+    QStringList texts{QString()};
+    while (at < pattern.size() && pattern[at] != u'|' && pattern[at] != u')') {
+        const QChar c = pattern[at];
+        if (c == u'(') {
+            if (depth >= kMostDepth || (at + 1 < pattern.size() && (pattern[at + 1] == u'?' || pattern[at + 1] == u'*')))
+                return std::nullopt;
+            ++at;
+            QStringList alternatives;
+            for (;;) {
+                auto one = spelled(pattern, at, depth + 1);
+                if (!one)
+                    return std::nullopt;
+                alternatives += *one;
+                if (at >= pattern.size())
+                    return std::nullopt;
+                if (pattern[at++] == u')')
+                    break;
+            }
+            if (quantified(at) || texts.size() * alternatives.size() > kMostTexts)
+                return std::nullopt;
+            QStringList joined;
+            for (const QString& before : std::as_const(texts))
+                for (const QString& alternative : std::as_const(alternatives))
+                    joined.append(before + alternative);
+            texts = std::move(joined);
+            continue;
+        }
+        QChar literal;
+        qsizetype next = at + 1;
+        if (c.unicode() < 0x80 && (c.isLetterOrNumber() || QStringView(u"/-_ ,:;=!@%&~<>'\"").contains(c)))
+            literal = c;
+        else if (c == u'\\' && at + 1 < pattern.size() && pattern[at + 1].unicode() < 0x80 && pattern[at + 1].isPunct())
+            literal = pattern[at + 1], next = at + 2;
+        if (literal.isNull() || quantified(next))
+            return std::nullopt;
+        for (QString& text : texts)
+            text += literal;
+        at = next;
+    }
+    return texts;
+}
 
 ShapeOf shapeOf(const QString& pattern)
 {
@@ -76,19 +131,13 @@ ShapeOf shapeOf(const QString& pattern)
     } else if (pattern.endsWith(QLatin1String(".*")) && unescapedAt(end - 2)) {
         end -= 2;
     }
-    QString text;
-    for (qsizetype i = 1; i < end; ++i) {
-        const QChar c = pattern[i];
-        QChar literal;
-        if (c.unicode() < 0x80 && (c.isLetterOrNumber() || QStringView(u"/-_ ,:;=!@%&~<>'\"").contains(c)))
-            literal = c;
-        else if (c == u'\\' && i + 1 < end && pattern[i + 1].unicode() < 0x80 && pattern[i + 1].isPunct())
-            literal = pattern[++i];
-        if (literal.isNull())
-            return {};
-        text += literal;
-    }
-    return {shape, text};
+    const QStringView body = QStringView(pattern).first(end);
+    qsizetype at = 1;
+    auto texts = spelled(body, at, 0);
+    // Stopped early: an alternative at the top level, or a ")" with no "(".
+    if (!texts || at != body.size())
+        return {};
+    return {shape, *texts};
 }
 
 PlainParts plainParts(const QString& pattern)
@@ -172,10 +221,13 @@ struct CompiledPattern {
     {
         switch (wellFormed ? shape.shape : Shape::Expression) {
         case Shape::Anything: return true;
-        case Shape::Begins: return path.startsWith(shape.text);
+        case Shape::Begins:
+            return std::any_of(shape.texts.cbegin(), shape.texts.cend(), [&](const QString& text) { return path.startsWith(text); });
         case Shape::Is:
-            return path.size() >= shape.text.size() && path.size() <= shape.text.size() + 1 && path.startsWith(shape.text)
-                   && (path.size() == shape.text.size() || path.back() == u'\n');
+            return std::any_of(shape.texts.cbegin(), shape.texts.cend(), [&](const QString& text) {
+                return path.size() >= text.size() && path.size() <= text.size() + 1 && path.startsWith(text)
+                       && (path.size() == text.size() || path.back() == u'\n');
+            });
         case Shape::OneName: return !path.isEmpty() && !path.contains(QLatin1Char('/'));
         case Shape::Expression: break;
         }
@@ -1026,7 +1078,9 @@ const CodeResourceRule* CodeResources::matchingRule(const QList<CodeResourceRule
 {
     const CodeResourceRule* best = nullptr;
     const std::vector<CompiledPattern>* patterns = compiledList(rules);
-    const bool wellFormed = QStringView(path).isValidUtf16();
+    // Most paths hold no surrogate at all, and then they are well formed.
+    const bool wellFormed = std::none_of(path.cbegin(), path.cend(), [](QChar c) { return c.isSurrogate(); })
+                            || QStringView(path).isValidUtf16();
     for (qsizetype i = 0; i < rules.size(); ++i) {
         const CodeResourceRule& rule = rules[i];
         if (!(patterns ? (*patterns)[std::size_t(i)] : compiled(rule.pattern)).matches(path, wellFormed))

@@ -353,6 +353,8 @@ TEST(CodeResources, ARuleMatchesExactlyWhatItsExpressionMatches)
         // Shapes decided without the expression, and near misses of them.
         ".*", "^", "^$", "^Resources/.*", "^Info\\.plist\\$", "^Info\\.plist\\\\$", "^a\\.*", "^a\\\\.*", "^a.*$",
         "^[^/]+", "^[^/]*$", "^Info.plist$", "^ab\\/c", "^a b-c_d,e:f;g=h!i@j%k&l~m<n>o'p\"q$", "^a\\$b",
+        "^(MacOS|Library/(Spotlight|LoginItems))/$", "^(a|)b", "^()a", "^(a|b)?c", "^(a|b)*", "^(?:a|b)/", "^(a(b|c)", "^a)|b",
+        "^(a|b))", "^((((((((((a))))))))))", "^(a|b)(c|d)$", "^(x|Info)\\.plist$", "^(Resources/|MacOS/).*",
     };
     const QStringList paths = {
         "Resources/Sample.icns", "Resources/en.lproj/locversion.plist", "resources/x", "RESOURCES/x", "Resource/x",
@@ -365,6 +367,8 @@ TEST(CodeResources, ARuleMatchesExactlyWhatItsExpressionMatches)
         "\n", "a\n", "a\nb", "a/\n", "Info.plist\n\n", "Info\\.plist", "Info.plist$", "Info.plist\\", "a.", "a\\x",
         "ab/c", "a b-c_d,e:f;g=h!i@j%k&l~m<n>o'p\"q", "a b-c_d,e:f;g=h!i@j%k&l~m<n>o'p\"q\n", "a$b", "Resources/x.lproj/y",
         QString(QChar(0xD800)) + "/x", QStringLiteral("Info.plist") + QChar(0xD800),
+        "MacOS/", "Library/Spotlight/", "Library/LoginItems/\n", "Library/x/", "b", "ab", "bd", "ad\n", "a)", "a/",
+        "x.plist", "Info.plist", "MacOS/x", QStringLiteral("Resources/") + QChar(0xD83D) + QChar(0xDE00),
     };
     for (const QString& pattern : patterns) {
         const QRegularExpression expression(pattern);
