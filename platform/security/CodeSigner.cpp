@@ -428,15 +428,21 @@ Expected<QByteArray, SigningFailure> CodeSigner::signMachOBytes(const QByteArray
         slices.append(UniversalBinary::Slice{0, 0, 0, bytes});
     }
     QStringList architectures;
+    // What the identity, the requirements and the entitlements give is the
+    // same for every slice of a kind (executable or not): made once a kind.
+    std::optional<Expected<Prepared, SigningFailure>> preparedFor[2];
     for (UniversalBinary::Slice& slice : slices) {
         auto layout = MachOSliceLayout::read(slice.bytes);
         if (!layout)
             return Unexpected(failure(QStringLiteral("invalid or unsupported format for signature (%1)").arg(layout.error())));
         architectures.append(architectureName(layout->cpuType, layout->cpuSubtype));
-        auto prepared = prepareParameters(m_settings, item.identifier, layout->isExecutable(), [this]() -> const Expected<security::TimestampAuthority>& { return authority(); },
-                                          [this](bool executable) -> const Expected<EntitlementParts, SigningFailure>& { return entitlements(executable); });
-        if (!prepared)
-            return Unexpected(prepared.error());
+        std::optional<Expected<Prepared, SigningFailure>>& made = preparedFor[layout->isExecutable() ? 1 : 0];
+        if (!made)
+            made = prepareParameters(m_settings, item.identifier, layout->isExecutable(), [this]() -> const Expected<security::TimestampAuthority>& { return authority(); },
+                                     [this](bool executable) -> const Expected<EntitlementParts, SigningFailure>& { return entitlements(executable); });
+        if (!*made)
+            return Unexpected(made->error());
+        auto prepared = *made;
         SignatureParameters& p = prepared->bound();
         p.externalFiles = item.externalFiles;
         if (item.bindEmbeddedInfoPlist && layout->embeddedInfoPlist)
