@@ -9,6 +9,7 @@
 #include "platform/foundation/String.h"
 #include "platform/security/BundleSealer.h"
 #include "platform/security/CodeOnDisk.h"
+#include "platform/security/CodeSignatureDigest.h"
 #include "platform/security/DiskImageTrailer.h"
 #include "platform/security/Entitlements.h"
 #include "platform/security/MachOSignatureWriter.h"
@@ -427,6 +428,12 @@ Expected<QByteArray, SigningFailure> CodeSigner::signMachOBytes(const QByteArray
     } else {
         slices.append(UniversalBinary::Slice{0, 0, 0, bytes});
     }
+    // The slices of a universal binary bind the same Info.plist and seal (a
+    // big bundle's seal runs to megabytes): each is hashed once for them all.
+    QHash<std::uint32_t, std::pair<QByteArray, QByteArray>> externalSha256;
+    if (slices.size() > 1)
+        for (auto it = item.externalFiles.cbegin(); it != item.externalFiles.cend(); ++it)
+            externalSha256.insert(it.key(), {it.value(), digest(HashType::Sha256, it.value())});
     QStringList architectures;
     // What the identity, the requirements and the entitlements give is the
     // same for every slice of a kind (executable or not): made once a kind.
@@ -445,6 +452,7 @@ Expected<QByteArray, SigningFailure> CodeSigner::signMachOBytes(const QByteArray
         auto prepared = *made;
         SignatureParameters& p = prepared->bound();
         p.externalFiles = item.externalFiles;
+        p.externalSha256 = externalSha256;
         if (item.bindEmbeddedInfoPlist && layout->embeddedInfoPlist)
             p.externalFiles.insert(1, *layout->embeddedInfoPlist);
         if (layout->text) {
