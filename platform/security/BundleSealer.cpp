@@ -12,7 +12,9 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -42,13 +44,33 @@ struct Entry {
     bool folder = false;   // a real folder, not a link to one
 };
 
+// A listed folder kept open while its files are read, so that each is
+// opened by its name there instead of by its whole path again. `count` is
+// how many are open, for a bound the walk keeps.
+class HeldFolder {
+public:
+    HeldFolder(int fd, std::atomic<int>& count) : m_fd(fd), m_count(count) { ++m_count; }
+    HeldFolder(const HeldFolder&) = delete;
+    HeldFolder& operator=(const HeldFolder&) = delete;
+    ~HeldFolder()
+    {
+        ::close(m_fd);
+        --m_count;
+    }
+    int fd() const { return m_fd; }
+
+private:
+    int m_fd;
+    std::atomic<int>& m_count;
+};
+
 // The folder's items in the order of their names' UTF-16 code units, as
-// QDir's name order has them.
-QList<Entry> entriesOf(const QString& folder)
+// QDir's name order has them; `held` the folder's descriptor, or -1.
+QList<Entry> entriesOf(const QString& folder, int& held)
 {
     QList<Entry> entries;
     const QString prefix = QDir(folder).filePath(QStringLiteral("x")).chopped(1);
-    for (ListedItem& item : listFolder(folder)) {
+    for (ListedItem& item : listFolder(folder, held)) {
         const QString filePath = prefix + item.name;
         entries.append({std::move(item.name), filePath, item.link, item.folder});
     }
@@ -69,16 +91,28 @@ public:
     Walk(const BundleLayout& layout, CodeResources& seal)
         : m_layout(layout), m_seal(seal), m_deciding([this](Candidate& candidate) {
               decide(candidate);
-              // Its full path is needed no more: freed here, on the worker,
-              // rather than with ten thousand others after the walk.
+              // Its full path and its folder are needed no more: let go
+              // here, on the worker, rather than with ten thousand others
+              // after the walk.
               candidate.filePath = QString();
+              candidate.folder.reset();
           })
     {
     }
 
     void folder(const QString& absolute, const QString& relative)
     {
-        for (Entry& entry : entriesOf(absolute)) {
+        int fd = -1;
+        QList<Entry> entries = entriesOf(absolute, fd);
+        // Folders whose files wait to be read stay open up to a bound, well
+        // below any limit of descriptors; beyond it, files are opened by path.
+        constexpr int kMostHeld = 256;
+        std::shared_ptr<const HeldFolder> held;
+        if (fd >= 0 && m_held.load() < kMostHeld)
+            held = std::make_shared<const HeldFolder>(fd, m_held);
+        else if (fd >= 0)
+            ::close(fd);
+        for (Entry& entry : entries) {
             QString path = relative.isEmpty() ? entry.name : relative + QLatin1Char('/') + entry.name;
             if (excluded(path))
                 continue;
@@ -93,8 +127,13 @@ public:
                 folder(entry.filePath, path);
                 continue;
             }
-            m_deciding.add(m_candidates.emplace_back(std::move(entry.filePath), std::move(path),
-                                                     entry.link ? Candidate::Kind::Link : Candidate::Kind::File));
+            Candidate& candidate = m_candidates.emplace_back(std::move(entry.filePath), std::move(path),
+                                                             entry.link ? Candidate::Kind::Link : Candidate::Kind::File);
+            if (!entry.link && held) {
+                candidate.folder = held;
+                candidate.name = QFile::encodeName(entry.name);
+            }
+            m_deciding.add(candidate);
         }
     }
 
@@ -157,6 +196,8 @@ private:
         QString filePath;
         QString path;   // relative, the seal's key
         Kind kind = Kind::File;
+        std::shared_ptr<const HeldFolder> folder;   // a file's folder, when held
+        QByteArray name;                            // the file's name there
         // What deciding it found: nothing sealed (omitted), an entry, a failure.
         std::optional<CodeResourceEntry> sealed;
         std::optional<CodeResourceEntry> sealed1;   // version 1
@@ -192,7 +233,8 @@ private:
         }
         const CodeResourceRule* rule1 = CodeResources::matchingRule(m_seal.rules, candidate.path);
         const bool version1 = rule1 && !rule1->omit;
-        const FileDigest digest = digestFile(FileDigestRequest{candidate.filePath, version1, true});
+        const FileDigest digest = digestFile(FileDigestRequest{candidate.filePath, version1, true,
+                                                               candidate.folder ? candidate.folder->fd() : -1, candidate.name});
         if (!digest.read) {
             candidate.failure = SealFailure{digest.error, candidate.filePath};
             return;
@@ -228,6 +270,7 @@ private:
 
     const BundleLayout& m_layout;
     CodeResources& m_seal;
+    std::atomic<int> m_held{0};           // folders open; outlives the candidates that hold them
     std::deque<Candidate> m_candidates;   // in walk order; grows at its end only
     AtOnceQueue<Candidate> m_deciding;    // ends before the candidates do
 };

@@ -13,6 +13,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -39,6 +40,105 @@ struct PlainParts {
     QString start;    // what a path begins with
     QString within;   // the longest run of text a path holds
 };
+
+// The shapes of pattern a seal's rules mostly have, which decide a path
+// without the expression: "^.*" takes every path, "^Resources/" every path
+// that begins so, "^(MacOS|Library/(Spotlight|LoginItems))/" every path
+// that begins with one of the texts its groups spell out, "^Info\\.plist$"
+// one path (and that path with a newline after it, as "$" also matches
+// before a last newline), "^[^/]+$" a name with no folder. Anything else is
+// left to the expression.
+enum class Shape { Expression, Anything, Begins, Is, OneName };
+
+struct ShapeOf {
+    Shape shape = Shape::Expression;
+    QStringList texts;   // for Begins and Is: any one of them
+};
+
+// The texts that literal characters and groups of alternatives spell, read
+// from `at` up to an unmatched "|" or ")" or the end: "a(b|c)" spells "ab"
+// and "ac". Nothing for any other syntax (a quantifier, a class, an option,
+// a dot), for groups nested too deep, or for too many texts.
+std::optional<QStringList> spelled(QStringView pattern, qsizetype& at, int depth)
+{
+    constexpr qsizetype kMostTexts = 64;
+    constexpr int kMostDepth = 8;
+    const auto quantified = [&](qsizetype next) {
+        return next < pattern.size() && QStringView(u"*+?{").contains(pattern[next]);
+    };
+    QStringList texts{QString()};
+    while (at < pattern.size() && pattern[at] != u'|' && pattern[at] != u')') {
+        const QChar c = pattern[at];
+        if (c == u'(') {
+            if (depth >= kMostDepth || (at + 1 < pattern.size() && (pattern[at + 1] == u'?' || pattern[at + 1] == u'*')))
+                return std::nullopt;
+            ++at;
+            QStringList alternatives;
+            for (;;) {
+                auto one = spelled(pattern, at, depth + 1);
+                if (!one)
+                    return std::nullopt;
+                alternatives += *one;
+                if (at >= pattern.size())
+                    return std::nullopt;
+                if (pattern[at++] == u')')
+                    break;
+            }
+            if (quantified(at) || texts.size() * alternatives.size() > kMostTexts)
+                return std::nullopt;
+            QStringList joined;
+            for (const QString& before : std::as_const(texts))
+                for (const QString& alternative : std::as_const(alternatives))
+                    joined.append(before + alternative);
+            texts = std::move(joined);
+            continue;
+        }
+        QChar literal;
+        qsizetype next = at + 1;
+        if (c.unicode() < 0x80 && (c.isLetterOrNumber() || QStringView(u"/-_ ,:;=!@%&~<>'\"").contains(c)))
+            literal = c;
+        else if (c == u'\\' && at + 1 < pattern.size() && pattern[at + 1].unicode() < 0x80 && pattern[at + 1].isPunct())
+            literal = pattern[at + 1], next = at + 2;
+        if (literal.isNull() || quantified(next))
+            return std::nullopt;
+        for (QString& text : texts)
+            text += literal;
+        at = next;
+    }
+    return texts;
+}
+
+ShapeOf shapeOf(const QString& pattern)
+{
+    if (pattern == QLatin1String("^.*") || pattern == QLatin1String(".*"))
+        return {Shape::Anything, {}};
+    if (pattern == QLatin1String("^[^/]+$"))
+        return {Shape::OneName, {}};
+    if (!pattern.startsWith(QLatin1Char('^')))
+        return {};
+    qsizetype end = pattern.size();
+    Shape shape = Shape::Begins;
+    // A last "$" or ".*" not escaped: an even run of backslashes before it.
+    const auto unescapedAt = [&](qsizetype at) {
+        qsizetype slashes = 0;
+        while (at - 1 - slashes >= 0 && pattern[at - 1 - slashes] == u'\\')
+            ++slashes;
+        return slashes % 2 == 0;
+    };
+    if (pattern.endsWith(QLatin1Char('$')) && unescapedAt(end - 1)) {
+        shape = Shape::Is;
+        end -= 1;
+    } else if (pattern.endsWith(QLatin1String(".*")) && unescapedAt(end - 2)) {
+        end -= 2;
+    }
+    const QStringView body = QStringView(pattern).first(end);
+    qsizetype at = 1;
+    auto texts = spelled(body, at, 0);
+    // Stopped early: an alternative at the top level, or a ")" with no "(".
+    if (!texts || at != body.size())
+        return {};
+    return {shape, *texts};
+}
 
 PlainParts plainParts(const QString& pattern)
 {
@@ -113,6 +213,26 @@ PlainParts plainParts(const QString& pattern)
 struct CompiledPattern {
     QRegularExpression expression;
     PlainParts plain;
+    ShapeOf shape;
+
+    // `wellFormed`: the path is valid UTF-16, without which the expression
+    // takes nothing, so neither may a shape.
+    bool matches(const QString& path, bool wellFormed) const
+    {
+        switch (wellFormed ? shape.shape : Shape::Expression) {
+        case Shape::Anything: return true;
+        case Shape::Begins:
+            return std::any_of(shape.texts.cbegin(), shape.texts.cend(), [&](const QString& text) { return path.startsWith(text); });
+        case Shape::Is:
+            return std::any_of(shape.texts.cbegin(), shape.texts.cend(), [&](const QString& text) {
+                return path.size() >= text.size() && path.size() <= text.size() + 1 && path.startsWith(text)
+                       && (path.size() == text.size() || path.back() == u'\n');
+            });
+        case Shape::OneName: return !path.isEmpty() && !path.contains(QLatin1Char('/'));
+        case Shape::Expression: break;
+        }
+        return path.startsWith(plain.start) && path.contains(plain.within) && expression.match(path).hasMatch();
+    }
 };
 
 // Sealing or checking a bundle matches every path against the same dozen
@@ -128,7 +248,7 @@ const CompiledPattern& compiled(const QString& pattern)
         return *found;
     if (cache.size() >= kMostPatterns)
         cache.clear();
-    return *cache.insert(pattern, CompiledPattern{QRegularExpression(pattern), plainParts(pattern)});
+    return *cache.insert(pattern, CompiledPattern{QRegularExpression(pattern), plainParts(pattern), shapeOf(pattern)});
 }
 
 const QRegularExpression& compiledPattern(const QString& pattern) { return compiled(pattern).expression; }
@@ -909,12 +1029,61 @@ CodeResources CodeResources::withDefaultRules(bool withResources)
     return result;
 }
 
+namespace {
+
+// A seal matches every path against the same one or two rule lists: each
+// thread keeps the compiled patterns of the last few short lists it met, so
+// a rule's pattern is not looked up by its text again for every path. A
+// list equal to a kept one (the same list, mostly: that compares at once)
+// takes its patterns; a long one, from a seal read from outside, goes
+// pattern by pattern through the bounded cache.
+const std::vector<CompiledPattern>* compiledList(const QList<CodeResourceRule>& rules)
+{
+    constexpr qsizetype kMostKeptRules = 64;
+    struct Kept {
+        QList<CodeResourceRule> rules;
+        std::vector<CompiledPattern> patterns;
+    };
+    constexpr std::size_t kKeptLists = 4;
+    thread_local std::array<Kept, kKeptLists> kept;
+    thread_local std::size_t nextSlot = 0;
+    if (rules.isEmpty() || rules.size() > kMostKeptRules)
+        return nullptr;
+    // Only the patterns count (a weight that is not a number equals nothing).
+    const auto samePatterns = [&](const QList<CodeResourceRule>& other) {
+        if (other.size() != rules.size())
+            return false;
+        if (other.constData() == rules.constData())
+            return true;
+        for (qsizetype i = 0; i < rules.size(); ++i)
+            if (other[i].pattern != rules[i].pattern)
+                return false;
+        return true;
+    };
+    for (const Kept& list : kept)
+        if (samePatterns(list.rules))
+            return &list.patterns;
+    Kept& slot = kept[nextSlot];
+    nextSlot = (nextSlot + 1) % kKeptLists;
+    slot.rules = rules;
+    slot.patterns.clear();
+    for (const CodeResourceRule& rule : rules)
+        slot.patterns.push_back(compiled(rule.pattern));
+    return &slot.patterns;
+}
+
+} // namespace
+
 const CodeResourceRule* CodeResources::matchingRule(const QList<CodeResourceRule>& rules, const QString& path)
 {
     const CodeResourceRule* best = nullptr;
-    for (const CodeResourceRule& rule : rules) {
-        const CompiledPattern& test = compiled(rule.pattern);
-        if (!path.startsWith(test.plain.start) || !path.contains(test.plain.within) || !test.expression.match(path).hasMatch())
+    const std::vector<CompiledPattern>* patterns = compiledList(rules);
+    // Most paths hold no surrogate at all, and then they are well formed.
+    const bool wellFormed = std::none_of(path.cbegin(), path.cend(), [](QChar c) { return c.isSurrogate(); })
+                            || QStringView(path).isValidUtf16();
+    for (qsizetype i = 0; i < rules.size(); ++i) {
+        const CodeResourceRule& rule = rules[i];
+        if (!(patterns ? (*patterns)[std::size_t(i)] : compiled(rule.pattern)).matches(path, wellFormed))
             continue;
         if (!best || rule.effectiveWeight() > best->effectiveWeight())
             best = &rule;

@@ -9,6 +9,7 @@
 #include "platform/foundation/String.h"
 #include "platform/security/BundleSealer.h"
 #include "platform/security/CodeOnDisk.h"
+#include "platform/security/CodeSignatureDigest.h"
 #include "platform/security/DiskImageTrailer.h"
 #include "platform/security/Entitlements.h"
 #include "platform/security/MachOSignatureWriter.h"
@@ -287,7 +288,7 @@ Expected<SigningResult, SigningFailure> CodeSigner::sign(const QString& path) co
     file.close();
     const CodeKind kind = CodeOnDisk::classify(bytes, CodeOnDisk::signerLimits).kind;
     if (kind == CodeKind::MachO)
-        return signMachOFile(path);
+        return signMachOFile(path, bytes);
     if (kind == CodeKind::DiskImage)
         return signDiskImage(path, bytes);
     return signGeneric(path, bytes);
@@ -427,18 +428,31 @@ Expected<QByteArray, SigningFailure> CodeSigner::signMachOBytes(const QByteArray
     } else {
         slices.append(UniversalBinary::Slice{0, 0, 0, bytes});
     }
+    // The slices of a universal binary bind the same Info.plist and seal (a
+    // big bundle's seal runs to megabytes): each is hashed once for them all.
+    QHash<std::uint32_t, std::pair<QByteArray, QByteArray>> externalSha256;
+    if (slices.size() > 1)
+        for (auto it = item.externalFiles.cbegin(); it != item.externalFiles.cend(); ++it)
+            externalSha256.insert(it.key(), {it.value(), digest(HashType::Sha256, it.value())});
     QStringList architectures;
+    // What the identity, the requirements and the entitlements give is the
+    // same for every slice of a kind (executable or not): made once a kind.
+    std::optional<Expected<Prepared, SigningFailure>> preparedFor[2];
     for (UniversalBinary::Slice& slice : slices) {
         auto layout = MachOSliceLayout::read(slice.bytes);
         if (!layout)
             return Unexpected(failure(QStringLiteral("invalid or unsupported format for signature (%1)").arg(layout.error())));
         architectures.append(architectureName(layout->cpuType, layout->cpuSubtype));
-        auto prepared = prepareParameters(m_settings, item.identifier, layout->isExecutable(), [this]() -> const Expected<security::TimestampAuthority>& { return authority(); },
-                                          [this](bool executable) -> const Expected<EntitlementParts, SigningFailure>& { return entitlements(executable); });
-        if (!prepared)
-            return Unexpected(prepared.error());
+        std::optional<Expected<Prepared, SigningFailure>>& made = preparedFor[layout->isExecutable() ? 1 : 0];
+        if (!made)
+            made = prepareParameters(m_settings, item.identifier, layout->isExecutable(), [this]() -> const Expected<security::TimestampAuthority>& { return authority(); },
+                                     [this](bool executable) -> const Expected<EntitlementParts, SigningFailure>& { return entitlements(executable); });
+        if (!*made)
+            return Unexpected(made->error());
+        auto prepared = *made;
         SignatureParameters& p = prepared->bound();
         p.externalFiles = item.externalFiles;
+        p.externalSha256 = externalSha256;
         if (item.bindEmbeddedInfoPlist && layout->embeddedInfoPlist)
             p.externalFiles.insert(1, *layout->embeddedInfoPlist);
         if (layout->text) {
@@ -489,9 +503,9 @@ Expected<QByteArray, SigningFailure> CodeSigner::signMachOFileBytes(const QStrin
     return signMachOBytes(file.readAll(), item, format);
 }
 
-Expected<SigningResult, SigningFailure> CodeSigner::signMachOFile(const QString& path) const
+Expected<SigningResult, SigningFailure> CodeSigner::signMachOFile(const QString& path, const QByteArray& bytes) const
 {
-    auto existing = SignedItem::read(path);
+    auto existing = SignedItem::fromMachOBytes(path, bytes);
     if (!existing)
         return Unexpected(failure(QStringLiteral("invalid or unsupported format for signature (%1)").arg(existing.error())));
     const bool replacing = existing->hasAnySignature();
@@ -519,7 +533,7 @@ Expected<SigningResult, SigningFailure> CodeSigner::signMachOFile(const QString&
     item.identifier = chosenIdentifier(m_settings, implicit).toUtf8();
 
     QString format;
-    auto signedBytes = signMachOFileBytes(path, item, format);
+    auto signedBytes = signMachOBytes(bytes, item, format);
     if (!signedBytes)
         return Unexpected(signedBytes.error());
     if (!m_settings.dryRun) {

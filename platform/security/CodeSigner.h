@@ -93,7 +93,8 @@ public:
 
 private:
     struct Item;
-    Expected<SigningResult, SigningFailure> signMachOFile(const QString& path) const;
+    // `bytes`: the file as sign() read it, so it is read once.
+    Expected<SigningResult, SigningFailure> signMachOFile(const QString& path, const QByteArray& bytes) const;
     Expected<SigningResult, SigningFailure> signBundle(const QString& path) const;
     Expected<SigningResult, SigningFailure> signDiskImage(const QString& path, const QByteArray& bytes) const;
     Expected<SigningResult, SigningFailure> signGeneric(const QString& path, const QByteArray& bytes) const;

@@ -41,7 +41,12 @@ bool readOn(int fd, QByteArray& bytes, qsizetype& done)
 
 bool readWholeRegularFile(const QString& path, QByteArray& bytes)
 {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    return readWholeRegularFileAt(AT_FDCWD, QFile::encodeName(path), bytes);
+}
+
+bool readWholeRegularFileAt(int folder, const QByteArray& name, QByteArray& bytes)
+{
+    const int fd = ::openat(folder, name.constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
     // Most files of a bundle are small: a first read with room for more than
@@ -98,7 +103,8 @@ FileDigest digestFile(const FileDigestRequest& request)
                 buffer = QByteArray();
         }
     } shrink;
-    if (readWholeRegularFile(request.path, buffer))
+    if (request.folder >= 0 ? readWholeRegularFileAt(request.folder, request.nameInFolder, buffer)
+                            : readWholeRegularFile(request.path, buffer))
         return digestOf(buffer);
     QFile file(request.path);
     if (!file.open(QIODevice::ReadOnly)) {

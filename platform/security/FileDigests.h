@@ -21,6 +21,11 @@ struct FileDigestRequest {
     QString path;
     bool sha1 = false;
     bool sha256 = false;
+    // A folder the caller holds open and the file's name in it, to open the
+    // file by one look-up rather than by the whole path again. The path
+    // still words a failure.
+    int folder = -1;
+    QByteArray nameInFolder = {};
 };
 
 struct FileDigest {
@@ -34,6 +39,8 @@ struct FileDigest {
 // a status and a read, without the buffering of a QFile. False sends the
 // caller to QFile, which reads it in every other case and words any failure.
 bool readWholeRegularFile(const QString& path, QByteArray& bytes);
+// The same for the file `name` in the folder open as `folder`.
+bool readWholeRegularFileAt(int folder, const QByteArray& name, QByteArray& bytes);
 
 // One file's digests, on the calling thread.
 FileDigest digestFile(const FileDigestRequest& request);

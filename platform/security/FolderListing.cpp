@@ -3,15 +3,18 @@
 #include <QFile>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kx::codesign {
 
-QList<ListedItem> listFolder(const QString& folder)
+namespace {
+
+// The items of the open listing of `native`, which is closed here.
+QList<ListedItem> itemsOf(DIR* listing, const QByteArray& native)
 {
     QList<ListedItem> items;
-    const QByteArray native = QFile::encodeName(folder);
-    DIR* listing = ::opendir(native.constData());
     if (!listing)
         return items;
     while (const dirent* item = ::readdir(listing)) {
@@ -29,6 +32,30 @@ QList<ListedItem> listFolder(const QString& folder)
     }
     ::closedir(listing);
     return items;
+}
+
+} // namespace
+
+QList<ListedItem> listFolder(const QString& folder)
+{
+    const QByteArray native = QFile::encodeName(folder);
+    return itemsOf(::opendir(native.constData()), native);
+}
+
+QList<ListedItem> listFolder(const QString& folder, int& held)
+{
+    held = -1;
+    const QByteArray native = QFile::encodeName(folder);
+    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return {};
+    DIR* listing = ::fdopendir(fd);
+    if (!listing) {
+        ::close(fd);
+        return {};
+    }
+    held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    return itemsOf(listing, native);
 }
 
 } // namespace kx::codesign

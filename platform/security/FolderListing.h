@@ -17,5 +17,8 @@ struct ListedItem {
 // The folder's items, "." and ".." left out, in the order the system lists
 // them; none when the folder cannot be read.
 QList<ListedItem> listFolder(const QString& folder);
+// The same, with `held` set to a descriptor of the folder listed, the
+// caller's to close (-1 when it cannot be had).
+QList<ListedItem> listFolder(const QString& folder, int& held);
 
 } // namespace kx::codesign

@@ -67,8 +67,11 @@ Expected<SuperBlob> SignatureBuilder::build(const SignatureParameters& p, QByteA
         cd.runtime = *p.runtime;
         cd.preEncryptOffset = 0;
     }
-    for (auto it = p.externalFiles.begin(); it != p.externalFiles.end(); ++it)
-        cd.setSpecialSlotHash(it.key(), digest(cd.hashType, it.value()));
+    for (auto it = p.externalFiles.begin(); it != p.externalFiles.end(); ++it) {
+        const auto known = p.externalSha256.constFind(it.key());
+        const bool made = cd.hashType == HashType::Sha256 && known != p.externalSha256.cend() && known->first.isSharedWith(it.value());
+        cd.setSpecialSlotHash(it.key(), made ? known->second : digest(cd.hashType, it.value()));
+    }
     for (const SuperBlob::Entry& entry : blob.entries())
         cd.setSpecialSlotHash(entry.slot, digest(cd.hashType, entry.blob));
     cd.trimSpecialSlots();

@@ -18,6 +18,7 @@
 #include <QList>
 
 #include <optional>
+#include <utility>
 
 namespace kx::codesign {
 
@@ -30,6 +31,9 @@ struct SignatureParameters {
     std::optional<EntitlementsDer> entitlementsDer;
     RequirementSet requirements;
     QHash<std::uint32_t, QByteArray> externalFiles;   // bound by special slots 1, 3, 6
+    // SHA-256 digests of external files the caller has made already, each
+    // beside the bytes it is of: used only for those very bytes.
+    QHash<std::uint32_t, std::pair<QByteArray, QByteArray>> externalSha256;
     std::uint8_t pageSizeLog2 = 12;
     std::optional<std::uint64_t> execSegBase;
     std::optional<std::uint64_t> execSegLimit;

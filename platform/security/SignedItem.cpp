@@ -87,6 +87,18 @@ std::uint64_t SignedItem::Code::codeLimit() const
     return static_cast<std::uint64_t>(bytes.size());
 }
 
+Expected<SignedItem> SignedItem::fromMachOBytes(const QString& path, const QByteArray& bytes)
+{
+    SignedItem item;
+    item.path = path;
+    item.codePath = path;
+    item.kind = Kind::MachO;
+    auto read = readMachO(item, bytes);
+    if (!read)
+        return unexpected(read.error());
+    return item;
+}
+
 Expected<SignedItem> SignedItem::read(const QString& given)
 {
     SignedItem item;

@@ -45,6 +45,8 @@ public:
 
     // Errors: the item is missing or unreadable, or a folder that is no bundle.
     static Expected<SignedItem> read(const QString& path);
+    // A Mach-O file at `path` whose bytes the caller has read.
+    static Expected<SignedItem> fromMachOBytes(const QString& path, const QByteArray& bytes);
 
     Kind kind = Kind::Generic;
     QString path;

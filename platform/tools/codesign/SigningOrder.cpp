@@ -3,12 +3,16 @@
 #include "platform/core/Workers.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+
+#include <sys/stat.h>
 
 namespace kx::tools::codesign {
 
@@ -20,6 +24,36 @@ QString resolved(const QString& path)
     const QString canonical = info.canonicalFilePath();
     return canonical.isEmpty() ? QDir::cleanPath(info.absoluteFilePath()) : canonical;
 }
+
+// The same for many items, most of them in a few folders: each folder is
+// resolved once, and an item that is no link is its folder's resolved path
+// and its name. An item that is a link, is missing, or is named with ".",
+// ".." or a trailing "/" is resolved whole.
+class Resolver {
+public:
+    QString operator()(const QString& path)
+    {
+        const QFileInfo info(path);
+        const QString name = info.fileName();
+        // A "." or ".." anywhere is left to the resolution of the whole path,
+        // which takes ".." after a link where the link leads.
+        const QStringList parts = path.split(QLatin1Char('/'));
+        struct stat status {};
+        if (name.isEmpty() || parts.contains(QLatin1String(".")) || parts.contains(QLatin1String(".."))
+            || ::lstat(QFile::encodeName(info.absoluteFilePath()).constData(), &status) != 0 || S_ISLNK(status.st_mode))
+            return resolved(path);
+        const QString folder = info.absolutePath();
+        auto known = m_folders.constFind(folder);
+        if (known == m_folders.cend())
+            known = m_folders.insert(folder, QFileInfo(folder).canonicalFilePath());
+        if (known->isEmpty())
+            return resolved(path);
+        return *known == QLatin1String("/") ? QLatin1Char('/') + name : *known + QLatin1Char('/') + name;
+    }
+
+private:
+    QHash<QString, QString> m_folders;   // absolute folder, its canonical path
+};
 
 bool holds(const QString& outer, const QString& inner)
 {
@@ -38,8 +72,9 @@ std::vector<ItemOutcome> signInOrder(const QStringList& paths, const std::functi
 
     // The earlier items each one waits for.
     QStringList where;
+    Resolver resolve;
     for (const QString& path : paths)
-        where << resolved(path);
+        where << resolve(path);
     std::vector<std::vector<std::size_t>> after(count);
     for (std::size_t j = 0; j < count; ++j)
         for (std::size_t i = 0; i < j; ++i)

@@ -273,6 +273,38 @@ TEST_F(BundleSigningTest, ScriptsInCodePlacesMustBeSignedFirst)
 // property list writer makes of the same seal: over a tree of many subtrees,
 // with links, omitted and optional files, nested code, and more entries than
 // one part of the text holds.
+// The seal reads a file by its name in its folder as listed, with more
+// folders than it keeps open at once, and leaves none of them open.
+TEST_F(BundleSigningTest, SealReadsEachFileInItsOwnFolderAndLeavesNoFolderOpen)
+{
+    QStringList relative;
+    QStringList paths;
+    for (int i = 0; i < 300; ++i) {
+        // The same name in every folder, so a file read from the wrong one shows.
+        const QString name = QStringLiteral("Resources/d%1/%2/same.txt").arg(i % 7).arg(i);
+        writeBytes(m_app + "/Contents/" + name, QByteArray::number(i).repeated(1 + i % 5));
+        relative.append(name);
+        paths.append(m_app + "/Contents/" + name);
+    }
+    signInsideOut();
+    const auto openDescriptors = [] { return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(); };
+    auto layout = BundleLayout::resolve(m_app);
+    ASSERT_TRUE(layout);
+    const qsizetype before = openDescriptors();
+    auto seal = BundleSealer::seal(*layout);
+    ASSERT_TRUE(seal) << seal.error().message.toStdString();
+    EXPECT_EQ(openDescriptors(), before);
+
+    const auto sums = kxtest::runProgram(QStringLiteral("sha256sum"), paths);
+    ASSERT_TRUE(sums.ok()) << sums;
+    const QStringList lines = sums.outLines();
+    ASSERT_EQ(lines.size(), relative.size());
+    for (qsizetype i = 0; i < relative.size(); ++i)
+        EXPECT_EQ(seal->files2.value(relative[i]).hash2.value_or(QByteArray()).toHex(), lines[i].section(' ', 0, 0).toLatin1())
+            << relative[i].toStdString();
+    EXPECT_TRUE(sealStillHolds());
+}
+
 TEST_F(BundleSigningTest, SealIsTheSameByteForByteWithOneWorkerOrSeveral)
 {
     for (int group = 0; group < 6; ++group) {

@@ -293,6 +293,41 @@ TEST(CodeResources, MatchingStaysRightBeyondTheCompiledPatternBound)
     }
 }
 
+// The compiled patterns a thread keeps for a rule list belong to that list's
+// patterns only: more lists of one size than are kept, taken in turn, and a
+// list whose pattern changes after a match, each decide by their own rules.
+TEST(CodeResources, EachRuleListDecidesByItsOwnPatterns)
+{
+    const auto listOf = [](const QString& a, const QString& b) {
+        CodeResourceRule first;
+        first.pattern = a;
+        first.weight = 2;
+        CodeResourceRule second;
+        second.pattern = b;
+        return QList<CodeResourceRule>{first, second};
+    };
+    QList<QList<CodeResourceRule>> lists;
+    for (int i = 0; i < 7; ++i)
+        lists.append(listOf(QStringLiteral("^d%1/").arg(i), QStringLiteral("^.*")));
+    for (int pass = 0; pass < 3; ++pass) {
+        for (int i = 0; i < lists.size(); ++i) {
+            const CodeResourceRule* rule = CodeResources::matchingRule(lists[i], QStringLiteral("d%1/x").arg(i));
+            ASSERT_NE(rule, nullptr);
+            EXPECT_EQ(rule->pattern, QStringLiteral("^d%1/").arg(i));
+            rule = CodeResources::matchingRule(lists[i], QStringLiteral("d%1/x").arg((i + 1) % lists.size()));
+            ASSERT_NE(rule, nullptr);
+            EXPECT_EQ(rule->pattern, QStringLiteral("^.*"));
+        }
+    }
+    QList<CodeResourceRule> changing = listOf(QStringLiteral("^a/"), QStringLiteral("^b/"));
+    EXPECT_NE(CodeResources::matchingRule(changing, QStringLiteral("a/x")), nullptr);
+    changing[0].pattern = QStringLiteral("^c/");
+    EXPECT_EQ(CodeResources::matchingRule(changing, QStringLiteral("a/x")), nullptr);
+    const CodeResourceRule* rule = CodeResources::matchingRule(changing, QStringLiteral("c/x"));
+    ASSERT_NE(rule, nullptr);
+    EXPECT_EQ(rule->pattern, QStringLiteral("^c/"));
+}
+
 // A rule decides a path exactly when its expression matches it, whatever
 // shape the pattern has: the quick look at a path's start may only pass over
 // paths the expression would refuse, never one it takes.
@@ -315,6 +350,11 @@ TEST(CodeResources, ARuleMatchesExactlyWhatItsExpressionMatches)
         // Text the path must hold somewhere, beside quantifiers and groups.
         "Info(\\.plist)?$", "^a.*b\\.c$", "(ab)+c", "ab{2}c", "a{1,3}b", "^x{2}", "\\.DS_Store|x", "x$|y", "s\\.?p",
         "\\x52es", "\\p{Lu}es", "\\cRes", "\\052es", "^(\\)a|b)c", "ources/$", "Res[a-z]*/",
+        // Shapes decided without the expression, and near misses of them.
+        ".*", "^", "^$", "^Resources/.*", "^Info\\.plist\\$", "^Info\\.plist\\\\$", "^a\\.*", "^a\\\\.*", "^a.*$",
+        "^[^/]+", "^[^/]*$", "^Info.plist$", "^ab\\/c", "^a b-c_d,e:f;g=h!i@j%k&l~m<n>o'p\"q$", "^a\\$b",
+        "^(MacOS|Library/(Spotlight|LoginItems))/$", "^(a|)b", "^()a", "^(a|b)?c", "^(a|b)*", "^(?:a|b)/", "^(a(b|c)", "^a)|b",
+        "^(a|b))", "^((((((((((a))))))))))", "^(a|b)(c|d)$", "^(x|Info)\\.plist$", "^(Resources/|MacOS/).*",
     };
     const QStringList paths = {
         "Resources/Sample.icns", "Resources/en.lproj/locversion.plist", "resources/x", "RESOURCES/x", "Resource/x",
@@ -324,6 +364,11 @@ TEST(CodeResources, ARuleMatchesExactlyWhatItsExpressionMatches)
         "9lives", "x.dSYM/Contents", "sub/.DS_Store", ".DS_Store", "", "plist",
         "aab", "aaab", "xx", "ab.c", "a/b.c", "abababc", "y", "sp", "s.p", "*es", "Res", ")ac", "bc", "ources/",
         QString(QChar(0xD800)), QStringLiteral("a") + QChar(0xDC00) + "Info.plist",
+        "\n", "a\n", "a\nb", "a/\n", "Info.plist\n\n", "Info\\.plist", "Info.plist$", "Info.plist\\", "a.", "a\\x",
+        "ab/c", "a b-c_d,e:f;g=h!i@j%k&l~m<n>o'p\"q", "a b-c_d,e:f;g=h!i@j%k&l~m<n>o'p\"q\n", "a$b", "Resources/x.lproj/y",
+        QString(QChar(0xD800)) + "/x", QStringLiteral("Info.plist") + QChar(0xD800),
+        "MacOS/", "Library/Spotlight/", "Library/LoginItems/\n", "Library/x/", "b", "ab", "bd", "ad\n", "a)", "a/",
+        "x.plist", "Info.plist", "MacOS/x", QStringLiteral("Resources/") + QChar(0xD83D) + QChar(0xDE00),
     };
     for (const QString& pattern : patterns) {
         const QRegularExpression expression(pattern);

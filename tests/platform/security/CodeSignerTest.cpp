@@ -1,8 +1,10 @@
+#include "platform/security/CodeDirectory.h"
 #include "platform/security/CodeSigner.h"
 #include "platform/security/CodeSignatureCheck.h"
 #include "platform/security/CodeSignatureTypes.h"
 #include "platform/security/MachOSignatureWriter.h"
 #include "platform/security/MachOSliceLayout.h"
+#include "platform/security/SignatureBuilder.h"
 #include "platform/security/SignedItem.h"
 #include "platform/security/StaticCode.h"
 #include "platform/core/ExtendedAttributes.h"
@@ -522,6 +524,34 @@ namespace {
 
 // Files the writer must refuse rather than write into: no room for the new
 // load command, and a signature that claims to start inside the commands.
+// A digest the caller hands in for an external file serves only the very
+// bytes it was made of: other bytes bound in that slot are hashed themselves.
+TEST(SignatureBuilderTest, AHandedInDigestServesOnlyItsOwnBytes)
+{
+    using kx::codesign::SignatureBuilder;
+    const QByteArray plist = "<plist>bound</plist>";
+    const QByteArray code(8192, 'c');
+    const QByteArray wrong(32, 'w');
+    const auto slotOneWith = [&](const QByteArray& handedBytes) {
+        kx::codesign::SignatureParameters p;
+        p.identifier = "t";
+        p.externalFiles.insert(1, plist);
+        p.externalSha256.insert(1, {handedBytes, wrong});
+        auto blob = SignatureBuilder::build(p, code, std::uint64_t(code.size()));
+        EXPECT_TRUE(blob);
+        auto directory = kx::codesign::CodeDirectory::parse(
+            blob->blob(kx::codesign::slotNumber(kx::codesign::SlotType::CodeDirectory)).value_or(QByteArray()));
+        EXPECT_TRUE(directory);
+        return directory ? directory->specialSlotHash(1) : QByteArray();
+    };
+    const QByteArray real = QCryptographicHash::hash(plist, QCryptographicHash::Sha256);
+    // Equal bytes held elsewhere are not the bytes the digest was made of.
+    EXPECT_EQ(slotOneWith(QByteArray(plist.constData(), plist.size())), real);
+    EXPECT_EQ(slotOneWith("<plist>other</plist>"), real);
+    // The bytes themselves: the digest is taken as handed in.
+    EXPECT_EQ(slotOneWith(plist), wrong);
+}
+
 TEST(MachOSignatureWriterTest, RefusesFilesWithoutRoomOrWithOverlappingSignatures)
 {
     using kx::codesign::MachOSignatureWriter;

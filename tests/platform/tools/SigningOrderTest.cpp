@@ -6,9 +6,11 @@
 #include "tests/support/Sandbox.h"
 
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <mutex>
@@ -68,6 +70,57 @@ TEST_F(SigningOrder, NestedItemsWaitForEachOtherAndMessagesKeepTheirOrder)
     EXPECT_EQ(ended.last(), app);
     if (std::thread::hardware_concurrency() > 1) {
         EXPECT_GT(most.load(), 1);
+    }
+}
+
+// Items are related by where they really are: a link to a folder, a link
+// as the item itself, and ".." after a link lead where the links lead, not
+// where the text of the path seems to.
+TEST_F(SigningOrder, ItemsReachedThroughLinksWaitForWhatReallyHoldsThem)
+{
+    const QString root = sandbox().scratch();
+    const QString app = root + "/A.app";
+    for (const char* folder : {"/A.app/Contents/Frameworks", "/A.app/Contents/Resources", "/Resources"})
+        ASSERT_TRUE(QDir().mkpath(root + folder));
+    for (const char* file : {"/A.app/Contents/Frameworks/lib.dylib", "/A.app/Contents/Resources/r.dylib", "/Resources/r.dylib", "/top.dylib"}) {
+        QFile made(root + file);
+        ASSERT_TRUE(made.open(QIODevice::WriteOnly));
+    }
+    ASSERT_TRUE(QFile::link(app + "/Contents/Frameworks", root + "/Outside"));
+    ASSERT_TRUE(QFile::link("../../../top.dylib", app + "/Contents/Frameworks/alias.dylib"));
+
+    const QStringList paths = {
+        root + "/Outside/lib.dylib",                         // 0: inside the application
+        root + "/top.dylib",                                 // 1
+        app + "/Contents/Frameworks/alias.dylib",            // 2: is 1
+        root + "/Outside/../Resources/r.dylib",              // 3: inside the application, not beside it
+        root + "/Resources/r.dylib",                         // 4: is not 3
+        app,                                                 // 5
+    };
+    const std::vector<std::vector<int>> waitsFor = {{}, {}, {1}, {}, {}, {0, 3}};
+    const std::vector<int> slow = {0, 1, 3};
+    std::mutex lock;
+    QStringList ended;
+    QStringList early;
+    const auto signOne = [&](const QString& path, std::size_t item) {
+        {
+            std::lock_guard<std::mutex> guard(lock);
+            for (const int before : waitsFor[item])
+                if (!ended.contains(paths[before]))
+                    early << path + " before " + paths[before];
+        }
+        if (std::find(slow.begin(), slow.end(), int(item)) != slow.end())
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::lock_guard<std::mutex> guard(lock);
+        ended << path;
+        return ItemOutcome{{path}, false};
+    };
+    const std::vector<ItemOutcome> outcomes = signInOrder(paths, signOne, true);
+    EXPECT_TRUE(early.isEmpty()) << early.join('\n').toStdString();
+    ASSERT_EQ(outcomes.size(), std::size_t(paths.size()));
+    if (std::thread::hardware_concurrency() > 1) {
+        // Unrelated items still run at once: 4 need not wait for 3.
+        EXPECT_LT(ended.indexOf(paths[4]), ended.indexOf(paths[3]));
     }
 }
 
