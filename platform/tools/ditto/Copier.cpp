@@ -527,8 +527,11 @@ bool Copier::copyFolder(const QString& source, const QString& destination, const
 
 bool Copier::plainMadeFolder(const QByteArray& path) const
 {
+    // It stands as it was made (ours, the owner's alone): a file system that
+    // keeps owners and modes of its own, or maps them, says otherwise.
     struct stat made {};
-    if (::stat(path.constData(), &made) != 0 || (m_asRoot && made.st_gid != m_group))
+    if (::stat(path.constData(), &made) != 0 || made.st_uid != m_user || (made.st_mode & 07777) != 0700
+        || (m_asRoot && made.st_gid != m_group))
         return false;
     return ::getxattr(path.constData(), kAclNames[1], nullptr, 0) < 0 && (errno == ENODATA || errno == ENOTSUP);
 }
