@@ -75,7 +75,9 @@ public:
     quint64 length() const override { return m_length; }
 
 private:
-    static constexpr quint64 kHead = 4096;
+    // The header and a slice table of the most slices a universal file may
+    // have (19 of 32 bytes) fit; any other file needs only its first bytes.
+    static constexpr quint64 kHead = 1024;
 
     QByteArray read(quint64 position, quint64 count) const
     {
