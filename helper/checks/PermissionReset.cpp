@@ -48,58 +48,98 @@ QString grouped(qint64 number)
 // With `mode` set, an item that has that mode already is left out as well:
 // the status read that tells a link also tells its mode, so that chmod does
 // not read each item's status again only to leave it as it is.
-QStringList pathsForChmod(halvaneProcessor& hv, const QStringList& paths, std::optional<mode_t> mode = std::nullopt)
+//
+// What is learnt of each item is learnt for all the items of a mode at once
+// (an empty path is passed over), and told page by page afterwards: nothing
+// the reset does changes a link or another item's place, and a folder is
+// then walked down to once for the mode, not once for each page it has
+// items in.
+struct Looked {
+    enum Kind : char { kChange, kLink, kHasMode, kNone };
+    std::vector<char> kinds;
+    // Beside every item that is no link, in their order.
+    QList<kx::Expected<QString>> within;
+    // Where each item's answer in `within` stands; -1 for a link or no path.
+    std::vector<qsizetype> at;
+    QString unwritable;
+};
+
+Looked lookAt(halvaneProcessor& hv, const QStringList& paths, std::optional<mode_t> mode)
 {
-    // A page holds a thousand items, mostly in a few folders: runs of
-    // neighbouring items are looked at a few at once, each from its folder
-    // held open rather than by a walk of its whole path; the order is kept.
+    // Runs of neighbouring items are looked at a few at once, each from its
+    // folder held open rather than by a walk of its whole path.
     constexpr qsizetype kRun = 64;
-    enum : char { kChange, kLink, kHasMode };
-    std::vector<char> kinds(std::size_t(paths.size()), kChange);
+    Looked looked;
+    looked.kinds.assign(std::size_t(paths.size()), Looked::kChange);
     kx::forEachAtOnce((paths.size() + kRun - 1) / kRun, [&](qsizetype run) {
         kx::LeafLookup lookup;
         QByteArray leaf;
         const qsizetype end = std::min(paths.size(), (run + 1) * kRun);
         for (qsizetype i = run * kRun; i < end; ++i) {
+            if (paths[i].isEmpty()) {
+                looked.kinds[std::size_t(i)] = Looked::kNone;
+                continue;
+            }
             const QByteArray native = QFile::encodeName(paths[i]);
             const int folder = lookup.folderOf(native, leaf);
             struct stat info {};
             const bool known = folder >= 0 ? ::fstatat(folder, leaf.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0
                                            : ::lstat(native.constData(), &info) == 0;
             if (known && S_ISLNK(info.st_mode))
-                kinds[std::size_t(i)] = kLink;
+                looked.kinds[std::size_t(i)] = Looked::kLink;
             else if (known && mode && (info.st_mode & 07777) == *mode)
-                kinds[std::size_t(i)] = kHasMode;
+                looked.kinds[std::size_t(i)] = Looked::kHasMode;
         }
     });
     QStringList asked;
     asked.reserve(paths.size());
-    for (qsizetype i = 0; i < paths.size(); ++i)
-        if (kinds[std::size_t(i)] != kLink)
-            asked << paths[i];
+    looked.at.assign(std::size_t(paths.size()), -1);
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const char kind = looked.kinds[std::size_t(i)];
+        if (kind == Looked::kLink || kind == Looked::kNone)
+            continue;
+        looked.at[std::size_t(i)] = asked.size();
+        asked << paths[i];
+    }
     if (asked.isEmpty())
-        return {};
+        return looked;
     auto writes = hv.bundleWrites();
     if (!writes) {
-        for (qsizetype i = 0; i < asked.size(); ++i)
-            hv.run.printMessage(kKey, writes.error());
-        return {};
+        looked.unwritable = writes.error();
+        return looked;
     }
     // Every item but a link is still looked for beneath the bundle, so that
     // one reached through a link leading out is named as before.
+    looked.within = (*writes)->pathsWithin(asked);
+    return looked;
+}
+
+// The paths of items [first, end) that go to chmod, what is to be said of
+// the others told on the way, in their order.
+QStringList pathsForChmod(halvaneProcessor& hv, const Looked& looked, qsizetype first, qsizetype end)
+{
     QStringList given;
-    given.reserve(asked.size());
-    qsizetype at = 0;
-    for (const kx::Expected<QString>& within : (*writes)->pathsWithin(asked)) {
-        while (kinds[std::size_t(at)] == kLink)
-            ++at;
-        const bool hasMode = kinds[std::size_t(at++)] == kHasMode;
+    given.reserve(end - first);
+    for (qsizetype i = first; i < end; ++i) {
+        const qsizetype at = looked.at[std::size_t(i)];
+        if (at < 0)
+            continue;
+        if (!looked.unwritable.isEmpty()) {
+            hv.run.printMessage(kKey, looked.unwritable);
+            continue;
+        }
+        const kx::Expected<QString>& within = looked.within[at];
         if (!within)
             hv.run.printMessage(kKey, within.error());
-        else if (!hasMode)
+        else if (looked.kinds[std::size_t(i)] != Looked::kHasMode)
             given << *within;
     }
     return given;
+}
+
+QStringList pathsForChmod(halvaneProcessor& hv, const QStringList& paths)
+{
+    return pathsForChmod(hv, lookAt(hv, paths, std::nullopt), 0, paths.size());
 }
 
 QString failureMessage(const QString& mode)
@@ -174,6 +214,7 @@ void PermissionReset::resetMode(kx::Shell& shell, const QString& mode, mode_t bi
     }
     rows->close();
 
+    const Looked looked = lookAt(m_hv, all, bits);
     for (qint64 offset = 0; offset < total;) {
         if (offset >= all.size()) {
             // The rows counted are gone; nothing more of this mode can be read.
@@ -190,14 +231,10 @@ void PermissionReset::resetMode(kx::Shell& shell, const QString& mode, mode_t bi
             run.printMessage(kKey, QStringLiteral("Processing ") + grouped(size) + QStringLiteral(" entries from ")
                                        + grouped(offset) + QStringLiteral(" to ") + grouped(offset + size));
 
-        QStringList named;
-        named.reserve(size);
         // Every row read moves the page on, named or not.
-        for (const qint64 end = std::min<qint64>(offset + kPageSize, all.size()); offset < end; ++offset) {
-            if (!all[offset].isEmpty())
-                named << all[offset];
-        }
-        const QStringList paths = pathsForChmod(m_hv, named, bits);
+        const qint64 first = offset;
+        offset = std::min<qint64>(offset + kPageSize, all.size());
+        const QStringList paths = pathsForChmod(m_hv, looked, first, offset);
         if (paths.isEmpty() || runChmod(shell, mode, paths) == 0)
             continue;
 

@@ -3,13 +3,15 @@
 #include <QFile>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace kx::tools {
 
 namespace {
 
-TreeItemKind kindOf(const dirent& entry, const QByteArray& path)
+// `at` and `name` name the item beside its open folder, `path` the whole way.
+TreeItemKind kindOf(const dirent& entry, const QByteArray& path, int at = -1)
 {
     switch (entry.d_type) {
     case DT_REG: return TreeItemKind::File;
@@ -19,7 +21,7 @@ TreeItemKind kindOf(const dirent& entry, const QByteArray& path)
     default: return TreeItemKind::Other;
     }
     struct stat info {};
-    if (::lstat(path.constData(), &info) != 0)
+    if ((at >= 0 ? ::fstatat(at, entry.d_name, &info, AT_SYMLINK_NOFOLLOW) : ::lstat(path.constData(), &info)) != 0)
         return TreeItemKind::Other;
     if (S_ISREG(info.st_mode))
         return TreeItemKind::File;
@@ -48,7 +50,40 @@ void walkFolder(const QByteArray& folder, const std::function<void(const QString
     ::closedir(listing);
 }
 
+void listFolder(std::size_t index, TreeListing& listing)
+{
+    // The path is copied: a folder met below may grow the list it stands in.
+    const QByteArray folder = listing.folders[index];
+    DIR* entries = ::opendir(folder.constData());
+    if (!entries)
+        return;
+    const QByteArray base = (folder == "/" ? QByteArray() : folder) + '/';
+    while (const dirent* entry = ::readdir(entries)) {
+        const char* name = entry->d_name;
+        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
+            continue;
+        const TreeItemKind kind = kindOf(*entry, {}, ::dirfd(entries));
+        listing.items.push_back({index, QByteArray(name), kind});
+        if (kind == TreeItemKind::Folder) {
+            listing.folders.push_back(base + name);
+            listFolder(listing.folders.size() - 1, listing);
+        }
+    }
+    ::closedir(entries);
+}
+
 } // namespace
+
+TreeListing listTree(const QString& folder)
+{
+    TreeListing listing;
+    QByteArray root = QFile::encodeName(folder);
+    while (root.size() > 1 && root.endsWith('/'))
+        root.chop(1);
+    listing.folders.push_back(root);
+    listFolder(0, listing);
+    return listing;
+}
 
 void walkTree(const QString& folder, const std::function<void(const QString& path, TreeItemKind kind)>& visit)
 {

@@ -7,14 +7,37 @@
 // over, as QDirIterator does.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 #include <functional>
+#include <vector>
 
 namespace kx::tools {
 
 enum class TreeItemKind { File, Folder, Link, Other };
 
 void walkTree(const QString& folder, const std::function<void(const QString& path, TreeItemKind kind)>& visit);
+
+// The same walk, in the same order, for a caller that looks at each item from
+// its folder: each item is named by its folder's place in `folders` and its
+// own name, and no path is made for it. The folder walked is not among the
+// items; its path, as walked, is the first folder.
+struct TreeListing {
+    struct Item {
+        std::size_t folder = 0;
+        QByteArray name;
+        TreeItemKind kind = TreeItemKind::Other;
+    };
+    std::vector<QByteArray> folders;
+    std::vector<Item> items;
+
+    QByteArray pathOf(const Item& item) const
+    {
+        const QByteArray& in = folders[item.folder];
+        return (in == "/" ? QByteArray() : in) + '/' + item.name;
+    }
+};
+TreeListing listTree(const QString& folder);
 
 } // namespace kx::tools

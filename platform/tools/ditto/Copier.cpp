@@ -75,7 +75,9 @@ public:
     quint64 length() const override { return m_length; }
 
 private:
-    static constexpr quint64 kHead = 4096;
+    // The header and a slice table of the most slices a universal file may
+    // have (19 of 32 bytes) fit; any other file needs only its first bytes.
+    static constexpr quint64 kHead = 1024;
 
     QByteArray read(quint64 position, quint64 count) const
     {
@@ -167,7 +169,8 @@ void Copier::setBeforeFileHook(std::function<void(const QString&)> hook)
     beforeFileHook() = std::move(hook);
 }
 
-Copier::Copier(const DittoOptions& options) : m_options(options), m_asRoot(::geteuid() == 0)
+Copier::Copier(const DittoOptions& options)
+    : m_options(options), m_asRoot(::geteuid() == 0), m_user(::geteuid()), m_group(::getegid())
 {
     m_umask = creationMask();
 }
@@ -321,7 +324,7 @@ void Copier::copyNextBatch(std::unique_lock<std::mutex>& guard)
     for (File* const file : batch.files) {
         // The file's failure is its own, whichever thread copies it.
         t_failure = &file->failure;
-        copyFile(*file, sourceFolder, destinationFolder);
+        copyFile(*file, sourceFolder, destinationFolder, batch.plain);
     }
     t_failure = walking;
     for (const int fd : {sourceFolder, destinationFolder})
@@ -501,6 +504,9 @@ bool Copier::copyFolder(const QString& source, const QString& destination, const
     if (!closed)
         ::chmod(path.constData(), 0700);
     Batch batch;
+    // A folder made in a plain one this run made is plain too: it inherits
+    // no default ACL and, from a folder of the process's group, that group.
+    batch.plain = made && ((!m_open.empty() && m_open.back().plain) || plainMadeFolder(path));
     batch.folder = m_foldersSeen++;
     batch.sourceFolder = source;
     batch.destinationFolder = destination;
@@ -519,6 +525,17 @@ bool Copier::copyFolder(const QString& source, const QString& destination, const
         return false;
     m_folders.push_back({source, destination, info});
     return true;
+}
+
+bool Copier::plainMadeFolder(const QByteArray& path) const
+{
+    // It stands as it was made (ours, the owner's alone): a file system that
+    // keeps owners and modes of its own, or maps them, says otherwise.
+    struct stat made {};
+    if (::stat(path.constData(), &made) != 0 || made.st_uid != m_user || (made.st_mode & 07777) != 0700
+        || (m_asRoot && made.st_gid != m_group))
+        return false;
+    return ::getxattr(path.constData(), kAclNames[1], nullptr, 0) < 0 && (errno == ENODATA || errno == ENOTSUP);
 }
 
 bool Copier::makeRoom(const QString& destination)
@@ -565,7 +582,7 @@ bool Copier::copyLink(const QString& source, const QString& destination, const s
     return true;
 }
 
-bool Copier::copyFile(const File& file, int sourceFolder, int destinationFolder)
+bool Copier::copyFile(const File& file, int sourceFolder, int destinationFolder, bool plainFolder)
 {
     const QString& source = file.source;
     const QString& destination = file.destination;
@@ -641,7 +658,12 @@ bool Copier::copyFile(const File& file, int sourceFolder, int destinationFolder)
     const bool hasAttributes = (m_options.extendedAttributes || m_options.resourceForks || m_options.acls)
                                && ::flistxattr(in, nullptr, 0) != 0;
     ::close(in);
-    ok = ok && (!hasAttributes || copyAttributes(source, destination)) && finish(destination, info, out);
+    // Made in a plain folder, with no attribute given it since, the file has
+    // the mode asked less the creation mask, and the process's owner: where
+    // those are the source's, asking the file would only confirm them.
+    const bool asMade = finalMode && plainFolder && !hasAttributes && (info.st_mode & 07777) == (made & ~m_umask)
+                        && (!m_asRoot || (info.st_uid == m_user && info.st_gid == m_group));
+    ok = ok && (!hasAttributes || copyAttributes(source, destination)) && finish(destination, info, out, asMade);
     ::close(out);
     return ok;
 }
@@ -744,13 +766,18 @@ bool Copier::copyAttributes(const QString& source, const QString& destination)
     return true;
 }
 
-bool Copier::finish(const QString& destination, const struct stat& info, int fd)
+bool Copier::finish(const QString& destination, const struct stat& info, int fd, bool asMade)
 {
     const QByteArray path = native(destination);
     // A new file open here may have its owner and mode already: each change
     // that changes nothing would still rewrite the file's record on disk.
     struct stat made {};
-    const bool known = fd >= 0 && ::fstat(fd, &made) == 0;
+    if (asMade && fd >= 0) {
+        made.st_uid = info.st_uid;
+        made.st_gid = info.st_gid;
+        made.st_mode = info.st_mode;
+    }
+    const bool known = fd >= 0 && (asMade || ::fstat(fd, &made) == 0);
     if (m_asRoot && !(known && made.st_uid == info.st_uid && made.st_gid == info.st_gid))
         fd >= 0 ? ::fchown(fd, info.st_uid, info.st_gid) : ::chown(path.constData(), info.st_uid, info.st_gid);
     const bool sameMode = known && (made.st_mode & 07777) == (info.st_mode & 07777);

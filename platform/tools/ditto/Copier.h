@@ -65,6 +65,10 @@ private:
         std::size_t folder = 0;         // the destination folder's number in this run
         QString sourceFolder;           // empty: the files are opened by their whole paths
         QString destinationFolder;
+        // The destination folder was made by this run and gives what is made
+        // in it nothing of its own: no default ACL, and (as root) the
+        // process's group.
+        bool plain = false;
         bool taken = false;
     };
     // One entry of a source folder and what lstat said of it. A regular
@@ -100,16 +104,22 @@ private:
     bool copyItem(const QString& source, const QString& destination, bool inNewFolder = false, const Entry* entry = nullptr,
                   const struct stat* folder = nullptr);
     bool copyFolder(const QString& source, const QString& destination, const struct stat& info);
-    bool copyFile(const File& file, int sourceFolder, int destinationFolder);
+    bool copyFile(const File& file, int sourceFolder, int destinationFolder, bool plainFolder = false);
+    // Whether a folder this run made is plain (see Batch::plain).
+    bool plainMadeFolder(const QByteArray& path) const;
     bool copyLink(const QString& source, const QString& destination, const struct stat* info = nullptr);
     bool makeRoom(const QString& destination);
     bool copyAttributes(const QString& source, const QString& destination);
-    bool finish(const QString& destination, const struct stat& info, int fd = -1);
+    // `asMade`: the open file `fd` was made with the owner and mode it is to
+    // have, so only its times are left.
+    bool finish(const QString& destination, const struct stat& info, int fd = -1, bool asMade = false);
     bool wantsAttribute(const QString& name) const;
     static std::vector<Entry> entries(const QString& folder);
 
     const DittoOptions& m_options;
     const bool m_asRoot;             // owners are kept only then
+    const uid_t m_user;              // what a file made now is owned by
+    const gid_t m_group;
     mode_t m_umask = 0;              // the creation mask, read once before the walk
     bool m_severalSources = false;   // only then can two files have one destination
     std::deque<File> m_files;        // grows at its end only: a copier's file stays where it is

@@ -176,6 +176,50 @@ TEST_F(PermissionResetTest, PagesOfAThousandRowsAndRowsWithoutName)
     EXPECT_TRUE(processing.at(1).contains(QStringLiteral(" entries from %1 to ").arg(thousand))) << processing.at(1).toStdString();
 }
 
+// An item reached only through a link that leads out is named in the log of
+// its own page, after the pages before it were reset, and is left as it is.
+TEST_F(PermissionResetTest, AnItemBehindALinkLeadingOutIsNamedInItsOwnPage)
+{
+    const LayoutBuilder b = tree();
+    auto hv = scanned(b.root());
+    const LayoutBuilder outside(sandbox().path(QStringLiteral("outside")));
+    outside.file(QStringLiteral("secret.txt"));
+    chmodAll(QStringLiteral("600"), {outside.path("secret.txt")});
+    b.link(QStringLiteral("Contents/Shared"), outside.root());
+    const QString folder = QStringLiteral("My App (1).app/Contents/Resources/many/");
+    const auto add = [&](const QString& parent, const QString& name) {
+        hv->data->execute(QStringLiteral("INSERT INTO files (id, parentPath, name, itemType, status, bundleID, "
+                                         "action, permissions) VALUES (?, ?, ?, 0, 0, 0, 0, '644')"),
+                          {hv->newItemID(), parent, name});
+    };
+    QStringList made;
+    for (int i = 0; i < 1000; ++i) {
+        const QString name = QStringLiteral("f%1").arg(i);
+        b.file(QStringLiteral("Contents/Resources/many/") + name);
+        made << b.path(QStringLiteral("Contents/Resources/many/") + name);
+        add(folder, name);
+    }
+    add(QStringLiteral("My App (1).app/Contents/Shared/"), QStringLiteral("secret.txt"));
+    chmodAll(QStringLiteral("600"), made);
+
+    PermissionReset(*hv).permissionsReset2();
+
+    EXPECT_EQ(modeOf(outside.path("secret.txt")), QStringLiteral("600"));
+    EXPECT_EQ(modeOf(made.last()), QStringLiteral("644"));
+    const QStringList log = loggedLines();
+    qsizetype secondPage = -1;
+    qsizetype named = -1;
+    for (qsizetype i = 0; i < log.size(); ++i) {
+        if (log[i].contains(QStringLiteral("Processing ")) && !log[i].contains(QStringLiteral(" from 0 to ")))
+            secondPage = i;
+        if (log[i].contains(QStringLiteral("Contents/Shared")))
+            named = named < 0 ? i : named;
+    }
+    ASSERT_GE(secondPage, 0) << log.join('\n').toStdString();
+    EXPECT_GT(named, secondPage) << log.join('\n').toStdString();
+    EXPECT_EQ(log.filter(QStringLiteral("Contents/Shared")).size(), 1) << log.join('\n').toStdString();
+}
+
 TEST_F(PermissionResetTest, LinksDoNotCarryTheResetOutOfTheBundle)
 {
     const LayoutBuilder b = tree();

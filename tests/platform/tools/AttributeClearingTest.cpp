@@ -19,6 +19,18 @@ protected:
             EXPECT_TRUE(kx::xattr::set(item, "com.apple.quarantine", "q"));
             EXPECT_TRUE(kxtest::runProgram("setfacl", {"-m", "u:nobody:r", item}).ok());
         }
+        // More items than are looked at in one go, from more than one folder,
+        // a few with attributes; one its owner may not write, whose attribute
+        // only root may remove (both tools then fail alike).
+        for (int i = 0; i < 70; ++i) {
+            const QString file = writeFile(QString("%1/App.app/Contents/Many/%2/f%3").arg(name).arg(i % 3).arg(i), "m");
+            if (i % 31 == 4) {
+                EXPECT_TRUE(kx::xattr::set(file, "com.example.note", "n"));
+            }
+            if (i == 66) {
+                EXPECT_TRUE(QFile::setPermissions(file, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+            }
+        }
         EXPECT_TRUE(kxtest::runProgram("setfacl", {"-d", "-m", "u:nobody:rx", root + "/Contents/Resources"}).ok());
         EXPECT_TRUE(QFile::link(sandbox().path(name + "/Outside"), root + "/Contents/Shared"));
         EXPECT_TRUE(QFile::link(sandbox().path(name + "/Outside/kept.txt"), root + "/Contents/kept"));

@@ -102,6 +102,56 @@ TEST_F(Ditto, CopiesABundleWithLinksAndModes)
               QFileInfo(m_app + "/Contents/MacOS/Sample").lastModified());
 }
 
+// A file made in the copy gets what its folder and the creation mask give
+// it; whatever that is, the copy ends with the source's modes (and, as
+// root, its group).
+TEST_F(Ditto, FilesKeepTheirModesAndGroupWhateverTheDestinationWouldGiveThem)
+{
+    const struct {
+        const char* name;
+        QStringList setfacl; // on the destination's folder
+        mode_t umask;
+        bool groupPassedOn;  // the folder is another group's and passes it on
+    } cases[] = {
+        {"a default ACL", {"-d", "-m", "u::rwx,g::---,o::---"}, 022, false},
+        {"a tight creation mask", {}, 077, false},
+        {"a folder that passes its group on", {}, 022, true},
+    };
+    int made = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.groupPassedOn && ::geteuid() != 0) {
+            // Only root may give a folder a group it is not in, and only
+            // root's copy keeps groups.
+            continue;
+        }
+        const QString folder = sandbox().path(QString("Into%1").arg(made++));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        if (!c.setfacl.isEmpty()) {
+            const auto acl = kxtest::runProgram("setfacl", c.setfacl + QStringList{folder});
+            ASSERT_TRUE(acl.ok()) << acl;
+        }
+        if (c.groupPassedOn) {
+            ASSERT_EQ(::chown(QFile::encodeName(folder).constData(), 0, 65534), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 02755), 0);
+        }
+        const QString copy = folder + "/Copy.app";
+        const mode_t before = ::umask(c.umask);
+        const auto result = ditto({m_app, copy});
+        ::umask(before);
+        ASSERT_TRUE(result.ok()) << result;
+        EXPECT_EQ(describeTree(copy), describeTree(m_app));
+        QDirIterator it(copy, QDir::Files, QDirIterator::Subdirectories);
+        while (c.groupPassedOn && it.hasNext()) {
+            const QString path = it.next();
+            struct stat in {}, out {};
+            ::lstat(QFile::encodeName(m_app + "/" + QDir(copy).relativeFilePath(path)).constData(), &in);
+            ::lstat(QFile::encodeName(path).constData(), &out);
+            EXPECT_EQ(out.st_gid, in.st_gid) << path.toStdString();
+        }
+    }
+}
+
 // Files are copied several at once; folders still end with their own mode and
 // times, and a failure names the item the walk meets first.
 TEST_F(Ditto, CopiesManyFilesAtOnceAndReportsTheFirstFailure)

@@ -1,5 +1,5 @@
-// The walk behind the tools' -r options, checked against a walk that reads
-// each folder at the moment it meets it.
+// The walk behind the tools' -r options, and the listing of the same walk,
+// checked against a walk that reads each folder at the moment it meets it.
 #include "platform/tools/common/TreeWalk.h"
 
 #include "tests/support/Sandbox.h"
@@ -69,11 +69,20 @@ TEST_F(TreeWalk, VisitsEveryItemOnceInTheOrderOfAWalkThatReadsEachFolderInTurn)
             seen << letter + ' ' + path;
         });
         EXPECT_EQ(seen, expected);
+        // The listing names the same items in the same order from their folders.
+        const kx::tools::TreeListing listing = kx::tools::listTree(given);
+        QStringList listed;
+        for (const kx::tools::TreeListing::Item& item : listing.items) {
+            const QString letter = item.kind == TreeItemKind::Folder ? "d" : item.kind == TreeItemKind::Link ? "l" : "f";
+            listed << letter + ' ' + QFile::decodeName(listing.pathOf(item));
+        }
+        EXPECT_EQ(listed, expected);
     }
     // A folder that is not there is no items, not a failure.
     int none = 0;
     kx::tools::walkTree(sandbox().path("gone"), [&](const QString&, TreeItemKind) { ++none; });
     EXPECT_EQ(none, 0);
+    EXPECT_TRUE(kx::tools::listTree(sandbox().path("gone")).items.empty());
 }
 
 } // namespace
