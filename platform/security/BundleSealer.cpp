@@ -44,26 +44,6 @@ struct Entry {
     bool folder = false;   // a real folder, not a link to one
 };
 
-// A listed folder kept open while its files are read, so that each is
-// opened by its name there instead of by its whole path again. `count` is
-// how many are open, for a bound the walk keeps.
-class HeldFolder {
-public:
-    HeldFolder(int fd, std::atomic<int>& count) : m_fd(fd), m_count(count) { ++m_count; }
-    HeldFolder(const HeldFolder&) = delete;
-    HeldFolder& operator=(const HeldFolder&) = delete;
-    ~HeldFolder()
-    {
-        ::close(m_fd);
-        --m_count;
-    }
-    int fd() const { return m_fd; }
-
-private:
-    int m_fd;
-    std::atomic<int>& m_count;
-};
-
 // The folder's items in the order of their names' UTF-16 code units, as
 // QDir's name order has them; `held` the folder's descriptor, or -1.
 QList<Entry> entriesOf(const QString& folder, int& held)

@@ -44,9 +44,9 @@ bool readWholeRegularFile(const QString& path, QByteArray& bytes)
     return readWholeRegularFileAt(AT_FDCWD, QFile::encodeName(path), bytes);
 }
 
-bool readWholeRegularFileAt(int folder, const QByteArray& name, QByteArray& bytes)
+bool readWholeRegularFileAt(int folder, const QByteArray& name, QByteArray& bytes, int flags)
 {
-    const int fd = ::openat(folder, name.constData(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::openat(folder, name.constData(), O_RDONLY | O_CLOEXEC | flags);
     if (fd < 0)
         return false;
     // Most files of a bundle are small: a first read with room for more than

@@ -39,8 +39,9 @@ struct FileDigest {
 // a status and a read, without the buffering of a QFile. False sends the
 // caller to QFile, which reads it in every other case and words any failure.
 bool readWholeRegularFile(const QString& path, QByteArray& bytes);
-// The same for the file `name` in the folder open as `folder`.
-bool readWholeRegularFileAt(int folder, const QByteArray& name, QByteArray& bytes);
+// The same for the file `name` in the folder open as `folder`, opened with
+// the extra open `flags` (O_NOFOLLOW, O_NONBLOCK…) a caller may want.
+bool readWholeRegularFileAt(int folder, const QByteArray& name, QByteArray& bytes, int flags = 0);
 
 // One file's digests, on the calling thread.
 FileDigest digestFile(const FileDigestRequest& request);

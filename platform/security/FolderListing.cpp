@@ -11,8 +11,11 @@ namespace kx::codesign {
 
 namespace {
 
-// The items of the open listing of `native`, which is closed here.
-QList<ListedItem> itemsOf(DIR* listing, const QByteArray& native)
+// The items of the open listing, which is closed here. `folder` is its
+// descriptor, or -1 when the listing was opened by the path `native`: some
+// file systems give no kind in their listings, and the item's status is read.
+// `beneath` gives the native names and the plain-file test too.
+QList<ListedItem> itemsOf(DIR* listing, int folder, const QByteArray& native, bool beneath)
 {
     QList<ListedItem> items;
     if (!listing)
@@ -23,12 +26,20 @@ QList<ListedItem> itemsOf(DIR* listing, const QByteArray& native)
             continue;
         unsigned char type = item->d_type;
         if (type == DT_UNKNOWN) {
-            // Some file systems give no kind in their listings.
             struct stat info {};
-            if (::lstat((native + '/' + name).constData(), &info) == 0)
-                type = S_ISLNK(info.st_mode) ? DT_LNK : S_ISDIR(info.st_mode) ? DT_DIR : DT_REG;
+            const int status = folder >= 0 ? ::fstatat(folder, name, &info, AT_SYMLINK_NOFOLLOW)
+                                           : ::lstat((native + '/' + name).constData(), &info);
+            if (status == 0)
+                type = S_ISLNK(info.st_mode) ? DT_LNK : S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_FIFO;
+            else
+                type = DT_REG;   // opened as a file, whose failure to open says it is unreadable
         }
-        items.append({QFile::decodeName(name), type == DT_LNK, type == DT_DIR});
+        ListedItem listed{QFile::decodeName(name), type == DT_LNK, type == DT_DIR};
+        if (beneath) {
+            listed.native = QByteArray(name);
+            listed.regular = type == DT_REG || type == DT_LNK || type == DT_DIR;
+        }
+        items.append(std::move(listed));
     }
     ::closedir(listing);
     return items;
@@ -39,7 +50,7 @@ QList<ListedItem> itemsOf(DIR* listing, const QByteArray& native)
 QList<ListedItem> listFolder(const QString& folder)
 {
     const QByteArray native = QFile::encodeName(folder);
-    return itemsOf(::opendir(native.constData()), native);
+    return itemsOf(::opendir(native.constData()), -1, native, false);
 }
 
 QList<ListedItem> listFolder(const QString& folder, int& held)
@@ -55,7 +66,36 @@ QList<ListedItem> listFolder(const QString& folder, int& held)
         return {};
     }
     held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    return itemsOf(listing, native);
+    return itemsOf(listing, -1, native, false);
+}
+
+HeldFolder::~HeldFolder()
+{
+    ::close(m_fd);
+    --m_count;
+}
+
+Held holdFolder(int parent, const QByteArray& name, int flags, std::atomic<int>& count, int most)
+{
+    if (count.load() >= most)
+        return nullptr;
+    const int fd = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
+    return fd < 0 ? nullptr : std::make_shared<const HeldFolder>(fd, count);
+}
+
+QList<ListedItem> listFolder(const HeldFolder& folder)
+{
+    // The listing reads through a copy of the descriptor: the folder stays
+    // held after the listing is closed.
+    const int copy = ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0);
+    if (copy < 0)
+        return {};
+    DIR* listing = ::fdopendir(copy);
+    if (!listing) {
+        ::close(copy);
+        return {};
+    }
+    return itemsOf(listing, folder.fd(), QByteArray(), true);
 }
 
 } // namespace kx::codesign

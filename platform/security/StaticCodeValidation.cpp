@@ -23,16 +23,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <deque>
 #include <exception>
 #include <memory>
 #include <thread>
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace kx::codesign {
 
@@ -83,43 +79,14 @@ QList<FolderEntry> sortedEntries(const QString& folder)
 constexpr int kMostHeld = 128;
 std::atomic<int> heldFolders{0};
 
-// A folder of the sealed tree, open while any of its items waits to be
-// checked: its items are listed and opened beneath it, and no path is
-// walked again from the root for each of a bundle's 10,000 files.
-class HeldFolder {
-public:
-    explicit HeldFolder(int fd) : m_fd(fd) { ++heldFolders; }
-    ~HeldFolder()
-    {
-        ::close(m_fd);
-        --heldFolders;
-    }
-    HeldFolder(const HeldFolder&) = delete;
-    HeldFolder& operator=(const HeldFolder&) = delete;
-    int fd() const { return m_fd; }
-
-private:
-    const int m_fd;
-};
-using Held = std::shared_ptr<const HeldFolder>;
-
-// Nothing when the folder cannot be opened or enough are held: it is then
-// listed by its path, as it always was.
-Held holdFolder(int parent, const QByteArray& name, int flags)
-{
-    if (heldFolders.load() >= kMostHeld)
-        return nullptr;
-    const int fd = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
-    return fd < 0 ? nullptr : std::make_shared<const HeldFolder>(fd);
-}
-
 // The sealed root, by its path.
-Held holdFolder(const QString& path) { return holdFolder(AT_FDCWD, QFile::encodeName(path), 0); }
+Held holdFolder(const QString& path) { return codesign::holdFolder(AT_FDCWD, QFile::encodeName(path), 0, heldFolders, kMostHeld); }
 
 // A folder the walk met by its listing, not through a link put in its place.
 Held holdFolder(const Held& parent, const QByteArray& name, const QString& path)
 {
-    return parent ? holdFolder(parent->fd(), name, O_NOFOLLOW) : holdFolder(AT_FDCWD, QFile::encodeName(path), O_NOFOLLOW);
+    return parent ? codesign::holdFolder(parent->fd(), name, O_NOFOLLOW, heldFolders, kMostHeld)
+                  : codesign::holdFolder(AT_FDCWD, QFile::encodeName(path), O_NOFOLLOW, heldFolders, kMostHeld);
 }
 
 // A held folder's items as sortedEntries(path) gives them, with each one's
@@ -127,36 +94,10 @@ Held holdFolder(const Held& parent, const QByteArray& name, const QString& path)
 QList<FolderEntry> sortedEntries(const HeldFolder& folder)
 {
     QList<FolderEntry> entries;
-    // The listing reads through a copy of the descriptor: the folder stays
-    // held after the listing is closed.
-    const int copy = ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0);
-    if (copy < 0)
-        return entries;
-    DIR* listing = ::fdopendir(copy);
-    if (!listing) {
-        ::close(copy);
-        return entries;
+    for (ListedItem& item : listFolder(folder)) {
+        QByteArray key = item.name.toUtf8();
+        entries.append({std::move(item.name), std::move(key), item.link, item.folder, item.regular, std::move(item.native)});
     }
-    while (const dirent* item = ::readdir(listing)) {
-        const char* name = item->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
-            continue;
-        unsigned char type = item->d_type;
-        if (type == DT_UNKNOWN) {
-            // Some file systems give no kind in their listings.
-            struct stat info {};
-            if (::fstatat(folder.fd(), name, &info, AT_SYMLINK_NOFOLLOW) == 0)
-                type = S_ISLNK(info.st_mode) ? DT_LNK : S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_FIFO;
-            else
-                type = DT_REG;   // opened as a file, whose failure to open says it is unreadable
-        }
-        const QByteArray native(name);
-        QString text = QFile::decodeName(native);
-        QByteArray key = text.toUtf8();
-        entries.append({std::move(text), std::move(key), type == DT_LNK, type == DT_DIR,
-                        type == DT_REG || type == DT_LNK || type == DT_DIR, native});
-    }
-    ::closedir(listing);
     return sortedEntries(std::move(entries));
 }
 
@@ -165,44 +106,23 @@ QList<FolderEntry> sortedEntries(const HeldFolder& folder)
 // listing is not followed, and a pipe put there does not hold the check up.
 std::optional<QByteArray> heldFileDigest(const HeldFolder& folder, const QByteArray& name, HashType type)
 {
-    const int fd = ::openat(folder.fd(), name.constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        return std::nullopt;
     // Each thread reads into one buffer of its own, kept between files up to
     // a size most files of a bundle fit in.
-    constexpr qsizetype kFirstRoom = 64 * 1024;
     constexpr qsizetype kKept = 1024 * 1024;
     thread_local QByteArray buffer;
     struct Shrink {
         ~Shrink()
         {
-            if (buffer.size() > kKept)
+            if (buffer.capacity() > kKept)
                 buffer = QByteArray();
         }
     } shrink;
-    if (buffer.size() < kFirstRoom)
-        buffer.resize(kFirstRoom);
-    qsizetype done = 0;
-    bool whole = false;
-    for (;;) {
-        if (done == buffer.size())
-            buffer.resize(buffer.size() * 2);
-        const ssize_t got = ::read(fd, buffer.data() + done, size_t(buffer.size() - done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0) {
-            whole = got == 0;
-            break;
-        }
-        done += got;
-    }
-    ::close(fd);
-    if (!whole)
+    if (!readWholeRegularFileAt(folder.fd(), name, buffer, O_NOFOLLOW | O_NONBLOCK | O_NOCTTY))
         return std::nullopt;
     // A worker must not throw into the pool: a digest that cannot be made
     // leaves the file unread.
     try {
-        return digest(type, QByteArrayView(buffer).first(done));
+        return digest(type, buffer);
     } catch (const std::exception&) {
         return std::nullopt;
     }
