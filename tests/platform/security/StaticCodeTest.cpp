@@ -969,18 +969,7 @@ TEST_F(StaticCodeTest, DiskImageSignatureAndTicket)
     EXPECT_EQ(code.signingInformation().format, QStringLiteral("disk image"));
     EXPECT_FALSE(NotarizationTicket::checkStapled(code).ok());
 
-    auto notary = [] {
-        auto certificate = kx::security::Certificate::fromFile(cstest::kitFile(QStringLiteral("notary.pem")));
-        QFile keyFile(cstest::kitFile(QStringLiteral("notary.key")));
-        keyFile.open(QIODevice::ReadOnly);
-        const QByteArray pem = keyFile.readAll();
-        BIO* bio = BIO_new_mem_buf(pem.constData(), int(pem.size()));
-        EVP_PKEY* key = PEM_read_bio_PrivateKey(bio, nullptr, nullptr, nullptr);
-        BIO_free(bio);
-        kx::security::Identity identity(*certificate, key);
-        EVP_PKEY_free(key);
-        return identity;
-    }();
+    const kx::security::Identity notary = notaryIdentity();
     const QDateTime issued = QDateTime::currentDateTimeUtc();
     auto ticket = NotarizationTicket::sign({code.cdhash()}, issued, notary);
     ASSERT_TRUE(ticket) << ticket.error().toStdString();
