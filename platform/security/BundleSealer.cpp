@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -71,11 +70,12 @@ public:
     Walk(const BundleLayout& layout, CodeResources& seal)
         : m_layout(layout), m_seal(seal), m_deciding([this](Candidate& candidate) {
               decide(candidate);
-              // Its full path and its folder are needed no more: let go
+              // Its full path, its folder and its name there are needed no more: let go
               // here, on the worker, rather than with ten thousand others
               // after the walk.
               candidate.filePath = QString();
               candidate.folder.reset();
+              candidate.name = QByteArray();
           })
     {
     }
@@ -99,7 +99,7 @@ public:
             if (entry.folder) {
                 const CodeResourceRule* rule = CodeResources::matchingRule(m_seal.rules2, path);
                 if (rule && rule->nested && CodeOnDisk::nestedCode(entry.filePath) == NestedCode::Bundle) {
-                    m_deciding.add(m_candidates.emplace_back(std::move(entry.filePath), std::move(path), Candidate::Kind::NestedBundle));
+                    m_deciding.add(m_candidates.add(std::move(entry.filePath), std::move(path), Candidate::Kind::NestedBundle));
                     continue;
                 }
                 if (rule && rule->omit)
@@ -107,8 +107,8 @@ public:
                 folder(entry.filePath, path);
                 continue;
             }
-            Candidate& candidate = m_candidates.emplace_back(std::move(entry.filePath), std::move(path),
-                                                             entry.link ? Candidate::Kind::Link : Candidate::Kind::File);
+            Candidate& candidate = m_candidates.add(std::move(entry.filePath), std::move(path),
+                                                    entry.link ? Candidate::Kind::Link : Candidate::Kind::File);
             if (!entry.link && held) {
                 candidate.folder = held;
                 candidate.name = QFile::encodeName(entry.name);
@@ -124,12 +124,13 @@ public:
         m_deciding.finish();
         std::vector<Candidate*> sealed;
         sealed.reserve(m_candidates.size());
-        for (Candidate& candidate : m_candidates) {
-            if (candidate.failure)
-                return Unexpected(std::move(*candidate.failure));
-            if (candidate.sealed)
-                sealed.push_back(&candidate);
-        }
+        for (std::vector<Candidate>& chunk : m_candidates.chunks)
+            for (Candidate& candidate : chunk) {
+                if (candidate.failure)
+                    return Unexpected(std::move(*candidate.failure));
+                if (candidate.sealed)
+                    sealed.push_back(&candidate);
+            }
         // The walk's order is not the keys' order ("a/b" comes before "a-b"):
         // sorted first, the entries go in at the maps' ends, each without a
         // search. For a big bundle this is the one stretch of the seal on a
@@ -137,8 +138,13 @@ public:
         // and the two maps filled side by side; every path is a key once, so
         // the order is the same however it was reached.
         const auto byPath = [](const Candidate* a, const Candidate* b) { return a->path < b->path; };
+        // Mostly the walk's order is the keys' order already (no name sorts
+        // before "/" beside a folder its name begins): checking that costs
+        // a small part of sorting.
         constexpr std::size_t kSplitFrom = 512;
-        if (sealed.size() < kSplitFrom) {
+        if (std::is_sorted(sealed.begin(), sealed.end(), byPath)) {
+            // In order as walked.
+        } else if (sealed.size() < kSplitFrom) {
             std::sort(sealed.begin(), sealed.end(), byPath);
         } else {
             const auto middle = sealed.begin() + std::ptrdiff_t(sealed.size() / 2);
@@ -251,7 +257,29 @@ private:
     const BundleLayout& m_layout;
     CodeResources& m_seal;
     std::atomic<int> m_held{0};           // folders open; outlives the candidates that hold them
-    std::deque<Candidate> m_candidates;   // in walk order; grows at its end only
+    // The candidates in walk order, in chunks that never move: a deque
+    // would take a block of its own for each (a candidate is big), and
+    // freeing ten thousand blocks after the seal is a stretch on one thread.
+    struct Candidates {
+        // A nested bundle's walk meets a few items: its first chunk is small.
+        static constexpr std::size_t kFirstChunk = 16;
+        static constexpr std::size_t kChunk = 256;
+        std::vector<std::vector<Candidate>> chunks;
+        std::size_t count = 0;
+        std::size_t size() const { return count; }
+        template <typename... Args>
+        Candidate& add(Args&&... args)
+        {
+            if (chunks.empty() || chunks.back().size() == chunks.back().capacity()) {
+                const std::size_t room = chunks.empty() ? kFirstChunk : kChunk;
+                chunks.emplace_back();
+                chunks.back().reserve(room);
+            }
+            ++count;
+            return chunks.back().emplace_back(std::forward<Args>(args)...);
+        }
+    };
+    Candidates m_candidates;   // grows at its end only
     AtOnceQueue<Candidate> m_deciding;    // ends before the candidates do
 };
 

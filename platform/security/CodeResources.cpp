@@ -441,56 +441,117 @@ bool carriedAsIs(const QString& text)
     return text.isEmpty() || (text.front() != u' ' && text.back() != u' ');
 }
 
-// Whether the XML serialize() writes straight carries `seal` back as it is:
+// Whether the XML serialize() writes straight carries a seal back as it is:
 // not so for a string the XML might not carry back unchanged, a rule written
 // twice, or a pattern or an entry the reader refuses. Such a seal is written
-// through the property list's objects instead.
-bool writtenPlainly(const CodeResources& seal)
+// through the property list's objects instead. The entries are judged where
+// they are written, part by part.
+bool plainRules(const QList<CodeResourceRule>& rules)
 {
-    const auto plainRules = [](const QList<CodeResourceRule>& rules) {
-        const QList<CodeResourceRule> sorted = sortedRules(rules);
-        for (qsizetype i = 0; i < sorted.size(); ++i) {
-            const CodeResourceRule& rule = sorted[i];
-            if (!carriedAsIs(rule.pattern) || (i > 0 && sorted[i - 1].pattern == rule.pattern)
-                || (rule.weight && !std::isfinite(*rule.weight)) || !compiledPattern(rule.pattern).isValid())
-                return false;
-        }
-        return true;
-    };
-    const auto plainFiles = [](const QMap<QString, CodeResourceEntry>& files, bool version1) {
-        for (auto it = files.begin(); it != files.end(); ++it) {
-            const CodeResourceEntry& entry = it.value();
-            // A version-1 entry is written as its SHA-1 alone when it has one and is not optional.
-            const bool hashOnly = version1 && entry.hash && !entry.optional;
-            const bool hasHash2 = entry.hash2 && !version1;
-            if (!carriedAsIs(it.key()) || (!hashOnly && entry.symlink && !carriedAsIs(*entry.symlink))
-                || (!hashOnly && entry.requirement && !carriedAsIs(*entry.requirement))
-                || (!entry.hash && !hasHash2 && !(!hashOnly && entry.symlink) && !(!hashOnly && entry.cdhash)))
-                return false;
-        }
-        return true;
-    };
-    return plainRules(seal.rules) && plainFiles(seal.files, true)
-           && (!seal.hasFiles2 || (plainRules(seal.rules2) && plainFiles(seal.files2, false)));
+    const QList<CodeResourceRule> sorted = sortedRules(rules);
+    for (qsizetype i = 0; i < sorted.size(); ++i) {
+        const CodeResourceRule& rule = sorted[i];
+        if (!carriedAsIs(rule.pattern) || (i > 0 && sorted[i - 1].pattern == rule.pattern)
+            || (rule.weight && !std::isfinite(*rule.weight)) || !compiledPattern(rule.pattern).isValid())
+            return false;
+    }
+    return true;
+}
+
+bool plainEntry(const QString& path, const CodeResourceEntry& entry, bool version1)
+{
+    // A version-1 entry is written as its SHA-1 alone when it has one and is not optional.
+    const bool hashOnly = version1 && entry.hash && !entry.optional;
+    const bool hasHash2 = entry.hash2 && !version1;
+    return carriedAsIs(path) && !(!hashOnly && entry.symlink && !carriedAsIs(*entry.symlink))
+           && !(!hashOnly && entry.requirement && !carriedAsIs(*entry.requirement))
+           && !(!entry.hash && !hasHash2 && !(!hashOnly && entry.symlink) && !(!hashOnly && entry.cdhash));
 }
 
 // The XML that the property list writer makes of a seal's objects, written
 // straight from the seal: building and writing ten thousand objects for a
-// big bundle's seal costs several times writing their text. Only for a seal
-// writtenPlainly() takes, whose strings and rules are plain.
+// big bundle's seal costs several times writing their text. Nothing for a
+// seal whose strings, rules or entries are not plain.
 class SealXml {
 public:
-    QByteArray write(const CodeResources& seal)
+    std::optional<QByteArray> write(const CodeResources& seal)
     {
+        if (!plainRules(seal.rules) || (seal.hasFiles2 && !plainRules(seal.rules2)))
+            return std::nullopt;
+        // The entries of both lists are written in parts, all at once, and
+        // the parts joined in the maps' order: the same bytes however many
+        // threads wrote them.
+        struct Part {
+            bool version1 = false;
+            qsizetype from = 0, to = 0;
+            QByteArray out;
+            bool plain = true;
+        };
+        constexpr qsizetype kPart = 512;
+        using At = QMap<QString, CodeResourceEntry>::const_iterator;
+        std::vector<At> at[2];
+        std::vector<Part> parts;
+        // Walking a big map's nodes is a stretch of its own: the two are walked side by side.
+        const auto walk = [&](qsizetype list) {
+            const QMap<QString, CodeResourceEntry>& files = list == 0 ? seal.files : seal.files2;
+            if (list == 1 && !seal.hasFiles2)
+                return;
+            at[list].reserve(size_t(files.size()));
+            for (auto it = files.cbegin(); it != files.cend(); ++it)
+                at[list].push_back(it);
+        };
+        if (seal.files.size() + seal.files2.size() <= kPart) {
+            walk(0);
+            walk(1);
+        } else {
+            forEachAtOnce(2, walk);
+        }
+        const auto cut = [&](bool version1) {
+            const qsizetype count = qsizetype(at[version1 ? 0 : 1].size());
+            for (qsizetype from = 0; from < count; from += kPart)
+                parts.push_back({version1, from, std::min(count, from + kPart), {}, true});
+        };
+        cut(true);
+        const std::size_t firstList2 = parts.size();
+        cut(false);
+        const auto write = [&](qsizetype index) {
+            Part& part = parts[size_t(index)];
+            const std::vector<At>& list = at[part.version1 ? 0 : 1];
+            SealXml writer;
+            writer.m_out.reserve(kPart * 256);
+            for (qsizetype i = part.from; i < part.to; ++i) {
+                const At& it = list[size_t(i)];
+                if (!plainEntry(it.key(), it.value(), part.version1)) {
+                    part.plain = false;
+                    return;
+                }
+                writer.text(2, "key", it.key());
+                writer.entry(2, it.value(), part.version1);
+            }
+            part.out = std::move(writer.m_out);
+        };
+        // A small seal (a framework's, mostly) is written in less time than a thread takes to start.
+        if (at[0].size() + at[1].size() <= std::size_t(kPart)) {
+            for (qsizetype index = 0; index < qsizetype(parts.size()); ++index)
+                write(index);
+        } else {
+            forEachAtOnce(qsizetype(parts.size()), write);
+        }
+        if (std::any_of(parts.cbegin(), parts.cend(), [](const Part& part) { return !part.plain; }))
+            return std::nullopt;
+        qsizetype size = 4096;
+        for (const Part& part : parts)
+            size += part.out.size();
         m_out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                 "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
                 "<plist version=\"1.0\">\n"
                 "<dict>\n";
+        m_out.reserve(size);
         text(1, "key", QStringLiteral("files"));
-        files(seal.files, true);
+        files(parts.data(), parts.data() + firstList2);
         if (seal.hasFiles2) {
             text(1, "key", QStringLiteral("files2"));
-            files(seal.files2, false);
+            files(parts.data() + firstList2, parts.data() + parts.size());
         }
         text(1, "key", QStringLiteral("rules"));
         rules(seal.rules);
@@ -582,34 +643,18 @@ private:
         m_out += "</dict>\n";
     }
 
-    // The entries are written in parts, several at once, and the parts
-    // joined in the map's order: the same bytes however many threads wrote.
-    void files(const QMap<QString, CodeResourceEntry>& files, bool version1)
+    // A list of files from its parts, written already.
+    template <typename Part>
+    void files(const Part* from, const Part* to)
     {
         indent(1);
-        if (files.isEmpty()) {
+        if (from == to) {
             m_out += "<dict/>\n";
             return;
         }
         m_out += "<dict>\n";
-        constexpr qsizetype kPart = 512;
-        std::vector<QMap<QString, CodeResourceEntry>::const_iterator> at;
-        at.reserve(size_t(files.size()));
-        for (auto it = files.cbegin(); it != files.cend(); ++it)
-            at.push_back(it);
-        const qsizetype count = qsizetype(at.size());
-        std::vector<QByteArray> parts(size_t((count + kPart - 1) / kPart));
-        forEachAtOnce(qsizetype(parts.size()), [&](qsizetype part) {
-            SealXml writer;
-            writer.m_out.reserve(kPart * 256);
-            for (qsizetype i = part * kPart; i < std::min(count, (part + 1) * kPart); ++i) {
-                writer.text(2, "key", at[size_t(i)].key());
-                writer.entry(2, at[size_t(i)].value(), version1);
-            }
-            parts[size_t(part)] = std::move(writer.m_out);
-        });
-        for (const QByteArray& part : parts)
-            m_out += part;
+        for (const Part* part = from; part != to; ++part)
+            m_out += part->out;
         indent(1);
         m_out += "</dict>\n";
     }
@@ -966,9 +1011,9 @@ Expected<CodeResources> CodeResources::parsedByObjects(QByteArrayView bytes)
 
 QByteArray CodeResources::serialize() const
 {
-    if (!writtenPlainly(*this))
-        return serializedByObjects();
-    return SealXml().write(*this);
+    if (std::optional<QByteArray> plain = SealXml().write(*this))
+        return std::move(*plain);
+    return serializedByObjects();
 }
 
 QByteArray CodeResources::serializedByObjects() const

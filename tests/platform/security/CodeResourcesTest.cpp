@@ -3,6 +3,7 @@
 // precise reasons for malformed seals.
 
 #include "platform/security/CodeResources.h"
+#include "platform/core/Workers.h"
 #include "platform/security/CodeSignatureDigest.h"
 
 #include "tests/support/Plistlib.h"
@@ -172,6 +173,65 @@ TEST(CodeResources, WritingStraightAndReadingTheBytesJustWrittenChangeNothing)
             EXPECT_EQ(*again, *objects) << c.name;
         }
     }
+}
+
+// A big seal is written in parts on several threads: an entry the XML
+// would not carry back, in any part of either list, still sends the whole
+// seal through the property list's objects, and the bytes do not depend on
+// how many threads wrote them.
+TEST(CodeResources, ABigSealIsWrittenStraightOnlyWhenEveryPartIsPlain)
+{
+    CodeResources big = sampleSeal();
+    for (int i = 0; i < 1300; ++i) {
+        const QString path = QStringLiteral("Resources/%1/f%2.txt").arg(i % 7).arg(i, 5, 10, QLatin1Char('0'));
+        CodeResourceEntry entry;
+        entry.hash = sha1(path.toUtf8());
+        entry.optional = i % 11 == 0;
+        big.files.insert(path, entry);
+        entry.hash2 = sha256(path.toUtf8());
+        big.files2.insert(path, entry);
+    }
+    CodeResourceEntry plain;
+    plain.hash = sha1("late");
+    plain.hash2 = sha256("late");
+    CodeResourceEntry noHash;
+    noHash.optional = true;
+    const auto with = [&](bool first, bool second, const QString& path, const CodeResourceEntry& entry) {
+        CodeResources seal = big;
+        if (first)
+            seal.files.insert(path, entry);
+        if (second)
+            seal.files2.insert(path, entry);
+        return seal;
+    };
+    const struct {
+        const char* name;
+        CodeResources seal;
+    } cases[] = {
+        {"plain", big},
+        {"carriage return late in the second list", with(false, true, QStringLiteral("Resources/6/z\rlate"), plain)},
+        {"carriage return late in the first list", with(true, false, QStringLiteral("Resources/6/z\rlate"), plain)},
+        {"entry without hash late in both lists", with(true, true, QStringLiteral("Resources/6/zz"), noHash)},
+    };
+    for (const auto& c : cases) {
+        QList<QByteArray> written;
+        for (const unsigned workers : {1u, 6u}) {
+            const kx::WorkerCountForTests count(workers);
+            written.append(c.seal.serialize());
+        }
+        ASSERT_FALSE(written[0].isEmpty()) << c.name;
+        EXPECT_EQ(written[0], written[1]) << c.name;
+        EXPECT_EQ(written[0], c.seal.serializedByObjects()) << c.name;
+        const auto again = CodeResources::parse(written[0]);
+        const auto objects = CodeResources::parsedByObjects(written[0]);
+        ASSERT_EQ(bool(again), bool(objects)) << c.name;
+        if (objects) {
+            EXPECT_EQ(*again, *objects) << c.name;
+        }
+    }
+    const auto back = CodeResources::parse(big.serialize());
+    ASSERT_TRUE(back);
+    EXPECT_EQ(*back, big);
 }
 
 // The bytes serialize() writes are read straight, without the property
