@@ -2,6 +2,7 @@
 // a bundle's root, resource seal and nested code.
 #include "platform/security/StaticCode.h"
 
+#include "platform/core/AtOnce.h"
 #include "platform/core/AtOnceQueue.h"
 #include "platform/core/Clock.h"
 #include "platform/security/CmsReader.h"
@@ -26,6 +27,7 @@
 #include <deque>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -150,6 +152,8 @@ public:
     CodeCheck run()
     {
         walk(QString(), holdFolder(m_code.sealRoot()));
+        // Counted while the last candidates are still being checked.
+        const qsizetype required = qsizetype(std::count_if(m_files.cbegin(), m_files.cend(), [](const CodeResourceEntry& entry) { return !entry.optional; }));
         m_checking.finish();
         QStringList problems;
         // Each item is met once: when as many required entries were met as
@@ -170,7 +174,6 @@ public:
                 m_escapingLinks.append(QStringLiteral("symbolic link leaves the bundle: %1 -> %2")
                                            .arg(absolute(candidate.relative), linkText(absolute(candidate.relative))));
         }
-        const qsizetype required = qsizetype(std::count_if(m_files.cbegin(), m_files.cend(), [](const CodeResourceEntry& entry) { return !entry.optional; }));
         if (requiredMet < required) {
             QSet<QString> seen;
             for (const Candidate& candidate : m_candidates)
@@ -614,11 +617,25 @@ CodeCheck StaticCode::validateResources(std::uint32_t flags, const std::function
     const bool version2 = seal->hasFiles2;
     if (!version2 && (flags & csflags::kStrictValidate))
         return CodeCheck::failure(errSecCSWeakResourceEnvelope, QStringLiteral("version 1 resource seal"));
-    SealWalk walk(*this, *seal, version2, flags);
-    CodeCheck check = walk.run();
+    std::optional<SealWalk> walk(std::in_place, *this, *seal, version2, flags);
+    CodeCheck check = walk->run();
     // The status names no link: the details name each one.
-    if (check.ok() && !walk.escapingLinks().isEmpty())
-        return CodeCheck::failure(errSecCSInvalidSymlink, walk.escapingLinks().first(), walk.escapingLinks());
+    if (check.ok() && !walk->escapingLinks().isEmpty())
+        check = CodeCheck::failure(errSecCSInvalidSymlink, walk->escapingLinks().first(), walk->escapingLinks());
+    // A big bundle's walk and seal (tens of thousands of candidates and map
+    // nodes) take milliseconds each to free: they are let go side by side,
+    // once the verdict is made.
+    constexpr qsizetype kFreedApart = 64 * 1024;
+    if (m_resources->size() >= kFreedApart) {
+        forEachAtOnce(3, [&](qsizetype part) {
+            if (part == 0)
+                walk.reset();
+            else if (part == 1)
+                seal->files = {};
+            else
+                seal->files2 = {};
+        });
+    }
     return check;
 }
 
