@@ -399,8 +399,11 @@ OSStatus Keychain::identities(QList<Identity>& result) const
     result.append(identities);
     // A file changed while it was read gives a new stamp next time, so the
     // folder is read again then.
+    // The certificates were parsed on the way: the trust evaluation that
+    // follows an identity's lookup reads them from here, not afresh.
     QMutexLocker lock(&parsedMutex());
     readIdentities().insert(m_path, {stamp, identities});
+    parsedKeychains().insert(m_path, {stamp, contents.certificates});
     return errSecSuccess;
 }
 
