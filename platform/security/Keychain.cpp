@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -226,8 +227,11 @@ OSStatus load(const QString& path, Contents& contents)
     // OpenSSL decodes each certificate's public key through its shared
     // tables of decoders, whose locks more than a few threads fight over:
     // six took nearly four times one thread's processor time, for hardly
-    // less wall time than four.
+    // less wall time than four. A reader of its own for fewer than four
+    // files costs more than it saves: the signing keychain's four files took
+    // about 3 ms longer on four threads than on one, before the first copy.
     constexpr unsigned kMostReaders = 4;
+    constexpr qsizetype kFilesPerReader = 4;
     std::vector<Contents> read(size_t(files.size()));
     forEachAtOnce(
         files.size(),
@@ -235,7 +239,7 @@ OSStatus load(const QString& path, Contents& contents)
             read[size_t(i)].wantKeys = contents.wantKeys;
             readFile(files[i].first, files[i].second, read[size_t(i)], path);
         },
-        kMostReaders);
+        unsigned(std::clamp<qsizetype>(files.size() / kFilesPerReader, 1, kMostReaders)));
     for (const Contents& file : read) {
         for (const Certificate& certificate : file.certificates)
             addCertificate(contents, certificate);
@@ -399,8 +403,11 @@ OSStatus Keychain::identities(QList<Identity>& result) const
     result.append(identities);
     // A file changed while it was read gives a new stamp next time, so the
     // folder is read again then.
+    // The certificates were parsed on the way: the trust evaluation that
+    // follows an identity's lookup reads them from here, not afresh.
     QMutexLocker lock(&parsedMutex());
     readIdentities().insert(m_path, {stamp, identities});
+    parsedKeychains().insert(m_path, {stamp, contents.certificates});
     return errSecSuccess;
 }
 

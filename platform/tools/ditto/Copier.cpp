@@ -1,5 +1,6 @@
 #include "platform/tools/ditto/Copier.h"
 
+#include "platform/core/AtOnce.h"
 #include "platform/core/CLocale.h"
 #include "platform/core/CreationMask.h"
 #include "platform/core/ExtendedAttributes.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <atomic>
 #include <optional>
 
 #include <cerrno>
@@ -213,9 +215,62 @@ bool Copier::run(const QStringList& sources, const QString& destination)
         reportDittoFailure(m_walkFailure.path, m_walkFailure.reason);
         return false;
     }
-    for (const Folder& folder : m_folders)
-        if (!copyAttributes(folder.source, folder.destination) || !finish(folder.destination, folder.info))
-            return false;
+    return finishFolders();
+}
+
+// Each folder's attributes, mode and times, a folder only once every folder
+// beneath it is finished: its mode may close it to the walk down to them.
+// The deepest folders go first, each depth spread over the cores, since the
+// path lookups of a few hundred folders on one thread left the others idle.
+// The failure reported is the first in walk order, as when they are finished
+// in turn, and a folder after it in walk order is not begun once it is met.
+bool Copier::finishFolders()
+{
+    const auto finishOne = [this](const Folder& folder) {
+        return copyAttributes(folder.source, folder.destination) && finish(folder.destination, folder.info);
+    };
+    // Two sources merged into one folder list it twice: the later must win.
+    if (m_severalSources) {
+        for (const Folder& folder : m_folders)
+            if (!finishOne(folder))
+                return false;
+        return true;
+    }
+    std::vector<std::vector<std::size_t>> byDepth;
+    for (std::size_t i = 0; i < m_folders.size(); ++i) {
+        const auto depth = std::size_t(m_folders[i].destination.count(QLatin1Char('/')));
+        if (byDepth.size() <= depth)
+            byDepth.resize(depth + 1);
+        byDepth[depth].push_back(i);
+    }
+    std::vector<Failure> failures(m_folders.size());
+    std::atomic<std::size_t> firstFailed{m_folders.size()};
+    // Fewer folders than this are finished on this thread: a thread's start
+    // costs about as much as finishing a few folders.
+    constexpr std::size_t kSpread = 16;
+    for (auto level = byDepth.rbegin(); level != byDepth.rend(); ++level) {
+        const std::vector<std::size_t>& folders = *level;
+        forEachAtOnce(
+            qsizetype(folders.size()),
+            [&](qsizetype at) {
+                const std::size_t index = folders[std::size_t(at)];
+                if (index > firstFailed.load())
+                    return;
+                t_failure = &failures[index];
+                const bool finished = finishOne(m_folders[index]);
+                t_failure = nullptr;
+                if (finished)
+                    return;
+                std::size_t known = firstFailed.load();
+                while (index < known && !firstFailed.compare_exchange_weak(known, index)) {
+                }
+            },
+            folders.size() < kSpread ? 1 : kx::workerCount(8));
+    }
+    if (const std::size_t failed = firstFailed.load(); failed < m_folders.size()) {
+        reportDittoFailure(failures[failed].path, failures[failed].reason);
+        return false;
+    }
     return true;
 }
 

@@ -104,6 +104,8 @@ private:
     bool copyItem(const QString& source, const QString& destination, bool inNewFolder = false, const Entry* entry = nullptr,
                   const struct stat* folder = nullptr);
     bool copyFolder(const QString& source, const QString& destination, const struct stat& info);
+    // Sets the listed folders' attributes, modes and times, children first.
+    bool finishFolders();
     bool copyFile(const File& file, int sourceFolder, int destinationFolder, bool plainFolder = false);
     // Whether a folder this run made is plain (see Batch::plain).
     bool plainMadeFolder(const QByteArray& path) const;

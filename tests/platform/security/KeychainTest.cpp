@@ -323,6 +323,47 @@ TEST_F(KeychainTest, IdentitiesFollowEveryChangeOfTheFolder)
     EXPECT_TRUE(none.isEmpty());
 }
 
+// The certificates read on the way to the identities serve the next question
+// for the certificates: every one of the folder's, in the order a read of the
+// certificates alone gives, and never once the folder's files have changed.
+TEST_F(KeychainTest, CertificatesAfterIdentitiesAreTheFoldersAndFollowItsChanges)
+{
+    const QStringList files{"developer-id-application.pem", "developer-id-application.key", "developer-id-ca.pem", "wwdr-ca.pem"};
+    const QString path = system::folders::keychains() + "/login.keychain-db";
+    const Keychain keychain = makeKeychain(path, files);
+    const Keychain alone = makeKeychain(system::folders::keychains() + "/alone.keychain-db", files);
+    const auto subjects = [](const QList<Certificate>& list) {
+        QStringList texts;
+        for (const Certificate& certificate : list)
+            texts.append(certificate.subjectSummary());
+        return texts;
+    };
+    QList<Certificate> expected;
+    ASSERT_EQ(alone.certificates(expected), errSecSuccess);
+    ASSERT_EQ(expected.size(), 3);
+
+    QList<Identity> identities;
+    ASSERT_EQ(keychain.identities(identities), errSecSuccess);
+    ASSERT_EQ(identities.size(), 1);
+    QList<Certificate> certificates;
+    ASSERT_EQ(keychain.certificates(certificates), errSecSuccess);
+    EXPECT_EQ(subjects(certificates), subjects(expected));
+
+    // Replaced in place after the identities were read.
+    QFile replaced(path + "/wwdr-ca.pem");
+    QFile other(kit("apple-distribution.pem"));
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(replaced.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    replaced.write(other.readAll());
+    replaced.close();
+    const auto distribution = Certificate::fromFile(kit("apple-distribution.pem"));
+    ASSERT_TRUE(distribution);
+    certificates.clear();
+    ASSERT_EQ(keychain.certificates(certificates), errSecSuccess);
+    EXPECT_TRUE(subjects(certificates).contains(distribution->subjectSummary())) << subjects(certificates).join(' ').toStdString();
+    EXPECT_EQ(certificates.size(), 3);
+}
+
 // A key forms its identity in whichever encoding the keychain holds it, and the
 // key read signs what the certificate's public key verifies; an encrypted key,
 // which no password opens here, forms none.
