@@ -37,6 +37,24 @@ bool readOn(int fd, QByteArray& bytes, qsizetype& done)
     return true;
 }
 
+// Each thread reads into one buffer of its own, kept between files up to a
+// size most files of a bundle fit in: a fresh one for each file costs an
+// allocation and fresh pages from the kernel.
+struct ThreadBuffer {
+    static constexpr qsizetype kKept = 1024 * 1024;
+    ~ThreadBuffer()
+    {
+        if (bytes.capacity() > kKept)
+            bytes = QByteArray();
+    }
+    QByteArray& bytes = storage();
+    static QByteArray& storage()
+    {
+        thread_local QByteArray buffer;
+        return buffer;
+    }
+};
+
 } // namespace
 
 bool readWholeRegularFile(const QString& path, QByteArray& bytes)
@@ -91,18 +109,8 @@ FileDigest digestFile(const FileDigestRequest& request)
         result.read = true;
         return result;
     };
-    // Each thread reads into one buffer of its own, kept between files up
-    // to a size most files of a bundle fit in: a fresh one for each file
-    // costs an allocation and fresh pages from the kernel.
-    constexpr qsizetype kKept = 1024 * 1024;
-    thread_local QByteArray buffer;
-    struct Shrink {
-        ~Shrink()
-        {
-            if (buffer.capacity() > kKept)
-                buffer = QByteArray();
-        }
-    } shrink;
+    ThreadBuffer held;
+    QByteArray& buffer = held.bytes;
     if (request.folder >= 0 ? readWholeRegularFileAt(request.folder, request.nameInFolder, buffer)
                             : readWholeRegularFile(request.path, buffer))
         return digestOf(buffer);
@@ -117,6 +125,20 @@ FileDigest digestFile(const FileDigestRequest& request)
         return result;
     }
     return digestOf(bytes);
+}
+
+std::optional<QByteArray> digestFileAt(int folder, const QByteArray& name, HashType type, int flags)
+{
+    ThreadBuffer held;
+    if (!readWholeRegularFileAt(folder, name, held.bytes, flags))
+        return std::nullopt;
+    // A worker must not throw into the pool: a digest that cannot be made
+    // leaves the file unread.
+    try {
+        return digest(type, held.bytes);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 QList<FileDigest> digestFiles(const QList<FileDigestRequest>& requests)

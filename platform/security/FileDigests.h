@@ -9,9 +9,12 @@
 #include <QList>
 #include <QString>
 
+#include "platform/security/CodeSignatureDigest.h"
+
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -45,6 +48,11 @@ bool readWholeRegularFileAt(int folder, const QByteArray& name, QByteArray& byte
 
 // One file's digests, on the calling thread.
 FileDigest digestFile(const FileDigestRequest& request);
+// One digest of the file `name` in the folder open as `folder`, opened with
+// the extra `flags`; nothing when it cannot be read whole. Unlike
+// digestFile, a failure is not retried by the path: a caller holding the
+// folder means that folder.
+std::optional<QByteArray> digestFileAt(int folder, const QByteArray& name, HashType type, int flags);
 
 // One result per request, at the request's index.
 QList<FileDigest> digestFiles(const QList<FileDigestRequest>& requests);

@@ -45,6 +45,18 @@ QList<ListedItem> itemsOf(DIR* listing, int folder, const QByteArray& native, bo
     return items;
 }
 
+// A listing of the open folder `fd`, which it then owns; nothing (and `fd`
+// closed) when it cannot be had.
+DIR* listingOf(int fd)
+{
+    if (fd < 0)
+        return nullptr;
+    DIR* listing = ::fdopendir(fd);
+    if (!listing)
+        ::close(fd);
+    return listing;
+}
+
 } // namespace
 
 QList<ListedItem> listFolder(const QString& folder)
@@ -58,14 +70,9 @@ QList<ListedItem> listFolder(const QString& folder, int& held)
     held = -1;
     const QByteArray native = QFile::encodeName(folder);
     const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return {};
-    DIR* listing = ::fdopendir(fd);
-    if (!listing) {
-        ::close(fd);
-        return {};
-    }
-    held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    DIR* listing = listingOf(fd);
+    if (listing)
+        held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
     return itemsOf(listing, -1, native, false);
 }
 
@@ -87,15 +94,7 @@ QList<ListedItem> listFolder(const HeldFolder& folder)
 {
     // The listing reads through a copy of the descriptor: the folder stays
     // held after the listing is closed.
-    const int copy = ::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0);
-    if (copy < 0)
-        return {};
-    DIR* listing = ::fdopendir(copy);
-    if (!listing) {
-        ::close(copy);
-        return {};
-    }
-    return itemsOf(listing, folder.fd(), QByteArray(), true);
+    return itemsOf(listingOf(::fcntl(folder.fd(), F_DUPFD_CLOEXEC, 0)), folder.fd(), QByteArray(), true);
 }
 
 } // namespace kx::codesign

@@ -108,26 +108,7 @@ QList<FolderEntry> sortedEntries(const HeldFolder& folder)
 // listing is not followed, and a pipe put there does not hold the check up.
 std::optional<QByteArray> heldFileDigest(const HeldFolder& folder, const QByteArray& name, HashType type)
 {
-    // Each thread reads into one buffer of its own, kept between files up to
-    // a size most files of a bundle fit in.
-    constexpr qsizetype kKept = 1024 * 1024;
-    thread_local QByteArray buffer;
-    struct Shrink {
-        ~Shrink()
-        {
-            if (buffer.capacity() > kKept)
-                buffer = QByteArray();
-        }
-    } shrink;
-    if (!readWholeRegularFileAt(folder.fd(), name, buffer, O_NOFOLLOW | O_NONBLOCK | O_NOCTTY))
-        return std::nullopt;
-    // A worker must not throw into the pool: a digest that cannot be made
-    // leaves the file unread.
-    try {
-        return digest(type, buffer);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    return digestFileAt(folder.fd(), name, type, O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
 }
 
 // The walk of a bundle's sealed folder against its seal, in two steps. The
