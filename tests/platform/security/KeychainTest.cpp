@@ -28,6 +28,18 @@ using namespace kx::security;
 
 QString kit(const QString& name) { return fixture(QStringLiteral("certs/") + name); }
 
+// Writes the bytes of `source` over `target` in place: the same name and
+// inode, so only a look at the content tells the change.
+void overwriteInPlace(const QString& target, const QString& source)
+{
+    QFile replaced(target);
+    QFile other(source);
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    ASSERT_TRUE(replaced.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    replaced.write(other.readAll());
+    replaced.close();
+}
+
 Keychain makeKeychain(const QString& path, const QStringList& files)
 {
     Keychain keychain;
@@ -262,12 +274,7 @@ TEST_F(KeychainTest, CertificatesFollowEveryChangeOfTheFolder)
     EXPECT_EQ(read().size(), 2);
 
     // The same name with another certificate in it, written in place.
-    QFile replaced(path + "/developer-id-ca.pem");
-    QFile other(kit("wwdr-ca.pem"));
-    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(replaced.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    replaced.write(other.readAll());
-    replaced.close();
+    ASSERT_NO_FATAL_FAILURE(overwriteInPlace(path + "/developer-id-ca.pem", kit("wwdr-ca.pem")));
     EXPECT_EQ(read(), wwdr) << "one certificate held twice";
 
     ASSERT_TRUE(QFile::remove(path + "/wwdr-ca.pem"));
@@ -350,12 +357,7 @@ TEST_F(KeychainTest, CertificatesAfterIdentitiesAreTheFoldersAndFollowItsChanges
     EXPECT_EQ(subjects(certificates), subjects(expected));
 
     // Replaced in place after the identities were read.
-    QFile replaced(path + "/wwdr-ca.pem");
-    QFile other(kit("apple-distribution.pem"));
-    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
-    ASSERT_TRUE(replaced.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    replaced.write(other.readAll());
-    replaced.close();
+    ASSERT_NO_FATAL_FAILURE(overwriteInPlace(path + "/wwdr-ca.pem", kit("apple-distribution.pem")));
     const auto distribution = Certificate::fromFile(kit("apple-distribution.pem"));
     ASSERT_TRUE(distribution);
     certificates.clear();
