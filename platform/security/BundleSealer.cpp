@@ -131,16 +131,16 @@ public:
                 if (candidate.sealed)
                     sealed.push_back(&candidate);
             }
-        // The walk's order is not the keys' order ("a/b" comes before "a-b"):
+        // The walk's order is not always the keys' order ("a/b" comes before "a-b"):
         // sorted first, the entries go in at the maps' ends, each without a
         // search. For a big bundle this is the one stretch of the seal on a
         // single thread, so its halves are sorted side by side and merged,
         // and the two maps filled side by side; every path is a key once, so
         // the order is the same however it was reached.
         const auto byPath = [](const Candidate* a, const Candidate* b) { return a->path < b->path; };
-        // Mostly the walk's order is the keys' order already (no name sorts
-        // before "/" beside a folder its name begins): checking that costs
-        // a small part of sorting.
+        // Mostly it is already (no name beside a folder sorts before "/"
+        // where it begins with the folder's name): checking that costs a
+        // small part of sorting.
         constexpr std::size_t kSplitFrom = 512;
         if (std::is_sorted(sealed.begin(), sealed.end(), byPath)) {
             // In order as walked.
