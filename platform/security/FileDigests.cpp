@@ -1,5 +1,6 @@
 #include "platform/security/FileDigests.h"
 
+#include "platform/core/ReadingOpen.h"
 #include "platform/core/Workers.h"
 #include "platform/security/CodeSignatureDigest.h"
 
@@ -64,7 +65,7 @@ bool readWholeRegularFile(const QString& path, QByteArray& bytes)
 
 bool readWholeRegularFileAt(int folder, const QByteArray& name, QByteArray& bytes, int flags)
 {
-    const int fd = ::openat(folder, name.constData(), O_RDONLY | O_CLOEXEC | flags);
+    const int fd = openToRead(folder, name.constData(), flags);
     if (fd < 0)
         return false;
     // Most files of a bundle are small: a first read with room for more than

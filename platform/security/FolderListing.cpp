@@ -1,5 +1,7 @@
 #include "platform/security/FolderListing.h"
 
+#include "platform/core/ReadingOpen.h"
+
 #include <QFile>
 
 #include <dirent.h>
@@ -69,7 +71,7 @@ QList<ListedItem> listFolder(const QString& folder, int& held)
 {
     held = -1;
     const QByteArray native = QFile::encodeName(folder);
-    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = openToRead(AT_FDCWD, native.constData(), O_DIRECTORY);
     DIR* listing = listingOf(fd);
     if (listing)
         held = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
@@ -86,7 +88,7 @@ Held holdFolder(int parent, const QByteArray& name, int flags, std::atomic<int>&
 {
     if (count.load() >= most)
         return nullptr;
-    const int fd = ::openat(parent, name.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | flags);
+    const int fd = openToRead(parent, name.constData(), O_DIRECTORY | flags);
     return fd < 0 ? nullptr : std::make_shared<const HeldFolder>(fd, count);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/tools/file/FileKinds.h"
 #include "platform/core/CLocale.h"
+#include "platform/core/ReadingOpen.h"
 #include "platform/tools/file/PlainText.h"
 
 #include "platform/macho/MachOArchitectures.h"
@@ -207,7 +208,7 @@ Described describe(const QString& path, bool followLinks, bool classifyText)
     }
     // One read serves both the magic numbers below and the text tests, which
     // look at the whole of a small file.
-    const int fd = ::openat(item.folder, item.name, O_RDONLY | O_CLOEXEC);
+    const int fd = openToRead(item.folder, item.name);
     if (fd < 0) {
         described.description = QStringLiteral("cannot open `%1' (%2)")
                                      .arg(printable(path), kx::systemErrorText(errno));
