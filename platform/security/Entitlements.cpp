@@ -239,9 +239,19 @@ Expected<ns::Ref<ns::Object>> decodeValue(const Element& element, int depth)
 
 Expected<Entitlements> Entitlements::fromXml(const QByteArray& xml)
 {
-    auto dictionary = xmlDictionary(xml);
-    if (!dictionary)
-        return unexpected(dictionary.error());
+    // The nested code of a bundle mostly carries one set of entitlements,
+    // read again with each slice's signature: the text this thread found to
+    // be a dictionary last is not parsed again. Only the very same bytes
+    // pass unparsed.
+    thread_local QByteArray lastDictionary;
+    thread_local bool known = false;
+    if (!known || xml != lastDictionary) {
+        auto dictionary = xmlDictionary(xml);
+        if (!dictionary)
+            return unexpected(dictionary.error());
+        lastDictionary = xml;
+        known = true;
+    }
     Entitlements result;
     result.m_xml = xml;
     return result;

@@ -34,6 +34,27 @@ TEST(Entitlements, XmlTextIsKeptAsWritten)
     EXPECT_FALSE(Entitlements::parse(QByteArray::fromHex("fade71710000000a") + "<p"));
 }
 
+// Text read before is not parsed again; anything else is, whatever came before it.
+TEST(Entitlements, OnlyTheSameTextPassesAgainUnread)
+{
+    const QByteArray good = "<plist version=\"1.0\"><dict><key>a</key><true/></dict></plist>";
+    const struct {
+        QByteArray xml;
+        bool read;
+    } cases[] = {
+        {good, true},
+        {good, true},
+        {good.left(good.size() - 1), false},
+        {good + "x", false},
+        {"<plist version=\"1.0\"><array/></plist>", false},
+        {QByteArray(), false},
+        {good, true},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(bool(Entitlements::fromXml(c.xml)), c.read) << c.xml.constData();
+}
+
 TEST(EntitlementsDer, EncodesTheSystemForm)
 {
     EXPECT_EQ(*EntitlementsDer::encode(ns::Dictionary::make().get()), QByteArray::fromHex("7005020101b000"));
