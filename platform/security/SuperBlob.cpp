@@ -52,19 +52,20 @@ Expected<SuperBlob> SuperBlob::parse(QByteArrayView bytes, BlobMagic expected)
     for (std::uint32_t i = 0; i < count; ++i) {
         const std::uint32_t slot = cursor.u32(12 + 8 * std::uint64_t(i), "index type");
         const std::uint32_t offset = cursor.u32(16 + 8 * std::uint64_t(i), "index offset");
-        const QString where = QStringLiteral("SuperBlob entry %1 (%2)").arg(i).arg(slotName(slot));
+        // Named only for a message: most signatures have none to give.
+        const auto where = [&] { return QStringLiteral("SuperBlob entry %1 (%2)").arg(i).arg(slotName(slot)); };
         if (seen.contains(slot))
-            return unexpected(QStringLiteral("%1: the slot appears twice").arg(where));
+            return unexpected(QStringLiteral("%1: the slot appears twice").arg(where()));
         seen.insert(slot);
         if (offset < indexEnd)
-            return unexpected(QStringLiteral("%1: offset %2 lies inside the index").arg(where).arg(offset));
-        ByteCursor at(whole->sliced(std::min<qsizetype>(offset, whole->size())), where);
+            return unexpected(QStringLiteral("%1: offset %2 lies inside the index").arg(where()).arg(offset));
+        ByteCursor at(whole->sliced(std::min<qsizetype>(offset, whole->size())), subject);
         const std::uint32_t length = at.u32(4, "blob length");
         if (!at.ok())
-            return unexpected(QStringLiteral("%1: offset %2 + 8 extends past the SuperBlob length %3").arg(where).arg(offset).arg(whole->size()));
+            return unexpected(QStringLiteral("%1: offset %2 + 8 extends past the SuperBlob length %3").arg(where()).arg(offset).arg(whole->size()));
         if (length < 8 || length > at.size())
             return unexpected(QStringLiteral("%1: blob length %2 at offset %3 does not fit in the SuperBlob length %4")
-                                  .arg(where).arg(length).arg(offset).arg(whole->size()));
+                                  .arg(where()).arg(length).arg(offset).arg(whole->size()));
         result.m_entries.append({slot, whole->sliced(offset, length).toByteArray()});
     }
     return result;
