@@ -64,8 +64,9 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
-#include <QFile>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QHash>
 #include <QProcess>
 
 #include <algorithm>
@@ -170,13 +171,32 @@ QStringList wrapArguments(bool verbose)
     return arguments;
 }
 
+// The time-stamp authority's keychain made from `build`'s kit, as the
+// emulated Mac has it: the authority's certificate and key alone. (The kit's
+// own folder holds forty identities, whose keys a signing run would decode
+// before its first time stamp, a cost no wrap on a set-up Mac pays.)
+QString authorityOf(const QString& build)
+{
+    static QHash<QString, QString> made;
+    if (const auto known = made.constFind(build); known != made.cend())
+        return *known;
+    const QString kit = build + QStringLiteral("/fixtures/certs/");
+    const QString folder = gWork + QStringLiteral("/authorities/%1/TimestampAuthority.keychain").arg(made.size());
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    for (const char* name : {"tsa.pem", "tsa.key"})
+        QFile::copy(kit + QLatin1String(name), folder + u'/' + QLatin1String(name));
+    QFile::setPermissions(folder + QStringLiteral("/tsa.key"), QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    return made.insert(build, folder).value();
+}
+
 // A build's own stand-in tools and its own kit's time-stamp authority, whose
 // key is part of what a signing run costs; the rest of the emulated Mac (the
 // bundle, the document, the signing keychain) is the same for every build.
 void useToolsOf(const QString& build)
 {
     kxbench::setEnvironment("KX_TOOLBOX", build + QStringLiteral("/toolbox"));
-    kxbench::setEnvironment("KX_TIMESTAMP_AUTHORITY", build + QStringLiteral("/fixtures/certs"));
+    kxbench::setEnvironment("KX_TIMESTAMP_AUTHORITY", authorityOf(build));
 }
 
 // The wrap run of `build`'s kxhelper with that build's own tools.
@@ -987,7 +1007,7 @@ int main(int argc, char** argv)
         QDir().mkpath(gWork + u'/' + QLatin1String(folder));
     kxbench::useBundleBenchFolders(*arguments);
     kxbench::setEnvironment("KX_MACOS_VERSION", QStringLiteral("14.5"));
-    kxbench::setEnvironment("KX_TIMESTAMP_AUTHORITY", gBuild + QStringLiteral("/fixtures/certs"));
+    kxbench::setEnvironment("KX_TIMESTAMP_AUTHORITY", authorityOf(gBuild));
     kxbench::setEnvironment("KX_WORKSPACE_RECORD", gWork + QStringLiteral("/opened.jsonl"));
 
     Foundation::init();
