@@ -715,10 +715,11 @@ void BM_MainBundleSealAndCheck(benchmark::State& state)
 
 BENCHMARK(BM_MainBundleSealAndCheck)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kxbench::iterations(1));
 
-// The time-stamp authority's keychain (the kit's forty certificates and
-// keys) read from a fresh copy each round, so nothing kept from an earlier
-// read serves it: what the first time stamp of a signing run waits for,
-// while the other signing threads wait with it. Processor time beside it,
+// A keychain of many identities (the kit's forty certificates and keys)
+// read as the time-stamp authority's, from a fresh copy each round, so
+// nothing kept from an earlier read serves it: what the first time stamp of
+// a signing run waits for where the authority is such a keychain, as in the
+// tests, while the other signing threads wait with it. Processor time beside it,
 // and the same read with its files taken in turn by one thread.
 void BM_AuthorityKeychainRead(benchmark::State& state)
 {

@@ -13,7 +13,7 @@ namespace kx {
 
 // openat(folder, name, O_RDONLY | O_CLOEXEC | flags), asking the system not
 // to update the item's access time. After the first item the system refused
-// this for, the rest of the run opens as usual: a run that meets items of
+// this for, the process opens as usual from then on: one that meets items of
 // others, as a user reading another's bundle does, would otherwise open each
 // of them twice. The descriptor, or -1 with errno set as by openat.
 int openToRead(int folder, const char* name, int flags = 0);

@@ -64,7 +64,7 @@ DIR* listingOf(int fd)
 QList<ListedItem> listFolder(const QString& folder)
 {
     const QByteArray native = QFile::encodeName(folder);
-    return itemsOf(::opendir(native.constData()), -1, native, false);
+    return itemsOf(listingOf(openToRead(AT_FDCWD, native.constData(), O_DIRECTORY)), -1, native, false);
 }
 
 QList<ListedItem> listFolder(const QString& folder, int& held)
