@@ -4,6 +4,11 @@
 
 namespace kxhelper {
 
+EarlyVolumeFlush::EarlyVolumeFlush(Flush flush)
+    : m_do(std::move(flush))
+{
+}
+
 EarlyVolumeFlush::~EarlyVolumeFlush()
 {
     wait();
@@ -18,15 +23,31 @@ void EarlyVolumeFlush::start()
 {
     if (m_path.isEmpty())
         return;
-    if (m_flush.joinable()) {
-        if (m_running)
-            return;
-        m_flush.join();
+    std::lock_guard<std::mutex> guard(m_lock);
+    // What was written since the flush under way began may not be in it:
+    // it runs once more when it ends, rather than leaving that to the sync
+    // before the move.
+    if (m_running) {
+        m_again = true;
+        return;
     }
+    // A thread that is no longer running needs nothing more of the lock.
+    if (m_flush.joinable())
+        m_flush.join();
     m_running = true;
     m_flush = std::thread([this, path = m_path] {
-        (void)kx::system::syncVolumeOf(path);
-        m_running = false;
+        for (;;) {
+            if (m_do)
+                m_do(path);
+            else
+                (void)kx::system::syncVolumeOf(path);
+            std::lock_guard<std::mutex> again(m_lock);
+            if (!m_again) {
+                m_running = false;
+                return;
+            }
+            m_again = false;
+        }
     });
 }
 

@@ -13,14 +13,19 @@
 
 #include <QString>
 
-#include <atomic>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 namespace kxhelper {
 
 class EarlyVolumeFlush {
 public:
+    using Flush = std::function<void(const QString& path)>;
+
     EarlyVolumeFlush() = default;
+    // Flushes with `flush` instead of syncing the volume.
+    explicit EarlyVolumeFlush(Flush flush);
     EarlyVolumeFlush(const EarlyVolumeFlush&) = delete;
     EarlyVolumeFlush& operator=(const EarlyVolumeFlush&) = delete;
     // Waits for a flush still under way.
@@ -28,15 +33,19 @@ public:
 
     // The volume that holds `path` is the one to flush; nothing starts yet.
     void choose(const QString& path);
-    // Starts flushing the chosen volume, unless a flush runs or none was chosen.
+    // Starts flushing the chosen volume, unless none was chosen; while a
+    // flush runs, has it run once more when it ends.
     void start();
     // Returns once no flush runs.
     void wait();
 
 private:
+    Flush m_do;
     QString m_path;
+    std::mutex m_lock;
     std::thread m_flush;
-    std::atomic<bool> m_running{false};
+    bool m_running = false;   // under m_lock, as m_again
+    bool m_again = false;
 };
 
 } // namespace kxhelper
