@@ -234,10 +234,20 @@ class QuitSteps(Session):
                 time.sleep(0.25)
                 continue
             target = windows[0]
+
+            def active_now(target=target):
+                if self.active() == target:
+                    return True
+                # A window shown late can still take the focus after the
+                # activation (the window manager gets to it when it can, on
+                # a loaded machine seconds later): asked again, without
+                # waiting, until this one holds it.
+                self.display.run('xdotool', 'windowactivate', str(target))
+                return False
+
             try:
                 self.display.activate(target)
-                poll(f'{self.display.title(target)!r} to be the active window',
-                     lambda: self.active() == target, WINDOW_TIMEOUT)
+                poll(f'{self.display.title(target)!r} to be the active window', active_now, WINDOW_TIMEOUT)
                 self.display.key('alt+F4')
                 poll(f'{self.display.title(target)!r} to close', lambda: target not in self.display.windows()
                      or self.program.poll() is not None, WINDOW_TIMEOUT)
