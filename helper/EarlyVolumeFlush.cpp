@@ -4,6 +4,11 @@
 
 namespace kxhelper {
 
+EarlyVolumeFlush::EarlyVolumeFlush()
+    : m_do([](const QString& path) { (void)kx::system::syncVolumeOf(path); })
+{
+}
+
 EarlyVolumeFlush::EarlyVolumeFlush(Flush flush)
     : m_do(std::move(flush))
 {
@@ -37,10 +42,7 @@ void EarlyVolumeFlush::start()
     m_running = true;
     m_flush = std::thread([this, path = m_path] {
         for (;;) {
-            if (m_do)
-                m_do(path);
-            else
-                (void)kx::system::syncVolumeOf(path);
+            m_do(path);
             std::lock_guard<std::mutex> again(m_lock);
             if (!m_again) {
                 m_running = false;

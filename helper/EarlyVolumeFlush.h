@@ -23,8 +23,9 @@ class EarlyVolumeFlush {
 public:
     using Flush = std::function<void(const QString& path)>;
 
-    EarlyVolumeFlush() = default;
-    // Flushes with `flush` instead of syncing the volume.
+    // Flushes by syncing the volume.
+    EarlyVolumeFlush();
+    // Flushes with `flush` instead.
     explicit EarlyVolumeFlush(Flush flush);
     EarlyVolumeFlush(const EarlyVolumeFlush&) = delete;
     EarlyVolumeFlush& operator=(const EarlyVolumeFlush&) = delete;
