@@ -13,6 +13,7 @@
 #include "shared/kit/RadoValue.h"
 
 #include <QFile>
+#include <QHash>
 #include <QLocale>
 
 #include <algorithm>
@@ -57,12 +58,20 @@ QString grouped(qint64 number)
 struct Looked {
     enum Kind : char { kChange, kLink, kHasMode, kNone };
     std::vector<char> kinds;
-    // Beside every item that is no link, in their order.
+    // The answers of the items looked for beneath the bundle.
     QList<kx::Expected<QString>> within;
-    // Where each item's answer in `within` stands; -1 for a link or no path.
+    // Where each item's answer in `within` stands; -1 for a link, no path,
+    // or an item that has its mode in a folder found beneath the bundle.
     std::vector<qsizetype> at;
     QString unwritable;
 };
+
+// Whether an item of this kind is looked for beneath the bundle: every item
+// but a link, and but a row without a path.
+bool lookedFor(char kind)
+{
+    return kind == Looked::kChange || kind == Looked::kHasMode;
+}
 
 Looked lookAt(halvaneProcessor& hv, const QStringList& paths, std::optional<mode_t> mode)
 {
@@ -91,26 +100,58 @@ Looked lookAt(halvaneProcessor& hv, const QStringList& paths, std::optional<mode
                 looked.kinds[std::size_t(i)] = Looked::kHasMode;
         }
     });
-    QStringList asked;
-    asked.reserve(paths.size());
     looked.at.assign(std::size_t(paths.size()), -1);
-    for (qsizetype i = 0; i < paths.size(); ++i) {
-        const char kind = looked.kinds[std::size_t(i)];
-        if (kind == Looked::kLink || kind == Looked::kNone)
-            continue;
-        looked.at[std::size_t(i)] = asked.size();
-        asked << paths[i];
-    }
-    if (asked.isEmpty())
+    if (std::none_of(looked.kinds.begin(), looked.kinds.end(), lookedFor))
         return looked;
     auto writes = hv.bundleWrites();
     if (!writes) {
         looked.unwritable = writes.error();
+        for (qsizetype i = 0; i < paths.size(); ++i)
+            if (lookedFor(looked.kinds[std::size_t(i)]))
+                looked.at[std::size_t(i)] = 0;
         return looked;
     }
-    // Every item but a link is still looked for beneath the bundle, so that
-    // one reached through a link leading out is named as before.
+    // An item is looked for beneath the bundle so that one reached through a
+    // link leading out is named. One that has its mode already goes to no
+    // chmod and is looked for only for that; its own name is no link (nor "."
+    // or ".."), so its folder's answer is its answer: one such item of each
+    // folder is asked, and the others of a folder only once that one is
+    // refused.
+    const auto folderOf = [&](qsizetype i) { return QStringView(paths[i]).left(paths[i].lastIndexOf(u'/') + 1); };
+    const auto namedInItsFolder = [&](qsizetype i) {
+        const QStringView name = QStringView(paths[i]).sliced(folderOf(i).size());
+        return name != u"." && name != u"..";
+    };
+    QStringList asked;
+    asked.reserve(paths.size());
+    QHash<QStringView, qsizetype> firstOfFolder;
+    std::vector<qsizetype> others;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const char kind = looked.kinds[std::size_t(i)];
+        if (kind == Looked::kHasMode && namedInItsFolder(i)) {
+            const QStringView folder = folderOf(i);
+            if (firstOfFolder.contains(folder)) {
+                others.push_back(i);
+                continue;
+            }
+            firstOfFolder.insert(folder, i);
+        } else if (!lookedFor(kind)) {
+            continue;
+        }
+        looked.at[std::size_t(i)] = asked.size();
+        asked << paths[i];
+    }
     looked.within = (*writes)->pathsWithin(asked);
+    QStringList again;
+    for (const qsizetype i : others) {
+        const qsizetype first = firstOfFolder.value(folderOf(i));
+        if (looked.within[looked.at[std::size_t(first)]])
+            continue;
+        looked.at[std::size_t(i)] = looked.within.size() + again.size();
+        again << paths[i];
+    }
+    if (!again.isEmpty())
+        looked.within += (*writes)->pathsWithin(again);
     return looked;
 }
 

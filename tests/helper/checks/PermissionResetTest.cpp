@@ -220,6 +220,39 @@ TEST_F(PermissionResetTest, AnItemBehindALinkLeadingOutIsNamedInItsOwnPage)
     EXPECT_EQ(log.filter(QStringLiteral("Contents/Shared")).size(), 1) << log.join('\n').toStdString();
 }
 
+// An item that has its mode already is named too when a link on its way
+// leads out, each of a folder's items whatever the others' modes; beside
+// them, in a folder found beneath the bundle, items of either kind are told
+// nothing and only the one of another mode is reset.
+TEST_F(PermissionResetTest, ItemsBehindALinkLeadingOutAreNamedWhateverTheirMode)
+{
+    const LayoutBuilder b = tree();
+    auto hv = scanned(b.root());
+    const LayoutBuilder outside(sandbox().path(QStringLiteral("outside")));
+    const QStringList names{QStringLiteral("a.txt"), QStringLiteral("b.txt"), QStringLiteral("c.txt")};
+    for (const QString& name : names)
+        outside.file(name);
+    chmodAll(QStringLiteral("644"), {outside.path("a.txt"), outside.path("b.txt")});
+    chmodAll(QStringLiteral("600"), {outside.path("c.txt")});
+    b.link(QStringLiteral("Contents/Shared"), outside.root());
+    for (const QString& name : names)
+        hv->data->execute(QStringLiteral("INSERT INTO files (id, parentPath, name, itemType, status, bundleID, "
+                                         "action, permissions) VALUES (?, ?, ?, 0, 0, 0, 0, '644')"),
+                          {hv->newItemID(), QStringLiteral("My App (1).app/Contents/Shared/"), name});
+    chmodAll(QStringLiteral("600"), {b.path("Contents/Resources/keep.txt")});
+
+    PermissionReset(*hv).permissionsReset2();
+
+    EXPECT_EQ(modeOf(outside.path("a.txt")), QStringLiteral("644"));
+    EXPECT_EQ(modeOf(outside.path("c.txt")), QStringLiteral("600"));
+    EXPECT_EQ(modeOf(b.path("Contents/Resources/keep.txt")), QStringLiteral("644"));
+    const QStringList log = loggedLines();
+    for (const QString& name : names)
+        EXPECT_EQ(log.filter(QStringLiteral("Contents/Shared/") + name).size(), 1) << name.toStdString() << '\n'
+                                                                                  << log.join('\n').toStdString();
+    EXPECT_TRUE(log.filter(QStringLiteral("Contents/Resources/")).isEmpty()) << log.join('\n').toStdString();
+}
+
 TEST_F(PermissionResetTest, LinksDoNotCarryTheResetOutOfTheBundle)
 {
     const LayoutBuilder b = tree();
