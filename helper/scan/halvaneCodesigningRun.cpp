@@ -224,12 +224,10 @@ kx::ShellResult halvaneCodesigningOptions::runPass(const kxhelper::CodesignComma
     // before any call, so nothing outside is signed. (Items the run signs
     // from elsewhere, a single executable's extra items, are not beneath it.)
     if (auto writes = processor().bundleWrites()) {
-        for (const QString& item : items) {
-            const kx::FileItem file(item);
-            if (!(*writes)->nameOf(file))
-                continue;
-            if (auto within = (*writes)->pathWithin(file, false); !within)
-                return {2, QStringLiteral("codesign: ") + within.error() + u'\n', {}};
+        const QList<kx::Expected<QString>> within = (*writes)->pathsWithin(items);
+        for (qsizetype i = 0; i < items.size(); ++i) {
+            if ((*writes)->nameOf(kx::FileItem(items[i])) && !within[i])
+                return {2, QStringLiteral("codesign: ") + within[i].error() + u'\n', {}};
         }
     }
 
