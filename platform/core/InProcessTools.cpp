@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QList>
 
+#include <csignal>
+#include <exception>
 #include <utility>
 
 namespace kx::tools {
@@ -67,6 +69,19 @@ const InProcessTool* inProcessToolFor(const QString& program)
 ToolOutput* capturedToolOutput()
 {
     return tCapture;
+}
+
+int runCaptured(const InProcessTool& tool, const QStringList& arguments, ToolOutput& output)
+{
+    const ToolOutputCapture capture(output);
+    try {
+        return tool(arguments);
+    } catch (const std::exception& error) {
+        // What the tool's process would have died of.
+        output.write(true, QByteArray("terminate called after throwing an instance of std::exception\n  what():  ")
+                               + error.what() + '\n');
+        return 128 + SIGABRT;
+    }
 }
 
 ToolOutputCapture::ToolOutputCapture(ToolOutput& output) : m_previous(std::exchange(tCapture, &output)) {}

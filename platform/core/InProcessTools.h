@@ -47,6 +47,10 @@ const InProcessTool* inProcessToolFor(const QString& program);
 // The capture of the tool running on this thread, or null.
 ToolOutput* capturedToolOutput();
 
+// Runs `tool` on this thread with its writes captured in `output`; its exit
+// status. An exception it lets out ends it as it would have ended its process.
+int runCaptured(const InProcessTool& tool, const QStringList& arguments, ToolOutput& output);
+
 // Captures the writes of a tool run on this thread for its lifetime.
 class ToolOutputCapture {
 public:

@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include <csignal>
-#include <exception>
 #include <optional>
 
 namespace kx {
@@ -36,20 +35,6 @@ QString describe(const QList<ShellCommand>& pipeline, const QString& stdoutFile,
         text += (redirect == Shell::Redirect::Append ? QLatin1String(" >> ") : QLatin1String(" > "))
             + FileItem::shellEscaped(stdoutFile);
     return text;
-}
-
-// A registered tool run on this thread; its exit status.
-int runTool(const tools::InProcessTool& tool, const QStringList& arguments, tools::ToolOutput& output)
-{
-    const tools::ToolOutputCapture capture(output);
-    try {
-        return tool(arguments);
-    } catch (const std::exception& error) {
-        // What the tool's process would have died of.
-        output.write(true, QByteArray("terminate called after throwing an instance of std::exception\n  what():  ")
-                               + error.what() + '\n');
-        return 128 + SIGABRT;
-    }
 }
 
 // "xargs -0 [-r] <tool> <arguments>" where the tool is a registered one.
@@ -140,6 +125,7 @@ bool Shell::execute(const QList<ShellCommand>& pipeline, const QString& stdoutFi
     if (!m_commandTextSet)
         m_described = Described{pipeline, stdoutFile, redirect};
     m_commandTextSet = false;
+    m_reader = std::exchange(m_outputReader, {});
     if (runInProcess(pipeline, stdoutFile))
         return true;
     start(pipeline, stdoutFile, redirect);
@@ -191,6 +177,9 @@ bool Shell::runInProcess(const QList<ShellCommand>& pipeline, const QString& std
             m_result = output.out;
             m_error = earlierErrors + output.err;
         }
+        // A tool run here has written everything by now: the reader gets it at once.
+        if (const auto reader = std::exchange(m_reader, {}); reader && !m_result.isEmpty())
+            reader(std::exchange(m_result, {}));
     };
     if (pipeline.size() == 1) {
         const tools::InProcessTool* tool = tools::inProcessToolFor(pipeline.first().program);
@@ -198,7 +187,7 @@ bool Shell::runInProcess(const QList<ShellCommand>& pipeline, const QString& std
             return false;
         resetRun();
         tools::ToolOutput output;
-        m_exitCode = runTool(*tool, pipeline.first().arguments, output);
+        m_exitCode = tools::runCaptured(*tool, pipeline.first().arguments, output);
         keepToolOutput(output, {});
         m_finished = true;
         return true;
@@ -221,7 +210,7 @@ bool Shell::runInProcess(const QList<ShellCommand>& pipeline, const QString& std
     }
     tools::ToolOutput output;
     if (!names.isEmpty() || !xargs->skipWithoutNames)
-        m_exitCode = xargsStatus(runTool(*xargs->tool, xargs->arguments + names, output));
+        m_exitCode = xargsStatus(tools::runCaptured(*xargs->tool, xargs->arguments + names, output));
     keepToolOutput(output, feeder.m_error);
     m_finished = true;
     return true;
@@ -344,6 +333,8 @@ void Shell::collect(QProcess* process, bool standardError)
         return;
     if (standardError && m_output == Output::Separate)
         m_error += bytes;
+    else if (m_reader)
+        m_reader(bytes);
     else
         m_result += bytes;
     if (m_mode != Mode::Synchronous)
@@ -369,6 +360,7 @@ void Shell::stageFinished()
 void Shell::finish()
 {
     m_finished = true;
+    m_reader = {};
     if (m_timer)
         m_timer->setMode(Timer::Mode::Off);
     QProcess* last = m_stages.isEmpty() ? nullptr : m_stages.last();

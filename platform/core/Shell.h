@@ -21,6 +21,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -82,6 +83,11 @@ public:
     // the caller opened beneath a held folder, instead of to a file named by
     // path; the shell keeps a copy of its own until that run has started.
     void setStandardOutputDescriptor(int descriptor);
+    // The next run's output (what result() would hold) goes to `reader` a
+    // piece at a time as it arrives instead, also while a synchronous
+    // execute() waits; a stand-in run in process hands it over at its end.
+    // The reader is forgotten when that run ends.
+    void setOutputReader(std::function<void(const QByteArray&)> reader) { m_outputReader = std::move(reader); }
 
     // One program. Returns false when a run is still going (nothing started).
     bool execute(const QString& program, const QStringList& arguments = {});
@@ -148,6 +154,8 @@ private:
     QByteArray m_standardInput;
     QList<std::pair<QString, QString>> m_extraEnvironment;
     int m_outputDescriptor = -1;
+    std::function<void(const QByteArray&)> m_outputReader;
+    std::function<void(const QByteArray&)> m_reader; // the running run's
     mutable QString m_commandText;
     bool m_commandTextSet = false;
     // The last run's lists, written out as text only when it is asked for:

@@ -1,19 +1,31 @@
 #include "shared/bundle/BundleListing.h"
 
+#include "platform/core/AtOnceQueue.h"
 #include "platform/core/FileItem.h"
-#include "platform/core/InProcessTools.h"
 #include "platform/core/ToolResolver.h"
 
 #include <QFile>
 
 #include <algorithm>
 #include <csignal>
+#include <deque>
 #include <limits>
 #include <unistd.h>
 
 namespace {
 
 const QString kFile = QStringLiteral("/usr/bin/file");
+
+// How many names the stand-in is handed at a time while find goes on: enough
+// that a turn's own start costs little beside its work, few enough that the
+// first turn starts soon after find.
+constexpr qsizetype kNamesPerTurn = 2048;
+
+void appendName(QStringList& names, QByteArrayView name)
+{
+    if (!name.isEmpty())
+        names.append(QString::fromLocal8Bit(name));
+}
 
 // xargs hands file 128 KiB of names a run unless told more, and a run of the
 // stand-in costs a start of its own (a large bundle's listing took one every
@@ -85,10 +97,71 @@ bool BundleListing::start(const QString& path)
     m_shell.setMode(m_mode);
     m_shell.setOutput(kx::Shell::Output::Separate);
     m_shell.setCommandText(m_commandText);
+    if (m_mode == kx::Shell::Mode::Synchronous) {
+        if (const kx::tools::InProcessTool* file = kx::tools::inProcessToolFor(kFile)) {
+            listInTurns(*file, path);
+            return true;
+        }
+    }
     m_shell.execute(QStringLiteral("find"), {QStringLiteral("-H"), path, QStringLiteral("-print0")});
     if (m_mode == kx::Shell::Mode::Synchronous)
         findEnded();
     return true;
+}
+
+void BundleListing::listInTurns(const kx::tools::InProcessTool& file, const QString& path)
+{
+    struct Turn {
+        QStringList arguments;
+        kx::tools::ToolOutput output;
+        int exitCode = 0;
+    };
+    QStringList options{QStringLiteral("-h")};
+    options += m_fileOptions;
+    // Turns are described in their order, one beside find and, once find has
+    // ended, one more on this thread; each spreads its names over the cores.
+    std::deque<Turn> turns;
+    kx::AtOnceQueue<Turn> describing(
+        [&file](Turn& turn) { turn.exitCode = kx::tools::runCaptured(file, turn.arguments, turn.output); }, 2);
+    QStringList names;
+    const auto handOver = [&] {
+        if (names.isEmpty())
+            return;
+        m_paths += names;
+        Turn& turn = turns.emplace_back();
+        turn.arguments = options + std::exchange(names, {});
+        describing.add(turn);
+    };
+    // A name cut between two reads waits here for its end.
+    QByteArray cut;
+    m_shell.setOutputReader([&](const QByteArray& bytes) {
+        cut += bytes;
+        qsizetype at = 0;
+        for (qsizetype end; (end = cut.indexOf('\0', at)) >= 0; at = end + 1)
+            appendName(names, QByteArrayView(cut.constData() + at, end - at));
+        cut.remove(0, at);
+        if (names.size() >= kNamesPerTurn)
+            handOver();
+    });
+    m_shell.execute(QStringLiteral("find"), {QStringLiteral("-H"), path, QStringLiteral("-print0")});
+    appendName(names, cut);
+    handOver();
+    describing.finish();
+
+    // What find complained of comes first, then file's complaints in turn; the
+    // exit code is file's (its first failure), find's when there was no name.
+    m_errorOutput = m_shell.errorOutput();
+    m_exitCode = turns.empty() ? m_shell.exitCode() : 0;
+    QByteArray output;
+    for (Turn& turn : turns) {
+        output += turn.output.out;
+        m_errorOutput += QString::fromUtf8(turn.output.err);
+        if (m_exitCode == 0)
+            m_exitCode = turn.exitCode;
+        turn = Turn();
+    }
+    m_output = QString::fromUtf8(output);
+    end();
 }
 
 void BundleListing::findEnded()

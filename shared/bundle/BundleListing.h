@@ -8,12 +8,15 @@
 // character of a path reaches file unchanged and the caller knows exactly
 // which paths file was given (a name holding ":" can then be told from
 // file's separator). When file is a stand-in this program runs inside itself,
-// it gets the whole list at once instead, as xargs would pass it in turns.
+// a synchronous listing hands it find's names in turns as find writes them,
+// as xargs would, so that the first names are described while find still
+// looks for the rest; an asynchronous one gives it the whole list at once.
 //
 // The command line logged is the one the listing stands for:
 // find -H <path> -print0 | xargs -0 file -h
 #pragma once
 
+#include "platform/core/InProcessTools.h"
 #include "platform/core/Shell.h"
 
 #include <QObject>
@@ -62,6 +65,7 @@ Q_SIGNALS:
     void completed();
 
 private:
+    void listInTurns(const kx::tools::InProcessTool& file, const QString& path);
     void findEnded();
     void fileEnded();
     void end();

@@ -162,6 +162,56 @@ TEST_F(ShellTest, XargsOverAnInstalledStandInRunsItInProcess)
     }
 }
 
+// A reader set for a run gets its output piece by piece, in order, in place
+// of result(); a stand-in run in process hands it over at its end. The next
+// run keeps its output again.
+TEST_F(ShellTest, AnOutputReaderTakesOneRunsOutput)
+{
+    tools::registerInProcessTool("/bin/chmod", [](const QStringList& arguments) {
+        tools::capturedToolOutput()->write(false, arguments.join(' ').toUtf8() + '\n');
+        tools::capturedToolOutput()->write(true, "err\n");
+        return 0;
+    });
+    struct Forget {
+        ~Forget() { tools::forgetInProcessTools(); }
+    } forget;
+
+    // Far more than a pipe holds, so that it arrives in several pieces.
+    QByteArray lines;
+    for (int i = 0; i < 20000; ++i)
+        lines += "line " + QByteArray::number(i) + '\n';
+    const struct {
+        ShellCommand command;
+        QByteArray output;
+    } cases[] = {
+        {{"/bin/sh", {"-c", "i=0; while [ $i -lt 20000 ]; do echo \"line $i\"; i=$((i+1)); done; echo err >&2"}}, lines},
+        {{"/bin/chmod", {"700", "f"}}, "700 f\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command.program.toStdString());
+        Shell shell;
+        shell.setOutput(Shell::Output::Separate);
+        QByteArray read;
+        int pieces = 0;
+        shell.setOutputReader([&](const QByteArray& bytes) {
+            read += bytes;
+            ++pieces;
+        });
+        ASSERT_TRUE(shell.execute(c.command.program, c.command.arguments));
+        EXPECT_EQ(shell.exitCode(), 0);
+        EXPECT_EQ(read, c.output);
+        EXPECT_EQ(shell.result(), "");
+        EXPECT_EQ(shell.errorOutput(), "err\n");
+        if (c.command.program == "/bin/chmod") {
+            EXPECT_EQ(pieces, 1);
+        }
+
+        ASSERT_TRUE(shell.execute(c.command.program, c.command.arguments));
+        EXPECT_EQ(shell.resultBytes(), c.output);
+        EXPECT_EQ(read, c.output);
+    }
+}
+
 TEST_F(ShellTest, RunGivesItsOwnResult)
 {
     Shell shell;
