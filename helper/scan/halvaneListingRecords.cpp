@@ -28,9 +28,9 @@ struct Span {
 };
 
 // A line of the plain form: the path up to the first ":".
-Record plainRecord(const QString& text, const Span& span)
+Record plainRecord(QStringView text, const Span& span)
 {
-    const QString line = text.mid(span.at, span.end - span.at);
+    const QString line = text.mid(span.at, span.end - span.at).toString();
     const qsizetype colon = line.indexOf(QLatin1Char(':'));
     Record record;
     record.line = line;
@@ -42,16 +42,16 @@ Record plainRecord(const QString& text, const Span& span)
 
 // A record of the -0 form; a line without a name of its own (the file tool's
 // continuation lines begin "- ") is kept whole, the rules skip or keep it.
-Record nulRecord(const QString& text, const Span& span)
+Record nulRecord(QStringView text, const Span& span)
 {
     Record record;
-    record.line = text.mid(span.at, span.end - span.at);
+    record.line = text.mid(span.at, span.end - span.at).toString();
     if (span.nul < 0) {
         record.path = record.line;
         return record;
     }
-    record.path = text.mid(span.at, span.nul - span.at);
-    record.rawDescription = text.mid(span.descriptionStart, span.end - span.descriptionStart);
+    record.path = text.mid(span.at, span.nul - span.at).toString();
+    record.rawDescription = text.mid(span.descriptionStart, span.end - span.descriptionStart).toString();
     record.description = Tarnkit::trimmedOf(record.rawDescription, kBlanks);
     return record;
 }
@@ -61,7 +61,13 @@ Record nulRecord(const QString& text, const Span& span)
 QList<Record> splitRecords(const QString& listing)
 {
     QList<Record> records;
-    const QString text = Tarnkit::trimmedOf(listing, u" \t\n\r");
+    // Read where it lies: a large bundle's listing runs to megabytes.
+    constexpr QStringView kEnds = u" \t\n\r";
+    QStringView text(listing);
+    while (!text.isEmpty() && kEnds.contains(text.front()))
+        text = text.sliced(1);
+    while (!text.isEmpty() && kEnds.contains(text.back()))
+        text.chop(1);
     if (text.isEmpty())
         return records;
     const bool nulForm = text.contains(QChar(0));
@@ -84,7 +90,7 @@ QList<Record> splitRecords(const QString& listing)
         while (at < text.size()) {
             const qsizetype nul = text.indexOf(QChar(0), at);
             const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), at);
-            if (nul < 0 || (lineEnd >= 0 && lineEnd < nul && QStringView(text).mid(at, 2) == QLatin1String("- "))) {
+            if (nul < 0 || (lineEnd >= 0 && lineEnd < nul && text.mid(at, 2) == QLatin1String("- "))) {
                 const qsizetype end = lineEnd < 0 ? text.size() : lineEnd;
                 spans.push_back({at, -1, end});
                 at = end + 1;

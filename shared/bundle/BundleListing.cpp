@@ -113,7 +113,8 @@ void BundleListing::listInTurns(const kx::tools::InProcessTool& file, const QStr
 {
     struct Turn {
         QStringList arguments;
-        kx::tools::ToolOutput output;
+        QString output;
+        QString errorOutput;
         int exitCode = 0;
     };
     QStringList options{QStringLiteral("-h")};
@@ -121,8 +122,16 @@ void BundleListing::listInTurns(const kx::tools::InProcessTool& file, const QStr
     // Turns are described in their order, one beside find and, once find has
     // ended, one more on this thread; each spreads its names over the cores.
     std::deque<Turn> turns;
+    // A turn's lines end where its last name's do, so its text is decoded on
+    // its own, where it was made.
     kx::AtOnceQueue<Turn> describing(
-        [&file](Turn& turn) { turn.exitCode = kx::tools::runCaptured(file, turn.arguments, turn.output); }, 2);
+        [&file](Turn& turn) {
+            kx::tools::ToolOutput output;
+            turn.exitCode = kx::tools::runCaptured(file, turn.arguments, output);
+            turn.output = QString::fromUtf8(output.out);
+            turn.errorOutput = QString::fromUtf8(output.err);
+        },
+        2);
     QStringList names;
     const auto handOver = [&] {
         if (names.isEmpty())
@@ -152,15 +161,16 @@ void BundleListing::listInTurns(const kx::tools::InProcessTool& file, const QStr
     // exit code is file's (its first failure), find's when there was no name.
     m_errorOutput = m_shell.errorOutput();
     m_exitCode = turns.empty() ? m_shell.exitCode() : 0;
-    QByteArray output;
-    for (Turn& turn : turns) {
-        output += turn.output.out;
-        m_errorOutput += QString::fromUtf8(turn.output.err);
+    qsizetype size = 0;
+    for (const Turn& turn : turns)
+        size += turn.output.size();
+    m_output.reserve(size);
+    for (const Turn& turn : turns) {
+        m_output += turn.output;
+        m_errorOutput += turn.errorOutput;
         if (m_exitCode == 0)
             m_exitCode = turn.exitCode;
-        turn = Turn();
     }
-    m_output = QString::fromUtf8(output);
     end();
 }
 
