@@ -8,13 +8,14 @@
 #include "platform/core/LeafLookup.h"
 #include "platform/core/SQLiteDatabase.h"
 #include "platform/core/SQLiteRowSet.h"
+#include "platform/core/SQLiteStatement.h"
 #include "platform/core/Shell.h"
 #include "shared/document/kxErrorObject.h"
-#include "shared/kit/RadoValue.h"
 
 #include <QFile>
 #include <QHash>
 #include <QLocale>
+#include <QStringDecoder>
 
 #include <algorithm>
 #include <optional>
@@ -31,6 +32,7 @@ const QString kKey = QStringLiteral("permissionsReset");
 const QString kResetHelpPage = QStringLiteral("troubleshooting/issuesModifyingBundle.html");
 const QString kChmod = QStringLiteral("/bin/chmod");
 const QString kRowsOfMode = QStringLiteral("FROM files WHERE action < 7 AND permissions = ?");
+const QString kRowsOfModes = QStringLiteral("FROM files WHERE action < 7 AND permissions IN (?, ?)");
 
 // Whole numbers with the system's digit grouping and no leading zeros.
 QString grouped(qint64 number)
@@ -207,66 +209,60 @@ QString PermissionReset::chmodText(const QString& mode, const QStringList& paths
 
 void PermissionReset::permissionsReset2()
 {
+    // The rows of both modes are read in one pass over the table, in the
+    // order of their ids, and each mode's are dealt with a page at a time:
+    // the pages a read per page would give (nothing here changes the rows).
+    // Each row's path is empty for a row without a name: it still takes its
+    // place in its page.
+    const QString modes[] = {QStringLiteral("755"), QStringLiteral("644")};
+    std::optional<QStringList> rowsOfMode[2] = {QStringList(), QStringList()};
+    kx::SQLiteStatement rows(*m_hv.data, QStringLiteral("SELECT permissions, parentPath, name ") + kRowsOfModes
+                                             + QStringLiteral(" ORDER BY id"));
+    rows.bind(1, modes[0]);
+    rows.bind(2, modes[1]);
+    // Each path is decoded into its own string in one piece: a text of n
+    // bytes of UTF-8 is at most n characters.
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    while (rows.next()) {
+        const QByteArrayView name = rows.text(2);
+        QString path;
+        if (!name.isEmpty()) {
+            const QByteArrayView parent = rows.text(1);
+            path.resize(m_hv.rootPath.size() + parent.size() + name.size());
+            QChar* end = std::copy(m_hv.rootPath.cbegin(), m_hv.rootPath.cend(), path.data());
+            end = decoder.appendToBuffer(decoder.appendToBuffer(end, parent), name);
+            path.truncate(end - path.constData());
+        }
+        rowsOfMode[QLatin1StringView(rows.text(0)) == modes[0] ? 0 : 1]->append(path);
+    }
+    if (m_hv.data->hasError()) {
+        rowsOfMode[0].reset();
+        rowsOfMode[1].reset();
+    }
     kx::Shell shell;
-    resetMode(shell, QStringLiteral("755"), 0755);
-    resetMode(shell, QStringLiteral("644"), 0644);
+    resetMode(shell, modes[0], 0755, rowsOfMode[0]);
+    resetMode(shell, modes[1], 0644, rowsOfMode[1]);
 }
 
-void PermissionReset::resetMode(kx::Shell& shell, const QString& mode, mode_t bits)
+void PermissionReset::resetMode(kx::Shell& shell, const QString& mode, mode_t bits, const std::optional<QStringList>& rows)
 {
     const kxhelper::HelperRun& run = m_hv.run;
-    const QString place = QStringLiteral("halvaneProcessor.permissionsReset2");
-    const QString noFiles = QStringLiteral("Found No files for permissions \"") + mode + QLatin1Char('"');
-
-    auto count = m_hv.data->select(QStringLiteral("SELECT count(*) ") + kRowsOfMode, {mode});
-    if (!count) {
-        m_hv.handleDatabaseError(place, {});
+    if (!rows) {
+        m_hv.handleDatabaseError(QStringLiteral("halvaneProcessor.permissionsReset2"), {});
         return;
     }
-    if (count->atEnd()) {
-        run.printMessage(kKey, noFiles + QStringLiteral(" EOF: YES."));
-        return;
-    }
-    const qint64 total = count->columnAt(0).toInt64();
-    count->close();
+    const QStringList& all = *rows;
+    const qint64 total = all.size();
     if (total == 0) {
-        run.printMessage(kKey, noFiles + QStringLiteral(" count: 0."));
+        run.printMessage(kKey, QStringLiteral("Found No files for permissions \"") + mode + QStringLiteral("\" count: 0."));
         return;
     }
     run.printMessage(kKey, QStringLiteral("Found ") + grouped(total) + QLatin1Char(' ')
                                + (total == 1 ? QStringLiteral("item") : QStringLiteral("items"))
                                + QStringLiteral(" which should have the permissions ") + mode);
 
-    // The rows counted are read in one pass, in the order of their ids, and
-    // dealt with a page at a time: the pages a read per page would give
-    // (nothing here changes the rows), for one walk of the table instead of
-    // one per page. Each row's path is empty for a row without a name: it
-    // still takes its place in its page.
-    auto rows = m_hv.data->select(QStringLiteral("SELECT parentPath, name ") + kRowsOfMode + QStringLiteral(" ORDER BY id"),
-                                  {mode});
-    if (!rows) {
-        m_hv.handleDatabaseError(place, {});
-        return;
-    }
-    QStringList all;
-    for (; !rows->atEnd(); rows->moveNext()) {
-        const QString name = rows->columnAt(1).toString();
-        all << (name.isEmpty() ? QString() : m_hv.rootPath + rows->columnAt(0).toString() + name);
-    }
-    rows->close();
-
     const Looked looked = lookAt(m_hv, all, bits);
     for (qint64 offset = 0; offset < total;) {
-        if (offset >= all.size()) {
-            // The rows counted are gone; nothing more of this mode can be read.
-            kxErrorObject::printError(shell.exitCode(), kResetHelpPage, failureMessage(mode),
-                                      QStringLiteral("Code ") + QString::number(shell.exitCode())
-                                          + QStringLiteral(" message \"Error - bof: ") + Tarnkit::stringValue(true)
-                                          + QStringLiteral(" - eof: ") + Tarnkit::stringValue(true)
-                                          + QStringLiteral(" - count: 0\"."),
-                                      m_hv.rootPath);
-            return;
-        }
         const qint64 size = std::min<qint64>(total - offset, kPageSize);
         if (total > kPageSize)
             run.printMessage(kKey, QStringLiteral("Processing ") + grouped(size) + QStringLiteral(" entries from ")
@@ -274,7 +270,7 @@ void PermissionReset::resetMode(kx::Shell& shell, const QString& mode, mode_t bi
 
         // Every row read moves the page on, named or not.
         const qint64 first = offset;
-        offset = std::min<qint64>(offset + kPageSize, all.size());
+        offset += size;
         const QStringList paths = pathsForChmod(m_hv, looked, first, offset);
         if (paths.isEmpty() || runChmod(shell, mode, paths) == 0)
             continue;

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 #include <sys/types.h>
 
 class halvaneProcessor;
@@ -33,8 +35,9 @@ public:
     static constexpr int kPageSize = 1000;
 
 private:
-    // `mode` as chmod is given it, `bits` the same as a mode.
-    void resetMode(kx::Shell& shell, const QString& mode, mode_t bits);
+    // `mode` as chmod is given it, `bits` the same as a mode; `rows` the
+    // paths of its rows, none when they could not be read.
+    void resetMode(kx::Shell& shell, const QString& mode, mode_t bits, const std::optional<QStringList>& rows);
     // Runs chmod with the mode over the paths; the exit code.
     static int runChmod(kx::Shell& shell, const QString& mode, const QStringList& paths);
     // The command line of such a run, paths escaped, for the log: made only

@@ -99,4 +99,28 @@ bool SQLiteStatement::run()
     return outcome;
 }
 
+bool SQLiteStatement::next()
+{
+    if (!m_statement)
+        return m_database.failFromConnection();
+    const int step = sqlite3_step(m_statement);
+    if (step == SQLITE_ROW)
+        return true;
+    if (step == SQLITE_DONE)
+        m_database.succeed();
+    else
+        m_database.failFromConnection();
+    sqlite3_reset(m_statement);
+    sqlite3_clear_bindings(m_statement);
+    return false;
+}
+
+QByteArrayView SQLiteStatement::text(int column) const
+{
+    if (!m_statement)
+        return {};
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+    return bytes ? QByteArrayView(bytes, sqlite3_column_bytes(m_statement, column)) : QByteArrayView();
+}
+
 } // namespace kx

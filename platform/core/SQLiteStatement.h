@@ -47,6 +47,15 @@ public:
     // ready for the next values; false with the database's error set.
     bool run();
 
+    // A query read row by row, for one that reads thousands of rows only to
+    // take a text or two of each: true with the next row to read; false at
+    // the end, or on a failure (the database's error tells which), and the
+    // statement is then ready for the next values as after run().
+    bool next();
+    // The current row's column (from 0) as UTF-8 text, NULL as empty; valid
+    // until the next step.
+    QByteArrayView text(int column) const;
+
 private:
     SQLiteDatabase& m_database;
     std::shared_ptr<SQLiteConnection> m_connection;

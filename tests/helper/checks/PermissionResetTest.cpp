@@ -30,6 +30,7 @@ protected:
         b.file(QStringLiteral("Contents/Resources/it's \"quoted\";|&.txt"));
         b.file(QStringLiteral("Contents/Resources/tab\tand\nline.txt"));
         b.file(QStringLiteral("Contents/Resources/keep.txt"));
+        b.file(QStringLiteral("Contents/Resources/R\u00e9sum\u00e9 \u2013 \u65e5\u672c.lproj/\U0001F600.txt"));
         return b;
     }
 };

@@ -243,6 +243,33 @@ TEST_F(SQLiteDatabaseTest, PreparedStatementsStoreEachRunsValues)
     EXPECT_FALSE(broken.run());
 }
 
+// A query read row by row gives each row's texts as UTF-8 (NULL as empty),
+// ends ready for its next values, and tells a failure from its end by the
+// database's error.
+TEST_F(SQLiteDatabaseTest, QueriesReadRowByRowAndEndReadyForTheNextValues)
+{
+    ASSERT_TRUE(db.execute("INSERT INTO files (id, parentPath, name, itemType) VALUES (10, ?, ?, 7), (11, 'C/', NULL, 7)",
+                           {"Contents/Fran\u00e7ais.lproj/", "\u65e5\U0001F600.txt"}));
+    SQLiteStatement query(db, "SELECT parentPath, name FROM files WHERE itemType = ? ORDER BY id");
+    ASSERT_TRUE(query.isValid());
+    for (const qint64 type : {7, 3, 7}) {
+        SCOPED_TRACE(type);
+        query.bind(1, type);
+        QList<QByteArray> read;
+        while (query.next())
+            read << query.text(0).toByteArray() + '|' + query.text(1).toByteArray();
+        EXPECT_FALSE(db.hasError());
+        if (type == 7)
+            EXPECT_EQ(read, QList<QByteArray>({"Contents/Fran\xc3\xa7" "ais.lproj/|\xe6\x97\xa5\xf0\x9f\x98\x80.txt", "C/|"}));
+        else
+            EXPECT_EQ(read, QList<QByteArray>({"X.app/Contents/|item 2"}));
+    }
+
+    SQLiteStatement broken(db, "SELECT name FROM nowhere");
+    EXPECT_FALSE(broken.next());
+    EXPECT_EQ(db.errorMessage(), "no such table: nowhere");
+}
+
 // Texts bound in place are stored as the bytes they view when the statement
 // runs, the buffer then reused for the next run; an empty view, with bytes or
 // none, is an empty text and only bindNull gives NULL.
