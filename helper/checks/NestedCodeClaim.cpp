@@ -22,38 +22,38 @@ QString belowFolder(const QString& path)
 void NestedCodeClaim::bundleGatherNestedExecutables(const QString& bundlePath, qint64 bundleID, bool checkPlacement)
 {
     const QString place = QStringLiteral("halvaneProcessor.bundleGatherNestedExecutables");
-    auto rows = m_hv.data->select(QStringLiteral("SELECT * FROM files WHERE ") + belowFolder(bundlePath)
-                                      + QStringLiteral(" AND itemType IN (-1, 3) AND bundleID = 0 AND action < 7 ORDER BY id"),
-                                  halvaneProcessor::belowFolderValues(bundlePath));
-    if (!rows) {
-        m_hv.handleDatabaseError(place, {});
-        return;
-    }
+    const QString unclaimed = QStringLiteral(" AND itemType IN (-1, 3) AND bundleID = 0 AND action < 7");
+    const QList<kx::Variant> below = halvaneProcessor::belowFolderValues(bundlePath);
     // One unit for the pass; the scan-log entries inside become savepoints of it.
     halvaneTransaction pass(m_hv.data.get());
-    bool failed = false;
-    for (; !rows->atEnd(); rows->moveNext()) {
-        const qint64 id = rows->column(QStringLiteral("id")).toInt64();
-        if (checkPlacement) {
-            const QString path = rows->column(QStringLiteral("parentPath")).toString()
-                                 + rows->column(QStringLiteral("name")).toString();
+    if (checkPlacement) {
+        auto rows = m_hv.data->select(QStringLiteral("SELECT id, parentPath, name FROM files WHERE ") + belowFolder(bundlePath)
+                                          + unclaimed + QStringLiteral(" ORDER BY id"),
+                                      below);
+        if (!rows) {
+            m_hv.handleDatabaseError(place, {});
+            pass.rollback();
+            return;
+        }
+        for (; !rows->atEnd(); rows->moveNext()) {
+            const QString path = rows->columnAt(1).toString() + rows->columnAt(2).toString();
             const QString wanted = misplacedCodePlace(path);
             if (!wanted.isEmpty()) {
                 m_hv.scanLogAppend(halvaneProcessor::statusWarning,
                                    halvaneProcessor::kCaptionShouldBe().replace(QStringLiteral("<place/>"), wanted),
-                                   path, id);
+                                   path, rows->columnAt(0).toInt64());
             }
         }
-        // Only these columns are written, so the status bit of a warning stays.
-        rows->edit();
-        rows->setColumn(QStringLiteral("action"), int(halvaneProcessor::actionSign));
-        rows->setColumn(QStringLiteral("entitlements"), QString::fromLatin1(halvaneProcessor::kInheritedEntitlements));
-        rows->setColumn(QStringLiteral("bundleID"), bundleID);
-        if (!rows->update())
-            failed = true;
+        rows->close();
     }
-    rows->close();
-    if (failed) {
+    // Every such row claimed in one statement; only these columns are
+    // written, so the status bit of a warning stays.
+    const bool claimed = m_hv.data->execute(
+        QStringLiteral("UPDATE files SET action = ?, entitlements = ?, bundleID = ? WHERE ") + belowFolder(bundlePath) + unclaimed,
+        QList<kx::Variant>{qint64(halvaneProcessor::actionSign), QString::fromLatin1(halvaneProcessor::kInheritedEntitlements),
+                           bundleID}
+            + below);
+    if (!claimed) {
         m_hv.handleDatabaseError(place, {});
         pass.rollback();
     } else {
