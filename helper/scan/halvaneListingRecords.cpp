@@ -62,12 +62,7 @@ QList<Record> splitRecords(const QString& listing)
 {
     QList<Record> records;
     // Read where it lies: a large bundle's listing runs to megabytes.
-    constexpr QStringView kEnds = u" \t\n\r";
-    QStringView text(listing);
-    while (!text.isEmpty() && kEnds.contains(text.front()))
-        text = text.sliced(1);
-    while (!text.isEmpty() && kEnds.contains(text.back()))
-        text.chop(1);
+    const QStringView text = Tarnkit::trimmedOf(QStringView(listing), u" \t\n\r");
     if (text.isEmpty())
         return records;
     const bool nulForm = text.contains(QChar(0));

@@ -186,10 +186,9 @@ void BundleListing::findEnded()
         qsizetype end = list.indexOf('\0', at);
         if (end < 0)
             end = list.size();
-        if (end > at) {
-            m_paths.append(QString::fromLocal8Bit(QByteArrayView(list.constData() + at, end - at)));
+        appendName(m_paths, QByteArrayView(list.constData() + at, end - at));
+        if (end > at)
             shortestName = std::min(shortestName, end - at);
-        }
         at = end + 1;
     }
     if (m_closed || m_paths.isEmpty()) {

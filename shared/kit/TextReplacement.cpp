@@ -15,7 +15,7 @@ QString replaceMultiple(const QString& source, const QList<kx::Pair>& pairs)
     return text;
 }
 
-QString trimmedOf(const QString& text, QStringView characters)
+QStringView trimmedOf(QStringView text, QStringView characters)
 {
     qsizetype start = 0;
     qsizetype end = text.size();
@@ -23,7 +23,13 @@ QString trimmedOf(const QString& text, QStringView characters)
         ++start;
     while (end > start && characters.contains(text[end - 1]))
         --end;
-    return text.mid(start, end - start);
+    return text.sliced(start, end - start);
+}
+
+QString trimmedOf(const QString& text, QStringView characters)
+{
+    const QStringView kept = trimmedOf(QStringView(text), characters);
+    return text.mid(kept.constData() - text.constData(), kept.size());
 }
 
 } // namespace Tarnkit

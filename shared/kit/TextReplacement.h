@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 #include <type_traits>
 
@@ -28,5 +29,7 @@ QString replaceMultiple(const QString& source, const Pairs&... pairs)
 
 // `text` without the characters of `characters` at either end.
 QString trimmedOf(const QString& text, QStringView characters);
+// The same, read where it lies.
+QStringView trimmedOf(QStringView text, QStringView characters);
 
 } // namespace Tarnkit
