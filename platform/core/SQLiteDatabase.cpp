@@ -126,8 +126,24 @@ bool SQLiteDatabase::openInMemory()
     return open(QStringLiteral(":memory:"), true);
 }
 
+namespace {
+
+// By default the library counts the memory it holds, under one lock taken
+// for every allocation it makes, for its statistics and its soft heap limit;
+// this program reads neither, and the lock is taken a few times for each row
+// written. It can be turned off only before the library's first use, which
+// the first database opened comes before; later, the call changes nothing.
+void stopCountingLibraryMemory()
+{
+    static const bool stopped = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+    (void)stopped;
+}
+
+} // namespace
+
 bool SQLiteDatabase::open(const QString& path, bool create)
 {
+    stopCountingLibraryMemory();
     close();
     auto connection = std::make_shared<SQLiteConnection>();
     // A link at the database's own name is never followed: a database of
