@@ -140,6 +140,7 @@ int App::wrapApplication()
     hv = std::make_shared<halvaneProcessor>(helperRun());
     hv->allowedArchitectures = channel == 1 ? document->cleaning()->allowedArchitecturesWeb()
                                             : document->cleaning()->allowedArchitecturesAppStore();
+    hv->cleaning->stripAhead = action != kRunScan;
     const kx::FileItem applicationFile = appToProcess->file();
     printMessage(QStringLiteral("Halvane"),
                  QStringLiteral("Scanning \"") + Tarnkit::shortpath(applicationFile.nativePath()) + QStringLiteral("\"."));
@@ -149,6 +150,9 @@ int App::wrapApplication()
                      QStringLiteral("Scanning \"") + Tarnkit::shortpath(item.nativePath()) + QStringLiteral("\"."));
         hv->scan(item, true);
     }
+    // The framework repairs below are the first writes to the bundle since
+    // it was listed.
+    hv->cleaning->stripAheadEnds();
     if (hv->resultCode == halvaneProcessor::kResultMainExecutableLost) {
         for (const QString& line : hv->result(true, true).split(QLatin1Char('\n')))
             printPlain(line);

@@ -21,6 +21,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <thread>
 
 namespace {
@@ -57,28 +58,37 @@ void reportStrip(const QString& tool, const QString& option, const QString& bund
                                      + strip.output.trimmed());
 }
 
+const QString kXattr = QStringLiteral("/usr/bin/xattr");
+const QString kChmod = QStringLiteral("/bin/chmod");
+
+bool bothToolsInProcess()
+{
+    return kx::tools::inProcessToolFor(kXattr) && kx::tools::inProcessToolFor(kChmod);
+}
+
 // The two strips each look at every item of the bundle for attributes of
 // their own (the user's extended attributes; the access-control lists). When
 // both are the stand-ins this program runs inside itself, one walk does both,
 // each item listed once; otherwise the two run side by side. Their failures
-// are reported in turn, attributes first.
-void stripAttributesAndAcls(const QString& bundlePath, QStringList& errors)
+// are reported in turn, attributes first. `ahead`: what such a walk found
+// before, when it stands for this one.
+void stripAttributesAndAcls(const QString& bundlePath, QStringList& errors,
+                            std::optional<kx::tools::TreeClearing> ahead)
 {
-    const QString xattr = QStringLiteral("/usr/bin/xattr");
-    const QString chmod = QStringLiteral("/bin/chmod");
     kx::ShellResult attributes;
     kx::ShellResult acls;
-    if (kx::tools::inProcessToolFor(xattr) && kx::tools::inProcessToolFor(chmod)) {
-        const kx::tools::TreeClearing clearing = kx::tools::clearAttributesAndAclsOfTree(bundlePath);
+    if (ahead || bothToolsInProcess()) {
+        const kx::tools::TreeClearing clearing =
+            ahead ? std::move(*ahead) : kx::tools::clearAttributesAndAclsOfTree(bundlePath);
         attributes = {clearing.attributes.status, QString::fromUtf8(clearing.attributes.written), {}};
         acls = {clearing.acls.status, QString::fromUtf8(clearing.acls.written), {}};
     } else {
-        std::thread aclStrip([&] { acls = kx::Shell().run(chmod, {QStringLiteral("-RN"), bundlePath}); });
-        attributes = kx::Shell().run(xattr, {QStringLiteral("-rc"), bundlePath});
+        std::thread aclStrip([&] { acls = kx::Shell().run(kChmod, {QStringLiteral("-RN"), bundlePath}); });
+        attributes = kx::Shell().run(kXattr, {QStringLiteral("-rc"), bundlePath});
         aclStrip.join();
     }
-    reportStrip(xattr, QStringLiteral("-rc"), bundlePath, attributes, errors);
-    reportStrip(chmod, QStringLiteral("-RN"), bundlePath, acls, errors);
+    reportStrip(kXattr, QStringLiteral("-rc"), bundlePath, attributes, errors);
+    reportStrip(kChmod, QStringLiteral("-RN"), bundlePath, acls, errors);
 }
 
 bool removedBeneath(halvaneProcessor& owner, const kx::FileItem& item, QString& error)
@@ -95,6 +105,38 @@ bool removedBeneath(halvaneProcessor& owner, const kx::FileItem& item, QString& 
 }
 
 } // namespace
+
+struct halvaneCleaningOptions::StripAhead {
+    QString path;
+    std::optional<kx::tools::TreeClearing> found;   // set by `thread` alone
+    std::thread thread;
+    ~StripAhead()
+    {
+        if (thread.joinable())
+            thread.join();
+    }
+};
+
+halvaneCleaningOptions::halvaneCleaningOptions() = default;
+
+halvaneCleaningOptions::~halvaneCleaningOptions() = default;
+
+void halvaneCleaningOptions::listed(const QString& path)
+{
+    if (!stripAhead || m_stripAhead || !bothToolsInProcess())
+        return;
+    m_stripAhead = std::make_unique<StripAhead>();
+    m_stripAhead->path = path;
+    m_stripAhead->thread = std::thread([ahead = m_stripAhead.get()] {
+        ahead->found = kx::tools::clearAttributesAndAclsOfTree(ahead->path);
+    });
+}
+
+void halvaneCleaningOptions::stripAheadEnds()
+{
+    if (m_stripAhead && m_stripAhead->thread.joinable())
+        m_stripAhead->thread.join();
+}
 
 QString halvaneCleaningOptions::shownPath(const QString& path, const QString& rootName)
 {
@@ -161,7 +203,15 @@ void halvaneCleaningOptions::clean(bool applyChanges, bool skipThinning)
     if (applyChanges) {
         kxhelper::printMessage(kKey, QStringLiteral("Stripping ACLS, Xattrs and Finder detritus"));
         const QString bundlePath = owner->rootPath + owner->rootName;
-        stripAttributesAndAcls(bundlePath, errors);
+        std::optional<kx::tools::TreeClearing> ahead;
+        if (m_stripAhead) {
+            stripAheadEnds();
+            const std::unique_ptr<StripAhead> taken = std::move(m_stripAhead);
+            if (taken->path == bundlePath && taken->found && taken->found->attributes.status == 0
+                && taken->found->acls.status == 0)
+                ahead = std::move(taken->found);
+        }
+        stripAttributesAndAcls(bundlePath, errors, std::move(ahead));
     }
 
     if (!skipThinning)

@@ -18,13 +18,29 @@
 
 #include <QStringList>
 
+#include <memory>
+
 class halvaneCleaningOptions : public halvaneChick {
 public:
-    virtual ~halvaneCleaningOptions() = default;
+    halvaneCleaningOptions();
+    virtual ~halvaneCleaningOptions();
 
     QStringList languages;
     bool deleteIntel32Bit = false;
     bool resetPermissions = true;
+    // This run's cleaning strips the bundle (a clean with applyChanges): the
+    // strip of attributes and ACLs may then start once the scan has listed
+    // the bundle, beside the scan's own work on one thread, up to the first
+    // step after the scan that writes to the bundle (stripAheadEnds).
+    // Deleting leaves nothing to strip, so the cleaning takes what it found
+    // when it stripped that same bundle and every item went well; otherwise
+    // the cleaning strips at its place, and says what it always said.
+    bool stripAhead = false;
+    // The scan has listed the tree at `path`: the first one listed is the
+    // one a strip ahead takes.
+    void listed(const QString& path);
+    // Waits for a strip ahead still under way.
+    void stripAheadEnds();
 
     virtual void clean(bool applyChanges, bool skipThinning);
     // Appends each code with its first "_" made "-"; a null list changes nothing.
@@ -39,4 +55,8 @@ public:
 
     // The stored path as the log shows it: without the first "<rootName>/Contents".
     static QString shownPath(const QString& path, const QString& rootName);
+
+private:
+    struct StripAhead;
+    std::unique_ptr<StripAhead> m_stripAhead;
 };

@@ -8,6 +8,7 @@
 #include "helper/scan/halvaneProcessor.h"
 
 #include "helper/scan/ScanServices.h"
+#include "helper/scan/halvaneCleaningOptions.h"
 #include "helper/scan/halvaneListingRecords.h"
 #include "helper/scan/halvaneTransaction.h"
 #include "platform/core/LocalizedText.h"
@@ -616,6 +617,8 @@ void halvaneProcessor::processListing(const QString& listing)
     contentsPath = rootItem + QStringLiteral("/Contents");
     rootName = lastField(rootItem, QLatin1Char('/'));
     rootPath = rootItem.left(rootItem.size() - rootName.size());
+    if (cleaning)
+        cleaning->listed(rootItem);
     ListingContext context;
     context.nulForm = listing.contains(QChar(0));
     context.rootLength = rootPath.size();

@@ -6,11 +6,13 @@
 #include "tests/helper/edits/EditTestSupport.h"
 #include "tests/support/Fixtures.h"
 
+#include "helper/HelperStartup.h"
 #include "helper/checks/PermissionReset.h"
 #include "helper/scan/halvaneCodesigningOptions.h"
 #include "helper/scan/halvaneProcessor.h"
 
 #include "platform/core/ExtendedAttributes.h"
+#include "platform/core/InProcessTools.h"
 #include "platform/core/SQLiteDatabase.h"
 #include "platform/core/SQLiteRowSet.h"
 #include "platform/core/Shell.h"
@@ -18,6 +20,7 @@
 #include <QDir>
 #include <gtest/gtest.h>
 #include <QFile>
+#include <QScopeGuard>
 
 #include <cerrno>
 #include <functional>
@@ -215,6 +218,68 @@ TEST_F(CleaningPass, BothStripsClearTheTreeAndReportFailuresInTurn)
         sandbox().replaceTool("/bin/chmod", c.chmodFails ? "#!/bin/sh\necho \"chmod: [$2]\"\nexit 1\n" : passes);
         processor.cleaning->clean(true, true);
         EXPECT_EQ(logged("cleaning"), QStringList{"Stripping ACLS, Xattrs and Finder detritus"} + c.after);
+    }
+}
+
+// A strip ahead clears the bundle once the scan has listed it, and the
+// cleaning then takes what it found instead of stripping a second time, with
+// the same log. One that met a failure, or stripped another tree, stands for
+// nothing: the cleaning strips at its place.
+TEST_F(CleaningPass, AStripAheadStandsForTheCleaningsOnlyWhenItWentWell)
+{
+    const QString bundle = folder + "/" + kBundle;
+    const QString item = full("Resources/a/b.txt");
+    add("Resources/a/b.txt", 0);
+    const auto marked = [&] {
+        ASSERT_TRUE(kx::xattr::set(item, "com.apple.FinderInfo", "x").has_value());
+        ASSERT_TRUE(kxtest::runProgram("setfacl", {"-m", "u:nobody:r", item}).ok());
+    };
+    const auto stripped = [&] {
+        auto names = kx::xattr::list(item);
+        return names.has_value() && names.value().isEmpty()
+               && kxtest::runProgram("getfacl", {"-c", "--skip-base", item}).outText().trimmed().isEmpty();
+    };
+    // As in the helper, which strips ahead only with both tools in process.
+    kxhelper::installInProcessTools();
+    const auto forget = qScopeGuard([] { kx::tools::forgetInProcessTools(); });
+    processor.cleaning->stripAhead = true;
+
+    marked();
+    processor.cleaning->listed(bundle);
+    processor.cleaning->stripAheadEnds();
+    EXPECT_TRUE(stripped());
+    // Marked again after the strip ahead: the cleaning strips no second time.
+    marked();
+    processor.cleaning->clean(true, true);
+    EXPECT_EQ(logged("cleaning"), QStringList{"Stripping ACLS, Xattrs and Finder detritus"});
+    EXPECT_FALSE(stripped());
+
+    const QString aside = folder + "/aside";
+    const struct {
+        const char* name;
+        std::function<void()> listed;
+    } cases[] = {
+        {"another tree", [&] { processor.cleaning->listed(folder + "/other"); }},
+        {"a failure", [&] {
+             ASSERT_TRUE(QDir().rename(bundle, aside));
+             processor.cleaning->listed(bundle);
+             processor.cleaning->stripAheadEnds();
+             ASSERT_TRUE(QDir().rename(aside, bundle));
+         }},
+    };
+    QDir().mkpath(folder + "/other");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log.clear();
+        auto cleaning = std::make_shared<halvaneCleaningOptions>();
+        cleaning->setParent(&processor);
+        cleaning->stripAhead = true;
+        processor.cleaning = cleaning;
+        marked();
+        c.listed();
+        cleaning->clean(true, true);
+        EXPECT_EQ(logged("cleaning"), QStringList{"Stripping ACLS, Xattrs and Finder detritus"});
+        EXPECT_TRUE(stripped());
     }
 }
 
