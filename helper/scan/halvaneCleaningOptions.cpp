@@ -138,6 +138,18 @@ void halvaneCleaningOptions::stripAheadEnds()
         m_stripAhead->thread.join();
 }
 
+std::optional<kx::tools::TreeClearing> halvaneCleaningOptions::takeStripAhead(const QString& bundlePath)
+{
+    if (!m_stripAhead)
+        return std::nullopt;
+    stripAheadEnds();
+    const std::unique_ptr<StripAhead> taken = std::move(m_stripAhead);
+    const std::optional<kx::tools::TreeClearing>& found = taken->found;
+    if (taken->path != bundlePath || !found || found->attributes.status != 0 || found->acls.status != 0)
+        return std::nullopt;
+    return std::move(taken->found);
+}
+
 QString halvaneCleaningOptions::shownPath(const QString& path, const QString& rootName)
 {
     QString shown = path;
@@ -203,15 +215,7 @@ void halvaneCleaningOptions::clean(bool applyChanges, bool skipThinning)
     if (applyChanges) {
         kxhelper::printMessage(kKey, QStringLiteral("Stripping ACLS, Xattrs and Finder detritus"));
         const QString bundlePath = owner->rootPath + owner->rootName;
-        std::optional<kx::tools::TreeClearing> ahead;
-        if (m_stripAhead) {
-            stripAheadEnds();
-            const std::unique_ptr<StripAhead> taken = std::move(m_stripAhead);
-            if (taken->path == bundlePath && taken->found && taken->found->attributes.status == 0
-                && taken->found->acls.status == 0)
-                ahead = std::move(taken->found);
-        }
-        stripAttributesAndAcls(bundlePath, errors, std::move(ahead));
+        stripAttributesAndAcls(bundlePath, errors, takeStripAhead(bundlePath));
     }
 
     if (!skipThinning)

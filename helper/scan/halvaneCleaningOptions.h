@@ -15,10 +15,12 @@
 #include "helper/scan/halvaneChick.h"
 
 #include "platform/core/FileItem.h"
+#include "platform/tools/common/AttributeClearing.h"
 
 #include <QStringList>
 
 #include <memory>
+#include <optional>
 
 class halvaneCleaningOptions : public halvaneChick {
 public:
@@ -58,5 +60,8 @@ public:
 
 private:
     struct StripAhead;
+    // What a strip ahead of `bundlePath` found, when it stands for the
+    // cleaning's strip; it is used up either way.
+    std::optional<kx::tools::TreeClearing> takeStripAhead(const QString& bundlePath);
     std::unique_ptr<StripAhead> m_stripAhead;
 };
