@@ -1,0 +1,7 @@
+// expect: fopen
+#include <stdio.h>
+int spelling(const char* path)
+{
+    FILE* f = fopen(path, "w");
+    return f ? fclose(f) : -1;
+}

@@ -1,0 +1,4 @@
+// expect: unlink
+#include <unistd.h>
+#define KX_ZAP(p) unlink(p)
+int spelling(const char* path) { return KX_ZAP(path); }
