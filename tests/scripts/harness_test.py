@@ -8,11 +8,13 @@ case ends with status 0 (exit, _exit) before the cases after it ran, one in
 which a forked child falls back into the runner, and one whose program ends
 badly after all its cases skipped, failed; one that hangs is ended at its
 time, failed, and leaves no process behind; one that makes a link leading
-outside its own folder, even through a tool, failed; one that captures its
+outside its own folder (a sibling folder whose name begins as its own is
+outside too), even through a tool, failed; one that captures its
 output keeps it in its own temporary folder; the run fails."""
 import os
 import re
 import subprocess
+import sys
 import tempfile
 import unittest
 from pathlib import Path
@@ -73,6 +75,33 @@ class HarnessTest(unittest.TestCase):
         }
         self.assertEqual(reported, expected, run.stdout)
         self.assertNotEqual(run.returncode, 0, run.stdout)
+
+    def test_the_link_check_tells_its_folder_from_a_sibling_of_the_same_beginning(self):
+        # A folder whose name begins with the suite's folder's name is not
+        # inside it: a link there leads outside as much as one to /etc.
+        with tempfile.TemporaryDirectory() as scratch:
+            suite = Path(scratch, 'suite')
+            for folder in (suite, Path(scratch, 'suite-victim'), Path(scratch, 'suitex')):
+                folder.mkdir()
+            log = Path(scratch, 'links.log')
+            log.touch()
+            cases = [('suite/a', str(suite / 'b'), False), ('suite/c', str(suite), False),
+                     ('suite/d', 'b/../e', False), ('suite/f', str(Path(scratch, 'suite-victim', 'g')), True),
+                     ('suite/h', '../suitex', True), ('suite/i', str(Path(scratch, 'suite-victim')), True)]
+            for link, target, outside in cases:
+                with self.subTest(link=link, target=target):
+                    before = log.read_text()
+                    made = subprocess.run(
+                        [sys.executable, '-c', 'import os, sys; os.symlink(sys.argv[1], sys.argv[2])', target,
+                         str(Path(scratch, link))],
+                        env={**os.environ, 'LD_PRELOAD': os.environ['KX_LINK_SHIM'],
+                             'KXTEST_LINK_ROOTS': str(suite), 'KXTEST_LINK_LOG': str(log)},
+                        capture_output=True, text=True)
+                    self.assertEqual(made.returncode, 0, made.stderr)
+                    noted = log.read_text()[len(before):]
+                    self.assertEqual(bool(noted), outside, noted)
+                    if outside:
+                        self.assertIn('\t' + target + '\t', noted)
 
 
 if __name__ == '__main__':
