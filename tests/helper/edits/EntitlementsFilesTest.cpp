@@ -292,6 +292,35 @@ TEST_F(EntitlementsFiles, FailedWriteIsAnErrorRecord)
     EXPECT_EQ(hashAttribute(mainFile), "<none>");
 }
 
+// The cache's folder for the bundle swapped for a link after a run wrote its
+// file there: the next run neither takes the file the link leads to as
+// already written (the same bytes and hash attribute) nor writes through it.
+TEST_F(EntitlementsFiles, ACacheFolderSwappedForALinkIsNeitherReadNorWrittenThrough)
+{
+    set(*document->entitlements(), kNetworkClient, true);
+    prepareMain();
+    const QByteArray written = fileBytes(mainFile);
+    const QByteArray hash = hashAttribute(mainFile);
+    ASSERT_FALSE(written.isEmpty());
+
+    const QString victim = sandbox().path("Victim");
+    ASSERT_TRUE(QDir().mkpath(victim));
+    const QString victimFile = victim + "/" + mainFile.name();
+    ASSERT_TRUE(QFile::copy(mainFile.nativePath(), victimFile));
+    ASSERT_TRUE(kxtest::runProgram("setfattr", {"-n", "user.KX4Hash", "-v", hash, victimFile}).ok());
+    ASSERT_TRUE(QDir().rename(folder.nativePath(), sandbox().path("aside")));
+    ASSERT_TRUE(QFile::link(victim, folder.nativePath()));
+
+    log.clear();
+    EXPECT_TRUE(entitlementsPrepare(run, mainFile, *document->entitlements(), "entitlements").isEmpty());
+    ASSERT_EQ(errorRecords().size(), 1);
+    EXPECT_TRUE(errorRecords()[0]["message"].toString().startsWith("Failed to create entitlement "))
+        << errorRecords()[0]["message"].toString().toStdString();
+    EXPECT_TRUE(QFileInfo(folder.nativePath()).isSymLink());
+    EXPECT_EQ(fileBytes(kx::FileItem(victimFile)), written);
+    EXPECT_EQ(QDir(victim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{mainFile.name()});
+}
+
 // A run's files all lie in the entitlements cache; a file the caller names
 // elsewhere is written in, and read back from, the folder its path names,
 // and is not written when there is none.

@@ -31,6 +31,10 @@
 namespace kx::system {
 namespace {
 
+// Made in each fresh volume of a test's own mount namespace, so that its
+// child can tell it from the machine's before it makes anything there.
+constexpr char kOwnVolumeMarker[] = "kx-own-volume-of-this-test";
+
 void write(const QString& path, const QByteArray& content)
 {
     QDir().mkpath(QFileInfo(path).path());
@@ -295,7 +299,9 @@ TEST(HeldFolderChild, DISABLED_StagesForADestination)
 }
 
 // In a mount namespace of its own, /dev/shm is a fresh volume whose top only
-// root may write; its ".TemporaryItems" is another user's or open to all
+// root may write, and /tmp another, where nobody's home lies (the suite's own
+// folder is closed to nobody); the marker each fresh volume carries proves
+// it is not the machine's before anything is made there; its ".TemporaryItems" is another user's or open to all
 // without the sticky bit (passed over), the temporary folder and HOME lie on
 // another volume, so only the folder beside the destination is left: one
 // that others may write is refused with its reason, one of the user's own
@@ -303,6 +309,9 @@ TEST(HeldFolderChild, DISABLED_StagesForADestination)
 TEST_F(HeldFolderTest, DISABLED_InAVolumeOfItsOwnStagingBesideTheDestination)
 {
     ASSERT_EQ(::geteuid(), 0u);
+    for (const char* volume : {"/dev/shm", "/tmp"})
+        ASSERT_TRUE(QFileInfo::exists(QString::fromLatin1(volume) + "/" + kOwnVolumeMarker))
+            << volume << " is the machine's, not a volume of this test's own namespace";
     const auto as = [](uid_t user, const QStringList& command, const QStringList& environment = {}) {
         kxtest::RunOptions options;
         options.environment = environment;
@@ -359,9 +368,13 @@ TEST_F(HeldFolderTest, StagingBesideTheDestinationOnlyInAFolderOfTheUsersOwnClos
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "a volume of the test's own and a second user take root";
+    const QString marker = QString::fromLatin1(kOwnVolumeMarker);
     const auto result = kxtest::runProgram(
         "unshare", {"--mount", "--propagation", "private", "sh", "-c",
-                    "mount -t tmpfs -o mode=0755 kx-volume /dev/shm || exit 77; exec \"$@\"", "sh",
+                    "mount -t tmpfs -o mode=0755 kx-volume /dev/shm && : > /dev/shm/" + marker
+                        + " && mount -t tmpfs -o mode=1777 kx-temporary /tmp && : > /tmp/" + marker
+                        + " || exit 77; exec \"$@\"",
+                    "sh",
                     QCoreApplication::applicationFilePath(), "--gtest_also_run_disabled_tests",
                     "--gtest_filter=HeldFolderTest.DISABLED_InAVolumeOfItsOwnStagingBesideTheDestination"});
     if (result.exitCode == 77 || (!result.ok() && result.errText().contains("unshare")))

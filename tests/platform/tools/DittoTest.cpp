@@ -1045,6 +1045,41 @@ TEST_F(Ditto, NoCopyLandsInTheProgramsStateFolders)
     kxtest::ranAgainAsNobody();
 }
 
+// The program's settings file is kept by its name: a plain copy of a file of
+// that name into the user's Preferences, and a folder "Preferences" holding
+// one merged into the Library, are refused and leave the user's own file as
+// it was. As root and as an ordinary user.
+TEST_F(Ditto, NoCopyReplacesTheSettingsFileKeptByItsName)
+{
+    const QString home = qEnvironmentVariable("HOME");
+    const QString name = "com.tarnwell.kestrix4RG2.plist";
+    const QString mine = home + "/Library/Preferences/" + name;
+    writeFile("Plant/" + name, "planted");
+    writeFile("Merged/Preferences/" + name, "planted");
+    ASSERT_TRUE(QDir().mkpath(home + "/Library/Preferences"));
+    {
+        QFile file(mine);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("mine");
+    }
+    const struct {
+        QString source;
+        QString destination;
+    } rows[] = {
+        {sandbox().path("Plant/" + name), home + "/Library/Preferences/"},
+        {sandbox().path("Plant/" + name), mine},
+        {sandbox().path("Merged"), home + "/Library"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE((row.source + " -> " + row.destination).toStdString());
+        const auto result = ditto({row.source, row.destination});
+        EXPECT_EQ(result.exitCode, 1) << result;
+        EXPECT_TRUE(result.errText().contains(", where the program keeps its own records\n")) << result;
+        EXPECT_EQ(readFile(mine), "mine");
+    }
+    kxtest::ranAgainAsNobody();
+}
+
 // On a home where the program has not run yet, the program's places do not
 // exist: an archive that plants them (an alias in the document index, the
 // entitlements cache) is refused all the same, since every place is made,
