@@ -214,6 +214,11 @@ def findings(objects, symbols):
         outside = [s for s in sources if s not in LAYER]
         if not outside:
             continue
+        if len(outside) != len(sources):
+            # The layer's calls would pass for its batch-mates'.
+            found.append((outside, 'the layer in a unity batch', 'SKIP_UNITY_BUILD_INCLUSION on the layer\'s sources '
+                          '(%s)' % ', '.join(s for s in sources if s in LAYER), obj))
+            continue
         labels = {}
         for symbol in symbols.get(obj, ()):
             hit = banned(symbol)
@@ -234,8 +239,12 @@ def check(objects, symbols, exceptions, exceptions_name=EXCEPTIONS, list_unliste
         if covering:
             used.update(covering)
             continue
-        where = sources[0] if len(sources) == 1 else '%s (compiled with %s)' % (sources[0], ', '.join(sources[1:]))
+        where = sources[0] if len(sources) == 1 else '%s (in a unity batch with %d other sources)' % (sources[0],
+                                                                                                   len(sources) - 1)
         unlisted.append((sources[0], label))
+        if label == 'the layer in a unity batch':
+            problems.append('%s: compiled with the layer: use %s' % (where, use))
+            continue
         problems.append('%s: calls %s, which writes by path: use %s; or, where it must stay, list it in %s as '
                         '"%s | <why> | %s"' % (where, label, use, exceptions_name, sources[0], label))
     for (source, label), reason in sorted(exceptions.items()):

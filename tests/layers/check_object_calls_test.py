@@ -83,12 +83,15 @@ class Bookkeeping(unittest.TestCase):
         objects = {'unity.o': ['app/a.cpp', 'app/b.cpp']}
         self.assertEqual(check.check(objects, self.SYMBOLS, {('app/b.cpp', 'unlinkat'): 'why'}), [])
         [problem] = check.check(objects, self.SYMBOLS, {})
-        self.assertIn('app/a.cpp (compiled with app/b.cpp): calls unlinkat', problem)
+        self.assertIn('app/a.cpp (in a unity batch with 1 other sources): calls unlinkat', problem)
         self.assertIn('"app/a.cpp | <why> | unlinkat"', problem)
         self.assertIn(check.EXCEPTIONS, problem)
 
-    def test_the_layer_is_not_checked(self):
+    def test_the_layer_is_not_checked_and_compiles_alone(self):
         self.assertEqual(check.check({'layer.o': ['platform/system/HeldMove.cpp']}, self.SYMBOLS, {}), [])
+        [problem] = check.check({'layer.o': ['platform/system/HeldMove.cpp', 'app/a.cpp']}, self.SYMBOLS, {})
+        self.assertEqual(problem, 'app/a.cpp: compiled with the layer: use SKIP_UNITY_BUILD_INCLUSION on the layer\'s '
+                                  'sources (platform/system/HeldMove.cpp)')
 
     def test_a_finding_names_the_call_to_use(self):
         problems = check.check({'mixed.o': ['shared/x.cpp']}, self.SYMBOLS, {})
