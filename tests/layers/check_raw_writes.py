@@ -40,6 +40,9 @@ SEPARATOR = '  ## '
 
 WRITE_MODE = re.compile(r'\b(?:QIODevice|QIODeviceBase|QFile|QFileDevice|QSaveFile|QTemporaryFile)\s*::\s*'
                         r'(?:WriteOnly|ReadWrite|Append|Truncate|NewOnly)\b')
+# A mode spelled as reading only: its flags joined by |.
+_READ_FLAG = r'(?:(?:QIODevice|QIODeviceBase|QFile|QFileDevice)\s*::\s*)?(?:ReadOnly|Text|Unbuffered|ExistingOnly)'
+READ_ONLY_MODE = re.compile(r'\(?\s*' + _READ_FLAG + r'(?:\s*\|\s*' + _READ_FLAG + r')*\s*\)?')
 POSIX_WRITE_FLAG = re.compile(r'\bO_(?:CREAT|WRONLY|RDWR|TRUNC|APPEND)\b')
 
 
@@ -151,11 +154,25 @@ def findings_of(text):
             at(m.start(), 'fstream')
 
     # A write-mode open of a file object (a QBuffer is memory, not a file).
+    opened = set()
     for m in scan(('open',), r'(?:\b(\w+)\s*(?:\.|->)|::)\s*open\s*\(', bare):
         start, end = args_of(m.end())
         args = bare[start:end]
         # A descriptor opened elsewhere (where the check sees its open) is no path.
         if WRITE_MODE.search(args) and m.group(1) not in buffers and not re.search(r'\b(?:AutoClose|DontClose)Handle\b', args):
+            at(m.start(), 'write-mode open')
+            opened.add(m.start())
+    # A file object's open whose mode is not spelled read-only in the call
+    # (held in a variable, an `auto`, a parameter) is taken as a write; one
+    # on a file object made for the call alone as well.
+    for m in scan(('open',), r'(?:\b(\w+)|\bQ(?:Save|Temporary)?File\s*\([^;{}]*?\))\s*(?:\.|->)\s*open\s*\(', bare):
+        if m.start() in opened or (m.group(1) is not None and m.group(1) not in files):
+            continue
+        start, end = args_of(m.end())
+        args = bare[start + 1:end]
+        if ',' in args or not args.strip():
+            continue  # a descriptor or stream already open, or the name set before
+        if not READ_ONLY_MODE.fullmatch(args.strip()):
             at(m.start(), 'write-mode open')
     # An open mode kept for a later open.
     for m in scan(('OpenMode',), r'\bOpenMode(?:Flag)?s?\b[^;]*', bare):

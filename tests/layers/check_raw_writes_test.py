@@ -46,11 +46,20 @@ RAW = [
     'QImageWriter writer(path, "png");',
     'QImage image; image.save(path, "PNG");',
     'kx::xattr::set(path, name, value);',
+    # The write mode out of sight of the call: a file object made for the
+    # call, a mode in an `auto`, a mode handed in as a parameter.
+    'QFile(path).open(QIODevice::WriteOnly);',
+    'QSaveFile(path).open(mode);',
+    'auto mode = QIODevice::WriteOnly; QFile file(path); file.open(mode);',
+    'bool save(QFile& file, QIODevice::OpenMode mode) { return file.open(mode); }',
 ]
 
 # Lines that write nothing by path, or only beneath a held descriptor.
 SOUND = [
     'QFile in(path); in.open(QIODevice::ReadOnly);',
+    'QFile in(path); in.open(QIODevice::ReadOnly | QIODevice::Text);',
+    'QFile(path).open(QFile::ReadOnly);',
+    'QFile held; held.open(fd, QIODevice::WriteOnly, QFileDevice::DontCloseHandle);',
     'QBuffer buffer(&bytes); buffer.open(QIODevice::WriteOnly);',
     'QDataStream stream(&bytes, QIODevice::WriteOnly);',
     'const int fd = ::openat(folder, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);',
