@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Holds the one way to a file, on what the compiled code calls.
+"""Holds the one way to a file, and the one strict number reader, on what
+the compiled code calls.
 
 A file or folder the programs create, write, rename or remove is reached
 through one layer: a held folder (a descriptor checked once) and a name
@@ -20,7 +21,13 @@ number-reader check shares:
 An exception that no object needs any more fails the check too, so that it
 goes with its call. A unity build compiles several sources into one object:
 there a symbol is taken as needed by each of the object's sources, and an
-exception of any one of them covers it. With --list-unlisted the check
+exception of any one of them covers it.
+
+The same holds the reading of text as a number to the one strict reader
+(platform/core/NumberText): a locale's, the C library's, a stream's reader
+called anywhere else is listed in its own exceptions file.
+
+With --list-unlisted the check
 prints, in that format, a line for each finding no exception covers (with
 "TODO" for the reason) and passes.
 """
@@ -96,9 +103,43 @@ BANNED = (
 )
 
 
-def banned(symbol):
-    """(label, use) when the demangled `symbol` is banned, else None."""
-    for pattern, label, use in BANNED:
+# Reading text as a number: the one strict reader (platform/core/NumberText)
+# is the only place that may; the source check (check_number_readers.py)
+# holds the spellings a symbol cannot tell (QString's and QVariant's readers
+# of typed text).
+NUMBER_READER = 'kx::readTypedNumber, the one strict reader (platform/core/NumberText.h)'
+NUMBER_BANNED = (
+    (re.compile(r'QLocale::to(Double|Float|Int|UInt|Long|ULong|LongLong|ULongLong|Short|UShort)\('), None, NUMBER_READER),
+    (re.compile(r'(?:__isoc99_|__isoc23_)?(?:v?sscanf|v?fscanf|scanf|vscanf)$'), None, NUMBER_READER),
+    (re.compile(r'(?:__)?(?:strto(?:d|f|ld|l|ll|ul|ull|imax|umax|q|uq)|wcsto\w+|ato(?:f|i|l|ll))(?:_l|_internal)?$'),
+     None, NUMBER_READER),
+    (re.compile(r'std::from_chars\('), 'std::from_chars', NUMBER_READER),
+    (re.compile(r'std::(?:basic_istream<[^>]*>|istream|wistream)::(?:operator>>|_M_extract<)[^)]*\b(?:short|int|long|'
+                r'unsigned|float|double|bool)\b'), 'std::istream >> a number', NUMBER_READER),
+    (re.compile(r'std::basic_istream<[^>]*>::_M_extract<'), 'std::istream >> a number', NUMBER_READER),
+    (re.compile(r'QTextStream::operator>>\((?:short|int|long|unsigned|float|double|qlonglong|qulonglong|char|signed)'),
+     'QTextStream >> a number', NUMBER_READER),
+)
+
+
+class Rule:
+    """One banned set: the sources exempt from it, its exceptions file, and
+    what it says of a call."""
+
+    def __init__(self, name, exempt, table, exceptions, does):
+        self.name, self.exempt, self.table, self.exceptions, self.does = name, exempt, table, exceptions, does
+
+
+WRITES = Rule('writes', LAYER, BANNED, EXCEPTIONS, 'writes by path')
+NUMBERS = Rule('numbers', ('platform/core/NumberText.cpp',), NUMBER_BANNED,
+               'tests/layers/number_reader_objects_allowed.txt', 'reads text as a number')
+RULES = (WRITES, NUMBERS)
+
+
+def banned(symbol, table=None):
+    """(label, use) when the demangled `symbol` is banned by `table` (the
+    writers by default), else None."""
+    for pattern, label, use in (BANNED if table is None else table):
         if pattern.match(symbol):
             if label:
                 return label, use
@@ -207,21 +248,22 @@ def library_only(obj, symbol):
     return bool(callers) and all(c and LIBRARY_FUTEX.match(c) for c in callers)
 
 
-def findings(objects, symbols):
-    """[(sources, label, use, object)] of banned symbols outside the layer."""
+def findings(objects, symbols, rule=WRITES):
+    """[(sources, label, use, object)] of the symbols `rule` bans, outside
+    the sources it exempts."""
     found = []
     for obj, sources in sorted(objects.items()):
-        outside = [s for s in sources if s not in LAYER]
+        outside = [s for s in sources if s not in rule.exempt]
         if not outside:
             continue
         if len(outside) != len(sources):
             # The layer's calls would pass for its batch-mates'.
             found.append((outside, 'the layer in a unity batch', 'SKIP_UNITY_BUILD_INCLUSION on the layer\'s sources '
-                          '(%s)' % ', '.join(s for s in sources if s in LAYER), obj))
+                          '(%s)' % ', '.join(s for s in sources if s in rule.exempt), obj))
             continue
         labels = {}
         for symbol in symbols.get(obj, ()):
-            hit = banned(symbol)
+            hit = banned(symbol, rule.table)
             if hit and not (symbol == 'syscall' and library_only(obj, symbol)):
                 labels.setdefault(hit[0], hit[1])
         for label, use in sorted(labels.items()):
@@ -229,12 +271,13 @@ def findings(objects, symbols):
     return found
 
 
-def check(objects, symbols, exceptions, exceptions_name=EXCEPTIONS, list_unlisted=False, out=sys.stdout):
+def check(objects, symbols, exceptions, rule=WRITES, list_unlisted=False, out=sys.stdout):
     """The problems: unlisted calls and exceptions no object needs."""
+    exceptions_name = rule.exceptions
     problems = []
     used = set()
     unlisted = []
-    for sources, label, use, obj in findings(objects, symbols):
+    for sources, label, use, obj in findings(objects, symbols, rule):
         covering = [(s, label) for s in sources if (s, label) in exceptions]
         if covering:
             used.update(covering)
@@ -245,8 +288,8 @@ def check(objects, symbols, exceptions, exceptions_name=EXCEPTIONS, list_unliste
         if label == 'the layer in a unity batch':
             problems.append('%s: compiled with the layer: use %s' % (where, use))
             continue
-        problems.append('%s: calls %s, which writes by path: use %s; or, where it must stay, list it in %s as '
-                        '"%s | <why> | %s"' % (where, label, use, exceptions_name, sources[0], label))
+        problems.append('%s: calls %s, which %s: use %s; or, where it must stay, list it in %s as '
+                        '"%s | <why> | %s"' % (where, label, rule.does, use, exceptions_name, sources[0], label))
     for (source, label), reason in sorted(exceptions.items()):
         if (source, label) not in used:
             problems.append('%s: lists %s | %s, which no object of that file calls any more: remove the line'
@@ -273,16 +316,21 @@ def main():
     if not objects:
         print('check_object_calls: no object files of the production targets found under %s' % build)
         return 1
-    exceptions, bad = read_exceptions(os.path.join(root, EXCEPTIONS))
-    problems = ['%s:%d: not "<file> | <why> | <symbol>": %s' % (EXCEPTIONS, n, t) for n, t in bad]
-    problems += check(objects, undefined_symbols(sorted(objects)), exceptions, list_unlisted=args.list_unlisted)
-    for problem in problems:
-        print(problem)
-    if problems:
-        print('\n%d problem(s) in %d object files' % (len(problems), len(objects)))
-        return 1
-    print('%d object files, %d exceptions: no write by path outside the layer unlisted' % (len(objects), len(exceptions)))
-    return 0
+    symbols = undefined_symbols(sorted(objects))
+    failed = False
+    for rule in RULES:
+        exceptions, bad = read_exceptions(os.path.join(root, rule.exceptions))
+        problems = ['%s:%d: not "<file> | <why> | <symbol>": %s' % (rule.exceptions, n, t) for n, t in bad]
+        problems += check(objects, symbols, exceptions, rule, list_unlisted=args.list_unlisted)
+        for problem in problems:
+            print(problem)
+        if problems:
+            failed = True
+            print('\n%s: %d problem(s) in %d object files\n' % (rule.name, len(problems), len(objects)))
+        else:
+            print('%s: %d object files, %d exceptions: none that %s outside its place unlisted'
+                  % (rule.name, len(objects), len(exceptions), rule.does))
+    return 1 if failed else 0
 
 
 if __name__ == '__main__':

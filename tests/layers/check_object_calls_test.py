@@ -26,9 +26,9 @@ def spelling_of(obj):
 def expected_of(source):
     with open(os.path.join(HERE, 'object_spellings', os.path.basename(source)), encoding='utf-8') as f:
         first = f.readline()
-    m = re.match(r'//\s*expect:\s*(.+?)\s*$', first)
+    m = re.match(r'//\s*expect( number)?:\s*(.+?)\s*$', first)
     assert m, source + ' does not say what it expects'
-    return m.group(1)
+    return (check.NUMBERS if m.group(1) else check.WRITES), m.group(2)
 
 
 class Spellings(unittest.TestCase):
@@ -37,16 +37,17 @@ class Spellings(unittest.TestCase):
         symbols = check.undefined_symbols(OBJECTS)
         for obj in OBJECTS:
             source = spelling_of(obj)
-            expected = expected_of(source)
+            rule, expected = expected_of(source)
             with self.subTest(source=source):
-                labels = {label for _, label, _, _ in check.findings({obj: [source]}, symbols)}
+                labels = {label for _, label, _, _ in check.findings({obj: [source]}, symbols, rule)}
                 if expected == 'nothing':
                     self.assertEqual(labels, set())
+                    self.assertEqual([f for r in check.RULES for f in check.findings({obj: [source]}, symbols, r)], [])
                 else:
                     self.assertIn(expected, labels)
-                    problems = check.check({obj: [source]}, symbols, {})
-                    self.assertTrue(any(p.startswith(source + ': calls ' + expected + ',') for p in problems),
-                                    problems)
+                    problems = check.check({obj: [source]}, symbols, {}, rule)
+                    self.assertTrue(any(p.startswith(source + ': calls ' + expected + ', which ' + rule.does + ': use ')
+                                        for p in problems), problems)
 
     def test_a_listed_call_passes_and_a_stale_line_fails(self):
         obj = next(o for o in OBJECTS if 'macro' in o)
@@ -97,6 +98,12 @@ class Bookkeeping(unittest.TestCase):
         problems = check.check({'mixed.o': ['shared/x.cpp']}, self.SYMBOLS, {})
         self.assertEqual(len(problems), 1, problems)
         self.assertIn('shared/x.cpp: calls open, which writes by path: use kx::createFreshFileIn', problems[0])
+        [number] = check.check({'n.o': ['app/page.cpp']}, {'n.o': {'QLocale::toInt(QStringView, bool*) const'}}, {},
+                               check.NUMBERS)
+        self.assertIn('app/page.cpp: calls QLocale::toInt, which reads text as a number: use kx::readTypedNumber', number)
+        self.assertIn(check.NUMBERS.exceptions, number)
+        self.assertEqual(check.check({'n.o': ['platform/core/NumberText.cpp']},
+                                     {'n.o': {'QLocale::toInt(QStringView, bool*) const'}}, {}, check.NUMBERS), [])
 
     def test_exception_lines_parse_or_are_named(self):
         import tempfile
