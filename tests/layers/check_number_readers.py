@@ -178,6 +178,59 @@ def system_locale_names(code):
     return names
 
 
+# A locale made for the call, with an argument: a reading in it is lenient
+# unless it is the C locale.
+MADE_LOCALE = re.compile(r'\bQLocale\s*\((?!\s*QLocale\s*::\s*C\s*\))[^();]+(?:\([^();]*\)[^();]*)*\)\s*\.\s*('
+                         + NUMBER_METHOD + r')\s*\(')
+# A function of the file whose text parameter it reads as a number: a call
+# of it with typed text reads the typed text.
+FUNCTION = re.compile(r'\b(\w+)\s*\(([^()]*)\)\s*(?:const\s*)?(?:noexcept\s*)?(?:->\s*[\w:<>]+\s*)?\{')
+TEXT_PARAMETER = re.compile(r'\b(?:QString|QStringView|QByteArray)\s*(?:const\s*)?&?\s*(\w+)\s*(?:,|$|=)')
+
+
+def body_of(code, brace):
+    """The text of the block that opens at `brace`."""
+    depth = 0
+    for i in range(brace, len(code)):
+        depth += {'{': 1, '}': -1}.get(code[i], 0)
+        if depth == 0:
+            return code[brace + 1:i]
+    return code[brace + 1:]
+
+
+def number_reading_helpers(code):
+    """{function name: index of the text parameter it reads as a number}."""
+    helpers = {}
+    for m in FUNCTION.finditer(code):
+        if m.group(1) in ('if', 'for', 'while', 'switch', 'catch', 'return'):
+            continue
+        parameters = [p.strip() for p in m.group(2).split(',')]
+        body = body_of(code, m.end() - 1)
+        for index, parameter in enumerate(parameters):
+            name = TEXT_PARAMETER.search(parameter + ',')
+            if name and re.search(r'\b' + re.escape(name.group(1)) + r'\s*(?:\.|->)\s*' + NUMBER_METHOD + r'\s*\(', body):
+                helpers[m.group(1)] = index
+    return helpers
+
+
+def arguments_at(code, open_paren):
+    """The top-level arguments of the call whose parenthesis is at `open_paren`."""
+    args, depth, start = [], 0, open_paren + 1
+    for i in range(open_paren, len(code)):
+        c = code[i]
+        if c in '([{':
+            depth += 1
+        elif c in ')]}':
+            depth -= 1
+            if depth == 0:
+                args.append(code[start:i])
+                return args
+        elif c == ',' and depth == 1:
+            args.append(code[start:i])
+            start = i + 1
+    return args
+
+
 def line_of(code, offset):
     return code.count('\n', 0, offset) + 1
 
@@ -193,6 +246,9 @@ def calls(path, text):
         found.append((line_of(code, m.start()), "the C library's reader %s" % m.group(1)))
     for m in SYSTEM_LOCALE.finditer(code):
         found.append((line_of(code, m.start()), "a reading in the system's locale (%s)" % m.group(2)))
+    for m in MADE_LOCALE.finditer(code):
+        if not SYSTEM_LOCALE.match(code, m.start()):
+            found.append((line_of(code, m.start()), 'a reading in a locale that is not C (%s)' % m.group(1)))
     number_calls = list(NUMBER_CALL.finditer(code))
     locales = system_locale_names(code) if number_calls else set()
     typed = typed_names(code) if number_calls else set()
@@ -204,6 +260,20 @@ def calls(path, text):
             found.append((line_of(code, m.start()), 'a reading in a locale that is not C (%s.%s)' % (what, m.group(2))))
         elif is_typed(what, typed):
             found.append((line_of(code, m.start()), 'a reading of typed text (%s)' % m.group(2)))
+        else:
+            # A variant made of typed text reads it as the text's own reader does.
+            variant = re.fullmatch(r'QVariant\s*\((.*)\)', what, re.S)
+            if variant and is_typed(variant.group(1), typed):
+                found.append((line_of(code, m.start()), 'a reading of typed text (QVariant %s)' % m.group(2)))
+    helpers = number_reading_helpers(code) if number_calls else {}
+    if helpers:
+        typed = typed or typed_names(code)
+        for m in re.finditer(r'\b(' + '|'.join(map(re.escape, helpers)) + r')\s*\(', code):
+            args = arguments_at(code, code.index('(', m.end() - 1))
+            index = helpers[m.group(1)]
+            if index < len(args) and args[index].strip() and is_typed(args[index], typed):
+                found.append((line_of(code, m.start()), 'typed text handed to %s, which reads it as a number'
+                              % m.group(1)))
     return sorted(set(found))
 
 

@@ -55,6 +55,10 @@ class EachLenientReadingFails(unittest.TestCase):
             ('a text change handler',
              'connect(box, &QComboBox::currentTextChanged, this, [this](const QString& value) {\n'
              '    double d = value.toDouble(&ok); });'),
+            ('a locale made for the call', 'double d = QLocale(QLocale::German).toDouble(s);'),
+            ('typed text in a variant', 'const QString typed = field->text();\nint n = QVariant(typed).toInt();'),
+            ('typed text handed to a reader of the file',
+             'int readCount(const QString& words) { return words.toInt(); }\nint n = readCount(field->text());'),
         ]
         for name, body in cases:
             with self.subTest(name):
@@ -81,6 +85,10 @@ class EachLenientReadingFails(unittest.TestCase):
             'QString label = QLocale().toString(count);',
             'const char* t = strtok(line, " ");',
             'auto r = kx::readTypedNumber(field->text(), kx::TypedNumberForm::Whole);',
+            'double m = QLocale(QLocale::C).toDouble(s, &ok);',
+            'int q = QVariant(json.value(key)).toInt();',
+            'int width(const QString& digits) { return digits.size(); }',
+            'int z = width(field->text());',
         ])
         self.assertEqual(run({'shared/side/Fine.cpp': body + '\n', 'platform/core/NumberText.cpp':
                               'double numberFromText(const QString& t) { return numberFromText(t, l); }\n'}), [])
