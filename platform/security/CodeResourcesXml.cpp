@@ -1,0 +1,575 @@
+#include "platform/security/CodeResourcesXml.h"
+#include "platform/security/CodeResourcePatterns.h"
+
+#include "platform/core/AtOnce.h"
+#include "platform/foundation/Dictionary.h"
+#include "platform/foundation/PropertyListCheck.h"
+#include "platform/foundation/PropertyListSerialization.h"
+
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <optional>
+#include <vector>
+
+namespace kx::codesign::detail {
+
+namespace {
+
+using ns::Ref;
+
+// A string that the property list's XML carries back unchanged whatever
+// reads it: no control character (not even a tab or a line end, which a
+// reader may normalise), no surrogate, no non-character, and no blank at
+// either end.
+bool carriedAsIs(const QString& text)
+{
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x20 || c.isSurrogate() || u >= 0xfffe)
+            return false;
+    }
+    return text.isEmpty() || (text.front() != u' ' && text.back() != u' ');
+}
+
+// Whether the XML serialize() writes straight carries a seal back as it is:
+// not so for a string the XML might not carry back unchanged, a rule written
+// twice, or a pattern or an entry the reader refuses. Such a seal is written
+// through the property list's objects instead. The entries are judged where
+// they are written, part by part.
+bool plainRules(const QList<CodeResourceRule>& rules)
+{
+    const QList<CodeResourceRule> sorted = sortedRules(rules);
+    for (qsizetype i = 0; i < sorted.size(); ++i) {
+        const CodeResourceRule& rule = sorted[i];
+        if (!carriedAsIs(rule.pattern) || (i > 0 && sorted[i - 1].pattern == rule.pattern)
+            || (rule.weight && !std::isfinite(*rule.weight)) || !compiledPattern(rule.pattern).isValid())
+            return false;
+    }
+    return true;
+}
+
+bool plainEntry(const QString& path, const CodeResourceEntry& entry, bool version1)
+{
+    // A version-1 entry is written as its SHA-1 alone when it has one and is not optional.
+    const bool hashOnly = version1 && entry.hash && !entry.optional;
+    const bool hasHash2 = entry.hash2 && !version1;
+    return carriedAsIs(path) && !(!hashOnly && entry.symlink && !carriedAsIs(*entry.symlink))
+           && !(!hashOnly && entry.requirement && !carriedAsIs(*entry.requirement))
+           && !(!entry.hash && !hasHash2 && !(!hashOnly && entry.symlink) && !(!hashOnly && entry.cdhash));
+}
+
+
+// The XML that the property list writer makes of a seal's objects, written
+// straight from the seal: building and writing ten thousand objects for a
+// big bundle's seal costs several times writing their text. Nothing for a
+// seal whose strings, rules or entries are not plain.
+class SealXml {
+public:
+    std::optional<QByteArray> write(const CodeResources& seal)
+    {
+        if (!plainRules(seal.rules) || (seal.hasFiles2 && !plainRules(seal.rules2)))
+            return std::nullopt;
+        // The entries of both lists are written in parts, all at once, and
+        // the parts joined in the maps' order: the same bytes however many
+        // threads wrote them.
+        struct Part {
+            bool version1 = false;
+            qsizetype from = 0, to = 0;
+            QByteArray out;
+            bool plain = true;
+        };
+        constexpr qsizetype kPart = 512;
+        using At = QMap<QString, CodeResourceEntry>::const_iterator;
+        std::vector<At> at[2];
+        std::vector<Part> parts;
+        // Walking a big map's nodes is a stretch of its own: the two are walked side by side.
+        const auto walk = [&](qsizetype list) {
+            const QMap<QString, CodeResourceEntry>& files = list == 0 ? seal.files : seal.files2;
+            if (list == 1 && !seal.hasFiles2)
+                return;
+            at[list].reserve(size_t(files.size()));
+            for (auto it = files.cbegin(); it != files.cend(); ++it)
+                at[list].push_back(it);
+        };
+        if (seal.files.size() + seal.files2.size() <= kPart) {
+            walk(0);
+            walk(1);
+        } else {
+            forEachAtOnce(2, walk);
+        }
+        const auto cut = [&](bool version1) {
+            const qsizetype count = qsizetype(at[version1 ? 0 : 1].size());
+            for (qsizetype from = 0; from < count; from += kPart)
+                parts.push_back({version1, from, std::min(count, from + kPart), {}, true});
+        };
+        cut(true);
+        const std::size_t firstList2 = parts.size();
+        cut(false);
+        const auto write = [&](qsizetype index) {
+            Part& part = parts[size_t(index)];
+            const std::vector<At>& list = at[part.version1 ? 0 : 1];
+            SealXml writer;
+            writer.m_out.reserve(kPart * 256);
+            for (qsizetype i = part.from; i < part.to; ++i) {
+                const At& it = list[size_t(i)];
+                if (!plainEntry(it.key(), it.value(), part.version1)) {
+                    part.plain = false;
+                    return;
+                }
+                writer.text(2, "key", it.key());
+                writer.entry(2, it.value(), part.version1);
+            }
+            part.out = std::move(writer.m_out);
+        };
+        // A small seal (a framework's, mostly) is written in less time than a thread takes to start.
+        if (at[0].size() + at[1].size() <= std::size_t(kPart)) {
+            for (qsizetype index = 0; index < qsizetype(parts.size()); ++index)
+                write(index);
+        } else {
+            forEachAtOnce(qsizetype(parts.size()), write);
+        }
+        if (std::any_of(parts.cbegin(), parts.cend(), [](const Part& part) { return !part.plain; }))
+            return std::nullopt;
+        qsizetype size = 4096;
+        for (const Part& part : parts)
+            size += part.out.size();
+        m_out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+                "<plist version=\"1.0\">\n"
+                "<dict>\n";
+        m_out.reserve(size);
+        text(1, "key", QStringLiteral("files"));
+        files(parts.data(), parts.data() + firstList2);
+        if (seal.hasFiles2) {
+            text(1, "key", QStringLiteral("files2"));
+            files(parts.data() + firstList2, parts.data() + parts.size());
+        }
+        text(1, "key", QStringLiteral("rules"));
+        rules(seal.rules);
+        if (seal.hasFiles2) {
+            text(1, "key", QStringLiteral("rules2"));
+            rules(seal.rules2);
+        }
+        m_out += "</dict>\n</plist>\n";
+        return std::move(m_out);
+    }
+
+private:
+    void indent(int depth) { m_out.append(depth, '\t'); }
+
+    void text(int depth, const char* tag, const QString& value)
+    {
+        indent(depth);
+        m_out += '<';
+        m_out += tag;
+        m_out += '>';
+        const QByteArray utf8 = value.toUtf8();
+        // Runs without a character to escape go in whole.
+        qsizetype from = 0;
+        for (qsizetype i = 0; i < utf8.size(); ++i) {
+            const char c = utf8[i];
+            if (c != '&' && c != '<' && c != '>')
+                continue;
+            m_out += QByteArrayView(utf8).sliced(from, i - from);
+            m_out += c == '&' ? "&amp;" : c == '<' ? "&lt;" : "&gt;";
+            from = i + 1;
+        }
+        m_out += QByteArrayView(utf8).sliced(from);
+        m_out += "</";
+        m_out += tag;
+        m_out += ">\n";
+    }
+
+    void yes(int depth)
+    {
+        indent(depth);
+        m_out += "<true/>\n";
+    }
+
+    void data(int depth, const QByteArray& bytes)
+    {
+        indent(depth);
+        m_out += "<data>\n";
+        const QByteArray base64 = bytes.toBase64();
+        for (qsizetype i = 0; i < base64.size(); i += 68) {
+            indent(depth);
+            m_out += QByteArrayView(base64).sliced(i, std::min<qsizetype>(68, base64.size() - i));
+            m_out += '\n';
+        }
+        indent(depth);
+        m_out += "</data>\n";
+    }
+
+    void entry(int depth, const CodeResourceEntry& entry, bool version1)
+    {
+        if (version1 && entry.hash && !entry.optional)
+            return data(depth, *entry.hash);
+        indent(depth);
+        m_out += "<dict>\n";
+        if (entry.cdhash) {
+            text(depth + 1, "key", QStringLiteral("cdhash"));
+            data(depth + 1, *entry.cdhash);
+        }
+        if (entry.hash) {
+            text(depth + 1, "key", QStringLiteral("hash"));
+            data(depth + 1, *entry.hash);
+        }
+        if (entry.hash2 && !version1) {
+            text(depth + 1, "key", QStringLiteral("hash2"));
+            data(depth + 1, *entry.hash2);
+        }
+        if (entry.optional) {
+            text(depth + 1, "key", QStringLiteral("optional"));
+            yes(depth + 1);
+        }
+        if (entry.requirement) {
+            text(depth + 1, "key", QStringLiteral("requirement"));
+            text(depth + 1, "string", *entry.requirement);
+        }
+        if (entry.symlink) {
+            text(depth + 1, "key", QStringLiteral("symlink"));
+            text(depth + 1, "string", *entry.symlink);
+        }
+        indent(depth);
+        m_out += "</dict>\n";
+    }
+
+    // A list of files from its parts, written already.
+    template <typename Part>
+    void files(const Part* from, const Part* to)
+    {
+        indent(1);
+        if (from == to) {
+            m_out += "<dict/>\n";
+            return;
+        }
+        m_out += "<dict>\n";
+        for (const Part* part = from; part != to; ++part)
+            m_out += part->out;
+        indent(1);
+        m_out += "</dict>\n";
+    }
+
+    void rules(const QList<CodeResourceRule>& unsorted)
+    {
+        indent(1);
+        if (unsorted.isEmpty()) {
+            m_out += "<dict/>\n";
+            return;
+        }
+        m_out += "<dict>\n";
+        for (const CodeResourceRule& rule : sortedRules(unsorted)) {
+            text(2, "key", rule.pattern);
+            if (rule.isPlain()) {
+                yes(2);
+                continue;
+            }
+            indent(2);
+            m_out += "<dict>\n";
+            for (const auto& [name, on] : {std::pair{"nested", rule.nested}, {"omit", rule.omit}, {"optional", rule.optional}}) {
+                if (!on)
+                    continue;
+                text(3, "key", QLatin1String(name));
+                yes(3);
+            }
+            if (rule.weight) {
+                text(3, "key", QStringLiteral("weight"));
+                indent(3);
+                m_out += "<real>" + QString::number(*rule.weight, 'g', QLocale::FloatingPointShortest).toLatin1() + "</real>\n";
+            }
+            indent(2);
+            m_out += "</dict>\n";
+        }
+        indent(1);
+        m_out += "</dict>\n";
+    }
+
+    QByteArray m_out;
+};
+
+// A reader of the layout SealXml writes, byte for byte, for the lists of
+// files, which are nearly all of a big seal: reading them through the
+// property list's objects costs several times as much. Anything it does not
+// expect (another layout, an entity, a character the XML might not carry
+// back as it is, a key twice, a key the entries do not have, a value of
+// another type) sends the whole seal to the property list reader, so what
+// it gives is what that reader gives. The rules are few and are always read
+// by the property list reader.
+class PlainSealReader {
+public:
+    explicit PlainSealReader(QByteArrayView bytes) : m_bytes(bytes) {}
+
+    std::optional<CodeResources> read()
+    {
+        static constexpr QByteArrayView kHead =
+            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+            "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+            "<plist version=\"1.0\">\n"
+            "<dict>\n";
+        if (m_bytes.size() > ns::plistcheck::kMaxBytes || !take(kHead) || !take("\t<key>files</key>\n"))
+            return std::nullopt;
+        CodeResources seal;
+        std::vector<QByteArrayView> parts;
+        if (!files(parts))
+            return std::nullopt;
+        const std::size_t firstList = parts.size();
+        seal.hasFiles2 = take("\t<key>files2</key>\n");
+        if (seal.hasFiles2 && !files(parts))
+            return std::nullopt;
+        std::vector<Listed> listed(parts.size());
+        std::vector<char> read(parts.size(), 0);
+        forEachAtOnce(qsizetype(parts.size()), [&](qsizetype i) { read[size_t(i)] = entries(parts[size_t(i)], listed[size_t(i)]); });
+        if (std::find(read.cbegin(), read.cend(), 0) != read.cend())
+            return std::nullopt;
+        bool joined[2] = {false, false};
+        forEachAtOnce(2, [&](qsizetype list) {
+            joined[list] = list == 0 ? join(listed, 0, firstList, seal.files) : join(listed, firstList, listed.size(), seal.files2);
+        });
+        if (!joined[0] || !joined[1])
+            return std::nullopt;
+        if (!m_bytes.sliced(m_at).startsWith("\t<key>rules</key>\n"))
+            return std::nullopt;
+        // The rest is the rules: a property list of its own.
+        const QByteArray rest = kHead.toByteArray() + m_bytes.sliced(m_at).toByteArray();
+        auto root = ns::PropertyListSerialization::propertyListWithData(rest);
+        if (!root)
+            return std::nullopt;
+        auto dictionary = ns::refCast<ns::Dictionary>(*root);
+        if (!dictionary || dictionary->keys().size() != (seal.hasFiles2 ? 2 : 1))
+            return std::nullopt;
+        for (const char* section : {"rules", "rules2"}) {
+            const QString key = QLatin1String(section);
+            if (!dictionary->containsKey(key))
+                continue;
+            auto* rulesDictionary = ns::objectCast<const ns::Dictionary>(dictionary->borrowObjectForKey(key));
+            if (!rulesDictionary)
+                return std::nullopt;
+            auto rules = readRules(rulesDictionary, key);
+            if (!rules)
+                return std::nullopt;
+            (key == QLatin1String("rules") ? seal.rules : seal.rules2) = std::move(*rules);
+        }
+        if (seal.hasFiles2 && !dictionary->containsKey(QStringLiteral("rules2")))
+            return std::nullopt;
+        return seal;
+    }
+
+private:
+    bool take(QByteArrayView expected)
+    {
+        if (!m_bytes.sliced(m_at).startsWith(expected))
+            return false;
+        m_at += expected.size();
+        return true;
+    }
+
+    bool indent(int depth)
+    {
+        if (m_bytes.size() - m_at < depth)
+            return false;
+        for (int i = 0; i < depth; ++i)
+            if (m_bytes[m_at + i] != '\t')
+                return false;
+        m_at += depth;
+        return true;
+    }
+
+    // The text of <tag>…</tag> on one line at `depth`, its three entities
+    // undone; nothing for any other form.
+    std::optional<QString> text(int depth, QByteArrayView open, QByteArrayView close)
+    {
+        const qsizetype start = m_at;
+        if (!indent(depth) || !take(open)) {
+            m_at = start;
+            return std::nullopt;
+        }
+        const qsizetype end = m_bytes.indexOf(close, m_at);
+        if (end < 0)
+            return std::nullopt;
+        const QByteArrayView raw = m_bytes.sliced(m_at, end - m_at);
+        bool entities = false;
+        for (const char c : raw) {
+            if (c == '<' || c == '>' || (c >= 0 && c < 0x20))
+                return std::nullopt;
+            entities = entities || c == '&';
+        }
+        QByteArray undone;
+        if (entities) {
+            undone.reserve(raw.size());
+            for (qsizetype i = 0; i < raw.size(); ++i) {
+                if (raw[i] != '&') {
+                    undone += raw[i];
+                    continue;
+                }
+                const QByteArrayView from = raw.sliced(i);
+                if (from.startsWith("&amp;"))
+                    undone += '&', i += 4;
+                else if (from.startsWith("&lt;"))
+                    undone += '<', i += 3;
+                else if (from.startsWith("&gt;"))
+                    undone += '>', i += 3;
+                else
+                    return std::nullopt;
+            }
+        }
+        const QByteArrayView utf8 = entities ? QByteArrayView(undone) : raw;
+        if (!utf8.isValidUtf8())
+            return std::nullopt;
+        QString value = QString::fromUtf8(utf8);
+        if (!carriedAsIs(value))
+            return std::nullopt;
+        m_at = end + close.size();
+        return value;
+    }
+
+    // <data> over lines at `depth`, written as SealXml writes it.
+    std::optional<QByteArray> data(int depth)
+    {
+        const qsizetype start = m_at;
+        if (!indent(depth) || !take("<data>\n")) {
+            m_at = start;
+            return std::nullopt;
+        }
+        QByteArray base64;
+        for (;;) {
+            if (!indent(depth))
+                return std::nullopt;
+            if (take("</data>\n"))
+                break;
+            const qsizetype end = m_bytes.indexOf('\n', m_at);
+            if (end < 0 || end - m_at > 68)
+                return std::nullopt;
+            base64 += m_bytes.sliced(m_at, end - m_at);
+            m_at = end + 1;
+        }
+        auto decoded = QByteArray::fromBase64Encoding(base64, QByteArray::AbortOnBase64DecodingErrors);
+        if (!decoded || decoded.decoded.toBase64() != base64)
+            return std::nullopt;
+        return std::move(decoded.decoded);
+    }
+
+    std::optional<CodeResourceEntry> entry()
+    {
+        if (std::optional<QByteArray> hash = data(2)) {
+            CodeResourceEntry entry;
+            entry.hash = std::move(*hash);
+            return entry;
+        }
+        if (!indent(2) || !take("<dict>\n"))
+            return std::nullopt;
+        CodeResourceEntry entry;
+        bool optionalSeen = false;
+        while (!take("\t\t</dict>\n")) {
+            const std::optional<QString> key = text(3, "<key>", "</key>\n");
+            if (!key)
+                return std::nullopt;
+            std::optional<QByteArray>* bytes = *key == QLatin1String("hash")     ? &entry.hash
+                                              : *key == QLatin1String("hash2")  ? &entry.hash2
+                                              : *key == QLatin1String("cdhash") ? &entry.cdhash
+                                                                                : nullptr;
+            std::optional<QString>* string = *key == QLatin1String("symlink")       ? &entry.symlink
+                                             : *key == QLatin1String("requirement") ? &entry.requirement
+                                                                                    : nullptr;
+            if (bytes) {
+                if (*bytes || !(*bytes = data(3)))
+                    return std::nullopt;
+            } else if (string) {
+                if (*string || !(*string = text(3, "<string>", "</string>\n")))
+                    return std::nullopt;
+            } else if (*key == QLatin1String("optional") && !optionalSeen) {
+                if (!indent(3) || !take("<true/>\n"))
+                    return std::nullopt;
+                entry.optional = optionalSeen = true;
+            } else {
+                return std::nullopt;
+            }
+        }
+        if (!entry.hash && !entry.hash2 && !entry.symlink && !entry.cdhash)
+            return std::nullopt;
+        return entry;
+    }
+
+    using Listed = std::map<QString, CodeResourceEntry>;
+
+    // The entries of one part of a list, which holds whole entries only,
+    // each name after the one before.
+    static bool entries(QByteArrayView part, Listed& listed)
+    {
+        PlainSealReader reader(part);
+        while (reader.m_at < part.size()) {
+            std::optional<QString> path = reader.text(2, "<key>", "</key>\n");
+            if (!path)
+                return false;
+            std::optional<CodeResourceEntry> read = reader.entry();
+            if (!read || (!listed.empty() && !(listed.rbegin()->first < *path)))
+                return false;
+            listed.emplace_hint(listed.end(), std::move(*path), std::move(*read));
+        }
+        return true;
+    }
+
+    // A list of files: where its entries lie, cut into parts at entries'
+    // starts (a line that opens with two tabs and a key; no name holds a line
+    // end) for read() to read at once.
+    bool files(std::vector<QByteArrayView>& parts)
+    {
+        if (take("\t<dict/>\n"))
+            return true;
+        if (!take("\t<dict>\n"))
+            return false;
+        const qsizetype end = m_bytes.indexOf("\n\t</dict>\n", m_at - 1);
+        if (end < 0)
+            return false;
+        constexpr qsizetype kPart = 64 * 1024;
+        qsizetype from = m_at;
+        while (from < end + 1) {
+            qsizetype cut = from + kPart < end ? m_bytes.indexOf("\n\t\t<key>", from + kPart) : -1;
+            cut = cut < 0 || cut >= end ? end + 1 : cut + 1;
+            parts.push_back(m_bytes.sliced(from, cut - from));
+            from = cut;
+        }
+        m_at = end + 1;
+        return take("\t</dict>\n");
+    }
+
+    // The parts read at once, joined in order, each part's first name after
+    // the last of the part before. Their entries are moved, not copied.
+    static bool join(std::vector<Listed>& listed, std::size_t from, std::size_t to, QMap<QString, CodeResourceEntry>& files)
+    {
+        Listed whole;
+        for (std::size_t i = from; i < to; ++i) {
+            if (listed[i].empty())
+                continue;
+            if (!whole.empty() && !(whole.rbegin()->first < listed[i].begin()->first))
+                return false;
+            if (whole.empty()) {
+                whole.swap(listed[i]);
+                continue;
+            }
+            while (!listed[i].empty())
+                whole.insert(whole.end(), listed[i].extract(listed[i].begin()));
+        }
+        files = QMap<QString, CodeResourceEntry>(std::move(whole));
+        return true;
+    }
+
+    QByteArrayView m_bytes;
+    qsizetype m_at = 0;
+};
+
+} // namespace
+
+std::optional<QByteArray> writePlainSeal(const CodeResources& seal)
+{
+    return SealXml().write(seal);
+}
+
+std::optional<CodeResources> readPlainSeal(QByteArrayView bytes)
+{
+    return PlainSealReader(bytes).read();
+}
+
+} // namespace kx::codesign::detail
