@@ -109,12 +109,29 @@ void packingEmployee::makeDMGFileStart()
                 importItemsFromCodeSign();
             source = record->additionalItemsFolder;
         }
-        arguments << source.nativePath();
         const auto builder = Foundation::NSBundle_withBundleIdentifier(QStringLiteral("com.c-command.DropDMG"));
         if (!builder) {
             failStart(-3000, kArchivesHelp, QStringLiteral("Unable to find DropDMG"), QString(), kSource);
             return;
         }
+        // The builder writes into a fresh work folder of the packing's own,
+        // held from now on: what it made is taken from there, never from
+        // wherever its output says (an archive's builder could name any file).
+        tempFile = kx::FileItem();
+        QString error;
+        const kx::FileItem folder = Tarnkit::atomicSaveLocation(record->file, true, error);
+        kx::Expected<kx::system::HeldFolder> held = folder.isNull() ? kx::unexpected(error)
+                                                                    : kx::system::HeldFolder::open(folder.nativePath());
+        if (!held) {
+            if (!folder.isNull())
+                QDir().rmdir(folder.nativePath());
+            failStart(-3000, kArchivesHelp, QStringLiteral("Unable to create a temporary location"), QString(), kSource);
+            return;
+        }
+        m_builderFolder = std::make_shared<kx::system::HeldFolder>(std::move(*held));
+        tempFile = folder.child(record->file.name());
+        option(QStringLiteral("--destination"), folder.nativePath());
+        arguments << source.nativePath();
         record->printMessage(QStringLiteral("DropDMG ") + Foundation::NSBundle_bundleStringVersion(builder.get())
                              + QStringLiteral("; make archive of \"") + application.name() + QStringLiteral("\" at \"")
                              + Tarnkit::shortpath(record->filePath()) + QStringLiteral("\"."));

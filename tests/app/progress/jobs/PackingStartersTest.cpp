@@ -6,6 +6,8 @@
 
 #include "shared/document/DocumentSettingsKeys.h"
 
+#include <QRegularExpression>
+
 #include <functional>
 
 #include <sys/stat.h>
@@ -423,23 +425,28 @@ TEST_F(PackingStartersTest, DMGCanvasArguments)
 TEST_F(PackingStartersTest, DropDMGArguments)
 {
     const QString tool = installScriptedBuilder("DropDMG.app", "DropDMG-Info.plist", kDropDMGTool,
-                                                "made=\"$(dirname \"$out\")/Made.dmg\"; echo image > \"$made\"; echo \"$made\"");
+                                                "echo image > \"${@: -2:1}/Made.dmg\"");
     replaceTool("/usr/bin/codesign", "exit 0");
     replaceTool("/usr/bin/hdiutil", "exit 1");
     setInfoValue("CFBundleVersion", "");
     setInfoValue("CFBundleDisplayName", "Sample's \"Display\"");
+    // The builder writes in the packing's own fresh work folder, shown here as "WORK".
     const auto start = [&](const std::shared_ptr<kxdProgressDropDMG>& item) {
         jobs().addItem(item);
+        const auto employee = lastEmployee();
+        const QString work = employee ? employee->tempFile.parent().nativePath() : QString();
+        EXPECT_TRUE(QFileInfo(work).isDir()) << work.toStdString();
         runUntilIdle();
-        const QStringList arguments = toolArguments(tool);
+        QStringList arguments = toolArguments(tool);
         QFile::remove(tool + ".args");
+        arguments.replaceInStrings(QRegularExpression("^" + QRegularExpression::escape(work) + "$"), "WORK");
         return arguments;
     };
     auto item = record<kxdProgressDropDMG>(kxdProgressItem::dmg, "Sample 1.0.dmg");
     item->packingSnapshot->set(DocumentSettingsKeys::Packing::kDROPDMGConfiguration, "Release $USER");
     EXPECT_EQ(start(item), (QStringList{"--config-name", "Release $USER", "--base-name", "Sample 1.0.dmg", "--APP_BASENAME",
                                         "Sample's \"Display\"", "--APP_SHORT_VERSION_STRING", "1.2.3", "--APP_VERSION", "",
-                                        m_app}));
+                                        "--destination", "WORK", m_app}));
     EXPECT_TRUE(log().contains("DropDMG 3.6.8 (3680); make archive of \"Sample.app\" at \"" + sandbox().path("In/Sample 1.0.dmg")
                                + "\"."))
         << logText().toStdString();
@@ -460,7 +467,7 @@ TEST_F(PackingStartersTest, DropDMGArguments)
     const QString notes = write(sandbox().path("In/notes.txt"), "plain");
     auto plain = record<kxdProgressDropDMG>(kxdProgressItem::dmg, "Notes.dmg");
     plain->sourceFile->file = kx::FileItem(notes);
-    EXPECT_EQ(start(plain), (QStringList{"--base-name", "Notes.dmg", notes}));
+    EXPECT_EQ(start(plain), (QStringList{"--base-name", "Notes.dmg", "--destination", "WORK", notes}));
 }
 
 } // namespace
