@@ -35,6 +35,7 @@ enum class StatePlace {
     Trash,              // ~/.Trash: the home volume's Trash and its items' origin records
     Keychains,          // ~/Library/Keychains: the user's keychains, their keys and certificates
     PasswordKeys,       // Keychains/PasswordKeys: the key that seals the stored passwords
+    ChosenApplications, // ProgramSupport/Chosen Applications: programs the person allowed from ~/Applications
 };
 
 struct StatePlaceRow {
@@ -86,6 +87,7 @@ inline constexpr StatePlaceRow kStatePlaces[] = {
     {StatePlace::Trash,              StatePlace::Trash,              ".Trash",                           true,  false, true,  false},
     {StatePlace::Keychains,          StatePlace::Library,            "Keychains",                        false, false, true,  false},
     {StatePlace::PasswordKeys,       StatePlace::Keychains,          "PasswordKeys",                     true,  true,  true,  false},
+    {StatePlace::ChosenApplications, StatePlace::ProgramSupport,     "Chosen Applications",              true,  true,  true,  false},
 };
 
 inline constexpr const StatePlaceRow& statePlaceRow(StatePlace place)

@@ -3,6 +3,9 @@
 // staging of extra items, and the failures that end a job before any tool runs.
 
 #include "tests/app/progress/jobs/PackingFixture.h"
+#include "tests/support/ScriptedInteraction.h"
+
+#include "shared/kit/gui/InteractionDialogs.h"
 
 #include "shared/document/DocumentSettingsKeys.h"
 
@@ -386,6 +389,46 @@ TEST_F(PackingStartersTest, ImageStarterFailures)
         QDir(sandbox().root() + "/Applications").removeRecursively();
         QDir().mkpath(sandbox().root() + "/Applications");
     }
+}
+
+// A builder an archive can have put in ~/Applications is run only once the
+// person allowed that copy: "Don't Use" (the default) finds none and runs
+// nothing; "Use" runs it, and the choice holds for later runs unasked.
+TEST_F(PackingStartersTest, ABuilderOnlyInTheUsersOwnApplicationsRunsOnceThePersonChoseIt)
+{
+    installScriptedBuilder("DropDMG.app", "DropDMG-Info.plist", kDropDMGTool, "exit 1");
+    const QString own = sandbox().home() + "/Applications/DropDMG.app";
+    ASSERT_TRUE(QDir().mkpath(sandbox().home() + "/Applications"));
+    ASSERT_TRUE(QDir().rename(sandbox().root() + "/Applications/DropDMG.app", own));
+    const QString tool = own + kDropDMGTool;
+    const auto interaction = ScriptedInteraction::install();
+    Tarnkit::installInteractionDialogs();
+    const auto pack = [&] {
+        auto item = record<kxdProgressDropDMG>(kxdProgressItem::dmg, "Sample.dmg");
+        jobs().addItem(item);
+        runUntilIdle();
+        const bool ran = QFileInfo::exists(tool + ".args");
+        QFile::remove(tool + ".args");
+        renewJobs();
+        return std::make_pair(item, ran);
+    };
+    interaction->pressCaption("Don't Use");
+    const auto [refused, ranRefused] = pack();
+    EXPECT_FALSE(ranRefused);
+    EXPECT_EQ(onlyError(*refused), "-3000 troubleshooting/issuesArchives.html Unable to find DropDMG | ");
+    ASSERT_EQ(interaction->dialogs().size(), 1);
+    EXPECT_EQ(interaction->dialogs().first().message, "Use the copy of DropDMG in your own Applications folder?");
+    EXPECT_TRUE(interaction->dialogs().first().explanation.contains("\n" + own + "\n"))
+        << interaction->dialogs().first().explanation.toStdString();
+    EXPECT_EQ(ScriptedInteraction::visibleCaptions(interaction->dialogs().first()), (QStringList{"Don't Use", "Use"}));
+
+    interaction->pressCaption("Use");
+    EXPECT_TRUE(pack().second);
+    EXPECT_EQ(interaction->dialogs().size(), 2);
+    EXPECT_TRUE(pack().second) << "chosen once";
+    EXPECT_EQ(interaction->dialogs().size(), 2);
+    Tarnkit::removeInteractionDialogs();
+    kx::ui::Interaction::install(nullptr);
 }
 
 TEST_F(PackingStartersTest, DMGCanvasArguments)
