@@ -36,6 +36,7 @@ enum class StatePlace {
     Keychains,          // ~/Library/Keychains: the user's keychains, their keys and certificates
     PasswordKeys,       // Keychains/PasswordKeys: the key that seals the stored passwords
     ChosenApplications, // ProgramSupport/Chosen Applications: programs the person allowed from ~/Applications
+    HelperPreferencesDomain, // Preferences/com.tarnwell.kxhelper.plist: the helper's settings (a file)
 };
 
 struct StatePlaceRow {
@@ -88,6 +89,7 @@ inline constexpr StatePlaceRow kStatePlaces[] = {
     {StatePlace::Keychains,          StatePlace::Library,            "Keychains",                        false, false, true,  false},
     {StatePlace::PasswordKeys,       StatePlace::Keychains,          "PasswordKeys",                     true,  true,  true,  false},
     {StatePlace::ChosenApplications, StatePlace::ProgramSupport,     "Chosen Applications",              true,  true,  true,  false},
+    {StatePlace::HelperPreferencesDomain, StatePlace::Preferences,   "com.tarnwell.kxhelper.plist",      false, false, true,  false, true},
 };
 
 inline constexpr const StatePlaceRow& statePlaceRow(StatePlace place)
