@@ -17,6 +17,7 @@
 #include "app/pages/rows/helpFolderRow.h"
 
 #include "shared/document/kestrixDocument.h"
+#include "shared/kit/DocumentIndexAlias.h"
 #include "shared/kit/FileLinks.h"
 
 #include "platform/core/SQLiteDatabase.h"
@@ -57,8 +58,9 @@ struct AliasScene {
         QDir().mkpath(other);
         for (int i = 0; i < kAliases; ++i) {
             QString error;
-            Tarnkit::createAlias(kx::FileItem(aliases + QStringLiteral("/com.example.app%1").arg(i)),
-                                 kx::FileItem(i < kOwnAliases ? own : other), 0, error);
+            // Sealed, as the program's runs write them: only those lead anywhere.
+            DocumentIndexAlias::write(kx::FileItem(aliases + QStringLiteral("/com.example.app%1").arg(i)),
+                                      kx::FileItem(i < kOwnAliases ? own : other), error);
         }
         DocumentShellServices::instance().dataAliasesFolder = [aliases] { return kx::FileItem(aliases); };
         document = kestrixDocument::create();

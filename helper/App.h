@@ -157,6 +157,7 @@ public:
     // the staging folder made and held beside it. False after an error record.
     bool holdReleaseFolder(const kx::FileItem& folder, const QString& subFolderName);
     bool stageCopy();
+    void sayWhereTheEarlierReleaseIsKept();
     // After the deploy copy, before the first write: holds the folder of the
     // application being processed (heldApplication) and refuses, after an
     // error record, a bundle whose Contents, Contents/MacOS or main

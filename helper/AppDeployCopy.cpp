@@ -24,6 +24,7 @@
 #include "shared/kit/PathTexts.h"
 
 #include "platform/core/Shell.h"
+#include "platform/core/SystemLog.h"
 #include "platform/security/CodeSigner.h"
 #include "platform/system/AtomicReplace.h"
 #include "platform/system/HeldFolder.h"
@@ -149,8 +150,39 @@ bool App::holdReleaseFolder(const kx::FileItem& folder, const QString& subFolder
     if (const QString open = heldRelease->whyOthersCouldChangeIt(); !open.isEmpty())
         return refuse(open, heldRelease->path(), kChooseAnother);
     finalDestination = kx::FileItem(heldRelease->path()).child(appToProcess->file().name());
+    sayWhereTheEarlierReleaseIsKept();
     kx::system::heldPlaceStep("checked");
     return true;
+}
+
+// A run stopped while it moved its release in, with no record to finish
+// it from (its caches refused), leaves the earlier release beside under a
+// kept name and none at the release's own: said now, so the person knows
+// where it is before this run puts the new one in.
+void App::sayWhereTheEarlierReleaseIsKept()
+{
+    const QString name = finalDestination.name();
+    if (!heldRelease || heldRelease->kindOf(name) != 0)
+        return;
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString base = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    QString kept;
+    for (int number = 1; number < 100; ++number) {
+        const QString candidate = base + (number == 1 ? QStringLiteral(" (replaced)") : QStringLiteral(" (replaced %1)").arg(number))
+                                  + extension;
+        if (heldRelease->kindOf(candidate) == 0)
+            break;
+        kept = candidate;
+    }
+    if (kept.isEmpty())
+        return;
+    const QString line = QStringLiteral("No release stands at \"") + Tarnkit::shortpath(finalDestination.nativePath())
+                         + QStringLiteral("\": the earlier one is kept beside it, at \"")
+                         + Tarnkit::shortpath(heldRelease->path() + u'/' + kept) + u'"'
+                         + QStringLiteral(" (a run was stopped while it moved its successor in).");
+    printMessage(QStringLiteral("move"), line);
+    kx::SystemLog::write(line);
 }
 
 bool App::stageCopy()

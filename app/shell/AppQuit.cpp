@@ -17,16 +17,20 @@
 #include "platform/core/QuitSignals.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/core/Timer.h"
-#include "platform/core/TextOutputStream.h"
+#include "platform/system/HeldFolder.h"
+#include "platform/system/OwnWrite.h"
+#include "platform/core/CLocale.h"
+#include "platform/core/FileDescriptor.h"
 #include "platform/ui/interaction/ModalLoops.h"
 #include "platform/ui/windows/Window.h"
-#include "shared/kit/IOExceptionMessage.h"
 #include "shared/kit/Log.h"
 
 #include <QCoreApplication>
 #include <QScopeGuard>
 
+#include <cerrno>
 #include <csignal>
+#include <unistd.h>
 #include <cstdlib>
 
 bool App::Event_CancelClose()
@@ -72,15 +76,29 @@ bool App::Event_CancelClose()
             Tarnkit::log(QStringLiteral("App.CancelClose unable to write the log, because we couldn't get a log file."));
             continue;
         }
-        try {
-            kx::TextOutputStream stream = kx::TextOutputStream::create(target);
-            stream.write(logWindow->logAllData());
-            stream.close();
-            logWindow->setLastLogNeedsSaving(false);
-        } catch (const kx::IOException& failure) {
-            Tarnkit::log(QStringLiteral("App.CancelClose unable to write log data due to IOException ")
-                         + Tarnkit::IOExceptionMessageMake(failure, target));
+        // A fresh file beneath the log's folder, held: a link or another
+        // name someone put at the log's name goes as itself and is never
+        // written through.
+        const auto folder = kx::system::HeldFolder::open(target.parent().nativePath());
+        auto fresh = folder ? kx::system::createFreshFileIn(folder->descriptor(), target.name())
+                            : kx::Expected<kx::FileDescriptor>(kx::unexpected(folder.error()));
+        kx::Expected<void> written = fresh ? kx::Expected<void>() : kx::Expected<void>(kx::unexpected(fresh.error()));
+        if (fresh) {
+            const QByteArray bytes = logWindow->logAllData().toUtf8();
+            for (qsizetype done = 0; done < bytes.size() && written;) {
+                const ssize_t n = ::write(fresh->get(), bytes.constData() + done, size_t(bytes.size() - done));
+                if (n > 0)
+                    done += n;
+                else if (n < 0 && errno == EINTR)
+                    continue;
+                else
+                    written = kx::unexpected(target.name() + QStringLiteral(": ") + kx::systemErrorText(n < 0 ? errno : EIO));
+            }
         }
+        if (written)
+            logWindow->setLastLogNeedsSaving(false);
+        else
+            Tarnkit::log(QStringLiteral("App.CancelClose unable to write log data: ") + written.error());
     }
 
     // The windows are taken as they are now, before their own closing takes

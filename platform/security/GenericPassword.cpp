@@ -1,5 +1,6 @@
 #include "platform/security/GenericPassword.h"
 #include "platform/system/RecordSeal.h"
+#include "platform/system/StateRoot.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -8,6 +9,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSaveFile>
+#include <QStringList>
 
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -65,11 +67,18 @@ bool writePrivate(const QString& path, const QByteArray& bytes)
 }
 
 // The key that seals every keychain folder's passwords, kept apart from them
-// beside the run records' key, so a copy of a keychain folder does not carry
-// it. Made on the first write.
-QByteArray userKey(bool create)
+// beside the keychains (not in a cache, which cleaning tools and people
+// empty), so a copy of a keychain folder does not carry it. Made on the
+// first write; moved at its first use from the run records, where earlier
+// builds kept it. Why it could not be read is said once.
+QByteArray userKey(bool create, system::KeyState* state = nullptr)
 {
-    const Expected<QByteArray> key = system::privateKey(kUserKeyName, create);
+    system::KeyState ignored;
+    system::KeyState& result = state ? *state : ignored;
+    const Expected<QByteArray> key = system::privateKey(system::StatePlace::PasswordKeys, kUserKeyName, create,
+                                                        system::StatePlace::RunRecords, &result);
+    if (!key && result == system::KeyState::Refused)
+        system::StateRoot::sayOnce(key.error() + QStringLiteral(": no stored password is read or written"));
     return key ? *key : QByteArray();
 }
 
@@ -216,15 +225,55 @@ void moveOutLegacyKey(const QString& folder)
         QFile::remove(QDir(folder).filePath(QString::fromLatin1(kLegacyKeyFile)));
 }
 
+// Items whose password opens with neither the user's key nor the folder's
+// own have lost their key (emptied, removed, or never moved from an older
+// home): said once, naming each item, so the person knows which passwords
+// must be typed again rather than meeting one failure after another.
+void sayUnopened(const QString& folder, const QByteArray& key, system::KeyState state)
+{
+    const QByteArray old = legacyKey(folder);
+    QStringList lost;
+    const QStringList files = QDir(folder).entryList({QStringLiteral("*.genp")}, QDir::Files, QDir::Name);
+    for (const QString& name : files) {
+        QJsonObject record;
+        if (!readItem(QDir(folder).filePath(name), record))
+            continue;
+        const QString service = record.value(QStringLiteral("service")).toString();
+        const QString account = record.value(QStringLiteral("account")).toString();
+        const QByteArray aad = associatedData(service, account);
+        const QByteArray nonce = QByteArray::fromBase64(record.value(QStringLiteral("nonce")).toString().toLatin1());
+        const QByteArray sealed = QByteArray::fromBase64(record.value(QStringLiteral("sealed")).toString().toLatin1());
+        QByteArray password;
+        bool opens = false;
+        for (const QByteArray& candidate : {key, old})
+            opens = opens || (!candidate.isEmpty() && unseal(candidate, aad, nonce, sealed, password));
+        OPENSSL_cleanse(password.data(), size_t(password.size()));
+        if (!opens)
+            lost.append(QStringLiteral("\"%1\" for \"%2\"").arg(account, service));
+    }
+    if (lost.isEmpty())
+        return;
+    const QString keyPath = system::StateRoot::pathOf(system::StatePlace::PasswordKeys, QString::fromLatin1(kUserKeyName));
+    const QString why = state == system::KeyState::Read || state == system::KeyState::Moved
+                            ? QStringLiteral("does not open them")
+                            : QStringLiteral("is missing");
+    system::StateRoot::sayOnce(QStringLiteral("The key that sealed the passwords stored in \"%1\", \"%2\", %3: "
+                                              "type these passwords again: %4.")
+                                   .arg(folder, keyPath, why, lost.join(QStringLiteral(", "))));
+}
+
 OSStatus write(const QString& folder, const GenericPasswordItem& item, const QByteArray& password, bool replace)
 {
     moveOutLegacyKey(folder);
     const QString path = itemFile(folder, item.service, item.account);
     if (!replace && QFile::exists(path))
         return errSecDuplicateItem;
-    const QByteArray key = userKey(true);
+    system::KeyState state = system::KeyState::Read;
+    const QByteArray key = userKey(true, &state);
     if (key.isEmpty())
         return errSecIO;
+    if (state == system::KeyState::Made)
+        sayUnopened(folder, key, state);
     if (!QFileInfo(folder).isDir()) {
         if (!QDir().mkpath(folder))
             return errSecIO;
@@ -264,9 +313,13 @@ OSStatus GenericPassword::find(const QString& keychainFolder, const QString& ser
     const QByteArray aad = associatedData(service, item.account);
     // The folder's own key still opens what could not be sealed again (a
     // folder this user may not write).
-    for (const QByteArray& key : {userKey(false), legacyKey(keychainFolder)})
-        if (!key.isEmpty() && unseal(key, aad, nonce, sealed, password))
+    system::KeyState state = system::KeyState::Read;
+    const QByteArray key = userKey(false, &state);
+    for (const QByteArray& candidate : {key, legacyKey(keychainFolder)})
+        if (!candidate.isEmpty() && unseal(candidate, aad, nonce, sealed, password))
             return errSecSuccess;
+    if (state != system::KeyState::Refused)
+        sayUnopened(keychainFolder, key, state);
     return errSecIO;
 }
 

@@ -2,14 +2,17 @@
 // "<sha-256 of service and account>.genp" file per item, mode 0600, holding
 // the service, account, label and comment in the clear and the password
 // sealed with AES-256-GCM (service and account bound as associated data).
-// The 32-byte key is the user's "~/Library/Caches/RunRecords/keychain-key",
-// kept as the run records' seal key is (RecordSeal.h) and made on the first
-// write: apart from the items, so a copy of the keychain folder does not
-// carry it. Earlier builds kept the key in the folder
+// The 32-byte key is the user's "~/Library/Keychains/PasswordKeys/keychain-key",
+// kept as the run records' seal key is (RecordSeal.h) but not in a cache,
+// which cleaning tools empty, and made on the first write: apart from the
+// items, so a copy of the keychain folder does not carry it. Earlier builds
+// kept it in "~/Library/Caches/RunRecords", whence it is moved at its first
+// use, and before that in the folder itself
 // ("generic-passwords.seal"); its items are sealed again with the user's key
 // and the folder's key removed at the first use. The folder (0700) and the
 // files (0600) stay private as well; the sealing keeps passwords out of
-// backups, greps and copies of the folder.
+// backups, greps and copies of the folder. Items no key opens any more are
+// said once, naming each, so the person knows what to type again.
 #pragma once
 
 #include "platform/security/SecurityStatus.h"

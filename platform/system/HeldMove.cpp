@@ -109,10 +109,10 @@ int removeTreeAt(int folder, const QByteArray& name)
     return ::unlinkat(folder, name.constData(), AT_REMOVEDIR) == 0 ? 0 : errno;
 }
 
-// `name` in `from` renamed into `to` as "<base> (replaced)<extension>". One
-// replaced item is kept: what an earlier run kept there is exchanged out and
-// removed, so they do not pile up. A file system without the exchange gets
-// the first free "(replaced 2)", … instead; never over anything.
+// `name` in `from` renamed into `to` as "<base> (replaced)<extension>", or
+// the first free "(replaced 2)", …; never over anything. What an earlier run
+// kept there stays too: each is a release the person had, and only the
+// person removes one.
 Expected<QString> keepBeside(const HeldFolder& from, const QString& item, const HeldFolder& to, const QString& name)
 {
     const qsizetype dot = name.lastIndexOf(u'.');
@@ -126,12 +126,6 @@ Expected<QString> keepBeside(const HeldFolder& from, const QString& item, const 
             return to.path() + u'/' + kept;
         if (errno != EEXIST)
             return unexpected(moveFailure(to.path() + u'/' + kept, errno));
-        if (number == 1
-            && ::renameat2(from.descriptor(), leaf.constData(), to.descriptor(), keptLeaf.constData(), RENAME_EXCHANGE) == 0) {
-            // The earlier kept item now stands at `item` in `from`.
-            removeTreeAt(from.descriptor(), leaf);
-            return to.path() + u'/' + kept;
-        }
     }
     return unexpected(quotedItem(to.path()) + QStringLiteral(": no free name to keep the replaced item by"));
 }

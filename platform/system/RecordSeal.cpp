@@ -136,13 +136,81 @@ Expected<QByteArray> keyIn(int folder, const char* name, bool make)
 
 } // namespace
 
-Expected<QByteArray> privateKey(const char* name, bool make)
+namespace {
+
+// `key`, written whole under a private name first and then given `name`
+// only where none stands yet (linkat refuses a name that exists).
+bool placeKey(int folder, const char* name, const QByteArray& key, int* error)
 {
-    Expected<int> folder = openRecordFolder();
+    const QByteArray draft = '.' + QByteArray(name) + '-' + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
+    const int fd = ::openat(folder, draft.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *error = errno;
+        return false;
+    }
+    const bool written = ::write(fd, key.constData(), size_t(key.size())) == key.size() && ::fsync(fd) == 0;
+    *error = errno;
+    ::close(fd);
+    const bool named = written && ::linkat(folder, draft.constData(), folder, name, 0) == 0;
+    if (written)
+        *error = errno;
+    ::unlinkat(folder, draft.constData(), 0);
+    return named;
+}
+
+bool missingAt(int folder, const char* name)
+{
+    return ::faccessat(folder, name, F_OK, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT;
+}
+
+} // namespace
+
+Expected<QByteArray> privateKey(StateRoot::Place place, const char* name, bool make,
+                                std::optional<StateRoot::Place> formerly, KeyState* state)
+{
+    KeyState ignored;
+    KeyState& result = state ? *state : ignored;
+    result = KeyState::Refused;
+    const QString path = StateRoot::pathOf(place, QString::fromLatin1(name));
+    const Expected<HeldFolder, StateRoot::Fault> folder = StateRoot::open(place);
     if (!folder)
-        return unexpected(folder.error());
-    Expected<QByteArray> key = keyIn(*folder, name, make);
-    ::close(*folder);
+        return unexpected(folder.error().line);
+    const int fd = folder->descriptor();
+    if (!missingAt(fd, name)) {
+        Expected<QByteArray> key = readKey(fd, name);
+        if (key)
+            result = KeyState::Read;
+        else
+            return unexpected(QStringLiteral("\"%1\": %2").arg(path, key.error()));
+        return key;
+    }
+    if (formerly) {
+        // Only a key that passes the same checks where it was is moved; the
+        // former folder is not made to look.
+        const Expected<HeldFolder, StateRoot::Fault> former = StateRoot::open(*formerly, false);
+        if (former && !missingAt(former->descriptor(), name)) {
+            const Expected<QByteArray> key = readKey(former->descriptor(), name);
+            int error = 0;
+            if (key && placeKey(fd, name, *key, &error)) {
+                ::unlinkat(former->descriptor(), name, 0);
+                result = KeyState::Moved;
+                return key;
+            }
+            if (key && error == EEXIST) {
+                // Another run moved it first.
+                ::unlinkat(former->descriptor(), name, 0);
+                return privateKey(place, name, false, std::nullopt, state);
+            }
+        }
+    }
+    if (!make) {
+        result = KeyState::Missing;
+        return unexpected(QStringLiteral("\"%1\" is missing").arg(path));
+    }
+    Expected<QByteArray> key = makeKey(fd, name);
+    if (!key)
+        return unexpected(QStringLiteral("\"%1\": %2").arg(path, key.error()));
+    result = KeyState::Made;
     return key;
 }
 

@@ -21,6 +21,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 namespace kx::system {
 
 // The places that hold the program's own state, records and key: no entry
@@ -37,11 +39,15 @@ QList<StateRoot::Kept> stateFolders();
 // else. The reason otherwise, naming the folder.
 Expected<int> openRecordFolder(const QString& kind = {});
 
-// A secret of this user's kept as the seal's key is, beside it: the file
-// `name` in "~/Library/Caches/RunRecords", 32 random bytes made at first use
-// when `make`, and read under the same checks. Why it cannot be read or made
-// otherwise.
-Expected<QByteArray> privateKey(const char* name, bool make);
+// A secret of this user's kept as the seal's key is: the file `name` in the
+// closed place `place`, 32 random bytes made at first use when `make`, and
+// read under the same checks. Where it is missing there but stands in
+// `formerly` (where earlier builds kept it), it is moved: named in `place`
+// first, then removed at its former name, so no moment is without it. Why
+// it cannot be read or made otherwise; `state` says which of these it was.
+enum class KeyState { Read, Made, Moved, Missing, Refused };
+Expected<QByteArray> privateKey(StateRoot::Place place, const char* name, bool make,
+                                std::optional<StateRoot::Place> formerly = std::nullopt, KeyState* state = nullptr);
 
 class RecordSeal {
 public:

@@ -33,6 +33,10 @@ enum class StatePlace {
     PreferencesDomain,  // Preferences/com.tarnwell.kestrix4RG2.plist: the GUI's settings (a file)
     FormerData,         // Application Support/com.tarnwell.kestrix3: the previous version's data
     Trash,              // ~/.Trash: the home volume's Trash and its items' origin records
+    Keychains,          // ~/Library/Keychains: the user's keychains, their keys and certificates
+    PasswordKeys,       // Keychains/PasswordKeys: the key that seals the stored passwords
+    ChosenApplications, // ProgramSupport/Chosen Applications: programs the person allowed from ~/Applications
+    HelperPreferencesDomain, // Preferences/com.tarnwell.kxhelper.plist: the helper's settings (a file)
 };
 
 struct StatePlaceRow {
@@ -82,6 +86,10 @@ inline constexpr StatePlaceRow kStatePlaces[] = {
     {StatePlace::PreferencesDomain,  StatePlace::Preferences,        "com.tarnwell.kestrix4RG2.plist",   false, false, true,  false, true},
     {StatePlace::FormerData,         StatePlace::ApplicationSupport, "com.tarnwell.kestrix3",            false, false, true,  false, false, true},
     {StatePlace::Trash,              StatePlace::Trash,              ".Trash",                           true,  false, true,  false},
+    {StatePlace::Keychains,          StatePlace::Library,            "Keychains",                        false, false, true,  false},
+    {StatePlace::PasswordKeys,       StatePlace::Keychains,          "PasswordKeys",                     true,  true,  true,  false},
+    {StatePlace::ChosenApplications, StatePlace::ProgramSupport,     "Chosen Applications",              true,  true,  true,  false},
+    {StatePlace::HelperPreferencesDomain, StatePlace::Preferences,   "com.tarnwell.kxhelper.plist",      false, false, true,  false, true},
 };
 
 inline constexpr const StatePlaceRow& statePlaceRow(StatePlace place)

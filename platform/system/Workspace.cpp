@@ -2,7 +2,11 @@
 
 #include "platform/core/RecordLine.h"
 
+#include "platform/system/OwnFile.h"
+#include "platform/system/OwnWrite.h"
+#include "platform/system/RecordSeal.h"
 #include "platform/system/StandardFolders.h"
+#include "platform/system/StateRoot.h"
 #include "platform/system/URLDelivery.h"
 
 #include <QDir>
@@ -21,6 +25,8 @@
 #include <QXmlStreamReader>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <optional>
 
 #include <fcntl.h>
@@ -359,46 +365,156 @@ QList<RunningApplication> runningApplications()
 
 namespace {
 
-QStringList applicationsWith(const QString& bundleIdentifier, bool firstOnly)
+constexpr char kChoiceKind[] = "chosen-application";
+
+// Why a folder on the way to a program that may be run (a place, a folder
+// in it, the bundle) could be someone else's doing: a link, not root's nor
+// this user's, or open to others' writes. Group writes are let through only
+// in a folder of root's in the administrators' group, as /Applications is.
+QString notClosed(const QString& path)
+{
+    struct stat status {};
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (S_ISLNK(status.st_mode))
+        return QStringLiteral("is a link");
+    if (!S_ISDIR(status.st_mode))
+        return QStringLiteral("is no folder");
+    if (status.st_uid != 0 && status.st_uid != ::geteuid())
+        return QStringLiteral("belongs to another user");
+    if (status.st_mode & S_IWOTH)
+        return QStringLiteral("may be written by others");
+    if ((status.st_mode & S_IWGRP) && !(status.st_uid == 0 && (status.st_gid == 0 || status.st_gid == 80)))
+        return QStringLiteral("may be written by its group");
+    return {};
+}
+
+bool closedOrSaid(const QString& path)
+{
+    const QString why = notClosed(path);
+    if (why.isEmpty())
+        return true;
+    StateRoot::sayOnce(u'"' + path + QStringLiteral("\" ") + why + QStringLiteral(": no application is taken from it."));
+    return false;
+}
+
+// A bundle identifier as a file name: letters, digits, dots and hyphens.
+bool plainIdentifier(const QString& identifier)
+{
+    static const QRegularExpression plain(QStringLiteral("^[A-Za-z0-9][A-Za-z0-9.-]{0,254}$"));
+    return plain.match(identifier).hasMatch() && !identifier.contains(QLatin1String(".."));
+}
+
+QString userApplications()
+{
+    return folders::home() + QStringLiteral("/Applications");
+}
+
+// The bundles of `bundleIdentifier` in `place` (one level of sub-folders),
+// each reached through folders closed to others.
+QStringList applicationsIn(const QString& place, const QString& bundleIdentifier, bool firstOnly)
+{
+    QStringList found;
+    struct stat status {};
+    if (::lstat(QFile::encodeName(place).constData(), &status) != 0 || !closedOrSaid(place))
+        return found;
+    QStringList candidates;
+    const QDir folder(place);
+    for (const QFileInfo& entry : folder.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+        if (entry.suffix().compare(QLatin1String("app"), Qt::CaseInsensitive) == 0) {
+            candidates << entry.absoluteFilePath();
+        } else if (notClosed(entry.absoluteFilePath()).isEmpty()) {
+            for (const QFileInfo& inner :
+                 QDir(entry.absoluteFilePath()).entryInfoList({"*.app"}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+                candidates << inner.absoluteFilePath();
+        }
+    }
+    for (const QString& candidate : candidates) {
+        if (bundleIdentifierOf(candidate).compare(bundleIdentifier, Qt::CaseInsensitive) != 0)
+            continue;
+        if (!closedOrSaid(candidate) || !closedOrSaid(candidate + QStringLiteral("/Contents")))
+            continue;
+        found << candidate;
+        if (firstOnly)
+            return found;
+    }
+    return found;
+}
+
+// The system's places, then ~/Applications where `withUserFolder` holds or
+// the person chose it for this identifier.
+QStringList applicationsWith(const QString& bundleIdentifier, bool firstOnly, bool withUserFolder)
 {
     QStringList found;
     if (bundleIdentifier.isEmpty())
         return found;
-    const QStringList places{folders::applications(), folders::systemPath("/System/Applications"),
-                             folders::home() + "/Applications"};
+    QStringList places{folders::applications(), folders::systemPath("/System/Applications")};
+    if (withUserFolder || userApplicationsChosen(bundleIdentifier))
+        places << userApplications();
     for (const QString& place : places) {
-        QStringList candidates;
-        const QDir folder(place);
-        for (const QFileInfo& entry : folder.entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-            if (entry.suffix().compare(QLatin1String("app"), Qt::CaseInsensitive) == 0)
-                candidates << entry.absoluteFilePath();
-            else
-                for (const QFileInfo& inner :
-                     QDir(entry.absoluteFilePath()).entryInfoList({"*.app"}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
-                    candidates << inner.absoluteFilePath();
-        }
-        for (const QString& candidate : candidates) {
-            if (bundleIdentifierOf(candidate).compare(bundleIdentifier, Qt::CaseInsensitive) == 0) {
-                found << candidate;
-                if (firstOnly)
-                    return found;
-            }
-        }
+        found << applicationsIn(place, bundleIdentifier, firstOnly);
+        if (firstOnly && !found.isEmpty())
+            return found;
     }
     return found;
 }
 
 } // namespace
 
+bool userApplicationsChosen(const QString& bundleIdentifier)
+{
+    if (!plainIdentifier(bundleIdentifier))
+        return false;
+    const Expected<HeldFolder, StateRoot::Fault> folder = StateRoot::open(StatePlace::ChosenApplications, false);
+    if (!folder)
+        return false;
+    const QByteArray name = QFile::encodeName(bundleIdentifier.toLower());
+    const Expected<OwnFile, NotOwnFile> file = openOwnFile(folder->descriptor(), name);
+    if (!file || file->status.st_size > 4096)
+        return false;
+    const Expected<QByteArray> bytes = file->readWhole(file->status.st_size);
+    const Expected<RecordSeal> seal = RecordSeal::open();
+    if (!bytes || !seal)
+        return false;
+    const Expected<QByteArray> body = seal->opened(kChoiceKind, *bytes);
+    return body && *body == name + '\n';
+}
+
+Expected<void> chooseUserApplications(const QString& bundleIdentifier)
+{
+    if (!plainIdentifier(bundleIdentifier))
+        return unexpected(u'"' + bundleIdentifier + QStringLiteral("\" is no bundle identifier"));
+    const Expected<HeldFolder, StateRoot::Fault> folder = StateRoot::open(StatePlace::ChosenApplications);
+    if (!folder)
+        return unexpected(folder.error().line);
+    const Expected<RecordSeal> seal = RecordSeal::open();
+    if (!seal)
+        return unexpected(seal.error());
+    const QByteArray name = QFile::encodeName(bundleIdentifier.toLower());
+    const Expected<OwnWriteFile> written =
+        writeOwnFile(folder->descriptor(), QString::fromLatin1(name), seal->sealed(kChoiceKind, name + '\n'), 0600);
+    if (!written)
+        return unexpected(written.error());
+    return {};
+}
+
+QString applicationInUserFolder(const QString& bundleIdentifier)
+{
+    if (bundleIdentifier.isEmpty())
+        return {};
+    const QStringList found = applicationsIn(userApplications(), bundleIdentifier, true);
+    return found.isEmpty() ? QString() : found.first();
+}
+
 QString applicationForBundleIdentifier(const QString& bundleIdentifier)
 {
-    const QStringList found = applicationsWith(bundleIdentifier, true);
+    const QStringList found = applicationsWith(bundleIdentifier, true, false);
     return found.isEmpty() ? QString() : found.first();
 }
 
 QStringList applicationsForBundleIdentifier(const QString& bundleIdentifier, const QString& runningCopy)
 {
-    QStringList found = applicationsWith(bundleIdentifier, false);
+    QStringList found = applicationsWith(bundleIdentifier, false, true);
     if (!runningCopy.isEmpty()) {
         const QString own = QFileInfo(runningCopy).absoluteFilePath();
         const QString ownFile = QFileInfo(own).canonicalFilePath();

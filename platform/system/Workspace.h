@@ -43,12 +43,30 @@ Expected<void> openWithApplication(const QStringList& files, const QString& appl
 
 // The application bundle whose Info.plist has this CFBundleIdentifier (letter
 // case ignored), searched in <root>/Applications (one level of sub-folders, as
-// in "Utilities"), <root>/System/Applications and ~/Applications; empty when none.
+// in "Utilities") and <root>/System/Applications, then ~/Applications only
+// once the person chose it for this identifier; empty when none. A program
+// found here may be run, so it is taken only through folders closed to
+// others: each on the way (the place, a sub-folder, the bundle and its
+// Contents) root's or this user's, no link, and nobody else may write in it
+// (group writes only in a folder of root's and the administrators' group);
+// a place or bundle that fails is said once and passed over.
 QString applicationForBundleIdentifier(const QString& bundleIdentifier);
 // Every application bundle with this identifier in the same places, in that
-// search order, then `runningCopy` (the asking program's own bundle, which
-// the system always knows) when it is not among them already.
+// search order, ~/Applications always (the person picks from the list), then
+// `runningCopy` (the asking program's own bundle, which the system always
+// knows) when it is not among them already.
 QStringList applicationsForBundleIdentifier(const QString& bundleIdentifier, const QString& runningCopy = {});
+
+// Whether the person chose once to take `bundleIdentifier` from
+// ~/Applications too: a record sealed by this user's runs, one per
+// identifier, in a closed state place no archive may write in (an archive
+// can put a bundle of any identifier in ~/Applications).
+bool userApplicationsChosen(const QString& bundleIdentifier);
+// Records that choice.
+Expected<void> chooseUserApplications(const QString& bundleIdentifier);
+// The copy in ~/Applications that the choice would let be taken, checked
+// as above; empty when none.
+QString applicationInUserFolder(const QString& bundleIdentifier);
 
 // A program of this user running from an application bundle's
 // Contents/MacOS folder. The activation policy comes from the bundle's XML

@@ -31,6 +31,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QRegularExpression>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -709,6 +710,18 @@ TEST_F(HeldReleaseFolderTest, WithoutARecordTheEarlierReleaseStaysInSightUntilTh
             ASSERT_TRUE(run.crashed) << run;
             EXPECT_FALSE(QFileInfo::exists(target));
             EXPECT_EQ(readFile(kept + "/old.txt"), "the earlier release") << "beside, in sight";
+            // The next run says where the earlier release is before it puts
+            // its own in; the kept one stays.
+            options.environment.replaceInStrings(QRegularExpression("^KXTEST_KILL_STEP=.*"), "KXTEST_KILL_STEP=");
+            const ProgramResult next = runProgram(
+                QCoreApplication::applicationFilePath(),
+                {"--gtest_also_run_disabled_tests", "--gtest_filter=HeldReleaseFolderChild.DISABLED_DeploysUntilKilledAtAStep"},
+                options);
+            ASSERT_TRUE(next.ok()) << next;
+            EXPECT_TRUE((next.outText() + next.errText()).contains("the earlier one is kept beside it, at \"")) << next;
+            EXPECT_TRUE((next.outText() + next.errText()).contains("Sample (replaced).app\" (a run was stopped while it moved its successor in).")) << next;
+            EXPECT_TRUE(QFileInfo(target + "/Contents/Info.plist").isFile()) << next;
+            EXPECT_EQ(readFile(kept + "/old.txt"), "the earlier release");
             continue;
         }
         ASSERT_TRUE(run.ok()) << run;

@@ -107,6 +107,10 @@ ROOTS = ('home', 'tmp', 'Out', 'root/Applications', 'root/Users/Shared', 'root/V
 # What a home that has been used holds, as the user's own.
 LIVED_IN = ('Library/Application Support', 'Library/Preferences', 'Desktop', 'Documents', 'Applications')
 FLAVOURS = ('fresh', 'lived-in')
+# The user's keychain store as the Mac's setup filled it (the login keychain, the keychain
+# search list, the trust settings): the system's own, which codesign and the security tools
+# read as on a Mac.
+KEYCHAIN_STORE = tuple('home/Library/Keychains/' + name for name in ('login.keychain-db', 'search-list', 'trust-settings'))
 CALLS_WITH_SECOND_PLACE = ('rename', 'renameat', 'renameat2', 'link', 'linkat')
 MAKES_FOLDER = ('mkdir', 'mkdirat', 'mkdtemp')
 OPENS = ('open', 'open64', 'openat', 'openat64', '__open_2', '__open64_2', '__openat_2', '__openat64_2',
@@ -374,9 +378,9 @@ class Step:
     # folder, a root whose places lie beneath it.
     named = ()
     # What the user hands the step (relative to the Mac's folder): input, not a place. The
-    # login keychain is the system's store, which the Mac's setup filled and which codesign
-    # and the security tools read as on a Mac.
-    inputs = ('home/Desktop/Sample.app', 'home/Documents/Sample.kx4', 'work', 'home/Library/Keychains')
+    # keychain store is the system's; the keychains folder itself and everything else in it
+    # (the key that seals the stored passwords) are planted as any place is.
+    inputs = ('home/Desktop/Sample.app', 'home/Documents/Sample.kx4', 'work') + KEYCHAIN_STORE
     stdin = None
     # Most of the run is spent waiting on a timer of the program's, not on a processor.
     waits = False
@@ -509,7 +513,7 @@ class WrapWithoutDocument(Wrap):
     """A wrap that finds the application's document itself, in the data folder the program
     keeps (where the program's first opening of the application puts it)."""
     name = 'wrap-without-doc'
-    inputs = ('home/Desktop/Sample.app', 'work', 'home/Library/Keychains')
+    inputs = ('home/Desktop/Sample.app', 'work') + KEYCHAIN_STORE
 
     def prepare(self, sweep, mac):
         support = os.path.join(mac.home, 'Library/Application Support')

@@ -17,6 +17,8 @@
 #include "shared/bundle/TWSourceApplication.h"
 #include "shared/document/kestrixDocument.h"
 #include "app/core/kit/AnimationPreferences.h"
+#include "shared/kit/DataFolderPlaces.h"
+#include "shared/kit/DocumentIndexAlias.h"
 #include "shared/kit/FileLinks.h"
 #include "shared/kit/FileOperations.h"
 #include "shared/kit/MessageBoxError.h"
@@ -27,6 +29,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -70,8 +74,12 @@ void advancedOptions::fillAssociations()
                                              QDir::Name);
     for (const QString& name : names)
         entries << folder.child(name);
+    const auto held = DataFolderPlaces::hold(folder, false);
     for (const kx::FileItem& entry : entries) {
-        if (!samePlace(Tarnkit::resolvedAliasPath(entry), package))
+        // Only an alias this user's runs sealed leads anywhere.
+        QString notFollowed;
+        const kx::FileItem target = held ? DocumentIndexAlias::followIn(*held, entry.name(), notFollowed) : kx::FileItem();
+        if (target.isNull() || !samePlace(target.nativePath(), package))
             continue;
         massociationsList->AddRow(QStringList{entry.name(), QStringLiteral(" ")});
         massociationsList->setRowTag(massociationsList->lastAddedRowIndex(), kx::Variant(entry));
@@ -99,28 +107,26 @@ void advancedOptions::associationsList_DropObject(kx::ui::DragItem& drag, int)
 
     const auto& indexable = DocumentShellServices::instance().isIndexableIdentifier;
     const kx::FileItem folder = aliasesFolder();
+    // The aliases are written as the document index's others are: beneath
+    // the held folder, sealed, so the program follows them.
+    const auto held = folder.isNull() ? kx::Expected<kx::system::HeldFolder>(kx::unexpected(QString()))
+                                      : DataFolderPlaces::hold(folder, true);
     for (const QString& identifier : identifiers) {
-        if (!indexable || !indexable(identifier) || folder.isNull()) {
+        if (!indexable || !indexable(identifier) || !held) {
             errors << QStringLiteral("The bundle identifier \"") + identifier
                           + QStringLiteral("\" cannot name an index entry.");
             continue;
         }
         const kx::FileItem entry = folder.child(identifier);
-        if (entry.exists() || entry.isAlias()) {
-            if (!entry.isAlias()) {
-                errors << QStringLiteral("There is a file in the place of the association \"") + identifier
-                              + QStringLiteral("\", we can't proceed.");
-                continue;
-            }
-            QString failure;
-            if (!Tarnkit::deleteViaNSWorkspace(entry, failure)) {
-                errors << QStringLiteral("Trying to update the association of \"") + identifier
-                              + QStringLiteral("\" failed. Sorry.");
-                continue;
-            }
+        // What stands at the name is replaced as itself (a link is never
+        // followed); a file that is no alias is the user's and stays.
+        if (held->kindOf(identifier) != 0 && !S_ISLNK(held->kindOf(identifier)) && !entry.isAlias()) {
+            errors << QStringLiteral("There is a file in the place of the association \"") + identifier
+                          + QStringLiteral("\", we can't proceed.");
+            continue;
         }
         QString failure;
-        if (!Tarnkit::createAlias(entry, mdocument->file(), 0, failure)) {
+        if (!DocumentIndexAlias::writeIn(*held, identifier, mdocument->file(), failure)) {
             errors << QStringLiteral("Unable to create the association to \"") + identifier
                           + QStringLiteral("\", given the error \"") + failure + QStringLiteral("\".");
             continue;

@@ -12,27 +12,22 @@
 #include "shared/kit/PathTexts.h"
 #include "shared/signing/signingTools.h"
 
+#include "platform/core/CLocale.h"
 #include "platform/system/AtomicReplace.h"
+#include "platform/system/ExclusiveRename.h"
 
 #include <QDir>
 #include <QFileInfo>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 namespace workplace {
 
 using namespace packing;
-
-namespace {
-
-// The device of an item, or of the folder that would hold it.
-dev_t deviceOf(const QString& path)
-{
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_dev : dev_t(-1);
-}
-
-} // namespace
 
 void packingEmployee::Event_Completed()
 {
@@ -99,7 +94,8 @@ void packingEmployee::Event_Completed()
     }
     // The program's own staging: nothing in it is the user's, so it is
     // deleted rather than left in the Trash.
-    if (tempFile.exists()) {
+    // DropDMG's work folder goes whatever the builder left in it.
+    if (tempFile.exists() || m_builderFolder) {
         kx::system::removeTree(folder.nativePath());
     } else {
         QDir().rmdir(folder.nativePath()); // a tool that failed leaves its folder empty
@@ -117,6 +113,9 @@ bool packingEmployee::packingRunEnded(int status, const QString& output, std::sh
                                                 QString(), item->filePath());
         return true;
     }
+    const bool builtByDropDMG = std::dynamic_pointer_cast<kxdProgressDropDMG>(item) != nullptr;
+    if (builtByDropDMG && !tempFile.isNull() && !takeBuilderImage(error))
+        return true;
     if (!tempFile.isNull()) {
         QString ignored;
         if (Tarnkit::atomicSaveReplace(item->file, tempFile, ignored, true)) {
@@ -135,11 +134,7 @@ bool packingEmployee::packingRunEnded(int status, const QString& output, std::sh
             Tarnkit::showInFinder(tempFile);
         }
     }
-    if (std::dynamic_pointer_cast<kxdProgressDropDMG>(item)) {
-        const QString printed = output.trimmed();
-        if (printed != item->filePath())
-            moveBuilderImage(printed, error);
-    } else if (currentJob == makingPKG && Tarnkit::operatingSystemisAtLeastBigSur && item->channel == 1) {
+    if (currentJob == makingPKG && Tarnkit::operatingSystemisAtLeastBigSur && item->channel == 1) {
         checkInstallerCompatibility();
     }
     item->setFilePath(item->file.nativePath());
@@ -177,45 +172,49 @@ bool packingEmployee::packingRunEnded(int status, const QString& output, std::sh
     return true;
 }
 
-// The DropDMG builder names the image it made on its output. Only an
-// existing regular file at an absolute path is taken, and it replaces the
-// archive in one step, so a failed move never leaves the job without either.
-void packingEmployee::moveBuilderImage(const QString& printed, std::shared_ptr<kxErrorObject>& error)
+// DropDMG was told to write in the work folder held since its making: the
+// image is the one new regular file there, this user's, with no other name,
+// given the archive's name in that folder; the swap into the release folder
+// then goes as for every other archive. What the builder printed is never
+// taken as a path: a builder could name any file of the user's.
+bool packingEmployee::takeBuilderImage(std::shared_ptr<kxErrorObject>& error)
 {
-    const auto failed = [&] {
+    const QString folderPath = tempFile.parent().nativePath();
+    const auto failed = [&](const QString& why) {
+        item->printMessage(QStringLiteral("⚠️ Error:   DropDMG left no disk image to take in \"") + folderPath
+                           + QStringLiteral("\": ") + why + QLatin1Char('.'));
         error = std::make_shared<kxErrorObject>(-3000, kArchivesHelp,
                                                 QStringLiteral("Unable to move item from the temporary folder."),
-                                                QString(), printed);
+                                                QString(), folderPath);
+        return false;
     };
-    const QFileInfo made(printed);
-    if (!QDir::isAbsolutePath(printed) || made.isSymLink() || !made.isFile()) {
-        failed();
-        return;
+    if (!m_builderFolder || !m_builderFolder->isOpen())
+        return failed(QStringLiteral("the folder was not held"));
+    const kx::system::HeldFolder& folder = *m_builderFolder;
+    if (const kx::Expected<void> standing = folder.stillInPlace(); !standing)
+        return failed(standing.error());
+    const kx::Expected<QStringList> names = folder.entryNames();
+    if (!names)
+        return failed(names.error());
+    if (names->size() != 1)
+        return failed(names->isEmpty() ? QStringLiteral("it is empty")
+                                       : QStringLiteral("it holds %1 items, not one").arg(names->size()));
+    const QString made = names->first();
+    struct stat status {};
+    if (::fstatat(folder.descriptor(), QFile::encodeName(made).constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
+        return failed(kx::systemErrorText(errno));
+    if (!S_ISREG(status.st_mode))
+        return failed(u'"' + made + QStringLiteral("\" is no regular file"));
+    if (status.st_nlink != 1 || status.st_uid != ::geteuid())
+        return failed(u'"' + made + QStringLiteral("\" has other names or is not your own"));
+    if (made != tempFile.name()) {
+        const int failure = kx::system::renameWithoutReplacingAt(folder.descriptor(), QFile::encodeName(made),
+                                                                  folder.descriptor(), QFile::encodeName(tempFile.name()));
+        if (failure != 0)
+            return failed(kx::systemErrorText(failure));
     }
-    const QString destination = item->file.nativePath();
-    QString source = printed;
-    kx::FileItem copyFolder;
-    if (deviceOf(printed) != deviceOf(item->file.parent().nativePath())) {
-        // Another volume: a copy beside the archive first, so the swap
-        // itself is still one step.
-        QString reason;
-        copyFolder = Tarnkit::atomicSaveLocation(item->file, true, reason);
-        source = copyFolder.isNull() ? QString() : copyFolder.child(item->file.name()).nativePath();
-        if (!source.isEmpty() && !QFile::copy(printed, source))
-            source.clear();
-    }
-    bool replaced = !source.isEmpty() && kx::system::replaceItem(destination, source).has_value();
-    if (!copyFolder.isNull()) {
-        kx::system::removeTree(copyFolder.nativePath());
-        if (replaced)
-            QFile::remove(printed);
-    }
-    if (!replaced) {
-        failed();
-        return;
-    }
-    item->printMessage(u'"' + made.fileName() + QStringLiteral("\" created, and moved to \"")
-                       + Tarnkit::shortpath(item->filePath()) + QStringLiteral("\"."));
+    item->printMessage(u'"' + made + QStringLiteral("\" created by DropDMG."));
+    return true;
 }
 
 bool packingEmployee::signatureRunEnded(int status, const QString& output, std::shared_ptr<kxErrorObject>& error)

@@ -10,8 +10,11 @@
 #include "shared/bundle/TWSourceApplication.h"
 #include "shared/kit/AtomicSave.h"
 #include "shared/kit/FoundationBundles.h"
+#include "shared/kit/MessageDialog.h"
 #include "shared/kit/NSMutableDictionary.h"
 #include "shared/kit/PathTexts.h"
+
+#include "platform/system/Workspace.h"
 
 #include <QDir>
 
@@ -25,6 +28,34 @@ namespace keys = DocumentSettingsKeys;
 
 const QString kSource = QStringLiteral("workplace.packingEmployee.makeDMGFileStart");
 constexpr qint64 kUseTemplateApplication = 1;
+
+// The builder of that identifier in the system's Applications folders, or in
+// the person's own once they chose so: anything can put a bundle of any
+// identifier in ~/Applications, and the builder's program runs as the user.
+// A copy found only there is asked about once ("Don't Use" the default; a
+// box closed without a click uses nothing); the choice is kept for later runs.
+kx::ns::Ref<Foundation::Bundle> builderBundle(const QString& identifier, const QString& name)
+{
+    if (auto builder = Foundation::NSBundle_withBundleIdentifier(identifier))
+        return builder;
+    const QString own = kx::system::workspace::applicationInUserFolder(identifier);
+    if (own.isEmpty())
+        return nullptr;
+    Tarnkit::MessageDialog dialog;
+    dialog.icon = Tarnkit::MessageDialog::Icon::Caution;
+    dialog.message = QStringLiteral("Use the copy of ") + name + QStringLiteral(" in your own Applications folder?");
+    dialog.explanation = QStringLiteral("Kestrix runs a disk image builder from your own Applications folder only "
+                                        "when you allow it. This copy was found:\n")
+                         + own
+                         + QStringLiteral("\nAllow it only if you installed it yourself. Kestrix remembers your choice.");
+    dialog.actionButton = {QStringLiteral("Don't Use"), true};
+    dialog.alternateButton = {QStringLiteral("Use"), true};
+    if (Tarnkit::showMessageDialog(dialog) != Tarnkit::MessageDialog::Button::Alternate)
+        return nullptr;
+    if (!kx::system::workspace::chooseUserApplications(identifier))
+        return nullptr;
+    return Foundation::NSBundle_withBundleIdentifier(identifier);
+}
 
 } // namespace
 
@@ -59,7 +90,7 @@ void packingEmployee::makeDMGFileStart()
                       QString(), kSource);
             return;
         }
-        const auto builder = Foundation::NSBundle_withBundleIdentifier(QStringLiteral("com.araelium.dmgcanvas"));
+        const auto builder = builderBundle(QStringLiteral("com.araelium.dmgcanvas"), QStringLiteral("DMG Canvas"));
         if (!builder) {
             QDir().rmdir(folder.nativePath());
             failStart(-3000, kArchivesHelp, QStringLiteral("Unable to find DMG Canvas"), QString(), kSource);
@@ -109,12 +140,29 @@ void packingEmployee::makeDMGFileStart()
                 importItemsFromCodeSign();
             source = record->additionalItemsFolder;
         }
-        arguments << source.nativePath();
-        const auto builder = Foundation::NSBundle_withBundleIdentifier(QStringLiteral("com.c-command.DropDMG"));
+        const auto builder = builderBundle(QStringLiteral("com.c-command.DropDMG"), QStringLiteral("DropDMG"));
         if (!builder) {
             failStart(-3000, kArchivesHelp, QStringLiteral("Unable to find DropDMG"), QString(), kSource);
             return;
         }
+        // The builder writes into a fresh work folder of the packing's own,
+        // held from now on: what it made is taken from there, never from
+        // wherever its output says (an archive's builder could name any file).
+        tempFile = kx::FileItem();
+        QString error;
+        const kx::FileItem folder = Tarnkit::atomicSaveLocation(record->file, true, error);
+        kx::Expected<kx::system::HeldFolder> held = folder.isNull() ? kx::unexpected(error)
+                                                                    : kx::system::HeldFolder::open(folder.nativePath());
+        if (!held) {
+            if (!folder.isNull())
+                QDir().rmdir(folder.nativePath());
+            failStart(-3000, kArchivesHelp, QStringLiteral("Unable to create a temporary location"), QString(), kSource);
+            return;
+        }
+        m_builderFolder = std::make_shared<kx::system::HeldFolder>(std::move(*held));
+        tempFile = folder.child(record->file.name());
+        option(QStringLiteral("--destination"), folder.nativePath());
+        arguments << source.nativePath();
         record->printMessage(QStringLiteral("DropDMG ") + Foundation::NSBundle_bundleStringVersion(builder.get())
                              + QStringLiteral("; make archive of \"") + application.name() + QStringLiteral("\" at \"")
                              + Tarnkit::shortpath(record->filePath()) + QStringLiteral("\"."));

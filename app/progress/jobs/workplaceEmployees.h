@@ -13,6 +13,7 @@
 
 #include "platform/core/FileItem.h"
 #include "platform/core/Shell.h"
+#include "platform/system/HeldFolder.h"
 
 #include <QString>
 
@@ -208,12 +209,16 @@ private:
     // The end of a stapled zip archive's job: the record completes, leaves the
     // queue and runs its completion actions.
     void stapledArchiveDone();
-    void moveBuilderImage(const QString& printed, std::shared_ptr<kxErrorObject>& error);
+    // DropDMG's image, taken from the work folder it was told to write in.
+    bool takeBuilderImage(std::shared_ptr<kxErrorObject>& error);
     // notarytool's log of a rejected submission, read into the job's error.
     std::shared_ptr<kxErrorObject> collectNotaryLog(const QString& verdict, const QString& message);
     // Set when a failed swap leaves the archive in its temporary folder,
     // which must then stay where the user can take it.
     bool m_keepTemporaryFolder = false;
+    // The work folder DropDMG writes its image in, held from its making, so
+    // the image is found beneath it, never by the path the builder prints.
+    std::shared_ptr<kx::system::HeldFolder> m_builderFolder;
     // What the stapler was given: the copy in the temporary folder.
     QString m_stapleTarget;
     // The copy of the application thinned for productbuild, in the temporary

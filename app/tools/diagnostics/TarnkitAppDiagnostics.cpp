@@ -5,7 +5,6 @@
 #include "shared/bridge/gui/UserNotifications.h"
 #include "shared/kit/ApplicationInfo.h"
 #include "shared/kit/Formatting.h"
-#include "shared/kit/IOExceptionMessage.h"
 #include "shared/kit/Log.h"
 #include "shared/kit/SupportReports.h"
 
@@ -14,18 +13,24 @@
 #include "platform/core/Clock.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/RuntimeException.h"
-#include "platform/core/TextInputStream.h"
+#include "platform/core/CLocale.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/system/PowerManagement.h"
 #include "platform/system/StandardFolders.h"
+#include "platform/system/StateRoot.h"
 #include "platform/ui/interaction/Interaction.h"
 #include "platform/ui/interaction/ModalResponse.h"
 
 #include <QCryptographicHash>
 
 #include <algorithm>
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using kx::ns::Dictionary;
 using kx::ns::Ref;
@@ -267,44 +272,108 @@ TarnkitMethodTracker::~TarnkitMethodTracker()
 
 // ---- crash reports of earlier runs
 
+namespace {
+
+// The folder `relative` beneath the open folder `top`, each part opened
+// without following a link; -1 when any part is missing, a link or no folder.
+int openBeneath(int top, const QString& relative)
+{
+    int here = ::fcntl(top, F_DUPFD_CLOEXEC, 0);
+    for (const QString& part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (here < 0)
+            break;
+        const int next = ::openat(here, QFile::encodeName(part).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        ::close(here);
+        here = next;
+    }
+    return here;
+}
+
+// A report the program may read and mail: a regular file with one name (no
+// link, no second name of another file), the user's own or, in the system's
+// folders, root's.
+bool readableReport(const struct stat& status, bool systemFolder)
+{
+    return S_ISREG(status.st_mode) && status.st_nlink == 1
+           && (status.st_uid == ::geteuid() || (systemFolder && status.st_uid == 0));
+}
+
+// Where the reports are: the user's Logs (held as a state place) and the
+// system's, with the folders beneath each.
+struct ReportFolders {
+    bool system;
+    QStringList folders;
+};
+
+const QList<ReportFolders>& reportFolders()
+{
+    static const QList<ReportFolders> places = {
+        {false, {QStringLiteral("CrashReporter"), QStringLiteral("DiagnosticReports"), QStringLiteral("DiagnosticReports/Retired")}},
+        {true, {QStringLiteral("CrashReporter"), QStringLiteral("DiagnosticReports"), QStringLiteral("DiagnosticReports/Retired")}},
+    };
+    return places;
+}
+
+// The open Logs folder of the user's (held) or of the system's; -1 when none.
+int openLogsTop(bool system, QString& path)
+{
+    if (system) {
+        path = kx::system::folders::systemPath(QStringLiteral("/Library/Logs"));
+        return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    }
+    path = kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::Logs);
+    const auto held = kx::system::StateRoot::open(kx::system::StateRoot::Place::Logs, false);
+    return held ? ::fcntl(held->descriptor(), F_DUPFD_CLOEXEC, 0) : -1;
+}
+
+} // namespace
+
 QList<kx::FileItem> TarnkitAppDiagnostics::findCrashReports(double threshold)
 {
     static const QStringList extensions = {QStringLiteral("ips"), QStringLiteral("crash"), QStringLiteral("spindump"),
                                            QStringLiteral("spin"), QStringLiteral("diag"), QStringLiteral("error")};
     const QString executable = Tarnkit::application().executableFile.name();
-    const QString home = kx::system::folders::home();
-    const QStringList folders = {
-        home + QStringLiteral("/Library/Logs/CrashReporter"),
-        home + QStringLiteral("/Library/Logs/DiagnosticReports"),
-        home + QStringLiteral("/Library/Logs/DiagnosticReports/Retired"),
-        kx::system::folders::systemPath(QStringLiteral("/Library/Logs/CrashReporter")),
-        kx::system::folders::systemPath(QStringLiteral("/Library/Logs/DiagnosticReports")),
-        kx::system::folders::systemPath(QStringLiteral("/Library/Logs/DiagnosticReports/Retired")),
-    };
 
     QList<std::pair<double, kx::FileItem>> found;
-    for (const QString& path : folders) {
-        const kx::FileItem folder = kx::FileItem::resolvingAlias(path);
-        if (folder.isNull() || !folder.exists() || !folder.isFolder()) {
-            Tarnkit::log(QStringLiteral("TarnkitAppDiagnostics.findCrashReports path invalid: \"") + path
-                         + QStringLiteral("\"."));
-            continue;
+    for (const ReportFolders& place : reportFolders()) {
+        QString top;
+        const int topFd = openLogsTop(place.system, top);
+        for (const QString& relative : place.folders) {
+            const QString path = top + QLatin1Char('/') + relative;
+            // Reached beneath the Logs folder without following a link or an
+            // alias: a report is read only where it lies.
+            const int fd = topFd < 0 ? -1 : openBeneath(topFd, relative);
+            if (fd < 0) {
+                Tarnkit::log(QStringLiteral("TarnkitAppDiagnostics.findCrashReports path invalid: \"") + path
+                             + QStringLiteral("\"."));
+                continue;
+            }
+            const kx::FileItem folder(path);
+            for (const kx::FileItem& entry : folder.children()) {
+                const QString name = entry.name();
+                if (name.left(executable.size()).compare(executable, Qt::CaseInsensitive) != 0)
+                    continue;
+                const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
+                const QString extension = dot < 0 ? name : name.mid(dot + 1);
+                if (!extensions.contains(extension, Qt::CaseInsensitive))
+                    continue;
+                struct statx status {};
+                if (::statx(fd, QFile::encodeName(name).constData(), AT_SYMLINK_NOFOLLOW, STATX_BASIC_STATS | STATX_BTIME,
+                            &status) != 0)
+                    continue;
+                struct stat basic {};
+                basic.st_mode = status.stx_mode;
+                basic.st_nlink = status.stx_nlink;
+                basic.st_uid = status.stx_uid;
+                if (!readableReport(basic, place.system))
+                    continue;
+                const std::optional<kx::DateTime> created = entry.creationDate();
+                found.append({created ? created->totalSeconds() : 0.0, entry});
+            }
+            ::close(fd);
         }
-        // The folder read once: asking for each entry by index lists it again.
-        for (const kx::FileItem& entry : folder.children()) {
-            const kx::FileItem item = entry.isAlias() ? kx::FileItem::resolvingAlias(entry.nativePath()) : entry;
-            if (item.isNull())
-                continue;
-            const QString name = entry.name();
-            if (name.left(executable.size()).compare(executable, Qt::CaseInsensitive) != 0)
-                continue;
-            const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
-            const QString extension = dot < 0 ? name : name.mid(dot + 1);
-            if (!extensions.contains(extension, Qt::CaseInsensitive))
-                continue;
-            const std::optional<kx::DateTime> created = item.creationDate();
-            found.append({created ? created->totalSeconds() : 0.0, item});
-        }
+        if (topFd >= 0)
+            ::close(topFd);
     }
     std::stable_sort(found.begin(), found.end(),
                      [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -316,6 +385,47 @@ QList<kx::FileItem> TarnkitAppDiagnostics::findCrashReports(double threshold)
     }
     return result;
 }
+
+namespace {
+
+// The report's text, read from the file at its name in its folder without
+// following a link there, and only while it is still a report the program
+// may read (readableReport); the reason otherwise.
+kx::Expected<QString> readCrashReport(const kx::FileItem& report)
+{
+    constexpr qint64 kMostBytes = 16 * 1024 * 1024;
+    const QString path = report.nativePath();
+    if (const int fault = kx::FileItem::injectedFault(QStringLiteral("read"), path); fault != 0)
+        return kx::unexpected(u'"' + path + QStringLiteral("\": ") + kx::systemErrorText(fault));
+    const bool system = !path.startsWith(kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::Logs) + QLatin1Char('/'));
+    const int folder = ::open(QFile::encodeName(report.parent().nativePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = folder < 0 ? -1 : ::openat(folder, QFile::encodeName(report.name()).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int error = errno;
+    if (folder >= 0)
+        ::close(folder);
+    if (fd < 0)
+        return kx::unexpected(u'"' + path + QStringLiteral("\": ") + kx::systemErrorText(error));
+    struct stat status {};
+    QByteArray bytes;
+    bool ok = ::fstat(fd, &status) == 0 && readableReport(status, system);
+    while (ok && bytes.size() < kMostBytes) {
+        char buffer[65536];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        bytes.append(buffer, n);
+    }
+    ::close(fd);
+    if (!ok)
+        return kx::unexpected(u'"' + path + QStringLiteral("\" is no report of yours to read"));
+    return QString::fromUtf8(bytes);
+}
+
+} // namespace
 
 namespace {
 
@@ -360,13 +470,8 @@ QString TarnkitAppDiagnostics::crashReportText(const Dictionary& record, kx::Fil
     if (!reports.isEmpty()) {
         if (newest)
             *newest = reports.first();
-        try {
-            kx::TextInputStream stream = kx::TextInputStream::open(reports.first());
-            crashText = stream.readAll();
-        } catch (const kx::IOException& error) {
-            crashText = QStringLiteral("Unable to read crash report: ")
-                        + Tarnkit::IOExceptionMessageMake(error, reports.first());
-        }
+        const kx::Expected<QString> read = readCrashReport(reports.first());
+        crashText = read ? *read : QStringLiteral("Unable to read crash report: ") + read.error();
     }
     // Nothing mailed carries a password the program holds.
     crashText = ReportPasswords::mask(crashText);

@@ -3,7 +3,8 @@
 // Contents/Frameworks/DropDMGFramework.framework/Versions/A/dropdmg).
 //
 //   dropdmg [--config-name <name>] --base-name <name> [--APP_BASENAME <text>]
-//           [--APP_SHORT_VERSION_STRING <text>] [--APP_VERSION <text>] <source>
+//           [--APP_SHORT_VERSION_STRING <text>] [--APP_VERSION <text>]
+//           [--destination <folder>] <source>
 //
 // Our configuration format: "~/Library/Application Support/DropDMG/
 // Configurations/<name>.plist", a dictionary with
@@ -14,7 +15,8 @@
 //                  name when that option is absent);
 //   "Destination"  the folder the image goes to (default: the source's folder);
 //   "ApplicationsLink"  true: an "/Applications" link beside the source.
-// Without --config-name the defaults hold. A source folder that is no bundle
+// Without --config-name the defaults hold; --destination names the folder
+// the image goes to whatever the configuration says. A source folder that is no bundle
 // gives its contents; anything else goes in as itself. The image is named by
 // --base-name (".dmg" added when missing); the base name and the
 // configuration name pass the path-component check. On success the image's
@@ -55,6 +57,7 @@ int main(int argc, char** argv)
     const QStringList arguments = application.arguments().mid(1);
     QString configuration;
     QString baseName;
+    QString destinationOption;
     QHash<QString, QString> tokens;
     QStringList positional;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -67,6 +70,8 @@ int main(int argc, char** argv)
                 configuration = value;
             else if (argument == QLatin1String("--base-name"))
                 baseName = value;
+            else if (argument == QLatin1String("--destination"))
+                destinationOption = value;
             else if (argument == QLatin1String("--APP_BASENAME") || argument == QLatin1String("--APP_SHORT_VERSION_STRING")
                      || argument == QLatin1String("--APP_VERSION"))
                 tokens.insert(argument.mid(2), value);
@@ -101,6 +106,8 @@ int main(int argc, char** argv)
         if (const auto value = ns::refCast<ns::Number>((*settings)->objectForKey(QStringLiteral("ApplicationsLink"))))
             applicationsLink = value->boolValue();
     }
+    if (!destinationOption.isEmpty())
+        destination = QFileInfo(destinationOption).absoluteFilePath();
     const auto format = archive::diskImageFormatNamed(formatName);
     if (!format)
         return fail(QStringLiteral("unknown image format \"%1\"").arg(formatName));

@@ -3,6 +3,7 @@
 #include "platform/core/BeneathRoot.h"
 #include "platform/core/FileDescriptor.h"
 #include "platform/core/SystemLog.h"
+#include "platform/system/ExclusiveRename.h"
 #include "platform/system/PrivateFiles.h"
 #include "platform/system/RecordSeal.h"
 #include "platform/system/StandardFolders.h"
@@ -102,8 +103,38 @@ void logPassedOver(const QStringList& reasons)
 // nobody else may enter, chosen as the URL delivery chooses its socket's
 // folder: a folder another user made first is passed over, never used, so it
 // can neither reach into this user's disks nor keep them from being made.
+// A link or a file someone left at the caches' registry's name would stop
+// every attach until removed: it is set aside under a name of its own (never
+// followed, nothing in it touched) and said once, so a fresh folder is made
+// there.
+void setAsideWhatIsNoFolder()
+{
+    using kx::system::StateRoot;
+    const Expected<kx::system::HeldFolder, StateRoot::Fault> caches = StateRoot::open(StateRoot::Place::Caches);
+    if (!caches)
+        return;
+    const QByteArray name = kx::system::statePlaceRow(StateRoot::Place::DiskRegistry).name;
+    struct stat status {};
+    if (::fstatat(caches->descriptor(), name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0 || S_ISDIR(status.st_mode))
+        return;
+    for (int number = 1; number < 100; ++number) {
+        const QByteArray aside = name + " (set aside" + (number > 1 ? ' ' + QByteArray::number(number) : QByteArray()) + ')';
+        const int failure = kx::system::renameWithoutReplacingAt(caches->descriptor(), name, caches->descriptor(), aside);
+        if (failure == EEXIST)
+            continue;
+        if (failure == 0)
+            StateRoot::sayOnce(QStringLiteral("\"%1\" was %2: it is set aside as \"%3\", and the disks are kept in a fresh "
+                                              "folder there.")
+                                   .arg(cachesRegistry(), S_ISLNK(status.st_mode) ? QStringLiteral("a link") : QStringLiteral("no folder"),
+                                        StateRoot::pathOf(StateRoot::Place::Caches, QString::fromUtf8(aside))));
+        return;
+    }
+}
+
 Expected<kx::system::ChosenFolder> chooseRegistry(bool make)
 {
+    if (make)
+        setAsideWhatIsNoFolder();
     QStringList unusable;
     const QStringList candidates = registryCandidates(&unusable);
     QStringList passedOver;

@@ -234,8 +234,39 @@ TEST_F(QuitTest, UnwritableLogIsLoggedAndTheFlagStays)
     window->Show();
     EXPECT_FALSE(app->Event_CancelClose());
     EXPECT_TRUE(window->quitLog.needs);
-    EXPECT_EQ(logLines("App.CancelClose unable to write log data due to IOException ").size(), 1);
+    EXPECT_EQ(logLines("App.CancelClose unable to write log data: ").size(), 1);
     window->Close();
+}
+
+// The log is written as a fresh file: a link someone put at its name, or a
+// second name of another file, is replaced, and what it led to stays as it was.
+TEST_F(QuitTest, ALinkOrSecondNameAtTheLogsNameIsNeverWrittenThrough)
+{
+    registerDocumentLogs();
+    makeApp();
+    const QString victim = m_sandbox.path("victim/thesis.txt");
+    writeFile(victim, "the thesis");
+    const struct {
+        const char* what;
+        std::function<bool(const QString&)> plant;
+    } rows[] = {
+        {"a link", [&](const QString& at) { return QFile::link(victim, at); }},
+        {"a second name", [&](const QString& at) { return ::link(QFile::encodeName(victim), QFile::encodeName(at)) == 0; }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString log = m_sandbox.path("logs/x.log");
+        QDir().mkpath(m_sandbox.path("logs"));
+        QFile::remove(log);
+        ASSERT_TRUE(row.plant(log));
+        auto window = std::make_shared<DocumentDouble>(calls, "x", kx::FileItem(log), "the session");
+        window->Show();
+        EXPECT_FALSE(app->Event_CancelClose());
+        window->Close();
+        EXPECT_EQ(contents(victim), "the thesis");
+        EXPECT_EQ(contents(log), "the session");
+        EXPECT_FALSE(QFileInfo(log).isSymLink());
+    }
 }
 
 TEST_F(QuitTest, NoWindowsStillEndsTheDetector)

@@ -3,6 +3,7 @@
 // with their key inside, still open and lose it.
 
 #include "platform/security/GenericPassword.h"
+#include "platform/system/StateRoot.h"
 #include "tests/support/Sandbox.h"
 
 #include <QDir>
@@ -25,7 +26,9 @@ using namespace kx::security;
 class GenericPasswordTest : public SandboxTest {
 protected:
     QString keychain() { return sandbox().home() + "/Library/Keychains/login.keychain-db"; }
-    QString userKey() { return sandbox().home() + "/Library/Caches/RunRecords/keychain-key"; }
+    QString userKey() { return sandbox().home() + "/Library/Keychains/PasswordKeys/keychain-key"; }
+    // Where the build before kept the key.
+    QString cachedKey() { return sandbox().home() + "/Library/Caches/RunRecords/keychain-key"; }
     QString legacyKey() { return keychain() + "/generic-passwords.seal"; }
 
     QByteArray found(const QString& folder, const QString& service, const QString& account = "me")
@@ -141,6 +144,56 @@ TEST_F(GenericPasswordTest, AnEarlierFolderThatCannotBeWrittenKeepsItsKeyAndOpen
     ASSERT_EQ(::chmod(QFile::encodeName(keychain()).constData(), 0700), 0);
     EXPECT_EQ(found(keychain(), "svc"), "secret-1");
     EXPECT_FALSE(QFile::exists(legacyKey()));
+}
+
+// The key is no cache: emptying ~/Library/Caches, as cleaning tools and
+// people do, between storing a password and reading it loses nothing. A key
+// where the build before kept it (in the caches' run records) is moved out
+// at its first use, by a read or a write.
+TEST_F(GenericPasswordTest, EmptyingTheCachesLosesNoPasswordAndTheCachedKeyMovesOut)
+{
+    ASSERT_EQ(GenericPassword::add(keychain(), {"svc", "me", "", ""}, "secret-1"), errSecSuccess);
+    ASSERT_TRUE(QDir(sandbox().home() + "/Library/Caches").removeRecursively());
+    EXPECT_EQ(found(keychain(), "svc"), "secret-1");
+
+    for (const bool readFirst : {true, false}) {
+        SCOPED_TRACE(readFirst ? "read first" : "written first");
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(cachedKey()).path()));
+        ASSERT_EQ(::chmod(QFile::encodeName(QFileInfo(cachedKey()).path()).constData(), 0700), 0);
+        ASSERT_TRUE(QFile::rename(userKey(), cachedKey()));
+        if (readFirst)
+            EXPECT_EQ(found(keychain(), "svc"), "secret-1");
+        else
+            EXPECT_EQ(GenericPassword::set(keychain(), {"other", "me", "", ""}, "secret-2"), errSecSuccess);
+        EXPECT_FALSE(QFile::exists(cachedKey()));
+        struct stat key {};
+        ASSERT_EQ(::lstat(QFile::encodeName(userKey()).constData(), &key), 0);
+        EXPECT_EQ(key.st_mode & 0777, 0600u);
+        ASSERT_TRUE(QDir(sandbox().home() + "/Library/Caches").removeRecursively());
+        EXPECT_EQ(found(keychain(), "svc"), "secret-1");
+    }
+    EXPECT_EQ(found(keychain(), "other"), "secret-2");
+}
+
+// A key that is gone is said once, naming each password that must be typed
+// again, whether the next use reads or writes; a password typed again opens.
+TEST_F(GenericPasswordTest, AMissingKeyIsSaidOnceNamingWhatMustBeTypedAgain)
+{
+    QStringList said;
+    kx::system::StateRoot::setFaultReporter([&](const QString& line) { said.append(line); });
+    ASSERT_EQ(GenericPassword::add(keychain(), {"svc", "me", "", ""}, "secret-1"), errSecSuccess);
+    ASSERT_EQ(GenericPassword::add(keychain(), {"other", "you", "", ""}, "secret-2"), errSecSuccess);
+    ASSERT_TRUE(QFile::remove(userKey()));
+    const QByteArray unreadable = "status " + QByteArray::number(errSecIO);
+    EXPECT_EQ(found(keychain(), "svc"), unreadable);
+    EXPECT_EQ(found(keychain(), "other", "you"), unreadable);
+    EXPECT_EQ(GenericPassword::set(keychain(), {"svc", "me", "", ""}, "typed-again"), errSecSuccess);
+    ASSERT_EQ(said.size(), 1) << said.join('\n').toStdString();
+    EXPECT_EQ(said.first(), "The key that sealed the passwords stored in \"" + keychain() + "\", \"" + userKey()
+                                + "\", is missing: type these passwords again: \"you\" for \"other\", \"me\" for \"svc\".");
+    EXPECT_EQ(found(keychain(), "svc"), "typed-again");
+    EXPECT_EQ(found(keychain(), "other", "you"), unreadable);
+    kx::system::StateRoot::setFaultReporter({});
 }
 
 } // namespace

@@ -422,9 +422,9 @@ TEST_F(StateRootTest, TheTrashRecordIsANewFileNeverWrittenThroughALink)
 }
 
 // A release replaced while the Trash cannot be used stays beside its
-// successor under a kept name, and the move says where; one is kept, not
-// every earlier one; a renewed release folder keeps the earlier one beside
-// it the same way.
+// successor under a kept name, and the move says where; an earlier one kept
+// so stays too (only the person removes one); a renewed release folder
+// keeps the earlier one beside it the same way.
 TEST_F(StateRootTest, WhatTheTrashCannotTakeStaysBesideTheNewRelease)
 {
     ASSERT_TRUE(QFile::link(victim, sandbox().home() + "/.Trash"));
@@ -444,14 +444,17 @@ TEST_F(StateRootTest, WhatTheTrashCannotTakeStaysBesideTheNewRelease)
     EXPECT_TRUE(QFileInfo::exists(kept + "/old.txt"));
     EXPECT_EQ(victimListing(), QStringList{"thesis.txt"});
 
-    // The next release keeps one replaced release beside: the one it
-    // replaced, not a pile of earlier ones.
+    // The next release keeps the one it replaced beside under the next
+    // free name; the one kept before is not deleted.
     writeFile(staging + "/Sample.app/newer.txt", "newer");
     ASSERT_TRUE(moveInto(*from, "Sample.app", *to, &kept, &trashError));
-    EXPECT_EQ(kept, out + "/Sample (replaced).app");
+    EXPECT_EQ(kept, out + "/Sample (replaced 2).app");
+    EXPECT_TRUE(trashError.endsWith("What the new release replaced stays beside it, at \"" + kept + "\".")) << trashError.toStdString();
     EXPECT_TRUE(QFileInfo::exists(kept + "/new.txt"));
-    EXPECT_FALSE(QFileInfo::exists(kept + "/old.txt"));
-    EXPECT_EQ(QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), (QStringList{"Sample (replaced).app", "Sample.app"}));
+    EXPECT_TRUE(QFileInfo::exists(out + "/Sample (replaced).app/old.txt"));
+    QStringList listed = QDir(out).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"Sample (replaced 2).app", "Sample (replaced).app", "Sample.app"}));
     EXPECT_TRUE(QDir(staging).isEmpty());
     EXPECT_EQ(victimListing(), QStringList{"thesis.txt"});
 

@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace kx::system::workspace {
 namespace {
 
@@ -115,7 +120,11 @@ TEST_F(Workspace, FindsApplicationsByBundleIdentifier)
     EXPECT_EQ(applicationForBundleIdentifier("com.example.compact"), compact);
     EXPECT_EQ(applicationForBundleIdentifier("COM.APPLE.DT.XCODE"), xcode);
     EXPECT_EQ(applicationForBundleIdentifier("com.apple.DiskUtility"), disk);
-    EXPECT_EQ(applicationForBundleIdentifier("com.example.mine"), mine);
+    // ~/Applications only once the person chose it for that identifier.
+    EXPECT_EQ(applicationForBundleIdentifier("com.example.mine"), "");
+    EXPECT_EQ(applicationInUserFolder("com.example.mine"), mine);
+    ASSERT_TRUE(chooseUserApplications("com.example.mine"));
+    EXPECT_EQ(applicationForBundleIdentifier("COM.example.mine"), mine);
     // Only the top-level identifier names the application.
     EXPECT_EQ(applicationForBundleIdentifier("com.example.nested"), "");
     EXPECT_EQ(applicationForBundleIdentifier("com.example.absent"), "");
@@ -154,6 +163,75 @@ TEST_F(Workspace, EveryCopyOfAnApplication)
     // Found already: not twice.
     EXPECT_EQ(applicationsForBundleIdentifier("com.example.tool", older), (QStringList{older, first, mine}));
     EXPECT_TRUE(applicationsForBundleIdentifier("com.example.absent").isEmpty());
+}
+
+// A program found by its identifier may be run: a bundle an archive put in
+// ~/Applications is never taken unless the person chose so, and a copy in a
+// system place is taken only through folders closed to others; the first
+// such place with one wins. A choice another hand wrote (unsealed) is none.
+TEST_F(Workspace, AProgramIsTakenOnlyFromPlacesClosedToOthers)
+{
+    const QString applications = sandbox().root() + "/Applications";
+    const QString home = sandbox().home() + "/Applications";
+    const QString planted = makeApplication(home, "DropDMG", "com.c-command.DropDMG");
+    EXPECT_EQ(applicationForBundleIdentifier("com.c-command.DropDMG"), "");
+
+    const QString chosen = sandbox().home()
+                           + "/Library/Application Support/com.tarnwell.kestrix4RG2/Chosen Applications";
+    ASSERT_TRUE(QDir().mkpath(chosen));
+    ASSERT_TRUE(QFile::setPermissions(chosen, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    QFile forged(chosen + "/com.c-command.dropdmg");
+    ASSERT_TRUE(forged.open(QIODevice::WriteOnly));
+    forged.write("com.c-command.dropdmg\nseal 0000\n");
+    forged.close();
+    EXPECT_EQ(applicationForBundleIdentifier("com.c-command.DropDMG"), "");
+
+    struct Row {
+        const char* what;
+        std::function<void(const QString& bundle)> spoil; // what makes the copy in /Applications unfit
+        bool taken;
+    };
+    const auto chmodded = [](const char* relative, mode_t mode) {
+        return [relative, mode](const QString& bundle) {
+            const QString at = QString(relative).isEmpty() ? bundle : QDir(bundle).filePath(relative);
+            ASSERT_EQ(::chmod(QFile::encodeName(at).constData(), mode), 0);
+        };
+    };
+    const Row rows[] = {
+        {"closed", [](const QString&) {}, true},
+        {"the place open to others' writes", chmodded("..", 0777), false},
+        // A folder of root's in the administrators' group may be, as /Applications is.
+        {"the place open to its group's writes", chmodded("..", 0775), ::geteuid() == 0},
+        {"the bundle open to others' writes", chmodded("", 0757), false},
+        {"its Contents open to others' writes", chmodded("Contents", 0777), false},
+        {"a link to a bundle elsewhere",
+         [&](const QString& bundle) {
+             const QString elsewhere = makeApplication(sandbox().path("Downloads"), "DropDMG", "com.c-command.DropDMG");
+             ASSERT_TRUE(QDir(bundle).removeRecursively());
+             ASSERT_TRUE(QFile::link(elsewhere, bundle));
+         },
+         false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        QDir(applications).removeRecursively();
+        const QString bundle = makeApplication(applications, "DropDMG", "com.c-command.DropDMG");
+        ::chmod(QFile::encodeName(applications).constData(), 0755);
+        row.spoil(bundle);
+        EXPECT_EQ(applicationForBundleIdentifier("com.c-command.DropDMG"), row.taken ? bundle : "");
+        ::chmod(QFile::encodeName(applications).constData(), 0755);
+    }
+    if (::geteuid() == 0) {
+        // Another user's bundle (only root can make one).
+        QDir(applications).removeRecursively();
+        const QString bundle = makeApplication(applications, "DropDMG", "com.c-command.DropDMG");
+        ASSERT_EQ(::chown(QFile::encodeName(bundle).constData(), 65534, 65534), 0);
+        EXPECT_EQ(applicationForBundleIdentifier("com.c-command.DropDMG"), "");
+    }
+    // Once chosen, the user's own copy is taken where no system copy is fit.
+    ASSERT_TRUE(chooseUserApplications("com.c-command.DropDMG"));
+    QDir(applications).removeRecursively();
+    EXPECT_EQ(applicationForBundleIdentifier("com.c-command.DropDMG"), planted);
 }
 
 } // namespace

@@ -461,6 +461,43 @@ TEST_F(DiskRegistry, ARegistryOthersCouldReachIsPassedOver)
     EXPECT_TRUE(QDir(elsewhere).isEmpty());
 }
 
+// A link or a file left at the caches' registry's name never stops an
+// attach: it is set aside, said, and a fresh folder made; what a link led to
+// is not touched. As root and again as an ordinary user.
+TEST_F(DiskRegistry, ALinkOrFileAtTheCachesRegistryIsSetAsideForAFreshFolder)
+{
+    kxtest::ranAgainAsNobody();
+    sandbox().setEnv("XDG_RUNTIME_DIR", "");
+    const QString victim = sandbox().path("victim");
+    QDir().mkpath(victim);
+    const QString aside = cachesRegistry() + " (set aside)";
+    const struct {
+        const char* what;
+        std::function<void()> plant;
+        const char* was;
+    } rows[] = {
+        {"a link", [&] { ASSERT_TRUE(QFile::link(victim, cachesRegistry())); }, "a link"},
+        {"a file", [&] { put(cachesRegistry(), "mine"); }, "no folder"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        QDir(cachesRegistry()).removeRecursively();
+        QFile::remove(cachesRegistry());
+        QFile::remove(aside);
+        QDir().mkpath(QFileInfo(cachesRegistry()).path());
+        row.plant();
+        const auto ram = hdiutil({"attach", "-nomount", "ram://2048"});
+        EXPECT_TRUE(ram.ok()) << ram;
+        EXPECT_TRUE(ram.errText().contains("\"" + cachesRegistry() + "\" was " + row.was + ": it is set aside as \"" + aside
+                                           + "\", and the disks are kept in a fresh folder there."))
+            << ram;
+        EXPECT_TRUE(QFileInfo::exists(cachesRegistry() + "/disk2/record.json"));
+        EXPECT_TRUE(QFileInfo(aside).isSymLink() || readFile(aside) == "mine");
+        EXPECT_TRUE(QDir(victim).isEmpty());
+        EXPECT_TRUE(hdiutil({"detach", "disk2"}).ok());
+    }
+}
+
 TEST_F(DiskRegistry, ARegistryAnotherUserMadeIsPassedOver)
 {
     if (::geteuid() != 0)

@@ -902,6 +902,51 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
     kxtest::ranAgainAsNobody();
 }
 
+// The user's keychains are kept: an archive unpacked into the home cannot
+// replace the Developer ID private key in the login keychain, nor plant the
+// key that seals the stored passwords, whether the folders stand yet or not.
+// As root and as an ordinary user.
+TEST_F(Ditto, AnArchiveCannotReplaceAKeyOfTheUsersKeychains)
+{
+    const QString home = qEnvironmentVariable("HOME");
+    const QString keychains = home + "/Library/Keychains";
+    const QString script = QString(kAddEntry) + R"(
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    add(z, "Library/", 0o040755)
+    add(z, sys.argv[2], 0o100600, open(sys.argv[3], "rb").read())
+)";
+    struct Row {
+        const char* entry;
+        bool keychainStands;
+    };
+    const Row rows[] = {
+        {"Library/Keychains/login.keychain-db/developer-id-application.key", true},
+        {"Library/Keychains/login.keychain-db/developer-id-application.key", false},
+        {"Library/Keychains/PasswordKeys/keychain-key", false},
+    };
+    int zips = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.entry) + (row.keychainStands ? " (keychain stands)" : ""));
+        QDir(keychains).removeRecursively();
+        if (row.keychainStands)
+            installKitKeychain({"developer-id-application.pem", "developer-id-application.key"});
+        const QMap<QString, QString> before = describeTree(keychains + "/login.keychain-db");
+        const QString zip = sandbox().path(QStringLiteral("keychain%1.zip").arg(++zips));
+        ASSERT_TRUE(kxtest::runProgram("python3", {"-c", script, zip, row.entry, fixture("certs/expired.key")}).ok());
+        const auto result = ditto({"-x", "-k", zip, home});
+        EXPECT_EQ(result.exitCode, 1) << result;
+        EXPECT_TRUE(result.errText().contains("it would land in " + keychains)) << result;
+        if (row.keychainStands) {
+            EXPECT_EQ(readFile(keychains + "/login.keychain-db/developer-id-application.key"),
+                      readFile(fixture("certs/developer-id-application.key")));
+            EXPECT_EQ(describeTree(keychains + "/login.keychain-db"), before);
+        } else {
+            EXPECT_FALSE(QFileInfo::exists(home + "/" + row.entry));
+        }
+    }
+    kxtest::ranAgainAsNobody();
+}
+
 // Every state place, walked from its row: an archive unpacked into the home
 // with an entry in it (or, for a file place, at it) is refused when the row
 // or one it lies in is kept, whether the place stands yet or not, and writes

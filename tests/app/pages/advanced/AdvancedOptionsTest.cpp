@@ -13,6 +13,7 @@
 #include "app/core/kit/DocumentShellServices.h"
 #include "app/core/kit/WindowRegistry.h"
 #include "app/pages/advanced/advancedOptions.h"
+#include "shared/kit/DocumentIndexAlias.h"
 
 #include "shared/document/kxdCodeSigning.h"
 #include "shared/document/kxdSubmission.h"
@@ -126,13 +127,20 @@ protected:
         QFile::remove(main);
         ASSERT_TRUE(QFile::copy(path, main));
     }
-    // An alias in "Aliases" named `name` to `target`.
+    // An alias in "Aliases" named `name` to `target`, sealed as the program's runs write them.
     kx::FileItem alias(const QString& name, const QString& target)
     {
         QString error;
         const kx::FileItem entry(aliases + "/" + name);
-        EXPECT_TRUE(Tarnkit::createAlias(entry, kx::FileItem(target), 0, error)) << error.toStdString();
+        QDir().mkpath(aliases);
+        EXPECT_TRUE(DocumentIndexAlias::write(entry, kx::FileItem(target), error)) << error.toStdString();
         return entry;
+    }
+    // Where the sealed alias `name` leads, as the program follows it.
+    QString followed(const QString& name) const
+    {
+        QString reason;
+        return DocumentIndexAlias::follow(kx::FileItem(aliases + "/" + name), reason).nativePath();
     }
     QStringList rows(advancedOptions& options) const
     {
@@ -524,11 +532,15 @@ TEST_F(AdvancedOptionsTest, TheListShowsTheAliasesThatLeadToThisDocument)
     QFile plain(aliases + "/com.example.plain");
     ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
     plain.close();
+    // Neither a link nor an alias that no run of this user's sealed (an
+    // archive's, say) leads anywhere.
     ASSERT_TRUE(QFile::link(package, aliases + "/com.example.link"));
+    QString error;
+    ASSERT_TRUE(Tarnkit::createAlias(kx::FileItem(aliases + "/com.example.unsealed"), kx::FileItem(package), 0, error));
     advancedOptions& options = sheet();
     QStringList shown = rows(options);
     shown.sort();
-    EXPECT_EQ(shown, (QStringList{"com.example.link", "com.example.mine"}));
+    EXPECT_EQ(shown, (QStringList{"com.example.mine"}));
     // The row tag is the alias file itself.
     for (int row = 0; row < options.associationsList()->rowCount(); ++row)
         EXPECT_TRUE(options.associationsList()->rowTag(row).toFileItem().nativePath().startsWith(aliases));
@@ -548,9 +560,10 @@ TEST_F(AdvancedOptionsTest, DroppedApplicationsAreAssociated)
     options.associationsList_DropObject(drag, 0);
 
     EXPECT_EQ(rows(options), (QStringList{"com.example.first", "com.example.moved"}));
-    EXPECT_EQ(Tarnkit::resolvedAliasPath(kx::FileItem(aliases + "/com.example.first")), package);
+    // Written sealed, as the program's other aliases are, so it follows them.
+    EXPECT_EQ(QFileInfo(followed("com.example.first")).canonicalFilePath(), QFileInfo(package).canonicalFilePath());
     // Another document's identifier moves here without asking.
-    EXPECT_EQ(Tarnkit::resolvedAliasPath(kx::FileItem(aliases + "/com.example.moved")), package);
+    EXPECT_EQ(QFileInfo(followed("com.example.moved")).canonicalFilePath(), QFileInfo(package).canonicalFilePath());
     // "../x" names no entry: nothing written outside.
     EXPECT_FALSE(QFileInfo::exists(m_sandbox.path("Data/x")));
     ASSERT_EQ(interaction().dialogs().size(), 1);

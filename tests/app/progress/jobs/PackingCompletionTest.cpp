@@ -55,7 +55,7 @@ constexpr const char* kNotSigned = "if [ \"$1\" = -vvvv ]; then echo \"$out: cod
 
 struct PackRun {
     std::shared_ptr<kxdProgressArchive> record;
-    QString temporary;    // the employee's temporary archive (empty for DropDMG)
+    QString temporary;    // the employee's temporary archive (for DropDMG: in the folder it is told to write in)
     QString destination;  // the record's final file
     QString codesign;     // the scripted codesign
     QString packer;       // the scripted packing tool
@@ -145,6 +145,36 @@ QStringList completionRuns(PackingCompletionTest& t)
         if (action.startsWith("reveal "))
             runs << action;
     return runs;
+}
+
+// The tool script's "$dest": the folder its --destination names.
+const QByteArray kWorkFolder =
+    "dest=; for ((i = 1; i < $#; i++)); do if [ \"${!i}\" = --destination ]; then j=$((i + 1)); dest=\"${!j}\"; fi; done; ";
+
+// An earlier archive in Out and a file of the user's the builder may name,
+// link or give a second name: the victim, in the test's own folder.
+void victimPlanted(kxdProgressArchive&, PackingCompletionTest& t)
+{
+    t.write(t.sandbox().path("Out/Sample.dmg"), "old");
+    t.sandbox().setEnv("KX_TEST_VICTIM", t.write(t.sandbox().path("In/Thesis.dmg"), "thesis").toUtf8());
+}
+
+// What DropDMG left is refused: the earlier archive and the victim stand as
+// they were, the job stops, and its work folder is gone.
+void builderImageRefused(PackRun& run, PackingCompletionTest& t)
+{
+    ASSERT_EQ(run.record->errors.size(), 1);
+    EXPECT_EQ(run.record->errors.first()->code, -3000);
+    EXPECT_EQ(run.record->errors.first()->message, "Unable to move item from the temporary folder.");
+    EXPECT_TRUE(t.logText().contains("DropDMG left no disk image to take in")) << t.logText().toStdString();
+    EXPECT_EQ(t.read(run.destination), "old");
+    const QString victim = t.sandbox().path("In/Thesis.dmg");
+    EXPECT_EQ(t.read(victim), "thesis");
+    EXPECT_FALSE(QFileInfo(victim).isSymLink());
+    EXPECT_EQ(QDir(t.sandbox().path("Out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+              QStringList{"Sample.dmg"});
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(run.temporary).path()));
+    EXPECT_FALSE(t.logText().contains("Checking DMG code signature"));
 }
 
 QList<CompletionCase> completionCases()
@@ -305,50 +335,32 @@ QList<CompletionCase> completionCases()
              // The signed-or-not image stays in its place.
              EXPECT_EQ(t.read(run.destination), "image\n");
          }},
-        {"DropDMG printing the destination itself: nothing is moved or announced", 60,
-         "echo image > \"$KX_TEST_DESTINATION\"; echo \"$KX_TEST_DESTINATION\"", {},
-         [](kxdProgressArchive&, PackingCompletionTest& t) {
-             t.sandbox().setEnv("KX_TEST_DESTINATION", t.sandbox().path("Out/Sample.dmg").toUtf8());
-         },
+        // DropDMG writes where --destination says: the packing's own work
+        // folder. Only the one new regular file there is taken, whatever the
+        // builder prints; a file of the user's it names stays where it is.
+        {"DropDMG making its image in the work folder: it replaces the archive in one step, whatever it prints", 60,
+         kWorkFolder + "echo image > \"$dest/Made Here.dmg\"; echo \"$KX_TEST_VICTIM\"", {},
+         victimPlanted,
          [](PackRun& run, PackingCompletionTest& t) {
-             EXPECT_FALSE(t.logText().contains("created, and moved to"));
+             EXPECT_TRUE(t.log().contains("\"Made Here.dmg\" created by DropDMG.")) << t.logText().toStdString();
+             EXPECT_TRUE(t.logText().contains("file created, and moved to")) << t.logText().toStdString();
              EXPECT_EQ(t.read(run.destination), "image\n");
+             EXPECT_EQ(t.read(t.sandbox().path("In/Thesis.dmg")), "thesis");
              EXPECT_EQ(run.record->currentTask(), kxdProgressItem::completed);
              EXPECT_TRUE(run.record->errors.isEmpty());
+             EXPECT_EQ(QDir(t.sandbox().path("Out")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                       QStringList{"Sample.dmg"});
          }},
-        {"DropDMG printing another image: it replaces the archive in one step", 60,
-         "made=\"$(dirname \"$out\")/Made Here.dmg\"; echo image > \"$made\"; echo \"$made\"", {},
-         [](kxdProgressArchive&, PackingCompletionTest& t) { t.write(t.sandbox().path("Out/Sample.dmg"), "old"); },
-         [](PackRun& run, PackingCompletionTest& t) {
-             EXPECT_TRUE(t.log().contains("\"Made Here.dmg\" created, and moved to \"" + run.destination + "\"."))
-                 << t.logText().toStdString();
-             EXPECT_EQ(t.read(run.destination), "image\n");
-             EXPECT_FALSE(QFileInfo::exists(t.sandbox().path("In/Made Here.dmg")));
-             EXPECT_EQ(run.record->currentTask(), kxdProgressItem::completed);
-         }},
-        {"DropDMG printing a relative path: the swap fails, nothing is deleted", 60,
-         "cd \"$(dirname \"$out\")\" && echo image > made.dmg; echo made.dmg", {},
-         [](kxdProgressArchive& item, PackingCompletionTest& t) {
-             item.nextJob = t.next;
-             t.write(t.sandbox().path("Out/Sample.dmg"), "old");
-         },
-         [](PackRun& run, PackingCompletionTest& t) {
-             ASSERT_EQ(run.record->errors.size(), 1);
-             EXPECT_EQ(run.record->errors.first()->code, -3000);
-             EXPECT_EQ(run.record->errors.first()->message, "Unable to move item from the temporary folder.");
-             EXPECT_EQ(run.record->errors.first()->filePath, "made.dmg");
-             EXPECT_EQ(t.read(run.destination), "old");
-             EXPECT_FALSE(t.queued(t.next));
-             EXPECT_FALSE(t.logText().contains("Checking DMG code signature"));
-         }},
-        {"DropDMG printing a folder: the swap fails, the folder stays", 60,
-         "echo \"$(dirname \"$out\")\"", {}, {},
-         [](PackRun& run, PackingCompletionTest& t) {
-             ASSERT_EQ(run.record->errors.size(), 1);
-             EXPECT_EQ(run.record->errors.first()->filePath, t.sandbox().path("In"));
-             EXPECT_TRUE(QFileInfo(t.sandbox().path("In/Sample.app")).isDir());
-             EXPECT_FALSE(QFileInfo::exists(run.destination));
-         }},
+        {"DropDMG naming a file of the user's instead: it is neither taken nor removed", 60,
+         "echo \"$KX_TEST_VICTIM\"", {}, victimPlanted, builderImageRefused},
+        {"DropDMG leaving a link to a file of the user's: refused", 60,
+         kWorkFolder + "ln -s \"$KX_TEST_VICTIM\" \"$dest/Sample.dmg\"; echo \"$dest/Sample.dmg\"", {}, victimPlanted, builderImageRefused},
+        {"DropDMG leaving a second name of a file of the user's: refused", 60,
+         kWorkFolder + "ln \"$KX_TEST_VICTIM\" \"$dest/Sample.dmg\"; echo \"$dest/Sample.dmg\"", {}, victimPlanted, builderImageRefused},
+        {"DropDMG leaving two images: refused", 60,
+         kWorkFolder + "echo a > \"$dest/a.dmg\"; echo b > \"$dest/b.dmg\"; echo \"$dest/a.dmg\"", {}, victimPlanted, builderImageRefused},
+        {"DropDMG leaving a folder: refused", 60, kWorkFolder + "mkdir \"$dest/Sample.dmg\"; echo \"$dest/Sample.dmg\"", {},
+         victimPlanted, builderImageRefused},
         {"a record cancelled meanwhile hands on to the first live job of its chain", kxdProgressItem::zip,
          "echo new > \"$out\"", {},
          [](kxdProgressArchive& item, PackingCompletionTest& t) {

@@ -3,8 +3,13 @@
 // staging of extra items, and the failures that end a job before any tool runs.
 
 #include "tests/app/progress/jobs/PackingFixture.h"
+#include "tests/support/ScriptedInteraction.h"
+
+#include "shared/kit/gui/InteractionDialogs.h"
 
 #include "shared/document/DocumentSettingsKeys.h"
+
+#include <QRegularExpression>
 
 #include <functional>
 
@@ -386,6 +391,46 @@ TEST_F(PackingStartersTest, ImageStarterFailures)
     }
 }
 
+// A builder an archive can have put in ~/Applications is run only once the
+// person allowed that copy: "Don't Use" (the default) finds none and runs
+// nothing; "Use" runs it, and the choice holds for later runs unasked.
+TEST_F(PackingStartersTest, ABuilderOnlyInTheUsersOwnApplicationsRunsOnceThePersonChoseIt)
+{
+    installScriptedBuilder("DropDMG.app", "DropDMG-Info.plist", kDropDMGTool, "exit 1");
+    const QString own = sandbox().home() + "/Applications/DropDMG.app";
+    ASSERT_TRUE(QDir().mkpath(sandbox().home() + "/Applications"));
+    ASSERT_TRUE(QDir().rename(sandbox().root() + "/Applications/DropDMG.app", own));
+    const QString tool = own + kDropDMGTool;
+    const auto interaction = ScriptedInteraction::install();
+    Tarnkit::installInteractionDialogs();
+    const auto pack = [&] {
+        auto item = record<kxdProgressDropDMG>(kxdProgressItem::dmg, "Sample.dmg");
+        jobs().addItem(item);
+        runUntilIdle();
+        const bool ran = QFileInfo::exists(tool + ".args");
+        QFile::remove(tool + ".args");
+        renewJobs();
+        return std::make_pair(item, ran);
+    };
+    interaction->pressCaption("Don't Use");
+    const auto [refused, ranRefused] = pack();
+    EXPECT_FALSE(ranRefused);
+    EXPECT_EQ(onlyError(*refused), "-3000 troubleshooting/issuesArchives.html Unable to find DropDMG | ");
+    ASSERT_EQ(interaction->dialogs().size(), 1);
+    EXPECT_EQ(interaction->dialogs().first().message, "Use the copy of DropDMG in your own Applications folder?");
+    EXPECT_TRUE(interaction->dialogs().first().explanation.contains("\n" + own + "\n"))
+        << interaction->dialogs().first().explanation.toStdString();
+    EXPECT_EQ(ScriptedInteraction::visibleCaptions(interaction->dialogs().first()), (QStringList{"Don't Use", "Use"}));
+
+    interaction->pressCaption("Use");
+    EXPECT_TRUE(pack().second);
+    EXPECT_EQ(interaction->dialogs().size(), 2);
+    EXPECT_TRUE(pack().second) << "chosen once";
+    EXPECT_EQ(interaction->dialogs().size(), 2);
+    Tarnkit::removeInteractionDialogs();
+    kx::ui::Interaction::install(nullptr);
+}
+
 TEST_F(PackingStartersTest, DMGCanvasArguments)
 {
     const QString tool = installScriptedBuilder("DMG Canvas.app", "DMGCanvas-Info.plist", kDMGCanvasTool,
@@ -423,23 +468,28 @@ TEST_F(PackingStartersTest, DMGCanvasArguments)
 TEST_F(PackingStartersTest, DropDMGArguments)
 {
     const QString tool = installScriptedBuilder("DropDMG.app", "DropDMG-Info.plist", kDropDMGTool,
-                                                "made=\"$(dirname \"$out\")/Made.dmg\"; echo image > \"$made\"; echo \"$made\"");
+                                                "echo image > \"${@: -2:1}/Made.dmg\"");
     replaceTool("/usr/bin/codesign", "exit 0");
     replaceTool("/usr/bin/hdiutil", "exit 1");
     setInfoValue("CFBundleVersion", "");
     setInfoValue("CFBundleDisplayName", "Sample's \"Display\"");
+    // The builder writes in the packing's own fresh work folder, shown here as "WORK".
     const auto start = [&](const std::shared_ptr<kxdProgressDropDMG>& item) {
         jobs().addItem(item);
+        const auto employee = lastEmployee();
+        const QString work = employee ? employee->tempFile.parent().nativePath() : QString();
+        EXPECT_TRUE(QFileInfo(work).isDir()) << work.toStdString();
         runUntilIdle();
-        const QStringList arguments = toolArguments(tool);
+        QStringList arguments = toolArguments(tool);
         QFile::remove(tool + ".args");
+        arguments.replaceInStrings(QRegularExpression("^" + QRegularExpression::escape(work) + "$"), "WORK");
         return arguments;
     };
     auto item = record<kxdProgressDropDMG>(kxdProgressItem::dmg, "Sample 1.0.dmg");
     item->packingSnapshot->set(DocumentSettingsKeys::Packing::kDROPDMGConfiguration, "Release $USER");
     EXPECT_EQ(start(item), (QStringList{"--config-name", "Release $USER", "--base-name", "Sample 1.0.dmg", "--APP_BASENAME",
                                         "Sample's \"Display\"", "--APP_SHORT_VERSION_STRING", "1.2.3", "--APP_VERSION", "",
-                                        m_app}));
+                                        "--destination", "WORK", m_app}));
     EXPECT_TRUE(log().contains("DropDMG 3.6.8 (3680); make archive of \"Sample.app\" at \"" + sandbox().path("In/Sample 1.0.dmg")
                                + "\"."))
         << logText().toStdString();
@@ -460,7 +510,7 @@ TEST_F(PackingStartersTest, DropDMGArguments)
     const QString notes = write(sandbox().path("In/notes.txt"), "plain");
     auto plain = record<kxdProgressDropDMG>(kxdProgressItem::dmg, "Notes.dmg");
     plain->sourceFile->file = kx::FileItem(notes);
-    EXPECT_EQ(start(plain), (QStringList{"--base-name", "Notes.dmg", notes}));
+    EXPECT_EQ(start(plain), (QStringList{"--base-name", "Notes.dmg", "--destination", "WORK", notes}));
 }
 
 } // namespace

@@ -21,6 +21,8 @@
 #include <QDir>
 #include <QFile>
 
+#include <unistd.h>
+
 namespace kxtest {
 namespace {
 
@@ -126,6 +128,34 @@ TEST_F(CrashReportsTest, FindsTheProgramsReportsInTheSixFoldersNewestFirst)
         EXPECT_TRUE(names(m_detector->findCrashReports(at - 1)).contains(name));
         EXPECT_FALSE(names(m_detector->findCrashReports(at + 1)).contains(name));
     }
+}
+
+// A report is read only where it lies and only when it is the user's own:
+// a link at a report's name, a second name of another file, a folder on the
+// way that is a link, or (as root can make it) another user's file is
+// passed over, so nothing it leads to is mailed.
+TEST_F(CrashReportsTest, OnlyTheUsersOwnReportsWhereTheyLieAreReadAndMailed)
+{
+    const QString victim = write(m_sandbox.path("victim/thesis.txt"), "the thesis");
+    const QString elsewhere = m_sandbox.path("elsewhere");
+    write(elsewhere + "/Kestrix_3.crash", "the thesis elsewhere");
+    QDir().mkpath(userFolder("DiagnosticReports"));
+    ASSERT_TRUE(QFile::link(victim, userFolder("DiagnosticReports/Kestrix_1.crash")));
+    ASSERT_EQ(::link(QFile::encodeName(victim), QFile::encodeName(userFolder("DiagnosticReports/Kestrix_2.crash"))), 0);
+    ASSERT_TRUE(QFile::link(elsewhere, userFolder("CrashReporter")));
+    if (::geteuid() == 0) {
+        const QString theirs = write(userFolder("DiagnosticReports/Kestrix_4.crash"), "theirs");
+        ASSERT_EQ(::chown(QFile::encodeName(theirs), 65534, 65534), 0);
+    }
+    EXPECT_TRUE(m_detector->findCrashReports(0).isEmpty());
+    const QString text = body(mailFor(*Dictionary::make()));
+    EXPECT_TRUE(text.contains(QStringLiteral("\nCrashInformation: None found"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("thesis")));
+
+    // The user's own report beside them is the one read.
+    write(userFolder("DiagnosticReports/Kestrix_5.crash"), "Thread 0 Crashed\n");
+    EXPECT_EQ(names(m_detector->findCrashReports(0)), QStringList{"Kestrix_5.crash"});
+    EXPECT_TRUE(body(mailFor(*Dictionary::make())).contains(QStringLiteral("CrashInformation: Thread 0 Crashed")));
 }
 
 TEST_F(CrashReportsTest, MailCarriesReferenceRestartSleepAndTheNewestReport)

@@ -168,6 +168,15 @@ TEST_F(Builders, DropDmgNamesTheImageAndPrintsItsPath)
     EXPECT_TRUE(listing.contains(QRegularExpression(" License.txt\n"))) << listing.toStdString();
     EXPECT_TRUE(listing.contains(QRegularExpression("-rwxr-xr-x .* Sample.app/Contents/MacOS/Sample\n")));
 
+    // --destination wins over the configuration's.
+    writePlist(sandbox().home() + "/Library/Application Support/DropDMG/Configurations/Elsewhere.plist",
+               "{'Destination': '" + sandbox().path("Elsewhere") + "'}");
+    QDir().mkpath(sandbox().path("Work"));
+    const auto told = dropdmg({"--config-name", "Elsewhere", "--base-name", "Told", "--destination", sandbox().path("Work"), m_app});
+    ASSERT_TRUE(told.ok()) << told;
+    EXPECT_EQ(told.outText(), sandbox().path("Work/Told.dmg") + "\n");
+    EXPECT_TRUE(QFileInfo(sandbox().path("Work/Told.dmg")).isFile());
+
     const auto unknown = dropdmg({"--config-name", "Nothing", "--base-name", "X", m_app});
     EXPECT_EQ(unknown.exitCode, 1);
     EXPECT_EQ(unknown.errText(), "dropdmg: error: no configuration named \"Nothing\"\n");
