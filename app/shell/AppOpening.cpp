@@ -182,7 +182,9 @@ FoundWindow findOrMakeForApplication(const kx::FileItem& item, QString& errorTex
         if (!previous.isNull()) {
             QString importError;
             QString report;
-            const bool read = document->importKX3Document(previous, importError, report, application);
+            // Nothing is written before the user agrees: the folder's files
+            // follow once the package stands.
+            const bool read = document->importKX3Document(previous, importError, report, application, false);
             if (read && !confirmPreviousImport(*document, previous, report)) {
                 // Declined: nothing of it stays, not even a side file it began.
                 QString discardError;
@@ -226,6 +228,11 @@ FoundWindow findOrMakeForApplication(const kx::FileItem& item, QString& errorTex
         if (!previousError.isEmpty())
             errorText += (errorText.isEmpty() ? QString() : QStringLiteral("\n")) + previousError;
         if (imported) {
+            QString filesError;
+            QString filesReport;
+            document->importKX3Files(previous, filesError, filesReport, application);
+            if (!filesError.isEmpty())
+                errorText += (errorText.isEmpty() ? QString() : QStringLiteral("\n")) + filesError;
             document->markAsDirty(0);
             QString saveError;
             document->save(saveError);

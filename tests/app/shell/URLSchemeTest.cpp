@@ -262,6 +262,36 @@ TEST_F(URLSchemeTest, HandBackTokens)
     }
 }
 
+// At the start, token files nothing redeemed go once their lifetime is
+// over; fresh ones stay, and so does anything there that is no token file
+// of this user's (another name, a link, a folder).
+TEST_F(URLSchemeTest, ExpiredTokenFilesAreRemoved)
+{
+    QString error;
+    const QString first = HandBackTokens::addToken(QStringLiteral("kx4://continue=%2FA.app"), QStringLiteral("log"), error);
+    const QString second = HandBackTokens::addToken(QStringLiteral("kx4://continue=%2FB.app"), error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const QString folder = HandBackTokens::folder();
+    const auto tokenFile = [&](const QString& url) { return folder + u'/' + url.mid(url.lastIndexOf(u'=') + 1); };
+    const QString victim = m_sandbox.path("victim");
+    QFile(victim).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::link(victim, folder + QStringLiteral("/0123456789abcdef0123456789abcdef")));
+    QFile other(folder + QStringLiteral("/notes.txt"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    const qint64 written = QFileInfo(tokenFile(first)).lastModified().toMSecsSinceEpoch();
+    kx::ManualClock clock(written + (HandBackTokens::kLifetimeSeconds - 1) * 1000);
+    EXPECT_EQ(HandBackTokens::removeExpired(clock), 0);
+    EXPECT_TRUE(QFileInfo::exists(tokenFile(first)));
+    clock.advanceMilliseconds(120 * 1000);
+    EXPECT_EQ(HandBackTokens::removeExpired(clock), 2);
+    EXPECT_FALSE(QFileInfo::exists(tokenFile(first)));
+    EXPECT_FALSE(QFileInfo::exists(tokenFile(second)));
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/0123456789abcdef0123456789abcdef")).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(victim));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/notes.txt")));
+}
+
 // Through the URL handler: a tokened URL is handed back unasked and may bind
 // its application; without a token the user is asked, Return (the first
 // button) answers Cancel, and what Continue lets through is only this run.
