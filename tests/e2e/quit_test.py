@@ -404,13 +404,19 @@ class ImportQuestionSignalSteps(Session):
                 type(self).program = subprocess.Popen([*self.prefix, SCRIPT, sample], env=self.environment(),
                                                       cwd=self.user_folder, stdout=self.program_log,
                                                       stderr=subprocess.STDOUT, start_new_session=True)
+                def standing():
+                    # Recorded before it shows; up once it is the active window.
+                    active = self.display.run('xdotool', 'getactivewindow').strip()
+                    return (any(q.startswith(self.QUESTION) for q in self.questions()) and active
+                            and self.display.title(active) == 'Kestrix')
                 try:
-                    poll('the import question', lambda: any(q.startswith(self.QUESTION) for q in self.questions()),
-                         WINDOW_TIMEOUT)
+                    poll('the import question to stand', standing, WINDOW_TIMEOUT)
                 except Step as problem:
                     self.shoot(name + '-failed')
                     self.stop_program()
                     self.fail(str(problem))
+                question = int(self.display.run('xdotool', 'getactivewindow').strip())
+                self.settled(question, (0, 0, *self.size(question)))
                 self.shoot(name + '-question')
                 os.killpg(self.program.pid, number)
                 self.wait_for_the_end(name)
