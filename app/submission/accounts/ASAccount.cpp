@@ -336,19 +336,16 @@ void ASAccount::loadAccounts()
 
 const QList<std::shared_ptr<ASAccount>>& ASAccount::earlierAccountsOffered()
 {
-    loadAccounts();
     return s_earlierOffer;
 }
 
 bool ASAccount::takeEarlierImportQuestion()
 {
-    loadAccounts();
     return !s_earlierOffer.isEmpty() && !std::exchange(s_earlierImportAsked, true);
 }
 
 void ASAccount::importEarlierAccounts()
 {
-    loadAccounts();
     if (s_earlierOffer.isEmpty() || kx::ns::UserDefaults::standard().objectForKey(kDefaultsKey))
         return;
     allAccounts = std::exchange(s_earlierOffer, {});

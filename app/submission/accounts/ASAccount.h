@@ -92,9 +92,10 @@ public:
     // Reads the list once a run; with nothing stored, reads the earlier
     // version's list (earlierAccountsOffered) and writes nothing.
     static void loadAccounts();
-    // The earlier version's accounts, read from its preferences file when
-    // this version stores no list yet and that file is the user's own
-    // regular file with one name; empty otherwise or once imported.
+    // The earlier version's accounts, read by loadAccounts from its
+    // preferences file when this version stores no list yet and that file is
+    // the user's own regular file with one name; empty otherwise, before the
+    // list was read, or once imported.
     static const QList<std::shared_ptr<ASAccount>>& earlierAccountsOffered();
     // True once a run while accounts are offered: the import is asked once
     // (declined, it is asked again at the next start).
