@@ -210,13 +210,30 @@ int removeExpired(const kx::Clock& clock)
         if (!S_ISREG(info.st_mode) || info.st_uid != ::getuid())
             continue;
         const qint64 age = now - (qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000);
-        if (age > kLifetimeSeconds * 1000)
+        if (age > kLifetimeSeconds * 1000 && info.st_size <= kMaximumContent)
             expired << name;
     }
     ::closedir(folder);
+    // Only what a run of this user's wrote: a file whose seal holds.
+    const kx::Expected<kx::system::RecordSeal> seal = kx::system::RecordSeal::open();
+    if (!seal)
+        return 0;
+    const auto sealedByARun = [&](const QByteArray& name) {
+        const int fd = ::openat(held->descriptor(), name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return false;
+        QFile file;
+        if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            return false;
+        }
+        const QByteArray content = file.read(kMaximumContent + 1);
+        return content.size() <= kMaximumContent && bool(seal->opened("hand-back token/" + name, content));
+    };
     int removed = 0;
     for (const QByteArray& name : std::as_const(expired))
-        removed += ::unlinkat(held->descriptor(), name.constData(), 0) == 0 ? 1 : 0;
+        if (sealedByARun(name))
+            removed += ::unlinkat(held->descriptor(), name.constData(), 0) == 0 ? 1 : 0;
     return removed;
 }
 

@@ -264,7 +264,7 @@ TEST_F(URLSchemeTest, HandBackTokens)
 
 // At the start, token files nothing redeemed go once their lifetime is
 // over; fresh ones stay, and so does anything there that is no token file
-// of this user's (another name, a link, a folder).
+// a run of this user's sealed (another name, a link, an unsealed file).
 TEST_F(URLSchemeTest, ExpiredTokenFilesAreRemoved)
 {
     QString error;
@@ -279,6 +279,15 @@ TEST_F(URLSchemeTest, ExpiredTokenFilesAreRemoved)
     QFile other(folder + QStringLiteral("/notes.txt"));
     ASSERT_TRUE(other.open(QIODevice::WriteOnly));
     other.close();
+    // A file with a token's name that no run sealed.
+    const QString unsealed = folder + QStringLiteral("/fedcba9876543210fedcba9876543210");
+    QFile planted(unsealed);
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    planted.write("kx4://continue=%2FC.app\n\n");
+    planted.flush();
+    ASSERT_TRUE(planted.setFileTime(QFileInfo(tokenFile(first)).lastModified(), QFileDevice::FileModificationTime));
+    planted.close();
+    ::chmod(QFile::encodeName(unsealed).constData(), 0600);
     const qint64 written = QFileInfo(tokenFile(first)).lastModified().toMSecsSinceEpoch();
     kx::ManualClock clock(written + (HandBackTokens::kLifetimeSeconds - 1) * 1000);
     EXPECT_EQ(HandBackTokens::removeExpired(clock), 0);
@@ -290,6 +299,7 @@ TEST_F(URLSchemeTest, ExpiredTokenFilesAreRemoved)
     EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/0123456789abcdef0123456789abcdef")).isSymLink());
     EXPECT_TRUE(QFileInfo::exists(victim));
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/notes.txt")));
+    EXPECT_TRUE(QFileInfo::exists(unsealed));
 }
 
 // Through the URL handler: a tokened URL is handed back unasked and may bind
