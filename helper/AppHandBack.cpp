@@ -120,10 +120,14 @@ void App::showURL(const QString& url, const QString& log)
     // In this process: the URL, its paths and its token are never an
     // argument of another program, where every local user could read them.
     kx::system::workspace::record(QString::fromLatin1(kx::system::workspace::kOpen), {url});
-    const bool handed = bool(kx::system::delivery::openURL(url));
+    const auto opened = kx::system::delivery::openURL(url);
+    const bool handed = bool(opened);
+    // Written to a Kestrix that did not answer in time: it takes the URL
+    // when it gets to it, so the token stays for its lifetime.
+    const bool late = !handed && opened.error() == kx::system::delivery::kNotAnswered;
     if (handed && mhandBackCarriesLog)
         return;
-    if (!handed)
+    if (!handed && !late)
         HandBackTokens::withdraw(url.toUtf8());
     // Not sent (nothing on this machine is the program itself to take it),
     // or sent without its log: the log is kept where the user finds it.
@@ -134,6 +138,8 @@ void App::showURL(const QString& url, const QString& log)
     // The file named is the one written, which is another name when the
     // first was passed over.
     const QString note = (handed ? QStringLiteral("kxhelper: the result was handed to Kestrix without its log; ")
+                          : late ? QStringLiteral("kxhelper: the result was sent, but ") + kx::system::delivery::kNotAnswered
+                                       + QStringLiteral("; it shows the result when it gets to it; ")
                                  : QStringLiteral("kxhelper: the result was not handed to Kestrix, which was not found "
                                                   "where its helper link or its record names it; "))
                          + (kept ? QStringLiteral("the log is in ")

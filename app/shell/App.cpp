@@ -1,5 +1,6 @@
 #include "app/shell/App.h"
 
+#include "platform/core/Clock.h"
 #include "platform/core/QuitSignals.h"
 #include "platform/core/Timer.h"
 
@@ -19,6 +20,7 @@
 #include "platform/ui/kernel/InputState.h"
 #include "platform/ui/art/Theme.h"
 #include "platform/ui/windows/Window.h"
+#include "shared/kit/HandBackTokens.h"
 #include "shared/kit/ApplicationInfo.h"
 #include "shared/kit/Log.h"
 
@@ -78,6 +80,10 @@ bool App::listenForDeliveries(const QStringList& arguments)
         kx::ui::Application::atBoundary([&] { handleArguments(delivered); });
     });
     if (m_delivery->listen()) {
+        // Tokens of hand-backs that never came are past their use once their
+        // lifetime is over: they go, with the logs they carry.
+        if (const int removed = HandBackTokens::removeExpired(kx::Clock::current()))
+            Tarnkit::log(QStringLiteral("App.Open removed %1 hand-back token files past their lifetime").arg(removed));
         // Where `open` finds this program for a kx4: URL when it is not running.
         const QString executable = Tarnkit::application().executableFile.nativePath();
         kx::system::delivery::recordHandler(QStringLiteral("kx4"),
@@ -85,8 +91,18 @@ bool App::listenForDeliveries(const QStringList& arguments)
         return true;
     }
     m_delivery.reset();
-    if (kx::system::delivery::deliver(arguments))
+    switch (kx::system::delivery::deliverOnce(arguments)) {
+    case kx::system::delivery::Delivery::Delivered:
         return false;
+    case kx::system::delivery::Delivery::NotAnswered:
+        // The running program has them and takes them when it gets to
+        // them: handled here too, they would be handled twice.
+        Tarnkit::log(QStringLiteral("App.Open handed the arguments to the running Kestrix, which did not answer "
+                                    "within 10 s; it takes them when it can, and this one ends"));
+        return false;
+    case kx::system::delivery::Delivery::NobodyListens:
+        break;
+    }
     // Nobody took them (the socket could not be made, or the running program
     // refused): this launch handles its arguments itself.
     Tarnkit::log(QStringLiteral("App.Open could not hand the arguments to a running Kestrix; this one goes on"));

@@ -4,6 +4,7 @@
 
 #include "platform/core/CLocale.h"
 #include "shared/document/DocumentSourceApplication.h"
+#include "shared/kit/VisibleText.h"
 #include "shared/kit/DataFolderPlaces.h"
 #include "shared/kit/DataFolderSetting.h"
 #include "shared/kit/DocumentByName.h"
@@ -206,11 +207,13 @@ bool confirmedUnchosenDataFolder(const QString& path)
         return false;
     kx::ui::Alert alert;
     alert.messageText = QStringLiteral("Use this data folder?");
-    alert.informativeText = QStringLiteral("The preferences name \"%1\" as the Kestrix data folder, but it was not "
-                                           "chosen in Kestrix 4 on this account: an archive or another program may "
-                                           "have put it there. Use it only if you chose it yourself.")
-                                .arg(path);
-    alert.buttons = {{QStringLiteral("Use default location")}, {QStringLiteral("Use this folder")}};
+    // The path is the preferences' word, which anything may have written:
+    // on a line of its own, shown as it is.
+    alert.informativeText = QStringLiteral("The preferences name this folder as the Kestrix data folder:\n\"%1\"\n"
+                                           "It was not chosen in Kestrix 4 on this account: an archive or another "
+                                           "program may have put it there. Use it only if you chose it yourself.")
+                                .arg(Tarnkit::visibleValue(path));
+    alert.buttons = {{QStringLiteral("Use default location"), false, {}, true}, {QStringLiteral("Use this folder")}};
     const int response = interaction->runAlert(alert, nullptr).response;
     if (response != kx::ui::ModalResponse::SecondButton) {
         DataFolderSetting::forget();
@@ -245,8 +248,8 @@ kx::FileItem dataFolder()
 
     kx::ui::Alert alert;
     alert.messageText = QStringLiteral("The existing Kestrix data folder cannot be found");
-    alert.informativeText = QStringLiteral("The path \"") + path
-                            + QStringLiteral("\" doesn't resolve to an actual folder. Please select \"Choose...\" to set "
+    alert.informativeText = QStringLiteral("The path\n\"") + Tarnkit::visibleValue(path)
+                            + QStringLiteral("\"\ndoesn't resolve to an actual folder. Please select \"Choose...\" to set "
                                              "where the data folder is (if known). \"Use default location\" will make "
                                              "Kestrix 4 use it's default location. Lastly, clicking on \"Cancel\" will "
                                              "not alter it's settings.");

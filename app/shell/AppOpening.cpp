@@ -24,6 +24,7 @@
 #include "shared/kit/NSDictionary.h"
 #include "shared/kit/NSMutableDictionary.h"
 #include "shared/kit/UniformTypeIdentifiers.h"
+#include "shared/kit/VisibleText.h"
 
 #include "platform/core/SafePathComponent.h"
 #include "platform/core/SystemLog.h"
@@ -181,7 +182,9 @@ FoundWindow findOrMakeForApplication(const kx::FileItem& item, QString& errorTex
         if (!previous.isNull()) {
             QString importError;
             QString report;
-            const bool read = document->importKX3Document(previous, importError, report, application);
+            // Nothing is written before the user agrees: the folder's files
+            // follow once the package stands.
+            const bool read = document->importKX3Document(previous, importError, report, application, false);
             if (read && !confirmPreviousImport(*document, previous, report)) {
                 // Declined: nothing of it stays, not even a side file it began.
                 QString discardError;
@@ -225,6 +228,11 @@ FoundWindow findOrMakeForApplication(const kx::FileItem& item, QString& errorTex
         if (!previousError.isEmpty())
             errorText += (errorText.isEmpty() ? QString() : QStringLiteral("\n")) + previousError;
         if (imported) {
+            QString filesError;
+            QString filesReport;
+            document->importKX3Files(previous, filesError, filesReport, application);
+            if (!filesError.isEmpty())
+                errorText += (errorText.isEmpty() ? QString() : QStringLiteral("\n")) + filesError;
             document->markAsDirty(0);
             QString saveError;
             document->save(saveError);
@@ -325,7 +333,9 @@ kx::ui::Window* sideToolWindow(Row row, const kx::FileItem& item, QString& error
 
 // The previous generation's data comes from a folder anything may have
 // written (an unpacked archive, say): before its identity, channel and
-// entitlements are used, the user sees them and agrees.
+// entitlements are used, the user sees them and agrees. Its names are
+// outside text, each on a line of its own; a close without a click is no
+// agreement (the safe button is Don't Import).
 bool confirmPreviousImport(const kestrixDocument& document, const kx::FileItem& previous, const QString& report)
 {
     QStringList brought;
@@ -341,12 +351,18 @@ bool confirmPreviousImport(const kestrixDocument& document, const kx::FileItem& 
     if (document.entitlementsInherited && document.entitlementsInherited->nativeDictionary())
         entitlements << document.entitlementsInherited->nativeDictionary()->keys();
     entitlements.removeDuplicates();
-    brought << QStringLiteral("Entitlements: ")
-                   + (entitlements.isEmpty() ? QStringLiteral("none") : entitlements.join(QStringLiteral(", ")));
+    if (entitlements.isEmpty()) {
+        brought << QStringLiteral("Entitlements: none");
+    } else {
+        brought << QStringLiteral("Entitlements:");
+        for (const QString& key : std::as_const(entitlements))
+            brought << Tarnkit::visibleValue(key);
+    }
     kx::ui::Alert alert;
-    alert.messageText = QStringLiteral("Import the Kestrix 3 settings from ") + quoted(previous.nativePath()) + QStringLiteral("?");
-    alert.informativeText = brought.join(u'\n') + QStringLiteral("\n\n") + report;
-    alert.buttons = {{QStringLiteral("Import")}, {QStringLiteral("Don't Import")}};
+    alert.messageText = QStringLiteral("Import the Kestrix 3 settings from this folder?\n\"")
+                        + Tarnkit::visibleValue(previous.nativePath()) + u'"';
+    alert.informativeText = brought.join(u'\n') + QStringLiteral("\n\n") + Tarnkit::visibleControls(report, true);
+    alert.buttons = {{QStringLiteral("Import")}, {QStringLiteral("Don't Import"), false, {}, true}};
     const auto interaction = kx::ui::Interaction::current();
     return interaction && interaction->runAlert(alert, nullptr).response == kx::ui::ModalResponse::FirstButton;
 }

@@ -46,22 +46,22 @@ AppURLScheme::HandBack AppURLScheme::handBackAllowed(const QByteArray& url, URLV
     // with the user's settings, identities and account. The prompt names the
     // whole path (a file name alone looks like the user's own app wherever it
     // lies) and the document the run would go to, and Return answers Cancel.
-    // Names read from the bundle are the sender's too: their controls show.
+    // Names read from the bundle are the sender's too. Each value from
+    // outside stands on a line of its own, as visibleValue shows it, so no
+    // value can seem to be one of the prompt's own lines.
     const QString path = values.value(QStringLiteral("continue"));
     const HandBackPlan plan = m_services ? m_services->handBackPlan(values) : HandBackPlan();
-    const auto shown = [](const QString& text) { return Tarnkit::visibleControls(text); };
-    const auto quoted = [&shown](const QString& text) { return u'"' + shown(text) + u'"'; };
+    const auto quoted = [](const QString& text) { return u'"' + Tarnkit::visibleValue(text) + u'"'; };
     kx::ui::Alert alert;
-    alert.messageText = QStringLiteral("Continue processing ") + quoted(path) + u'?';
+    alert.messageText = QStringLiteral("Continue processing the application at this path?\n") + quoted(path);
     const QString destination =
         plan.document.isEmpty()
             ? QStringLiteral("It would make a new document for this application.")
-            : QStringLiteral("It would show this run in the document ") + quoted(QFileInfo(plan.document).completeBaseName())
-                  + QStringLiteral(" (") + shown(plan.document)
-                  + QStringLiteral("); the document's source application stays as it is.");
+            : QStringLiteral("It would show this run in the document:\n") + quoted(plan.document)
+                  + QStringLiteral("\nThe document's source application stays as it is.");
     QStringList would;
     would << (plan.application.isEmpty() ? QStringLiteral("Application: none can be read at this path.")
-                                         : QStringLiteral("Application: ") + shown(plan.application));
+                                         : QStringLiteral("Application:\n") + quoted(plan.application));
     if (plan.formats.isEmpty()) {
         would << QStringLiteral("Packing: none (") + plan.nothingPacked + QStringLiteral(").");
     } else {
@@ -78,7 +78,7 @@ AppURLScheme::HandBack AppURLScheme::handBackAllowed(const QByteArray& url, URLV
                       : QStringLiteral("Submitted to Apple under the account ") + quoted(plan.submissionAccount)
                             + QStringLiteral(" (Auto-Submit is on)."));
     }
-    alert.informativeText = QStringLiteral("This request did not come from a Kestrix helper run on this Mac. ") + destination
+    alert.informativeText = QStringLiteral("This request did not come from a Kestrix helper run on this Mac.\n\n") + destination
                             + QStringLiteral("\n\n") + would.join(u'\n')
                             + QStringLiteral("\n\nContinue only if you started it.");
     alert.buttons = {{QStringLiteral("Cancel")}, {QStringLiteral("Continue")}};

@@ -17,7 +17,7 @@ bool appendRecordLine(const char* variable, const QJsonObject& object, QString* 
     if (file.isEmpty())
         return true;
     const QByteArray line = QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
-    const int fd = ::open(file.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    const int fd = ::open(file.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (fd < 0) {
         if (error)
             *error = kx::systemErrorText(errno);

@@ -212,6 +212,41 @@ Expected<void, Ref<Error>> writeDomain(const HeldPreferences& folder, const QStr
     return {};
 }
 
+// `bytes` as the whole content of the domain's file, the very file `info`
+// tells (its inode), through a descriptor opened beneath the folder without
+// following a link.
+kx::Expected<void> rewriteInPlace(const HeldPreferences& folder, const QString& domain, const struct stat& info,
+                                  const QByteArray& bytes)
+{
+    const int fd = ::openat(folder.fd(), fileNameOf(domain).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return kx::unexpected(kx::systemErrorText(errno));
+    struct stat now {};
+    const auto fail = [fd](int error) {
+        ::close(fd);
+        return kx::unexpected(kx::systemErrorText(error));
+    };
+    if (::fstat(fd, &now) != 0)
+        return fail(errno);
+    if (now.st_dev != info.st_dev || now.st_ino != info.st_ino)
+        return fail(ESTALE);
+    if (::ftruncate(fd, 0) != 0)
+        return fail(errno);
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t wrote = ::pwrite(fd, bytes.constData() + done, size_t(bytes.size() - done), off_t(done));
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0)
+            return fail(wrote < 0 ? errno : EIO);
+        done += wrote;
+    }
+    if (::fsync(fd) != 0)
+        return fail(errno);
+    ::close(fd);
+    return {};
+}
+
 Ref<Error> lockError(const QString& domain, const QString& why)
 {
     return Error::make(Error::kCocoaErrorDomain, Error::kFileWriteUnknownError,
@@ -425,8 +460,11 @@ Expected<void, Ref<Error>> UserDefaults::editStoredInPlace(const std::function<b
     const auto bytes = PropertyListSerialization::dataWithPropertyList(current.get(), format);
     if (!bytes)
         return Unexpected(bytes.error());
-    const auto replaced = kx::BeneathRoot::replaceFileIn(folder.fd(), QFile::decodeName(fileNameOf(m_domain)), *bytes,
-                                                         info.st_mode & 07777, true);
+    // A file with other names is written where it is: a file put in its
+    // place would leave the old values at every other name.
+    const auto replaced = info.st_nlink > 1 ? rewriteInPlace(folder, m_domain, info, *bytes)
+                                            : kx::BeneathRoot::replaceFileIn(folder.fd(), QFile::decodeName(fileNameOf(m_domain)),
+                                                                             *bytes, info.st_mode & 07777, true);
     if (!replaced)
         return Unexpected(Error::make(Error::kCocoaErrorDomain, Error::kFileWriteUnknownError,
                                       QStringLiteral("The preferences of \u201c%1\u201d couldn\u2019t be saved: %2")

@@ -32,6 +32,7 @@ enum class StatePlace {
     HandBack,           // ProgramSupport/HandBack
     PreferencesDomain,  // Preferences/com.tarnwell.kestrix4RG2.plist: the GUI's settings (a file)
     FormerData,         // Application Support/com.tarnwell.kestrix3: the previous version's data
+    FormerPreferencesDomain, // Preferences/com.tarnwell.kestrix3.plist: the previous version's settings (a file)
     Trash,              // ~/.Trash: the home volume's Trash and its items' origin records
     Keychains,          // ~/Library/Keychains: the user's keychains, their keys and certificates
     PasswordKeys,       // Keychains/PasswordKeys: the key that seals the stored passwords
@@ -85,6 +86,7 @@ inline constexpr StatePlaceRow kStatePlaces[] = {
     {StatePlace::HandBack,           StatePlace::ProgramSupport,     "HandBack",                         true,  true,  true,  false},
     {StatePlace::PreferencesDomain,  StatePlace::Preferences,        "com.tarnwell.kestrix4RG2.plist",   false, false, true,  false, true},
     {StatePlace::FormerData,         StatePlace::ApplicationSupport, "com.tarnwell.kestrix3",            false, false, true,  false, false, true},
+    {StatePlace::FormerPreferencesDomain, StatePlace::Preferences,   "com.tarnwell.kestrix3.plist",      false, false, true,  false, true},
     {StatePlace::Trash,              StatePlace::Trash,              ".Trash",                           true,  false, true,  false},
     {StatePlace::Keychains,          StatePlace::Library,            "Keychains",                        false, false, true,  false},
     {StatePlace::PasswordKeys,       StatePlace::Keychains,          "PasswordKeys",                     true,  true,  true,  false},

@@ -220,7 +220,20 @@ bool stillRuns(qint64 pid)
 
 bool deliver(const QStringList& arguments)
 {
-    return send(arguments, 10000) == Sent::delivered;
+    return send(arguments, kAcknowledgeMilliseconds) == Sent::delivered;
+}
+
+Delivery deliverOnce(const QStringList& arguments, int acknowledgeMilliseconds)
+{
+    switch (send(arguments, acknowledgeMilliseconds)) {
+    case Sent::delivered:
+        return Delivery::Delivered;
+    case Sent::notAcknowledged:
+        return Delivery::NotAnswered;
+    case Sent::nobodyListens:
+        break;
+    }
+    return Delivery::NobodyListens;
 }
 
 QByteArray encodeMessage(const QStringList& arguments)
@@ -350,10 +363,19 @@ QString handlerForScheme(const QString& scheme)
     return {};
 }
 
-Expected<void> openURL(const QString& url)
+Expected<void> openURL(const QString& url, int acknowledgeMilliseconds)
 {
-    if (deliver({url}))
+    // Written but not answered: the listener has it, busy or stopped, and
+    // takes it when it gets to it. A second program started, or the URL
+    // sent again, would act on it twice.
+    switch (deliverOnce({url}, acknowledgeMilliseconds)) {
+    case Delivery::Delivered:
         return {};
+    case Delivery::NotAnswered:
+        return unexpected(kNotAnswered);
+    case Delivery::NobodyListens:
+        break;
+    }
     const QString scheme = QUrl(url).scheme();
     const QString bundle = handlerForScheme(scheme);
     const QString executable = bundle.isEmpty() ? QString()
@@ -380,7 +402,9 @@ Expected<void> openURL(const QString& url)
         if (sent == Sent::delivered)
             return {};
         // Heard but not answered: sent again, it could be acted on twice.
-        if (sent == Sent::notAcknowledged || deadline.hasExpired() || !stillRuns(pid))
+        if (sent == Sent::notAcknowledged)
+            return unexpected(kNotAnswered);
+        if (deadline.hasExpired() || !stillRuns(pid))
             return failed();
         QThread::msleep(50);
     }

@@ -40,10 +40,17 @@ struct SocketPlace {
 // for all of them when none could be.
 Expected<SocketPlace> prepareSocketPlace(QStringList* passedOver = nullptr);
 
+// How long a sender waits for the listener's answer.
+inline constexpr int kAcknowledgeMilliseconds = 10000;
+
 // Sends the arguments to the listener as one message (below); the listener
 // answers "1" once it has them all. True once it acknowledged them.
 // False (nothing delivered) when nobody listens or the peer refuses.
 bool deliver(const QStringList& arguments);
+// The same, telling a message nobody took from one written to a listener
+// that did not answer in time (which may still take it).
+enum class Delivery { Delivered, NobodyListens, NotAnswered };
+Delivery deliverOnce(const QStringList& arguments, int acknowledgeMilliseconds = kAcknowledgeMilliseconds);
 
 // The message: the length of what follows in 4 bytes (most significant
 // first), then each argument in UTF-8 ended by NUL.
@@ -72,12 +79,19 @@ ReceivedMessage readMessage(const QByteArray& received);
 QString handlerForScheme(const QString& scheme);
 void recordHandler(const QString& scheme, const QString& bundlePath);
 
+// What openURL answers when the URL was written to a listener that did not
+// answer in time: it is delivered late, when the program gets to it, so
+// nothing is started and nothing sent again.
+inline const QString kNotAnswered = QStringLiteral("Kestrix did not answer within 10 s");
+
 // Delivers a URL, or starts its handler's executable with it. The program's
 // own kx4 URLs never stand on a command line: its executable is started with
 // "kx4://" alone and the URL is delivered once it listens (waiting at most
-// kStartMilliseconds, and only while it runs). The failure wording follows
-// the system's: LaunchServices error -10814.
-Expected<void> openURL(const QString& url);
+// kStartMilliseconds, and only while it runs). A URL written to a listener
+// that does not answer within `acknowledgeMilliseconds` fails with
+// kNotAnswered and starts nothing. Any other failure's wording follows the
+// system's: LaunchServices error -10814.
+Expected<void> openURL(const QString& url, int acknowledgeMilliseconds = kAcknowledgeMilliseconds);
 inline constexpr int kStartMilliseconds = 60000;
 
 } // namespace kx::system::delivery

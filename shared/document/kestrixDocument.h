@@ -170,8 +170,17 @@ public:
     // False with the reason in `error` when the old settings cannot be read
     // or one of their sections is of the wrong kind (the reason names the
     // file and the section); the caller then drops the document.
+    // Without `withFiles` only the document is changed and nothing is
+    // written: the credits file and the icon come with importKX3Files, once
+    // the user has agreed and the package stands.
     virtual bool importKX3Document(const kx::FileItem& folder, QString& error, QString& logText,
-                                   const std::shared_ptr<DocumentSourceApplication>& sourceApplication);
+                                   const std::shared_ptr<DocumentSourceApplication>& sourceApplication,
+                                   bool withFiles = true);
+    // The folder's credits file and application icon copied into the
+    // package and added to the bundle's items; one report line each in
+    // `logText`, the reason of a failed copy in `error`.
+    void importKX3Files(const kx::FileItem& folder, QString& error, QString& logText,
+                        const std::shared_ptr<DocumentSourceApplication>& sourceApplication);
 
     // --- Channel names -----------------------------------------------------
     // "Website Deployment" (or "Developer ID"), …; "Unknown Channel <n>".

@@ -78,7 +78,8 @@ kx::FileItem kestrixDocument::importDecodeBookmark(const QString& bookmarkText)
 }
 
 bool kestrixDocument::importKX3Document(const kx::FileItem& folder, QString& error, QString& logText,
-                                        const std::shared_ptr<DocumentSourceApplication>& sourceApplication)
+                                        const std::shared_ptr<DocumentSourceApplication>& sourceApplication,
+                                        bool withFiles)
 {
     if (folder.isNull())
         throw kx::NilObjectException(QStringLiteral("kestrixDocument.importKX3Document was given no folder"));
@@ -125,11 +126,22 @@ bool kestrixDocument::importKX3Document(const kx::FileItem& folder, QString& err
         lines << QStringLiteral("Failed to import \"%1\".").arg(inherited.nativePath());
     }
 
-    importFileIntoPackage(folder, QStringLiteral("Credits.rtf"), false, sourceApplication, error, lines);
-    importFileIntoPackage(folder, QStringLiteral("applicationIcon.icns"), true, sourceApplication, error, lines);
+    if (withFiles) {
+        importFileIntoPackage(folder, QStringLiteral("Credits.rtf"), false, sourceApplication, error, lines);
+        importFileIntoPackage(folder, QStringLiteral("applicationIcon.icns"), true, sourceApplication, error, lines);
+    }
 
     logText = lines.join(QLatin1Char('\n'));
     return true;
+}
+
+void kestrixDocument::importKX3Files(const kx::FileItem& folder, QString& error, QString& logText,
+                                     const std::shared_ptr<DocumentSourceApplication>& sourceApplication)
+{
+    QStringList lines;
+    importFileIntoPackage(folder, QStringLiteral("Credits.rtf"), false, sourceApplication, error, lines);
+    importFileIntoPackage(folder, QStringLiteral("applicationIcon.icns"), true, sourceApplication, error, lines);
+    logText = lines.join(QLatin1Char('\n'));
 }
 
 // The old settings file's sections, each into its place in the document; a

@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -181,6 +182,59 @@ bool redeem(const QByteArray& url, const kx::Clock& clock, QString* log)
     if (log)
         *log = QString::fromUtf8(body->mid(signedPart.size() + 1).chopped(1));
     return true;
+}
+
+int removeExpired(const kx::Clock& clock)
+{
+    const auto held = kx::system::StateRoot::open(kx::system::StateRoot::Place::HandBack, false);
+    if (!held)
+        return 0;
+    const int listing = ::openat(held->descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    DIR* folder = listing >= 0 ? ::fdopendir(listing) : nullptr;
+    if (!folder) {
+        if (listing >= 0)
+            ::close(listing);
+        return 0;
+    }
+    QList<QByteArray> expired;
+    const qint64 now = clock.wallMilliseconds();
+    while (const dirent* entry = ::readdir(folder)) {
+        const QByteArray name(entry->d_name);
+        if (!isTokenName(QString::fromLatin1(name)))
+            continue;
+        struct stat info {};
+        if (::fstatat(held->descriptor(), name.constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        // Only the tokens of this user's own runs: anything else there is
+        // not this program's to remove.
+        if (!S_ISREG(info.st_mode) || info.st_uid != ::getuid())
+            continue;
+        const qint64 age = now - (qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1'000'000);
+        if (age > kLifetimeSeconds * 1000 && info.st_size <= kMaximumContent)
+            expired << name;
+    }
+    ::closedir(folder);
+    // Only what a run of this user's wrote: a file whose seal holds.
+    const kx::Expected<kx::system::RecordSeal> seal = kx::system::RecordSeal::open();
+    if (!seal)
+        return 0;
+    const auto sealedByARun = [&](const QByteArray& name) {
+        const int fd = ::openat(held->descriptor(), name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return false;
+        QFile file;
+        if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            return false;
+        }
+        const QByteArray content = file.read(kMaximumContent + 1);
+        return content.size() <= kMaximumContent && bool(seal->opened("hand-back token/" + name, content));
+    };
+    int removed = 0;
+    for (const QByteArray& name : std::as_const(expired))
+        if (sealedByARun(name))
+            removed += ::unlinkat(held->descriptor(), name.constData(), 0) == 0 ? 1 : 0;
+    return removed;
 }
 
 } // namespace HandBackTokens

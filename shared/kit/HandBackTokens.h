@@ -45,4 +45,9 @@ void withdraw(const QByteArray& url);
 // `log` receives the log the token carried.
 bool redeem(const QByteArray& url, const kx::Clock& clock, QString* log = nullptr);
 
+// Removes the token files past their lifetime that nothing redeemed (a
+// hand-back that never arrived): each the user's own plain file with a
+// token's name whose seal holds; the number removed.
+int removeExpired(const kx::Clock& clock);
+
 } // namespace HandBackTokens

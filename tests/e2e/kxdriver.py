@@ -151,7 +151,12 @@ class Display:
         self.xdotool('key', '--delay', '40', *keys)
 
     def type(self, text):
-        self.xdotool('type', '--delay', '10', text)
+        """Types text, handed to xdotool on its standard input: a command line (a password's, say)
+        is there for every local user to read."""
+        result = subprocess.run(['xdotool', 'type', '--delay', '10', '--file', '-'], input=text,
+                                env=self.environment(), capture_output=True, text=True, timeout=60)
+        if result.returncode != 0:
+            raise Step(f'xdotool type failed: {result.stderr.strip()}')
 
     def close(self):
         for process in (self.wm, self.server):

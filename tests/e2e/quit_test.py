@@ -23,6 +23,8 @@ KX_SOURCE_DIR and KX_BUILD_DIR name the trees.
 import glob
 import os
 import plistlib
+import shutil
+import signal
 import subprocess
 import time
 import unittest
@@ -329,6 +331,105 @@ class QuitDuringNotarizationSteps(RoadSteps):
         self.step('quit-during-notarization', submitted, quit_unanswered, stapled)
 
 
+class ImportQuestionSignalSteps(Session):
+    """The earlier version's data for Sample.app put in place by the user, the
+    program started on Sample.app, and a SIGINT, then in another start a
+    SIGTERM, while the import question stands: the program ends, and the new
+    document holds none of the earlier version's entitlements (a question
+    nobody answered is no Import)."""
+
+    scratch_prefix = 'kestrix-import-'
+    ENTITLEMENTS = ('com.apple.security.cs.disable-library-validation',
+                    'com.apple.security.cs.allow-dyld-environment-variables')
+    QUESTION = 'Import the Kestrix 3 settings from this folder?'
+
+    @classmethod
+    def setUpClass(cls):
+        cls.set_up_session()
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.tear_down_session()
+
+    def shoot(self, name):
+        self.display.grab().save(os.path.join(self.shots, name + '.png'))
+
+    def questions(self):
+        return [line.get('message', '') for line in read_jsonl(self.window_record) if line.get('event') == 'dialog']
+
+    def wait_for_the_end(self, what):
+        try:
+            self.program.wait(QUIT_TIMEOUT)
+        except subprocess.TimeoutExpired:
+            self.shoot(what + '-failed')
+            self.stop_program()
+            self.fail(f'the program to end within {QUIT_TIMEOUT} s of {what}')
+        self.program_log.close()
+        type(self).program_log = None
+
+    def own_tree(self, path):
+        if self.owner:
+            for top, folders, files in os.walk(path):
+                for name in [top, *(os.path.join(top, f) for f in folders + files)]:
+                    os.chown(name, *self.owner)
+
+    def test_a_signal_during_the_import_question_imports_nothing(self):
+        # A first start makes the emulated Mac; it is quit at once.
+        self.launch(os.path.join(self.shots, 'program-first.log'))
+        self.wait_for_the_mac()
+        self.display.activate(self.program_window())
+        self.display.key('ctrl+q')
+        self.wait_for_the_end('the first start\'s Ctrl+Q')
+        support = os.path.join(self.mac, 'home', 'Library', 'Application Support')
+        earlier = os.path.join(support, 'com.tarnwell.kestrix3', 'com.example.sample')
+        os.makedirs(earlier)
+        with open(os.path.join(earlier, 'mainDataFile.plist'), 'wb') as f:
+            plistlib.dump({'versionNumber': {'format': 1}}, f)
+        with open(os.path.join(earlier, 'mainApplication.entitlements'), 'wb') as f:
+            plistlib.dump({key: True for key in self.ENTITLEMENTS}, f)
+        self.own_tree(os.path.join(support, 'com.tarnwell.kestrix3'))
+        data = os.path.join(support, 'com.tarnwell.kestrix4RG2', 'Kestrix 4 Data')
+        document = os.path.join(data, 'Documents', 'Sample.kx4')
+        sample = os.path.join(self.desktop, 'Sample.app')
+        for name, number in (('SIGINT', signal.SIGINT), ('SIGTERM', signal.SIGTERM)):
+            with self.subTest(signal=name):
+                shutil.rmtree(document, ignore_errors=True)
+                alias = os.path.join(data, 'Aliases', 'com.example.sample')
+                if os.path.lexists(alias):
+                    os.remove(alias)
+                open(self.window_record, 'w').close()
+                os.chmod(self.window_record, 0o666)
+                self.program_log_path = os.path.join(self.shots, f'program-{name}.log')
+                type(self).program_log = open(self.program_log_path, 'w')
+                type(self).program = subprocess.Popen([*self.prefix, SCRIPT, sample], env=self.environment(),
+                                                      cwd=self.user_folder, stdout=self.program_log,
+                                                      stderr=subprocess.STDOUT, start_new_session=True)
+                def standing():
+                    # Recorded before it shows; up once it is the active window.
+                    active = self.display.run('xdotool', 'getactivewindow').strip()
+                    return (any(q.startswith(self.QUESTION) for q in self.questions()) and active
+                            and self.display.title(active) == 'Kestrix')
+                try:
+                    poll('the import question to stand', standing, WINDOW_TIMEOUT)
+                except Step as problem:
+                    self.shoot(name + '-failed')
+                    self.stop_program()
+                    self.fail(str(problem))
+                question = int(self.display.run('xdotool', 'getactivewindow').strip())
+                self.settled(question, (0, 0, *self.size(question)))
+                self.shoot(name + '-question')
+                os.killpg(self.program.pid, number)
+                self.wait_for_the_end(name)
+                saved = []
+                for top, folders, files in os.walk(document):
+                    for file in files:
+                        with open(os.path.join(top, file), 'rb') as f:
+                            content = f.read()
+                        saved += [(file, key) for key in self.ENTITLEMENTS if key.encode() in content]
+                self.assertEqual(saved, [], f'after {name} during the import question')
+                self.assertTrue(os.path.isfile(os.path.join(earlier, 'mainApplication.entitlements')))
+
+
 class QuitAsStarter(QuitSteps, unittest.TestCase):
     """Quits as whoever runs the tests (root in CI)."""
 
@@ -343,6 +444,14 @@ class QuitDuringNotarizationAsStarter(QuitDuringNotarizationSteps, unittest.Test
 
 class QuitDuringNotarizationAsNormalUser(AsNormalUser, QuitDuringNotarizationSteps, unittest.TestCase):
     """Quits during notarization as a user without privileges."""
+
+
+class ImportQuestionSignalsAsStarter(ImportQuestionSignalSteps, unittest.TestCase):
+    """Signals during the import question as whoever runs the tests (root in CI)."""
+
+
+class ImportQuestionSignalsAsNormalUser(AsNormalUser, ImportQuestionSignalSteps, unittest.TestCase):
+    """Signals during the import question as a user without privileges."""
 
 
 if __name__ == '__main__':

@@ -37,6 +37,7 @@
 #include "shared/document/kxdCodeSigning.h"
 #include "shared/document/kxdPacking.h"
 #include "shared/document/kxdSubmission.h"
+#include "shared/kit/VisibleText.h"
 #include "shared/kit/KitStartup.h"
 #include "shared/kit/Log.h"
 
@@ -176,10 +177,10 @@ bool documentMenus::sourceApplicationMissing()
         return false;
     kx::ui::Alert alert;
     alert.messageText = QStringLiteral("Abort, Abort! The source app can not be located");
-    alert.informativeText = QStringLiteral("The application ") + QLatin1Char('"') + document()->sourceApp->name() +
-                            QLatin1Char('"') +
-                            QStringLiteral(" isn't where it was and the macOS doesn't know where it is. ") +
-                            QStringLiteral("Must have been deleted.");
+    // The bundle's name is its own: on a line of its own, shown as it is.
+    alert.informativeText = QStringLiteral("The application\n\"") + Tarnkit::visibleValue(document()->sourceApp->name())
+                            + QStringLiteral("\"\nisn't where it was and the macOS doesn't know where it is. ")
+                            + QStringLiteral("Must have been deleted.");
     alert.buttons = {{QStringLiteral("Abort")}};
     QApplication::beep();
     if (auto interaction = kx::ui::Interaction::current())

@@ -89,7 +89,7 @@ void documentStartView::toNewDocument(const std::shared_ptr<TWSourceApplication>
     if (!previous.isNull()) {
         QString importLog;
         error.clear();
-        if (!document->importKX3Document(previous, error, importLog, app)) {
+        if (!document->importKX3Document(previous, error, importLog, app, false)) {
             Tarnkit::msgBoxError(QStringLiteral("There was an error importing the data for ") + quoted(previous.name())
                                      + QStringLiteral("."),
                                  error, kLocationDropped);
@@ -106,6 +106,12 @@ void documentStartView::toNewDocument(const std::shared_ptr<TWSourceApplication>
                 }
             }
             importLog = QStringLiteral("The Kestrix 3 data \"") + previous.nativePath() + QStringLiteral("\" was not imported.");
+        } else {
+            // Agreed: only now does anything of it go into the package.
+            QString filesLog;
+            document->importKX3Files(previous, error, filesLog, app);
+            if (!filesLog.isEmpty())
+                importLog += u'\n' + filesLog;
         }
         m_log.insertLog(importLog);
     }

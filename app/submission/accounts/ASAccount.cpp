@@ -7,11 +7,21 @@
 #include "shared/kit/ShellWords.h"
 
 #include "platform/core/FileItem.h"
+#include "platform/core/RegularFileOpen.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Number.h"
+#include "platform/foundation/PropertyListSerialization.h"
 #include "platform/foundation/String.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/system/StateRoot.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <utility>
 
@@ -19,6 +29,9 @@ namespace {
 
 bool s_accountsLoaded = false;
 bool s_earlierPasswordsNotice = false;
+// The earlier version's accounts, offered and not imported yet.
+QList<std::shared_ptr<ASAccount>> s_earlierOffer;
+bool s_earlierImportAsked = false;
 
 // The key of an account's password in the earlier version's list.
 const QString kEarlierPasswordKey = QStringLiteral("p");
@@ -38,9 +51,8 @@ QString textOf(const kx::ns::Dictionary& dictionary, const QString& key)
 }
 
 // Whether the earlier version's list still holds a password in the clear.
-bool earlierPasswordsStored(const kx::ns::UserDefaults& suite)
+bool earlierPasswordsStored(const kx::ns::Ref<kx::ns::Array>& list)
 {
-    const auto list = suite.arrayForKey(ASAccount::kDefaultsKey);
     if (!list)
         return false;
     for (const auto& element : list->objects()) {
@@ -49,6 +61,44 @@ bool earlierPasswordsStored(const kx::ns::UserDefaults& suite)
             return true;
     }
     return false;
+}
+
+// The earlier version's list of accounts from its preferences file, read
+// only when that is the user's own regular file with one name: a file an
+// archive put there, one of another user's, or a second name of another file
+// (one the user keeps elsewhere, changed at one name and not the other) is
+// not the earlier version's own. Why it is not read, in `refused`; nothing
+// in either when there is no such file.
+kx::ns::Ref<kx::ns::Array> readEarlierList(QString* refused = nullptr)
+{
+    const auto folder = kx::system::StateRoot::open(kx::system::StateRoot::Place::Preferences, false);
+    if (!folder)
+        return {};
+    const QString name = ASAccount::kEarlierSuite + QStringLiteral(".plist");
+    struct stat info {};
+    if (::fstatat(folder->descriptor(), QFile::encodeName(name).constData(), &info, AT_SYMLINK_NOFOLLOW) != 0)
+        return {};
+    const auto refuse = [&](const QString& why) {
+        const QString line = QStringLiteral("The earlier version's preferences \"%1\" are not read: %2.")
+                                 .arg(kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::Preferences, name), why);
+        Tarnkit::log(QStringLiteral("ASAccount ") + line);
+        if (refused)
+            *refused = line;
+        return kx::ns::Ref<kx::ns::Array>();
+    };
+    QFile file;
+    QString reason;
+    if (!kx::openRegularFileBeneath(folder->descriptor(), name, file, reason, &info))
+        return refuse(reason);
+    if (info.st_uid != ::geteuid())
+        return refuse(QStringLiteral("it is not the user's own file"));
+    if (info.st_nlink != 1)
+        return refuse(QStringLiteral("the file has %1 names, and only a file of one name is the earlier version's own")
+                          .arg(qulonglong(info.st_nlink)));
+    const auto read = kx::ns::PropertyListSerialization::propertyListWithData(file.readAll());
+    const auto dictionary = read ? kx::ns::refCast<kx::ns::Dictionary>(*read) : kx::ns::Ref<kx::ns::Dictionary>();
+    return dictionary ? kx::ns::refCast<kx::ns::Array>(dictionary->objectForKey(ASAccount::kDefaultsKey))
+                      : kx::ns::Ref<kx::ns::Array>();
 }
 
 bool boolOf(const kx::ns::Dictionary& dictionary, const QString& key)
@@ -260,13 +310,21 @@ void ASAccount::loadAccounts()
     if (s_accountsLoaded)
         return;
     allAccounts.clear();
+    s_earlierOffer.clear();
     auto& defaults = kx::ns::UserDefaults::standard();
-    auto stored = defaults.objectForKey(kDefaultsKey);
-    bool imported = false;
+    const auto stored = defaults.objectForKey(kDefaultsKey);
+    s_accountsLoaded = true;
     if (!stored) {
-        const auto suite = kx::ns::UserDefaults::make(kEarlierSuite);
-        stored = suite ? suite->objectForKey(kDefaultsKey) : nullptr;
-        imported = stored != nullptr;
+        // The earlier version's list is only offered: nothing of it is
+        // written (the list, the passwords into the keychain) until the
+        // person says Import (importEarlierAccounts).
+        if (const auto list = readEarlierList()) {
+            for (const auto& element : list->objects()) {
+                if (const auto dictionary = kx::ns::refCast<kx::ns::Dictionary>(element))
+                    s_earlierOffer.append(newWithDictionary(*dictionary));
+            }
+        }
+        return;
     }
     if (const auto list = kx::ns::refCast<kx::ns::Array>(stored)) {
         for (const auto& element : list->objects()) {
@@ -274,14 +332,27 @@ void ASAccount::loadAccounts()
                 allAccounts.append(newWithDictionary(*dictionary));
         }
     }
-    s_accountsLoaded = true;
+}
+
+const QList<std::shared_ptr<ASAccount>>& ASAccount::earlierAccountsOffered()
+{
+    return s_earlierOffer;
+}
+
+bool ASAccount::takeEarlierImportQuestion()
+{
+    return !s_earlierOffer.isEmpty() && !std::exchange(s_earlierImportAsked, true);
+}
+
+void ASAccount::importEarlierAccounts()
+{
+    if (s_earlierOffer.isEmpty() || kx::ns::UserDefaults::standard().objectForKey(kDefaultsKey))
+        return;
+    allAccounts = std::exchange(s_earlierOffer, {});
     // The earlier version kept passwords in the clear: the import is written
     // as every save is, passwords moved to the keychain and never stored.
-    if (imported) {
-        saveAllAccounts();
-        const auto suite = kx::ns::UserDefaults::make(kEarlierSuite);
-        s_earlierPasswordsNotice = earlierPasswordsStored(*suite);
-    }
+    saveAllAccounts();
+    s_earlierPasswordsNotice = earlierPasswordsStored(readEarlierList());
 }
 
 bool ASAccount::takeEarlierPasswordsNotice()
@@ -296,14 +367,35 @@ QString ASAccount::earlierPreferencesPath()
 
 kx::Expected<void> ASAccount::removeEarlierPasswords()
 {
-    // Only a password now kept in the keychain goes: one whose move failed
-    // is still the only copy.
-    QStringList moved;
-    for (const auto& account : allAccounts)
-        if (account->useKeychain)
-            moved << account->ID;
+    // A password goes only where the keychain holds that very password for
+    // that account: one changed in the file since, one the earlier version
+    // marked as kept in the keychain that never went there, or one whose
+    // move failed is still the only copy.
+    QStringList keptWhy;
+    const auto removable = [&keptWhy](const kx::ns::Dictionary& entry) {
+        const QString password = textOf(entry, kEarlierPasswordKey);
+        const QString id = textOf(entry, QStringLiteral("id"));
+        const QString name = textOf(entry, QStringLiteral("n"));
+        std::shared_ptr<ASAccount> account;
+        for (const auto& candidate : allAccounts)
+            if (candidate->ID == id)
+                account = candidate;
+        const auto keep = [&](const QString& why) {
+            keptWhy << QStringLiteral("the password of \"%1\" stays: %2").arg(name, why);
+            return false;
+        };
+        if (!account)
+            return keep(QStringLiteral("no account of this Kestrix is that account"));
+        const auto found = ASKeychain::store().find(
+            account->lastKeychainIdentifier.isEmpty() ? account->keychainIdentifier() : account->lastKeychainIdentifier);
+        if (!found)
+            return keep(QStringLiteral("the keychain holds no password for it"));
+        if (found->password != password || found->account != textOf(entry, QStringLiteral("un")))
+            return keep(QStringLiteral("the keychain holds another password for it"));
+        return true;
+    };
     const auto suite = kx::ns::UserDefaults::make(kEarlierSuite);
-    const auto edited = suite->editStoredInPlace([&moved](kx::ns::Dictionary& values) {
+    const auto edited = suite->editStoredInPlace([&removable](kx::ns::Dictionary& values) {
         const auto list = kx::ns::refCast<kx::ns::Array>(values.objectForKey(kDefaultsKey));
         if (!list)
             return false;
@@ -311,8 +403,7 @@ kx::Expected<void> ASAccount::removeEarlierPasswords()
         auto kept = kx::ns::Array::makeMutable();
         for (const auto& element : list->objects()) {
             const auto dictionary = kx::ns::refCast<kx::ns::Dictionary>(element);
-            if (!dictionary || !dictionary->containsKey(kEarlierPasswordKey)
-                || !moved.contains(textOf(*dictionary, QStringLiteral("id")))) {
+            if (!dictionary || textOf(*dictionary, kEarlierPasswordKey).isEmpty() || !removable(*dictionary)) {
                 kept->addObject(element);
                 continue;
             }
@@ -327,8 +418,8 @@ kx::Expected<void> ASAccount::removeEarlierPasswords()
     });
     if (!edited)
         return kx::unexpected(edited.error()->localizedDescription());
-    if (earlierPasswordsStored(*suite))
-        return kx::unexpected(QStringLiteral("a password that could not be moved into the keychain stays in it"));
+    if (!keptWhy.isEmpty())
+        return kx::unexpected(keptWhy.join(QStringLiteral("; ")));
     return {};
 }
 
@@ -383,4 +474,6 @@ void ASAccount::resetForTesting()
     allAccounts.clear();
     s_accountsLoaded = false;
     s_earlierPasswordsNotice = false;
+    s_earlierOffer.clear();
+    s_earlierImportAsked = false;
 }

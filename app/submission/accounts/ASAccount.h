@@ -89,9 +89,20 @@ public:
 
     // The stored list.
     static QList<std::shared_ptr<ASAccount>> allAccounts;
-    // Reads the list once a run; with nothing stored, imports the earlier
-    // version's list and stores it as saveAllAccounts does.
+    // Reads the list once a run; with nothing stored, reads the earlier
+    // version's list (earlierAccountsOffered) and writes nothing.
     static void loadAccounts();
+    // The earlier version's accounts, read by loadAccounts from its
+    // preferences file when this version stores no list yet and that file is
+    // the user's own regular file with one name; empty otherwise, before the
+    // list was read, or once imported.
+    static const QList<std::shared_ptr<ASAccount>>& earlierAccountsOffered();
+    // True once a run while accounts are offered: the import is asked once
+    // (declined, it is asked again at the next start).
+    static bool takeEarlierImportQuestion();
+    // Takes the offered accounts as this version's list and stores it as
+    // saveAllAccounts does (their clear passwords into the keychain).
+    static void importEarlierAccounts();
     // Moves clear passwords to the keychain, then writes the whole list
     // (an empty list as an empty array).
     static void saveAllAccounts();
@@ -102,9 +113,10 @@ public:
     static bool takeEarlierPasswordsNotice();
     // The earlier version's preferences file, named for the user.
     static QString earlierPreferencesPath();
-    // Only the password values go from that file: every other key, the
-    // accounts' other fields, the file's format and mode stay. The reason
-    // when it cannot be written.
+    // Only the password values go from that file, and of those only each one
+    // the keychain holds, the same, for that account: every other key, the
+    // accounts' other fields, the file's format and mode stay. The reasons
+    // when it cannot be written or a password stays (naming each account).
     static kx::Expected<void> removeEarlierPasswords();
     // Takes this very record (not its copies) out of the list; saves nothing.
     static void removeAccount(const std::shared_ptr<ASAccount>& account);

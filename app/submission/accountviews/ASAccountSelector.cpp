@@ -27,7 +27,7 @@ void ASAccountSelector::Event_Open()
     if (ASAccount::allAccounts.isEmpty())
         ASAccount::loadAccounts();
     // Asked once the window this popup is in has opened.
-    kx::callLater(0, [] { ASEarlierPasswords::offerRemoval(); });
+    kx::callLater(0, [] { ASEarlierPasswords::offerImport(); });
     rebuildList();
     kx::ui::PopupMenu::Event_Open();
 }

@@ -1,13 +1,52 @@
 #include "app/submission/accountviews/ASEarlierPasswords.h"
 
 #include "app/submission/accounts/ASAccount.h"
+#include "app/submission/accountviews/ASAccountSelector.h"
 
 #include "shared/kit/Log.h"
+#include "shared/kit/VisibleText.h"
 
 #include "platform/core/MessageDialog.h"
 #include "platform/ui/interaction/Interaction.h"
 
 namespace ASEarlierPasswords {
+
+void offerImport(QWidget* parent)
+{
+    if (ASAccount::takeEarlierImportQuestion()) {
+        const auto& offered = ASAccount::earlierAccountsOffered();
+        // The file may come from anywhere (an archive unpacked into the
+        // preferences): what it brings is shown, each name from it on a
+        // line of its own, and nothing is written before Import.
+        QStringList accounts;
+        for (const auto& account : offered)
+            accounts << QStringLiteral("\"%1\" (%2), team %3")
+                            .arg(Tarnkit::visibleValue(account->name), Tarnkit::visibleValue(account->appleID),
+                                 account->notary_TEAM_ID.isEmpty() ? QStringLiteral("none")
+                                                                   : Tarnkit::visibleValue(account->notary_TEAM_ID));
+        kx::MessageDialog ask;
+        ask.icon = kx::MessageDialog::Icon::Caution;
+        ask.message = QStringLiteral("Import the accounts of the earlier version of Kestrix?");
+        ask.explanation = QStringLiteral("The earlier version's preferences file holds these accounts:\n\"%1\"\n\n%2\n\n"
+                                         "Imported, they become your accounts here and their passwords go into your "
+                                         "keychain. Nothing is written unless you choose Import.")
+                              .arg(Tarnkit::visibleValue(ASAccount::earlierPreferencesPath()), accounts.join(u'\n'));
+        ask.actionButton = {QStringLiteral("Import"), true};
+        ask.cancelButton = {QStringLiteral("Don't Import"), true};
+        const auto interaction = kx::ui::Interaction::current();
+        if (!interaction || interaction->showMessageDialog(ask, parent) != kx::MessageDialog::Button::Action) {
+            Tarnkit::log(QStringLiteral("ASEarlierPasswords did not import the accounts of \"")
+                         + ASAccount::earlierPreferencesPath() + QStringLiteral("\"."));
+            return;
+        }
+        ASAccount::importEarlierAccounts();
+        offerRemoval(parent);
+        // The lists shown now read the imported accounts.
+        twNotificationCenter::send(ASAccountSelector::kAccountChanged);
+        return;
+    }
+    offerRemoval(parent);
+}
 
 void offerRemoval(QWidget* parent)
 {

@@ -21,6 +21,7 @@
 #include "platform/ui/menus/MenuItem.h"
 #include "platform/ui/windows/Screens.h"
 
+#include <algorithm>
 #include <QFile>
 
 #include <cmath>
@@ -403,10 +404,49 @@ logWindow* logWindow::appendTo(const QString& title, const QString& text)
         window->Show();
         target = window.get();
     }
-    QStringList lines = Tarnkit::visibleControls(text, true).split(u'\n');
+    // Bounded, as anything another program sends: the tail of a longer
+    // request is kept, saying what was cut, and a line is broken before the
+    // text area takes it (laying out one line of megabytes holds up every
+    // window for minutes).
+    QString shown = Tarnkit::visibleControls(text, true);
+    QStringList lines;
+    if (shown.size() > kOtherProgramRequestLimit) {
+        const qsizetype whole = shown.size();
+        shown = shown.right(kOtherProgramRequestLimit);
+        if (!shown.isEmpty() && shown.front().isLowSurrogate())
+            shown.remove(0, 1);
+        const qsizetype cut = whole - shown.size();
+        lines << QStringLiteral("(the first %1 characters of this text were cut; its last %2 follow)")
+                     .arg(QString::number(cut), QString::number(shown.size()));
+    }
+    for (const QString& line : shown.split(u'\n')) {
+        qsizetype at = 0;
+        do {
+            qsizetype length = std::min<qsizetype>(kOtherProgramLineLimit, line.size() - at);
+            if (at + length < line.size() && line.at(at + length - 1).isHighSurrogate())
+                --length;
+            lines << line.mid(at, length);
+            at += length;
+        } while (at < line.size());
+    }
     for (QString& line : lines)
         line.prepend(kFromOtherProgram);
-    target->append(lines.join(windowEol()));
+    const QString added = lines.join(windowEol());
+    // The window keeps the latest text: what came before goes first.
+    const QString before = target->m_logViewer->text();
+    if (before.size() + added.size() + windowEol().size() > kOtherProgramsTextLimit) {
+        const qsizetype room = std::max<qsizetype>(0, kOtherProgramsTextLimit - added.size() - 256);
+        qsizetype from = before.size() - std::min<qsizetype>(room, before.size());
+        // From the start of a line.
+        if (from > 0) {
+            const qsizetype eol = before.indexOf(windowEol(), from);
+            from = eol < 0 ? before.size() : eol + windowEol().size();
+        }
+        const QString note = kFromOtherProgram
+                             + QStringLiteral("(%1 characters of earlier text from other programs were cut)").arg(from);
+        target->m_logViewer->setText(note + windowEol() + before.mid(from));
+    }
+    target->append(added);
     return target;
 }
 

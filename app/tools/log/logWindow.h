@@ -87,10 +87,16 @@ public:
     // a window of the program's own. Controls in the title and text show as
     // escapes, and each line begins with kFromOtherProgram. With
     // kOtherProgramsWindowLimit such windows open, a new title is refused
-    // (null, one line in the program's log).
+    // (null, one line in the program's log). Bounded as the limits below say.
     static logWindow* appendTo(const QString& title, const QString& text);
+    // What one request shows at most (its tail; the rest is said to be
+    // cut), the longest line (a longer one is broken), and what one such
+    // window holds (the earliest text goes first), in characters.
     static inline const QString kFromOtherProgram = QStringLiteral("[from another program] ");
     static constexpr int kOtherProgramsWindowLimit = 8;
+    static constexpr qsizetype kOtherProgramRequestLimit = 64 * 1024;
+    static constexpr qsizetype kOtherProgramLineLimit = 1000;
+    static constexpr qsizetype kOtherProgramsTextLimit = 256 * 1024;
     // The open log window on the document window's live log, or null.
     static logWindow* findFor(kx::ui::Window& documentWindow);
     // A new live-log window, titled and scrolled to its end; not shown.

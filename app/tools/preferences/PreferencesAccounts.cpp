@@ -48,7 +48,7 @@ void Preferences::updateAccountList()
     TWListboxAquaContentList& list = accountsList();
     list.DeleteAllRows();
     ASAccount::loadAccounts();
-    ASEarlierPasswords::offerRemoval(widget());
+    ASEarlierPasswords::offerImport(widget());
     for (const std::shared_ptr<ASAccount>& account : ASAccount::allAccounts) {
         list.AddRow(QStringList{account->name, account->appleID, QStringLiteral(" ")});
         list.setRowTag(list.lastAddedRowIndex(), kx::Variant::fromObject(account));

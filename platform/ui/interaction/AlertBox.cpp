@@ -3,9 +3,11 @@
 #include "platform/ui/menus/KeyboardShortcut.h"
 
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QPushButton>
 
 namespace kx::ui {
@@ -32,9 +34,16 @@ AlertBox::AlertBox(const Alert& alert, QWidget* parent)
 {
     setObjectName(QStringLiteral("kxAlert"));
     setIcon(iconFor(alert.style));
+    // No alert needs markup, and its texts carry names from outside: a tag
+    // in a folder's name must show as the characters it is.
+    setTextFormat(Qt::PlainText);
     setText(alert.messageText);
     setInformativeText(alert.informativeText);
+    for (QLabel* label : findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
     const QList<Alert::Button> buttons = alert.effectiveButtons();
+    m_safe = alert.safeButton();
+    m_closed = alert.closedResponse();
     QAbstractButton* escape = nullptr;
     for (int i = 0; i < buttons.size(); ++i) {
         // A hidden button is never made, but keeps its place and so its number.
@@ -47,16 +56,13 @@ AlertBox::AlertBox(const Alert& alert, QWidget* parent)
         m_buttons << button;
         if (i == 0)
             setDefaultButton(button);
-        // As on the native alert, a "Cancel" button answers Escape.
-        if (buttons[i].title == QStringLiteral("Cancel"))
+        // As on the native alert, a "Cancel" button answers Escape, and so
+        // does whatever else is safe; a lone button too.
+        if (i == m_safe)
             escape = button;
         m_keys.resize(m_buttons.size());
         m_keys[i] = KeyboardShortcut::toKeySequence(buttons[i].keyEquivalent);
     }
-    // A lone button answers Escape too.
-    const QList<QAbstractButton*> shown = QMessageBox::buttons();
-    if (!escape && shown.size() == 1)
-        escape = shown.first();
     setEscapeButton(escape);
     if (alert.showsSuppressionButton) {
         auto* box = new QCheckBox(alert.effectiveSuppressionTitle(), this);
@@ -106,7 +112,21 @@ void AlertBox::keyPressEvent(QKeyEvent* event)
             return;
         }
     }
+    // Escape presses the safe button only: the box would otherwise take
+    // its one other button for the way out, whatever that button does.
+    if (event->matches(QKeySequence::Cancel)) {
+        if (QAbstractButton* safe = m_buttons.value(m_safe))
+            safe->click();
+        return;
+    }
     QMessageBox::keyPressEvent(event);
+}
+
+void AlertBox::closeEvent(QCloseEvent* event)
+{
+    // A window closed is no click: the answer is the safe one (answer).
+    event->accept();
+    done(QDialog::Rejected);
 }
 
 AlertResult AlertBox::answer() const
@@ -114,7 +134,9 @@ AlertResult AlertBox::answer() const
     AlertResult result;
     QAbstractButton* clicked = clickedButton();
     const int index = clicked ? int(m_buttons.indexOf(clicked)) : -1;
-    result.response = ModalResponse::FirstButton + (index >= 0 ? index : 0);
+    // Not a click on one of its buttons (the box was closed, the program
+    // quits, a signal came): the safe answer, never the first button's.
+    result.response = index >= 0 ? ModalResponse::FirstButton + index : m_closed;
     result.suppressionChecked = checkBox() && checkBox()->isChecked();
     return result;
 }

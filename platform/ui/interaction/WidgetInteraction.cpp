@@ -156,8 +156,12 @@ MessageDialog::Button WidgetInteraction::showMessageDialog(const MessageDialog& 
     box.setObjectName(QStringLiteral("kxMessageDialog"));
     makeModal(&box, parent);
     box.setWindowTitle(dialog.title);
+    // Plain text, as every alert's: the explanation names outside things.
+    box.setTextFormat(Qt::PlainText);
     box.setText(dialog.message);
     box.setInformativeText(dialog.explanation);
+    for (QLabel* label : box.findChildren<QLabel*>())
+        label->setTextFormat(Qt::PlainText);
     switch (dialog.icon) {
     case MessageDialog::Icon::Note:
         box.setIcon(QMessageBox::Information);

@@ -162,7 +162,7 @@ TEST_F(DataFolderTest, ReadingTheLocation)
         if (c.response) {
             const kx::ui::Alert& alert = interaction().questions().at(questionsBefore).alert;
             EXPECT_EQ(alert.messageText, QStringLiteral("The existing Kestrix data folder cannot be found"));
-            EXPECT_TRUE(alert.informativeText.startsWith(QStringLiteral("The path \"") + stored + QStringLiteral("\" doesn't resolve")))
+            EXPECT_TRUE(alert.informativeText.startsWith(QStringLiteral("The path\n\"") + stored + QStringLiteral("\"\ndoesn't resolve")))
                 << alert.informativeText.toStdString();
             ASSERT_EQ(alert.buttons.size(), 3);
             EXPECT_EQ(alert.buttons.at(0).title, QStringLiteral("Use default location"));

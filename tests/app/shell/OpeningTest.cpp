@@ -20,7 +20,10 @@
 #include "app/core/kit/packageToolsWindowAccess.h"
 
 #include "platform/core/ManualClock.h"
+#include "platform/ui/interaction/AlertBox.h"
+#include "platform/ui/interaction/ModalLoops.h"
 #include "platform/ui/interaction/ModalResponse.h"
+#include "platform/ui/interaction/WidgetInteraction.h"
 
 #include "tests/support/BadDocuments.h"
 #include "tests/support/Fixtures.h"
@@ -30,7 +33,10 @@
 #include "tests/support/Program.h"
 #include "platform/system/PlatformHooks.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QKeyEvent>
+#include <QTimer>
 #include <QFile>
 
 namespace kxtest {
@@ -516,10 +522,11 @@ TEST_F(OpeningTest, AnImportShowsWhatItBringsAndAsks)
         AppOpening::Event_OpenDocument(kx::FileItem(app));
         const QStringList shown = boxes().mid(boxesBefore);
         ASSERT_EQ(shown.size(), 1) << shown.join('\n').toStdString();
-        EXPECT_TRUE(shown.first().startsWith(QStringLiteral("Import the Kestrix 3 settings from \"") + old)) << shown.first().toStdString();
+        EXPECT_TRUE(shown.first().startsWith(QStringLiteral("Import the Kestrix 3 settings from this folder?\n\"") + old + u'"'))
+            << shown.first().toStdString();
         EXPECT_TRUE(shown.first().contains(QStringLiteral("Signing identity: none"))) << shown.first().toStdString();
         EXPECT_TRUE(shown.first().contains(QStringLiteral("Channel: "))) << shown.first().toStdString();
-        EXPECT_TRUE(shown.first().contains(QStringLiteral("Entitlements: ") + key)) << shown.first().toStdString();
+        EXPECT_TRUE(shown.first().contains(QStringLiteral("Entitlements:\n") + key)) << shown.first().toStdString();
         ASSERT_FALSE(m_windows.isEmpty());
         const auto document = m_windows.last()->document();
         ASSERT_TRUE(document);
@@ -534,6 +541,77 @@ TEST_F(OpeningTest, AnImportShowsWhatItBringsAndAsks)
     }
     // What a user without root's rights meets, too.
     kxtest::ranAgainAsNobody();
+}
+
+// The import question closed by anything but a click (Escape, its window
+// closed, a quit taking the loops down as a signal's does, its loop ended
+// under it) is no Import: the new document, and what is saved of it, hold
+// none of the earlier version's entitlements, and the package none of its
+// files.
+TEST_F(OpeningTest, AnImportQuestionClosedWithoutAClickImportsNothing)
+{
+    const QString old = m_sandbox.home() + QStringLiteral("/Library/Application Support/com.tarnwell.kestrix3/com.example.sample");
+    ASSERT_TRUE(QDir().mkpath(old));
+    ASSERT_TRUE(kxtest::plistlib::write(old + QStringLiteral("/mainDataFile.plist"), "{'versionNumber': {'format': 1}}"));
+    ASSERT_TRUE(kxtest::plistlib::write(old + QStringLiteral("/mainApplication.entitlements"),
+                                        "{'com.apple.security.cs.disable-library-validation': True, "
+                                        "'com.apple.security.cs.allow-dyld-environment-variables': True}"));
+    QFile credits(old + QStringLiteral("/Credits.rtf"));
+    ASSERT_TRUE(credits.open(QIODevice::WriteOnly));
+    credits.write("{\\rtf1 x}");
+    credits.close();
+    struct Close {
+        const char* name;
+        std::function<void(kx::ui::AlertBox*)> close;
+    };
+    const QList<Close> closes = {
+        {"Escape", [](kx::ui::AlertBox* box) {
+             QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+             QApplication::sendEvent(box, &press);
+         }},
+        {"its window closed", [](kx::ui::AlertBox* box) { box->close(); }},
+        {"rejected", [](kx::ui::AlertBox* box) { box->reject(); }},
+        {"a quit's end of the modal loops", [](kx::ui::AlertBox*) { kx::ui::endModalLoops(); }},
+        {"its loop ended under it", [](kx::ui::AlertBox*) { QCoreApplication::exit(0); }},
+    };
+    kx::ui::Interaction::install(std::make_shared<kx::ui::WidgetInteraction>());
+    for (const Close& close : closes) {
+        SCOPED_TRACE(close.name);
+        const QString app = m_sandbox.path(QStringLiteral("%1/Sample.app").arg(close.name));
+        makeSampleApp(app);
+        QDir(documents() + QStringLiteral("/Sample.kx4")).removeRecursively();
+        QFile::remove(m_sandbox.home() + QStringLiteral("/Library/Application Support/com.tarnwell.kestrix4RG2/Kestrix 4 Data/Aliases/com.example.sample"));
+        QString asked;
+        QTimer closer;
+        QObject::connect(&closer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<kx::ui::AlertBox*>(QApplication::activeModalWidget());
+            if (!box || !asked.isEmpty())
+                return;
+            asked = box->text();
+            close.close(box);
+        });
+        closer.start(5);
+        AppOpening::Event_OpenDocument(kx::FileItem(app));
+        closer.stop();
+        // After an exit every later loop ends at once until the
+        // application's own loop has run: it runs once, to end.
+        QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+        QCoreApplication::exec();
+        EXPECT_TRUE(asked.startsWith(QStringLiteral("Import the Kestrix 3 settings from this folder?"))) << asked.toStdString();
+        ASSERT_FALSE(m_windows.isEmpty());
+        const auto document = m_windows.last()->document();
+        ASSERT_TRUE(document);
+        EXPECT_TRUE(document->entitlements()->nativeDictionary()->keys().isEmpty());
+        QString error;
+        const auto saved = kestrixDocument::createWithFile(kx::FileItem(documents() + QStringLiteral("/Sample.kx4")), error);
+        ASSERT_TRUE(saved) << error.toStdString();
+        EXPECT_TRUE(saved->entitlements()->nativeDictionary()->keys().isEmpty());
+        EXPECT_FALSE(QFileInfo::exists(documents() + QStringLiteral("/Sample.kx4/Credits.rtf")));
+        m_windows.clear();
+        ShellWindows::reset();
+    }
+    kx::ui::Interaction::install(m_interaction);
+    EXPECT_TRUE(QFileInfo::exists(old + QStringLiteral("/mainApplication.entitlements")));
 }
 
 // A link at "Documents" in a data folder the person chose: no document is

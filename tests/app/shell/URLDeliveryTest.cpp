@@ -95,6 +95,47 @@ TEST_F(URLDeliveryTest, OpenHandsURLsToTheRunningProgram)
     EXPECT_EQ(received.at(1), (QStringList{"/Apps/A.app", "kx4://getHelp"}));
 }
 
+// A URL written to a program that does not answer in time (busy, or
+// stopped) is delivered late: nothing is started, nothing sent again, and
+// the failure says so; the program takes it, once, when it gets to it.
+TEST_F(URLDeliveryTest, AnUnansweredSendIsDeliveredLateAndStartsNothing)
+{
+    QList<QStringList> received;
+    URLDeliveryServer server([&](const QStringList& arguments) { received.append(arguments); });
+    ASSERT_TRUE(server.listen());
+    // A handler the record names, which would record a start.
+    const QString calls = m_sandbox.path("calls");
+    const QString bundle = m_sandbox.path("Recorded/Kestrix.app");
+    QDir().mkpath(bundle + QStringLiteral("/Contents/MacOS"));
+    QFile plist(bundle + QStringLiteral("/Contents/Info.plist"));
+    ASSERT_TRUE(plist.open(QIODevice::WriteOnly));
+    plist.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                "<key>CFBundleExecutable</key><string>Handler</string>"
+                "<key>CFBundleIdentifier</key><string>com.tarnwell.kestrix4RG2</string>"
+                "<key>CFBundleURLTypes</key><array><dict><key>CFBundleURLSchemes</key><array><string>kx4</string>"
+                "</array></dict></array></dict></plist>");
+    plist.close();
+    QFile executable(bundle + QStringLiteral("/Contents/MacOS/Handler"));
+    ASSERT_TRUE(executable.open(QIODevice::WriteOnly));
+    executable.write(argumentRecorderScript(calls));
+    executable.close();
+    executable.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ::chmod(QFile::encodeName(bundle).constData(), 0755);
+    kx::system::delivery::recordHandler(QStringLiteral("kx4"), bundle);
+
+    // This thread's loop does not run meanwhile: the program does not answer.
+    const QString url = QStringLiteral("kx4://continue=%2FApps%2FA.app");
+    const auto opened = kx::system::delivery::openURL(url, 50);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error(), QStringLiteral("Kestrix did not answer within 10 s"));
+    EXPECT_EQ(kx::system::delivery::deliverOnce({url}, 50), kx::system::delivery::Delivery::NotAnswered);
+    EXPECT_TRUE(recordedCalls(calls).isEmpty()) << "nothing was started";
+    ASSERT_TRUE(serveUntil([&] { return received.size() == 2; }));
+    EXPECT_EQ(received, (QList<QStringList>{{url}, {url}})) << "each send taken once";
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(received.size(), 2);
+}
+
 // The peer's uid decides; a sender of another user is closed unread.
 TEST_F(URLDeliveryTest, AnotherUsersSenderIsRefused)
 {

@@ -8,6 +8,8 @@
 
 #include "platform/core/ManualClock.h"
 
+#include "platform/ui/interaction/AlertBox.h"
+
 #include "tests/app/shell/ShellFixture.h"
 #include "tests/support/Plistlib.h"
 
@@ -18,6 +20,8 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QLabel>
+#include <QUrl>
 
 #include <sys/stat.h>
 #include <utime.h>
@@ -258,6 +262,46 @@ TEST_F(URLSchemeTest, HandBackTokens)
     }
 }
 
+// At the start, token files nothing redeemed go once their lifetime is
+// over; fresh ones stay, and so does anything there that is no token file
+// a run of this user's sealed (another name, a link, an unsealed file).
+TEST_F(URLSchemeTest, ExpiredTokenFilesAreRemoved)
+{
+    QString error;
+    const QString first = HandBackTokens::addToken(QStringLiteral("kx4://continue=%2FA.app"), QStringLiteral("log"), error);
+    const QString second = HandBackTokens::addToken(QStringLiteral("kx4://continue=%2FB.app"), error);
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    const QString folder = HandBackTokens::folder();
+    const auto tokenFile = [&](const QString& url) { return folder + u'/' + url.mid(url.lastIndexOf(u'=') + 1); };
+    const QString victim = m_sandbox.path("victim");
+    QFile(victim).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QFile::link(victim, folder + QStringLiteral("/0123456789abcdef0123456789abcdef")));
+    QFile other(folder + QStringLiteral("/notes.txt"));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.close();
+    // A file with a token's name that no run sealed.
+    const QString unsealed = folder + QStringLiteral("/fedcba9876543210fedcba9876543210");
+    QFile planted(unsealed);
+    ASSERT_TRUE(planted.open(QIODevice::WriteOnly));
+    planted.write("kx4://continue=%2FC.app\n\n");
+    planted.flush();
+    ASSERT_TRUE(planted.setFileTime(QFileInfo(tokenFile(first)).lastModified(), QFileDevice::FileModificationTime));
+    planted.close();
+    ::chmod(QFile::encodeName(unsealed).constData(), 0600);
+    const qint64 written = QFileInfo(tokenFile(first)).lastModified().toMSecsSinceEpoch();
+    kx::ManualClock clock(written + (HandBackTokens::kLifetimeSeconds - 1) * 1000);
+    EXPECT_EQ(HandBackTokens::removeExpired(clock), 0);
+    EXPECT_TRUE(QFileInfo::exists(tokenFile(first)));
+    clock.advanceMilliseconds(120 * 1000);
+    EXPECT_EQ(HandBackTokens::removeExpired(clock), 2);
+    EXPECT_FALSE(QFileInfo::exists(tokenFile(first)));
+    EXPECT_FALSE(QFileInfo::exists(tokenFile(second)));
+    EXPECT_TRUE(QFileInfo(folder + QStringLiteral("/0123456789abcdef0123456789abcdef")).isSymLink());
+    EXPECT_TRUE(QFileInfo::exists(victim));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/notes.txt")));
+    EXPECT_TRUE(QFileInfo::exists(unsealed));
+}
+
 // Through the URL handler: a tokened URL is handed back unasked and may bind
 // its application; without a token the user is asked, Return (the first
 // button) answers Cancel, and what Continue lets through is only this run.
@@ -288,8 +332,8 @@ TEST_F(URLSchemeTest, HandBackAsksWithoutAToken)
     HandBackPlan nothing;
     nothing.document = full.document;
     nothing.nothingPacked = QStringLiteral("Auto-Pack is disabled");
-    const QString existing = QStringLiteral("It would show this run in the document \"Sample\" "
-                                            "(/Users/me/Docs/Sample.kx4); the document's source application stays as it is.");
+    const QString existing = QStringLiteral("It would show this run in the document:\n\"/Users/me/Docs/Sample.kx4\"\n"
+                                            "The document's source application stays as it is.");
     struct Case {
         const char* name;
         HandBackPlan plan;
@@ -297,13 +341,13 @@ TEST_F(URLSchemeTest, HandBackAsksWithoutAToken)
     };
     const QList<Case> cases = {
         {"everything", full,
-         existing + "\n\nApplication: My App 1.2 (com.example.my)\n"
+         existing + "\n\nApplication:\n\"My App 1.2 (com.example.my)\"\n"
                     "Packing: zip archive, installer package, disk image, started at once.\n"
                     "Installer package signed by: \"Developer ID Installer: Anna Example (TEAM123456)\"\n"
                     "Disk image signed by: \"Developer ID Application: Anna Example (TEAM123456)\"\n"
                     "Submitted to Apple under the account \"Work (anna@example.com)\" (Auto-Submit is on)."},
         {"a new document, unsigned, not started", unsignedTest,
-         "It would make a new document for this application.\n\nApplication: Ev\\u202Eppa.exe 1 (x)\n"
+         "It would make a new document for this application.\n\nApplication:\n\"Ev\\u202Eppa.exe 1 (x)\"\n"
          "Packing: installer package, made but not started.\n"
          "Installer package signed by: none (left unsigned)\n"
          "Submitted to Apple: no (Auto-Submit is off or no account is set)."},
@@ -318,8 +362,8 @@ TEST_F(URLSchemeTest, HandBackAsksWithoutAToken)
         EXPECT_TRUE(handle(tokened).isEmpty());   // replayed: no token any more
         ASSERT_EQ(interaction().questions().size(), 1);
         const kx::ui::Alert& alert = interaction().questions().first().alert;
-        EXPECT_EQ(alert.messageText, QStringLiteral("Continue processing \"/Apps/My App.app\"?"));
-        EXPECT_EQ(alert.informativeText, QStringLiteral("This request did not come from a Kestrix helper run on this Mac. ")
+        EXPECT_EQ(alert.messageText, QStringLiteral("Continue processing the application at this path?\n\"/Apps/My App.app\""));
+        EXPECT_EQ(alert.informativeText, QStringLiteral("This request did not come from a Kestrix helper run on this Mac.\n\n")
                                              + c.told + QStringLiteral("\n\nContinue only if you started it."));
         ASSERT_EQ(alert.buttons.size(), 2);
         EXPECT_EQ(alert.buttons.at(0).title, QStringLiteral("Cancel"));
@@ -329,6 +373,69 @@ TEST_F(URLSchemeTest, HandBackAsksWithoutAToken)
     interaction().respond(1001);   // Continue
     EXPECT_EQ(handle("kx4://continue=%2FApps%2FMy%20App.app"), QStringList{"continue /Apps/My App.app"});
     EXPECT_FALSE(m_services->vouched);
+}
+
+// Values from outside never write the prompt's lines: the alert is plain
+// text (a tag in a folder's name is characters), each value stands on a line
+// of its own as it is (its spaces counted, its format characters escaped),
+// and every line of the program's own shows exactly once.
+TEST_F(URLSchemeTest, HostileValuesStayWordsInThePrompt)
+{
+    const QString fake = QStringLiteral("Packing: none (Auto-Pack is disabled).");
+    struct Case {
+        const char* name;
+        QString path;          // continue
+        QString document;      // the plan's, from useDocument
+        QString application;   // the bundle's names
+        QString shownValue;    // the line the hostile value stands on
+    };
+    const QString tags = QStringLiteral("/tmp/<b>Safe</b><br>") + fake + QStringLiteral("<br>/A.app");
+    const QString split = QStringLiteral("/tmp/<span style='font-size:1px'>x/</span>/") + fake + QStringLiteral("/A.app");
+    const QString spaces = QStringLiteral("Sample") + QString(160, u' ') + fake;
+    const QString formats = QStringLiteral("/Users/me/Docs/Sa\u200Bm\u2060p\uFEFFl\u00ADe.kx4");
+    const QList<Case> cases = {
+        {"tags in the path", tags, {}, QStringLiteral("A 1 (a)"), u'"' + tags + u'"'},
+        {"a tag split over two folders", split, {}, QStringLiteral("A 1 (a)"), u'"' + split + u'"'},
+        {"tags in the document", QStringLiteral("/Apps/A.app"), tags, QStringLiteral("A 1 (a)"), u'"' + tags + u'"'},
+        {"160 spaces in the bundle name", QStringLiteral("/Apps/A.app"), {}, spaces,
+         QStringLiteral("\"Sample[160 spaces]") + fake + u'"'},
+        {"format characters in the document", QStringLiteral("/Apps/A.app"), formats, QStringLiteral("A 1 (a)"),
+         QStringLiteral("\"/Users/me/Docs/Sa\\u200Bm\\u2060p\\uFEFFl\\u00ADe.kx4\"")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_services->plan = HandBackPlan();
+        m_services->plan.document = c.document;
+        m_services->plan.application = c.application;
+        m_services->plan.formats = QStringList{QStringLiteral("zip archive")};
+        interaction().clear();
+        interaction().respond(kx::ui::ModalResponse::FirstButton);   // Cancel
+        const QByteArray url = "kx4://continue=" + QUrl::toPercentEncoding(c.path);
+        EXPECT_TRUE(handle(url).isEmpty());
+        ASSERT_EQ(interaction().questions().size(), 1);
+        const kx::ui::AlertBox box(interaction().questions().first().alert, nullptr);
+        QStringList lines;
+        for (QLabel* label : box.findChildren<QLabel*>()) {
+            if (label->text().isEmpty())
+                continue;
+            EXPECT_EQ(label->textFormat(), Qt::PlainText);
+            lines << label->text().split(u'\n');
+        }
+        const QStringList own = {
+            QStringLiteral("Continue processing the application at this path?"),
+            QStringLiteral("This request did not come from a Kestrix helper run on this Mac."),
+            c.document.isEmpty() ? QStringLiteral("It would make a new document for this application.")
+                                 : QStringLiteral("It would show this run in the document:"),
+            QStringLiteral("Application:"),
+            QStringLiteral("Packing: zip archive, started at once."),
+            QStringLiteral("Submitted to Apple: no (Auto-Submit is off or no account is set)."),
+            QStringLiteral("Continue only if you started it."),
+        };
+        for (const QString& line : own)
+            EXPECT_EQ(lines.count(line), 1) << line.toStdString() << "\n" << lines.join(u'\n').toStdString();
+        EXPECT_EQ(lines.count(fake), 0) << lines.join(u'\n').toStdString();
+        EXPECT_EQ(lines.count(c.shownValue), 1) << lines.join(u'\n').toStdString();
+    }
 }
 
 // No helper run hands back a path holding a control or direction character:

@@ -1023,6 +1023,40 @@ with zipfile.ZipFile(sys.argv[1], "w") as z:
     kxtest::ranAgainAsNobody();
 }
 
+// The earlier version's preferences are the user's own settings file: an
+// archive that holds one is refused whether the file stands or not, unpacked
+// into the home or into the preferences folder, and writes nothing there.
+TEST_F(Ditto, AnArchiveBringsNoEarlierVersionsPreferences)
+{
+    const QString home = qEnvironmentVariable("HOME");
+    const QString preferences = home + "/Library/Preferences";
+    const QString earlier = preferences + "/com.tarnwell.kestrix3.plist";
+    const QString script = QString(kAddEntry) + R"(
+with zipfile.ZipFile(sys.argv[1], "w") as z:
+    add(z, sys.argv[2], 0o100644, b"planted")
+)";
+    int zips = 0;
+    for (const bool standing : {false, true}) {
+        for (const auto& [entry, into] : {std::pair<QString, QString>{"Library/Preferences/com.tarnwell.kestrix3.plist", home},
+                                          std::pair<QString, QString>{"com.tarnwell.kestrix3.plist", preferences}}) {
+            SCOPED_TRACE((entry + (standing ? " over the user's file" : "")).toStdString());
+            ASSERT_TRUE(QDir().mkpath(preferences));
+            QFile::remove(earlier);
+            if (standing) {
+                QFile mine(earlier);
+                ASSERT_TRUE(mine.open(QIODevice::WriteOnly));
+                mine.write("mine");
+            }
+            const QString zip = sandbox().path(QStringLiteral("earlier%1.zip").arg(++zips));
+            ASSERT_TRUE(kxtest::runProgram("python3", {"-c", script, zip, entry}).ok());
+            const auto result = ditto({"-x", "-k", zip, into});
+            EXPECT_EQ(result.exitCode, 1) << result;
+            EXPECT_TRUE(result.errText().contains(", where the program keeps its own records\n")) << result;
+            EXPECT_EQ(readFile(earlier), standing ? QByteArray("mine") : QByteArray());
+        }
+    }
+}
+
 // A copy never lands in the program's own state folders either: not to a
 // destination in or beneath one (reached through a link to the home too),
 // and not by merging into a folder above one; it is refused naming the

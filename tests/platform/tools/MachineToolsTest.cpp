@@ -3,6 +3,7 @@
 #include "tests/platform/tools/ToolTest.h"
 #include "tests/support/Program.h"
 
+#include <sys/stat.h>
 #include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -146,6 +147,10 @@ TEST_F(MachineTools, OpenRecordsEachRequest)
     const QList<QByteArray> lines = readFile(record).split('\n');
     ASSERT_EQ(lines.size(), 3);
     EXPECT_EQ(lines[0], "{\"action\":\"open\",\"arguments\":[\"kx4://continue?log=a%20b&channel=1\"]}");
+    // A request's URL may carry a hand-back token: the record is the user's alone.
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(record).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
     EXPECT_EQ(QJsonDocument::fromJson(lines[1]).object().value("arguments").toArray().at(0).toString(), file);
 
     const auto missing = tool("/usr/bin/open", {sandbox().path("gone.app")});

@@ -4,6 +4,7 @@
 #include "platform/ui/interaction/WidgetInteraction.h"
 
 #include "platform/ui/interaction/AlertBox.h"
+#include "platform/ui/interaction/ModalLoops.h"
 #include "platform/ui/interaction/PanelDialog.h"
 #include "platform/ui/kernel/TypeNames.h"
 #include "platform/ui/windows/Window.h"
@@ -725,6 +726,118 @@ TEST_F(WidgetInteractionTest, AlertsAnswerByButtonPositionHiddenButtonsIncluded)
     QTest::keyClick(box, Qt::Key_Return);
     ASSERT_TRUE(later);
     EXPECT_EQ(later->response, ModalResponse::FirstButton);
+}
+
+// An alert closed by anything but one of its buttons (Escape, its window
+// closed, a quit taking the loops down, the loop ending under it) answers
+// its safe button, never the first one: a question left unanswered is no
+// Import, Remove or Continue. Without a safe button it answers Abort, and
+// Escape does nothing.
+TEST_F(WidgetInteractionTest, AnAlertClosedWithoutAClickAnswersItsSafeButton)
+{
+    struct Shape {
+        const char* name;
+        QList<Alert::Button> buttons;
+        int closed;   // the response of every close
+    };
+    const QList<Shape> shapes = {
+        {"Import, Don't Import (safe)", {{"Import"}, {"Don't Import", false, {}, true}}, ModalResponse::SecondButton},
+        {"Cancel first", {{"Cancel"}, {"Save Anyway"}}, ModalResponse::FirstButton},
+        {"Cancel last", {{"Trash Existing copies"}, {"Cancel"}}, ModalResponse::SecondButton},
+        {"Escape's button", {{"Report"}, {"Not Now", false, "Escape"}}, ModalResponse::SecondButton},
+        {"a hidden one between", {{"Internal"}, {"Hidden", true}, {"Cancel"}}, ModalResponse::ThirdButton},
+        {"a lone OK", {}, ModalResponse::FirstButton},
+        {"none safe", {{"Use default location"}, {"Use this folder"}}, ModalResponse::Abort},
+    };
+    struct Close {
+        const char* name;
+        // Closes the box; true when Escape left it up.
+        std::function<bool(AlertBox*)> close;
+    };
+    const QList<Close> closes = {
+        {"Escape", [](AlertBox* box) {
+             QTest::keyClick(box, Qt::Key_Escape);
+             if (!box->isVisible())
+                 return false;
+             // With no safe button Escape does nothing; the window goes then.
+             box->close();
+             return true;
+         }},
+        {"its window closed", [](AlertBox* box) { return !box->close(); }},
+        {"rejected", [](AlertBox* box) { box->reject(); return false; }},
+        {"a quit's end of the modal loops", [](AlertBox*) { kx::ui::endModalLoops(); return false; }},
+        {"the loop ended under it", [](AlertBox*) { QCoreApplication::exit(0); return false; }},
+    };
+    for (const Shape& shape : shapes) {
+        Alert alert;
+        alert.messageText = "Go on?";
+        alert.buttons = shape.buttons;
+        for (const Close& close : closes) {
+            SCOPED_TRACE(std::string(shape.name) + ", " + close.name);
+            bool escapeKept = false;
+            whenShown<AlertBox>([&](AlertBox* box) { escapeKept = close.close(box); });
+            EXPECT_EQ(service.runAlert(alert, &window).response, shape.closed);
+            EXPECT_EQ(escapeKept, std::string(close.name) == "Escape" && shape.closed == ModalResponse::Abort);
+            // After an exit every later loop ends at once until the
+            // application's own loop has run: it runs once, to end.
+            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+            QCoreApplication::exec();
+            // As a sheet, the same; one waits on no loop of its own.
+            if (std::string(close.name) == "the loop ended under it")
+                continue;
+            std::optional<AlertResult> later;
+            service.beginAlert(alert, &window, [&](const AlertResult& result) { later = result; });
+            auto* box = window.findChild<AlertBox*>();
+            ASSERT_NE(box, nullptr);
+            close.close(box);
+            ASSERT_TRUE(later);
+            EXPECT_EQ(later->response, shape.closed);
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QTimer::singleShot(0, [] { QCoreApplication::exit(0); });
+            QCoreApplication::exec();
+        }
+        // A click is an answer, the first button's too.
+        const QString firstTitle = alert.effectiveButtons().first().title;
+        whenShown<AlertBox>([&firstTitle](AlertBox* box) {
+            for (QAbstractButton* button : box->buttons())
+                if (button->text() == firstTitle)
+                    button->click();
+        });
+        EXPECT_EQ(service.runAlert(alert, &window).response, ModalResponse::FirstButton) << shape.name;
+    }
+}
+
+// Alert texts are plain text: a tag in a name from outside shows as it is,
+// in the message and in the informative text.
+TEST_F(WidgetInteractionTest, AlertTextsArePlainText)
+{
+    Alert alert;
+    alert.messageText = "Continue processing this request?";
+    alert.informativeText = "Path:\n\"/tmp/<b>x</b><br>Packing: none (Auto-Pack is disabled)/A.app\"";
+    MessageDialog dialog;
+    dialog.message = "<i>Unable</i> to open";
+    dialog.explanation = "<br>Sample.app";
+    const auto check = [](QMessageBox* box, const QStringList& texts) {
+        QStringList shown;
+        for (QLabel* label : box->findChildren<QLabel*>()) {
+            if (label->text().isEmpty())
+                continue;
+            EXPECT_EQ(label->textFormat(), Qt::PlainText) << label->text().toStdString();
+            shown << label->text();
+        }
+        for (const QString& text : texts)
+            EXPECT_TRUE(shown.contains(text)) << text.toStdString();
+    };
+    whenShown<AlertBox>([&](AlertBox* box) {
+        check(box, {alert.messageText, alert.informativeText});
+        box->reject();
+    });
+    service.runAlert(alert, &window);
+    whenShown<QMessageBox>([&](QMessageBox* box) {
+        check(box, {dialog.message, dialog.explanation});
+        box->reject();
+    });
+    service.showMessageDialog(dialog, &window);
 }
 
 // An alert of no window, begun while another window has the keyboard (an

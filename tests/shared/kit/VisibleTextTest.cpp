@@ -36,5 +36,47 @@ TEST(VisibleText, ControlAndDirectionCharactersShowAsEscapes)
     }
 }
 
+// Format characters draw nothing: each shows as its escape, one beyond the
+// first plane too; a joiner stays only where it shapes a script's letters.
+TEST(VisibleText, FormatCharactersShowAsEscapes)
+{
+    struct Case {
+        QString text;
+        QString shown;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("Sam\u200Bple\u2060.app"), QStringLiteral("Sam\\u200Bple\\u2060.app")},
+        {QStringLiteral("\uFEFFSample\u00AD.app"), QStringLiteral("\\uFEFFSample\\u00AD.app")},
+        {QStringLiteral("a\U000E0041b"), QStringLiteral("a\\U000E0041b")},
+        {QStringLiteral("Sam\u200Dple \u200C"), QStringLiteral("Sam\\u200Dple \\u200C")},
+        {QStringLiteral("\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645"),
+         QStringLiteral("\u0645\u06CC\u200C\u062E\u0648\u0627\u0647\u0645")},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(visibleControls(c.text), c.shown) << c.text.toStdString();
+        EXPECT_EQ(visibleControls(c.text, true), c.shown) << c.text.toStdString();
+    }
+}
+
+// A value on its own line: its escapes as above, a long run of spaces
+// counted, any other white space escaped; short runs and plain text stay.
+TEST(VisibleText, ValuesShowTheirWhiteSpace)
+{
+    struct Case {
+        QString text;
+        QString shown;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("/Apps/My  App.app"), QStringLiteral("/Apps/My  App.app")},
+        {QStringLiteral("A") + QString(160, u' ') + QStringLiteral("Packing: none"),
+         QStringLiteral("A[160 spaces]Packing: none")},
+        {QStringLiteral("A\u00A0B\u3000C\u2009D"), QStringLiteral("A\\u00A0B\\u3000C\\u2009D")},
+        {QStringLiteral("<b>x</b>\u200B"), QStringLiteral("<b>x</b>\\u200B")},
+        {QStringLiteral("a\nb"), QStringLiteral("a\\u000Ab")},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(visibleValue(c.text), c.shown) << c.text.toStdString();
+}
+
 } // namespace
 } // namespace Tarnkit

@@ -248,8 +248,8 @@ TEST_F(ProcessMenuTest, ASourceThatWentAwayGivesTheAbortSheetForEveryChoice)
         const auto& question = interaction().questions().last();
         EXPECT_EQ(question.alert.messageText, QStringLiteral("Abort, Abort! The source app can not be located"));
         EXPECT_EQ(question.alert.informativeText,
-                  QStringLiteral("The application \"") + source->name() +
-                      QStringLiteral("\" isn't where it was and the macOS doesn't know where it is. "
+                  QStringLiteral("The application\n\"") + source->name() +
+                      QStringLiteral("\"\nisn't where it was and the macOS doesn't know where it is. "
                                      "Must have been deleted."));
         ASSERT_EQ(question.alert.buttons.size(), 1);
         EXPECT_EQ(question.alert.buttons.first().title, QStringLiteral("Abort"));

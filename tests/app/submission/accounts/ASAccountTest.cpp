@@ -20,12 +20,14 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 
 #include <functional>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace kxtest {
 namespace {
@@ -184,6 +186,17 @@ TEST_F(ASAccountTest, StoredListImportsOnceAndFindsByIdentifier)
                                             stored("BBBB-2", "two", false, "clear")});
     ASSERT_TRUE(earlier->setObject(list, ASAccount::kDefaultsKey));
 
+    // Offered, and nothing of it written before the person says Import.
+    EXPECT_FALSE(ASAccount::findAccountViaID("bbbb-2"));
+    EXPECT_EQ(ASAccount::earlierAccountsOffered().size(), 2);
+    EXPECT_FALSE(kx::ns::UserDefaults::standard().objectForKey(ASAccount::kDefaultsKey));
+    EXPECT_FALSE(QFileInfo::exists(kx::ns::UserDefaults::standard().path()));
+    EXPECT_TRUE(m_keychain->items.isEmpty());
+    EXPECT_TRUE(ASAccount::takeEarlierImportQuestion());
+    EXPECT_FALSE(ASAccount::takeEarlierImportQuestion()) << "asked once a run";
+    ASAccount::importEarlierAccounts();
+    EXPECT_TRUE(ASAccount::earlierAccountsOffered().isEmpty());
+
     const auto two = ASAccount::findAccountViaID("bbbb-2");
     ASSERT_TRUE(two);
     EXPECT_EQ(two->name, "two");
@@ -318,6 +331,9 @@ TEST_F(AccountStoreTest, ImportMovesClearPasswordsToTheKeychainNeverToTheDefault
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }();
     ASAccount::loadAccounts();
+    EXPECT_TRUE(ASAccount::allAccounts.isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(kx::ns::UserDefaults::standard().path())) << "nothing written before Import";
+    ASAccount::importEarlierAccounts();
     ASSERT_EQ(ASAccount::allAccounts.size(), 1);
     EXPECT_TRUE(ASAccount::allAccounts.first()->useKeychain);
     EXPECT_EQ(storedKeys(), R"([["id", "un", "n", "uk", "tid"]])");
@@ -359,6 +375,8 @@ TEST_F(AccountStoreTest, TheEarlierFileLosesOnlyThePasswordsMovedToTheKeychain)
     ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0640), 0);
     m_recording->refuseAdds = 1;   // the first account's move into the keychain fails
     ASAccount::loadAccounts();
+    EXPECT_FALSE(ASAccount::takeEarlierPasswordsNotice()) << "nothing imported yet";
+    ASAccount::importEarlierAccounts();
     ASSERT_EQ(ASAccount::allAccounts.size(), 3);
     EXPECT_TRUE(ASAccount::takeEarlierPasswordsNotice());
     EXPECT_FALSE(ASAccount::takeEarlierPasswordsNotice()) << "said once";
@@ -366,7 +384,7 @@ TEST_F(AccountStoreTest, TheEarlierFileLosesOnlyThePasswordsMovedToTheKeychain)
 
     const auto removed = ASAccount::removeEarlierPasswords();
     ASSERT_FALSE(removed);
-    EXPECT_EQ(removed.error(), "a password that could not be moved into the keychain stays in it");
+    EXPECT_EQ(removed.error(), "the password of \"one\" stays: the keychain holds no password for it");
     const QJsonObject expected = QJsonDocument::fromJson(R"({"appleSubmissionAccounts": [
         {"id": "OLD-1", "un": "one@example.com", "n": "one", "p": "clear-1", "tid": "T1"},
         {"id": "OLD-2", "un": "two@example.com", "n": "two", "tid": "T2"},
@@ -390,6 +408,124 @@ TEST_F(AccountStoreTest, TheEarlierFileLosesOnlyThePasswordsMovedToTheKeychain)
     accounts[0] = first;
     none["appleSubmissionAccounts"] = accounts;
     EXPECT_EQ(plistlib::read(path).toObject(), none);
+}
+
+// "Remove Passwords" takes a password from the earlier file only where the
+// keychain holds that same password for that account; any other stays, and
+// the answer says whose and why. A file with a second name is edited where
+// it is, so no name keeps the password.
+TEST_F(AccountStoreTest, RemovalTakesOnlyWhatTheKeychainHolds)
+{
+    const QString path = kx::ns::UserDefaults::make(ASAccount::kEarlierSuite)->path();
+    struct Case {
+        const char* name;
+        std::function<void()> afterImport;   // what happens between the import and the removal
+        bool secondName;
+        bool removed;                        // the password of "one" goes
+        QString why;                         // the answer's reason otherwise
+    };
+    const auto rewrite = [&](const char* list) {
+        ASSERT_TRUE(plistlib::write(path, QStringLiteral("{'appleSubmissionAccounts': [%1], 'launchCount': 7}").arg(list)));
+    };
+    const QList<Case> cases = {
+        {"the same in the keychain", [] {}, false, true, {}},
+        {"changed in the file since",
+         [&] {
+             rewrite("{'id': 'OLD-1', 'un': 'one@example.com', 'n': 'one', 'p': 'changed-1', 'tid': 'T1'},"
+                     " {'id': 'OLD-2', 'un': 'two@example.com', 'n': 'two', 'uk': True, 'p': 'only-copy', 'tid': 'T2'}");
+         },
+         false, false,
+         "the password of \"one\" stays: the keychain holds another password for it"},
+        {"changed in the keychain since",
+         [&] {
+             ASKeychain::Item item = *m_recording->find("Kestrix-AppleID: One");
+             item.password = "other";
+             ASSERT_TRUE(m_recording->update(item));
+         },
+         false, false, "the password of \"one\" stays: the keychain holds another password for it"},
+        {"a second name", [] {}, true, true, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASAccount::resetForTesting();
+        m_recording->items.clear();
+        QFile::remove(kx::ns::UserDefaults::standard().path());
+        QFile::remove(path);
+        QFile::remove(path + ".other");
+        rewrite("{'id': 'OLD-1', 'un': 'one@example.com', 'n': 'one', 'p': 'clear-1', 'tid': 'T1'},"
+                " {'id': 'OLD-2', 'un': 'two@example.com', 'n': 'two', 'uk': True, 'p': 'only-copy', 'tid': 'T2'}");
+        ASAccount::loadAccounts();
+        ASAccount::importEarlierAccounts();
+        ASSERT_EQ(ASAccount::allAccounts.size(), 2);
+        c.afterImport();
+        if (c.secondName) {
+            ASSERT_EQ(::link(QFile::encodeName(path).constData(), QFile::encodeName(path + ".other").constData()), 0);
+        }
+        const auto removed = ASAccount::removeEarlierPasswords();
+        // The account the earlier version marked as kept in the keychain
+        // never had its password moved there: its only copy stays.
+        const QString uk = "the password of \"two\" stays: the keychain holds no password for it";
+        ASSERT_FALSE(removed);
+        EXPECT_EQ(removed.error(), c.why.isEmpty() ? uk : c.why + "; " + uk);
+        for (const QString& name : c.secondName ? QStringList{path, path + ".other"} : QStringList{path}) {
+            const QJsonObject now = plistlib::read(name).toObject();
+            const QJsonArray list = now["appleSubmissionAccounts"].toArray();
+            ASSERT_EQ(list.size(), 2) << name.toStdString();
+            EXPECT_EQ(list[0].toObject().contains("p"), !c.removed) << name.toStdString();
+            EXPECT_EQ(list[1].toObject()["p"].toString(), "only-copy") << name.toStdString();
+            EXPECT_EQ(now["launchCount"].toInt(), 7);
+        }
+    }
+}
+
+// The earlier version's preferences are read only when they are the user's
+// own regular file with one name: a link there, a second name of another
+// file, or another user's file brings nothing and is said; the file itself
+// stays as it was.
+TEST_F(AccountStoreTest, TheEarlierFileIsReadOnlyAsTheUsersOwnFileOfOneName)
+{
+    const QString path = kx::ns::UserDefaults::make(ASAccount::kEarlierSuite)->path();
+    const QString elsewhere = sandbox().path("elsewhere.plist");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    ASSERT_TRUE(plistlib::write(elsewhere, "{'appleSubmissionAccounts': [{'id': 'OLD-1', 'un': 'one@example.com', "
+                                           "'n': 'one', 'p': 'clear-1', 'tid': 'T1'}]}"));
+    struct Case {
+        const char* name;
+        std::function<bool()> plant;
+        bool offered;
+    };
+    const QList<Case> cases = {
+        {"the user's own file", [&] { return QFile::copy(elsewhere, path); }, true},
+        {"a link", [&] { return QFile::link(elsewhere, path); }, false},
+        {"a second name", [&] { return ::link(QFile::encodeName(elsewhere).constData(), QFile::encodeName(path).constData()) == 0; },
+         false},
+        {"another user's file", [&] {
+             // Only root can give a file away: as anyone else this case is
+             // the user's own file, which is offered.
+             return QFile::copy(elsewhere, path) && (::geteuid() != 0 || ::chown(QFile::encodeName(path).constData(), 65534, 65534) == 0);
+         },
+         ::geteuid() != 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASAccount::resetForTesting();
+        QFile::remove(path);
+        ASSERT_TRUE(c.plant());
+        const QByteArray before = [&] {
+            QFile f(elsewhere);
+            return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+        }();
+        ASAccount::loadAccounts();
+        EXPECT_EQ(ASAccount::earlierAccountsOffered().size(), c.offered ? 1 : 0);
+        ASAccount::importEarlierAccounts();
+        EXPECT_EQ(ASAccount::allAccounts.size(), c.offered ? 1 : 0);
+        EXPECT_EQ(m_recording->items.contains("Kestrix-AppleID: One"), c.offered);
+        QFile f(elsewhere);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), before);
+        m_recording->items.clear();
+        QFile::remove(kx::ns::UserDefaults::standard().path());
+    }
 }
 
 TEST_F(AccountStoreTest, AnEmptyListIsKeptAndNothingIsImportedAgain)

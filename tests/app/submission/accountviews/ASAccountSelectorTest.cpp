@@ -130,49 +130,77 @@ TEST_F(SelectorTest, RowsSelectionAndTheEditorsPosts)
 }
 
 // The accounts the earlier version left with their passwords in the clear:
-// once imported, the first selector that opens says so and offers to take
-// the passwords out of that file; kept, the file stays as it was.
-TEST_F(SelectorTest, AfterTheImportTheEarlierPasswordsAreOfferedForRemoval)
+// the first selector that opens shows them by name, Apple ID and team and
+// asks before anything is written; declined or closed without a click,
+// nothing is imported. Imported, it says the passwords are still in that
+// file and offers to take them out; kept, the file stays as it was.
+TEST_F(SelectorTest, TheEarlierAccountsAreImportedOnlyOnImportThenTheirPasswordsOfferedForRemoval)
 {
     struct Case {
-        const char* answer;
+        const char* import;   // the import question's answer (a caption no button has: closed)
+        const char* answer;   // the removal's, when asked
+        bool imported;
         bool removed;
     };
-    for (const Case& c : {Case{"Remove Passwords", true}, Case{"Keep Them", false}}) {
-        SCOPED_TRACE(c.answer);
+    for (const Case& c : {Case{"Import", "Remove Passwords", true, true}, Case{"Import", "Keep Them", true, false},
+                          Case{"Don't Import", nullptr, false, false}, Case{"(closed)", nullptr, false, false}}) {
+        SCOPED_TRACE(std::string(c.import) + (c.answer ? std::string(", ") + c.answer : std::string()));
         ASAccount::resetForTesting();
+        interaction().clear();
         kx::ns::UserDefaults::standard().removeObjectForKey(ASAccount::kDefaultsKey);
         auto earlier = kx::ns::UserDefaults::make(ASAccount::kEarlierSuite);
         auto old = kx::ns::Dictionary::makeMutable();
         old->setObject(kx::ns::String::make("OLD-1"), "id");
-        old->setObject(kx::ns::String::make("old"), "n");
+        old->setObject(kx::ns::String::make("old <b>x</b>"), "n");
         old->setObject(kx::ns::String::make("old@example.com"), "un");
         old->setObject(kx::ns::String::make("clear-secret-9"), "p");
+        old->setObject(kx::ns::String::make("TEAMOLD"), "tid");
         ASSERT_TRUE(earlier->setObject(kx::ns::Array::makeMutable({old}), ASAccount::kDefaultsKey));
         ASSERT_TRUE(earlier->setString("kept", "otherSetting"));
+        QFile before(earlier->path());
+        ASSERT_TRUE(before.open(QIODevice::ReadOnly));
+        const QByteArray original = before.readAll();
 
-        interaction().pressCaption(c.answer);
+        interaction().pressCaption(c.import);
+        if (c.answer)
+            interaction().pressCaption(c.answer);
         auto own = std::make_shared<kx::ui::Window>();
         own->setBounds(50, 50, 400, 200);
-        selectorIn(*own);
+        ASAccountSelector* selector = selectorIn(*own);
         own->Show();
         clock.advanceMilliseconds(5);
+        deliver();
         ASSERT_EQ(interaction().unanswered(), 0);
-        ASSERT_FALSE(interaction().dialogs().isEmpty());
-        EXPECT_TRUE(interaction().dialogs().last().explanation.contains('"' + earlier->path() + '"'));
+        ASSERT_EQ(interaction().dialogs().size(), c.answer ? 2 : 1);
+        const kx::MessageDialog& asked = interaction().dialogs().first();
+        EXPECT_EQ(asked.message, "Import the accounts of the earlier version of Kestrix?");
+        EXPECT_TRUE(asked.explanation.contains("\n\"" + earlier->path() + "\"\n")) << asked.explanation.toStdString();
+        EXPECT_TRUE(asked.explanation.contains("\n\"old <b>x</b>\" (old@example.com), team TEAMOLD\n"))
+            << asked.explanation.toStdString();
+        EXPECT_TRUE(asked.explanation.contains("their passwords go into your keychain")) << asked.explanation.toStdString();
+        EXPECT_EQ(ScriptedInteraction::visibleCaptions(asked), (QStringList{"Import", "Don't Import"}));
+        EXPECT_EQ(rows(*selector).contains("old <b>x</b>"), c.imported);
+        EXPECT_EQ(ASAccount::allAccounts.size(), c.imported ? 1 : 0);
+        EXPECT_EQ(kx::ns::UserDefaults::standard().objectForKey(ASAccount::kDefaultsKey) != nullptr, c.imported);
+        if (c.answer) {
+            EXPECT_TRUE(interaction().dialogs().last().explanation.contains('"' + earlier->path() + '"'));
+        }
         QFile file(earlier->path());
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
+        if (!c.removed) {
+            EXPECT_EQ(bytes, original);
+        }
         EXPECT_EQ(bytes.contains("clear-secret-9"), !c.removed);
         EXPECT_TRUE(bytes.contains("otherSetting"));
         EXPECT_TRUE(bytes.contains("old@example.com"));
         // Asked once a run: another selector asks nothing.
-        const qsizetype asked = interaction().dialogs().size();
+        const qsizetype count = interaction().dialogs().size();
         auto second = std::make_shared<kx::ui::Window>();
         selectorIn(*second);
         second->Show();
         clock.advanceMilliseconds(5);
-        EXPECT_EQ(interaction().dialogs().size(), asked);
+        EXPECT_EQ(interaction().dialogs().size(), count);
         own->Close();
         second->Close();
     }

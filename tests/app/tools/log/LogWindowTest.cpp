@@ -264,6 +264,41 @@ TEST_F(LogWindowTest, TextFromOtherProgramsStaysInWindowsOfItsOwn)
     doc->Close();
 }
 
+// What another program sends is bounded: a long request keeps its tail and
+// says how much was cut, no line reaches the text area longer than the
+// limit, and a window holds the latest text, saying the earlier was cut.
+TEST_F(LogWindowTest, TextFromOtherProgramsIsBounded)
+{
+    const QString from = logWindow::kFromOtherProgram;
+    const qsizetype request = logWindow::kOtherProgramRequestLimit;
+    const QString huge = QString(4 * request, u'a') + QStringLiteral("END");
+    logWindow* viewer = logWindow::appendTo(QStringLiteral("Huge"), huge);
+    ASSERT_NE(viewer, nullptr);
+    const QStringList lines = viewer->logViewer().text().split(u'\n');
+    EXPECT_EQ(lines.first(), from + QStringLiteral("(the first %1 characters of this text were cut; its last %2 follow)")
+                                        .arg(huge.size() - request)
+                                        .arg(request));
+    EXPECT_TRUE(lines.last().endsWith(QStringLiteral("aEND")));
+    qsizetype kept = 0;
+    for (const QString& line : lines.mid(1)) {
+        ASSERT_TRUE(line.startsWith(from));
+        EXPECT_LE(line.size() - from.size(), logWindow::kOtherProgramLineLimit);
+        kept += line.size() - from.size();
+    }
+    EXPECT_EQ(kept, request) << "the tail, whole";
+
+    // Request after request: the window keeps the latest text.
+    for (int i = 0; i < 8; ++i)
+        logWindow::appendTo(QStringLiteral("Huge"), QString(request - 10, QLatin1Char(char('b' + i))));
+    const QString now = viewer->logViewer().text();
+    EXPECT_LE(now.size(), logWindow::kOtherProgramsTextLimit);
+    EXPECT_TRUE(now.startsWith(from + QStringLiteral("("))) << now.left(80).toStdString();
+    EXPECT_TRUE(now.section(u'\n', 0, 0).endsWith(QStringLiteral(" characters of earlier text from other programs were cut)")))
+        << now.left(120).toStdString();
+    EXPECT_TRUE(now.endsWith(QString(10, u'i'))) << "the last request is there";
+    EXPECT_FALSE(now.contains(QStringLiteral("END"))) << "the first one went";
+}
+
 // Windows of outside text are few: past the limit a new title is refused
 // with one line in the program's log, while the open ones still take text and
 // a closed one makes room again.
