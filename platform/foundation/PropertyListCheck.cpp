@@ -1,5 +1,10 @@
 #include "platform/foundation/PropertyListCheck.h"
 
+#include "platform/core/NumberText.h"
+
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QStringList>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -268,36 +273,166 @@ Expected<void> checkBinary(QByteArrayView bytes)
     return {};
 }
 
-Expected<void> checkXml(QByteArrayView bytes)
+namespace {
+
+// Where a refusal of XML is: the file and line, or the line alone.
+QString lineOf(qint64 line, const QString& fileName)
 {
+    return fileName.isEmpty() ? QStringLiteral("XML property list line %1").arg(line)
+                              : QStringLiteral("%1, line %2").arg(fileName).arg(line);
+}
+
+// A value's text in a refusal: quoted, and cut where it is long.
+QString quoted(const QString& text)
+{
+    constexpr qsizetype kShown = 60;
+    return QLatin1Char('"') + (text.size() > kShown ? text.left(kShown) + QChar(0x2026) : text) + QLatin1Char('"');
+}
+
+// The key a value lies under, in words.
+QString underKey(const QString& key, bool keyed)
+{
+    return keyed ? QStringLiteral("under %1").arg(key) : QStringLiteral("at the top level");
+}
+
+// An <integer> as macOS reads it: a sign, then decimal digits or 0x and hex
+// digits, blanks around it aside; anything else ("12abc", "1.5", "") is
+// refused, never read as the number it begins with.
+bool isIntegerText(QStringView text)
+{
+    QStringView digits = text.trimmed();
+    if (digits.startsWith(u'-') || digits.startsWith(u'+'))
+        digits = digits.mid(1);
+    const bool hex = digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
+    if (hex)
+        digits = digits.mid(2);
+    return !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [hex](QChar c) {
+        return (c >= u'0' && c <= u'9') || (hex && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')));
+    });
+}
+
+// A <real> in the C form the program reads every typed number in, or one of
+// the words the format writes for the infinities and NaN.
+bool isRealText(const QString& text)
+{
+    static const QStringList kWords = {QStringLiteral("nan"),      QStringLiteral("+nan"),      QStringLiteral("-nan"),
+                                       QStringLiteral("inf"),      QStringLiteral("+inf"),      QStringLiteral("-inf"),
+                                       QStringLiteral("infinity"), QStringLiteral("+infinity"), QStringLiteral("-infinity")};
+    const QString trimmed = text.trimmed();
+    if (kWords.contains(trimmed, Qt::CaseInsensitive))
+        return true;
+    const TypedNumberReading reading = readTypedNumber(trimmed, TypedNumberForm::Real);
+    // A number too large for a double is still a number (read as infinite).
+    return reading || reading.refusal == TypedNumberRefusal::RealOutOfRange;
+}
+
+// <data> as Base64: its alphabet in groups of four, padded at the end only,
+// blanks anywhere between. An unpadded or foreign text would otherwise read
+// as less data, or none.
+bool isBase64Text(QStringView text)
+{
+    qsizetype count = 0, padding = 0;
+    for (const QChar c : text) {
+        if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r')
+            continue;
+        const bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'+'
+                            || c == u'/';
+        if (c == u'=')
+            ++padding;
+        else if (!letter || padding > 0)
+            return false;
+        ++count;
+    }
+    return count % 4 == 0 && padding <= 2;
+}
+
+} // namespace
+
+Expected<void> checkXml(QByteArrayView bytes, const QString& fileName)
+{
+    // Each open container: a dictionary's key waiting for its value, and the
+    // key the container itself lies under (for the values of a list).
+    struct Frame {
+        bool dictionary = false;
+        QString under;
+        bool keyed = false;
+        QString key;
+        qint64 keyLine = 0;
+        bool keyWaits = false;
+    };
+    QList<Frame> stack;
     QXmlStreamReader reader(QByteArray::fromRawData(bytes.data(), bytes.size()));
     int depth = 0;
+    const auto loneKey = [&](const Frame& frame) {
+        return unexpected(QStringLiteral("%1: the key \"%2\" has no value").arg(lineOf(frame.keyLine, fileName), frame.key));
+    };
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement:
+        case QXmlStreamReader::StartElement: {
             // plist, then each array or dict level, then the value element
             if (++depth > kMaxDepth + 2)
                 return unexpected(QStringLiteral("XML property list line %1: elements nest deeper than %2 levels")
                                       .arg(reader.lineNumber()).arg(kMaxDepth));
-            if (reader.name() == QLatin1String("date")) {
-                const qint64 line = reader.lineNumber();
-                const QString text = reader.readElementText();
+            const auto name = reader.name();
+            const qint64 line = reader.lineNumber();
+            if (name == QLatin1String("plist"))
+                break;
+            if (name == QLatin1String("key") && !stack.isEmpty() && stack.last().dictionary) {
+                Frame& frame = stack.last();
+                if (frame.keyWaits)
+                    return loneKey(frame);
+                frame.key = reader.readElementText();
+                frame.keyLine = line;
+                frame.keyWaits = true;
                 --depth;
-                if (!reader.hasError() && !dateTextIsOfTheForm(text))
-                    return unexpected(QStringLiteral("XML property list line %1: the date \"%2\" is not a date of the form "
-                                                     "YYYY-MM-DDTHH:MM:SSZ (in UTC, to the second)")
-                                          .arg(line).arg(text));
-            } else if (reader.name() == QLatin1String("integer")) {
-                const qint64 line = reader.lineNumber();
-                const QString text = reader.readElementText();
-                --depth;
-                if (!reader.hasError() && !integerTextFits(text))
-                    return unexpected(QStringLiteral("XML property list line %1: the integer %2 is %3")
-                                          .arg(line).arg(text.trimmed(), kOutOfRange));
+                break;
             }
+            // The key this value lies under: its dictionary's, or its list's own.
+            QString under;
+            bool keyed = false;
+            if (!stack.isEmpty()) {
+                Frame& parent = stack.last();
+                keyed = parent.dictionary ? parent.keyWaits : parent.keyed;
+                under = parent.dictionary ? parent.key : parent.under;
+                parent.keyWaits = false;
+            }
+            if (name == QLatin1String("dict") || name == QLatin1String("array")) {
+                Frame frame;
+                frame.dictionary = name == QLatin1String("dict");
+                frame.under = under;
+                frame.keyed = keyed;
+                stack.append(frame);
+                break;
+            }
+            const bool isInteger = name == QLatin1String("integer"), isReal = name == QLatin1String("real");
+            const bool isData = name == QLatin1String("data"), isDate = name == QLatin1String("date");
+            if (!isInteger && !isReal && !isData && !isDate)
+                break;
+            const QString text = reader.readElementText();
+            --depth;
+            if (reader.hasError())
+                break;
+            const QString where = lineOf(line, fileName) + QStringLiteral(": ") + quoted(text.trimmed()) + QLatin1Char(' ')
+                                  + underKey(under, keyed);
+            if (isInteger && !isIntegerText(text))
+                return unexpected(where + QStringLiteral(" is not an integer"));
+            if (isInteger && !integerTextFits(text))
+                return unexpected(where + QStringLiteral(" is ") + kOutOfRange);
+            if (isReal && !isRealText(text))
+                return unexpected(where + QStringLiteral(" is not a real number"));
+            if (isData && !isBase64Text(text))
+                return unexpected(where + QStringLiteral(" is not data in Base64"));
+            if (isDate && !dateTextIsOfTheForm(text))
+                return unexpected(where + QStringLiteral(" is not a date of the form YYYY-MM-DDTHH:MM:SSZ (in UTC, to the second)"));
             break;
+        }
         case QXmlStreamReader::EndElement:
             --depth;
+            if ((reader.name() == QLatin1String("dict") || reader.name() == QLatin1String("array")) && !stack.isEmpty()) {
+                if (stack.last().keyWaits)
+                    return loneKey(stack.last());
+                stack.removeLast();
+            }
             break;
         case QXmlStreamReader::DTD:
             // libplist knows only the predefined entities and character
@@ -323,6 +458,44 @@ Expected<void> checkXml(QByteArrayView bytes)
         return unexpected(QStringLiteral("XML property list line %1, column %2: %3")
                               .arg(reader.lineNumber()).arg(reader.columnNumber()).arg(reader.errorString()));
     return {};
+}
+
+Expected<QByteArray> xmlInUtf8(QByteArrayView bytes, QString* encoding)
+{
+    // The name the declaration gives, read in the 8-bit form every encoding
+    // but UTF-16 and UTF-32 shares with ASCII.
+    static const QRegularExpression declared(QStringLiteral(R"(^<\?xml[^>]*?\sencoding\s*=\s*["']([^"']*)["'])"));
+    const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(bytes, u'<');
+    QString name;
+    if (!marked) {
+        const QString head = QString::fromLatin1(bytes.first(std::min<qsizetype>(bytes.size(), 200)));
+        name = declared.match(head).captured(1);
+        const QString plain = name.toLower();
+        if (name.isEmpty() || plain == QLatin1String("utf-8") || plain == QLatin1String("utf8")) {
+            if (encoding)
+                *encoding = QStringLiteral("UTF-8");
+            return QByteArray(bytes.data(), bytes.size());
+        }
+    }
+    QStringDecoder decoder = marked ? QStringDecoder(*marked, QStringConverter::Flag::Stateless)
+                                    : QStringDecoder(name.toLatin1().constData(), QStringConverter::Flag::Stateless);
+    if (!decoder.isValid())
+        return unexpected(QStringLiteral("its declaration names the encoding \"%1\", which cannot be read").arg(name));
+    if (marked)
+        name = QString::fromLatin1(QStringConverter::nameForEncoding(*marked));
+    // The byte-order mark is dropped as the text is decoded.
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        return unexpected(QStringLiteral("it is not valid %1 text").arg(name));
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    // The text now is UTF-8, and says so: the declaration's encoding is
+    // given the new name, in place, so every line stays where it was.
+    if (const QRegularExpressionMatch match = declared.match(text); match.hasMatch())
+        text.replace(match.capturedStart(1), match.capturedLength(1), QStringLiteral("UTF-8"));
+    if (encoding)
+        *encoding = name;
+    return text.toUtf8();
 }
 
 } // namespace kx::ns::plistcheck

@@ -491,8 +491,10 @@ QList<DuplicateKey> PropertyListSerialization::duplicateKeyEntries(QByteArrayVie
 {
     if (data.isEmpty() || !plistcheck::checkSize(data))
         return {};
-    if (!plistcheck::isBinary(data))
-        return plistcheck::checkXml(data) ? xmlDuplicates(data) : QList<DuplicateKey>();
+    if (!plistcheck::isBinary(data)) {
+        const Expected<QByteArray> xml = plistcheck::xmlInUtf8(data);
+        return xml && plistcheck::checkXml(*xml) ? xmlDuplicates(*xml) : QList<DuplicateKey>();
+    }
     if (!plistcheck::checkBinary(data))
         return {};
     plist_t parsed = nullptr;
@@ -519,15 +521,32 @@ QStringList PropertyListSerialization::duplicateKeys(QByteArrayView data)
     return lines;
 }
 
-Expected<Ref<Object>, Ref<Error>> PropertyListSerialization::propertyListWithData(QByteArrayView data,
-    PropertyListMutability options, PropertyListFormat* format)
+QString PropertyListSerialization::xmlEncoding(QByteArrayView data)
 {
-    if (data.isEmpty())
+    QString encoding;
+    if (data.isEmpty() || plistcheck::isBinary(data) || !plistcheck::xmlInUtf8(data, &encoding))
+        return {};
+    return encoding;
+}
+
+Expected<Ref<Object>, Ref<Error>> PropertyListSerialization::propertyListWithData(QByteArrayView input,
+    PropertyListMutability options, PropertyListFormat* format, const QString& fileName)
+{
+    if (input.isEmpty())
         return Unexpected(readError(QStringLiteral("it is empty")));
-    if (!plistcheck::checkSize(data))
-        return Unexpected(tooLargeError(QString::number(data.size())));
-    const bool binary = plistcheck::isBinary(data);
-    if (auto checked = binary ? plistcheck::checkBinary(data) : plistcheck::checkXml(data); !checked)
+    if (!plistcheck::checkSize(input))
+        return Unexpected(tooLargeError(QString::number(input.size())));
+    const bool binary = plistcheck::isBinary(input);
+    // XML is read in UTF-8, whatever encoding the file itself is in.
+    QByteArray decoded;
+    if (!binary) {
+        Expected<QByteArray> xml = plistcheck::xmlInUtf8(input);
+        if (!xml)
+            return Unexpected(readError(fileName.isEmpty() ? xml.error() : fileName + QStringLiteral(": ") + xml.error()));
+        decoded = std::move(*xml);
+    }
+    const QByteArrayView data = binary ? input : QByteArrayView(decoded);
+    if (auto checked = binary ? plistcheck::checkBinary(data) : plistcheck::checkXml(data, fileName); !checked)
         return Unexpected(readError(checked.error()));
 
     plist_t parsed = nullptr;

@@ -441,9 +441,9 @@ put('empty', b'')
         {"notxml", "XML property list line 1"},
         {"cut.xml", "XML property list line 3, column 18: Premature end of document."},
         {"entity.xml", "XML property list line 4: it uses the entity \"&name;\" that its document type declares"},
-        {"2^64.xml", "line 1: the integer 18446744073709551616 is beyond every range a property list integer has"},
-        {"below.xml", "line 2: the integer -9223372036854775809 is beyond every range"},
-        {"hex.xml", "the integer 0x10000000000000000 is beyond every range"},
+        {"2^64.xml", "2^64.xml, line 1: \"18446744073709551616\" at the top level is beyond every range a property list integer has"},
+        {"below.xml", "line 2: \"-9223372036854775809\" at the top level is beyond every range"},
+        {"hex.xml", "\"0x10000000000000000\" at the top level is beyond every range"},
         {"2^64.bin", "object 1: the integer is beyond every range a property list integer has, -9223372036854775808 to 18446744073709551615"},
         {"empty", "it is empty"},
     };
