@@ -115,33 +115,73 @@ Expected<Trailer> readTrailer(QByteArrayView bytes)
     return trailer;
 }
 
-// libplist 2.2 aborts on a string that holds a NUL character (it asserts
-// that the length matches strlen), so such strings are refused here.
+// What a string's text may not hold, said of "the string" (the walk puts
+// the key it lies under in its place). libplist 2.2 aborts on a string that
+// holds a NUL character (it asserts that the length matches strlen); a
+// UTF-16 string may hold half of a character, and an ASCII string a byte
+// that is no ASCII character, which libplist would read as something else.
+const QString kTheString = QStringLiteral("the string ");
+
 Expected<std::vector<std::uint64_t>> checkString(QByteArrayView bytes, const Trailer& trailer, std::uint64_t index,
                                                  qsizetype position, std::uint64_t count, int unitSize)
 {
     if (count > static_cast<std::uint64_t>(bytes.size()) || !fits(position, count * unitSize, trailer.offsetTable))
         return unexpected(QStringLiteral("binary property list object %1: string of %2 characters extends past the object area").arg(index).arg(count));
-    // A UTF-16 string may hold half of a character, which libplist would
-    // read as something else; it is refused too.
     bool highBefore = false;
     for (std::uint64_t i = 0; i < count; ++i) {
         const qsizetype at = position + static_cast<qsizetype>(i) * unitSize;
         if (bytes[at] == 0 && (unitSize == 1 || bytes[at + 1] == 0))
-            return unexpected(QStringLiteral("binary property list object %1: string holds a NUL character").arg(index));
-        if (unitSize == 1)
+            return unexpected(kTheString + QStringLiteral("holds the character U+0000 (NUL), which this reader cannot keep"));
+        if (unitSize == 1) {
+            if (static_cast<std::uint8_t>(bytes[at]) >= 0x80)
+                return unexpected(kTheString + QStringLiteral("is marked ASCII and holds the byte 0x%1, which is no ASCII character")
+                                                   .arg(static_cast<std::uint8_t>(bytes[at]), 2, 16, QLatin1Char('0')));
             continue;
+        }
         const auto unit = static_cast<std::uint16_t>(readBigEndian(bytes, at, 2));
         const bool high = unit >= 0xD800 && unit <= 0xDBFF;
         const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
         if ((low && !highBefore) || (highBefore && !low))
-            return unexpected(QStringLiteral("binary property list object %1: string holds a lone surrogate, half of a character")
-                                  .arg(index));
+            return unexpected(kTheString + QStringLiteral("holds a lone surrogate, half of a character"));
         highBefore = high;
     }
     if (highBefore)
-        return unexpected(QStringLiteral("binary property list object %1: string holds a lone surrogate, half of a character").arg(index));
+        return unexpected(kTheString + QStringLiteral("holds a lone surrogate, half of a character"));
     return std::vector<std::uint64_t>{};
+}
+
+// The text of the string object `index`, for naming a key; empty when it is
+// none or does not fit.
+QString stringObject(QByteArrayView bytes, const Trailer& trailer, std::uint64_t index)
+{
+    const std::uint64_t offset = readBigEndian(bytes, trailer.offsetTable + static_cast<qsizetype>(index) * trailer.offsetSize, trailer.offsetSize);
+    if (offset < static_cast<std::uint64_t>(kHeaderSize) || offset >= static_cast<std::uint64_t>(trailer.offsetTable))
+        return {};
+    qsizetype position = static_cast<qsizetype>(offset);
+    const std::uint8_t marker = static_cast<std::uint8_t>(bytes[position++]);
+    const int kind = marker >> 4;
+    if (kind != 0x5 && kind != 0x6)
+        return {};
+    std::uint64_t count = marker & 0x0F;
+    if (count == 0x0F) {
+        if (position >= trailer.offsetTable)
+            return {};
+        const int width = 1 << (static_cast<std::uint8_t>(bytes[position++]) & 0x0F);
+        if (width > 8 || !fits(position, static_cast<std::uint64_t>(width), trailer.offsetTable))
+            return {};
+        count = readBigEndian(bytes, position, width);
+        position += width;
+    }
+    const int unit = kind == 0x6 ? 2 : 1;
+    count = std::min<std::uint64_t>(count, 200);
+    if (!fits(position, count * unit, trailer.offsetTable))
+        return {};
+    if (unit == 1)
+        return QString::fromLatin1(bytes.sliced(position, qsizetype(count)));
+    QString text;
+    for (std::uint64_t i = 0; i < count; ++i)
+        text += QChar(static_cast<char16_t>(readBigEndian(bytes, position + qsizetype(i) * 2, 2)));
+    return text;
 }
 
 // The references an array, set or dictionary object holds; empty for others.
@@ -228,15 +268,42 @@ Expected<void> checkBinary(QByteArrayView bytes)
         std::uint64_t index;
         std::vector<std::uint64_t> children;
         std::size_t next = 0;
+        bool dictionary = false;
+        QString under;   // the key the container lies under
+        bool keyed = false;
     };
     std::vector<Frame> stack;
 
     const auto open = [&](std::uint64_t index) -> Expected<void> {
+        // The key the object lies under: its dictionary's, or its list's own.
+        QString under;
+        bool keyed = false, isKey = false;
+        if (!stack.empty()) {
+            const Frame& parent = stack.back();
+            const std::size_t at = parent.next - 1, half = parent.children.size() / 2;
+            if (parent.dictionary && at >= half) {
+                under = stringObject(bytes, *trailer, parent.children[at - half]);
+                keyed = true;
+            } else {
+                isKey = parent.dictionary;
+                under = parent.under;
+                keyed = parent.keyed;
+            }
+        }
         auto children = childrenOf(bytes, *trailer, index);
-        if (!children)
-            return unexpected(children.error());
+        if (!children) {
+            if (!children.error().startsWith(kTheString))
+                return unexpected(children.error());
+            const QString place = keyed ? QStringLiteral("under %1").arg(under) : QStringLiteral("at the top level");
+            return unexpected(QStringLiteral("binary property list: %1 %2 %3")
+                                  .arg(isKey ? QStringLiteral("a key") : QStringLiteral("the string"), place,
+                                       children.error().mid(kTheString.size())));
+        }
         state[index] = State::Open;
-        stack.push_back(Frame{index, std::move(*children)});
+        const std::uint64_t offset = readBigEndian(bytes, trailer->offsetTable + static_cast<qsizetype>(index) * trailer->offsetSize,
+                                                   trailer->offsetSize);
+        const bool dictionary = (static_cast<std::uint8_t>(bytes[static_cast<qsizetype>(offset)]) >> 4) == 0xD;
+        stack.push_back(Frame{index, std::move(*children), 0, dictionary, under, keyed});
         if (static_cast<int>(stack.size()) > kMaxDepth + 1)
             return unexpected(QStringLiteral("binary property list: containers nest deeper than %1 levels").arg(kMaxDepth));
         return {};

@@ -322,20 +322,30 @@ TEST_F(PropertyListValuesTest, StringsComeBackWithEveryCharacterOrAreRefusedNami
     }
 }
 
-// A binary list's UTF-16 string holding half of a character is refused, not
-// read as another text.
-TEST_F(PropertyListValuesTest, ABinaryStringWithALoneSurrogateIsRefused)
+// A binary list's string that this reader cannot read as it is (half of a
+// character, a byte beyond ASCII in an ASCII string, U+0000) is refused
+// naming the key it lies under, never read as another text.
+TEST_F(PropertyListValuesTest, ABinaryStringThatCannotBeReadAsItIsIsRefusedNamingItsKey)
 {
-    for (const char* unit : {"d800", "dc00"}) {
-        SCOPED_TRACE(unit);
-        const QString file = path(QStringLiteral("lone-%1.bplist").arg(QLatin1String(unit)));
-        python(QStringLiteral("data = plistlib.dumps(['x\\u00e9y'], fmt=plistlib.FMT_BINARY)\n"
-                              "assert data.count(b'\\x00\\xe9') == 1\n"
-                              "open(sys.argv[1], 'wb').write(data.replace(b'\\x00\\xe9', bytes.fromhex(sys.argv[2])))\n"),
-               {file, QLatin1String(unit)});
+    struct Case { const char* name; const char* text; const char* from; const char* to; const char* refusal; };
+    const Case cases[] = {
+        {"lone high surrogate", "x\\u00e9y", "00e9", "d800", "the string under KXName holds a lone surrogate, half of a character"},
+        {"lone low surrogate", "x\\u00e9y", "00e9", "dc00", "the string under KXName holds a lone surrogate"},
+        {"a byte beyond ASCII", "abc", "616263", "61e963", "the string under KXName is marked ASCII and holds the byte 0xe9"},
+        {"NUL", "abc", "616263", "610063", "the string under KXName holds the character U+0000 (NUL)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QStringLiteral("string.bplist"));
+        python(QStringLiteral("data = plistlib.dumps({'KXName': ['%1']}, fmt=plistlib.FMT_BINARY)\n"
+                              "old, new = bytes.fromhex(sys.argv[2]), bytes.fromhex(sys.argv[3])\n"
+                              "assert data.count(old) == 1\n"
+                              "open(sys.argv[1], 'wb').write(data.replace(old, new))\n")
+                   .arg(QLatin1String(c.text)),
+               {file, QLatin1String(c.from), QLatin1String(c.to)});
         auto read = PropertyListFile::read(file);
         ASSERT_FALSE(read);
-        EXPECT_TRUE(read.error()->localizedDescription().contains(QStringLiteral("string holds a lone surrogate")))
+        EXPECT_TRUE(read.error()->localizedDescription().contains(QLatin1String(c.refusal)))
             << read.error()->localizedDescription().toStdString();
     }
 }
