@@ -230,9 +230,7 @@ bool atomicSaveReplace(const kx::FileItem& destination, const kx::FileItem& newI
             if (swapped)
                 log(QStringLiteral("Saved \"%1\" as a new file without %2: the file could not be written in place")
                         .arg(path, unkept.join(QStringLiteral(", "))));
-        } else if (const QString failed = (::chmod(QFile::encodeName(newItem.nativePath()).constData(), 0600),
-                                           writeInPlace(path, newItem.nativePath(), folder));
-                   !failed.isEmpty()) {
+        } else if (const QString failed = writeInPlace(path, newItem.nativePath(), folder); !failed.isEmpty()) {
             swapped = kx::unexpected(failed);
         } else {
             swapped = {};
