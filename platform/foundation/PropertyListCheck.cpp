@@ -116,10 +116,9 @@ Expected<Trailer> readTrailer(QByteArrayView bytes)
 }
 
 // What a string's text may not hold, said of "the string" (the walk puts
-// the key it lies under in its place). libplist 2.2 aborts on a string that
-// holds a NUL character (it asserts that the length matches strlen); a
-// UTF-16 string may hold half of a character, and an ASCII string a byte
-// that is no ASCII character, which libplist would read as something else.
+// the key it lies under in its place): a UTF-16 string half of a character,
+// an ASCII string a byte that is no ASCII character; either would be read
+// as another text.
 const QString kTheString = QStringLiteral("the string ");
 
 Expected<std::vector<std::uint64_t>> checkString(QByteArrayView bytes, const Trailer& trailer, std::uint64_t index,
@@ -130,8 +129,6 @@ Expected<std::vector<std::uint64_t>> checkString(QByteArrayView bytes, const Tra
     bool highBefore = false;
     for (std::uint64_t i = 0; i < count; ++i) {
         const qsizetype at = position + static_cast<qsizetype>(i) * unitSize;
-        if (bytes[at] == 0 && (unitSize == 1 || bytes[at + 1] == 0))
-            return unexpected(kTheString + QStringLiteral("holds the character U+0000 (NUL), which this reader cannot keep"));
         if (unitSize == 1) {
             if (static_cast<std::uint8_t>(bytes[at]) >= 0x80)
                 return unexpected(kTheString + QStringLiteral("is marked ASCII and holds the byte 0x%1, which is no ASCII character")

@@ -323,7 +323,7 @@ TEST_F(PropertyListValuesTest, StringsComeBackWithEveryCharacterOrAreRefusedNami
 }
 
 // A binary list's string that this reader cannot read as it is (half of a
-// character, a byte beyond ASCII in an ASCII string, U+0000) is refused
+// character, a byte beyond ASCII in an ASCII string) is refused
 // naming the key it lies under, never read as another text.
 TEST_F(PropertyListValuesTest, ABinaryStringThatCannotBeReadAsItIsIsRefusedNamingItsKey)
 {
@@ -332,7 +332,6 @@ TEST_F(PropertyListValuesTest, ABinaryStringThatCannotBeReadAsItIsIsRefusedNamin
         {"lone high surrogate", "x\\u00e9y", "00e9", "d800", "the string under KXName holds a lone surrogate, half of a character"},
         {"lone low surrogate", "x\\u00e9y", "00e9", "dc00", "the string under KXName holds a lone surrogate"},
         {"a byte beyond ASCII", "abc", "616263", "61e963", "the string under KXName is marked ASCII and holds the byte 0xe9"},
-        {"NUL", "abc", "616263", "610063", "the string under KXName holds the character U+0000 (NUL)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -347,6 +346,34 @@ TEST_F(PropertyListValuesTest, ABinaryStringThatCannotBeReadAsItIsIsRefusedNamin
         ASSERT_FALSE(read);
         EXPECT_TRUE(read.error()->localizedDescription().contains(QLatin1String(c.refusal)))
             << read.error()->localizedDescription().toStdString();
+    }
+}
+
+// A binary list's string may hold U+0000: it opens with it (and with the
+// lists' other values); a save, which neither format's writer can make hold
+// it whole, is refused naming the key.
+TEST_F(PropertyListValuesTest, ABinaryStringWithUPlus0000OpensAndItsSaveIsRefusedNamingTheKey)
+{
+    const QString file = path(QStringLiteral("nul.bplist"));
+    python(QStringLiteral("open(sys.argv[1], 'wb').write(plistlib.dumps({'KXName': ['a\\x00c', '\\x00\\u00e9'], 'KXNumber': 7},"
+                          " fmt=plistlib.FMT_BINARY))\n"),
+           {file});
+    auto read = PropertyListFile::read(file, PropertyListMutability::MutableContainersAndLeaves);
+    ASSERT_TRUE(read) << read.error()->localizedDescription().toStdString();
+    const auto* dictionary = dynamic_cast<const Dictionary*>(read->get());
+    ASSERT_TRUE(dictionary);
+    const auto* names = dynamic_cast<const Array*>(dictionary->borrowObjectForKey(QStringLiteral("KXName")));
+    ASSERT_TRUE(names);
+    EXPECT_EQ(dynamic_cast<const String*>(names->objectAtIndex(0).get())->value(), QString::fromUtf16(u"a\0c", 3));
+    EXPECT_EQ(dynamic_cast<const String*>(names->objectAtIndex(1).get())->value(), QString::fromUtf16(u"\0\u00e9", 2));
+    EXPECT_EQ(dynamic_cast<const Number*>(dictionary->borrowObjectForKey(QStringLiteral("KXNumber")))->longLongValue(), 7);
+    for (const PropertyListFormat format : {PropertyListFormat::XML, PropertyListFormat::Binary}) {
+        auto written = PropertyListSerialization::dataWithPropertyList(read->get(), format);
+        ASSERT_FALSE(written);
+        EXPECT_TRUE(written.error()->localizedDescription().contains(QStringLiteral("key \"KXName\"")))
+            << written.error()->localizedDescription().toStdString();
+        EXPECT_TRUE(written.error()->localizedDescription().contains(QStringLiteral("U+0000")))
+            << written.error()->localizedDescription().toStdString();
     }
 }
 

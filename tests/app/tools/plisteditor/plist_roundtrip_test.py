@@ -589,7 +589,9 @@ class RoundTrip(unittest.TestCase):
                     os.remove(path)
 
     def judge(self, value, in_fmt, out_fmt, reason, target):
-        why = refusal(value, in_fmt) or refusal(value, out_fmt)
+        # Refused on reading or on writing, for any way it fails (a binary string with
+        # U+0000 reads, and no writer holds it).
+        why = tuple(sorted(set(refusal(value, in_fmt) or ()) | set(refusal(value, out_fmt) or ()))) or None
         if why:
             if reason is None:
                 return 'written, though %s cannot hold it (expected a refusal naming one of %s)' % (out_fmt, why)
