@@ -306,6 +306,7 @@ void NSDictionaryEditorWindow::setFile(const kx::FileItem& file)
         setSubtitle(subtitle);
     // Saved in the format it came in, as the subtitle says.
     m_fileFormat = subtitle == QLatin1String("Binary Property List") ? kBinaryFormat : kXMLFormat;
+    m_editor->setSavedAsXml(m_fileFormat == kXMLFormat);
     m_otherEncoding = otherEncodingOf(file);
 }
 
@@ -323,6 +324,8 @@ void NSDictionaryEditorWindow::showLockInTitle()
 void NSDictionaryEditorWindow::setSourceDictionary(std::shared_ptr<Foundation::NSDictionary> dictionary)
 {
     msourceDictionary = dictionary;
+    // A document's dictionaries are saved in its settings file, in XML.
+    m_editor->setSavedAsXml(true);
     m_editor->setDictionary(std::move(dictionary));
 }
 
