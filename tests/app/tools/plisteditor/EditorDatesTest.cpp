@@ -83,6 +83,7 @@ TEST_F(EditorDatesTest, ATypedFractionOfASecondIsRefusedWhereTheListIsSavedAsXml
             EXPECT_TRUE(savedAsPython().contains(QStringLiteral("'when': datetime.datetime(2022, 3, 4, 5, 6, 7)")));
         } else {
             EXPECT_TRUE(menus->dialogs().isEmpty());
+            EXPECT_EQ(list().cell(row, 1), QStringLiteral("2022-03-04T05:06:07.5Z")) << "shown with its fraction";
             const auto* date = dynamic_cast<const kx::ns::Date*>(editor->dictionary()->objectForKey(QStringLiteral("when")));
             ASSERT_NE(date, nullptr);
             const double seconds = date->timeIntervalSinceReferenceDate();
