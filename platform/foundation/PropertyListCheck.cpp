@@ -456,6 +456,11 @@ Expected<void> checkXml(QByteArrayView bytes, const QString& fileName)
             bool keyed = false;
             if (!stack.isEmpty()) {
                 Frame& parent = stack.last();
+                // A dictionary's value comes after its key (libplist would
+                // refuse the whole list without saying where).
+                if (parent.dictionary && !parent.keyWaits)
+                    return unexpected(QStringLiteral("%1: a <%2> in the dictionary %3 has no key")
+                                          .arg(lineOf(line, fileName), name.toString(), underKey(parent.under, parent.keyed)));
                 keyed = parent.dictionary ? parent.keyWaits : parent.keyed;
                 under = parent.dictionary ? parent.key : parent.under;
                 parent.keyWaits = false;

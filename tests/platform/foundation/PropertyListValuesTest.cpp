@@ -173,6 +173,7 @@ TEST_F(PropertyListValuesTest, AnXmlTextThatIsNoValueIsRefusedNamingItsKey)
          "line 6: \"7 apples\" under KXList is not an integer"},
         {"<key>KXFirst</key>\n<string>a</string>\n<key>KXLonely</key>\n", "Info.plist, line 6: the key \"KXLonely\" has no value"},
         {"<key>KXLonely</key>\n<key>KXNext</key>\n<true/>", "Info.plist, line 4: the key \"KXLonely\" has no value"},
+        {"<key>KXInner</key>\n<dict>\n<string>no key</string>\n</dict>", "Info.plist, line 6: a <string> in the dictionary under KXInner has no key"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
