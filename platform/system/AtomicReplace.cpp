@@ -917,6 +917,10 @@ Kept keepWhatWasThere(const QString& destination, const QString& staged)
         const std::optional<QByteArray> value = attributeValue(source, name);
         if (!value)
             continue;
+        // Given already (an earlier look at what the new file could take):
+        // a file made read-only meanwhile takes no attribute again.
+        if (attributeValue(AttributeSource{to.get(), {}}, name) == value)
+            continue;
         if (::fsetxattr(to.get(), name.constData(), value->constData(), size_t(value->size()), XATTR_CREATE) == 0
             || errno == EEXIST)
             continue;

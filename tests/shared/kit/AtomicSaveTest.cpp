@@ -22,8 +22,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
+#include <vector>
 
 namespace Tarnkit {
 namespace {
@@ -343,10 +345,33 @@ TEST_F(AtomicSave, AFileANewOneCouldNotReplaceWhollyIsWrittenInPlace)
         {"another user's open to all", 54323, 54323, 0666},
     };
     const QByteArray scene = qgetenv("KXTEST_SCENE");
+    if (scene.isEmpty() && ::geteuid() != 0) {
+        // An ordinary user can make only the rows of a group they are in
+        // besides their own: with one, those rows run here.
+        std::vector<gid_t> groups(size_t(std::max(::getgroups(0, nullptr), 0)));
+        if (!groups.empty())
+            groups.resize(size_t(std::max(::getgroups(int(groups.size()), groups.data()), 0)));
+        const auto other = std::find_if(groups.begin(), groups.end(), [](gid_t group) { return group != ::getegid(); });
+        if (other == groups.end())
+            GTEST_SKIP() << "files of a group their saver is not in, or of another user, can only be made by root (run as "
+                            "root, the test makes them and saves them as nobody); this user is in no second group";
+        for (const mode_t mode : {mode_t(0640), mode_t(02750)}) {
+            SCOPED_TRACE(mode);
+            const QString path = sandbox().path(QStringLiteral("in a group of mine %1").arg(mode, 0, 8));
+            writeFile(path, "old");
+            setAttribute(path, QStringLiteral("user.note"), QStringLiteral("the person's"));
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), uid_t(-1), *other), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+            const QString before = statOf(path);
+            QString error;
+            ASSERT_TRUE(atomicSaveBytes(kx::FileItem(path), "new", error, OtherNames::Keep)) << error.toStdString();
+            EXPECT_EQ(readAll(path), "new");
+            EXPECT_EQ(statOf(path), before);
+            EXPECT_EQ(attributeOf(path, QStringLiteral("user.note")), "the person's");
+        }
+        return;
+    }
     if (scene.isEmpty()) {
-        if (::geteuid() != 0)
-            GTEST_SKIP() << "files of a group their saver is not in, or of another user, can only be made by root: run as "
-                            "root, the test makes them and saves them as nobody";
         const kxtest::ReachableFolder folder(65534, 0755);
         ASSERT_TRUE(folder.isValid());
         for (const Row& row : rows) {
