@@ -429,6 +429,25 @@ void Event_OpenDocument(const kx::FileItem& item)
         return;
     }
 
+    // A property list or icon reached through a symbolic link opens the file
+    // the link leads to, under that file's name; a link that leads nowhere
+    // says so instead of coming to nothing.
+    if (const QFileInfo link(item.nativePath()); link.isSymLink()) {
+        const QString target = link.canonicalFilePath();
+        if (target.isEmpty()) {
+            unableToOpen(item,
+                         QStringLiteral("It is a symbolic link to ") + quoted(link.symLinkTarget())
+                             + QStringLiteral(", which does not exist."),
+                         kOpenDocument);
+            return;
+        }
+        const Row led = rowFor(Tarnkit::UTI(kx::FileItem(target)));
+        if (led == Row::PropertyList || led == Row::Icon) {
+            Event_OpenDocument(kx::FileItem(target));
+            return;
+        }
+    }
+
     if (!item.exists())
         errorText = QStringLiteral("File doesn't exist at the path ") + quoted(item.nativePath()) + QStringLiteral(".");
     else if (!item.isReadable())

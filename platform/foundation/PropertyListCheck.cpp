@@ -1,5 +1,10 @@
 #include "platform/foundation/PropertyListCheck.h"
 
+#include "platform/core/NumberText.h"
+
+#include <QRegularExpression>
+#include <QStringDecoder>
+#include <QStringList>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -110,33 +115,70 @@ Expected<Trailer> readTrailer(QByteArrayView bytes)
     return trailer;
 }
 
-// libplist 2.2 aborts on a string that holds a NUL character (it asserts
-// that the length matches strlen), so such strings are refused here.
+// What a string's text may not hold, said of "the string" (the walk puts
+// the key it lies under in its place): a UTF-16 string half of a character,
+// an ASCII string a byte that is no ASCII character; either would be read
+// as another text.
+const QString kTheString = QStringLiteral("the string ");
+
 Expected<std::vector<std::uint64_t>> checkString(QByteArrayView bytes, const Trailer& trailer, std::uint64_t index,
                                                  qsizetype position, std::uint64_t count, int unitSize)
 {
     if (count > static_cast<std::uint64_t>(bytes.size()) || !fits(position, count * unitSize, trailer.offsetTable))
         return unexpected(QStringLiteral("binary property list object %1: string of %2 characters extends past the object area").arg(index).arg(count));
-    // A UTF-16 string may hold half of a character, which libplist would
-    // read as something else; it is refused too.
     bool highBefore = false;
     for (std::uint64_t i = 0; i < count; ++i) {
         const qsizetype at = position + static_cast<qsizetype>(i) * unitSize;
-        if (bytes[at] == 0 && (unitSize == 1 || bytes[at + 1] == 0))
-            return unexpected(QStringLiteral("binary property list object %1: string holds a NUL character").arg(index));
-        if (unitSize == 1)
+        if (unitSize == 1) {
+            if (static_cast<std::uint8_t>(bytes[at]) >= 0x80)
+                return unexpected(kTheString + QStringLiteral("is marked ASCII and holds the byte 0x%1, which is no ASCII character")
+                                                   .arg(static_cast<std::uint8_t>(bytes[at]), 2, 16, QLatin1Char('0')));
             continue;
+        }
         const auto unit = static_cast<std::uint16_t>(readBigEndian(bytes, at, 2));
         const bool high = unit >= 0xD800 && unit <= 0xDBFF;
         const bool low = unit >= 0xDC00 && unit <= 0xDFFF;
         if ((low && !highBefore) || (highBefore && !low))
-            return unexpected(QStringLiteral("binary property list object %1: string holds a lone surrogate, half of a character")
-                                  .arg(index));
+            return unexpected(kTheString + QStringLiteral("holds a lone surrogate, half of a character"));
         highBefore = high;
     }
     if (highBefore)
-        return unexpected(QStringLiteral("binary property list object %1: string holds a lone surrogate, half of a character").arg(index));
+        return unexpected(kTheString + QStringLiteral("holds a lone surrogate, half of a character"));
     return std::vector<std::uint64_t>{};
+}
+
+// The text of the string object `index`, for naming a key; empty when it is
+// none or does not fit.
+QString stringObject(QByteArrayView bytes, const Trailer& trailer, std::uint64_t index)
+{
+    const std::uint64_t offset = readBigEndian(bytes, trailer.offsetTable + static_cast<qsizetype>(index) * trailer.offsetSize, trailer.offsetSize);
+    if (offset < static_cast<std::uint64_t>(kHeaderSize) || offset >= static_cast<std::uint64_t>(trailer.offsetTable))
+        return {};
+    qsizetype position = static_cast<qsizetype>(offset);
+    const std::uint8_t marker = static_cast<std::uint8_t>(bytes[position++]);
+    const int kind = marker >> 4;
+    if (kind != 0x5 && kind != 0x6)
+        return {};
+    std::uint64_t count = marker & 0x0F;
+    if (count == 0x0F) {
+        if (position >= trailer.offsetTable)
+            return {};
+        const int width = 1 << (static_cast<std::uint8_t>(bytes[position++]) & 0x0F);
+        if (width > 8 || !fits(position, static_cast<std::uint64_t>(width), trailer.offsetTable))
+            return {};
+        count = readBigEndian(bytes, position, width);
+        position += width;
+    }
+    const int unit = kind == 0x6 ? 2 : 1;
+    count = std::min<std::uint64_t>(count, 200);
+    if (!fits(position, count * unit, trailer.offsetTable))
+        return {};
+    if (unit == 1)
+        return QString::fromLatin1(bytes.sliced(position, qsizetype(count)));
+    QString text;
+    for (std::uint64_t i = 0; i < count; ++i)
+        text += QChar(static_cast<char16_t>(readBigEndian(bytes, position + qsizetype(i) * 2, 2)));
+    return text;
 }
 
 // The references an array, set or dictionary object holds; empty for others.
@@ -223,15 +265,42 @@ Expected<void> checkBinary(QByteArrayView bytes)
         std::uint64_t index;
         std::vector<std::uint64_t> children;
         std::size_t next = 0;
+        bool dictionary = false;
+        QString under;   // the key the container lies under
+        bool keyed = false;
     };
     std::vector<Frame> stack;
 
     const auto open = [&](std::uint64_t index) -> Expected<void> {
+        // The key the object lies under: its dictionary's, or its list's own.
+        QString under;
+        bool keyed = false, isKey = false;
+        if (!stack.empty()) {
+            const Frame& parent = stack.back();
+            const std::size_t at = parent.next - 1, half = parent.children.size() / 2;
+            if (parent.dictionary && at >= half) {
+                under = stringObject(bytes, *trailer, parent.children[at - half]);
+                keyed = true;
+            } else {
+                isKey = parent.dictionary;
+                under = parent.under;
+                keyed = parent.keyed;
+            }
+        }
         auto children = childrenOf(bytes, *trailer, index);
-        if (!children)
-            return unexpected(children.error());
+        if (!children) {
+            if (!children.error().startsWith(kTheString))
+                return unexpected(children.error());
+            const QString place = keyed ? QStringLiteral("under %1").arg(under) : QStringLiteral("at the top level");
+            return unexpected(QStringLiteral("binary property list: %1 %2 %3")
+                                  .arg(isKey ? QStringLiteral("a key") : QStringLiteral("the string"), place,
+                                       children.error().mid(kTheString.size())));
+        }
         state[index] = State::Open;
-        stack.push_back(Frame{index, std::move(*children)});
+        const std::uint64_t offset = readBigEndian(bytes, trailer->offsetTable + static_cast<qsizetype>(index) * trailer->offsetSize,
+                                                   trailer->offsetSize);
+        const bool dictionary = (static_cast<std::uint8_t>(bytes[static_cast<qsizetype>(offset)]) >> 4) == 0xD;
+        stack.push_back(Frame{index, std::move(*children), 0, dictionary, under, keyed});
         if (static_cast<int>(stack.size()) > kMaxDepth + 1)
             return unexpected(QStringLiteral("binary property list: containers nest deeper than %1 levels").arg(kMaxDepth));
         return {};
@@ -268,36 +337,171 @@ Expected<void> checkBinary(QByteArrayView bytes)
     return {};
 }
 
-Expected<void> checkXml(QByteArrayView bytes)
+namespace {
+
+// Where a refusal of XML is: the file and line, or the line alone.
+QString lineOf(qint64 line, const QString& fileName)
 {
+    return fileName.isEmpty() ? QStringLiteral("XML property list line %1").arg(line)
+                              : QStringLiteral("%1, line %2").arg(fileName).arg(line);
+}
+
+// A value's text in a refusal: quoted, and cut where it is long.
+QString quoted(const QString& text)
+{
+    constexpr qsizetype kShown = 60;
+    return QLatin1Char('"') + (text.size() > kShown ? text.left(kShown) + QChar(0x2026) : text) + QLatin1Char('"');
+}
+
+// The key a value lies under, in words.
+QString underKey(const QString& key, bool keyed)
+{
+    return keyed ? QStringLiteral("under %1").arg(key) : QStringLiteral("at the top level");
+}
+
+// An <integer> as macOS reads it: a sign, then decimal digits or 0x and hex
+// digits, blanks around it aside; anything else ("12abc", "1.5", "") is
+// refused, never read as the number it begins with.
+bool isIntegerText(QStringView text)
+{
+    QStringView digits = text.trimmed();
+    if (digits.startsWith(u'-') || digits.startsWith(u'+'))
+        digits = digits.mid(1);
+    const bool hex = digits.startsWith(QLatin1String("0x"), Qt::CaseInsensitive);
+    if (hex)
+        digits = digits.mid(2);
+    return !digits.isEmpty() && std::all_of(digits.begin(), digits.end(), [hex](QChar c) {
+        return (c >= u'0' && c <= u'9') || (hex && ((c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F')));
+    });
+}
+
+// A <real> in the C form the program reads every typed number in, or one of
+// the words the format writes for the infinities and NaN.
+bool isRealText(const QString& text)
+{
+    static const QStringList kWords = {QStringLiteral("nan"),      QStringLiteral("+nan"),      QStringLiteral("-nan"),
+                                       QStringLiteral("inf"),      QStringLiteral("+inf"),      QStringLiteral("-inf"),
+                                       QStringLiteral("infinity"), QStringLiteral("+infinity"), QStringLiteral("-infinity")};
+    const QString trimmed = text.trimmed();
+    if (kWords.contains(trimmed, Qt::CaseInsensitive))
+        return true;
+    const TypedNumberReading reading = readTypedNumber(trimmed, TypedNumberForm::Real);
+    // A number too large for a double is still a number (read as infinite).
+    return reading || reading.refusal == TypedNumberRefusal::RealOutOfRange;
+}
+
+// <data> as Base64: its alphabet in groups of four, padded at the end only,
+// blanks anywhere between. An unpadded or foreign text would otherwise read
+// as less data, or none.
+bool isBase64Text(QStringView text)
+{
+    qsizetype count = 0, padding = 0;
+    for (const QChar c : text) {
+        if (c == u' ' || c == u'\t' || c == u'\n' || c == u'\r')
+            continue;
+        const bool letter = (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') || c == u'+'
+                            || c == u'/';
+        if (c == u'=')
+            ++padding;
+        else if (!letter || padding > 0)
+            return false;
+        ++count;
+    }
+    return count % 4 == 0 && padding <= 2;
+}
+
+} // namespace
+
+Expected<void> checkXml(QByteArrayView bytes, const QString& fileName)
+{
+    // Each open container: a dictionary's key waiting for its value, and the
+    // key the container itself lies under (for the values of a list).
+    struct Frame {
+        bool dictionary = false;
+        QString under;
+        bool keyed = false;
+        QString key;
+        qint64 keyLine = 0;
+        bool keyWaits = false;
+    };
+    QList<Frame> stack;
     QXmlStreamReader reader(QByteArray::fromRawData(bytes.data(), bytes.size()));
     int depth = 0;
+    const auto loneKey = [&](const Frame& frame) {
+        return unexpected(QStringLiteral("%1: the key \"%2\" has no value").arg(lineOf(frame.keyLine, fileName), frame.key));
+    };
     while (!reader.atEnd()) {
         switch (reader.readNext()) {
-        case QXmlStreamReader::StartElement:
+        case QXmlStreamReader::StartElement: {
             // plist, then each array or dict level, then the value element
             if (++depth > kMaxDepth + 2)
                 return unexpected(QStringLiteral("XML property list line %1: elements nest deeper than %2 levels")
                                       .arg(reader.lineNumber()).arg(kMaxDepth));
-            if (reader.name() == QLatin1String("date")) {
-                const qint64 line = reader.lineNumber();
-                const QString text = reader.readElementText();
+            const auto name = reader.name();
+            const qint64 line = reader.lineNumber();
+            if (name == QLatin1String("plist"))
+                break;
+            if (name == QLatin1String("key") && !stack.isEmpty() && stack.last().dictionary) {
+                Frame& frame = stack.last();
+                if (frame.keyWaits)
+                    return loneKey(frame);
+                frame.key = reader.readElementText();
+                frame.keyLine = line;
+                frame.keyWaits = true;
                 --depth;
-                if (!reader.hasError() && !dateTextIsOfTheForm(text))
-                    return unexpected(QStringLiteral("XML property list line %1: the date \"%2\" is not a date of the form "
-                                                     "YYYY-MM-DDTHH:MM:SSZ (in UTC, to the second)")
-                                          .arg(line).arg(text));
-            } else if (reader.name() == QLatin1String("integer")) {
-                const qint64 line = reader.lineNumber();
-                const QString text = reader.readElementText();
-                --depth;
-                if (!reader.hasError() && !integerTextFits(text))
-                    return unexpected(QStringLiteral("XML property list line %1: the integer %2 is %3")
-                                          .arg(line).arg(text.trimmed(), kOutOfRange));
+                break;
             }
+            // The key this value lies under: its dictionary's, or its list's own.
+            QString under;
+            bool keyed = false;
+            if (!stack.isEmpty()) {
+                Frame& parent = stack.last();
+                // A dictionary's value comes after its key (libplist would
+                // refuse the whole list without saying where).
+                if (parent.dictionary && !parent.keyWaits)
+                    return unexpected(QStringLiteral("%1: a <%2> in the dictionary %3 has no key")
+                                          .arg(lineOf(line, fileName), name.toString(), underKey(parent.under, parent.keyed)));
+                keyed = parent.dictionary ? parent.keyWaits : parent.keyed;
+                under = parent.dictionary ? parent.key : parent.under;
+                parent.keyWaits = false;
+            }
+            if (name == QLatin1String("dict") || name == QLatin1String("array")) {
+                Frame frame;
+                frame.dictionary = name == QLatin1String("dict");
+                frame.under = under;
+                frame.keyed = keyed;
+                stack.append(frame);
+                break;
+            }
+            const bool isInteger = name == QLatin1String("integer"), isReal = name == QLatin1String("real");
+            const bool isData = name == QLatin1String("data"), isDate = name == QLatin1String("date");
+            if (!isInteger && !isReal && !isData && !isDate)
+                break;
+            const QString text = reader.readElementText();
+            --depth;
+            if (reader.hasError())
+                break;
+            const QString where = lineOf(line, fileName) + QStringLiteral(": ") + quoted(text.trimmed()) + QLatin1Char(' ')
+                                  + underKey(under, keyed);
+            if (isInteger && !isIntegerText(text))
+                return unexpected(where + QStringLiteral(" is not an integer"));
+            if (isInteger && !integerTextFits(text))
+                return unexpected(where + QStringLiteral(" is ") + kOutOfRange);
+            if (isReal && !isRealText(text))
+                return unexpected(where + QStringLiteral(" is not a real number"));
+            if (isData && !isBase64Text(text))
+                return unexpected(where + QStringLiteral(" is not data in Base64"));
+            if (isDate && !dateTextIsOfTheForm(text))
+                return unexpected(where + QStringLiteral(" is not a date of the form YYYY-MM-DDTHH:MM:SSZ (in UTC, to the second)"));
             break;
+        }
         case QXmlStreamReader::EndElement:
             --depth;
+            if ((reader.name() == QLatin1String("dict") || reader.name() == QLatin1String("array")) && !stack.isEmpty()) {
+                if (stack.last().keyWaits)
+                    return loneKey(stack.last());
+                stack.removeLast();
+            }
             break;
         case QXmlStreamReader::DTD:
             // libplist knows only the predefined entities and character
@@ -323,6 +527,44 @@ Expected<void> checkXml(QByteArrayView bytes)
         return unexpected(QStringLiteral("XML property list line %1, column %2: %3")
                               .arg(reader.lineNumber()).arg(reader.columnNumber()).arg(reader.errorString()));
     return {};
+}
+
+Expected<QByteArray> xmlInUtf8(QByteArrayView bytes, QString* encoding)
+{
+    // The name the declaration gives, read in the 8-bit form every encoding
+    // but UTF-16 and UTF-32 shares with ASCII.
+    static const QRegularExpression declared(QStringLiteral(R"(^<\?xml[^>]*?\sencoding\s*=\s*["']([^"']*)["'])"));
+    const std::optional<QStringConverter::Encoding> marked = QStringConverter::encodingForData(bytes, u'<');
+    QString name;
+    if (!marked) {
+        const QString head = QString::fromLatin1(bytes.first(std::min<qsizetype>(bytes.size(), 200)));
+        name = declared.match(head).captured(1);
+        const QString plain = name.toLower();
+        if (name.isEmpty() || plain == QLatin1String("utf-8") || plain == QLatin1String("utf8")) {
+            if (encoding)
+                *encoding = QStringLiteral("UTF-8");
+            return QByteArray(bytes.data(), bytes.size());
+        }
+    }
+    QStringDecoder decoder = marked ? QStringDecoder(*marked, QStringConverter::Flag::Stateless)
+                                    : QStringDecoder(name.toLatin1().constData(), QStringConverter::Flag::Stateless);
+    if (!decoder.isValid())
+        return unexpected(QStringLiteral("its declaration names the encoding \"%1\", which cannot be read").arg(name));
+    if (marked)
+        name = QString::fromLatin1(QStringConverter::nameForEncoding(*marked));
+    // The byte-order mark is dropped as the text is decoded.
+    QString text = decoder(bytes);
+    if (decoder.hasError())
+        return unexpected(QStringLiteral("it is not valid %1 text").arg(name));
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    // The text now is UTF-8, and says so: the declaration's encoding is
+    // given the new name, in place, so every line stays where it was.
+    if (const QRegularExpressionMatch match = declared.match(text); match.hasMatch())
+        text.replace(match.capturedStart(1), match.capturedLength(1), QStringLiteral("UTF-8"));
+    if (encoding)
+        *encoding = name;
+    return text.toUtf8();
 }
 
 } // namespace kx::ns::plistcheck

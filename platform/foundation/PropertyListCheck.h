@@ -8,7 +8,9 @@
 
 #include "platform/core/Expected.h"
 
+#include <QByteArray>
 #include <QByteArrayView>
+#include <QString>
 
 #include <cstdint>
 
@@ -27,7 +29,16 @@ bool isBinary(QByteArrayView bytes);
 Expected<void> checkSize(QByteArrayView bytes);
 // Trailer, offset table, object references, nesting and expanded size.
 Expected<void> checkBinary(QByteArrayView bytes);
-// Well-formed XML whose elements nest no deeper than the limit allows.
-Expected<void> checkXml(QByteArrayView bytes);
+// Well-formed XML whose elements nest no deeper than the limit allows, each
+// integer, real, date and data text in the form macOS reads, and no key
+// without a value. A refusal names the line (after `fileName` where given),
+// the text and the key it lies under. `bytes` are UTF-8 (xmlInUtf8).
+Expected<void> checkXml(QByteArrayView bytes, const QString& fileName = {});
+// The XML of a property list in UTF-8, as the checks and libplist read it:
+// decoded from the encoding its byte-order mark names, else its declaration
+// (UTF-8 when it names none), the mark dropped and the declaration made to
+// name UTF-8 where it named another. An encoding that cannot be decoded is
+// refused by its name. `encoding` receives the name read.
+Expected<QByteArray> xmlInUtf8(QByteArrayView bytes, QString* encoding = nullptr);
 
 } // namespace kx::ns::plistcheck

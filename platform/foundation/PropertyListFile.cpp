@@ -44,7 +44,7 @@ Expected<Ref<Object>, Ref<Error>> PropertyListFile::read(const QString& path, Pr
         const QString size = stated > plistcheck::kMaxBytes ? QString::number(stated) : QStringLiteral("more than %1").arg(plistcheck::kMaxBytes);
         return Unexpected(PropertyListSerialization::tooLargeError(size, QFileInfo(path).fileName()));
     }
-    return PropertyListSerialization::propertyListWithData(bytes, options);
+    return PropertyListSerialization::propertyListWithData(bytes, options, nullptr, QFileInfo(path).fileName());
 }
 
 Expected<Ref<Dictionary>, Ref<Error>> PropertyListFile::readDictionary(const QString& path, PropertyListMutability options)

@@ -6,6 +6,7 @@
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Number.h"
+#include "platform/foundation/PropertyListBinaryReader.h"
 #include "platform/foundation/PropertyListCheck.h"
 #include "platform/foundation/PropertyListXmlWriter.h"
 #include "platform/foundation/String.h"
@@ -368,27 +369,6 @@ struct KeyCounts {
     }
 };
 
-// libplist keeps every entry of a binary dictionary, duplicates too, in
-// file order. The checks before parsing bound the depth of this recursion.
-void binaryDuplicates(plist_t node, const Place& place, QList<DuplicateKey>& found)
-{
-    if (plist_get_node_type(node) == PLIST_ARRAY) {
-        const uint32_t size = plist_array_get_size(node);
-        for (uint32_t i = 0; i < size; ++i)
-            binaryDuplicates(plist_array_get_item(node, i), placeOfIndex(place, qsizetype(i)), found);
-        return;
-    }
-    if (plist_get_node_type(node) != PLIST_DICT)
-        return;
-    KeyCounts keys;
-    forEachEntry(node, [&](const QString& key, plist_t value) {
-        keys.add(key, 0);
-        binaryDuplicates(value, placeOfKey(place, key), found);
-        return true;
-    });
-    keys.report(place, found);
-}
-
 // libplist's XML reader keeps only the last of equal keys, so XML is walked
 // here: each open dictionary or array with its place and what it has seen.
 QList<DuplicateKey> xmlDuplicates(QByteArrayView data)
@@ -491,17 +471,13 @@ QList<DuplicateKey> PropertyListSerialization::duplicateKeyEntries(QByteArrayVie
 {
     if (data.isEmpty() || !plistcheck::checkSize(data))
         return {};
-    if (!plistcheck::isBinary(data))
-        return plistcheck::checkXml(data) ? xmlDuplicates(data) : QList<DuplicateKey>();
+    if (!plistcheck::isBinary(data)) {
+        const Expected<QByteArray> xml = plistcheck::xmlInUtf8(data);
+        return xml && plistcheck::checkXml(*xml) ? xmlDuplicates(*xml) : QList<DuplicateKey>();
+    }
     if (!plistcheck::checkBinary(data))
         return {};
-    plist_t parsed = nullptr;
-    plist_from_bin(data.data(), static_cast<uint32_t>(data.size()), &parsed);
-    PlistPtr root(parsed);
-    QList<DuplicateKey> found;
-    if (root)
-        binaryDuplicates(root.get(), Place(), found);
-    return found;
+    return binaryplist::duplicates(data);
 }
 
 QStringList PropertyListSerialization::duplicateKeys(QByteArrayView data)
@@ -519,22 +495,45 @@ QStringList PropertyListSerialization::duplicateKeys(QByteArrayView data)
     return lines;
 }
 
-Expected<Ref<Object>, Ref<Error>> PropertyListSerialization::propertyListWithData(QByteArrayView data,
-    PropertyListMutability options, PropertyListFormat* format)
+QString PropertyListSerialization::xmlEncoding(QByteArrayView data)
 {
-    if (data.isEmpty())
+    QString encoding;
+    if (data.isEmpty() || plistcheck::isBinary(data) || !plistcheck::xmlInUtf8(data, &encoding))
+        return {};
+    return encoding;
+}
+
+Expected<Ref<Object>, Ref<Error>> PropertyListSerialization::propertyListWithData(QByteArrayView input,
+    PropertyListMutability options, PropertyListFormat* format, const QString& fileName)
+{
+    if (input.isEmpty())
         return Unexpected(readError(QStringLiteral("it is empty")));
-    if (!plistcheck::checkSize(data))
-        return Unexpected(tooLargeError(QString::number(data.size())));
-    const bool binary = plistcheck::isBinary(data);
-    if (auto checked = binary ? plistcheck::checkBinary(data) : plistcheck::checkXml(data); !checked)
+    if (!plistcheck::checkSize(input))
+        return Unexpected(tooLargeError(QString::number(input.size())));
+    const bool binary = plistcheck::isBinary(input);
+    // XML is read in UTF-8, whatever encoding the file itself is in.
+    QByteArray decoded;
+    if (!binary) {
+        Expected<QByteArray> xml = plistcheck::xmlInUtf8(input);
+        if (!xml)
+            return Unexpected(readError(fileName.isEmpty() ? xml.error() : fileName + QStringLiteral(": ") + xml.error()));
+        decoded = std::move(*xml);
+    }
+    const QByteArrayView data = binary ? input : QByteArrayView(decoded);
+    if (auto checked = binary ? plistcheck::checkBinary(data) : plistcheck::checkXml(data, fileName); !checked)
         return Unexpected(readError(checked.error()));
 
+    if (binary) {
+        auto object = binaryplist::read(data, options);
+        if (!object)
+            return Unexpected(readError(object.error()));
+        if (format)
+            *format = PropertyListFormat::Binary;
+        return *object;
+    }
     plist_t parsed = nullptr;
     const auto length = static_cast<uint32_t>(data.size());
-    if (binary) {
-        plist_from_bin(data.data(), length, &parsed);
-    } else {
+    {
         // libplist reads <real> with the C library, which follows the locale.
         const CLocaleScope cNumbers;
         plist_from_xml(data.data(), length, &parsed);

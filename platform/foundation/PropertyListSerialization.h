@@ -50,8 +50,14 @@ class PropertyListSerialization {
 public:
     // The root object, or an error whose localizedDescription names the fault.
     // `format`, when given, receives the format that was read.
+    // `fileName`, when given, names the file in a refusal of its XML.
     static Expected<Ref<Object>, Ref<Error>> propertyListWithData(QByteArrayView data,
-        PropertyListMutability options = PropertyListMutability::Immutable, PropertyListFormat* format = nullptr);
+        PropertyListMutability options = PropertyListMutability::Immutable, PropertyListFormat* format = nullptr,
+        const QString& fileName = {});
+    // The encoding an XML property list is in, as its byte-order mark or
+    // declaration names it ("UTF-8" when neither does); empty for a binary
+    // list or one that does not decode. Lists are always written in UTF-8.
+    static QString xmlEncoding(QByteArrayView data);
 
     // Strings, numbers, Booleans, data, dates, arrays and dictionaries only.
     static Expected<QByteArray, Ref<Error>> dataWithPropertyList(const Object* plist, PropertyListFormat format);

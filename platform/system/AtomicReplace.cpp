@@ -22,6 +22,8 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <grp.h>
+#include <pwd.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -859,28 +861,52 @@ bool isAccessList(const QByteArray& name)
     return name.startsWith("system.posix_acl_");
 }
 
+// What keepWhatWasThere could not give the new file.
+struct Kept {
+    // Why the save stops (the old file keeps its content); empty when it may go on.
+    QString failure;
+    // What the new file lacks of the old one's (its owner, group, set-id
+    // bits, an attribute), in words; empty when it has it all.
+    QStringList unkept;
+};
+
+QString groupName(gid_t group)
+{
+    if (const struct group* entry = ::getgrgid(group))
+        return QString::fromLocal8Bit(entry->gr_name);
+    return QString::number(group);
+}
+
+QString userName(uid_t user)
+{
+    if (const struct passwd* entry = ::getpwuid(user))
+        return QString::fromLocal8Bit(entry->pw_name);
+    return QString::number(user);
+}
+
 // Gives the new file at `staged` what the file at `destination` has besides
 // its content: its extended attributes (those the new file does not set
 // itself), its group and owner where this user may give them, and its mode.
-// Empty, or why an attribute of the person's own could not be kept (the save
-// then stops: the old file keeps it).
-QString keepWhatWasThere(const QString& destination, const QString& staged)
+Kept keepWhatWasThere(const QString& destination, const QString& staged)
 {
+    Kept kept;
     const QByteArray from = QFile::encodeName(destination);
     struct stat old {};
     if (::lstat(from.constData(), &old) != 0 || !S_ISREG(old.st_mode))
-        return {};
+        return kept;
     // What is kept is read from the file just looked at, held open, so what
     // is given to the new file is that file's own.
     const FileDescriptor held(::open(from.constData(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat opened {};
-    if (held.get() >= 0 && (::fstat(held.get(), &opened) != 0 || opened.st_dev != old.st_dev || opened.st_ino != old.st_ino))
-        return QStringLiteral("it changed while it was being saved");
+    if (held.get() >= 0 && (::fstat(held.get(), &opened) != 0 || opened.st_dev != old.st_dev || opened.st_ino != old.st_ino)) {
+        kept.failure = QStringLiteral("it changed while it was being saved");
+        return kept;
+    }
     const AttributeSource source{held.get(), from};
     const FileDescriptor to(::open(QFile::encodeName(staged).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     struct stat fresh {};
     if (to.get() < 0 || ::fstat(to.get(), &fresh) != 0 || !S_ISREG(fresh.st_mode))
-        return {};
+        return kept;
 
     // The attributes first, while the new file is still writable: a user
     // attribute cannot be set on a read-only file.
@@ -891,14 +917,21 @@ QString keepWhatWasThere(const QString& destination, const QString& staged)
         const std::optional<QByteArray> value = attributeValue(source, name);
         if (!value)
             continue;
+        // Given already (an earlier look at what the new file could take):
+        // a file made read-only meanwhile takes no attribute again.
+        if (attributeValue(AttributeSource{to.get(), {}}, name) == value)
+            continue;
         if (::fsetxattr(to.get(), name.constData(), value->constData(), size_t(value->size()), XATTR_CREATE) == 0
             || errno == EEXIST)
             continue;
         // The system's own namespaces (security., trusted.) are not this
         // user's to set; what the person's files carry is in user.
-        if (name.startsWith("user."))
-            return QStringLiteral("its extended attribute \"%1\" could not be kept: %2")
-                .arg(QString::fromUtf8(name.mid(5)), replaceSystemError(errno));
+        if (name.startsWith("user.")) {
+            kept.failure = QStringLiteral("its extended attribute \"%1\" could not be kept: %2")
+                               .arg(QString::fromUtf8(name.mid(5)), replaceSystemError(errno));
+            return kept;
+        }
+        kept.unkept.append(QStringLiteral("its extended attribute \"%1\"").arg(QString::fromUtf8(name)));
     }
 
     bool ownerKept = old.st_uid == fresh.st_uid;
@@ -908,20 +941,31 @@ QString keepWhatWasThere(const QString& destination, const QString& staged)
     // Any user may give a file of theirs a group they belong to.
     if (!groupKept && ::fchown(to.get(), uid_t(-1), old.st_gid) == 0)
         groupKept = true;
+    if (!ownerKept)
+        kept.unkept.append(QStringLiteral("its owner \"%1\"").arg(userName(old.st_uid)));
+    if (!groupKept)
+        kept.unkept.append(QStringLiteral("its group \"%1\"").arg(groupName(old.st_gid)));
     // The set-id bits belong to the owner and group they were given with.
     const mode_t mode = old.st_mode & (ownerKept && groupKept ? 07777 : 01777);
-    if (::fchmod(to.get(), mode) != 0)
-        return QStringLiteral("its permissions could not be kept: %1").arg(replaceSystemError(errno));
+    if (::fchmod(to.get(), mode) != 0) {
+        kept.failure = QStringLiteral("its permissions could not be kept: %1").arg(replaceSystemError(errno));
+        return kept;
+    }
+    struct stat given {};
+    if ((old.st_mode & 06000) && (::fstat(to.get(), &given) != 0 || (given.st_mode & 06000) != (old.st_mode & 06000)))
+        kept.unkept.append(QStringLiteral("its set-id permissions"));
 
     // An access list last: the mode just set would change its mask.
     for (const QByteArray& name : names) {
         if (!isAccessList(name))
             continue;
         if (const std::optional<QByteArray> value = attributeValue(source, name))
-            if (::fsetxattr(to.get(), name.constData(), value->constData(), size_t(value->size()), 0) != 0)
-                return QStringLiteral("its access list could not be kept: %1").arg(replaceSystemError(errno));
+            if (::fsetxattr(to.get(), name.constData(), value->constData(), size_t(value->size()), 0) != 0) {
+                kept.failure = QStringLiteral("its access list could not be kept: %1").arg(replaceSystemError(errno));
+                return kept;
+            }
     }
-    return {};
+    return kept;
 }
 
 // replaceItem, with the replaced item either removed or left where the new
@@ -961,8 +1005,8 @@ Expected<void> putInPlace(const QString& destination, const QString& newItem, co
     // takes its mode, group, owner and extended attributes, as the system's
     // own replace does.
     if (S_ISREG(item.st_mode))
-        if (const QString unkept = keepWhatWasThere(destination, newItem); !unkept.isEmpty())
-            return unexpected(unkept);
+        if (const Kept kept = keepWhatWasThere(destination, newItem); !kept.failure.isEmpty())
+            return unexpected(kept.failure);
 
     // Whoever holds the old item holds the new one from now on: a save must
     // not lose the file it saved.
@@ -1007,6 +1051,14 @@ Expected<void> putInPlace(const QString& destination, const QString& newItem, co
 }
 
 } // namespace
+
+QStringList giveWhatWasThere(const QString& destination, const QString& staged)
+{
+    const Kept kept = keepWhatWasThere(destination, staged);
+    if (!kept.failure.isEmpty())
+        return {kept.failure};
+    return kept.unkept;
+}
 
 Expected<void> replaceItem(const QString& destination, const QString& newItem, const QString& backupName)
 {

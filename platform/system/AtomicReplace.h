@@ -110,6 +110,14 @@ StagingJournal journalStagingStep(const QByteArray& line);
 // be kept fails the replace.
 Expected<void> replaceItem(const QString& destination, const QString& newItem, const QString& backupName = {});
 
+// Gives the new file at `staged` what the file at `destination` has besides
+// its content, as replaceItem does before its swap: its extended attributes,
+// owner and group where this user may give them, its mode. What the new
+// file could not be given, in words ("its group \"staff\"", "its set-id
+// permissions"); empty when it has it all. A save that must keep everything
+// writes the old file in place instead where this is not empty.
+QStringList giveWhatWasThere(const QString& destination, const QString& staged);
+
 // As replaceItem, except that the replaced item is not removed: it is left at
 // `newItem`'s former path (when there was one), for the caller to trash only
 // once the new item is in place. Should that last rename fail on a file

@@ -80,7 +80,7 @@ std::shared_ptr<Foundation::NSMutableDictionary> TWSourceApplication::info()
         break;
     case appBundle:
         if (const kx::FileItem infoFile = InfoFile(); !infoFile.isNull() && infoFile.exists())
-            minfo = Foundation::NSMutableDictionary::createWithFile(infoFile);
+            minfo = Foundation::NSMutableDictionary::createWithFile(infoFile, minfoReadError);
         break;
     }
     return minfo;

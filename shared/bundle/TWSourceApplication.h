@@ -106,6 +106,8 @@ private:
 
     std::shared_ptr<folderitemReference> mfile;
     std::shared_ptr<Foundation::NSMutableDictionary> minfo;
+    // Why the Info.plist could not be read, when it could not.
+    QString minfoReadError;
     appTypeValue mtype = appBundle;
     kx::FileItem mexecutableFile;
     kx::FileItem mresourcesFolder;

@@ -90,7 +90,10 @@ std::shared_ptr<TWSourceApplication> TWSourceApplication::createWithFile(const k
                 error = QStringLiteral("\"/Contents/Info.plist\" file is missing");
                 result.reset();
             } else if (!result->info()) {
+                // The reader's reason names the line and the key at fault.
                 error = QStringLiteral("Can't read the \"/Contents/Info.plist\" file in the bundle");
+                if (!result->minfoReadError.isEmpty())
+                    error += QStringLiteral(": ") + result->minfoReadError;
                 result.reset();
             } else if (result->identifier().isEmpty()) {
                 error = QStringLiteral("Can't find the \"bundleIdentifer\" from the bundle");

@@ -49,7 +49,9 @@ bool kestrixDocument::save(QString& error)
     for (const auto& [key, value] : unknownSettings)
         root->value(key, value.get());
 
-    if (!root->writeToFile(settingsFile, std::int64_t(Foundation::NSPropertyListXMLFormat_v1_0), error))
+    // The settings file is the person's: written where it is when a new
+    // file could not keep its other names, owner or group.
+    if (!root->writeToOpenedFile(settingsFile, std::int64_t(Foundation::NSPropertyListXMLFormat_v1_0), error))
         return false;
     noteSettingsFileTime();
 

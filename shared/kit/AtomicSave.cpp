@@ -134,6 +134,11 @@ QString writeInPlace(const QString& destination, const QString& staged, const kx
         }
     }
     ::unlink(QFile::encodeName(asidePath).constData());
+    // Written to by this user, the file may have lost its set-id bits to the
+    // kernel: they are its owner's to give back, as they were.
+    struct stat written {};
+    if (::fstat(out.get(), &written) == 0 && (written.st_mode & 07777) != (target.st_mode & 07777))
+        ::fchmod(out.get(), target.st_mode & 07777);
     return {};
 }
 
@@ -196,21 +201,43 @@ bool atomicSaveReplace(const kx::FileItem& destination, const kx::FileItem& newI
     requireItem(destination, "Tarnkit.atomicSaveReplace");
 
     kx::Expected<void> swapped = kx::unexpected(QString());
-    const bool inPlace = otherNames == OtherNames::Keep && namesOf(destination.nativePath()) > 1
-                         && namesOf(newItem.nativePath()) == 1;
+    // A file the person opened keeps what a new file could not take from it
+    // (its other names, its owner, its group, its set-id bits, an attribute):
+    // it is written in place instead.
+    bool inPlace = false;
+    QStringList unkept;
+    if (otherNames == OtherNames::Keep && namesOf(newItem.nativePath()) == 1) {
+        const nlink_t names = namesOf(destination.nativePath());
+        if (names == 1)
+            unkept = kx::system::giveWhatWasThere(destination.nativePath(), newItem.nativePath());
+        inPlace = names > 1 || !unkept.isEmpty();
+    }
+    const auto replace = [&] {
+        // The swap gives the new file what the old one had besides content.
+        swapped = kx::system::replaceItem(destination.nativePath(), newItem.nativePath(),
+                                          kx::system::backupNameFor(newItem.name()));
+    };
     if (const int fault = kx::FileItem::injectedFault(QStringLiteral("write"), destination.nativePath())) {
         swapped = kx::unexpected(systemText(fault));
     } else if (inPlace) {
-        if (const QString failed = writeInPlace(destination.nativePath(), newItem.nativePath(), folder); !failed.isEmpty()) {
+        const QString path = destination.nativePath();
+        const bool writable = ::access(QFile::encodeName(path).constData(), W_OK) == 0;
+        if (!unkept.isEmpty() && namesOf(path) == 1 && !writable) {
+            // Not this user's to write, only to replace (the window asked
+            // first): the new file has what it could be given, and the log
+            // says what it has not.
+            replace();
+            if (swapped)
+                log(QStringLiteral("Saved \"%1\" as a new file without %2: the file could not be written in place")
+                        .arg(path, unkept.join(QStringLiteral(", "))));
+        } else if (const QString failed = writeInPlace(path, newItem.nativePath(), folder); !failed.isEmpty()) {
             swapped = kx::unexpected(failed);
         } else {
             swapped = {};
             kx::system::removeTree(newItem.nativePath());   // its content is in the file now
         }
     } else {
-        // The swap gives the new file what the old one had besides content.
-        swapped = kx::system::replaceItem(destination.nativePath(), newItem.nativePath(),
-                                          kx::system::backupNameFor(newItem.name()));
+        replace();
     }
     if (!swapped) {
         // The new item and its folder stay: they hold the only complete copy.

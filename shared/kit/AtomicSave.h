@@ -51,7 +51,10 @@ enum class OtherNames {
     Break,
     // The file itself is written, after a whole copy of its old content is
     // made aside (and put back should the write fail), so its other names see
-    // the change. For a file the person opened and saves.
+    // the change. For a file the person opened and saves. So is a file whose
+    // owner, group, set-id bits or an attribute a new file could not take
+    // (a group this user is not in, another user's file others may write);
+    // only one this user may not write is replaced, as the window asked.
     Keep,
 };
 

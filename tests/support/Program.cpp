@@ -332,6 +332,11 @@ bool ranAgainInGerman()
 
 bool ranAgainAsNobody()
 {
+    return ranAgainAsNobody({}, {});
+}
+
+bool ranAgainAsNobody(const QStringList& environment, const QStringList& groups)
+{
     if (::geteuid() != 0)
         return false;
     // The sandbox's temporary folder is root's, closed to nobody: the run as
@@ -342,10 +347,12 @@ bool ranAgainAsNobody()
     if (!own.isValid())
         return true;
     RunOptions options;
-    options.environment = {QStringLiteral("TMPDIR=") + own.path(), QStringLiteral("KXTEST_AS_NOBODY=1")};
+    options.environment = QStringList{QStringLiteral("TMPDIR=") + own.path(), QStringLiteral("KXTEST_AS_NOBODY=1")} + environment;
+    const QString groupsArgument = groups.isEmpty() ? QStringLiteral("--clear-groups")
+                                                    : QStringLiteral("--groups=") + groups.join(u',');
     const ProgramResult asNobody = runProgram(
         QStringLiteral("setpriv"),
-        {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+        {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), groupsArgument,
          QCoreApplication::applicationFilePath(), currentTestFilter()},
         options);
     expectPassedAgain("the run as nobody", asNobody);

@@ -97,6 +97,10 @@ std::ostream& operator<<(std::ostream& out, const ProgramResult& result);
 // a temporary folder of its own, which goes with everything in it once the
 // run ended. A run as nobody that skips fails the test: it tested nothing.
 bool ranAgainAsNobody();
+// The same, the run as nobody also in the supplementary `groups` (numbers)
+// and with the "NAME=value" entries of `environment` added: a scene root
+// made for it (a file of a group it is not in, another user's file).
+bool ranAgainAsNobody(const QStringList& environment, const QStringList& groups);
 
 // A folder that another user can reach, beneath the temporary folder the
 // test program was started with (the build tree's under ctest), never the

@@ -91,6 +91,17 @@ QString formatSubtitle(const kx::FileItem& file)
     return head == QByteArrayLiteral("bplist") ? QStringLiteral("Binary Property List") : QStringLiteral("XML Property List");
 }
 
+// The encoding of an XML file other than UTF-8 ("ISO-8859-1", "UTF-16LE"),
+// which a save does not keep; empty for UTF-8, binary or an unreadable file.
+QString otherEncodingOf(const kx::FileItem& file)
+{
+    QFile in(file.nativePath());
+    if (!in.open(QIODevice::ReadOnly))
+        return {};
+    const QString encoding = kx::ns::PropertyListSerialization::xmlEncoding(in.read(kx::ns::plistcheck::kMaxBytes + 1));
+    return encoding == QLatin1String("UTF-8") ? QString() : encoding;
+}
+
 // Tells the user which keys the file holds more than once: the editor shows
 // the last value of each, and a save writes only that one.
 void warnOfDuplicateKeys(const kx::FileItem& file, QWidget* parent)
@@ -295,6 +306,8 @@ void NSDictionaryEditorWindow::setFile(const kx::FileItem& file)
         setSubtitle(subtitle);
     // Saved in the format it came in, as the subtitle says.
     m_fileFormat = subtitle == QLatin1String("Binary Property List") ? kBinaryFormat : kXMLFormat;
+    m_editor->setSavedAsXml(m_fileFormat == kXMLFormat);
+    m_otherEncoding = otherEncodingOf(file);
 }
 
 void NSDictionaryEditorWindow::showLockInTitle()
@@ -311,6 +324,8 @@ void NSDictionaryEditorWindow::showLockInTitle()
 void NSDictionaryEditorWindow::setSourceDictionary(std::shared_ptr<Foundation::NSDictionary> dictionary)
 {
     msourceDictionary = dictionary;
+    // A document's dictionaries are saved in its settings file, in XML.
+    m_editor->setSavedAsXml(true);
     m_editor->setDictionary(std::move(dictionary));
 }
 
@@ -390,8 +405,21 @@ bool NSDictionaryEditorWindow::performSave(bool saveAs)
     }
     twNotificationCenter::send(kSavedNotification, kx::Variant::fromObject(dictionary), kx::Variant::fromGuardedObject(guard()));
     setContentsChanged(false);
-    // Saved over the bound file (by any spelling or link), the binding stays.
+    // Every property list is written in UTF-8: a file that was in another
+    // encoding is now in UTF-8, said once, when it changed.
     const kx::FileItem bound = file();
+    if (!m_otherEncoding.isEmpty() && !bound.isNull() && Tarnkit::sameFile(bound, target)) {
+        if (const auto service = interaction()) {
+            kx::MessageDialog box;
+            box.message = QStringLiteral("The property list \"%1\" is now saved in UTF-8.").arg(target.displayName());
+            box.explanation = QStringLiteral("It was in %1; every character it holds is kept, and every reader of property "
+                                             "lists reads UTF-8.")
+                                  .arg(m_otherEncoding);
+            service->showMessageDialog(box, widget());
+        }
+        m_otherEncoding.clear();
+    }
+    // Saved over the bound file (by any spelling or link), the binding stays.
     if (bound.isNull() || !Tarnkit::sameFile(bound, target))
         setFile(target);
     else

@@ -151,6 +151,9 @@ private:
     static constexpr std::int64_t kXMLFormat = 100;
     static constexpr std::int64_t kBinaryFormat = 200;
     std::int64_t m_fileFormat = kXMLFormat;
+    // The bound file's encoding where it is XML in another than UTF-8, until
+    // a save has said that it writes UTF-8.
+    QString m_otherEncoding;
     std::vector<std::unique_ptr<NSSearchToolbarItem>> m_searchItems;
     std::unique_ptr<DictionaryEditorToolBar2> m_toolbar;
     embedableDictionaryEditor* m_editor = nullptr;

@@ -201,6 +201,8 @@ std::shared_ptr<icnsObject> icnsObject::readBytes(const QByteArray& bytes, QStri
         unread(pos, QByteArray());
 
     attachMasks(*icon, masks);
+    if (icon->unreadBytes == 0 && error.isEmpty())
+        icon->fileBytes = bytes;
     return icon;
 }
 
@@ -307,6 +309,28 @@ kx::MemoryBlock icnsObject::createICNSData()
     if (total > 0xFFFFFFFFull)
         throw kx::IOException("The icon is too large for an icns file.");
 
+    // Nothing changed: the blocks are the very ones the file holds (its
+    // table of contents aside, which is made from them), so the file's own
+    // bytes go back, in its order and with its table as it had it or not.
+    if (!fileBytes.isEmpty()) {
+        QList<QPair<QByteArray, QByteArray>> read, made;
+        for (qsizetype at = 8; at + 8 <= fileBytes.size();) {
+            const QByteArray type = fileBytes.mid(at, 4);
+            const qint64 length = qFromBigEndian<quint32>(fileBytes.constData() + at + 4);
+            if (length < 8 || at + length > fileBytes.size())
+                break;
+            if (type != "TOC ")
+                read.append({type, fileBytes.mid(at + 8, qsizetype(length - 8))});
+            at += qsizetype(length);
+        }
+        for (const Entry& entry : std::as_const(entries))
+            made.append({fourCC(entry.type), entry.data});
+        std::sort(read.begin(), read.end());
+        std::sort(made.begin(), made.end());
+        if (read == made)
+            return kx::MemoryBlock::fromBytes(fileBytes);
+    }
+
     QByteArray out;
     out.reserve(qsizetype(total));
     out.append("icns");
@@ -363,6 +387,7 @@ std::shared_ptr<icnsObject> icnsObject::clone() const
     for (const auto& element : elements)
         copy->elements.append(element->clone());
     copy->keptBlocks = keptBlocks;
+    copy->fileBytes = fileBytes;
     return copy;
 }
 

@@ -39,6 +39,10 @@ public:
     // header gives (`unreadFrom` empty). 0 when every byte was read.
     qint64 unreadBytes = 0;
     QString unreadFrom;
+    // The bytes of the file as it was read whole: a save whose blocks are
+    // the very ones it holds writes them as they were, in their order and
+    // with their table of contents, rather than rebuilt.
+    QByteArray fileBytes;
 
     // dataToImage of an element of this icon; an indexed one takes its
     // opacity from the mask of the 1-bit element of its size.

@@ -51,6 +51,10 @@ public:
     // Shows `dictionary` itself (not a copy) in the list and raises dictionarySet.
     void setDictionary(std::shared_ptr<Foundation::NSDictionary> dictionary);
     bool isMutable() const { return mmutable; }
+    // Whether the dictionary will be saved as XML, which holds a date only to
+    // the second: a date typed with a fraction is then refused as it is typed,
+    // not at the save. Off by default (binary keeps the fraction).
+    void setSavedAsXml(bool xml) { msavedAsXml = xml; }
 
     // ---- views, search and column widths ----
     virtual void toggleView();
@@ -220,6 +224,7 @@ private:
     // so that no other object takes an address listed here.
     std::vector<kx::ns::Ref<kx::ns::Object>> newNumbers;
     bool mmutable = false;
+    bool msavedAsXml = false;
     kx::ui::TextArea* mxmlEditor = nullptr;
     copyHackedListbox* meditor = nullptr;
 };

@@ -35,6 +35,8 @@
 #include <QDateTime>
 #include <QRegularExpression>
 
+#include <cmath>
+
 #include <algorithm>
 #include <limits>
 #include <optional>
@@ -389,6 +391,13 @@ void embedableDictionaryEditor::editor_CellAction(int row, int column)
         const bool newNumber = object && added != newNumbers.end();
         QString refusal;
         value = valueFromText(caption, meditor->cell(row, column), current, newNumber, refusal);
+        if (const auto* date = dynamic_cast<const kx::ns::Date*>(value.get()); date && msavedAsXml) {
+            const double seconds = date->timeIntervalSinceReferenceDate();
+            if (seconds != std::floor(seconds))
+                refusal = QStringLiteral("\"%1\" has a fraction of a second, which this property list, saved as XML, cannot "
+                                         "hold: type the date to the second.")
+                              .arg(meditor->cell(row, column).trimmed());
+        }
         if (!refusal.isEmpty()) {
             refuseEdit(row, column, tag, refusal);
             return;

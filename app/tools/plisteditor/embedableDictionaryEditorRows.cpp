@@ -15,6 +15,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -108,16 +109,35 @@ QString embedableDictionaryEditor::valueText(const kx::Variant& value)
         return value.isUnsigned() ? QString::number(value.toUInt64()) : QString::number(value.toInt64());
     case kx::Variant::Single:
     case kx::Variant::Double: {
-        QString text = QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+        const double real = value.toDouble();
+        // A NaN's sign is one of its bits, which Qt's text leaves out; the
+        // cell reads "-nan" back with it.
+        if (std::isnan(real))
+            return std::signbit(real) ? QStringLiteral("-nan") : QStringLiteral("nan");
+        // So is a zero's, which Qt's text also drops.
+        if (real == 0 && std::signbit(real))
+            return QStringLiteral("-0.0");
+        QString text = QString::number(real, 'g', QLocale::FloatingPointShortest);
         // A whole real keeps its point, so that it does not read as an integer.
         if (!text.contains(QLatin1Char('.')) && !text.contains(QLatin1Char('e')) && !text.contains(QLatin1String("n")))
             text += QStringLiteral(".0");
         return text;
     }
     case kx::Variant::Date:
-        if (const std::optional<kx::DateTime> date = value.toDate())
-            return QDateTime::fromMSecsSinceEpoch(date->msecsSinceEpoch(), Qt::UTC)
-                .toString(QStringLiteral("yyyy-MM-ddTHH:mm:ssZ"));
+        if (const std::optional<kx::DateTime> date = value.toDate()) {
+            // A fraction of a second (binary lists hold one) is shown, in the
+            // form the cell reads back; a whole second as the cell always did.
+            const QDateTime moment = QDateTime::fromMSecsSinceEpoch(date->msecsSinceEpoch(), Qt::UTC);
+            const int milliseconds = moment.time().msec();
+            QString text = moment.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+            if (milliseconds != 0) {
+                QString fraction = QStringLiteral(".%1").arg(milliseconds, 3, 10, QLatin1Char('0'));
+                while (fraction.endsWith(QLatin1Char('0')))
+                    fraction.chop(1);
+                text += fraction;
+            }
+            return text + QLatin1Char('Z');
+        }
         return {};
     default:
         break;

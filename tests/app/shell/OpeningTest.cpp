@@ -374,6 +374,11 @@ TEST_F(OpeningTest, ADocumentSavedAndClosedHoldsNothingOnItsVolume)
 // Which window each type opens, and what is shown when it cannot.
 TEST_F(OpeningTest, FileTypeDispatch)
 {
+    const auto link = [&](const char* name, const QString& target) {
+        const QString path = m_sandbox.path(QString::fromLatin1(name));
+        EXPECT_TRUE(QFile::link(target, path));
+        return path;
+    };
     struct Case {
         const char* name;
         QString path;
@@ -404,6 +409,13 @@ TEST_F(OpeningTest, FileTypeDispatch)
         {"a disk image", file("Image.dmg"), {}, {}},
         {"a provisioning profile", file("Team.provisionprofile"), {}, {}},
         {"a missing project document", m_sandbox.path("Gone.kx4"), {}, "Unable to open the file \"Gone.kx4\", because we hit an error. | "},
+        // Through a link, the file it leads to opens, under its own name.
+        {"a link to a property list",
+         link("Linked.plist", file("Target.plist", "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict/></plist>")),
+         "plist Target.plist", {}},
+        {"a link to an icon", link("Linked.icns", file("Target.icns", "icns 0123456789")), "icns Target.icns", {}},
+        {"a link that leads nowhere", link("Nowhere.plist", m_sandbox.path("Missing.plist")), {},
+         "Unable to open the file \"Nowhere.plist\", because we hit an error. | It is a symbolic link to \""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -284,10 +284,11 @@ TEST_F(PropertyListTest, StringsReadBackWholeOrAreRefused)
     }
 }
 
-TEST_F(PropertyListTest, AOneByteStringIsReadAsUtf8UpToItsLastByte)
+TEST_F(PropertyListTest, AOneByteStringWithBytesBeyondAsciiIsRefusedNamingItsKey)
 {
-    // A binary file's one-byte strings are read as UTF-8, bytes that are no
-    // UTF-8 (here a character cut short at the string's end) as U+FFFD each.
+    // A binary file's one-byte strings are ASCII: bytes beyond it (here a
+    // character of UTF-8 cut short at the string's end) are no text macOS
+    // reads, and would be U+FFFD each, so the list is refused by its key.
     const QString path = sandbox().path("cut.bplist");
     python(R"PY(
 data = plistlib.dumps({'version': '1.ab'}, fmt=plistlib.FMT_BINARY)
@@ -296,11 +297,10 @@ open(sys.argv[1], 'wb').write(data.replace(b'1.ab', b'1.\xe2\x82'))
 )PY",
            {path});
     auto root = PropertyListFile::read(path);
-    ASSERT_TRUE(root) << root.error()->localizedDescription().toStdString();
-    auto dictionary = refCast<Dictionary>(*root);
-    ASSERT_TRUE(dictionary);
-    EXPECT_EQ(refCast<String>(dictionary->objectForKey(QStringLiteral("version")))->value(),
-              QStringLiteral("1.\uFFFD\uFFFD"));
+    ASSERT_FALSE(root);
+    EXPECT_TRUE(root.error()->localizedDescription().contains(
+        QStringLiteral("the string under version is marked ASCII and holds the byte 0xe2")))
+        << root.error()->localizedDescription().toStdString();
 }
 
 // Integers above 2^63 - 1 are unsigned in both formats: read from plistlib's
@@ -441,9 +441,9 @@ put('empty', b'')
         {"notxml", "XML property list line 1"},
         {"cut.xml", "XML property list line 3, column 18: Premature end of document."},
         {"entity.xml", "XML property list line 4: it uses the entity \"&name;\" that its document type declares"},
-        {"2^64.xml", "line 1: the integer 18446744073709551616 is beyond every range a property list integer has"},
-        {"below.xml", "line 2: the integer -9223372036854775809 is beyond every range"},
-        {"hex.xml", "the integer 0x10000000000000000 is beyond every range"},
+        {"2^64.xml", "2^64.xml, line 1: \"18446744073709551616\" at the top level is beyond every range a property list integer has"},
+        {"below.xml", "line 2: \"-9223372036854775809\" at the top level is beyond every range"},
+        {"hex.xml", "\"0x10000000000000000\" at the top level is beyond every range"},
         {"2^64.bin", "object 1: the integer is beyond every range a property list integer has, -9223372036854775808 to 18446744073709551615"},
         {"empty", "it is empty"},
     };

@@ -5,6 +5,7 @@
 // place, never written changed.
 
 #include "platform/foundation/Array.h"
+#include "platform/foundation/Data.h"
 #include "platform/foundation/Date.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Number.h"
@@ -16,6 +17,8 @@
 #include "tests/support/Sandbox.h"
 
 #include <QFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <gtest/gtest.h>
 
@@ -141,9 +144,135 @@ TEST_F(PropertyListValuesTest, AnXmlDateOfAnotherFormIsRefusedWithItsLine)
         }
         ASSERT_FALSE(read);
         EXPECT_TRUE(read.error()->localizedDescription().contains(
-            QStringLiteral("line 3: the date \"%1\" is not a date of the form YYYY-MM-DDTHH:MM:SSZ").arg(QLatin1String(c.text))))
+            QStringLiteral("line 3: \"%1\" at the top level is not a date of the form YYYY-MM-DDTHH:MM:SSZ").arg(QLatin1String(c.text))))
             << read.error()->localizedDescription().toStdString();
     }
+}
+
+// An XML value's text is read only in the form macOS reads it: anything
+// else is refused naming the file, the line, the text and the key it lies
+// under, never read as the number or data it begins with. So is a key with
+// no value, which a save would otherwise drop.
+TEST_F(PropertyListValuesTest, AnXmlTextThatIsNoValueIsRefusedNamingItsKey)
+{
+    struct Case { const char* body; const char* refusal; };
+    const Case cases[] = {
+        {"<key>KXWord</key>\n<integer>12abc</integer>", "Info.plist, line 5: \"12abc\" under KXWord is not an integer"},
+        {"<key>KXWord</key>\n<integer>1.5</integer>", "line 5: \"1.5\" under KXWord is not an integer"},
+        {"<key>KXWord</key>\n<integer></integer>", "line 5: \"\" under KXWord is not an integer"},
+        {"<key>KXWord</key>\n<integer>0x</integer>", "\"0x\" under KXWord is not an integer"},
+        {"<key>KXReal</key>\n<real>1,5</real>", "Info.plist, line 5: \"1,5\" under KXReal is not a real number"},
+        {"<key>KXReal</key>\n<real>abc</real>", "line 5: \"abc\" under KXReal is not a real number"},
+        {"<key>KXReal</key>\n<real/>", "line 5: \"\" under KXReal is not a real number"},
+        {"<key>KXData</key>\n<data>AAE</data>", "line 5: \"AAE\" under KXData is not data in Base64"},
+        {"<key>KXData</key>\n<data>AA=E</data>", "\"AA=E\" under KXData is not data in Base64"},
+        {"<key>KXData</key>\n<data>AA*E</data>", "\"AA*E\" under KXData is not data in Base64"},
+        {"<key>KXWhen</key>\n<date>2001-01-01T00:00:00.5Z</date>",
+         "line 5: \"2001-01-01T00:00:00.5Z\" under KXWhen is not a date of the form YYYY-MM-DDTHH:MM:SSZ"},
+        {"<key>KXList</key>\n<array><string>a</string>\n<integer>7 apples</integer></array>",
+         "line 6: \"7 apples\" under KXList is not an integer"},
+        {"<key>KXFirst</key>\n<string>a</string>\n<key>KXLonely</key>\n", "Info.plist, line 6: the key \"KXLonely\" has no value"},
+        {"<key>KXLonely</key>\n<key>KXNext</key>\n<true/>", "Info.plist, line 4: the key \"KXLonely\" has no value"},
+        {"<key>KXInner</key>\n<dict>\n<string>no key</string>\n</dict>", "Info.plist, line 6: a <string> in the dictionary under KXInner has no key"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.body);
+        const QString file = path(QStringLiteral("Info.plist"));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n") + c.body
+                  + "\n</dict>\n</plist>\n");
+        out.close();
+        auto read = PropertyListFile::read(file);
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.error()->code(), Error::kPropertyListReadCorruptError);
+        EXPECT_TRUE(read.error()->localizedDescription().contains(QString::fromUtf8(c.refusal)))
+            << read.error()->localizedDescription().toStdString();
+    }
+
+    // What macOS reads, this reads: signs, hex, blanks around a number,
+    // the words of the infinities and NaN, Base64 across lines, empty data.
+    const QByteArray xml = "<plist version=\"1.0\"><array>"
+                           "<integer> 0x1F </integer><integer>+5</integer><integer>-0</integer>"
+                           "<real>-2.5e-3</real><real>.5</real><real>+infinity</real><real>-nan</real><real>7.</real>"
+                           "<data>\n\tAAEC\n\tAAE=\n</data><data></data><data/>"
+                           "</array></plist>";
+    auto read = PropertyListSerialization::propertyListWithData(xml);
+    ASSERT_TRUE(read) << read.error()->localizedDescription().toStdString();
+    const auto* array = dynamic_cast<const Array*>(read->get());
+    ASSERT_TRUE(array);
+    ASSERT_EQ(array->count(), 11);
+    EXPECT_EQ(dynamic_cast<const Number*>(array->objectAtIndex(0).get())->longLongValue(), 31);
+    EXPECT_EQ(dynamic_cast<const Number*>(array->objectAtIndex(1).get())->longLongValue(), 5);
+    EXPECT_EQ(dynamic_cast<const Number*>(array->objectAtIndex(3).get())->doubleValue(), -2.5e-3);
+    EXPECT_EQ(dynamic_cast<const Data*>(array->objectAtIndex(8).get())->bytes(), QByteArray("\x00\x01\x02\x00\x01", 5));
+    EXPECT_TRUE(dynamic_cast<const Data*>(array->objectAtIndex(9).get())->bytes().isEmpty());
+}
+
+// An XML list is read in the encoding its byte-order mark names, else its
+// declaration: every character comes back, whatever the encoding. One
+// that cannot be decoded is refused by its name.
+TEST_F(PropertyListValuesTest, AnXmlListIsReadInItsOwnEncoding)
+{
+    const QString text = QStringLiteral("caf\u00E9 \u00FC\u00DF");
+    const QString wide = QStringLiteral("caf\u00E9 \u4E2D \U0001F600");
+    const auto document = [](const QString& encoding, const QString& value) {
+        return QStringLiteral("<?xml version=\"1.0\" encoding=\"%1\"?>\n<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" "
+                              "\"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n<plist version=\"1.0\">\n<dict>\n"
+                              "<key>KX\u00C9t\u00E9</key>\n<string>%2</string>\n</dict>\n</plist>\n")
+            .arg(encoding, value);
+    };
+    const auto encoded = [](QStringConverter::Encoding encoding, const QString& xml, bool mark) {
+        QStringEncoder encoder(encoding, mark ? QStringConverter::Flag::WriteBom : QStringConverter::Flag::Default);
+        return QByteArray(encoder(xml));
+    };
+    struct Case { const char* name; QByteArray bytes; QString value; };
+    const Case cases[] = {
+        {"Latin-1 by its declaration", encoded(QStringConverter::Latin1, document(QStringLiteral("ISO-8859-1"), text), false), text},
+        {"Windows-1252 by its declaration", QByteArray(document(QStringLiteral("windows-1252"), text).toLatin1()), text},
+        {"UTF-8 with a byte-order mark", encoded(QStringConverter::Utf8, document(QStringLiteral("UTF-8"), wide), true), wide},
+        {"UTF-16 little-endian with its mark", encoded(QStringConverter::Utf16LE, document(QStringLiteral("UTF-16"), wide), true), wide},
+        {"UTF-16 big-endian with its mark", encoded(QStringConverter::Utf16BE, document(QStringLiteral("UTF-16"), wide), true), wide},
+        {"UTF-32 with its mark", encoded(QStringConverter::Utf32LE, document(QStringLiteral("UTF-32"), wide), true), wide},
+        {"UTF-16 with no mark", encoded(QStringConverter::Utf16BE, document(QStringLiteral("UTF-16"), wide), false), wide},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto read = PropertyListSerialization::propertyListWithData(c.bytes);
+        ASSERT_TRUE(read) << read.error()->localizedDescription().toStdString();
+        const auto* dictionary = dynamic_cast<const Dictionary*>(read->get());
+        ASSERT_TRUE(dictionary);
+        const auto* value = dynamic_cast<const String*>(dictionary->borrowObjectForKey(QStringLiteral("KX\u00C9t\u00E9")));
+        ASSERT_TRUE(value);
+        EXPECT_EQ(value->value(), c.value);
+        EXPECT_TRUE(PropertyListSerialization::duplicateKeys(c.bytes).isEmpty());
+    }
+    EXPECT_EQ(PropertyListSerialization::xmlEncoding(cases[0].bytes), QStringLiteral("ISO-8859-1"));
+    EXPECT_EQ(PropertyListSerialization::xmlEncoding(cases[3].bytes), QStringLiteral("UTF-16LE"));
+
+    auto unknown = PropertyListSerialization::propertyListWithData(document(QStringLiteral("x-no-such-encoding"), text).toLatin1());
+    ASSERT_FALSE(unknown);
+    EXPECT_TRUE(unknown.error()->localizedDescription().contains(
+        QStringLiteral("its declaration names the encoding \"x-no-such-encoding\", which cannot be read")))
+        << unknown.error()->localizedDescription().toStdString();
+}
+
+// A carriage return written raw inside an XML string is kept as macOS keeps
+// it (XML's own rule would make it a line feed), and written as &#13;.
+TEST_F(PropertyListValuesTest, ARawCarriageReturnInAnXmlStringIsKept)
+{
+    const QByteArray xml = "<plist version=\"1.0\"><dict><key>KX\rCR</key><string>a\rb\r\nc</string></dict></plist>";
+    auto read = PropertyListSerialization::propertyListWithData(xml);
+    ASSERT_TRUE(read) << read.error()->localizedDescription().toStdString();
+    const auto* dictionary = dynamic_cast<const Dictionary*>(read->get());
+    ASSERT_TRUE(dictionary);
+    const auto* value = dynamic_cast<const String*>(dictionary->borrowObjectForKey(QStringLiteral("KX\rCR")));
+    ASSERT_TRUE(value);
+    EXPECT_EQ(value->value(), QStringLiteral("a\rb\r\nc"));
+    auto written = PropertyListSerialization::dataWithPropertyList(read->get(), PropertyListFormat::XML);
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(written->contains("<string>a&#13;b&#13;\nc</string>")) << written->toStdString();
+    EXPECT_FALSE(written->contains('\r'));
 }
 
 // A text as plistlib reads it: its code points, so a changed line end shows.
@@ -194,21 +323,58 @@ TEST_F(PropertyListValuesTest, StringsComeBackWithEveryCharacterOrAreRefusedNami
     }
 }
 
-// A binary list's UTF-16 string holding half of a character is refused, not
-// read as another text.
-TEST_F(PropertyListValuesTest, ABinaryStringWithALoneSurrogateIsRefused)
+// A binary list's string that this reader cannot read as it is (half of a
+// character, a byte beyond ASCII in an ASCII string) is refused
+// naming the key it lies under, never read as another text.
+TEST_F(PropertyListValuesTest, ABinaryStringThatCannotBeReadAsItIsIsRefusedNamingItsKey)
 {
-    for (const char* unit : {"d800", "dc00"}) {
-        SCOPED_TRACE(unit);
-        const QString file = path(QStringLiteral("lone-%1.bplist").arg(QLatin1String(unit)));
-        python(QStringLiteral("data = plistlib.dumps(['x\\u00e9y'], fmt=plistlib.FMT_BINARY)\n"
-                              "assert data.count(b'\\x00\\xe9') == 1\n"
-                              "open(sys.argv[1], 'wb').write(data.replace(b'\\x00\\xe9', bytes.fromhex(sys.argv[2])))\n"),
-               {file, QLatin1String(unit)});
+    struct Case { const char* name; const char* text; const char* from; const char* to; const char* refusal; };
+    const Case cases[] = {
+        {"lone high surrogate", "x\\u00e9y", "00e9", "d800", "the string under KXName holds a lone surrogate, half of a character"},
+        {"lone low surrogate", "x\\u00e9y", "00e9", "dc00", "the string under KXName holds a lone surrogate"},
+        {"a byte beyond ASCII", "abc", "616263", "61e963", "the string under KXName is marked ASCII and holds the byte 0xe9"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = path(QStringLiteral("string.bplist"));
+        python(QStringLiteral("data = plistlib.dumps({'KXName': ['%1']}, fmt=plistlib.FMT_BINARY)\n"
+                              "old, new = bytes.fromhex(sys.argv[2]), bytes.fromhex(sys.argv[3])\n"
+                              "assert data.count(old) == 1\n"
+                              "open(sys.argv[1], 'wb').write(data.replace(old, new))\n")
+                   .arg(QLatin1String(c.text)),
+               {file, QLatin1String(c.from), QLatin1String(c.to)});
         auto read = PropertyListFile::read(file);
         ASSERT_FALSE(read);
-        EXPECT_TRUE(read.error()->localizedDescription().contains(QStringLiteral("string holds a lone surrogate")))
+        EXPECT_TRUE(read.error()->localizedDescription().contains(QLatin1String(c.refusal)))
             << read.error()->localizedDescription().toStdString();
+    }
+}
+
+// A binary list's string may hold U+0000: it opens with it (and with the
+// lists' other values); a save, which neither format's writer can make hold
+// it whole, is refused naming the key.
+TEST_F(PropertyListValuesTest, ABinaryStringWithUPlus0000OpensAndItsSaveIsRefusedNamingTheKey)
+{
+    const QString file = path(QStringLiteral("nul.bplist"));
+    python(QStringLiteral("open(sys.argv[1], 'wb').write(plistlib.dumps({'KXName': ['a\\x00c', '\\x00\\u00e9'], 'KXNumber': 7},"
+                          " fmt=plistlib.FMT_BINARY))\n"),
+           {file});
+    auto read = PropertyListFile::read(file, PropertyListMutability::MutableContainersAndLeaves);
+    ASSERT_TRUE(read) << read.error()->localizedDescription().toStdString();
+    const auto* dictionary = dynamic_cast<const Dictionary*>(read->get());
+    ASSERT_TRUE(dictionary);
+    const auto* names = dynamic_cast<const Array*>(dictionary->borrowObjectForKey(QStringLiteral("KXName")));
+    ASSERT_TRUE(names);
+    EXPECT_EQ(dynamic_cast<const String*>(names->objectAtIndex(0).get())->value(), QString::fromUtf16(u"a\0c", 3));
+    EXPECT_EQ(dynamic_cast<const String*>(names->objectAtIndex(1).get())->value(), QString::fromUtf16(u"\0\u00e9", 2));
+    EXPECT_EQ(dynamic_cast<const Number*>(dictionary->borrowObjectForKey(QStringLiteral("KXNumber")))->longLongValue(), 7);
+    for (const PropertyListFormat format : {PropertyListFormat::XML, PropertyListFormat::Binary}) {
+        auto written = PropertyListSerialization::dataWithPropertyList(read->get(), format);
+        ASSERT_FALSE(written);
+        EXPECT_TRUE(written.error()->localizedDescription().contains(QStringLiteral("key \"KXName\"")))
+            << written.error()->localizedDescription().toStdString();
+        EXPECT_TRUE(written.error()->localizedDescription().contains(QStringLiteral("U+0000")))
+            << written.error()->localizedDescription().toStdString();
     }
 }
 

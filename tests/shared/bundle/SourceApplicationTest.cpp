@@ -127,7 +127,10 @@ TEST_F(SourceApplicationTest, RefusalsInValidationOrder)
     cstest::writeFile(broken + QStringLiteral("/Contents/Info.plist"), "this is no property list");
     error.clear();
     EXPECT_EQ(open(broken, error), nullptr);
-    EXPECT_EQ(error, QStringLiteral("Can't read the \"/Contents/Info.plist\" file in the bundle"));
+    // With the reader's reason, which names the line.
+    EXPECT_TRUE(error.startsWith(QStringLiteral("Can't read the \"/Contents/Info.plist\" file in the bundle: ")))
+        << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("XML property list line 1, column 1"))) << error.toStdString();
 
     const QString anonymous = sampleApp(QStringLiteral("Anonymous.app"));
     writePlist(anonymous + QStringLiteral("/Contents/Info.plist"),

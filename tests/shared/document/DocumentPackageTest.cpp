@@ -26,6 +26,9 @@
 #include <QJsonArray>
 #include <QSet>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace kxtest {
 namespace {
 
@@ -548,6 +551,33 @@ TEST_F(PackageTest, AFailedSaveChangesNothing)
     EXPECT_FALSE(error.isEmpty());
     EXPECT_EQ(document->needsSaving(), 1);
     EXPECT_THROW(kestrixDocument::create()->save(error), kx::NilObjectException);
+}
+
+// The settings file is the person's: a save writes it where it is when it
+// has another name, so both names see the new settings.
+TEST_F(PackageTest, ASaveKeepsTheSettingsFilesOtherName)
+{
+    auto document = kestrixDocument::create();
+    document->setFile(kx::FileItem(package()));
+    QString error;
+    ASSERT_TRUE(document->save(error)) << error.toStdString();
+    const QString settings = package() + "/mainData.plist";
+    const QString other = sandbox().path("mainData link.plist");
+    ASSERT_EQ(::link(QFile::encodeName(settings).constData(), QFile::encodeName(other).constData()), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(QFile::encodeName(settings).constData(), &before), 0);
+
+    document->infoPlist()->setTextAlways("CFBundleIdentifier", "com.example.linked");
+    ASSERT_TRUE(document->save(error)) << error.toStdString();
+    struct stat after {};
+    ASSERT_EQ(::stat(QFile::encodeName(settings).constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_nlink, 2u);
+    QFile a(settings), b(other);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    const QByteArray saved = a.readAll();
+    EXPECT_TRUE(saved.contains("com.example.linked"));
+    EXPECT_EQ(b.readAll(), saved);
 }
 
 TEST_F(PackageTest, DocumentIconAliasIsKeptOrRenewed)

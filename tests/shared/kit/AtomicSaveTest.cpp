@@ -22,8 +22,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <functional>
 #include <limits>
+#include <vector>
 
 namespace Tarnkit {
 namespace {
@@ -321,6 +323,88 @@ TEST_F(AtomicSave, ASaveKeepsTheFilesModeGroupOwnerAndExtendedAttributes)
     QString error;
     ASSERT_TRUE(atomicSaveBytes(kx::FileItem(sandbox().path("new.plist")), "new", error)) << error.toStdString();
     EXPECT_EQ(readAll(sandbox().path("new.plist")), "new");
+}
+
+// A save keeps a file's owner, group and set-id bits even where a new file
+// could not take them from this user: it writes the file in place. Only
+// root can make the scene (a file of a group its saver is not in, another
+// user's file), so root makes it and the saves run as nobody, in one group
+// (54321) of the two the files are given.
+TEST_F(AtomicSave, AFileANewOneCouldNotReplaceWhollyIsWrittenInPlace)
+{
+    struct Row {
+        const char* name;
+        uint owner;
+        uint group;
+        mode_t mode;
+    };
+    const Row rows[] = {
+        {"a group the saver is not in", 65534, 54322, 0640},
+        {"a group the saver is in", 65534, 54321, 0640},
+        {"a group the saver is in, set-id", 65534, 54321, 02750},
+        {"another user's open to all", 54323, 54323, 0666},
+    };
+    const QByteArray scene = qgetenv("KXTEST_SCENE");
+    if (scene.isEmpty() && ::geteuid() != 0) {
+        // An ordinary user can make only the rows of a group they are in
+        // besides their own: with one, those rows run here.
+        std::vector<gid_t> groups(size_t(std::max(::getgroups(0, nullptr), 0)));
+        if (!groups.empty())
+            groups.resize(size_t(std::max(::getgroups(int(groups.size()), groups.data()), 0)));
+        const auto other = std::find_if(groups.begin(), groups.end(), [](gid_t group) { return group != ::getegid(); });
+        if (other == groups.end())
+            GTEST_SKIP() << "files of a group their saver is not in, or of another user, can only be made by root (run as "
+                            "root, the test makes them and saves them as nobody); this user is in no second group";
+        for (const mode_t mode : {mode_t(0640), mode_t(02750)}) {
+            SCOPED_TRACE(mode);
+            const QString path = sandbox().path(QStringLiteral("in a group of mine %1").arg(mode, 0, 8));
+            writeFile(path, "old");
+            setAttribute(path, QStringLiteral("user.note"), QStringLiteral("the person's"));
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), uid_t(-1), *other), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+            const QString before = statOf(path);
+            QString error;
+            ASSERT_TRUE(atomicSaveBytes(kx::FileItem(path), "new", error, OtherNames::Keep)) << error.toStdString();
+            EXPECT_EQ(readAll(path), "new");
+            EXPECT_EQ(statOf(path), before);
+            EXPECT_EQ(attributeOf(path, QStringLiteral("user.note")), "the person's");
+        }
+        return;
+    }
+    if (scene.isEmpty()) {
+        const kxtest::ReachableFolder folder(65534, 0755);
+        ASSERT_TRUE(folder.isValid());
+        for (const Row& row : rows) {
+            const QString path = folder.filePath(QString::fromLatin1(row.name));
+            writeFile(path, "old content, longer than the new");
+            setAttribute(path, QStringLiteral("user.note"), QStringLiteral("the person's"));
+            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), row.owner, row.group), 0);
+            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), row.mode), 0);
+        }
+        kxtest::ranAgainAsNobody({QStringLiteral("KXTEST_SCENE=") + folder.path()}, {QStringLiteral("54321")});
+        for (const Row& row : rows) {
+            SCOPED_TRACE(row.name);
+            EXPECT_EQ(readAll(folder.filePath(QString::fromLatin1(row.name))), "new");
+        }
+        return;
+    }
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = QFile::decodeName(scene) + QLatin1Char('/') + QString::fromLatin1(row.name);
+        const QString before = statOf(path);
+        ASSERT_EQ(before, QStringLiteral("%1 %2 %3").arg(row.mode, 0, 8).arg(row.owner).arg(row.group));
+        const QString inode = inodeOf(path);
+        QString error;
+        ASSERT_TRUE(atomicSaveBytes(kx::FileItem(path), "new", error, OtherNames::Keep)) << error.toStdString();
+        EXPECT_EQ(readAll(path), "new");
+        EXPECT_EQ(statOf(path), before);
+        EXPECT_EQ(attributeOf(path, QStringLiteral("user.note")), "the person's");
+        // Where a new file could take it all, it did; elsewhere the file is the old one.
+        if (row.owner != 65534 || row.group != 54321) {
+            EXPECT_EQ(inodeOf(path), inode);
+        }
+        EXPECT_EQ(leftovers(), QStringList());
+    }
 }
 
 TEST_F(AtomicSave, AFileWithOtherNamesIsWrittenInPlaceWhenThePersonSavesIt)

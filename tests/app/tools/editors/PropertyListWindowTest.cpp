@@ -345,6 +345,41 @@ TEST_F(PropertyListWindowTest, AKeyGivenTwiceIsNamedOnOpening)
     EXPECT_TRUE(interaction().dialogs().isEmpty());
 }
 
+// A list in Latin-1 opens with every character, and its save, in UTF-8,
+// says so once; one whose text macOS refuses opens nothing and says why,
+// naming the key.
+TEST_F(PropertyListWindowTest, AListInAnotherEncodingSaysOnceThatItIsSavedInUtf8AndABadOneOpensNothing)
+{
+    const QString path = m_sandbox.path(QStringLiteral("latin.plist"));
+    QFile out(path);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QString::fromUtf8("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?>\n<plist version=\"1.0\"><dict>\n"
+                                "<key>Name</key><string>caf\u00e9</string>\n</dict></plist>\n")
+                  .toLatin1());
+    out.close();
+    NSDictionaryEditorWindow* window = opened(kx::FileItem(path));
+    EXPECT_TRUE(interaction().dialogs().isEmpty());
+    for (int save = 0; save < 2; ++save) {
+        add(*window, 2);
+        EXPECT_TRUE(command(*window, QStringLiteral("FileSave")));
+    }
+    ASSERT_EQ(interaction().dialogs().size(), 1);
+    EXPECT_EQ(interaction().dialogs().first().message, QStringLiteral("The property list \"latin.plist\" is now saved in UTF-8."));
+    EXPECT_TRUE(interaction().dialogs().first().explanation.startsWith(QStringLiteral("It was in ISO-8859-1;")));
+    EXPECT_EQ(plistlib::readWithTypes(path).value(QStringLiteral("Name")).toString(), QString::fromUtf8("caf\u00e9"));
+    window->Close();
+
+    QString reason;
+    const QString bad = m_sandbox.path(QStringLiteral("bad.plist"));
+    QFile badOut(bad);
+    ASSERT_TRUE(badOut.open(QIODevice::WriteOnly));
+    badOut.write("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>\n"
+                 "<key>KXWord</key><integer>12abc</integer>\n</dict></plist>\n");
+    badOut.close();
+    EXPECT_FALSE(Foundation::NSMutableDictionary::createWithFile(kx::FileItem(bad), reason));
+    EXPECT_TRUE(reason.contains(QStringLiteral("bad.plist, line 3: \"12abc\" under KXWord is not an integer"))) << reason.toStdString();
+}
+
 // Integers above 2^63 - 1 (plistlib's file) come back from a Save with no
 // edit as the same unsigned values, in XML and in binary.
 TEST_F(PropertyListWindowTest, UnsignedIntegersSurviveASaveUnchanged)

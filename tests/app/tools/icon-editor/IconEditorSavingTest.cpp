@@ -527,7 +527,8 @@ QList<QPair<QByteArray, QByteArray>> blocksOf(const QByteArray& file)
 }
 
 // Opened and saved without an edit, an icon keeps its version, name and
-// property-list blocks byte for byte beside its pictures.
+// property-list blocks byte for byte beside its pictures: the file comes
+// back as it was, in its order and with its table of contents.
 TEST_F(IconEditorSavingTest, AnUneditedSaveKeepsTheBlocksWithoutPictures)
 {
     const QString path = m_dir.filePath(QStringLiteral("extras.icns"));
@@ -540,12 +541,13 @@ TEST_F(IconEditorSavingTest, AnUneditedSaveKeepsTheBlocksWithoutPictures)
     interaction().clear();
     ASSERT_TRUE(window->performSave(false, QStringLiteral("iconEditor.FileSave")));
     EXPECT_TRUE(interaction().questions().isEmpty());
+    EXPECT_TRUE(bytes(path) == original) << "the unedited icon is written as it was read";
     const auto before = blocksOf(original);
     const auto after = blocksOf(bytes(path));
     EXPECT_EQ(after.size(), before.size());
     for (const auto& block : before) {
         SCOPED_TRACE(block.first.toStdString());
-        EXPECT_EQ(std::count(after.begin(), after.end(), block), block.first == "TOC " ? 0 : 1);
+        EXPECT_EQ(std::count(after.begin(), after.end(), block), 1);
     }
     const QString listed = icns2png(path);
     for (const char* line : {"'icnV' value: 12.000000", "'name' 0x0 0-bit (4 bytes)", "'info' 0x0 0-bit (75 bytes)"})

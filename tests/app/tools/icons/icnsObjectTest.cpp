@@ -190,11 +190,21 @@ TEST(icnsObjectWrite, ReadBytesWriteBackUnchanged)
     ASSERT_TRUE(icon);
     for (const auto& element : icon->elements)
         element->dataToImage();
-    const auto again = read(icon->createICNSData().toByteArray(), error);
+    // Nothing changed: the file comes back byte for byte, in its own order
+    // and with its table of contents as it had it.
+    const QByteArray written = icon->createICNSData().toByteArray();
+    EXPECT_EQ(written, original);
+    const auto again = read(written, error);
     ASSERT_TRUE(again);
     EXPECT_TRUE(error.isEmpty()) << error.toStdString();
-    // Widest first now; each element's bytes as they were.
-    EXPECT_EQ(types(*again), QStringList({"ic08", "it32", "il32", "is32"}));
+    EXPECT_EQ(types(*again), types(*icon));
+    // One element fewer: the file is made anew, widest first, with its table.
+    icon->elements.removeLast();
+    const QByteArray edited = icon->createICNSData().toByteArray();
+    EXPECT_EQ(blockTypes(edited).first(), "TOC ");
+    const auto fewer = read(edited, error);
+    ASSERT_TRUE(fewer);
+    EXPECT_EQ(fewer->elements.size(), icon->elements.size());
     for (const auto& element : icon->elements) {
         const auto written = again->elementViaIdentifier(element->identifier());
         ASSERT_TRUE(written);
@@ -410,6 +420,7 @@ TEST(icnsObjectWrite, AMaskReadForSeveralElementsIsWrittenOnce)
     ASSERT_EQ(icon->elements.size(), 2);
     EXPECT_EQ(icon->elements[1]->maskData.toByteArray(), mask);
     const auto picture = [](icnsObject& written) {
+        written.fileBytes.clear();   // made anew, not the file as it was read
         for (const auto& element : written.elements)
             element->setImage(pattern(16, 16));
         return blockTypes(written.createICNSData().toByteArray());

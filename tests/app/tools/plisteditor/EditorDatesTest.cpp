@@ -2,6 +2,11 @@
 // the file, kept by a save that did not touch them, and typed into a cell.
 #include "EditorTestSupport.h"
 
+#include "platform/foundation/Date.h"
+
+#include <QCoreApplication>
+
+#include <cmath>
 #include <tuple>
 
 namespace {
@@ -49,6 +54,40 @@ TEST_F(EditorDatesTest, DatesOfEveryYearAreShownKeptAndTaken)
             saved = savedAsPython();
             EXPECT_TRUE(saved.contains(QStringLiteral("'%1': %2").arg(QLatin1String(key), QLatin1String(python))))
                 << saved.toStdString();
+        }
+    }
+}
+
+// A date typed with a fraction of a second is taken where the list is saved
+// in binary, which holds it, and refused as it is typed where it is saved as
+// XML, which does not (rather than shown to the second and refused at Save).
+TEST_F(EditorDatesTest, ATypedFractionOfASecondIsRefusedWhereTheListIsSavedAsXml)
+{
+    for (const bool xml : {true, false}) {
+        SCOPED_TRACE(xml ? "XML" : "binary");
+        editor->setSavedAsXml(xml);
+        editor->setDictionary(plist(QStringLiteral("{'when': datetime.datetime(2022, 3, 4, 5, 6, 7)}")));
+        const int row = rowOf(QStringLiteral("when"));
+        ASSERT_GE(row, 0);
+        menus->clear();
+        list().setCell(row, 1, QStringLiteral("2022-03-04T05:06:07.5Z"));
+        editor->cellEdited = true;
+        list().Event_CellAction(row, 1);
+        QCoreApplication::processEvents();
+        if (xml) {
+            EXPECT_EQ(list().cell(row, 1), QStringLiteral("2022-03-04T05:06:07Z"));
+            ASSERT_EQ(menus->dialogs().size(), 1);
+            EXPECT_EQ(menus->dialogs().first().message,
+                      QStringLiteral("\"2022-03-04T05:06:07.5Z\" has a fraction of a second, which this property list, "
+                                     "saved as XML, cannot hold: type the date to the second."));
+            EXPECT_TRUE(savedAsPython().contains(QStringLiteral("'when': datetime.datetime(2022, 3, 4, 5, 6, 7)")));
+        } else {
+            EXPECT_TRUE(menus->dialogs().isEmpty());
+            EXPECT_EQ(list().cell(row, 1), QStringLiteral("2022-03-04T05:06:07.5Z")) << "shown with its fraction";
+            const auto* date = dynamic_cast<const kx::ns::Date*>(editor->dictionary()->objectForKey(QStringLiteral("when")));
+            ASSERT_NE(date, nullptr);
+            const double seconds = date->timeIntervalSinceReferenceDate();
+            EXPECT_EQ(seconds - std::floor(seconds), 0.5);
         }
     }
 }

@@ -589,7 +589,9 @@ class RoundTrip(unittest.TestCase):
                     os.remove(path)
 
     def judge(self, value, in_fmt, out_fmt, reason, target):
-        why = refusal(value, in_fmt) or refusal(value, out_fmt)
+        # Refused on reading or on writing, for any way it fails (a binary string with
+        # U+0000 reads, and no writer holds it).
+        why = tuple(sorted(set(refusal(value, in_fmt) or ()) | set(refusal(value, out_fmt) or ()))) or None
         if why:
             if reason is None:
                 return 'written, though %s cannot hold it (expected a refusal naming one of %s)' % (out_fmt, why)
@@ -692,7 +694,15 @@ class RoundTrip(unittest.TestCase):
         with open(info_path, 'rb') as f:
             info = plistlib.load(f)
         own = [(key, from_plistlib(item)) for key, item in info.items()]
-        write_list(info_path, ('k', own + entries), fmt)
+        if isinstance(entries, tuple):
+            # A list of the test's own making, (codec, byte-order mark, text): the
+            # app's own entries go in at "<!--own-->".
+            codec, mark, text = entries
+            with open(info_path, 'wb') as f:
+                f.write(mark + text.replace('<!--own-->', own_xml(own)).encode(codec))
+        else:
+            write_list(info_path, ('k', own + entries), fmt)
+        type(self).source_info = info_path
         done = subprocess.run([HELPER, app, '-doc', self.document, '-deploy', '-v'], env=self.environment,
                               cwd=os.path.join(self.scratch, 'mac', 'work'), capture_output=True, timeout=300,
                               text=True, errors='replace')
@@ -745,6 +755,90 @@ class RoundTrip(unittest.TestCase):
                                                           if key.startswith('KXGenerated')}))
         print('wrap: %d runs, %d lists, %d values (seed %d)' % (DEPLOY_RUNS, lists, values, SEED))
         self.report("the wrap's Info.plist update", SEED, failures)
+
+    def test_lists_in_their_own_encodings_come_back_through_every_road(self):
+        """A list in Latin-1, with a byte-order mark, or in UTF-16 reads as macOS reads it and
+        comes back with every character, through the library, the editor and the wrap."""
+        for name, codec, mark, declared, text in ENCODED:
+            with self.subTest(name):
+                value = ('k', [('KX\u00c9t\u00e9', ('s', text)), ('KXNumber', ('i', 7))])
+                inner = own_xml(value[1])
+                for road in ('library', 'editor'):
+                    source, target = self.fresh('.plist'), self.fresh('.out')
+                    with open(source, 'wb') as f:
+                        f.write(encoded_list(codec, mark, declared, '', inner))
+                    reason = self.roads.run(road, source, target, 'xml')
+                    self.assertIsNone(reason, road)
+                    with open(target, 'rb') as f:
+                        self.assertIsNone(check_output(value, f.read()), road)
+                data, failure = self.deploy((codec, mark, encoded_text(declared, '<!--own-->', inner)), 'xml')
+                self.assertIsNone(failure)
+                got = plistlib.loads(data)
+                self.assertEqual(got.get('KX\u00c9t\u00e9'), text)
+                self.assertEqual(got.get('KXNumber'), 7)
+
+    def test_text_that_is_no_value_is_refused_naming_its_key_by_every_road(self):
+        """What macOS refuses as a value, and a key with no value, stop every road naming the key
+        (the wrap before any change), never read as the number or data they begin with."""
+        for what, inner, words in REFUSED:
+            with self.subTest(what):
+                for road in ('library', 'editor'):
+                    source, target = self.fresh('.plist'), self.fresh('.out')
+                    with open(source, 'wb') as f:
+                        f.write(encoded_list('utf-8', b'', 'UTF-8', '<key>KXFirst</key>\n<string>a</string>\n', inner))
+                    reason = self.roads.run(road, source, target, 'xml')
+                    self.assertIsNotNone(reason, road)
+                    self.assertIn(words, reason, road)
+                    self.assertIn(os.path.basename(source) + ', line ', reason, road)
+                    self.assertFalse(os.path.exists(target), road)
+                data, failure = self.deploy(('utf-8', b'', encoded_text('UTF-8', '<!--own-->', inner)), 'xml')
+                self.assertIsNotNone(failure)
+                self.assertIn(words, self.last_output)
+                self.assertIn('Info.plist, line ', self.last_output)
+                self.assertFalse(os.path.exists(os.path.join(self.out, 'Sample.app')))
+                with open(self.source_info, 'rb') as f:
+                    self.assertIn(inner.encode(), f.read(), 'the source Info.plist is as it was')
+
+
+def own_xml(entries):
+    """The entries of a dictionary as the lines inside its <dict> (XML, as text)."""
+    whole = to_xml(('k', entries)).decode('utf-8')
+    return whole[whole.index('<dict>\n') + len('<dict>\n'):whole.rindex('</dict>')]
+
+
+# Lists macOS reads in an encoding of their own, each with a value of every
+# kind of character that encoding holds: (name, codec for the bytes, mark,
+# the declaration's name).
+ENCODED = [
+    ('Latin-1', 'latin-1', b'', 'ISO-8859-1', 'caf\u00e9 \u00fc\u00df'),
+    ('UTF-8 with a byte-order mark', 'utf-8', b'\xef\xbb\xbf', 'UTF-8', 'caf\u00e9 \u4e2d \U0001f600'),
+    ('UTF-16 with its mark', 'utf-16-le', b'\xff\xfe', 'UTF-16', 'caf\u00e9 \u4e2d \U0001f600'),
+    ('UTF-16 big-endian with its mark', 'utf-16-be', b'\xfe\xff', 'UTF-16', 'caf\u00e9 \u4e2d'),
+]
+
+# Text macOS refuses as a value, or a key with no value: (what, the lines inside
+# the <dict>, words the refusal must hold).
+REFUSED = [
+    ('12abc', '<key>KXWord</key>\n<integer>12abc</integer>\n', '"12abc" under KXWord is not an integer'),
+    ('1.5 as an integer', '<key>KXWord</key>\n<integer>1.5</integer>\n', '"1.5" under KXWord is not an integer'),
+    ('1,5', '<key>KXReal</key>\n<real>1,5</real>\n', '"1,5" under KXReal is not a real number'),
+    ('abc as a real', '<key>KXReal</key>\n<real>abc</real>\n', '"abc" under KXReal is not a real number'),
+    ('an empty real', '<key>KXReal</key>\n<real></real>\n', '"" under KXReal is not a real number'),
+    ('unpadded data', '<key>KXData</key>\n<data>AAE</data>\n', '"AAE" under KXData is not data in Base64'),
+    ('a lone key', '<key>KXLonely</key>\n', 'the key "KXLonely" has no value'),
+]
+
+
+def encoded_text(declared, own, inner):
+    """The text of a whole XML list, its declaration naming `declared`."""
+    return ('<?xml version="1.0" encoding="%s"?>\n<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" '
+            '"http://www.apple.com/DTDs/PropertyList-1.0.dtd">\n<plist version="1.0">\n<dict>\n%s%s</dict>\n</plist>\n'
+            % (declared, own, inner))
+
+
+def encoded_list(codec, mark, declared, own, inner):
+    """A whole XML list in `codec`, after `mark`."""
+    return mark + encoded_text(declared, own, inner).encode(codec)
 
 
 def from_plistlib(item):
