@@ -16,6 +16,7 @@
 
 #include "platform/core/QuitSignals.h"
 #include "platform/core/RuntimeException.h"
+#include "platform/core/Shell.h"
 #include "platform/core/Timer.h"
 #include "platform/system/HeldFolder.h"
 #include "platform/system/OwnWrite.h"
@@ -139,6 +140,10 @@ void App::Event_QuitStopped()
 
 void App::quitOnSignals()
 {
+    // The terminal's signals are the program's to answer: its tools run in
+    // groups of their own, so a Ctrl+C or a hang-up sent to the program's
+    // group leaves its runs to be waited for or stopped by its quit.
+    kx::Shell::setChildrenLeadOwnGroups(true);
     m_quitSignals = std::make_unique<kx::QuitSignals>([this](int signal) {
         // A second Ctrl+C says the user will not wait for the quit's
         // questions or its run: the program ends now, as terminal programs do.

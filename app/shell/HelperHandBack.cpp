@@ -5,6 +5,8 @@
 #include "app/shell/AppOpening.h"
 #include "app/shell/ShellWindows.h"
 
+#include "app/document/runs/trashedSource.h"
+
 #include "app/progress/jobs/kxdProgressItem.h"
 #include "app/progress/jobs/workplace.h"
 #include "app/core/kit/DocumentWindows.h"
@@ -12,6 +14,7 @@
 #include "app/core/kit/WindowRegistry.h"
 
 #include "shared/bundle/TWSourceApplication.h"
+#include "shared/document/ReleaseFolderCheck.h"
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdPacking.h"
 #include "shared/kit/LetterCase.h"
@@ -73,6 +76,13 @@ bool continueProcessingFromHelper(const URLValueTable& values, QString& errorTex
     const kx::FileItem item = itemForPath(continuePath);
     if (item.isNull() || !item.exists()) {
         errorText = QStringLiteral("Can not find a file at ") + continuePath;
+        return false;
+    }
+    // Archives made beside it would go when the Trash is emptied, and the
+    // release outside it would stay as it was.
+    if (releaseFolder::inTrash(item.nativePath())) {
+        errorText = QStringLiteral("The application at ") + continuePath
+                    + QStringLiteral(" lies in the Trash; nothing is packed or submitted from there.");
         return false;
     }
     QString readError;
@@ -153,8 +163,21 @@ bool continueProcessingFromHelper(const URLValueTable& values, QString& errorTex
         std::shared_ptr<TWSourceApplication> source;
         if (!original.isNull())
             source = TWSourceApplication::createWithPath(original.nativePath(), sourceError);
+        // An original in the Trash never becomes the source: the document's
+        // own place says which application is its source now.
+        const trashedSource::Outcome trashed =
+            document ? trashedSource::resolveHanded(*document, source) : trashedSource::Outcome{};
+        if (trashed.kind == trashedSource::Outcome::Kind::Replaced) {
+            window->logAppend(trashed.message + u'.');
+            window->addProgressCaution(trashed.message + u'.', QString());
+            source = trashed.replacement;
+        } else if (trashed.kind == trashedSource::Outcome::Kind::Stops) {
+            window->logAppend(trashed.message + QStringLiteral(" The source application stays as it was."));
+            window->addProgressCaution(trashed.message, QStringLiteral("The source application stays as it was."));
+            source.reset();
+        }
         if (source) {
-            window->logAppend(QStringLiteral("Set source application to ") + Tarnkit::shortpath(original.nativePath()));
+            window->logAppend(QStringLiteral("Set source application to ") + Tarnkit::shortpath(source->file().nativePath()));
             window->setSourceApp(source, false, true);
         }
     } else {

@@ -17,6 +17,8 @@ int g_ends[2] = {-1, -1};
 constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT};
 constexpr int kCount = int(std::size(kSignals));
 struct sigaction g_earlier[kCount] {};
+// Whether the handler was put in place of the earlier disposition.
+bool g_taken[kCount] {};
 
 void onSignal(int number)
 {
@@ -41,8 +43,19 @@ QuitSignals::QuitSignals(std::function<void(int signal)> quit) : m_quit(std::mov
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESTART;
     m_installed = true;
-    for (int i = 0; i < kCount; ++i)
-        m_installed = ::sigaction(kSignals[i], &action, &g_earlier[i]) == 0 && m_installed;
+    for (int i = 0; i < kCount; ++i) {
+        g_taken[i] = false;
+        if (::sigaction(kSignals[i], nullptr, &g_earlier[i]) != 0) {
+            m_installed = false;
+            continue;
+        }
+        // A signal ignored from the start (a program started under nohup, or
+        // by a parent that wants it kept from it) stays ignored.
+        if (g_earlier[i].sa_handler == SIG_IGN)
+            continue;
+        g_taken[i] = ::sigaction(kSignals[i], &action, nullptr) == 0;
+        m_installed = g_taken[i] && m_installed;
+    }
 }
 
 QuitSignals::~QuitSignals()
@@ -50,7 +63,8 @@ QuitSignals::~QuitSignals()
     if (g_ends[0] < 0 || !m_notifier)
         return;
     for (int i = 0; i < kCount; ++i)
-        ::sigaction(kSignals[i], &g_earlier[i], nullptr);
+        if (g_taken[i])
+            ::sigaction(kSignals[i], &g_earlier[i], nullptr);
     m_notifier.reset();
     ::close(g_ends[0]);
     ::close(g_ends[1]);

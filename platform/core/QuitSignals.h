@@ -4,7 +4,8 @@
 // handler only writes the signal's number into one end of a socket pair, and
 // a notifier on the other end hands it to the event loop, where `quit` runs
 // as the menu command would. Nothing but that write happens inside the
-// handler. One object at a time; it puts the earlier handlers back when it goes.
+// handler. A signal ignored when the object is made (under nohup) is left
+// ignored. One object at a time; it puts the earlier handlers back when it goes.
 #pragma once
 
 #include <QObject>

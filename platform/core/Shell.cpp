@@ -12,14 +12,18 @@
 #include <QProcess>
 
 #include <fcntl.h>
+#include <sys/types.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <optional>
 
 namespace kx {
 
 namespace {
+
+std::atomic<bool> g_ownGroups{false};
 
 QString describe(const QList<ShellCommand>& pipeline, const QString& stdoutFile, Shell::Redirect redirect)
 {
@@ -82,6 +86,16 @@ int xargsStatus(int status)
 } // namespace
 
 Shell::Shell(QObject* parent) : QObject(parent) {}
+
+void Shell::setChildrenLeadOwnGroups(bool on)
+{
+    g_ownGroups = on;
+}
+
+bool Shell::childrenLeadOwnGroups()
+{
+    return g_ownGroups;
+}
 
 Shell::~Shell()
 {
@@ -266,11 +280,21 @@ void Shell::start(const QList<ShellCommand>& pipeline, const QString& stdoutFile
     for (int i = 0; i + 1 < m_stages.size(); ++i)
         m_stages[i]->setStandardOutputProcess(m_stages[i + 1]);
     const int outputDescriptor = std::exchange(m_outputDescriptor, -1);
-    if (outputDescriptor >= 0)
-        last->setChildProcessModifier([outputDescriptor] { ::dup2(outputDescriptor, STDOUT_FILENO); });
-    else if (!stdoutFile.isEmpty())
+    const bool ownGroups = g_ownGroups;
+    // Only calls that are safe between fork and exec.
+    for (QProcess* process : m_stages) {
+        const int descriptor = process == last ? outputDescriptor : -1;
+        if (ownGroups || descriptor >= 0)
+            process->setChildProcessModifier([ownGroups, descriptor] {
+                if (ownGroups)
+                    ::setpgid(0, 0);
+                if (descriptor >= 0)
+                    ::dup2(descriptor, STDOUT_FILENO);
+            });
+    }
+    if (outputDescriptor < 0 && !stdoutFile.isEmpty())
         last->setStandardOutputFile(stdoutFile, redirect == Redirect::Append ? QIODevice::Append : QIODevice::Truncate);
-    else if (m_output == Output::Merged)
+    else if (outputDescriptor < 0 && m_output == Output::Merged)
         last->setProcessChannelMode(QProcess::MergedChannels);
 
     m_running = int(m_stages.size());
@@ -410,6 +434,9 @@ void Shell::kill()
     for (QProcess* stage : m_stages) {
         if (stage->state() != QProcess::NotRunning) {
             m_killed = true;
+            // Not reaped yet, so the group still is the one it leads.
+            if (const qint64 pid = stage->processId(); pid > 0 && g_ownGroups && ::getpgid(pid_t(pid)) == pid_t(pid))
+                ::kill(-pid_t(pid), SIGKILL);
             stage->kill();
         }
     }

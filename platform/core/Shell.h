@@ -63,6 +63,15 @@ public:
     explicit Shell(QObject* parent = nullptr);
     ~Shell() override;
 
+    // From now on every program a shell of this process starts leads a
+    // process group of its own, so a terminal's Ctrl+C or hang-up, sent to
+    // the program's group, reaches the program alone and it decides what
+    // becomes of its runs; stopping a run then ends the program's whole group
+    // (the tools it started in turn too). Off by default: a console program's
+    // tools should end with it when its terminal says so.
+    static void setChildrenLeadOwnGroups(bool on);
+    static bool childrenLeadOwnGroups();
+
     Mode mode() const { return m_mode; }
     void setMode(Mode mode) { m_mode = mode; }
     Output output() const { return m_output; }

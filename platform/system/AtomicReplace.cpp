@@ -680,6 +680,10 @@ bool removeRecordedFolder(const QByteArray& path, dev_t device, ino_t inode, con
         && ::flock(fd, LOCK_EX | LOCK_NB) == 0
         && ::fstatat(placeFolder, leaf.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_dev == held.st_dev
         && named.st_ino == held.st_ino) {
+        // Said before it goes: a large copy takes a while, and the run's
+        // first line would otherwise wait without a word.
+        std::fprintf(stderr, "Removing the copy an interrupted run left at %s\n", path.constData());
+        std::fflush(stderr);
         auto beneath = kx::BeneathRoot::open(QStringLiteral("/proc/self/fd/%1").arg(placeFolder));
         removed = beneath && beneath->removeAll(QFile::decodeName(leaf));
     }

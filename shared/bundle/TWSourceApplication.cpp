@@ -44,6 +44,11 @@ void TWSourceApplication::setFile(const kx::FileItem& item)
     mfile = referenceTo(item);
 }
 
+QString TWSourceApplication::givenPath() const
+{
+    return mfile ? mfile->originalPath : QString();
+}
+
 kx::FileItem TWSourceApplication::contentsFolder() const
 {
     return itemOf(mcontentsFolder);

@@ -67,6 +67,9 @@ public:
     // --- Kind and places -------------------------------------------------------
     bundleSubTypeValue subType() const { return msubType; }
     void setFile(const kx::FileItem& item);
+    // Where the file stood when it was given to the source; file() follows
+    // it when it moves.
+    QString givenPath() const;
     kx::FileItem contentsFolder() const;
     void setContentsFolder(const kx::FileItem& folder);
     // Contents/Info.plist of a bundle (aliases not resolved), the executable of

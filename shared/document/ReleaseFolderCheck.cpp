@@ -5,6 +5,8 @@
 #include "shared/kit/LetterCase.h"
 #include "shared/kit/SameFile.h"
 
+#include "platform/system/StandardFolders.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QStringList>
@@ -16,6 +18,10 @@ namespace {
 const QString kAdvice = QStringLiteral("A wrap writes its result into the release folder and moves what the folder held "
                                        "before to the Trash. Please choose a destination that neither lies inside the "
                                        "application nor holds it or the project document.");
+
+const QString kTrashAdvice = QStringLiteral("Emptying the Trash would delete the release, and the release outside it "
+                                            "would not be renewed. Please put the application back, or choose a "
+                                            "destination outside the Trash.");
 
 QString quoted(const QString& path)
 {
@@ -90,14 +96,31 @@ Plan plan(kestrixDocument& document, const kx::FileItem& source)
     return result;
 }
 
+bool inTrash(const QString& path)
+{
+    const QString real = resolved(path) + QLatin1Char('/');
+    if (Tarnkit::containsText(real, QStringLiteral("/.Trashes/")))
+        return true;
+    const QString trash = resolved(kx::system::folders::userTrash()) + QLatin1Char('/');
+    return Tarnkit::startsWithText(real, trash);
+}
+
 Refusal check(const Plan& plan, const kx::FileItem& source, const kx::FileItem& document)
 {
     Refusal refusal;
-    if (plan.folder.isNull() || plan.inPlace || source.isNull())
+    if (plan.folder.isNull() || source.isNull())
+        return refusal;
+    const QString release = QStringLiteral("The release folder ") + quoted(plan.folder.nativePath());
+    if (inTrash(plan.folder.nativePath())) {
+        refusal.fault = Fault::InTheTrash;
+        refusal.message = release + QStringLiteral(" lies in the Trash.");
+        refusal.advice = kTrashAdvice;
+        return refusal;
+    }
+    if (plan.inPlace)
         return refusal;
     const QString folder = resolved(plan.folder.nativePath());
     const QString application = resolved(source.nativePath());
-    const QString release = QStringLiteral("The release folder ") + quoted(plan.folder.nativePath());
 
     if (const int level = levelsBelow(folder, application); level >= 0) {
         refusal.fault = level == 0 ? Fault::IsTheApplication : Fault::InsideTheApplication;

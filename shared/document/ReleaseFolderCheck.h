@@ -36,7 +36,7 @@ struct Plan {
 // does.
 Plan plan(kestrixDocument& document, const kx::FileItem& source);
 
-enum class Fault { None, IsTheApplication, InsideTheApplication, HoldsTheApplication, HoldsTheDocument };
+enum class Fault { None, IsTheApplication, InsideTheApplication, HoldsTheApplication, HoldsTheDocument, InTheTrash };
 
 struct Refusal {
     Fault fault = Fault::None;
@@ -47,8 +47,14 @@ struct Refusal {
 };
 
 // Whether a run may write its result into the plan's folder. `document` is
-// the project document's package; none when it was never saved.
+// the project document's package; none when it was never saved. A folder in
+// the Trash is refused even for a run in place: emptying the Trash would
+// delete the release, and the earlier one would not have been renewed.
 Refusal check(const Plan& plan, const kx::FileItem& source, const kx::FileItem& document);
+
+// Whether `path` (links followed) lies in a Trash: the user's "~/.Trash" or
+// a volume's ".Trashes" (letter case ignored).
+bool inTrash(const QString& path);
 
 // The one line a run in place logs: the source application itself is changed.
 QString inPlaceLine(const kx::FileItem& source);

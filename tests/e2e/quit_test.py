@@ -15,11 +15,14 @@ of the running program, and closing its windows one by one by their title
 bars must end it through its quit, as Quit does. And a Ctrl+Q while a run's
 archives wait for the notary puts the busy question, which, left unanswered,
 stays until the run has stapled its tickets; the program then ends with the
-notarized release in its folder.
+notarized release in its folder. Ctrl+C and SIGTERM sent to the program's
+whole process group, as a terminal sends them, while a tool of the run is at
+work, reach the program alone: the tool lives on and the quit goes as above.
 
 Screenshots of every start are kept in <build>/e2e-screenshots/<case>/.
 KX_SOURCE_DIR and KX_BUILD_DIR name the trees.
 """
+import fcntl
 import glob
 import os
 import plistlib
@@ -430,6 +433,114 @@ class ImportQuestionSignalSteps(Session):
                 self.assertTrue(os.path.isfile(os.path.join(earlier, 'mainApplication.entitlements')))
 
 
+def processes_in_session(session):
+    """The processes of a session, by pid: (command line, process group)."""
+    found = {}
+    for entry in os.listdir('/proc'):
+        if not entry.isdigit():
+            continue
+        try:
+            with open(f'/proc/{entry}/stat') as f:
+                stat = f.read()
+            with open(f'/proc/{entry}/cmdline', 'rb') as f:
+                command = f.read().split(b'\0')
+        except OSError:
+            continue
+        # The fields after the command's name, which may hold blanks.
+        fields = stat[stat.rindex(')') + 2:].split()
+        if fields[0] != 'Z' and int(fields[3]) == session:
+            found[int(entry)] = ([part.decode(errors='replace') for part in command if part], int(fields[2]))
+    return found
+
+
+class TerminalSignalsSteps(RoadSteps):
+    """Ctrl+C in the terminal and a logout's SIGTERM go to the program's whole
+    process group, as a terminal sends them, while a tool of its packing run
+    is at work (notarytool, held up on the notary service's lock): the tool
+    is out of the group and lives on, the program asks the busy question as
+    Quit does, and, left unanswered, ends with status 0 once the run has
+    stapled its tickets."""
+
+    test_1_release_road = test_2_check_names_a_damaged_copy = test_3_property_list_editor_saves = None
+    test_4_help = test_5_no_developer_lines = test_6_quit = None
+
+    def test_signals_to_the_group_reach_only_the_program(self):
+        try:
+            self.open_sample()
+            self.identity()
+            self.signed_wrap()
+            self.pack()
+            self.step('account', self.service_account, self.program_account)
+        finally:
+            self.dismiss_panels()
+        folder = os.path.dirname(self.wrapped())
+        lock_path = os.path.join(self.mac, 'home', '.kx-notary-service', 'lock')
+        held = {}
+        tools = {}
+
+        def asked():
+            return [line for line in read_jsonl(self.window_record) if line.get('event') == 'dialog']
+
+        def hold_the_service():
+            if not os.path.isfile(lock_path):
+                raise Step(f'the notary service to keep its lock at {lock_path}')
+            held['fd'] = os.open(lock_path, os.O_RDWR)
+            fcntl.flock(held['fd'], fcntl.LOCK_EX)
+
+        def release_the_service():
+            if 'fd' in held:
+                os.close(held.pop('fd'))
+
+        def a_tool_at_work():
+            self.display.activate(self.document)
+            self.display.key('ctrl+b')
+
+            def notarytool():
+                return {pid: info for pid, info in processes_in_session(self.program.pid).items()
+                        if any(os.path.basename(part) == 'notarytool' for part in info[0])}
+            tools.update(poll('notarytool to wait on the notary service', notarytool, NOTARY_TIMEOUT, 1))
+
+        def signals_to_the_group():
+            before = len(asked())
+            os.killpg(self.program.pid, signal.SIGINT)
+            questions = poll('the busy question after Ctrl+C', lambda: asked()[before:], 30)
+            if not questions[-1].get('message', '').startswith(BUSY_QUESTION):
+                raise Step(f'the busy question, the program asked {questions[-1]}')
+            os.killpg(self.program.pid, signal.SIGTERM)
+            self.shoot('busy-question-after-signals')
+            # The program has had the signals; the tools it runs have not.
+            time.sleep(2)
+            if self.program.poll() is not None:
+                raise Step(f'the program to wait for its run, it exited with status {self.program.returncode}')
+            living = processes_in_session(self.program.pid)
+            gone = [pid for pid in tools if pid not in living]
+            if gone:
+                raise Step(f'notarytool ({gone}) to live on after the signals to the program\'s group')
+            others = [q for q in asked()[before:] if not q.get('message', '').startswith(BUSY_QUESTION)]
+            if others:
+                raise Step(f'no question but the busy one, the program asked {others}')
+
+        def run_ends_then_program():
+            release_the_service()
+            deadline = time.monotonic() + NOTARY_TIMEOUT
+            while self.program.poll() is None and time.monotonic() < deadline:
+                time.sleep(1)
+            if self.program.poll() is None:
+                raise Step(f'the program to end within {NOTARY_TIMEOUT} s, once the run had ended')
+            if self.program.returncode != 0:
+                raise Step(f'the program to exit with status 0, not {self.program.returncode}')
+            app = os.path.join(folder, 'Sample.app')
+            said = self.in_mac('spctl', '--assess', '-vvv', '--type', 'exec', app).stderr
+            if NOTARIZED not in said:
+                raise Step(f'spctl --assess to say "{NOTARIZED}" of {app}, it says: {said.strip()}')
+
+        try:
+            self.step('signals-while-packing', hold_the_service, a_tool_at_work, signals_to_the_group,
+                      run_ends_then_program)
+        finally:
+            release_the_service()
+
+
 class QuitAsStarter(QuitSteps, unittest.TestCase):
     """Quits as whoever runs the tests (root in CI)."""
 
@@ -452,6 +563,14 @@ class ImportQuestionSignalsAsStarter(ImportQuestionSignalSteps, unittest.TestCas
 
 class ImportQuestionSignalsAsNormalUser(AsNormalUser, ImportQuestionSignalSteps, unittest.TestCase):
     """Signals during the import question as a user without privileges."""
+
+
+class TerminalSignalsAsStarter(TerminalSignalsSteps, unittest.TestCase):
+    """Signals to the program's group as whoever runs the tests (root in CI)."""
+
+
+class TerminalSignalsAsNormalUser(AsNormalUser, TerminalSignalsSteps, unittest.TestCase):
+    """Signals to the program's group as a user without privileges."""
 
 
 if __name__ == '__main__':

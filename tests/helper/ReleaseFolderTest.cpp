@@ -1,9 +1,10 @@
 // The release folder of a deploy run, through the built kxhelper with the
 // stand-in tools: a release folder that is the application, lies inside it,
-// or holds the application or the project document is refused before
-// anything is copied (renewing it would move them to the Trash, writing into
-// the bundle would break its seal), and a run in place says that it changes
-// the source.
+// holds the application or the project document, or lies in the Trash is
+// refused before anything is copied (renewing it would move them to the
+// Trash, writing into the bundle would break its seal, emptying the Trash
+// would delete the release), and a run in place says that it changes the
+// source.
 
 #include "tests/helper/WrapKit.h"
 
@@ -125,6 +126,51 @@ TEST_F(ReleaseFolderTest, AFolderThatHoldsOrLiesInTheSourceIsRefusedBeforeTheCop
         EXPECT_FALSE(run.outText().contains("App to temporary location")) << "nothing is copied: " << run;
         EXPECT_EQ(tree(parent), before) << "nothing is made, moved or changed";
         EXPECT_EQ(trashed(), QStringList{});
+    }
+}
+
+// A release folder is never made in the Trash, and an application there is
+// not changed in place: emptying the Trash would take the result with it.
+// The run ends before the copy, with one record naming the folder.
+TEST_F(ReleaseFolderTest, NoReleaseIsMadeInTheTrash)
+{
+    kxtest::ranAgainAsNobody();
+    const QString trash = sandbox().home() + "/.Trash";
+    const QString app = trash + "/Sample.app";
+    const QString document = sandbox().path("Sample.kx4");
+    struct Case {
+        const char* name;
+        quint64 options;
+        QString path;
+        QString folder;
+    };
+    const QList<Case> cases = {
+        {"a sub-folder beside the trashed application", 2, {}, trash + "/Release"},
+        {"the trashed application changed in place", 0, {}, trash},
+        {"a destination folder in the Trash", 1, trash + "/Out", trash + "/Out"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(trash).removeRecursively();
+        makeSampleApp(app);
+        QDir().mkpath(trash + "/Out");
+        WrapDocument spec;
+        spec.team = false;
+        spec.destination = c.path;
+        spec.destinationOptions = c.options;
+        spec.subFolderName = "Release";
+        QDir(document).removeRecursively();
+        ASSERT_EQ(wrapkit::saveWrapDocument(document, spec), QString());
+        const QStringList before = tree(trash);
+
+        const ProgramResult run = wrap(app, document);
+        EXPECT_EQ(run.exitCode, 1) << run;
+        const QList<QJsonObject> found = records(run);
+        ASSERT_EQ(found.size(), 1) << run;
+        EXPECT_EQ(found.first().value("message").toString(), "The release folder \"" + c.folder + "\" lies in the Trash.")
+            << run;
+        EXPECT_FALSE(run.outText().contains("App to temporary location")) << "nothing is copied: " << run;
+        EXPECT_EQ(tree(trash), before) << "nothing is made, moved or changed";
     }
 }
 

@@ -38,7 +38,8 @@ void kx4CheckingThread::checkDestFolder()
     const kx::FileItem source = checked->sourceApp ? checked->sourceApp->file() : kx::FileItem();
     const releaseFolder::Refusal refusal =
         releaseFolder::check(releaseFolder::plan(*checked, source), source, checked->file());
-    if (refusal.refused()) {
+    // A folder in the Trash is named below in this row's own words.
+    if (refusal.refused() && refusal.fault != releaseFolder::Fault::InTheTrash) {
         addError(refusal.message, refusal.advice, FindingLevel::stop, function);
         return;
     }

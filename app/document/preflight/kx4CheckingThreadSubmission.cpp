@@ -20,9 +20,12 @@
 
 #include "platform/core/LocalizedText.h"
 #include "platform/core/RuntimeException.h"
+#include "platform/core/Shell.h"
 #include "platform/core/ToolResolver.h"
 
 #include <QProcess>
+
+#include <unistd.h>
 
 namespace {
 
@@ -111,6 +114,9 @@ kx4CheckingThread::ToolRun kx4CheckingThread::runSubmissionTool(const QStringLis
     process.setArguments(arguments);
     process.setProcessEnvironment(kx::tools::childEnvironment());
     process.setProcessChannelMode(QProcess::MergedChannels);
+    // Like every tool of the program, out of reach of the terminal's signals.
+    if (kx::Shell::childrenLeadOwnGroups())
+        process.setChildProcessModifier([] { ::setpgid(0, 0); });
     process.start();
     if (!process.waitForStarted(-1))
         return {127, process.errorString()};

@@ -4,6 +4,7 @@
 // starts.
 #include "app/document/runs/documentRuns.h"
 
+#include "app/document/runs/trashedSource.h"
 #include "app/progress/rows/documentRunHost.h"
 
 #include "app/document/preflight/checkAreas.h"
@@ -29,13 +30,24 @@ void documentRuns::performChecking()
     // The window offers the check only with a source application.
     if (!doc || !doc->sourceApp)
         return;
-    m_host.rowProgress().setVisible(true);
+    const trashedSource::Outcome trashed = trashedSource::resolve(*doc);
+    if (trashed.kind == trashedSource::Outcome::Kind::Replaced)
+        m_host.useSourceApplication(trashed.replacement);
+    if (trashed.kind != trashedSource::Outcome::Kind::Stops)
+        m_host.rowProgress().setVisible(true);
     m_host.sharedLog()->resetTimer();
     TWStackView& list = m_host.myProgressList();
     if (!workplace::dontClearProgress())
         list.deleteAllItems();
     progressAddHeader(kestrixDocument::channelDisplayName(qint64(doc->channel())));
     m_host.buildPage(5);
+    // What lies in the Trash is not checked: the run would not wrap it.
+    if (trashed.kind == trashedSource::Outcome::Kind::Stops) {
+        list.insert(list.lastIndex + 1, new progressMessage(trashed.message, trashed.advice, icons::stop()), false);
+        return;
+    }
+    if (trashed.kind == trashedSource::Outcome::Kind::Replaced)
+        sayTrashedSourceReplaced(trashed.message);
 
     auto thread = std::make_shared<kx4CheckingThread>();
     m_host.setMaChecka(thread);

@@ -103,6 +103,9 @@ protected:
     std::shared_ptr<kestrixDocument> document() const;
 
 private:
+    // The note below the header that the application at the document's
+    // place is used in place of the one moved to the Trash.
+    void sayTrashedSourceReplaced(const QString& sentence);
     // The notice that no archive type is selected, below the row at `insertionIndex`.
     void noArchiveTypeStep(std::int64_t& insertionIndex);
 

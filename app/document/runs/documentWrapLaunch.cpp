@@ -1,9 +1,11 @@
 // The wrap launch: the wrap job of the source application with its header and
-// start line, the release-folder rule and the destination check before it, the notices about packing and
-// the packing chain behind it; and the look-up of the latest wrapped
+// start line; before it the source's place (never in the Trash), the
+// release-folder rule and the destination check; the notices about packing
+// and the packing chain behind it; and the look-up of the latest wrapped
 // application in the progress list.
 #include "app/document/runs/documentRuns.h"
 
+#include "app/document/runs/trashedSource.h"
 #include "app/progress/rows/documentRunHost.h"
 
 #include "app/controls/small/windowLog.h"
@@ -42,8 +44,9 @@ namespace {
 const QString kWrapLogHeading = QStringLiteral("scriptEditor");
 
 // The rule the helper holds as well, checked before any job starts: a release
-// folder that is the application, lies inside it, or holds it or the document
-// is refused in the words of the pre-flight check, with no way to go on.
+// folder that is the application, lies inside it, holds it or the document,
+// or lies in the Trash is refused in the words of the pre-flight check, with
+// no way to go on.
 bool refuseReleaseFolder(kestrixDocument& document, QWidget* parent)
 {
     const kx::FileItem source = document.sourceApp->file();
@@ -84,6 +87,14 @@ void documentRuns::performWrap(bool wrapOnly)
                              QStringLiteral("scriptEditorV4RG2.performWrap"));
         return;
     }
+    const trashedSource::Outcome trashed = trashedSource::resolve(*doc);
+    if (trashed.kind == trashedSource::Outcome::Kind::Stops) {
+        Tarnkit::msgBoxError(QStringLiteral("Unable to wrap the application"), trashed.message + u' ' + trashed.advice,
+                             QStringLiteral("scriptEditorV4RG2.performWrap"));
+        return;
+    }
+    if (trashed.kind == trashedSource::Outcome::Kind::Replaced)
+        m_host.useSourceApplication(trashed.replacement);
     m_host.sharedLog()->resetTimer();
     TWStackView& list = m_host.myProgressList();
     if (!workplace::dontClearProgress())
@@ -94,6 +105,8 @@ void documentRuns::performWrap(bool wrapOnly)
                      QStringLiteral("Wrap application for ") + channelName + QStringLiteral(" with version ")
                          + Tarnkit::infoVersionString() + QStringLiteral(" on macOS ") + Tarnkit::infoOSVersion(),
                      -1);
+    if (trashed.kind == trashedSource::Outcome::Kind::Replaced)
+        sayTrashedSourceReplaced(trashed.message);
     if (refuseReleaseFolder(*doc, m_host.window().widget()) || cancelWrap())
         return;
 
@@ -135,6 +148,13 @@ void documentRuns::performWrap(bool wrapOnly)
     }
     queueJob(job, doc);
     m_host.rowProgress().setVisible(true);
+}
+
+void documentRuns::sayTrashedSourceReplaced(const QString& sentence)
+{
+    TWStackView& list = m_host.myProgressList();
+    list.insert(list.lastIndex + 1, new progressMessage(sentence + u'.', QString(), icons::caution()), false);
+    m_host.sharedLog()->append(kWrapLogHeading, sentence + u'.', -1);
 }
 
 void documentRuns::progressAddHeader(const QString& caption)

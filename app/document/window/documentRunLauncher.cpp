@@ -109,3 +109,11 @@ void documentRunLauncher::buildPage(int page)
 {
     m_pages.builder().buildPage(std::int64_t(page));
 }
+
+void documentRunLauncher::useSourceApplication(const std::shared_ptr<TWSourceApplication>& application)
+{
+    if (m_sourceSetter)
+        m_sourceSetter(application);
+    else if (const std::shared_ptr<kestrixDocument> doc = document())
+        doc->sourceApp = application;
+}

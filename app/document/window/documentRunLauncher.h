@@ -44,6 +44,9 @@ public:
     // tracker that records nothing otherwise.
     using runRecord = std::function<std::unique_ptr<documentRunTracker>(const QString& method, const QString& checkpoint)>;
     void setRunRecord(runRecord record) { m_runRecord = std::move(record); }
+    // How the window takes a new source application.
+    using sourceSetter = std::function<void(const std::shared_ptr<TWSourceApplication>&)>;
+    void setSourceSetter(sourceSetter setter) { m_sourceSetter = std::move(setter); }
 
     // A pack of a job: the archive names' tokens come from the given
     // application when there is one (a pack of the source itself), else from
@@ -61,6 +64,7 @@ public:
     std::shared_ptr<kestrixDocument> document() const override;
     twNotificationCenter::ListenerReferencePtr listenerReference() override;
     void buildPage(int page) override;
+    void useSourceApplication(const std::shared_ptr<TWSourceApplication>& application) override;
     void setMaChecka(std::shared_ptr<kx4CheckingThread> thread) override { m_maChecka = std::move(thread); }
     std::unique_ptr<documentRunTracker> startWithMethodName(const QString& method,
                                                             const QString& firstCheckpoint) override;
@@ -72,4 +76,5 @@ private:
     // The checking thread of the latest check launch; none before the first.
     std::shared_ptr<kx4CheckingThread> m_maChecka;
     runRecord m_runRecord;
+    sourceSetter m_sourceSetter;
 };

@@ -82,6 +82,7 @@ scriptEditorV4RG2::scriptEditorV4RG2(workplace::JobQueue& jobs, const savingMake
     m_pages = std::make_unique<documentPageStack>(*m_controlSet, document, m_notes, *this);
     m_progress = std::make_unique<documentProgressPane>(*m_controlSet, document, jobs, log, *m_hosts);
     m_launcher = std::make_unique<documentRunLauncher>(*m_progress, *m_pages, jobs);
+    m_launcher->setSourceSetter([this](const std::shared_ptr<TWSourceApplication>& app) { setSourceApp(app, false, false); });
     m_sidebar = std::make_unique<documentSidebar>(*m_controlSet, document, *m_pages, *m_hosts);
     m_menus = std::make_unique<documentMenus>(*m_controlSet, document, *m_saving, *m_pages, *m_progress, *m_launcher,
                                               *m_hosts, [this] { return std::make_shared<scriptEditorV4RG2>(m_jobs); });

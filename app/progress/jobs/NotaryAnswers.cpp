@@ -80,8 +80,12 @@ std::shared_ptr<kxErrorObject> unreadableAnswerError(const NotaryAnswer& answer,
             QString(), QString());
     // The reader's complaint and the tool's own words, each without the
     // blanks and line ends around it: the message stands in a row.
+    // A failure the tool names by an internal error name is said in words;
+    // the tool's own text stays in the log with the whole answer.
     QStringList parts;
-    for (const QString& part : {answer.parseError.trimmed(), output.trimmed()})
+    const QString inWords = toolFailureInWords(output);
+    for (const QString& part : {inWords.isEmpty() ? answer.parseError.trimmed() : QString(),
+                                inWords.isEmpty() ? output.trimmed() : inWords})
         if (!part.isEmpty())
             parts.append(part);
     auto record = std::make_shared<kxErrorObject>(-1, type, parts.join(u' '), QString(), QString());

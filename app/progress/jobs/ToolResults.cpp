@@ -273,6 +273,18 @@ QString adviceForToolOutput(const QString& output)
     return {};
 }
 
+bool serviceDidNotAnswer(const QString& output)
+{
+    return output.contains(QLatin1String("HTTPClientError.connectTimeout"));
+}
+
+QString toolFailureInWords(const QString& output)
+{
+    if (serviceDidNotAnswer(output))
+        return QStringLiteral("Apple's notary service did not answer: the connection timed out.");
+    return {};
+}
+
 QString adviceForLogIssues(const QStringList& messages)
 {
     // Several issues often share one cause: its advice stands once.

@@ -48,6 +48,13 @@ QString adviceForCode(qint64 code);
 // HTTP status, a connection time-out): that of altool's code for it; empty
 // for any other output.
 QString adviceForToolOutput(const QString& output);
+// A failure the submission tools name by an internal error name (a
+// connection time-out) in words for the user; empty for any other output,
+// which is shown as the tool wrote it.
+QString toolFailureInWords(const QString& output);
+// Whether the output says the service was not reached or did not answer.
+bool serviceDidNotAnswer(const QString& output);
+
 // The advice for the issues of notarytool's log, each issue's message looked
 // up as the tools' words are: each advice once, in the order of the issues,
 // one a line; empty when no issue has any.

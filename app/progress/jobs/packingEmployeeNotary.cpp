@@ -40,6 +40,16 @@ constexpr qint64 kRezipping = 3;
 constexpr qint64 kStaplingApplication = 9;
 const QString kInfoPlistTail = QStringLiteral("/Contents/Info.plist");
 
+// What a waiting row says while status checks fail and are asked again.
+QString kServiceDoesNotAnswer()
+{
+    return QStringLiteral("Apple's notary service does not answer. It is asked again at the next check...");
+}
+QString kCheckFailedAsksAgain()
+{
+    return QStringLiteral("The status check failed. It is asked again at the next check...");
+}
+
 bool isZip(const kx::FileItem& file)
 {
     return Tarnkit::nameExtension(file.name()).compare(QStringLiteral("zip"), Qt::CaseInsensitive) == 0;
@@ -234,6 +244,9 @@ void packingEmployee::checkingComplete()
         if (checkFailed && ++record->failedChecks < kxdProgressArchive::kFailedChecksBeforeError) {
             record->printMessage(QStringLiteral("The status check failed: ") + error->message
                                  + QStringLiteral(" It is asked again at the next check."));
+            // The row says so from the first failure, not only the log.
+            record->displayStatus = serviceDidNotAnswer(output) ? kServiceDoesNotAnswer() : kCheckFailedAsksAgain();
+            record->update();
             finishedAllJobs(false);
             return;
         }
@@ -247,6 +260,10 @@ void packingEmployee::checkingComplete()
     }
     else {
         record->failedChecks = 0;
+        if (record->displayStatus == kServiceDoesNotAnswer() || record->displayStatus == kCheckFailedAsksAgain()) {
+            record->displayStatus.clear();
+            record->update();
+        }
         finishedAllJobs(!inProgress);
     }
 }

@@ -16,6 +16,7 @@
 class kestrixDocument;
 class kx4CheckingThread;
 class taskProgress;
+class TWSourceApplication;
 class TWStackView;
 class windowLog;
 
@@ -53,6 +54,10 @@ public:
     // The window as a listener of the notification bus, held weakly (the
     // checking thread sends its start straight to the window).
     virtual twNotificationCenter::ListenerReferencePtr listenerReference() = 0;
+
+    // Makes `application` the document's source, as taking a new one does
+    // (header, inventory, the recorded place).
+    virtual void useSourceApplication(const std::shared_ptr<TWSourceApplication>& application) = 0;
 
     // ---- the page stack ----
     // Shows a page of the window (5: the Results page).

@@ -26,6 +26,7 @@
 #include "tests/support/Fixtures.h"
 #include "tests/app/shell/ShellFixture.h"
 #include "platform/system/PlatformHooks.h"
+#include "platform/system/StandardFolders.h"
 
 #include <QDir>
 
@@ -206,6 +207,52 @@ TEST_F(HandBackTest, TheDocumentThroughTheIndexAndTheOriginalApplication)
     EXPECT_EQ(m_windows.size(), 1);
     EXPECT_FALSE(window.log.join('\n').contains(QStringLiteral("Set source application")));
     EXPECT_EQ(window.source->file().nativePath(), original);
+}
+
+// The document's application moved to the Trash and another put at its
+// place: a run handed back with the trashed one as its original makes the
+// one at the document's place the source and says so (with nothing there,
+// the source stays); one whose result lies in the Trash is refused.
+TEST_F(HandBackTest, AnApplicationInTheTrashIsNeverTakenOver)
+{
+    const QString original = m_sandbox.path("Source/Sample.app");
+    makeSampleApp(original);
+    QString error;
+    ASSERT_TRUE(handBack("kx4://continue=" + encoded(m_app) + "&originalApp=" + encoded(original), error)) << error.toStdString();
+    ASSERT_EQ(m_windows.size(), 1);
+    ShellWindowDouble& window = *m_windows.first();
+    ASSERT_TRUE(window.source);
+
+    const QString trash = kx::system::folders::userTrash();
+    ASSERT_TRUE(QDir().mkpath(trash));
+    const QString trashed = trash + "/Sample.app";
+    ASSERT_TRUE(QDir().rename(original, trashed));
+    makeSampleApp(original);
+    const QString said = "Sample.app was moved to the Trash; the one now at " + Tarnkit::shortpath(original) + " is used.";
+
+    window.log.clear();
+    window.rows.clear();
+    ASSERT_TRUE(handBack("kx4://continue=" + encoded(m_app) + "&originalApp=" + encoded(trashed), error)) << error.toStdString();
+    EXPECT_EQ(window.source->file().nativePath(), original);
+    EXPECT_TRUE(window.log.contains(said)) << window.log.join('\n').toStdString();
+    EXPECT_TRUE(window.log.contains("Set source application to " + Tarnkit::shortpath(original)));
+    EXPECT_TRUE(window.rows.contains("caution " + said + " | ")) << window.rows.join('\n').toStdString();
+
+    // Nothing at the document's place: the source stays as it was.
+    const std::shared_ptr<TWSourceApplication> before = window.source;
+    ASSERT_TRUE(QDir().rename(original, trash + "/Sample 2.app"));
+    window.log.clear();
+    ASSERT_TRUE(handBack("kx4://continue=" + encoded(m_app) + "&originalApp=" + encoded(trashed), error)) << error.toStdString();
+    EXPECT_EQ(window.source, before);
+    EXPECT_FALSE(window.log.join('\n').contains("Set source application")) << window.log.join('\n').toStdString();
+
+    // A result in the Trash is not packed, whatever the original.
+    const QString trashedResult = trash + "/Release/Sample.app";
+    makeSampleApp(trashedResult);
+    const qsizetype rowsBefore = window.rows.size();
+    EXPECT_FALSE(handBack("kx4://continue=" + encoded(trashedResult), error));
+    EXPECT_EQ(error, "The application at " + trashedResult + " lies in the Trash; nothing is packed or submitted from there.");
+    EXPECT_EQ(window.rows.size(), rowsBefore);
 }
 
 // A hand-back that only the user vouched for (any program can send the URL)

@@ -33,6 +33,9 @@ public:
     void setSourceApp(std::shared_ptr<TWSourceApplication> application, bool askLinked, bool saveFirst) override
     {
         source = application;
+        // As the window does: the document holds its source.
+        if (m_document && application)
+            m_document->sourceApp = application;
         calls << QStringLiteral("setSourceApp %1 %2 %3")
                      .arg(application ? application->file().name() : QStringLiteral("none"))
                      .arg(askLinked)

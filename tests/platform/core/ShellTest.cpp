@@ -6,9 +6,15 @@
 
 #include "tests/support/Sandbox.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTimer>
+
+#include <csignal>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -467,6 +473,68 @@ TEST_F(ShellTest, CloseStopsARun)
     shell.close();
     ASSERT_TRUE(waitForCompletion(shell));
     EXPECT_EQ(shell.exitCode(), 137);
+}
+
+// The group a program of a run is in, and the pid of a sleeper it started,
+// as that program writes them ("<pid> <group> [<sleeper>]").
+QStringList groupLine(Shell& shell)
+{
+    QElapsedTimer patience;
+    patience.start();
+    while (!shell.result().contains(u'\n') && shell.isRunning() && patience.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return shell.result().trimmed().split(u' ');
+}
+
+// Whether the process is gone (or a zombie nobody has reaped yet).
+bool ended(pid_t pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return true;
+    const QByteArray text = stat.readAll();
+    return text.mid(text.lastIndexOf(')') + 2, 1) == "Z";
+}
+
+// By default a program shares the caller's process group, as a console
+// program's tools should (the terminal's Ctrl+C ends them with it). Once the
+// GUI asks, each leads a group of its own, which a signal to the caller's
+// group misses; stopping the run then ends what it started too.
+TEST_F(ShellTest, ChildrenLeadGroupsOfTheirOwnWhenAskedAndCloseEndsTheWholeGroup)
+{
+    const QString ownGroup = QStringLiteral("echo $$ $(cut -d' ' -f5 /proc/$$/stat)");
+    {
+        Shell shell;
+        shell.setMode(Shell::Mode::Asynchronous);
+        ASSERT_TRUE(shell.execute("/bin/sh", {"-c", ownGroup + "; read line"}));
+        const QStringList line = groupLine(shell);
+        ASSERT_EQ(line.size(), 2) << shell.result().toStdString();
+        EXPECT_EQ(line.at(1).toInt(), int(::getpgrp()));
+        shell.close();
+        ASSERT_TRUE(waitForCompletion(shell));
+    }
+
+    Shell::setChildrenLeadOwnGroups(true);
+    const auto restore = qScopeGuard([] { Shell::setChildrenLeadOwnGroups(false); });
+    Shell shell;
+    shell.setMode(Shell::Mode::Asynchronous);
+    ASSERT_TRUE(shell.execute("/bin/sh", {"-c", "sleep 600 & " + ownGroup + " $!; wait"}));
+    const QStringList line = groupLine(shell);
+    ASSERT_EQ(line.size(), 3) << shell.result().toStdString();
+    const pid_t sleeper = pid_t(line.at(2).toInt());
+    const auto noSleeperLeft = qScopeGuard([sleeper] { ::kill(sleeper, SIGKILL); });
+    EXPECT_EQ(line.at(1), line.at(0)) << "the program leads its group";
+    EXPECT_NE(line.at(1).toInt(), int(::getpgrp()));
+    EXPECT_EQ(::getpgid(sleeper), pid_t(line.at(0).toInt())) << "what it starts is in its group";
+
+    shell.close();
+    ASSERT_TRUE(waitForCompletion(shell));
+    EXPECT_EQ(shell.exitCode(), 137);
+    QElapsedTimer patience;
+    patience.start();
+    while (!ended(sleeper) && patience.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    EXPECT_TRUE(ended(sleeper)) << "the program's group ended with the run";
 }
 
 } // namespace

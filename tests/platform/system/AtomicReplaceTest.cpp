@@ -532,7 +532,12 @@ void checkStagingCleanUp(kxtest::Sandbox& sandbox)
     ASSERT_EQ(::kill(pid_t(child->processId()), SIGKILL), 0);
     const kxtest::ProgramResult killed = child->finish(30000);
     EXPECT_TRUE(killed.crashed) << killed;
-    EXPECT_EQ(removeAbandonedStagingFolders(), 1);
+    // What it removes is said first, on standard error.
+    testing::internal::CaptureStderr();
+    const int removedNow = removeAbandonedStagingFolders();
+    const QString said = QString::fromLocal8Bit(testing::internal::GetCapturedStderr());
+    EXPECT_EQ(removedNow, 1);
+    EXPECT_EQ(said, "Removing the copy an interrupted run left at " + held + "\n");
     EXPECT_FALSE(QFileInfo::exists(held)) << "the killed run's copy, read-only folders and all";
     EXPECT_TRUE(QFileInfo(*ours).isDir());
     for (const QString& name : kept) {
@@ -643,7 +648,8 @@ TEST_F(AtomicReplace, StagingRecordsWhoseSealsDoNotHoldAreNotActedOn)
         EXPECT_TRUE(QFileInfo::exists(runs + '/' + name)) << "left as it is";
         EXPECT_EQ(said.count(runs + '/' + name + ": a staging record left as it is: "), 1) << said.toStdString();
     }
-    EXPECT_EQ(said.count('\n'), 4) << said.toStdString();
+    EXPECT_EQ(said.count("Removing the copy an interrupted run left at " + killed[1] + "\n"), 1) << said.toStdString();
+    EXPECT_EQ(said.count('\n'), 5) << said.toStdString();
 
     const QString ours = QString(32, '4');
     plant(ours, sealedRecord(ours));

@@ -11,6 +11,7 @@
 #include "app/progress/rows/documentRunHost.h"
 #include "app/document/runs/documentRuns.h"
 
+#include "shared/bundle/TWSourceApplication.h"
 #include "shared/bundle/gui/halvaneLight.h"
 #include "app/document/preflight/kx4CheckingThread.h"
 
@@ -101,6 +102,11 @@ public:
         return twNotificationCenter::ListenerReference::to(static_cast<twNotificationListener*>(this), m_window->guard());
     }
     void buildPage(int page) override { pagesShown << page; }
+    void useSourceApplication(const std::shared_ptr<TWSourceApplication>& application) override
+    {
+        sourcesTaken.append(application);
+        doc->sourceApp = application;
+    }
     void setMaChecka(std::shared_ptr<kx4CheckingThread> thread) override { checking = std::move(thread); }
     std::unique_ptr<documentRunTracker> startWithMethodName(const QString& method, const QString& firstCheckpoint) override
     {
@@ -130,6 +136,7 @@ public:
     std::unique_ptr<documentRuns> runs = std::make_unique<RecordingRuns>(*this);
 
     QList<int> pagesShown;
+    QList<std::shared_ptr<TWSourceApplication>> sourcesTaken;
     QStringList checkpoints;
     QList<Queued> queued;
     QStringList busyNotices;

@@ -106,7 +106,7 @@ TEST_F(NotaryCheckTest, AnswersTable)
          "Xcode tools are not configured correctly. Please open Xcode, select \"Preferences\" from the \"Xcode\" menu. "
          "Select \"Locations\" from the toolbar, and choose a version from the menu next to \"Command Line Tools\"."},
         {"no property list", true, "HTTPClientError.connectTimeout\n", 1, "", 0, 10, true, -1,
-         "HTTPClientError.connectTimeout"},
+         "Apple's notary service did not answer: the connection timed out."},
         {"failed with Apple's error", false,
          plist("<key>product-errors</key><array><dict><key>code</key><integer>1519</integer><key>message</key>"
                "<string>Internal error.</string></dict></array>"),
@@ -216,7 +216,8 @@ TEST_F(NotaryCheckTest, LogIssuesGetTheAdviceOfTheFailureTheyName)
 // A check that fails for a passing reason (the service not reached, an
 // error of its own) stays a check: only the fifth failure in a row is the
 // job's error, told apart as a check that may be asked again, and a verdict
-// in between starts the count afresh. Its text has no blanks around it, and
+// in between starts the count afresh. Its text has no blanks around it, a
+// failure the tool names by an internal name is said in words, and
 // notarytool's known failures carry the advice altool's codes carry.
 TEST_F(NotaryCheckTest, FailedChecksAreAskedAgainUntilSeveralInARow)
 {
@@ -225,6 +226,10 @@ TEST_F(NotaryCheckTest, FailedChecksAreAskedAgainUntilSeveralInARow)
     answer("notarytool-info", info("In Progress"), 0, 3);
     auto job = check(true, 1, {10, 11});
     ASSERT_TRUE(checksEnded());
+    // The row says at once that the service does not answer and is asked
+    // again, and says it no more once a check brings an answer.
+    const QString noAnswer = "Apple's notary service does not answer. It is asked again at the next check...";
+    EXPECT_EQ(job->progressLabel(), noAnswer);
     const auto poll = [&] {
         m_clock.advanceMilliseconds(workplace::kCheckingPeriodMs);
         return checksEnded();
@@ -232,11 +237,13 @@ TEST_F(NotaryCheckTest, FailedChecksAreAskedAgainUntilSeveralInARow)
     ASSERT_TRUE(poll());
     ASSERT_TRUE(poll()); // the third call answers "In Progress"
     EXPECT_EQ(job->failedChecks, 0);
+    EXPECT_EQ(job->progressLabel(), "Waiting for Apple's analysis...");
     for (int failure = 1; failure < kxdProgressArchive::kFailedChecksBeforeError; ++failure) {
         ASSERT_TRUE(poll());
         EXPECT_EQ(job->currentTask(), kxdProgressItem::waiting) << failure;
         EXPECT_TRUE(jobs().items().contains(job));
         EXPECT_TRUE(job->errors.isEmpty());
+        EXPECT_EQ(job->progressLabel(), noAnswer) << failure;
     }
     ASSERT_TRUE(poll());
     EXPECT_EQ(calls().size(), 3 + kxdProgressArchive::kFailedChecksBeforeError);
@@ -244,7 +251,9 @@ TEST_F(NotaryCheckTest, FailedChecksAreAskedAgainUntilSeveralInARow)
     EXPECT_FALSE(jobs().items().contains(job));
     EXPECT_TRUE(job->checkFailedForGood);
     ASSERT_EQ(job->errors.size(), 1);
-    EXPECT_EQ(job->errors[0]->message, "Error: HTTPClientError.connectTimeout");
+    // The cause in words, not the tool's internal name for it.
+    EXPECT_EQ(job->errors[0]->message, "Apple's notary service did not answer: the connection timed out.");
+    EXPECT_FALSE(job->progressLabel().contains("HTTPClientError")) << job->progressLabel().toStdString();
     EXPECT_EQ(job->errors[0]->resolution, workplace::adviceForCode(-20101));
 
     // A verdict is an error at once, and not a check to ask again.
