@@ -59,6 +59,26 @@ protected:
         return QDir(sandbox().home() + "/.Trash").entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     }
 
+    // A wrap of `app` with a document of `spec` ends before the copy with one
+    // record saying `message` (kept in `record`), and nothing below `watched`
+    // changes.
+    void expectRefusedBeforeTheCopy(const QString& app, const QString& document, const WrapDocument& spec,
+                                    const QString& message, const QString& watched, QJsonObject* record = nullptr)
+    {
+        QDir(document).removeRecursively();
+        ASSERT_EQ(wrapkit::saveWrapDocument(document, spec), QString());
+        const QStringList before = tree(watched);
+        const ProgramResult run = wrap(app, document);
+        EXPECT_EQ(run.exitCode, 1) << run;
+        const QList<QJsonObject> found = records(run);
+        ASSERT_EQ(found.size(), 1) << run;
+        EXPECT_EQ(found.first().value("message").toString(), message) << run;
+        EXPECT_FALSE(run.outText().contains("App to temporary location")) << "nothing is copied: " << run;
+        EXPECT_EQ(tree(watched), before) << "nothing is made, moved or changed";
+        if (record)
+            *record = found.first();
+    }
+
     QString m_toolbox;
 };
 
@@ -113,18 +133,9 @@ TEST_F(ReleaseFolderTest, AFolderThatHoldsOrLiesInTheSourceIsRefusedBeforeTheCop
         spec.destination = c.path;
         spec.destinationOptions = c.options;
         spec.subFolderName = c.subFolder;
-        QDir(document).removeRecursively();
-        ASSERT_EQ(wrapkit::saveWrapDocument(document, spec), QString());
-        const QStringList before = tree(parent);
-
-        const ProgramResult run = wrap(app, document);
-        EXPECT_EQ(run.exitCode, 1) << run;
-        const QList<QJsonObject> found = records(run);
-        ASSERT_EQ(found.size(), 1) << run;
-        EXPECT_EQ(found.first().value("message").toString(), c.message) << run;
-        EXPECT_EQ(found.first().value("resolution").toString(), kAdvice);
-        EXPECT_FALSE(run.outText().contains("App to temporary location")) << "nothing is copied: " << run;
-        EXPECT_EQ(tree(parent), before) << "nothing is made, moved or changed";
+        QJsonObject record;
+        expectRefusedBeforeTheCopy(app, document, spec, c.message, parent, &record);
+        EXPECT_EQ(record.value("resolution").toString(), kAdvice);
         EXPECT_EQ(trashed(), QStringList{});
     }
 }
@@ -159,18 +170,7 @@ TEST_F(ReleaseFolderTest, NoReleaseIsMadeInTheTrash)
         spec.destination = c.path;
         spec.destinationOptions = c.options;
         spec.subFolderName = "Release";
-        QDir(document).removeRecursively();
-        ASSERT_EQ(wrapkit::saveWrapDocument(document, spec), QString());
-        const QStringList before = tree(trash);
-
-        const ProgramResult run = wrap(app, document);
-        EXPECT_EQ(run.exitCode, 1) << run;
-        const QList<QJsonObject> found = records(run);
-        ASSERT_EQ(found.size(), 1) << run;
-        EXPECT_EQ(found.first().value("message").toString(), "The release folder \"" + c.folder + "\" lies in the Trash.")
-            << run;
-        EXPECT_FALSE(run.outText().contains("App to temporary location")) << "nothing is copied: " << run;
-        EXPECT_EQ(tree(trash), before) << "nothing is made, moved or changed";
+        expectRefusedBeforeTheCopy(app, document, spec, "The release folder \"" + c.folder + "\" lies in the Trash.", trash);
     }
 }
 
