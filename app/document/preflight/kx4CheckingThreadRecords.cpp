@@ -57,9 +57,13 @@ void kx4CheckingThread::addUIMessage(const QString& text, const QString& functio
 void kx4CheckingThread::addError(const QString& message, const QString& explanation, FindingLevel level,
                                  const QString& function)
 {
+    // A message that ends its sentence is followed by the explanation as the
+    // next sentence; a "; " after its full stop would read ".;".
+    QString text = message;
+    if (!explanation.isEmpty())
+        text += (message.endsWith(u'.') ? QStringLiteral(" ") : QStringLiteral("; ")) + explanation;
     kx::Dictionary record;
-    record.setValue(QStringLiteral("error"),
-                    explanation.isEmpty() ? message : message + QStringLiteral("; ") + explanation);
+    record.setValue(QStringLiteral("error"), text);
     record.setValue(kErrorLevel, qint64(level));
     record.setValue(kRecordsFunction, function);
     record.setValue(kTime, elapsed());

@@ -60,15 +60,15 @@ TEST_F(BundleStructureCheckTest, FindingsOfEachStep)
              writeFile(fromApp(app, " Notes\t"));
              runTool("ln", {"-s", "Contents/Resources", fromApp(app, "Docs")});
          },
-         {"error: The item \"Notes\" cannot be in the root of the bundle.; " + kDelete + " @5 [checkBundleStructure]",
-          "error: The item \"Docs\" cannot be in the root of the bundle.; " + kDelete + " @5 [checkBundleStructure]",
-          "error: The item \"README\" cannot be in the root of the bundle.; " + kDelete + " @5 [checkBundleStructure]"}},
+         {"error: The item \"Notes\" cannot be in the root of the bundle. " + kDelete + " @5 [checkBundleStructure]",
+          "error: The item \"Docs\" cannot be in the root of the bundle. " + kDelete + " @5 [checkBundleStructure]",
+          "error: The item \"README\" cannot be in the root of the bundle. " + kDelete + " @5 [checkBundleStructure]"}},
         {"no Contents: nothing more is examined",
          [&](const QString& app) {
              QDir(fromApp(app, "Contents")).removeRecursively();
              writeFile(fromApp(app, "Stuff/.hidden"));
          },
-         {"error: The item \"Stuff\" cannot be in the root of the bundle.; " + kDelete + " @5 [checkBundleStructure]",
+         {"error: The item \"Stuff\" cannot be in the root of the bundle. " + kDelete + " @5 [checkBundleStructure]",
           "error: Bundle requires a \"Contents\" folder; Please add a \"Contents\" folder to the bundle. This must be "
           "a folder and not a file, symbolic link or alias. @5 [validateFolderItem]"}},
         {"contents in lower case is taken, and its name reported",
@@ -120,11 +120,11 @@ TEST_F(BundleStructureCheckTest, FindingsOfEachStep)
              copyMachO("exe-universal", fromApp(app, "Contents/MacOS/second-tool"));
              writeFile(fromApp(app, "Contents/PlugIns/Widget.appex/Contents/MacOS/notes.txt"));
          },
-         {"error: \"run.sh\" should be in the Resources folder, not \"MacOS\".; Sample.app/Contents/MacOS/ @4 "
+         {"error: \"run.sh\" should be in the Resources folder, not \"MacOS\". Sample.app/Contents/MacOS/ @4 "
           "[checkBundleStructure]",
-          "error: \".DS_Store\" should be in the Resources folder, not \"MacOS\".; Sample.app/Contents/MacOS/ @4 "
+          "error: \".DS_Store\" should be in the Resources folder, not \"MacOS\". Sample.app/Contents/MacOS/ @4 "
           "[checkBundleStructure]",
-          "error: \"notes.txt\" should be in the Resources folder, not \"MacOS\".; "
+          "error: \"notes.txt\" should be in the Resources folder, not \"MacOS\". "
           "Sample.app/Contents/PlugIns/Widget.appex/Contents/MacOS/ @4 [checkBundleStructure]"}},
         {"items loose in Contents folders, nested ones too; Info.plist and PkgInfo pass",
          [&](const QString& app) {
@@ -178,7 +178,7 @@ TEST_F(BundleStructureCheckTest, FindingsOfEachStep)
          [&](const QString& app) {
              writeFile(fromApp(app, "Contents/PlugIns/It's 100%_\\.bundle/Contents/MacOS/tool.sh"));
          },
-         {"error: \"tool.sh\" should be in the Resources folder, not \"MacOS\".; "
+         {"error: \"tool.sh\" should be in the Resources folder, not \"MacOS\". "
           "Sample.app/Contents/PlugIns/It's 100%_\\.bundle/Contents/MacOS/ @4 [checkBundleStructure]"}},
     };
 
@@ -206,10 +206,10 @@ TEST_F(BundleStructureCheckTest, StepsReportInOrderAndLeaveTheFoldersForLaterRow
     EXPECT_EQ(raised, "");
     const QStringList lines = reported(true);
     const QStringList expected{
-        "error: The item \"README\" cannot be in the root of the bundle.; " + kDelete + " @5 [checkBundleStructure]",
+        "error: The item \"README\" cannot be in the root of the bundle. " + kDelete + " @5 [checkBundleStructure]",
         "log: Bundle Structure seems okay, Contents, Resources & MacOS folders [checkBundleStructure]",
         "error: \"Sample.app/Contents/Resources/.secret\" is a hidden item; " + kHidden + " @1 [checkBundleStructure]",
-        "error: \"run.sh\" should be in the Resources folder, not \"MacOS\".; Sample.app/Contents/MacOS/ @4 "
+        "error: \"run.sh\" should be in the Resources folder, not \"MacOS\". Sample.app/Contents/MacOS/ @4 "
         "[checkBundleStructure]",
         "error: \"notes.txt\" should not be in the \"Sample.app/Contents/\" folder; Move this item to the "
         "\"Resources\" folder. @4 [checkBundleStructure]"};

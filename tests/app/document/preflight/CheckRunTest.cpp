@@ -201,6 +201,12 @@ TEST_F(CheckRunTest, PostingOperationsMakeOneRecordEach)
          "error=No team errorLevel=4 function=f", true},
         {"error without message", [](auto& t) { t.addError("", "Only why", FindingLevel::note, "f"); },
          "error=; Only why errorLevel=1 function=f", true},
+        {"error whose message ends its sentence",
+         [](auto& t) { t.addError("The folder is in the Trash.", "Choose another", FindingLevel::stop, "f"); },
+         "error=The folder is in the Trash. Choose another errorLevel=5 function=f", true},
+        {"error whose message ends in a quoted name",
+         [](auto& t) { t.addError("Unable to read \"a.b.\"", "Try again", FindingLevel::caution, "f"); },
+         "error=Unable to read \"a.b.\"; Try again errorLevel=4 function=f", true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -103,7 +103,7 @@ TEST_F(DestinationCheckTest, DiskOfARealFolderIsDescribedAsTheVolumeAnswers)
                                                                   : QString();
     if (!problem.isEmpty()) {
         expected << "error: The " + kind + " disk \"" + name + "\" " + problem
-                        + ".; Please choose a different destination, on a different disk. @5" + kDisk;
+                        + ". Please choose a different destination, on a different disk. @5" + kDisk;
     } else {
         expected << "updateTitle: " + kind.left(1).toUpper() + kind.mid(1) + " disk \"" + name
                         + "\" supports ACLs, Symbolic Links." + kDisk;
@@ -121,7 +121,7 @@ TEST_F(DestinationCheckTest, DiskOfARealFolderIsDescribedAsTheVolumeAnswers)
 TEST_F(DestinationCheckTest, DiskKindsProblemsAndFailedQueries)
 {
     destination(m_sandbox.path("Out"));
-    const QString choose = "; Please choose a different destination, on a different disk. @5" + kDisk;
+    const QString choose = " Please choose a different destination, on a different disk. @5" + kDisk;
     const QStringList closing = {"log: NSURLVolumeIsEncryptedKey YES" + kDisk,
                                  "log: NSURLVolumeIsRootFileSystemKey NO" + kDisk,
                                  "log: NSURLVolumeSupportsAccessPermissionsKey YES" + kDisk,
@@ -248,12 +248,13 @@ TEST_F(DestinationCheckTest, DiskKindsProblemsAndFailedQueries)
 TEST_F(DestinationCheckTest, WithoutADestinationBothRowsGiveTheLookupsReason)
 {
     const QString reason = "; Please choose another destination @5";
+    const QString nextSentence = " Please choose another destination @5";
     // No source application and no destination of its own.
     EXPECT_EQ(checkDisk(), QStringList{"error: Unable to determine the destination" + reason + kDisk});
     EXPECT_EQ(checkFolder(), QStringList{"error: Unable to determine the destination" + reason + kFolder});
     destination("relative/out", false);
-    EXPECT_EQ(checkDisk(), QStringList{"error: Invalid path: \"relative/out\"." + reason + kDisk});
-    EXPECT_EQ(checkFolder(), QStringList{"error: Invalid path: \"relative/out\"." + reason + kFolder});
+    EXPECT_EQ(checkDisk(), QStringList{"error: Invalid path: \"relative/out\"." + nextSentence + kDisk});
+    EXPECT_EQ(checkFolder(), QStringList{"error: Invalid path: \"relative/out\"." + nextSentence + kFolder});
     // A folder that is gone has no volume to ask.
     destination(m_sandbox.path("Missing"), false);
     EXPECT_EQ(checkDisk(), QStringList{"error: There was a problem trying to get the disk for the destination; The file "
@@ -273,7 +274,7 @@ TEST_F(DestinationCheckTest, FolderProblemsFirstFoundAndICloudLast)
     kx::FileItem::setFaultHook([&denied](const QString& operation, const QString& path) {
         return denied.contains(operation) && path.endsWith("/Out") ? EACCES : 0;
     });
-    const QString fix = "; Please correct or choose a different destination. @5" + kFolder;
+    const QString fix = " Please correct or choose a different destination. @5" + kFolder;
     const auto checking = [&](const QString& path) { return "log: Checking " + path + kFolder; };
 
     struct Case {
@@ -338,7 +339,7 @@ TEST_F(DestinationCheckTest, AReleaseFolderThatTakesInTheSourceOrTheDocumentIsNa
     document->setFile(kx::FileItem(packageFolder + "/Sample.kx4"));
     ASSERT_TRUE(QFile::link(x, m_sandbox.path("Link")));
     QDir().mkpath(app + " Builds");
-    const QString advice = "; A wrap writes its result into the release folder and moves what the folder held before "
+    const QString advice = " A wrap writes its result into the release folder and moves what the folder held before "
                            "to the Trash. Please choose a destination that neither lies inside the application nor "
                            "holds it or the project document. @5" + kFolder;
     struct Case {
@@ -391,7 +392,7 @@ TEST_F(DestinationCheckTest, ALinkSomeoneElseCouldHavePutIsNamed)
     ASSERT_TRUE(QFile::link(mine, m_sandbox.path("Mine")));
     ASSERT_EQ(::chmod(QFile::encodeName(share).constData(), 0777), 0);
     const QString refused = "\", which other users may write (mode 0777): someone else could have put it there, so a run "
-                            "does not follow it.; Please choose another location and try again. @5" + kFolder;
+                            "does not follow it. Please choose another location and try again. @5" + kFolder;
     struct Case {
         const char* name;
         QString path;
@@ -426,7 +427,7 @@ TEST_F(DestinationCheckTest, TrashIsNamedInTheUsersLanguage)
     kx::LocalizedText::setCurrentLanguage("de");
     destination(m_sandbox.home() + "/.Trash/Out");
     EXPECT_EQ(checkFolder(), QStringList({"log: Checking ~/.Trash/Out" + kFolder,
-                                          "error: The folder \"Out\" is in the Papierkorb.; Please correct or choose a "
+                                          "error: The folder \"Out\" is in the Papierkorb. Please correct or choose a "
                                           "different destination. @5" + kFolder}));
     kx::LocalizedText::setCurrentLanguage("en");
 }

@@ -181,7 +181,8 @@ TEST_F(EntitlementsCheckTest, AppStoreAdvisoriesOnlyWhenAskedFor)
     QStringList expected;
     for (const QString& key : reviewed) {
         entitlements += "'" + key + "': ['x'], ";
-        expected << "error: \"" + key + "\" may cause a rejection from the \uF8FF App Store." + kExplainWhy;
+        expected << "error: \"" + key + "\" may cause a rejection from the \uF8FF App Store. On submission explain why this is "
+                    "needed. @2" + kEnt;
     }
     entitlements += "'com.apple.security.temporary-exception.apple-events': ['com.apple.mail'], "
                     "'com.apple.security.scripting-targets': {'com.apple.Finder': ['com.apple.finder.open'], "
@@ -222,7 +223,7 @@ TEST_F(EntitlementsCheckTest, UsageDescriptionsOfThePrivacyEntitlements)
          "'NSAppleEventsUsageDescription': 'Asks the Finder.'}");
     const auto missing = [](const QString& entitlement, const QString& key) {
         return "error: The entitlement \"" + entitlement + "\" requires the matching usage description \"" + key
-               + "\".; These can be filled in via the Capabilities pane, or by manually editing the plist from the "
+               + "\". These can be filled in via the Capabilities pane, or by manually editing the plist from the "
                  "Edit menu. @4" + kEnt;
     };
     EXPECT_EQ(checkEntitlements(true),
@@ -244,7 +245,7 @@ TEST_F(EntitlementsCheckTest, UnusableValuesEndTheCheckWithTheEntitlementsInTheL
     ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
     EXPECT_EQ(lines[0], "error: Bookmarks require macOS 10.7.3 or newer; Please set the minimum OS version to at least "
                         "macOS 10.7.3 @4" + kEnt);
-    EXPECT_EQ(lines[1], "error: Unable to process the value for \"com.apple.security.scripting-targets\".; Expected a "
+    EXPECT_EQ(lines[1], "error: Unable to process the value for \"com.apple.security.scripting-targets\". Expected a "
                         "dictionary, found an array. @5" + kEnt);
     EXPECT_TRUE(lines[2].startsWith("log: <?xml")) << lines[2].toStdString();
     EXPECT_TRUE(lines[2].contains("<key>com.apple.security.scripting-targets</key>"));
@@ -256,7 +257,7 @@ TEST_F(EntitlementsCheckTest, UnusableValuesEndTheCheckWithTheEntitlementsInTheL
     lines = checkEntitlements(true);
     ASSERT_EQ(lines.size(), 3) << lines.join('\n').toStdString();
     EXPECT_EQ(lines[0], "log: Checking \"com.apple.developer.team-identifier\" against the provision profile." + kProfile);
-    EXPECT_EQ(lines[1], "error: Unable to process the value for \"com.apple.developer.team-identifier\".; Expected a "
+    EXPECT_EQ(lines[1], "error: Unable to process the value for \"com.apple.developer.team-identifier\". Expected a "
                         "text, found a dictionary. @5" + kEnt);
     EXPECT_TRUE(lines[2].startsWith("log: <?xml"));
 }
@@ -288,7 +289,7 @@ TEST_F(EntitlementsCheckTest, BrokenDocumentSettingsStopTheCheck)
 
     entitlePlist(tokenised);
     EXPECT_EQ(checkEntitlements(true), QStringList{"error: There is a problem reading the plist data of the "
-                                                   "application.; Plist object is invalid @5" + kEnt});
+                                                   "application. Plist object is invalid @5" + kEnt});
 }
 
 // The Info.plist row, then this one, on executables made by clang and
@@ -300,7 +301,7 @@ TEST_F(EntitlementsCheckTest, AToolWithoutAnInfoPlistHasNoUsageDescriptions)
     const QString bookmarks = "error: Bookmarks require macOS 10.7.3 or newer; Please set the minimum OS version to at "
                               "least macOS 10.7.3 @4" + kEnt;
     const QString camera = "error: The entitlement \"com.apple.security.device.camera\" requires the matching usage "
-                           "description \"NSCameraUsageDescription\".; These can be filled in via the Capabilities "
+                           "description \"NSCameraUsageDescription\". These can be filled in via the Capabilities "
                            "pane, or by manually editing the plist from the Edit menu. @4" + kEnt;
     // Its Contents folder unknown (the structure row did not run), the
     // Info.plist row finds no list to read.
@@ -313,7 +314,7 @@ TEST_F(EntitlementsCheckTest, AToolWithoutAnInfoPlistHasNoUsageDescriptions)
         {"a tool without an Info.plist", fixture("macho/exe-x86_64-macos10.13"), {camera}},
         {"a tool with an embedded Info.plist", fixture("macho/infoplist-universal"), {bookmarks, camera}},
         {"an application whose Info.plist the row could not read", unread,
-         {"error: There is a problem reading the plist data of the application.; Plist object is invalid @5" + kEnt}},
+         {"error: There is a problem reading the plist data of the application. Plist object is invalid @5" + kEnt}},
     };
     const QByteArray entitlements =
         plistBytes({"{'com.apple.security.files.bookmarks.app-scope': True, 'com.apple.security.device.camera': True, "
@@ -355,7 +356,7 @@ TEST_F(EntitlementsCheckTest, TokenValuesAreCheckedAsTheWrapSignsThem)
 TEST_F(EntitlementsCheckTest, EntitlementsOutsideTheSandboxFamilyAgainstTheProfile)
 {
     const auto needsProfile = [](const QString& key) {
-        return "error: The entitlement \"" + key + "\" requires a provision profile.; Please add a profile via the "
+        return "error: The entitlement \"" + key + "\" requires a provision profile. Please add a profile via the "
                "Capabilities pane @4" + kProfile;
     };
     const auto checking = [](const QString& key) {
@@ -384,7 +385,7 @@ TEST_F(EntitlementsCheckTest, EntitlementsOutsideTheSandboxFamilyAgainstTheProfi
         QStringList posted;
     } cases[] = {
         {"profile lacks the key", "'A1B2C3D4E5'", "", appID,
-         {"error: The entitlement \"" + appID + "\" needs to be allowed by the provision profile.; Please update the "
+         {"error: The entitlement \"" + appID + "\" needs to be allowed by the provision profile. Please update the "
           "provision profile. @4" + kProfile}},
         {"pattern, same prefix", "'ABC.app.one'", "'ABC.*'", appID, {checking(appID)}},
         {"pattern, prefix in another case", "'abc.app.one'", "'ABC.*'", appID, {checking(appID)}},

@@ -130,7 +130,7 @@ TEST_F(ExecutableRulesTest, ArchitectureRules)
         {"extra architecture in a framework", QStringLiteral("exe-x86_64-macos10.13"),
          {{nested, QStringLiteral("dylib-universal")}},
          {QStringLiteral("error: \"Sample.app/") + nested
-          + QStringLiteral("\" contains arm64, which is not present in the main executable and wasting space.; Alter the "
+          + QStringLiteral("\" contains arm64, which is not present in the main executable and wasting space. Alter the "
                            "\"Architectures\" on the \"General Pane\" to remove it. @1 [checkExecutables]")}},
         {"architecture missing from a library", QStringLiteral("exe-universal"),
          {{library, QStringLiteral("dylib-x86_64-macos10.13")}},
@@ -273,9 +273,9 @@ TEST_F(ExecutableRulesTest, LoadCommandRules)
     const QString slash = QStringLiteral("Contents/Helpers/a/rpath-slash");
     const QString local = QStringLiteral("Contents/Helpers/b/rpath-usr-local");
     const QString both = QStringLiteral("Contents/Helpers/c/rpath-usr-local-slash");
-    const QString trailing = QStringLiteral("; rPaths with  \"/\" at the end may work for the moment, but it is not "
+    const QString trailing = QStringLiteral(" rPaths with  \"/\" at the end may work for the moment, but it is not "
                                             "needed and may cause problems down the road. @1 [checkExecutables]");
-    const QString gatekeeper = QStringLiteral("; Invalid rPaths can cause GateKeeper to reject apps @4 [checkExecutables]");
+    const QString gatekeeper = QStringLiteral(" Invalid rPaths can cause GateKeeper to reject apps @4 [checkExecutables]");
     const QString qtkit = QStringLiteral("Contents/Helpers/qt");
     const QString pcre = QStringLiteral("Contents/Frameworks/libpcre.0.dylib");
     const QString main = QStringLiteral("Contents/MacOS/Sample");

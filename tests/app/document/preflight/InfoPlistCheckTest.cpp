@@ -34,7 +34,7 @@ const QString kComplete = QStringLiteral(
     " 'LSApplicationCategoryType': 'public.app-category.utilities', 'CFBundleDocumentTypes': []}");
 
 const QString kNoDocuments = QStringLiteral(
-    "error: There are no documents associated with this application.; If this is intentional, you can ignore this "
+    "error: There are no documents associated with this application. If this is intentional, you can ignore this "
     "message, otherwise use the development tool to add some file types. @1 [checkInfoPlist]");
 
 QString blankEntry(const QString& key)
@@ -111,7 +111,7 @@ TEST_F(InfoPlistCheckTest, TheStoredFileIsReadInEitherFormatOrReported)
     };
     const QList<Row> rows = {
         {"binary", {}, "binary",
-         {"error: The plist file should be in the XML based format.; Will be auto converted to XML on wrap. @1 "
+         {"error: The plist file should be in the XML based format. Will be auto converted to XML on wrap. @1 "
           "[checkInfoPlist]"},
          true},
         {"empty", "", nullptr, {unreadable + "\". @5 [checkInfoPlist]"}, false},
@@ -449,11 +449,11 @@ TEST_F(InfoPlistCheckTest, TheKeyRules)
          " 'CFBundleDevelopmentRegion': {'en': 1}, 'CFBundleInfoDictionaryVersion': True}",
          {missing("CFBundleName"), missing("CFBundleIconFile"), missing("CFBundleDevelopmentRegion")}},
         {"{'CFBundleDocumentTypes': None}",
-         {"error: There are no documents associated with this application.; If this is intentional, you can ignore "
+         {"error: There are no documents associated with this application. If this is intentional, you can ignore "
           "this message, otherwise use the development tool to add some file types. @1 [checkInfoPlist]"}},
         {"{'CFBundlePackageType': 'appl'}", {}},
         {"{'CFBundlePackageType': 'BNDL'}",
-         {"error: CFBundlePackageType should be \"APPL\".; Kestrix will auto update this value on wrapping. @1 "
+         {"error: CFBundlePackageType should be \"APPL\". Kestrix will auto update this value on wrapping. @1 "
           "[checkInfoPlist]"}},
         {"{'LSApplicationCategoryType': None, 'NSHumanReadableCopyright': '  '}",
          {"error: Application Category required for the \uF8FF App Store; Please enter on the General Page @2 "
@@ -498,7 +498,7 @@ TEST_F(InfoPlistCheckTest, TheKeyRules)
 TEST_F(InfoPlistCheckTest, ThePackageTypeRuleAsksApplicationsOnly)
 {
     const QString note =
-        "error: CFBundlePackageType should be \"APPL\".; Kestrix will auto update this value on wrapping. @1 "
+        "error: CFBundlePackageType should be \"APPL\". Kestrix will auto update this value on wrapping. @1 "
         "[checkInfoPlist]";
     for (const auto& [name, expected] : QList<std::pair<QString, QStringList>>{{"Upper.APP", {note}},
                                                                               {"Sample.plugin", {}}}) {

@@ -236,7 +236,7 @@ TEST_F(PackingCheck, DropDMGNeedsOnlyItsConfiguration)
 
 TEST_F(PackingCheck, WebsiteInstallersOnBigSurWarnAboutOldMinimumSystems)
 {
-    const QString noTeam = "error: Apple Installer will not be signed, and may be unusable.; There is no code signing "
+    const QString noTeam = "error: Apple Installer will not be signed, and may be unusable. There is no code signing "
                            "identity set, please select one from the left hand side. @5 [checkPackingPKG]";
     const auto tooOld = [](const QString& shown) {
         return "error: Installers made on macOS 11 or newer, do not work on Mac OS X 10.11 or lower; The minimum OS "
@@ -345,7 +345,7 @@ TEST_F(PackingCheck, TheStoreRowTestsOnlyItsInstaller)
     thread->codesignAppSeemsOkay = true;
     check([](kxtest::CheckedThread& t) { t.checkPacking(); });
     EXPECT_EQ(raised, "");
-    EXPECT_EQ(posted(), QStringList{"error: Apple Installer will not be signed, and may be unusable.; There is no code "
+    EXPECT_EQ(posted(), QStringList{"error: Apple Installer will not be signed, and may be unusable. There is no code "
                                     "signing identity set, please select one from the left hand side. @5 "
                                     "[checkPackingPKG]"});
     EXPECT_FALSE(thread->codesignPKGSeemsOkay);

@@ -157,19 +157,19 @@ INSTANTIATE_TEST_SUITE_P(
                      "@6 [checkProvisionProfile]"}},
         ProfileCase{"WildcardNeverMatches", [](auto& f) { f.applicationIdentifier = "A1B2C3D4E5.*"; },
                     "developer-id-application",
-                    {"error: Profile is for \"*\".; This application is \"com.example.tool\". @4 "
+                    {"error: Profile is for \"*\". This application is \"com.example.tool\". @4 "
                      "[checkProvisionProfile]",
                      "appendWithCheck: Supports the Mac. Expires {expires}. Code signing certificate matches "
                      "@6 [checkProvisionProfile]"}},
         ProfileCase{"NoCertificate", [](auto& f) { f.certificates = {}; }, "developer-id-application",
-                    {"error: Profile " + kName + " has an unusual number of certificates (0).; Please re-issue a new "
+                    {"error: Profile " + kName + " has an unusual number of certificates (0). Please re-issue a new "
                      "profile @4 [checkProvisionProfile]",
                      "appendWithCheck: Supports the Mac. Expires {expires}. Bundle Identifier matches "
                      "@6 [checkProvisionProfile]"}},
         ProfileCase{"TwoCertificatesAreNotCompared",
                     [](auto& f) { f.certificates = {"developer-id-application", "apple-distribution"}; },
                     "developer-id-application",
-                    {"error: Profile " + kName + " has an unusual number of certificates (2).; Please re-issue a new "
+                    {"error: Profile " + kName + " has an unusual number of certificates (2). Please re-issue a new "
                      "profile @4 [checkProvisionProfile]",
                      "appendWithCheck: Supports the Mac. Expires {expires}. Bundle Identifier matches "
                      "@6 [checkProvisionProfile]"}},
@@ -185,7 +185,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "appendWithCheck: Supports the Mac. Expires {expires}. Bundle Identifier matches "
                      "@6 [checkProvisionProfile]"}},
         ProfileCase{"NoEntitlements", [](auto& f) { f.withEntitlements = false; }, "developer-id-application",
-                    {"error: Profile is for \"\".; This application is \"com.example.tool\". @4 "
+                    {"error: Profile is for \"\". This application is \"com.example.tool\". @4 "
                      "[checkProvisionProfile]",
                      "error: There's a problem with the Profile's entitlements; Please contact Tarnwell for help @5 "
                      "[checkProvisionProfile]",
@@ -206,7 +206,7 @@ INSTANTIATE_TEST_SUITE_P(
                     },
                     "developer-id-application",
                     {"error: This profile is restricted to certain machines, and the current machine doesn't appear "
-                     "to be in the list.; Please ensure that this Mac is registered with Apple and create a new "
+                     "to be in the list. Please ensure that this Mac is registered with Apple and create a new "
                      "profile including this machine. @5 [checkProvisionProfile]",
                      kPassedAll}}),
     [](const ::testing::TestParamInfo<ProfileCase>& info) { return std::string(info.param.name); });

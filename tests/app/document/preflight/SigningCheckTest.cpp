@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
         CodesigningCase{"InternalTestsTheDevelopmentIdentity", 8, 0, 0, {"apple-development"}, {}, "",
                         {kProxyLog, kProxyPassed, "{wwdr}", "{root}"}, true},
         CodesigningCase{"StoreWithoutSandbox", 2, 1, 1, {"apple-distribution"}, {}, "",
-                        {"error: App Sandbox is disabled, please confirm.; New apps and features updates to the "
+                        {"error: App Sandbox is disabled, please confirm. New apps and features updates to the "
                          "\uF8FF App Store requires the use of the App Sandbox security protocols @4 "
                          "[checkCodesigning]",
                          kProxyLog, kProxyPassed, "{wwdr}", "{root}"},

@@ -128,7 +128,7 @@ TEST_F(SymlinksCheckTest, ALinkRemovedAfterTheScanCannotBeRead)
         t.checkSymlinks();
     });
     EXPECT_EQ(raised, "");
-    EXPECT_TRUE(reported().contains("error: Unable to validate the Symlink \"Sample.app/Contents/Resources/Gone\".; "
+    EXPECT_TRUE(reported().contains("error: Unable to validate the Symlink \"Sample.app/Contents/Resources/Gone\". "
                                     "The file \u201CGone\u201D couldn\u2019t be opened because there is no such file. "
                                     "@5 [checkSymlinks]"))
         << reported().join('\n').toStdString();
