@@ -42,6 +42,7 @@
 #include "shared/kit/Log.h"
 #include "shared/kit/MessageBoxError.h"
 #include "shared/kit/PackageCopyJournal.h"
+#include "shared/kit/VisibleText.h"
 #include "shared/kit/gui/DebugOptions.h"
 
 #include <QFileInfo>
@@ -228,19 +229,20 @@ void App::makeHelperLink(const kx::FileItem& helper)
         made = Tarnkit::createSymbolicLink(link, helper.nativePath(), error);
     }
     if (!made) {
-        // Said in words: the system's bare error text names no place and no cause.
+        // Said in words: the system's bare error text names no place and no
+        // cause. The link's path stands on a line of its own, as every value
+        // from outside does in an alert, and the cause follows it.
         const QString parentPath = QFileInfo(linkPath).absolutePath();
         QString reason = error;
         if (error.endsWith(kx::systemErrorText(EEXIST)) && linkExists(linkPath))
-            reason = QStringLiteral("another item came to be at that place as the link was made (another start of "
+            reason = QStringLiteral("Another item came to be at that place as the link was made (another start of "
                                     "Kestrix at the same moment, perhaps); it is left as it is, and the next start "
                                     "looks again");
         else if (!kx::FileItem(parentPath).isWriteable())
-            reason = QStringLiteral("Kestrix may not write in the folder \"") + parentPath + QStringLiteral("\" (")
-                     + error + u')';
+            reason = QStringLiteral("Kestrix may not write in the folder that holds it:\n") + error;
         Tarnkit::msgBoxError(QStringLiteral("Unable to create a link to Kestrix helper"),
-                             QStringLiteral("Build scripts run the helper through the link \"") + linkPath
-                                 + QStringLiteral("\", which could not be made: ") + reason + u'.',
+                             QStringLiteral("Build scripts run the helper through this link, which could not be made:\n\"")
+                                 + Tarnkit::visibleValue(linkPath) + QStringLiteral("\"\n") + reason + u'.',
                              QStringLiteral("App.Open"));
         return;
     }

@@ -123,11 +123,15 @@ TEST_F(HelperLinkTest, UnwritableSharedFolderGivesTheMessage)
     ASSERT_EQ(interaction().dialogs().size(), 1);
     EXPECT_EQ(interaction().dialogs().first().message, "Unable to create a link to Kestrix helper");
     const QString explanation = interaction().dialogs().first().explanation;
-    // What is meant, in words, with the place named; no bare status word.
-    EXPECT_TRUE(explanation.startsWith("Build scripts run the helper through the link \"" + linkPath()
-                                       + "\", which could not be made: Kestrix may not write in the folder \""
-                                       + QFileInfo(linkPath()).absolutePath() + "\" ("))
-        << explanation.toStdString();
+    // What is meant, in words, with the place named on a line of its own
+    // (a path is outside text); no bare status word.
+    const QStringList lines = explanation.split('\n');
+    ASSERT_GE(lines.size(), 4) << explanation.toStdString();
+    EXPECT_EQ(lines[0], "Build scripts run the helper through this link, which could not be made:");
+    EXPECT_EQ(lines[1], "\"" + linkPath() + "\"");
+    EXPECT_EQ(lines[2], "Kestrix may not write in the folder that holds it:");
+    EXPECT_TRUE(lines[3].startsWith("\"" + QFileInfo(linkPath()).absolutePath() + "\"")) << explanation.toStdString();
+    EXPECT_TRUE(lines[3].endsWith(".")) << explanation.toStdString();
     EXPECT_FALSE(explanation.contains("Unwritable")) << explanation.toStdString();
     EXPECT_EQ(app->startupSteps().last(), "mailingList");
 }
