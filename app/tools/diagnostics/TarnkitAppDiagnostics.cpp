@@ -118,11 +118,12 @@ void TarnkitAppDiagnostics::launchCheck()
 
     if (const Ref<Dictionary> previous = defaults().dictionaryForKey(kRecordKey)) {
         QString reference = referenceOf(*previous);
+        const bool referenced = !reference.isEmpty();
         kx::ns::Object* previousBoot = previous->borrowObjectForKey(kBootSession);
         const bool sameBoot = bootSession && bootSession->isEqual(previousBoot);
         LastTotalSecondsBeforeCrash = doubleOf(*previous, kLastUpdate);
         handleCrashDetected(reference, QString(), !sameBoot);
-        if (reference.isEmpty())
+        if (!referenced)
             reference = QStringLiteral("not available");
 
         Ref<Dictionary> info = kx::ns::refCast<Dictionary>(previous->mutableCopy());
@@ -132,13 +133,15 @@ void TarnkitAppDiagnostics::launchCheck()
         const QString appName = Tarnkit::infoLocalizedAppName();
         userNotifications::userNotification notification;
         notification.setTitle(QStringLiteral("Possible ") + appName + QStringLiteral(" crash"));
-        notification.setInformativeText(appName + QStringLiteral(" unexpectedly quit. Please report this to Tarnwell. ")
-                                        + QStringLiteral("Ref: ") + reference);
+        const QString quitText = appName + QStringLiteral(" unexpectedly quit. Please report this to Tarnwell.");
+        notification.setInformativeText(quitText + QStringLiteral(" Ref: ") + reference);
         notification.setUserInfoNSDictionary(info.get());
         notification.setActionButtonTitle(QStringLiteral("Report"));
         notification.deliverNotification();
         if (!userNotifications::notificationsReachTheScreen)
-            offerReportInAlert(notification.title(), notification.informativeText(), info);
+            // The alert standing in for it names a reference only when there
+            // is one: "not available" tells the user nothing.
+            offerReportInAlert(notification.title(), referenced ? notification.informativeText() : quitText, info);
         // Its Report button mails the crash report of that run.
         userNotifications::setActivationHandler([weak = weak_from_this()](kx::ns::Object* activated) {
             const std::shared_ptr<TarnkitAppDiagnostics> self = weak.lock();

@@ -310,5 +310,27 @@ TEST_F(CrashReportsTest, WithoutNotificationsOnScreenTheCrashOfferIsAnAlert)
     }
 }
 
+// A crash while no tracked method ran has no reference: the notification
+// says "not available", the alert in its place leaves the reference out.
+TEST_F(CrashReportsTest, TheCrashAlertNamesNoReferenceWhenThereIsNone)
+{
+    m_detector.reset();
+    QFile::remove(m_record);
+    interaction().clear();
+    ASSERT_TRUE(kx::ns::UserDefaults::standard().setObject(Dictionary::makeMutable(), TarnkitAppDiagnostics::kRecordKey));
+    interaction().respond(1001);
+    m_detector = TarnkitAppDiagnostics::make<NodwellCrashDetector>();
+    QCoreApplication::processEvents();
+    const QString name = Tarnkit::infoLocalizedAppName();
+    const QString said = name + QStringLiteral(" unexpectedly quit. Please report this to Tarnwell.");
+    ASSERT_EQ(interaction().questions().size(), 1);
+    EXPECT_EQ(interaction().questions().first().alert.informativeText, said);
+    const QList<kx::ns::Object*> delivered = userNotifications::deliveredNotifications();
+    ASSERT_FALSE(delivered.isEmpty());
+    EXPECT_EQ(userNotifications::userNotification(delivered.last()).informativeText(),
+              said + QStringLiteral(" Ref: not available"));
+    EXPECT_TRUE(diagnostics::openedAddresses(m_record).isEmpty());
+}
+
 } // namespace
 } // namespace kxtest
