@@ -44,10 +44,13 @@ Ref<Error> readError(const QString& reason)
                        QStringLiteral("The data couldn\u2019t be read because it isn\u2019t in the correct format: %1.").arg(text));
 }
 
-Ref<Error> writeError(const QString& reason)
+// The reason reaches the user's alert as it is: the form is named in words,
+// not by its format number.
+Ref<Error> writeError(const QString& form, const QString& reason)
 {
     return Error::make(Error::kCocoaErrorDomain, Error::kPropertyListWriteInvalidError,
-                       QStringLiteral("Property list invalid for format: %1.").arg(reason));
+                       form.isEmpty() ? QStringLiteral("The property list could not be written: %1.").arg(reason)
+                                      : QStringLiteral("The property list could not be written in %1: %2.").arg(form, reason));
 }
 
 // The reader hands strings over as UTF-8; a U+FEFF at their start is part of
@@ -553,21 +556,21 @@ Expected<Ref<Object>, Ref<Error>> PropertyListSerialization::propertyListWithDat
 Expected<QByteArray, Ref<Error>> PropertyListSerialization::dataWithPropertyList(const Object* plist, PropertyListFormat format)
 {
     if (!plist)
-        return Unexpected(writeError(QStringLiteral("there is no object to write")));
+        return Unexpected(writeError({}, QStringLiteral("there is nothing to write")));
     if (format == PropertyListFormat::XML) {
         auto xml = PropertyListXmlWriter::write(*plist);
         if (!xml)
-            return Unexpected(writeError(QStringLiteral("100 (%1)").arg(xml.error())));
+            return Unexpected(writeError(QStringLiteral("XML"), xml.error()));
         return *xml;
     }
     auto tree = toPlist(*plist, 0, QStringLiteral("the root object"));
     if (!tree)
-        return Unexpected(writeError(QStringLiteral("200 (%1)").arg(tree.error())));
+        return Unexpected(writeError(QStringLiteral("the binary format"), tree.error()));
     char* bytes = nullptr;
     uint32_t length = 0;
     plist_to_bin(tree->get(), &bytes, &length);
     if (!bytes)
-        return Unexpected(writeError(QStringLiteral("200 (the binary writer gave no data)")));
+        return Unexpected(writeError(QStringLiteral("the binary format"), QStringLiteral("the binary writer gave no data")));
     QByteArray result(bytes, static_cast<qsizetype>(length));
     plist_to_bin_free(bytes);
     return result;

@@ -25,7 +25,7 @@ kx::MemoryBlock NSDictionaryToString(const kx::ns::Object* plist, std::uint64_t 
     }
     if (!plist) {
         error = kx::ns::Error::make(kx::ns::Error::kCocoaErrorDomain, kx::ns::Error::kPropertyListWriteInvalidError,
-                                    QStringLiteral("Property list invalid for format (nil object)."));
+                                    QStringLiteral("The property list could not be written: there is nothing to write."));
         return kx::MemoryBlock(nullptr);
     }
     auto bytes = kx::ns::PropertyListSerialization::dataWithPropertyList(plist, kx::ns::PropertyListFormat(format));

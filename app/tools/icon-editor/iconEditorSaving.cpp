@@ -31,6 +31,7 @@
 #include "platform/ui/menus/MenuItem.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <exception>
 #include <vector>
@@ -461,8 +462,15 @@ bool iconEditor::setManifest(const kx::JSONItem& json, QString& error)
 bool iconEditor::saveManifest(const kx::FileItem& destination, QString& error)
 {
     const kx::FileItem folder = Tarnkit::atomicSaveLocation(destination, true, error);
-    if (folder.isNull())
+    if (folder.isNull()) {
+        // The location's reason carries the step it failed at as a tag; the
+        // user reads what it means for their file.
+        const QString kept = QFileInfo::exists(destination.nativePath()) ? QStringLiteral(" was not changed: ")
+                                                                         : QStringLiteral(" was not made: ");
+        const QString reason = Tarnkit::saveLocationReason(error);
+        error = quoted(destination.displayName()) + kept + reason + (reason.endsWith(u'.') ? QString() : QStringLiteral("."));
         return false;
+    }
     const kx::FileItem temporary = folder.child(destination.name());
     QFile out(temporary.nativePath());
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {

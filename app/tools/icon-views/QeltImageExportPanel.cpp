@@ -231,19 +231,25 @@ void QeltImageExportPanel::formatSelector_Change()
 void QeltImageExportPanel::qualityValue_TextChange()
 {
     const QString text = mqualityValue->text().trimmed();
-    int typed = 0;   // an empty field
-    if (!text.isEmpty()) {
-        const kx::TypedNumberReading reading = kx::readTypedNumber(text, kx::TypedNumberForm::Whole);
-        if (!reading || reading.number->kind != kx::TypedNumber::Kind::Integer || reading.number->integer < 0) {
-            // The slider keeps what it had; the export says why it does not go.
-            m_qualityRefusal = reading ? QStringLiteral("The quality \"%1\" is below 0. Type 0 to 100.").arg(text)
-                                       : QStringLiteral("The quality: ") + reading.reason;
-            mqualityValue->setHelpTag(m_qualityRefusal);
-            return;
-        }
-        // The slider's range bounds it: above 100 is 100.
-        typed = int(std::min<std::int64_t>(reading.number->integer, 100));
+    // An emptied field is no quality: taking it as 0 would export the worst
+    // picture without a word. The slider keeps what it had; the export says
+    // why it does not go.
+    const auto refuse = [this](const QString& reason) {
+        m_qualityRefusal = reason;
+        mqualityValue->setHelpTag(m_qualityRefusal);
+    };
+    if (text.isEmpty()) {
+        refuse(QStringLiteral("The quality is empty. Type 0 to 100."));
+        return;
     }
+    const kx::TypedNumberReading reading = kx::readTypedNumber(text, kx::TypedNumberForm::Whole);
+    if (!reading || reading.number->kind != kx::TypedNumber::Kind::Integer || reading.number->integer < 0) {
+        refuse(reading ? QStringLiteral("The quality \"%1\" is below 0. Type 0 to 100.").arg(text)
+                       : QStringLiteral("The quality: ") + reading.reason);
+        return;
+    }
+    // The slider's range bounds it: above 100 is 100.
+    const int typed = int(std::min<std::int64_t>(reading.number->integer, 100));
     if (!m_qualityRefusal.isEmpty()) {
         m_qualityRefusal.clear();
         mqualityValue->setHelpTag(QString());

@@ -71,7 +71,10 @@ std::vector<W::controlRow> makeTable()
                        {.caption = "Cancel", .isCancel = true}, &W::cancelButton_Action));
     t.push_back(button({.name = "helpButton", .left = 560, .top = 29, .width = 20, .height = 20}, {}, &W::helpButton_Action,
                        [](W&, kx::ui::PushButton& b) { b.setButtonStyle(kx::ui::PushButton::Style::Help); }));
-    t.push_back(label<W>({.name = "fileName", .left = 20, .top = 412, .width = 335, .height = 20}, {.selectable = true}));
+    // The file name, or in its place why Save is off: a refusal runs to
+    // three lines, so the label wraps and takes the room up to Cancel.
+    t.push_back(label<W>({.name = "fileName", .left = 20, .top = 403, .width = 380, .height = 48},
+                         {.multiline = true, .selectable = true}));
     t.push_back(label<W>({.name = "tLabel", .index = 0, .left = 48, .top = 367, .width = 50, .height = 20},
                          {.text = "Offset", .align = TextAlign::Right}));
     t.push_back({.name = "offsetVertical", .left = 183, .top = 366, .width = 50, .height = 22,

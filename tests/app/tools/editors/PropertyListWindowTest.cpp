@@ -879,3 +879,39 @@ TEST_F(PropertyListWindowTest, FileCommandsAreEnabledInBothModes)
 }
 
 } // namespace
+
+// A value no property list in that form can hold stops the save and the
+// export; the box says which form and which key, in words, with no format
+// number.
+TEST_F(PropertyListWindowTest, AValueTheFormCannotHoldIsRefusedInWords)
+{
+    const kx::FileItem file = fixture(QStringLiteral("Nul.plist"), QStringLiteral("{'Name': 'a\\x00c'}"), plistlib::Format::Binary);
+    NSDictionaryEditorWindow* window = opened(file);
+    add(*window, 2);
+    const struct {
+        const char* how;
+        const char* form;
+    } rows[] = {
+        {"save", "The property list could not be written in the binary format: "},
+        {"export", "The property list could not be written in XML: "},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.how);
+        interaction().clear();
+        if (QLatin1String(row.how) == QLatin1String("save")) {
+            EXPECT_FALSE(window->performSave(false));
+        } else {
+            interaction().answerPanel(chosen(m_sandbox.path(QStringLiteral("Exported.plist"))));
+            command(*window, QStringLiteral("FileExport"));
+            EXPECT_FALSE(QFileInfo::exists(m_sandbox.path(QStringLiteral("Exported.plist"))));
+        }
+        ASSERT_EQ(interaction().dialogs().size(), 1);
+        const QString explanation = interaction().dialogs().first().explanation;
+        EXPECT_TRUE(explanation.contains(QString::fromLatin1(row.form))) << explanation.toStdString();
+        EXPECT_TRUE(explanation.contains(QStringLiteral("key \"Name\""))) << explanation.toStdString();
+        for (const char* internal : {"invalid for format", "100 (", "200 ("})
+            EXPECT_FALSE(explanation.contains(QString::fromLatin1(internal))) << explanation.toStdString();
+    }
+    window->setContentsChanged(false);
+    window->Close();
+}

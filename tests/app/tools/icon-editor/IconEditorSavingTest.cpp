@@ -427,7 +427,15 @@ TEST_F(IconEditorSavingTest, AFailingManifestWriteIsReportedAndKeepsTheOldFile)
         kx::FileItem::setFaultHook(nullptr);
         ASSERT_EQ(interaction().dialogs().size(), 1);
         EXPECT_EQ(interaction().dialogs().first().message, QStringLiteral("Unable to save to file \"kept.lumiMini\""));
-        EXPECT_FALSE(interaction().dialogs().first().explanation.isEmpty());
+        const QString explanation = interaction().dialogs().first().explanation;
+        EXPECT_FALSE(explanation.isEmpty());
+        // The step's tag stays inside: the box says what became of the file.
+        EXPECT_FALSE(explanation.startsWith(QStringLiteral("Temp: ")) || explanation.startsWith(QStringLiteral("Destination: ")))
+            << explanation.toStdString();
+        if (QLatin1String(c.operation) == QLatin1String("create")) {
+            EXPECT_TRUE(explanation.startsWith(QStringLiteral("\"kept.lumiMini\" was not changed: ")))
+                << explanation.toStdString();
+        }
         ASSERT_TRUE(old.open(QIODevice::ReadOnly));
         EXPECT_EQ(old.readAll(), QByteArray("{\"old\":true}")) << "the old manifest is whole";
         old.close();

@@ -143,8 +143,8 @@ TEST_F(ExportPanelTest, RecordReadsTheControlsInItsKeyOrder)
     EXPECT_EQ(options->imageQuality()->value(), 80);
     EXPECT_EQ(options->qualityValue()->text(), QStringLiteral("080"));
     options->qualityValue()->setText(QString());
-    EXPECT_EQ(options->imageQuality()->value(), 0);
-    EXPECT_EQ(options->qualityValue()->text(), QStringLiteral("0"));
+    EXPECT_EQ(options->imageQuality()->value(), 80) << "an emptied field is no quality";
+    EXPECT_TRUE(options->qualityValue()->text().isEmpty());
     options->qualityValue()->setText(QStringLiteral("250"));
     EXPECT_EQ(options->imageQuality()->value(), 100) << "the slider's range bounds the quality";
 
@@ -345,8 +345,9 @@ TEST_F(ImageExportTest, UnwritableFoldersTypesAndWritesShowTheBoxAndLeaveNoFile)
 }
 
 // The quality field takes whole numbers only, read whole whatever the
-// locale: what else is typed leaves the slider where it was, and a lossy
-// export with it is refused with the reason and writes nothing.
+// locale: what else is typed, an emptied field too, leaves the slider where
+// it was, and a lossy export with it is refused with the reason and writes
+// nothing.
 TEST_F(ImageExportTest, AQualityThatIsNoWholeNumberIsRefusedWithItsReason)
 {
     struct Case {
@@ -358,6 +359,8 @@ TEST_F(ImageExportTest, AQualityThatIsNoWholeNumberIsRefusedWithItsReason)
         {"abc", "The quality: \"abc\" is not a whole number."},
         {"5%", "The quality: \"5%\" is not a whole number."},
         {"-5", "The quality \"-5\" is below 0."},
+        {"", "The quality is empty. Type 0 to 100."},
+        {"  ", "The quality is empty. Type 0 to 100."},
     };
     const QLocale before;
     int written = 0;

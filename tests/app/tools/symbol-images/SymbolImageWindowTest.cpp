@@ -44,6 +44,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
 #include <QLocale>
 #include <QPainter>
 #include <QTest>
@@ -491,6 +493,49 @@ TEST_F(SymbolImageWindowTest, TypedSizesAndOffsetsAreReadWholeInTheCFormOrRefuse
     }
     QLocale::setDefault(before);
     kx::setNumberLocale(std::nullopt);
+}
+
+// A refusal takes the file name's place below the preview: the longest the
+// sheet gives is read whole there, wrapped within the label, and the label
+// stays clear of the preview, the offsets and the buttons.
+TEST_F(SymbolImageWindowTest, ARefusalInPlaceOfTheFileNameIsShownWhole)
+{
+    addSFSymbolWindow& w = open();
+    w.setCurrentImage(testSymbol().get());
+    for (int index = 0; index < 7; ++index)
+        w.sizeCheckbox(index).setValue(index == 6);
+    struct Case {
+        const char* name;
+        const char* custom;
+        const char* horizontal;
+    } cases[] = {
+        {"too-large", "2000", "0%"},
+        {"no-finite-offset", "64", "-infinity"},
+        {"not-a-number", "64", "-12.5 per cent"},
+    };
+    const QRect label = w.fileName().widget()->geometry();
+    for (const char* other : {"previewCanvas", "offsetHorizontal", "offsetVertical", "cancelButton", "saveButton"}) {
+        SCOPED_TRACE(other);
+        EXPECT_FALSE(label.intersects(w.findControl(QString::fromLatin1(other))->widget()->geometry()));
+    }
+    EXPECT_TRUE(w.widget()->rect().contains(label));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.offsetHorizontal().setText(QString::fromUtf8(c.horizontal));
+        w.customSize().setText(QString::fromUtf8(c.custom));
+        ASSERT_FALSE(w.saveButton().enabled());
+        auto* shown = qobject_cast<QLabel*>(w.fileName().widget());
+        ASSERT_TRUE(shown);
+        EXPECT_EQ(shown->text(), w.typedRefusal());
+        const QRect room = shown->contentsRect();
+        const QRect needed = QFontMetrics(shown->font())
+                                 .boundingRect(QRect(0, 0, room.width(), 10000),
+                                               shown->wordWrap() ? Qt::TextWordWrap : Qt::TextSingleLine, shown->text());
+        EXPECT_LE(needed.width(), room.width()) << shown->text().toStdString();
+        EXPECT_LE(needed.height(), room.height()) << shown->text().toStdString();
+        EXPECT_TRUE(hasContent(screenshot(w.widget(), QStringLiteral("symbol-image-refused-") + QString::fromUtf8(c.name))));
+    }
+    w.Close();
 }
 
 TEST_F(SymbolImageWindowTest, RendersTheFittedOrCoveringRectangleWithOffsets)
