@@ -40,6 +40,30 @@ MAC_TIMEOUT = 180
 QUIT_TIMEOUT = 30
 
 
+
+def end_session(session):
+    """SIGKILL to every process left in the session a program led (its tools lead process
+    groups of their own, which a signal to its group does not reach)."""
+    for _ in range(5):
+        found = []
+        for entry in filter(str.isdigit, os.listdir('/proc')):
+            try:
+                with open('/proc/%s/stat' % entry) as f:
+                    stat = f.read()
+            except OSError:
+                continue
+            fields = stat[stat.rindex(')') + 2:].split()
+            if fields[0] != 'Z' and int(fields[3]) == session:
+                found.append(int(entry))
+        if not found:
+            return
+        for pid in found:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except (ProcessLookupError, PermissionError):
+                pass
+        time.sleep(0.1)
+
 class Step(Exception):
     """A step that did not reach what it waited for."""
 
@@ -276,6 +300,9 @@ class Session:
             if cls.program.poll() is None:
                 os.killpg(cls.program.pid, signal.SIGKILL)
                 cls.program.wait()
+        if cls.program:
+            # The tools it started lead process groups of their own: what is left of them goes too.
+            end_session(cls.program.pid)
         if cls.program_log:
             cls.program_log.close()
             cls.program_log = None

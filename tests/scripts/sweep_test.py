@@ -73,7 +73,7 @@ BUILD = os.environ['KX_BUILD_DIR']
 
 # The end-to-end tests' X server (Xvfb with a window manager), for the steps that need a screen.
 sys.path.insert(0, os.path.join(SOURCE, 'tests', 'e2e'))
-from kxdriver import Display  # noqa: E402
+from kxdriver import Display, end_session  # noqa: E402
 SHIM = os.environ['KX_TRACE_SHIM']
 HELPER = os.environ['KX_HELPER']
 PROGRAM = os.environ['KX_PROGRAM']
@@ -91,7 +91,10 @@ STEP_TIMEOUT = 180
 WAITING_RUNS = 2
 # The program shows its window within a second or two on a fresh Mac.
 WINDOW_TIMEOUT = 30
-END_TIMEOUT = 15
+# Asked to end while a run of its own goes on, the program waits for the run as Quit does
+# (its tools lead process groups of their own, so the signal to its group leaves them at
+# work): a notary poll every 30 seconds, then the stapling.
+END_TIMEOUT = 75
 # Where a step keeps the log a window of the program showed (in the Mac's folder, beside its roots).
 # The program's record of the windows and questions it shows (KX_WINDOW_RECORD).
 WINDOW_RECORD = 'windows.jsonl'
@@ -623,7 +626,7 @@ class GuiStart(Step):
         try:
             return program.wait(END_TIMEOUT)
         except subprocess.TimeoutExpired:
-            os.killpg(program.pid, signal.SIGKILL)
+            end_session(program.pid)
             program.wait()
             return 'did not end when asked'
 
@@ -662,9 +665,8 @@ class GuiStart(Step):
                     time.sleep(0.2)
                 status = self.end(program, trace)
             finally:
-                if program.poll() is None:
-                    os.killpg(program.pid, signal.SIGKILL)
-                    program.wait()
+                end_session(program.pid)
+                program.wait()
         return Outcome(status, self.output_of(log, windows), shown and status == 0)
 
 
@@ -728,11 +730,8 @@ class OnDisplay(GuiStart):
                     done = self.drive(sweep, mac, display, program, trace, time.monotonic() + self.longest)
                     status = self.end(program, trace)
                 finally:
-                    # What it started (the engine, the tools) goes with it.
-                    try:
-                        os.killpg(program.pid, signal.SIGKILL)
-                    except ProcessLookupError:
-                        pass
+                    # What it started (the engine, the tools in groups of their own) goes with it.
+                    end_session(program.pid)
                     program.wait()
         finally:
             display.close()
