@@ -11,15 +11,12 @@
 #include <QFileInfo>
 #include <QRandomGenerator>
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
-#include <vector>
 
 namespace kx::system {
 
@@ -73,40 +70,6 @@ Expected<JournaledMove> journalMove(const HeldFolder& from, const QString& name,
 void settle(const JournaledMove& move)
 {
     journalStagingStep(JournaledMove::settledLine(move.id));
-}
-
-// Removes `name` in the folder open at `folder`, with everything in it when
-// it is a folder, never through a link (a link goes itself): 0, or the errno
-// of what stayed.
-int removeTreeAt(int folder, const QByteArray& name)
-{
-    struct stat status {};
-    if (::fstatat(folder, name.constData(), &status, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno == ENOENT ? 0 : errno;
-    if (!S_ISDIR(status.st_mode))
-        return ::unlinkat(folder, name.constData(), 0) == 0 ? 0 : errno;
-    const int fd = ::openat(folder, name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
-    std::vector<QByteArray> names;
-    if (const int listed = ::fcntl(fd, F_DUPFD_CLOEXEC, 0); listed >= 0) {
-        if (DIR* listing = ::fdopendir(listed)) {
-            while (const dirent* entry = ::readdir(listing))
-                if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                    names.emplace_back(entry->d_name);
-            ::closedir(listing);
-        } else {
-            ::close(listed);
-        }
-    }
-    int failed = 0;
-    for (const QByteArray& child : names)
-        if (const int error = removeTreeAt(fd, child))
-            failed = error;
-    ::close(fd);
-    if (failed)
-        return failed;
-    return ::unlinkat(folder, name.constData(), AT_REMOVEDIR) == 0 ? 0 : errno;
 }
 
 // `name` in `from` renamed into `to` as "<base> (replaced)<extension>", or
