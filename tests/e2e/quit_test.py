@@ -262,6 +262,20 @@ class QuitSteps(Session):
                            asked_before=asked_before)
 
 
+def packed_with_an_account(steps):
+    """Sample.app wrapped, signed and packed by the road's steps, with an account the
+    notary service and the program both know: the release folder."""
+    try:
+        steps.open_sample()
+        steps.identity()
+        steps.signed_wrap()
+        steps.pack()
+        steps.step('account', steps.service_account, steps.program_account)
+    finally:
+        steps.dismiss_panels()
+    return os.path.dirname(steps.wrapped())
+
+
 class QuitDuringNotarizationSteps(RoadSteps):
     """Ctrl+Q while the archives wait for the notary's verdict: the busy
     question, left unanswered, stays up until the whole run has ended, and the
@@ -274,15 +288,7 @@ class QuitDuringNotarizationSteps(RoadSteps):
 
     def test_quit_waits_for_the_staple(self):
         notary = os.path.join(BUILD, 'bin', 'kx-notary')
-        try:
-            self.open_sample()
-            self.identity()
-            self.signed_wrap()
-            self.pack()
-            self.step('account', self.service_account, self.program_account)
-        finally:
-            self.dismiss_panels()
-        folder = os.path.dirname(self.wrapped())
+        folder = packed_with_an_account(self)
 
         def submissions():
             listed = self.in_mac(notary, 'submissions').stdout.splitlines()
@@ -465,15 +471,7 @@ class TerminalSignalsSteps(RoadSteps):
     test_4_help = test_5_no_developer_lines = test_6_quit = None
 
     def test_signals_to_the_group_reach_only_the_program(self):
-        try:
-            self.open_sample()
-            self.identity()
-            self.signed_wrap()
-            self.pack()
-            self.step('account', self.service_account, self.program_account)
-        finally:
-            self.dismiss_panels()
-        folder = os.path.dirname(self.wrapped())
+        folder = packed_with_an_account(self)
         lock_path = os.path.join(self.mac, 'home', '.kx-notary-service', 'lock')
         held = {}
         tools = {}
