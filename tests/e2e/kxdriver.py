@@ -14,6 +14,7 @@ naming what did not come. KX_SOURCE_DIR and KX_BUILD_DIR name the trees.
 """
 import json
 import os
+import plistlib
 import pwd
 import shutil
 import signal
@@ -342,6 +343,25 @@ class Session:
         """Waits until the first start has made the emulated Mac, or the program has stopped."""
         poll('the emulated Mac to be made', lambda: os.path.isfile(os.path.join(cls.mac, '.kestrix-mac'))
              or cls.program.poll() is not None, MAC_TIMEOUT)
+
+    @classmethod
+    def set_preference(cls, key, value):
+        """Sets one key of the program's preferences in the emulated Mac, as `defaults write`
+        would: the file is replaced whole, in one rename, and the program reads it again."""
+        folder = os.path.join(cls.mac, 'home', 'Library', 'Preferences')
+        cls.make_own_folder(folder)
+        path = os.path.join(folder, 'com.tarnwell.kestrix4RG2.plist')
+        values = {}
+        if os.path.isfile(path):
+            with open(path, 'rb') as f:
+                values = plistlib.load(f)
+        values[key] = value
+        staged = path + '.kxdriver'
+        with open(staged, 'wb') as f:
+            plistlib.dump(values, f, fmt=plistlib.FMT_BINARY)
+        if cls.owner:
+            os.chown(staged, *cls.owner)
+        os.rename(staged, path)
 
     def write_file(self, path, data):
         with open(path, 'wb') as f:

@@ -282,6 +282,9 @@ class QuitDuringNotarizationSteps(RoadSteps):
     run goes on meanwhile to its staple; only then does the program end, with
     the notarized release in its folder."""
 
+    # The verdict is awaited at the program's own pace: the case acts while it is.
+    poll_seconds = None
+
     # The road's own cases are the road's: this class takes its steps only.
     test_1_release_road = test_2_check_names_a_damaged_copy = test_3_property_list_editor_saves = None
     test_4_help = test_5_no_developer_lines = test_6_quit = None

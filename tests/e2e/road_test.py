@@ -99,6 +99,10 @@ class RoadSteps(Session):
     """The steps of the road; a subclass names who runs the program."""
 
     program_window_timeout = JOB_TIMEOUT
+    # The program's notary poll, in seconds (its hidden preference): the local service
+    # answers at once, so the road need not wait the 30 s the program asks Apple's at. None
+    # keeps the 30 s, for cases that act while a verdict is awaited.
+    poll_seconds = 2
 
     @classmethod
     def setUpClass(cls):
@@ -109,6 +113,8 @@ class RoadSteps(Session):
             cls.start_program()
             # The first start makes the emulated Mac (Sample.app on its Desktop).
             cls.wait_for_the_mac()
+            if cls.poll_seconds:
+                cls.set_preference('notaryCheckingPeriodSeconds', cls.poll_seconds)
             if cls.program.poll() is not None:
                 with open(cls.program_log_path, errors='replace') as f:
                     raise RuntimeError(f'scripts/kestrix stopped with status {cls.program.returncode}:\n{f.read()}')

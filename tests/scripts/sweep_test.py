@@ -91,9 +91,12 @@ STEP_TIMEOUT = 180
 WAITING_RUNS = 2
 # The program shows its window within a second or two on a fresh Mac.
 WINDOW_TIMEOUT = 30
+# The period of the program's notary poll in these runs (its hidden preference; 30 s
+# without it): the local service answers at once, so a run need not wait half a minute.
+POLL_SECONDS = 2
 # Asked to end while a run of its own goes on, the program waits for the run as Quit does
 # (its tools lead process groups of their own, so the signal to its group leaves them at
-# work): a notary poll every 30 seconds, then the stapling.
+# work): a notary poll, then the stapling.
 END_TIMEOUT = 75
 # Where a step keeps the log a window of the program showed (in the Mac's folder, beside its roots).
 # The program's record of the windows and questions it shows (KX_WINDOW_RECORD).
@@ -745,10 +748,10 @@ INSTALLER_IDENTITY = 'developer-id-installer'
 ZIP_AND_INSTALLER = 1 | 2
 AUTO_NOTARIZE = 1
 ACCOUNT_ID = 'sweep-account'
-# The GUI polls the notary once every 30 seconds: the first poll tells the verdict.
+# The first poll tells the verdict.
 NOTARIZED_TIMEOUT = 240
-# Longer than the program's poll period (30 s).
-STILL_RUN = 40
+# Well beyond the program's poll period: a run that traces nothing for this long has stopped.
+STILL_RUN = 10 + 5 * POLL_SECONDS
 
 
 class DebugLogging(OnDisplay):
@@ -807,7 +810,8 @@ class GuiWrapNotarize(OnDisplay):
         os.makedirs(preferences, exist_ok=True)
         with open(os.path.join(preferences, 'com.tarnwell.kestrix4RG2.plist'), 'wb') as f:
             plistlib.dump({'appleSubmissionAccounts': [{'id': ACCOUNT_ID, 'un': APPLE_ID, 'n': 'Notary', 'uk': False,
-                                                        'p': PASSWORD, 'tid': TEAM_ID}]}, f, fmt=plistlib.FMT_BINARY)
+                                                        'p': PASSWORD, 'tid': TEAM_ID}],
+                           'notaryCheckingPeriodSeconds': POLL_SECONDS}, f, fmt=plistlib.FMT_BINARY)
         login = os.path.join(mac.home, 'Library/Keychains/login.keychain-db')
         for suffix, mode in (('.pem', 0o644), ('.key', 0o600)):
             shutil.copyfile(os.path.join(CERTS, INSTALLER_IDENTITY + suffix),

@@ -237,7 +237,7 @@ void JobQueue::checkingTimerStart()
     if (m_checkingTimer)
         return;
     m_checkingTimer = std::make_unique<kx::Timer>();
-    m_checkingTimer->setPeriod(kCheckingPeriodMs);
+    m_checkingTimer->setPeriod(checkingPeriodMs());
     m_checkingTimer->setMode(kx::Timer::Mode::Multiple);
     m_checkingTimer->setAction([this] { checkingTimerFired(); });
 }
@@ -270,6 +270,16 @@ std::shared_ptr<packingEmployee> JobQueue::makePackingEmployee()
     if (!m_packingFactory)
         return employeeBase::make<packingEmployee>(*this);
     return m_packingFactory(*this);
+}
+
+int checkingPeriodMs()
+{
+    const std::int64_t seconds = kx::ns::UserDefaults::standard().integerForKey(kCheckingPeriodSecondsKey);
+    // Never faster than once a second, and never slower than the service is
+    // meant to be asked: a value outside that is taken for no setting.
+    if (seconds < 1 || seconds > kCheckingPeriodMs / 1000)
+        return kCheckingPeriodMs;
+    return int(seconds) * 1000;
 }
 
 bool logSigningCommands()

@@ -26,6 +26,13 @@ inline const QString kItemIsBusy = QStringLiteral("com.tarnwell.appleSubmissionH
 inline const QString kItemIsNoLongerBusy = QStringLiteral("com.tarnwell.appleSubmissionHandler.itemIsNoLongerBusy");
 inline const QString kCancelledItem = QStringLiteral("com.tarnwell.appleSubmissionHandler.cancelledItem");
 inline constexpr int kCheckingPeriodMs = 30000;
+// The hidden preference that sets the status poll's period in whole seconds
+// (1 to 30): the suite's runs against the local notary service, which answers
+// at once, set it so as not to wait half a minute for each verdict. Absent, or
+// out of range, the poll keeps its 30 seconds.
+inline const QString kCheckingPeriodSecondsKey = QStringLiteral("notaryCheckingPeriodSeconds");
+// The status poll's period in milliseconds, as the preferences set it.
+int checkingPeriodMs();
 
 // Makes the packing employee of an archive job for `queue` (with
 // employeeBase::make); a test gives its own to see or replace the tools.

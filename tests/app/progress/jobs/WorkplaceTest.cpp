@@ -9,6 +9,7 @@
 #include "shared/kit/NotificationBus.h"
 
 #include "platform/core/ManualClock.h"
+#include "platform/foundation/UserDefaults.h"
 
 #include "tests/support/Sandbox.h"
 
@@ -176,6 +177,38 @@ TEST_F(WorkplaceTest, StatusPoll)
     ASSERT_TRUE(jobs().isPolling());
 }
 
+
+// The hidden preference sets the poll's period in whole seconds; anything
+// outside 1 to 30 leaves the 30 seconds the service is meant to be asked at.
+TEST_F(WorkplaceTest, StatusPollPeriodFromThePreferences)
+{
+    const struct {
+        const char* stored;   // nullptr: no such key
+        int seconds;
+    } rows[] = {{nullptr, 30}, {"2", 2}, {"1", 1}, {"30", 30}, {"0", 30}, {"-5", 30}, {"31", 30}, {"600", 30}};
+    auto& defaults = kx::ns::UserDefaults::standard();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.stored ? row.stored : "absent");
+        if (row.stored)
+            ASSERT_TRUE(defaults.setInteger(QByteArray(row.stored).toLongLong(), workplace::kCheckingPeriodSecondsKey)
+                            .has_value());
+        else
+            ASSERT_TRUE(defaults.removeObjectForKey(workplace::kCheckingPeriodSecondsKey).has_value());
+        CheckingDouble::started.clear();
+        workplace::JobQueue queue({}, checkingDoubles());
+        m_row->host->queue = &queue;
+        auto waiting = job<kxdProgressArchive>(4, "waiting.zip");
+        queue.addItem(waiting);
+        waiting->setCurrentTask(10);
+        m_clock.advanceMilliseconds(row.seconds * 1000 - 1);
+        EXPECT_EQ(CheckingDouble::started.size(), 1) << "polled before its period";
+        m_clock.advanceMilliseconds(1);
+        EXPECT_EQ(CheckingDouble::started.size(), 2) << "not polled at its period";
+        queue.killItem(waiting);
+        m_row->host->queue = m_jobs.get();
+    }
+    ASSERT_TRUE(defaults.removeObjectForKey(workplace::kCheckingPeriodSecondsKey).has_value());
+}
 
 // A window's jobs go to the queue the window was given: queued, worked on,
 // polled and cancelled there, and another queue sees none of it. An
