@@ -224,17 +224,23 @@ def read_exceptions(path):
 
 
 def callers_of(obj, symbol):
-    """The functions of `obj` whose code refers to `symbol` (its relocations)."""
-    out = subprocess.run(['objdump', '-dr', '-C', '--no-show-raw-insn', obj], check=True, capture_output=True,
-                         text=True).stdout
-    callers, current = set(), None
+    """The functions of `obj` whose code refers to `symbol`, read from its
+    relocations (no disassembly): an inline function, the standard library's
+    among them, has a code section of its own, named for it; a relocation in
+    the object's shared text stands for a function of ours (None)."""
+    out = subprocess.run(['objdump', '-r', obj], check=True, capture_output=True, text=True).stdout
+    sections, current = set(), None
     for line in out.splitlines():
-        label = re.match(r'^[0-9a-f]+ <(.+)>:$', line)
-        if label:
-            current = label.group(1)
+        header = re.match(r'^RELOCATION RECORDS FOR \[(.+)\]:$', line)
+        if header:
+            current = header.group(1)
         elif re.search(r'\bR_\w+\s+' + re.escape(symbol) + r'(?:[-+]0x[0-9a-f]+)?$', line):
-            callers.add(current)
-    return callers
+            sections.add(current)
+    own = re.compile(r'^\.text\.(_Z\w+)$')
+    mangled = sorted(m.group(1) for m in map(own.match, filter(None, sections)) if m)
+    names = subprocess.run(['c++filt'], input='\n'.join(mangled), check=True, capture_output=True,
+                           text=True).stdout.splitlines() if mangled else []
+    return set(names) | ({None} if len(mangled) != len(sections) else set())
 
 
 # The standard library's own waits (std::atomic's wait and notify, latches,
