@@ -7,6 +7,7 @@
 #include "app/controls/chrome/TWFakeWindowTitle.h"
 #include "app/controls/small/windowLog.h"
 #include "app/core/kit/DocumentWindows.h"
+#include "app/core/kit/OutsideChange.h"
 #include "app/core/kit/RecentDocuments.h"
 #include "app/core/services/FileTypes1.h"
 
@@ -111,7 +112,8 @@ bool documentSaving::performSave(bool saveAs)
             Tarnkit::log(QStringLiteral("scriptEditorV4RG2.performSave ") + journalError);
     }
     const bool itemsTaken = !newLocation || document->takePackageItemsFrom(previousPackage, error);
-    const bool saved = itemsTaken && document->save(error);
+    QStringList notKept;
+    const bool saved = itemsTaken && document->save(error, &notKept);
     if (!saved) {
         // A failed save at another place (a full volume, say) keeps the
         // window on the document it had, and takes away the package it
@@ -129,6 +131,8 @@ bool documentSaving::performSave(bool saveAs)
     }
 
     PackageCopyJournal::end(journal);
+    Tarnkit::tellWhatTheSaveDidNotKeep(m_host.modalParent(), QStringLiteral("settings file"),
+                                       target.child(DocumentSettingsKeys::kSettingsFile), notKept);
 
     // The notes go into the package once it exists: a first save, Save As and
     // a locked document saved elsewhere make or choose it only now. A failed
