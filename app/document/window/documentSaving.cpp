@@ -38,6 +38,21 @@ QString lockedPrompt(const kx::FileItem& file)
                          "incase of data loss.");
 }
 
+// Whether to write over the change another application made to the
+// document's settings file: Cancel is the default button, so Return keeps
+// the other program's change.
+bool confirmOverwritingOutsideChange(const kx::FileItem& package, QWidget* parent)
+{
+    kx::ui::Alert alert;
+    alert.messageText = QStringLiteral("The document \"") + package.displayName()
+                        + QStringLiteral("\" was changed by another application.");
+    alert.informativeText = QStringLiteral("Saving it now writes over the changes made there. Close the window "
+                                           "without saving and open the document again to see them.");
+    alert.buttons = {{QStringLiteral("Cancel")}, {QStringLiteral("Save Anyway")}};
+    const auto interaction = kx::ui::Interaction::current();
+    return interaction && interaction->runAlert(alert, parent).response == kx::ui::ModalResponse::SecondButton;
+}
+
 } // namespace
 
 documentSaving::documentSaving(documentSource document, documentNotes& notes, documentControls& controls, windowLog& log,
@@ -73,18 +88,8 @@ bool documentSaving::performSave(bool saveAs)
 
     // Another program changed the settings file since it was read or last
     // saved here: writing over it would lose that change without a word.
-    if (!newLocation && document->settingsChangedOnDisk()) {
-        kx::ui::Alert alert;
-        alert.messageText = QStringLiteral("The document \"") + document->file().displayName()
-                            + QStringLiteral("\" was changed by another application.");
-        alert.informativeText = QStringLiteral("Saving it now writes over the changes made there. Close the window "
-                                               "without saving and open the document again to see them.");
-        // Cancel is the default button: Return keeps the other program's change.
-        alert.buttons = {{QStringLiteral("Cancel")}, {QStringLiteral("Save Anyway")}};
-        const auto interaction = kx::ui::Interaction::current();
-        if (!interaction || interaction->runAlert(alert, m_host.modalParent()).response != kx::ui::ModalResponse::SecondButton)
-            return false;
-    }
+    if (!newLocation && document->settingsChangedOnDisk() && !confirmOverwritingOutsideChange(document->file(), m_host.modalParent()))
+        return false;
 
     // A package made by this save (a first save, another place, or one gone
     // from disk) holds no notes until they are written into it.
