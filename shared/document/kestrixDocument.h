@@ -86,8 +86,10 @@ public:
     virtual std::shared_ptr<kestrixDocument> snapshot(QString& error) const;
     // Writes the package; false (nothing changed, still dirty) when the
     // settings file could not be written. `error` may hold a text from the
-    // document-icon or help-manifest step even after true.
-    virtual bool save(QString& error);
+    // document-icon or help-manifest step even after true. `notKept`, when
+    // given, receives what the settings file could not keep of the one it
+    // replaced (Tarnkit::atomicSaveReplace).
+    virtual bool save(QString& error, QStringList* notKept = nullptr);
     // Before a save to another place: copies every item of the package at
     // `previous` but the settings file (notes, profiles, the files of bundle
     // items, additional packing files, the help manifest, anything else)

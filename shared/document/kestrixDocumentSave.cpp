@@ -24,7 +24,7 @@
 
 using namespace DocumentSettingsKeys;
 
-bool kestrixDocument::save(QString& error)
+bool kestrixDocument::save(QString& error, QStringList* notKept)
 {
     const kx::FileItem package = file();
     if (package.isNull())
@@ -51,7 +51,7 @@ bool kestrixDocument::save(QString& error)
 
     // The settings file is the person's: written where it is when a new
     // file could not keep its other names, owner or group.
-    if (!root->writeToOpenedFile(settingsFile, std::int64_t(Foundation::NSPropertyListXMLFormat_v1_0), error))
+    if (!root->writeToOpenedFile(settingsFile, std::int64_t(Foundation::NSPropertyListXMLFormat_v1_0), error, notKept))
         return false;
     noteSettingsFileTime();
 

@@ -96,8 +96,9 @@ int copyContent(int from, int to)
 // which has other names. Its old content is first copied whole into
 // `folder` (the save's own staging folder) and put back should the write
 // fail; should that fail too, the copy is given to the person beside the
-// file and the error says where. Empty, or why the file keeps its content.
-QString writeInPlace(const QString& destination, const QString& staged, const kx::FileItem& folder)
+// file and the error says where. Empty, or why the file keeps its content;
+// what the written file could not keep goes to `notKept`.
+QString writeInPlace(const QString& destination, const QString& staged, const kx::FileItem& folder, QStringList* notKept)
 {
     const kx::FileDescriptor in(::open(QFile::encodeName(staged).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
     if (in.get() < 0)
@@ -135,10 +136,14 @@ QString writeInPlace(const QString& destination, const QString& staged, const kx
     }
     ::unlink(QFile::encodeName(asidePath).constData());
     // Written to by this user, the file may have lost its set-id bits to the
-    // kernel: they are its owner's to give back, as they were.
+    // kernel: they are its owner's to give back, as they were. One not in
+    // the file's group cannot give its set-group-id bit back: that is said.
     struct stat written {};
-    if (::fstat(out.get(), &written) == 0 && (written.st_mode & 07777) != (target.st_mode & 07777))
+    if (::fstat(out.get(), &written) == 0 && (written.st_mode & 07777) != (target.st_mode & 07777)) {
         ::fchmod(out.get(), target.st_mode & 07777);
+        if (::fstat(out.get(), &written) == 0 && (written.st_mode & 06000) != (target.st_mode & 06000) && notKept)
+            notKept->append(QStringLiteral("its set-id permissions"));
+    }
     return {};
 }
 
@@ -194,8 +199,10 @@ kx::FileItem atomicSaveLocation(const kx::FileItem& destination, bool create, QS
 }
 
 bool atomicSaveReplace(const kx::FileItem& destination, const kx::FileItem& newItem, QString& error, bool removeFolder,
-                       OtherNames otherNames)
+                       OtherNames otherNames, QStringList* notKept)
 {
+    if (notKept)
+        notKept->clear();
     requireItem(newItem, "Tarnkit.atomicSaveReplace");
     const kx::FileItem folder = newItem.parent();
     requireItem(destination, "Tarnkit.atomicSaveReplace");
@@ -224,13 +231,16 @@ bool atomicSaveReplace(const kx::FileItem& destination, const kx::FileItem& newI
         const bool writable = ::access(QFile::encodeName(path).constData(), W_OK) == 0;
         if (!unkept.isEmpty() && namesOf(path) == 1 && !writable) {
             // Not this user's to write, only to replace (the window asked
-            // first): the new file has what it could be given, and the log
-            // says what it has not.
+            // first): the new file has what it could be given, and the
+            // caller tells the person what it has not.
             replace();
-            if (swapped)
+            if (swapped) {
                 log(QStringLiteral("Saved \"%1\" as a new file without %2: the file could not be written in place")
                         .arg(path, unkept.join(QStringLiteral(", "))));
-        } else if (const QString failed = writeInPlace(path, newItem.nativePath(), folder); !failed.isEmpty()) {
+                if (notKept)
+                    *notKept = unkept;
+            }
+        } else if (const QString failed = writeInPlace(path, newItem.nativePath(), folder, notKept); !failed.isEmpty()) {
             swapped = kx::unexpected(failed);
         } else {
             swapped = {};
@@ -252,7 +262,8 @@ bool atomicSaveReplace(const kx::FileItem& destination, const kx::FileItem& newI
     return true;
 }
 
-bool atomicSaveBytes(const kx::FileItem& destination, const QByteArray& bytes, QString& error, OtherNames otherNames)
+bool atomicSaveBytes(const kx::FileItem& destination, const QByteArray& bytes, QString& error, OtherNames otherNames,
+                     QStringList* notKept)
 {
     requireItem(destination, "Tarnkit.atomicSaveBytes");
     QString reason;
@@ -269,7 +280,7 @@ bool atomicSaveBytes(const kx::FileItem& destination, const QByteArray& bytes, Q
         atomicSaveDiscard(temporary);
         return false;
     }
-    if (!atomicSaveReplace(destination, temporary, reason, true, otherNames)) {
+    if (!atomicSaveReplace(destination, temporary, reason, true, otherNames, notKept)) {
         // The caller still holds the bytes: a kept copy would only be litter.
         error = reason;
         atomicSaveDiscard(temporary);

@@ -27,6 +27,7 @@
 #include "platform/core/FileItem.h"
 
 #include <QString>
+#include <QStringList>
 
 namespace Tarnkit {
 
@@ -58,8 +59,13 @@ enum class OtherNames {
     Keep,
 };
 
+// With `notKept` given, it says after a save what the saved file lacks of
+// the old one's, in words ("its group \"staff\"", "its set-id permissions"),
+// and is empty when it kept it all: a file this user may not write (another
+// user's; the window asked before Overwrite) is replaced by a file of this
+// user's, which cannot be given another's owner or group.
 bool atomicSaveReplace(const kx::FileItem& destination, const kx::FileItem& newItem, QString& error, bool removeFolder,
-                       OtherNames otherNames = OtherNames::Break);
+                       OtherNames otherNames = OtherNames::Break, QStringList* notKept = nullptr);
 
 // The whole save of a file whose new content is in memory: staged, written
 // (every byte, flushed to the disk) and swapped in. False with `error` set to
@@ -68,7 +74,7 @@ bool atomicSaveReplace(const kx::FileItem& destination, const kx::FileItem& newI
 // caller still holds the bytes, and the destination is as it was. The
 // "write" fault is asked for the temporary file's path as well.
 bool atomicSaveBytes(const kx::FileItem& destination, const QByteArray& bytes, QString& error,
-                     OtherNames otherNames = OtherNames::Break);
+                     OtherNames otherNames = OtherNames::Break, QStringList* notKept = nullptr);
 
 // Whether this user may change `file` where it is, as its mode bits, owner
 // and group grant it and neither a lock (Finder's) nor a read-only volume

@@ -81,11 +81,14 @@ bool NSDictionary::writeToFile(const kx::FileItem& file, std::int64_t format, QS
     return atomicWrite(*this, file, format, error);
 }
 
-bool NSDictionary::writeToOpenedFile(const kx::FileItem& file, std::int64_t format, QString& error) const
+bool NSDictionary::writeToOpenedFile(const kx::FileItem& file, std::int64_t format, QString& error,
+                                     QStringList* notKept) const
 {
+    if (notKept)
+        notKept->clear();
     if (const Writer writer = installedWriter())
         return writer(*this, file, format, error);
-    return atomicWrite(*this, file, format, error, {}, Tarnkit::OtherNames::Keep);
+    return atomicWrite(*this, file, format, error, {}, Tarnkit::OtherNames::Keep, notKept);
 }
 
 void NSDictionary::setWriter(Writer writer)
@@ -95,7 +98,8 @@ void NSDictionary::setWriter(Writer writer)
 }
 
 bool NSDictionary::atomicWrite(const NSDictionary& dictionary, const kx::FileItem& file, std::int64_t format,
-                               QString& error, const SaveFailureReporter& report, Tarnkit::OtherNames otherNames)
+                               QString& error, const SaveFailureReporter& report, Tarnkit::OtherNames otherNames,
+                               QStringList* notKept)
 {
     Tarnkit::requireItem(file, "NSDictionary.writeToFile");
     auto fail = [&](SaveStep step) {
@@ -129,7 +133,7 @@ bool NSDictionary::atomicWrite(const NSDictionary& dictionary, const kx::FileIte
         Tarnkit::atomicSaveDiscard(temporary);
         return fail(SaveStep::IOFailure);
     }
-    if (Tarnkit::atomicSaveReplace(file, temporary, error, true, otherNames))
+    if (Tarnkit::atomicSaveReplace(file, temporary, error, true, otherNames, notKept))
         return true;
     // The temporary file holds the complete new content: show the user where.
     fail(SaveStep::Swap);

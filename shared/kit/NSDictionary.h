@@ -44,7 +44,10 @@ public:
     virtual bool writeToFile(const kx::FileItem& file, std::int64_t format, QString& error) const;
     // As writeToFile, for a file the person opened: one with other names is
     // written in place, so they all see the change (OtherNames::Keep).
-    bool writeToOpenedFile(const kx::FileItem& file, std::int64_t format, QString& error) const;
+    // `notKept`, when given, receives what the saved file could not keep
+    // (Tarnkit::atomicSaveReplace).
+    bool writeToOpenedFile(const kx::FileItem& file, std::int64_t format, QString& error,
+                           QStringList* notKept = nullptr) const;
     virtual bool hasKey(const QString& key) const;
     // The stored object itself, borrowed while the dictionary holds it; nil when absent.
     virtual kx::ns::Object* objectForKey(const QString& key) const;
@@ -66,7 +69,7 @@ public:
     using SaveFailureReporter = std::function<void(SaveStep step, const QString& text)>;
     static bool atomicWrite(const NSDictionary& dictionary, const kx::FileItem& file, std::int64_t format,
                             QString& error, const SaveFailureReporter& report = {},
-                            Tarnkit::OtherNames otherNames = Tarnkit::OtherNames::Break);
+                            Tarnkit::OtherNames otherNames = Tarnkit::OtherNames::Break, QStringList* notKept = nullptr);
 
     // The writer behind writeToFile; an empty function puts the standard one back.
     using Writer = std::function<bool(const NSDictionary& dictionary, const kx::FileItem& file, std::int64_t format,

@@ -359,4 +359,42 @@ bool ranAgainAsNobody(const QStringList& environment, const QStringList& groups)
     return true;
 }
 
+QString ownVolume()
+{
+    return qEnvironmentVariable("KXTEST_OWN_VOLUME");
+}
+
+bool ranAgainOnAVolumeOfItsOwn()
+{
+    if (!ownVolume().isEmpty())
+        return false;
+    // Others may search the folders down to it: a case may run again as nobody there.
+    const ReachableFolder mountPoint(::geteuid(), 0755);
+    if (!mountPoint.isValid())
+        return true;
+    const QStringList namespaces =
+        ::geteuid() == 0 ? QStringList{QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private")}
+                         : QStringList{QStringLiteral("--user"), QStringLiteral("--map-current-user"), QStringLiteral("--keep-caps"),
+                                       QStringLiteral("--mount"), QStringLiteral("--propagation"), QStringLiteral("private")};
+    RunOptions options;
+    options.environment = {QStringLiteral("KXTEST_OWN_VOLUME=") + mountPoint.path()};
+    const ProgramResult again = runProgram(
+        QStringLiteral("unshare"),
+        namespaces
+            + QStringList{QStringLiteral("sh"), QStringLiteral("-c"),
+                          // The capabilities the user namespace gave for the
+                          // mount go before the test runs.
+                          QStringLiteral("mount -t tmpfs -o mode=1777 kx-own-volume \"$1\" || exit 77; shift; "
+                                         "exec setpriv --inh-caps=-all --ambient-caps=-all -- \"$@\""),
+                          QStringLiteral("sh"), mountPoint.path(), QCoreApplication::applicationFilePath(), currentTestFilter()},
+        options);
+    if (again.exitCode == 77 || (!again.ok() && again.errText().startsWith(QStringLiteral("unshare"))))
+        [&] { GTEST_SKIP() << "the kernel gives this test no namespace for a volume of its own: " << again; }();
+    else if (again.ok() && again.outText().contains(QStringLiteral("[  SKIPPED ] 1 test, listed below:")))
+        [&] { GTEST_SKIP() << "skipped in its run on a volume of its own: " << again; }();   // it says why there
+    else
+        expectPassedAgain("the run on a volume of its own", again);
+    return true;
+}
+
 } // namespace kxtest

@@ -102,6 +102,18 @@ bool ranAgainAsNobody();
 // made for it (a file of a group it is not in, another user's file).
 bool ranAgainAsNobody(const QStringList& environment, const QStringList& groups);
 
+// A second volume of the test's own, never one of the machine's (/dev/shm):
+// in the first run this runs the current test again in a child in a mount
+// namespace of its own, with a memory file system (tmpfs) mounted at a
+// folder beneath the temporary folder the test program was started with,
+// checks that it passed there and returns true. An ordinary user's child
+// is in a user namespace that maps only them, and has no privileges left
+// once the volume is mounted. Where the kernel gives no namespace the case
+// is skipped, saying why, and this returns true too. In the child it
+// returns false, and ownVolume() is the volume's folder (empty elsewhere).
+bool ranAgainOnAVolumeOfItsOwn();
+QString ownVolume();
+
 // A folder that another user can reach, beneath the temporary folder the
 // test program was started with (the build tree's under ctest), never the
 // machine's shared one: given to `owner` with `mode` (by default nobody's,

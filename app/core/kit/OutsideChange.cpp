@@ -1,5 +1,6 @@
 #include "app/core/kit/OutsideChange.h"
 
+#include "platform/core/MessageDialog.h"
 #include "platform/ui/interaction/Alert.h"
 #include "platform/ui/interaction/Interaction.h"
 
@@ -55,6 +56,30 @@ LockedSave askBeforeSavingOverLocked(kx::ui::Window& window, const QString& kind
     case kx::ui::ModalResponse::ThirdButton: return LockedSave::Overwrite;
     default: return LockedSave::Cancel;
     }
+}
+
+void tellWhatTheSaveDidNotKeep(QWidget* parent, const QString& kind, const kx::FileItem& file, const QStringList& notKept)
+{
+    const auto interaction = kx::ui::Interaction::current();
+    if (notKept.isEmpty() || !interaction)
+        return;
+    QString what = notKept.first();
+    for (qsizetype i = 1; i < notKept.size(); ++i)
+        what += (i + 1 == notKept.size() ? QStringLiteral(" and ") : QStringLiteral(", ")) + notKept[i];
+    kx::MessageDialog box;
+    box.icon = kx::MessageDialog::Icon::Caution;
+    box.message = QStringLiteral("The %1 \"%2\" was saved without %3.").arg(kind, file.displayName(), what);
+    // Written where it is, a file of a group this user is not in loses its
+    // set-id bits to the system; replaced, the new file is this user's.
+    const bool onlySetId = notKept == QStringList{QStringLiteral("its set-id permissions")};
+    box.explanation = onlySetId
+                          ? QStringLiteral("The file was written where it is, and the system takes its set-id permissions "
+                                           "away from a file written by someone outside its group. Only a member of its "
+                                           "group or an administrator can give them back.")
+                          : QStringLiteral("You may not write the file where it is, so the save put a file of your own in "
+                                           "its place, with its content and everything else it had. Only the file's owner "
+                                           "or an administrator can give it back what it lost.");
+    interaction->showMessageDialog(box, parent);
 }
 
 } // namespace Tarnkit

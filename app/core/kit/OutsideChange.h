@@ -9,6 +9,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 
 namespace Tarnkit {
 
@@ -37,5 +38,12 @@ enum class LockedSave { Overwrite, SaveAs, Cancel };
 // "The <kind> "<name>" is locked." over the window, with Cancel (the default
 // button), Save As… and Overwrite: a locked file is not replaced unasked.
 LockedSave askBeforeSavingOverLocked(kx::ui::Window& window, const QString& kind, const kx::FileItem& file);
+
+// After a save: what the saved file could not keep of the old one's
+// (`notKept`, as Tarnkit::atomicSaveReplace gives it), said over `parent`
+// in one box; nothing when it kept it all. A file this user may not write
+// is replaced by a file of their own, which only its owner or an
+// administrator could give another's owner or group.
+void tellWhatTheSaveDidNotKeep(QWidget* parent, const QString& kind, const kx::FileItem& file, const QStringList& notKept);
 
 } // namespace Tarnkit

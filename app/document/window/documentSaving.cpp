@@ -7,6 +7,7 @@
 #include "app/controls/chrome/TWFakeWindowTitle.h"
 #include "app/controls/small/windowLog.h"
 #include "app/core/kit/DocumentWindows.h"
+#include "app/core/kit/OutsideChange.h"
 #include "app/core/kit/RecentDocuments.h"
 #include "app/core/services/FileTypes1.h"
 
@@ -35,6 +36,21 @@ QString lockedPrompt(const kx::FileItem& file)
         + QStringLiteral("The file may be locked because it's locked on the disk, it's in a location that we cannot write ")
         + QStringLiteral("too, or lastly because there was an error while reading the file and we don't want to overwrite "
                          "incase of data loss.");
+}
+
+// Whether to write over the change another application made to the
+// document's settings file: Cancel is the default button, so Return keeps
+// the other program's change.
+bool confirmOverwritingOutsideChange(const kx::FileItem& package, QWidget* parent)
+{
+    kx::ui::Alert alert;
+    alert.messageText = QStringLiteral("The document \"") + package.displayName()
+                        + QStringLiteral("\" was changed by another application.");
+    alert.informativeText = QStringLiteral("Saving it now writes over the changes made there. Close the window "
+                                           "without saving and open the document again to see them.");
+    alert.buttons = {{QStringLiteral("Cancel")}, {QStringLiteral("Save Anyway")}};
+    const auto interaction = kx::ui::Interaction::current();
+    return interaction && interaction->runAlert(alert, parent).response == kx::ui::ModalResponse::SecondButton;
 }
 
 } // namespace
@@ -72,18 +88,8 @@ bool documentSaving::performSave(bool saveAs)
 
     // Another program changed the settings file since it was read or last
     // saved here: writing over it would lose that change without a word.
-    if (!newLocation && document->settingsChangedOnDisk()) {
-        kx::ui::Alert alert;
-        alert.messageText = QStringLiteral("The document \"") + document->file().displayName()
-                            + QStringLiteral("\" was changed by another application.");
-        alert.informativeText = QStringLiteral("Saving it now writes over the changes made there. Close the window "
-                                               "without saving and open the document again to see them.");
-        // Cancel is the default button: Return keeps the other program's change.
-        alert.buttons = {{QStringLiteral("Cancel")}, {QStringLiteral("Save Anyway")}};
-        const auto interaction = kx::ui::Interaction::current();
-        if (!interaction || interaction->runAlert(alert, m_host.modalParent()).response != kx::ui::ModalResponse::SecondButton)
-            return false;
-    }
+    if (!newLocation && document->settingsChangedOnDisk() && !confirmOverwritingOutsideChange(document->file(), m_host.modalParent()))
+        return false;
 
     // A package made by this save (a first save, another place, or one gone
     // from disk) holds no notes until they are written into it.
@@ -111,7 +117,8 @@ bool documentSaving::performSave(bool saveAs)
             Tarnkit::log(QStringLiteral("scriptEditorV4RG2.performSave ") + journalError);
     }
     const bool itemsTaken = !newLocation || document->takePackageItemsFrom(previousPackage, error);
-    const bool saved = itemsTaken && document->save(error);
+    QStringList notKept;
+    const bool saved = itemsTaken && document->save(error, &notKept);
     if (!saved) {
         // A failed save at another place (a full volume, say) keeps the
         // window on the document it had, and takes away the package it
@@ -129,6 +136,8 @@ bool documentSaving::performSave(bool saveAs)
     }
 
     PackageCopyJournal::end(journal);
+    Tarnkit::tellWhatTheSaveDidNotKeep(m_host.modalParent(), QStringLiteral("settings file"),
+                                       target.child(DocumentSettingsKeys::kSettingsFile), notKept);
 
     // The notes go into the package once it exists: a first save, Save As and
     // a locked document saved elsewhere make or choose it only now. A failed

@@ -170,12 +170,10 @@ Row changeBox(Row at, const char* caption, bool checked = false)
 
 } // namespace
 
-// The sheet's rows, back to front, in the places of the design (content
-// coordinates, also inside the tab panel): its heading and explanation, the
-// tab panel and its tabs' rows, then the buttons and the never-shown helpers.
-const kx::ui::table::Rows<advancedOptions>& advancedOptions::controlTable()
+// The heading, its explanation and the tab panel.
+kx::ui::table::Rows<advancedOptions> advancedOptions::headingRows()
 {
-    static const kx::ui::table::Rows<W> table = {
+    return {
         label<W>({.name = "tLabel", .index = 2, .left = 20, .top = 20, .width = 460, .height = 20},
                  {.text = "Advanced Options", .bold = true}),
         label<W>({.name = "tLabel", .index = 3, .left = 20, .top = 41, .width = 500, .height = 59},
@@ -192,8 +190,13 @@ const kx::ui::table::Rows<advancedOptions>& advancedOptions::controlTable()
              w.mTabPanel1 = &as<kx::ui::TabPanel>(c);
              w.mTabPanel1->setValue(0);
          }},
+    };
+}
 
-        // "General"
+// The "General" tab.
+kx::ui::table::Rows<advancedOptions> advancedOptions::generalRows()
+{
+    return {
         group<W>({.name = "gBox", .index = 2, .parent = kPanel, .page = kGeneral, .left = 40, .top = 160, .width = 460,
                   .height = 104},
                  {}),
@@ -260,8 +263,13 @@ const kx::ui::table::Rows<advancedOptions>& advancedOptions::controlTable()
                  {.caption = "Additional Notarization Commands"}),
         commandsArea({.name = "addNotarization", .parent = kPanel, .page = kGeneral, .left = 50, .top = 429, .width = 440,
                       .height = 49}),
+    };
+}
 
-        // "Code Signing"
+// The "Code Signing" tab.
+kx::ui::table::Rows<advancedOptions> advancedOptions::codeSigningRows()
+{
+    return {
         label<W>({.name = "Label2", .parent = kPanel, .page = kCodeSigning, .left = 40, .top = 143, .width = 230,
                   .height = 20},
                  {.text = "Additional Code Signing Commands"}),
@@ -323,8 +331,13 @@ const kx::ui::table::Rows<advancedOptions>& advancedOptions::controlTable()
         changeBox({.name = "autoAddEntitlementsElectron", .parent = kPanel, .page = kCodeSigning, .left = 63, .top = 466,
                    .width = 118, .height = 20},
                   "Electron", true),
+    };
+}
 
-        // "Associations"
+// The "Associations" tab, then the buttons and the never-shown helpers.
+kx::ui::table::Rows<advancedOptions> advancedOptions::associationsRows()
+{
+    return {
         {.name = "associationsList", .parent = kPanel, .page = kAssociations, .left = 40, .top = 143, .width = 460,
          .height = 313,
          .make = make<TWListboxAquaContentList>(),
@@ -389,8 +402,22 @@ const kx::ui::table::Rows<advancedOptions>& advancedOptions::controlTable()
          .make = make<contentCacheCanvas>()},
         {.name = "TWWC", .hasFrame = false, .make = make<TWWallpaperConcealer>()},
     };
+}
+
+// The sheet's rows, back to front, in the places of the design (content
+// coordinates, also inside the tab panel): its heading and explanation, the
+// tab panel and its tabs' rows, then the buttons and the never-shown helpers.
+const kx::ui::table::Rows<advancedOptions>& advancedOptions::controlTable()
+{
+    static const kx::ui::table::Rows<W> table = [] {
+        kx::ui::table::Rows<W> rows;
+        for (const auto& part : {headingRows(), generalRows(), codeSigningRows(), associationsRows()})
+            rows.insert(rows.end(), part.begin(), part.end());
+        return rows;
+    }();
     return table;
 }
+
 
 void advancedOptions::buildControls()
 {

@@ -95,6 +95,11 @@ public:
     static QString helpPage() { return QStringLiteral("interface/documentAdvancedOptions.html"); }
 
 private:
+    // The parts of controlTable, in its order.
+    static kx::ui::table::Rows<advancedOptions> headingRows();
+    static kx::ui::table::Rows<advancedOptions> generalRows();
+    static kx::ui::table::Rows<advancedOptions> codeSigningRows();
+    static kx::ui::table::Rows<advancedOptions> associationsRows();
     void buildControls();
     // A row chosen once loaded counts as the user's choice.
     void nestedEntitlements_Change();

@@ -393,7 +393,8 @@ bool NSDictionaryEditorWindow::performSave(bool saveAs)
     // a new file under the link's name.
     if (const QFileInfo info(target.nativePath()); info.isSymLink() && info.exists())
         target = kx::FileItem(info.canonicalFilePath());
-    if (!dictionary || !dictionary->writeToOpenedFile(target, m_fileFormat, error)) {
+    QStringList notKept;
+    if (!dictionary || !dictionary->writeToOpenedFile(target, m_fileFormat, error, &notKept)) {
         // A failed write leaves the file as it was (or makes none): say so
         // first, the reason after.
         const QString kept = QFileInfo::exists(target.nativePath()) ? QStringLiteral(" was not changed: ")
@@ -405,6 +406,7 @@ bool NSDictionaryEditorWindow::performSave(bool saveAs)
     }
     twNotificationCenter::send(kSavedNotification, kx::Variant::fromObject(dictionary), kx::Variant::fromGuardedObject(guard()));
     setContentsChanged(false);
+    Tarnkit::tellWhatTheSaveDidNotKeep(widget(), QStringLiteral("property list"), target, notKept);
     // Every property list is written in UTF-8: a file that was in another
     // encoding is now in UTF-8, said once, when it changed.
     const kx::FileItem bound = file();

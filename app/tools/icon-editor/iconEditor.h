@@ -200,7 +200,7 @@ public:
     kx::JSONItem manifest();
     bool setManifest(const kx::JSONItem& json, QString& error);
     bool hasManifest();
-    bool saveManifest(const kx::FileItem& file, QString& error);
+    bool saveManifest(const kx::FileItem& file, QString& error, QStringList* notKept = nullptr);
     bool _FileSave_Action();
     bool _FileSaveAs_Action();
     bool _FileClose_Action();

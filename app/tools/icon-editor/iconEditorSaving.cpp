@@ -287,8 +287,9 @@ bool iconEditor::performSave(bool saveAs, const QString& caller)
     if (micns && micns->unreadBytes > 0 && !bound.isNull() && destination.nativePath() == bound.nativePath()
         && !isManifestDestination(destination) && !confirmLosingUnreadBytes(bound))
         return false;
+    QStringList notKept;
     if (isManifestDestination(destination)) {
-        if (!saveManifest(destination, error)) {
+        if (!saveManifest(destination, error, &notKept)) {
             Tarnkit::msgBoxError(QStringLiteral("Unable to save to file ") + quoted(destination.displayName()), error, kLocation);
             return false;
         }
@@ -297,7 +298,7 @@ bool iconEditor::performSave(bool saveAs, const QString& caller)
         bool written = false;
         QString failure;
         if (extension == QLatin1String("icns")) {
-            written = micns && micns->writeToICNSFile(destination, error, caller, Tarnkit::OtherNames::Keep);
+            written = micns && micns->writeToICNSFile(destination, error, caller, Tarnkit::OtherNames::Keep, &notKept);
             failure = QStringLiteral("There was an error saving the ICNS file ");
         } else if (extension == QLatin1String("iconset") || extension == QLatin1String("appiconset")) {
             written = micns && micns->writeToIconset(destination, error);
@@ -333,6 +334,10 @@ bool iconEditor::performSave(bool saveAs, const QString& caller)
     setContentsChanged(!manifestSaved);
     twNotificationCenter::send(QString::fromLatin1(kIconFileSaved), kx::Variant(file()),
                                kx::Variant::fromObject<ShellIconEditor>(std::static_pointer_cast<iconEditor>(shared_from_this())));
+    Tarnkit::tellWhatTheSaveDidNotKeep(widget(),
+                                       isManifestDestination(destination) ? QStringLiteral("icon manifest")
+                                                                          : QStringLiteral("icon file"),
+                                       destination, notKept);
     if (!manifestSaved) {
         Tarnkit::msgBoxError(QStringLiteral("Unable to save to file ") + quoted(mmanifestFile.displayName()), manifestError, kLocation);
         return false;
@@ -459,7 +464,7 @@ bool iconEditor::setManifest(const kx::JSONItem& json, QString& error)
     return result;
 }
 
-bool iconEditor::saveManifest(const kx::FileItem& destination, QString& error)
+bool iconEditor::saveManifest(const kx::FileItem& destination, QString& error, QStringList* notKept)
 {
     const kx::FileItem folder = Tarnkit::atomicSaveLocation(destination, true, error);
     if (folder.isNull()) {
@@ -486,7 +491,7 @@ bool iconEditor::saveManifest(const kx::FileItem& destination, QString& error)
         return false;
     }
     out.close();
-    return Tarnkit::atomicSaveReplace(destination, temporary, error, true, Tarnkit::OtherNames::Keep);
+    return Tarnkit::atomicSaveReplace(destination, temporary, error, true, Tarnkit::OtherNames::Keep, notKept);
 }
 
 void iconEditor::setManifestFile(const kx::FileItem& manifestFile)

@@ -350,7 +350,7 @@ kx::MemoryBlock icnsObject::createICNSData()
 }
 
 bool icnsObject::writeToICNSFile(const kx::FileItem& file, QString& error, const QString& location,
-                                 Tarnkit::OtherNames otherNames)
+                                 Tarnkit::OtherNames otherNames, QStringList* notKept)
 {
     Q_UNUSED(location);
     const bool hidden = file.exists() && file.extensionHidden();
@@ -363,7 +363,7 @@ bool icnsObject::writeToICNSFile(const kx::FileItem& file, QString& error, const
     }
     // Written beside the old icon and swapped in whole, so a failed write
     // (a full volume) leaves the icon the user had, and nothing of the new.
-    if (!Tarnkit::atomicSaveBytes(file, bytes, error, otherNames))
+    if (!Tarnkit::atomicSaveBytes(file, bytes, error, otherNames, notKept))
         return false;
     if (hidden) {
         kx::FileItem written = file;

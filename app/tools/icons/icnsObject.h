@@ -50,9 +50,11 @@ public:
 
     virtual kx::MemoryBlock createICNSData();
     // `otherNames` Keep for a file the person opened: one with other names
-    // is written in place (Tarnkit::OtherNames).
+    // is written in place (Tarnkit::OtherNames); `notKept` as
+    // Tarnkit::atomicSaveReplace gives it.
     virtual bool writeToICNSFile(const kx::FileItem& file, QString& error, const QString& location,
-                                 Tarnkit::OtherNames otherNames = Tarnkit::OtherNames::Break);
+                                 Tarnkit::OtherNames otherNames = Tarnkit::OtherNames::Break,
+                                 QStringList* notKept = nullptr);
     virtual std::shared_ptr<icnsElement> elementViaIdentifier(const QString& identifier) const;
     virtual std::shared_ptr<icnsObject> clone() const;
 

@@ -351,140 +351,169 @@ void setResourceFolderProvider(std::function<QString()> provider)
     resourceFolderProvider() = std::move(provider);
 }
 
+namespace {
+
+void addBundleImageMessage()
+{
+    // A bundle's image resource by name (NSBundle's imageForResource:):
+    // the file of that name, or with an image extension, in the bundle's
+    // resources; a name ending in "Template" makes a template image.
+    const kx::ns::Class* bundles = kx::ns::Class::registerClass(QStringLiteral("NSBundle"), kx::ns::Class::NSObject());
+    bundles->addMethod("imageForResource:", [](Handle, const QByteArray&, Args a) -> QVariant {
+        const QString name = a.value(0).toString();
+        const kx::ns::Object* bundle = kx::ns::currentReceiverObject();
+        const QString folder = bundle ? kx::ns::sendMessage(bundle, "resourcePath").toString() : QString();
+        if (name.isEmpty() || name.contains(u'/') || folder.isEmpty())
+            return {};
+        const QDir dir(folder);
+        QString file = dir.filePath(name);
+        for (const char* extension : {"", ".icns", ".png", ".tiff", ".tif", ".pdf", ".jpg"}) {
+            file = dir.filePath(name + QLatin1String(extension));
+            if (QFileInfo(file).isFile())
+                break;
+            file.clear();
+        }
+        kx::ns::Ref<NSImage> image = file.isEmpty() ? nullptr : NSImage::fromFile(file);
+        if (!image)
+            return {};
+        if (name.endsWith(QLatin1String("Template")))
+            image->setTemplate(true);
+        return autoreleased(image);
+    }, "@@:@");
+}
+
+// The class's own messages: a new image, a named one, a symbol.
+void addImageClassMessages(const kx::ns::Class* meta)
+{
+    meta->addMethod("alloc", [](Handle, const QByteArray&, Args) -> QVariant {
+        return objectValue(NSImage::make().leak());
+    }, "@@:");
+    meta->addMethod("imageNamed:", [](Handle, const QByteArray&, Args a) -> QVariant {
+        return objectValue(NSImage::named(a.value(0).toString()));
+    }, "@@:@");
+    meta->addMethod("imageWithSystemSymbolName:accessibilityDescription:", [](Handle, const QByteArray&, Args a) -> QVariant {
+        return autoreleased(symbolImage(a.value(0).toString(), SymbolWeight::Regular, 0));
+    }, "@@:@@");
+    installSymbolConfigurationMessages();
+}
+
+// An image made empty or from a file; its size, template flag and name.
+void addImageMessages(const kx::ns::Class* cls)
+{
+    cls->addMethod("initWithSize:", onImage([](NSImage& image, Args a) {
+        image.setSize(a.value(0).toSizeF());
+        return objectValue(&image);
+    }), "@@:{CGSize=dd}");
+    const kx::ns::Implementation initWithFile = [](Handle, const QByteArray&, Args a) -> QVariant {
+        NSImage* image = imageReceiver();
+        if (!image)
+            return {};
+        kx::ns::Ref<NSImage> loaded = NSImage::fromFile(pathOfValue(a.value(0)));
+        if (!loaded) {
+            // A failed init gives nil and lets the object go.
+            image->release();
+            return {};
+        }
+        image->setSize(loaded->size());
+        for (const auto& rep : loaded->representations())
+            image->addRepresentation(rep);
+        return objectValue(image);
+    };
+    cls->addMethod("initWithContentsOfURL:", initWithFile, "@@:@");
+    cls->addMethod("initWithContentsOfFile:", initWithFile, "@@:@");
+    cls->addMethod("size", onImage([](NSImage& image, Args) { return QVariant(image.size()); }), "{CGSize=dd}@:");
+    cls->addMethod("setSize:", onImage([](NSImage& image, Args a) {
+        image.setSize(a.value(0).toSizeF());
+        return QVariant();
+    }), "v@:{CGSize=dd}");
+    cls->addMethod("isTemplate", onImage([](NSImage& image, Args) { return QVariant(image.isTemplate()); }), "c@:");
+    cls->addMethod("setTemplate:", onImage([](NSImage& image, Args a) {
+        image.setTemplate(a.value(0).toBool());
+        return QVariant();
+    }), "v@:c");
+    cls->addMethod("name", onImage([](NSImage& image, Args) { return QVariant(image.name()); }), "@@:");
+    cls->addMethod("representations", onImage([](NSImage& image, Args) {
+        QList<kx::ns::Ref<kx::ns::Object>> items;
+        for (const auto& rep : image.representations())
+            items.append(rep);
+        return kx::ns::objectValue(kx::ns::Array::make(items));
+    }), "@@:");
+}
+
+// A representation's size is in points, its pixels at its scale; the
+// representations an image is given.
+void addRepresentationMessages(const kx::ns::Class* cls)
+{
+    const kx::ns::Class* reps = NSImageRep::objectClass();
+    const auto onRep = [](auto body) -> kx::ns::Implementation {
+        return [body](Handle, const QByteArray&, Args) -> QVariant {
+            auto* rep = dynamic_cast<NSImageRep*>(kx::ns::currentReceiverObject());
+            return rep ? body(*rep) : QVariant();
+        };
+    };
+    reps->addMethod("size", onRep([](NSImageRep& rep) {
+        return QVariant(QSizeF(rep.image().size()) / rep.scale());
+    }), "{CGSize=dd}@:");
+    reps->addMethod("pixelsWide", onRep([](NSImageRep& rep) { return QVariant(qint64(rep.image().width())); }), "q@:");
+    reps->addMethod("pixelsHigh", onRep([](NSImageRep& rep) { return QVariant(qint64(rep.image().height())); }), "q@:");
+    cls->addMethod("addRepresentation:", onImage([](NSImage& image, Args a) {
+        image.addRepresentation(dynamic_cast<NSImageRep*>(kx::ns::objectFromValue(a.value(0))));
+        return QVariant();
+    }), "v@:@");
+    cls->addMethod("addRepresentations:", onImage([](NSImage& image, Args a) {
+        if (auto* array = dynamic_cast<kx::ns::Array*>(kx::ns::objectFromValue(a.value(0))))
+            for (std::uint64_t i = 0; i < array->count(); ++i)
+                image.addRepresentation(dynamic_cast<NSImageRep*>(array->objectAtIndex(i).get()));
+        return QVariant();
+    }), "v@:@");
+}
+
+// A symbol at a configuration, drawing into the image and drawing it.
+void addImageDrawingMessages(const kx::ns::Class* cls)
+{
+    // The symbol drawn anew at the configuration's size and weight (the
+    // catalogue's nearest weight); anything else is left as it is.
+    cls->addMethod("imageWithSymbolConfiguration:", onImage([](NSImage& image, Args a) -> QVariant {
+        const NSImageSymbolConfiguration* configuration = symbolConfigurationFromValue(a.value(0));
+        if (!configuration || image.symbolName().isEmpty())
+            return objectValue(&image);
+        const SymbolWeight weight = ImageCatalogue::weightNamed(QStringLiteral("NSFontWeight") + NSFont::weightName(configuration->weight()))
+                                        .value_or(SymbolWeight::Regular);
+        kx::ns::Ref<NSImage> configured = symbolImage(image.symbolName(), weight, configuration->pointSize());
+        if (!configured)
+            return objectValue(&image);
+        return autoreleased(std::move(configured));
+    }), "@@:@");
+    cls->addMethod("lockFocus", onImage([](NSImage& image, Args) {
+        image.lockFocus();
+        return QVariant();
+    }), "v@:");
+    cls->addMethod("unlockFocus", onImage([](NSImage& image, Args) {
+        image.unlockFocus();
+        return QVariant();
+    }), "v@:");
+    cls->addMethod("drawInRect:fromRect:operation:fraction:", onImage([](NSImage& image, Args a) {
+        NSGraphicsContext* context = NSGraphicsContext::current();
+        if (!context || !context->painter() || !context->painter()->isActive())
+            return QVariant();
+        image.draw(*context->painter(), context->toPainter(a.value(0).toRectF()), a.value(1).toRectF(),
+                   a.value(2).toInt(), a.value(3).isValid() ? a.value(3).toDouble() : 1.0);
+        return QVariant();
+    }), "v@:{CGRect={CGPoint=dd}{CGSize=dd}}{CGRect={CGPoint=dd}{CGSize=dd}}Qd");
+}
+} // namespace
+
 void installImageMessages()
 {
     static const bool installed = [] {
-        {
-            // A bundle's image resource by name (NSBundle's imageForResource:):
-            // the file of that name, or with an image extension, in the bundle's
-            // resources; a name ending in "Template" makes a template image.
-            const kx::ns::Class* bundles = kx::ns::Class::registerClass(QStringLiteral("NSBundle"), kx::ns::Class::NSObject());
-            bundles->addMethod("imageForResource:", [](Handle, const QByteArray&, Args a) -> QVariant {
-                const QString name = a.value(0).toString();
-                const kx::ns::Object* bundle = kx::ns::currentReceiverObject();
-                const QString folder = bundle ? kx::ns::sendMessage(bundle, "resourcePath").toString() : QString();
-                if (name.isEmpty() || name.contains(u'/') || folder.isEmpty())
-                    return {};
-                const QDir dir(folder);
-                QString file = dir.filePath(name);
-                for (const char* extension : {"", ".icns", ".png", ".tiff", ".tif", ".pdf", ".jpg"}) {
-                    file = dir.filePath(name + QLatin1String(extension));
-                    if (QFileInfo(file).isFile())
-                        break;
-                    file.clear();
-                }
-                kx::ns::Ref<NSImage> image = file.isEmpty() ? nullptr : NSImage::fromFile(file);
-                if (!image)
-                    return {};
-                if (name.endsWith(QLatin1String("Template")))
-                    image->setTemplate(true);
-                return autoreleased(image);
-            }, "@@:@");
-        }
+        addBundleImageMessage();
         const kx::ns::Class* cls = NSImage::objectClass();
         const kx::ns::Class* meta = cls->metaclass();
         NSImageRep::objectClass();
-        meta->addMethod("alloc", [](Handle, const QByteArray&, Args) -> QVariant {
-            return objectValue(NSImage::make().leak());
-        }, "@@:");
-        meta->addMethod("imageNamed:", [](Handle, const QByteArray&, Args a) -> QVariant {
-            return objectValue(NSImage::named(a.value(0).toString()));
-        }, "@@:@");
-        meta->addMethod("imageWithSystemSymbolName:accessibilityDescription:", [](Handle, const QByteArray&, Args a) -> QVariant {
-            return autoreleased(symbolImage(a.value(0).toString(), SymbolWeight::Regular, 0));
-        }, "@@:@@");
-        installSymbolConfigurationMessages();
-
-        cls->addMethod("initWithSize:", onImage([](NSImage& image, Args a) {
-            image.setSize(a.value(0).toSizeF());
-            return objectValue(&image);
-        }), "@@:{CGSize=dd}");
-        const kx::ns::Implementation initWithFile = [](Handle, const QByteArray&, Args a) -> QVariant {
-            NSImage* image = imageReceiver();
-            if (!image)
-                return {};
-            kx::ns::Ref<NSImage> loaded = NSImage::fromFile(pathOfValue(a.value(0)));
-            if (!loaded) {
-                // A failed init gives nil and lets the object go.
-                image->release();
-                return {};
-            }
-            image->setSize(loaded->size());
-            for (const auto& rep : loaded->representations())
-                image->addRepresentation(rep);
-            return objectValue(image);
-        };
-        cls->addMethod("initWithContentsOfURL:", initWithFile, "@@:@");
-        cls->addMethod("initWithContentsOfFile:", initWithFile, "@@:@");
-        cls->addMethod("size", onImage([](NSImage& image, Args) { return QVariant(image.size()); }), "{CGSize=dd}@:");
-        cls->addMethod("setSize:", onImage([](NSImage& image, Args a) {
-            image.setSize(a.value(0).toSizeF());
-            return QVariant();
-        }), "v@:{CGSize=dd}");
-        cls->addMethod("isTemplate", onImage([](NSImage& image, Args) { return QVariant(image.isTemplate()); }), "c@:");
-        cls->addMethod("setTemplate:", onImage([](NSImage& image, Args a) {
-            image.setTemplate(a.value(0).toBool());
-            return QVariant();
-        }), "v@:c");
-        cls->addMethod("name", onImage([](NSImage& image, Args) { return QVariant(image.name()); }), "@@:");
-        cls->addMethod("representations", onImage([](NSImage& image, Args) {
-            QList<kx::ns::Ref<kx::ns::Object>> items;
-            for (const auto& rep : image.representations())
-                items.append(rep);
-            return kx::ns::objectValue(kx::ns::Array::make(items));
-        }), "@@:");
-        // A representation's size is in points, its pixels at its scale.
-        const kx::ns::Class* reps = NSImageRep::objectClass();
-        const auto onRep = [](auto body) -> kx::ns::Implementation {
-            return [body](Handle, const QByteArray&, Args) -> QVariant {
-                auto* rep = dynamic_cast<NSImageRep*>(kx::ns::currentReceiverObject());
-                return rep ? body(*rep) : QVariant();
-            };
-        };
-        reps->addMethod("size", onRep([](NSImageRep& rep) {
-            return QVariant(QSizeF(rep.image().size()) / rep.scale());
-        }), "{CGSize=dd}@:");
-        reps->addMethod("pixelsWide", onRep([](NSImageRep& rep) { return QVariant(qint64(rep.image().width())); }), "q@:");
-        reps->addMethod("pixelsHigh", onRep([](NSImageRep& rep) { return QVariant(qint64(rep.image().height())); }), "q@:");
-        cls->addMethod("addRepresentation:", onImage([](NSImage& image, Args a) {
-            image.addRepresentation(dynamic_cast<NSImageRep*>(kx::ns::objectFromValue(a.value(0))));
-            return QVariant();
-        }), "v@:@");
-        cls->addMethod("addRepresentations:", onImage([](NSImage& image, Args a) {
-            if (auto* array = dynamic_cast<kx::ns::Array*>(kx::ns::objectFromValue(a.value(0))))
-                for (std::uint64_t i = 0; i < array->count(); ++i)
-                    image.addRepresentation(dynamic_cast<NSImageRep*>(array->objectAtIndex(i).get()));
-            return QVariant();
-        }), "v@:@");
-        // The symbol drawn anew at the configuration's size and weight (the
-        // catalogue's nearest weight); anything else is left as it is.
-        cls->addMethod("imageWithSymbolConfiguration:", onImage([](NSImage& image, Args a) -> QVariant {
-            const NSImageSymbolConfiguration* configuration = symbolConfigurationFromValue(a.value(0));
-            if (!configuration || image.symbolName().isEmpty())
-                return objectValue(&image);
-            const SymbolWeight weight = ImageCatalogue::weightNamed(QStringLiteral("NSFontWeight") + NSFont::weightName(configuration->weight()))
-                                            .value_or(SymbolWeight::Regular);
-            kx::ns::Ref<NSImage> configured = symbolImage(image.symbolName(), weight, configuration->pointSize());
-            if (!configured)
-                return objectValue(&image);
-            return autoreleased(std::move(configured));
-        }), "@@:@");
-        cls->addMethod("lockFocus", onImage([](NSImage& image, Args) {
-            image.lockFocus();
-            return QVariant();
-        }), "v@:");
-        cls->addMethod("unlockFocus", onImage([](NSImage& image, Args) {
-            image.unlockFocus();
-            return QVariant();
-        }), "v@:");
-        cls->addMethod("drawInRect:fromRect:operation:fraction:", onImage([](NSImage& image, Args a) {
-            NSGraphicsContext* context = NSGraphicsContext::current();
-            if (!context || !context->painter() || !context->painter()->isActive())
-                return QVariant();
-            image.draw(*context->painter(), context->toPainter(a.value(0).toRectF()), a.value(1).toRectF(),
-                       a.value(2).toInt(), a.value(3).isValid() ? a.value(3).toDouble() : 1.0);
-            return QVariant();
-        }), "v@:{CGRect={CGPoint=dd}{CGSize=dd}}{CGRect={CGPoint=dd}{CGSize=dd}}Qd");
+        addImageClassMessages(meta);
+        addImageMessages(cls);
+        addRepresentationMessages(cls);
+        addImageDrawingMessages(cls);
         return true;
     }();
     (void)installed;

@@ -737,6 +737,291 @@ void setPresentedLayerBackground(QWidget* view, const std::optional<kx::Color>& 
     state.applyLayer();
 }
 
+namespace {
+
+// The frame, the bounds and how the view follows its superview's size.
+void addGeometryMessages(const kx::ns::Class* cls)
+{
+    cls->addMethod("frame", onView([](QWidget* view, Args) { return QVariant(viewFrame(view)); }), "{CGRect=}@:");
+    cls->addMethod("setFrame:", onView([](QWidget* view, Args a) {
+        setViewFrame(view, a.value(0).toRectF());
+        return nothing();
+    }), "v@:{CGRect=}");
+    cls->addMethod("setFrameOrigin:", onView([](QWidget* view, Args a) {
+        setViewFrame(view, QRectF(a.value(0).toPointF(), viewFrame(view).size()));
+        return nothing();
+    }), "v@:{CGPoint=}");
+    cls->addMethod("setFrameSize:", onView([](QWidget* view, Args a) {
+        setViewFrame(view, QRectF(viewFrame(view).topLeft(), a.value(0).toSizeF()));
+        return nothing();
+    }), "v@:{CGSize=}");
+    cls->addMethod("bounds", onView([](QWidget* view, Args) { return QVariant(viewBounds(view)); }), "{CGRect=}@:");
+    cls->addMethod("setBounds:", onView([](QWidget* view, Args a) {
+        setViewBounds(view, a.value(0).toRectF());
+        return nothing();
+    }), "v@:{CGRect=}");
+    cls->addMethod("setBoundsOrigin:", onView([](QWidget* view, Args a) {
+        setViewBounds(view, QRectF(a.value(0).toPointF(), viewBounds(view).size()));
+        return nothing();
+    }), "v@:{CGPoint=}");
+    cls->addMethod("isFlipped", [](Handle, const QByteArray&, Args) { return QVariant(false); }, "c@:");
+    cls->addMethod("autoresizingMask", onView([](QWidget* view, Args) { return QVariant(autoresizingMask(view)); }), "Q@:");
+    cls->addMethod("setAutoresizingMask:", onView([](QWidget* view, Args a) {
+        setAutoresizingMask(view, a.value(0).toInt());
+        return nothing();
+    }), "v@:Q");
+}
+
+// The view tree: subviews, superview, the responder chain and the window.
+void addTreeMessages(const kx::ns::Class* cls)
+{
+    cls->addMethod("subviews", onView([](QWidget* view, Args) {
+        QVariantList subviews;
+        for (QObject* child : view->children()) { // back to front, as Qt stacks them
+            auto* widget = qobject_cast<QWidget*>(child);
+            if (!widget || widget->isWindow() || isOverlay(widget))
+                continue;
+            if (isScrollBarContainer(widget)) {
+                // A scroll view's scrollers are its own subviews; Qt's
+                // holder around each is nothing of the platform's.
+                for (QObject* inner : widget->children())
+                    if (auto* bar = qobject_cast<QScrollBar*>(inner))
+                        subviews.append(viewValue(bar));
+                continue;
+            }
+            subviews.append(viewValue(widget));
+        }
+        return QVariant(subviews);
+    }), "@@:");
+    cls->addMethod("isDescendantOf:", onView([](QWidget* view, Args a) {
+        QWidget* other = viewOfHandle(kx::ns::handleFromValue(a.value(0)));
+        return QVariant(other && (other == view || other->isAncestorOf(view)));
+    }), "c@:@");
+    cls->addMethod("superview", onView([](QWidget* view, Args) {
+        return isNativeWindow(view) ? QVariant() : viewValue(view->parentWidget());
+    }), "@@:");
+    // The responder chain of views: a view's next responder is its
+    // superview; a window's content ends the chain here.
+    cls->addMethod("nextResponder", onView([](QWidget* view, Args) {
+        return isNativeWindow(view) ? QVariant() : viewValue(view->parentWidget());
+    }), "@@:");
+    // A contextual click handed to this view (a label passes its right
+    // click on to the views behind it): the view gets the contextual-menu
+    // request at the event's place; a view that takes none passes it up
+    // its superviews, as the platform's default does.
+    cls->addMethod("rightMouseDown:", onView([](QWidget* view, Args a) {
+        const auto* event = dynamic_cast<const kx::ui::NativeEvent*>(kx::ns::objectFromValue(a.value(0)));
+        QPoint local = view->rect().center();
+        Qt::KeyboardModifiers modifiers;
+        if (event) {
+            const QPoint global = view->window()->mapToGlobal(event->fields().locationInWindow.toPoint());
+            local = view->mapFromGlobal(global);
+            modifiers = kx::ui::InputState::modifiersFromFlags(event->modifierFlags());
+        }
+        QContextMenuEvent request(QContextMenuEvent::Mouse, local, view->mapToGlobal(local), modifiers);
+        QApplication::sendEvent(view, &request);
+        return nothing();
+    }), "v@:@");
+    cls->addMethod("window", onView([](QWidget* view, Args) -> QVariant {
+        const Handle top = Handle(quintptr(view->window()));
+        const kx::ns::Class* cls = kx::ns::NativeHandles::classOf(top);
+        return cls && cls->isSubclassOf(native::windowClass()->superclass()) ? kx::ns::handleValue(top) : QVariant();
+    }), "@@:");
+}
+
+// A view put into the tree, in its place among its siblings, or taken out.
+void addSubviewMessages(const kx::ns::Class* cls)
+{
+    const kx::ns::Implementation addSubview = onView([](QWidget* view, Args a) {
+        QWidget* child = viewOfHandle(kx::ns::handleFromValue(a.value(0)));
+        if (!child || child == view || child->isAncestorOf(view) || isNativeWindow(child))
+            return nothing();
+        const QRectF frame = viewFrame(child);
+        const ViewState* childState = ViewState::of(child);
+        const bool wasHidden = child->parentWidget() ? child->isHidden() : (childState && childState->hidden);
+        child->setParent(view);
+        setViewFrame(child, frame);
+        child->setVisible(!wasHidden);
+        const int place = a.size() > 1 ? a.value(1).toInt() : 1;
+        QWidget* sibling = a.size() > 2 ? viewOfHandle(kx::ns::handleFromValue(a.value(2))) : nullptr;
+        if (sibling && sibling->parentWidget() != view)
+            sibling = nullptr;
+        if (place < 0) {
+            // NSWindowBelow: under the sibling, or under every subview.
+            if (sibling)
+                child->stackUnder(sibling);
+            else
+                child->lower();
+        } else if (sibling) {
+            // NSWindowAbove a sibling: under whatever lies just above it.
+            child->raise();
+            const QObjectList children = view->children();
+            const qsizetype at = children.indexOf(sibling);
+            for (qsizetype i = at + 1; i < children.size(); ++i) {
+                auto* above = qobject_cast<QWidget*>(children[i]);
+                if (above && above != child && !isOverlay(above)) {
+                    child->stackUnder(above);
+                    break;
+                }
+            }
+        } else {
+            child->raise();
+        }
+        if (ViewState* state = ViewState::of(view); state && state->overlay)
+            state->overlay->raise();
+        return nothing();
+    });
+    cls->addMethod("addSubview:", addSubview, "v@:@");
+    cls->addMethod("addSubview:positioned:relativeTo:", addSubview, "v@:@q@");
+    cls->addMethod("removeFromSuperview", onView([](QWidget* view, Args) {
+        if (!isNativeWindow(view)) {
+            // Kept: code that removes a view often adds it again elsewhere.
+            ViewState::ensure(view).hidden = view->isHidden();
+            // So is its frame, which without a superview is as given.
+            const QRectF frame = viewFrame(view);
+            view->hide();
+            view->setParent(nullptr);
+            setViewFrame(view, frame);
+        }
+        return nothing();
+    }), "v@:");
+}
+
+// Hidden, alpha, the focus ring and the segment style.
+void addAppearanceMessages(const kx::ns::Class* cls)
+{
+    cls->addMethod("isHidden", onView([](QWidget* view, Args) {
+        if (view->parentWidget() || isNativeWindow(view))
+            return QVariant(view->isHidden());
+        const ViewState* state = ViewState::of(view);
+        return QVariant(state && state->hidden);
+    }), "c@:");
+    cls->addMethod("setHidden:", onView([](QWidget* view, Args a) {
+        const bool hidden = a.value(0).toBool();
+        if (view->parentWidget() || isNativeWindow(view))
+            view->setVisible(!hidden);
+        else
+            ViewState::ensure(view).hidden = hidden;
+        return nothing();
+    }), "v@:c");
+    cls->addMethod("alphaValue", onView([](QWidget* view, Args) { return QVariant(viewAlpha(view)); }), "d@:");
+    cls->addMethod("setAlphaValue:", onView([](QWidget* view, Args a) {
+        AnimationContext::cancel(view, AnimationContext::Property::Alpha);
+        setViewAlpha(view, a.value(0).toDouble());
+        return nothing();
+    }), "v@:d");
+    cls->addMethod("animator", onView([](QWidget* view, Args) { return AnimationContext::animatorOf(view); }), "@@:");
+    // NSFocusRingType (0 default, 1 none, 2 exterior): kept on the view;
+    // the widgets draw Qt's own focus frame whatever it says.
+    cls->addMethod("focusRingType", onView([](QWidget* view, Args) {
+        return QVariant(view->property("NSFocusRingType").toInt());
+    }), "q@:");
+    cls->addMethod("setFocusRingType:", onView([](QWidget* view, Args a) {
+        view->setProperty("NSFocusRingType", a.value(0).toInt());
+        return nothing();
+    }), "v@:q");
+    // NSSegmentedControl's segment style (8 separated); other views
+    // answer 0 and keep nothing.
+    cls->addMethod("segmentStyle", onView([](QWidget* view, Args) {
+        auto* segmented = dynamic_cast<SegmentedWidget*>(view);
+        return QVariant(segmented ? segmented->segmentStyle() : 0);
+    }), "q@:");
+    cls->addMethod("setSegmentStyle:", onView([](QWidget* view, Args a) {
+        if (auto* segmented = dynamic_cast<SegmentedWidget*>(view))
+            segmented->setSegmentStyle(a.value(0).toInt());
+        return nothing();
+    }), "v@:q");
+}
+
+// Whether the view wants a layer, and the layer.
+void addLayerHostMessages(const kx::ns::Class* cls)
+{
+    cls->addMethod("wantsLayer", onView([](QWidget* view, Args) {
+        ViewState* state = ViewState::of(view);
+        return QVariant(state && state->wantsLayer);
+    }), "c@:");
+    cls->addMethod("setWantsLayer:", onView([](QWidget* view, Args a) {
+        ViewState::ensure(view).wantsLayer = a.value(0).toBool();
+        return nothing();
+    }), "v@:c");
+    cls->addMethod("layer", onView([](QWidget* view, Args) -> QVariant {
+        ViewState* state = ViewState::of(view);
+        return state && state->wantsLayer ? layerOf(view) : QVariant();
+    }), "@@:");
+    for (const char* selector : {"updateLayer", "setCanDrawSubviewsIntoLayer:", "setAllowsVibrancy:", "setLayerContentsRedrawPolicy:"})
+        cls->addMethod(selector, [](Handle, const QByteArray&, Args) { return nothing(); }, "v@:");
+}
+
+// Points and rectangles between views and the backing store; redisplay.
+void addCoordinateMessages(const kx::ns::Class* cls)
+{
+    const auto otherView = [](const QVariant& value) { return viewOfHandle(kx::ns::handleFromValue(value)); };
+    cls->addMethod("convertPoint:toView:", onView([otherView](QWidget* view, Args a) {
+        return QVariant(convertPoint(view, otherView(a.value(1)), a.value(0).toPointF()));
+    }), "{CGPoint=}@:{CGPoint=}@");
+    cls->addMethod("convertPoint:fromView:", onView([otherView](QWidget* view, Args a) {
+        QWidget* other = otherView(a.value(1));
+        return QVariant(convertPoint(other ? other : view->window(), view, a.value(0).toPointF()));
+    }), "{CGPoint=}@:{CGPoint=}@");
+    cls->addMethod("convertRect:toView:", onView([otherView](QWidget* view, Args a) {
+        return QVariant(convertRect(view, otherView(a.value(1)), a.value(0).toRectF()));
+    }), "{CGRect=}@:{CGRect=}@");
+    cls->addMethod("convertRect:fromView:", onView([otherView](QWidget* view, Args a) {
+        QWidget* other = otherView(a.value(1));
+        return QVariant(convertRect(other ? other : view->window(), view, a.value(0).toRectF()));
+    }), "{CGRect=}@:{CGRect=}@");
+    cls->addMethod("convertRectFromBacking:", onView([](QWidget* view, Args a) {
+        const QRectF rect = a.value(0).toRectF();
+        const double scale = backingScale(view);
+        return QVariant(QRectF(rect.x() / scale, rect.y() / scale, rect.width() / scale, rect.height() / scale));
+    }), "{CGRect=}@:{CGRect=}");
+    cls->addMethod("convertRectToBacking:", onView([](QWidget* view, Args a) {
+        const QRectF rect = a.value(0).toRectF();
+        const double scale = backingScale(view);
+        return QVariant(QRectF(rect.x() * scale, rect.y() * scale, rect.width() * scale, rect.height() * scale));
+    }), "{CGRect=}@:{CGRect=}");
+    cls->addMethod("setNeedsDisplay:", onView([](QWidget* view, Args a) {
+        if (a.value(0).toBool())
+            view->update();
+        return nothing();
+    }), "v@:c");
+    cls->addMethod("setNeedsDisplayInRect:", onView([](QWidget* view, Args a) {
+        const QRectF rect = a.value(0).toRectF();
+        view->update(QRectF(rect.x(), view->height() - rect.bottom(), rect.width(), rect.height()).toAlignedRect());
+        return nothing();
+    }), "v@:{CGRect=}");
+}
+
+// The frame and bounds change notifications, and a scroll view's clip view.
+void addNotificationMessages(const kx::ns::Class* cls)
+{
+    cls->addMethod("postsFrameChangedNotifications", onView([](QWidget* view, Args) {
+        ViewState* state = ViewState::of(view);
+        return QVariant(state && state->postsFrameChanges);
+    }), "c@:");
+    cls->addMethod("setPostsFrameChangedNotifications:", onView([](QWidget* view, Args a) {
+        postsNotifications(view, true, a.value(0).toBool());
+        return nothing();
+    }), "v@:c");
+    cls->addMethod("postsBoundsChangedNotifications", onView([](QWidget* view, Args) {
+        ViewState* state = ViewState::of(view);
+        return QVariant(state && state->postsBoundsChanges);
+    }), "c@:");
+    cls->addMethod("setPostsBoundsChangedNotifications:", onView([](QWidget* view, Args a) {
+        postsNotifications(view, false, a.value(0).toBool());
+        return nothing();
+    }), "v@:c");
+
+    // ---- scroll views: the clip view is the viewport ----
+    if (const kx::ns::Class* scroll = kx::ns::Class::named(QStringLiteral("NSScrollView")))
+        scroll->addMethod("contentView", onView([](QWidget* view, Args) -> QVariant {
+            auto* area = qobject_cast<QAbstractScrollArea*>(view);
+            return area ? viewValue(area->viewport()) : QVariant();
+        }), "@@:");
+}
+
+} // namespace
+
 void installViewMessages()
 {
     static const bool installed = [] {
@@ -744,260 +1029,9 @@ void installViewMessages()
         const kx::ns::Class* cls = native::viewClass();
         installLayerMessages();
 
-        cls->addMethod("frame", onView([](QWidget* view, Args) { return QVariant(viewFrame(view)); }), "{CGRect=}@:");
-        cls->addMethod("setFrame:", onView([](QWidget* view, Args a) {
-            setViewFrame(view, a.value(0).toRectF());
-            return nothing();
-        }), "v@:{CGRect=}");
-        cls->addMethod("setFrameOrigin:", onView([](QWidget* view, Args a) {
-            setViewFrame(view, QRectF(a.value(0).toPointF(), viewFrame(view).size()));
-            return nothing();
-        }), "v@:{CGPoint=}");
-        cls->addMethod("setFrameSize:", onView([](QWidget* view, Args a) {
-            setViewFrame(view, QRectF(viewFrame(view).topLeft(), a.value(0).toSizeF()));
-            return nothing();
-        }), "v@:{CGSize=}");
-        cls->addMethod("bounds", onView([](QWidget* view, Args) { return QVariant(viewBounds(view)); }), "{CGRect=}@:");
-        cls->addMethod("setBounds:", onView([](QWidget* view, Args a) {
-            setViewBounds(view, a.value(0).toRectF());
-            return nothing();
-        }), "v@:{CGRect=}");
-        cls->addMethod("setBoundsOrigin:", onView([](QWidget* view, Args a) {
-            setViewBounds(view, QRectF(a.value(0).toPointF(), viewBounds(view).size()));
-            return nothing();
-        }), "v@:{CGPoint=}");
-        cls->addMethod("isFlipped", [](Handle, const QByteArray&, Args) { return QVariant(false); }, "c@:");
-        cls->addMethod("autoresizingMask", onView([](QWidget* view, Args) { return QVariant(autoresizingMask(view)); }), "Q@:");
-        cls->addMethod("setAutoresizingMask:", onView([](QWidget* view, Args a) {
-            setAutoresizingMask(view, a.value(0).toInt());
-            return nothing();
-        }), "v@:Q");
-
-        // ---- the view tree ----
-        cls->addMethod("subviews", onView([](QWidget* view, Args) {
-            QVariantList subviews;
-            for (QObject* child : view->children()) { // back to front, as Qt stacks them
-                auto* widget = qobject_cast<QWidget*>(child);
-                if (!widget || widget->isWindow() || isOverlay(widget))
-                    continue;
-                if (isScrollBarContainer(widget)) {
-                    // A scroll view's scrollers are its own subviews; Qt's
-                    // holder around each is nothing of the platform's.
-                    for (QObject* inner : widget->children())
-                        if (auto* bar = qobject_cast<QScrollBar*>(inner))
-                            subviews.append(viewValue(bar));
-                    continue;
-                }
-                subviews.append(viewValue(widget));
-            }
-            return QVariant(subviews);
-        }), "@@:");
-        cls->addMethod("isDescendantOf:", onView([](QWidget* view, Args a) {
-            QWidget* other = viewOfHandle(kx::ns::handleFromValue(a.value(0)));
-            return QVariant(other && (other == view || other->isAncestorOf(view)));
-        }), "c@:@");
-        cls->addMethod("superview", onView([](QWidget* view, Args) {
-            return isNativeWindow(view) ? QVariant() : viewValue(view->parentWidget());
-        }), "@@:");
-        // The responder chain of views: a view's next responder is its
-        // superview; a window's content ends the chain here.
-        cls->addMethod("nextResponder", onView([](QWidget* view, Args) {
-            return isNativeWindow(view) ? QVariant() : viewValue(view->parentWidget());
-        }), "@@:");
-        // A contextual click handed to this view (a label passes its right
-        // click on to the views behind it): the view gets the contextual-menu
-        // request at the event's place; a view that takes none passes it up
-        // its superviews, as the platform's default does.
-        cls->addMethod("rightMouseDown:", onView([](QWidget* view, Args a) {
-            const auto* event = dynamic_cast<const kx::ui::NativeEvent*>(kx::ns::objectFromValue(a.value(0)));
-            QPoint local = view->rect().center();
-            Qt::KeyboardModifiers modifiers;
-            if (event) {
-                const QPoint global = view->window()->mapToGlobal(event->fields().locationInWindow.toPoint());
-                local = view->mapFromGlobal(global);
-                modifiers = kx::ui::InputState::modifiersFromFlags(event->modifierFlags());
-            }
-            QContextMenuEvent request(QContextMenuEvent::Mouse, local, view->mapToGlobal(local), modifiers);
-            QApplication::sendEvent(view, &request);
-            return nothing();
-        }), "v@:@");
-        cls->addMethod("window", onView([](QWidget* view, Args) -> QVariant {
-            const Handle top = Handle(quintptr(view->window()));
-            const kx::ns::Class* cls = kx::ns::NativeHandles::classOf(top);
-            return cls && cls->isSubclassOf(native::windowClass()->superclass()) ? kx::ns::handleValue(top) : QVariant();
-        }), "@@:");
-        const kx::ns::Implementation addSubview = onView([](QWidget* view, Args a) {
-            QWidget* child = viewOfHandle(kx::ns::handleFromValue(a.value(0)));
-            if (!child || child == view || child->isAncestorOf(view) || isNativeWindow(child))
-                return nothing();
-            const QRectF frame = viewFrame(child);
-            const ViewState* childState = ViewState::of(child);
-            const bool wasHidden = child->parentWidget() ? child->isHidden() : (childState && childState->hidden);
-            child->setParent(view);
-            setViewFrame(child, frame);
-            child->setVisible(!wasHidden);
-            const int place = a.size() > 1 ? a.value(1).toInt() : 1;
-            QWidget* sibling = a.size() > 2 ? viewOfHandle(kx::ns::handleFromValue(a.value(2))) : nullptr;
-            if (sibling && sibling->parentWidget() != view)
-                sibling = nullptr;
-            if (place < 0) {
-                // NSWindowBelow: under the sibling, or under every subview.
-                if (sibling)
-                    child->stackUnder(sibling);
-                else
-                    child->lower();
-            } else if (sibling) {
-                // NSWindowAbove a sibling: under whatever lies just above it.
-                child->raise();
-                const QObjectList children = view->children();
-                const qsizetype at = children.indexOf(sibling);
-                for (qsizetype i = at + 1; i < children.size(); ++i) {
-                    auto* above = qobject_cast<QWidget*>(children[i]);
-                    if (above && above != child && !isOverlay(above)) {
-                        child->stackUnder(above);
-                        break;
-                    }
-                }
-            } else {
-                child->raise();
-            }
-            if (ViewState* state = ViewState::of(view); state && state->overlay)
-                state->overlay->raise();
-            return nothing();
-        });
-        cls->addMethod("addSubview:", addSubview, "v@:@");
-        cls->addMethod("addSubview:positioned:relativeTo:", addSubview, "v@:@q@");
-        cls->addMethod("removeFromSuperview", onView([](QWidget* view, Args) {
-            if (!isNativeWindow(view)) {
-                // Kept: code that removes a view often adds it again elsewhere.
-                ViewState::ensure(view).hidden = view->isHidden();
-                // So is its frame, which without a superview is as given.
-                const QRectF frame = viewFrame(view);
-                view->hide();
-                view->setParent(nullptr);
-                setViewFrame(view, frame);
-            }
-            return nothing();
-        }), "v@:");
-        cls->addMethod("isHidden", onView([](QWidget* view, Args) {
-            if (view->parentWidget() || isNativeWindow(view))
-                return QVariant(view->isHidden());
-            const ViewState* state = ViewState::of(view);
-            return QVariant(state && state->hidden);
-        }), "c@:");
-        cls->addMethod("setHidden:", onView([](QWidget* view, Args a) {
-            const bool hidden = a.value(0).toBool();
-            if (view->parentWidget() || isNativeWindow(view))
-                view->setVisible(!hidden);
-            else
-                ViewState::ensure(view).hidden = hidden;
-            return nothing();
-        }), "v@:c");
-        cls->addMethod("alphaValue", onView([](QWidget* view, Args) { return QVariant(viewAlpha(view)); }), "d@:");
-        cls->addMethod("setAlphaValue:", onView([](QWidget* view, Args a) {
-            AnimationContext::cancel(view, AnimationContext::Property::Alpha);
-            setViewAlpha(view, a.value(0).toDouble());
-            return nothing();
-        }), "v@:d");
-        cls->addMethod("animator", onView([](QWidget* view, Args) { return AnimationContext::animatorOf(view); }), "@@:");
-        // NSFocusRingType (0 default, 1 none, 2 exterior): kept on the view;
-        // the widgets draw Qt's own focus frame whatever it says.
-        cls->addMethod("focusRingType", onView([](QWidget* view, Args) {
-            return QVariant(view->property("NSFocusRingType").toInt());
-        }), "q@:");
-        cls->addMethod("setFocusRingType:", onView([](QWidget* view, Args a) {
-            view->setProperty("NSFocusRingType", a.value(0).toInt());
-            return nothing();
-        }), "v@:q");
-        // NSSegmentedControl's segment style (8 separated); other views
-        // answer 0 and keep nothing.
-        cls->addMethod("segmentStyle", onView([](QWidget* view, Args) {
-            auto* segmented = dynamic_cast<SegmentedWidget*>(view);
-            return QVariant(segmented ? segmented->segmentStyle() : 0);
-        }), "q@:");
-        cls->addMethod("setSegmentStyle:", onView([](QWidget* view, Args a) {
-            if (auto* segmented = dynamic_cast<SegmentedWidget*>(view))
-                segmented->setSegmentStyle(a.value(0).toInt());
-            return nothing();
-        }), "v@:q");
-
-        // ---- layers ----
-        cls->addMethod("wantsLayer", onView([](QWidget* view, Args) {
-            ViewState* state = ViewState::of(view);
-            return QVariant(state && state->wantsLayer);
-        }), "c@:");
-        cls->addMethod("setWantsLayer:", onView([](QWidget* view, Args a) {
-            ViewState::ensure(view).wantsLayer = a.value(0).toBool();
-            return nothing();
-        }), "v@:c");
-        cls->addMethod("layer", onView([](QWidget* view, Args) -> QVariant {
-            ViewState* state = ViewState::of(view);
-            return state && state->wantsLayer ? layerOf(view) : QVariant();
-        }), "@@:");
-        for (const char* selector : {"updateLayer", "setCanDrawSubviewsIntoLayer:", "setAllowsVibrancy:", "setLayerContentsRedrawPolicy:"})
-            cls->addMethod(selector, [](Handle, const QByteArray&, Args) { return nothing(); }, "v@:");
-
-        // ---- coordinates ----
-        const auto otherView = [](const QVariant& value) { return viewOfHandle(kx::ns::handleFromValue(value)); };
-        cls->addMethod("convertPoint:toView:", onView([otherView](QWidget* view, Args a) {
-            return QVariant(convertPoint(view, otherView(a.value(1)), a.value(0).toPointF()));
-        }), "{CGPoint=}@:{CGPoint=}@");
-        cls->addMethod("convertPoint:fromView:", onView([otherView](QWidget* view, Args a) {
-            QWidget* other = otherView(a.value(1));
-            return QVariant(convertPoint(other ? other : view->window(), view, a.value(0).toPointF()));
-        }), "{CGPoint=}@:{CGPoint=}@");
-        cls->addMethod("convertRect:toView:", onView([otherView](QWidget* view, Args a) {
-            return QVariant(convertRect(view, otherView(a.value(1)), a.value(0).toRectF()));
-        }), "{CGRect=}@:{CGRect=}@");
-        cls->addMethod("convertRect:fromView:", onView([otherView](QWidget* view, Args a) {
-            QWidget* other = otherView(a.value(1));
-            return QVariant(convertRect(other ? other : view->window(), view, a.value(0).toRectF()));
-        }), "{CGRect=}@:{CGRect=}@");
-        cls->addMethod("convertRectFromBacking:", onView([](QWidget* view, Args a) {
-            const QRectF rect = a.value(0).toRectF();
-            const double scale = backingScale(view);
-            return QVariant(QRectF(rect.x() / scale, rect.y() / scale, rect.width() / scale, rect.height() / scale));
-        }), "{CGRect=}@:{CGRect=}");
-        cls->addMethod("convertRectToBacking:", onView([](QWidget* view, Args a) {
-            const QRectF rect = a.value(0).toRectF();
-            const double scale = backingScale(view);
-            return QVariant(QRectF(rect.x() * scale, rect.y() * scale, rect.width() * scale, rect.height() * scale));
-        }), "{CGRect=}@:{CGRect=}");
-        cls->addMethod("setNeedsDisplay:", onView([](QWidget* view, Args a) {
-            if (a.value(0).toBool())
-                view->update();
-            return nothing();
-        }), "v@:c");
-        cls->addMethod("setNeedsDisplayInRect:", onView([](QWidget* view, Args a) {
-            const QRectF rect = a.value(0).toRectF();
-            view->update(QRectF(rect.x(), view->height() - rect.bottom(), rect.width(), rect.height()).toAlignedRect());
-            return nothing();
-        }), "v@:{CGRect=}");
-
-        // ---- notifications ----
-        cls->addMethod("postsFrameChangedNotifications", onView([](QWidget* view, Args) {
-            ViewState* state = ViewState::of(view);
-            return QVariant(state && state->postsFrameChanges);
-        }), "c@:");
-        cls->addMethod("setPostsFrameChangedNotifications:", onView([](QWidget* view, Args a) {
-            postsNotifications(view, true, a.value(0).toBool());
-            return nothing();
-        }), "v@:c");
-        cls->addMethod("postsBoundsChangedNotifications", onView([](QWidget* view, Args) {
-            ViewState* state = ViewState::of(view);
-            return QVariant(state && state->postsBoundsChanges);
-        }), "c@:");
-        cls->addMethod("setPostsBoundsChangedNotifications:", onView([](QWidget* view, Args a) {
-            postsNotifications(view, false, a.value(0).toBool());
-            return nothing();
-        }), "v@:c");
-
-        // ---- scroll views: the clip view is the viewport ----
-        if (const kx::ns::Class* scroll = kx::ns::Class::named(QStringLiteral("NSScrollView")))
-            scroll->addMethod("contentView", onView([](QWidget* view, Args) -> QVariant {
-                auto* area = qobject_cast<QAbstractScrollArea*>(view);
-                return area ? viewValue(area->viewport()) : QVariant();
-            }), "@@:");
+        for (const auto add : {addGeometryMessages, addTreeMessages, addSubviewMessages, addAppearanceMessages,
+                               addLayerHostMessages, addCoordinateMessages, addNotificationMessages})
+            add(cls);
         return true;
     }();
     (void)installed;

@@ -442,11 +442,10 @@ std::function<void(QPainter&)> theme(const char* icon)
     return [name](QPainter& p) { themeIcon(p, name); };
 }
 
-} // namespace
-
-const QList<Art>& pictures()
+// The named images, by the names the named-image lookup takes.
+QList<Art> namedPictures()
 {
-    static const QList<Art> list = {
+    return {
         // Named images, by the names the named-image lookup takes.
         named("NSActionTemplate", kSmall, true, [](QPainter& p) { fill(p, gear(12, 12, 9.5, 7.2, 8, 3)); }),
         named("NSAddTemplate", kSmall, true, plus),
@@ -526,6 +525,14 @@ const QList<Art>& pictures()
         named("NSApple White", kIcon, false, [](QPainter& p) { neutralMark(p, Qt::white); }),
         named("NSApple Black", kIcon, false, [](QPainter& p) { neutralMark(p, Qt::black); }),
 
+    };
+}
+
+// The pictures of the platform's bundles: by type code, the security
+// interface's and the core types'.
+QList<Art> bundlePictures()
+{
+    return {
         // Classic four-character type codes.
         of(Kind::ClassicIcon, "abdg", kIcon, aliasBadge),
         of(Kind::ClassicIcon, "cbdg", kIcon, [](QPainter& p) { picture(p, Kind::Named, QStringLiteral("NSCaution"), QRectF(12, 12, 12, 12)); }),
@@ -578,6 +585,13 @@ const QList<Art>& pictures()
         of(Kind::CoreTypes, "MusicFolderIcon", kIcon, theme("places/folder-music")),
         of(Kind::CoreTypes, "PicturesFolderIcon", kIcon, theme("places/folder-pictures")),
     };
+}
+
+} // namespace
+
+const QList<Art>& pictures()
+{
+    static const QList<Art> list = namedPictures() + bundlePictures();
     return list;
 }
 

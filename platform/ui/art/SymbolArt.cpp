@@ -86,11 +86,10 @@ SymbolArt sym(const char* name, std::function<void(QPainter&, qreal)> draw)
     return {QString::fromLatin1(name), std::move(draw)};
 }
 
-} // namespace
-
-const QList<SymbolArt>& symbols()
+// Signs: in a circle, a triangle, a square or a shield.
+QList<SymbolArt> signSymbols()
 {
-    static const QList<SymbolArt> list = {
+    return {
         sym("info.circle",
             [](QPainter& p, qreal l) {
                 stroke(p, circle(12, 12, 9.8), l);
@@ -148,6 +147,13 @@ const QList<SymbolArt>& symbols()
                 fill(p, shield(QRectF(3.5, 1.5, 17, 21)));
                 cutStroke(p, polygon({{8.2, 11.5}, {11, 14.5}, {16, 8.3}}, false), std::max<qreal>(1.5, l));
             }),
+    };
+}
+
+// Gears, documents, mail, hearts, folders and other things.
+QList<SymbolArt> thingSymbols()
+{
+    return {
         sym("gearshape", [](QPainter& p, qreal l) { gearOutline(p, l, 8); }),
         sym("gearshape.fill", [](QPainter& p, qreal) { gearFilled(p, 12, 12, 1.0, 8); }),
         sym("gear", [](QPainter& p, qreal) { gearFilled(p, 12, 12, 1.0, 12); }),
@@ -214,6 +220,13 @@ const QList<SymbolArt>& symbols()
                 fill(p, circle(12, 12, 10));
                 cut(p, polygon({{12, 4.5}, {13.7, 10.3}, {19.5, 12}, {13.7, 13.7}, {12, 19.5}, {10.3, 13.7}, {4.5, 12}, {10.3, 10.3}}));
             }),
+    };
+}
+
+// Squares, rectangles, windows and magnifying glasses.
+QList<SymbolArt> shapeSymbols()
+{
+    return {
         sym("squareshape", [](QPainter& p, qreal l) { stroke(p, roundRect(3.5, 3.5, 17, 17, 3.5), l); }),
         sym("squareshape.squareshape.dashed",
             [](QPainter& p, qreal l) {
@@ -301,6 +314,13 @@ const QList<SymbolArt>& symbols()
                 stroke(p, roundRect(2, 9, 15, 12, 2), l);
                 line(p, 2, 13, 17, 13, l * 0.8);
             }),
+    };
+}
+
+// Lists, stacks, arrows and the rest.
+QList<SymbolArt> listSymbols()
+{
+    return {
         sym("list.triangle",
             [](QPainter& p, qreal l) {
                 for (qreal y : {6.0, 12.0, 18.0}) {
@@ -350,6 +370,13 @@ const QList<SymbolArt>& symbols()
                     fill(p, circle(dot.x(), dot.y(), 1.1));
             }),
     };
+}
+
+} // namespace
+
+const QList<SymbolArt>& symbols()
+{
+    static const QList<SymbolArt> list = signSymbols() + thingSymbols() + shapeSymbols() + listSymbols();
     return list;
 }
 

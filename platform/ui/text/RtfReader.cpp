@@ -99,6 +99,10 @@ public:
 private:
     // tokens
     void controlWord(const QByteArray& word, bool hasParam, int param);
+    bool documentWord(const QByteArray& word, int param);
+    bool characterWord(const QByteArray& word, int param);
+    bool characterFormatWord(const QByteArray& word, bool hasParam, int param);
+    void paragraphFormatWord(const QByteArray& word, bool hasParam, int param);
     void controlSymbol(char symbol);
     void openGroup();
     void closeGroup();
@@ -522,52 +526,64 @@ void Parser::controlWord(const QByteArray& word, bool hasParam, int param)
         break;
     }
 
-    // ---- document, destinations ----
+    if (documentWord(word, param) || characterWord(word, param))
+        return;
+    if (characterFormatWord(word, hasParam, param))
+        charFormatChanged();
+    else
+        paragraphFormatWord(word, hasParam, param);
+}
+
+// The document's own words and those that open a destination; whether
+// `word` was one.
+bool Parser::documentWord(const QByteArray& word, int param)
+{
+    GroupState& s = state();
     if (word == "rtf" || word == "ansi") {
         if (word == "ansi")
             m_documentPage = CodePage::Windows1252;
-        return;
+        return true;
     }
     if (word == "mac") {
         m_documentPage = CodePage::MacRoman;
         s.page = CodePage::MacRoman;
-        return;
+        return true;
     }
     if (word == "ansicpg") {
         m_documentPage = param == 10000 ? CodePage::MacRoman : CodePage::Windows1252;
         s.page = m_documentPage;
-        return;
+        return true;
     }
     if (word == "deff") {
         m_defaultFont = param;
-        return;
+        return true;
     }
     if (word == "fonttbl") {
         startDestination(Destination::FontTable);
-        return;
+        return true;
     }
     if (word == "colortbl") {
         startDestination(Destination::ColorTable);
         m_colors.clear();
         m_red = m_green = m_blue = -1;
-        return;
+        return true;
     }
     if (word == "pict") {
         startDestination(Destination::Picture);
-        return;
+        return true;
     }
     if (word == "NeXTGraphic") {
         startDestination(Destination::Attachment);
-        return;
+        return true;
     }
     if (word == "field") {
         m_fields.push_back(Field{});
         s.field = static_cast<int>(m_fields.size()) - 1;
-        return;
+        return true;
     }
     if (word == "fldinst") {
         startDestination(Destination::FieldInstruction);
-        return;
+        return true;
     }
     if (word == "fldrslt") {
         if (s.field >= 0) {
@@ -578,7 +594,7 @@ void Parser::controlWord(const QByteArray& word, bool hasParam, int param)
                 charFormatChanged();
             }
         }
-        return;
+        return true;
     }
     static const QList<QByteArray> skipped = {
         "info", "stylesheet", "header", "footer", "headerl", "headerr", "headerf", "footerl", "footerr",
@@ -589,13 +605,20 @@ void Parser::controlWord(const QByteArray& word, bool hasParam, int param)
     };
     if (skipped.contains(word)) {
         startDestination(Destination::Skip);
-        return;
+        return true;
     }
+    return false;
+}
 
+// A character given by its code or by name, and the breaks; whether `word`
+// was one.
+bool Parser::characterWord(const QByteArray& word, int param)
+{
+    GroupState& s = state();
     // ---- Unicode ----
     if (word == "uc") {
         s.unicodeSkip = std::clamp(param, 0, 16);
-        return;
+        return true;
     }
     if (word == "u") {
         int code = param;
@@ -604,21 +627,21 @@ void Parser::controlWord(const QByteArray& word, bool hasParam, int param)
         if (code >= 0 && code <= 0xFFFF)
             text(QChar(static_cast<char16_t>(code)));
         m_skipCount = s.unicodeSkip;
-        return;
+        return true;
     }
 
     // ---- special characters ----
     if (word == "par" || word == "page" || word == "sect" || word == "row") {
         endParagraph();
-        return;
+        return true;
     }
     if (word == "line") {
         text(QChar::LineSeparator);
-        return;
+        return true;
     }
     if (word == "tab" || word == "cell") {
         text(QLatin1Char('\t'));
-        return;
+        return true;
     }
     static const QHash<QByteArray, char16_t> characters = {
         {"emdash", 0x2014}, {"endash", 0x2013}, {"bullet", 0x2022}, {"lquote", 0x2018}, {"rquote", 0x2019},
@@ -626,10 +649,15 @@ void Parser::controlWord(const QByteArray& word, bool hasParam, int param)
     };
     if (const auto found = characters.constFind(word); found != characters.cend()) {
         text(QChar(*found));
-        return;
+        return true;
     }
+    return false;
+}
 
-    // ---- character formats ----
+// A character format, set in the group's state; whether `word` was one.
+bool Parser::characterFormatWord(const QByteArray& word, bool hasParam, int param)
+{
+    GroupState& s = state();
     const bool on = !hasParam || param != 0;
     if (word == "plain") {
         const QString href = s.chr.anchorHref();
@@ -641,8 +669,7 @@ void Parser::controlWord(const QByteArray& word, bool hasParam, int param)
             s.chr.setAnchor(true);
             s.chr.setAnchorHref(href);
         }
-        charFormatChanged();
-        return;
+        return true;
     }
     if (word == "b") {
         s.chr.setFontWeight(on ? QFont::Bold : QFont::Normal);
@@ -678,9 +705,18 @@ void Parser::controlWord(const QByteArray& word, bool hasParam, int param)
         s.chr.setVerticalAlignment(QTextCharFormat::AlignSubScript);
     } else if (word == "nosupersub") {
         s.chr.setVerticalAlignment(QTextCharFormat::AlignNormal);
+    } else {
+        return false;
     }
-    // ---- paragraph formats ----
-    else if (word == "pard") {
+    return true;
+}
+
+// A paragraph format, set in the group's state; any other word is one
+// this reader does not read.
+void Parser::paragraphFormatWord(const QByteArray& word, bool hasParam, int param)
+{
+    GroupState& s = state();
+    if (word == "pard") {
         s.para = QTextBlockFormat();
         s.lineSpacing = 0;
         s.tabType = QTextOption::LeftTab;
@@ -745,11 +781,10 @@ void Parser::controlWord(const QByteArray& word, bool hasParam, int param)
         }
         s.tabType = QTextOption::LeftTab;
         return;
-    } else {
-        return; // a word we do not read
     }
-    charFormatChanged();
+    // Any other is a word we do not read.
 }
+
 
 void Parser::controlSymbol(char symbol)
 {

@@ -538,7 +538,8 @@ TEST_F(DataFolderTest, UpgradingSealsOnlyEntriesIntoTheDataFolder)
 
 // The previous generation's data is read as it lies and only when it is the
 // user's own: a link (to a folder or in place of the application's item), a
-// folder others may write or one of another user's is not imported.
+// folder others may write or one of another user's is not imported, each for
+// its own reason (a link for being one, not for the mode links have).
 TEST_F(DataFolderTest, PreviousGenerationDataIsTakenOnlyWhenTheUsersOwn)
 {
     const QString support = m_sandbox.home() + QStringLiteral("/Library/Application Support");
@@ -547,17 +548,22 @@ TEST_F(DataFolderTest, PreviousGenerationDataIsTakenOnlyWhenTheUsersOwn)
     struct Case {
         const char* name;
         std::function<bool()> plant; // false: this user cannot make the case
+        const char* reason;
     };
     const QList<Case> cases = {
-        {"the folder is a link", [&] { return QDir().mkpath(support) && QFile::link(m_sandbox.path("victim"), previous); }},
-        {"the item is a link", [&] { return QDir().mkpath(previous) && QFile::link(victim, previous + "/com.example.a"); }},
+        {"the folder is a link", [&] { return QDir().mkpath(support) && QFile::link(m_sandbox.path("victim"), previous); },
+         "\" is a link, which is not followed, so it is not imported"},
+        {"the item is a link", [&] { return QDir().mkpath(previous) && QFile::link(victim, previous + "/com.example.a"); },
+         "\" is a link, which is not followed, so it is not imported"},
         {"the folder is open to others",
-         [&] { return !makePackage(previous + "/com.example.a").isEmpty() && ::chmod(QFile::encodeName(previous).constData(), 0777) == 0; }},
+         [&] { return !makePackage(previous + "/com.example.a").isEmpty() && ::chmod(QFile::encodeName(previous).constData(), 0777) == 0; },
+         "\" may be written by other users, so it is not imported"},
         {"the item is another user's",
          [&] {
              makePackage(previous + "/com.example.a");
              return ::geteuid() == 0 && ::chown(QFile::encodeName(previous + "/com.example.a").constData(), 65534, 65534) == 0;
-         }},
+         },
+         "\" is not your own (its owner is user 65534), so it is not imported"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -571,7 +577,7 @@ TEST_F(DataFolderTest, PreviousGenerationDataIsTakenOnlyWhenTheUsersOwn)
         QString error;
         EXPECT_TRUE(AppDataFolder::kestrix3Datafile(QStringLiteral("com.example.a"), error).isNull());
         ASSERT_EQ(m_log.size(), 1);
-        EXPECT_TRUE(m_log.first().contains(QStringLiteral(", so it is not imported"))) << m_log.first().toStdString();
+        EXPECT_TRUE(m_log.first().endsWith(QString::fromLatin1(c.reason))) << m_log.first().toStdString();
     }
     EXPECT_TRUE(QFileInfo(victim).isDir());
     // What a user without root's rights meets, too.

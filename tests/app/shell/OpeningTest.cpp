@@ -35,6 +35,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDirIterator>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QTimer>
 #include <QFile>
@@ -553,6 +556,58 @@ TEST_F(OpeningTest, AnImportShowsWhatItBringsAndAsks)
     }
     // What a user without root's rights meets, too.
     kxtest::ranAgainAsNobody();
+}
+
+// "Don't Import" leaves what an opening without earlier data leaves: the
+// same files in the data folder, the same settings saved, and none of the
+// earlier version's files (its credits, its icon) in the package.
+TEST_F(OpeningTest, ADeclinedImportLeavesWhatAnOpeningWithoutEarlierDataLeaves)
+{
+    const QString data = m_sandbox.home() + QStringLiteral("/Library/Application Support/com.tarnwell.kestrix4RG2/Kestrix 4 Data");
+    const QString old = m_sandbox.home() + QStringLiteral("/Library/Application Support/com.tarnwell.kestrix3/com.example.sample");
+    // Every item beneath the data folder, with the size of each file; and
+    // the settings saved, as plistlib reads them.
+    const auto left = [&] {
+        QStringList items;
+        QDirIterator walk(data, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                          QDirIterator::Subdirectories);
+        while (walk.hasNext()) {
+            const QFileInfo item(walk.next());
+            items.append(item.filePath().mid(data.size()) + (item.isFile() ? QStringLiteral(" %1").arg(item.size()) : QString()));
+        }
+        items.sort();
+        // Each document is its own: its identifier differs.
+        QJsonObject settings = kxtest::plistlib::read(documents() + QStringLiteral("/Sample.kx4/mainData.plist")).toObject();
+        settings.remove(QStringLiteral("UUID"));
+        return items.join(u'\n') + u'\n' + QString::fromUtf8(QJsonDocument(settings).toJson());
+    };
+    // The data folder stays from one opening to the next (as it does for
+    // the person), the document and its index entry go.
+    const auto opening = [&](const char* name, bool earlierData) {
+        QDir(documents() + QStringLiteral("/Sample.kx4")).removeRecursively();
+        QFile::remove(data + QStringLiteral("/Aliases/com.example.sample"));
+        QDir(old).removeRecursively();
+        if (earlierData) {
+            EXPECT_TRUE(QDir().mkpath(old));
+            EXPECT_TRUE(kxtest::plistlib::write(old + QStringLiteral("/mainDataFile.plist"), "{'versionNumber': {'format': 1}}"));
+            EXPECT_TRUE(kxtest::plistlib::write(old + QStringLiteral("/mainApplication.entitlements"),
+                                                "{'com.apple.security.cs.disable-library-validation': True}"));
+            file(QStringLiteral("earlier/Credits.rtf"), "{\\rtf1 x}");
+            EXPECT_TRUE(QFile::rename(m_sandbox.path("earlier/Credits.rtf"), old + QStringLiteral("/Credits.rtf")));
+        }
+        const QString app = m_sandbox.path(QStringLiteral("%1/Sample.app").arg(QLatin1String(name)));
+        makeSampleApp(app);
+        if (earlierData)
+            interaction().respond(kx::ui::ModalResponse::SecondButton);   // Don't Import
+        AppOpening::Event_OpenDocument(kx::FileItem(app));
+        m_windows.clear();
+        ShellWindows::reset();
+        return left();
+    };
+    const QString without = opening("Without", false);
+    EXPECT_TRUE(without.contains(QStringLiteral("/Documents/Sample.kx4/mainData.plist "))) << without.toStdString();
+    const QString declined = opening("Declined", true);
+    EXPECT_EQ(declined, without);
 }
 
 // The import question closed by anything but a click (Escape, its window

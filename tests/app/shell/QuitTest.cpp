@@ -53,10 +53,12 @@ public:
     {
         m_calls << "editor asks";
         m_during();
-        return false;
+        return cancel;
     }
     QStringList& m_calls;
     std::function<void()> m_during;
+    // The user's Cancel.
+    bool cancel = false;
 };
 
 // A window that takes part in restoration and answers its close as told.
@@ -478,6 +480,47 @@ TEST_F(QuitSignalTest, ASecondInterruptWhileTheQuitWaitsEndsAtOnce)
     const QJsonObject stored = QJsonDocument::fromJson(contents(said.value("state")).toUtf8()).object();
     EXPECT_EQ(stored.size(), 1) << contents(said.value("state")).toStdString();
     EXPECT_EQ(stored.value("0").toObject().value("title").toString(), "Kept");
+}
+
+// Run by the test below in a child: a Ctrl+C whose quit the person
+// stopped (Cancel at the editor's question) is forgotten. After an edit, a
+// quit chosen from the menu asks again, and a Ctrl+C while that question is
+// up is the first of this quit, not the second: the program goes on.
+TEST_F(QuitSignalTest, DISABLED_ChildForgetsAStoppedQuitsInterrupt)
+{
+    makeApp();
+    open();
+    app->quitOnSignals();
+    ASSERT_TRUE(handled(SIGINT));
+    int asked = 0;
+    auto editor = std::make_shared<QuestionEditor>(calls, [&] {
+        // Cancel, both times; the second time with a Ctrl+C while it asks,
+        // the signal taken in as the question's own loop would take it.
+        if (++asked == 2) {
+            ::raise(SIGINT);
+            for (int turn = 0; turn < 20; ++turn)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+    });
+    editor->cancel = true;
+    editor->setContentsChanged(true);
+    editor->Show();
+    ::raise(SIGINT);
+    ASSERT_TRUE(pumpUntil([&] { return asked == 1; }));
+    std::cout << "asked: " << asked << std::endl;
+    editor->setContentsChanged(true);   // an edit after the stopped quit
+    app->quit();
+    std::cout << "asked: " << asked << std::endl;
+    std::cout << "still running" << std::endl;
+}
+
+TEST_F(QuitSignalTest, AStoppedQuitForgetsItsInterrupt)
+{
+    const ProgramResult result = runDisabledCase(QStringLiteral("QuitSignalTest.DISABLED_ChildForgetsAStoppedQuitsInterrupt"));
+    ASSERT_TRUE(result.started);
+    EXPECT_FALSE(result.crashed) << result;
+    EXPECT_TRUE(result.outLines().contains("asked: 2")) << result;
+    EXPECT_TRUE(result.outText().contains("still running")) << result;
 }
 
 // A quit that comes before start-up was over (a SIGTERM under one of its

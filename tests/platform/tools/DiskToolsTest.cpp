@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <iostream>
+#include <optional>
 #include <linux/magic.h>
 #include <poll.h>
 #include <signal.h>
@@ -32,12 +33,14 @@ protected:
     void SetUp() override
     {
         ToolTest::SetUp();
-        // RAM disks live on a tmpfs; the disks of this test on a folder of its own.
-        struct statfs shm {};
-        if (::statfs("/dev/shm", &shm) != 0 || shm.f_type != TMPFS_MAGIC)
-            GTEST_SKIP() << "this machine has no tmpfs at /dev/shm to keep RAM disks on";
-        ASSERT_TRUE(m_memory.isValid());
-        sandbox().setEnv("XDG_RUNTIME_DIR", QFile::encodeName(m_memory.path()));
+        // RAM disks live on a tmpfs: each case runs on one of its own
+        // (kxtest::ranAgainOnAVolumeOfItsOwn, its first line), the disks in
+        // a folder of the case's own there.
+        if (kxtest::ownVolume().isEmpty())
+            return;
+        m_memory.emplace(kxtest::ownVolume() + QStringLiteral("/kx-disktools-XXXXXX"));
+        ASSERT_TRUE(m_memory->isValid());
+        sandbox().setEnv("XDG_RUNTIME_DIR", QFile::encodeName(m_memory->path()));
     }
 
     kxtest::ProgramResult hdiutil(const QStringList& arguments) { return tool("/usr/bin/hdiutil", arguments); }
@@ -52,7 +55,7 @@ protected:
     }
     QString diskFolder(const QString& identifier) const
     {
-        return m_memory.path() + QStringLiteral("/kestrix-disks-%1/").arg(::getuid()) + identifier;
+        return m_memory->path() + QStringLiteral("/kestrix-disks-%1/").arg(::getuid()) + identifier;
     }
     QJsonObject record(const QString& identifier) const
     {
@@ -66,11 +69,13 @@ protected:
         file.write(bytes);
     }
 
-    QTemporaryDir m_memory{QStringLiteral("/dev/shm/kx-disktools-XXXXXX")};
+    std::optional<QTemporaryDir> m_memory;
 };
 
 TEST_F(DiskTools, AttachMakesNumberedRamDisksAndRecordsBrowsability)
 {
+    if (kxtest::ranAgainOnAVolumeOfItsOwn())
+        return;
     const auto first = hdiutil({"attach", "-nomount", "-nobrowse", "-noverify", "-noautofsck", "-noautoopen", "ram://2048"});
     ASSERT_TRUE(first.ok()) << first;
     EXPECT_EQ(first.out, "/dev/disk2          \t               \t\n");
@@ -88,6 +93,8 @@ TEST_F(DiskTools, AttachMakesNumberedRamDisksAndRecordsBrowsability)
 
 TEST_F(DiskTools, RefusalsSpeakTheToolsWords)
 {
+    if (kxtest::ranAgainOnAVolumeOfItsOwn())
+        return;
     writeFile("plain.txt", "text");
     const struct {
         QStringList arguments;
@@ -121,6 +128,8 @@ TEST_F(DiskTools, RefusalsSpeakTheToolsWords)
 // an unset one is, for the user's own caches, and the log says which.
 TEST_F(DiskTools, ARuntimeFolderThatIsNoTmpfsIsPassedOverForTheCaches)
 {
+    if (kxtest::ranAgainOnAVolumeOfItsOwn())
+        return;
     struct statfs scratch {};
     ASSERT_EQ(::statfs(QFile::encodeName(sandbox().scratch()).constData(), &scratch), 0);
     if (scratch.f_type == TMPFS_MAGIC)
@@ -141,6 +150,8 @@ TEST_F(DiskTools, ARuntimeFolderThatIsNoTmpfsIsPassedOverForTheCaches)
 
 TEST_F(DiskTools, EraseVolumeMountsUnderVolumesAndWipesTheDisk)
 {
+    if (kxtest::ranAgainOnAVolumeOfItsOwn())
+        return;
     const QString device = attached();
     const QString name = "Work \"$HOME\" `id`";
     const auto erased = diskutil({"eraseVolume", "JHFS+", name, device});
@@ -171,6 +182,8 @@ TEST_F(DiskTools, EraseVolumeMountsUnderVolumesAndWipesTheDisk)
 
 TEST_F(DiskTools, EraseVolumeRefusals)
 {
+    if (kxtest::ranAgainOnAVolumeOfItsOwn())
+        return;
     const QString device = attached();
     const struct {
         QStringList arguments;
@@ -197,6 +210,8 @@ TEST_F(DiskTools, EraseVolumeRefusals)
 
 TEST_F(DiskTools, InfoFindsAVolumeByEveryNameAndShowsOneDeviceNodeLine)
 {
+    if (kxtest::ranAgainOnAVolumeOfItsOwn())
+        return;
     const QString device = attached(4096);
     ASSERT_TRUE(diskutil({"eraseVolume", "JHFS+", "Data", device}).ok());
     for (const QString& what : {device, QString("disk2"), QString("Data"), QString("/Volumes/Data"), volumes() + "/Data"}) {
@@ -228,6 +243,8 @@ TEST_F(DiskTools, InfoFindsAVolumeByEveryNameAndShowsOneDeviceNodeLine)
 
 TEST_F(DiskTools, UnmountAndDetach)
 {
+    if (kxtest::ranAgainOnAVolumeOfItsOwn())
+        return;
     const QString device = attached();
     ASSERT_TRUE(diskutil({"eraseVolume", "JHFS+", "Data", device}).ok());
     put(volumes() + "/Data/kept", "x");
@@ -261,6 +278,8 @@ namespace {
 
 TEST_F(DiskTools, AnImageIsAttachedReadOnlyWithItsLinksUntouchedAndLetGo)
 {
+    if (kxtest::ranAgainOnAVolumeOfItsOwn())
+        return;
     const QString source = sandbox().path("source");
     QDir().mkpath(source + "/Main.app/Contents");
     put(source + "/Main.app/Contents/Info.plist", "<plist/>");
@@ -312,6 +331,8 @@ TEST_F(DiskTools, AnImageIsAttachedReadOnlyWithItsLinksUntouchedAndLetGo)
 // ends by the signal. The signal is sent as soon as the link appears.
 TEST_F(DiskTools, AnInterruptedAttachDetachesItsDiskAndEndsByTheSignal)
 {
+    if (kxtest::ranAgainOnAVolumeOfItsOwn())
+        return;
     const QString source = sandbox().path("source");
     QDir().mkpath(source + "/many");
     for (int i = 0; i < 2000; ++i)
@@ -325,7 +346,7 @@ TEST_F(DiskTools, AnInterruptedAttachDetachesItsDiskAndEndsByTheSignal)
     const QString iso = sandbox().path("big.iso");
     ASSERT_EQ(kxtest::runProgram("xorriso", {"-as", "mkisofs", "-quiet", "-R", "-V", "Big", "-o", iso, source}).exitCode, 0);
     QDir().mkpath(volumes());
-    const QString disks = m_memory.path() + QStringLiteral("/kestrix-disks-%1").arg(::getuid());
+    const QString disks = m_memory->path() + QStringLiteral("/kestrix-disks-%1").arg(::getuid());
     const auto attachedDisks = [&disks] { return QDir(disks).entryList({"disk*"}, QDir::Dirs); };
     const QStringList before = attachedDisks();
     for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
@@ -349,6 +370,8 @@ TEST_F(DiskTools, AnInterruptedAttachDetachesItsDiskAndEndsByTheSignal)
 
 TEST_F(DiskTools, AHostileImageIsRefusedWithItsEntryAndLeavesNothingBehind)
 {
+    if (kxtest::ranAgainOnAVolumeOfItsOwn())
+        return;
     const QString victim = sandbox().path("victim");
     QDir().mkpath(victim);
     const QList<kxtest::HostileArchive> images = kxtest::hostileArchives("iso", sandbox().path("images"), victim);
@@ -363,7 +386,7 @@ TEST_F(DiskTools, AHostileImageIsRefusedWithItsEntryAndLeavesNothingBehind)
         EXPECT_EQ(lines[1], "hdiutil: attach failed - image not recognized");
         EXPECT_TRUE(QDir(victim).isEmpty());
         // No disk, no volume, and nothing written where a relative link leads.
-        QDirIterator left(m_memory.path(), QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
+        QDirIterator left(m_memory->path(), QDir::Files | QDir::System | QDir::Hidden, QDirIterator::Subdirectories);
         EXPECT_FALSE(left.hasNext()) << left.next().toStdString();
         EXPECT_TRUE(QDir(volumes()).isEmpty());
     }
@@ -371,6 +394,8 @@ TEST_F(DiskTools, AHostileImageIsRefusedWithItsEntryAndLeavesNothingBehind)
 
 TEST_F(DiskTools, ConvertWritesACompressedCopyAndNeverOverwrites)
 {
+    if (kxtest::ranAgainOnAVolumeOfItsOwn())
+        return;
     const QString source = sandbox().path("source");
     QDir().mkpath(source);
     put(source + "/readme.txt", "hello");
@@ -416,7 +441,7 @@ protected:
         int index = 0;
         for (const auto& row : rows) {
             SCOPED_TRACE(row.what);
-            const QString memory = m_memory.path() + QStringLiteral("/memory%1").arg(index++);
+            const QString memory = m_memory->path() + QStringLiteral("/memory%1").arg(index++);
             QDir().mkpath(memory);
             sandbox().setEnv("XDG_RUNTIME_DIR", QFile::encodeName(memory));
             const QString registry = memory + QStringLiteral("/kestrix-disks-%1").arg(::getuid());
@@ -445,9 +470,11 @@ protected:
 
 TEST_F(DiskRegistry, ARegistryOthersCouldReachIsPassedOver)
 {
+    if (kxtest::ranAgainOnAVolumeOfItsOwn())
+        return;
     // As root and again as an ordinary user.
     kxtest::ranAgainAsNobody();
-    const QString elsewhere = m_memory.path() + "/elsewhere";
+    const QString elsewhere = m_memory->path() + "/elsewhere";
     QDir().mkpath(elsewhere);
     ::chmod(QFile::encodeName(elsewhere).constData(), 0700);
     const auto chmodded = [](mode_t mode) {
@@ -466,6 +493,8 @@ TEST_F(DiskRegistry, ARegistryOthersCouldReachIsPassedOver)
 // is not touched. As root and again as an ordinary user.
 TEST_F(DiskRegistry, ALinkOrFileAtTheCachesRegistryIsSetAsideForAFreshFolder)
 {
+    if (kxtest::ranAgainOnAVolumeOfItsOwn())
+        return;
     kxtest::ranAgainAsNobody();
     sandbox().setEnv("XDG_RUNTIME_DIR", "");
     const QString victim = sandbox().path("victim");
@@ -500,6 +529,8 @@ TEST_F(DiskRegistry, ALinkOrFileAtTheCachesRegistryIsSetAsideForAFreshFolder)
 
 TEST_F(DiskRegistry, ARegistryAnotherUserMadeIsPassedOver)
 {
+    if (kxtest::ranAgainOnAVolumeOfItsOwn())
+        return;
     if (::geteuid() != 0)
         GTEST_SKIP() << "only root can make a folder that belongs to another user";
     const auto othersFolder = [](mode_t mode) {
@@ -521,6 +552,8 @@ TEST_F(DiskRegistry, ARegistryAnotherUserMadeIsPassedOver)
 // file is on the volume whole.
 TEST_F(DiskTools, AttachingCostsTheImagesChunksNotTheDisksSize)
 {
+    if (kxtest::ranAgainOnAVolumeOfItsOwn())
+        return;
     // As root and again as an ordinary user.
     kxtest::ranAgainAsNobody();
     const QString makeUdif = kxtest::sourceDir() + "/tests/fixtures/dmg/make-udif.py";
@@ -562,6 +595,8 @@ TEST_F(DiskTools, AttachingCostsTheImagesChunksNotTheDisksSize)
 // with 1 GiB of address space).
 TEST_F(DiskTools, ADiskThatWouldNotFitIsRefusedBeforeItIsWritten)
 {
+    if (kxtest::ranAgainOnAVolumeOfItsOwn())
+        return;
     const QString makeUdif = kxtest::sourceDir() + "/tests/fixtures/dmg/make-udif.py";
     const QString data = sandbox().path("Data64MiB.dmg");
     ASSERT_TRUE(kxtest::runProgram("python3", {makeUdif, data, "--data", "131072"}).ok());
@@ -602,6 +637,8 @@ TEST_F(DiskTools, ADiskThatWouldNotFitIsRefusedBeforeItIsWritten)
 // the cause is said as it is, and the disk goes.
 TEST_F(DiskTools, AVolumeThatCannotBeWrittenSaysWhy)
 {
+    if (kxtest::ranAgainOnAVolumeOfItsOwn())
+        return;
     const QString source = sandbox().path("source");
     QDir().mkpath(source);
     put(source + "/big.bin", QByteArray(2 << 20, 'x'));
@@ -620,9 +657,11 @@ TEST_F(DiskTools, AVolumeThatCannotBeWrittenSaysWhy)
 // reasons, and nothing is made anywhere.
 TEST_F(DiskRegistry, NoPlaceOthersCouldReachIsEverUsed)
 {
+    if (kxtest::ranAgainOnAVolumeOfItsOwn())
+        return;
     // As root and again as an ordinary user.
     kxtest::ranAgainAsNobody();
-    const QString registry = m_memory.path() + QStringLiteral("/kestrix-disks-%1").arg(::getuid());
+    const QString registry = m_memory->path() + QStringLiteral("/kestrix-disks-%1").arg(::getuid());
     QDir().mkpath(registry);
     ::chmod(QFile::encodeName(registry).constData(), 0777);
     QDir().mkpath(cachesRegistry());
@@ -647,6 +686,8 @@ TEST_F(DiskRegistry, NoPlaceOthersCouldReachIsEverUsed)
 // finds no such volume, and links that are not a disk's stay.
 TEST_F(DiskTools, VolumeLinksNeverLeadWhereOthersCouldWrite)
 {
+    if (kxtest::ranAgainOnAVolumeOfItsOwn())
+        return;
     // As root and again as an ordinary user.
     kxtest::ranAgainAsNobody();
     const QString source = sandbox().path("source");
@@ -656,9 +697,9 @@ TEST_F(DiskTools, VolumeLinksNeverLeadWhereOthersCouldWrite)
     // Volumes mounted from the memory folder before a reboot, which empties
     // it; someone else's folders stand where the disks were since, and the
     // next login has no runtime folder.
-    const QString stale = m_memory.path() + QStringLiteral("/kestrix-disks-%1").arg(::getuid());
+    const QString stale = m_memory->path() + QStringLiteral("/kestrix-disks-%1").arg(::getuid());
     const auto mountedBeforeAReboot = [&](const QStringList& names) {
-        sandbox().setEnv("XDG_RUNTIME_DIR", QFile::encodeName(m_memory.path()));
+        sandbox().setEnv("XDG_RUNTIME_DIR", QFile::encodeName(m_memory->path()));
         for (const QString& name : names) {
             const QString device = attached();
             ASSERT_TRUE(diskutil({"eraseVolume", "JHFS+", name, device}).ok());
@@ -723,8 +764,10 @@ TEST_F(DiskTools, VolumeLinksNeverLeadWhereOthersCouldWrite)
 // user's, or one of the same shape that no mount of this user's made.
 TEST_F(DiskTools, AVolumeLinkIsTidiedByItsMountsRecordNotByItsShape)
 {
-    const QString registry = m_memory.path() + QStringLiteral("/kestrix-disks-%1").arg(::getuid());
-    const QTemporaryDir otherMemory(QStringLiteral("/dev/shm/kx-disktools-other-XXXXXX"));
+    if (kxtest::ranAgainOnAVolumeOfItsOwn())
+        return;
+    const QString registry = m_memory->path() + QStringLiteral("/kestrix-disks-%1").arg(::getuid());
+    const QTemporaryDir otherMemory(kxtest::ownVolume() + QStringLiteral("/kx-disktools-other-XXXXXX"));
     ASSERT_TRUE(otherMemory.isValid());
     struct Row {
         const char* what;
@@ -756,7 +799,7 @@ TEST_F(DiskTools, AVolumeLinkIsTidiedByItsMountsRecordNotByItsShape)
         SCOPED_TRACE(row.what);
         QDir(registry).removeRecursively();
         QDir(volumes()).removeRecursively();
-        sandbox().setEnv("XDG_RUNTIME_DIR", QFile::encodeName(m_memory.path()));
+        sandbox().setEnv("XDG_RUNTIME_DIR", QFile::encodeName(m_memory->path()));
         ASSERT_EQ(attached(), "/dev/disk2");
         ASSERT_TRUE(diskutil({"eraseVolume", "JHFS+", "Data", "disk2"}).ok());
         const QString target = QFileInfo(link).symLinkTarget();
@@ -777,7 +820,7 @@ TEST_F(DiskTools, AVolumeLinkIsTidiedByItsMountsRecordNotByItsShape)
         EXPECT_EQ(QFileInfo(planted).symLinkTarget(), registry + "/disk9/volume");
         if (row.live) {
             // The attach's own runtime folder finds the disk, and detaching takes the link.
-            sandbox().setEnv("XDG_RUNTIME_DIR", QFile::encodeName(m_memory.path()));
+            sandbox().setEnv("XDG_RUNTIME_DIR", QFile::encodeName(m_memory->path()));
             EXPECT_TRUE(diskutil({"info", "/Volumes/Data"}).ok());
             EXPECT_TRUE(hdiutil({"detach", "disk2"}).ok());
             EXPECT_FALSE(QFileInfo(link).isSymLink());
@@ -790,6 +833,8 @@ TEST_F(DiskTools, AVolumeLinkIsTidiedByItsMountsRecordNotByItsShape)
 // once attached, and detaching still removes all of it.
 TEST_F(DiskTools, AttachAndDetachAsAnOrdinaryUser)
 {
+    if (kxtest::ranAgainOnAVolumeOfItsOwn())
+        return;
     if (kxtest::ranAgainAsNobody())
         return;
     const QString source = sandbox().path("source");
@@ -823,6 +868,8 @@ TEST_F(DiskTools, AttachAndDetachAsAnOrdinaryUser)
 // mounted there, by hdiutil or by diskutil, and the refusal names KX_ROOT.
 TEST_F(DiskTools, WithoutAnEmulatedRootNothingIsMountedIntoTheHostsVolumes)
 {
+    if (kxtest::ranAgainOnAVolumeOfItsOwn())
+        return;
     const QString source = sandbox().path("source");
     QDir().mkpath(source);
     put(source + "/readme.txt", "hello");

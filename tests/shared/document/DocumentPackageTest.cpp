@@ -554,7 +554,8 @@ TEST_F(PackageTest, AFailedSaveChangesNothing)
 }
 
 // The settings file is the person's: a save writes it where it is when it
-// has another name, so both names see the new settings.
+// has another name, so both names see the new settings, and it keeps its
+// mode and attributes, read back by stat and getfattr.
 TEST_F(PackageTest, ASaveKeepsTheSettingsFilesOtherName)
 {
     auto document = kestrixDocument::create();
@@ -564,15 +565,20 @@ TEST_F(PackageTest, ASaveKeepsTheSettingsFilesOtherName)
     const QString settings = package() + "/mainData.plist";
     const QString other = sandbox().path("mainData link.plist");
     ASSERT_EQ(::link(QFile::encodeName(settings).constData(), QFile::encodeName(other).constData()), 0);
-    struct stat before {};
-    ASSERT_EQ(::stat(QFile::encodeName(settings).constData(), &before), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(settings).constData(), 0640), 0);
+    ASSERT_TRUE(kxtest::runProgram("setfattr", {"-n", "user.note", "-v", "the person's", settings}).ok());
+    const auto statOf = [](const QString& path) {
+        return kxtest::runProgram("stat", {"-c", "%i %h %a %u %g", path}).outText().trimmed();
+    };
+    const QString before = statOf(settings);
+    ASSERT_TRUE(before.endsWith(QStringLiteral(" 2 640 %1 %2").arg(::geteuid()).arg(::getegid()))) << before.toStdString();
 
     document->infoPlist()->setTextAlways("CFBundleIdentifier", "com.example.linked");
-    ASSERT_TRUE(document->save(error)) << error.toStdString();
-    struct stat after {};
-    ASSERT_EQ(::stat(QFile::encodeName(settings).constData(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
-    EXPECT_EQ(after.st_nlink, 2u);
+    QStringList notKept;
+    ASSERT_TRUE(document->save(error, &notKept)) << error.toStdString();
+    EXPECT_EQ(statOf(settings), before);
+    EXPECT_EQ(notKept, QStringList());
+    EXPECT_EQ(kxtest::runProgram("getfattr", {"--only-values", "-n", "user.note", other}).out, "the person's");
     QFile a(settings), b(other);
     ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
     const QByteArray saved = a.readAll();

@@ -19,10 +19,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <limits>
 #include <vector>
@@ -325,11 +329,58 @@ TEST_F(AtomicSave, ASaveKeepsTheFilesModeGroupOwnerAndExtendedAttributes)
     EXPECT_EQ(readAll(sandbox().path("new.plist")), "new");
 }
 
+// Why this user cannot make the scene below: a file of a group they are not
+// in, or another user's file, is root's to make, and a user namespace of
+// their own would need a second group in it. The kernel's answer to a
+// child asking for one (an unprivileged user gets only their own group);
+// empty where it gave it.
+QString kernelRefusalOfASecondGroup()
+{
+    // Made before the fork: the child of a program with threads only makes
+    // system calls.
+    const QByteArray map = "0 " + QByteArray::number(::getegid()) + " 1\n1 54321 1\n";
+    int answer[2];
+    if (::pipe(answer) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(answer[0]);
+        int error = 0;
+        if (::unshare(CLONE_NEWUSER) != 0) {
+            error = errno;
+        } else {
+            const int deny = ::open("/proc/self/setgroups", O_WRONLY | O_CLOEXEC);
+            if (deny >= 0) {
+                (void)!::write(deny, "deny", 4);
+                ::close(deny);
+            }
+            const int gids = ::open("/proc/self/gid_map", O_WRONLY | O_CLOEXEC);
+            if (gids < 0 || ::write(gids, map.constData(), size_t(map.size())) != map.size())
+                error = errno;
+        }
+        (void)!::write(answer[1], &error, sizeof error);
+        ::_exit(0);
+    }
+    ::close(answer[1]);
+    int error = EIO;
+    if (child < 0 || ::read(answer[0], &error, sizeof error) != sizeof error)
+        error = child < 0 ? errno : EIO;
+    ::close(answer[0]);
+    if (child > 0)
+        ::waitpid(child, nullptr, 0);
+    return error == 0 ? QString() : QString::fromLocal8Bit(std::strerror(error));
+}
+
 // A save keeps a file's owner, group and set-id bits even where a new file
-// could not take them from this user: it writes the file in place. Only
-// root can make the scene (a file of a group its saver is not in, another
-// user's file), so root makes it and the saves run as nobody, in one group
-// (54321) of the two the files are given.
+// could not take them from this user: it writes the file in place. Where a
+// new file can take them all (a group the saver is in, its set-id bits
+// with it), the file is replaced, as any save replaces. A file the saver
+// may not write is replaced (the window asked first) and the save says
+// what the new file lacks. Only root can make the scene (a file of a group
+// its saver is not in, another user's file), so root makes it and the saves
+// run as nobody, in one group (54321) of the two the files are given: the
+// ordinary user the saves run as is a child the test sets up, in a group
+// made for it, whatever groups the machine has.
 TEST_F(AtomicSave, AFileANewOneCouldNotReplaceWhollyIsWrittenInPlace)
 {
     struct Row {
@@ -337,39 +388,31 @@ TEST_F(AtomicSave, AFileANewOneCouldNotReplaceWhollyIsWrittenInPlace)
         uint owner;
         uint group;
         mode_t mode;
+        bool replaced;        // a new file took its place
+        const char* after;    // stat's "%a %u %g" after the save; empty: as before
+        QStringList notKept;  // what the save says the file lacks
     };
-    const Row rows[] = {
-        {"a group the saver is not in", 65534, 54322, 0640},
-        {"a group the saver is in", 65534, 54321, 0640},
-        {"a group the saver is in, set-id", 65534, 54321, 02750},
-        {"another user's open to all", 54323, 54323, 0666},
+    const QList<Row> rows = {
+        {"a group the saver is not in", 65534, 54322, 0640, false, "", {}},
+        // Written in place by someone outside its group, the file loses its
+        // set-group-id bit to the kernel, and no one but root gives it back.
+        {"a group the saver is not in, set-id", 65534, 54322, 02750, false, "750 65534 54322",
+         {QStringLiteral("its set-id permissions")}},
+        {"a group the saver is in", 65534, 54321, 0640, true, "", {}},
+        {"a group the saver is in, set-id", 65534, 54321, 02750, true, "", {}},
+        {"another user's open to all", 54323, 54323, 0666, false, "", {}},
+        {"another user's the saver may not write", 54323, 54323, 0644, true, "644 65534 65534",
+         {QStringLiteral("its owner \"54323\""), QStringLiteral("its group \"54323\"")}},
     };
     const QByteArray scene = qgetenv("KXTEST_SCENE");
     if (scene.isEmpty() && ::geteuid() != 0) {
-        // An ordinary user can make only the rows of a group they are in
-        // besides their own: with one, those rows run here.
-        std::vector<gid_t> groups(size_t(std::max(::getgroups(0, nullptr), 0)));
-        if (!groups.empty())
-            groups.resize(size_t(std::max(::getgroups(int(groups.size()), groups.data()), 0)));
-        const auto other = std::find_if(groups.begin(), groups.end(), [](gid_t group) { return group != ::getegid(); });
-        if (other == groups.end())
-            GTEST_SKIP() << "files of a group their saver is not in, or of another user, can only be made by root (run as "
-                            "root, the test makes them and saves them as nobody); this user is in no second group";
-        for (const mode_t mode : {mode_t(0640), mode_t(02750)}) {
-            SCOPED_TRACE(mode);
-            const QString path = sandbox().path(QStringLiteral("in a group of mine %1").arg(mode, 0, 8));
-            writeFile(path, "old");
-            setAttribute(path, QStringLiteral("user.note"), QStringLiteral("the person's"));
-            ASSERT_EQ(::chown(QFile::encodeName(path).constData(), uid_t(-1), *other), 0);
-            ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
-            const QString before = statOf(path);
-            QString error;
-            ASSERT_TRUE(atomicSaveBytes(kx::FileItem(path), "new", error, OtherNames::Keep)) << error.toStdString();
-            EXPECT_EQ(readAll(path), "new");
-            EXPECT_EQ(statOf(path), before);
-            EXPECT_EQ(attributeOf(path, QStringLiteral("user.note")), "the person's");
-        }
-        return;
+        const QString refusal = kernelRefusalOfASecondGroup();
+        GTEST_SKIP() << "files of a group their saver is not in, or of another user, can only be made by root (run as "
+                        "root, the test makes them and saves them as nobody in a group made for it), and the kernel "
+                        "gives this user no namespace with a second group ("
+                     << (refusal.isEmpty() ? QStringLiteral("it would, but the files are still root's to make") : refusal)
+                            .toStdString()
+                     << ")";
     }
     if (scene.isEmpty()) {
         const kxtest::ReachableFolder folder(65534, 0755);
@@ -395,14 +438,17 @@ TEST_F(AtomicSave, AFileANewOneCouldNotReplaceWhollyIsWrittenInPlace)
         ASSERT_EQ(before, QStringLiteral("%1 %2 %3").arg(row.mode, 0, 8).arg(row.owner).arg(row.group));
         const QString inode = inodeOf(path);
         QString error;
-        ASSERT_TRUE(atomicSaveBytes(kx::FileItem(path), "new", error, OtherNames::Keep)) << error.toStdString();
+        QStringList notKept;
+        ASSERT_TRUE(atomicSaveBytes(kx::FileItem(path), "new", error, OtherNames::Keep, &notKept)) << error.toStdString();
         EXPECT_EQ(readAll(path), "new");
-        EXPECT_EQ(statOf(path), before);
+        EXPECT_EQ(statOf(path), *row.after ? QString::fromLatin1(row.after) : before);
         EXPECT_EQ(attributeOf(path, QStringLiteral("user.note")), "the person's");
-        // Where a new file could take it all, it did; elsewhere the file is the old one.
-        if (row.owner != 65534 || row.group != 54321) {
+        EXPECT_EQ(notKept, row.notKept);
+        // A new file took the place only where it could take what the file had.
+        if (row.replaced)
+            EXPECT_NE(inodeOf(path), inode);
+        else
             EXPECT_EQ(inodeOf(path), inode);
-        }
         EXPECT_EQ(leftovers(), QStringList());
     }
 }

@@ -17,7 +17,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -143,19 +142,17 @@ TEST_F(FileReference, LosesADeletedItemUntilSomethingStandsAtItsPathAgain)
 
 TEST_F(FileReference, LosesAnItemMovedToAnotherVolume)
 {
-    // /dev/shm is a tmpfs of its own; a move there is a copy and a deletion.
-    struct stat shm {}, scratch {};
-    if (::stat("/dev/shm", &shm) != 0)
-        GTEST_SKIP() << "this machine has no /dev/shm";
+    // A move onto a volume of the test's own is a copy and a deletion.
+    if (kxtest::ranAgainOnAVolumeOfItsOwn())
+        return;
+    struct stat volume {}, scratch {};
     const QString path = write("moving.txt");
+    ASSERT_EQ(::stat(QFile::encodeName(kxtest::ownVolume()).constData(), &volume), 0);
     ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &scratch), 0);
-    if (shm.st_dev == scratch.st_dev)
-        GTEST_SKIP() << "the scratch folder is on the volume of /dev/shm, so mv renames instead of copying";
+    ASSERT_NE(volume.st_dev, scratch.st_dev);
 
-    QTemporaryDir other(QStringLiteral("/dev/shm/kx-reference-XXXXXX"));
-    ASSERT_TRUE(other.isValid());
     folderitemReference reference{kx::FileItem(path), false};
-    run("/bin/mv", {path, other.path() + "/moving.txt"});
+    run("/bin/mv", {path, kxtest::ownVolume() + "/moving.txt"});
     EXPECT_EQ(reference.nativePath(), QString());
     EXPECT_TRUE(reference.folderitemValue().isNull());
 }

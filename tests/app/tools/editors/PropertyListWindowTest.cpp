@@ -268,6 +268,53 @@ TEST_F(PropertyListWindowTest, AFileTheUserMayNotChangeOpensLockedAndSaveAsksFir
     window->Close();
 }
 
+// Overwrite of another user's file, which the saver may not write: a file
+// of the saver's own takes its place, and the window says what it could not
+// keep of the old one's, naming the owner and group. Only root can give a
+// file to another user, so root makes it and the save runs as nobody.
+TEST_F(PropertyListWindowTest, AnOverwriteThatCouldNotKeepTheOwnerAndGroupSaysSo)
+{
+    const QByteArray scene = qgetenv("KXTEST_SCENE");
+    if (scene.isEmpty()) {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "only root can give a file to another user (run as root, the test makes one and saves it as "
+                            "nobody)";
+        const kxtest::ReachableFolder folder(65534, 0755);
+        ASSERT_TRUE(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("Theirs.plist"));
+        ASSERT_TRUE(plistlib::write(path, QStringLiteral("{'Name': 'Sample'}")));
+        ASSERT_EQ(::chown(QFile::encodeName(path).constData(), 54323, 54323), 0);
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), 0644), 0);
+        kxtest::ranAgainAsNobody({QStringLiteral("KXTEST_SCENE=") + folder.path()}, {});
+        EXPECT_TRUE(plistlib::read(path).toObject().contains(QStringLiteral("Untitled # 1")));
+        return;
+    }
+    const kx::FileItem file(QFile::decodeName(scene) + QStringLiteral("/Theirs.plist"));
+    NSDictionaryEditorWindow* window = opened(file);
+    EXPECT_EQ(window->title(), QStringLiteral("Theirs.plist - Locked"));
+    add(*window, 2);
+    interaction().clear();
+    interaction().respond(kx::ui::ModalResponse::ThirdButton);
+    EXPECT_TRUE(window->performSave(false));
+    ASSERT_EQ(interaction().dialogs().size(), 1);
+    EXPECT_EQ(interaction().dialogs().last().message,
+              QStringLiteral("The property list \"Theirs.plist\" was saved without its owner \"54323\" and its group "
+                             "\"54323\"."));
+    EXPECT_TRUE(interaction().dialogs().last().explanation.startsWith(
+        QStringLiteral("You may not write the file where it is, so the save put a file of your own in its place")))
+        << interaction().dialogs().last().explanation.toStdString();
+    EXPECT_EQ(kxtest::runProgram(QStringLiteral("stat"), {QStringLiteral("-c"), QStringLiteral("%a %u %g"), file.nativePath()})
+                  .outText()
+                  .trimmed(),
+              QStringLiteral("644 65534 65534"));
+    // A save that kept it all says nothing.
+    add(*window, 2);
+    interaction().clear();
+    EXPECT_TRUE(window->performSave(false));
+    EXPECT_TRUE(interaction().dialogs().isEmpty());
+    window->Close();
+}
+
 // A list with a second name is saved into the file itself: the other name
 // sees the change and the inode stays; its extended attributes stay too.
 TEST_F(PropertyListWindowTest, SaveWritesAFileWithAnotherNameInPlaceAndKeepsItsAttributes)
