@@ -24,6 +24,7 @@
 #include "platform/core/CLocale.h"
 #include "platform/core/Pair.h"
 #include "platform/core/Shell.h"
+#include "platform/core/SystemLog.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/UserDefaults.h"
@@ -263,7 +264,7 @@ void App::resumeWaitingSubmissions()
         if (!check.kept.isEmpty())
             goingOn.append(check.kept);
     if (const QString line = kx::system::keptCopiesLine(goingOn); !line.isEmpty())
-        Tarnkit::log(line);
+        kx::SystemLog::tell(line);
     QStringList opened;
     for (const workplace::WaitingCheck& check : waiting.checks) {
         if (workplace::waitingCheckResumed(check.name) || opened.contains(check.document))
