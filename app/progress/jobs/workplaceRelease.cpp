@@ -16,6 +16,7 @@
 #include "platform/system/AtomicReplace.h"
 #include "platform/system/HeldFolder.h"
 #include "platform/system/HeldMove.h"
+#include "platform/system/KeptCopyRecord.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -217,6 +218,12 @@ void settleHeldRelease(kxdProgressItem& source)
     } else
         keepLastRelease(source);
     heldRunSettled(source, archives, passed);
+    // Settled either way: the copy went into the release, or it is the
+    // person's now and they were told where it stays.
+    if (source.keptCopy) {
+        source.keptCopy->forget();
+        source.keptCopy.reset();
+    }
     if (!passed)
         return;
     // Only now is each archive where it stays; the actions run after the

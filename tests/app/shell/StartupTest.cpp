@@ -19,6 +19,7 @@
 
 #include "platform/core/SystemLog.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/system/KeptCopyRecord.h"
 #include "platform/system/RecordSeal.h"
 #include "platform/system/URLDelivery.h"
 #include "platform/ui/art/Graphics.h"
@@ -370,6 +371,30 @@ TEST_F(StartupTest, ArgumentsOpenFilesFirstThenAddresses)
 
 // kx4: arguments reach the URL scheme after the files, the program's own
 // scheme as the wiring sets it.
+// The copy a run that never settled kept goes at the next start, which says
+// how much that freed; a copy without a record of a run of this user's is
+// named and stays.
+TEST_F(StartupTest, AStartRemovesTheCopiesOfRunsThatEndedUnsettledAndSaysWhatItFreed)
+{
+    const QString temporary = QDir::tempPath();
+    ASSERT_TRUE(temporary.startsWith(QFileInfo(m_sandbox.scratch()).path() + u'/')) << temporary.toStdString();
+    const QString abandoned = temporary + QStringLiteral("/Sample.app (kept by Kestrix)-K1k2K3");
+    const QString unrecorded = temporary + QStringLiteral("/Sample.app (kept by Kestrix)-U1u2U3");
+    writeFile(abandoned + QStringLiteral("/Sample.app/Contents/MacOS/Sample"), QByteArray(100, 'x'));
+    writeFile(unrecorded + QStringLiteral("/Sample.app/Contents/MacOS/Sample"), QByteArray(100, 'x'));
+    {
+        auto held = kx::system::KeptCopyRecord::hold(abandoned);
+        ASSERT_TRUE(held) << held.error().toStdString();
+    } // its run ends without settling
+    makeApp();
+    open();
+    EXPECT_FALSE(QFileInfo::exists(abandoned));
+    EXPECT_TRUE(QFileInfo::exists(unrecorded + QStringLiteral("/Sample.app/Contents/MacOS/Sample")));
+    EXPECT_EQ(logLines(QStringLiteral("Removed ")),
+              QStringList{QStringLiteral("Removed 1 copy that a run which ended before its clean-up kept, freeing 100 bytes.")});
+    EXPECT_EQ(logLines(QStringLiteral("Copies that earlier runs kept for you")).join(u'\n').count(QStringLiteral("U1u2U3")), 1);
+}
+
 // The developers' lines go to the program's log file and not to the terminal
 // it was started from, unless detailed logging is on; a line for the person
 // goes to both.

@@ -10,6 +10,7 @@
 #include "app/progress/jobs/workplace.h"
 
 #include "platform/system/HeldFolder.h"
+#include "platform/system/KeptCopyRecord.h"
 #include "platform/system/PlatformHooks.h"
 #include "platform/system/StandardFolders.h"
 
@@ -331,6 +332,30 @@ TEST_F(HeldReleaseTest, ARunThatPassesAfterAllWithdrawsItsCaution)
         EXPECT_FALSE(job->file.nativePath().contains("(kept by Kestrix)")) << job->file.nativePath().toStdString();
         EXPECT_TRUE(job->warnings().filter("(kept by Kestrix)").isEmpty()) << job->warnings().join('\n').toStdString();
     }
+}
+
+// The folder a held run's new items wait in is the run's until it settles:
+// one that settled without passing hands it to the person, and no later
+// start removes it; one that never settled (the program ended first) leaves
+// it for the next start to remove.
+TEST_F(HeldReleaseTest, ASettledRunsFolderIsThePersonsAndAnUnsettledOnesGoesAtTheNextStart)
+{
+    makeRun(true);
+    auto held = kx::system::KeptCopyRecord::hold(m_waiting);
+    ASSERT_TRUE(held) << held.error().toStdString();
+    m_source->keptCopy = std::move(*held);
+    end(m_zip, true);
+    end(m_pkg, false);
+    settle();
+    EXPECT_FALSE(m_source->keptCopy);
+    EXPECT_EQ(kx::system::removeAbandonedKeptCopies().removed, 0);
+    EXPECT_EQ(tree(m_waiting).size(), 3) << "told where it stays, it is the person's";
+
+    auto again = kx::system::KeptCopyRecord::hold(m_waiting);
+    ASSERT_TRUE(again) << again.error().toStdString();
+    again->reset(); // a run that held it and never settled
+    EXPECT_EQ(kx::system::removeAbandonedKeptCopies().removed, 1);
+    EXPECT_FALSE(QFileInfo::exists(m_waiting));
 }
 
 // A job that leaves the queue and adds the next one in the same step (a
