@@ -21,12 +21,12 @@ namespace ProgramLog {
 
 namespace {
 
-const QString kFileName = QStringLiteral("Kestrix.log");
-constexpr off_t kLargestKept = 4 * 1024 * 1024;
+const QString kProgramLogName = QStringLiteral("Kestrix.log");
+constexpr off_t kLargestProgramLog = 4 * 1024 * 1024;
 
-QString gPath;
+QString gProgramLogPath;
 
-void toStandardError(const QByteArray& line)
+void programLogToTerminal(const QByteArray& line)
 {
     std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
     std::fflush(stderr);
@@ -39,34 +39,34 @@ void start()
     const auto support = Tarnkit::heldAppSupport();
     auto logs = support ? kx::system::HeldFolder::openSubFolder(*support, QStringLiteral("Logs"), true)
                         : kx::Expected<kx::system::HeldFolder>(kx::unexpected(support.error().line));
-    auto file = logs ? kx::system::openOwnFileToAppend(logs->descriptor(), kFileName, 0600)
+    auto file = logs ? kx::system::openOwnFileToAppend(logs->descriptor(), kProgramLogName, 0600)
                      : kx::Expected<kx::system::OwnWriteFile>(kx::unexpected(logs.error()));
     struct stat status {};
-    if (file && ::fstat(file->descriptor.get(), &status) == 0 && status.st_size > kLargestKept)
-        file = kx::system::writeOwnFile(logs->descriptor(), kFileName, {}, 0600, true);
+    if (file && ::fstat(file->descriptor.get(), &status) == 0 && status.st_size > kLargestProgramLog)
+        file = kx::system::writeOwnFile(logs->descriptor(), kProgramLogName, {}, 0600, true);
     if (!file) {
         kx::SystemLog::write(QStringLiteral("ProgramLog.start the program's lines stay here: ") + file.error());
         return;
     }
-    gPath = logs->path() + u'/' + file->name;
+    gProgramLogPath = logs->path() + u'/' + file->name;
     auto descriptor = std::make_shared<kx::FileDescriptor>(std::move(file->descriptor));
     kx::SystemLog::setSink([descriptor](const QString& text) {
         const QByteArray line = text.toUtf8() + '\n';
         const QByteArray stamped = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss  ")).toUtf8() + line;
         if (::write(descriptor->get(), stamped.constData(), size_t(stamped.size())) != stamped.size() || Tarnkit::useDetailedLogging)
-            toStandardError(QCoreApplication::applicationName().toUtf8() + ": " + line);
+            programLogToTerminal(QCoreApplication::applicationName().toUtf8() + ": " + line);
     });
 }
 
 QString filePath()
 {
-    return gPath;
+    return gProgramLogPath;
 }
 
 void stop()
 {
     kx::SystemLog::setSink({});
-    gPath.clear();
+    gProgramLogPath.clear();
 }
 
 } // namespace ProgramLog

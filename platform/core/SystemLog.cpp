@@ -26,7 +26,7 @@ std::function<void(const QString&)>& sink()
 
 namespace {
 
-void toStandardError(const QString& text)
+void systemLogToStandardError(const QString& text)
 {
     const QString name = QCoreApplication::instance() ? QCoreApplication::applicationName() : QString();
     const QByteArray line = (name.isEmpty() ? text : name + QStringLiteral(": ") + text).toUtf8() + '\n';
@@ -43,7 +43,7 @@ void write(const QString& text)
         sink()(text);
         return;
     }
-    toStandardError(text);
+    systemLogToStandardError(text);
 }
 
 void tell(const QString& text)
@@ -51,7 +51,7 @@ void tell(const QString& text)
     QMutexLocker lock(&mutex());
     if (sink())
         sink()(text);
-    toStandardError(text);
+    systemLogToStandardError(text);
 }
 
 void setSink(std::function<void(const QString&)> s)

@@ -28,47 +28,47 @@ namespace kx::system {
 
 namespace {
 
-const QString kRecordsKind = QStringLiteral("kept-copies");
-constexpr QByteArrayView kSealKind = "kept copy";
-constexpr const char* kTokenAttribute = "user.kx-kept-token";
+const QString kKeptRecordsKind = QStringLiteral("kept-copies");
+constexpr QByteArrayView kKeptSealKind = "kept copy";
+constexpr const char* kKeptTokenAttribute = "user.kx-kept-token";
 // What every kept copy's folder is called: "<item> (kept by Kestrix)-XXXXXX".
 const QString kKeptNameMark = QStringLiteral(" (kept by Kestrix)");
-constexpr qint64 kLargestRecord = 64 * 1024;
+constexpr qint64 kLargestKeptRecord = 64 * 1024;
 
-QByteArray newToken()
+QByteArray keptCopyToken()
 {
     quint32 words[4];
     QRandomGenerator::system()->fillRange(words);
     return QByteArray(reinterpret_cast<const char*>(words), sizeof words).toHex();
 }
 
-bool isRecordName(const QByteArray& name)
+bool isKeptRecordName(const QByteArray& name)
 {
     return name.size() == 32
            && std::all_of(name.begin(), name.end(), [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-QString quoted(const QString& path) { return u'"' + path + u'"'; }
+QString inKeptQuotes(const QString& path) { return u'"' + path + u'"'; }
 
 // The record's body: whose run it is, and the copy it names.
 //   kept copy <the record's own name>
 //   user <uid>
 //   folder <device> <inode> <token> <path, percent-encoded>
-QByteArray bodyOf(const QByteArray& name, const HeldFolder::Identity& copy, const QByteArray& token, const QString& path)
+QByteArray keptRecordBody(const QByteArray& name, const HeldFolder::Identity& copy, const QByteArray& token, const QString& path)
 {
     return "kept copy " + name + "\nuser " + QByteArray::number(quint64(::geteuid())) + "\nfolder "
            + QByteArray::number(quint64(copy.device)) + ' ' + QByteArray::number(quint64(copy.inode)) + ' ' + token + ' '
            + QFile::encodeName(path).toPercentEncoding() + '\n';
 }
 
-struct Named {
+struct KeptNamed {
     HeldFolder::Identity copy;
     QByteArray token;
     QString path;
 };
 
 // What a record that holds names, or why it names nothing this start may act on.
-Expected<Named> parse(const QByteArray& name, const QByteArray& body)
+Expected<KeptNamed> parseKeptRecord(const QByteArray& name, const QByteArray& body)
 {
     const QList<QByteArray> lines = body.split('\n');
     if (lines.size() != 4 || !lines[3].isEmpty() || lines[0] != "kept copy " + name)
@@ -78,7 +78,7 @@ Expected<Named> parse(const QByteArray& name, const QByteArray& body)
     const QList<QByteArray> fields = lines[2].split(' ');
     if (fields.size() != 5 || fields[0] != "folder")
         return unexpected(QStringLiteral("it names no copy"));
-    Named named;
+    KeptNamed named;
     bool device = false;
     bool inode = false;
     named.copy.device = dev_t(fields[1].toULongLong(&device));
@@ -95,7 +95,7 @@ Expected<Named> parse(const QByteArray& name, const QByteArray& body)
 // Whether nobody but this user (and root) can rename anything into the
 // folder or away from it: it is this user's or root's, and only its owner
 // writes in it or it is sticky, so nobody renames another's entries.
-bool closedToOthersRenames(const HeldFolder& folder)
+bool keptPlaceClosedToOthers(const HeldFolder& folder)
 {
     struct stat status {};
     if (::fstat(folder.descriptor(), &status) != 0)
@@ -107,7 +107,7 @@ bool closedToOthersRenames(const HeldFolder& folder)
 
 // What the files beneath `folder` hold, each file counted once however many
 // names it has; folders are walked without following a link.
-qint64 bytesBeneath(const HeldFolder& folder, QSet<QPair<quint64, quint64>>& counted, int depth = 0)
+qint64 keptBytesBeneath(const HeldFolder& folder, QSet<QPair<quint64, quint64>>& counted, int depth = 0)
 {
     const Expected<QStringList> names = folder.entryNames();
     if (!names || depth > 256)
@@ -119,7 +119,7 @@ qint64 bytesBeneath(const HeldFolder& folder, QSet<QPair<quint64, quint64>>& cou
             continue;
         if (S_ISDIR(status.st_mode)) {
             if (const Expected<HeldFolder> inner = HeldFolder::openSubFolder(folder, name))
-                bytes += bytesBeneath(*inner, counted, depth + 1);
+                bytes += keptBytesBeneath(*inner, counted, depth + 1);
         } else if (S_ISREG(status.st_mode)) {
             if (!counted.contains({quint64(status.st_dev), quint64(status.st_ino)})) {
                 counted.insert({quint64(status.st_dev), quint64(status.st_ino)});
@@ -132,14 +132,14 @@ qint64 bytesBeneath(const HeldFolder& folder, QSet<QPair<quint64, quint64>>& cou
 
 // Removes the copy `named` names while it is that very folder; its bytes,
 // or why it stays.
-Expected<qint64> removeCopy(const Named& named)
+Expected<qint64> removeKeptCopy(const KeptNamed& named)
 {
     const QFileInfo place(named.path);
     const Expected<HeldFolder> parent = HeldFolder::open(place.path());
     if (!parent)
         return unexpected(parent.error());
-    if (!closedToOthersRenames(*parent))
-        return unexpected(QStringLiteral("others could rename what %1 holds").arg(quoted(place.path())));
+    if (!keptPlaceClosedToOthers(*parent))
+        return unexpected(QStringLiteral("others could rename what %1 holds").arg(inKeptQuotes(place.path())));
     const Expected<HeldFolder> copy = HeldFolder::openSubFolder(*parent, place.fileName());
     if (!copy)
         return unexpected(copy.error());
@@ -150,12 +150,12 @@ Expected<qint64> removeCopy(const Named& named)
         return unexpected(QStringLiteral("another folder stands at its name"));
     if (named.token != "-") {
         char written[64] = {};
-        const ssize_t length = ::fgetxattr(copy->descriptor(), kTokenAttribute, written, sizeof written - 1);
+        const ssize_t length = ::fgetxattr(copy->descriptor(), kKeptTokenAttribute, written, sizeof written - 1);
         if (length <= 0 || QByteArray(written, int(length)) != named.token)
             return unexpected(QStringLiteral("it does not hold the token its run wrote"));
     }
     QSet<QPair<quint64, quint64>> counted;
-    const qint64 bytes = bytesBeneath(*copy, counted);
+    const qint64 bytes = keptBytesBeneath(*copy, counted);
     // Its contents go through its own descriptor, whatever its name is now,
     // and the emptied folder only while it is still the one at the name.
     Expected<BeneathRoot> inside = BeneathRoot::open(QStringLiteral("/proc/self/fd/%1").arg(copy->descriptor()));
@@ -169,9 +169,9 @@ Expected<qint64> removeCopy(const Named& named)
     return bytes;
 }
 
-QByteArray readRecord(const OwnFile& file)
+QByteArray readKeptRecord(const OwnFile& file)
 {
-    return file.readWhole(std::min<qint64>(file.status.st_size, kLargestRecord)).value_or(QByteArray());
+    return file.readWhole(std::min<qint64>(file.status.st_size, kLargestKeptRecord)).value_or(QByteArray());
 }
 
 } // namespace
@@ -180,7 +180,7 @@ Expected<std::unique_ptr<KeptCopyRecord>> KeptCopyRecord::hold(const QString& fo
 {
     const QString path = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
     if (!QFileInfo(path).fileName().contains(kKeptNameMark))
-        return unexpected(quoted(path) + QStringLiteral(" is no folder a copy is kept in"));
+        return unexpected(inKeptQuotes(path) + QStringLiteral(" is no folder a copy is kept in"));
     const Expected<HeldFolder> parent = HeldFolder::open(QFileInfo(path).path());
     if (!parent)
         return unexpected(parent.error());
@@ -189,31 +189,31 @@ Expected<std::unique_ptr<KeptCopyRecord>> KeptCopyRecord::hold(const QString& fo
         return unexpected(copy.error());
     struct stat status {};
     if (::fstat(copy->descriptor(), &status) != 0 || status.st_uid != ::geteuid())
-        return unexpected(quoted(path) + QStringLiteral(" is not your own folder"));
+        return unexpected(inKeptQuotes(path) + QStringLiteral(" is not your own folder"));
     Expected<RecordSeal> seal = RecordSeal::open();
     if (!seal)
         return unexpected(seal.error());
-    const Expected<int> records = openRecordFolder(kRecordsKind);
+    const Expected<int> records = openRecordFolder(kKeptRecordsKind);
     if (!records)
         return unexpected(records.error());
     const FileDescriptor recordsFolder(*records);
     // A file system without extended attributes keeps no token: the copy is
     // then named by its identity alone, as a staging folder is.
-    QByteArray token = newToken();
-    if (::fsetxattr(copy->descriptor(), kTokenAttribute, token.constData(), size_t(token.size()), 0) != 0)
+    QByteArray token = keptCopyToken();
+    if (::fsetxattr(copy->descriptor(), kKeptTokenAttribute, token.constData(), size_t(token.size()), 0) != 0)
         token = "-";
-    const QByteArray name = newToken();
+    const QByteArray name = keptCopyToken();
     Expected<FileDescriptor> made = createFreshFileIn(recordsFolder.get(), QString::fromLatin1(name), 0600);
     if (!made)
         return unexpected(made.error());
     FileDescriptor record = std::move(*made);
     if (::flock(record.get(), LOCK_EX | LOCK_NB) != 0)
-        return unexpected(QStringLiteral("the record of %1 could not be locked: %2").arg(quoted(path), systemErrorText(errno)));
-    const QByteArray sealed = seal->sealed(kSealKind, bodyOf(name, copy->identity(), token, path));
+        return unexpected(QStringLiteral("the record of %1 could not be locked: %2").arg(inKeptQuotes(path), systemErrorText(errno)));
+    const QByteArray sealed = seal->sealed(kKeptSealKind, keptRecordBody(name, copy->identity(), token, path));
     if (::write(record.get(), sealed.constData(), size_t(sealed.size())) != sealed.size() || ::fdatasync(record.get()) != 0) {
         const QString reason = systemErrorText(errno);
         (void)removeOwnName(recordsFolder.get(), QString::fromLatin1(name));
-        return unexpected(QStringLiteral("the record of %1 could not be written: %2").arg(quoted(path), reason));
+        return unexpected(QStringLiteral("the record of %1 could not be written: %2").arg(inKeptQuotes(path), reason));
     }
     return std::unique_ptr<KeptCopyRecord>(new KeptCopyRecord(std::move(record), name));
 }
@@ -225,7 +225,7 @@ void KeptCopyRecord::forget()
     struct stat status {};
     if (!m_record.valid() || ::fstat(m_record.get(), &status) != 0)
         return;
-    if (const Expected<int> records = openRecordFolder(kRecordsKind)) {
+    if (const Expected<int> records = openRecordFolder(kKeptRecordsKind)) {
         const FileDescriptor folder(*records);
         const OwnItem expected{status.st_dev, status.st_ino};
         (void)removeOwnName(folder.get(), QString::fromLatin1(m_name), &expected);
@@ -249,8 +249,8 @@ QString AbandonedCopies::freedLine() const
 AbandonedCopies removeAbandonedKeptCopies(const QStringList& goingOn)
 {
     AbandonedCopies done;
-    const QString shown = StateRoot::pathOf(StateRoot::Place::RunRecords, kRecordsKind);
-    const Expected<int> records = openRecordFolder(kRecordsKind);
+    const QString shown = StateRoot::pathOf(StateRoot::Place::RunRecords, kKeptRecordsKind);
+    const Expected<int> records = openRecordFolder(kKeptRecordsKind);
     if (!records)
         return done;
     const FileDescriptor folder(*records);
@@ -258,7 +258,7 @@ AbandonedCopies removeAbandonedKeptCopies(const QStringList& goingOn)
     if (const int listed = ::fcntl(folder.get(), F_DUPFD_CLOEXEC, 0); listed >= 0) {
         if (DIR* listing = ::fdopendir(listed)) {
             while (const dirent* entry = ::readdir(listing))
-                if (isRecordName(entry->d_name))
+                if (isKeptRecordName(entry->d_name))
                     names.emplace_back(entry->d_name);
             ::closedir(listing);
         } else {
@@ -280,7 +280,7 @@ AbandonedCopies removeAbandonedKeptCopies(const QStringList& goingOn)
     struct Dead {
         QByteArray name;
         OwnFile file;
-        Named named;
+        KeptNamed named;
     };
     std::vector<Dead> dead;
     QSet<QPair<quint64, quint64>> held; // the copies live runs hold
@@ -291,9 +291,9 @@ AbandonedCopies removeAbandonedKeptCopies(const QStringList& goingOn)
             continue;
         }
         const bool alive = ::flock(file->descriptor.get(), LOCK_EX | LOCK_NB) != 0;
-        const QByteArray text = readRecord(*file);
-        const Expected<QByteArray> body = seal->opened(kSealKind, text);
-        const Expected<Named> named = body ? parse(name, *body) : Expected<Named>(unexpected(body.error()));
+        const QByteArray text = readKeptRecord(*file);
+        const Expected<QByteArray> body = seal->opened(kKeptSealKind, text);
+        const Expected<KeptNamed> named = body ? parseKeptRecord(name, *body) : Expected<KeptNamed>(unexpected(body.error()));
         if (alive) {
             if (named)
                 held.insert({quint64(named->copy.device), quint64(named->copy.inode)});
@@ -314,15 +314,15 @@ AbandonedCopies removeAbandonedKeptCopies(const QStringList& goingOn)
         dead.push_back({name, std::move(*file), *named});
     }
     for (const Dead& record : dead) {
-        const Named& named = record.named;
+        const KeptNamed& named = record.named;
         const bool stillUsed = resumed.contains(named.path) || held.contains({quint64(named.copy.device), quint64(named.copy.inode)});
         if (!stillUsed) {
             struct stat there {};
             const bool standing = ::lstat(QFile::encodeName(named.path).constData(), &there) == 0;
-            const Expected<qint64> bytes = standing ? removeCopy(named) : Expected<qint64>(0);
+            const Expected<qint64> bytes = standing ? removeKeptCopy(named) : Expected<qint64>(0);
             if (!bytes) {
                 done.left.append(QStringLiteral("The copy a run that ended early kept at %1 is left where it is: %2")
-                                     .arg(quoted(named.path), bytes.error()));
+                                     .arg(inKeptQuotes(named.path), bytes.error()));
             } else if (standing) {
                 ++done.removed;
                 done.bytes += *bytes;
