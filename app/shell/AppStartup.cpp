@@ -24,11 +24,13 @@
 #include "platform/core/CLocale.h"
 #include "platform/core/Pair.h"
 #include "platform/core/Shell.h"
+#include "platform/core/SystemLog.h"
 #include "platform/foundation/NotificationCenter.h"
 #include "platform/foundation/Object.h"
 #include "platform/foundation/UserDefaults.h"
 #include "platform/system/AtomicReplace.h"
 #include "platform/system/HeldFolder.h"
+#include "platform/system/KeptCopyRecord.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/system/StateRoot.h"
 #include "platform/ui/kernel/InputState.h"
@@ -256,14 +258,22 @@ void App::resumeWaitingSubmissions()
     const workplace::WaitingChecks waiting = workplace::readWaitingChecks();
     for (const QString& line : waiting.passedOver)
         Tarnkit::log(QStringLiteral("App.Open ") + line);
-    // What earlier runs kept is named once, never removed unasked; a kept
-    // folder whose archives wait for their verdict goes on in this run.
+    // What earlier runs kept for the person is named once, never removed
+    // unasked; a kept folder whose archives wait for their verdict goes on
+    // in this run.
     QStringList goingOn;
     for (const workplace::WaitingCheck& check : waiting.checks)
         if (!check.kept.isEmpty())
             goingOn.append(check.kept);
+    // Copies of runs that ended before they settled go, where a record of
+    // this user's own proves them a run's that is over; the rest are named.
+    const kx::system::AbandonedCopies abandoned = kx::system::removeAbandonedKeptCopies(goingOn);
+    for (const QString& line : abandoned.left)
+        kx::SystemLog::tell(line);
+    if (const QString line = abandoned.freedLine(); !line.isEmpty())
+        kx::SystemLog::tell(line);
     if (const QString line = kx::system::keptCopiesLine(goingOn); !line.isEmpty())
-        Tarnkit::log(line);
+        kx::SystemLog::tell(line);
     QStringList opened;
     for (const workplace::WaitingCheck& check : waiting.checks) {
         if (workplace::waitingCheckResumed(check.name) || opened.contains(check.document))

@@ -24,6 +24,18 @@ std::function<void(const QString&)>& sink()
 
 } // namespace
 
+namespace {
+
+void systemLogToStandardError(const QString& text)
+{
+    const QString name = QCoreApplication::instance() ? QCoreApplication::applicationName() : QString();
+    const QByteArray line = (name.isEmpty() ? text : name + QStringLiteral(": ") + text).toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+    std::fflush(stderr);
+}
+
+} // namespace
+
 void write(const QString& text)
 {
     QMutexLocker lock(&mutex());
@@ -31,10 +43,15 @@ void write(const QString& text)
         sink()(text);
         return;
     }
-    const QString name = QCoreApplication::instance() ? QCoreApplication::applicationName() : QString();
-    const QByteArray line = (name.isEmpty() ? text : name + QStringLiteral(": ") + text).toUtf8() + '\n';
-    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
-    std::fflush(stderr);
+    systemLogToStandardError(text);
+}
+
+void tell(const QString& text)
+{
+    QMutexLocker lock(&mutex());
+    if (sink())
+        sink()(text);
+    systemLogToStandardError(text);
 }
 
 void setSink(std::function<void(const QString&)> s)

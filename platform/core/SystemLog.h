@@ -10,6 +10,10 @@
 namespace kx::SystemLog {
 
 void write(const QString& text);
+// A line for the person who runs the program (what a start removed, or kept
+// for them), not for its developers: on standard error even while a sink
+// takes the diagnostic lines, and in the sink too.
+void tell(const QString& text);
 
 // Tests capture the lines instead; an empty sink puts standard error back.
 void setSink(std::function<void(const QString&)> sink);

@@ -882,6 +882,13 @@ class RoadSteps(Session):
                      if 'no method answers' in line or line.startswith(('QWidget::', 'QObject::', 'QLayout:',
                                                                         'QPainter::', 'qt.'))]
         self.assertEqual(lines, [], 'lines for the developers in ' + self.program_log_path)
+        # Those lines go to the program's own log, where a method no class
+        # answers is still found.
+        own_log = os.path.join(os.path.dirname(self.desktop), 'Library', 'Application Support',
+                               'com.tarnwell.kestrix4RG2', 'Logs', 'Kestrix.log')
+        with open(own_log, errors='replace') as f:
+            unanswered = [line.rstrip() for line in f if 'no method answers' in line]
+        self.assertEqual(unanswered, [], 'messages no method answers, in ' + own_log)
 
     def test_6_quit(self):
         """Quit with the windows of the road still open ends the program."""

@@ -431,9 +431,17 @@ class ProgramTest(unittest.TestCase):
         def shown():
             return any(line['title'] == 'Sample' for line in read_lines(windows))
 
+        # What the program says on the way: its output, and its own log of
+        # the lines for its developers (the document window's mode among them).
+        own_log = os.path.join(mac, 'home/Library/Application Support/com.tarnwell.kestrix4RG2/Logs/Kestrix.log')
+
         def log_text():
             with open(log_path) as f:
-                return f.read()
+                text = f.read()
+            if os.path.isfile(own_log):
+                with open(own_log, errors='replace') as f:
+                    text += f.read()
+            return text
 
         # Until the window shows, the program says what it did instead.
         deadline = time.monotonic() + 180

@@ -634,11 +634,29 @@ class GuiStart(Step):
             return 'did not end when asked'
 
     @staticmethod
-    def output_of(log, windows):
-        """What the program said: its output, its window record, and the log one of its windows
-        showed, where the step saved it."""
+    def own_log(mac):
+        """The program's own log of its diagnostic lines, which it keeps in place of the terminal."""
+        return os.path.join(mac.folder, 'home', 'Library', 'Application Support', 'com.tarnwell.kestrix4RG2', 'Logs',
+                            'Kestrix.log')
+
+    @classmethod
+    def own_log_size(cls, mac):
+        try:
+            return os.lstat(cls.own_log(mac)).st_size
+        except OSError:
+            return 0
+
+    @classmethod
+    def output_of(cls, log, windows, mac, own_log_from):
+        """What the program said: its output, what this run added to its own log, its window
+        record, and the log one of its windows showed, where the step saved it."""
         with open(log, errors='replace') as f:
             output = f.read()
+        own = cls.own_log(mac)
+        if os.path.isfile(own) and not os.path.islink(own):
+            with open(own, 'rb') as f:
+                f.seek(own_log_from)
+                output += f.read().decode(errors='replace')
         with open(windows, errors='replace') as f:
             output += f.read()
         shown = os.path.join(os.path.dirname(windows), WINDOW_LOG)
@@ -652,6 +670,7 @@ class GuiStart(Step):
         log = os.path.join(mac.folder, 'run-gui.log')
         environment = mac.environment(trace, reads)
         environment['KX_WINDOW_RECORD'] = windows
+        own_log_from = self.own_log_size(mac)
         shown = False
         with open(log, 'w') as out:
             program = subprocess.Popen([*sweep.prefix, PROGRAM, mac.app], env=environment, cwd=mac.work,
@@ -670,7 +689,7 @@ class GuiStart(Step):
             finally:
                 end_session(program.pid)
                 program.wait()
-        return Outcome(status, self.output_of(log, windows), shown and status == 0)
+        return Outcome(status, self.output_of(log, windows, mac, own_log_from), shown and status == 0)
 
 
 def program_runs(name, words):
@@ -723,6 +742,7 @@ class OnDisplay(GuiStart):
         environment = mac.environment(trace, reads)
         display = Display(mac.folder)
         environment.update(KX_WINDOW_RECORD=windows, DISPLAY=display.name, QT_QPA_PLATFORM='xcb')
+        own_log_from = self.own_log_size(mac)
         done, status = False, 'did not start'
         try:
             self.before_start(display)
@@ -738,7 +758,7 @@ class OnDisplay(GuiStart):
                     program.wait()
         finally:
             display.close()
-        return Outcome(status, self.output_of(log, windows), self.succeeded(done, status))
+        return Outcome(status, self.output_of(log, windows, mac, own_log_from), self.succeeded(done, status))
 
 
 # The kit's Developer ID Installer identity, which signs the installer package.

@@ -154,9 +154,19 @@ void identitySelectorv13Row::update()
         if (differentiateWithoutColour() && caption != glyph)
             caption = glyph + QLatin1Char(' ') + caption;
         mrowStatus->setText(caption);
+        mrowStatus->setHelpTag(QString());
+        if (nameFirst && caption != glyph && !fitLabel()) {
+            mrowStatus->setText(glyph);
+            mrowStatus->setHelpTag(caption);
+        }
         setBadgeLayer();
     }
+    fitLabel();
+    Tarnkit::NSView_invalidate(handle());
+}
 
+bool identitySelectorv13Row::fitLabel()
+{
     // Widths, with or without a certificate: the badge keeps its right edge.
     auto picture = std::make_shared<kx::ui::Picture>(1, 1);
     kx::ui::Graphics& g = picture->Graphics();
@@ -174,7 +184,7 @@ void identitySelectorv13Row::update()
         shown = QFontMetrics(drawn->font()).elidedText(mfullLabel, Qt::ElideMiddle, std::max(0, mrowLabel->width()));
     mrowLabel->setText(shown);
     mrowLabel->setHelpTag(shown == mfullLabel ? QString() : mfullLabel);
-    Tarnkit::NSView_invalidate(handle());
+    return shown == mfullLabel;
 }
 
 void identitySelectorv13Row::Event_Paint(kx::ui::PaintContext& g, const QList<QRect>& areas)

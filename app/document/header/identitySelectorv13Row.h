@@ -35,6 +35,9 @@ public:
     // Plain fields: setting them redraws nothing until the next update.
     bool showFullnames = false;
     QString defaultLabel;
+    // A whole name that the badge's words would cut gets the room first: the
+    // badge then shows its glyph alone and says its words in its help tag.
+    bool nameFirst = false;
     bool shrinkStatus() const { return mshrinkStatus; }
     void setShrinkStatus(bool shrink);
 
@@ -67,6 +70,9 @@ private:
     virtual void rowLabel_Open(kx::ui::Label& label);
     virtual void rowStatus_Open(kx::ui::Label& label);
     void setLabelColour(kx::Color colour);
+    // Sizes the badge to its text and gives the label the rest; whether the
+    // label's whole text fits there.
+    bool fitLabel();
     void setBadgeLayer();
 
     bool mselected = false;

@@ -12,6 +12,7 @@ void install()
         auto row = std::make_unique<identitySelectorv13Row>();
         row->defaultLabel = look.defaultLabel;
         row->showFullnames = look.showFullnames;
+        row->nameFirst = look.nameFirst;
         row->setShrinkStatus(look.shrinkStatus);
         row->setSelected(look.selected);
         row->update();

@@ -137,11 +137,43 @@ void documentProgressPane::addCaution(const QString& message, const QString& exp
             && last->explaination()->text() == explanation)
             return;
     }
+    appendCaution(message, explanation);
+}
+
+progressMessage& documentProgressPane::appendCaution(const QString& message, const QString& explanation)
+{
     auto* row = new progressMessage(message, explanation, icons::caution());
     list().append(row, true);
     // Measured again at the width the list gave it: a long explanation wraps
     // rather than being cut off at the row's edge.
     row->updateHeight();
+    return *row;
+}
+
+progressMessage* documentProgressPane::cautionAbout(const kxdProgressItem& run) const
+{
+    TWStackView& rows = list();
+    for (std::int64_t i = 0; i < rows.count; ++i)
+        if (auto* row = dynamic_cast<progressMessage*>(rows.item(i)); row && row->isAbout(&run))
+            return row;
+    return nullptr;
+}
+
+void documentProgressPane::setRunCaution(const kxdProgressItem& run, const QString& message, const QString& explanation)
+{
+    if (progressMessage* earlier = cautionAbout(run)) {
+        if (earlier->message() && earlier->explaination() && earlier->message()->text() == message
+            && earlier->explaination()->text() == explanation)
+            return;
+        list().remove(earlier, true);
+    }
+    appendCaution(message, explanation).setAbout(run.weak_from_this());
+}
+
+void documentProgressPane::withdrawRunCaution(const kxdProgressItem& run)
+{
+    if (progressMessage* row = cautionAbout(run))
+        list().remove(row, true);
 }
 
 int documentProgressPane::rowCount() const

@@ -22,6 +22,7 @@
 
 class documentControls;
 class kxdProgressItem;
+class progressMessage;
 class taskProgress;
 class TWStackView;
 class TWStackViewItem;
@@ -98,6 +99,10 @@ public:
     void addMessage(const QString& message);
     // A message row with the caution icon after the list's last row.
     void addCaution(const QString& message, const QString& explanation) override;
+    // The run's one caution row: replaced by a new outcome (kept where it
+    // says the same), removed when withdrawn.
+    void setRunCaution(const kxdProgressItem& run, const QString& message, const QString& explanation) override;
+    void withdrawRunCaution(const kxdProgressItem& run) override;
     int rowCount() const;
 
     // ---- what the runs reach through the pane ----
@@ -112,6 +117,11 @@ public:
     twNotificationCenter::ListenerReferencePtr listenerReference();
 
 private:
+    // The caution row about `run`, or null.
+    progressMessage* cautionAbout(const kxdProgressItem& run) const;
+    // A caution row after the list's last one, fitted to its explanation.
+    progressMessage& appendCaution(const QString& message, const QString& explanation);
+
     documentControls& m_controls;
     documentSource m_document;
     workplace::JobQueue& m_jobs;

@@ -25,6 +25,8 @@ struct Look {
     bool showFullnames = false;
     bool shrinkStatus = true;
     bool selected = false;
+    // The whole name comes before the badge's words (identitySelectorv13Row).
+    bool nameFirst = false;
 };
 
 struct Maker {

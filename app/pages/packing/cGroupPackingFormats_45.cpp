@@ -241,7 +241,7 @@ void cGroupPackingFormats_45::layOut()
                                             return identityRowSlot::make({.defaultLabel = QStringLiteral(
                                                                               "Installer signing identity"),
                                                                           .showFullnames = true, .shrinkStatus = false,
-                                                                          .selected = false});
+                                                                          .selected = false, .nameFirst = true});
                                         },
                                     .handlers = [](P& p, Control& c) { p.minstallerCert = &c; }}});
     rows.insert(

@@ -37,6 +37,17 @@ public:
         (void)message;
         (void)explanation;
     }
+    // The note of the outcome of the run that `run` (its first job) began,
+    // which follows the run's state: a later outcome replaces it, and a
+    // withdrawn one (the run passed after all, a Check Again having stapled
+    // what it lacked) leaves no row saying it failed or naming places it
+    // left behind.
+    virtual void setRunCaution(const kxdProgressItem& run, const QString& message, const QString& explanation)
+    {
+        (void)run;
+        addCaution(message, explanation);
+    }
+    virtual void withdrawRunCaution(const kxdProgressItem& run) { (void)run; }
 };
 
 class kxdProgressRowLink {

@@ -25,6 +25,10 @@
 
 class kxdProgressArchive;
 
+namespace kx::system {
+class KeptCopyRecord;
+}
+
 class kxdProgressItem : public std::enable_shared_from_this<kxdProgressItem> {
 public:
     enum jobIDs : qint64 { none = 0, wrap = 1, zip = 2, submit = 3, checkStatus = 4, pkg = 5, dmg = 6, staple = 7 };
@@ -84,6 +88,10 @@ public:
     // passing every step, before a restart): its later staples keep the last
     // release as it was and say where the new one stays.
     bool releaseWithheld = false;
+    // The record that proves the copy the run goes on from (the folder the
+    // helper kept the application in) is this run's, held while it runs: a
+    // run that never settles leaves it for the next start to remove.
+    std::shared_ptr<kx::system::KeptCopyRecord> keptCopy;
     // On a run's first job: what the user answered when a completion script
     // of the run's archives was put to them, by script and content, so the
     // run's other archives do not ask again.

@@ -9,6 +9,7 @@
 #include "shared/kit/MessageBoxError.h"
 #include "shared/kit/ShellWords.h"
 
+#include "platform/system/KeptCopyRecord.h"
 #include "platform/system/StandardFolders.h"
 
 #include <QDir>
@@ -229,6 +230,15 @@ void wrappingEmployee::handleLine(const QString& line)
             item->writeToLog(parsed.text);
         item->releaseTarget = kx::FileItem(parsed.path);
         item->releaseFolder = parsed.folder.isEmpty() ? kx::FileItem() : kx::FileItem(parsed.folder);
+        // The folder the copy waits in is this run's until it settles; a
+        // copy without a record is never removed by a later start.
+        if (!item->keptCopy && !item->file.isNull()) {
+            if (auto held = kx::system::KeptCopyRecord::hold(item->file.parent().nativePath()))
+                item->keptCopy = std::move(*held);
+            else
+                item->writeToLog(QStringLiteral("The folder the new application waits in is not recorded, so it stays "
+                                                "should the run end early: ") + held.error());
+        }
         return;
     case HelperLine::Kind::ProgressBegin:
     case HelperLine::Kind::ProgressEnd:

@@ -16,6 +16,7 @@
 #include "platform/system/AtomicReplace.h"
 #include "platform/system/HeldFolder.h"
 #include "platform/system/HeldMove.h"
+#include "platform/system/KeptCopyRecord.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -87,7 +88,7 @@ void keepLastRelease(kxdProgressItem& source)
     // The rows show each step's own error; what became of the release and
     // where the new items are is the run's, said once on the results.
     if (const auto host = source.window())
-        host->addCaution(outcome + u'.', where);
+        host->setRunCaution(source, outcome + u'.', where);
 }
 
 void renewRelease(kxdProgressItem& source, const QList<std::shared_ptr<kxdProgressArchive>>& archives)
@@ -208,10 +209,21 @@ void settleHeldRelease(kxdProgressItem& source)
     // Retry Submission): the end of that job settles it again.
     if (passed) {
         source.releaseSettled = true;
+        // What an earlier end of the run said (that it did not pass, where
+        // the new items stayed) no longer holds; a renewal that fails says
+        // so anew.
+        if (const auto host = source.window())
+            host->withdrawRunCaution(source);
         renewRelease(source, archives);
     } else
         keepLastRelease(source);
     heldRunSettled(source, archives, passed);
+    // Settled either way: the copy went into the release, or it is the
+    // person's now and they were told where it stays.
+    if (source.keptCopy) {
+        source.keptCopy->forget();
+        source.keptCopy.reset();
+    }
     if (!passed)
         return;
     // Only now is each archive where it stays; the actions run after the

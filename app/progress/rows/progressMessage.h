@@ -7,6 +7,8 @@
 
 #include "platform/foundation/Object.h"
 
+#include <memory>
+
 class iconWell;
 
 namespace kx::ui {
@@ -26,6 +28,12 @@ public:
     kx::ns::Object* icon() const { return micon; }
     void icon(kx::ns::Object* image);
 
+    // The run a caution row is about, so that the run's later outcome can
+    // replace or withdraw it; held weakly, so a row outlives its run as a
+    // plain note.
+    void setAbout(std::weak_ptr<const void> run) { m_about = std::move(run); }
+    bool isAbout(const void* run) const { return run && m_about.lock().get() == run; }
+
     virtual void message_Open();
     // Fits the row to its explanation; a list holding it lays out at its next paint.
     virtual void updateHeight();
@@ -38,4 +46,5 @@ private:
     kx::ui::Label* mMessage = nullptr;
     kx::ui::Label* mExplanation = nullptr;
     kx::ns::Object* micon = nullptr;
+    std::weak_ptr<const void> m_about;
 };

@@ -57,14 +57,18 @@ void progressRow::updateProgress()
     if (!mitem)
         throw kx::NilObjectException(QStringLiteral("progressRow.updateProgress: the row has no record"));
 
-    // An empty task list gives 0/0: the bar then shows nothing done.
+    const qint64 t = mitem->currentTask();
+    // An empty task list gives 0/0: the bar then shows nothing done. A step
+    // that only waits for the notary service's verdict has no fraction of
+    // its own, however long it takes: the bar shows it busy instead of
+    // standing still.
     const double fraction = mitem->progressValue();
+    ProgressBar1->setMaximum(t == kxdProgressItem::waiting || t == kxdProgressItem::checking ? 0 : 100);
     ProgressBar1->setValue(std::isnan(fraction) ? 0.0 : 100.0 * fraction);
     progressLabel->setText(mitem->progressLabel());
 
     bool showAction = false;
     bool showProgress = false;
-    const qint64 t = mitem->currentTask();
 
     if (t == kxdProgressItem::error) {
         errorLayout();

@@ -3,6 +3,7 @@
 // object and its wiring list; the application's open event starts everything
 // else.
 #include "app/shell/App.h"
+#include "app/shell/ProgramLog.h"
 #include "app/shell/ProgramWiring.h"
 
 #include "platform/foundation/UnansweredMessages.h"
@@ -30,6 +31,9 @@ int main(int argc, char** argv)
     // One program per user: a later launch hands its arguments over and ends.
     if (!app.listenForDeliveries(arguments))
         return 0;
+    // The developers' lines go to the program's log file from here on, not
+    // to the terminal.
+    ProgramLog::start();
     // What earlier runs killed part-way left in the temporary folder.
     kx::system::removeAbandonedStagingFolders();
     // A private folder that could be another user's is not used, and says

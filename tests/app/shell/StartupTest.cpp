@@ -10,13 +10,16 @@
 #include "app/progress/jobs/workplace.h"
 #include "app/core/kit/WindowRegistry.h"
 #include "app/shell/AppURLScheme.h"
+#include "app/shell/ProgramLog.h"
 #include "app/shell/URLDeliveryServer.h"
 #include "app/shell/joinMailingListWindow.h"
 #include "app/tools/help-viewer/TWHelpViewer.h"
 
 #include "shared/bridge/Bundle.h"
 
+#include "platform/core/SystemLog.h"
 #include "platform/foundation/UserDefaults.h"
+#include "platform/system/KeptCopyRecord.h"
 #include "platform/system/RecordSeal.h"
 #include "platform/system/URLDelivery.h"
 #include "platform/ui/art/Graphics.h"
@@ -24,6 +27,7 @@
 #include "platform/ui/menus/MenuBar.h"
 #include "platform/ui/windows/Window.h"
 #include "shared/kit/KitStartup.h"
+#include "shared/kit/Log.h"
 #include "shared/kit/NotificationBus.h"
 #include "shared/kit/PackageCopyJournal.h"
 
@@ -33,6 +37,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QScopeGuard>
 #include <QDeadlineTimer>
 
 #include <QImage>
@@ -366,6 +371,65 @@ TEST_F(StartupTest, ArgumentsOpenFilesFirstThenAddresses)
 
 // kx4: arguments reach the URL scheme after the files, the program's own
 // scheme as the wiring sets it.
+// The copy a run that never settled kept goes at the next start, which says
+// how much that freed; a copy without a record of a run of this user's is
+// named and stays.
+TEST_F(StartupTest, AStartRemovesTheCopiesOfRunsThatEndedUnsettledAndSaysWhatItFreed)
+{
+    const QString temporary = QDir::tempPath();
+    ASSERT_TRUE(temporary.startsWith(QFileInfo(m_sandbox.scratch()).path() + u'/')) << temporary.toStdString();
+    const QString abandoned = temporary + QStringLiteral("/Sample.app (kept by Kestrix)-K1k2K3");
+    const QString unrecorded = temporary + QStringLiteral("/Sample.app (kept by Kestrix)-U1u2U3");
+    writeFile(abandoned + QStringLiteral("/Sample.app/Contents/MacOS/Sample"), QByteArray(100, 'x'));
+    writeFile(unrecorded + QStringLiteral("/Sample.app/Contents/MacOS/Sample"), QByteArray(100, 'x'));
+    {
+        auto held = kx::system::KeptCopyRecord::hold(abandoned);
+        ASSERT_TRUE(held) << held.error().toStdString();
+    } // its run ends without settling
+    makeApp();
+    open();
+    EXPECT_FALSE(QFileInfo::exists(abandoned));
+    EXPECT_TRUE(QFileInfo::exists(unrecorded + QStringLiteral("/Sample.app/Contents/MacOS/Sample")));
+    EXPECT_EQ(logLines(QStringLiteral("Removed ")),
+              QStringList{QStringLiteral("Removed 1 copy that a run which ended before its clean-up kept, freeing 100 bytes.")});
+    EXPECT_EQ(logLines(QStringLiteral("Copies that earlier runs kept for you")).join(u'\n').count(QStringLiteral("U1u2U3")), 1);
+}
+
+// The developers' lines go to the program's log file and not to the terminal
+// it was started from, unless detailed logging is on; a line for the person
+// goes to both.
+TEST_F(StartupTest, TheDevelopersLinesGoToTheProgramsLogAndNotToTheTerminal)
+{
+    // The program's identifier names its Application Support folder.
+    writeFile(bundle() + QStringLiteral("/Contents/Info.plist"),
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+              "<key>CFBundleIdentifier</key><string>com.tarnwell.kestrix4RG2</string></dict></plist>\n");
+    Foundation::Bundle::setMainExecutablePath(bundle() + QStringLiteral("/Contents/MacOS/Kestrix"));
+    const auto restore = qScopeGuard([] { Foundation::Bundle::setMainExecutablePath(QString()); });
+    makeApp();
+    open();
+    testing::internal::CaptureStderr();
+    ProgramLog::start();
+    Tarnkit::log(QStringLiteral("icnsObject.openICNSFile mask \"s8mk\"."));
+    kx::SystemLog::tell(QStringLiteral("A line for the person."));
+    Tarnkit::useDetailedLogging = true;
+    Tarnkit::log(QStringLiteral("icnsObject.openICNSFile asked for in detail"));
+    Tarnkit::useDetailedLogging = false;
+    const QString terminal = QString::fromStdString(testing::internal::GetCapturedStderr());
+    const QString path = ProgramLog::filePath();
+    ProgramLog::stop();
+    ASSERT_FALSE(path.isEmpty()) << logLines(QStringLiteral("ProgramLog")).join(u'\n').toStdString();
+    EXPECT_TRUE(path.startsWith(m_sandbox.home() + u'/')) << path.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString written = QString::fromUtf8(file.readAll());
+    for (const char* line : {"icnsObject.openICNSFile mask \"s8mk\".\n", "A line for the person.\n", "asked for in detail\n"})
+        EXPECT_TRUE(written.contains(QLatin1String(line))) << line << "\n" << written.toStdString();
+    EXPECT_FALSE(terminal.contains(QStringLiteral("mask"))) << terminal.toStdString();
+    EXPECT_TRUE(terminal.contains(QStringLiteral("A line for the person.\n"))) << terminal.toStdString();
+    EXPECT_TRUE(terminal.contains(QStringLiteral("asked for in detail\n"))) << terminal.toStdString();
+}
+
 TEST_F(StartupTest, AddressArgumentsReachTheURLSchemeAfterTheFiles)
 {
     shell::services().openDocument = [this](const kx::FileItem& file) { calls << "open:" + file.name(); };

@@ -184,6 +184,43 @@ TEST_F(CertificateRowTest, ALongNameBesideTheBadgeIsShortenedInTheMiddle)
     EXPECT_TRUE(row.rowLabel().helpTag().isEmpty());
 }
 
+// Where the whole name comes first (the Packing page's row), a name the date
+// badge would cut keeps its room: the badge shows its glyph and says its
+// date in its help tag; with room enough for both, the date is back on the
+// badge. The row is made just wide enough for the name beside the glyph,
+// whatever the font's widths.
+TEST_F(CertificateRowTest, WhereTheNameComesFirstTheBadgeGivesWay)
+{
+    auto& row = makeRow(true, false);
+    row.nameFirst = true;
+    auto identity = certificate(0, QStringLiteral("Developer ID Installer: Sample Dev Ltd (A1B2C3D4E5)"));
+    identity->statusMessage = QStringLiteral("1 Jan 2028");
+    const QString whole = QStringLiteral("Developer ID Installer: Sample Dev Ltd");
+    const QFontMetrics metrics(row.rowLabel().widget()->font());
+    // The label starts 10 in, ends 8 before the badge, which ends 6 before the row's edge.
+    const int width = 10 + metrics.horizontalAdvance(whole) + 8 + measured(kTick) + 6 + 1;
+    ASSERT_LT(measured(kTick), measured(identity->statusMessage));
+    row.setWidth(width);
+    row.setIdentity(identity);
+    EXPECT_EQ(row.rowLabel().text(), whole);
+    EXPECT_TRUE(row.rowLabel().helpTag().isEmpty());
+    EXPECT_EQ(row.rowStatus().text(), kTick);
+    EXPECT_EQ(row.rowStatus().helpTag(), identity->statusMessage);
+    screenshot(window->widget(), QStringLiteral("certificate-row-name-first"));
+
+    row.setWidth(width + measured(identity->statusMessage));
+    QApplication::processEvents();
+    EXPECT_EQ(row.rowLabel().text(), whole);
+    EXPECT_EQ(row.rowStatus().text(), identity->statusMessage);
+    EXPECT_TRUE(row.rowStatus().helpTag().isEmpty());
+
+    row.nameFirst = false;
+    row.setWidth(width);
+    row.update();
+    EXPECT_EQ(row.rowStatus().text(), identity->statusMessage) << "elsewhere the badge keeps its words";
+    EXPECT_NE(row.rowLabel().text(), whole);
+}
+
 TEST_F(CertificateRowTest, TheLabelColourFollowsActivityAndSelection)
 {
     auto& row = makeRow(true, false);

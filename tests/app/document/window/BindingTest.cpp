@@ -9,6 +9,7 @@
 #include "app/controls/views/TWStackViewItem.h"
 #include "app/core/kit/WindowRegistry.h"
 #include "app/document/window/scriptEditorToolbar.h"
+#include "app/progress/jobs/kxdProgressItem.h"
 #include "app/progress/rows/progressMessage.h"
 #include "app/submission/start/splashScreen.h"
 
@@ -186,6 +187,36 @@ TEST_F(BindingTest, ACautionTheLastRowSaysAlreadyIsNotAddedAgain)
     pane.addMessage(QStringLiteral("A note between"));
     pane.addCaution(QStringLiteral("The run did not pass every step."), QStringLiteral("Something else."));
     EXPECT_EQ(pane.rowCount(), before + 4);
+}
+
+// A run's caution follows the run: a new outcome replaces it where it stood
+// (one saying the same keeps it), and an outcome withdrawn takes it away;
+// another run's caution stays.
+TEST_F(BindingTest, ARunsCautionIsReplacedAndWithdrawnWithTheRun)
+{
+    auto& w = open();
+    documentProgressPane& pane = w.progressPane();
+    const auto explanations = [&] {
+        QStringList texts;
+        for (std::int64_t i = 0; i < pane.list().count; ++i)
+            if (const auto* row = dynamic_cast<const progressMessage*>(pane.list().item(i)))
+                texts << row->explaination()->text();
+        return texts;
+    };
+    const QStringList before = explanations();
+    const auto run = std::make_shared<kxdProgressItem>();
+    const auto other = std::make_shared<kxdProgressItem>();
+    const QString failed = QStringLiteral("The run did not pass every step.");
+    pane.setRunCaution(*run, failed, QStringLiteral("Stays in A."));
+    pane.setRunCaution(*other, failed, QStringLiteral("Stays in B."));
+    pane.setRunCaution(*run, failed, QStringLiteral("Stays in A."));
+    EXPECT_EQ(explanations(), before + QStringList({"Stays in A.", "Stays in B."}));
+    pane.setRunCaution(*run, failed, QStringLiteral("Stays in C."));
+    EXPECT_EQ(explanations(), before + QStringList({"Stays in B.", "Stays in C."}));
+    pane.withdrawRunCaution(*run);
+    EXPECT_EQ(explanations(), before + QStringList{"Stays in B."});
+    pane.withdrawRunCaution(*run);
+    EXPECT_EQ(explanations(), before + QStringList{"Stays in B."});
 }
 
 TEST_F(BindingTest, EachDocumentWindowHasOneLogWindow)

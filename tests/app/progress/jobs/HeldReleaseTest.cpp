@@ -10,6 +10,7 @@
 #include "app/progress/jobs/workplace.h"
 
 #include "platform/system/HeldFolder.h"
+#include "platform/system/KeptCopyRecord.h"
 #include "platform/system/PlatformHooks.h"
 #include "platform/system/StandardFolders.h"
 
@@ -295,6 +296,66 @@ TEST_F(HeldReleaseTest, AReleaseFolderSwappedBetweenItemsTakesNoFurtherItem)
     EXPECT_EQ(trash(), (QStringList{"Sample - Builds/Sample.app/Contents/MacOS/Sample=notarized",
                                     "Sample - Builds/Sample.pkg=notarized pkg", "Sample - Builds/Sample.zip=notarized zip"}))
         << "only the earlier release, trashed before the first move";
+}
+
+// A run that ended short of every step and then passed after all (Check
+// Again, as the row's menu does it, stapled the archive that lacked its
+// ticket) renews the release: the caution that it did not pass is withdrawn
+// with the folder it named, and no record of the run names that folder.
+// Ending short again says so anew.
+TEST_F(HeldReleaseTest, ARunThatPassesAfterAllWithdrawsItsCaution)
+{
+    makeRun(true);
+    const auto notes = [&] { return m_row->host->runCautions.value(m_source.get()); };
+    end(m_zip, true);
+    end(m_pkg, false);
+    settle();
+    ASSERT_TRUE(notes().startsWith("The run did not pass every step.\n")) << notes().toStdString();
+    ASSERT_TRUE(notes().contains("(kept by Kestrix)-A1b2C3")) << notes().toStdString();
+
+    const auto checkAgain = [&](bool passes) {
+        m_pkg->errorsReset();
+        m_pkg->warningsReset();
+        queuedItems(jobs()).append(m_pkg);
+        end(m_pkg, passes);
+        settle();
+    };
+    checkAgain(false);
+    EXPECT_TRUE(notes().startsWith("The run did not pass every step.\n")) << "still short: " << notes().toStdString();
+    checkAgain(true);
+    EXPECT_EQ(tree(m_release), (QStringList{"Sample.app/Contents/MacOS/Sample=new", "Sample.pkg=new pkg",
+                                            "Sample.zip=new zip"}));
+    EXPECT_FALSE(QFileInfo::exists(m_waiting));
+    EXPECT_FALSE(m_row->host->runCautions.contains(m_source.get())) << notes().toStdString();
+    for (const auto& job : std::initializer_list<std::shared_ptr<kxdProgressItem>>{m_source, m_zip, m_pkg}) {
+        SCOPED_TRACE(job->identifier.toStdString());
+        EXPECT_FALSE(job->file.nativePath().contains("(kept by Kestrix)")) << job->file.nativePath().toStdString();
+        EXPECT_TRUE(job->warnings().filter("(kept by Kestrix)").isEmpty()) << job->warnings().join('\n').toStdString();
+    }
+}
+
+// The folder a held run's new items wait in is the run's until it settles:
+// one that settled without passing hands it to the person, and no later
+// start removes it; one that never settled (the program ended first) leaves
+// it for the next start to remove.
+TEST_F(HeldReleaseTest, ASettledRunsFolderIsThePersonsAndAnUnsettledOnesGoesAtTheNextStart)
+{
+    makeRun(true);
+    auto held = kx::system::KeptCopyRecord::hold(m_waiting);
+    ASSERT_TRUE(held) << held.error().toStdString();
+    m_source->keptCopy = std::move(*held);
+    end(m_zip, true);
+    end(m_pkg, false);
+    settle();
+    EXPECT_FALSE(m_source->keptCopy);
+    EXPECT_EQ(kx::system::removeAbandonedKeptCopies().removed, 0);
+    EXPECT_EQ(tree(m_waiting).size(), 3) << "told where it stays, it is the person's";
+
+    auto again = kx::system::KeptCopyRecord::hold(m_waiting);
+    ASSERT_TRUE(again) << again.error().toStdString();
+    again->reset(); // a run that held it and never settled
+    EXPECT_EQ(kx::system::removeAbandonedKeptCopies().removed, 1);
+    EXPECT_FALSE(QFileInfo::exists(m_waiting));
 }
 
 // A job that leaves the queue and adds the next one in the same step (a

@@ -9,6 +9,8 @@
 
 #include "tests/support/OwnJobQueue.h"
 
+#include <QHash>
+
 #include <memory>
 
 namespace kxtest {
@@ -23,12 +25,20 @@ public:
     {
         cautions.append(message + u'\n' + explanation);
     }
+    void setRunCaution(const kxdProgressItem& run, const QString& message, const QString& explanation) override
+    {
+        addCaution(message, explanation);
+        runCautions[&run] = message + u'\n' + explanation;
+    }
+    void withdrawRunCaution(const kxdProgressItem& run) override { runCautions.remove(&run); }
     std::shared_ptr<windowLog> m_log = std::make_shared<windowLog>();
     // The test's queue; set before a row or menu asks for it.
     workplace::JobQueue* queue = nullptr;
     QStringList busyNews;
     // The notes given for the results: message and explanation, a line each.
     QStringList cautions;
+    // The note each run stands with now, by its first job.
+    QHash<const kxdProgressItem*, QString> runCautions;
 };
 
 class RowDouble : public kxdProgressRowLink {

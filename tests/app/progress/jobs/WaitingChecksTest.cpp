@@ -547,6 +547,8 @@ TEST_F(WaitingChecksTest, ARetryOrCheckAgainInTheSameRunRenewsTheRelease)
         ASSERT_EQ(zip->currentTask(), kxdProgressItem::error) << logText().toStdString();
         EXPECT_TRUE(logText().contains("The run did not pass every step")) << logText().toStdString();
         EXPECT_EQ(read(release + "/Sample.app/Contents/MacOS/Sample"), "old") << "the last release is kept";
+        EXPECT_TRUE(m_row->host->runCautions.value(zip->sourceFile.get()).contains(QFileInfo(kept).fileName()))
+            << m_row->host->cautions.join('\n').toStdString();
         if (retry) {
             ASSERT_EQ(zip->submissionStatus(), kxdProgressArchive::submissionFailed);
             EXPECT_TRUE(records().isEmpty()) << "nothing was sent";
@@ -575,6 +577,7 @@ TEST_F(WaitingChecksTest, ARetryOrCheckAgainInTheSameRunRenewsTheRelease)
         EXPECT_TRUE(tree(kx::system::folders::userTrash()).contains("Sample 1.0/Sample.app/Contents/MacOS/Sample=old"))
             << tree(kx::system::folders::userTrash()).join(' ').toStdString();
         EXPECT_FALSE(QFileInfo::exists(kept));
+        EXPECT_FALSE(m_row->host->runCautions.contains(zip->sourceFile.get())) << "the caution follows the run";
         EXPECT_TRUE(records().isEmpty()) << records().join(' ').toStdString();
     }
 }

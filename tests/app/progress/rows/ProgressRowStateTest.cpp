@@ -215,6 +215,30 @@ TEST_F(ProgressRowLayoutTest, WorkingStateMovesShowInFinderBackOnlyWhenVisible)
     EXPECT_EQ(other->showInFinder->top(), 32);
 }
 
+// Waiting for the notary service's verdict, and checking for it, has no
+// fraction: the bar shows busy; the steps before and after show their share.
+TEST_F(ProgressRowLayoutTest, ABarThatOnlyWaitsShowsBusy)
+{
+    auto item = archive(3);
+    item->setCurrentJob(kxdProgressItem::submit);
+    progressRow* row = bind(item);
+    const struct {
+        qint64 task;
+        bool busy;
+    } steps[] = {
+        {kxdProgressItem::uploading, false},
+        {kxdProgressItem::waiting, true},
+        {kxdProgressItem::checking, true},
+        {kxdProgressItem::stapling, false},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.task);
+        item->setCurrentTask(step.task);
+        EXPECT_TRUE(row->ProgressBar1->visible());
+        EXPECT_EQ(row->ProgressBar1->indeterminate(), step.busy);
+    }
+}
+
 TEST_F(ProgressRowLayoutTest, EmptyTaskListShowsAnEmptyBar)
 {
     auto item = job(1);
