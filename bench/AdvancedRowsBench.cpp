@@ -29,6 +29,7 @@
 
 #include "KitBenchMain.h"
 
+#include "BenchFolder.h"
 #include "Smallest.h"
 
 #include <benchmark/benchmark.h>
@@ -50,6 +51,7 @@ const int kInventoryRows = kxbench::sized(20000, 200);
 struct AliasScene {
     AliasScene()
     {
+        kxbench::ownFolder(folder);
         const QString aliases = folder.filePath(QStringLiteral("Aliases"));
         QDir().mkpath(aliases);
         const QString own = folder.filePath(QStringLiteral("This.kxproj"));

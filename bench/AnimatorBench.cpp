@@ -7,6 +7,7 @@
 
 #include <QTemporaryDir>
 
+#include "BenchFolder.h"
 #include "Smallest.h"
 
 #include <benchmark/benchmark.h>
@@ -33,7 +34,7 @@ void TickOfRunningAnimations(benchmark::State& state)
 {
     // The animator reads its switch from the user defaults: a home of its own.
     QTemporaryDir home;
-    setenv("HOME", home.path().toLocal8Bit().constData(), 1);
+    setenv("HOME", kxbench::ownFolder(home).toLocal8Bit().constData(), 1);
     const int count = int(state.range(0));
     kx::ManualClock clock;
     TWAnimator::resetForTesting();

@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include "BenchFolder.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <optional>
@@ -42,8 +44,9 @@ inline void useBenchSandbox(const QTemporaryDir& sandbox)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    ::setenv("HOME", QFile::encodeName(sandbox.path()).constData(), 1);
-    ::setenv("KX_ROOT", QFile::encodeName(sandbox.path()).constData(), 1);
+    const QString folder = ownFolder(sandbox);
+    ::setenv("HOME", QFile::encodeName(folder).constData(), 1);
+    ::setenv("KX_ROOT", QFile::encodeName(folder).constData(), 1);
 }
 
 // Times `step` once per iteration as the iteration's manual time, and records

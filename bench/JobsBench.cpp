@@ -19,6 +19,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include "BenchFolder.h"
 #include "Smallest.h"
 
 #include <benchmark/benchmark.h>
@@ -101,7 +102,7 @@ QString makeBundle(const QString& root, int files)
 void HardLinkStaging(benchmark::State& state)
 {
     QTemporaryDir dir;
-    const QString app = makeBundle(dir.path(), int(state.range(0)));
+    const QString app = makeBundle(kxbench::ownFolder(dir), int(state.range(0)));
     int round = 0;
     for (auto _ : state) {
         const QString target = dir.path() + QStringLiteral("/ours%1").arg(round++);
@@ -115,7 +116,7 @@ BENCHMARK(HardLinkStaging)->Arg(kxbench::sized(10000, 100))->Unit(benchmark::kMi
 void CpAl(benchmark::State& state)
 {
     QTemporaryDir dir;
-    const QString app = makeBundle(dir.path(), int(state.range(0)));
+    const QString app = makeBundle(kxbench::ownFolder(dir), int(state.range(0)));
     int round = 0;
     for (auto _ : state) {
         const QString target = dir.path() + QStringLiteral("/cp%1").arg(round++);

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QTemporaryDir>
 
+#include "BenchFolder.h"
 #include "Smallest.h"
 
 #include <benchmark/benchmark.h>
@@ -32,7 +33,7 @@ QString dataFolder()
 void NameSearch(benchmark::State& state)
 {
     QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
+    qputenv("HOME", kxbench::ownFolder(home).toUtf8());
     qputenv("KX_ROOT", home.path().toUtf8());
     const QString documents = dataFolder() + QStringLiteral("/Documents");
     QDir().mkpath(documents);
@@ -50,7 +51,7 @@ void Upgrade(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir home;
-        qputenv("HOME", home.path().toUtf8());
+        qputenv("HOME", kxbench::ownFolder(home).toUtf8());
         qputenv("KX_ROOT", home.path().toUtf8());
         const QString data = dataFolder();
         // Each alias leads to a document in the data folder itself, so every

@@ -85,6 +85,9 @@ QByteArray profilePlist(const ProfileFields& fields)
 void writeProfile(const QString& path, const QByteArray& plist)
 {
     QTemporaryDir work;
+    // Never the current folder: a folder that could not be made has no path.
+    if (!work.isValid())
+        throw std::runtime_error("cannot make a temporary folder for the profile");
     const QString input = work.filePath(QStringLiteral("profile.plist"));
     QFile file(input);
     if (!file.open(QIODevice::WriteOnly) || file.write(plist) != plist.size())
