@@ -126,6 +126,12 @@ bool SQLiteDatabase::openInMemory()
     return open(QStringLiteral(":memory:"), true);
 }
 
+bool SQLiteDatabase::openTemporary()
+{
+    // The empty name is the library's own for such a database.
+    return open(QString(), true);
+}
+
 namespace {
 
 // By default the library counts the memory it holds, under one lock taken

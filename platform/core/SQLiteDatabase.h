@@ -33,6 +33,11 @@ public:
 
     // A database that lives in memory only.
     bool openInMemory();
+    // A database of this connection's own that holds in memory only what its
+    // page cache holds: the library keeps the rest in a file it makes in the
+    // temporary folder and removes at once, so no other program sees it, and
+    // it is gone with the connection.
+    bool openTemporary();
     // The file, made when missing and create is true.
     bool open(const QString& path, bool create = true);
     void close();
