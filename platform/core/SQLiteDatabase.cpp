@@ -182,6 +182,12 @@ void SQLiteDatabase::close()
     m_connection.reset();
 }
 
+void SQLiteDatabase::releaseMemory()
+{
+    if (sqlite3* db = handle())
+        sqlite3_db_release_memory(db);
+}
+
 bool SQLiteDatabase::isOpen() const
 {
     return handle() != nullptr;

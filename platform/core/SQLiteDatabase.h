@@ -42,6 +42,9 @@ public:
     bool open(const QString& path, bool create = true);
     void close();
     bool isOpen() const;
+    // Lets go of the pages the connection keeps in memory and does not need
+    // now; a temporary or file database reads them again when asked.
+    void releaseMemory();
 
     // A statement without rows (or whose rows are not wanted).
     bool execute(const QString& sql, const QList<Variant>& values = {});
