@@ -202,12 +202,11 @@ int runMeasured(const QString& program, const QStringList& arguments, QByteArray
     return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-// The results moved aside so far, and the releases re-wraps replaced (they
-// go to the emulated Mac's Trash), removed and written out once a benchmark
-// is done with them: the disk holds the bundle a few times, not sixty.
-void removeResultsAside()
+// The releases re-wraps replaced, which go to the emulated Mac's Trash; a
+// grown bundle's are removed before each re-wrap, untimed, the disk holding
+// only a few of them.
+void removeReplacedReleases()
 {
-    QDir(gWork + QStringLiteral("/Done")).removeRecursively();
     const QString trash = gWork + QStringLiteral("/home/.Trash");
     const auto items = QDir(trash).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& item : items) {
@@ -216,6 +215,15 @@ void removeResultsAside()
         else
             QFile::remove(item.filePath());
     }
+}
+
+// The results moved aside so far and the replaced releases, removed and
+// written out once a benchmark is done with them: the disk holds the bundle
+// a few times, not sixty.
+void removeResultsAside()
+{
+    QDir(gWork + QStringLiteral("/Done")).removeRecursively();
+    removeReplacedReleases();
     ::sync();
 }
 
@@ -347,6 +355,8 @@ void wrapOverFloor(benchmark::State& state, bool firstWrap)
     const auto wrap = [&](const QString& build) {
         if (firstWrap)
             moveResultAside(run++);
+        else if (gCopies > 0)
+            removeReplacedReleases(); // untimed, as a grown bundle's results are
         double peak = 0;
         Timed timed = timeStep([&build, &peak] { return runWrapOf(build, &peak); });
         timed.peakMib = peak;
