@@ -160,6 +160,27 @@ void moveResultAside(int run)
     }
 }
 
+// A program's path and its arguments as posix_spawn takes them: `argv`
+// points into `words`, which never move.
+struct SpawnArguments {
+    SpawnArguments(const QString& program, const QStringList& arguments)
+    {
+        words.reserve(size_t(arguments.size()) + 1);
+        words.push_back(QFile::encodeName(program));
+        for (const QString& argument : arguments)
+            words.push_back(QFile::encodeName(argument));
+        for (QByteArray& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+    }
+    SpawnArguments(const SpawnArguments&) = delete;
+    SpawnArguments& operator=(const SpawnArguments&) = delete;
+    const char* path() const { return words.front().constData(); }
+
+    std::vector<QByteArray> words;
+    std::vector<char*> argv;
+};
+
 // Runs a program with its standard output read into `out` (its errors
 // dropped) and waits for it, as runProgram does, and gives the largest
 // resident size in KiB of it or of any program it waited for: the kernel's
@@ -170,21 +191,14 @@ int runMeasured(const QString& program, const QStringList& arguments, QByteArray
     int pipe[2];
     if (::pipe2(pipe, O_CLOEXEC) != 0)
         return -1;
-    const QByteArray path = QFile::encodeName(program);
-    std::vector<QByteArray> words{path};
-    for (const QString& argument : arguments)
-        words.push_back(QFile::encodeName(argument));
-    std::vector<char*> argv;
-    for (QByteArray& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
+    SpawnArguments spawn(program, arguments);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
     posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, path.constData(), &actions, nullptr, argv.data(), environ);
+    const int spawned = ::posix_spawn(&pid, spawn.path(), &actions, nullptr, spawn.argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(pipe[1]);
     char buffer[65536];
@@ -614,14 +628,7 @@ std::vector<ProcessCounts> countPhases(const QString& build)
         return {};
     }
     useToolsOf(build);
-    const QByteArray program = QFile::encodeName(build + QStringLiteral("/bin/kxhelper"));
-    std::vector<QByteArray> arguments{program};
-    for (const QString& argument : wrapArguments(true))
-        arguments.push_back(QFile::encodeName(argument));
-    std::vector<char*> argv;
-    for (QByteArray& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    SpawnArguments spawn(build + QStringLiteral("/bin/kxhelper"), wrapArguments(true));
     // Its input stays open and empty until it ends, as QProcess leaves it.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -630,7 +637,7 @@ std::vector<ProcessCounts> countPhases(const QString& build)
     pid_t pid = -1;
     QElapsedTimer timer;
     timer.start();
-    const int spawned = ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), environ);
+    const int spawned = ::posix_spawn(&pid, spawn.path(), &actions, nullptr, spawn.argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     useToolsOf(gBuild);
     ::close(in[0]);
