@@ -208,26 +208,34 @@ public:
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    void waitFor(qsizetype index)
+    void waitFor(qsizetype index) { waitForRun(index / kRecordsPerRun); }
+
+    // The records before `index` are taken: their slots may be read into
+    // again. A run passed over (a universal file's slice records, taken in
+    // with it) may still be read by a thread: it is waited for first, or
+    // it could write into slots a later run has taken.
+    void release(qsizetype index)
     {
-        std::atomic<bool>& done = m_done[size_t(index / kRecordsPerRun)];
+        const qsizetype runs = std::min(index / kRecordsPerRun, m_runs);
+        const qsizetype released = m_released.load(std::memory_order_relaxed);
+        if (runs <= released)
+            return;
+        for (qsizetype run = released; run < runs; ++run)
+            waitForRun(run);
+        m_released.store(runs, std::memory_order_release);
+        m_released.notify_all();
+    }
+
+private:
+    void waitForRun(qsizetype run)
+    {
+        std::atomic<bool>& done = m_done[size_t(run)];
         while (!done.load(std::memory_order_acquire)) {
             if (!readNextRun(false))
                 done.wait(false, std::memory_order_acquire);
         }
     }
 
-    // The records before `index` are taken: their slots may be read into again.
-    void release(qsizetype index)
-    {
-        const qsizetype runs = std::min(index / kRecordsPerRun, m_runs);
-        if (runs > m_released.load(std::memory_order_relaxed)) {
-            m_released.store(runs, std::memory_order_release);
-            m_released.notify_all();
-        }
-    }
-
-private:
     // Reads the next run nobody has taken; false when none is left, or,
     // for the caller (`mayWait` false), when that run is beyond the window.
     bool readNextRun(bool mayWait)

@@ -415,6 +415,14 @@ TEST_F(ListingParserOnDisk, ManyRecordsAreStoredAlikeWithOneWorkerOrSeveral)
         }
         ++expectedRows;
     }
+    // A universal file whose slice records run over several runs of records,
+    // and the records after it.
+    lines.append({root + "/Wide", "Mach-O universal binary with 700 architectures: [x86_64]"});
+    for (int i = 0; i < 700; ++i)
+        lines.append({root + QString("/Wide (for architecture x86_64) %1").arg(i), "Mach-O 64-bit executable x86_64"});
+    for (int i = 0; i < 300; ++i)
+        lines.append({root + QString("/after/i%1.txt").arg(i), "ASCII text"});
+    expectedRows += 1 + 300;
 
     const auto text = [&lines](bool nulForm) {
         QString listing;
@@ -463,7 +471,7 @@ TEST_F(ListingParserOnDisk, ManyRecordsAreStoredAlikeWithOneWorkerOrSeveral)
         const Stored alone = store(text(nulForm), 1);
         EXPECT_EQ(alone.rows, expectedRows);
         // Each universal file and each pair of architecture lines says so.
-        EXPECT_EQ(alone.messages.filter("UB \"").size(), kItems / 9);
+        EXPECT_EQ(alone.messages.filter("UB \"").size(), kItems / 9 + 1);
         EXPECT_EQ(alone.messages.filter("Monterey 12.3 workaround").size(), 2 * (kItems / 9));
         for (const unsigned workers : {3u, 6u}) {
             const Stored several = store(text(nulForm), workers);
