@@ -139,6 +139,24 @@ QString makeBenchTree(const QString& work, const QString& sample, const QString&
     return root;
 }
 
+bool growBenchTree(const QString& root, int copies)
+{
+    const QString resources = root + QStringLiteral("/Contents/Resources");
+    const QStringList items = QDir(resources).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (int copy = 1; copy <= copies; ++copy) {
+        const QString folder = resources + QStringLiteral("/Copy%1").arg(copy);
+        if (!QDir().mkpath(folder))
+            return false;
+        QStringList arguments{QStringLiteral("-a")};
+        for (const QString& item : items)
+            arguments << resources + u'/' + item;
+        arguments << folder + u'/';
+        if (!runProgram(QStringLiteral("cp"), arguments))
+            return false;
+    }
+    return true;
+}
+
 std::optional<BundleBenchArguments> takeBundleBenchArguments(int argc, char** argv, const char* program)
 {
     if (argc < 5) {

@@ -33,6 +33,10 @@ QString makeLinkedTree(const QString& work, const QString& machO, int files);
 
 // Makes <work>/In/Bench.app; its path, or empty when it cannot be made.
 QString makeBenchTree(const QString& work, const QString& sample, const QString& dylib, const BenchTreeOptions& options = {});
+// The bundle at `root` grown: the items of its Contents/Resources copied
+// `copies` more times into it, as Resources/Copy1 … Copy<copies>; false when
+// a copy fails.
+bool growBenchTree(const QString& root, int copies);
 int countFiles(const QString& root);
 
 // The least a listing of `root` can cost, walked once: one lstat of every

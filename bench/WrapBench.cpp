@@ -33,6 +33,13 @@
 // rewrites the executables. The run happens on an emulated Mac made in the
 // work folder (HOME, KX_ROOT, the build's stand-in tools).
 //
+// Each wrap's peak memory is the largest resident size of the run or of a
+// program it waited for (the kernel's count as the run is reaped), in MiB,
+// and its time per file beside it, so that a larger bundle shows how both
+// grow: with KX_WRAP_BENCH_COPIES=<n> the bundle's Resources are copied n
+// more times into it (five make about 58,000 files and 520 MB), a larger
+// setting that scripts/bench runs for the two wraps against their floor.
+//
 // Then each phase of a re-wrap and of a first wrap on its own, timed from
 // the run's own lines (copy, edits, scan, cleaning, permission reset,
 // signing, verification, move into place), each with its processor time and
@@ -95,7 +102,10 @@
 
 namespace {
 
-constexpr int kFiles = 10000;
+// The files of the bundle the wraps work on, counted once it is made.
+int gFiles = 10000;
+// KX_WRAP_BENCH_COPIES: how many more times the bundle holds its Resources.
+int gCopies = 0;
 
 QString gWork;
 QString gBuild;
@@ -135,22 +145,82 @@ bool runFloor()
 
 // One wrap into an empty destination; the result of the run before is moved
 // aside first (a rename: removing 10,000 files would load the disk while the
-// next run is timed).
+// next run is timed). A grown bundle's results are removed instead, untimed,
+// before the next: the disk would not hold a dozen of them.
 void moveResultAside(int run)
 {
     const QString result = gWork + QStringLiteral("/Out/Bench.app");
     if (QFileInfo::exists(result)) {
+        if (gCopies > 0) {
+            QDir(result).removeRecursively();
+            return;
+        }
         QDir().mkpath(gWork + QStringLiteral("/Done"));
         QFile::rename(result, gWork + QStringLiteral("/Done/%1.app").arg(run));
     }
 }
 
-// The results moved aside so far, and the releases re-wraps replaced (they
-// go to the emulated Mac's Trash), removed and written out once a benchmark
-// is done with them: the disk holds the bundle a few times, not sixty.
-void removeResultsAside()
+// A program's path and its arguments as posix_spawn takes them: `argv`
+// points into `words`, which never move.
+struct SpawnArguments {
+    SpawnArguments(const QString& program, const QStringList& arguments)
+    {
+        words.reserve(size_t(arguments.size()) + 1);
+        words.push_back(QFile::encodeName(program));
+        for (const QString& argument : arguments)
+            words.push_back(QFile::encodeName(argument));
+        for (QByteArray& word : words)
+            argv.push_back(word.data());
+        argv.push_back(nullptr);
+    }
+    SpawnArguments(const SpawnArguments&) = delete;
+    SpawnArguments& operator=(const SpawnArguments&) = delete;
+    const char* path() const { return words.front().constData(); }
+
+    std::vector<QByteArray> words;
+    std::vector<char*> argv;
+};
+
+// Runs a program with its standard output read into `out` (its errors
+// dropped) and waits for it, as runProgram does, and gives the largest
+// resident size in KiB of it or of any program it waited for: the kernel's
+// count of the process as it is reaped. -1 when it could not be started.
+int runMeasured(const QString& program, const QStringList& arguments, QByteArray& out, long& peakKib)
 {
-    QDir(gWork + QStringLiteral("/Done")).removeRecursively();
+    peakKib = 0;
+    int pipe[2];
+    if (::pipe2(pipe, O_CLOEXEC) != 0)
+        return -1;
+    SpawnArguments spawn(program, arguments);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, pipe[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, spawn.path(), &actions, nullptr, spawn.argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(pipe[1]);
+    char buffer[65536];
+    for (ssize_t got; spawned == 0 && ((got = ::read(pipe[0], buffer, sizeof buffer)) > 0 || (got < 0 && errno == EINTR));)
+        if (got > 0)
+            out.append(buffer, got);
+    ::close(pipe[0]);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    struct rusage usage {};
+    while (::wait4(pid, &status, 0, &usage) < 0 && errno == EINTR) {
+    }
+    peakKib = usage.ru_maxrss;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// The releases re-wraps replaced, which go to the emulated Mac's Trash; a
+// grown bundle's are removed before each re-wrap, untimed, the disk holding
+// only a few of them.
+void removeReplacedReleases()
+{
     const QString trash = gWork + QStringLiteral("/home/.Trash");
     const auto items = QDir(trash).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QFileInfo& item : items) {
@@ -159,6 +229,15 @@ void removeResultsAside()
         else
             QFile::remove(item.filePath());
     }
+}
+
+// The results moved aside so far and the replaced releases, removed and
+// written out once a benchmark is done with them: the disk holds the bundle
+// a few times, not sixty.
+void removeResultsAside()
+{
+    QDir(gWork + QStringLiteral("/Done")).removeRecursively();
+    removeReplacedReleases();
     ::sync();
 }
 
@@ -199,13 +278,17 @@ void useToolsOf(const QString& build)
     kxbench::setEnvironment("KX_TIMESTAMP_AUTHORITY", authorityOf(build));
 }
 
-// The wrap run of `build`'s kxhelper with that build's own tools.
-bool runWrapOf(const QString& build)
+// The wrap run of `build`'s kxhelper with that build's own tools; its peak
+// memory in MiB in `peakMib` when given.
+bool runWrapOf(const QString& build, double* peakMib = nullptr)
 {
     const QString result = gWork + QStringLiteral("/Out/Bench.app");
     QByteArray lines;
     useToolsOf(build);
-    const bool ok = kxbench::runProgram(build + QStringLiteral("/bin/kxhelper"), wrapArguments(false), &lines);
+    long peakKib = 0;
+    const bool ok = runMeasured(build + QStringLiteral("/bin/kxhelper"), wrapArguments(false), lines, peakKib) == 0;
+    if (peakMib)
+        *peakMib = double(peakKib) / 1024.0;
     useToolsOf(gBuild);
     if (!ok || lines.contains("!KXEO") || !QFileInfo::exists(result + QStringLiteral("/Contents/_CodeSignature"))) {
         std::fprintf(stderr, "wrap_bench: the wrap run of %s failed:\n", qPrintable(build));
@@ -232,6 +315,7 @@ double median(std::vector<double> values)
 struct Timed {
     double wall = -1;
     double processor = 0;
+    double peakMib = 0; // a wrap's
 };
 
 // What the steps before it left to write is written out first, untimed, so
@@ -285,7 +369,12 @@ void wrapOverFloor(benchmark::State& state, bool firstWrap)
     const auto wrap = [&](const QString& build) {
         if (firstWrap)
             moveResultAside(run++);
-        return timeStep([&build] { return runWrapOf(build); });
+        else if (gCopies > 0)
+            removeReplacedReleases(); // untimed, as a grown bundle's results are
+        double peak = 0;
+        Timed timed = timeStep([&build, &peak] { return runWrapOf(build, &peak); });
+        timed.peakMib = peak;
+        return timed;
     };
     const auto hashFloor = [] { return timeStep(runFloor); };
     const auto copyFloor = [&] {
@@ -311,6 +400,7 @@ void wrapOverFloor(benchmark::State& state, bool firstWrap)
         std::vector<double> walls, processors, floors, floorProcessors, copyFloors, copyProcessors, largerFloors;
         std::vector<double> overFloor, cpuOverFloor;
         std::vector<double> baseWalls, baseProcessors, baseOverFloor, baseCpuOverFloor, overBase, cpuOverBase;
+        std::vector<double> peaks, perFile, basePeaks, basePerFile;
         for (int round = 0; round < kPairs; ++round) {
             Timed ours, theirs, hash, plain;
             std::vector<std::function<void()>> steps;
@@ -332,6 +422,8 @@ void wrapOverFloor(benchmark::State& state, bool firstWrap)
             const double floor = firstWrap ? hash.wall : std::max(hash.wall, plain.wall);
             walls.push_back(ours.wall);
             processors.push_back(ours.processor);
+            peaks.push_back(ours.peakMib);
+            perFile.push_back(ours.wall * 1e3 / gFiles);
             floors.push_back(hash.wall);
             floorProcessors.push_back(hash.processor);
             largerFloors.push_back(floor);
@@ -344,6 +436,8 @@ void wrapOverFloor(benchmark::State& state, bool firstWrap)
             if (!gBaseline.isEmpty()) {
                 baseWalls.push_back(theirs.wall);
                 baseProcessors.push_back(theirs.processor);
+                basePeaks.push_back(theirs.peakMib);
+                basePerFile.push_back(theirs.wall * 1e3 / gFiles);
                 baseOverFloor.push_back(theirs.wall / floor);
                 baseCpuOverFloor.push_back(theirs.processor / hash.processor);
                 overBase.push_back(ours.wall / theirs.wall);
@@ -355,6 +449,8 @@ void wrapOverFloor(benchmark::State& state, bool firstWrap)
         report(state, name + "_cpu_ms", processors);
         report(state, name + "_over_floor", overFloor);
         report(state, name + "_cpu_over_floor", cpuOverFloor);
+        report(state, name + "_peak_mib", peaks);
+        report(state, name + "_us_per_file", perFile);
         report(state, name + "_floor_ms", floors);
         report(state, name + "_floor_cpu_ms", floorProcessors);
         if (!firstWrap) {
@@ -367,6 +463,8 @@ void wrapOverFloor(benchmark::State& state, bool firstWrap)
             report(state, "baseline_" + name + "_cpu_ms", baseProcessors);
             report(state, "baseline_" + name + "_over_floor", baseOverFloor);
             report(state, "baseline_" + name + "_cpu_over_floor", baseCpuOverFloor);
+            report(state, "baseline_" + name + "_peak_mib", basePeaks);
+            report(state, "baseline_" + name + "_us_per_file", basePerFile);
             report(state, name + "_over_baseline", overBase);
             report(state, name + "_cpu_over_baseline", cpuOverBase);
         }
@@ -377,7 +475,7 @@ void wrapOverFloor(benchmark::State& state, bool firstWrap)
     state.counters["cores"] = kxbench::usableCores();
     state.counters["machine_cores"] = double(::sysconf(_SC_NPROCESSORS_ONLN));
     state.counters["load"] = load;
-    state.counters["files"] = kFiles;
+    state.counters["files"] = gFiles;
 }
 
 void BM_FirstWrapOverFloor(benchmark::State& state)
@@ -453,7 +551,7 @@ void BM_RewrapMoveIn(benchmark::State& state)
         state.counters["move_in_max"] = *std::max_element(moves.begin(), moves.end());
     }
     removeResultsAside();
-    state.counters["files"] = kFiles;
+    state.counters["files"] = gFiles;
 }
 
 BENCHMARK(BM_RewrapMoveIn)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kxbench::iterations(1));
@@ -530,14 +628,7 @@ std::vector<ProcessCounts> countPhases(const QString& build)
         return {};
     }
     useToolsOf(build);
-    const QByteArray program = QFile::encodeName(build + QStringLiteral("/bin/kxhelper"));
-    std::vector<QByteArray> arguments{program};
-    for (const QString& argument : wrapArguments(true))
-        arguments.push_back(QFile::encodeName(argument));
-    std::vector<char*> argv;
-    for (QByteArray& argument : arguments)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    SpawnArguments spawn(build + QStringLiteral("/bin/kxhelper"), wrapArguments(true));
     // Its input stays open and empty until it ends, as QProcess leaves it.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
@@ -546,7 +637,7 @@ std::vector<ProcessCounts> countPhases(const QString& build)
     pid_t pid = -1;
     QElapsedTimer timer;
     timer.start();
-    const int spawned = ::posix_spawn(&pid, program.constData(), &actions, nullptr, argv.data(), environ);
+    const int spawned = ::posix_spawn(&pid, spawn.path(), &actions, nullptr, spawn.argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     useToolsOf(gBuild);
     ::close(in[0]);
@@ -642,7 +733,7 @@ void timeWrapPhases(benchmark::State& state, bool firstWrap)
         }
     }
     removeResultsAside();
-    state.counters["files"] = kFiles;
+    state.counters["files"] = gFiles;
 }
 
 void BM_RewrapPhases(benchmark::State& state)
@@ -710,7 +801,7 @@ void BM_MainBundleSealAndCheck(benchmark::State& state)
     state.counters["check_ms"] = median(checks);
     state.counters["check_cpu_ms"] = median(checkProcessors);
     removeResultsAside();
-    state.counters["files"] = kFiles;
+    state.counters["files"] = gFiles;
 }
 
 BENCHMARK(BM_MainBundleSealAndCheck)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kxbench::iterations(1));
@@ -790,7 +881,7 @@ void BM_ListingOverFloor(benchmark::State& state)
             [&native] { return kxbench::listingFloorMs(native); });
     }
     state.counters["listing_cpu_ms"] = kxbench::median(processors);
-    state.counters["files"] = kFiles;
+    state.counters["files"] = gFiles;
 }
 
 BENCHMARK(BM_ListingOverFloor)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(kxbench::iterations(1));
@@ -890,7 +981,7 @@ void BM_CopyOverFloor(benchmark::State& state)
             "floor", [&] { return copyFloor(copies + QStringLiteral("/%1.app").arg(serial++)); });
     }
     state.counters["copy_cpu_ms"] = kxbench::median(processors);
-    state.counters["files"] = kFiles;
+    state.counters["files"] = gFiles;
     QDir(copies).removeRecursively();
 }
 
@@ -922,11 +1013,16 @@ void printSummary()
         {"first wrap, processor over the floor's", "first_wrap_cpu_over_floor", "first_wrap_cpu_over_baseline", "at most 4"},
         {"re-wrap, wall over the larger floor", "rewrap_over_floor", "rewrap_over_baseline", "at most 1.0"},
         {"re-wrap, processor over the hashing floor's", "rewrap_cpu_over_floor", "rewrap_cpu_over_baseline", "at most 4"},
+        {"first wrap, peak memory (MiB)", "first_wrap_peak_mib", nullptr, "at most 100"},
+        {"first wrap, wall time per file (us)", "first_wrap_us_per_file", nullptr, "flat"},
+        {"re-wrap, peak memory (MiB)", "rewrap_peak_mib", nullptr, "at most 100"},
+        {"re-wrap, wall time per file (us)", "rewrap_us_per_file", nullptr, "flat"},
     };
     if (std::none_of(std::begin(rows), std::end(rows), [&](const Row& row) { return figure(row.counter); }))
         return;
-    std::printf("\nThe wrap against its floor, %d rounds in alternating order, median (least-greatest); load %.2f, %d of %ld cores:\n",
-                kPairs, gLoad, kxbench::usableCores(), ::sysconf(_SC_NPROCESSORS_ONLN));
+    std::printf("\nThe wrap of %d files against its floor, %d rounds in alternating order, median (least-greatest); load %.2f, "
+                "%d of %ld cores:\n",
+                gFiles, kPairs, gLoad, kxbench::usableCores(), ::sysconf(_SC_NPROCESSORS_ONLN));
     const bool beside = !gBaseline.isEmpty();
     if (beside)
         std::printf("  %-44s %-12s %-20s %-20s %s\n", "", "goal", "this build", "baseline", "this over baseline");
@@ -935,7 +1031,8 @@ void printSummary()
     for (const Row& row : rows) {
         if (beside)
             std::printf("  %-44s %-12s %-20s %-20s %s\n", row.label, row.goal, cell(figure(row.counter)).c_str(),
-                        cell(figure("baseline_" + std::string(row.counter))).c_str(), cell(figure(row.overBaseline)).c_str());
+                        cell(figure("baseline_" + std::string(row.counter))).c_str(),
+                        row.overBaseline ? cell(figure(row.overBaseline)).c_str() : "");
         else
             std::printf("  %-44s %-12s %s\n", row.label, row.goal, cell(figure(row.counter)).c_str());
     }
@@ -994,6 +1091,14 @@ int main(int argc, char** argv)
         return 1;
     gWork = arguments->work;
     gBuild = arguments->build;
+    if (const char* copies = std::getenv("KX_WRAP_BENCH_COPIES"); copies && *copies) {
+        bool ok = false;
+        gCopies = QByteArray(copies).toInt(&ok);
+        if (!ok || gCopies < 0 || gCopies > 100) {
+            std::fprintf(stderr, "wrap_bench: KX_WRAP_BENCH_COPIES (%s) is no number of copies from 0 to 100\n", copies);
+            return 1;
+        }
+    }
     if (const char* baseline = std::getenv("KX_BENCH_BASELINE"); baseline && *baseline) {
         gBaseline = QDir(QString::fromLocal8Bit(baseline)).absolutePath();
         if (!QFileInfo(gBaseline + QStringLiteral("/bin/kxhelper")).isExecutable()
@@ -1025,12 +1130,15 @@ int main(int argc, char** argv)
         gBundle = kxbench::makeBenchTree(gWork, arguments->sample, arguments->dylib);
         if (gBundle.isEmpty())
             error = QStringLiteral("cannot make the bundle");
+        else if (gCopies > 0 && !kxbench::growBenchTree(gBundle, gCopies))
+            error = QStringLiteral("cannot grow the bundle");
     }
     if (!error.isEmpty()) {
         std::fprintf(stderr, "wrap_bench: %s\n", qPrintable(error));
         return 1;
     }
-    std::printf("Bundle of %d files at %s\n", countFiles(gBundle), qPrintable(gBundle));
+    gFiles = countFiles(gBundle);
+    std::printf("Bundle of %d files at %s\n", gFiles, qPrintable(gBundle));
     if (!gBaseline.isEmpty())
         std::printf("Baseline build beside this one: %s\n", qPrintable(gBaseline));
     // A bundle handed to a wrap is at rest on disk. The one just made here is

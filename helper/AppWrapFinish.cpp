@@ -25,6 +25,7 @@
 #include "shared/signing/certificateProxy.h"
 
 #include "platform/core/CLocale.h"
+#include "platform/core/Workers.h"
 #include "platform/system/AtomicReplace.h"
 #include "platform/core/SystemLog.h"
 #include "platform/system/HeldFolder.h"
@@ -226,8 +227,11 @@ int App::finishWrapRun(WrapRun& run)
         copyFlush.start();
     if (run.progress)
         run.progress->startNextTask();
-    if (run.identity)
+    if (run.identity) {
+        // As before the signing: the verification's threads start afresh.
+        kx::releaseFreedMemory();
         verifyApp();
+    }
 
     // 4–6. Move into place, when the run worked on a copy that is signed and
     // verified (or was not to be signed at all).

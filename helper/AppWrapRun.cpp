@@ -23,6 +23,7 @@
 #include "shared/signing/DocumentSigningAdapter.h"
 
 #include "platform/core/DateTime.h"
+#include "platform/core/Workers.h"
 
 namespace {
 
@@ -218,6 +219,12 @@ int App::wrapApplication()
         }
     }
 
+    // The scan's and the edits' memory is given back before the signing's
+    // threads take their own; the scan's rows are on disk, and the few the
+    // signing reads are read again.
+    if (hv && hv->data)
+        hv->data->releaseMemory();
+    kx::releaseFreedMemory();
     signApplication(run);
     return finishWrapRun(run);
 }

@@ -1,12 +1,8 @@
 #include "helper/scan/halvaneListingRecords.h"
 
-#include "platform/core/AtOnce.h"
 #include "shared/kit/TextReplacement.h"
 
-#include <QStringList>
-
 #include <algorithm>
-#include <vector>
 
 namespace halvaneListing {
 
@@ -15,43 +11,15 @@ namespace {
 // A description's own blanks, which file writes around its fields.
 constexpr QStringView kBlanks = u" \t";
 
-constexpr qsizetype kRecordsPerRun = 512;
-
-// A record's place in the listing: from `at` to `end` (its line feed or the
-// text's end); in the -0 form the NUL that ends its name and where its
-// description begins, `nul` < 0 for a line without a name of its own.
-struct Span {
-    qsizetype at;
-    qsizetype nul;
-    qsizetype end;
-    qsizetype descriptionStart = 0;
-};
-
-// A line of the plain form: the path up to the first ":".
-Record plainRecord(QStringView text, const Span& span)
+// A line of the plain form, from `at` to `end`: the path up to the first ":".
+Record plainRecord(QStringView text, qsizetype at, qsizetype end)
 {
-    const QString line = text.mid(span.at, span.end - span.at).toString();
+    const QStringView line = text.sliced(at, end - at);
     const qsizetype colon = line.indexOf(QLatin1Char(':'));
     Record record;
     record.line = line;
-    record.path = colon < 0 ? line : line.left(colon);
-    record.rawDescription = colon < 0 ? QString() : line.mid(colon + 1);
-    record.description = Tarnkit::trimmedOf(record.rawDescription, kBlanks);
-    return record;
-}
-
-// A record of the -0 form; a line without a name of its own (the file tool's
-// continuation lines begin "- ") is kept whole, the rules skip or keep it.
-Record nulRecord(QStringView text, const Span& span)
-{
-    Record record;
-    record.line = text.mid(span.at, span.end - span.at).toString();
-    if (span.nul < 0) {
-        record.path = record.line;
-        return record;
-    }
-    record.path = text.mid(span.at, span.nul - span.at).toString();
-    record.rawDescription = text.mid(span.descriptionStart, span.end - span.descriptionStart).toString();
+    record.path = colon < 0 ? line : line.first(colon);
+    record.rawDescription = colon < 0 ? QStringView() : line.sliced(colon + 1);
     record.description = Tarnkit::trimmedOf(record.rawDescription, kBlanks);
     return record;
 }
@@ -61,55 +29,51 @@ Record nulRecord(QStringView text, const Span& span)
 QList<Record> splitRecords(const QString& listing)
 {
     QList<Record> records;
-    // Read where it lies: a large bundle's listing runs to megabytes.
     const QStringView text = Tarnkit::trimmedOf(QStringView(listing), u" \t\n\r");
     if (text.isEmpty())
         return records;
     const bool nulForm = text.contains(QChar(0));
 
-    // Where each record lies is found in turn (in the -0 form a record's end
-    // depends on where its name ends); its texts are then made several runs
-    // of records at once, since making them is most of the work.
-    std::vector<Span> spans;
     if (!nulForm) {
         for (qsizetype at = 0;;) {
             const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), at);
             const qsizetype end = lineEnd < 0 ? text.size() : lineEnd;
-            spans.push_back({at, -1, end});
+            records.append(plainRecord(text, at, end));
             if (lineEnd < 0)
                 break;
             at = end + 1;
         }
-    } else {
-        qsizetype at = 0;
-        while (at < text.size()) {
-            const qsizetype nul = text.indexOf(QChar(0), at);
-            const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), at);
-            if (nul < 0 || (lineEnd >= 0 && lineEnd < nul && text.mid(at, 2) == QLatin1String("- "))) {
-                const qsizetype end = lineEnd < 0 ? text.size() : lineEnd;
-                spans.push_back({at, -1, end});
-                at = end + 1;
-                continue;
-            }
-            qsizetype descriptionStart = nul + 1;
-            if (descriptionStart < text.size() && text[descriptionStart] == QLatin1Char(':'))
-                ++descriptionStart;
-            qsizetype end = text.indexOf(QLatin1Char('\n'), descriptionStart);
-            if (end < 0)
-                end = text.size();
-            spans.push_back({at, nul, end, descriptionStart});
-            at = end + 1;
-        }
+        return records;
     }
-
-    const qsizetype count = qsizetype(spans.size());
-    records.resize(count);
-    Record* const made = records.data();
-    const qsizetype runs = (count + kRecordsPerRun - 1) / kRecordsPerRun;
-    kx::forEachAtOnce(runs, [&](qsizetype run) {
-        for (qsizetype i = run * kRecordsPerRun; i < std::min(count, (run + 1) * kRecordsPerRun); ++i)
-            made[i] = nulForm ? nulRecord(text, spans[size_t(i)]) : plainRecord(text, spans[size_t(i)]);
-    });
+    // In the -0 form a record's end depends on where its name ends; a line
+    // without a name of its own (the file tool's continuation lines begin
+    // "- ") is kept whole, the rules skip or keep it.
+    qsizetype at = 0;
+    while (at < text.size()) {
+        const qsizetype nul = text.indexOf(QChar(0), at);
+        const qsizetype lineEnd = text.indexOf(QLatin1Char('\n'), at);
+        if (nul < 0 || (lineEnd >= 0 && lineEnd < nul && text.sliced(at, std::min<qsizetype>(2, text.size() - at)) == QLatin1String("- "))) {
+            const qsizetype end = lineEnd < 0 ? text.size() : lineEnd;
+            Record record;
+            record.line = record.path = text.sliced(at, end - at);
+            records.append(record);
+            at = end + 1;
+            continue;
+        }
+        qsizetype descriptionStart = nul + 1;
+        if (descriptionStart < text.size() && text[descriptionStart] == QLatin1Char(':'))
+            ++descriptionStart;
+        qsizetype end = text.indexOf(QLatin1Char('\n'), descriptionStart);
+        if (end < 0)
+            end = text.size();
+        Record record;
+        record.line = text.sliced(at, end - at);
+        record.path = text.sliced(at, nul - at);
+        record.rawDescription = text.sliced(descriptionStart, end - descriptionStart);
+        record.description = Tarnkit::trimmedOf(record.rawDescription, kBlanks);
+        records.append(record);
+        at = end + 1;
+    }
     return records;
 }
 

@@ -11,17 +11,22 @@
 
 #include <QList>
 #include <QString>
+#include <QStringView>
 
 namespace halvaneListing {
 
+// A record's texts are where they lie in the listing: a large bundle's
+// listing holds tens of thousands, and copies of their texts would hold it
+// several times over while the rows are made.
 struct Record {
-    QString path;
-    QString description;   // trimmed of blanks and tabs
-    QString rawDescription;
-    QString line;          // the whole record as one text (NUL kept)
+    QStringView path;
+    QStringView description;   // trimmed of blanks and tabs
+    QStringView rawDescription;
+    QStringView line;          // the whole record as one text (NUL kept)
 };
 
 // The listing's records in its order; none for a listing of white space.
+// They point into `listing`, which must outlive them.
 QList<Record> splitRecords(const QString& listing);
 
 } // namespace halvaneListing

@@ -111,17 +111,20 @@ QStringList halvaneProcessor::tableStatements()
 void halvaneProcessor::buildDatabase()
 {
     data = std::make_unique<kx::SQLiteDatabase>();
-    if (!data->openInMemory())
+    // A bundle's rows, their notes and their indexes take a few hundred bytes
+    // an item: a large bundle's would hold a good part of the run's memory
+    // for the whole run. The database holds in memory what its cache holds
+    // and leaves the rest to a file of its own, which the system's cache
+    // keeps in memory as long as it can spare it. The cache (and the sort
+    // that makes an index, which takes as much) is large enough for the rows
+    // of a bundle of ten thousand items or so, whose scan then never writes
+    // to that file. Larger pages than the default 4 KiB hold more of a path
+    // index's long keys each: the indexes of a large bundle are made in
+    // about an eighth less time.
+    if (!data->openTemporary())
         return;
-    // The indexes are made by sorting every row at once; within SQLite's
-    // default cache a bundle's rows overflow the sort's memory and are sorted
-    // in parts merged afterwards. The database lives in memory and holds its
-    // pages whatever the cache size, so this only lets the sort take one pass
-    // (memory it takes as it needs it). Larger pages than the default 4 KiB
-    // hold more of a path index's long keys each: the indexes of a large
-    // bundle are made in about an eighth less time.
     data->execute(QStringLiteral("PRAGMA page_size = 16384"));
-    data->execute(QStringLiteral("PRAGMA cache_size = -65536"));
+    data->execute(QStringLiteral("PRAGMA cache_size = -16384"));
     bool tablesMade = true;
     for (const QString& statement : tableStatements()) {
         if (!data->execute(statement)) {

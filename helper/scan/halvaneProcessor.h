@@ -1,6 +1,6 @@
 // The helper's bundle scanner: one processor per run lists every file, folder
 // and link of an application bundle (or of one executable and the folders its
-// run paths name) and keeps one row per item in an in-memory SQLite database,
+// run paths name) and keeps one row per item in a temporary SQLite database,
 // with notes on items (attributes), automatic corrections (fixes) and the
 // findings of the analysis (scan log). The checks of the bundle's structure,
 // the cleaning step and the code-sign runner all work on these rows; the

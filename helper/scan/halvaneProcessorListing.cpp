@@ -25,6 +25,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <functional>
 #include <map>
 #include <memory>
@@ -98,9 +100,9 @@ private:
 
 // The text after the last "/" (or "."): the whole text without one, as
 // QString::section gives the last section, without splitting the text.
-QString lastField(const QString& text, QChar separator)
+QString lastField(QStringView text, QChar separator)
 {
-    return text.mid(text.lastIndexOf(separator) + 1);
+    return text.mid(text.lastIndexOf(separator) + 1).toString();
 }
 
 // The leading number of a text as the framework's Val reads it, fraction dropped.
@@ -122,8 +124,8 @@ qint64 leadingNumber(const QString& text)
 QString sliceArchitectureText(const Record& record)
 {
     const qsizetype marker = record.path.lastIndexOf(QLatin1String("(for architecture "));
-    const QString name = marker >= 0 ? record.path.mid(marker) : lastField(record.path, QLatin1Char('/'));
-    return name + QLatin1Char(':') + record.rawDescription;
+    const QString name = marker >= 0 ? record.path.mid(marker).toString() : lastField(record.path, QLatin1Char('/'));
+    return name + QLatin1Char(':') + record.rawDescription.toString();
 }
 
 // The second ":"-separated field of a slice line: its description up to the
@@ -131,8 +133,8 @@ QString sliceArchitectureText(const Record& record)
 QString sliceDescriptionField(const Record& record, bool nulForm)
 {
     if (nulForm)
-        return record.rawDescription.section(QLatin1Char(':'), 0, 0);
-    return record.line.section(QLatin1Char(':'), 1, 1);
+        return record.rawDescription.toString().section(QLatin1Char(':'), 0, 0);
+    return record.line.toString().section(QLatin1Char(':'), 1, 1);
 }
 
 // Rows collected before they are written, and rows per insert statement:
@@ -171,9 +173,16 @@ QString chunkStatement(const QString& head, const QString& tuple, qsizetype rows
 // the calling thread takes them as they come: waitFor(i) returns once record
 // i has been read, reading the next runs itself while no thread has taken
 // them, so it never waits on a run nobody reads (with one worker, it reads
-// them all itself, in order).
+// them all itself, in order). The threads read at most kRunsAhead runs
+// beyond the last one the caller has let go (release), so what they make is
+// kept in a window of slots (slot(i)) that the caller empties as it goes,
+// never in one slot per record of the listing.
 class ReadAhead {
 public:
+    static constexpr qsizetype kRunsAhead = 32;
+    static constexpr qsizetype kSlots = kRunsAhead * kRecordsPerRun;
+    static qsizetype slot(qsizetype index) { return index % kSlots; }
+
     ReadAhead(qsizetype count, std::function<void(qsizetype)> read)
         : m_count(count), m_runs((count + kRecordsPerRun - 1) / kRecordsPerRun), m_read(std::move(read)),
           m_done(new std::atomic<bool>[size_t(m_runs)])
@@ -183,37 +192,69 @@ public:
         const qsizetype threads = std::min<qsizetype>(qsizetype(kx::workerCount()), m_runs);
         for (qsizetype i = 1; i < threads; ++i)
             m_threads.emplace_back([this] {
-                while (readNextRun()) {
+                while (readNextRun(true)) {
                 }
             });
     }
     ~ReadAhead()
     {
-        // Every run is read before the threads go, whatever was waited for.
-        while (readNextRun()) {
-        }
+        // Nothing more is taken: the threads end with the run they read.
+        m_next.store(m_runs);
+        m_released.store(m_runs);
+        m_released.notify_all();
         for (std::thread& thread : m_threads)
             thread.join();
     }
     ReadAhead(const ReadAhead&) = delete;
     ReadAhead& operator=(const ReadAhead&) = delete;
 
-    void waitFor(qsizetype index)
+    void waitFor(qsizetype index) { waitForRun(index / kRecordsPerRun); }
+
+    // The records before `index` are taken: their slots may be read into
+    // again. A run passed over (a universal file's slice records, taken in
+    // with it) may still be read by a thread: it is waited for first, or
+    // it could write into slots a later run has taken.
+    void release(qsizetype index)
     {
-        std::atomic<bool>& done = m_done[size_t(index / kRecordsPerRun)];
+        const qsizetype runs = std::min(index / kRecordsPerRun, m_runs);
+        const qsizetype released = m_released.load(std::memory_order_relaxed);
+        if (runs <= released)
+            return;
+        for (qsizetype run = released; run < runs; ++run)
+            waitForRun(run);
+        m_released.store(runs, std::memory_order_release);
+        m_released.notify_all();
+    }
+
+private:
+    void waitForRun(qsizetype run)
+    {
+        std::atomic<bool>& done = m_done[size_t(run)];
         while (!done.load(std::memory_order_acquire)) {
-            if (!readNextRun())
+            if (!readNextRun(false))
                 done.wait(false, std::memory_order_acquire);
         }
     }
 
-private:
-    // Reads the next run nobody has taken; false when none is left.
-    bool readNextRun()
+    // Reads the next run nobody has taken; false when none is left, or,
+    // for the caller (`mayWait` false), when that run is beyond the window.
+    bool readNextRun(bool mayWait)
     {
-        const qsizetype run = m_next.fetch_add(1);
-        if (run >= m_runs)
-            return false;
+        qsizetype run = m_next.load();
+        for (;;) {
+            if (run >= m_runs)
+                return false;
+            const qsizetype released = m_released.load(std::memory_order_acquire);
+            if (run >= released + kRunsAhead) {
+                if (!mayWait)
+                    return false;
+                m_released.wait(released, std::memory_order_acquire);
+                run = m_next.load();
+                continue;
+            }
+            if (m_next.compare_exchange_weak(run, run + 1))
+                break;
+        }
         for (qsizetype i = run * kRecordsPerRun; i < std::min(m_count, (run + 1) * kRecordsPerRun); ++i)
             m_read(i);
         m_done[size_t(run)].store(true, std::memory_order_release);
@@ -226,7 +267,59 @@ private:
     const std::function<void(qsizetype)> m_read;
     std::unique_ptr<std::atomic<bool>[]> m_done;
     std::atomic<qsizetype> m_next{0};
+    std::atomic<qsizetype> m_released{0};
     std::vector<std::thread> m_threads;
+};
+
+// Frees what it is handed on a thread of its own, in turn, as it comes:
+// freeing rows made on other threads costs the thread that writes them
+// about as much as writing them, and held until the end they would hold
+// the whole listing's rows at once.
+template <typename Item>
+class Disposal {
+public:
+    Disposal() : m_thread([this] { loop(); }) {}
+    ~Disposal()
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_closed = true;
+        }
+        m_changed.notify_one();
+        m_thread.join();
+    }
+    Disposal(const Disposal&) = delete;
+    Disposal& operator=(const Disposal&) = delete;
+
+    void add(Item&& item)
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_items.push_back(std::move(item));
+        }
+        m_changed.notify_one();
+    }
+
+private:
+    void loop()
+    {
+        std::unique_lock<std::mutex> guard(m_lock);
+        for (;;) {
+            m_changed.wait(guard, [this] { return !m_items.empty() || m_closed; });
+            if (m_items.empty())
+                return;
+            std::vector<Item> taken = std::exchange(m_items, {});
+            guard.unlock();
+            taken.clear();
+            guard.lock();
+        }
+    }
+
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    std::vector<Item> m_items;
+    bool m_closed = false;
+    std::thread m_thread;
 };
 
 } // namespace
@@ -307,8 +400,8 @@ struct halvaneProcessor::ListingInserts {
     BySize files;
     BySize attributes;
     BySize entries;
-    // The batches written, kept until the pass ends.
-    std::vector<QList<ListingRow>> written;
+    // The batches written, freed as they come.
+    Disposal<QList<ListingRow>> written;
 };
 
 // What one record makes. `InTurn`: it must be read in the listing's turn.
@@ -391,10 +484,10 @@ halvaneProcessor::ListingRow halvaneProcessor::placedRow(const Record& record, c
 {
     ListingRow row;
     row.name = lastField(record.path, QLatin1Char('/'));
-    row.attributes.append({attributeInfo, record.description});
-    const QString relative = record.path.mid(context.rootLength);
-    row.parentPath = relative.left(relative.size() - row.name.size());
-    row.displayType = record.description;
+    row.displayType = record.description.toString();
+    row.attributes.append({attributeInfo, row.displayType});
+    const QStringView relative = record.path.mid(context.rootLength);
+    row.parentPath = relative.left(relative.size() - row.name.size()).toString();
     return row;
 }
 
@@ -447,8 +540,8 @@ void halvaneProcessor::typeFolderRow(ListingRow& row)
 void halvaneProcessor::takeUniversalSlices(const QList<Record>& records, qint64 index, const ListingContext& context,
                                            ListingRow& row, ParsedRecord& parsed)
 {
-    const QString& description = records[index].description;
-    const QString& path = records[index].path;
+    const QString description = records[index].description.toString();
+    const QString path = records[index].path.toString();
     row.displayType = QStringLiteral("Mach-O Executable");
     row.itemType = itemMachO;
     row.permissions = QStringLiteral("755");
@@ -513,8 +606,8 @@ halvaneProcessor::ParsedRecord halvaneProcessor::parseRecord(const QList<Record>
         return parsed;
 
     ListingRow row = placedRow(record, context);
-    QString path = record.path;
-    const QString& description = record.description;
+    QString path = record.path.toString();
+    const QString description = record.description.toString();
     const FoldedText text(description);
     // Rebuilt after a slice's record is taken in turn, which may rename the row.
     std::optional<FoldedText> name(std::in_place, row.name);
@@ -613,7 +706,7 @@ void halvaneProcessor::processListing(const QString& listing)
     if (records.isEmpty())
         return;
 
-    const QString rootItem = records.first().path;
+    const QString rootItem = records.first().path.toString();
     contentsPath = rootItem + QStringLiteral("/Contents");
     rootName = lastField(rootItem, QLatin1Char('/'));
     rootPath = rootItem.left(rootItem.size() - rootName.size());
@@ -631,9 +724,10 @@ void halvaneProcessor::processListing(const QString& listing)
     // the rows are the same whatever the number of threads. The other threads
     // read ahead while this one writes the rows read so far: it reads a run
     // itself only when none has taken it yet.
-    std::vector<ParsedRecord> parsed(static_cast<std::size_t>(records.size()));
-    std::optional<ReadAhead> ahead(std::in_place, records.size(),
-                                   [&](qsizetype i) { parsed[size_t(i)] = parseRecord(records, i, context, nullptr); });
+    std::vector<ParsedRecord> parsed(static_cast<std::size_t>(std::min<qsizetype>(records.size(), ReadAhead::kSlots)));
+    std::optional<ReadAhead> ahead(std::in_place, records.size(), [&](qsizetype i) {
+        parsed[size_t(ReadAhead::slot(i))] = parseRecord(records, i, context, nullptr);
+    });
 
     QString lastMultiArchitecturePath;
     // One transaction for the whole listing: each row's own unit becomes a
@@ -644,44 +738,44 @@ void halvaneProcessor::processListing(const QString& listing)
     // parse prints is preceded by the rows before it, so a database failure
     // of theirs is still shown before it, as when each row was written alone.
     QList<ListingRow> pending;
-    ListingInserts inserts;
-    ListingTurn turn{&lastMultiArchitecturePath, [this, &pending, &inserts] { writeListingRows(pending, inserts); }};
+    auto inserts = std::make_unique<ListingInserts>();
+    ListingTurn turn{&lastMultiArchitecturePath, [this, &pending, &inserts] { writeListingRows(pending, *inserts); }};
 
     for (qint64 index = 0; index <= itemCount; ++index) {
         ahead->waitFor(index);
-        ParsedRecord record = std::move(parsed[size_t(index)]);
+        ParsedRecord record = std::move(parsed[size_t(ReadAhead::slot(index))]);
         if (record.kind == ParsedRecord::InTurn)
             record = parseRecord(records, index, context, &turn);
-        if (record.kind == ParsedRecord::Skip)
-            continue;
-        if (!record.message.isEmpty()) {
-            writeListingRows(pending, inserts);
-            run.printMessage(QStringLiteral("Halvane"), record.message);
+        if (record.kind != ParsedRecord::Skip) {
+            if (!record.message.isEmpty()) {
+                writeListingRows(pending, *inserts);
+                run.printMessage(QStringLiteral("Halvane"), record.message);
+            }
+            if (!record.universalPath.isNull())
+                lastMultiArchitecturePath = record.universalPath;
+            index += record.slices;
+            record.row.id = newItemID();
+            pending.append(std::move(record.row));
+            if (pending.size() >= kRowsPerBatch)
+                writeListingRows(pending, *inserts);
         }
-        if (!record.universalPath.isNull())
-            lastMultiArchitecturePath = record.universalPath;
-        index += record.slices;
-        record.row.id = newItemID();
-        pending.append(std::move(record.row));
-        if (pending.size() >= kRowsPerBatch)
-            writeListingRows(pending, inserts);
+        ahead->release(index + 1);
     }
-    writeListingRows(pending, inserts);
+    writeListingRows(pending, *inserts);
     pass.commit();
-
-    // Freeing the records and rows a piece at a time (many of them made on
-    // the other threads) costs this thread about as much as writing them: it
-    // is done on a thread of its own while the checks go on, once the indexes
-    // (whose sort allocates as much) are made. Every record has been read by
-    // then.
-    buildIndexes();
     ahead.reset();
-    m_disposal = std::thread([records = std::move(records), parsed = std::move(parsed),
-                              written = std::move(inserts.written)]() mutable {
-        written.clear();
+
+    // The statements, the last rows and the window of records read ahead
+    // are let go on a thread of their own while the indexes are made and the
+    // checks go on.
+    inserts->files.clear();
+    inserts->attributes.clear();
+    inserts->entries.clear();
+    m_disposal = std::thread([parsed = std::move(parsed), inserts = std::move(inserts)]() mutable {
+        inserts.reset();
         parsed.clear();
-        records.clear();
     });
+    buildIndexes();
 }
 
 void halvaneProcessor::writeListingRow(const ListingRow& row)
@@ -797,7 +891,7 @@ void halvaneProcessor::writeListingRows(QList<ListingRow>& rows, ListingInserts&
     const auto written = qScopeGuard([&rows, &inserts] {
         if (rows.isEmpty())
             return;
-        inserts.written.push_back(std::move(rows));
+        inserts.written.add(std::move(rows));
         rows.clear();
         rows.reserve(kRowsPerBatch);
     });

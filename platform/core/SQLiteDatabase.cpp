@@ -126,6 +126,12 @@ bool SQLiteDatabase::openInMemory()
     return open(QStringLiteral(":memory:"), true);
 }
 
+bool SQLiteDatabase::openTemporary()
+{
+    // The empty name is the library's own for such a database.
+    return open(QString(), true);
+}
+
 namespace {
 
 // By default the library counts the memory it holds, under one lock taken
@@ -174,6 +180,12 @@ bool SQLiteDatabase::open(const QString& path, bool create)
 void SQLiteDatabase::close()
 {
     m_connection.reset();
+}
+
+void SQLiteDatabase::releaseMemory()
+{
+    if (sqlite3* db = handle())
+        sqlite3_db_release_memory(db);
 }
 
 bool SQLiteDatabase::isOpen() const

@@ -33,10 +33,18 @@ public:
 
     // A database that lives in memory only.
     bool openInMemory();
+    // A database of this connection's own that holds in memory only what its
+    // page cache holds: the library keeps the rest in a file it makes in the
+    // temporary folder and removes at once, so no other program sees it, and
+    // it is gone with the connection.
+    bool openTemporary();
     // The file, made when missing and create is true.
     bool open(const QString& path, bool create = true);
     void close();
     bool isOpen() const;
+    // Lets go of the pages the connection keeps in memory and does not need
+    // now; a temporary or file database reads them again when asked.
+    void releaseMemory();
 
     // A statement without rows (or whose rows are not wanted).
     bool execute(const QString& sql, const QList<Variant>& values = {});

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <thread>
 
+#include <malloc.h>
 #include <sched.h>
 
 namespace kx {
@@ -44,6 +45,11 @@ WorkerCountForTests::WorkerCountForTests(unsigned processors) : m_previous(proce
 WorkerCountForTests::~WorkerCountForTests()
 {
     processorsSet().store(m_previous);
+}
+
+void releaseFreedMemory()
+{
+    ::malloc_trim(0);
 }
 
 } // namespace kx

@@ -10,6 +10,13 @@ namespace kx {
 
 unsigned workerCount(unsigned most = 8);
 
+// Hands what the threads of a step have freed back to the system. The
+// allocator keeps freed memory in a pool per thread that allocated it, and
+// the threads of a later step take new memory beside it: a step over a
+// large bundle would otherwise leave its whole size resident for the rest
+// of the run.
+void releaseFreedMemory();
+
 // Sets the processors workerCount counts for its lifetime, in place of the
 // process's own; the cap still holds. One at a time.
 class WorkerCountForTests {

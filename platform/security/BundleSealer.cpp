@@ -15,6 +15,7 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include <unistd.h>
@@ -128,7 +129,7 @@ public:
             for (Candidate& candidate : chunk) {
                 if (candidate.failure)
                     return Unexpected(std::move(*candidate.failure));
-                if (candidate.sealed)
+                if (candidate.isSealed())
                     sealed.push_back(&candidate);
             }
         // The walk's order is not always the keys' order ("a/b" comes before "a-b"):
@@ -161,9 +162,9 @@ public:
         const auto fill = [&](qsizetype map) {
             for (Candidate* candidate : sealed) {
                 if (map == 0)
-                    m_seal.files2.insert(m_seal.files2.cend(), candidate->path, std::move(*candidate->sealed));
+                    m_seal.files2.insert(m_seal.files2.cend(), candidate->path, candidate->takeEntry());
                 else if (candidate->sealed1)
-                    m_seal.files.insert(m_seal.files.cend(), candidate->path, std::move(*candidate->sealed1));
+                    m_seal.files.insert(m_seal.files.cend(), candidate->path, candidate->takeEntry1());
             }
         };
         if (sealed.size() < kSplitFrom) {
@@ -184,10 +185,45 @@ private:
         Kind kind = Kind::File;
         std::shared_ptr<const HeldFolder> folder;   // a file's folder, when held
         QByteArray name;                            // the file's name there
-        // What deciding it found: nothing sealed (omitted), an entry, a failure.
-        std::optional<CodeResourceEntry> sealed;
-        std::optional<CodeResourceEntry> sealed1;   // version 1
-        std::optional<SealFailure> failure;
+        // What deciding it found: nothing sealed (omitted), an entry, a
+        // failure. A file's entries are its hashes and whether they are
+        // optional, kept as such: a candidate of every file of a big bundle
+        // lives until the seal is built, and a whole entry for each list is
+        // several times their size. A link's or nested code's entry is kept
+        // whole (`other`).
+        bool sealed = false;
+        bool sealed1 = false;                       // version 1
+        bool optional = false;
+        bool optional1 = false;
+        QByteArray hash2;
+        QByteArray hash1;
+        std::unique_ptr<CodeResourceEntry> other;
+        std::unique_ptr<SealFailure> failure;
+
+        bool isSealed() const { return sealed; }
+        void seal(CodeResourceEntry entry)
+        {
+            other = std::make_unique<CodeResourceEntry>(std::move(entry));
+            sealed = true;
+        }
+        void fail(SealFailure problem) { failure = std::make_unique<SealFailure>(std::move(problem)); }
+        // The entries, each taken once, by one thread each.
+        CodeResourceEntry takeEntry()
+        {
+            if (other)
+                return std::move(*other);
+            CodeResourceEntry entry;
+            entry.hash2 = std::exchange(hash2, QByteArray());
+            entry.optional = optional;
+            return entry;
+        }
+        CodeResourceEntry takeEntry1()
+        {
+            CodeResourceEntry entry;
+            entry.hash = std::exchange(hash1, QByteArray());
+            entry.optional = optional1;
+            return entry;
+        }
     };
 
     bool excluded(const QString& path) const
@@ -207,14 +243,14 @@ private:
         if (candidate.kind == Candidate::Kind::Link) {
             CodeResourceEntry link;
             link.symlink = linkTarget(candidate.filePath);
-            candidate.sealed = std::move(link);
+            candidate.seal(std::move(link));
             return;
         }
         // Files directly in the sealed folder are resources whatever the rule.
         if (rule->nested && candidate.path.contains(QLatin1Char('/'))) {
             if (CodeOnDisk::nestedCode(candidate.filePath) == NestedCode::File)
                 return readNested(candidate);
-            candidate.failure = SealFailure{QLatin1String(kNotSigned), candidate.filePath};
+            candidate.fail(SealFailure{QLatin1String(kNotSigned), candidate.filePath});
             return;
         }
         const CodeResourceRule* rule1 = CodeResources::matchingRule(m_seal.rules, candidate.path);
@@ -222,18 +258,16 @@ private:
         const FileDigest digest = digestFile(FileDigestRequest{candidate.filePath, version1, true,
                                                                candidate.folder ? candidate.folder->fd() : -1, candidate.name});
         if (!digest.read) {
-            candidate.failure = SealFailure{digest.error, candidate.filePath};
+            candidate.fail(SealFailure{digest.error, candidate.filePath});
             return;
         }
-        CodeResourceEntry sealed;
-        sealed.hash2 = digest.sha256;
-        sealed.optional = rule->optional;
-        candidate.sealed = std::move(sealed);
+        candidate.hash2 = digest.sha256;
+        candidate.optional = rule->optional;
+        candidate.sealed = true;
         if (version1) {
-            CodeResourceEntry old;
-            old.hash = digest.sha1;
-            old.optional = rule1->optional;
-            candidate.sealed1 = std::move(old);
+            candidate.hash1 = digest.sha1;
+            candidate.optional1 = rule1->optional;
+            candidate.sealed1 = true;
         }
     }
 
@@ -241,17 +275,17 @@ private:
     {
         auto code = SignedItem::read(item.filePath);
         if (!code || !code->isSigned() || (code->kind == SignedItem::Kind::Bundle && (!code->hasSeal || code->isLinkerSigned()))) {
-            item.failure = SealFailure{QLatin1String(kNotSigned), item.filePath};
+            item.fail(SealFailure{QLatin1String(kNotSigned), item.filePath});
             return;
         }
         if (!code->verifyBlobs()) {
-            item.failure = SealFailure{QLatin1String(kModified), item.filePath};
+            item.fail(SealFailure{QLatin1String(kModified), item.filePath});
             return;
         }
         CodeResourceEntry entry;
         entry.cdhash = code->cdhash();
         entry.requirement = code->designatedRequirementText();
-        item.sealed = std::move(entry);
+        item.seal(std::move(entry));
     }
 
     const BundleLayout& m_layout;

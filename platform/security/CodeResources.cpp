@@ -210,6 +210,16 @@ Expected<CodeResources> CodeResources::parse(QByteArrayView bytes)
     return parsedByObjects(bytes);
 }
 
+Expected<CodeResources> CodeResources::parseForCheck(QByteArrayView bytes)
+{
+    if (std::optional<CodeResources> plain = readPlainSeal(bytes, false))
+        return std::move(*plain);
+    Expected<CodeResources> read = parsedByObjects(bytes);
+    if (read && read->hasFiles2)
+        read->files = {};
+    return read;
+}
+
 Expected<CodeResources> CodeResources::parsedByObjects(QByteArrayView bytes)
 {
     auto root = ns::PropertyListSerialization::propertyListWithData(bytes);

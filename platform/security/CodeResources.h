@@ -54,6 +54,11 @@ public:
     bool hasFiles2 = true;                         // false: a version-1 seal
 
     static Expected<CodeResources> parse(QByteArrayView bytes);
+    // The same reading for a check of the seal, which reads only its
+    // version-2 list when it has one: the version-1 list is read all the
+    // same (a seal that fails to read fails alike) but not kept, since a
+    // large bundle's would take as much memory as the other.
+    static Expected<CodeResources> parseForCheck(QByteArrayView bytes);
     // The same reading, through the property list reader's objects, as
     // parse() does for bytes not laid out as serialize() writes them.
     static Expected<CodeResources> parsedByObjects(QByteArrayView bytes);

@@ -9,6 +9,7 @@
 #include <QLocale>
 
 #include <algorithm>
+#include <utility>
 #include <cmath>
 #include <map>
 #include <optional>
@@ -237,9 +238,10 @@ private:
         m_out += "</dict>\n";
     }
 
-    // A list of files from its parts, written already.
+    // A list of files from its parts, written already; each part is let go
+    // once it is in, so that a big seal's text is not held twice.
     template <typename Part>
-    void files(const Part* from, const Part* to)
+    void files(Part* from, Part* to)
     {
         indent(1);
         if (from == to) {
@@ -247,8 +249,8 @@ private:
             return;
         }
         m_out += "<dict>\n";
-        for (const Part* part = from; part != to; ++part)
-            m_out += part->out;
+        for (Part* part = from; part != to; ++part)
+            m_out += std::exchange(part->out, QByteArray());
         indent(1);
         m_out += "</dict>\n";
     }
@@ -300,7 +302,7 @@ private:
 // by the property list reader.
 class PlainSealReader {
 public:
-    explicit PlainSealReader(QByteArrayView bytes) : m_bytes(bytes) {}
+    explicit PlainSealReader(QByteArrayView bytes, bool keepVersion1 = true) : m_bytes(bytes), m_keepVersion1(keepVersion1) {}
 
     std::optional<CodeResources> read()
     {
@@ -321,7 +323,12 @@ public:
             return std::nullopt;
         std::vector<Listed> listed(parts.size());
         std::vector<char> read(parts.size(), 0);
-        forEachAtOnce(qsizetype(parts.size()), [&](qsizetype i) { read[size_t(i)] = entries(parts[size_t(i)], listed[size_t(i)]); });
+        const bool dropVersion1 = seal.hasFiles2 && !m_keepVersion1;
+        forEachAtOnce(qsizetype(parts.size()), [&](qsizetype i) {
+            read[size_t(i)] = entries(parts[size_t(i)], listed[size_t(i)]);
+            if (dropVersion1 && size_t(i) < firstList)
+                listed[size_t(i)].clear();
+        });
         if (std::find(read.cbegin(), read.cend(), 0) != read.cend())
             return std::nullopt;
         bool joined[2] = {false, false};
@@ -558,6 +565,7 @@ private:
 
     QByteArrayView m_bytes;
     qsizetype m_at = 0;
+    bool m_keepVersion1 = true;
 };
 
 } // namespace
@@ -567,9 +575,9 @@ std::optional<QByteArray> writePlainSeal(const CodeResources& seal)
     return SealXml().write(seal);
 }
 
-std::optional<CodeResources> readPlainSeal(QByteArrayView bytes)
+std::optional<CodeResources> readPlainSeal(QByteArrayView bytes, bool keepVersion1)
 {
-    return PlainSealReader(bytes).read();
+    return PlainSealReader(bytes, keepVersion1).read();
 }
 
 } // namespace kx::codesign::detail

@@ -17,7 +17,9 @@ namespace kx::codesign::detail {
 // the straight writer cannot carry as they are.
 std::optional<QByteArray> writePlainSeal(const CodeResources& seal);
 // The seal, or nothing for any text but the straight writer's layout.
-std::optional<CodeResources> readPlainSeal(QByteArrayView bytes);
+// With `keepVersion1` false, a seal with a version-2 list comes without its
+// version-1 list's entries (read all the same, and let go as they are read).
+std::optional<CodeResources> readPlainSeal(QByteArrayView bytes, bool keepVersion1 = true);
 
 // Shared with the reader through the property list's objects.
 Expected<QList<CodeResourceRule>> readRules(const ns::Dictionary* dictionary, const QString& section);

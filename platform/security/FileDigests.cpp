@@ -82,6 +82,9 @@ bool readWholeRegularFileAt(int folder, const QByteArray& name, QByteArray& byte
             struct stat info {};
             if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size >= done && info.st_size < (qint64(1) << 30)) {
                 // One byte more than the size: a file that grew meanwhile is read whole by QFile.
+                // Reserved first, since growing would round the room up to a
+                // power of two: twice a large file's size at worst.
+                bytes.reserve(qsizetype(info.st_size) + 1);
                 bytes.resize(qsizetype(info.st_size) + 1);
                 whole = readOn(fd, bytes, done) && done == qsizetype(info.st_size);
             }

@@ -411,7 +411,7 @@ CodeCheck StaticCode::validate(std::uint32_t flags) const
     std::thread reading;
     if (m_kind == CodeKind::Bundle && m_resources && m_resources->size() >= kSealReadApart
         && !(flags & csflags::kDoNotValidateResources))
-        reading = std::thread([this, &seal] { seal = CodeResources::parse(*m_resources); });
+        reading = std::thread([this, &seal] { seal = CodeResources::parseForCheck(*m_resources); });
     struct Join {
         std::thread& thread;
         ~Join()
@@ -424,7 +424,7 @@ CodeCheck StaticCode::validate(std::uint32_t flags) const
         if (reading.joinable())
             reading.join();
         if (!seal)
-            seal = CodeResources::parse(*m_resources);
+            seal = CodeResources::parseForCheck(*m_resources);
         return std::move(*seal);
     };
     for (const Piece& piece : m_pieces) {

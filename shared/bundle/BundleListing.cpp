@@ -10,6 +10,7 @@
 #include <csignal>
 #include <deque>
 #include <limits>
+#include <utility>
 #include <unistd.h>
 
 namespace {
@@ -73,6 +74,9 @@ BundleListing::~BundleListing() = default;
 QString BundleListing::list(const QString& path, const QStringList& fileOptions)
 {
     BundleListing listing;
+    // Nobody asks this one for its names: a large bundle's would be held
+    // beside its listing until it ends.
+    listing.m_keepPaths = false;
     listing.setFileOptions(fileOptions);
     listing.start(path);
     return listing.output();
@@ -136,7 +140,8 @@ void BundleListing::listInTurns(const kx::tools::InProcessTool& file, const QStr
     const auto handOver = [&] {
         if (names.isEmpty())
             return;
-        m_paths += names;
+        if (m_keepPaths)
+            m_paths += names;
         Turn& turn = turns.emplace_back();
         turn.arguments = options + std::exchange(names, {});
         describing.add(turn);
@@ -165,8 +170,10 @@ void BundleListing::listInTurns(const kx::tools::InProcessTool& file, const QStr
     for (const Turn& turn : turns)
         size += turn.output.size();
     m_output.reserve(size);
-    for (const Turn& turn : turns) {
-        m_output += turn.output;
+    // Each turn's text is let go once it is in the whole: the listing is not
+    // held twice.
+    for (Turn& turn : turns) {
+        m_output += std::exchange(turn.output, QString());
         m_errorOutput += turn.errorOutput;
         if (m_exitCode == 0)
             m_exitCode = turn.exitCode;

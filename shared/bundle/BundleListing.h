@@ -81,4 +81,5 @@ private:
     int m_step = 0; // 0 idle, 1 find, 2 file
     bool m_running = false;
     bool m_closed = false;
+    bool m_keepPaths = true; // paths() of a synchronous listing in turns
 };

@@ -23,7 +23,7 @@
 namespace {
 
 // Whether the text has none of `blanks` at either end.
-bool trimmedOf(const QString& text, QStringView blanks)
+bool trimmedOf(QStringView text, QStringView blanks)
 {
     return text.isEmpty() || (!blanks.contains(text.front()) && !blanks.contains(text.back()));
 }

@@ -374,7 +374,9 @@ TEST_F(ListingParserOnDisk, ArchitectureLinesOfAFileThatExists)
 // and scan log, the same messages in the same order, in both forms of the
 // listing. Universal files whose slice lines cross from one run into the
 // next, architecture lines of a file on disk (read in turn, the second of a
-// pair passed over) and continuation lines come every few records.
+// pair passed over) and continuation lines come every few records. The
+// listing is longer than the records the workers may read ahead of the
+// rows written, so their window comes round more than once.
 TEST_F(ListingParserOnDisk, ManyRecordsAreStoredAlikeWithOneWorkerOrSeveral)
 {
     kx::LocalizedText::setCurrentLanguage("en_US");
@@ -386,7 +388,8 @@ TEST_F(ListingParserOnDisk, ManyRecordsAreStoredAlikeWithOneWorkerOrSeveral)
     };
     QList<Line> lines{{root, "directory"}};
     qsizetype expectedRows = 1;
-    for (int i = 0; i < 1200; ++i) {
+    constexpr int kItems = 6300; // some 8,400 lines
+    for (int i = 0; i < kItems; ++i) {
         const QString item = root + QString("/d%1/i%2").arg(i / 50).arg(i);
         switch (i % 9) {
         case 0: lines.append({item + ".txt", "ASCII text"}); break;
@@ -412,6 +415,14 @@ TEST_F(ListingParserOnDisk, ManyRecordsAreStoredAlikeWithOneWorkerOrSeveral)
         }
         ++expectedRows;
     }
+    // A universal file whose slice records run over several runs of records,
+    // and the records after it.
+    lines.append({root + "/Wide", "Mach-O universal binary with 700 architectures: [x86_64]"});
+    for (int i = 0; i < 700; ++i)
+        lines.append({root + QString("/Wide (for architecture x86_64) %1").arg(i), "Mach-O 64-bit executable x86_64"});
+    for (int i = 0; i < 300; ++i)
+        lines.append({root + QString("/after/i%1.txt").arg(i), "ASCII text"});
+    expectedRows += 1 + 300;
 
     const auto text = [&lines](bool nulForm) {
         QString listing;
@@ -460,8 +471,8 @@ TEST_F(ListingParserOnDisk, ManyRecordsAreStoredAlikeWithOneWorkerOrSeveral)
         const Stored alone = store(text(nulForm), 1);
         EXPECT_EQ(alone.rows, expectedRows);
         // Each universal file and each pair of architecture lines says so.
-        EXPECT_EQ(alone.messages.filter("UB \"").size(), 133);
-        EXPECT_EQ(alone.messages.filter("Monterey 12.3 workaround").size(), 2 * 133);
+        EXPECT_EQ(alone.messages.filter("UB \"").size(), kItems / 9 + 1);
+        EXPECT_EQ(alone.messages.filter("Monterey 12.3 workaround").size(), 2 * (kItems / 9));
         for (const unsigned workers : {3u, 6u}) {
             const Stored several = store(text(nulForm), workers);
             EXPECT_EQ(several.rows, alone.rows);

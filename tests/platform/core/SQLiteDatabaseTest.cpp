@@ -158,6 +158,37 @@ TEST_F(SQLiteDatabaseTest, TransactionsAndSavepoints)
     EXPECT_EQ(count("SELECT count(*) FROM files"), 2);
 }
 
+// A temporary database holds more than its cache: what no longer fits goes
+// to its own file and comes back whole, a savepoint undoes writes that went
+// out of the cache, and each temporary database is its own.
+TEST_F(SQLiteDatabaseTest, TemporaryDatabasesHoldMoreThanTheirCache)
+{
+    SQLiteDatabase big;
+    SQLiteDatabase other;
+    ASSERT_TRUE(big.openTemporary());
+    ASSERT_TRUE(other.openTemporary());
+    ASSERT_TRUE(big.execute("PRAGMA cache_size = 8")); // pages of 4 KiB
+    ASSERT_TRUE(big.execute("CREATE TABLE t (id INTEGER PRIMARY KEY, text TEXT)"));
+    ASSERT_TRUE(other.execute("CREATE TABLE t (id INTEGER PRIMARY KEY, text TEXT)"));
+    const QString filler(1000, QChar('x'));
+    ASSERT_TRUE(big.begin());
+    for (int i = 1; i <= 2000; ++i)
+        ASSERT_TRUE(big.execute("INSERT INTO t (id, text) VALUES (?, ?)", {i, filler + QString::number(i)}));
+    ASSERT_TRUE(big.savepoint("more"));
+    ASSERT_TRUE(big.execute("UPDATE t SET text = 'gone'"));
+    ASSERT_TRUE(big.rollbackTo("more"));
+    ASSERT_TRUE(big.release("more"));
+    ASSERT_TRUE(big.commit());
+    auto rows = big.select("SELECT count(*), sum(length(text)), max(text) FROM t WHERE text LIKE 'xxx%'");
+    ASSERT_TRUE(rows);
+    EXPECT_EQ(rows->columnAt(0).toInt64(), 2000);
+    EXPECT_EQ(rows->columnAt(1).toInt64(), 2000 * 1000 + 9 + 90 * 2 + 900 * 3 + 1001 * 4);
+    EXPECT_EQ(rows->columnAt(2).toString(), filler + "999");
+    auto none = other.select("SELECT count(*) FROM t");
+    ASSERT_TRUE(none);
+    EXPECT_EQ(none->columnAt(0).toInt64(), 0);
+}
+
 // Statements are prepared once and run again: nothing of an earlier run may
 // leak into a later one, and a stored statement must never hold a transaction open.
 TEST_F(SQLiteDatabaseTest, ReusedStatementsStartClean)

@@ -298,7 +298,24 @@ TEST(CodeResources, ReadingASealStraightGivesWhatThePropertyListReaderGives)
             EXPECT_EQ(*read, *objects) << change.name;
         else
             EXPECT_EQ(read.error(), objects.error()) << change.name;
+        // A check's reading is the same but for the version-1 list of a seal
+        // with a version-2 one, which it does not keep.
+        const auto checked = CodeResources::parseForCheck(changed);
+        ASSERT_EQ(bool(checked), bool(read)) << change.name;
+        if (read) {
+            CodeResources expected = *read;
+            if (expected.hasFiles2)
+                expected.files = {};
+            EXPECT_EQ(*checked, expected) << change.name;
+        } else {
+            EXPECT_EQ(checked.error(), read.error()) << change.name;
+        }
     }
+    const auto checked = CodeResources::parseForCheck(written);
+    ASSERT_TRUE(checked);
+    EXPECT_TRUE(checked->files.isEmpty());
+    EXPECT_EQ(checked->files2, seal.files2);
+    EXPECT_EQ(checked->rules, seal.rules);
 }
 
 TEST(CodeResources, TheHeaviestMatchingRuleDecides)
@@ -474,6 +491,10 @@ TEST(CodeResources, MalformedSealsAreRefused)
     ASSERT_TRUE(v1) << v1.error().toStdString();
     EXPECT_FALSE(v1->hasFiles2);
     EXPECT_EQ(v1->files.value(QStringLiteral("a")).hash, QByteArray(3, '\0'));
+    // A seal with only its version-1 list keeps it for a check.
+    const auto checked = CodeResources::parseForCheck(plist("<dict><key>files</key><dict><key>a</key><data>AAAA</data></dict></dict>"));
+    ASSERT_TRUE(checked);
+    EXPECT_EQ(checked->files, v1->files);
 }
 
 } // namespace
