@@ -148,8 +148,10 @@ QStringList completionRuns(PackingCompletionTest& t)
 }
 
 // The tool script's "$dest": the folder its --destination names.
+// A builder not told its folder stops: "$dest/…" would write at the top of the file system.
 const QByteArray kWorkFolder =
-    "dest=; for ((i = 1; i < $#; i++)); do if [ \"${!i}\" = --destination ]; then j=$((i + 1)); dest=\"${!j}\"; fi; done; ";
+    "dest=; for ((i = 1; i < $#; i++)); do if [ \"${!i}\" = --destination ]; then j=$((i + 1)); dest=\"${!j}\"; fi; done; "
+    "[ -n \"$dest\" ] || { echo 'the builder was given no --destination' >&2; exit 97; }; ";
 
 // An earlier archive in Out and a file of the user's the builder may name,
 // link or give a second name: the victim, in the test's own folder.
