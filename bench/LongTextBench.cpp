@@ -127,6 +127,39 @@ bool shownWhole(logWindow& window, QElapsedTimer& timer, qint64 limitMs)
     return inView(window);
 }
 
+// Runs of a log window opened on a long text, each from the opening until
+// the whole text is in the view, at its end and painted; `right` checks
+// what it shows.
+template <typename Open, typename Right>
+void timeShowing(benchmark::State& state, Open&& open, Right&& right)
+{
+    std::vector<double> times;
+    double longest = 0;
+    for (auto _ : state) {
+        TurnWatch watch;
+        QElapsedTimer timer;
+        timer.start();
+        logWindow* viewer = open();
+        viewer->Show();
+        const bool whole = shownWhole(*viewer, timer, 600000);
+        const double ms = double(timer.nsecsElapsed()) / 1e6;
+        state.SetIterationTime(ms / 1e3);
+        times.push_back(ms);
+        longest = std::max(longest, watch.longestMs());
+        if (!whole || !right(*viewer))
+            state.SkipWithError("the text was not shown whole at its end");
+        closeLogWindows();
+    }
+    state.counters["median_ms"] = median(times);
+    state.counters["longest_turn_ms"] = longest;
+}
+
+// The sizes of the one-line texts: 100 kB, 400 kB and 4 MB.
+void oneLineSizes(benchmark::internal::Benchmark* bench)
+{
+    bench->Arg(100 * 1000)->Arg(400 * 1000)->Arg(4 * 1000 * 1000);
+}
+
 void OutsideLogAnswer(benchmark::State& state)
 {
     const qsizetype bytes = kxbench::sized<qsizetype>(state.range(0), 4096);
@@ -172,9 +205,7 @@ void OutsideLogAnswer(benchmark::State& state)
     state.counters["longest_turn_ms"] = longest;
 }
 BENCHMARK(OutsideLogAnswer)
-    ->Arg(100 * 1000)
-    ->Arg(400 * 1000)
-    ->Arg(4 * 1000 * 1000)
+    ->Apply(oneLineSizes)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond)
     ->Iterations(runs());
@@ -203,31 +234,16 @@ void RunLogShown(benchmark::State& state)
         return &w == document.get() ? document->log : nullptr;
     });
     flush();
-    std::vector<double> times;
-    double longest = 0;
-    for (auto _ : state) {
-        TurnWatch watch;
-        QElapsedTimer timer;
-        timer.start();
+    timeShowing(
+        state,
         // As the document window's showLog opens it.
-        logWindow* viewer = logWindow::makeFor(*document, QStringLiteral("\"Bench\" - Wrapping Log"));
-        viewer->Show();
-        const bool whole = shownWhole(*viewer, timer, 600000);
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
-        state.SetIterationTime(ms / 1e3);
-        times.push_back(ms);
-        longest = std::max(longest, watch.longestMs());
-        if (!whole || viewer->logViewer().verticalScrollFraction() != 1.0)
-            state.SkipWithError("the log was not shown whole at its end");
-        closeLogWindows();
-    }
+        [&] { return logWindow::makeFor(*document, QStringLiteral("\"Bench\" - Wrapping Log")); },
+        [](logWindow& viewer) { return viewer.logViewer().verticalScrollFraction() == 1.0; });
     logWindow::setLogOfWindow(nullptr);
     document->Close();
     flush();
     state.counters["logBytes"] = double(bytes);
     state.counters["lines"] = double(document->log->data.size());
-    state.counters["median_ms"] = median(times);
-    state.counters["longest_turn_ms"] = longest;
 }
 BENCHMARK(RunLogShown)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(runs());
 
@@ -240,32 +256,12 @@ void LongLineFile(benchmark::State& state)
         out.open(QIODevice::WriteOnly | QIODevice::Truncate);
         out.write(QByteArray(bytes, 'x'));
     }
-    std::vector<double> times;
-    double longest = 0;
-    for (auto _ : state) {
-        TurnWatch watch;
-        QElapsedTimer timer;
-        timer.start();
-        logWindow* viewer = logWindow::openFile(file);
-        viewer->Show();
-        const bool whole = shownWhole(*viewer, timer, 600000);
-        const double ms = double(timer.nsecsElapsed()) / 1e6;
-        state.SetIterationTime(ms / 1e3);
-        times.push_back(ms);
-        longest = std::max(longest, watch.longestMs());
-        if (!whole || viewer->logViewer().text().size() != bytes)
-            state.SkipWithError("the file was not shown whole");
-        closeLogWindows();
-    }
+    timeShowing(
+        state, [&] { return logWindow::openFile(file); },
+        [&](logWindow& viewer) { return viewer.logViewer().text().size() == bytes; });
     state.counters["fileBytes"] = double(bytes);
-    state.counters["median_ms"] = median(times);
-    state.counters["longest_turn_ms"] = longest;
 }
-BENCHMARK(LongLineFile)
-    ->Arg(100 * 1000)
-    ->Arg(400 * 1000)
-    ->Arg(4 * 1000 * 1000)
-    ->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(runs());
+BENCHMARK(LongLineFile)->Apply(oneLineSizes)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(runs());
 
 } // namespace
 

@@ -6,6 +6,8 @@ namespace kx::ui {
 
 QString ViewFeed::take(const QString& text, qsizetype limit)
 {
+    // How far back from the longest shown line a break looks for a space.
+    constexpr qsizetype wordReach = 200;
     qsizetype end = std::min(text.size(), m_taken + std::max<qsizetype>(limit, 1));
     if (end < text.size() && text.at(end - 1).isHighSurrogate() && text.at(end).isLowSurrogate())
         end = end - 1 > m_taken ? end - 1 : end + 1;
@@ -13,12 +15,17 @@ QString ViewFeed::take(const QString& text, qsizetype limit)
     piece.reserve(end - m_taken + (end - m_taken) / kLongestShownLine + 1);
     qsizetype at = m_taken;
     while (at < end) {
-        const qsizetype eol = text.indexOf(u'\n', at);
-        const qsizetype lineEnd = eol < 0 || eol >= end ? end : eol;
+        const qsizetype eol = QStringView(text).sliced(at, end - at).indexOf(u'\n');
+        const qsizetype lineEnd = eol < 0 ? end : at + eol;
         while (m_lineLength + (lineEnd - at) > kLongestShownLine) {
             qsizetype cut = at + (kLongestShownLine - m_lineLength);
-            // Before the pair rather than between its halves.
-            if (cut > at && text.at(cut - 1).isHighSurrogate() && text.at(cut).isLowSurrogate())
+            // After a space near the end, as the view wraps a line; else
+            // before a pair of surrogates rather than between its halves.
+            const qsizetype reach = std::max(at, cut - wordReach);
+            const qsizetype space = QStringView(text).sliced(reach, cut - reach).lastIndexOf(u' ');
+            if (space >= 0)
+                cut = reach + space + 1;
+            else if (cut > at && text.at(cut - 1).isHighSurrogate() && text.at(cut).isLowSurrogate())
                 --cut;
             piece += QStringView(text).sliced(at, cut - at);
             piece += u'\n';

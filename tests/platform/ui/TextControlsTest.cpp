@@ -278,6 +278,16 @@ TEST_F(LongPlainTextTest, AnOverLongLineShowsBrokenWhileItsTextSelectsAndCopiesW
     EXPECT_LE(longestViewLine(), longest);
     EXPECT_EQ(area->selectionStart(), int(area->text().size())) << "the insertion point at the end";
 
+    // A line of words breaks after a space, as the view wraps.
+    const QString words = QStringLiteral("word ").repeated(3000);
+    area->setText(words);
+    EXPECT_LE(longestViewLine(), longest);
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
+        EXPECT_TRUE(block.text().startsWith(QStringLiteral("word "))) << block.blockNumber();
+    area->SelectAll();
+    EXPECT_TRUE(area->selectedText() == words);
+    area->setText(text + more);
+
     // Editable, the view holds the text as it is, for typing in.
     area->setReadOnly(false);
     EXPECT_TRUE(view->toPlainText() == area->text());
