@@ -146,8 +146,16 @@ void timeShowing(benchmark::State& state, Open&& open, Right&& right)
         state.SetIterationTime(ms / 1e3);
         times.push_back(ms);
         longest = std::max(longest, watch.longestMs());
-        if (!whole || !right(*viewer))
-            state.SkipWithError("the text was not shown whole at its end");
+        if (!whole) {
+            // Kept for the library, which holds the text until the report.
+            static std::string why;
+            auto* view = qobject_cast<QPlainTextEdit*>(viewer->logViewer().widget());
+            why = "the view did not take the whole text: " + std::to_string(view ? view->document()->characterCount() - 1 : -1)
+                  + " of " + std::to_string(viewer->logViewer().text().size()) + " characters";
+            state.SkipWithError(why.c_str());
+        }
+        else if (!right(*viewer))
+            state.SkipWithError("the text was not shown right");
         closeLogWindows();
     }
     state.counters["median_ms"] = median(times);
