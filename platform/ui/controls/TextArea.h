@@ -56,7 +56,7 @@ public:
     // one at each turn of the event loop, so that the program answers
     // between them; the text, its selection and what Copy and Save give are
     // the whole text from the start, and the view follows. A line longer than
-    // ViewFeed::kLongestShownLine shows broken into pieces of that length.
+    // ViewFeed::kLongestShownLine shows broken into pieces no longer than that.
     bool plainLayout() const { return m_plainLayout; }
     void setPlainLayout(bool plain);
     static constexpr qsizetype kViewStep = 256 * 1024;

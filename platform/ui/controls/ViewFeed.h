@@ -1,6 +1,7 @@
 // What of a long read-only text its view holds. The text goes into the view
 // in pieces, and a line longer than kLongestShownLine characters is shown in
-// pieces of that length, each on a line of the view's own: laying out one
+// pieces no longer than that (broken after a space near the end where there
+// is one), each on a line of the view's own: laying out one
 // paragraph of megabytes costs minutes, and every piece added to it lays it
 // out again. The break is the view's only; the text keeps none, and positions
 // convert between the text and the view.
@@ -18,7 +19,7 @@ public:
 
     // The view's next piece: the text from taken() on, at most `limit`
     // characters of it (one fewer rather than a surrogate pair cut in two),
-    // with a line break wherever a line grows past kLongestShownLine.
+    // with a line break before a line grows past kLongestShownLine.
     QString take(const QString& text, qsizetype limit);
     // The view holds `text` as it is, unbroken (a view the user types in).
     void holdWhole(const QString& text);
