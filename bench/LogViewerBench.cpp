@@ -13,6 +13,8 @@
 // ActivationRead 49.6 ms; at a load of 25: 558 ms, 1.44 s, 81 ms. Before the
 // plain layout and the held painting: 3.4 s, 12 s (2.3 s once the text area
 // stopped reading its text back after its own changes) and 391 ms.
+// The view now takes a long text in steps, one at each turn of the event
+// loop; the times include every step (the manual clock turned here).
 //   log_viewer_bench [benchmark options]
 #include "app/tools/log/logWindow.h"
 
@@ -68,6 +70,16 @@ kx::FileItem writeLog(const QString& name, const QByteArray& bytes)
     return file;
 }
 
+// The view takes a long text in steps, one at each turn of the event loop
+// (here: of the manual clock).
+void takeWhole(logWindow* viewer)
+{
+    while (viewer->logViewer().feeding()) {
+        kxbench::manualClock().advance(0);
+        flush();
+    }
+}
+
 void closeNow(logWindow* viewer)
 {
     viewer->Event_CancelClose(true);
@@ -92,6 +104,7 @@ void OpenLargeFile(benchmark::State& state)
         viewer->Show();
         showMs = double(timer.nsecsElapsed()) / 1e6 - readMs;
         viewer->ScrollToBottom();
+        takeWhole(viewer);
         flush();
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         fraction = viewer->logViewer().verticalScrollFraction();
@@ -100,7 +113,8 @@ void OpenLargeFile(benchmark::State& state)
         closeNow(viewer);
     }
     state.counters["fileBytes"] = double(text.size());
-    // Of the last run: the file read into the text, the window shown.
+    // Of the last run: the file read into the text (and the view's first
+    // step of it), the window shown.
     state.counters["read_ms"] = readMs;
     state.counters["show_ms"] = showMs;
     state.counters["scrollFraction"] = fraction;
@@ -172,6 +186,7 @@ void ActivationRead(benchmark::State& state)
         QElapsedTimer timer;
         timer.start();
         viewer->Event_Activate();
+        takeWhole(viewer);
         flush();
         state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
         if (viewer->bytesRead() != start.size() + gained.size())

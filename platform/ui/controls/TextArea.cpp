@@ -7,6 +7,9 @@
 #include "platform/ui/controls/TextView.h"
 #include "platform/ui/controls/WrappingFind.h"
 
+#include "platform/core/CallLater.h"
+
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QScrollBar>
@@ -16,6 +19,8 @@
 #include <QTextEdit>
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <type_traits>
 
 namespace kx::ui {
@@ -91,6 +96,10 @@ public:
         if (!shown)
             setFocus();
     }
+    // What a copy or a drag of the selection gives, from its start to its
+    // end in the view; none: the view's own text, which is the text's.
+    std::function<std::optional<QString>(int, int)> textBetween;
+
     // From the insertion point on, then around from the other end.
     bool findWrapping(const QString& text, bool backwards)
     {
@@ -107,6 +116,19 @@ protected:
     {
         QPlainTextEdit::resizeEvent(event);
         placeFindBar();
+    }
+    // The text's own characters, not the breaks of an over-long line the
+    // view shows broken.
+    QMimeData* createMimeDataFromSelection() const override
+    {
+        const QTextCursor cursor = textCursor();
+        const std::optional<QString> text =
+            textBetween ? textBetween(cursor.selectionStart(), cursor.selectionEnd()) : std::nullopt;
+        if (!text)
+            return QPlainTextEdit::createMimeDataFromSelection();
+        auto* data = new QMimeData;
+        data->setText(*text);
+        return data;
     }
 
 private:
@@ -166,6 +188,15 @@ QWidget* TextArea::createWidget(QWidget* parent)
 QWidget* TextArea::createPlainWidget(QWidget* parent)
 {
     auto* edit = new PlainTextView(parent);
+    edit->textBetween = [this](int start, int end) -> std::optional<QString> {
+        if (!m_feed.broken())
+            return std::nullopt;
+        const qsizetype from = m_feed.textFromView(start);
+        return m_text.mid(from, m_feed.textFromView(end) - from);
+    };
+    // The view starts empty and takes the text when the design is shown.
+    m_feed.clear();
+    m_viewInSteps = takesInSteps();
     wireEditor(edit);
     return edit;
 }
@@ -245,6 +276,9 @@ QString TextArea::nativeClassName() const
 
 void TextArea::widgetDestroying()
 {
+    kx::cancelCallLater(m_feedCall);
+    m_feedCall = 0;
+    m_feed.clear();
     if (m_textViewHandle)
         kx::ns::NativeHandles::remove(m_textViewHandle);
     m_textViewHandle = 0;
@@ -256,7 +290,8 @@ void TextArea::applyDesign()
         using Edit = std::remove_pointer_t<decltype(edit)>;
         updateWidget([&] {
             m_style.applyTo(edit);
-            if (edit->toPlainText() != m_text)
+            // A view that takes its text in steps has it from feedView.
+            if (!m_viewInSteps && edit->toPlainText() != m_text)
                 edit->setPlainText(m_text);
             edit->setReadOnly(m_readOnly);
             edit->setFrameShape(m_hasBorder ? QFrame::StyledPanel : QFrame::NoFrame);
@@ -267,6 +302,8 @@ void TextArea::applyDesign()
             showAlignment();
         });
     });
+    if (m_viewInSteps)
+        feedView();
 }
 
 void TextArea::showAlignment()
@@ -299,8 +336,21 @@ void TextArea::setText(const QString& text)
 {
     if (!changeValue(m_text, withLineFeeds(text)))
         return;
-    if (onEdit(widget(), [&](auto* edit) { updateWidget([&] { edit->setPlainText(m_text); }); }))
+    if (auto* view = qobject_cast<QPlainTextEdit*>(widget()); view && m_viewInSteps) {
+        // Afresh, from the start of the text, the insertion point there.
+        kx::cancelCallLater(m_feedCall);
+        m_feedCall = 0;
+        m_feed.clear();
+        m_selStart = 0;
+        m_selLength = 0;
+        m_revealSelection = false;
+        m_followEnd = false;
+        updateWidget([&] { view->setPlainText(QString()); });
         showAlignment();
+        feedView();
+    } else if (onEdit(widget(), [&](auto* edit) { updateWidget([&] { edit->setPlainText(m_text); }); })) {
+        showAlignment();
+    }
     Event_TextChange();
 }
 
@@ -308,6 +358,11 @@ void TextArea::AppendText(const QString& text)
 {
     if (text.isEmpty())
         return;
+    if (widget() && m_viewInSteps) {
+        InsertAtEnd(text);
+        ScrollToEnd();
+        return;
+    }
     setText(m_text + withLineFeeds(text));
     onEdit(widget(), [](auto* edit) {
         edit->moveCursor(QTextCursor::End);
@@ -319,6 +374,15 @@ void TextArea::InsertAtEnd(const QString& text)
 {
     const QString added = withLineFeeds(text);
     m_text += added;
+    if (widget() && m_viewInSteps) {
+        m_selStart = int(m_text.size());
+        m_selLength = 0;
+        m_revealSelection = false;
+        feedView();
+        if (!added.isEmpty())
+            Event_TextChange();
+        return;
+    }
     onEdit(widget(), [&](auto* edit) {
         withPaintingHeld(edit, [&] {
             QScrollBar* bar = edit->verticalScrollBar();
@@ -337,11 +401,70 @@ void TextArea::InsertAtEnd(const QString& text)
         Event_TextChange();
 }
 
+void TextArea::feedView()
+{
+    if (!m_feedCall && m_feed.taken() < m_text.size())
+        feedStep();
+}
+
+void TextArea::feedStep()
+{
+    auto* view = qobject_cast<QPlainTextEdit*>(widget());
+    if (!view)
+        return;
+    const QString piece = m_feed.take(m_text, kViewStep);
+    const bool whole = m_feed.taken() >= m_text.size();
+    withPaintingHeld(view, [&] {
+        QScrollBar* bar = view->verticalScrollBar();
+        // The user took the view elsewhere: it no longer follows the end.
+        m_followEnd = m_followEnd && bar->value() == m_followedValue;
+        const int kept = bar->value();
+        updateWidget([&] {
+            QTextCursor end(view->document());
+            end.movePosition(QTextCursor::End);
+            end.insertText(piece);
+            if (whole && !m_revealSelection)
+                showSelection(m_selStart, m_selLength);
+        });
+        bar->setValue(m_followEnd ? bar->maximum() : kept);
+        m_followedValue = bar->value();
+    });
+    if (!whole) {
+        m_feedCall = kx::callLater(0, [this, alive = guard()] {
+            if (alive.expired())
+                return;
+            m_feedCall = 0;
+            feedStep();
+        });
+        return;
+    }
+    m_followEnd = false;
+    if (m_revealSelection) {
+        m_revealSelection = false;
+        showSelection(m_selStart, m_selLength);
+    }
+}
+
+void TextArea::showWhole()
+{
+    kx::cancelCallLater(m_feedCall);
+    m_feedCall = 0;
+    m_revealSelection = false;
+    m_followEnd = false;
+    m_feed.holdWhole(m_text);
+    onEdit(widget(), [&](auto* edit) { updateWidget([&] { edit->setPlainText(m_text); }); });
+    showAlignment();
+    showSelection(m_selStart, m_selLength);
+}
+
 double TextArea::verticalScrollFraction() const
 {
     auto* area = qobject_cast<QAbstractScrollArea*>(widget());
     QScrollBar* bar = area ? area->verticalScrollBar() : nullptr;
     if (!bar || bar->maximum() <= bar->minimum())
+        return 1.0;
+    // Following the end of a text still going in: at its end.
+    if (feeding() && m_followEnd && bar->value() == m_followedValue)
         return 1.0;
     return double(bar->value() - bar->minimum()) / double(bar->maximum() - bar->minimum());
 }
@@ -349,8 +472,12 @@ double TextArea::verticalScrollFraction() const
 void TextArea::ScrollToEnd()
 {
     if (auto* area = qobject_cast<QAbstractScrollArea*>(widget())) {
-        if (QScrollBar* bar = area->verticalScrollBar())
+        if (QScrollBar* bar = area->verticalScrollBar()) {
             withPaintingHeld(area, [bar] { bar->setValue(bar->maximum()); });
+            // The end is still to come: the view follows it.
+            m_followEnd = feeding();
+            m_followedValue = bar->value();
+        }
     }
 }
 
@@ -369,6 +496,14 @@ void TextArea::setStyled(bool styled)
 void TextArea::showReadOnly()
 {
     onEdit(widget(), [&](auto* edit) { edit->setReadOnly(m_readOnly); });
+    if (!qobject_cast<QPlainTextEdit*>(widget()) || takesInSteps() == m_viewInSteps)
+        return;
+    m_viewInSteps = takesInSteps();
+    // An editable view holds the whole text as it is, for the user to type in.
+    if (m_viewInSteps)
+        m_feed.holdWhole(m_text);
+    else if (feeding() || m_feed.broken())
+        showWhole();
 }
 
 void TextArea::showBorder()
@@ -411,20 +546,29 @@ NativeScroller* TextArea::horizontalScroller() const
 
 void TextArea::showSelection(int start, int length)
 {
+    // Kept until the view holds the whole text.
+    if (feeding()) {
+        m_revealSelection = true;
+        return;
+    }
     onEdit(widget(), [&](auto* edit) {
         QTextCursor cursor = edit->textCursor();
-        cursor.setPosition(start);
-        cursor.setPosition(start + length, QTextCursor::KeepAnchor);
+        cursor.setPosition(int(m_feed.viewFromText(start)));
+        cursor.setPosition(int(m_feed.viewFromText(start + length)), QTextCursor::KeepAnchor);
         edit->setTextCursor(cursor);
     });
 }
 
 std::optional<std::pair<int, int>> TextArea::widgetSelection() const
 {
+    // The kept selection, while the view does not hold the whole text.
+    if (feeding())
+        return std::nullopt;
     std::optional<std::pair<int, int>> selection;
     onEdit(widget(), [&](auto* edit) {
         const QTextCursor cursor = edit->textCursor();
-        selection = std::pair(cursor.selectionStart(), cursor.selectionEnd() - cursor.selectionStart());
+        const int start = int(m_feed.textFromView(cursor.selectionStart()));
+        selection = std::pair(start, int(m_feed.textFromView(cursor.selectionEnd())) - start);
     });
     return selection;
 }

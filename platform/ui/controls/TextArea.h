@@ -7,6 +7,7 @@
 #pragma once
 
 #include "platform/ui/controls/TextControl.h"
+#include "platform/ui/controls/ViewFeed.h"
 
 #include <QPointer>
 
@@ -51,8 +52,16 @@ public:
     // that come into view are laid out (the styled view lays out the whole
     // text before it shows), and there are no styled-text services. Chosen
     // before the control is placed.
+    // Read-only, it also takes a long text in steps of kViewStep characters,
+    // one at each turn of the event loop, so that the program answers
+    // between them; the text, its selection and what Copy and Save give are
+    // the whole text from the start, and the view follows. A line longer than
+    // ViewFeed::kLongestShownLine shows broken into pieces no longer than that.
     bool plainLayout() const { return m_plainLayout; }
     void setPlainLayout(bool plain);
+    static constexpr qsizetype kViewStep = 256 * 1024;
+    // True while the view has not taken the whole text yet.
+    bool feeding() const { return m_feedCall != 0; }
     // The text finder's actions on either layout, numbered as the styled
     // text's: 1 shows the find bar above the text with the focus in it, 2
     // and 3 select the next and previous match, 7 searches for the
@@ -83,6 +92,14 @@ protected:
     void applyDesign() override;
 
 private:
+    // The read-only plain layout, which takes its text in steps.
+    bool takesInSteps() const { return m_plainLayout && m_readOnly; }
+    // Gives the view its next step of the text unless one is due.
+    void feedView();
+    void feedStep();
+    // The view shows the whole text at once and unbroken (an editable view).
+    void showWhole();
+
     // What both editors share: the native scroll bars, the user's text
     // changes, and the text view's native handle.
     template <class Edit>
@@ -92,6 +109,18 @@ private:
     bool m_scrollHorizontal = false;
     bool m_allowTabs = true;
     bool m_plainLayout = false;
+    // What of the text the plain view holds, and how it is broken there.
+    ViewFeed m_feed;
+    // The call that gives the view its next step; 0 when none is due.
+    int m_feedCall = 0;
+    // The view was made, or last made read-only, to take its text in steps.
+    bool m_viewInSteps = false;
+    // While a step is due: the selection kept for the view is shown once it
+    // holds the whole text (revealed when code asked for it), and the view
+    // follows the end until the user scrolls elsewhere.
+    bool m_revealSelection = false;
+    bool m_followEnd = false;
+    int m_followedValue = 0;
     kx::ns::Handle m_textViewHandle = 0;
     bool m_styled = false;
     QPointer<StyledText> m_styledText;

@@ -1,5 +1,6 @@
 // The text field, text area and search field: masked entry switched while
 // typing, selection, keys, handles and scroll bars, and the search actions.
+#include "platform/core/CallLater.h"
 #include "platform/core/ManualClock.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/ui/controls/NativeScroller.h"
@@ -13,7 +14,9 @@
 #include <QAction>
 #include <QClipboard>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTest>
+#include <QTextBlock>
 #include <QTextEdit>
 
 namespace {
@@ -195,6 +198,143 @@ TEST_F(TextControlsTest, ThePlainLayoutBehavesAsTheStyledView)
         area->Close();
         QApplication::processEvents();
     }
+}
+
+// A long text in the read-only plain layout (a log): a line of megabytes is
+// never laid out as one paragraph, and a long text goes into the view in
+// steps with the event loop turning between them, while the text, its
+// selection and what a copy gives stay the text's own, whole from the start.
+class LongPlainTextTest : public kxtest::GuiTest {
+protected:
+    void SetUp() override
+    {
+        GuiTest::SetUp();
+        kx::Clock::install(&clock);
+        window = kxtest::shownWindow();
+        auto made = std::make_unique<TextArea>();
+        made->setName(QStringLiteral("log"));
+        made->setFrame(10, 10, 300, 200);
+        made->setPlainLayout(true);
+        made->setReadOnly(true);
+        area = window->addControl(std::move(made));
+        view = qobject_cast<QPlainTextEdit*>(area->widget());
+        ASSERT_TRUE(view);
+    }
+    // The view's characters, its breaks between lines included.
+    qsizetype inView() const { return view->document()->characterCount() - 1; }
+    qsizetype longestViewLine() const
+    {
+        qsizetype longest = 0;
+        for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
+            longest = std::max<qsizetype>(longest, block.length() - 1);
+        return longest;
+    }
+    kx::ManualClock clock;
+    std::shared_ptr<Window> window;
+    TextArea* area = nullptr;
+    QPlainTextEdit* view = nullptr;
+};
+
+TEST_F(LongPlainTextTest, AnOverLongLineShowsBrokenWhileItsTextSelectsAndCopiesWhole)
+{
+    constexpr qsizetype longest = ViewFeed::kLongestShownLine;
+    // A pair of surrogates where the first break would fall, a short line,
+    // and two long lines.
+    const QString smile = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString text = QString(longest - 1, u'a') + smile + QString(longest, u'b') + QStringLiteral("\nshort\n")
+                         + QString(2 * longest + 3, u'c');
+    // (Long texts compared with ==, so that a failure does not print them.)
+    area->setText(text);
+    EXPECT_TRUE(area->text() == text);
+    EXPECT_LE(longestViewLine(), longest);
+    EXPECT_TRUE(view->document()->firstBlock().text() == QString(longest - 1, u'a')) << "broken before the pair, not inside";
+    EXPECT_EQ(view->document()->findBlockByNumber(1).text().left(2), smile);
+
+    area->SelectAll();
+    EXPECT_TRUE(area->selectedText() == text);
+    QApplication::clipboard()->clear();
+    view->copy();
+    EXPECT_TRUE(QApplication::clipboard()->text() == text) << "the view's own copy gives no break";
+    // A selection over a break, from code and from the view.
+    area->setSelectionStart(int(longest) - 2);
+    area->setSelectionLength(6);
+    EXPECT_EQ(area->selectionStart(), int(longest) - 2);
+    EXPECT_TRUE(area->selectedText() == text.mid(longest - 2, 6));
+    QTextCursor cursor(view->document()->findBlockByNumber(1));
+    cursor.movePosition(QTextCursor::EndOfBlock, QTextCursor::KeepAnchor);
+    cursor.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    view->setTextCursor(cursor);
+    EXPECT_EQ(area->selectionStart(), int(longest) - 1);
+    EXPECT_TRUE(area->selectedText() == text.mid(longest - 1, longest)) << "the view's break is no character of the text";
+
+    // Piece after piece added to a long line: the view's lines stay short.
+    QString more;
+    for (int i = 0; i < 20; ++i) {
+        const QString piece = QString(1000, QChar(u'0' + i % 10));
+        area->InsertAtEnd(piece);
+        more += piece;
+    }
+    EXPECT_TRUE(area->text() == text + more);
+    EXPECT_LE(longestViewLine(), longest);
+    EXPECT_EQ(area->selectionStart(), int(area->text().size())) << "the insertion point at the end";
+
+    // A line of words breaks after a space, as the view wraps.
+    const QString words = QStringLiteral("word ").repeated(3000);
+    area->setText(words);
+    EXPECT_LE(longestViewLine(), longest);
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
+        EXPECT_TRUE(block.text().startsWith(QStringLiteral("word "))) << block.blockNumber();
+    area->SelectAll();
+    EXPECT_TRUE(area->selectedText() == words);
+    area->setText(text + more);
+
+    // Editable, the view holds the text as it is, for typing in.
+    area->setReadOnly(false);
+    EXPECT_TRUE(view->toPlainText() == area->text());
+    EXPECT_EQ(view->document()->blockCount(), 3);
+}
+
+TEST_F(LongPlainTextTest, ALongTextGoesInInStepsAndTheProgramAnswersBetweenThem)
+{
+    QString text;
+    for (int i = 0; text.size() < 3 * TextArea::kViewStep + 1000; ++i)
+        text += QStringLiteral("2026-12-19 12:00:%1  Signing Contents/Frameworks/Engine%2.framework\n")
+                    .arg(i % 60, 2, 10, QLatin1Char('0'))
+                    .arg(i);
+    area->setText(text);
+    EXPECT_TRUE(area->text() == text) << "the text is whole at once";
+    EXPECT_GT(inView(), 0) << "the first step shows at once";
+    EXPECT_LE(inView(), TextArea::kViewStep);
+    area->setSelectionStart(int(text.size()));
+    EXPECT_EQ(area->selectionStart(), int(text.size())) << "a selection waits for the view";
+    area->ScrollToEnd();
+    EXPECT_EQ(area->verticalScrollFraction(), 1.0) << "following the end still to come";
+
+    // A request that comes meanwhile is answered before the view is full.
+    qsizetype shownWhenAnswered = -1;
+    kx::callLater(0, [&] { shownWhenAnswered = inView(); });
+    area->InsertAtEnd(QStringLiteral("last line"));
+    clock.advance(0);
+    EXPECT_GT(shownWhenAnswered, TextArea::kViewStep);
+    EXPECT_LT(shownWhenAnswered, text.size());
+    EXPECT_TRUE(view->toPlainText() == text + QStringLiteral("last line"));
+    EXPECT_EQ(area->verticalScrollFraction(), 1.0);
+    EXPECT_EQ(view->verticalScrollBar()->value(), view->verticalScrollBar()->maximum());
+    EXPECT_EQ(area->selectionStart(), int(area->text().size()));
+
+    // A new text while one goes in starts afresh: nothing of the old one stays.
+    area->setText(text);
+    area->setText(QStringLiteral("short"));
+    clock.advance(0);
+    EXPECT_EQ(view->toPlainText(), QStringLiteral("short"));
+
+    // The user scrolls away while a long text goes in: the view stays there.
+    area->setText(text);
+    area->ScrollToEnd();
+    view->verticalScrollBar()->setValue(3);
+    clock.advance(0);
+    EXPECT_EQ(view->verticalScrollBar()->value(), 3);
+    EXPECT_TRUE(view->toPlainText() == text);
 }
 
 TEST_F(TextControlsTest, ReturnTypesANewLineInATextAreaButPressesTheDefaultButtonFromAField)

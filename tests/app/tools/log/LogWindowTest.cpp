@@ -13,6 +13,7 @@
 #include "tests/support/EditMenuItems.h"
 #include "tests/app/controls/chrome/ChromeFixture.h"
 
+#include "platform/core/CallLater.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/ManualClock.h"
 #include "platform/core/SystemLog.h"
@@ -30,6 +31,8 @@
 #include <QClipboard>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
+#include <QTextBlock>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -410,6 +413,61 @@ TEST_F(LogWindowTest, InvalidBytesShorterFilesAndTheCap)
     capped.Event_Activate();
     EXPECT_TRUE(capped.logViewer().text().endsWith(QStringLiteral("abcdefghijKL")));
     EXPECT_EQ(QFile(big.nativePath()).size(), 22);
+}
+
+// A long log never holds up the program: a file of a line of megabytes and
+// many more lines goes into the window in steps, the program answering in
+// between, and the window keeps to the file's own text for saving and
+// copying, however it shows the long line.
+TEST_F(LogWindowTest, ALongLogGoesInInStepsAndSavesAsItWasRead)
+{
+    kx::ui::Application app;
+    auto bar = kx::ui::MenuBar::create();
+    kx::ui::MenuItem* edit = bar->append(QStringLiteral("&Edit"));
+    for (const char* name : {"EditCopy", "EditSelectAll"})
+        edit->append(QString::fromLatin1(name))->setName(QString::fromLatin1(name));
+    app.setMenuBar(bar);
+    QByteArray bytes = "codesign output: " + QByteArray(3 * kx::ui::ViewFeed::kLongestShownLine, 'x') + " caf\xC3\xA9\n";
+    for (int i = 0; bytes.size() < 3 * kx::ui::TextArea::kViewStep; ++i)
+        bytes += "2026-12-19 12:00:00  Signing Contents/Frameworks/Engine" + QByteArray::number(i) + ".framework\n";
+    const kx::FileItem file = writeFile(QStringLiteral("long.log"), bytes, 1700000000);
+    logWindow* viewer = logWindow::openFile(file);
+    viewer->Show();
+    kx::ui::TextArea& text = viewer->logViewer();
+    bool answeredWhileGoingIn = false;
+    kx::callLater(0, [&] { answeredWhileGoingIn = text.feeding(); });
+    clock.advance(0);
+    EXPECT_TRUE(answeredWhileGoingIn);
+    EXPECT_FALSE(text.feeding());
+    EXPECT_TRUE(text.text() == QString::fromUtf8(bytes));
+    auto* view = qobject_cast<QPlainTextEdit*>(text.widget());
+    ASSERT_TRUE(view);
+    qsizetype longest = 0;
+    for (QTextBlock block = view->document()->begin(); block.isValid(); block = block.next())
+        longest = std::max<qsizetype>(longest, block.length() - 1);
+    EXPECT_LE(longest, kx::ui::ViewFeed::kLongestShownLine);
+    viewer->ScrollToBottom();
+    screenshot(viewer->widget(), QStringLiteral("log-long"));
+
+    const auto invoke = [&](const char* name) {
+        kx::ui::MenuItem item(QString::fromLatin1(name));
+        item.setName(QString::fromLatin1(name));
+        return viewer->menuAction(item);
+    };
+    ASSERT_TRUE(invoke("EditSelectAll"));
+    ASSERT_TRUE(invoke("EditCopy"));
+    EXPECT_TRUE(QApplication::clipboard()->text().toUtf8() == bytes);
+    const kx::FileItem saved = m_folder.child(QStringLiteral("saved.log"));
+    kx::ui::PanelResult ok;
+    ok.response = kx::ui::ModalResponse::OK;
+    ok.paths = {saved.nativePath()};
+    interaction().answerPanel(ok);
+    ASSERT_TRUE(invoke("fileSave"));
+    QFile in(saved.nativePath());
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(in.readAll() == bytes);
+    viewer->Close();
+    app.setMenuBar(nullptr);
 }
 
 TEST_F(LogWindowTest, SavingSuggestsTheTitleAndWritesWhatIsShown)
