@@ -417,17 +417,20 @@ class ImportQuestionSignalSteps(Session):
                                                       cwd=self.user_folder, stdout=self.program_log,
                                                       stderr=subprocess.STDOUT, start_new_session=True)
                 def standing():
-                    # Recorded before it shows; up once it is the active window.
+                    # Recorded before it shows; up once it is the active window. The window
+                    # found is the one kept: asked again, the active window may for a moment
+                    # be none while the window manager moves the focus.
                     active = self.display.run('xdotool', 'getactivewindow').strip()
-                    return (any(q.startswith(self.QUESTION) for q in self.questions()) and active
-                            and self.display.title(active) == 'Kestrix')
+                    if (any(q.startswith(self.QUESTION) for q in self.questions()) and active
+                            and self.display.title(active) == 'Kestrix'):
+                        return int(active)
+                    return None
                 try:
-                    poll('the import question to stand', standing, WINDOW_TIMEOUT)
+                    question = poll('the import question to stand', standing, WINDOW_TIMEOUT)
                 except Step as problem:
                     self.shoot(name + '-failed')
                     self.stop_program()
                     self.fail(str(problem))
-                question = int(self.display.run('xdotool', 'getactivewindow').strip())
                 self.settled(question, (0, 0, *self.size(question)))
                 self.shoot(name + '-question')
                 os.killpg(self.program.pid, number)
