@@ -509,6 +509,16 @@ public:
         queuedItems(jobs()).append(item);
         return made;
     }
+
+    // The folders a staple's start holds: the release's and the copy's.
+    static void holdStapleFolders(HandlerDouble& worker)
+    {
+        auto release = kx::system::HeldFolder::open(worker.item->file.parent().nativePath());
+        auto staging = kx::system::HeldFolder::open(worker.tempFile.parent().nativePath());
+        ASSERT_TRUE(release && staging);
+        worker.stapleRelease = std::make_shared<kx::system::HeldFolder>(std::move(*release));
+        worker.stapleStaging = std::make_shared<kx::system::HeldFolder>(std::move(*staging));
+    }
 };
 
 TEST_F(PackingHandlersTest, StatusAndStapleRunsGoToTheirHandlers)
@@ -542,6 +552,7 @@ TEST_F(PackingHandlersTest, Rezipping)
     auto worker = employee(item);
     worker->tempFile = kx::FileItem(sandbox().path("Temp/Sample.app"));
     const QByteArray stapled = sampleZip(sandbox().path("Temp/Sample.zip"), "stapled");
+    holdStapleFolders(*worker);
     worker->run(workplace::packingEmployee::rezipping, "true", {});
     runUntilIdle();
     EXPECT_TRUE(log().contains("Zip file created, done my job, good night.")) << logText().toStdString();
@@ -574,6 +585,32 @@ TEST_F(PackingHandlersTest, Rezipping)
 // not in the Trash. An ordinary user cannot move out of a folder without
 // write permission; root can, so for root the new zip is made immutable,
 // which even root cannot rename.
+// The stapled archive goes back into the release folder held since the
+// staple started: one swapped for a link meanwhile leads nowhere, and the
+// archive of that name where the link leads (a folder inside the sandbox)
+// stays as it was.
+TEST_F(PackingHandlersTest, TheStapledArchiveGoesBackIntoTheFolderHeldAtTheStaplesStart)
+{
+    auto item = record(kxdProgressItem::submit, "Sample.zip");
+    item->setCurrentTask(kxdProgressItem::stapling);
+    const QByteArray old = sampleZip(sandbox().path("Out/Sample.zip"), "old");
+    item->file = kx::FileItem(sandbox().path("Out/Sample.zip"));
+    auto worker = employee(item);
+    worker->tempFile = kx::FileItem(sandbox().path("Temp/Sample.app"));
+    const QByteArray stapled = sampleZip(sandbox().path("Temp/Sample.zip"), "stapled");
+    holdStapleFolders(*worker);
+    const QString victim = sandbox().path("Victim");
+    ASSERT_TRUE(QDir().mkpath(victim));
+    ASSERT_TRUE(QFile::copy(sandbox().path("Out/Sample.zip"), victim + "/Sample.zip"));
+    ASSERT_TRUE(QDir().rename(sandbox().path("Out"), sandbox().path("Out.held")));
+    ASSERT_TRUE(QFile::link(victim, sandbox().path("Out")));
+    worker->run(workplace::packingEmployee::rezipping, "true", {});
+    runUntilIdle();
+    EXPECT_EQ(read(victim + "/Sample.zip"), old);
+    EXPECT_EQ(read(sandbox().path("Out.held/Sample.zip")), stapled);
+    EXPECT_EQ(trashed(), QStringList{});
+}
+
 TEST_F(PackingHandlersTest, RezippedArchiveThatCannotBeMovedLeavesTheOldOne)
 {
     auto item = record(kxdProgressItem::submit, "Sample.zip");
@@ -584,6 +621,7 @@ TEST_F(PackingHandlersTest, RezippedArchiveThatCannotBeMovedLeavesTheOldOne)
     worker->tempFile = kx::FileItem(sandbox().path("Temp/Sample.app"));
     const QString made = sandbox().path("Temp/Sample.zip");
     sampleZip(made, "stapled");
+    holdStapleFolders(*worker);
     const QByteArray out = QFile::encodeName(sandbox().path("Out"));
     struct Restore {
         QStringList folders;
