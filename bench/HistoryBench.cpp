@@ -29,6 +29,7 @@
 #include "shared/kit/gui/AppKitGuiServices.h"
 #include "shared/kit/gui/InteractionDialogs.h"
 
+#include "platform/core/ByPath.h"
 #include "platform/core/SystemLog.h"
 #include "platform/ui/appkit/AppKitRuntime.h"
 
@@ -129,21 +130,40 @@ void makeService()
     }
 }
 
-// The window's map: every other request of the service among 10,000 rows.
+// The window's map: every other request of the service among 10,000 rows,
+// made in one transaction (the map writes its file out whole on each record
+// it adds, one submission at a time) and then read by the map.
 void makeReceiptMap()
 {
-    gMap = std::make_shared<notarizationReceiptMap>(kx::FileItem(gWork + QStringLiteral("/receiptDatabase.sqlite")));
+    QElapsedTimer timer;
+    timer.start();
+    {
+        kx::SQLiteDatabase database;
+        KX_BY_PATH("a benchmark's own database in its work folder")
+        const bool opened = database.open(gWork + QStringLiteral("/receiptDatabase.sqlite"), true);
+        KX_BY_PATH_END
+        if (!opened || !database.execute(QStringLiteral("CREATE TABLE map ( id TEXT PRIMARY KEY, display TEXT );"))
+            || !database.begin()) {
+            std::fprintf(stderr, "the receipt database cannot be made: %s\n", qPrintable(database.errorMessage()));
+            std::exit(1);
+        }
+        for (int i = 0; i < kReceipts; ++i) {
+            const QString id = i < kRequests && i % 2 == 0 ? gIds.at(i) : QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+            database.execute(QStringLiteral("INSERT INTO map (id, display) VALUES (?, ?)"),
+                             {kx::Variant(id), kx::Variant(QStringLiteral("Archive %1.zip").arg(i))});
+        }
+        database.commit();
+        database.close();
+    }
+    auto folder = kx::system::HeldFolder::open(gWork);
+    gMap = std::make_shared<notarizationReceiptMap>(
+        folder ? std::make_shared<const kx::system::HeldFolder>(std::move(*folder)) : nullptr,
+        QStringLiteral("receiptDatabase.sqlite"));
     if (!gMap->hasConnection()) {
         std::fprintf(stderr, "the receipt map cannot be opened: %s\n", qPrintable(gMap->error));
         std::exit(1);
     }
-    QElapsedTimer timer;
-    timer.start();
-    for (int i = 0; i < kReceipts; ++i) {
-        const QString id = i < kRequests && i % 2 == 0 ? gIds.at(i) : QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-        gMap->addRecord(id, QStringLiteral("Archive %1.zip").arg(i));
-    }
-    std::printf("receipt map: %d rows added one by one in %lld ms\n", kReceipts, static_cast<long long>(timer.elapsed()));
+    std::printf("receipt map: %d rows made and read in %lld ms\n", kReceipts, static_cast<long long>(timer.elapsed()));
 }
 
 void BM_StandInHistoryPageOf50(benchmark::State& state)

@@ -21,6 +21,7 @@
 #include "app/controls/small/windowLog.h"
 #include "app/core/services/NotificationCenter.h"
 
+#include "platform/core/ByPath.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/FileItem.h"
 #include "platform/ui/controls/TextArea.h"
@@ -172,7 +173,9 @@ void ActivationRead(benchmark::State& state)
     qint64 seconds = 1700000000;
     for (auto _ : state) {
         const kx::FileItem file = writeLog(QStringLiteral("growing.log"), start);
+        KX_BY_PATH("a benchmark's own log in its work folder")
         kx::FileItem(file).setModificationDate(kx::DateTime::fromMSecsSinceEpoch(seconds * 1000));
+        KX_BY_PATH_END
         logWindow* viewer = logWindow::openFile(file);
         viewer->Show();
         flush();
@@ -182,7 +185,9 @@ void ActivationRead(benchmark::State& state)
             out.write(gained);
         }
         seconds += 10;
+        KX_BY_PATH("a benchmark's own log in its work folder")
         kx::FileItem(file).setModificationDate(kx::DateTime::fromMSecsSinceEpoch(seconds * 1000));
+        KX_BY_PATH_END
         QElapsedTimer timer;
         timer.start();
         viewer->Event_Activate();

@@ -180,6 +180,12 @@ function(kx_apply_defaults target)
   endif()
   kx_use_pch_layer(${ARG_LAYER})
   target_compile_options(${target} PRIVATE ${KX_WARNINGS})
+  if(ARG_LAYER MATCHES "test$")
+    # The path forms of the program's file calls are deprecated so that no
+    # program calls a new one (platform/core/ByPath.h); a test makes and
+    # reads its fixtures by path in its own scratch folder.
+    target_compile_options(${target} PRIVATE -Wno-deprecated-declarations)
+  endif()
   target_compile_definitions(${target} PRIVATE QT_NO_KEYWORDS)
   target_precompile_headers(${target} REUSE_FROM kx_pch_${ARG_LAYER})
   # (A deferred call reads its arguments when it runs: the name goes in now.)

@@ -18,6 +18,7 @@
 #include "shared/kit/PathTexts.h"
 #include "shared/protocol/HelperLineFormat.h"
 
+#include "platform/core/ByPath.h"
 #include "platform/core/CLocale.h"
 #include "platform/core/Clock.h"
 #include "platform/core/RuntimeException.h"
@@ -312,7 +313,9 @@ bool App::appendTextToFile(const kx::FileItem& file, const QString& text)
     // Only the user's own file of one name is appended to; a link, another
     // user's file or a file with other names at the name is passed over for
     // the next free name, and the run says which file it wrote.
+    KX_BY_PATH("the log the command line names, or the errors log on the Desktop: its folder held, the name judged without following a link")
     auto opened = kx::system::openOwnFileToAppendAt(file.nativePath(), 0644);
+    KX_BY_PATH_END
     if (!opened) {
         mlastWriteError = opened.error();
         return false;

@@ -22,6 +22,7 @@
 #include "shared/kit/RadoValue.h"
 #include "shared/signing/DocumentSigningAdapter.h"
 
+#include "platform/core/ByPath.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/Workers.h"
 
@@ -212,7 +213,9 @@ int App::wrapApplication()
 
     // Sign task.
     if (action != kRunDebug) {
+        KX_BY_PATH("the modification date of the application the run just wrote")
         appToProcess->file().setModificationDate(kx::DateTime::now());
+        KX_BY_PATH_END
         if (run.progress) {
             run.progress->setPath(appToProcess->file().nativePath());
             run.progress->startNextTask();

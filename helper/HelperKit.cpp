@@ -5,6 +5,7 @@
 #include "shared/kit/NSDictionary.h"
 #include "shared/kit/FileOperations.h"
 
+#include "platform/core/ByPath.h"
 #include "platform/system/StandardFolders.h"
 
 #include <QDir>
@@ -58,7 +59,9 @@ bool deleteFolderitem(const kx::FileItem& item, QString& error, quint64 options)
             return false;
         }
         kx::FileItem unlocking = item;
+        KX_BY_PATH("unlocks an item inside the copy the run holds before it is removed")
         unlocking.setLocked(false);
+        KX_BY_PATH_END
     }
     int lastError = kx::FileItem::NoError;
     if (const std::optional<RemovalFailure> failure = removeItemAtPath(item.nativePath())) {

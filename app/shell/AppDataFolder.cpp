@@ -594,7 +594,7 @@ kx::FileItem kestrix3Datafile(const QString& bundleIdentifier, QString& errorTex
             return QStringLiteral("may be written by other users");
         return {};
     };
-    const kx::FileItem previous = support.child(QStringLiteral("com.tarnwell.kestrix3"));
+    const kx::FileItem previous(kx::system::StateRoot::pathOf(kx::system::StatePlace::FormerData));
     if (const QString refused = refusal(previous); !refused.isEmpty()) {
         kx::SystemLog::write(refused == QStringLiteral("missing")
                                  ? QStringLiteral("App.kestrix3Datafile unable to find Kestrix 3 data")

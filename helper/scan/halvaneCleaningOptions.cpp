@@ -8,6 +8,7 @@
 #include "helper/scan/halvaneCodesigningOptions.h"
 #include "helper/scan/halvaneProcessor.h"
 #include "platform/core/BeneathRoot.h"
+#include "platform/core/ByPath.h"
 #include "platform/core/CLocale.h"
 #include "platform/core/InProcessTools.h"
 
@@ -244,8 +245,11 @@ bool halvaneCleaningOptions::deleteFolder(const kx::FileItem& folder, QString& e
             kx::FileItem entry = at.childAt(index);
             if (entry.nativePath().isEmpty())
                 continue;
-            if (entry.locked())
+            if (entry.locked()) {
+                KX_BY_PATH("unlocks an item inside the copy the run holds before it is removed")
                 entry.setLocked(false);
+                KX_BY_PATH_END
+            }
             if (entry.isFolder() && !QFileInfo(entry.nativePath()).isSymLink())
                 unlock(entry);
         }

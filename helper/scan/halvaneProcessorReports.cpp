@@ -5,6 +5,7 @@
 #include "shared/kit/BitMasks.h"
 #include "shared/kit/LetterCase.h"
 
+#include "platform/core/ByPath.h"
 #include "platform/system/OwnWrite.h"
 
 #include <cstdio>
@@ -189,7 +190,9 @@ kx::FileItem halvaneProcessor::exportDataToFile(const kx::FileItem& file)
     const QByteArray bytes = data->serialized();
     if (bytes.isEmpty())
         return {};
+    KX_BY_PATH("the scan's dump on the Desktop or where the wrap's log goes: its folder held, the name judged without following a link")
     auto written = kx::system::writeOwnFileAt(file.nativePath(), bytes);
+    KX_BY_PATH_END
     if (!written) {
         // Said, so that a dump that was not made is not looked for.
         std::fprintf(stderr, "kxhelper: %s\n", written.error().toUtf8().constData());

@@ -34,12 +34,15 @@ QByteArray pointerName(const QString& macName)
 class Raw {
 public:
     Raw(const QString& path, Links links) : m_file(path.toUtf8()), m_follow(links == Links::Follow) {}
+    // The item open at `descriptor`: no name is looked up at all.
+    explicit Raw(int descriptor) : m_fd(descriptor), m_follow(true) {}
 
     Expected<QByteArray, Failure> read(const QByteArray& key) const
     {
         auto get = [&](void* buffer, size_t size) {
-            return m_follow ? ::getxattr(m_file.constData(), key.constData(), buffer, size)
-                            : ::lgetxattr(m_file.constData(), key.constData(), buffer, size);
+            return m_fd >= 0 ? ::fgetxattr(m_fd, key.constData(), buffer, size)
+                 : m_follow  ? ::getxattr(m_file.constData(), key.constData(), buffer, size)
+                             : ::lgetxattr(m_file.constData(), key.constData(), buffer, size);
         };
         // The value can change between the size query and the read; retry on ERANGE.
         for (;;) {
@@ -60,31 +63,34 @@ public:
     // 0 or an errno.
     int write(const QByteArray& key, const QByteArray& value, int flags) const
     {
-        const int result = m_follow
-            ? ::setxattr(m_file.constData(), key.constData(), value.constData(), value.size(), flags)
-            : ::lsetxattr(m_file.constData(), key.constData(), value.constData(), value.size(), flags);
+        const int result = m_fd >= 0 ? ::fsetxattr(m_fd, key.constData(), value.constData(), value.size(), flags)
+            : m_follow ? ::setxattr(m_file.constData(), key.constData(), value.constData(), value.size(), flags)
+                       : ::lsetxattr(m_file.constData(), key.constData(), value.constData(), value.size(), flags);
         return result == 0 ? 0 : errno;
     }
 
     int remove(const QByteArray& key) const
     {
-        const int result = m_follow ? ::removexattr(m_file.constData(), key.constData())
-                                    : ::lremovexattr(m_file.constData(), key.constData());
+        const int result = m_fd >= 0 ? ::fremovexattr(m_fd, key.constData())
+            : m_follow ? ::removexattr(m_file.constData(), key.constData())
+                       : ::lremovexattr(m_file.constData(), key.constData());
         return result == 0 ? 0 : errno;
     }
 
     bool exists(const QByteArray& key) const
     {
-        return (m_follow ? ::getxattr(m_file.constData(), key.constData(), nullptr, 0)
-                         : ::lgetxattr(m_file.constData(), key.constData(), nullptr, 0))
+        return (m_fd >= 0 ? ::fgetxattr(m_fd, key.constData(), nullptr, 0)
+                : m_follow ? ::getxattr(m_file.constData(), key.constData(), nullptr, 0)
+                           : ::lgetxattr(m_file.constData(), key.constData(), nullptr, 0))
             >= 0;
     }
 
     Expected<QList<QByteArray>, Failure> names() const
     {
         auto get = [&](char* buffer, size_t size) {
-            return m_follow ? ::listxattr(m_file.constData(), buffer, size)
-                            : ::llistxattr(m_file.constData(), buffer, size);
+            return m_fd >= 0 ? ::flistxattr(m_fd, buffer, size)
+                 : m_follow  ? ::listxattr(m_file.constData(), buffer, size)
+                             : ::llistxattr(m_file.constData(), buffer, size);
         };
         const auto split = [](const char* buffer, ssize_t size) {
             QList<QByteArray> result = QByteArray(buffer, size).split('\0');
@@ -116,6 +122,7 @@ public:
 
 private:
     QByteArray m_file;
+    int m_fd = -1;
     bool m_follow;
 };
 
@@ -173,10 +180,10 @@ Expected<QByteArray, Failure> get(const QString& path, const QString& name, Link
     return raw.read(storedName(name));
 }
 
-Expected<void, Failure> set(const QString& path, const QString& name, const QByteArray& value, WriteMode mode,
-                            Links links)
+namespace {
+
+Expected<void, Failure> setThrough(const Raw& raw, const QString& name, const QByteArray& value, WriteMode mode)
 {
-    const Raw raw(path, links);
     const bool inStore = raw.exists(pointerName(name));
     if (mode == WriteMode::CreateOnly && inStore)
         return failure(EEXIST);
@@ -206,15 +213,37 @@ Expected<void, Failure> set(const QString& path, const QString& name, const QByt
     return setOverflow(raw, name, value);
 }
 
-Expected<void, Failure> remove(const QString& path, const QString& name, Links links)
+Expected<void, Failure> removeThrough(const Raw& raw, const QString& name)
 {
     // Only the pointer goes: the stored value may be shared by other files.
-    const Raw raw(path, links);
     const int pointer = raw.remove(pointerName(name));
     const int plain = raw.remove(storedName(name));
     if (pointer == 0 || plain == 0)
         return {};
     return failure(plain);
+}
+
+} // namespace
+
+Expected<void, Failure> set(const QString& path, const QString& name, const QByteArray& value, WriteMode mode,
+                            Links links)
+{
+    return setThrough(Raw(path, links), name, value, mode);
+}
+
+Expected<void, Failure> setOn(int descriptor, const QString& name, const QByteArray& value, WriteMode mode)
+{
+    return setThrough(Raw(descriptor), name, value, mode);
+}
+
+Expected<void, Failure> remove(const QString& path, const QString& name, Links links)
+{
+    return removeThrough(Raw(path, links), name);
+}
+
+Expected<void, Failure> removeOn(int descriptor, const QString& name)
+{
+    return removeThrough(Raw(descriptor), name);
 }
 
 Expected<QStringList, Failure> list(const QString& path, Links links)

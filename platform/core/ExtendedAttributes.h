@@ -42,6 +42,12 @@ Expected<void, Failure> set(const QString& path, const QString& name, const QByt
 // where other files may share it.
 Expected<void, Failure> remove(const QString& path, const QString& name, Links links = Links::Follow);
 
+// The same on the item open at `descriptor` (one opened beneath a held
+// folder), so no name is looked up again: the way to write an attribute.
+Expected<void, Failure> setOn(int descriptor, const QString& name, const QByteArray& value,
+                              WriteMode mode = WriteMode::Any);
+Expected<void, Failure> removeOn(int descriptor, const QString& name);
+
 // macOS names of the attributes present, stored ones under their own names
 // (attributes outside "user." are not ours to show).
 Expected<QStringList, Failure> list(const QString& path, Links links = Links::Follow);

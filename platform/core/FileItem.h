@@ -14,6 +14,7 @@
 // reader (kx::readAlias) recognises.
 #pragma once
 
+#include "platform/core/ByPath.h"
 #include "platform/core/DateTime.h"
 
 #include <QList>
@@ -69,6 +70,7 @@ public:
     qint64 length() const;       // bytes of a file; 0 for folders and missing items
 
     bool locked() const;
+    [[deprecated("by path: set the lock on the item's descriptor beneath a held folder (kx::xattr::setOn)")]]
     bool setLocked(bool locked);
     bool extensionHidden() const;
     // The Finder's invisible flag in the item's Finder information.
@@ -87,6 +89,7 @@ public:
 
     std::optional<DateTime> modificationDate() const;
     std::optional<DateTime> creationDate() const; // birth time where the file system keeps it, else the change time
+    [[deprecated("by path: set the date on the item's descriptor beneath a held folder (futimens)")]]
     bool setModificationDate(const DateTime& date);
 
     bool createFolder();

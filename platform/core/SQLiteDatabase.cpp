@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
+
 namespace kx {
 
 int sqliteBind(sqlite3_stmt* stmt, const QList<Variant>& values)
@@ -123,7 +125,7 @@ bool SQLiteDatabase::succeed()
 
 bool SQLiteDatabase::openInMemory()
 {
-    return open(QStringLiteral(":memory:"), true);
+    return openNamed(QStringLiteral(":memory:"), true);
 }
 
 bool SQLiteDatabase::openTemporary()
@@ -148,6 +150,11 @@ void stopCountingLibraryMemory()
 } // namespace
 
 bool SQLiteDatabase::open(const QString& path, bool create)
+{
+    return openNamed(path, create);
+}
+
+bool SQLiteDatabase::openNamed(const QString& path, bool create)
 {
     stopCountingLibraryMemory();
     close();
@@ -323,7 +330,7 @@ bool SQLiteDatabase::rollbackTo(const QString& name)
 bool SQLiteDatabase::backupTo(const QString& path)
 {
     SQLiteDatabase destination;
-    if (!destination.open(path, true))
+    if (!destination.openNamed(path, true))
         return fail(destination.errorCode(), destination.errorMessage());
     return backupTo(destination);
 }
@@ -345,6 +352,25 @@ QByteArray SQLiteDatabase::serialized()
     sqlite3_free(bytes);
     succeed();
     return copy;
+}
+
+bool SQLiteDatabase::openFromBytes(const QByteArray& bytes)
+{
+    if (!openInMemory())
+        return false;
+    if (bytes.isEmpty())
+        return true;
+    auto* copy = static_cast<unsigned char*>(sqlite3_malloc64(sqlite3_uint64(bytes.size())));
+    if (!copy)
+        return fail(SQLITE_NOMEM, QString::fromUtf8(sqlite3_errstr(SQLITE_NOMEM)));
+    std::memcpy(copy, bytes.constData(), size_t(bytes.size()));
+    const int rc = sqlite3_deserialize(handle(), "main", copy, bytes.size(), bytes.size(),
+                                       SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE);
+    if (rc != SQLITE_OK) {
+        close();
+        return fail(rc, QString::fromUtf8(sqlite3_errstr(rc)));
+    }
+    return succeed();
 }
 
 bool SQLiteDatabase::backupTo(SQLiteDatabase& destination)

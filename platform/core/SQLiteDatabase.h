@@ -38,7 +38,13 @@ public:
     // temporary folder and removes at once, so no other program sees it, and
     // it is gone with the connection.
     bool openTemporary();
+    // A database in memory holding the bytes of a database file (read beneath
+    // a held folder), to be written out whole again with serialized(): a
+    // file that is not one fails at its first statement, as a file opened
+    // by path does.
+    bool openFromBytes(const QByteArray& bytes);
     // The file, made when missing and create is true.
+    [[deprecated("by path: use openFromBytes and serialized, written beneath a held folder (platform/system/OwnWrite.h)")]]
     bool open(const QString& path, bool create = true);
     void close();
     bool isOpen() const;
@@ -68,6 +74,7 @@ public:
 
     // Copies the whole database into the file (replacing its content) with the
     // online backup API.
+    [[deprecated("by path: use serialized, written beneath a held folder (platform/system/OwnWrite.h)")]]
     bool backupTo(const QString& path);
     bool backupTo(SQLiteDatabase& destination);
     // The whole database as the bytes of its file, for a dump that is
@@ -83,6 +90,7 @@ public:
 private:
     friend class SQLiteRowSet;
     friend class SQLiteStatement;
+    bool openNamed(const QString& path, bool create);
     bool fail(int code, const QString& message);
     bool failFromConnection();
     bool succeed();

@@ -15,8 +15,10 @@ namespace kx {
 class TextOutputStream {
 public:
     // A new, empty file (an existing one is emptied).
+    [[deprecated("by path: use kx::system::writeOwnFile beneath a held folder (platform/system/OwnWrite.h)")]]
     static TextOutputStream create(const FileItem& file);
     // Appends to the file, making it when missing.
+    [[deprecated("by path: use kx::system::openOwnFileToAppend beneath a held folder (platform/system/OwnWrite.h)")]]
     static TextOutputStream append(const FileItem& file);
 
     TextOutputStream(TextOutputStream&&) noexcept;

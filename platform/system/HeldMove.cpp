@@ -1,6 +1,8 @@
 #include "platform/system/HeldMove.h"
 
+#include "platform/core/BeneathRoot.h"
 #include "platform/core/CLocale.h"
+#include "platform/core/SystemLog.h"
 #include "platform/system/AtomicReplace.h"
 #include "platform/system/ExclusiveRename.h"
 #include "platform/system/ItemHandle.h"
@@ -213,6 +215,58 @@ Expected<void> moveInto(const HeldFolder& from, const QString& name, const HeldF
                                               : QStringLiteral(" What the new release replaced stays beside it, at %1.").arg(quotedItem(keptBeside)));
     if (!binned && trashed)
         *trashed = keptBeside.isEmpty() ? QString() : keptBeside;
+    return {};
+}
+
+Expected<void> swapIntoPlace(const HeldFolder& from, const QString& name, const HeldFolder& to)
+{
+    if (name.isEmpty() || name.contains(u'/') || name == QLatin1String(".") || name == QLatin1String(".."))
+        return unexpected(quotedItem(name) + QStringLiteral(" names no item of ") + quotedItem(to.path()));
+    const QByteArray leaf = QFile::encodeName(name);
+    const QString target = to.path() + u'/' + name;
+    struct stat replaced {};
+    struct stat made {};
+    if (::fstatat(from.descriptor(), leaf.constData(), &made, AT_SYMLINK_NOFOLLOW) != 0)
+        return unexpected(moveFailure(from.path() + u'/' + name, errno));
+    if (::fstatat(to.descriptor(), leaf.constData(), &replaced, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            return unexpected(moveFailure(target, errno));
+        if (const int error = renameWithoutReplacingAt(from.descriptor(), leaf, to.descriptor(), leaf))
+            return unexpected(moveFailure(target, error));
+        return {};
+    }
+    // Reached through the descriptors, so neither name is looked up again
+    // from the top.
+    const auto throughDescriptor = [&](const HeldFolder& folder) {
+        return QStringLiteral("/proc/self/fd/%1/").arg(folder.descriptor()) + name;
+    };
+    if (S_ISREG(replaced.st_mode) && S_ISREG(made.st_mode)) {
+        if (const QStringList unkept = giveWhatWasThere(throughDescriptor(to), throughDescriptor(from)); !unkept.isEmpty())
+            SystemLog::write(QStringLiteral("%1 takes its place without %2").arg(quotedItem(target), unkept.join(QStringLiteral(", "))));
+    }
+    QString replacedName = name;
+    int exchangeError = 0;
+    {
+        HandleRepointing repointing;
+        if (::renameat2(from.descriptor(), leaf.constData(), to.descriptor(), leaf.constData(), RENAME_EXCHANGE) == 0)
+            repointing.replaced(replaced.st_dev, replaced.st_ino, target, from.path() + u'/' + name);
+        else
+            exchangeError = errno;
+    }
+    if (exchangeError == EINVAL || exchangeError == ENOSYS) {
+        replacedName = name + QStringLiteral("(backup)");
+        const QByteArray asideLeaf = QFile::encodeName(replacedName);
+        if (const int error = renameWithoutReplacingAt(to.descriptor(), leaf, from.descriptor(), asideLeaf))
+            return unexpected(moveFailure(target, error));
+        if (const int error = renameWithoutReplacingAt(from.descriptor(), leaf, to.descriptor(), leaf)) {
+            renameWithoutReplacingAt(from.descriptor(), asideLeaf, to.descriptor(), leaf);
+            return unexpected(moveFailure(target, error));
+        }
+    } else if (exchangeError != 0) {
+        return unexpected(moveFailure(target, exchangeError));
+    }
+    if (auto staging = BeneathRoot::open(QStringLiteral("/proc/self/fd/%1").arg(from.descriptor())))
+        (void)staging->removeAll(replacedName);
     return {};
 }
 

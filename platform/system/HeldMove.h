@@ -33,6 +33,18 @@ namespace kx::system {
 Expected<void> moveInto(const HeldFolder& from, const QString& name, const HeldFolder& to, QString* trashed = nullptr,
                         QString* trashError = nullptr);
 
+// Puts `name` from the held folder `from` in place of the item of that name
+// in the held folder `to` (made there when none stands), for a copy the run
+// changed of an item the person keeps there (a release stapled after it was
+// made): one exchange between the two descriptors where the file system can
+// make it, so the place holds the old item or the new one, never neither;
+// elsewhere the old item goes aside into `from` first. A file that replaces
+// a file first takes its mode, group and extended attributes, as a save
+// keeps them. What it replaced is then removed beneath `from`, since the new
+// item is the same with only the change added, not sent to the Trash. On
+// failure both folders are as they were.
+Expected<void> swapIntoPlace(const HeldFolder& from, const QString& name, const HeldFolder& to);
+
 // Renews the release sub-folder `release` of `above` before a new release
 // waiting in `waiting` moves in: the folder goes to the Trash as one item and
 // is made again, empty, by this call (one someone else put at its name

@@ -23,10 +23,10 @@ enum class StatePlace {
     TemporaryItems,     // Caches/TemporaryItems: staging folders
     StagingRecords,     // TemporaryItems/Runs: the staging records
     EntitlementsCache,  // Caches/com.tarnwell.kestrix: the entitlements files
-    ProgramCaches,      // Caches/com.tarnwell.kestrix4RG2: the GUI's caches (updates)
+    ProgramCaches,      // Caches/<the program's identifier>: the GUI's caches (updates)
     DiskRegistry,       // Caches/kestrix-disks: the emulated RAM disks
     SocketFolder,       // Caches/kx4: the URL delivery's socket
-    ProgramSupport,     // Application Support/com.tarnwell.kestrix4RG2
+    ProgramSupport,     // Application Support/<the program's identifier>: its data, receipts, restored windows
     DataFolder,         // ProgramSupport/Kestrix 4 Data
     Aliases,            // DataFolder/Aliases
     HandBack,           // ProgramSupport/HandBack
@@ -39,6 +39,13 @@ enum class StatePlace {
     ChosenApplications, // ProgramSupport/Chosen Applications: programs the person allowed from ~/Applications
     HelperPreferencesDomain, // Preferences/com.tarnwell.kxhelper.plist: the helper's settings (a file)
 };
+
+// What the program's own copies make in a place they fill: its items (a
+// document in the data folder), or only what lies within its items (a staging
+// folder in the temporary items, made by the program before anything is
+// copied into it). A copy lands nowhere else in a kept place, and never in a
+// place of its own row within it (their records, the aliases).
+enum class Filled : unsigned char { No, Items, WithinItems };
 
 struct StatePlaceRow {
     StatePlace place;
@@ -54,44 +61,48 @@ struct StatePlaceRow {
     // back from it would otherwise be the archive's.
     bool kept;
     // Its content is the program's own copies (staging folders, documents,
-    // the attached disks' files), which the program's own tools make in it.
-    bool filled;
+    // the attached disks' files), which the program's own tools make in it:
+    // the archive guard lets such a copy through (Filled).
+    Filled filled;
     // A file, not a folder: never made, kept by its name in its parent.
     bool file = false;
     // Not made by the walk over the kept places: its standing there means
     // something (the previous version's data), so it is kept by name.
     bool leftAlone = false;
+    // Named after the running program's bundle identifier once the program
+    // says it (StateRoot::nameProgramPlaces); `name` until then.
+    bool program = false;
 };
 
 // Each row lies below one before it in the table, or in the home.
 inline constexpr StatePlaceRow kStatePlaces[] = {
     // place                           parent                          name                                closed closedAgain kept filled
-    {StatePlace::Library,            StatePlace::Library,            "Library",                          false, false, false, false},
-    {StatePlace::Caches,             StatePlace::Library,            "Caches",                           false, false, false, false},
-    {StatePlace::ApplicationSupport, StatePlace::Library,            "Application Support",              false, false, false, false},
-    {StatePlace::Preferences,        StatePlace::Library,            "Preferences",                      false, false, false, false},
-    {StatePlace::Logs,               StatePlace::Library,            "Logs",                             false, false, false, false},
-    {StatePlace::URLHandlers,        StatePlace::ApplicationSupport, "kx-url-handlers",                  true,  true,  true,  false},
-    {StatePlace::Automation,         StatePlace::ApplicationSupport, "Automation",                       true,  true,  true,  false},
-    {StatePlace::RunRecords,         StatePlace::Caches,             "RunRecords",                       true,  false, true,  false},
-    {StatePlace::TemporaryItems,     StatePlace::Caches,             "TemporaryItems",                   true,  true,  true,  true},
-    {StatePlace::StagingRecords,     StatePlace::TemporaryItems,     "Runs",                             true,  true,  true,  false},
-    {StatePlace::EntitlementsCache,  StatePlace::Caches,             "com.tarnwell.kestrix",             false, false, true,  false},
-    {StatePlace::ProgramCaches,      StatePlace::Caches,             "com.tarnwell.kestrix4RG2",         true,  true,  true,  false},
-    {StatePlace::DiskRegistry,       StatePlace::Caches,             "kestrix-disks",                    true,  false, false, true},
-    {StatePlace::SocketFolder,       StatePlace::Caches,             "kx4",                              true,  false, true,  false},
-    {StatePlace::ProgramSupport,     StatePlace::ApplicationSupport, "com.tarnwell.kestrix4RG2",         false, false, true,  false},
-    {StatePlace::DataFolder,         StatePlace::ProgramSupport,     "Kestrix 4 Data",                   false, false, true,  true},
-    {StatePlace::Aliases,            StatePlace::DataFolder,         "Aliases",                          false, false, true,  false},
-    {StatePlace::HandBack,           StatePlace::ProgramSupport,     "HandBack",                         true,  true,  true,  false},
-    {StatePlace::PreferencesDomain,  StatePlace::Preferences,        "com.tarnwell.kestrix4RG2.plist",   false, false, true,  false, true},
-    {StatePlace::FormerData,         StatePlace::ApplicationSupport, "com.tarnwell.kestrix3",            false, false, true,  false, false, true},
-    {StatePlace::FormerPreferencesDomain, StatePlace::Preferences,   "com.tarnwell.kestrix3.plist",      false, false, true,  false, true},
-    {StatePlace::Trash,              StatePlace::Trash,              ".Trash",                           true,  false, true,  false},
-    {StatePlace::Keychains,          StatePlace::Library,            "Keychains",                        false, false, true,  false},
-    {StatePlace::PasswordKeys,       StatePlace::Keychains,          "PasswordKeys",                     true,  true,  true,  false},
-    {StatePlace::ChosenApplications, StatePlace::ProgramSupport,     "Chosen Applications",              true,  true,  true,  false},
-    {StatePlace::HelperPreferencesDomain, StatePlace::Preferences,   "com.tarnwell.kxhelper.plist",      false, false, true,  false, true},
+    {StatePlace::Library,            StatePlace::Library,            "Library",                          false, false, false, Filled::No},
+    {StatePlace::Caches,             StatePlace::Library,            "Caches",                           false, false, false, Filled::No},
+    {StatePlace::ApplicationSupport, StatePlace::Library,            "Application Support",              false, false, false, Filled::No},
+    {StatePlace::Preferences,        StatePlace::Library,            "Preferences",                      false, false, false, Filled::No},
+    {StatePlace::Logs,               StatePlace::Library,            "Logs",                             false, false, false, Filled::No},
+    {StatePlace::URLHandlers,        StatePlace::ApplicationSupport, "kx-url-handlers",                  true,  true,  true,  Filled::No},
+    {StatePlace::Automation,         StatePlace::ApplicationSupport, "Automation",                       true,  true,  true,  Filled::No},
+    {StatePlace::RunRecords,         StatePlace::Caches,             "RunRecords",                       true,  false, true,  Filled::No},
+    {StatePlace::TemporaryItems,     StatePlace::Caches,             "TemporaryItems",                   true,  true,  true,  Filled::WithinItems},
+    {StatePlace::StagingRecords,     StatePlace::TemporaryItems,     "Runs",                             true,  true,  true,  Filled::No},
+    {StatePlace::EntitlementsCache,  StatePlace::Caches,             "com.tarnwell.kestrix",             false, false, true,  Filled::No},
+    {StatePlace::ProgramCaches,      StatePlace::Caches,             "com.tarnwell.kestrix4RG2",         true,  true,  true,  Filled::No, false, false, true},
+    {StatePlace::DiskRegistry,       StatePlace::Caches,             "kestrix-disks",                    true,  false, false, Filled::WithinItems},
+    {StatePlace::SocketFolder,       StatePlace::Caches,             "kx4",                              true,  false, true,  Filled::No},
+    {StatePlace::ProgramSupport,     StatePlace::ApplicationSupport, "com.tarnwell.kestrix4RG2",         false, false, true,  Filled::No, false, false, true},
+    {StatePlace::DataFolder,         StatePlace::ProgramSupport,     "Kestrix 4 Data",                   false, false, true,  Filled::Items},
+    {StatePlace::Aliases,            StatePlace::DataFolder,         "Aliases",                          false, false, true,  Filled::No},
+    {StatePlace::HandBack,           StatePlace::ProgramSupport,     "HandBack",                         true,  true,  true,  Filled::No},
+    {StatePlace::PreferencesDomain,  StatePlace::Preferences,        "com.tarnwell.kestrix4RG2.plist",   false, false, true,  Filled::No, true},
+    {StatePlace::FormerData,         StatePlace::ApplicationSupport, "com.tarnwell.kestrix3",            false, false, true,  Filled::No, false, true},
+    {StatePlace::FormerPreferencesDomain, StatePlace::Preferences,   "com.tarnwell.kestrix3.plist",      false, false, true,  Filled::No, true},
+    {StatePlace::Trash,              StatePlace::Trash,              ".Trash",                           true,  false, true,  Filled::No},
+    {StatePlace::Keychains,          StatePlace::Library,            "Keychains",                        false, false, true,  Filled::No},
+    {StatePlace::PasswordKeys,       StatePlace::Keychains,          "PasswordKeys",                     true,  true,  true,  Filled::No},
+    {StatePlace::ChosenApplications, StatePlace::ProgramSupport,     "Chosen Applications",              true,  true,  true,  Filled::No},
+    {StatePlace::HelperPreferencesDomain, StatePlace::Preferences,   "com.tarnwell.kxhelper.plist",      false, false, true,  Filled::No, true},
 };
 
 inline constexpr const StatePlaceRow& statePlaceRow(StatePlace place)

@@ -145,7 +145,7 @@ Expected<Opened, Fault> openPlace(Place place, bool make)
         if (homeFd < 0)
             return faultWith(errno == ENOENT ? Fault::Kind::Missing : Fault::Kind::Failed,
                          quoted(home) + QStringLiteral(": ") + kx::systemErrorText(errno));
-        Expected<int, Fault> fd = openChecked(homeFd, QString::fromLatin1(row.name), StateRoot::pathOf(place), row.closed,
+        Expected<int, Fault> fd = openChecked(homeFd, StateRoot::nameOf(row.place), StateRoot::pathOf(place), row.closed,
                                               make, place == Place::Library, row.closedAgain);
         if (!fd) {
             ::close(homeFd);
@@ -158,7 +158,7 @@ Expected<Opened, Fault> openPlace(Place place, bool make)
         return parent;
     ::close(parent->parent);
     const bool library = place == Place::Caches;
-    Expected<int, Fault> fd = openChecked(parent->fd, QString::fromLatin1(row.name), StateRoot::pathOf(place), row.closed,
+    Expected<int, Fault> fd = openChecked(parent->fd, StateRoot::nameOf(row.place), StateRoot::pathOf(place), row.closed,
                                           make, library, row.closedAgain);
     if (!fd) {
         ::close(parent->fd);
@@ -190,10 +190,40 @@ Expected<T, Fault> reported(Expected<T, Fault> opened)
 
 } // namespace
 
+namespace {
+
+std::mutex gNameMutex;
+std::function<QString()> gProgramName; // guarded by gNameMutex
+
+} // namespace
+
+void StateRoot::nameProgramPlaces(std::function<QString()> identifier)
+{
+    std::lock_guard lock(gNameMutex);
+    gProgramName = std::move(identifier);
+}
+
+QString StateRoot::nameOf(Place place)
+{
+    const Row& row = rowOf(place);
+    if (row.program) {
+        std::function<QString()> source;
+        {
+            std::lock_guard lock(gNameMutex);
+            source = gProgramName;
+        }
+        // Asked outside the lock: the answer may need the bundle's lock.
+        const QString identifier = source ? source() : QString();
+        if (!identifier.isEmpty() && !identifier.contains(u'/') && !identifier.startsWith(u'.'))
+            return identifier;
+    }
+    return QString::fromLatin1(row.name);
+}
+
 QString StateRoot::pathOf(Place place)
 {
     const Row& row = rowOf(place);
-    return joined(row.parent == place ? folders::home() : pathOf(row.parent), QString::fromLatin1(row.name));
+    return joined(row.parent == place ? folders::home() : pathOf(row.parent), StateRoot::nameOf(row.place));
 }
 
 QString StateRoot::pathOf(Place place, const QString& name)
@@ -206,7 +236,7 @@ Expected<HeldFolder, Fault> StateRoot::open(Place place, bool make)
     Expected<Opened, Fault> opened = reported(openPlace(place, make));
     if (!opened)
         return Unexpected<Fault>(opened.error());
-    return held(opened->fd, opened->parent, pathOf(place), QString::fromLatin1(rowOf(place).name));
+    return held(opened->fd, opened->parent, pathOf(place), nameOf(place));
 }
 
 Expected<HeldFolder, Fault> StateRoot::openBeneath(Place place, const QString& name, bool make)
@@ -261,7 +291,7 @@ QList<StateRoot::Kept> StateRoot::placesKept()
             continue;
         if (row.file || row.leftAlone) {
             if (open(row.parent, true))
-                kept.append({pathOf(row.parent), QString::fromLatin1(row.name)});
+                kept.append({pathOf(row.parent), StateRoot::nameOf(row.place)});
         } else if (open(row.place, true)) {
             kept.append({pathOf(row.place), {}});
         }

@@ -46,6 +46,14 @@ public:
         operator const QString&() const { return line; }
     };
 
+    // The program's own rows (ProgramSupport, ProgramCaches) are named after
+    // what `identifier` gives from here on: the running program's bundle
+    // identifier, asked at each use. One that is no single name (empty, a
+    // "/" in it, a leading ".") leaves the rows' own. The helper names
+    // nothing, so it shares the GUI's folders.
+    static void nameProgramPlaces(std::function<QString()> identifier);
+    // The place's name in its parent.
+    static QString nameOf(Place place);
     // Where the place is, for messages and for tools that take a path.
     static QString pathOf(Place place);
     // `name`, one folder below `place`, the same way.

@@ -5,6 +5,7 @@
 #include "platform/foundation/PropertyListFile.h"
 #include "platform/foundation/String.h"
 #include "platform/system/MachineFacts.h"
+#include "platform/system/StateRoot.h"
 
 #include <QDir>
 #include <QFile>
@@ -116,6 +117,7 @@ Bundle* Bundle::mainBundle()
 
 void Bundle::setMainExecutablePath(const QString& executablePath)
 {
+    kx::system::StateRoot::nameProgramPlaces([] { return mainBundle()->bundleIdentifier(); });
     QMutexLocker lock(&mainMutex());
     mainExecutableOverride() = executablePath;
     // Handles handed out before stay valid: the old bundle is kept for the run.

@@ -25,7 +25,9 @@ public:
     // The running program's bundle (never nil; its Info.plist may be missing).
     static Bundle* mainBundle();
     // Tests: the main bundle as if the program's executable lay at this path.
-    // An empty path goes back to the real executable.
+    // An empty path goes back to the real executable. The program's own
+    // state places take its identifier from then on, as the GUI's start
+    // names them (StateRoot::nameProgramPlaces).
     static void setMainExecutablePath(const QString& executablePath);
 
     // The bundle of a folder; nil when the folder does not exist.

@@ -11,6 +11,7 @@
 
 #include "shared/kit/NSMutableDictionary.h"
 #include "shared/kit/ApplicationFolders.h"
+#include "platform/system/StateRoot.h"
 #include "shared/kit/BitMasks.h"
 #include "shared/kit/FileNames.h"
 #include "shared/kit/LetterCase.h"
@@ -68,7 +69,7 @@ kx::FileItem kestrixDocument::logFilePreviousSession()
     // The program's own Logs folder, reached beneath its held support folder
     // and made there when missing: a link at its name is refused and said
     // once, so no log is read or written through it.
-    const auto support = Tarnkit::heldAppSupport();
+    const auto support = kx::system::StateRoot::open(kx::system::StatePlace::ProgramSupport);
     auto held = support ? kx::system::HeldFolder::openSubFolder(*support, QStringLiteral("Logs"), true)
                         : kx::Expected<kx::system::HeldFolder>(kx::unexpected(support.error().line));
     if (!held) {

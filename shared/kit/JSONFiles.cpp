@@ -4,6 +4,7 @@
 #include "shared/kit/FileNames.h"
 #include "shared/kit/IOExceptionMessage.h"
 
+#include "platform/core/ByPath.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/core/TextInputStream.h"
 #include "platform/core/TextOutputStream.h"
@@ -50,7 +51,9 @@ bool writeToFile(const kx::JSONItem& item, const kx::FileItem& file, QString& er
         kx::JSONItem handle = item;   // shares the item: the flag stays set on it
         handle.setCompact(compact);
         const QString text = handle.toString();
+        KX_BY_PATH("the new file in the save's own temporary folder, made by this save on the destination's volume")
         kx::TextOutputStream out = kx::TextOutputStream::create(temporary);
+        KX_BY_PATH_END
         out.write(text);
         out.close();
         const bool swapped = atomicSaveReplace(file, temporary, error, true);

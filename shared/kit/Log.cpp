@@ -1,5 +1,6 @@
 #include "shared/kit/Log.h"
 
+#include "platform/core/ByPath.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/core/SystemLog.h"
@@ -59,7 +60,9 @@ void log_writeDirectlyToLogFile(const QString& text)
         throw kx::NilObjectException(QStringLiteral("The capture file is nil."));
     const QString stamp = kx::DateTime::now().sqlDateTime();
     try {
+        KX_BY_PATH("the session log captured to a file the person chose")
         kx::TextOutputStream out = kx::TextOutputStream::append(logmCaptureToFile);
+        KX_BY_PATH_END
         out.write(stamp + QStringLiteral("  ") + text + u'\n');
         out.close();
     } catch (const kx::IOException& failure) {

@@ -1,7 +1,7 @@
 // Diagnostic lines of the program, and the captured log file.
 //
 // By convention a diagnostic line begins with the module or class and method
-// that writes it ("Tarnkit.folderAppSupport …"). While capture is on, callers
+// that writes it ("Tarnkit.atomicSaveLocation …"). While capture is on, callers
 // also append lines to a file the user chose, each stamped with the local
 // date and time ("YYYY-MM-DD HH:MM:SS", two spaces, the text).
 #pragma once

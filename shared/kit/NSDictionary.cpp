@@ -8,6 +8,7 @@
 #include "shared/kit/IOExceptionMessage.h"
 
 #include "platform/core/BinaryStream.h"
+#include "platform/core/ByPath.h"
 #include "platform/core/RuntimeException.h"
 
 #include <mutex>
@@ -121,7 +122,9 @@ bool NSDictionary::atomicWrite(const NSDictionary& dictionary, const kx::FileIte
 
     const kx::FileItem temporary = folder.child(file.name());
     try {
+        KX_BY_PATH("the new file in the save's own temporary folder, made by this save on the destination's volume")
         kx::BinaryStream out = kx::BinaryStream::create(temporary);
+        KX_BY_PATH_END
         out.write(data.toByteArray());
         out.close();
     } catch (const kx::IOException& failure) {

@@ -1,6 +1,7 @@
 #include "app/core/kit/RecentDocumentsStore.h"
 
 #include "shared/kit/ApplicationFolders.h"
+#include "platform/system/StateRoot.h"
 #include "shared/kit/Log.h"
 #include "shared/kit/SealedOwnFile.h"
 
@@ -51,15 +52,10 @@ const QString kFileName = QStringLiteral("RecentDocuments.plist");
 QString filePath()
 {
     // Without a home folder there is no store; the list then lives for the run only.
-    kx::FileItem folder;
-    try {
-        folder = folderAppSupport();
-    } catch (const kx::NilObjectException&) {
+    const auto folder = kx::system::StateRoot::open(kx::system::StatePlace::ProgramSupport);
+    if (!folder)
         return {};
-    }
-    if (folder.isNull())
-        return {};
-    return folder.nativePath() + QLatin1Char('/') + kFileName;
+    return folder->path() + QLatin1Char('/') + kFileName;
 }
 
 constexpr char kSealKind[] = "recent-documents";
@@ -69,7 +65,7 @@ constexpr char kSealKind[] = "recent-documents";
 // it holds: a list planted there names no document.
 QStringList read()
 {
-    const auto folder = heldAppSupport();
+    const auto folder = kx::system::StateRoot::open(kx::system::StatePlace::ProgramSupport);
     if (!folder)
         return {};
     const QString path = folder->path() + QLatin1Char('/') + kFileName;
@@ -105,7 +101,7 @@ void load()
 
 void save()
 {
-    const auto folder = heldAppSupport();
+    const auto folder = kx::system::StateRoot::open(kx::system::StatePlace::ProgramSupport);
     if (!folder)
         return;
     QList<kx::ns::Ref<kx::ns::Object>> entries;

@@ -14,6 +14,7 @@
 #include "platform/ui/windows/Window.h"
 #include "shared/kit/AppKit.h"
 #include "shared/kit/ApplicationFolders.h"
+#include "platform/system/StateRoot.h"
 #include "shared/kit/JSONFiles.h"
 #include "shared/kit/Log.h"
 #include "shared/kit/MessageBoxError.h"
@@ -50,14 +51,12 @@ const QString kTitle = QStringLiteral("title");
 const QString kClassIdentifier = QStringLiteral("classIdentifier");
 const QString kContents = QStringLiteral("contents");
 
-// The Application Support folder; none when it cannot be formed.
+// The program's folder in Application Support, for the file's name in
+// messages; none when the state root cannot hold it (it said why).
 kx::FileItem supportFolder()
 {
-    try {
-        return Tarnkit::folderAppSupport();
-    } catch (const kx::NilObjectException&) {
-        return {};
-    }
+    const auto held = kx::system::StateRoot::open(kx::system::StatePlace::ProgramSupport);
+    return held ? kx::FileItem(held->path()) : kx::FileItem();
 }
 
 // Left, top, width and height from the first four words; none when there are
@@ -147,7 +146,7 @@ bool quitAlwaysKeepsWindows()
 // reached by its path, and a link at the file's name goes as the link.
 void removeState()
 {
-    const auto held = Tarnkit::heldAppSupport();
+    const auto held = kx::system::StateRoot::open(kx::system::StatePlace::ProgramSupport);
     if (!held)
         return;
     if (const kx::Expected<void> removed = kx::system::removeOwnName(held->descriptor(), kStateFileName); !removed)
@@ -199,7 +198,7 @@ void TWWindowRestoration::launch()
     // Read back only as the user's own file, never through a link at its
     // name, and only while the seal a run of this user's wrote beside it
     // holds: a state planted there opens no document.
-    const auto held = Tarnkit::heldAppSupport();
+    const auto held = kx::system::StateRoot::open(kx::system::StatePlace::ProgramSupport);
     if (!held)
         return;
     bool missing = false;
@@ -453,7 +452,7 @@ void TWWindowRestoration::writeState(const kx::JSONItem& state)
         QString writeError;
         if (!Tarnkit::writeToFile(state, file, writeError, true)) {
             errorText = QStringLiteral("Failed to write the data to the file: ") + file.nativePath() + u'\n' + writeError;
-        } else if (const auto held = Tarnkit::heldAppSupport(); !held) {
+        } else if (const auto held = kx::system::StateRoot::open(kx::system::StatePlace::ProgramSupport); !held) {
             errorText = QStringLiteral("Failed to seal the file: ") + file.nativePath();
         } else if (const kx::Expected<void> sealed
                    = Tarnkit::SealedOwnFile::sealWritten(held->descriptor(), kStateFileName, kSealKind, bytes);

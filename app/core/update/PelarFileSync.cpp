@@ -3,9 +3,15 @@
 #include "app/core/update/UpdateAlert.h"
 
 #include "shared/kit/AtomicSave.h"
+
+#include "platform/core/ExtendedAttributes.h"
+#include "platform/core/RegularFileOpen.h"
+#include "platform/system/OwnWrite.h"
 #include "shared/kit/FileAttributes.h"
 #include "shared/kit/FileOperations.h"
 #include "shared/kit/Log.h"
+
+#include <QFile>
 
 PelarFileSync::PelarFileSync(QObject* parent) : PelarLight(parent) {}
 
@@ -38,10 +44,11 @@ QString PelarFileSync::localFileLastDate() const
     return QString::fromUtf8(date);
 }
 
-void PelarFileSync::syncWithFile(const kx::FileItem& file)
+void PelarFileSync::syncWithFile(std::shared_ptr<const kx::system::HeldFolder> folder, const QString& name)
 {
     connectionStatus = checking;
-    localFile = file;
+    m_folder = std::move(folder);
+    localFile = kx::FileItem(m_folder->path() + u'/' + name);
     if (!localFile.exists()) {
         logAction(QStringLiteral("PelarFileSync.syncWithFile file doesn't exist"));
         downloadToTempFile();
@@ -102,11 +109,9 @@ void PelarFileSync::receivedFile(QNetworkReply*, const kx::Dictionary&, const QS
         return;
     }
     QString error;
-    if (Tarnkit::atomicSaveReplace(localFile, tempFile, error, true)) {
+    if (putDownloadInPlace(error)) {
         logAction(QStringLiteral("PelarFileSync.receivedFile downloaded remote file"));
-        Tarnkit::xattrSet(localFile.nativePath(), QString::fromLatin1(kRemoteModDateAttribute),
-                          kx::MemoryBlock::fromBytes(remoteModificationDate.toUtf8()));
-        tempFile = {};
+        removeTemporaryDownload();
         connectionStatus = done;
         Q_EMIT complete();
     } else {
@@ -114,6 +119,38 @@ void PelarFileSync::receivedFile(QNetworkReply*, const kx::Dictionary&, const QS
         Q_EMIT syncError(-2, error);
         Q_EMIT complete();
     }
+}
+
+bool PelarFileSync::putDownloadInPlace(QString& error)
+{
+    QFile download;
+    QString reason;
+    if (!kx::openRegularFile(tempFile.nativePath(), download, reason)) {
+        error = tempFile.nativePath() + QStringLiteral(": ") + reason;
+        return false;
+    }
+    // A download is held to the sync's size limit, so it is read whole.
+    const QByteArray bytes = download.readAll();
+    download.close();
+    auto written = kx::system::writeOwnFile(m_folder->descriptor(), localFile.name(), bytes, 0644, true);
+    if (!written) {
+        error = m_folder->path() + u'/' + written.error();
+        return false;
+    }
+    if (written->name != localFile.name()) {
+        // What stands at the copy's name is not a file of the user's own
+        // (a link, a folder): the new copy went beside it and is not used.
+        (void)kx::system::removeOwnName(m_folder->descriptor(), written->name);
+        error = written->passedOver.join(QStringLiteral("; "));
+        return false;
+    }
+    // The server's date goes on the file just written, through its own
+    // descriptor, never by its name.
+    const auto dated = kx::xattr::setOn(written->descriptor.get(), QString::fromLatin1(kRemoteModDateAttribute),
+                                        remoteModificationDate.toUtf8());
+    if (!dated)
+        logAction(QStringLiteral("PelarFileSync.receivedFile could not keep the server's date: ") + dated.error().message);
+    return true;
 }
 
 void PelarFileSync::Error(QNetworkReply*, const kx::Dictionary&, qint64 number, const QString& message)

@@ -3,8 +3,10 @@
 // "com.tarnwell.remoteModDate"; when that is known a "HEAD" request decides
 // whether anything changed, otherwise the file is fetched. A download goes
 // into a fresh temporary folder, the owner accepts or rejects it
-// (validateFile), and an accepted one is swapped into place atomically, so the
-// local copy is always either the previous complete file or the new one.
+// (validateFile), and an accepted one is written anew beneath the held folder
+// of the copy (made beside its name and renamed over it, never through a link
+// there), so the local copy is always either the previous complete file or
+// the new one.
 //
 // The fetcher's error, headers, file and content events stay here; the owner
 // sees connectionChanged and receiveProgress as they are, and the sync's own
@@ -13,7 +15,10 @@
 
 #include "app/core/update/PelarLight.h"
 
+#include "platform/system/HeldFolder.h"
+
 #include <functional>
+#include <memory>
 
 class PelarFileSync : public PelarLight {
     Q_OBJECT
@@ -37,8 +42,9 @@ public:
     // without the date shows the "File Sync Error" alert and gives empty text.
     QString localFileLastDate() const;
 
-    // Starts a sync of URL into `file`; one sync at a time per instance.
-    virtual void syncWithFile(const kx::FileItem& file);
+    // Starts a sync of URL into `name` beneath `folder`; one sync at a time
+    // per instance.
+    virtual void syncWithFile(std::shared_ptr<const kx::system::HeldFolder> folder, const QString& name);
 
 Q_SIGNALS:
     // -1 no temporary folder, -2 the swap failed, an HTTP status, or the
@@ -62,6 +68,10 @@ private:
     QByteArray storedDate() const;
     void removeTemporaryDownload();
 
+    // The accepted download written over the copy beneath its folder.
+    bool putDownloadInPlace(QString& error);
+
     kx::FileItem tempFile;
+    std::shared_ptr<const kx::system::HeldFolder> m_folder;
     ValidateFileHandler m_validateFile;
 };

@@ -136,12 +136,7 @@ kx::FileItem TLUpdateEngineV9::cacheFolder()
         return *gCacheFolder;
     // In the user's own Library, never in the shared temporary folder, where
     // another user could make the folder first and swap an archive in it.
-    const QString identifier = Tarnkit::infoBundleIdentifier();
-    // Without an identifier the "child" would be the Caches folder itself,
-    // and stale-archive clean-up would reach into it.
-    if (identifier.isEmpty() || identifier.contains(u'/') || identifier.startsWith(u'.'))
-        return {};
-    gCacheFolder = kx::FileItem(kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::Caches, identifier));
+    gCacheFolder = kx::FileItem(kx::system::StateRoot::pathOf(kx::system::StatePlace::ProgramCaches));
     return *gCacheFolder;
 }
 
@@ -239,11 +234,10 @@ void TLUpdateEngineV9::run()
     m_feedRefusal.clear();
     m_refusedFeed.clear();
     const QString name = updateFileURL.section(QLatin1Char('/'), -1);
-    QString error;
-    const kx::FileItem caches = Tarnkit::folderCaches(error);
+    auto caches = kx::system::StateRoot::open(kx::system::StatePlace::ProgramCaches);
     if (!caches) {
         UpdateAlert::msgBoxError(QStringLiteral("Unable to perform check as we cannot access our own cache folder"),
-                                 error, QStringLiteral("TLUpdateEngineV9.run"));
+                                 caches.error().line, QStringLiteral("TLUpdateEngineV9.run"));
         return;
     }
     // An address that ends in "/" names no file; the sync would otherwise
@@ -253,7 +247,7 @@ void TLUpdateEngineV9::run()
                      QStringLiteral("The address of the remote update file names no file."));
         return;
     }
-    m_fileSync->syncWithFile(caches.child(name));
+    m_fileSync->syncWithFile(std::make_shared<const kx::system::HeldFolder>(std::move(*caches)), name);
 }
 
 void TLUpdateEngineV9::updateProgress()

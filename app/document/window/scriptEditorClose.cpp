@@ -26,6 +26,7 @@
 #include "shared/kit/PathTexts.h"
 #include "shared/kit/TemplateStrings.h"
 
+#include "platform/core/ByPath.h"
 #include "platform/core/TextOutputStream.h"
 #include "platform/system/UniformTypes.h"
 #include "platform/ui/interaction/Interaction.h"
@@ -108,7 +109,9 @@ void scriptEditorV4RG2::keepFailuresForNextOpening(const QStringList& lines)
     if (target.isNull())
         return;
     try {
+        KX_BY_PATH("the failures kept beside the session logs in the program's own Logs folder, held beneath its support folder")
         kx::TextOutputStream stream = kx::TextOutputStream::create(target);
+        KX_BY_PATH_END
         for (const QString& line : lines)
             stream.writeLine(line);
         stream.close();
@@ -309,7 +312,9 @@ void scriptEditorV4RG2::writeSessionLog()
         return;
     }
     try {
+        KX_BY_PATH("the session log in the program's own Logs folder, held beneath its support folder")
         kx::TextOutputStream stream = kx::TextOutputStream::create(target);
+        KX_BY_PATH_END
         stream.write(m_progress->logAllData());
         stream.close();
         m_progress->setLastLogNeedsSaving(false);

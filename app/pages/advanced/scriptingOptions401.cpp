@@ -15,6 +15,7 @@
 #include "shared/kit/NSMutableDictionary.h"
 #include "shared/kit/gui/IOExceptionDialog.h"
 
+#include "platform/core/ByPath.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/core/TextOutputStream.h"
 #include "platform/foundation/Runtime.h"
@@ -309,7 +310,9 @@ void scriptingOptions401::writeBuildPressed(const QString& projectPath)
     const kx::FileItem file = folder.child(buildScripts::kBuildPressedFile);
     const QString text = buildScripts::filledNow(buildScripts::buildPressedTemplate());
     try {
+        KX_BY_PATH("the build-script file written into the scripts folder beside the project the person chose")
         kx::TextOutputStream stream = kx::TextOutputStream::create(file);
+        KX_BY_PATH_END
         stream.write(text);
         stream.close();
     } catch (const kx::IOException& failure) {

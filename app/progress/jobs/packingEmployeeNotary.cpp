@@ -21,6 +21,7 @@
 #include "shared/kit/MessageBoxError.h"
 
 #include "platform/system/AtomicReplace.h"
+#include "platform/system/HeldMove.h"
 
 #include <QDir>
 #include <QFile>
@@ -348,6 +349,20 @@ void packingEmployee::stapleStart()
                              QStringLiteral("workplace.packingEmployee.stapleStart"));
         return endEarly(message, {});
     }
+    // The release's folder and the staging folder are held from here on: the
+    // stapled copy goes back from the one into the other beneath their
+    // descriptors, never by a path looked up again after the stapler ran.
+    auto release = kx::system::HeldFolder::open(record->file.parent().nativePath());
+    auto staging = kx::system::HeldFolder::open(folder.nativePath());
+    if (!release || !staging) {
+        const QString reason = !release ? release.error() : staging.error();
+        const QString message = QStringLiteral("Unable to Staple \"") + record->file.name()
+                                + QStringLiteral("\" as its folder cannot be used: ") + reason;
+        record->printMessage(message);
+        return endEarly(message, folder);
+    }
+    stapleRelease = std::make_shared<kx::system::HeldFolder>(std::move(*release));
+    stapleStaging = std::make_shared<kx::system::HeldFolder>(std::move(*staging));
     record->setCurrentTask(kxdProgressItem::stapling);
 
     QString stapleTarget;
@@ -453,8 +468,11 @@ void packingEmployee::stapleCompleted()
 
     record->incrementTask();
     QString error;
-    if (Tarnkit::atomicSaveReplace(record->file, tempFile, error, true))
+    if (putStapledInPlace(error)) {
+        // The swap left the staging folder empty.
+        kx::system::removeTree(tempFile.parent().nativePath());
         record->archiveFinished();
+    }
     else {
         Tarnkit::msgBoxError(QStringLiteral("Unable to move the stapled file back to the original location."),
                              QStringLiteral("The macOS gave us this error \"") + error
@@ -554,16 +572,28 @@ bool packingEmployee::moveRezippedArchiveIntoPlace(QString& error)
         return false;
     }
     // One step: the destination holds the old archive or the new one, never
-    // neither. The old one then sits where the new one was made.
-    const bool hadOld = item->file.exists();
-    if (const auto swapped = kx::system::swapItemIn(item->file.nativePath(), made.nativePath()); !swapped) {
+    // neither. What was swapped out is the same archive without its ticket:
+    // deleted with the staging folder, not left in the Trash.
+    QString swapError;
+    if (!putStapledInPlace(swapError)) {
+        item->printMessage(swapError);
         error = QStringLiteral("The new archive could not be moved into place.");
         return false;
     }
-    // What was swapped out is the same archive without its ticket, now in
-    // the program's staging folder: deleted with it, not left in the Trash.
-    if (hadOld && made.exists())
-        kx::system::removeTree(made.nativePath());
+    return true;
+}
+
+bool packingEmployee::putStapledInPlace(QString& error)
+{
+    if (!stapleRelease || !stapleStaging || !item) {
+        error = QStringLiteral("the release folder was not held");
+        return false;
+    }
+    const auto placed = kx::system::swapIntoPlace(*stapleStaging, item->file.name(), *stapleRelease);
+    if (!placed) {
+        error = placed.error();
+        return false;
+    }
     return true;
 }
 

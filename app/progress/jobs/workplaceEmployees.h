@@ -133,6 +133,10 @@ public:
     // The archive the running tool writes, alone in a temporary folder of its
     // own; none when the tool chooses its output itself (the DropDMG builder).
     kx::FileItem tempFile;
+    // The stapled release's folder and the folder of tempFile, held from the
+    // staple's start: the stapled copy goes back beneath them.
+    std::shared_ptr<kx::system::HeldFolder> stapleRelease;
+    std::shared_ptr<kx::system::HeldFolder> stapleStaging;
 
     std::shared_ptr<kxdProgressItem> job() const override { return item; }
 
@@ -219,6 +223,7 @@ private:
     // The work folder DropDMG writes its image in, held from its making, so
     // the image is found beneath it, never by the path the builder prints.
     std::shared_ptr<kx::system::HeldFolder> m_builderFolder;
+    bool putStapledInPlace(QString& error);
     // What the stapler was given: the copy in the temporary folder.
     QString m_stapleTarget;
     // The copy of the application thinned for productbuild, in the temporary

@@ -11,12 +11,16 @@
 #include "platform/system/PrivateFiles.h"
 #include "platform/system/StateRoot.h"
 #include "platform/ui/web/HTMLViewer.h"
+#include "shared/kit/ApplicationInfo.h"
 #include "shared/kit/Log.h"
 
 #include <QApplication>
 
 int main(int argc, char** argv)
 {
+    // The program's own folders in the user's Library bear its bundle's
+    // identifier, before anything reaches one.
+    kx::system::StateRoot::nameProgramPlaces([] { return Tarnkit::infoBundleIdentifier(); });
     // The notary password is held in memory while the program runs.
     kx::system::keepOutOfCoreDumps();
     // A message no class answers answers nothing and the program goes on; the

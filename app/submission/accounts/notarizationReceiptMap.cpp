@@ -1,8 +1,14 @@
 #include "app/submission/accounts/notarizationReceiptMap.h"
 
-#include "shared/kit/ApplicationFolders.h"
-
+#include "platform/core/RegularFileOpen.h"
 #include "platform/core/SQLiteRowSet.h"
+#include "platform/system/OwnWrite.h"
+#include "platform/system/StateRoot.h"
+
+#include <QFile>
+
+#include <cerrno>
+#include <sys/stat.h>
 
 namespace {
 
@@ -10,13 +16,17 @@ std::weak_ptr<notarizationReceiptMap> s_shared;
 
 } // namespace
 
-notarizationReceiptMap::notarizationReceiptMap(const kx::FileItem& file)
+notarizationReceiptMap::notarizationReceiptMap(std::shared_ptr<const kx::system::HeldFolder> folder, const QString& name)
+    : m_folder(std::move(folder)), m_name(name)
 {
-    if (file.isNull())
+    if (!m_folder || !m_folder->isOpen())
+        return;
+    QByteArray bytes;
+    bool existed = false;
+    if (!load(bytes, existed))
         return;
     auto database = std::make_unique<kx::SQLiteDatabase>();
-    const bool existed = file.exists();
-    bool opened = database->open(file.nativePath(), !existed);
+    bool opened = database->openFromBytes(bytes);
     if (opened && !existed)
         opened = database->execute(QStringLiteral("CREATE TABLE map ( id TEXT PRIMARY KEY, display TEXT );"));
     if (!opened) {
@@ -24,6 +34,47 @@ notarizationReceiptMap::notarizationReceiptMap(const kx::FileItem& file)
         return;
     }
     m_database = std::move(database);
+    if (!existed && !save())
+        m_database.reset();
+}
+
+bool notarizationReceiptMap::load(QByteArray& bytes, bool& existed)
+{
+    QFile file;
+    QString reason;
+    struct stat status {};
+    existed = kx::openRegularFileBeneath(m_folder->descriptor(), m_name, file, reason, &status);
+    if (!existed) {
+        if (errno == ENOENT)
+            return true;
+        error = m_folder->path() + u'/' + m_name + QStringLiteral(": ") + reason;
+        return false;
+    }
+    bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        error = m_folder->path() + u'/' + m_name + QStringLiteral(": ") + file.errorString();
+        return false;
+    }
+    return true;
+}
+
+bool notarizationReceiptMap::save()
+{
+    const QByteArray bytes = m_database->serialized();
+    if (bytes.isEmpty()) {
+        fail(*m_database);
+        return false;
+    }
+    if (const auto written = kx::system::writeOwnFile(m_folder->descriptor(), m_name, bytes, 0644); !written) {
+        error = m_folder->path() + u'/' + written.error();
+        return false;
+    } else if (written->name != m_name) {
+        // Something not the user's own file took the name since it was read.
+        error = m_folder->path() + u'/' + m_name + QStringLiteral(" could not be written; the records went to ")
+                + written->name;
+        return false;
+    }
+    return true;
 }
 
 notarizationReceiptMap::~notarizationReceiptMap()
@@ -43,6 +94,8 @@ void notarizationReceiptMap::addRecord(const QString& id, const QString& display
         return;
     if (!m_database->execute(QStringLiteral("INSERT INTO map (id, display) VALUES (?, ?)"), {kx::Variant(id), kx::Variant(display)}))
         fail(*m_database);
+    else
+        save();
 }
 
 QString notarizationReceiptMap::lookup(const QString& id)
@@ -63,17 +116,16 @@ QString notarizationReceiptMap::lookup(const QString& id)
     return display;
 }
 
-kx::FileItem notarizationReceiptMap::defaultReceiptLocation()
-{
-    const kx::FileItem folder = Tarnkit::folderAppSupport();
-    return folder.isNull() ? kx::FileItem() : folder.child(QStringLiteral("receiptDatabase.sqlite"));
-}
-
 std::shared_ptr<notarizationReceiptMap> notarizationReceiptMap::sharedDatabase()
 {
     if (auto live = s_shared.lock())
         return live;
-    auto map = std::make_shared<notarizationReceiptMap>(defaultReceiptLocation());
+    // The program's own folder in Application Support, held through the
+    // state root; none when it cannot be used (the root has said why).
+    std::shared_ptr<const kx::system::HeldFolder> folder;
+    if (auto held = kx::system::StateRoot::open(kx::system::StatePlace::ProgramSupport))
+        folder = std::make_shared<const kx::system::HeldFolder>(std::move(*held));
+    auto map = std::make_shared<notarizationReceiptMap>(std::move(folder), QString::fromLatin1(kReceiptFileName));
     s_shared = map;
     return map;
 }

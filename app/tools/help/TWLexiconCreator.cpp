@@ -1,5 +1,6 @@
 #include "app/tools/help/TWLexiconCreator.h"
 
+#include "platform/core/ByPath.h"
 #include "platform/core/RuntimeException.h"
 #include "shared/kit/Log.h"
 
@@ -187,7 +188,9 @@ bool TWLexiconCreator::writeToFile(const kx::FileItem& file, QString& error)
         return false;
     }
     try {
+        KX_BY_PATH("the help lexicon saved where the person chose")
         kx::BinaryStream out = kx::BinaryStream::create(file);
+        KX_BY_PATH_END
         out.write(block.bytes(0, qsizetype(totalFileSize)));
         out.close();
     } catch (const kx::IOException& failure) {

@@ -4,6 +4,7 @@
 #include "app/tools/icons/icnsObject.h"
 
 #include "shared/kit/ApplicationFolders.h"
+#include "platform/system/StateRoot.h"
 #include "shared/kit/IOExceptionMessage.h"
 #include "shared/kit/Log.h"
 
@@ -45,7 +46,7 @@ struct Scratch {
 
 std::optional<Scratch> scratch(QString& error)
 {
-    auto held = Tarnkit::heldCaches();
+    auto held = kx::system::StateRoot::open(kx::system::StatePlace::ProgramCaches);
     if (!held) {
         error = held.error();
         return std::nullopt;

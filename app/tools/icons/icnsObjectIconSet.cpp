@@ -4,6 +4,7 @@
 #include "app/tools/icons/icnsObject.h"
 
 #include "app/tools/icons/IconImageEngine.h"
+#include "platform/core/ByPath.h"
 #include "platform/core/CLocale.h"
 
 #include "shared/kit/ApplicationInfo.h"
@@ -100,7 +101,9 @@ void moveItem(const kx::FileItem& from, const kx::FileItem& to)
 
 void writeText(const kx::FileItem& file, const QString& text)
 {
+    KX_BY_PATH("an icon set's text written in the folder the save of the icon set made on the destination's volume")
     kx::BinaryStream stream = kx::BinaryStream::create(file);
+    KX_BY_PATH_END
     stream.write(text.toUtf8());
     stream.close();
 }

@@ -12,6 +12,7 @@
 #include "shared/document/kestrixDocument.h"
 #include "shared/document/kxdCodeSigning.h"
 #include "shared/kit/ApplicationFolders.h"
+#include "platform/system/StateRoot.h"
 #include "shared/kit/ApplicationInfo.h"
 #include "shared/kit/AtomicSave.h"
 #include "shared/kit/FileNames.h"
@@ -461,7 +462,7 @@ void documentSender::collectFiles()
     kx::Expected<kx::system::HeldFolder> above = kx::unexpected(QString());
     if (base.isNull()) {
         appendToDocumentLog(QStringLiteral("Unable to create a file in the temporary location, error: ") + error);
-        auto support = Tarnkit::heldAppSupport();
+        auto support = kx::system::StateRoot::open(kx::system::StatePlace::ProgramSupport);
         if (support)
             above = std::move(*support);
         else

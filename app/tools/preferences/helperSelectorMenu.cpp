@@ -11,6 +11,7 @@
 #include "shared/kit/RadoValue.h"
 #include "shared/kit/gui/WorkspaceIcons.h"
 
+#include "platform/core/ByPath.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/system/Workspace.h"
 #include "platform/ui/art/ImageCatalogue.h"
@@ -172,8 +173,11 @@ void helperSelectorMenu::pointLink()
     }
 
     kx::FileItem theLink = link();
-    if (theLink.locked())
+    if (theLink.locked()) {
+        KX_BY_PATH("the helper link the person chooses in the preferences")
         theLink.setLocked(false);
+        KX_BY_PATH_END
+    }
     if (somethingAt(theLink.nativePath())) {
         // The link itself goes (FileItem never follows the last link of a path).
         QString error;
@@ -187,5 +191,7 @@ void helperSelectorMenu::pointLink()
         Tarnkit::msgBoxError(QStringLiteral("There was an error creating the helper link"), error, kLocation);
         return;
     }
+    KX_BY_PATH("the helper link the person chooses in the preferences")
     theLink.setLocked(lockAfterwards);
+    KX_BY_PATH_END
 }

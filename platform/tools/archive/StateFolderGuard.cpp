@@ -7,6 +7,8 @@
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -123,14 +125,25 @@ QString StateFolderGuard::aroundCopyTo(const QString& destination) const
         deeper = rest.contains(u'/');
         return rest.section(u'/', 0, 0);
     };
+    // A place the program's own copies fill lets them through, as its row
+    // says (StatePlaces.h, Filled), but not into a place of its own within it.
+    using system::Filled;
     using system::StateRoot;
-    bool deeper = false;
-    const QString staging = beneath(resolved(StateRoot::pathOf(StateRoot::Place::TemporaryItems)), deeper);
-    if (!staging.isEmpty() && deeper && staging != QString::fromLatin1(system::statePlaceRow(StateRoot::Place::StagingRecords).name))
-        return {};
-    const QString document = beneath(resolved(StateRoot::pathOf(StateRoot::Place::DataFolder)), deeper);
-    if (!document.isEmpty() && document != resolved(StateRoot::pathOf(StateRoot::Place::Aliases)).section(u'/', -1))
-        return {};
+    for (const system::StatePlaceRow& row : system::kStatePlaces) {
+        if (row.filled == Filled::No)
+            continue;
+        bool deeper = false;
+        const QString item = beneath(resolved(StateRoot::pathOf(row.place)), deeper);
+        if (item.isEmpty() || (row.filled == Filled::WithinItems && !deeper))
+            continue;
+        const bool placeOfItsOwn = std::any_of(std::begin(system::kStatePlaces), std::end(system::kStatePlaces),
+                                               [&](const system::StatePlaceRow& inside) {
+                                                   return inside.parent == row.place && inside.place != row.place
+                                                          && StateRoot::nameOf(inside.place) == item;
+                                               });
+        if (!placeOfItsOwn)
+            return {};
+    }
     for (const Known& known : m_folders) {
         const QString folder = resolved(known.path);
         if (landing == folder || landing.startsWith(folder + QLatin1Char('/')))

@@ -33,10 +33,10 @@ public:
     QString onTheWay(const BeneathRoot& root, const QString& name) const;
 
     // The state folder a copy to `destination` (a path, reached as the copy
-    // reaches it, through links) would land in or beneath, or empty. The
-    // program's own copies fill two kinds of folder within them, which are
-    // let through: a staging folder in the temporary items (not their
-    // records), and a document in the data folder (not its aliases).
+    // reaches it, through links) would land in or beneath, or empty. What
+    // the program's own copies fill, as the rows say (StatePlaces.h, Filled),
+    // is let through: within a staging folder in the temporary items (not
+    // their records), a document in the data folder (not its aliases).
     QString aroundCopyTo(const QString& destination) const;
 
     // The reason an entry is refused for landing in `folder`.

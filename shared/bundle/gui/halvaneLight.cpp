@@ -10,6 +10,8 @@
 #include "platform/core/RuntimeException.h"
 #include "platform/core/SQLiteDatabase.h"
 #include "platform/core/SQLiteRowSet.h"
+#include "platform/system/HeldFolder.h"
+#include "platform/system/OwnWrite.h"
 
 #include <QObject>
 
@@ -132,16 +134,29 @@ bool halvaneLight::dumpToFile(const kx::FileItem& file)
 {
     if (!m_database || file.isNull())
         return false;
+    // The dump is made in memory and written out whole as a new file beneath
+    // the folder the person chose, held: what stands at the name is replaced
+    // only when it is the user's own file, never written through a link.
     kx::SQLiteDatabase copy;
-    if (!copy.open(file.nativePath(), true))
+    if (!copy.openInMemory() || !m_database->backupTo(copy))
         return false;
-    const bool copied = m_database->backupTo(copy);
     // The index of folders that the closing pass once read its rows through,
     // so that a dump holds what it always held (nothing without the table).
-    if (copied)
-        copy.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS filesByFolder ON files (parentPath COLLATE NOCASE);"));
+    copy.execute(QStringLiteral("CREATE INDEX IF NOT EXISTS filesByFolder ON files (parentPath COLLATE NOCASE);"));
+    const QByteArray bytes = copy.serialized();
     copy.close();
-    return copied;
+    if (bytes.isEmpty())
+        return false;
+    const auto folder = kx::system::HeldFolder::open(file.parent().nativePath());
+    if (!folder)
+        return false;
+    const auto written = kx::system::writeOwnFile(folder->descriptor(), file.name(), bytes);
+    if (written && written->name != file.name()) {
+        // Not the name the person chose: nothing half-right is left.
+        (void)kx::system::removeOwnName(folder->descriptor(), written->name);
+        return false;
+    }
+    return bool(written);
 }
 
 void halvaneLight::fail(const QString& message)

@@ -106,19 +106,22 @@ void debugOptionsPresent()
         // (reached beneath the home without following a link): a link or
         // another user's file at its name is passed over, never truncated or
         // written through.
-        auto made = kx::system::writeOwnFileAt(desktop + u'/' + fileName, {}, 0644, true);
+        const auto held = kx::system::openDesktop();
+        auto made = held ? kx::system::writeOwnFile(held->descriptor(), fileName, {}, 0644, true)
+                         : kx::Expected<kx::system::OwnWriteFile>(kx::unexpected(held.error()));
         if (!made) {
-            kx::SystemLog::write(QStringLiteral("The debug log could not be made: ") + made.error());
+            kx::SystemLog::write(QStringLiteral("The debug log could not be made: ")
+                                 + (held ? held->path() + u'/' + made.error() : made.error()));
             break;
         }
-        const QStringList& passedOver = made->file.passedOver;
-        kx::SystemLog::write(QStringLiteral("Debug logging records into ") + made->written
+        const QStringList& passedOver = made->passedOver;
+        kx::SystemLog::write(QStringLiteral("Debug logging records into ") + held->path() + u'/' + made->name
                              + (passedOver.isEmpty() ? QString()
                                                      : QStringLiteral(" (passed over ") + passedOver.join(QStringLiteral("; ")) + u')'));
         kx::Shell* process = recordingProcess();
         process->setMode(kx::Shell::Mode::Asynchronous);
         process->close();
-        process->setStandardOutputDescriptor(made->file.descriptor.get());
+        process->setStandardOutputDescriptor(made->descriptor.get());
         process->execute({{QStringLiteral("/usr/bin/log"),
                            {QStringLiteral("stream"), QStringLiteral("--process"), QString::number(pid),
                             QStringLiteral("--style"), QStringLiteral("compact")}}});

@@ -1121,6 +1121,21 @@ TEST_F(Ditto, NoCopyLandsInTheProgramsStateFolders)
         EXPECT_EQ(describeTree(home), before);
     }
     EXPECT_FALSE(QFileInfo::exists(records + "/extractions/" + token));
+
+    // Every place the program's own copies fill takes them as its row says,
+    // kept or not: into one of its items, or within one the program made.
+    using kx::system::Filled;
+    for (const kx::system::StatePlaceRow& row : kx::system::kStatePlaces) {
+        if (row.filled == Filled::No)
+            continue;
+        const QString place = kx::system::StateRoot::pathOf(row.place);
+        const QString destination = row.filled == Filled::Items ? place + "/Sample.kx4" : place + "/made/Sample.app";
+        SCOPED_TRACE(destination.toStdString());
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(destination).path()));
+        const auto result = ditto({plant, destination});
+        EXPECT_TRUE(result.ok()) << result;
+        EXPECT_EQ(readFile(destination + "/planted.txt"), "planted");
+    }
     kxtest::ranAgainAsNobody();
 }
 

@@ -1,6 +1,7 @@
 #include "shared/bridge/Bundle.h"
 #include "shared/bridge/Foundation.h"
 #include "shared/kit/ApplicationFolders.h"
+#include "platform/system/StateRoot.h"
 #include "shared/kit/AppKit.h"
 #include "shared/kit/ApplicationInfo.h"
 #include "shared/kit/KitStartup.h"
@@ -146,55 +147,46 @@ TEST_F(Application, StandardFolders)
     // Helpers need not exist.
     EXPECT_EQ(folderHelpers().nativePath(), bundle + "/Contents/Helpers");
 
-    const kx::FileItem support = folderAppSupport();
-    EXPECT_EQ(support.nativePath(), sandbox().home() + "/Library/Application Support/com.example.app");
-    EXPECT_TRUE(support.isFolder());
-    QDir(support.nativePath()).removeRecursively();
-    // Checked on each call, never remembered: made again, closed.
-    EXPECT_EQ(folderAppSupport(), support);
-    EXPECT_TRUE(support.isFolder());
-    EXPECT_EQ(QFileInfo(support.nativePath()).permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ReadGroup),
+    // The program's own rows bear its bundle's identifier once its start
+    // names them, and are made closed when missing.
+    using kx::system::StatePlace;
+    using kx::system::StateRoot;
+    auto support = StateRoot::open(StatePlace::ProgramSupport);
+    ASSERT_TRUE(support) << support.error().line.toStdString();
+    EXPECT_EQ(support->path(), sandbox().home() + "/Library/Application Support/com.example.app");
+    EXPECT_EQ(QFileInfo(support->path()).permissions() & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ReadGroup),
               QFileDevice::Permissions());
 
     QDir(sandbox().home() + "/Library/Caches").removeRecursively();
-    QString error = "kept";
-    const kx::FileItem caches = folderCaches(error);
-    EXPECT_EQ(caches.nativePath(), sandbox().home() + "/Library/Caches/com.example.app");
-    EXPECT_TRUE(caches.isFolder());
-    EXPECT_EQ(error, "kept");
+    auto caches = StateRoot::open(StatePlace::ProgramCaches);
+    ASSERT_TRUE(caches) << caches.error().line.toStdString();
+    EXPECT_EQ(caches->path(), sandbox().home() + "/Library/Caches/com.example.app");
+    EXPECT_TRUE(QFileInfo(caches->path()).isDir());
+
+    // A name that is no single folder name leaves the rows their own.
+    StateRoot::nameProgramPlaces([] { return QStringLiteral("../elsewhere"); });
+    EXPECT_EQ(StateRoot::nameOf(StatePlace::ProgramSupport), "com.tarnwell.kestrix4RG2");
+    StateRoot::nameProgramPlaces([] { return infoBundleIdentifier(); });
 }
 
-TEST_F(Application, AppSupportThatCannotBeMadeIsLoggedAndRemembered)
+TEST_F(Application, ProgramFoldersThatCannotBeMadeAreRefused)
 {
-    // A file where Application Support should be: the folder cannot be made
-    // beneath it.
-    const QString applicationSupport = sandbox().home() + "/Library/Application Support";
-    QDir(applicationSupport).removeRecursively();
-    {
-        QFile file(applicationSupport);
+    // A file where Application Support and the Caches folder should be: the
+    // program's folders cannot be made beneath them.
+    using kx::system::StatePlace;
+    using kx::system::StateRoot;
+    for (const char* above : {"/Library/Application Support", "/Library/Caches"}) {
+        const QString path = sandbox().home() + above;
+        QDir(path).removeRecursively();
+        QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     }
-    kxtest::LogCapture log;
-    const kx::FileItem support = folderAppSupport();
-    EXPECT_FALSE(support.exists());
-    ASSERT_GE(log.lines.size(), 1);
-    EXPECT_TRUE(log.lines.last().startsWith("Tarnkit.folderAppSupport Application Support folder cannot be used: \"" + applicationSupport
-                                            + "\" is no folder"))
-        << log.lines.join('\n').toStdString();
-    EXPECT_EQ(folderAppSupport(), support);
-    EXPECT_FALSE(support.exists());
-}
-
-TEST_F(Application, CachesFolderThatCannotBeMade)
-{
-    // A file where the Caches folder should be.
-    QDir(sandbox().home() + "/Library/Caches").removeRecursively();
-    QFile blocker(sandbox().home() + "/Library/Caches");
-    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
-    blocker.close();
-    QString error;
-    EXPECT_TRUE(folderCaches(error).isNull());
-    EXPECT_FALSE(error.isEmpty());
+    const auto support = StateRoot::open(StatePlace::ProgramSupport);
+    ASSERT_FALSE(support);
+    EXPECT_TRUE(support.error().line.startsWith("\"" + sandbox().home() + "/Library/Application Support\" is no folder"))
+        << support.error().line.toStdString();
+    EXPECT_FALSE(StateRoot::open(StatePlace::ProgramCaches));
+    EXPECT_FALSE(QFileInfo::exists(StateRoot::pathOf(StatePlace::ProgramSupport)));
 }
 
 class KitStartup : public Application {};

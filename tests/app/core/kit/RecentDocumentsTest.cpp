@@ -3,6 +3,7 @@
 // ignored, the lowest duplicate taken), removing, Clear Menu, the empty path,
 // and the store: newest first, at most ten, kept over a new controller and
 // readable by python3's plistlib.
+#include "platform/system/StateRoot.h"
 #include "app/core/kit/ManagedMenus.h"
 #include "app/core/kit/RecentDocuments.h"
 #include "app/core/kit/RecentDocumentsStore.h"
@@ -42,7 +43,7 @@ protected:
     // What a run of this user's does after writing the list: seals it.
     static bool seal()
     {
-        const auto folder = Tarnkit::heldAppSupport();
+        const auto folder = kx::system::StateRoot::open(kx::system::StatePlace::ProgramSupport);
         if (!folder)
             return false;
         QFile list(folder->path() + QStringLiteral("/RecentDocuments.plist"));

@@ -137,7 +137,7 @@ protected:
         }
         if (!sealed)
             return;
-        const auto folder = Tarnkit::heldAppSupport();
+        const auto folder = kx::system::StateRoot::open(kx::system::StatePlace::ProgramSupport);
         ASSERT_TRUE(folder);
         ASSERT_TRUE(Tarnkit::SealedOwnFile::sealWritten(folder->descriptor(), "TWWindowRestoration.json", "window-restoration", text));
     }
@@ -540,18 +540,13 @@ TEST_F(WindowRestoration, AnUnsealedOrChangedStateFileIsNotFollowed)
 
 TEST_F(WindowRestoration, NoApplicationSupportFolder)
 {
-    // Without a bundle identifier the program has no folder of its own.
-    const QString bundle = m_sandbox.path("Nameless.app");
-    QDir().mkpath(bundle + "/Contents/MacOS");
-    QFile plist(bundle + "/Contents/Info.plist");
-    ASSERT_TRUE(plist.open(QIODevice::WriteOnly));
-    plist.write(R"(<?xml version="1.0" encoding="UTF-8"?>
-<plist version="1.0"><dict><key>CFBundleName</key><string>Nameless</string></dict></plist>
-)");
-    plist.close();
-    Foundation::Bundle::setMainExecutablePath(bundle + "/Contents/MacOS/Nameless");
-    Tarnkit::application() = Tarnkit::ApplicationObject{"1.0", 1, 0, 0, 1, kx::FileItem(bundle + "/Contents/MacOS/Nameless")};
-    ASSERT_TRUE(Tarnkit::infoBundleIdentifier().isEmpty());
+    // A file where Application Support should be: the program's folder
+    // cannot be made beneath it.
+    const QString applicationSupport = m_sandbox.home() + "/Library/Application Support";
+    QDir(applicationSupport).removeRecursively();
+    QFile blocker(applicationSupport);
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
 
     appKitWindowRestora restoration;
     TWWindowRestoration::AutoSave();

@@ -6,6 +6,7 @@
 #include "tests/support/Sandbox.h"
 
 #include "platform/core/ExtendedAttributes.h"
+#include "platform/system/HeldFolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,7 +42,9 @@ protected:
             if (!fileSync.isConnected())
                 events << "idle";
         });
-        fileSync.syncWithFile(local);
+        auto folder = kx::system::HeldFolder::open(local.parent().nativePath());
+        EXPECT_TRUE(folder) << folder.error().toStdString();
+        fileSync.syncWithFile(std::make_shared<const kx::system::HeldFolder>(std::move(*folder)), local.name());
         EXPECT_TRUE(waitUntil([&] { return events.contains("idle") || events.contains("error -1"); }));
         for (const auto& c : {c1, c2, c3, c4})
             QObject::disconnect(c);
@@ -161,6 +164,34 @@ TEST_F(PelarFileSyncTest, FailuresKeepTheOldCopy)
     EXPECT_EQ(localBytes(), "old body");
     EXPECT_EQ(storedDate(), "old date");
     EXPECT_TRUE(leftovers().isEmpty()) << leftovers().join(' ').toStdString();
+}
+
+TEST_F(PelarFileSyncTest, TheCopyIsWrittenInTheFolderHeldWhenTheSyncStarted)
+{
+    // The Caches folder swapped for a link while the feed downloads: the new
+    // copy goes beneath the folder held since the start, never where the
+    // link leads, and the victim folder inside the sandbox stays empty.
+    const QString victim = sandbox().path("victim");
+    ASSERT_TRUE(QDir().mkpath(victim));
+    TestHttpsServer server;
+    bool swapped = false;
+    server.route("/kestrix4.tluf", [&](const QByteArray&) {
+        if (!swapped) {
+            swapped = QDir().rename(sandbox().path("Caches"), sandbox().path("Caches.held"))
+                      && QFile::link(victim, sandbox().path("Caches"));
+        }
+        return Response{200, {{"Last-Modified", "Tue, 01 Dec 2026 10:00:00 GMT"}}, "feed", true};
+    });
+    PelarFileSync fileSync;
+    fileSync.URL = server.url("/kestrix4.tluf");
+    fileSync.setValidateFileHandler([](const kx::FileItem&) { return true; });
+    EXPECT_EQ(sync(fileSync), QStringList({"updating", "complete", "idle"}));
+    ASSERT_TRUE(swapped);
+    EXPECT_EQ(fileSync.connectionStatus, PelarFileSync::done);
+    EXPECT_TRUE(QDir(victim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
+    QFile held(sandbox().path("Caches.held/kestrix4.tluf"));
+    ASSERT_TRUE(held.open(QIODevice::ReadOnly));
+    EXPECT_EQ(held.readAll(), "feed");
 }
 
 } // namespace

@@ -511,6 +511,32 @@ public:
         queuedItems(jobs()).append(item);
         return made;
     }
+
+    // A zip job whose staple is done: the release's old archive in Out, the
+    // stapled one made anew in Temp, both folders held as the staple's start
+    // holds them.
+    std::shared_ptr<HandlerDouble> stapledZip(QByteArray& old, QByteArray& stapled)
+    {
+        auto item = record(kxdProgressItem::submit, "Sample.zip");
+        item->setCurrentTask(kxdProgressItem::stapling);
+        old = sampleZip(sandbox().path("Out/Sample.zip"), "old");
+        item->file = kx::FileItem(sandbox().path("Out/Sample.zip"));
+        auto worker = employee(item);
+        worker->tempFile = kx::FileItem(sandbox().path("Temp/Sample.app"));
+        stapled = sampleZip(sandbox().path("Temp/Sample.zip"), "stapled");
+        holdStapleFolders(*worker);
+        return worker;
+    }
+
+    // The folders a staple's start holds: the release's and the copy's.
+    static void holdStapleFolders(HandlerDouble& worker)
+    {
+        auto release = kx::system::HeldFolder::open(worker.item->file.parent().nativePath());
+        auto staging = kx::system::HeldFolder::open(worker.tempFile.parent().nativePath());
+        ASSERT_TRUE(release && staging);
+        worker.stapleRelease = std::make_shared<kx::system::HeldFolder>(std::move(*release));
+        worker.stapleStaging = std::make_shared<kx::system::HeldFolder>(std::move(*staging));
+    }
 };
 
 TEST_F(PackingHandlersTest, StatusAndStapleRunsGoToTheirHandlers)
@@ -544,6 +570,7 @@ TEST_F(PackingHandlersTest, Rezipping)
     auto worker = employee(item);
     worker->tempFile = kx::FileItem(sandbox().path("Temp/Sample.app"));
     const QByteArray stapled = sampleZip(sandbox().path("Temp/Sample.zip"), "stapled");
+    holdStapleFolders(*worker);
     worker->run(workplace::packingEmployee::rezipping, "true", {});
     runUntilIdle();
     EXPECT_TRUE(log().contains("Zip file created, done my job, good night.")) << logText().toStdString();
@@ -572,20 +599,38 @@ TEST_F(PackingHandlersTest, Rezipping)
     EXPECT_FALSE(jobs().items().contains(failing));
 }
 
+// The stapled archive goes back into the release folder held since the
+// staple started: one swapped for a link meanwhile leads nowhere, and the
+// archive of that name where the link leads (a folder inside the sandbox)
+// stays as it was.
+TEST_F(PackingHandlersTest, TheStapledArchiveGoesBackIntoTheFolderHeldAtTheStaplesStart)
+{
+    QByteArray old;
+    QByteArray stapled;
+    auto worker = stapledZip(old, stapled);
+    const QString victim = sandbox().path("Victim");
+    ASSERT_TRUE(QDir().mkpath(victim));
+    ASSERT_TRUE(QFile::copy(sandbox().path("Out/Sample.zip"), victim + "/Sample.zip"));
+    ASSERT_TRUE(QDir().rename(sandbox().path("Out"), sandbox().path("Out.held")));
+    ASSERT_TRUE(QFile::link(victim, sandbox().path("Out")));
+    worker->run(workplace::packingEmployee::rezipping, "true", {});
+    runUntilIdle();
+    EXPECT_EQ(read(victim + "/Sample.zip"), old);
+    EXPECT_EQ(read(sandbox().path("Out.held/Sample.zip")), stapled);
+    EXPECT_EQ(trashed(), QStringList{});
+}
+
 // A new zip that cannot be moved into place leaves the old one where it was,
 // not in the Trash. An ordinary user cannot move out of a folder without
 // write permission; root can, so for root the new zip is made immutable,
 // which even root cannot rename.
 TEST_F(PackingHandlersTest, RezippedArchiveThatCannotBeMovedLeavesTheOldOne)
 {
-    auto item = record(kxdProgressItem::submit, "Sample.zip");
-    item->setCurrentTask(kxdProgressItem::stapling);
-    const QByteArray old = sampleZip(sandbox().path("Out/Sample.zip"), "old");
-    item->file = kx::FileItem(sandbox().path("Out/Sample.zip"));
-    auto worker = employee(item);
-    worker->tempFile = kx::FileItem(sandbox().path("Temp/Sample.app"));
+    QByteArray old;
+    QByteArray stapled;
+    auto worker = stapledZip(old, stapled);
+    auto item = worker->item;
     const QString made = sandbox().path("Temp/Sample.zip");
-    sampleZip(made, "stapled");
     const QByteArray out = QFile::encodeName(sandbox().path("Out"));
     struct Restore {
         QStringList folders;

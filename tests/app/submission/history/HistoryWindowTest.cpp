@@ -122,7 +122,10 @@ protected:
 TEST_F(HistoryTest, ReadsTheToolsTableIntoRows)
 {
     // The tests' program has no Application Support folder of its own: a map of the sandbox's.
-    const auto map = std::make_shared<notarizationReceiptMap>(kx::FileItem(m_sandbox.path("receiptDatabase.sqlite")));
+    auto folder = kx::system::HeldFolder::open(m_sandbox.scratch());
+    ASSERT_TRUE(folder) << folder.error().toStdString();
+    const auto map = std::make_shared<notarizationReceiptMap>(
+        std::make_shared<const kx::system::HeldFolder>(std::move(*folder)), "receiptDatabase.sqlite");
     map->addRecord(kKnown, "Sample.zip    1.2; arm64 x86_64");
     ASSERT_TRUE(map->hasConnection()) << map->error.toStdString();
     const QString today = QDateTime::currentDateTimeUtc().toString("yyyy-MM-dd HH:mm:ss") + " +0000";

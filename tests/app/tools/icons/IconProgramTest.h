@@ -3,6 +3,7 @@
 // link the build puts beside the test program.
 #pragma once
 
+#include "platform/system/StateRoot.h"
 #include "shared/kit/ApplicationFolders.h"
 
 #include "tests/support/Sandbox.h"
@@ -46,11 +47,7 @@ protected:
     // A stand-in that hands its input back unchanged: exact pixels, and fast.
     void useCopyingTool() { useProgramFolder("#!/bin/sh\n# --force <in> --output <out>\ncp \"$2\" \"$4\"\n"); }
 
-    static QString caches()
-    {
-        QString error;
-        return Tarnkit::folderCaches(error).nativePath();
-    }
+    static QString caches() { return kx::system::StateRoot::pathOf(kx::system::StatePlace::ProgramCaches); }
 
     // The caches folder holds no scratch file named in.png or out.png.
     static void expectNoScratchFiles()

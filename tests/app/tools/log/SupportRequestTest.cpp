@@ -427,7 +427,7 @@ TEST_F(SupportRequestTest, WithoutATemporaryLocationTheSupportFolderServes)
     EXPECT_TRUE(editor.log->allData().contains("Unable to create a file in the temporary location, error: "))
         << editor.log->allData().toStdString();
     EXPECT_FALSE(sheet->zipFile.isNull());
-    EXPECT_TRUE(sheet->zipFile.nativePath().startsWith(Tarnkit::folderAppSupport().nativePath()))
+    EXPECT_TRUE(sheet->zipFile.nativePath().startsWith(kx::system::StateRoot::pathOf(kx::system::StatePlace::ProgramSupport)))
         << sheet->zipFile.nativePath().toStdString();
 }
 
