@@ -7,6 +7,7 @@
 #include "platform/core/SystemLog.h"
 #include "platform/system/HeldFolder.h"
 #include "platform/system/OwnWrite.h"
+#include "platform/system/StateRoot.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -36,7 +37,7 @@ void programLogToTerminal(const QByteArray& line)
 
 void start()
 {
-    const auto support = Tarnkit::heldAppSupport();
+    const auto support = kx::system::StateRoot::open(kx::system::StatePlace::ProgramSupport);
     auto logs = support ? kx::system::HeldFolder::openSubFolder(*support, QStringLiteral("Logs"), true)
                         : kx::Expected<kx::system::HeldFolder>(kx::unexpected(support.error().line));
     auto file = logs ? kx::system::openOwnFileToAppend(logs->descriptor(), kProgramLogName, 0600)

@@ -131,7 +131,7 @@ bool SQLiteDatabase::openInMemory()
 bool SQLiteDatabase::openTemporary()
 {
     // The empty name is the library's own for such a database.
-    return open(QString(), true);
+    return openNamed(QString(), true);
 }
 
 namespace {
