@@ -36,10 +36,12 @@ struct Failure {
 QByteArray storedName(const QString& macName);
 
 Expected<QByteArray, Failure> get(const QString& path, const QString& name, Links links = Links::Follow);
+[[deprecated("by path: use setOn/removeOn beneath a held folder")]]
 Expected<void, Failure> set(const QString& path, const QString& name, const QByteArray& value,
                             WriteMode mode = WriteMode::Any, Links links = Links::Follow);
 // Removes the attribute, plain or stored; a stored value stays in the store,
 // where other files may share it.
+[[deprecated("by path: use setOn/removeOn beneath a held folder")]]
 Expected<void, Failure> remove(const QString& path, const QString& name, Links links = Links::Follow);
 
 // The same on the item open at `descriptor` (one opened beneath a held

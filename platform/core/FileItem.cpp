@@ -1,6 +1,7 @@
 #include "platform/core/FileItem.h"
 
 #include "platform/core/AliasHook.h"
+#include "platform/core/ByPath.h"
 #include "platform/core/ExtendedAttributes.h"
 
 #include <QDir>
@@ -267,13 +268,17 @@ bool FileItem::setLocked(bool lock)
         return fail(error);
     if (const auto identity = linkIdentity(m_path)) {
         const QString folder = linkFolder(m_path);
+        KX_BY_PATH("the lock of a link, kept on its folder by the item's own path setter")
         const auto done = lock ? xattr::set(folder, linkLockName(m_path), *identity)
                                : xattr::remove(folder, linkLockName(m_path));
+        KX_BY_PATH_END
         if (!done && !(!lock && done.error().error == ENODATA))
             return fail(done.error().error);
         return succeed();
     }
+    KX_BY_PATH("the item's own by-path lock setter")
     const auto done = lock ? xattr::set(m_path, kLockAttribute, "1") : xattr::remove(m_path, kLockAttribute);
+    KX_BY_PATH_END
     if (!done && !(!lock && done.error().error == ENODATA))
         return fail(done.error().error);
     return succeed();
@@ -318,12 +323,16 @@ bool FileItem::setExtensionHidden(bool hidden)
     info[9] = char(flags & 0xff);
     // An all-zero Finder info is no Finder info, as macOS stores it.
     if (info.count('\0') == info.size()) {
+        KX_BY_PATH("the item's own by-path Finder information setter")
         const auto removed = xattr::remove(m_path, kFinderInfo);
+        KX_BY_PATH_END
         if (!removed && removed.error().error != ENODATA)
             return fail(removed.error().error);
         return succeed();
     }
+    KX_BY_PATH("the item's own by-path Finder information setter")
     const auto done = xattr::set(m_path, kFinderInfo, info);
+    KX_BY_PATH_END
     return done ? succeed() : fail(done.error().error);
 }
 

@@ -1,5 +1,6 @@
 #include "platform/security/SignatureAttributes.h"
 
+#include "platform/core/ByPath.h"
 #include "platform/core/ExtendedAttributes.h"
 
 #include <cerrno>
@@ -31,7 +32,9 @@ Expected<void> writeSignatureAttributes(const QString& path, const SuperBlob& si
 {
     for (const auto& [slot, name] : signatureAttributeSlots()) {
         const auto value = signature.blob(slot);
+        KX_BY_PATH("the signature attributes of a script inside the copy the run holds, which the signer names by path")
         auto done = value ? xattr::set(path, QLatin1String(name), *value) : xattr::remove(path, QLatin1String(name));
+        KX_BY_PATH_END
         // Removing an attribute that is not there is no failure.
         if (!done && (value || done.error().error != ENODATA))
             return unexpected(done.error().message);

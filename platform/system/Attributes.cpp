@@ -1,5 +1,7 @@
 #include "platform/system/Attributes.h"
 
+#include "platform/core/ByPath.h"
+
 #include <QDirIterator>
 
 #include <cerrno>
@@ -21,9 +23,11 @@ Expected<void, Failure> write(const QString& path, const QString& name, const QB
     // The size test follows a link while the write does not, as on macOS.
     const auto present = size(path, name, Links::Follow);
     const bool holdsBytes = present && *present > 0;
+    KX_BY_PATH("by name without following a link: a descriptor that does not follow one takes no attribute")
     return kx::xattr::set(path, name, value,
                           holdsBytes ? kx::xattr::WriteMode::ReplaceOnly : kx::xattr::WriteMode::CreateOnly,
                           Links::NoFollow);
+    KX_BY_PATH_END
 }
 
 Expected<void, Failure> removeAll(const QString& path, Links links)
@@ -37,7 +41,9 @@ Expected<void, Failure> removeAll(const QString& path, Links links)
     }
     std::optional<Failure> first;
     for (const QString& name : *names) {
+        KX_BY_PATH("each attribute of the item the caller names, a link's own included")
         const auto removed = kx::xattr::remove(path, name, links);
+        KX_BY_PATH_END
         if (!removed && removed.error().error != ENODATA && !first)
             first = removed.error();
     }

@@ -1,5 +1,6 @@
 #include "platform/system/Quarantine.h"
 
+#include "platform/core/ByPath.h"
 #include "platform/core/Clock.h"
 #include "platform/core/ExtendedAttributes.h"
 
@@ -15,7 +16,9 @@ bool setProperties(const kx::FileItem& file, const Properties& properties, QStri
     const QString value = QStringLiteral("0083;%1;%2;%3")
                               .arg(seconds, 8, 16, QLatin1Char('0'))
                               .arg(agent, QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    KX_BY_PATH("the quarantine mark on the item the caller names; no descriptor of it is held")
     const auto written = kx::xattr::set(file.nativePath(), QString::fromLatin1(kAttributeName), value.toUtf8());
+    KX_BY_PATH_END
     if (!written) {
         error = written.error().message;
         return false;

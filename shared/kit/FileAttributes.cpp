@@ -1,5 +1,6 @@
 #include "shared/kit/FileAttributes.h"
 
+#include "platform/core/ByPath.h"
 #include "platform/core/ExtendedAttributes.h"
 #include "platform/core/RuntimeException.h"
 
@@ -22,7 +23,9 @@ bool xattrSet(const QString& path, const QString& name, const kx::MemoryBlock& v
     if (value.isNull())
         throw kx::NilObjectException(QStringLiteral("Tarnkit.xattrSet: the value is nil."));
     const auto mode = present < 1 ? kx::xattr::WriteMode::CreateOnly : kx::xattr::WriteMode::ReplaceOnly;
+    KX_BY_PATH("an attribute on the file the caller names by path; no descriptor of it is held")
     return bool(kx::xattr::set(path, name, value.toByteArray(), mode, kx::xattr::Links::NoFollow));
+    KX_BY_PATH_END
 }
 
 kx::MemoryBlock xattrGet(const QString& path, const QString& name)

@@ -3,6 +3,7 @@
 #include "platform/core/CLocale.h"
 #include "shared/kit/FileNames.h"
 
+#include "platform/core/ByPath.h"
 #include "platform/core/ExtendedAttributes.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/PropertyListSerialization.h"
@@ -34,7 +35,9 @@ bool tagsSet(const kx::FileItem& file, const QStringList& names, QString& error)
         return false;
     }
     if (names.isEmpty()) {
+        KX_BY_PATH("the Finder tags of the item the person tags, named by path; no descriptor of it is held")
         const auto removed = kx::xattr::remove(path, attribute);
+        KX_BY_PATH_END
         if (!removed && removed.error().error != ENODATA) {
             error = couldNotSave(file, removed.error().message);
             return false;
@@ -49,7 +52,9 @@ bool tagsSet(const kx::FileItem& file, const QStringList& names, QString& error)
         error = couldNotSave(file, bytes.error()->localizedDescription());
         return false;
     }
+    KX_BY_PATH("the Finder tags of the item the person tags, named by path; no descriptor of it is held")
     const auto written = kx::xattr::set(path, attribute, bytes.value());
+    KX_BY_PATH_END
     if (!written) {
         error = couldNotSave(file, written.error().message);
         return false;

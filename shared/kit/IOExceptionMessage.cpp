@@ -3,6 +3,7 @@
 #include "platform/core/CLocale.h"
 #include "shared/kit/ApplicationInfo.h"
 
+#include "platform/core/ByPath.h"
 #include "platform/core/ExtendedAttributes.h"
 #include "platform/core/LocalizedText.h"
 
@@ -44,10 +45,14 @@ constexpr kx::LocalizedText captionDocument("Tarnkit.kCaptionDocument", "documen
 IOExceptionExplanation probe(const kx::FileItem& file)
 {
     const QString name = QString::fromLatin1(kWritableTestAttribute);
+    KX_BY_PATH("the probe asks why the system refused the file: opening it would fail the same way, so no descriptor can be had")
     const auto written = kx::xattr::set(file.nativePath(), name, QByteArrayLiteral("test"),
                                         kx::xattr::WriteMode::Any, kx::xattr::Links::NoFollow);
+    KX_BY_PATH_END
     if (written) {
+        KX_BY_PATH("the probe's own attribute taken off the file it was just written on")
         kx::xattr::remove(file.nativePath(), name, kx::xattr::Links::NoFollow);
+        KX_BY_PATH_END
         return {IOExceptionCase::ProbeErrNoNil, kIOExceptionDialogExplainationUnknownReasonErrNoNil()};
     }
     const int error = written.error().error;

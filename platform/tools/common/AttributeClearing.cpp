@@ -1,6 +1,7 @@
 #include "platform/tools/common/AttributeClearing.h"
 
 #include "platform/core/AtOnce.h"
+#include "platform/core/ByPath.h"
 #include "platform/core/CLocale.h"
 #include "platform/tools/common/TreeWalk.h"
 
@@ -99,7 +100,9 @@ QStringList removeUserAttributes(const QString& file, xattr::Links links, const 
         return {errnoText(stored.error(), file)};
     QStringList messages;
     for (const QString& name : xattr::macNames(*stored)) {
+        KX_BY_PATH("the stand-in tools clear attributes on the paths their command line names")
         const auto removed = xattr::remove(file, name, links);
+        KX_BY_PATH_END
         if (!removed && removed.error().error != ENODATA)
             messages << errnoText(removed.error(), file);
     }

@@ -1,6 +1,7 @@
 #include "platform/tools/ditto/Copier.h"
 
 #include "platform/core/AtOnce.h"
+#include "platform/core/ByPath.h"
 #include "platform/core/CLocale.h"
 #include "platform/core/CreationMask.h"
 #include "platform/core/ExtendedAttributes.h"
@@ -800,7 +801,9 @@ bool Copier::copyAttributes(const QString& source, const QString& destination)
                 fail(source, value.error().message);
                 return false;
             }
+            KX_BY_PATH("the stand-in tool copies attributes onto the paths its command line names")
             const auto written = xattr::set(destination, name, *value);
+            KX_BY_PATH_END
             if (!written) {
                 fail(destination, written.error().message);
                 return false;

@@ -1,5 +1,6 @@
 #include "platform/tools/ditto/ZipArchive.h"
 
+#include "platform/core/ByPath.h"
 #include "platform/core/CLocale.h"
 #include "platform/core/WriteFully.h"
 #include "platform/core/ExtendedAttributes.h"
@@ -191,9 +192,12 @@ private:
 
     void markQuarantine(const QString& name)
     {
-        if (m_quarantine)
-            xattr::set(m_stage.stagedPath(name), QStringLiteral("com.apple.quarantine"), *m_quarantine,
-                       xattr::WriteMode::Any, xattr::Links::NoFollow);
+        if (!m_quarantine)
+            return;
+        KX_BY_PATH("the stand-in tool marks the entry it extracted into its own staging folder")
+        xattr::set(m_stage.stagedPath(name), QStringLiteral("com.apple.quarantine"), *m_quarantine,
+                   xattr::WriteMode::Any, xattr::Links::NoFollow);
+        KX_BY_PATH_END
     }
 
     bool extract(zip_uint64_t index)

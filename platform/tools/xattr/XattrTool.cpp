@@ -11,6 +11,7 @@
 #include "platform/tools/xattr/XattrTool.h"
 
 #include "platform/core/AtOnce.h"
+#include "platform/core/ByPath.h"
 #include "platform/core/ExtendedAttributes.h"
 #include "platform/tools/common/AttributeClearing.h"
 #include "platform/tools/common/SystemTool.h"
@@ -153,13 +154,17 @@ private:
             return;
         }
         case Action::Write: {
+            KX_BY_PATH("the stand-in tool writes on the paths its command line names")
             const auto written = xattr::set(file, m_request.name, m_request.value, xattr::WriteMode::Any, links);
+            KX_BY_PATH_END
             if (!written)
                 fail(QStringLiteral("[Errno %1] %2: '%3'").arg(written.error().error).arg(written.error().message, file));
             return;
         }
         case Action::Delete: {
+            KX_BY_PATH("the stand-in tool removes from the paths its command line names")
             const auto removed = xattr::remove(file, m_request.name, links);
+            KX_BY_PATH_END
             // In a tree, items without the attribute are simply passed over.
             if (!removed && !(m_request.recursive && links == xattr::Links::NoFollow))
                 fail(QStringLiteral("%1: No such xattr: %2").arg(file, m_request.name));
