@@ -21,6 +21,11 @@ BinaryStream::~BinaryStream()
         m_file->close();
 }
 
+BinaryStream BinaryStream::open(const FileItem& file)
+{
+    return BinaryStream(openFile(file, FileAccess::Read), file.nativePath());
+}
+
 BinaryStream BinaryStream::open(const FileItem& file, bool writeable)
 {
     return BinaryStream(openFile(file, writeable ? FileAccess::ReadWrite : FileAccess::Read), file.nativePath());

@@ -1,5 +1,6 @@
 #include "shared/bundle/MachO2020.h"
 
+#include "platform/core/ByPath.h"
 #include "platform/core/RuntimeException.h"
 #include "shared/kit/IOExceptionMessage.h"
 #include "platform/macho/MachOBytes.h"
@@ -145,7 +146,9 @@ bool MachO2020::edit(QString& error)
         return true;
     }
     try {
+        KX_BY_PATH("a container given no edit opener beneath a held folder (the helper's edits give one)")
         kx::BinaryStream writable = kx::BinaryStream::open(folderitem, true);
+        KX_BY_PATH_END
         closeStream();
         m_stream.emplace(std::move(writable));
         m_length = quint64(m_stream->length());
