@@ -83,6 +83,11 @@ int runGuiBenchmarks(int argc, char** argv, FrameworkApplication framework, SetU
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    // A window closed in the last case is let go by a call still queued for
+    // the loop: delivered now, while the application object its widgets need
+    // still exists, not from the static list at exit after it has gone.
+    for (int round = 0; round < 3; ++round)
+        flush();
     return 0;
 }
 

@@ -301,6 +301,9 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     closeLogWindows();
+    // What the closing queued for the loop goes while Qt's application object is there.
+    for (int round = 0; round < 3; ++round)
+        kxbench::flush();
     gApp.reset();
     return 0;
 }
