@@ -16,6 +16,7 @@ import re
 import subprocess
 import sys
 import tempfile
+import time
 import unittest
 from pathlib import Path
 
@@ -28,6 +29,18 @@ def running(pid):
     except (FileNotFoundError, ProcessLookupError):
         return False
     return state != 'Z'
+
+
+def still_running(pid, grace=10):
+    """Whether `pid` runs on `grace` seconds after its suite ended: a process
+    killed at its time-out can take a moment on a loaded machine to be gone,
+    where one left to run out its sleep (two minutes) is still there."""
+    deadline = time.monotonic() + grace
+    while running(pid):
+        if time.monotonic() >= deadline:
+            return True
+        time.sleep(0.1)
+    return False
 
 
 class HarnessTest(unittest.TestCase):
@@ -48,7 +61,7 @@ class HarnessTest(unittest.TestCase):
             pid = int(hung[0].read_text())
         # Ended with its suite, not left to run out its sleep (a zombie no
         # one reaped yet has ended too).
-        self.assertFalse(running(pid), run.stdout)
+        self.assertFalse(still_running(pid), run.stdout)
         self.assertRegex(run.stdout, r'ProbeHangs \.*\s*\*\*\*Timeout')
         self.assertRegex(run.stdout, r'/outside -> /etc -> /etc\n')
         self.assertNotIn('/inside ->', run.stdout)
