@@ -31,6 +31,16 @@ inline void flush()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
+// A window closed in the last case is let go by a call still queued for the
+// loop: delivered before the application object goes, while everything its
+// widgets need still exists, not from the static list at exit after it has
+// gone. Three rounds, as letting one go can close and queue others.
+inline void letGoOfClosedWindows()
+{
+    for (int round = 0; round < 3; ++round)
+        flush();
+}
+
 // The one manual clock of a benchmark program, for benches that step time.
 inline kx::ManualClock& manualClock()
 {
@@ -83,11 +93,7 @@ int runGuiBenchmarks(int argc, char** argv, FrameworkApplication framework, SetU
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    // A window closed in the last case is let go by a call still queued for
-    // the loop: delivered now, while the application object its widgets need
-    // still exists, not from the static list at exit after it has gone.
-    for (int round = 0; round < 3; ++round)
-        flush();
+    letGoOfClosedWindows();
     return 0;
 }
 

@@ -301,9 +301,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     closeLogWindows();
-    // What the closing queued for the loop goes while Qt's application object is there.
-    for (int round = 0; round < 3; ++round)
-        kxbench::flush();
+    kxbench::letGoOfClosedWindows();
     gApp.reset();
     return 0;
 }
