@@ -2,6 +2,7 @@
 
 #include "platform/core/CLocale.h"
 #include "platform/core/WriteFully.h"
+#include "platform/system/ExclusiveRename.h"
 #include "platform/system/HeldFolder.h"
 #include "platform/system/OwnFile.h"
 #include "platform/system/StandardFolders.h"
@@ -223,6 +224,34 @@ Expected<FileDescriptor> createFreshFileIn(int folder, const QString& name, mode
     if (!made.valid())
         return unexpected(name + QStringLiteral(" cannot be created: ") + systemErrorText(errno));
     return made;
+}
+
+Expected<FileDescriptor> createNewFileIn(int folder, const QString& name, mode_t mode)
+{
+    if (const QString refused = refusalOf(name); !refused.isEmpty())
+        return unexpected(refused);
+    FileDescriptor made(::openat(folder, QFile::encodeName(name).constData(), kCreate, mode));
+    if (!made.valid())
+        return unexpected(name + QStringLiteral(" cannot be created: ") + systemErrorText(errno));
+    return made;
+}
+
+int renameOwnName(int folder, const QString& from, const QString& to, bool replaceFile)
+{
+    if (!refusalOf(from).isEmpty() || !refusalOf(to).isEmpty())
+        return EINVAL;
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    struct stat moving {};
+    struct stat there {};
+    if (::fstatat(folder, source.constData(), &moving, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (::fstatat(folder, target.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? renameWithoutReplacingAt(folder, source, folder, target) : errno;
+    const bool itself = there.st_dev == moving.st_dev && there.st_ino == moving.st_ino;
+    if (!itself && (!replaceFile || S_ISDIR(there.st_mode)))
+        return EEXIST;
+    return ::renameat(folder, source.constData(), folder, target.constData()) == 0 ? 0 : errno;
 }
 
 Expected<void> removeOwnName(int folder, const QString& name, const OwnItem* expected)

@@ -232,6 +232,65 @@ TEST_F(OwnWrites, AFreshFileOrARemovalTakesTheNameAsItself)
     ::close(held);
 }
 
+// A new file made exclusively, and a rename within the held folder, take
+// the name as itself: a new file only where nothing stands, a rename over a
+// file or a link as the name (what a link leads to is untouched), never
+// over a folder, and over anything only when the caller lets it replace.
+TEST_F(OwnWrites, ANewFileOrARenameTakesTheNameAsItself)
+{
+    const QString folder = sandbox().path("held");
+    const QString victim = sandbox().path("victim.txt");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    write(victim, "theirs");
+    const int held = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    const struct {
+        const char* what;
+        std::function<void(const QString&)> make;
+        bool created;  // a new file is made there
+        bool replaced; // a rename that may replace a file takes it
+    } rows[] = {
+        {"nothing", [](const QString&) {}, true, true},
+        {"a file", [](const QString& p) { write(p, "old"); }, false, true},
+        {"a link to a file", [&](const QString& p) { QFile::link(victim, p); }, false, true},
+        {"a link to nothing", [&](const QString& p) { QFile::link(victim + ".missing", p); }, false, true},
+        {"a folder", [](const QString& p) { QDir().mkpath(p + "/inside"); }, false, false},
+    };
+    int index = 0;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const QString created = QStringLiteral("new%1").arg(index);
+        const QString kept = QStringLiteral("kept%1").arg(index);
+        const QString replaced = QStringLiteral("over%1").arg(index++);
+        for (const QString& name : {created, kept, replaced})
+            row.make(folder + "/" + name);
+        auto made = createNewFileIn(held, created);
+        EXPECT_EQ(bool(made), row.created);
+        if (made) {
+            ASSERT_EQ(::write(made->get(), "new", 3), 3);
+            EXPECT_EQ(read(folder + "/" + created), "new");
+        }
+        write(folder + "/draft", "draft");
+        const int refused = renameOwnName(held, "draft", kept, false);
+        EXPECT_EQ(refused, row.created ? 0 : EEXIST);
+        if (refused != 0) {
+            ASSERT_EQ(renameOwnName(held, "draft", kept + ".aside", false), 0);
+        }
+        write(folder + "/draft", "draft");
+        EXPECT_EQ(renameOwnName(held, "draft", replaced, true) == 0, row.replaced);
+        if (row.replaced) {
+            EXPECT_EQ(read(folder + "/" + replaced), "draft");
+        } else {
+            EXPECT_TRUE(removeOwnName(held, "draft"));
+        }
+        EXPECT_EQ(read(victim), "theirs");
+        EXPECT_FALSE(QFileInfo::exists(victim + ".missing"));
+    }
+    EXPECT_EQ(renameOwnName(held, "../victim.txt", "taken", true), EINVAL);
+    EXPECT_EQ(read(victim), "theirs");
+    ::close(held);
+}
+
 // A file of the program's own on the Desktop is made only in the real
 // Desktop folder: a link in its place (to a folder of the user's, or to
 // nothing), a file there or another user's folder is refused in one line
