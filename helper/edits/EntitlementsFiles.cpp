@@ -101,7 +101,7 @@ int openFolderOf(const kx::FileItem& file, QString& error)
         }
         return ::fcntl(held->descriptor(), F_DUPFD_CLOEXEC, 0);
     }
-    const int fd = kx::openToRead(AT_FDCWD, QFile::encodeName(folder).constData(), O_DIRECTORY);
+    const int fd = kx::openReadOnly(AT_FDCWD, QFile::encodeName(folder).constData(), O_DIRECTORY);
     if (fd < 0)
         error = QStringLiteral("\"%1\": %2").arg(folder, kx::systemErrorText(errno));
     return fd;

@@ -16,6 +16,15 @@ constexpr int kWriting = O_ACCMODE | O_CREAT | O_TRUNC | O_APPEND | (O_TMPFILE &
 
 } // namespace
 
+int openReadOnly(int folder, const char* name, int flags)
+{
+    if ((flags & kWriting) != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    return ::openat(folder, name, flags | O_RDONLY | O_CLOEXEC);
+}
+
 int openToRead(int folder, const char* name, int flags)
 {
     if ((flags & kWriting) != 0) {

@@ -21,4 +21,11 @@ namespace kx {
 // -1 with errno set as by openat.
 int openToRead(int folder, const char* name, int flags = 0);
 
+// openat(folder, name, O_RDONLY | O_CLOEXEC | flags) as asked, for an item
+// opened to hold it or read it once (a folder to act beneath, a record):
+// the same refusal of a flag that would write, without the access-time
+// request, whose refusal on another's item (a volume's top, a system
+// folder) would end it for the rest of the process.
+int openReadOnly(int folder, const char* name, int flags = 0);
+
 } // namespace kx

@@ -236,6 +236,34 @@ Expected<FileDescriptor> createNewFileIn(int folder, const QString& name, mode_t
     return made;
 }
 
+int placeNewFile(int folder, const QString& name, QByteArrayView bytes, mode_t mode)
+{
+    if (!refusalOf(name).isEmpty())
+        return EINVAL;
+    const QString draft =
+        QStringLiteral(".%1-%2").arg(name).arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+    const QByteArray encoded = QFile::encodeName(draft);
+    int failed = 0;
+    {
+        FileDescriptor made(::openat(folder, encoded.constData(), kCreate, mode));
+        if (!made.valid())
+            return errno;
+        failed = writeFully(made.get(), bytes);
+        if (failed == 0 && ::fsync(made.get()) != 0)
+            failed = errno;
+    }
+    // A second name refuses one that exists on every file system that has
+    // hard links; the exclusive rename serves where there are none.
+    const QByteArray target = QFile::encodeName(name);
+    if (failed == 0 && ::linkat(folder, encoded.constData(), folder, target.constData(), 0) != 0) {
+        failed = errno;
+        if (failed == EPERM || failed == EOPNOTSUPP || failed == EMLINK)
+            failed = renameWithoutReplacingAt(folder, encoded, folder, target);
+    }
+    ::unlinkat(folder, encoded.constData(), 0);
+    return failed;
+}
+
 int renameOwnName(int folder, const QString& from, const QString& to, bool replaceFile)
 {
     if (!refusalOf(from).isEmpty() || !refusalOf(to).isEmpty())

@@ -53,6 +53,13 @@ Expected<FileDescriptor> createFreshFileIn(int folder, const QString& name, mode
 // (renameOwnName), or a file under a fresh random name.
 Expected<FileDescriptor> createNewFileIn(int folder, const QString& name, mode_t mode = 0600);
 
+// `bytes` as a new file at `name` (one component) beneath `folder`, written
+// whole and made durable under a draft name of its own beside it, then given
+// the name only where nothing stands yet: two runs that place one at once
+// agree on whichever was named first, and a half-written file never has the
+// name. 0, or the errno (EEXIST: something stands at the name).
+int placeNewFile(int folder, const QString& name, QByteArrayView bytes, mode_t mode = 0600);
+
 // `from` renamed to `to`, both one component beneath `folder`. Nothing at
 // `to`: one rename that never replaces. `to` the item `from` itself (a change
 // of case on a volume that ignores case): renamed in place. Anything else at

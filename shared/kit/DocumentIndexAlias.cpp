@@ -107,7 +107,7 @@ constexpr int kAliasOpen = O_NOFOLLOW | O_NONBLOCK;
 
 bool write(const kx::FileItem& entry, const kx::FileItem& document, QString& error)
 {
-    const int folder = kx::openToRead(AT_FDCWD, QFile::encodeName(entry.parent().nativePath()).constData(), O_DIRECTORY);
+    const int folder = kx::openReadOnly(AT_FDCWD, QFile::encodeName(entry.parent().nativePath()).constData(), O_DIRECTORY);
     if (folder < 0) {
         error = QStringLiteral("Cannot write the alias %1: %2").arg(quoted(entry.nativePath()), kx::systemErrorText(errno));
         return false;
@@ -158,13 +158,13 @@ kx::Expected<void> Batch::flush() const
 
 kx::FileItem follow(const kx::FileItem& entry, QString& reason)
 {
-    return followOpened(kx::openToRead(AT_FDCWD, QFile::encodeName(entry.nativePath()).constData(), kAliasOpen),
+    return followOpened(kx::openReadOnly(AT_FDCWD, QFile::encodeName(entry.nativePath()).constData(), kAliasOpen),
                         entry.name(), entry.nativePath(), reason);
 }
 
 kx::FileItem followIn(const kx::system::HeldFolder& folder, const QString& name, QString& reason)
 {
-    return followOpened(kx::openToRead(folder.descriptor(), QFile::encodeName(name).constData(), kAliasOpen), name,
+    return followOpened(kx::openReadOnly(folder.descriptor(), QFile::encodeName(name).constData(), kAliasOpen), name,
                         folder.path() + u'/' + name, reason);
 }
 

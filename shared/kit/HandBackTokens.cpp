@@ -141,7 +141,7 @@ bool redeem(const QByteArray& url, const kx::Clock& clock, QString* log)
 
     // Opened without following a link, then checked on the open file, and
     // removed before it is judged: a token is good for one look only.
-    const int fd = kx::openToRead(held->descriptor(), name.constData(), O_NOFOLLOW | O_NONBLOCK);
+    const int fd = kx::openReadOnly(held->descriptor(), name.constData(), O_NOFOLLOW | O_NONBLOCK);
     if (fd >= 0)
         (void)kx::system::removeOwnName(held->descriptor(), token);
     if (fd < 0)
@@ -187,7 +187,7 @@ int removeExpired(const kx::Clock& clock)
     const auto held = kx::system::StateRoot::open(kx::system::StateRoot::Place::HandBack, false);
     if (!held)
         return 0;
-    const int listing = kx::openToRead(held->descriptor(), ".", O_DIRECTORY);
+    const int listing = kx::openReadOnly(held->descriptor(), ".", O_DIRECTORY);
     DIR* folder = listing >= 0 ? ::fdopendir(listing) : nullptr;
     if (!folder) {
         if (listing >= 0)
@@ -217,7 +217,7 @@ int removeExpired(const kx::Clock& clock)
     if (!seal)
         return 0;
     const auto sealedByARun = [&](const QByteArray& name) {
-        const int fd = kx::openToRead(held->descriptor(), name.constData(), O_NOFOLLOW | O_NONBLOCK);
+        const int fd = kx::openReadOnly(held->descriptor(), name.constData(), O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0)
             return false;
         QFile file;

@@ -140,11 +140,11 @@ int putBack(const Record& record)
     const QByteArray parentPath = QFile::encodeName(QFileInfo(record.from).path());
     const QByteArray fromName = QFile::encodeName(QFileInfo(record.from).fileName());
     const QByteArray asideName = QFile::encodeName(QFileInfo(record.setAside).fileName());
-    const int parent = kx::openToRead(AT_FDCWD, parentPath.constData(), O_DIRECTORY);
+    const int parent = kx::openReadOnly(AT_FDCWD, parentPath.constData(), O_DIRECTORY);
     if (parent < 0)
         return errno;
     int failed = 0;
-    const int aside = kx::openToRead(parent, asideName.constData(), O_DIRECTORY | O_NOFOLLOW);
+    const int aside = kx::openReadOnly(parent, asideName.constData(), O_DIRECTORY | O_NOFOLLOW);
     struct stat status {};
     struct stat settings {};
     if (aside < 0 || ::fstat(aside, &status) != 0 || status.st_uid != ::geteuid()

@@ -75,7 +75,7 @@ class OpenedFile {
 public:
     explicit OpenedFile(const kx::FileItem& file)
     {
-        const int fd = kx::openToRead(AT_FDCWD, QFile::encodeName(file.nativePath()).constData());
+        const int fd = kx::openReadOnly(AT_FDCWD, QFile::encodeName(file.nativePath()).constData());
         struct stat info {};
         if (fd < 0 || ::fstat(fd, &info) != 0) {
             const int number = errno;

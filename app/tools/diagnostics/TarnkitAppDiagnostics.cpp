@@ -286,7 +286,7 @@ int openBeneath(int top, const QString& relative)
     for (const QString& part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         if (here < 0)
             break;
-        const int next = kx::openToRead(here, QFile::encodeName(part).constData(), O_DIRECTORY | O_NOFOLLOW);
+        const int next = kx::openReadOnly(here, QFile::encodeName(part).constData(), O_DIRECTORY | O_NOFOLLOW);
         ::close(here);
         here = next;
     }
@@ -323,7 +323,7 @@ int openLogsTop(bool system, QString& path)
 {
     if (system) {
         path = kx::system::folders::systemPath(QStringLiteral("/Library/Logs"));
-        return kx::openToRead(AT_FDCWD, QFile::encodeName(path).constData(), O_DIRECTORY);
+        return kx::openReadOnly(AT_FDCWD, QFile::encodeName(path).constData(), O_DIRECTORY);
     }
     path = kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::Logs);
     const auto held = kx::system::StateRoot::open(kx::system::StateRoot::Place::Logs, false);
@@ -402,8 +402,8 @@ kx::Expected<QString> readCrashReport(const kx::FileItem& report)
     if (const int fault = kx::FileItem::injectedFault(QStringLiteral("read"), path); fault != 0)
         return kx::unexpected(u'"' + path + QStringLiteral("\": ") + kx::systemErrorText(fault));
     const bool system = !path.startsWith(kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::Logs) + QLatin1Char('/'));
-    const int folder = kx::openToRead(AT_FDCWD, QFile::encodeName(report.parent().nativePath()).constData(), O_DIRECTORY);
-    const int fd = folder < 0 ? -1 : kx::openToRead(folder, QFile::encodeName(report.name()).constData(), O_NOFOLLOW);
+    const int folder = kx::openReadOnly(AT_FDCWD, QFile::encodeName(report.parent().nativePath()).constData(), O_DIRECTORY);
+    const int fd = folder < 0 ? -1 : kx::openReadOnly(folder, QFile::encodeName(report.name()).constData(), O_NOFOLLOW);
     const int error = errno;
     if (folder >= 0)
         ::close(folder);

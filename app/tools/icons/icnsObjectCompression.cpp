@@ -100,7 +100,7 @@ kx::MemoryBlock icnsObject::compressPNGData(const kx::MemoryBlock& data)
     } else {
         // Read back beneath the held folder too, never through a link.
         const kx::FileDescriptor out(
-            kx::openToRead(place->folder.descriptor(), QFile::encodeName(kOutput).constData(), O_NOFOLLOW));
+            kx::openReadOnly(place->folder.descriptor(), QFile::encodeName(kOutput).constData(), O_NOFOLLOW));
         QFile stream;
         if (!out.valid() || !stream.open(out.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
             throw kx::IOException(QStringLiteral("Could not read \"%1\".").arg(kOutput), errno ? errno : EIO);
