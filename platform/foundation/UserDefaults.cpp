@@ -236,10 +236,10 @@ Expected<void, Ref<Error>> writeDomain(const HeldPreferences& folder, const QStr
 kx::Expected<void> rewriteInPlace(const HeldPreferences& folder, const QString& domain, const struct stat& info,
                                   const QByteArray& bytes)
 {
-    auto own = kx::system::openOwnFile(folder.fd(), fileNameOf(domain), O_WRONLY);
-    if (!own)
-        return kx::unexpected(own.error().text);
-    const int fd = own->descriptor.release();
+    // Opened as it stands, other names and all: a save keeps them.
+    const int fd = ::openat(folder.fd(), fileNameOf(domain).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return kx::unexpected(kx::systemErrorText(errno));
     struct stat now {};
     const auto fail = [fd](int error) {
         ::close(fd);

@@ -21,6 +21,7 @@
 #include "platform/core/FileDescriptor.h"
 #include "platform/core/ReadingOpen.h"
 #include "platform/core/RuntimeException.h"
+#include "platform/core/WriteFully.h"
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/interaction/DragItem.h"
@@ -101,11 +102,9 @@ CopyFailure copyFile(const QString& source, kx::BeneathRoot& into, const QString
         }
         if (got == 0)
             break;
-        if ((*out)->write(buffer, got) != got)
-            return refusedBy((*out)->errorString());
+        if (const int error = kx::writeFully((*out)->handle(), QByteArrayView(buffer, got)))
+            return {error, {}};
     }
-    if (!(*out)->flush())
-        return refusedBy((*out)->errorString());
     return {};
 }
 

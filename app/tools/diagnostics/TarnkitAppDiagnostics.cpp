@@ -25,6 +25,7 @@
 #include "platform/ui/interaction/ModalResponse.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 
 #include <algorithm>
 #include <cerrno>

@@ -55,13 +55,18 @@ QByteArray readAttachment(const QString& package, const QString& name)
     return file.readAll();
 }
 
-// Every byte written beneath the staging folder, held, or the reason: a
-// volume that fills up cuts a write short without an error of its own, and
-// the flush tells why. The file gets the mode a plain new file would.
+// Every byte written as a new file beneath the staging folder, held, or the
+// system's reason: a volume that fills up cuts a write short without an
+// error of its own, and the next write tells why. The file gets the mode a
+// plain new file would.
 Expected<void> writeFile(kx::BeneathRoot& folder, const QString& name, const QByteArray& bytes)
 {
-    if (auto written = folder.writeFile(name, bytes, 0666 & ~kx::creationMask()); !written)
-        return unexpected(QStringLiteral("cannot write \"%1\": %2").arg(QFileInfo(name).fileName(), written.error()));
+    const QString shown = QFileInfo(name).fileName();
+    auto file = folder.createFile(name, 0666 & ~kx::creationMask());
+    if (!file)
+        return unexpected(QStringLiteral("cannot write \"%1\": %2").arg(shown, file.error()));
+    if (const int error = kx::writeFully((*file)->handle(), bytes))
+        return unexpected(QStringLiteral("cannot write \"%1\": %2").arg(shown, kx::systemErrorText(error)));
     return {};
 }
 

@@ -177,9 +177,10 @@ TEST_F(OwnWrites, ANameWithAFolderInItOrAMissingFolderIsRefused)
     EXPECT_FALSE(QFile::exists(sandbox().path("missing")));
 }
 
-// A fresh file or a removal beneath a held folder takes what stands at the
-// name as itself: a link goes as the link, what it leads to stays; a folder
-// is refused; a removal that was told which file it made leaves another.
+// A fresh file, a new file, a rename or a removal beneath a held folder
+// takes what stands at the name as itself: a link goes as the link, what it
+// leads to stays; a folder is refused; a removal that was told which file it
+// made leaves another.
 TEST_F(OwnWrites, AFreshFileOrARemovalTakesTheNameAsItself)
 {
     const QString folder = sandbox().path("held");
@@ -191,14 +192,16 @@ TEST_F(OwnWrites, AFreshFileOrARemovalTakesTheNameAsItself)
     const struct {
         const char* what;
         std::function<void(const QString&)> make;
-        bool fresh;   // a fresh file is made there
-        bool removed; // a removal takes it
+        bool fresh;    // a fresh file is made there
+        bool removed;  // a removal takes it
+        bool created;  // a new file (never replacing) is made there
+        bool replaced; // a rename that may replace a file takes it
     } rows[] = {
-        {"nothing", [](const QString&) {}, true, true},
-        {"a file", [](const QString& p) { write(p, "old"); }, true, true},
-        {"a link to a file", [&](const QString& p) { QFile::link(victim, p); }, true, true},
-        {"a link to nothing", [&](const QString& p) { QFile::link(victim + ".missing", p); }, true, true},
-        {"a folder", [](const QString& p) { QDir().mkpath(p + "/inside"); }, false, false},
+        {"nothing", [](const QString&) {}, true, true, true, true},
+        {"a file", [](const QString& p) { write(p, "old"); }, true, true, false, true},
+        {"a link to a file", [&](const QString& p) { QFile::link(victim, p); }, true, true, false, true},
+        {"a link to nothing", [&](const QString& p) { QFile::link(victim + ".missing", p); }, true, true, false, true},
+        {"a folder", [](const QString& p) { QDir().mkpath(p + "/inside"); }, false, false, false, false},
     };
     int index = 0;
     for (const auto& row : rows) {
@@ -216,6 +219,34 @@ TEST_F(OwnWrites, AFreshFileOrARemovalTakesTheNameAsItself)
         }
         EXPECT_EQ(bool(removeOwnName(held, taken)), row.removed);
         EXPECT_EQ(QFileInfo(folder + "/" + taken).isSymLink() || QFileInfo::exists(folder + "/" + taken), !row.removed);
+
+        // A new file only where nothing stands; a rename over a file or a
+        // link as the name, never over a folder, and over anything only
+        // when the caller lets it replace.
+        const QString fresh = QStringLiteral("new%1").arg(index);
+        const QString kept = QStringLiteral("kept%1").arg(index);
+        const QString over = QStringLiteral("over%1").arg(index);
+        for (const QString& name : {fresh, kept, over})
+            row.make(folder + "/" + name);
+        auto added = createNewFileIn(held, fresh);
+        EXPECT_EQ(bool(added), row.created);
+        if (added) {
+            ASSERT_EQ(::write(added->get(), "new", 3), 3);
+            EXPECT_EQ(read(folder + "/" + fresh), "new");
+        }
+        write(folder + "/draft", "draft");
+        const int refused = renameOwnName(held, "draft", kept, false);
+        EXPECT_EQ(refused, row.created ? 0 : EEXIST);
+        if (refused != 0) {
+            ASSERT_EQ(renameOwnName(held, "draft", kept + ".aside", false), 0);
+        }
+        write(folder + "/draft", "draft");
+        EXPECT_EQ(renameOwnName(held, "draft", over, true) == 0, row.replaced);
+        if (row.replaced) {
+            EXPECT_EQ(read(folder + "/" + over), "draft");
+        } else {
+            EXPECT_TRUE(removeOwnName(held, "draft"));
+        }
         EXPECT_EQ(read(victim), "theirs");
         EXPECT_FALSE(QFileInfo::exists(victim + ".missing"));
     }
@@ -229,63 +260,6 @@ TEST_F(OwnWrites, AFreshFileOrARemovalTakesTheNameAsItself)
     EXPECT_FALSE(removeOwnName(held, "mine", &expected));
     EXPECT_EQ(read(folder + "/mine"), "another");
     EXPECT_TRUE(removeOwnName(held, "mine.moved"));
-    ::close(held);
-}
-
-// A new file made exclusively, and a rename within the held folder, take
-// the name as itself: a new file only where nothing stands, a rename over a
-// file or a link as the name (what a link leads to is untouched), never
-// over a folder, and over anything only when the caller lets it replace.
-TEST_F(OwnWrites, ANewFileOrARenameTakesTheNameAsItself)
-{
-    const QString folder = sandbox().path("held");
-    const QString victim = sandbox().path("victim.txt");
-    ASSERT_TRUE(QDir().mkpath(folder));
-    write(victim, "theirs");
-    const int held = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    ASSERT_GE(held, 0);
-    const struct {
-        const char* what;
-        std::function<void(const QString&)> make;
-        bool created;  // a new file is made there
-        bool replaced; // a rename that may replace a file takes it
-    } rows[] = {
-        {"nothing", [](const QString&) {}, true, true},
-        {"a file", [](const QString& p) { write(p, "old"); }, false, true},
-        {"a link to a file", [&](const QString& p) { QFile::link(victim, p); }, false, true},
-        {"a link to nothing", [&](const QString& p) { QFile::link(victim + ".missing", p); }, false, true},
-        {"a folder", [](const QString& p) { QDir().mkpath(p + "/inside"); }, false, false},
-    };
-    int index = 0;
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.what);
-        const QString created = QStringLiteral("new%1").arg(index);
-        const QString kept = QStringLiteral("kept%1").arg(index);
-        const QString replaced = QStringLiteral("over%1").arg(index++);
-        for (const QString& name : {created, kept, replaced})
-            row.make(folder + "/" + name);
-        auto made = createNewFileIn(held, created);
-        EXPECT_EQ(bool(made), row.created);
-        if (made) {
-            ASSERT_EQ(::write(made->get(), "new", 3), 3);
-            EXPECT_EQ(read(folder + "/" + created), "new");
-        }
-        write(folder + "/draft", "draft");
-        const int refused = renameOwnName(held, "draft", kept, false);
-        EXPECT_EQ(refused, row.created ? 0 : EEXIST);
-        if (refused != 0) {
-            ASSERT_EQ(renameOwnName(held, "draft", kept + ".aside", false), 0);
-        }
-        write(folder + "/draft", "draft");
-        EXPECT_EQ(renameOwnName(held, "draft", replaced, true) == 0, row.replaced);
-        if (row.replaced) {
-            EXPECT_EQ(read(folder + "/" + replaced), "draft");
-        } else {
-            EXPECT_TRUE(removeOwnName(held, "draft"));
-        }
-        EXPECT_EQ(read(victim), "theirs");
-        EXPECT_FALSE(QFileInfo::exists(victim + ".missing"));
-    }
     EXPECT_EQ(renameOwnName(held, "../victim.txt", "taken", true), EINVAL);
     EXPECT_EQ(read(victim), "theirs");
     ::close(held);
