@@ -206,34 +206,38 @@ TEST_F(OwnWrites, AFreshFileOrARemovalTakesTheNameAsItself)
     int index = 0;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        const QString created = QStringLiteral("made%1").arg(index);
-        const QString taken = QStringLiteral("taken%1").arg(index++);
-        row.make(folder + "/" + created);
-        row.make(folder + "/" + taken);
-        auto made = createFreshFileIn(held, created);
-        EXPECT_EQ(bool(made), row.fresh);
-        if (made) {
-            ASSERT_EQ(::write(made->get(), "new", 3), 3);
-            EXPECT_EQ(read(folder + "/" + created), "new");
-            EXPECT_TRUE(S_ISREG(statusOf(folder + "/" + created).st_mode));
+        const QString taken = QStringLiteral("taken%1").arg(index);
+        const QString kept = QStringLiteral("kept%1").arg(index);
+        const QString over = QStringLiteral("over%1").arg(index);
+        for (const QString& name : {taken, kept, over})
+            row.make(folder + "/" + name);
+        // A fresh file takes the name whatever file or link stood there; a
+        // new file only where nothing stands.
+        const struct {
+            const char* call;
+            Expected<FileDescriptor> (*make)(int, const QString&, mode_t);
+            QString name;
+            bool made;
+        } makers[] = {
+            {"fresh", createFreshFileIn, QStringLiteral("made%1").arg(index), row.fresh},
+            {"new", createNewFileIn, QStringLiteral("new%1").arg(index), row.created},
+        };
+        ++index;
+        for (const auto& maker : makers) {
+            row.make(folder + "/" + maker.name);
+            auto made = maker.make(held, maker.name, 0644);
+            EXPECT_EQ(bool(made), maker.made) << maker.call;
+            if (made) {
+                ASSERT_EQ(::write(made->get(), "new", 3), 3);
+                EXPECT_EQ(read(folder + "/" + maker.name), "new");
+                EXPECT_TRUE(S_ISREG(statusOf(folder + "/" + maker.name).st_mode));
+            }
         }
         EXPECT_EQ(bool(removeOwnName(held, taken)), row.removed);
         EXPECT_EQ(QFileInfo(folder + "/" + taken).isSymLink() || QFileInfo::exists(folder + "/" + taken), !row.removed);
 
-        // A new file only where nothing stands; a rename over a file or a
-        // link as the name, never over a folder, and over anything only
-        // when the caller lets it replace.
-        const QString fresh = QStringLiteral("new%1").arg(index);
-        const QString kept = QStringLiteral("kept%1").arg(index);
-        const QString over = QStringLiteral("over%1").arg(index);
-        for (const QString& name : {fresh, kept, over})
-            row.make(folder + "/" + name);
-        auto added = createNewFileIn(held, fresh);
-        EXPECT_EQ(bool(added), row.created);
-        if (added) {
-            ASSERT_EQ(::write(added->get(), "new", 3), 3);
-            EXPECT_EQ(read(folder + "/" + fresh), "new");
-        }
+        // A rename over a file or a link as the name, never over a folder,
+        // and over anything only when the caller lets it replace.
         write(folder + "/draft", "draft");
         const int refused = renameOwnName(held, "draft", kept, false);
         EXPECT_EQ(refused, row.created ? 0 : EEXIST);
