@@ -134,6 +134,14 @@ int refusalBeneath(const FileItem& item, const char* operation)
     return injected(operation, item.nativePath());
 }
 
+// The same, then what stands at the item's name beneath `folder`, as itself.
+int lookBeneath(const FileItem& item, const char* operation, int folder, struct stat& status)
+{
+    if (const int error = refusalBeneath(item, operation))
+        return error;
+    return ::fstatat(folder, native(item.name()).constData(), &status, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : errno;
+}
+
 struct timespec timeOf(const DateTime& date)
 {
     const qint64 ms = date.msecsSinceEpoch();
@@ -499,11 +507,9 @@ bool FileItem::createFolderIn(int folder)
 bool FileItem::removeIn(int folder)
 {
     const QString entry = name();
-    if (const int error = refusalBeneath(*this, "remove"))
-        return fail(error);
     struct stat st;
-    if (::fstatat(folder, native(entry).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return fail(errno);
+    if (const int error = lookBeneath(*this, "remove", folder, st))
+        return fail(error);
     if (lockedAt(heldEntryPath(folder, entry)))
         return fail(EPERM);
     // Put back as a folder meanwhile, it stays (EISDIR): only what was looked at goes.
@@ -532,11 +538,9 @@ bool FileItem::setExtensionHiddenIn(int folder, bool hidden)
 bool FileItem::setLockedIn(int folder, bool lock)
 {
     const QString entry = name();
-    if (const int error = refusalBeneath(*this, "setattr"))
-        return fail(error);
     struct stat st;
-    if (::fstatat(folder, native(entry).constData(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-        return fail(errno);
+    if (const int error = lookBeneath(*this, "setattr", folder, st))
+        return fail(error);
     Expected<void, xattr::Failure> done;
     if (S_ISLNK(st.st_mode)) {
         const QString lockName = kLinkLockPrefix + entry;
