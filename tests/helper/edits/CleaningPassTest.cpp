@@ -6,6 +6,7 @@
 #include "tests/helper/edits/EditTestSupport.h"
 #include "tests/support/Fixtures.h"
 #include "tests/support/ItemFlags.h"
+#include "tests/support/SwapForLink.h"
 
 #include "helper/HelperStartup.h"
 #include "helper/checks/PermissionReset.h"
@@ -363,14 +364,8 @@ TEST_F(CleaningPass, DeleteFolderUnlocksOnlyWhatTheWalkEntered)
         }
     }
     bool swapped = false;
-    kx::FileItem::setFaultHook([&](const QString& operation, const QString& path) {
-        if (operation == "setattr" && path.startsWith(top + "/inner/") && !swapped) {
-            swapped = true;
-            EXPECT_TRUE(QDir().rename(top + "/inner", sandbox().path("inner moved")));
-            EXPECT_TRUE(QFile::link(victim, top + "/inner"));
-        }
-        return 0;
-    });
+    kx::FileItem::setFaultHook(
+        kxtest::swapForLinkOnFirst("setattr", top + "/inner", sandbox().path("inner moved"), victim, swapped));
     QString error;
     processor.cleaning->deleteFolder(kx::FileItem(top), error);
     kx::FileItem::setFaultHook({});

@@ -9,6 +9,7 @@
 #include "tests/support/Program.h"
 #include "tests/support/Sandbox.h"
 #include "tests/support/ItemFlags.h"
+#include "tests/support/SwapForLink.h"
 
 #include <QDir>
 #include <QFile>
@@ -139,14 +140,8 @@ TEST_F(FileOperations, DeletingNeverFollowsAFolderSwappedForALinkDuringTheWalk)
         writeOperationsFile(victim + "/" + name);
     }
     bool swapped = false;
-    kx::FileItem::setFaultHook([&](const QString& operation, const QString& path) {
-        if (operation == "remove" && path.startsWith(folder + "/sub/") && !swapped) {
-            swapped = true;
-            EXPECT_TRUE(QDir().rename(folder + "/sub", sandbox().path("sub moved")));
-            EXPECT_TRUE(QFile::link(victim, folder + "/sub"));
-        }
-        return 0;
-    });
+    kx::FileItem::setFaultHook(
+        kxtest::swapForLinkOnFirst("remove", folder + "/sub", sandbox().path("sub moved"), victim, swapped));
     QString error;
     const bool deleted = deleteViaNSWorkspace(kx::FileItem(folder), error);
     kx::FileItem::setFaultHook({});
