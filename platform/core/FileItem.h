@@ -92,6 +92,7 @@ public:
     [[deprecated("by path: use createFolderIn beneath the held parent folder")]]
     bool createFolder();
     // Removes a file, a link (not its target) or an empty folder.
+    [[deprecated("by path: use removeIn beneath the held parent folder")]]
     bool remove();
 
     // The held forms: they act on this item's name beneath `folder`, the
