@@ -144,9 +144,9 @@ public:
         qsizetype requiredMet = 0;
         for (const Candidate& candidate : m_candidates) {
             if (candidate.nested) {
-                m_validatedNested.append(candidate.validated);
-                if (!candidate.nestedCheck.ok())
-                    return candidate.nestedCheck;
+                m_validatedNested.append(candidate.nested->validated);
+                if (!candidate.nested->check.ok())
+                    return candidate.nested->check;
             }
             if (candidate.seen && candidate.required)
                 ++requiredMet;
@@ -193,9 +193,13 @@ private:
         bool required = false;      // and the seal lists it, not as optional
         QString problem;            // "file added: ...", "file modified: ...", or none
         bool escapes = false;       // a link that leaves the bundle
-        bool nested = false;        // checked as nested code
-        CodeCheck nestedCheck;
-        QStringList validated;      // what its check validated, itself last
+        // Checked as nested code: what its check found and validated, itself
+        // last. Few items are, and a big bundle has a candidate per file.
+        struct Nested {
+            CodeCheck check;
+            QStringList validated;
+        };
+        std::unique_ptr<Nested> nested;
     };
 
     QString absolute(const QString& relative) const { return m_rootPrefix + relative; }
@@ -325,7 +329,7 @@ private:
         candidate.required = !entry->optional;
         if (!entry->isNestedCode())
             return checkFile(candidate, entry);
-        candidate.nested = true;
+        candidate.nested = std::make_unique<Candidate::Nested>();
         checkNestedItem(candidate, *entry);
     }
 
@@ -336,25 +340,25 @@ private:
         const QStringList where{QStringLiteral("In subcomponent: ") + path};
         auto nested = StaticCode::createWithPath(path);
         if (!nested) {
-            item.nestedCheck = CodeCheck::failure(nested.error().status, nested.error().reason, where);
+            item.nested->check = CodeCheck::failure(nested.error().status, nested.error().reason, where);
             return;
         }
         if (!nested->isSigned()) {
-            item.nestedCheck = CodeCheck::failure(errSecCSUnsigned, QStringLiteral("nested code is not signed"), where);
+            item.nested->check = CodeCheck::failure(errSecCSUnsigned, QStringLiteral("nested code is not signed"), where);
             return;
         }
         if (m_flags & csflags::kCheckNestedCode) {
             CodeCheck inner = nested->validate(m_flags & ~csflags::kRestrictToAppLike);
-            item.validated.append(inner.validatedNested);
+            item.nested->validated.append(inner.validatedNested);
             if (!inner.ok()) {
-                item.nestedCheck = CodeCheck::failure(inner.status, inner.reason, where + inner.details);
+                item.nested->check = CodeCheck::failure(inner.status, inner.reason, where + inner.details);
                 return;
             }
-            item.validated.append(path);
+            item.nested->validated.append(path);
         }
         const QList<QByteArray> hashes = nested->allCdhashes();
         if (std::none_of(hashes.cbegin(), hashes.cend(), [&](const QByteArray& h) { return h == *entry.cdhash; })) {
-            item.nestedCheck = CodeCheck::failure(errSecCSBadNestedCode, QStringLiteral("the recorded cdhash of %1 differs").arg(relative), where);
+            item.nested->check = CodeCheck::failure(errSecCSBadNestedCode, QStringLiteral("the recorded cdhash of %1 differs").arg(relative), where);
             return;
         }
         // The seal records the requirement the nested code must satisfy (its
@@ -364,14 +368,14 @@ private:
         if (entry.requirement) {
             auto recorded = RequirementCompiler::compile(*entry.requirement);
             if (!recorded) {
-                item.nestedCheck = CodeCheck::failure(errSecCSResourcesInvalid,
+                item.nested->check = CodeCheck::failure(errSecCSResourcesInvalid,
                                                       QStringLiteral("the recorded requirement of %1 cannot be read: %2").arg(relative, recorded.error()),
                                                       where);
                 return;
             }
             const CodeCheck met = nested->checkRequirement(*recorded);
             if (!met.ok()) {
-                item.nestedCheck = CodeCheck::failure(errSecCSBadNestedCode,
+                item.nested->check = CodeCheck::failure(errSecCSBadNestedCode,
                                                       QStringLiteral("%1 does not satisfy its recorded requirement: %2").arg(relative, met.reason), where);
                 return;
             }
@@ -386,12 +390,13 @@ private:
     QString m_mainExecutable;
     QString m_rootPrefix;   // the sealed folder's path and a "/"
     std::deque<Candidate> m_candidates;   // in walk order; grows at its end only
-    // A candidate lets go of its folder once checked, so a folder is held
+    // A candidate lets go of its folder and name once checked, so a folder is held
     // only while its items wait. A nested bundle's walk meets an item or
     // two: it starts no threads for them.
     AtOnceQueue<Candidate> m_checking{[this](Candidate& candidate) {
                                           check(candidate);
                                           candidate.folder.reset();
+                                          candidate.name = QByteArray();
                                       },
                                       8,
                                       AtOnceQueue<Candidate>::Start::OnDemand};   // ends before the candidates do
