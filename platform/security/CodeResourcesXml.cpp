@@ -102,9 +102,10 @@ public:
     {
         if (!plainRules(sealRules) || (hasFiles2 && !plainRules(sealRules2)))
             return std::nullopt;
-        // The entries of both lists are written in parts, all at once, and
-        // the parts joined in the lists' order: the same bytes however many
-        // threads wrote them.
+        // The entries of both lists are written in parts, a wave of parts at
+        // once, and each wave's parts joined in the lists' order before the
+        // next is written: the same bytes however many threads wrote them,
+        // and no more of a big seal's text held twice than a wave's.
         struct Part {
             bool version1 = false;
             qsizetype from = 0, to = 0;
@@ -120,8 +121,8 @@ public:
         cut(true);
         const std::size_t firstList2 = parts.size();
         cut(false);
-        const auto write = [&](qsizetype index) {
-            Part& part = parts[size_t(index)];
+        const auto write = [&](std::size_t index) {
+            Part& part = parts[index];
             const SealList& list = part.version1 ? files1 : files2;
             SealXml writer;
             writer.m_out.reserve(kPart * 256);
@@ -138,27 +139,45 @@ public:
             part.out = std::move(writer.m_out);
         };
         // A small seal (a framework's, mostly) is written in less time than a thread takes to start.
-        if (files1.count + (hasFiles2 ? files2.count : 0) <= kPart) {
-            for (qsizetype index = 0; index < qsizetype(parts.size()); ++index)
-                write(index);
-        } else {
-            forEachAtOnce(qsizetype(parts.size()), write);
-        }
-        if (std::any_of(parts.cbegin(), parts.cend(), [](const Part& part) { return !part.plain; }))
-            return std::nullopt;
-        qsizetype size = 4096;
-        for (const Part& part : parts)
-            size += part.out.size();
+        const bool atOnce = files1.count + (hasFiles2 ? files2.count : 0) > kPart;
+        constexpr std::size_t kWave = 16;
+        // The parts of one list, from `from` to `to`, in waves.
+        const auto list = [&](std::size_t from, std::size_t to) {
+            indent(1);
+            if (from == to) {
+                m_out += "<dict/>\n";
+                return true;
+            }
+            m_out += "<dict>\n";
+            for (std::size_t wave = from; wave < to; wave += kWave) {
+                const std::size_t end = std::min(to, wave + kWave);
+                if (atOnce && end - wave > 1) {
+                    forEachAtOnce(qsizetype(end - wave), [&](qsizetype i) { write(wave + std::size_t(i)); });
+                } else {
+                    for (std::size_t i = wave; i < end; ++i)
+                        write(i);
+                }
+                for (std::size_t i = wave; i < end; ++i) {
+                    if (!parts[i].plain)
+                        return false;
+                    m_out += std::exchange(parts[i].out, QByteArray());
+                }
+            }
+            indent(1);
+            m_out += "</dict>\n";
+            return true;
+        };
         m_out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                 "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
                 "<plist version=\"1.0\">\n"
                 "<dict>\n";
-        m_out.reserve(size);
         text(1, "key", QStringLiteral("files"));
-        files(parts.data(), parts.data() + firstList2);
+        if (!list(0, firstList2))
+            return std::nullopt;
         if (hasFiles2) {
             text(1, "key", QStringLiteral("files2"));
-            files(parts.data() + firstList2, parts.data() + parts.size());
+            if (!list(firstList2, parts.size()))
+                return std::nullopt;
         }
         text(1, "key", QStringLiteral("rules"));
         rules(sealRules);
@@ -249,23 +268,6 @@ private:
             text(depth + 1, "string", *entry.symlink);
         }
         indent(depth);
-        m_out += "</dict>\n";
-    }
-
-    // A list of files from its parts, written already; each part is let go
-    // once it is in, so that a big seal's text is not held twice.
-    template <typename Part>
-    void files(Part* from, Part* to)
-    {
-        indent(1);
-        if (from == to) {
-            m_out += "<dict/>\n";
-            return;
-        }
-        m_out += "<dict>\n";
-        for (Part* part = from; part != to; ++part)
-            m_out += std::exchange(part->out, QByteArray());
-        indent(1);
         m_out += "</dict>\n";
     }
 

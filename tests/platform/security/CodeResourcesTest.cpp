@@ -175,14 +175,15 @@ TEST(CodeResources, WritingStraightAndReadingTheBytesJustWrittenChangeNothing)
     }
 }
 
-// A big seal is written in parts on several threads: an entry the XML
-// would not carry back, in any part of either list, still sends the whole
-// seal through the property list's objects, and the bytes do not depend on
-// how many threads wrote them.
+// A big seal is written in parts on several threads, in waves of parts
+// (each list here takes more than one): an entry the XML would not carry
+// back, in any part of either list, still sends the whole seal through the
+// property list's objects, and the bytes do not depend on how many threads
+// wrote them.
 TEST(CodeResources, ABigSealIsWrittenStraightOnlyWhenEveryPartIsPlain)
 {
     CodeResources big = sampleSeal();
-    for (int i = 0; i < 1300; ++i) {
+    for (int i = 0; i < 9000; ++i) {
         const QString path = QStringLiteral("Resources/%1/f%2.txt").arg(i % 7).arg(i, 5, 10, QLatin1Char('0'));
         CodeResourceEntry entry;
         entry.hash = sha1(path.toUtf8());
