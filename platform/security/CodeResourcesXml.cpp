@@ -160,6 +160,15 @@ public:
                 for (std::size_t i = wave; i < end; ++i) {
                     if (!parts[i].plain)
                         return false;
+                    // The whole text's room is taken once, from what the
+                    // first parts take an entry, with a margin: grown a
+                    // step at a time, a big text leaves its earlier copies
+                    // behind as holes, and room not written takes no memory.
+                    if (i == 0 && parts.size() > 1) {
+                        const qsizetype entries = parts[0].to - parts[0].from;
+                        const qsizetype all = files1.count + (hasFiles2 ? files2.count : 0);
+                        m_out.reserve(4096 + parts[0].out.size() / entries * all * 5 / 4);
+                    }
                     m_out += std::exchange(parts[i].out, QByteArray());
                 }
             }
