@@ -348,32 +348,38 @@ private:
     AtOnceQueue<Candidate> m_deciding;    // ends before the candidates do
 };
 
+// The bundle walked and its items decided; `take` makes the result from the
+// walk, the seal's rules and the sealed items in the keys' order.
+template <typename Result, typename Take>
+Expected<Result, SealFailure> walkedSeal(const BundleLayout& layout, Take take)
+{
+    CodeResources seal = CodeResources::withDefaultRules(true);
+    Walk walk(layout, seal);
+    walk.folder(layout.base, QString());
+    auto sealed = walk.finish();
+    if (!sealed)
+        return Unexpected(sealed.error());
+    return take(walk, seal, *sealed);
+}
+
 } // namespace
 
 Expected<CodeResources, SealFailure> BundleSealer::seal(const BundleLayout& layout)
 {
-    CodeResources seal = CodeResources::withDefaultRules(true);
-    Walk walk(layout, seal);
-    walk.folder(layout.base, QString());
-    auto sealed = walk.finish();
-    if (!sealed)
-        return Unexpected(sealed.error());
-    walk.fill(*sealed);
-    return seal;
+    return walkedSeal<CodeResources>(layout, [](Walk& walk, CodeResources& seal, const auto& sealed) {
+        walk.fill(sealed);
+        return std::move(seal);
+    });
 }
 
 Expected<QByteArray, SealFailure> BundleSealer::sealText(const BundleLayout& layout)
 {
-    CodeResources seal = CodeResources::withDefaultRules(true);
-    Walk walk(layout, seal);
-    walk.folder(layout.base, QString());
-    auto sealed = walk.finish();
-    if (!sealed)
-        return Unexpected(sealed.error());
-    if (std::optional<QByteArray> text = walk.text(*sealed))
-        return std::move(*text);
-    walk.fill(*sealed);
-    return seal.serializedByObjects();
+    return walkedSeal<QByteArray>(layout, [](Walk& walk, CodeResources& seal, const auto& sealed) {
+        if (std::optional<QByteArray> text = walk.text(sealed))
+            return std::move(*text);
+        walk.fill(sealed);
+        return seal.serializedByObjects();
+    });
 }
 
 } // namespace kx::codesign
