@@ -776,12 +776,13 @@ void BM_MainBundleSealAndCheck(benchmark::State& state)
         for (int run = 0; run < kxbench::sized(7, 1); ++run) {
             QElapsedTimer timer;
             timer.start();
-            auto seal = BundleSealer::seal(*layout);
+            // As the signer makes it: its text straight from the sealed items.
+            auto seal = BundleSealer::sealText(*layout);
             if (!seal) {
                 state.SkipWithError("the seal failed");
                 return;
             }
-            benchmark::DoNotOptimize(seal->serialize().size());
+            benchmark::DoNotOptimize(seal->size());
             seals.push_back(double(timer.nsecsElapsed()) / 1e6);
             timer.restart();
             const double processor = ownProcessorMs();

@@ -7,6 +7,7 @@
 
 #include "platform/core/RuntimeException.h"
 #include "platform/core/SystemLog.h"
+#include "platform/core/Workers.h"
 #include "platform/system/AtomicReplace.h"
 #include "platform/system/StateRoot.h"
 
@@ -32,6 +33,8 @@ QString demangled(const char* name)
 
 int main(int argc, char* argv[])
 {
+    // A wrap's steps each hold a large bundle's state in turn: what one frees goes back.
+    kx::keepBigBlocksApart();
     QCoreApplication core(argc, argv);
     QStringList arguments;
     for (int i = 0; i < argc; ++i)

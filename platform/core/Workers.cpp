@@ -52,4 +52,11 @@ void releaseFreedMemory()
     ::malloc_trim(0);
 }
 
+void keepBigBlocksApart()
+{
+    // Either setting, made at all, also ends the allocator's own raising of both.
+    ::mallopt(M_MMAP_THRESHOLD, 512 * 1024);
+    ::mallopt(M_TRIM_THRESHOLD, 1024 * 1024);
+}
+
 } // namespace kx

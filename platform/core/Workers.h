@@ -17,6 +17,14 @@ unsigned workerCount(unsigned most = 8);
 // of the run.
 void releaseFreedMemory();
 
+// Keeps the allocator from holding big freed blocks: a block of 512 KiB or
+// more is the system's own, handed back when freed, and a heap keeps at
+// most 1 MiB free at its top. Left to itself the allocator raises that bound
+// to the biggest block freed so far (a large bundle's listing, tens of MiB),
+// and every big buffer after it stays resident when freed. For a program
+// whose steps each hold a large bundle's state in turn.
+void keepBigBlocksApart();
+
 // Sets the processors workerCount counts for its lifetime, in place of the
 // process's own; the cap still holds. One at a time.
 class WorkerCountForTests {

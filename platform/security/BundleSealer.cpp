@@ -3,6 +3,7 @@
 #include "platform/core/AtOnce.h"
 #include "platform/core/AtOnceQueue.h"
 #include "platform/security/CodeOnDisk.h"
+#include "platform/security/CodeResourcesXml.h"
 #include "platform/security/FileDigests.h"
 #include "platform/security/FolderListing.h"
 #include "platform/security/SignedItem.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <memory>
 #include <optional>
@@ -67,6 +69,8 @@ QList<Entry> entriesOf(const QString& folder, int& held)
 // neither depends on how many threads decided them nor on which finished
 // first.
 class Walk {
+    struct Candidate;
+
 public:
     Walk(const BundleLayout& layout, CodeResources& seal)
         : m_layout(layout), m_seal(seal), m_deciding([this](Candidate& candidate) {
@@ -118,12 +122,12 @@ public:
         }
     }
 
-    // Decides every candidate, then seals them in walk order; the first
-    // problem in walk order fails the seal.
-    Expected<void, SealFailure> finish()
+    // Decides every candidate and gives the sealed ones in the keys' order;
+    // the first problem in walk order fails the seal.
+    Expected<std::vector<const Candidate*>, SealFailure> finish()
     {
         m_deciding.finish();
-        std::vector<Candidate*> sealed;
+        std::vector<const Candidate*> sealed;
         sealed.reserve(m_candidates.size());
         for (std::vector<Candidate>& chunk : m_candidates.chunks)
             for (Candidate& candidate : chunk) {
@@ -132,17 +136,14 @@ public:
                 if (candidate.isSealed())
                     sealed.push_back(&candidate);
             }
-        // The walk's order is not always the keys' order ("a/b" comes before "a-b"):
-        // sorted first, the entries go in at the maps' ends, each without a
-        // search. For a big bundle this is the one stretch of the seal on a
-        // single thread, so its halves are sorted side by side and merged,
-        // and the two maps filled side by side; every path is a key once, so
-        // the order is the same however it was reached.
+        // The walk's order is not always the keys' order ("a/b" comes before "a-b").
+        // For a big bundle this is the one stretch of the seal on a single
+        // thread, so its halves are sorted side by side and merged; every
+        // path is a key once, so the order is the same however it was reached.
         const auto byPath = [](const Candidate* a, const Candidate* b) { return a->path < b->path; };
         // Mostly it is already (no name beside a folder sorts before "/"
         // where it begins with the folder's name): checking that costs a
         // small part of sorting.
-        constexpr std::size_t kSplitFrom = 512;
         if (std::is_sorted(sealed.begin(), sealed.end(), byPath)) {
             // In order as walked.
         } else if (sealed.size() < kSplitFrom) {
@@ -157,14 +158,19 @@ public:
             });
             std::inplace_merge(sealed.begin(), middle, sealed.end(), byPath);
         }
-        // Each map takes its own part of a candidate: files2 the entry, files
-        // the version-1 one.
+        return sealed;
+    }
+
+    // The sealed candidates, sorted, into the seal's maps: each entry goes
+    // in at a map's end, without a search, the two maps filled side by side.
+    void fill(const std::vector<const Candidate*>& sealed)
+    {
         const auto fill = [&](qsizetype map) {
-            for (Candidate* candidate : sealed) {
+            for (const Candidate* candidate : sealed) {
                 if (map == 0)
-                    m_seal.files2.insert(m_seal.files2.cend(), candidate->path, candidate->takeEntry());
+                    m_seal.files2.insert(m_seal.files2.cend(), candidate->path, candidate->entry());
                 else if (candidate->sealed1)
-                    m_seal.files.insert(m_seal.files.cend(), candidate->path, candidate->takeEntry1());
+                    m_seal.files.insert(m_seal.files.cend(), candidate->path, candidate->entry1());
             }
         };
         if (sealed.size() < kSplitFrom) {
@@ -173,7 +179,30 @@ public:
         } else {
             forEachAtOnce(2, fill);
         }
-        return {};
+    }
+
+    // The seal's text straight from the sorted candidates, the same bytes as
+    // the seal's maps make: a big bundle's maps would take as much memory
+    // again as its candidates. Nothing when the text is not written straight.
+    std::optional<QByteArray> text(const std::vector<const Candidate*>& sealed) const
+    {
+        std::vector<const Candidate*> sealed1;
+        for (const Candidate* candidate : sealed)
+            if (candidate->sealed1)
+                sealed1.push_back(candidate);
+        const detail::SealList files{qsizetype(sealed1.size()), [&](qsizetype i, CodeResourceEntry& scratch) -> detail::SealList::Item {
+                                         const Candidate& candidate = *sealed1[size_t(i)];
+                                         scratch = candidate.entry1();
+                                         return {candidate.path, scratch};
+                                     }};
+        const detail::SealList files2{qsizetype(sealed.size()), [&](qsizetype i, CodeResourceEntry& scratch) -> detail::SealList::Item {
+                                          const Candidate& candidate = *sealed[size_t(i)];
+                                          if (candidate.other)
+                                              return {candidate.path, *candidate.other};
+                                          scratch = candidate.entry();
+                                          return {candidate.path, scratch};
+                                      }};
+        return detail::writePlainSeal(m_seal.rules, m_seal.rules2, m_seal.hasFiles2, files, files2);
     }
 
 private:
@@ -187,16 +216,16 @@ private:
         QByteArray name;                            // the file's name there
         // What deciding it found: nothing sealed (omitted), an entry, a
         // failure. A file's entries are its hashes and whether they are
-        // optional, kept as such: a candidate of every file of a big bundle
-        // lives until the seal is built, and a whole entry for each list is
-        // several times their size. A link's or nested code's entry is kept
-        // whole (`other`).
+        // optional, kept inline: a candidate of every file of a big bundle
+        // lives until the seal is built, and a whole entry for each list (or
+        // a block for each hash) is several times their size. A link's or
+        // nested code's entry is kept whole (`other`).
         bool sealed = false;
         bool sealed1 = false;                       // version 1
         bool optional = false;
         bool optional1 = false;
-        QByteArray hash2;
-        QByteArray hash1;
+        std::array<char, 32> hash2{};               // SHA-256
+        std::array<char, 20> hash1{};               // SHA-1
         std::unique_ptr<CodeResourceEntry> other;
         std::unique_ptr<SealFailure> failure;
 
@@ -207,24 +236,26 @@ private:
             sealed = true;
         }
         void fail(SealFailure problem) { failure = std::make_unique<SealFailure>(std::move(problem)); }
-        // The entries, each taken once, by one thread each.
-        CodeResourceEntry takeEntry()
+        // The entries of the two lists.
+        CodeResourceEntry entry() const
         {
             if (other)
-                return std::move(*other);
+                return *other;
             CodeResourceEntry entry;
-            entry.hash2 = std::exchange(hash2, QByteArray());
+            entry.hash2 = QByteArray(hash2.data(), qsizetype(hash2.size()));
             entry.optional = optional;
             return entry;
         }
-        CodeResourceEntry takeEntry1()
+        CodeResourceEntry entry1() const
         {
             CodeResourceEntry entry;
-            entry.hash = std::exchange(hash1, QByteArray());
+            entry.hash = QByteArray(hash1.data(), qsizetype(hash1.size()));
             entry.optional = optional1;
             return entry;
         }
     };
+
+    static constexpr std::size_t kSplitFrom = 512;
 
     bool excluded(const QString& path) const
     {
@@ -261,11 +292,11 @@ private:
             candidate.fail(SealFailure{digest.error, candidate.filePath});
             return;
         }
-        candidate.hash2 = digest.sha256;
+        std::copy_n(digest.sha256.cbegin(), std::min(digest.sha256.size(), qsizetype(candidate.hash2.size())), candidate.hash2.begin());
         candidate.optional = rule->optional;
         candidate.sealed = true;
         if (version1) {
-            candidate.hash1 = digest.sha1;
+            std::copy_n(digest.sha1.cbegin(), std::min(digest.sha1.size(), qsizetype(candidate.hash1.size())), candidate.hash1.begin());
             candidate.optional1 = rule1->optional;
             candidate.sealed1 = true;
         }
@@ -317,9 +348,10 @@ private:
     AtOnceQueue<Candidate> m_deciding;    // ends before the candidates do
 };
 
-} // namespace
-
-Expected<CodeResources, SealFailure> BundleSealer::seal(const BundleLayout& layout)
+// The bundle walked and its items decided; `take` makes the result from the
+// walk, the seal's rules and the sealed items in the keys' order.
+template <typename Result, typename Take>
+Expected<Result, SealFailure> walkedSeal(const BundleLayout& layout, Take take)
 {
     CodeResources seal = CodeResources::withDefaultRules(true);
     Walk walk(layout, seal);
@@ -327,7 +359,27 @@ Expected<CodeResources, SealFailure> BundleSealer::seal(const BundleLayout& layo
     auto sealed = walk.finish();
     if (!sealed)
         return Unexpected(sealed.error());
-    return seal;
+    return take(walk, seal, *sealed);
+}
+
+} // namespace
+
+Expected<CodeResources, SealFailure> BundleSealer::seal(const BundleLayout& layout)
+{
+    return walkedSeal<CodeResources>(layout, [](Walk& walk, CodeResources& seal, const auto& sealed) {
+        walk.fill(sealed);
+        return std::move(seal);
+    });
+}
+
+Expected<QByteArray, SealFailure> BundleSealer::sealText(const BundleLayout& layout)
+{
+    return walkedSeal<QByteArray>(layout, [](Walk& walk, CodeResources& seal, const auto& sealed) {
+        if (std::optional<QByteArray> text = walk.text(sealed))
+            return std::move(*text);
+        walk.fill(sealed);
+        return seal.serializedByObjects();
+    });
 }
 
 } // namespace kx::codesign

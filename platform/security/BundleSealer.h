@@ -23,6 +23,9 @@ struct SealFailure {
 class BundleSealer {
 public:
     static Expected<CodeResources, SealFailure> seal(const BundleLayout& layout);
+    // The same seal's text, the bytes seal()->serialize() gives, written
+    // straight from the sealed items without the seal's maps of entries.
+    static Expected<QByteArray, SealFailure> sealText(const BundleLayout& layout);
 };
 
 } // namespace kx::codesign

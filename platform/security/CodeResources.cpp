@@ -212,12 +212,126 @@ Expected<CodeResources> CodeResources::parse(QByteArrayView bytes)
 
 Expected<CodeResources> CodeResources::parseForCheck(QByteArrayView bytes)
 {
-    if (std::optional<CodeResources> plain = readPlainSeal(bytes, false))
-        return std::move(*plain);
-    Expected<CodeResources> read = parsedByObjects(bytes);
-    if (read && read->hasFiles2)
-        read->files = {};
+    auto checked = SealForCheck::read(bytes.toByteArray());
+    if (!checked)
+        return unexpected(checked.error());
+    CodeResources read;
+    read.rules = checked->rules;
+    read.rules2 = checked->rules2;
+    read.hasFiles2 = checked->hasFiles2;
+    QMap<QString, CodeResourceEntry>& files = read.hasFiles2 ? read.files2 : read.files;
+    for (qsizetype i = 0; i < checked->size(); ++i)
+        files.insert(files.cend(), checked->path(i), checked->entry(i));
     return read;
+}
+
+Expected<SealForCheck> SealForCheck::read(const QByteArray& bytes)
+{
+    if (std::optional<SealForCheck> plain = readPlainSealForCheck(bytes)) {
+        plain->m_text = bytes;
+        return std::move(*plain);
+    }
+    Expected<CodeResources> read = CodeResources::parsedByObjects(bytes);
+    if (!read)
+        return unexpected(read.error());
+    SealForCheck seal;
+    seal.rules = std::move(read->rules);
+    seal.rules2 = std::move(read->rules2);
+    seal.hasFiles2 = read->hasFiles2;
+    const QMap<QString, CodeResourceEntry>& files = read->hasFiles2 ? read->files2 : read->files;
+    std::vector<Row> rows;
+    rows.reserve(std::size_t(files.size()));
+    for (auto it = files.cbegin(); it != files.cend(); ++it)
+        rows.emplace_back(it.key().toUtf8(), it.value());
+    seal.append(std::move(rows));
+    seal.index();
+    return seal;
+}
+
+SealForCheck::Row::Row(QByteArray path, const CodeResourceEntry& entry) : m_path(std::move(path))
+{
+    // A file's entry is its hashes and whether they are optional: the
+    // hashes are kept inline when they have their usual sizes.
+    const bool plainFile = !entry.symlink && !entry.cdhash && !entry.requirement
+                           && (!entry.hash || entry.hash->size() == qsizetype(m_hash.size()))
+                           && (!entry.hash2 || entry.hash2->size() == qsizetype(m_hash2.size()));
+    if (!plainFile) {
+        m_other = std::make_unique<CodeResourceEntry>(entry);
+        m_flags = entry.optional ? kOptional : 0;
+        return;
+    }
+    if (entry.hash) {
+        std::copy_n(entry.hash->cbegin(), m_hash.size(), m_hash.begin());
+        m_flags |= kHash;
+    }
+    if (entry.hash2) {
+        std::copy_n(entry.hash2->cbegin(), m_hash2.size(), m_hash2.begin());
+        m_flags |= kHash2;
+    }
+    if (entry.optional)
+        m_flags |= kOptional;
+}
+
+CodeResourceEntry SealForCheck::entry(qsizetype i) const
+{
+    const Row& row = m_rows[std::size_t(i)];
+    if (row.m_other)
+        return *row.m_other;
+    CodeResourceEntry entry;
+    if (row.m_flags & kHash)
+        entry.hash = QByteArray(row.m_hash.data(), qsizetype(row.m_hash.size()));
+    if (row.m_flags & kHash2)
+        entry.hash2 = QByteArray(row.m_hash2.data(), qsizetype(row.m_hash2.size()));
+    entry.optional = row.m_flags & kOptional;
+    return entry;
+}
+
+void SealForCheck::append(std::vector<Row>&& rows)
+{
+    if (m_rows.empty()) {
+        m_rows = std::move(rows);
+        return;
+    }
+    m_rows.insert(m_rows.end(), std::make_move_iterator(rows.begin()), std::make_move_iterator(rows.end()));
+}
+
+void SealForCheck::index()
+{
+    // The keys' order is their UTF-16 order, which is their UTF-8 bytes'
+    // but where a name holds a character beyond U+FFFF: mostly the rows are
+    // searched as they are.
+    const auto byBytes = [this](quint32 a, quint32 b) { return m_rows[a].m_path < m_rows[b].m_path; };
+    m_byBytes.clear();
+    bool sorted = true;
+    for (std::size_t i = 1; i < m_rows.size() && sorted; ++i)
+        sorted = m_rows[i - 1].m_path < m_rows[i].m_path;
+    if (sorted)
+        return;
+    m_byBytes.resize(m_rows.size());
+    for (std::size_t i = 0; i < m_rows.size(); ++i)
+        m_byBytes[i] = quint32(i);
+    std::sort(m_byBytes.begin(), m_byBytes.end(), byBytes);
+}
+
+std::optional<CodeResourceEntry> SealForCheck::find(const QString& path) const
+{
+    // A path that is not well formed has no UTF-8 form of its own, and no
+    // key is such a path.
+    if (!QStringView(path).isValidUtf16())
+        return std::nullopt;
+    const QByteArray key = path.toUtf8();
+    const auto rowAt = [this](std::size_t i) -> const Row& { return m_rows[m_byBytes.empty() ? i : m_byBytes[i]]; };
+    std::size_t low = 0, high = m_rows.size();
+    while (low < high) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (rowAt(middle).m_path < key)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    if (low == m_rows.size() || rowAt(low).m_path != key)
+        return std::nullopt;
+    return entry(qsizetype(m_byBytes.empty() ? low : m_byBytes[low]));
 }
 
 Expected<CodeResources> CodeResources::parsedByObjects(QByteArrayView bytes)

@@ -15,7 +15,10 @@
 #include <QMap>
 #include <QString>
 
+#include <array>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace kx::codesign {
 
@@ -78,6 +81,55 @@ public:
     static const CodeResourceRule* matchingRule(const QList<CodeResourceRule>& rules, const QString& path);
 
     bool operator==(const CodeResources& other) const = default;
+};
+
+// What a check of a seal reads of it: the rules and the one list the check
+// goes by (files2, or files for a version-1 seal), read as parseForCheck()
+// reads it, with the same failures. The entries are compact and kept in the
+// keys' order, each path a view into the seal's text (shared, not copied)
+// unless the text spells it with an entity, and found by a search rather
+// than through a map: a big bundle's seal read into a map takes several
+// times its text.
+class SealForCheck {
+public:
+    QList<CodeResourceRule> rules;
+    QList<CodeResourceRule> rules2;
+    bool hasFiles2 = true;
+
+    static Expected<SealForCheck> read(const QByteArray& bytes);
+
+    // The list, in the keys' order.
+    qsizetype size() const { return qsizetype(m_rows.size()); }
+    QString path(qsizetype i) const { return QString::fromUtf8(m_rows[std::size_t(i)].m_path); }
+    bool isOptional(qsizetype i) const { return m_rows[std::size_t(i)].m_flags & kOptional; }
+    CodeResourceEntry entry(qsizetype i) const;
+    // The entry of `path`, or nothing when the list has none.
+    std::optional<CodeResourceEntry> find(const QString& path) const;
+
+    // One entry of the list, its path in UTF-8.
+    class Row {
+    public:
+        Row(QByteArray path, const CodeResourceEntry& entry);
+        const QByteArray& path() const { return m_path; }
+
+    private:
+        friend class SealForCheck;
+        QByteArray m_path;
+        std::array<char, 32> m_hash2{};
+        std::array<char, 20> m_hash{};
+        quint8 m_flags = 0;
+        std::unique_ptr<CodeResourceEntry> m_other;   // an entry not of a file's hashes alone, whole
+    };
+    // Rows at the list's end, in the keys' order; then index() readies find().
+    void reserve(std::size_t rows) { m_rows.reserve(rows); }
+    void append(std::vector<Row>&& rows);
+    void index();
+
+private:
+    enum : quint8 { kHash = 1, kHash2 = 2, kOptional = 4 };
+    std::vector<Row> m_rows;
+    std::vector<quint32> m_byBytes;   // the rows in their paths' byte order, when that is not the keys' order
+    QByteArray m_text;                // what the paths are views into
 };
 
 } // namespace kx::codesign

@@ -71,22 +71,9 @@ class SealXml {
 public:
     std::optional<QByteArray> write(const CodeResources& seal)
     {
-        if (!plainRules(seal.rules) || (seal.hasFiles2 && !plainRules(seal.rules2)))
-            return std::nullopt;
-        // The entries of both lists are written in parts, all at once, and
-        // the parts joined in the maps' order: the same bytes however many
-        // threads wrote them.
-        struct Part {
-            bool version1 = false;
-            qsizetype from = 0, to = 0;
-            QByteArray out;
-            bool plain = true;
-        };
-        constexpr qsizetype kPart = 512;
+        // Walking a big map's nodes is a stretch of its own: the two are walked side by side.
         using At = QMap<QString, CodeResourceEntry>::const_iterator;
         std::vector<At> at[2];
-        std::vector<Part> parts;
-        // Walking a big map's nodes is a stretch of its own: the two are walked side by side.
         const auto walk = [&](qsizetype list) {
             const QMap<QString, CodeResourceEntry>& files = list == 0 ? seal.files : seal.files2;
             if (list == 1 && !seal.hasFiles2)
@@ -101,64 +88,119 @@ public:
         } else {
             forEachAtOnce(2, walk);
         }
+        const auto list = [&](int which) {
+            return SealList{qsizetype(at[which].size()), [&at, which](qsizetype i, CodeResourceEntry&) -> SealList::Item {
+                                const At& it = at[which][size_t(i)];
+                                return {it.key(), it.value()};
+                            }};
+        };
+        return write(seal.rules, seal.rules2, seal.hasFiles2, list(0), list(1));
+    }
+
+    std::optional<QByteArray> write(const QList<CodeResourceRule>& sealRules, const QList<CodeResourceRule>& sealRules2, bool hasFiles2,
+                                    const SealList& files1, const SealList& files2)
+    {
+        if (!plainRules(sealRules) || (hasFiles2 && !plainRules(sealRules2)))
+            return std::nullopt;
+        // The entries of both lists are written in parts, a wave of parts at
+        // once, and each wave's parts joined in the lists' order before the
+        // next is written: the same bytes however many threads wrote them,
+        // and no more of a big seal's text held twice than a wave's.
+        struct Part {
+            bool version1 = false;
+            qsizetype from = 0, to = 0;
+            QByteArray out;
+            bool plain = true;
+        };
+        std::vector<Part> parts;
         const auto cut = [&](bool version1) {
-            const qsizetype count = qsizetype(at[version1 ? 0 : 1].size());
+            const qsizetype count = version1 ? files1.count : hasFiles2 ? files2.count : 0;
             for (qsizetype from = 0; from < count; from += kPart)
                 parts.push_back({version1, from, std::min(count, from + kPart), {}, true});
         };
         cut(true);
         const std::size_t firstList2 = parts.size();
         cut(false);
-        const auto write = [&](qsizetype index) {
-            Part& part = parts[size_t(index)];
-            const std::vector<At>& list = at[part.version1 ? 0 : 1];
+        const auto write = [&](std::size_t index) {
+            Part& part = parts[index];
+            const SealList& list = part.version1 ? files1 : files2;
             SealXml writer;
             writer.m_out.reserve(kPart * 256);
+            CodeResourceEntry scratch;
             for (qsizetype i = part.from; i < part.to; ++i) {
-                const At& it = list[size_t(i)];
-                if (!plainEntry(it.key(), it.value(), part.version1)) {
+                const SealList::Item item = list.at(i, scratch);
+                if (!plainEntry(item.path, item.entry, part.version1)) {
                     part.plain = false;
                     return;
                 }
-                writer.text(2, "key", it.key());
-                writer.entry(2, it.value(), part.version1);
+                writer.text(2, "key", item.path);
+                writer.entry(2, item.entry, part.version1);
             }
             part.out = std::move(writer.m_out);
         };
         // A small seal (a framework's, mostly) is written in less time than a thread takes to start.
-        if (at[0].size() + at[1].size() <= std::size_t(kPart)) {
-            for (qsizetype index = 0; index < qsizetype(parts.size()); ++index)
-                write(index);
-        } else {
-            forEachAtOnce(qsizetype(parts.size()), write);
-        }
-        if (std::any_of(parts.cbegin(), parts.cend(), [](const Part& part) { return !part.plain; }))
-            return std::nullopt;
-        qsizetype size = 4096;
-        for (const Part& part : parts)
-            size += part.out.size();
+        const bool atOnce = files1.count + (hasFiles2 ? files2.count : 0) > kPart;
+        constexpr std::size_t kWave = 16;
+        // The parts of one list, from `from` to `to`, in waves.
+        const auto list = [&](std::size_t from, std::size_t to) {
+            indent(1);
+            if (from == to) {
+                m_out += "<dict/>\n";
+                return true;
+            }
+            m_out += "<dict>\n";
+            for (std::size_t wave = from; wave < to; wave += kWave) {
+                const std::size_t end = std::min(to, wave + kWave);
+                if (atOnce && end - wave > 1) {
+                    forEachAtOnce(qsizetype(end - wave), [&](qsizetype i) { write(wave + std::size_t(i)); });
+                } else {
+                    for (std::size_t i = wave; i < end; ++i)
+                        write(i);
+                }
+                for (std::size_t i = wave; i < end; ++i) {
+                    if (!parts[i].plain)
+                        return false;
+                    // The whole text's room is taken once, from what the
+                    // first parts take an entry, with a margin: grown a
+                    // step at a time, a big text leaves its earlier copies
+                    // behind as holes, and room not written takes no memory.
+                    if (i == 0 && parts.size() > 1) {
+                        const qsizetype entries = parts[0].to - parts[0].from;
+                        const qsizetype all = files1.count + (hasFiles2 ? files2.count : 0);
+                        m_out.reserve(4096 + parts[0].out.size() / entries * all * 5 / 4);
+                    }
+                    m_out += std::exchange(parts[i].out, QByteArray());
+                }
+            }
+            indent(1);
+            m_out += "</dict>\n";
+            return true;
+        };
         m_out = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
                 "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
                 "<plist version=\"1.0\">\n"
                 "<dict>\n";
-        m_out.reserve(size);
         text(1, "key", QStringLiteral("files"));
-        files(parts.data(), parts.data() + firstList2);
-        if (seal.hasFiles2) {
+        if (!list(0, firstList2))
+            return std::nullopt;
+        if (hasFiles2) {
             text(1, "key", QStringLiteral("files2"));
-            files(parts.data() + firstList2, parts.data() + parts.size());
+            if (!list(firstList2, parts.size()))
+                return std::nullopt;
         }
         text(1, "key", QStringLiteral("rules"));
-        rules(seal.rules);
-        if (seal.hasFiles2) {
+        rules(sealRules);
+        if (hasFiles2) {
             text(1, "key", QStringLiteral("rules2"));
-            rules(seal.rules2);
+            rules(sealRules2);
         }
         m_out += "</dict>\n</plist>\n";
         return std::move(m_out);
     }
 
 private:
+    static constexpr qsizetype kPart = 512;
+
     void indent(int depth) { m_out.append(depth, '\t'); }
 
     void text(int depth, const char* tag, const QString& value)
@@ -238,23 +280,6 @@ private:
         m_out += "</dict>\n";
     }
 
-    // A list of files from its parts, written already; each part is let go
-    // once it is in, so that a big seal's text is not held twice.
-    template <typename Part>
-    void files(Part* from, Part* to)
-    {
-        indent(1);
-        if (from == to) {
-            m_out += "<dict/>\n";
-            return;
-        }
-        m_out += "<dict>\n";
-        for (Part* part = from; part != to; ++part)
-            m_out += std::exchange(part->out, QByteArray());
-        indent(1);
-        m_out += "</dict>\n";
-    }
-
     void rules(const QList<CodeResourceRule>& unsorted)
     {
         indent(1);
@@ -306,20 +331,10 @@ public:
 
     std::optional<CodeResources> read()
     {
-        static constexpr QByteArrayView kHead =
-            "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-            "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
-            "<plist version=\"1.0\">\n"
-            "<dict>\n";
-        if (m_bytes.size() > ns::plistcheck::kMaxBytes || !take(kHead) || !take("\t<key>files</key>\n"))
-            return std::nullopt;
         CodeResources seal;
         std::vector<QByteArrayView> parts;
-        if (!files(parts))
-            return std::nullopt;
-        const std::size_t firstList = parts.size();
-        seal.hasFiles2 = take("\t<key>files2</key>\n");
-        if (seal.hasFiles2 && !files(parts))
+        std::size_t firstList = 0;
+        if (!lists(parts, firstList, seal.hasFiles2))
             return std::nullopt;
         std::vector<Listed> listed(parts.size());
         std::vector<char> read(parts.size(), 0);
@@ -335,36 +350,103 @@ public:
         forEachAtOnce(2, [&](qsizetype list) {
             joined[list] = list == 0 ? join(listed, 0, firstList, seal.files) : join(listed, firstList, listed.size(), seal.files2);
         });
-        if (!joined[0] || !joined[1])
+        if (!joined[0] || !joined[1] || !rulesAfter(seal.rules, seal.rules2, seal.hasFiles2))
             return std::nullopt;
+        return seal;
+    }
+
+    // What a check reads: the list it goes by in compact rows, the other
+    // (a version-1 list beside a version-2 one) read part by part and let go.
+    std::optional<SealForCheck> readForCheck()
+    {
+        SealForCheck seal;
+        std::vector<QByteArrayView> parts;
+        std::size_t firstList = 0;
+        if (!lists(parts, firstList, seal.hasFiles2))
+            return std::nullopt;
+        const std::size_t from = seal.hasFiles2 ? firstList : 0;
+        const std::size_t to = seal.hasFiles2 ? parts.size() : firstList;
+        std::vector<Rows> rows(parts.size());
+        std::vector<char> read(parts.size(), 0);
+        forEachAtOnce(qsizetype(parts.size()), [&](qsizetype i) {
+            const std::size_t part = std::size_t(i);
+            if (part >= from && part < to) {
+                read[part] = compactEntries(parts[part], rows[part]);
+                return;
+            }
+            Listed listed;
+            read[part] = entries(parts[part], listed);
+        });
+        if (std::find(read.cbegin(), read.cend(), 0) != read.cend())
+            return std::nullopt;
+        // Each part's first name after the last of the part before.
+        const Rows* before = nullptr;
+        for (std::size_t i = from; i < to; ++i) {
+            if (rows[i].rows.empty())
+                continue;
+            if (before && !(before->last < rows[i].first))
+                return std::nullopt;
+            before = &rows[i];
+        }
+        std::size_t count = 0;
+        for (std::size_t i = from; i < to; ++i)
+            count += rows[i].rows.size();
+        seal.reserve(count);
+        for (std::size_t i = from; i < to; ++i)
+            seal.append(std::move(rows[i].rows));
+        if (!rulesAfter(seal.rules, seal.rules2, seal.hasFiles2))
+            return std::nullopt;
+        seal.index();
+        return seal;
+    }
+
+private:
+    // The head and the lists of files, cut into parts: the version-1 list's
+    // parts first, then from `firstList` the version-2 list's, if any.
+    bool lists(std::vector<QByteArrayView>& parts, std::size_t& firstList, bool& hasFiles2)
+    {
+        if (m_bytes.size() > ns::plistcheck::kMaxBytes || !take(kHead) || !take("\t<key>files</key>\n"))
+            return false;
+        if (!files(parts))
+            return false;
+        firstList = parts.size();
+        hasFiles2 = take("\t<key>files2</key>\n");
+        return !hasFiles2 || files(parts);
+    }
+
+    // What follows the lists: the rules, a property list of their own.
+    bool rulesAfter(QList<CodeResourceRule>& rules1, QList<CodeResourceRule>& rules2, bool hasFiles2)
+    {
         if (!m_bytes.sliced(m_at).startsWith("\t<key>rules</key>\n"))
-            return std::nullopt;
-        // The rest is the rules: a property list of its own.
+            return false;
         const QByteArray rest = kHead.toByteArray() + m_bytes.sliced(m_at).toByteArray();
         auto root = ns::PropertyListSerialization::propertyListWithData(rest);
         if (!root)
-            return std::nullopt;
+            return false;
         auto dictionary = ns::refCast<ns::Dictionary>(*root);
-        if (!dictionary || dictionary->keys().size() != (seal.hasFiles2 ? 2 : 1))
-            return std::nullopt;
+        if (!dictionary || dictionary->keys().size() != (hasFiles2 ? 2 : 1))
+            return false;
         for (const char* section : {"rules", "rules2"}) {
             const QString key = QLatin1String(section);
             if (!dictionary->containsKey(key))
                 continue;
             auto* rulesDictionary = ns::objectCast<const ns::Dictionary>(dictionary->borrowObjectForKey(key));
             if (!rulesDictionary)
-                return std::nullopt;
+                return false;
             auto rules = readRules(rulesDictionary, key);
             if (!rules)
-                return std::nullopt;
-            (key == QLatin1String("rules") ? seal.rules : seal.rules2) = std::move(*rules);
+                return false;
+            (key == QLatin1String("rules") ? rules1 : rules2) = std::move(*rules);
         }
-        if (seal.hasFiles2 && !dictionary->containsKey(QStringLiteral("rules2")))
-            return std::nullopt;
-        return seal;
+        return !hasFiles2 || dictionary->containsKey(QStringLiteral("rules2"));
     }
 
-private:
+    static constexpr QByteArrayView kHead =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
+        "<plist version=\"1.0\">\n"
+        "<dict>\n";
+
     bool take(QByteArrayView expected)
     {
         if (!m_bytes.sliced(m_at).startsWith(expected))
@@ -386,7 +468,7 @@ private:
 
     // The text of <tag>…</tag> on one line at `depth`, its three entities
     // undone; nothing for any other form.
-    std::optional<QString> text(int depth, QByteArrayView open, QByteArrayView close)
+    std::optional<QString> text(int depth, QByteArrayView open, QByteArrayView close, QByteArrayView* utf8Out = nullptr, QByteArray* undoneOut = nullptr)
     {
         const qsizetype start = m_at;
         if (!indent(depth) || !take(open)) {
@@ -429,6 +511,10 @@ private:
         if (!carriedAsIs(value))
             return std::nullopt;
         m_at = end + close.size();
+        if (utf8Out)
+            *utf8Out = raw;
+        if (undoneOut && entities)
+            *undoneOut = std::move(undone);
         return value;
     }
 
@@ -518,6 +604,33 @@ private:
         return true;
     }
 
+    struct Rows {
+        std::vector<SealForCheck::Row> rows;
+        QString first, last;   // the part's first and last names
+    };
+
+    // The same reading as entries(), into compact rows: a path without an
+    // entity is a view into the text, which outlives the rows.
+    static bool compactEntries(QByteArrayView part, Rows& out)
+    {
+        PlainSealReader reader(part);
+        while (reader.m_at < part.size()) {
+            QByteArrayView raw;
+            QByteArray undone;
+            std::optional<QString> path = reader.text(2, "<key>", "</key>\n", &raw, &undone);
+            if (!path)
+                return false;
+            std::optional<CodeResourceEntry> read = reader.entry();
+            if (!read || (!out.rows.empty() && !(out.last < *path)))
+                return false;
+            if (out.rows.empty())
+                out.first = *path;
+            out.last = std::move(*path);
+            out.rows.emplace_back(undone.isNull() ? QByteArray::fromRawData(raw.data(), raw.size()) : std::move(undone), *read);
+        }
+        return true;
+    }
+
     // A list of files: where its entries lie, cut into parts at entries'
     // starts (a line that opens with two tabs and a key; no name holds a line
     // end) for read() to read at once.
@@ -575,9 +688,20 @@ std::optional<QByteArray> writePlainSeal(const CodeResources& seal)
     return SealXml().write(seal);
 }
 
+std::optional<QByteArray> writePlainSeal(const QList<CodeResourceRule>& rules, const QList<CodeResourceRule>& rules2, bool hasFiles2,
+                                         const SealList& files, const SealList& files2)
+{
+    return SealXml().write(rules, rules2, hasFiles2, files, files2);
+}
+
 std::optional<CodeResources> readPlainSeal(QByteArrayView bytes, bool keepVersion1)
 {
     return PlainSealReader(bytes, keepVersion1).read();
+}
+
+std::optional<SealForCheck> readPlainSealForCheck(QByteArrayView bytes)
+{
+    return PlainSealReader(bytes).readForCheck();
 }
 
 } // namespace kx::codesign::detail

@@ -9,6 +9,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 
+#include <functional>
 #include <optional>
 
 namespace kx::codesign::detail {
@@ -16,10 +17,30 @@ namespace kx::codesign::detail {
 // The seal's XML, or nothing for a seal whose strings, rules or entries
 // the straight writer cannot carry as they are.
 std::optional<QByteArray> writePlainSeal(const CodeResources& seal);
+
+// A list of sealed files in its keys' order, read by the straight writer
+// entry by entry from several threads at once: `at(i, scratch)` gives the
+// i-th path and entry, the entry made in `scratch` (each thread's own) when
+// the list keeps none whole.
+struct SealList {
+    struct Item {
+        const QString& path;
+        const CodeResourceEntry& entry;
+    };
+    qsizetype count = 0;
+    std::function<Item(qsizetype i, CodeResourceEntry& scratch)> at;
+};
+// The same XML as writePlainSeal(seal) for a seal of these rules and lists,
+// written without a map of its entries; nothing when it is not plain.
+std::optional<QByteArray> writePlainSeal(const QList<CodeResourceRule>& rules, const QList<CodeResourceRule>& rules2, bool hasFiles2,
+                                         const SealList& files, const SealList& files2);
 // The seal, or nothing for any text but the straight writer's layout.
 // With `keepVersion1` false, a seal with a version-2 list comes without its
 // version-1 list's entries (read all the same, and let go as they are read).
 std::optional<CodeResources> readPlainSeal(QByteArrayView bytes, bool keepVersion1 = true);
+// The same reading for a check, or nothing where readPlainSeal() gives
+// nothing: its paths are views into `bytes`, which must outlive it.
+std::optional<SealForCheck> readPlainSealForCheck(QByteArrayView bytes);
 
 // Shared with the reader through the property list's objects.
 Expected<QList<CodeResourceRule>> readRules(const ns::Dictionary* dictionary, const QString& section);

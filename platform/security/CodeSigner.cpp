@@ -33,7 +33,6 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <thread>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -578,14 +577,10 @@ Expected<SigningResult, SigningFailure> CodeSigner::signBundle(const QString& pa
     if (replacing && !m_settings.force && !existing->isLinkerSigned())
         return Unexpected(failure(QLatin1String(kAlreadySigned)));
 
-    auto seal = BundleSealer::seal(*layout);
-    if (!seal)
-        return Unexpected(failure(seal.error().message, seal.error().subcomponent));
-    const QByteArray sealBytes = seal->serialize();
-    // Freeing a big bundle's seal (tens of thousands of map nodes and
-    // strings) takes milliseconds: that is done beside the executable's
-    // signing, and ends before this returns.
-    std::jthread freeing([sealed = std::move(*seal)]() mutable { sealed = CodeResources(); });
+    auto sealText = BundleSealer::sealText(*layout);
+    if (!sealText)
+        return Unexpected(failure(sealText.error().message, sealText.error().subcomponent));
+    const QByteArray sealBytes = std::move(*sealText);
 
     Item item;
     QString implicit = layout->identifier();

@@ -41,6 +41,7 @@
 namespace kx::codesign {
 
 class CodeResources;
+class SealForCheck;
 
 // Validation flags, with the values of the system's code-signing layer.
 namespace csflags {
@@ -119,7 +120,7 @@ private:
     SigningInformation signingInformation(bool withSigner) const;
     CodeCheck validatePiece(const Piece& piece, std::uint32_t flags) const;
     // `seal`: the resource seal read meanwhile, waited for here.
-    CodeCheck validateResources(std::uint32_t flags, const std::function<Expected<CodeResources>()>& seal) const;
+    CodeCheck validateResources(std::uint32_t flags, const std::function<Expected<SealForCheck>()>& seal) const;
     CodeCheck validateBundleRoot(std::uint32_t flags) const;
     // The first piece's CMS: as its validation read it, else read now.
     // Reading a CMS costs about as much as checking it, and a deep check

@@ -121,9 +121,8 @@ std::optional<QByteArray> heldFileDigest(const HeldFolder& folder, const QByteAr
 // nested failure, however many threads checked them.
 class SealWalk {
 public:
-    SealWalk(const StaticCode& code, const CodeResources& seal, bool version2, std::uint32_t flags)
-        : m_code(code), m_version2(version2), m_flags(flags),
-          m_rules(version2 ? seal.rules2 : seal.rules), m_files(version2 ? seal.files2 : seal.files)
+    SealWalk(const StaticCode& code, const SealForCheck& seal, bool version2, std::uint32_t flags)
+        : m_code(code), m_version2(version2), m_flags(flags), m_rules(version2 ? seal.rules2 : seal.rules), m_files(seal)
     {
         const QDir root(code.sealRoot());
         m_mainExecutable = root.relativeFilePath(QFileInfo(code.mainExecutablePath()).absoluteFilePath());
@@ -134,7 +133,9 @@ public:
     {
         walk(QString(), holdFolder(m_code.sealRoot()));
         // Counted while the last candidates are still being checked.
-        const qsizetype required = qsizetype(std::count_if(m_files.cbegin(), m_files.cend(), [](const CodeResourceEntry& entry) { return !entry.optional; }));
+        qsizetype required = 0;
+        for (qsizetype i = 0; i < m_files.size(); ++i)
+            required += m_files.isOptional(i) ? 0 : 1;
         m_checking.finish();
         QStringList problems;
         // Each item is met once: when as many required entries were met as
@@ -143,9 +144,9 @@ public:
         qsizetype requiredMet = 0;
         for (const Candidate& candidate : m_candidates) {
             if (candidate.nested) {
-                m_validatedNested.append(candidate.validated);
-                if (!candidate.nestedCheck.ok())
-                    return candidate.nestedCheck;
+                m_validatedNested.append(candidate.nested->validated);
+                if (!candidate.nested->check.ok())
+                    return candidate.nested->check;
             }
             if (candidate.seen && candidate.required)
                 ++requiredMet;
@@ -160,9 +161,9 @@ public:
             for (const Candidate& candidate : m_candidates)
                 if (candidate.seen)
                     seen.insert(candidate.relative);
-            for (auto it = m_files.cbegin(); it != m_files.cend(); ++it)
-                if (!it.value().optional && !seen.contains(it.key()))
-                    problems.append(QStringLiteral("file missing: ") + absolute(it.key()));
+            for (qsizetype i = 0; i < m_files.size(); ++i)
+                if (!m_files.isOptional(i) && !seen.contains(m_files.path(i)))
+                    problems.append(QStringLiteral("file missing: ") + absolute(m_files.path(i)));
         }
         if (!problems.isEmpty())
             return CodeCheck::failure(errSecCSBadResource, problems.first(), problems);
@@ -192,9 +193,13 @@ private:
         bool required = false;      // and the seal lists it, not as optional
         QString problem;            // "file added: ...", "file modified: ...", or none
         bool escapes = false;       // a link that leaves the bundle
-        bool nested = false;        // checked as nested code
-        CodeCheck nestedCheck;
-        QStringList validated;      // what its check validated, itself last
+        // Checked as nested code: what its check found and validated, itself
+        // last. Few items are, and a big bundle has a candidate per file.
+        struct Nested {
+            CodeCheck check;
+            QStringList validated;
+        };
+        std::unique_ptr<Nested> nested;
     };
 
     QString absolute(const QString& relative) const { return m_rootPrefix + relative; }
@@ -234,22 +239,22 @@ private:
     void check(Candidate& candidate) const
     {
         if (candidate.kind == Candidate::Kind::NestedBundle)
-            return checkNested(candidate, m_files.constFind(candidate.relative));
+            return checkNested(candidate, m_files.find(candidate.relative));
         const CodeResourceRule* rule = CodeResources::matchingRule(m_rules, candidate.relative);
         if (!rule || rule->omit)
             return;
-        const auto entry = m_files.constFind(candidate.relative);
+        const std::optional<CodeResourceEntry> entry = m_files.find(candidate.relative);
         if (candidate.kind == Candidate::Kind::Link)
             return checkSymlink(candidate, entry);
         // A file is checked as the seal records it: by its cdhash when it
         // was sealed as nested code, by its hashes otherwise. One the
         // seal does not list is added, whatever it holds.
-        if (entry != m_files.cend() && entry->isNestedCode())
+        if (entry && entry->isNestedCode())
             return checkNested(candidate, entry);
         checkFile(candidate, entry);
     }
 
-    using Entry = QMap<QString, CodeResourceEntry>::const_iterator;
+    using Entry = const std::optional<CodeResourceEntry>&;
 
     void checkSymlink(Candidate& candidate, Entry entry) const
     {
@@ -258,7 +263,7 @@ private:
         const QString target = linkText(path);
         if ((m_flags & (csflags::kStrictValidate | csflags::kRestrictSymlinks)) && escapesBundle(candidate.relative, target))
             candidate.escapes = true;
-        if (entry == m_files.cend()) {
+        if (!entry) {
             candidate.problem = QStringLiteral("file added: ") + path;
             return;
         }
@@ -288,7 +293,7 @@ private:
     void checkFile(Candidate& candidate, Entry entry) const
     {
         candidate.seen = true;
-        if (entry == m_files.cend()) {
+        if (!entry) {
             candidate.problem = QStringLiteral("file added: ") + absolute(candidate.relative);
             return;
         }
@@ -317,14 +322,14 @@ private:
     void checkNested(Candidate& candidate, Entry entry) const
     {
         candidate.seen = true;
-        if (entry == m_files.cend()) {
+        if (!entry) {
             candidate.problem = QStringLiteral("file added: ") + absolute(candidate.relative);
             return;
         }
         candidate.required = !entry->optional;
         if (!entry->isNestedCode())
             return checkFile(candidate, entry);
-        candidate.nested = true;
+        candidate.nested = std::make_unique<Candidate::Nested>();
         checkNestedItem(candidate, *entry);
     }
 
@@ -335,25 +340,25 @@ private:
         const QStringList where{QStringLiteral("In subcomponent: ") + path};
         auto nested = StaticCode::createWithPath(path);
         if (!nested) {
-            item.nestedCheck = CodeCheck::failure(nested.error().status, nested.error().reason, where);
+            item.nested->check = CodeCheck::failure(nested.error().status, nested.error().reason, where);
             return;
         }
         if (!nested->isSigned()) {
-            item.nestedCheck = CodeCheck::failure(errSecCSUnsigned, QStringLiteral("nested code is not signed"), where);
+            item.nested->check = CodeCheck::failure(errSecCSUnsigned, QStringLiteral("nested code is not signed"), where);
             return;
         }
         if (m_flags & csflags::kCheckNestedCode) {
             CodeCheck inner = nested->validate(m_flags & ~csflags::kRestrictToAppLike);
-            item.validated.append(inner.validatedNested);
+            item.nested->validated.append(inner.validatedNested);
             if (!inner.ok()) {
-                item.nestedCheck = CodeCheck::failure(inner.status, inner.reason, where + inner.details);
+                item.nested->check = CodeCheck::failure(inner.status, inner.reason, where + inner.details);
                 return;
             }
-            item.validated.append(path);
+            item.nested->validated.append(path);
         }
         const QList<QByteArray> hashes = nested->allCdhashes();
         if (std::none_of(hashes.cbegin(), hashes.cend(), [&](const QByteArray& h) { return h == *entry.cdhash; })) {
-            item.nestedCheck = CodeCheck::failure(errSecCSBadNestedCode, QStringLiteral("the recorded cdhash of %1 differs").arg(relative), where);
+            item.nested->check = CodeCheck::failure(errSecCSBadNestedCode, QStringLiteral("the recorded cdhash of %1 differs").arg(relative), where);
             return;
         }
         // The seal records the requirement the nested code must satisfy (its
@@ -363,14 +368,14 @@ private:
         if (entry.requirement) {
             auto recorded = RequirementCompiler::compile(*entry.requirement);
             if (!recorded) {
-                item.nestedCheck = CodeCheck::failure(errSecCSResourcesInvalid,
+                item.nested->check = CodeCheck::failure(errSecCSResourcesInvalid,
                                                       QStringLiteral("the recorded requirement of %1 cannot be read: %2").arg(relative, recorded.error()),
                                                       where);
                 return;
             }
             const CodeCheck met = nested->checkRequirement(*recorded);
             if (!met.ok()) {
-                item.nestedCheck = CodeCheck::failure(errSecCSBadNestedCode,
+                item.nested->check = CodeCheck::failure(errSecCSBadNestedCode,
                                                       QStringLiteral("%1 does not satisfy its recorded requirement: %2").arg(relative, met.reason), where);
                 return;
             }
@@ -381,16 +386,17 @@ private:
     bool m_version2;
     std::uint32_t m_flags;
     const QList<CodeResourceRule>& m_rules;
-    const QMap<QString, CodeResourceEntry>& m_files;
+    const SealForCheck& m_files;   // the list the check goes by
     QString m_mainExecutable;
     QString m_rootPrefix;   // the sealed folder's path and a "/"
     std::deque<Candidate> m_candidates;   // in walk order; grows at its end only
-    // A candidate lets go of its folder once checked, so a folder is held
+    // A candidate lets go of its folder and name once checked, so a folder is held
     // only while its items wait. A nested bundle's walk meets an item or
     // two: it starts no threads for them.
     AtOnceQueue<Candidate> m_checking{[this](Candidate& candidate) {
                                           check(candidate);
                                           candidate.folder.reset();
+                                          candidate.name = QByteArray();
                                       },
                                       8,
                                       AtOnceQueue<Candidate>::Start::OnDemand};   // ends before the candidates do
@@ -407,11 +413,11 @@ CodeCheck StaticCode::validate(std::uint32_t flags) const
     // A big bundle's resource seal is read while its code is checked; a
     // small one is read in less time than a thread takes to start.
     constexpr qsizetype kSealReadApart = 64 * 1024;
-    std::optional<Expected<CodeResources>> seal;
+    std::optional<Expected<SealForCheck>> seal;
     std::thread reading;
     if (m_kind == CodeKind::Bundle && m_resources && m_resources->size() >= kSealReadApart
         && !(flags & csflags::kDoNotValidateResources))
-        reading = std::thread([this, &seal] { seal = CodeResources::parseForCheck(*m_resources); });
+        reading = std::thread([this, &seal] { seal = SealForCheck::read(*m_resources); });
     struct Join {
         std::thread& thread;
         ~Join()
@@ -420,11 +426,11 @@ CodeCheck StaticCode::validate(std::uint32_t flags) const
                 thread.join();
         }
     } join{reading};
-    const auto readSeal = [&]() -> Expected<CodeResources> {
+    const auto readSeal = [&]() -> Expected<SealForCheck> {
         if (reading.joinable())
             reading.join();
         if (!seal)
-            seal = CodeResources::parseForCheck(*m_resources);
+            seal = SealForCheck::read(*m_resources);
         return std::move(*seal);
     };
     for (const Piece& piece : m_pieces) {
@@ -568,7 +574,7 @@ CodeCheck StaticCode::validateBundleRoot(std::uint32_t) const
     return CodeCheck::passed();
 }
 
-CodeCheck StaticCode::validateResources(std::uint32_t flags, const std::function<Expected<CodeResources>()>& readSeal) const
+CodeCheck StaticCode::validateResources(std::uint32_t flags, const std::function<Expected<SealForCheck>()>& readSeal) const
 {
     if (!m_resources) {
         // Nothing sealed: only the executable and the files the directory binds may be there.
@@ -603,18 +609,16 @@ CodeCheck StaticCode::validateResources(std::uint32_t flags, const std::function
     // The status names no link: the details name each one.
     if (check.ok() && !walk->escapingLinks().isEmpty())
         check = CodeCheck::failure(errSecCSInvalidSymlink, walk->escapingLinks().first(), walk->escapingLinks());
-    // A big bundle's walk and seal (tens of thousands of candidates and map
-    // nodes) take milliseconds each to free: they are let go side by side,
-    // once the verdict is made.
+    // A big bundle's walk and seal (tens of thousands of candidates and
+    // rows) take milliseconds to free: they are let go side by side, once
+    // the verdict is made.
     constexpr qsizetype kFreedApart = 64 * 1024;
     if (m_resources->size() >= kFreedApart) {
-        forEachAtOnce(3, [&](qsizetype part) {
+        forEachAtOnce(2, [&](qsizetype part) {
             if (part == 0)
                 walk.reset();
-            else if (part == 1)
-                seal->files = {};
             else
-                seal->files2 = {};
+                *seal = SealForCheck();
         });
     }
     return check;

@@ -381,15 +381,24 @@ void Copier::copyNextBatch(std::unique_lock<std::mutex>& guard)
         // The file's failure is its own, whichever thread copies it.
         t_failure = &file->failure;
         copyFile(*file, sourceFolder, destinationFolder, batch.plain);
+        // Only its failure is read from here on: a big tree's paths would
+        // otherwise stay until the whole copy ends.
+        file->source = QString();
+        file->destination = QString();
+        file->name = QByteArray();
     }
     t_failure = walking;
     for (const int fd : {sourceFolder, destinationFolder})
         if (fd >= 0)
             ::close(fd);
+    const std::size_t copied = batch.files.size();
+    std::vector<File*>().swap(batch.files);
+    batch.sourceFolder = QString();
+    batch.destinationFolder = QString();
 
     guard.lock();
     --m_busy[batch.folder];
-    m_done += batch.files.size();
+    m_done += copied;
     m_copied.notify_all();
 }
 

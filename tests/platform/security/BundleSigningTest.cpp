@@ -339,9 +339,22 @@ TEST_F(BundleSigningTest, SealIsTheSameByteForByteWithOneWorkerOrSeveral)
                   QCryptographicHash::hash(QByteArray::number(3005).repeated(6), QCryptographicHash::Sha1));
         bytes.append(seal->serialize());
         EXPECT_EQ(bytes.last(), seal->serializedByObjects()) << workers;
+        auto text = BundleSealer::sealText(*layout);
+        ASSERT_TRUE(text) << text.error().message.toStdString();
+        EXPECT_EQ(*text, bytes.last()) << workers;
     }
     EXPECT_EQ(bytes[0], bytes[1]);
     EXPECT_EQ(bytes[0], readItem(m_app).sealBytes);
+    // A name the text cannot carry straight (a blank at its end) sends the
+    // whole seal through the property list's objects: the same bytes still.
+    writeBytes(m_app + "/Contents/Resources/group2/blank at the end ", "x");
+    auto seal = BundleSealer::seal(*layout);
+    ASSERT_TRUE(seal);
+    ASSERT_TRUE(seal->files2.contains("Resources/group2/blank at the end "));
+    auto text = BundleSealer::sealText(*layout);
+    ASSERT_TRUE(text);
+    EXPECT_EQ(*text, seal->serialize());
+    EXPECT_TRUE(CodeResources::parse(*text) && *CodeResources::parse(*text) == *seal);
 }
 
 // Of several problems in different subtrees the seal names the one a walk
@@ -390,6 +403,10 @@ TEST_F(BundleSigningTest, FirstProblemInWalkOrderFailsTheSealWithOneWorkerOrSeve
             ASSERT_FALSE(seal) << c.name << " " << workers;
             EXPECT_EQ(seal.error().message, c.message) << c.name << " " << workers;
             EXPECT_EQ(seal.error().subcomponent, m_app + "/" + c.subcomponent) << c.name << " " << workers;
+            auto text = BundleSealer::sealText(*layout);
+            ASSERT_FALSE(text) << c.name << " " << workers;
+            EXPECT_EQ(text.error().message, c.message) << c.name << " " << workers;
+            EXPECT_EQ(text.error().subcomponent, seal.error().subcomponent) << c.name << " " << workers;
         }
     }
 }

@@ -175,14 +175,15 @@ TEST(CodeResources, WritingStraightAndReadingTheBytesJustWrittenChangeNothing)
     }
 }
 
-// A big seal is written in parts on several threads: an entry the XML
-// would not carry back, in any part of either list, still sends the whole
-// seal through the property list's objects, and the bytes do not depend on
-// how many threads wrote them.
+// A big seal is written in parts on several threads, in waves of parts
+// (each list here takes more than one): an entry the XML would not carry
+// back, in any part of either list, still sends the whole seal through the
+// property list's objects, and the bytes do not depend on how many threads
+// wrote them.
 TEST(CodeResources, ABigSealIsWrittenStraightOnlyWhenEveryPartIsPlain)
 {
     CodeResources big = sampleSeal();
-    for (int i = 0; i < 1300; ++i) {
+    for (int i = 0; i < 9000; ++i) {
         const QString path = QStringLiteral("Resources/%1/f%2.txt").arg(i % 7).arg(i, 5, 10, QLatin1Char('0'));
         CodeResourceEntry entry;
         entry.hash = sha1(path.toUtf8());
@@ -316,6 +317,57 @@ TEST(CodeResources, ReadingASealStraightGivesWhatThePropertyListReaderGives)
     EXPECT_TRUE(checked->files.isEmpty());
     EXPECT_EQ(checked->files2, seal.files2);
     EXPECT_EQ(checked->rules, seal.rules);
+}
+
+// A check finds each entry of its list by its path, whether the seal was
+// read straight (paths as views into the text, or undone from entities) or
+// through the property list's objects, which a name beyond U+FFFF takes:
+// such names sort before those of U+E000-U+FFFF as keys but after them as
+// bytes.
+TEST(CodeResources, ACheckFindsEveryEntryByItsPathAndNoOther)
+{
+    CodeResources seal = sampleSeal();
+    CodeResourceEntry file;
+    file.hash2 = sha256("x");
+    for (const QString& name : {QStringLiteral("Resources/m/a\uE000.txt"), QStringLiteral("Resources/m/a\uFFFD.txt"),
+                                QStringLiteral("Resources/m/b & <c>.txt"), QStringLiteral("Resources/m/b.txt"), QStringLiteral("~last")}) {
+        file.optional = name.contains(QLatin1Char('b'));
+        seal.files2.insert(name, file);
+    }
+    CodeResourceEntry shortHash;   // not a hash's usual size: kept whole
+    shortHash.hash2 = QByteArray(3, '\0');
+    seal.files2.insert(QStringLiteral("Resources/short"), shortHash);
+    CodeResources throughObjects = seal;
+    throughObjects.files2.insert(QStringLiteral("Resources/m/a\U0001F600.txt"), file);
+    throughObjects.files2.insert(QStringLiteral("Resources/m/a\U0001F600\uE000"), file);
+    const QStringList absent{QStringLiteral(""), QStringLiteral("Resources"), QStringLiteral("Resources/m/a"),
+                             QStringLiteral("Resources/m/a\U0001F601.txt"), QStringLiteral("Resources/m/b & <c>"),
+                             QStringLiteral("~last~"), QString(QChar(0xd83d)), QStringLiteral("Resources/m/a") + QChar(0xd83d) + QStringLiteral(".txt")};
+    for (const CodeResources& written : {seal, throughObjects}) {
+        const QByteArray bytes = written.serialize();
+        const auto checked = SealForCheck::read(bytes);
+        ASSERT_TRUE(checked) << checked.error().toStdString();
+        EXPECT_EQ(checked->rules2, written.rules2);
+        ASSERT_EQ(checked->size(), written.files2.size());
+        qsizetype i = 0;
+        for (auto it = written.files2.cbegin(); it != written.files2.cend(); ++it, ++i) {
+            EXPECT_EQ(checked->path(i), it.key());
+            EXPECT_EQ(checked->entry(i), it.value()) << it.key().toStdString();
+            EXPECT_EQ(checked->isOptional(i), it.value().optional) << it.key().toStdString();
+            EXPECT_EQ(checked->find(it.key()), it.value()) << it.key().toStdString();
+        }
+        for (const QString& name : absent)
+            EXPECT_FALSE(checked->find(name)) << name.toStdString();
+    }
+    // A version-1 seal is checked by its one list.
+    CodeResources version1 = seal;
+    version1.hasFiles2 = false;
+    version1.files2 = {};
+    const auto checked = SealForCheck::read(version1.serialize());
+    ASSERT_TRUE(checked);
+    EXPECT_FALSE(checked->hasFiles2);
+    ASSERT_EQ(checked->size(), version1.files.size());
+    EXPECT_EQ(checked->find(QStringLiteral("Resources/Sample.icns")), version1.files.value(QStringLiteral("Resources/Sample.icns")));
 }
 
 TEST(CodeResources, TheHeaviestMatchingRuleDecides)

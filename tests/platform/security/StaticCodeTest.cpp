@@ -236,6 +236,63 @@ TEST_F(StaticCodeTest, ChangesAreFoundInEveryFolderHoweverManyWait)
     }
 }
 
+// The seal is searched by path while the walk goes in the names' byte
+// order, which is not the keys' order where a name beyond U+FFFF meets one
+// of U+E000-U+FFFF: a missing, an added and a modified file are each found
+// at the list's start, among such names and at its end, in the walk's order,
+// the missing ones in the seal's.
+TEST_F(StaticCodeTest, ChangesAreFoundWhereverTheirNamesSortInTheSeal)
+{
+    const QString app = sandbox().path(QStringLiteral("Sorted.app"));
+    const QString r = app + QStringLiteral("/Contents/Resources/");
+    const QString first = QStringLiteral("0.txt"), last = QStringLiteral("~end.txt");
+    const QString astral = QStringLiteral("m/a\U0001F600.txt"), bmp = QStringLiteral("m/a\uE000.txt"), wide = QStringLiteral("m/a\uFF21.txt");
+    QHash<QString, QByteArray> files;
+    for (int i = 0; i < 40; ++i)
+        files.insert(QStringLiteral("Resources/m/%1.txt").arg(i, 2, 10, QLatin1Char('0')), QByteArray::number(i));
+    for (const QString& name : {first, last, astral, bmp, wide})
+        files.insert(QStringLiteral("Resources/") + name, name.toUtf8());
+    struct Case {
+        const char* name;
+        std::function<void()> damage;
+        QStringList details;
+    };
+    const auto modified = [&](const QString& name) { return QStringLiteral("file modified: ") + r + name; };
+    const auto added = [&](const QString& name) { return QStringLiteral("file added: ") + r + name; };
+    const auto missing = [&](const QString& name) { return QStringLiteral("file missing: ") + r + name; };
+    const auto change = [&](const QString& name) { writeFile(r + name, "changed"); };
+    const auto remove = [&](const QString& name) { QFile::remove(r + name); };
+    const QList<Case> cases{
+        {"nothing", [] {}, {}},
+        {"the first modified", [&] { change(first); }, {modified(first)}},
+        {"the first missing", [&] { remove(first); }, {missing(first)}},
+        {"one added before the first", [&] { change(QStringLiteral("!.txt")); }, {added(QStringLiteral("!.txt"))}},
+        {"the last modified", [&] { change(last); }, {modified(last)}},
+        {"the last missing", [&] { remove(last); }, {missing(last)}},
+        {"one added after the last", [&] { change(QStringLiteral("~~.txt")); }, {added(QStringLiteral("~~.txt"))}},
+        {"a name beyond U+FFFF modified", [&] { change(astral); }, {modified(astral)}},
+        {"a name of U+E000 missing", [&] { remove(bmp); }, {missing(bmp)}},
+        {"a name beside them added", [&] { change(QStringLiteral("m/a\U0001F601.txt")); }, {added(QStringLiteral("m/a\U0001F601.txt"))}},
+        {"in every place at once",
+         [&] {
+             change(wide);
+             remove(bmp);
+             remove(first);
+             change(QStringLiteral("~~.txt"));
+             remove(astral);
+         },
+         {modified(wide), added(QStringLiteral("~~.txt")), missing(first), missing(astral), missing(bmp)}},
+    };
+    for (const Case& c : cases) {
+        QDir(app).removeRecursively();
+        cstest::makeSignedApp(app, files);
+        c.damage();
+        const CodeCheck check = open(app).validate(0);
+        EXPECT_EQ(check.status, c.details.isEmpty() ? 0 : errSecCSBadResource) << c.name;
+        EXPECT_EQ(check.details, c.details) << c.name;
+    }
+}
+
 // A pipe put where a sealed file was is a modified file: the check neither
 // waits for a writer nor reads it as empty content that could match.
 TEST_F(StaticCodeTest, PipeInPlaceOfASealedFileIsModified)
