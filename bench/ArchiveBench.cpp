@@ -125,8 +125,9 @@ int main(int argc, char** argv)
     const QString sample = QString::fromLocal8Bit(argv[2]);
     const QString dylib = QString::fromLocal8Bit(argv[3]);
     gBuild = QDir(QString::fromLocal8Bit(argv[4])).absolutePath();
-    // The attached image's disk lives in memory, as the tests keep it.
-    QTemporaryDir memory(QStringLiteral("/dev/shm/kx-archive-bench-XXXXXX"));
+    // The attached image's disk lives in a folder of the bench's own, never in
+    // the machine's shared memory folder, where a run cut short would leave it.
+    QTemporaryDir memory(gWork + QStringLiteral("/runtime-XXXXXX"));
     return kxbench::runKitBenchmarks(argc, argv, kxbench::FrameworkApplication::with, [&] {
         ::setenv("KX_TOOLBOX", QFile::encodeName(gBuild + QStringLiteral("/toolbox")).constData(), 1);
         if (memory.isValid())

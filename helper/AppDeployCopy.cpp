@@ -189,21 +189,17 @@ bool App::stageCopy()
 {
     const kx::FileItem application = appToProcess->file();
     QString error;
-    const kx::FileItem temporary = Tarnkit::atomicSaveLocation(finalDestination, true, error);
-    if (temporary.nativePath().isEmpty()) {
+    // The staging folder is made for the held release folder on its volume,
+    // one this process made and holds locked; it is held by descriptor from
+    // here to the move into place.
+    heldStaging = heldRelease ? Tarnkit::atomicSaveLocation(Tarnkit::SavePlace::in(heldRelease, finalDestination.name()), error)
+                              : nullptr;
+    if (!heldStaging) {
         kxErrorObject::printError(-3000, kHelpType, QStringLiteral("Failed to obtain a safe location to process the application."),
                                   error.section(QStringLiteral(": "), 1), QString());
         return false;
     }
-    // The staging folder is one this process made and holds locked; it is
-    // held by descriptor from here to the move into place.
-    auto staging = kx::system::HeldFolder::open(temporary.nativePath());
-    if (!staging || !kx::system::isHeldStagingFolder(staging->descriptor())) {
-        kxErrorObject::printError(-3000, kHelpType, QStringLiteral("Failed to obtain a safe location to process the application."),
-                                  staging ? QString() : staging.error(), QString());
-        return false;
-    }
-    heldStaging = std::make_shared<kx::system::HeldFolder>(std::move(*staging));
+    const kx::FileItem temporary(heldStaging->path());
     const kx::FileItem copy = temporary.child(application.name());
 
     const kx::ShellResult run = runDitto(sessionCopyArguments, application.nativePath(), copy.nativePath());

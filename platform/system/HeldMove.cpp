@@ -2,8 +2,11 @@
 
 #include "platform/core/BeneathRoot.h"
 #include "platform/core/CLocale.h"
+#include "platform/core/FileDescriptor.h"
 #include "platform/core/SystemLog.h"
+#include "platform/core/WriteFully.h"
 #include "platform/system/AtomicReplace.h"
+#include "platform/system/AtomicReplaceParts.h"
 #include "platform/system/ExclusiveRename.h"
 #include "platform/system/ItemHandle.h"
 #include "platform/system/MoveJournal.h"
@@ -268,6 +271,227 @@ Expected<void> swapIntoPlace(const HeldFolder& from, const QString& name, const 
     if (auto staging = BeneathRoot::open(QStringLiteral("/proc/self/fd/%1").arg(from.descriptor())))
         (void)staging->removeAll(replacedName);
     return {};
+}
+
+namespace {
+
+// A path that reaches `name` in the held folder whatever the folder's name
+// is now, for the calls that take one (the keeping of what a file had).
+QString beneathDescriptor(const HeldFolder& folder, const QString& name)
+{
+    return QStringLiteral("/proc/self/fd/%1/").arg(folder.descriptor()) + name;
+}
+
+bool isOneName(const QString& name)
+{
+    return !name.isEmpty() && !name.contains(u'/') && name != QLatin1String(".") && name != QLatin1String("..");
+}
+
+// Copies all of `from` (from its start) over `to` from its start and cuts `to`
+// to that length, made durable: 0 or the errno of the step that failed.
+int copyWholeContent(int from, int to)
+{
+    QByteArray buffer(1 << 16, '\0');
+    off_t offset = 0;
+    for (;;) {
+        const ssize_t got = ::pread(from, buffer.data(), size_t(buffer.size()), offset);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            return errno;
+        if (got == 0)
+            break;
+        if (const int error = writeFullyAt(to, QByteArrayView(buffer.constData(), got), offset))
+            return error;
+        offset += got;
+    }
+    if (::ftruncate(to, offset) != 0)
+        return errno;
+    if (::fsync(to) != 0 && errno != EINVAL)
+        return errno;
+    return 0;
+}
+
+} // namespace
+
+Expected<HeldFolder> heldReplacementFolder(const HeldFolder& into, const QString& name)
+{
+    struct stat volume {};
+    if (::fstat(into.descriptor(), &volume) != 0)
+        return unexpected(moveFailure(into.path(), errno));
+    const Expected<QString> made = itemReplacementFolder(into.path() + u'/' + name);
+    if (!made)
+        return unexpected(made.error());
+    Expected<HeldFolder> held = HeldFolder::open(*made);
+    if (!held)
+        return held;
+    struct stat status {};
+    if (!isHeldStagingFolder(held->descriptor()) || ::fstat(held->descriptor(), &status) != 0) {
+        return unexpected(quotedItem(*made) + QStringLiteral(" is no longer the staging folder this save made."));
+    }
+    if (status.st_dev != volume.st_dev) {
+        discardBeneath(*held, QString(), true);
+        return unexpected(quotedItem(into.path()) + QStringLiteral(" is no longer on the volume of the folder the save holds."));
+    }
+    return held;
+}
+
+Expected<void> replaceBeneath(const HeldFolder& from, const QString& name, const HeldFolder& to, const QString& newName)
+{
+    const QString staged = newName.isEmpty() ? name : newName;
+    if (!isOneName(name) || !isOneName(staged))
+        return unexpected(quotedItem(name) + QStringLiteral(" names no item of ") + quotedItem(to.path()));
+    const QByteArray leaf = QFile::encodeName(name);
+    const QByteArray newLeaf = QFile::encodeName(staged);
+    const QString target = to.path() + u'/' + name;
+    const QString newPlace = from.path() + u'/' + staged;
+    struct stat item {};
+    if (::fstatat(from.descriptor(), newLeaf.constData(), &item, AT_SYMLINK_NOFOLLOW) != 0)
+        return unexpected(moveFailure(newPlace, errno));
+    // The new file's data reaches the disk before its name replaces the old
+    // one: a crash right after the swap must not leave an empty or partial
+    // file where a whole one stood.
+    if (S_ISREG(item.st_mode)) {
+        const FileDescriptor made(::openat(from.descriptor(), newLeaf.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        if (made.get() < 0 || ::fsync(made.get()) != 0)
+            return unexpected(quotedItem(newPlace) + QStringLiteral(" could not be written to disk: ") + kx::systemErrorText(errno));
+    }
+    if (::fstatat(to.descriptor(), leaf.constData(), &item, AT_SYMLINK_NOFOLLOW) != 0) {
+        if (errno != ENOENT)
+            return unexpected(kx::systemErrorText(errno));
+        // Nothing to replace; an item that appeared meanwhile is not clobbered.
+        if (const int error = renameWithoutReplacingAt(from.descriptor(), newLeaf, to.descriptor(), leaf))
+            return unexpected(kx::systemErrorText(error));
+        return {};
+    }
+    struct stat made {};
+    if (S_ISREG(item.st_mode) && ::fstatat(from.descriptor(), newLeaf.constData(), &made, AT_SYMLINK_NOFOLLOW) == 0
+        && S_ISREG(made.st_mode)) {
+        // The user's own attribute that cannot be kept, or a file changed
+        // meanwhile, stops the save: the old file keeps its content.
+        if (const staging::Kept kept = staging::keepWhatWasThere(beneathDescriptor(to, name), beneathDescriptor(from, staged));
+            !kept.failure.isEmpty())
+            return unexpected(kept.failure);
+    }
+    QString replacedName = staged;
+    int exchangeError = 0;
+    {
+        HandleRepointing repointing;
+        if (::renameat2(from.descriptor(), newLeaf.constData(), to.descriptor(), leaf.constData(), RENAME_EXCHANGE) == 0)
+            repointing.replaced(item.st_dev, item.st_ino, target, newPlace);
+        else
+            exchangeError = errno;
+    }
+    if (exchangeError == EINVAL || exchangeError == ENOSYS) {
+        replacedName = backupNameFor(staged);
+        const QByteArray asideLeaf = QFile::encodeName(replacedName);
+        HandleRepointing repointing;
+        if (const int error = renameWithoutReplacingAt(to.descriptor(), leaf, from.descriptor(), asideLeaf))
+            return unexpected(kx::systemErrorText(error));
+        if (const int error = renameWithoutReplacingAt(from.descriptor(), newLeaf, to.descriptor(), leaf)) {
+            renameWithoutReplacingAt(from.descriptor(), asideLeaf, to.descriptor(), leaf);
+            return unexpected(kx::systemErrorText(error));
+        }
+        repointing.replaced(item.st_dev, item.st_ino, target, from.path() + u'/' + replacedName);
+    } else if (exchangeError != 0) {
+        return unexpected(kx::systemErrorText(exchangeError));
+    }
+    discardBeneath(from, replacedName, false);
+    return {};
+}
+
+unsigned long namesOfFileIn(const HeldFolder& folder, const QString& name)
+{
+    struct stat item {};
+    if (!isOneName(name) || ::fstatat(folder.descriptor(), QFile::encodeName(name).constData(), &item, AT_SYMLINK_NOFOLLOW) != 0
+        || !S_ISREG(item.st_mode))
+        return 0;
+    return item.st_nlink;
+}
+
+QStringList giveWhatWasThereBeneath(const HeldFolder& to, const HeldFolder& from, const QString& name,
+                                    const QString& newName)
+{
+    const QString staged = newName.isEmpty() ? name : newName;
+    if (!isOneName(name) || !isOneName(staged))
+        return {};
+    return giveWhatWasThere(beneathDescriptor(to, name), beneathDescriptor(from, staged));
+}
+
+bool mayWriteFileIn(const HeldFolder& folder, const QString& name)
+{
+    return isOneName(name)
+           && ::faccessat(folder.descriptor(), QFile::encodeName(name).constData(), W_OK, 0) == 0;
+}
+
+Expected<void> writeIntoBeneath(const HeldFolder& from, const QString& name, const HeldFolder& to, QStringList* notKept,
+                                const QString& newName)
+{
+    const QString staged = newName.isEmpty() ? name : newName;
+    if (!isOneName(name) || !isOneName(staged))
+        return unexpected(quotedItem(name) + QStringLiteral(" names no item of ") + quotedItem(to.path()));
+    const QByteArray leaf = QFile::encodeName(name);
+    const FileDescriptor in(::openat(from.descriptor(), QFile::encodeName(staged).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+    if (in.get() < 0)
+        return unexpected(kx::systemErrorText(errno));
+    const FileDescriptor out(::openat(to.descriptor(), leaf.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+    if (out.get() < 0)
+        return unexpected(kx::systemErrorText(errno));
+    struct stat target {};
+    if (::fstat(out.get(), &target) != 0)
+        return unexpected(kx::systemErrorText(errno));
+    if (!S_ISREG(target.st_mode))
+        return unexpected(QStringLiteral("it is no longer a plain file"));
+
+    const QString asideName = backupNameFor(name);
+    const QByteArray asideLeaf = QFile::encodeName(asideName);
+    {
+        const FileDescriptor aside(::openat(from.descriptor(), asideLeaf.constData(),
+                                            O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+        if (aside.get() < 0)
+            return unexpected(QStringLiteral("no copy of it could be made first: %1").arg(kx::systemErrorText(errno)));
+        if (const int failed = copyWholeContent(out.get(), aside.get())) {
+            ::unlinkat(from.descriptor(), asideLeaf.constData(), 0);
+            return unexpected(QStringLiteral("no copy of it could be made first: %1").arg(kx::systemErrorText(failed)));
+        }
+        if (const int failed = copyWholeContent(in.get(), out.get())) {
+            if (copyWholeContent(aside.get(), out.get()) != 0) {
+                const QString kept = keepStagingFolder(from.path(), name + QStringLiteral(" (before the save)"));
+                return unexpected(QStringLiteral("%1, and its old content could not be put back: it is kept in \"%2\"")
+                                      .arg(kx::systemErrorText(failed), kept + u'/' + asideName));
+            }
+            ::unlinkat(from.descriptor(), asideLeaf.constData(), 0);
+            return unexpected(kx::systemErrorText(failed));
+        }
+    }
+    ::unlinkat(from.descriptor(), asideLeaf.constData(), 0);
+    // Written to by this user, the file may have lost its set-id bits to the
+    // kernel: they are its owner's to give back, as they were. One not in
+    // the file's group cannot give its set-group-id bit back: that is said.
+    struct stat written {};
+    if (::fstat(out.get(), &written) == 0 && (written.st_mode & 07777) != (target.st_mode & 07777)) {
+        ::fchmod(out.get(), target.st_mode & 07777);
+        if (::fstat(out.get(), &written) == 0 && (written.st_mode & 06000) != (target.st_mode & 06000) && notKept)
+            notKept->append(QStringLiteral("its set-id permissions"));
+    }
+    return {};
+}
+
+void discardBeneath(const HeldFolder& folder, const QString& name, bool removeFolder)
+{
+    if (isOneName(name))
+        if (auto beneath = BeneathRoot::open(QStringLiteral("/proc/self/fd/%1").arg(folder.descriptor())))
+            (void)beneath->removeAll(name);
+    if (removeFolder && folder.parentDescriptor() >= 0) {
+        // Only while the name above still holds this very folder, and only
+        // when it is empty (rmdir refuses any other).
+        struct stat named {};
+        const QByteArray leaf = QFile::encodeName(folder.name());
+        if (::fstatat(folder.parentDescriptor(), leaf.constData(), &named, AT_SYMLINK_NOFOLLOW) == 0
+            && S_ISDIR(named.st_mode) && named.st_dev == folder.identity().device && named.st_ino == folder.identity().inode)
+            ::unlinkat(folder.parentDescriptor(), leaf.constData(), AT_REMOVEDIR);
+    }
+    letGoOfRemovedStagingFolders();
 }
 
 Expected<void> renewReleaseFolder(const HeldFolder& above, HeldFolder& release, const HeldFolder& waiting, QString& stayed,

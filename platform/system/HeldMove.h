@@ -45,6 +45,57 @@ Expected<void> moveInto(const HeldFolder& from, const QString& name, const HeldF
 // failure both folders are as they were.
 Expected<void> swapIntoPlace(const HeldFolder& from, const QString& name, const HeldFolder& to);
 
+// The moves of a save (shared/kit/AtomicSave.h) into a held folder: the new
+// item is built in a staging folder made for the save on the held folder's
+// volume, and goes in by one rename between the two descriptors, so a link
+// or a folder someone put at the destination folder's name after it was held
+// is never written through.
+
+// A new staging folder for a save of `name` into the held folder `into`,
+// made where itemReplacementFolder makes one, held (this process made it and
+// holds it locked) and on the held folder's own volume. The reason
+// otherwise; a staging folder made on another volume (the path of `into`
+// leads elsewhere now) is removed again.
+Expected<HeldFolder> heldReplacementFolder(const HeldFolder& into, const QString& name);
+
+// Puts `name` from the held folder `from` at `name` in the held folder `to`,
+// as replaceItem does by path: made there when nothing stands (never over an
+// item that appeared meanwhile), else exchanged in one step (aside into
+// `from` and in, where the file system cannot exchange) and the replaced
+// item removed beneath `from`. A new file is flushed to disk first; a file
+// that replaces a file first takes its mode, group, extended attributes and,
+// where this user may give it, its owner, and an attribute of the user's own
+// that cannot be kept fails the replace. On failure `to` is as it was and the
+// new item is still in `from`.
+// `newName` names the new item in `from` when it is not `name`.
+Expected<void> replaceBeneath(const HeldFolder& from, const QString& name, const HeldFolder& to, const QString& newName = {});
+
+// The number of names of the plain file `name` in `folder` (not followed
+// through a link); 0 when it is none.
+unsigned long namesOfFileIn(const HeldFolder& folder, const QString& name);
+
+// What `name` in `to` has besides its content given to `name` in `from`, as
+// giveWhatWasThere does by path: what could not be given, in words.
+QStringList giveWhatWasThereBeneath(const HeldFolder& to, const HeldFolder& from, const QString& name,
+                                    const QString& newName = {});
+
+// Whether this user may write the file `name` in `folder` itself.
+bool mayWriteFileIn(const HeldFolder& folder, const QString& name);
+
+// The content of `name` in `from` written into the file `name` in `to`
+// itself (opened without following a link, a plain file), for a file whose
+// other names must see it: its old content is first copied whole into
+// `from` and put back should the write fail; should that fail too, `from` is
+// given to the person beside its place and the error says where. Set-id bits
+// the write took are given back; what could not be goes to `notKept`.
+Expected<void> writeIntoBeneath(const HeldFolder& from, const QString& name, const HeldFolder& to, QStringList* notKept,
+                                const QString& newName = {});
+
+// `name` beneath the held staging folder `folder` removed (links as links),
+// with `removeFolder` the folder itself too when it is empty then (beneath
+// the folder above it, while it is that very folder).
+void discardBeneath(const HeldFolder& folder, const QString& name, bool removeFolder);
+
 // Renews the release sub-folder `release` of `above` before a new release
 // waiting in `waiting` moves in: the folder goes to the Trash as one item and
 // is made again, empty, by this call (one someone else put at its name

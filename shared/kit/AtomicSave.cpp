@@ -1,14 +1,14 @@
 #include "shared/kit/AtomicSave.h"
 
 #include "platform/core/CLocale.h"
-#include "platform/core/FileDescriptor.h"
-#include "platform/core/WriteFully.h"
 #include "shared/bridge/FileManager.h"
 #include "shared/kit/FileNames.h"
 #include "shared/kit/KitStartup.h"
 #include "shared/kit/Log.h"
 
 #include "platform/system/AtomicReplace.h"
+#include "platform/system/HeldMove.h"
+#include "platform/system/OwnWrite.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -46,114 +46,30 @@ int folderRefusesWriting(const QString& path)
     return errno == EROFS || errno == EACCES || errno == EPERM ? errno : 0;
 }
 
-// Writes all of `bytes` to a new file at `path`: 0, or the errno of the
-// step that failed (a short write on a full volume is ENOSPC).
-int writeNewFile(const QString& path, const QByteArray& bytes)
+// The errno with which the held folder refuses new names in it (a
+// read-only volume, no write permission); 0 when it takes them.
+int heldFolderRefusesWriting(const kx::system::HeldFolder& folder)
 {
-    if (const int fault = kx::FileItem::injectedFault(QStringLiteral("write"), path))
-        return fault;
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return errno;
-    if (const int error = kx::writeFully(fd, bytes)) {
-        ::close(fd);
-        return error;
-    }
-    if (::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
-        const int error = errno;
-        ::close(fd);
-        return error;
-    }
-    return ::close(fd) == 0 ? 0 : errno;
-}
-
-// Copies all of `from` (from its start) over `to` from its start and cuts `to`
-// to that length, made durable: 0 or the errno of the step that failed.
-int copyContent(int from, int to)
-{
-    QByteArray buffer(1 << 16, '\0');
-    off_t offset = 0;
-    for (;;) {
-        const ssize_t got = ::pread(from, buffer.data(), size_t(buffer.size()), offset);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return errno;
-        if (got == 0)
-            break;
-        if (const int error = kx::writeFullyAt(to, QByteArrayView(buffer.constData(), got), offset))
-            return error;
-        offset += got;
-    }
-    if (::ftruncate(to, offset) != 0)
-        return errno;
-    if (::fsync(to) != 0 && errno != EINVAL)
-        return errno;
-    return 0;
-}
-
-// The new content of `staged` written into the file at `destination` itself,
-// which has other names. Its old content is first copied whole into
-// `folder` (the save's own staging folder) and put back should the write
-// fail; should that fail too, the copy is given to the person beside the
-// file and the error says where. Empty, or why the file keeps its content;
-// what the written file could not keep goes to `notKept`.
-QString writeInPlace(const QString& destination, const QString& staged, const kx::FileItem& folder, QStringList* notKept)
-{
-    const kx::FileDescriptor in(::open(QFile::encodeName(staged).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
-    if (in.get() < 0)
-        return systemText(errno);
-    const kx::FileDescriptor out(::open(QFile::encodeName(destination).constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-    if (out.get() < 0)
-        return systemText(errno);
-    struct stat target {};
-    if (::fstat(out.get(), &target) != 0)
-        return systemText(errno);
-    if (!S_ISREG(target.st_mode))
-        return QStringLiteral("it is no longer a plain file");
-
-    const QString asideName = kx::system::backupNameFor(QFileInfo(destination).fileName());
-    const QString asidePath = folder.child(asideName).nativePath();
-    {
-        const kx::FileDescriptor aside(::open(QFile::encodeName(asidePath).constData(),
-                                      O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-        if (aside.get() < 0)
-            return QStringLiteral("no copy of it could be made first: %1").arg(systemText(errno));
-        if (const int failed = copyContent(out.get(), aside.get())) {
-            ::unlink(QFile::encodeName(asidePath).constData());
-            return QStringLiteral("no copy of it could be made first: %1").arg(systemText(failed));
-        }
-        if (const int failed = copyContent(in.get(), out.get())) {
-            if (copyContent(aside.get(), out.get()) != 0) {
-                const QString kept = kx::system::keepStagingFolder(
-                    folder.nativePath(), QFileInfo(destination).fileName() + QStringLiteral(" (before the save)"));
-                return QStringLiteral("%1, and its old content could not be put back: it is kept in \"%2\"")
-                    .arg(systemText(failed), kept + QLatin1Char('/') + asideName);
-            }
-            ::unlink(QFile::encodeName(asidePath).constData());
-            return systemText(failed);
-        }
-    }
-    ::unlink(QFile::encodeName(asidePath).constData());
-    // Written to by this user, the file may have lost its set-id bits to the
-    // kernel: they are its owner's to give back, as they were. One not in
-    // the file's group cannot give its set-group-id bit back: that is said.
-    struct stat written {};
-    if (::fstat(out.get(), &written) == 0 && (written.st_mode & 07777) != (target.st_mode & 07777)) {
-        ::fchmod(out.get(), target.st_mode & 07777);
-        if (::fstat(out.get(), &written) == 0 && (written.st_mode & 06000) != (target.st_mode & 06000) && notKept)
-            notKept->append(QStringLiteral("its set-id permissions"));
-    }
-    return {};
-}
-
-// The number of names of the plain file at `path`; 0 when it is none.
-nlink_t namesOf(const QString& path)
-{
-    struct stat item {};
-    if (::lstat(QFile::encodeName(path).constData(), &item) != 0 || !S_ISREG(item.st_mode))
+    if (::faccessat(folder.descriptor(), ".", W_OK | X_OK, AT_EACCESS) == 0)
         return 0;
-    return item.st_nlink;
+    return errno == EROFS || errno == EACCES || errno == EPERM ? errno : 0;
+}
+
+// A held folder's refusal to be opened, as the system gave it: the path form
+// says the reason alone, as its swap by path did.
+QString reasonAlone(const QString& error, const QString& path)
+{
+    const QString prefix = u'"' + path + QStringLiteral("\": ");
+    return error.startsWith(prefix) ? error.mid(prefix.size()) : error;
+}
+
+kx::Expected<kx::system::HeldFolder> holdFolderOf(const kx::FileItem& item)
+{
+    const QString folder = item.parent().nativePath();
+    kx::Expected<kx::system::HeldFolder> held = kx::system::HeldFolder::open(folder);
+    if (!held)
+        return kx::unexpected(reasonAlone(held.error(), folder));
+    return held;
 }
 
 } // namespace
@@ -198,14 +114,65 @@ kx::FileItem atomicSaveLocation(const kx::FileItem& destination, bool create, QS
     return kx::FileItem(*folder);
 }
 
-bool atomicSaveReplace(const kx::FileItem& destination, const kx::FileItem& newItem, QString& error, bool removeFolder,
-                       OtherNames otherNames, QStringList* notKept)
+kx::Expected<SavePlace> SavePlace::of(const kx::FileItem& file)
+{
+    requireItem(file, "Tarnkit.SavePlace");
+    kx::Expected<kx::system::HeldFolder> folder = holdFolderOf(file);
+    if (!folder)
+        return kx::unexpected(folder.error());
+    return SavePlace{std::make_shared<const kx::system::HeldFolder>(std::move(*folder)), file.name()};
+}
+
+SavePlace SavePlace::in(std::shared_ptr<const kx::system::HeldFolder> folder, const QString& name)
+{
+    return SavePlace{std::move(folder), name};
+}
+
+kx::FileItem SavePlace::item() const
+{
+    if (!folder || name.isEmpty())
+        return {};
+    return kx::FileItem(folder->path() + u'/' + name);
+}
+
+std::shared_ptr<kx::system::HeldFolder> atomicSaveLocation(const SavePlace& place, QString& error)
+{
+    const kx::FileItem destination = place.item();
+    if (!destination) {
+        error = QStringLiteral("Destination: ") + QStringLiteral("The requested folder could not be found.");
+        return {};
+    }
+    const QString path = destination.nativePath();
+    QString failed;
+    if (const int fault = kx::FileItem::injectedFault(QStringLiteral("create"), path)) {
+        failed = systemText(fault);
+    } else if (const int refused = heldFolderRefusesWriting(*place.folder)) {
+        // Staging elsewhere would only end in a swap the folder refuses: the
+        // folder's own refusal is the reason to give.
+        error = QStringLiteral("Destination: ") + systemText(refused);
+        return {};
+    } else if (kx::Expected<kx::system::HeldFolder> staging = kx::system::heldReplacementFolder(*place.folder, place.name)) {
+        return std::make_shared<kx::system::HeldFolder>(std::move(*staging));
+    } else {
+        failed = staging.error();
+    }
+    error = QStringLiteral("Temp: ") + failed;
+    if (useDetailedLogging)
+        log(QStringLiteral("Tarnkit.atomicSaveLocation ") + failed + QStringLiteral(" (") + path + QStringLiteral(")"));
+    return {};
+}
+
+namespace {
+
+// The swap of atomicSaveReplace, `newName` in `staging` put at `place`.
+bool replaceHeld(const SavePlace& place, const kx::system::HeldFolder& staging, const QString& newName, QString& error,
+                 bool removeFolder, OtherNames otherNames, QStringList* notKept)
 {
     if (notKept)
         notKept->clear();
-    requireItem(newItem, "Tarnkit.atomicSaveReplace");
-    const kx::FileItem folder = newItem.parent();
-    requireItem(destination, "Tarnkit.atomicSaveReplace");
+    const kx::system::HeldFolder& into = *place.folder;
+    const QString& name = place.name;
+    const QString path = place.item().nativePath();
 
     kx::Expected<void> swapped = kx::unexpected(QString());
     // A file the person opened keeps what a new file could not take from it
@@ -213,23 +180,20 @@ bool atomicSaveReplace(const kx::FileItem& destination, const kx::FileItem& newI
     // it is written in place instead.
     bool inPlace = false;
     QStringList unkept;
-    if (otherNames == OtherNames::Keep && namesOf(newItem.nativePath()) == 1) {
-        const nlink_t names = namesOf(destination.nativePath());
+    if (otherNames == OtherNames::Keep && kx::system::namesOfFileIn(staging, newName) == 1) {
+        const unsigned long names = kx::system::namesOfFileIn(into, name);
         if (names == 1)
-            unkept = kx::system::giveWhatWasThere(destination.nativePath(), newItem.nativePath());
+            unkept = kx::system::giveWhatWasThereBeneath(into, staging, name, newName);
         inPlace = names > 1 || !unkept.isEmpty();
     }
     const auto replace = [&] {
         // The swap gives the new file what the old one had besides content.
-        swapped = kx::system::replaceItem(destination.nativePath(), newItem.nativePath(),
-                                          kx::system::backupNameFor(newItem.name()));
+        swapped = kx::system::replaceBeneath(staging, name, into, newName);
     };
-    if (const int fault = kx::FileItem::injectedFault(QStringLiteral("write"), destination.nativePath())) {
+    if (const int fault = kx::FileItem::injectedFault(QStringLiteral("write"), path)) {
         swapped = kx::unexpected(systemText(fault));
     } else if (inPlace) {
-        const QString path = destination.nativePath();
-        const bool writable = ::access(QFile::encodeName(path).constData(), W_OK) == 0;
-        if (!unkept.isEmpty() && namesOf(path) == 1 && !writable) {
+        if (!unkept.isEmpty() && kx::system::namesOfFileIn(into, name) == 1 && !kx::system::mayWriteFileIn(into, name)) {
             // Not this user's to write, only to replace (the window asked
             // first): the new file has what it could be given, and the
             // caller tells the person what it has not.
@@ -240,11 +204,12 @@ bool atomicSaveReplace(const kx::FileItem& destination, const kx::FileItem& newI
                 if (notKept)
                     *notKept = unkept;
             }
-        } else if (const QString failed = writeInPlace(path, newItem.nativePath(), folder, notKept); !failed.isEmpty()) {
-            swapped = kx::unexpected(failed);
+        } else if (const kx::Expected<void> written = kx::system::writeIntoBeneath(staging, name, into, notKept, newName);
+                   !written) {
+            swapped = kx::unexpected(written.error());
         } else {
             swapped = {};
-            kx::system::removeTree(newItem.nativePath());   // its content is in the file now
+            kx::system::discardBeneath(staging, newName, false);   // its content is in the file now
         }
     } else {
         replace();
@@ -254,10 +219,71 @@ bool atomicSaveReplace(const kx::FileItem& destination, const kx::FileItem& newI
         error = swapped.error();
         return false;
     }
-    if (removeFolder && folder) {
-        kx::FileItem emptied = folder;
-        emptied.remove();   // only an empty folder goes; its failure is of no concern here
-        kx::system::letGoOfRemovedStagingFolders();
+    if (removeFolder)
+        kx::system::discardBeneath(staging, QString(), true);   // only an empty folder goes
+    return true;
+}
+
+} // namespace
+
+bool atomicSaveReplace(const SavePlace& place, const kx::system::HeldFolder& staging, QString& error, bool removeFolder,
+                       OtherNames otherNames, QStringList* notKept)
+{
+    requireItem(place.item(), "Tarnkit.atomicSaveReplace");
+    return replaceHeld(place, staging, place.name, error, removeFolder, otherNames, notKept);
+}
+
+bool atomicSaveReplace(const kx::FileItem& destination, const kx::FileItem& newItem, QString& error, bool removeFolder,
+                       OtherNames otherNames, QStringList* notKept)
+{
+    if (notKept)
+        notKept->clear();
+    requireItem(newItem, "Tarnkit.atomicSaveReplace");
+    requireItem(destination, "Tarnkit.atomicSaveReplace");
+    kx::Expected<kx::system::HeldFolder> staging = holdFolderOf(newItem);
+    if (!staging) {
+        error = staging.error();
+        return false;
+    }
+    const kx::Expected<SavePlace> place = SavePlace::of(destination);
+    if (!place) {
+        error = place.error();
+        return false;
+    }
+    return replaceHeld(*place, *staging, newItem.name(), error, removeFolder, otherNames, notKept);
+}
+
+bool atomicSaveBytes(const SavePlace& place, const QByteArray& bytes, QString& error, OtherNames otherNames,
+                     QStringList* notKept)
+{
+    requireItem(place.item(), "Tarnkit.atomicSaveBytes");
+    QString reason;
+    const std::shared_ptr<kx::system::HeldFolder> staging = atomicSaveLocation(place, reason);
+    if (!staging) {
+        error = reason.section(QStringLiteral(": "), 1);
+        if (error.isEmpty())
+            error = reason;
+        return false;
+    }
+    const QString temporary = staging->path() + u'/' + place.name;
+    if (const int fault = kx::FileItem::injectedFault(QStringLiteral("write"), temporary)) {
+        error = systemText(fault);
+        atomicSaveDiscard(*staging, place.name);
+        return false;
+    }
+    const auto written = kx::system::writeOwnFile(staging->descriptor(), place.name, bytes, 0666);
+    if (!written || written->name != place.name) {
+        const QString prefix = place.name + QStringLiteral(": ");
+        error = !written ? (written.error().startsWith(prefix) ? written.error().mid(prefix.size()) : written.error())
+                         : QStringLiteral("the staging folder held another item of its name");
+        atomicSaveDiscard(*staging, written ? written->name : place.name);
+        return false;
+    }
+    if (!atomicSaveReplace(place, *staging, reason, true, otherNames, notKept)) {
+        // The caller still holds the bytes: a kept copy would only be litter.
+        error = reason;
+        atomicSaveDiscard(*staging, place.name);
+        return false;
     }
     return true;
 }
@@ -266,27 +292,12 @@ bool atomicSaveBytes(const kx::FileItem& destination, const QByteArray& bytes, Q
                      QStringList* notKept)
 {
     requireItem(destination, "Tarnkit.atomicSaveBytes");
-    QString reason;
-    const kx::FileItem folder = atomicSaveLocation(destination, true, reason);
-    if (folder.isNull()) {
-        error = reason.section(QStringLiteral(": "), 1);
-        if (error.isEmpty())
-            error = reason;
+    const kx::Expected<SavePlace> place = SavePlace::of(destination);
+    if (!place) {
+        error = place.error();
         return false;
     }
-    const kx::FileItem temporary = folder.child(destination.name());
-    if (const int failed = writeNewFile(temporary.nativePath(), bytes)) {
-        error = systemText(failed);
-        atomicSaveDiscard(temporary);
-        return false;
-    }
-    if (!atomicSaveReplace(destination, temporary, reason, true, otherNames, notKept)) {
-        // The caller still holds the bytes: a kept copy would only be litter.
-        error = reason;
-        atomicSaveDiscard(temporary);
-        return false;
-    }
-    return true;
+    return atomicSaveBytes(*place, bytes, error, otherNames, notKept);
 }
 
 bool mayChangeInPlace(const kx::FileItem& file)
@@ -331,15 +342,17 @@ QString saveLocationReason(const QString& error)
     return error;
 }
 
+void atomicSaveDiscard(const kx::system::HeldFolder& staging, const QString& name)
+{
+    kx::system::discardBeneath(staging, name, true);
+}
+
 void atomicSaveDiscard(const kx::FileItem& temporary)
 {
-    kx::FileItem file = temporary;
-    if (file.exists())
-        file.remove();
-    kx::FileItem folder = temporary.parent();
-    if (folder)
-        folder.remove();
-    kx::system::letGoOfRemovedStagingFolders();
+    if (temporary.isNull())
+        return;
+    if (const kx::Expected<kx::system::HeldFolder> staging = holdFolderOf(temporary))
+        atomicSaveDiscard(*staging, temporary.name());
 }
 
 } // namespace Tarnkit

@@ -1,12 +1,16 @@
 // Saving a file or folder so that no reader ever sees it half written: the
-// caller asks for a fresh temporary folder on the destination's volume, builds
-// the complete new item in it under the destination's name, and swaps it into
-// place in one step.
+// caller holds the folder the item goes into (SavePlace: the folder's
+// descriptor, taken where the place was chosen, and the name), asks for a
+// fresh staging folder on that folder's volume, builds the complete new item
+// in it under the place's name, and swaps it into place in one rename
+// between the two descriptors, so a link or folder someone put at the
+// folder's name after it was held is never written through.
 //
 //     QString error;
-//     const kx::FileItem folder = Tarnkit::atomicSaveLocation(destination, true, error);
-//     if (folder) { write folder.child(destination.name()) …;
-//                   Tarnkit::atomicSaveReplace(destination, folder.child(destination.name()), error, true); }
+//     const auto place = Tarnkit::SavePlace::of(destination);   // when chosen
+//     const auto staging = place ? Tarnkit::atomicSaveLocation(*place, error) : nullptr;
+//     if (staging) { write staging's place.name …;
+//                    Tarnkit::atomicSaveReplace(*place, *staging, error, true); }
 //
 // After a failed swap the temporary folder and the new item are left where
 // they are, so the complete new content is not lost; callers that show it to
@@ -14,8 +18,8 @@
 //
 // A save over an existing file keeps what the person did not change: the new
 // file takes the old one's mode, group, extended attributes and (where this
-// user may give it, as root may) owner when it is swapped in
-// (kx::system::replaceItem), as a save on the system does. A file with other names (hard links) that the person
+// user may give it, as root may) owner when it is swapped in, as a save on
+// the system does. A file with other names (hard links) that the person
 // opened is written into in place, so every name sees the new content.
 //
 // Test hook: the file layer's fault hook (kx::FileItem::setFaultHook) is asked
@@ -24,27 +28,49 @@
 // errno fails that step as the system would.
 #pragma once
 
+#include "platform/core/Expected.h"
 #include "platform/core/FileItem.h"
+#include "platform/system/HeldFolder.h"
 
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 namespace Tarnkit {
 
-// A new, empty folder on the volume of `destination` (which need not exist),
-// or none with `error` set ("Destination: …" or "Temp: …"; "Destination: "
-// with the system's reason when the destination's existing folder refuses
-// new names, as a read-only volume or folder does). Without a
+// Where a save puts its item: the folder that holds it, held by descriptor
+// since the place was chosen (a save panel's answer, a document opened, the
+// release folder's hold, a folder of the program's own), and the item's name
+// in it.
+struct SavePlace {
+    std::shared_ptr<const kx::system::HeldFolder> folder;
+    QString name;
+
+    // The place of `file`, its folder held now: for a file just chosen, held
+    // from then to its save. Its folder's refusal otherwise.
+    static kx::Expected<SavePlace> of(const kx::FileItem& file);
+    // The name in a folder already held.
+    static SavePlace in(std::shared_ptr<const kx::system::HeldFolder> folder, const QString& name);
+    // The item's path, for messages and tools that take one; never written by.
+    kx::FileItem item() const;
+};
+
+// A new, empty staging folder on the volume of the place's held folder, held
+// too; none with `error` set as the path form below sets it. Its child
+// `place.name` is where the new item is built.
+std::shared_ptr<kx::system::HeldFolder> atomicSaveLocation(const SavePlace& place, QString& error);
+
+// The path form: a new, empty folder on the volume of `destination` (which
+// need not exist), or none with `error` set ("Destination: …" or "Temp: …";
+// "Destination: " with the system's reason when the destination's existing
+// folder refuses new names, as a read-only volume or folder does). Without a
 // destination the folder is for the volume of the user's Desktop. The folder
 // is always made: the platform has no way to reserve one without making it,
 // so `create` changes nothing (every caller passes true).
+[[deprecated("by path: use atomicSaveLocation(SavePlace) with the folder held where the place was chosen")]]
 kx::FileItem atomicSaveLocation(const kx::FileItem& destination, bool create, QString& error);
 
-// Puts `newItem` at `destination` (made when missing, replaced when present).
-// With `removeFolder` the folder that held `newItem` is removed afterwards
-// when it is empty. False with `error` set when the swap fails: the
-// destination is then unchanged and `newItem` stays where it was. A none
-// item raises kx::NilObjectException. `error` is untouched on success.
 // What a save does with a destination file that has other names.
 enum class OtherNames {
     // A new file takes the name; the other names keep the old content. For
@@ -59,11 +85,21 @@ enum class OtherNames {
     Keep,
 };
 
-// With `notKept` given, it says after a save what the saved file lacks of
-// the old one's, in words ("its group \"staff\"", "its set-id permissions"),
-// and is empty when it kept it all: a file this user may not write (another
-// user's; the window asked before Overwrite) is replaced by a file of this
-// user's, which cannot be given another's owner or group.
+// Puts `place.name` from the held staging folder `staging` at the place
+// (made when missing, replaced when present), by one rename between the two
+// descriptors. With `removeFolder` the staging folder is removed afterwards
+// when it is empty. False with `error` set when the swap fails: the place is
+// then unchanged and the new item stays where it was. `error` is untouched
+// on success. With `notKept` given, it says after a save what the saved file
+// lacks of the old one's, in words ("its group \"staff\"", "its set-id
+// permissions"), and is empty when it kept it all: a file this user may not
+// write (another user's; the window asked before Overwrite) is replaced by a
+// file of this user's, which cannot be given another's owner or group.
+bool atomicSaveReplace(const SavePlace& place, const kx::system::HeldFolder& staging, QString& error, bool removeFolder,
+                       OtherNames otherNames = OtherNames::Break, QStringList* notKept = nullptr);
+// The path form: `newItem` put at `destination`, their folders held at the
+// swap. A none item raises kx::NilObjectException.
+[[deprecated("by path: use atomicSaveReplace(SavePlace, staging) with the folder held where the place was chosen")]]
 bool atomicSaveReplace(const kx::FileItem& destination, const kx::FileItem& newItem, QString& error, bool removeFolder,
                        OtherNames otherNames = OtherNames::Break, QStringList* notKept = nullptr);
 
@@ -71,8 +107,12 @@ bool atomicSaveReplace(const kx::FileItem& destination, const kx::FileItem& newI
 // (every byte, flushed to the disk) and swapped in. False with `error` set to
 // the system's reason ("No space left on device", "Read-only file system",
 // "Permission denied"); whatever the failed save made is removed, since the
-// caller still holds the bytes, and the destination is as it was. The
-// "write" fault is asked for the temporary file's path as well.
+// caller still holds the bytes, and the place is as it was. The "write"
+// fault is asked for the temporary file's path as well.
+bool atomicSaveBytes(const SavePlace& place, const QByteArray& bytes, QString& error,
+                     OtherNames otherNames = OtherNames::Break, QStringList* notKept = nullptr);
+// The path form: `destination`'s folder held at the start of the save.
+[[deprecated("by path: use atomicSaveBytes(SavePlace) with the folder held where the place was chosen")]]
 bool atomicSaveBytes(const kx::FileItem& destination, const QByteArray& bytes, QString& error,
                      OtherNames otherNames = OtherNames::Break, QStringList* notKept = nullptr);
 
@@ -89,8 +129,10 @@ bool mayChangeInPlace(const kx::FileItem& file);
 QString saveLocationReason(const QString& error);
 
 // Removes a save that was abandoned before its swap: the partly written
-// `temporary` item and the folder that held it (when empty). A partly written
-// file holds nothing worth keeping.
+// item `name` in the held staging folder and the folder itself (when empty).
+// A partly written file holds nothing worth keeping.
+void atomicSaveDiscard(const kx::system::HeldFolder& staging, const QString& name);
+// The same for the item at `temporary` in a staging folder of the path form.
 void atomicSaveDiscard(const kx::FileItem& temporary);
 
 } // namespace Tarnkit

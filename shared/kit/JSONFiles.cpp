@@ -38,7 +38,9 @@ bool writeToFile(const kx::JSONItem& item, const kx::FileItem& file, QString& er
     requireItem(file, "Tarnkit.writeToFile");
     const QString errorBefore = error;
 
+    KX_BY_PATH("the file the caller names by path (a JSON file of any caller's)")
     kx::FileItem folder = atomicSaveLocation(file, true, error);
+    KX_BY_PATH_END
     const bool hidden = file.extensionHidden();
     if (!folder) {
         folder = privateTemporaryFolder();
@@ -56,7 +58,9 @@ bool writeToFile(const kx::JSONItem& item, const kx::FileItem& file, QString& er
         KX_BY_PATH_END
         out.write(text);
         out.close();
+        KX_BY_PATH("the file the caller names by path; the swap holds its folder")
         const bool swapped = atomicSaveReplace(file, temporary, error, true);
+        KX_BY_PATH_END
         kx::FileItem target = file;
         if (target.exists() && target.extensionHidden() != hidden)
             target.setExtensionHidden(hidden);

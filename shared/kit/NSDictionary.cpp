@@ -116,7 +116,9 @@ bool NSDictionary::atomicWrite(const NSDictionary& dictionary, const kx::FileIte
         return fail(SaveStep::Serialise);
     }
 
+    KX_BY_PATH("the property list the caller names by path (a file of any caller's)")
     const kx::FileItem folder = Tarnkit::atomicSaveLocation(file, true, error);
+    KX_BY_PATH_END
     if (!folder)
         return fail(SaveStep::Location);
 
@@ -136,8 +138,10 @@ bool NSDictionary::atomicWrite(const NSDictionary& dictionary, const kx::FileIte
         Tarnkit::atomicSaveDiscard(temporary);
         return fail(SaveStep::IOFailure);
     }
+    KX_BY_PATH("the property list the caller names by path; the swap holds its folder")
     if (Tarnkit::atomicSaveReplace(file, temporary, error, true, otherNames, notKept))
         return true;
+    KX_BY_PATH_END
     // The temporary file holds the complete new content: show the user where.
     fail(SaveStep::Swap);
     Tarnkit::showInFinder(temporary);

@@ -67,7 +67,9 @@ void PelarFileSync::downloadToTempFile()
 {
     logAction(QStringLiteral("PelarFileSync.downloadToTempFile requesting remote file"));
     QString error;
-    const kx::FileItem folder = Tarnkit::atomicSaveLocation(localFile, true, error);
+    // Made for the held folder, on its volume.
+    const auto staging = Tarnkit::atomicSaveLocation(Tarnkit::SavePlace::in(m_folder, localFile.name()), error);
+    const kx::FileItem folder = staging ? kx::FileItem(staging->path()) : kx::FileItem();
     if (!folder) {
         connectionStatus = failed;
         Q_EMIT syncError(-1, error);

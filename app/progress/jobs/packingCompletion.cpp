@@ -103,6 +103,22 @@ void packingEmployee::Event_Completed()
     }
 }
 
+kx::FileItem packingEmployee::stageArchive(QString& error)
+{
+    m_releaseFolder.reset();
+    m_archiveStaging.reset();
+    const kx::Expected<Tarnkit::SavePlace> place = Tarnkit::SavePlace::of(item->file);
+    if (!place) {
+        error = place.error();
+        return {};
+    }
+    m_archiveStaging = Tarnkit::atomicSaveLocation(*place, error);
+    if (!m_archiveStaging)
+        return {};
+    m_releaseFolder = place->folder;
+    return kx::FileItem(m_archiveStaging->path());
+}
+
 bool packingEmployee::packingRunEnded(int status, const QString& output, std::shared_ptr<kxErrorObject>& error)
 {
     const QString kind = Tarnkit::nameExtension(item->identifier);
@@ -118,7 +134,9 @@ bool packingEmployee::packingRunEnded(int status, const QString& output, std::sh
         return true;
     if (!tempFile.isNull()) {
         QString ignored;
-        if (Tarnkit::atomicSaveReplace(item->file, tempFile, ignored, true)) {
+        if (m_releaseFolder && m_archiveStaging
+            && Tarnkit::atomicSaveReplace(Tarnkit::SavePlace::in(m_releaseFolder, tempFile.name()), *m_archiveStaging,
+                                          ignored, true)) {
             // The swap removes only an empty folder; anything a tool left
             // beside its archive goes with the folder.
             const kx::FileItem folder = tempFile.parent();

@@ -76,7 +76,7 @@ void packingEmployee::makeDMGFileStart()
     if (std::dynamic_pointer_cast<kxdProgressDMGCanvas>(record)) {
         tempFile = kx::FileItem();
         QString error;
-        const kx::FileItem folder = Tarnkit::atomicSaveLocation(record->file, true, error);
+        const kx::FileItem folder = stageArchive(error);
         if (folder.isNull()) {
             failStart(-3000, kArchivesHelp, QStringLiteral("Unable to create a temporary location"), QString(), kSource);
             return;
@@ -150,16 +150,12 @@ void packingEmployee::makeDMGFileStart()
         // wherever its output says (an archive's builder could name any file).
         tempFile = kx::FileItem();
         QString error;
-        const kx::FileItem folder = Tarnkit::atomicSaveLocation(record->file, true, error);
-        kx::Expected<kx::system::HeldFolder> held = folder.isNull() ? kx::unexpected(error)
-                                                                    : kx::system::HeldFolder::open(folder.nativePath());
-        if (!held) {
-            if (!folder.isNull())
-                QDir().rmdir(folder.nativePath());
+        const kx::FileItem folder = stageArchive(error);
+        if (folder.isNull()) {
             failStart(-3000, kArchivesHelp, QStringLiteral("Unable to create a temporary location"), QString(), kSource);
             return;
         }
-        m_builderFolder = std::make_shared<kx::system::HeldFolder>(std::move(*held));
+        m_builderFolder = m_archiveStaging;
         tempFile = folder.child(record->file.name());
         option(QStringLiteral("--destination"), folder.nativePath());
         arguments << source.nativePath();

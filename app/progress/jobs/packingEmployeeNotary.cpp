@@ -338,8 +338,21 @@ void packingEmployee::stapleStart()
         finishedAllJobs(true);
     };
 
+    // The release's folder is held from here on, and the staging folder is
+    // made for it on its volume and held too: the stapled copy goes back from
+    // the one into the other beneath their descriptors, never by a path
+    // looked up again after the stapler ran.
+    auto release = kx::system::HeldFolder::open(record->file.parent().nativePath());
+    if (!release) {
+        const QString message = QStringLiteral("Unable to Staple \"") + record->file.name()
+                                + QStringLiteral("\" as its folder cannot be used: ") + release.error();
+        record->printMessage(message);
+        return endEarly(message, {});
+    }
+    stapleRelease = std::make_shared<kx::system::HeldFolder>(std::move(*release));
     QString error;
-    const kx::FileItem folder = Tarnkit::atomicSaveLocation(record->file, true, error);
+    stapleStaging = Tarnkit::atomicSaveLocation(Tarnkit::SavePlace::in(stapleRelease, record->file.name()), error);
+    const kx::FileItem folder = stapleStaging ? kx::FileItem(stapleStaging->path()) : kx::FileItem();
     if (folder.isNull() || !folder.isFolder()) {
         const QString message = QStringLiteral("Unable to Staple as we can't create a temporary file");
         Tarnkit::msgBoxError(message,
@@ -349,20 +362,6 @@ void packingEmployee::stapleStart()
                              QStringLiteral("workplace.packingEmployee.stapleStart"));
         return endEarly(message, {});
     }
-    // The release's folder and the staging folder are held from here on: the
-    // stapled copy goes back from the one into the other beneath their
-    // descriptors, never by a path looked up again after the stapler ran.
-    auto release = kx::system::HeldFolder::open(record->file.parent().nativePath());
-    auto staging = kx::system::HeldFolder::open(folder.nativePath());
-    if (!release || !staging) {
-        const QString reason = !release ? release.error() : staging.error();
-        const QString message = QStringLiteral("Unable to Staple \"") + record->file.name()
-                                + QStringLiteral("\" as its folder cannot be used: ") + reason;
-        record->printMessage(message);
-        return endEarly(message, folder);
-    }
-    stapleRelease = std::make_shared<kx::system::HeldFolder>(std::move(*release));
-    stapleStaging = std::make_shared<kx::system::HeldFolder>(std::move(*staging));
     record->setCurrentTask(kxdProgressItem::stapling);
 
     QString stapleTarget;

@@ -23,7 +23,7 @@ void packingEmployee::makePKGFileStart()
     currentJob = makingPKG;
     tempFile = kx::FileItem();
     QString error;
-    const kx::FileItem folder = Tarnkit::atomicSaveLocation(record->file, true, error);
+    const kx::FileItem folder = stageArchive(error);
     if (folder.isNull()) {
         failStart(-3000, kArchivesHelp, QStringLiteral("Unable to create a temporary location"), QString(),
                   QStringLiteral("workplace.packingEmployee.makePKGFileStart"));

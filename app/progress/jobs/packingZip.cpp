@@ -42,7 +42,7 @@ void packingEmployee::makeZipFileStart()
     QList<int> options{0, 1, 2, 3};
     tempFile = kx::FileItem();
     QString error;
-    const kx::FileItem folder = Tarnkit::atomicSaveLocation(record->file, true, error);
+    const kx::FileItem folder = stageArchive(error);
     if (folder.isNull()) {
         failStart(-3000, kArchivesHelp, QStringLiteral("Unable to create a temporary location"), QString(),
                   QStringLiteral("workplace.packingEmployee.makeZipFileStart"));

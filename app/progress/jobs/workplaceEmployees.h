@@ -223,6 +223,14 @@ private:
     // The work folder DropDMG writes its image in, held from its making, so
     // the image is found beneath it, never by the path the builder prints.
     std::shared_ptr<kx::system::HeldFolder> m_builderFolder;
+    // The release's folder, held when the archive's making starts, and the
+    // staging folder the tool writes the archive in, made for it on its
+    // volume: the archive goes in by one rename between the two.
+    std::shared_ptr<const kx::system::HeldFolder> m_releaseFolder;
+    std::shared_ptr<kx::system::HeldFolder> m_archiveStaging;
+    // Holds the release's folder and makes the staging folder: the staging
+    // folder, or none with `error` set.
+    kx::FileItem stageArchive(QString& error);
     bool putStapledInPlace(QString& error);
     // What the stapler was given: the copy in the temporary folder.
     QString m_stapleTarget;

@@ -22,6 +22,7 @@
 #include "shared/kit/MessageBoxError.h"
 #include "shared/kit/UniformTypeIdentifiers.h"
 
+#include "platform/core/ByPath.h"
 #include "platform/core/MessageDialog.h"
 #include "platform/foundation/Runtime.h"
 #include "platform/system/UniformTypes.h"
@@ -466,7 +467,9 @@ bool iconEditor::setManifest(const kx::JSONItem& json, QString& error)
 
 bool iconEditor::saveManifest(const kx::FileItem& destination, QString& error, QStringList* notKept)
 {
+    KX_BY_PATH("the manifest the window names by path (chosen in its panel or beside the icon opened)")
     const kx::FileItem folder = Tarnkit::atomicSaveLocation(destination, true, error);
+    KX_BY_PATH_END
     if (folder.isNull()) {
         // The location's reason carries the step it failed at as a tag; the
         // user reads what it means for their file.
@@ -491,7 +494,9 @@ bool iconEditor::saveManifest(const kx::FileItem& destination, QString& error, Q
         return false;
     }
     out.close();
+    KX_BY_PATH("the manifest the window names by path; the swap holds its folder")
     return Tarnkit::atomicSaveReplace(destination, temporary, error, true, Tarnkit::OtherNames::Keep, notKept);
+    KX_BY_PATH_END
 }
 
 void iconEditor::setManifestFile(const kx::FileItem& manifestFile)

@@ -5,6 +5,7 @@
 #include "shared/kit/Log.h"
 #include "shared/kit/MessageBoxError.h"
 
+#include "platform/core/ByPath.h"
 #include "platform/core/RuntimeException.h"
 
 #include <QFile>
@@ -363,8 +364,10 @@ bool icnsObject::writeToICNSFile(const kx::FileItem& file, QString& error, const
     }
     // Written beside the old icon and swapped in whole, so a failed write
     // (a full volume) leaves the icon the user had, and nothing of the new.
+    KX_BY_PATH("the icon file the editor names by path (chosen in its panel or opened); its folder is held from the save's start")
     if (!Tarnkit::atomicSaveBytes(file, bytes, error, otherNames, notKept))
         return false;
+    KX_BY_PATH_END
     if (hidden) {
         kx::FileItem written = file;
         written.setExtensionHidden(true);

@@ -31,6 +31,7 @@
 #include "shared/signing/DocumentSigningAdapter.h"
 #include "shared/signing/signingTools.h"
 
+#include "platform/core/ByPath.h"
 #include "platform/core/CLocale.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/core/WriteFully.h"
@@ -459,9 +460,11 @@ void documentSender::collectFiles()
     const auto temporaryItems = kx::system::openTemporaryFolder();
     if (!temporaryItems)
         error = temporaryItems.error();
+    KX_BY_PATH("a staging folder of the program's own in the temporary folder, held right after it is made")
     const kx::FileItem base =
         temporaryItems ? Tarnkit::atomicSaveLocation(kx::FileItem(temporaryItems->path()).child(emailUUID), true, error)
                        : kx::FileItem();
+    KX_BY_PATH_END
     // The copies' folder is made and held beneath the folder above it, and
     // everything is written beneath it: nothing put at its name after it
     // was made is written through.

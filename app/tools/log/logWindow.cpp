@@ -330,8 +330,13 @@ bool logWindow::_fileSave_Action()
         return true;
     const kx::FileItem destination(answer.paths.first());
     // Written beside and swapped in whole: a failed write leaves the old file.
+    // The chosen folder is held from the panel's answer to the swap.
     QString error;
-    const kx::FileItem folder = Tarnkit::atomicSaveLocation(destination, true, error);
+    const kx::Expected<Tarnkit::SavePlace> place = Tarnkit::SavePlace::of(destination);
+    const auto staging = place ? Tarnkit::atomicSaveLocation(*place, error) : nullptr;
+    if (!place)
+        error = place.error();
+    const kx::FileItem folder = staging ? kx::FileItem(staging->path()) : kx::FileItem();
     if (!folder)
         throw kx::IOException(QStringLiteral("Unable to save ") + destination.nativePath() + QStringLiteral(": ") + error);
     const kx::FileItem written = folder.child(destination.name());
@@ -340,11 +345,11 @@ bool logWindow::_fileSave_Action()
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(bytes) != bytes.size() || !out.flush()) {
         const QString reason = out.errorString();
         out.close();
-        Tarnkit::atomicSaveDiscard(written);
+        Tarnkit::atomicSaveDiscard(*staging, destination.name());
         throw kx::IOException(QStringLiteral("Unable to save ") + destination.nativePath() + QStringLiteral(": ") + reason);
     }
     out.close();
-    if (!Tarnkit::atomicSaveReplace(destination, written, error, true))
+    if (!Tarnkit::atomicSaveReplace(*place, *staging, error, true))
         throw kx::IOException(QStringLiteral("Unable to save ") + destination.nativePath() + QStringLiteral(": ") + error);
     kx::FileItem saved(destination.nativePath());
     saved.setExtensionHidden(answer.extensionHidden);

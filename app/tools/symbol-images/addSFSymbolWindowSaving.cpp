@@ -33,14 +33,20 @@ const QString kLocation = QStringLiteral("addSFSymbolWindow.saveButton_Action");
 // Writes into a fresh folder on the target's volume and swaps the complete
 // file into place; false with the reason when the target was not (re)placed.
 // An abandoned write is removed: a partly written image is worth nothing.
-bool writeInPlace(addSFSymbolWindow& window, const kx::FileItem& target, QString& reason)
+// The target's folder is held from the moment it was chosen (the panel's
+// answer, the Save button) to the swap.
+bool writeInPlace(addSFSymbolWindow& window, const kx::Expected<Tarnkit::SavePlace>& place, QString& reason)
 {
-    const kx::FileItem folder = Tarnkit::atomicSaveLocation(target, true, reason);
-    if (!folder)
+    if (!place) {
+        reason = place.error();
         return false;
-    const kx::FileItem written = folder.child(target.name());
-    if (!window.saveToFile(written, reason) || !Tarnkit::atomicSaveReplace(target, written, reason, true)) {
-        Tarnkit::atomicSaveDiscard(written);
+    }
+    const auto staging = Tarnkit::atomicSaveLocation(*place, reason);
+    if (!staging)
+        return false;
+    const kx::FileItem written = kx::FileItem(staging->path()).child(place->name);
+    if (!window.saveToFile(written, reason) || !Tarnkit::atomicSaveReplace(*place, *staging, reason, true)) {
+        Tarnkit::atomicSaveDiscard(*staging, place->name);
         return false;
     }
     return true;
@@ -119,7 +125,7 @@ void addSFSymbolWindow::saveButton_Action()
     }
     const kx::FileItem target = package.child(name);
     QString reason;
-    if (!writeInPlace(*this, target, reason)) {
+    if (!writeInPlace(*this, Tarnkit::SavePlace::of(target), reason)) {
         reportSaveFailure(name, reason);
         return;
     }
@@ -168,7 +174,7 @@ bool addSFSymbolWindow::_fileSave_Action()
             return;
         const kx::FileItem target(chosen.paths.first());
         QString reason;
-        if (!writeInPlace(*this, target, reason))
+        if (!writeInPlace(*this, Tarnkit::SavePlace::of(target), reason))
             reportSaveFailure(target.name(), reason);
     });
     return true;

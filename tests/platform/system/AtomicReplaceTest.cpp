@@ -24,30 +24,16 @@
 namespace kx::system {
 namespace {
 
-// What itemReplacementFolder makes at the top of a second volume: a test
-// removes what it made there (the folders only, once empty), so that no
-// folder of root's stays to stand in ordinary users' way.
+// What itemReplacementFolder makes at the top of a second volume. Every case
+// with a second volume has one of its own: a tmpfs mounted in a mount
+// namespace of the case's own (kxtest::ranAgainOnAVolumeOfItsOwn, or
+// inAVolumeOfItsOwn below, over /dev/shm), so nothing is made on the
+// machine's shared volumes and nothing there needs removing.
 const QString kVolumeItems = QStringLiteral("/dev/shm/.TemporaryItems");
-QString ownVolumeFolder() { return kVolumeItems + "/folders." + QString::number(::geteuid()); }
+QString ownVolumeItems() { return kxtest::ownVolume() + "/.TemporaryItems"; }
 
 class AtomicReplace : public kxtest::SandboxTest {
 protected:
-    void SetUp() override
-    {
-        SandboxTest::SetUp();
-        m_itemsExisted = QFileInfo::exists(kVolumeItems);
-        m_ownExisted = QFileInfo::exists(ownVolumeFolder());
-    }
-    void TearDown() override
-    {
-        if (!m_ownExisted)
-            ::rmdir(QFile::encodeName(ownVolumeFolder()).constData());
-        if (!m_itemsExisted)
-            ::rmdir(QFile::encodeName(kVolumeItems).constData());
-        SandboxTest::TearDown();
-    }
-    bool m_itemsExisted = true;
-    bool m_ownExisted = true;
 
     static void write(const QString& path, const QByteArray& content)
     {
@@ -182,6 +168,8 @@ TEST_F(AtomicReplace, TheReplacedTreeGoesWholeAndLinksAreNotFollowed)
 
 TEST_F(AtomicReplace, AFailedReplaceChangesNothing)
 {
+    if (kxtest::ranAgainOnAVolumeOfItsOwn())
+        return;
     const QString destination = sandbox().path("keep.txt");
     write(destination, "kept");
     const auto missing = replaceItem(destination, sandbox().path("no-such-item"));
@@ -190,18 +178,20 @@ TEST_F(AtomicReplace, AFailedReplaceChangesNothing)
     EXPECT_EQ(read(destination), "kept");
 
     // Across volumes nothing can be swapped atomically; both items stay.
-    QTemporaryDir other("/dev/shm/kx-replace-XXXXXX");
-    if (other.isValid() && device(other.path()) != device(sandbox().scratch())) {
-        const QString foreign = other.filePath("keep.txt");
-        write(foreign, "foreign");
-        ASSERT_FALSE(replaceItem(destination, foreign));
-        EXPECT_EQ(read(destination), "kept");
-        EXPECT_EQ(read(foreign), "foreign");
-    }
+    QTemporaryDir other(kxtest::ownVolume() + "/kx-replace-XXXXXX");
+    ASSERT_TRUE(other.isValid());
+    ASSERT_NE(device(other.path()), device(sandbox().scratch()));
+    const QString foreign = other.filePath("keep.txt");
+    write(foreign, "foreign");
+    ASSERT_FALSE(replaceItem(destination, foreign));
+    EXPECT_EQ(read(destination), "kept");
+    EXPECT_EQ(read(foreign), "foreign");
 }
 
 TEST_F(AtomicReplace, ReplacementFoldersLieOnTheDestinationsVolume)
 {
+    if (kxtest::ranAgainOnAVolumeOfItsOwn())
+        return;
     const auto local = itemReplacementFolder(sandbox().path("not/yet/there.txt"));
     ASSERT_TRUE(local);
     EXPECT_TRUE(QDir(*local).isEmpty());
@@ -209,23 +199,24 @@ TEST_F(AtomicReplace, ReplacementFoldersLieOnTheDestinationsVolume)
     const auto second = itemReplacementFolder(sandbox().path("not/yet/there.txt"));
     EXPECT_NE(*second, *local);
 
-    QTemporaryDir other("/dev/shm/kx-replace-XXXXXX");
-    if (!other.isValid() || device(other.path()) == device(QDir::tempPath()))
-        GTEST_SKIP() << "no second volume at /dev/shm";
+    QTemporaryDir other(kxtest::ownVolume() + "/kx-replace-XXXXXX");
+    ASSERT_TRUE(other.isValid());
+    ASSERT_NE(device(other.path()), device(QDir::tempPath()));
     const auto remote = itemReplacementFolder(other.filePath("file.txt"));
     ASSERT_TRUE(remote) << remote.error().toStdString();
     EXPECT_EQ(device(*remote), device(other.path()));
     QDir(*remote).removeRecursively();
 }
 
-// A second volume with a place of its own (/dev/shm, a tmpfs of its own),
-// or nothing.
+// A place of its own on the case's own second volume (a case that calls it
+// begins with kxtest::ranAgainOnAVolumeOfItsOwn), open for others to search:
+// the case runs again as nobody there.
 static std::unique_ptr<QTemporaryDir> secondVolume()
 {
-    auto other = std::make_unique<QTemporaryDir>("/dev/shm/kx-replace-XXXXXX");
+    auto other = std::make_unique<QTemporaryDir>(kxtest::ownVolume() + "/kx-replace-XXXXXX");
     struct stat there {};
     struct stat temporary {};
-    if (!other->isValid() || ::stat("/dev/shm", &there) != 0
+    if (!other->isValid() || ::stat(QFile::encodeName(other->path()).constData(), &there) != 0
         || ::stat(QFile::encodeName(QDir::tempPath()).constData(), &temporary) != 0 || there.st_dev == temporary.st_dev)
         return nullptr;
     ::chmod(QFile::encodeName(other->path()).constData(), 0755);
@@ -241,10 +232,11 @@ static std::unique_ptr<QTemporaryDir> secondVolume()
 // ordinary user alone says it did not test that.
 TEST_F(AtomicReplace, AVolumesStagingPlaceOfAnotherUserIsPassedOverAndNoneLiesInADocument)
 {
+    if (kxtest::ranAgainOnAVolumeOfItsOwn())
+        return;
     const auto other = secondVolume();
-    if (!other)
-        GTEST_SKIP() << "no second volume at /dev/shm";
-    const QString items = kVolumeItems;
+    ASSERT_TRUE(other) << "no place on the case's own volume";
+    const QString items = ownVolumeItems();
     const QString foreign = items + "/folders.65534";
     bool planted = false;
     if (::geteuid() == 0) {
@@ -425,9 +417,10 @@ QString heldStagingFolder(kxtest::RunningProgram& holder)
 // forgets the record. As root and as an ordinary user.
 TEST_F(AtomicReplace, StagingFoldersOnTheDestinationsVolumeAreRemovedToo)
 {
+    if (kxtest::ranAgainOnAVolumeOfItsOwn())
+        return;
     const auto other = secondVolume();
-    if (!other)
-        GTEST_SKIP() << "no second volume at /dev/shm";
+    ASSERT_TRUE(other) << "no place on the case's own volume";
     const QString destination = other->path() + "/Out/Wrapped.app";
     ASSERT_TRUE(QDir().mkpath(other->path() + "/Out"));
     const auto ours = itemReplacementFolder(destination);

@@ -15,6 +15,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -449,6 +450,74 @@ TEST_F(AtomicSave, AFileANewOneCouldNotReplaceWhollyIsWrittenInPlace)
             EXPECT_NE(inodeOf(path), inode);
         else
             EXPECT_EQ(inodeOf(path), inode);
+        EXPECT_EQ(leftovers(), QStringList());
+    }
+}
+
+// A save holds the folder it puts its item into from the moment the place
+// was chosen: a link someone puts in that folder's place, or at the item's
+// name, after the hold is never written through. The held folder gets the
+// save, and what the link leads to (a victim in the sandbox) stays as it was.
+TEST_F(AtomicSave, AHeldSaveNeverWritesThroughALinkPutInTheHeldFoldersPlace)
+{
+    struct Row {
+        const char* name;
+        bool existing;          // a file stands at the name before the save
+        bool otherName;         // it has a second name beside the folder
+        OtherNames otherNames;
+        bool bytes;             // atomicSaveBytes, else the location and the swap
+        bool linkAtName;        // a link at the item's name, else the folder swapped for a link
+    };
+    const Row rows[] = {
+        {"a new file saved whole", false, false, OtherNames::Break, true, false},
+        {"a file replaced, saved whole", true, false, OtherNames::Break, true, false},
+        {"a file replaced through the location and the swap", true, false, OtherNames::Keep, false, false},
+        {"a file with another name written in place", true, true, OtherNames::Keep, true, false},
+        {"a link put at the item's name", true, false, OtherNames::Keep, true, true},
+    };
+    int number = 0;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString base = sandbox().path(QStringLiteral("held %1").arg(++number));
+        const QString docs = base + "/docs";
+        const QString victim = base + "/victim";
+        ASSERT_TRUE(QDir().mkpath(docs));
+        ASSERT_TRUE(QDir().mkpath(victim));
+        writeFile(victim + "/doc.plist", "the victim's");
+        if (row.existing)
+            writeFile(docs + "/doc.plist", "old");
+        if (row.otherName) {
+            ASSERT_EQ(::link(QFile::encodeName(docs + "/doc.plist").constData(), QFile::encodeName(base + "/other.plist").constData()), 0);
+        }
+
+        const kx::Expected<SavePlace> place = SavePlace::of(kx::FileItem(docs + "/doc.plist"));
+        ASSERT_TRUE(place) << place.error().toStdString();
+        QString held = docs;
+        if (row.linkAtName) {
+            ASSERT_EQ(::unlink(QFile::encodeName(docs + "/doc.plist").constData()), 0);
+            ASSERT_EQ(::symlink(QFile::encodeName(victim + "/doc.plist").constData(), QFile::encodeName(docs + "/doc.plist").constData()), 0);
+        } else {
+            held = base + "/moved";
+            ASSERT_EQ(::rename(QFile::encodeName(docs).constData(), QFile::encodeName(held).constData()), 0);
+            ASSERT_EQ(::symlink(QFile::encodeName(victim).constData(), QFile::encodeName(docs).constData()), 0);
+        }
+
+        QString error;
+        if (row.bytes) {
+            ASSERT_TRUE(atomicSaveBytes(*place, "new", error, row.otherNames)) << error.toStdString();
+        } else {
+            const auto staging = atomicSaveLocation(*place, error);
+            ASSERT_TRUE(staging) << error.toStdString();
+            writeFile(staging->path() + "/doc.plist", "new");
+            ASSERT_TRUE(atomicSaveReplace(*place, *staging, error, true, row.otherNames)) << error.toStdString();
+        }
+        EXPECT_EQ(readAll(victim + "/doc.plist"), "the victim's");
+        EXPECT_EQ(QDir(victim).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{"doc.plist"});
+        EXPECT_EQ(readAll(held + "/doc.plist"), "new");
+        EXPECT_FALSE(QFileInfo(held + "/doc.plist").isSymLink());
+        if (row.otherName) {
+            EXPECT_EQ(readAll(base + "/other.plist"), "new") << "the other name sees the change";
+        }
         EXPECT_EQ(leftovers(), QStringList());
     }
 }

@@ -15,6 +15,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include <sys/vfs.h>
 #include <linux/magic.h>
 
@@ -34,12 +36,14 @@ protected:
     void SetUp() override
     {
         SandboxTest::SetUp();
-        // RAM disks live on a tmpfs; the disks of this test on a folder of its own.
-        struct statfs shm {};
-        if (::statfs("/dev/shm", &shm) != 0 || shm.f_type != TMPFS_MAGIC)
-            GTEST_SKIP() << "this machine has no tmpfs at /dev/shm to keep RAM disks on";
-        ASSERT_TRUE(m_memory.isValid());
-        sandbox().setEnv("XDG_RUNTIME_DIR", QFile::encodeName(m_memory.path()));
+        // RAM disks live on a tmpfs: each case runs on one of its own
+        // (kxtest::ranAgainOnAVolumeOfItsOwn, its first line), the disks in
+        // a folder of the case's own there.
+        if (!kxtest::ownVolume().isEmpty()) {
+            m_memory.emplace(kxtest::ownVolume() + QStringLiteral("/kx-ramvolume-XXXXXX"));
+            ASSERT_TRUE(m_memory->isValid());
+            sandbox().setEnv("XDG_RUNTIME_DIR", QFile::encodeName(m_memory->path()));
+        }
         sandbox().setEnv("KX_TOOL_LOG", QFile::encodeName(sandbox().path("tools.log")));
         kx::SystemLog::setSink([this](const QString& line) { m_logged << line; });
     }
@@ -66,17 +70,19 @@ protected:
     QStringList disksLeft() const
     {
         QStringList left;
-        for (const QString& registry : QDir(m_memory.path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
-            left << QDir(m_memory.path() + '/' + registry).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString& registry : QDir(m_memory->path()).entryList(QDir::Dirs | QDir::NoDotAndDotDot))
+            left << QDir(m_memory->path() + '/' + registry).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
         return left;
     }
 
-    QTemporaryDir m_memory{QStringLiteral("/dev/shm/kx-ramvolume-XXXXXX")};
+    std::optional<QTemporaryDir> m_memory;
     QStringList m_logged;
 };
 
 TEST_F(RAMVolume, PassesItsArgumentsAsListsUnchanged)
 {
+    if (kxtest::ranAgainOnAVolumeOfItsOwn())
+        return;
     recordTools();
     const struct {
         QString name;
@@ -109,6 +115,8 @@ TEST_F(RAMVolume, PassesItsArgumentsAsListsUnchanged)
 
 TEST_F(RAMVolume, RefusesABlankNameAndSizeZeroBeforeAnyTool)
 {
+    if (kxtest::ranAgainOnAVolumeOfItsOwn())
+        return;
     recordTools();
     const struct {
         QString name;
@@ -129,6 +137,8 @@ TEST_F(RAMVolume, RefusesABlankNameAndSizeZeroBeforeAnyTool)
 
 TEST_F(RAMVolume, AFailedStepAnswersItsStatusAndOutput)
 {
+    if (kxtest::ranAgainOnAVolumeOfItsOwn())
+        return;
     sandbox().replaceTool("/usr/bin/hdiutil", recordingTool("hdiutil", "hdiutil: attach failed - Cannot allocate memory\n", 1));
     QString error;
     EXPECT_FALSE(TWRAMVolume::create("Data", 1, false, error));
@@ -145,6 +155,8 @@ TEST_F(RAMVolume, AFailedStepAnswersItsStatusAndOutput)
 
 TEST_F(RAMVolume, MakesAMountedVolumeOnATmpfsAndRemovesIt)
 {
+    if (kxtest::ranAgainOnAVolumeOfItsOwn())
+        return;
     QString error;
     auto volume = TWRAMVolume::create("RAM Disk", 1, true, error);
     ASSERT_TRUE(volume) << error.toStdString();
@@ -167,6 +179,8 @@ TEST_F(RAMVolume, MakesAMountedVolumeOnATmpfsAndRemovesIt)
 
 TEST_F(RAMVolume, AFailedFormatLeavesNoDisk)
 {
+    if (kxtest::ranAgainOnAVolumeOfItsOwn())
+        return;
     // The stand-in's diskutil takes only names that can name a mount point.
     QString error;
     EXPECT_FALSE(TWRAMVolume::create("a/b", 1, false, error));
@@ -177,6 +191,8 @@ TEST_F(RAMVolume, AFailedFormatLeavesNoDisk)
 
 TEST_F(RAMVolume, ASecondVolumeOfTheSameNameIsRefusedAndTheFirstKept)
 {
+    if (kxtest::ranAgainOnAVolumeOfItsOwn())
+        return;
     QString error;
     auto first = TWRAMVolume::create("Shared", 1, false, error);
     ASSERT_TRUE(first) << error.toStdString();
@@ -192,6 +208,8 @@ TEST_F(RAMVolume, ASecondVolumeOfTheSameNameIsRefusedAndTheFirstKept)
 
 TEST_F(RAMVolume, TheDestructorLogsEachFailedStepAndGoesOn)
 {
+    if (kxtest::ranAgainOnAVolumeOfItsOwn())
+        return;
     QString error;
     auto volume = TWRAMVolume::create("Gone", 1, false, error);
     ASSERT_TRUE(volume) << error.toStdString();

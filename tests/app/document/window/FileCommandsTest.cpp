@@ -7,6 +7,7 @@
 // upper-case UUID, unsaved changes left out), its window and a copy that
 // cannot be read.
 #include "tests/app/document/window/SavedDocumentFixture.h"
+#include "tests/support/Program.h"
 #include "tests/support/FileSizeLimit.h"
 
 #include "shared/kit/FileNames.h"
@@ -156,9 +157,9 @@ TEST_F(FileCommandsTest, MoveToMovesThePackageAsOnDiskAndKeepsTheEditedMark)
 // is left, with nothing hidden beside either place and no record of the step.
 TEST_F(FileCommandsTest, AMoveToAnotherVolumeLeavesOnePackageAndNothingBeside)
 {
-    const QString volume = QStringLiteral("/dev/shm");
-    if (!QFileInfo(volume).isDir() || !QFileInfo(volume).isWritable())
-        GTEST_SKIP() << "no second volume to move to";
+    if (kxtest::ranAgainOnAVolumeOfItsOwn())
+        return;
+    const QString volume = kxtest::ownVolume();
     const QString from = sandboxPath(QStringLiteral("Here/Sample.kx4"));
     RecordingWindow& w = open(savedDocument(from));
     const QString uuid = settingsOf(from).value(QStringLiteral("UUID")).toString();
@@ -183,6 +184,8 @@ TEST_F(FileCommandsTest, AMoveToAnotherVolumeLeavesOnePackageAndNothingBeside)
 // stays on the document where it was.
 TEST_F(FileCommandsTest, AFailedMoveToIsAPlainErrorAndKeepsTheDocument)
 {
+    if (kxtest::ranAgainOnAVolumeOfItsOwn())
+        return;
     const QString from = sandboxPath(QStringLiteral("Here/Sample.kx4"));
     RecordingWindow& w = open(savedDocument(from));
     const QString taken = sandboxPath(QStringLiteral("There/Taken.kx4"));
@@ -201,11 +204,9 @@ TEST_F(FileCommandsTest, AFailedMoveToIsAPlainErrorAndKeepsTheDocument)
     EXPECT_EQ(w.title(), QStringLiteral("Sample.kx4"));
     EXPECT_EQ(timesRecent(taken), 0);
 
-    // Another volume (the shared-memory one) that cannot take the copy: a
-    // file-size limit makes ditto's writes fail as on a full volume.
-    const QString volume = QStringLiteral("/dev/shm");
-    if (!QFileInfo(volume).isDir() || !QFileInfo(volume).isWritable())
-        GTEST_SKIP() << "no second volume to move to";
+    // Another volume (a tmpfs of the case's own) that cannot take the copy:
+    // a file-size limit makes ditto's writes fail as on a full volume.
+    const QString volume = kxtest::ownVolume();
     QTemporaryDir other(volume + QStringLiteral("/kx-move-XXXXXX"));
     ASSERT_TRUE(other.isValid());
     const QString moved = other.path() + QStringLiteral("/Moved.kx4");

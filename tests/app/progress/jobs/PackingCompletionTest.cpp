@@ -233,6 +233,23 @@ QList<CompletionCase> completionCases()
              EXPECT_FALSE(QFileInfo::exists(QFileInfo(run.temporary).path()));
              EXPECT_GT(t.m_row->fileUpdates, 0);
          }},
+        {"the archive goes into the release folder held at the start, not through a link put in its place",
+         kxdProgressItem::zip,
+         "echo new > \"$out\"; mv \"$KX_TEST_SANDBOX/Out\" \"$KX_TEST_SANDBOX/Out.held\"; "
+         "ln -s \"$KX_TEST_SANDBOX/Victim\" \"$KX_TEST_SANDBOX/Out\"",
+         {},
+         [](kxdProgressArchive&, PackingCompletionTest& t) {
+             t.write(t.sandbox().path("Out/Sample.zip"), "old");
+             t.write(t.sandbox().path("Victim/Sample.zip"), "the victim's");
+             t.sandbox().setEnv("KX_TEST_SANDBOX", t.sandbox().scratch().toUtf8());
+         },
+         [](PackRun& run, PackingCompletionTest& t) {
+             EXPECT_TRUE(run.record->errors.isEmpty());
+             EXPECT_EQ(t.read(t.sandbox().path("Victim/Sample.zip")), "the victim's");
+             EXPECT_EQ(QDir(t.sandbox().path("Victim")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                       QStringList{"Sample.zip"});
+             EXPECT_EQ(t.read(t.sandbox().path("Out.held/Sample.zip")), "new\n");
+         }},
         {"with command logging on, the output is written once, trimmed", kxdProgressItem::zip,
          "echo '  chatter  '; echo new > \"$out\"", {},
          [](kxdProgressArchive&, PackingCompletionTest& t) { t.setDefault("mlogSigningCommands", true); },

@@ -217,28 +217,20 @@ TEST_F(DataFolderGroupTest, UnreadableVolumesStopTheMove)
     }
 }
 
-// A volume other than the sandbox's, or a reason to skip.
-QString otherVolume(const QString& here, QString& reason)
+// A volume other than the sandbox's: a tmpfs of the case's own
+// (kxtest::ranAgainOnAVolumeOfItsOwn, the case's first line).
+QString otherVolume()
 {
-    const auto home = kx::system::Volume::containing(here);
-    const auto shm = kx::system::Volume::containing(QStringLiteral("/dev/shm"));
-    if (!home || !shm || home->identifier() == shm->identifier()) {
-        reason = QStringLiteral("this machine has no second volume (/dev/shm is not a separate tmpfs)");
-        return {};
-    }
-    QDir shmRoot(QStringLiteral("/dev/shm"));
-    const QString path = shmRoot.filePath(QStringLiteral("kx-preferences-") + QString::number(QCoreApplication::applicationPid()));
-    QDir(path).removeRecursively();
-    QDir().mkpath(path);
+    const QString path = kxtest::ownVolume() + QStringLiteral("/kx-preferences");
+    EXPECT_TRUE(QDir().mkpath(path));
     return path;
 }
 
 TEST_F(DataFolderGroupTest, ToAnotherVolumeTheContentIsCopiedAndTheOldFolderTrashed)
 {
-    QString reason;
-    const QString other = otherVolume(m_data, reason);
-    if (other.isEmpty())
-        GTEST_SKIP() << reason.toStdString();
+    if (kxtest::ranAgainOnAVolumeOfItsOwn())
+        return;
+    const QString other = otherVolume();
     // A folder of the data folder's name already there receives the content.
     QDir().mkpath(other + QStringLiteral("/Kestrix 4 Data"));
     answerMove(other);
@@ -248,15 +240,13 @@ TEST_F(DataFolderGroupTest, ToAnotherVolumeTheContentIsCopiedAndTheOldFolderTras
     EXPECT_EQ(stored(), target);
     EXPECT_FALSE(QFile::exists(m_data));
     EXPECT_TRUE(QFile::exists(m_sandbox.home() + QStringLiteral("/.Trash/Kestrix 4 Data/Aliases/marker")));
-    QDir(other).removeRecursively();
 }
 
 TEST_F(DataFolderGroupTest, AFailingCopyLeavesTheLocationStored)
 {
-    QString reason;
-    const QString other = otherVolume(m_data, reason);
-    if (other.isEmpty())
-        GTEST_SKIP() << reason.toStdString();
+    if (kxtest::ranAgainOnAVolumeOfItsOwn())
+        return;
+    const QString other = otherVolume();
     // The copy stops part-way, as on a volume that fills up: what it made goes.
     m_sandbox.replaceTool(QStringLiteral("/usr/bin/ditto"),
                           "#!/bin/sh\nmkdir -p \"$2/Aliases\" && echo half > \"$2/Aliases/half\"\n"
@@ -283,7 +273,6 @@ TEST_F(DataFolderGroupTest, AFailingCopyLeavesTheLocationStored)
         else
             EXPECT_FALSE(QFileInfo::exists(target)) << "the half-made copy is gone";
     }
-    QDir(other).removeRecursively();
 }
 
 TEST_F(DataFolderGroupTest, LinkToAnOldLayoutUpgradesItAndReportsAFailedUpgrade)
