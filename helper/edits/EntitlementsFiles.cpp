@@ -20,6 +20,7 @@
 #include "platform/foundation/Number.h"
 #include "platform/core/BeneathRoot.h"
 #include "platform/core/CLocale.h"
+#include "platform/core/ReadingOpen.h"
 #include "platform/system/OwnFile.h"
 #include "platform/system/StateRoot.h"
 
@@ -100,7 +101,7 @@ int openFolderOf(const kx::FileItem& file, QString& error)
         }
         return ::fcntl(held->descriptor(), F_DUPFD_CLOEXEC, 0);
     }
-    const int fd = ::open(QFile::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = kx::openReadOnly(AT_FDCWD, QFile::encodeName(folder).constData(), O_DIRECTORY);
     if (fd < 0)
         error = QStringLiteral("\"%1\": %2").arg(folder, kx::systemErrorText(errno));
     return fd;

@@ -11,10 +11,26 @@ namespace {
 
 std::atomic<bool> gAccessTimeKept{true};
 
+// O_TMPFILE carries O_DIRECTORY with it: only its own bit says a file is made.
+constexpr int kWriting = O_ACCMODE | O_CREAT | O_TRUNC | O_APPEND | (O_TMPFILE & ~O_DIRECTORY);
+
 } // namespace
+
+int openReadOnly(int folder, const char* name, int flags)
+{
+    if ((flags & kWriting) != 0) {
+        errno = EINVAL;
+        return -1;
+    }
+    return ::openat(folder, name, flags | O_RDONLY | O_CLOEXEC);
+}
 
 int openToRead(int folder, const char* name, int flags)
 {
+    if ((flags & kWriting) != 0) {
+        errno = EINVAL;
+        return -1;
+    }
     flags |= O_RDONLY | O_CLOEXEC;
     if (gAccessTimeKept.load(std::memory_order_relaxed)) {
         const int fd = ::openat(folder, name, flags | O_NOATIME);

@@ -4,6 +4,8 @@
 #include "platform/core/CLocale.h"
 #include "platform/core/RegularFileOpen.h"
 #include "platform/core/RememberedValues.h"
+#include "platform/system/OwnFile.h"
+#include "platform/system/OwnWrite.h"
 #include "platform/system/StateRoot.h"
 
 #include "platform/foundation/Exception.h"
@@ -112,10 +114,26 @@ public:
             m_error = folder.error();
             return;
         }
+        // The lock file is this user's own, made once beneath the folder
+        // held; a link or anything else at its name is refused.
         const QByteArray name = fileNameOf(domain) + ".lock";
-        m_fd = ::openat(folder.fd(), name.constData(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        for (int attempt = 0; attempt < 2 && m_fd < 0; ++attempt) {
+            auto own = kx::system::openOwnFile(folder.fd(), name, O_RDWR);
+            if (own) {
+                m_fd = own->descriptor.release();
+            } else if (struct stat there {}; own.error().why != kx::system::NotOwnFile::Why::NotOpened
+                       || ::fstatat(folder.fd(), name.constData(), &there, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) {
+                m_error = own.error().text;
+                return;
+            } else if (auto made = kx::system::createNewFileIn(folder.fd(), QFile::decodeName(name), 0600)) {
+                m_fd = made->release();
+            } else if (attempt == 1) {
+                m_error = made.error();
+                return;
+            }
+        }
         if (m_fd < 0) {
-            m_error = kx::systemErrorText(errno);
+            m_error = kx::systemErrorText(EEXIST);
             return;
         }
         while (::flock(m_fd, LOCK_EX) != 0) {
@@ -218,6 +236,7 @@ Expected<void, Ref<Error>> writeDomain(const HeldPreferences& folder, const QStr
 kx::Expected<void> rewriteInPlace(const HeldPreferences& folder, const QString& domain, const struct stat& info,
                                   const QByteArray& bytes)
 {
+    // Opened as it stands, other names and all: a save keeps them.
     const int fd = ::openat(folder.fd(), fileNameOf(domain).constData(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return kx::unexpected(kx::systemErrorText(errno));
@@ -529,10 +548,10 @@ Expected<void, Ref<Error>> UserDefaults::removePersistentDomainForName(const QSt
     DomainLock lock(folder, domain);
     if (!lock.error().isEmpty())
         return Unexpected(lockError(domain, lock.error()));
-    if (::unlinkat(folder.fd(), fileNameOf(domain).constData(), 0) != 0 && errno != ENOENT)
+    if (auto removed = kx::system::removeOwnName(folder.fd(), QFile::decodeName(fileNameOf(domain))); !removed)
         return Unexpected(Error::make(Error::kCocoaErrorDomain, Error::kFileWriteUnknownError,
                                       QStringLiteral("The preferences of \u201c%1\u201d couldn\u2019t be removed: %2")
-                                          .arg(domain, kx::systemErrorText(errno))));
+                                          .arg(domain, removed.error())));
     return {};
 }
 

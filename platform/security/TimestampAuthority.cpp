@@ -4,6 +4,7 @@
 #include "platform/security/Keychain.h"
 #include "platform/security/OpenSslHandles.h"
 #include "platform/security/ThreadSigningKey.h"
+#include "platform/core/ReadingOpen.h"
 #include "platform/system/StandardFolders.h"
 
 #include <QAtomicInteger>
@@ -52,7 +53,7 @@ bool maySignTimestamps(const Certificate& certificate)
 QByteArray folderState(const QString& folder)
 {
     const QByteArray native = QFile::encodeName(folder);
-    const int fd = ::open(native.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = kx::openReadOnly(AT_FDCWD, native.constData(), O_DIRECTORY);
     if (fd < 0)
         return {};
     DIR* listing = ::fdopendir(fd);

@@ -203,6 +203,15 @@ Expected<void> HeldFolder::stillInPlace() const
     return {};
 }
 
+Expected<void> HeldFolder::removeIfEmpty() const
+{
+    if (auto there = stillInPlace(); !there)
+        return there;
+    if (::unlinkat(m_parentFd, QFile::encodeName(m_name).constData(), AT_REMOVEDIR) != 0)
+        return unexpected(failure(m_path, errno));
+    return {};
+}
+
 Expected<QStringList> HeldFolder::entryNames() const
 {
     const int listed = ::openat(m_fd, ".", kHeldFolderFlags);

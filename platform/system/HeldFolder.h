@@ -75,6 +75,10 @@ public:
     Expected<void> stillInPlace() const;
 
     Expected<QStringList> entryNames() const;
+    // Removes the folder itself from the folder above, when it still stands
+    // at its name there and is empty (a folder that someone put at the name
+    // meanwhile stays); the reason otherwise.
+    Expected<void> removeIfEmpty() const;
     // The kind of what stands at `name` (links not followed): 0 when nothing.
     mode_t kindOf(const QString& name) const;
 

@@ -2,6 +2,7 @@
 
 #include "platform/core/CLocale.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,6 +20,8 @@ Expected<QByteArray> OwnFile::readWhole(qint64 size) const
 Expected<OwnFile, NotOwnFile> openOwnFile(int folder, const QByteArray& name, int access)
 {
     using Why = NotOwnFile::Why;
+    if ((access & (O_CREAT | O_TRUNC | (O_TMPFILE & ~O_DIRECTORY))) != 0)
+        return Unexpected(NotOwnFile{Why::NotOpened, systemErrorText(EINVAL), {}});
     OwnFile file;
     file.descriptor = FileDescriptor(::openat(folder, name.constData(), access | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
     if (!file.descriptor.valid())

@@ -42,8 +42,11 @@ struct NotOwnFile {
 };
 
 // `name` (one component) in the open `folder`, opened with `access`
-// (O_RDONLY or O_RDWR) without following a link at that name or waiting on a
-// pipe, and kept only while it is this user's own regular file of one name.
+// (O_RDONLY, O_WRONLY or O_RDWR, O_APPEND with them) without following a
+// link at that name or waiting on a pipe, and kept only while it is this
+// user's own regular file of one name. It opens only what is there: a flag
+// that would make or empty a file before it is checked (O_CREAT, O_TRUNC,
+// O_TMPFILE) is refused unopened.
 Expected<OwnFile, NotOwnFile> openOwnFile(int folder, const QByteArray& name, int access = O_RDONLY);
 
 } // namespace kx::system

@@ -2,6 +2,7 @@
 
 #include "platform/core/CLocale.h"
 #include "platform/core/WriteFully.h"
+#include "platform/system/ExclusiveRename.h"
 #include "platform/system/HeldFolder.h"
 #include "platform/system/OwnFile.h"
 #include "platform/system/StandardFolders.h"
@@ -246,6 +247,62 @@ Expected<FileDescriptor> createFreshFileIn(int folder, const QString& name, mode
     if (!made.valid())
         return unexpected(name + QStringLiteral(" cannot be created: ") + systemErrorText(errno));
     return made;
+}
+
+Expected<FileDescriptor> createNewFileIn(int folder, const QString& name, mode_t mode)
+{
+    if (const QString refused = refusalOf(name); !refused.isEmpty())
+        return unexpected(refused);
+    FileDescriptor made(::openat(folder, QFile::encodeName(name).constData(), kCreate, mode));
+    if (!made.valid())
+        return unexpected(name + QStringLiteral(" cannot be created: ") + systemErrorText(errno));
+    return made;
+}
+
+int placeNewFile(int folder, const QString& name, QByteArrayView bytes, mode_t mode)
+{
+    if (!refusalOf(name).isEmpty())
+        return EINVAL;
+    const QString draft =
+        QStringLiteral(".%1-%2").arg(name).arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
+    const QByteArray encoded = QFile::encodeName(draft);
+    int failed = 0;
+    {
+        FileDescriptor made(::openat(folder, encoded.constData(), kCreate, mode));
+        if (!made.valid())
+            return errno;
+        failed = writeFully(made.get(), bytes);
+        if (failed == 0 && ::fsync(made.get()) != 0)
+            failed = errno;
+    }
+    // A second name refuses one that exists on every file system that has
+    // hard links; the exclusive rename serves where there are none.
+    const QByteArray target = QFile::encodeName(name);
+    if (failed == 0 && ::linkat(folder, encoded.constData(), folder, target.constData(), 0) != 0) {
+        failed = errno;
+        if (failed == EPERM || failed == EOPNOTSUPP || failed == EMLINK)
+            failed = renameWithoutReplacingAt(folder, encoded, folder, target);
+    }
+    ::unlinkat(folder, encoded.constData(), 0);
+    return failed;
+}
+
+int renameOwnName(int folder, const QString& from, const QString& to, bool replaceFile)
+{
+    if (!refusalOf(from).isEmpty() || !refusalOf(to).isEmpty())
+        return EINVAL;
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    struct stat moving {};
+    struct stat there {};
+    if (::fstatat(folder, source.constData(), &moving, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    if (::fstatat(folder, target.constData(), &there, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno == ENOENT ? renameWithoutReplacingAt(folder, source, folder, target) : errno;
+    const bool itself = there.st_dev == moving.st_dev && there.st_ino == moving.st_ino;
+    if (!itself && (!replaceFile || S_ISDIR(there.st_mode)))
+        return EEXIST;
+    return ::renameat(folder, source.constData(), folder, target.constData()) == 0 ? 0 : errno;
 }
 
 Expected<void> removeOwnName(int folder, const QString& name, const OwnItem* expected)

@@ -46,6 +46,28 @@ Expected<OwnWriteFile> writeOwnFile(int folder, const QString& name, QByteArrayV
 // so what is written is always the file this call made.
 Expected<FileDescriptor> createFreshFileIn(int folder, const QString& name, mode_t mode = 0644);
 
+// A new file at `name` (one component) beneath `folder`, open for writing and
+// made with O_CREAT | O_EXCL | O_NOFOLLOW: anything at the name, a link
+// included, refuses it, so what is written is only ever the file this call
+// made. For a record written under a draft name of its own and then named
+// (renameOwnName), or a file under a fresh random name.
+Expected<FileDescriptor> createNewFileIn(int folder, const QString& name, mode_t mode = 0600);
+
+// `bytes` as a new file at `name` (one component) beneath `folder`, written
+// whole and made durable under a draft name of its own beside it, then given
+// the name only where nothing stands yet: two runs that place one at once
+// agree on whichever was named first, and a half-written file never has the
+// name. 0, or the errno (EEXIST: something stands at the name).
+int placeNewFile(int folder, const QString& name, QByteArrayView bytes, mode_t mode = 0600);
+
+// `from` renamed to `to`, both one component beneath `folder`. Nothing at
+// `to`: one rename that never replaces. `to` the item `from` itself (a change
+// of case on a volume that ignores case): renamed in place. Anything else at
+// `to` is replaced as the name itself (never what a link there leads to) only
+// with `replaceFile` and when it is no folder; otherwise refused with EEXIST.
+// 0, or the errno.
+int renameOwnName(int folder, const QString& from, const QString& to, bool replaceFile);
+
 // `name` (one component) beneath `folder` gone as the item it is: a file, or
 // a link as the link, never what it leads to; a folder is refused. Nothing
 // there is no fault. With `expected` (the device and inode of a file this

@@ -1,6 +1,7 @@
 #include "platform/system/RecordSeal.h"
 #include "platform/core/CLocale.h"
 #include "platform/system/OwnFile.h"
+#include "platform/system/OwnWrite.h"
 #include "platform/system/StateRoot.h"
 
 #include <QCryptographicHash>
@@ -52,25 +53,11 @@ Expected<QByteArray> makeKey(int folder, const char* name)
     QByteArray key(keySize, '\0');
     QRandomGenerator::system()->generate(reinterpret_cast<quint32*>(key.data()),
                                          reinterpret_cast<quint32*>(key.data() + keySize));
-    const QByteArray draft = '.' + QByteArray(name) + '-' + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
-    const int fd = ::openat(folder, draft.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return unexpected(reasonOf(errno));
-    const bool written = ::write(fd, key.constData(), keySize) == keySize && ::fsync(fd) == 0;
-    const int writeError = errno;
-    ::close(fd);
-    if (!written) {
-        ::unlinkat(folder, draft.constData(), 0);
-        return unexpected(reasonOf(writeError));
-    }
-    // linkat refuses a name that exists, unlike rename, which would replace it.
-    const bool named = ::linkat(folder, draft.constData(), folder, name, 0) == 0;
-    const int linkError = errno;
-    ::unlinkat(folder, draft.constData(), 0);
-    if (named)
+    const int failed = placeNewFile(folder, QString::fromLatin1(name), key);
+    if (failed == 0)
         return key;
-    if (linkError != EEXIST)
-        return unexpected(reasonOf(linkError));
+    if (failed != EEXIST)
+        return unexpected(reasonOf(failed));
     return readKey(folder, name);
 }
 
@@ -139,23 +126,11 @@ Expected<QByteArray> keyIn(int folder, const char* name, bool make)
 namespace {
 
 // `key`, written whole under a private name first and then given `name`
-// only where none stands yet (linkat refuses a name that exists).
+// only where none stands yet.
 bool placeKey(int folder, const char* name, const QByteArray& key, int* error)
 {
-    const QByteArray draft = '.' + QByteArray(name) + '-' + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
-    const int fd = ::openat(folder, draft.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        *error = errno;
-        return false;
-    }
-    const bool written = ::write(fd, key.constData(), size_t(key.size())) == key.size() && ::fsync(fd) == 0;
-    *error = errno;
-    ::close(fd);
-    const bool named = written && ::linkat(folder, draft.constData(), folder, name, 0) == 0;
-    if (written)
-        *error = errno;
-    ::unlinkat(folder, draft.constData(), 0);
-    return named;
+    *error = placeNewFile(folder, QString::fromLatin1(name), key);
+    return *error == 0;
 }
 
 bool missingAt(int folder, const char* name)
@@ -192,13 +167,13 @@ Expected<QByteArray> privateKey(StateRoot::Place place, const char* name, bool m
             const Expected<QByteArray> key = readKey(former->descriptor(), name);
             int error = 0;
             if (key && placeKey(fd, name, *key, &error)) {
-                ::unlinkat(former->descriptor(), name, 0);
+                (void)removeOwnName(former->descriptor(), QString::fromLatin1(name));
                 result = KeyState::Moved;
                 return key;
             }
             if (key && error == EEXIST) {
                 // Another run moved it first.
-                ::unlinkat(former->descriptor(), name, 0);
+                (void)removeOwnName(former->descriptor(), QString::fromLatin1(name));
                 return privateKey(place, name, false, std::nullopt, state);
             }
         }

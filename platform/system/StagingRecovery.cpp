@@ -3,7 +3,9 @@
 #include "platform/system/AtomicReplace.h"
 #include "platform/system/AtomicReplaceParts.h"
 #include "platform/core/BeneathRoot.h"
+#include "platform/core/ReadingOpen.h"
 #include "platform/system/MoveJournal.h"
+#include "platform/system/OwnWrite.h"
 #include "platform/system/RecordSeal.h"
 #include "platform/system/StateRoot.h"
 
@@ -28,6 +30,10 @@ namespace kx::system {
 using namespace staging;
 
 namespace {
+
+// The staging folders' own open (kStagingFolderFlags) as the reading open
+// takes it: it adds read-only access and close-on-exec itself.
+constexpr int kStagingReadFlags = O_DIRECTORY | O_NOFOLLOW;
 
 bool isStagingName(const QByteArray& name)
 {
@@ -75,10 +81,10 @@ bool removeRecordedFolder(const QByteArray& path, dev_t device, ino_t inode, con
     // The way down to the place's parent is the one the run took (the
     // temporary folder may lie behind a link); the place itself and all in
     // it are reached without one.
-    const int parentFolder = ::open(above.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int parentFolder = openReadOnly(AT_FDCWD, above.constData(), O_DIRECTORY);
     if (parentFolder < 0)
         return false;
-    const int placeFolder = placeName.isEmpty() ? -1 : ::openat(parentFolder, placeName.constData(), kStagingFolderFlags);
+    const int placeFolder = placeName.isEmpty() ? -1 : openReadOnly(parentFolder, placeName.constData(), kStagingReadFlags);
     const QByteArray parentName = above.mid(above.lastIndexOf('/') + 1);
     const bool safe = placeFolder >= 0 && isSafePlace(parentFolder, placeFolder, parentName);
     ::close(parentFolder);
@@ -88,7 +94,7 @@ bool removeRecordedFolder(const QByteArray& path, dev_t device, ino_t inode, con
         return false;
     }
     bool removed = false;
-    const int fd = ::openat(placeFolder, leaf.constData(), kStagingFolderFlags);
+    const int fd = openReadOnly(placeFolder, leaf.constData(), kStagingReadFlags);
     struct stat held {};
     struct stat named {};
     char written[64] = {};
@@ -161,7 +167,7 @@ int removeAbandonedStagingFolders()
     for (const QByteArray& name : names) {
         // A live process holds its record locked, this one's own included
         // (a lock taken through another descriptor is refused here too).
-        const int fd = ::openat(records->descriptor(), name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+        const int fd = openReadOnly(records->descriptor(), name.constData(), O_NOFOLLOW);
         struct stat status {};
         if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_uid != ::geteuid()
             || ::flock(fd, LOCK_EX | LOCK_NB) != 0) {
@@ -214,7 +220,7 @@ int removeAbandonedStagingFolders()
                 ++removed;
         }
         // Dealt with: what could not be proven stays, and is not looked at again.
-        ::unlinkat(records->descriptor(), name.constData(), 0);
+        (void)removeOwnName(records->descriptor(), QFile::decodeName(name));
         ::close(fd);
     }
     return removed;

@@ -1,6 +1,7 @@
 #include "platform/system/StateRoot.h"
 
 #include "platform/core/CLocale.h"
+#include "platform/core/ReadingOpen.h"
 #include "platform/core/SystemLog.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/system/Volume.h"
@@ -21,7 +22,9 @@ namespace {
 
 using Place = StateRoot::Place;
 
-constexpr int kFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// A place is opened only to hold it (the reading open adds read-only access
+// and close-on-exec), never through a link.
+constexpr int kFolderFlags = O_DIRECTORY | O_NOFOLLOW;
 
 using Row = StatePlaceRow;
 using Fault = StateRoot::Fault;
@@ -99,7 +102,7 @@ Expected<int, Fault> openChecked(int parent, const QString& name, const QString&
     bool made = false;
     if (make && ::mkdirat(parent, leaf.constData(), 0700) == 0)
         made = true;
-    int fd = ::openat(parent, leaf.constData(), kFolderFlags);
+    int fd = kx::openReadOnly(parent, leaf.constData(), kFolderFlags);
     if (fd < 0) {
         const int error = errno;
         struct stat status {};
@@ -141,7 +144,7 @@ Expected<Opened, Fault> openPlace(Place place, bool make)
         return faultWith(Fault::Kind::Failed, quoted(StateRoot::pathOf(place)) + QStringLiteral(" is a file, no folder"));
     if (row.parent == place) {
         const QString home = folders::home();
-        const int homeFd = ::open(QFile::encodeName(home).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const int homeFd = kx::openReadOnly(AT_FDCWD, QFile::encodeName(home).constData(), O_DIRECTORY);
         if (homeFd < 0)
             return faultWith(errno == ENOENT ? Fault::Kind::Missing : Fault::Kind::Failed,
                          quoted(home) + QStringLiteral(": ") + kx::systemErrorText(errno));
@@ -336,7 +339,7 @@ Expected<int> StateRoot::openTrashFor(const QString& where, QString* path)
     }
     // As on macOS: a shared, sticky ".Trashes" with one closed folder per user.
     const QString top = volume->mountPoint();
-    const int topFd = ::open(QFile::encodeName(top).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int topFd = kx::openReadOnly(AT_FDCWD, QFile::encodeName(top).constData(), O_DIRECTORY);
     if (topFd < 0)
         return unexpected(quoted(top) + QStringLiteral(": ") + kx::systemErrorText(errno));
     const QString shared = joined(top, QStringLiteral(".Trashes"));
@@ -346,7 +349,7 @@ Expected<int> StateRoot::openTrashFor(const QString& where, QString* path)
         ::fchmodat(topFd, ".Trashes", 01333, 0);
     // By path only: a shared ".Trashes" (01333) lets others search and write
     // but not read it, so it cannot be opened for reading by anyone but root.
-    const int sharedFd = ::openat(topFd, ".Trashes", O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int sharedFd = kx::openReadOnly(topFd, ".Trashes", O_PATH | O_DIRECTORY | O_NOFOLLOW);
     const int error = errno;
     ::close(topFd);
     if (sharedFd < 0)

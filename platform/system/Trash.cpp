@@ -1,8 +1,11 @@
 #include "platform/system/Trash.h"
 #include "platform/core/CLocale.h"
+#include "platform/core/ReadingOpen.h"
 #include "platform/core/RegularFileOpen.h"
+#include "platform/system/ExclusiveRename.h"
 
 #include "platform/system/HeldFolder.h"
+#include "platform/system/OwnWrite.h"
 #include "platform/system/StateRoot.h"
 
 #include <QDir>
@@ -48,7 +51,9 @@ QString numberedName(const QString& name, int number)
     return name.left(dot) + ' ' + QString::number(number) + name.mid(dot);
 }
 
-constexpr int kRecordFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// The record folder, opened only to read beneath it (the reading open adds
+// read-only access and close-on-exec), never through a link.
+constexpr int kRecordFolderFlags = O_DIRECTORY | O_NOFOLLOW;
 
 // The origin record of `trashedName` in the Trash held by `trash`, written as
 // a new file in the record folder beneath it: a link or file standing at its
@@ -59,7 +64,7 @@ void writeRecord(int trash, const QString& trashedName, const QString& shownPath
     const QByteArray folderName(Trash::kRecordFolder);
     if (::mkdirat(trash, folderName.constData(), 0700) != 0 && errno != EEXIST)
         return;
-    const int records = ::openat(trash, folderName.constData(), kRecordFolderFlags);
+    const int records = kx::openReadOnly(trash, folderName.constData(), kRecordFolderFlags);
     if (records < 0)
         return;
     struct stat status {};
@@ -71,12 +76,11 @@ void writeRecord(int trash, const QString& trashedName, const QString& shownPath
     object.insert("path", shownPath);
     object.insert("date", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs));
     const QByteArray bytes = QJsonDocument(object).toJson(QJsonDocument::Compact);
-    const QByteArray leaf = QFile::encodeName(trashedName + QStringLiteral(".json"));
-    ::unlinkat(records, leaf.constData(), 0);
-    const int fd = ::openat(records, leaf.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    auto made = createFreshFileIn(records, trashedName + QStringLiteral(".json"), 0600);
     ::close(records);
-    if (fd < 0)
+    if (!made)
         return;
+    const int fd = made->release();
     // The record is a courtesy: failing to write it leaves the item trashed.
     if (::write(fd, bytes.constData(), size_t(bytes.size())) != bytes.size())
         ::ftruncate(fd, 0);
@@ -121,17 +125,8 @@ Expected<QString> moveIntoTrash(int folderFd, const QString& name, const QString
     for (int number = 1; number < 10000; ++number) {
         const QString trashedName = numberedName(trashedAs.isEmpty() ? name : trashedAs, number);
         const QByteArray to = QFile::encodeName(trashedName);
-        int failed = 0;
         // Never replace what the Trash holds; take the next free name instead.
-        if (::renameat2(folderFd, leaf.constData(), *trashFd, to.constData(), RENAME_NOREPLACE) != 0) {
-            failed = errno;
-            if (failed == EINVAL || failed == ENOSYS) {
-                struct stat existing {};
-                failed = ::fstatat(*trashFd, to.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0 ? EEXIST
-                         : ::renameat(folderFd, leaf.constData(), *trashFd, to.constData()) == 0 ? 0
-                                                                                                   : errno;
-            }
-        }
+        const int failed = renameWithoutReplacingAt(folderFd, leaf, *trashFd, to);
         if (failed == EEXIST || failed == ENOTEMPTY)
             continue;
         if (failed == EINVAL)
@@ -153,7 +148,7 @@ Expected<QString> Trash::moveToTrash(const QString& path)
     if (item.isEmpty() || ::lstat(item.toUtf8().constData(), &status) != 0)
         return unexpected(QStringLiteral("\"%1\": %2").arg(path, trashSystemError(item.isEmpty() ? ENOENT : errno)));
     const QFileInfo info(item);
-    const int folder = ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = kx::openReadOnly(AT_FDCWD, QFile::encodeName(info.path()).constData(), O_DIRECTORY);
     if (folder < 0)
         return unexpected(QStringLiteral("\"%1\": %2").arg(path, trashSystemError(errno)));
     const auto closeFolder = qScopeGuard([folder] { ::close(folder); });
@@ -175,10 +170,10 @@ std::optional<TrashRecord> Trash::record(const QString& trashedPath)
 {
     // Read beneath the item's Trash folder, never through a link.
     const QFileInfo info(trashedPath);
-    const int trash = ::open(QFile::encodeName(info.path()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int trash = kx::openReadOnly(AT_FDCWD, QFile::encodeName(info.path()).constData(), O_DIRECTORY);
     if (trash < 0)
         return std::nullopt;
-    const int records = ::openat(trash, kRecordFolder, kRecordFolderFlags);
+    const int records = kx::openReadOnly(trash, kRecordFolder, kRecordFolderFlags);
     ::close(trash);
     if (records < 0)
         return std::nullopt;

@@ -1,6 +1,7 @@
 #include "shared/bridge/FileManager.h"
 
 #include "platform/core/CLocale.h"
+#include "platform/system/HeldFolder.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/system/StateRoot.h"
 
@@ -68,11 +69,17 @@ bool FileManager::createDirectoryAtURL(const kx::ns::Url* url, bool withIntermed
     if (!withIntermediateDirectories && !QFileInfo(QFileInfo(path).absolutePath()).isDir())
         return fail(ENOENT, QStringLiteral("The folder “%1” couldn't be created because its parent folder doesn't exist.")
                                 .arg(QFileInfo(path).fileName()));
-    for (const QString& folder : missing) {
-        if (::mkdir(QFile::encodeName(folder).constData(), 0755) != 0 && errno != EEXIST) {
-            const int code = errno;
-            return fail(code, QStringLiteral("The folder “%1” couldn't be created: %2.")
-                                  .arg(QFileInfo(folder).fileName(), kx::systemErrorText(code)));
+    // Each missing folder is made beneath the one above it, held, never
+    // through a link put at its name meanwhile.
+    if (!missing.isEmpty()) {
+        auto above = kx::system::HeldFolder::open(QFileInfo(missing.first()).absolutePath());
+        for (const QString& folder : std::as_const(missing)) {
+            auto made = above ? kx::system::HeldFolder::openSubFolder(*above, QFileInfo(folder).fileName(), true)
+                              : kx::Expected<kx::system::HeldFolder>(kx::unexpected(above.error()));
+            if (!made)
+                return fail(EIO, QStringLiteral("The folder “%1” couldn't be created: %2.")
+                                     .arg(QFileInfo(folder).fileName(), made.error()));
+            above = std::move(made);
         }
     }
     if (!QFileInfo(path).isDir())

@@ -2,6 +2,7 @@
 
 #include "platform/core/BeneathRoot.h"
 #include "platform/core/CLocale.h"
+#include "platform/core/ReadingOpen.h"
 #include "platform/system/AliasFile.h"
 #include "platform/system/RecordSeal.h"
 
@@ -100,13 +101,13 @@ kx::FileItem followOpened(int fd, const QString& name, const QString& shown, QSt
     return kx::FileItem(*found);
 }
 
-constexpr int kAliasOpen = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+constexpr int kAliasOpen = O_NOFOLLOW | O_NONBLOCK;
 
 } // namespace
 
 bool write(const kx::FileItem& entry, const kx::FileItem& document, QString& error)
 {
-    const int folder = ::open(QFile::encodeName(entry.parent().nativePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int folder = kx::openReadOnly(AT_FDCWD, QFile::encodeName(entry.parent().nativePath()).constData(), O_DIRECTORY);
     if (folder < 0) {
         error = QStringLiteral("Cannot write the alias %1: %2").arg(quoted(entry.nativePath()), kx::systemErrorText(errno));
         return false;
@@ -157,13 +158,13 @@ kx::Expected<void> Batch::flush() const
 
 kx::FileItem follow(const kx::FileItem& entry, QString& reason)
 {
-    return followOpened(::open(QFile::encodeName(entry.nativePath()).constData(), kAliasOpen), entry.name(),
-                        entry.nativePath(), reason);
+    return followOpened(kx::openReadOnly(AT_FDCWD, QFile::encodeName(entry.nativePath()).constData(), kAliasOpen),
+                        entry.name(), entry.nativePath(), reason);
 }
 
 kx::FileItem followIn(const kx::system::HeldFolder& folder, const QString& name, QString& reason)
 {
-    return followOpened(::openat(folder.descriptor(), QFile::encodeName(name).constData(), kAliasOpen), name,
+    return followOpened(kx::openReadOnly(folder.descriptor(), QFile::encodeName(name).constData(), kAliasOpen), name,
                         folder.path() + u'/' + name, reason);
 }
 

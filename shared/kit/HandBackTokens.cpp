@@ -3,7 +3,9 @@
 #include "shared/kit/HandBackTokens.h"
 
 #include "platform/core/CLocale.h"
+#include "platform/core/ReadingOpen.h"
 #include "platform/core/WriteFully.h"
+#include "platform/system/OwnWrite.h"
 #include "platform/system/RecordSeal.h"
 #include "platform/system/StateRoot.h"
 
@@ -53,11 +55,6 @@ bool isTokenName(const QString& token)
     return true;
 }
 
-QString systemError()
-{
-    return kx::systemErrorText(errno);
-}
-
 } // namespace
 
 QString folder()
@@ -87,17 +84,18 @@ QString addToken(const QString& url, const QString& log, QString& error)
     quint32 random[4];
     QRandomGenerator::system()->fillRange(random);
     const QByteArray token = QByteArray(reinterpret_cast<const char*>(random), sizeof random).toHex();
-    const int fd = ::openat(held->descriptor(), token.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        error = QStringLiteral("Unable to write the hand-back token: %1").arg(systemError());
+    const QString tokenName = QString::fromLatin1(token);
+    auto made = kx::system::createNewFileIn(held->descriptor(), tokenName, 0600);
+    if (!made) {
+        error = QStringLiteral("Unable to write the hand-back token: %1").arg(made.error());
         return url;
     }
     const QByteArray content = sealedContent(*seal, token, url.toUtf8(), log.toUtf8());
-    const int writeError = kx::writeFully(fd, content);
-    ::close(fd);
+    const int writeError = kx::writeFully(made->get(), content);
+    ::close(made->release());
     if (writeError != 0) {
         error = QStringLiteral("Unable to write the hand-back token: %1").arg(kx::systemErrorText(writeError));
-        ::unlinkat(held->descriptor(), token.constData(), 0);
+        (void)kx::system::removeOwnName(held->descriptor(), tokenName);
         return url;
     }
     return url + QLatin1Char('&') + QString::fromLatin1(kTokenItem + token);
@@ -124,7 +122,7 @@ void withdraw(const QByteArray& url)
     if (!isTokenName(token))
         return;
     if (const auto held = kx::system::StateRoot::open(kx::system::StateRoot::Place::HandBack, false))
-        ::unlinkat(held->descriptor(), token.toLatin1().constData(), 0);
+        (void)kx::system::removeOwnName(held->descriptor(), token);
 }
 
 bool redeem(const QByteArray& url, const kx::Clock& clock, QString* log)
@@ -143,9 +141,9 @@ bool redeem(const QByteArray& url, const kx::Clock& clock, QString* log)
 
     // Opened without following a link, then checked on the open file, and
     // removed before it is judged: a token is good for one look only.
-    const int fd = ::openat(held->descriptor(), name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    const int fd = kx::openReadOnly(held->descriptor(), name.constData(), O_NOFOLLOW | O_NONBLOCK);
     if (fd >= 0)
-        ::unlinkat(held->descriptor(), name.constData(), 0);
+        (void)kx::system::removeOwnName(held->descriptor(), token);
     if (fd < 0)
         return false;
     struct stat info {};
@@ -189,7 +187,7 @@ int removeExpired(const kx::Clock& clock)
     const auto held = kx::system::StateRoot::open(kx::system::StateRoot::Place::HandBack, false);
     if (!held)
         return 0;
-    const int listing = ::openat(held->descriptor(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int listing = kx::openReadOnly(held->descriptor(), ".", O_DIRECTORY);
     DIR* folder = listing >= 0 ? ::fdopendir(listing) : nullptr;
     if (!folder) {
         if (listing >= 0)
@@ -219,7 +217,7 @@ int removeExpired(const kx::Clock& clock)
     if (!seal)
         return 0;
     const auto sealedByARun = [&](const QByteArray& name) {
-        const int fd = ::openat(held->descriptor(), name.constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        const int fd = kx::openReadOnly(held->descriptor(), name.constData(), O_NOFOLLOW | O_NONBLOCK);
         if (fd < 0)
             return false;
         QFile file;
@@ -233,7 +231,7 @@ int removeExpired(const kx::Clock& clock)
     int removed = 0;
     for (const QByteArray& name : std::as_const(expired))
         if (sealedByARun(name))
-            removed += ::unlinkat(held->descriptor(), name.constData(), 0) == 0 ? 1 : 0;
+            removed += kx::system::removeOwnName(held->descriptor(), QString::fromLatin1(name)) ? 1 : 0;
     return removed;
 }
 

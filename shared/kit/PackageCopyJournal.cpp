@@ -4,8 +4,11 @@
 #include "shared/kit/Identifiers.h"
 
 #include "platform/core/CLocale.h"
+#include "platform/core/ReadingOpen.h"
 #include "platform/core/WriteFully.h"
+#include "platform/system/ExclusiveRename.h"
 #include "platform/system/OwnFile.h"
+#include "platform/system/OwnWrite.h"
 #include "platform/system/RecordSeal.h"
 #include "platform/system/StandardFolders.h"
 #include "platform/system/StateRoot.h"
@@ -137,11 +140,11 @@ int putBack(const Record& record)
     const QByteArray parentPath = QFile::encodeName(QFileInfo(record.from).path());
     const QByteArray fromName = QFile::encodeName(QFileInfo(record.from).fileName());
     const QByteArray asideName = QFile::encodeName(QFileInfo(record.setAside).fileName());
-    const int parent = ::open(parentPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int parent = kx::openReadOnly(AT_FDCWD, parentPath.constData(), O_DIRECTORY);
     if (parent < 0)
         return errno;
     int failed = 0;
-    const int aside = ::openat(parent, asideName.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int aside = kx::openReadOnly(parent, asideName.constData(), O_DIRECTORY | O_NOFOLLOW);
     struct stat status {};
     struct stat settings {};
     if (aside < 0 || ::fstat(aside, &status) != 0 || status.st_uid != ::geteuid()
@@ -150,10 +153,8 @@ int putBack(const Record& record)
         failed = EPERM;
     else if (::fstatat(parent, fromName.constData(), &settings, AT_SYMLINK_NOFOLLOW) == 0)
         failed = EEXIST;
-    else if (::renameat2(parent, asideName.constData(), parent, fromName.constData(), RENAME_NOREPLACE) != 0)
-        failed = (errno == EINVAL || errno == ENOSYS) && ::renameat(parent, asideName.constData(), parent, fromName.constData()) == 0
-                     ? 0
-                     : errno;
+    else
+        failed = kx::system::renameWithoutReplacingAt(parent, asideName, parent, fromName);
     if (aside >= 0)
         ::close(aside);
     ::close(parent);
@@ -284,22 +285,28 @@ QString begin(const QString& folder, const Record& record, QString& error)
     const QByteArray bytes = seal->sealed(sealKind(name), QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n');
     // Written whole and locked under a hidden name, then named: the sweep
     // never sees a record half written, nor one whose lock is not yet held.
-    const QByteArray draft = QFile::encodeName(QLatin1Char('.') + name + QStringLiteral(".draft"));
-    const int fd = ::openat(*at, draft.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    bool written = fd >= 0 && ::flock(fd, LOCK_EX) == 0 && kx::writeFully(fd, bytes) == 0 && ::fsync(fd) == 0
-                   && ::renameat(*at, draft.constData(), *at, QFile::encodeName(name).constData()) == 0;
-    const int failure = errno;
-    if (written)
-        ::fsync(*at);
-    else if (fd >= 0)
-        ::unlinkat(*at, draft.constData(), 0);
+    const QString draft = QLatin1Char('.') + name + QStringLiteral(".draft");
+    auto made = kx::system::createNewFileIn(*at, draft, 0600);
+    QString failure = made ? QString() : made.error();
+    if (made) {
+        int failed = ::flock(made->get(), LOCK_EX) == 0 ? kx::writeFully(made->get(), bytes) : errno;
+        if (failed == 0 && ::fsync(made->get()) != 0)
+            failed = errno;
+        if (failed == 0)
+            failed = kx::system::renameOwnName(*at, draft, name, false);
+        if (failed == 0)
+            ::fsync(*at);
+        else
+            failure = kx::systemErrorText(failed);
+    }
+    if (made && !failure.isEmpty())
+        (void)kx::system::removeOwnName(*at, draft);
     ::close(*at);
-    if (!written) {
-        if (fd >= 0)
-            ::close(fd);
-        error = QStringLiteral("The step cannot be recorded in %1: %2").arg(quoted(folder), kx::systemErrorText(failure));
+    if (!failure.isEmpty()) {
+        error = QStringLiteral("The step cannot be recorded in %1: %2").arg(quoted(folder), failure);
         return {};
     }
+    const int fd = made->release();
     const QString file = QDir(folder).filePath(name);
     const QMutexLocker guard(&locksGuard);
     locks().insert(file, fd);
@@ -312,7 +319,10 @@ void end(const QString& recordFile)
         return;
     // Removed before its lock goes: a sweep that waited for the lock finds
     // the name gone and leaves the record alone.
-    QFile::remove(recordFile);
+    if (const kx::Expected<int> at = openFolder(QFileInfo(recordFile).path())) {
+        (void)kx::system::removeOwnName(*at, QFileInfo(recordFile).fileName());
+        ::close(*at);
+    }
     leave(recordFile);
 }
 
@@ -381,7 +391,7 @@ QStringList sweep(const QString& folder)
             const QStringList outcome = record.step == Step::SaveAs ? sweptSaveAs(record) : sweptMoveTo(record, refusal);
             if (refusal.isEmpty()) {
                 told << outcome;
-                ::unlinkat(*at, name.constData(), 0);
+                (void)kx::system::removeOwnName(*at, QFile::decodeName(name));
             }
         }
         if (!refusal.isEmpty())

@@ -47,6 +47,16 @@ LAYER = (
     'platform/system/HeldFolder.cpp',
     'platform/system/HeldMove.cpp',
     'platform/system/OwnWrite.cpp',
+    # The layer's opens that write nothing: to read (a writing flag is
+    # refused), a regular file to read, and a handle (O_PATH) that names an
+    # item without opening it.
+    'platform/core/ReadingOpen.cpp',
+    'platform/core/RegularFileOpen.cpp',
+    'platform/core/LeafLookup.cpp',
+    'platform/system/ItemHandle.cpp',
+    # The layer's open of the program's own file beneath a held folder,
+    # never through a link (O_NOFOLLOW) and checked on its descriptor.
+    'platform/system/OwnFile.cpp',
 )
 EXCEPTIONS = 'tests/layers/object_calls_allowed.txt'
 

@@ -7,6 +7,7 @@
 
 #include "app/core/update/TLUpdateEngineV9.h"
 #include "platform/core/CLocale.h"
+#include "platform/core/ReadingOpen.h"
 
 #include "app/core/network/HttpsNetwork.h"
 #include "app/core/update/UpdateAlert.h"
@@ -74,7 +75,7 @@ class OpenedFile {
 public:
     explicit OpenedFile(const kx::FileItem& file)
     {
-        const int fd = ::open(QFile::encodeName(file.nativePath()).constData(), O_RDONLY | O_CLOEXEC);
+        const int fd = kx::openReadOnly(AT_FDCWD, QFile::encodeName(file.nativePath()).constData());
         struct stat info {};
         if (fd < 0 || ::fstat(fd, &info) != 0) {
             const int number = errno;

@@ -21,6 +21,8 @@
 #include "shared/kit/PackageCopyJournal.h"
 
 #include "platform/system/ExclusiveRename.h"
+#include "platform/system/HeldFolder.h"
+#include "platform/system/OwnWrite.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PushButton.h"
@@ -223,13 +225,14 @@ bool documentFileCommands::FileRename()
 
     const kx::FileItem renamed = current.parent().child(newName);
     if (renamed.nativePath() != current.nativePath()) {
-        const bool caseOnly = Tarnkit::sameText(renamed.name(), current.name());
-        int failed = 0;
-        if (caseOnly)
-            failed = std::rename(QFile::encodeName(current.nativePath()).constData(),
-                                 QFile::encodeName(renamed.nativePath()).constData()) == 0 ? 0 : errno;
-        else
-            failed = kx::system::renameWithoutReplacing(current.nativePath(), renamed.nativePath());
+        // Beneath the package's folder, held: a change of case only renames
+        // the package in place, and anything else at the new name stays.
+        const auto folder = kx::system::HeldFolder::open(current.parent().nativePath());
+        if (!folder) {
+            Tarnkit::msgBoxError(kRenameFailed, folder.error(), QStringLiteral("scriptEditorV4RG2.FileRename"));
+            return true;
+        }
+        const int failed = kx::system::renameOwnName(folder->descriptor(), current.name(), newName, false);
         if (failed == EEXIST || failed == ENOTEMPTY) {
             Tarnkit::msgBoxError(kRenameFailed,
                                  QStringLiteral("An item named \"") + newName + QStringLiteral("\" already exists in that folder."),

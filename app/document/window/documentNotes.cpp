@@ -5,14 +5,15 @@
 #include "shared/kit/MessageBoxError.h"
 #include "shared/kit/SameFile.h"
 
+#include "platform/core/BeneathRoot.h"
 #include "platform/core/RegularFileOpen.h"
+#include "platform/system/HeldFolder.h"
 #include "platform/ui/controls/StyledText.h"
 #include "platform/ui/controls/TextView.h"
 #include "platform/ui/controls/TextArea.h"
 #include "platform/ui/text/RichTextFile.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <QTextCursor>
 #include <QTextDocument>
 
@@ -98,15 +99,19 @@ bool documentNotes::saveToNewPackage(kx::ui::TextArea& field, const std::shared_
     const kx::FileItem source = previousPackage.child(DocumentSettingsKeys::kNotesFile);
     if (!source.exists() || Tarnkit::sameFile(source, target))
         return true;
+    // Written beneath the new package, held, in one rename from a new file
+    // beside it: a link put at the name is replaced as the link.
     QFile in;
-    QSaveFile out(target.nativePath());
     QString failure;
-    if (QString reason; !kx::openRegularFile(source.nativePath(), in, reason))
+    if (QString reason; !kx::openRegularFile(source.nativePath(), in, reason)) {
         failure = QStringLiteral("\"%1\" cannot be read: %2").arg(source.nativePath(), reason);
-    else if (!out.open(QIODevice::WriteOnly))
-        failure = out.errorString();
-    else if (out.write(in.readAll()) < 0 || in.error() != QFileDevice::NoError || !out.commit())
-        failure = in.error() != QFileDevice::NoError ? in.errorString() : out.errorString();
+    } else if (const QByteArray bytes = in.readAll(); in.error() != QFileDevice::NoError) {
+        failure = in.errorString();
+    } else if (auto package = kx::system::HeldFolder::open(target.parent().nativePath()); !package) {
+        failure = package.error();
+    } else if (auto written = kx::BeneathRoot::replaceFileIn(package->descriptor(), target.name(), bytes); !written) {
+        failure = written.error();
+    }
     if (!failure.isEmpty()) {
         Tarnkit::msgBoxError(QStringLiteral("Unable to save the notes"), failure,
                              QStringLiteral("scriptEditorV4RG2.documentNotesSave"), target);

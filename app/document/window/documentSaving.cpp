@@ -19,6 +19,7 @@
 #include "shared/kit/MessageBoxError.h"
 #include "shared/kit/PackageCopyJournal.h"
 
+#include "platform/core/BeneathRoot.h"
 #include "platform/ui/interaction/Interaction.h"
 
 #include <QDir>
@@ -125,8 +126,12 @@ bool documentSaving::performSave(bool saveAs)
         // began there: the next Save writes where the user thinks it does.
         if (newLocation) {
             document->setFile(previousPackage);
-            if (!targetExisted && QFileInfo(target.nativePath()).isDir())
-                QDir(target.nativePath()).removeRecursively();
+            // Beneath its folder, held: a link put at the name goes as the
+            // link, never what it leads to.
+            if (!targetExisted && QFileInfo(target.nativePath()).isDir()) {
+                if (auto folder = kx::BeneathRoot::open(target.parent().nativePath()))
+                    (void)folder->removeAll(target.name());
+            }
         }
         PackageCopyJournal::end(journal);
         Tarnkit::msgBoxError(QStringLiteral("Unable to save the file \"") + target.name() + QStringLiteral("\"."),

@@ -144,8 +144,10 @@ bool scriptEditorV4RG2::showFailuresOfLastClose()
     if (file.open(QIODevice::ReadOnly))
         lines = QString::fromUtf8(file.read(kMostFailureBytes)).split(u'\n', Qt::SkipEmptyParts);
     file.close();
-    // Named once: the next opening starts afresh.
-    QFile::remove(kept.nativePath());
+    // Named once: the next opening starts afresh. Removed beneath its
+    // folder, held: a link put at the name goes as the link.
+    if (const auto folder = kx::system::HeldFolder::open(kept.parent().nativePath()))
+        (void)kx::system::removeOwnName(folder->descriptor(), kept.name());
     // The job's name heads the row; the reason is its explanation, which
     // wraps, so a long one is read whole rather than cut at the row's edge.
     for (const QString& line : lines) {

@@ -19,6 +19,7 @@
 #include "platform/core/RuntimeException.h"
 #include "platform/core/TextOutputStream.h"
 #include "platform/foundation/Runtime.h"
+#include "platform/system/HeldFolder.h"
 #include "platform/system/Workspace.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/controls/PagePanel.h"
@@ -304,9 +305,12 @@ void scriptingOptions401::writeBuildPressed(const QString& projectPath)
 {
     const kx::FileItem project(projectPath);
     const kx::FileItem folder = project.parent().child(buildScripts::kScriptsFolder);
-    // A failure to make the folder shows when the file is created.
-    if (!folder.exists())
-        QDir().mkpath(folder.nativePath());
+    // Made beneath the project's folder, held, never through a link at its
+    // name; a failure to make it shows when the file is created.
+    if (!folder.exists()) {
+        if (auto above = kx::system::HeldFolder::open(project.parent().nativePath()))
+            (void)kx::system::HeldFolder::openSubFolder(*above, folder.name(), true);
+    }
     const kx::FileItem file = folder.child(buildScripts::kBuildPressedFile);
     const QString text = buildScripts::filledNow(buildScripts::buildPressedTemplate());
     try {

@@ -28,6 +28,7 @@
 
 #include "platform/core/RegularFileOpen.h"
 #include "platform/core/RuntimeException.h"
+#include "platform/core/BeneathRoot.h"
 #include "platform/core/SafePathComponent.h"
 #include "platform/foundation/Array.h"
 #include "platform/foundation/Runtime.h"
@@ -49,6 +50,20 @@ QString icnsIdentifier()
 {
     const FileTypes1::FileType* type = FileTypes1::icns();
     return type && !type->UTI.isEmpty() ? type->UTI : QStringLiteral("com.apple.icns");
+}
+
+// The dropped icon file copied into the document's folder, held, as a new
+// file: a name taken meanwhile, or a link put there, is never written through.
+bool copyIcon(const kx::FileItem& from, const kx::FileItem& to)
+{
+    QFile in;
+    if (QString reason; !kx::openRegularFile(from.nativePath(), in, reason))
+        return false;
+    const QByteArray bytes = in.readAll();
+    if (in.error() != QFileDevice::NoError)
+        return false;
+    auto folder = kx::BeneathRoot::open(to.parent().nativePath());
+    return folder && folder->writeFile(to.name(), bytes);
 }
 
 } // namespace
@@ -207,7 +222,7 @@ void bundleIcon2::dropRing_DropObject(kx::ui::DragItem& drag, int action)
         if (magic == "icns") {
             if (action == kx::ui::DragItem::ActionCopy) {
                 const kx::FileItem destination = findNewDestination(dropped.name());
-                if (destination.isNull() || !QFile::copy(dropped.nativePath(), destination.nativePath())) {
+                if (destination.isNull() || !copyIcon(dropped, destination)) {
                     // Nothing is recorded for a copy that is not there.
                     Tarnkit::IOExceptionDialogShow(kx::IOException(QStringLiteral("The file could not be copied."), EIO),
                                                    dropped, QStringLiteral("copy"),

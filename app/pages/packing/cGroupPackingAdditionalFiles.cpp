@@ -17,7 +17,11 @@
 #include "shared/kit/MessageBoxError.h"
 #include "shared/kit/UniformTypeIdentifiers.h"
 
+#include "platform/core/BeneathRoot.h"
+#include "platform/core/FileDescriptor.h"
+#include "platform/core/ReadingOpen.h"
 #include "platform/core/RuntimeException.h"
+#include "platform/core/WriteFully.h"
 #include "platform/ui/controls/CheckBox.h"
 #include "platform/ui/controls/Label.h"
 #include "platform/ui/interaction/DragItem.h"
@@ -52,90 +56,93 @@ bool finderVisible(const kx::FileItem& item)
 }
 
 // ---- copying (a folder with everything in it, a symbolic link as the link) ----
-// Each step answers 0 or the system's errno; the file items' fault hook is
-// asked first, so tests can make any step fail as the system would.
+// The copy is made beneath the items folder, held: each name is walked by
+// descriptor, so a link put in the copy's way meanwhile is never written
+// through; the dropped item is only read. Each step answers 0 or the
+// system's errno, or a refusal of the layer's in words; the file items'
+// fault hook is asked first, so tests can make any step fail as the system
+// would.
+
+struct CopyFailure {
+    int error = 0;  // the errno, when the system gave one
+    QString reason; // the layer's words otherwise
+    explicit operator bool() const { return error != 0 || !reason.isEmpty(); }
+};
+
+CopyFailure refusedBy(const QString& reason)
+{
+    return CopyFailure{0, reason};
+}
 
 int fault(const char* operation, const QString& path)
 {
     return kx::FileItem::injectedFault(QString::fromLatin1(operation), path);
 }
 
-int copyFile(const QString& source, const QString& destination, mode_t mode)
+CopyFailure copyFile(const QString& source, kx::BeneathRoot& into, const QString& name, mode_t mode)
 {
+    const QString destination = into.path() + QLatin1Char('/') + name;
     if (const int error = fault("read", source))
-        return error;
+        return {error, {}};
     if (const int error = fault("write", destination))
-        return error;
-    const int in = ::open(QFile::encodeName(source).constData(), O_RDONLY | O_CLOEXEC);
-    if (in < 0)
-        return errno;
-    const int out = ::open(QFile::encodeName(destination).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode & 07777);
-    if (out < 0) {
-        const int error = errno;
-        ::close(in);
-        return error;
-    }
-    int error = 0;
+        return {error, {}};
+    const kx::FileDescriptor in(kx::openReadOnly(AT_FDCWD, QFile::encodeName(source).constData()));
+    if (!in.valid())
+        return {errno, {}};
+    auto out = into.createFile(name, mode & 07777);
+    if (!out)
+        return refusedBy(out.error());
     char buffer[65536];
     for (;;) {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        const ssize_t got = ::read(in.get(), buffer, sizeof buffer);
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            error = errno;
-            break;
+            return {errno, {}};
         }
         if (got == 0)
             break;
-        for (ssize_t done = 0; done < got;) {
-            const ssize_t put = ::write(out, buffer + done, size_t(got - done));
-            if (put < 0) {
-                if (errno == EINTR)
-                    continue;
-                error = errno;
-                break;
-            }
-            done += put;
-        }
-        if (error)
-            break;
+        if (const int error = kx::writeFully((*out)->handle(), QByteArrayView(buffer, got)))
+            return {error, {}};
     }
-    ::close(in);
-    if (::close(out) != 0 && !error)
-        error = errno;
-    return error;
+    return {};
 }
 
-int copyTree(const QString& source, const QString& destination)
+CopyFailure copyTree(const QString& source, kx::BeneathRoot& into, const QString& name)
 {
+    const QString destination = into.path() + QLatin1Char('/') + name;
     struct stat info {};
     if (::lstat(QFile::encodeName(source).constData(), &info) != 0)
-        return errno;
+        return {errno, {}};
     if (S_ISLNK(info.st_mode)) {
         if (const int error = fault("create", destination))
-            return error;
+            return {error, {}};
         // The link's own text, relative or absolute, not the resolved path.
         QByteArray text(4096, '\0');
         const ssize_t length = ::readlink(QFile::encodeName(source).constData(), text.data(), size_t(text.size()));
         if (length < 0)
-            return errno;
+            return {errno, {}};
         text.truncate(int(length));
-        return ::symlink(text.constData(), QFile::encodeName(destination).constData()) == 0 ? 0 : errno;
+        if (auto made = into.makeLink(name, QFile::decodeName(text)); !made)
+            return refusedBy(made.error());
+        return {};
     }
     if (S_ISDIR(info.st_mode)) {
         if (const int error = fault("create", destination))
-            return error;
-        if (::mkdir(QFile::encodeName(destination).constData(), 0700) != 0)
-            return errno;
+            return {error, {}};
+        if (auto made = into.makeFolder(name, 0700); !made)
+            return refusedBy(made.error());
         const QStringList names =
             QDir(source).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
-        for (const QString& name : names) {
-            if (const int error = copyTree(source + QLatin1Char('/') + name, destination + QLatin1Char('/') + name))
-                return error;
+        for (const QString& entry : names) {
+            if (CopyFailure failed = copyTree(source + QLatin1Char('/') + entry, into, name + QLatin1Char('/') + entry))
+                return failed;
         }
-        return ::chmod(QFile::encodeName(destination).constData(), info.st_mode & 07777) == 0 ? 0 : errno;
+        if (auto set = into.setMode(name, info.st_mode & 07777); !set)
+            return refusedBy(set.error());
+        return {};
     }
-    return copyFile(source, destination, info.st_mode);
+    return copyFile(source, into, name, info.st_mode);
 }
 
 // Whether `inner` is `outer` or lies inside it (both as the disk has them).
@@ -401,22 +408,27 @@ QString cGroupPackingAdditionalFiles::addDropped(const kx::FileItem& folder, con
         return copyErrorLine(name, EINVAL);
 
     // The copy is made under a hidden temporary name and renamed into place
-    // when complete, so a failed copy leaves no half item in the list.
-    const QString temporary = folder.child(QStringLiteral(".") + name + QStringLiteral(".") +
-                                           QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".part"))
-                                  .nativePath();
-    int error = copyTree(source.nativePath(), temporary);
-    if (!error && ::rename(QFile::encodeName(temporary).constData(),
-                           QFile::encodeName(destination.nativePath()).constData()) != 0)
-        error = errno;
-    if (error) {
-        Tarnkit::removeItemAtPath(temporary);
-        if (error == EIO)
-            return copyErrorLine(name, error);
+    // when complete, so a failed copy leaves no half item in the list; the
+    // rename never replaces a name taken meanwhile.
+    auto into = kx::BeneathRoot::open(folder.nativePath());
+    if (!into)
+        throw kx::IOException(QStringLiteral("Could not copy ") + source.nativePath() + QStringLiteral(": ") + into.error(),
+                              EIO);
+    const QString temporary =
+        QStringLiteral(".") + name + QStringLiteral(".") + QUuid::createUuid().toString(QUuid::WithoutBraces) + QStringLiteral(".part");
+    CopyFailure failed = copyTree(source.nativePath(), *into, temporary);
+    if (!failed) {
+        if (auto moved = into->move(temporary, name); !moved)
+            failed = refusedBy(moved.error());
+    }
+    if (failed) {
+        (void)into->removeAll(temporary);
+        if (failed.error == EIO)
+            return copyErrorLine(name, failed.error);
         throw kx::IOException(QStringLiteral("Could not copy ") + source.nativePath() + QStringLiteral(" to ") +
                                   destination.nativePath() + QStringLiteral(": ") +
-                                  kx::systemErrorText(error),
-                              error);
+                                  (failed.reason.isEmpty() ? kx::systemErrorText(failed.error) : failed.reason),
+                              failed.error != 0 ? failed.error : EIO);
     }
     appendRow(destination);
     return {};

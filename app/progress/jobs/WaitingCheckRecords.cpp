@@ -2,8 +2,10 @@
 
 #include "shared/kit/ReleaseFolder.h"
 
+#include "platform/core/BeneathRoot.h"
 #include "platform/core/CLocale.h"
 #include "platform/system/OwnFile.h"
+#include "platform/system/OwnWrite.h"
 #include "platform/system/RecordSeal.h"
 
 #include <QCryptographicHash>
@@ -12,7 +14,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRandomGenerator>
 #include <QRegularExpression>
 
 #include <dirent.h>
@@ -168,24 +169,11 @@ kx::Expected<void> storeWaitingCheck(WaitingCheck& check)
     const QByteArray record = seal->sealed(kKind, bodyOf(check));
     // Written whole under a name of its own, then renamed over the record:
     // a kill leaves the record before or after, never half of one.
-    const QByteArray draft = QByteArrayLiteral(".draft-") + QByteArray::number(QRandomGenerator::system()->generate64(), 16);
     QString failure;
-    const int fd = ::openat(*folder, draft.constData(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
-        failure = kx::systemErrorText(errno);
-    else {
-        const bool written = ::write(fd, record.constData(), record.size()) == record.size() && ::fsync(fd) == 0;
-        const int error = errno;
-        ::close(fd);
-        if (!written)
-            failure = kx::systemErrorText(error);
-        else if (::renameat(*folder, draft.constData(), *folder, QFile::encodeName(name).constData()) != 0)
-            failure = kx::systemErrorText(errno);
-        else
-            ::fsync(*folder);
-        if (!failure.isEmpty())
-            ::unlinkat(*folder, draft.constData(), 0);
-    }
+    if (auto written = kx::BeneathRoot::replaceFileIn(*folder, name, record, 0600); !written)
+        failure = written.error();
+    else
+        ::fsync(*folder);
     ::close(*folder);
     if (!failure.isEmpty())
         return kx::unexpected(folderText() + u'/' + name + QStringLiteral(": ") + failure);
@@ -200,7 +188,7 @@ void forgetWaitingCheck(const QString& name)
     const auto folder = kx::system::openRecordFolder(kFolder);
     if (!folder)
         return;
-    ::unlinkat(*folder, QFile::encodeName(name).constData(), 0);
+    (void)kx::system::removeOwnName(*folder, name);
     ::fsync(*folder);
     ::close(*folder);
 }

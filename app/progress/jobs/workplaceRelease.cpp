@@ -184,7 +184,7 @@ void renewRelease(kxdProgressItem& source, const QList<std::shared_ptr<kxdProgre
             archive->stapledApplication = kx::FileItem(movedPath(archive->stapledApplication.nativePath(), waiting, destination));
     }
     if (allMoved && from->entryNames().value_or(QStringList{QStringLiteral("?")}).isEmpty())
-        ::unlinkat(from->parentDescriptor(), QFile::encodeName(from->name()).constData(), AT_REMOVEDIR);
+        (void)from->removeIfEmpty();
 }
 
 } // namespace

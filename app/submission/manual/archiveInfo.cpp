@@ -13,7 +13,9 @@
 #include "shared/kit/UniformTypeIdentifiers.h"
 #include "shared/kit/gui/WorkspaceIcons.h"
 
+#include "platform/core/FileDescriptor.h"
 #include "platform/core/LocalizedText.h"
+#include "platform/core/WriteFully.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/foundation/Dictionary.h"
 #include "platform/foundation/Error.h"
@@ -25,7 +27,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QTemporaryDir>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -49,18 +52,14 @@ QString textOf(const kx::ns::Dictionary& dictionary, const QString& key)
 }
 
 // The largest picture of icns bytes, read through the framework's icns
-// reader from a private temporary copy; nil when the bytes are no icon.
+// reader from an unnamed file in memory (no folder, no name anyone could
+// reach); nil when the bytes are no icon.
 kx::ns::Ref<kx::ns::Object> iconFromIcnsBytes(const QByteArray& bytes)
 {
-    QTemporaryDir folder;
-    if (!folder.isValid())
+    const kx::FileDescriptor memory(::memfd_create("icon.icns", MFD_CLOEXEC));
+    if (!memory.valid() || kx::writeFully(memory.get(), bytes) != 0)
         return {};
-    QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    const QString path = folder.filePath(QStringLiteral("icon.icns"));
-    QFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
-        return {};
-    out.close();
+    const QString path = QStringLiteral("/proc/self/fd/%1").arg(memory.get());
     const kx::ui::IconFilePicture picture = kx::ui::readIcnsFile(path);
     QImage best;
     for (const QImage& image : picture.representations)

@@ -11,6 +11,7 @@
 #include "app/core/services/ShellSettings.h"
 
 #include "platform/core/Clock.h"
+#include "platform/core/ReadingOpen.h"
 #include "platform/core/DateTime.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/core/CLocale.h"
@@ -24,6 +25,7 @@
 #include "platform/ui/interaction/ModalResponse.h"
 
 #include <QCryptographicHash>
+#include <QFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -285,7 +287,7 @@ int openBeneath(int top, const QString& relative)
     for (const QString& part : relative.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         if (here < 0)
             break;
-        const int next = ::openat(here, QFile::encodeName(part).constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        const int next = kx::openReadOnly(here, QFile::encodeName(part).constData(), O_DIRECTORY | O_NOFOLLOW);
         ::close(here);
         here = next;
     }
@@ -322,7 +324,7 @@ int openLogsTop(bool system, QString& path)
 {
     if (system) {
         path = kx::system::folders::systemPath(QStringLiteral("/Library/Logs"));
-        return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        return kx::openReadOnly(AT_FDCWD, QFile::encodeName(path).constData(), O_DIRECTORY);
     }
     path = kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::Logs);
     const auto held = kx::system::StateRoot::open(kx::system::StateRoot::Place::Logs, false);
@@ -401,8 +403,8 @@ kx::Expected<QString> readCrashReport(const kx::FileItem& report)
     if (const int fault = kx::FileItem::injectedFault(QStringLiteral("read"), path); fault != 0)
         return kx::unexpected(u'"' + path + QStringLiteral("\": ") + kx::systemErrorText(fault));
     const bool system = !path.startsWith(kx::system::StateRoot::pathOf(kx::system::StateRoot::Place::Logs) + QLatin1Char('/'));
-    const int folder = ::open(QFile::encodeName(report.parent().nativePath()).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    const int fd = folder < 0 ? -1 : ::openat(folder, QFile::encodeName(report.name()).constData(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    const int folder = kx::openReadOnly(AT_FDCWD, QFile::encodeName(report.parent().nativePath()).constData(), O_DIRECTORY);
+    const int fd = folder < 0 ? -1 : kx::openReadOnly(folder, QFile::encodeName(report.name()).constData(), O_NOFOLLOW);
     const int error = errno;
     if (folder >= 0)
         ::close(folder);

@@ -9,6 +9,7 @@
 #include "shared/kit/Log.h"
 
 #include "platform/core/BinaryStream.h"
+#include "platform/core/ReadingOpen.h"
 #include "platform/core/RuntimeException.h"
 #include "platform/core/Shell.h"
 #include "platform/core/WriteFully.h"
@@ -98,8 +99,8 @@ kx::MemoryBlock icnsObject::compressPNGData(const kx::MemoryBlock& data)
         Tarnkit::log(QStringLiteral("icnsObject.compressPNGData failed to compress PNG: ") + run.output);
     } else {
         // Read back beneath the held folder too, never through a link.
-        const kx::FileDescriptor out(::openat(place->folder.descriptor(), QFile::encodeName(kOutput).constData(),
-                                              O_RDONLY | O_NOFOLLOW | O_CLOEXEC));
+        const kx::FileDescriptor out(
+            kx::openReadOnly(place->folder.descriptor(), QFile::encodeName(kOutput).constData(), O_NOFOLLOW));
         QFile stream;
         if (!out.valid() || !stream.open(out.get(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
             throw kx::IOException(QStringLiteral("Could not read \"%1\".").arg(kOutput), errno ? errno : EIO);

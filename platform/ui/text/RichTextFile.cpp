@@ -1,6 +1,8 @@
 #include "platform/ui/text/RichTextFile.h"
 
+#include "platform/core/BeneathRoot.h"
 #include "platform/core/CLocale.h"
+#include "platform/core/CreationMask.h"
 #include "platform/core/RegularFileOpen.h"
 #include "platform/core/WriteFully.h"
 #include "platform/system/AtomicReplace.h"
@@ -53,22 +55,18 @@ QByteArray readAttachment(const QString& package, const QString& name)
     return file.readAll();
 }
 
-// Every byte written, or the system's reason: a volume that fills up cuts a
-// write short without an error of its own, and the next write tells why.
-Expected<void> writeFile(const QString& path, const QByteArray& bytes)
+// Every byte written as a new file beneath the staging folder, held, or the
+// system's reason: a volume that fills up cuts a write short without an
+// error of its own, and the next write tells why. The file gets the mode a
+// plain new file would.
+Expected<void> writeFile(kx::BeneathRoot& folder, const QString& name, const QByteArray& bytes)
 {
-    const auto failed = [&path](int error) {
-        return unexpected(QStringLiteral("cannot write \"%1\": %2").arg(QFileInfo(path).fileName(), kx::systemErrorText(error)));
-    };
-    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return failed(errno);
-    if (const int error = kx::writeFully(fd, bytes)) {
-        ::close(fd);
-        return failed(error);
-    }
-    if (::close(fd) != 0)
-        return failed(errno);
+    const QString shown = QFileInfo(name).fileName();
+    auto file = folder.createFile(name, 0666 & ~kx::creationMask());
+    if (!file)
+        return unexpected(QStringLiteral("cannot write \"%1\": %2").arg(shown, file.error()));
+    if (const int error = kx::writeFully((*file)->handle(), bytes))
+        return unexpected(QStringLiteral("cannot write \"%1\": %2").arg(shown, kx::systemErrorText(error)));
     return {};
 }
 
@@ -82,22 +80,30 @@ Expected<void> replaceWith(const QString& path, const RtfOutput& output, bool pa
         return unexpected(QStringLiteral("cannot save \"%1\": %2").arg(path, folder.error()));
     const QString staged = QDir(*folder).filePath(destination.fileName());
     auto cleanUp = [&] { kx::system::removeTree(*folder); };
+    // The new item is made beneath the staging folder, held: an attachment's
+    // name reaches nothing outside it.
+    auto stagingRoot = kx::BeneathRoot::open(*folder);
+    if (!stagingRoot) {
+        cleanUp();
+        return unexpected(QStringLiteral("cannot save \"%1\": %2").arg(path, stagingRoot.error()));
+    }
+    const QString name = destination.fileName();
     if (package) {
-        if (!QDir().mkpath(staged)) {
+        if (!stagingRoot->makeFolder(name, 0777 & ~kx::creationMask())) {
             cleanUp();
             return unexpected(QStringLiteral("cannot make the package \"%1\"").arg(staged));
         }
-        auto written = writeFile(QDir(staged).filePath(packageText), output.rtf);
+        auto written = writeFile(*stagingRoot, name + QLatin1Char('/') + packageText, output.rtf);
         for (const RtfAttachment& attachment : output.attachments) {
             if (!written)
                 break;
-            written = writeFile(QDir(staged).filePath(attachment.fileName), attachment.bytes);
+            written = writeFile(*stagingRoot, name + QLatin1Char('/') + attachment.fileName, attachment.bytes);
         }
         if (!written) {
             cleanUp();
             return written;
         }
-    } else if (auto written = writeFile(staged, output.rtf); !written) {
+    } else if (auto written = writeFile(*stagingRoot, name, output.rtf); !written) {
         cleanUp();
         return written;
     }

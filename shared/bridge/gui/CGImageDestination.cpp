@@ -3,6 +3,8 @@
 #include "platform/foundation/Class.h"
 #include "platform/foundation/Number.h"
 #include "platform/foundation/String.h"
+#include "platform/system/HeldFolder.h"
+#include "platform/system/OwnWrite.h"
 #include "platform/system/UniformTypes.h"
 
 #include <QFile>
@@ -157,8 +159,12 @@ bool ImageDestination::finalize()
     bool written = m_type == kTIFF ? writeTIFF() : writeWithQt();
     if (written && writeFault() && writeFault()(m_path))
         written = false;
-    if (!written)
-        QFile::remove(m_path);
+    // What a failed write left goes beneath its folder, held: a link put
+    // at the name goes as the link, a folder there stays.
+    if (!written) {
+        if (const auto folder = kx::system::HeldFolder::open(QFileInfo(m_path).absolutePath()))
+            (void)kx::system::removeOwnName(folder->descriptor(), QFileInfo(m_path).fileName());
+    }
     return written;
 }
 

@@ -180,6 +180,32 @@ TEST_F(HeldFolderTest, AFolderSwappedAfterItsCheckIsNoLongerInPlace)
     EXPECT_EQ(linked.error(), "\"" + share + "/Release\" is a link, and a run writes only into a folder it reaches without one.");
 }
 
+// The emptied waiting folder goes only as the folder held: one that someone
+// put at its name after the hold (empty too) stays, and so does a held
+// folder that still holds anything.
+TEST_F(HeldFolderTest, OnlyTheHeldFolderGoesWhenEmpty)
+{
+    ASSERT_TRUE(QDir().mkpath(sandbox().path("Above/Waiting")));
+    auto held = HeldFolder::open(sandbox().path("Above/Waiting"));
+    ASSERT_TRUE(held);
+    ASSERT_TRUE(QDir().rename(sandbox().path("Above/Waiting"), sandbox().path("Above/Moved")));
+    ASSERT_TRUE(QDir().mkpath(sandbox().path("Above/Waiting")));
+    EXPECT_FALSE(held->removeIfEmpty());
+    EXPECT_TRUE(QFileInfo(sandbox().path("Above/Waiting")).isDir());
+    EXPECT_TRUE(QFileInfo(sandbox().path("Above/Moved")).isDir());
+
+    write(sandbox().path("Above/Full/item.txt"), "kept");
+    auto full = HeldFolder::open(sandbox().path("Above/Full"));
+    ASSERT_TRUE(full);
+    EXPECT_FALSE(full->removeIfEmpty());
+    EXPECT_EQ(read(sandbox().path("Above/Full/item.txt")), "kept");
+
+    auto again = HeldFolder::open(sandbox().path("Above/Waiting"));
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->removeIfEmpty());
+    EXPECT_FALSE(QFileInfo::exists(sandbox().path("Above/Waiting")));
+}
+
 // Run by the test below under the shim that takes away both the exchange and
 // the exclusive form of a rename: with the earlier item aside, something put
 // at the destination's name before the new item goes in stays, as the look

@@ -85,5 +85,33 @@ TEST_F(OwnFiles, OnlyThisUsersOwnFileOfOneNameIsOpened)
     }
 }
 
+// It opens only what is there, and opens it as it is: a flag that would
+// make a file or empty one before the checks ran is refused unopened, so a
+// second name of another file keeps its bytes and a missing name stays
+// missing.
+TEST_F(OwnFiles, AFlagThatWouldMakeOrEmptyAFileIsRefused)
+{
+    const QString folder = sandbox().path("records");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString victim = sandbox().path("victim");
+    write(victim, "not a record");
+    ASSERT_EQ(::link(native(victim).constData(), native(folder + "/second").constData()), 0);
+    const int held = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    for (const int access : {O_WRONLY | O_TRUNC, O_RDWR | O_CREAT, O_WRONLY | O_CREAT | O_TRUNC}) {
+        SCOPED_TRACE(access);
+        for (const char* name : {"second", "missing"}) {
+            const auto file = openOwnFile(held, name, access);
+            ASSERT_FALSE(file) << name;
+            EXPECT_EQ(file.error().why, NotOwnFile::Why::NotOpened) << name;
+        }
+    }
+    ::close(held);
+    QFile read(victim);
+    ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+    EXPECT_EQ(read.readAll(), "not a record");
+    EXPECT_FALSE(QFile::exists(folder + "/missing"));
+}
+
 } // namespace
 } // namespace kx::system

@@ -180,9 +180,10 @@ TEST_F(OwnWrites, ANameWithAFolderInItOrAMissingFolderIsRefused)
     EXPECT_FALSE(QFile::exists(sandbox().path("missing")));
 }
 
-// A fresh file or a removal beneath a held folder takes what stands at the
-// name as itself: a link goes as the link, what it leads to stays; a folder
-// is refused; a removal that was told which file it made leaves another.
+// A fresh file, a new file, a rename or a removal beneath a held folder
+// takes what stands at the name as itself: a link goes as the link, what it
+// leads to stays; a folder is refused; a removal that was told which file it
+// made leaves another.
 TEST_F(OwnWrites, AFreshFileOrARemovalTakesTheNameAsItself)
 {
     const QString folder = sandbox().path("held");
@@ -194,31 +195,65 @@ TEST_F(OwnWrites, AFreshFileOrARemovalTakesTheNameAsItself)
     const struct {
         const char* what;
         std::function<void(const QString&)> make;
-        bool fresh;   // a fresh file is made there
-        bool removed; // a removal takes it
+        bool fresh;    // a fresh file is made there
+        bool removed;  // a removal takes it
+        bool created;  // a new file (never replacing) is made there
+        bool replaced; // a rename that may replace a file takes it
     } rows[] = {
-        {"nothing", [](const QString&) {}, true, true},
-        {"a file", [](const QString& p) { write(p, "old"); }, true, true},
-        {"a link to a file", [&](const QString& p) { QFile::link(victim, p); }, true, true},
-        {"a link to nothing", [&](const QString& p) { QFile::link(victim + ".missing", p); }, true, true},
-        {"a folder", [](const QString& p) { QDir().mkpath(p + "/inside"); }, false, false},
+        {"nothing", [](const QString&) {}, true, true, true, true},
+        {"a file", [](const QString& p) { write(p, "old"); }, true, true, false, true},
+        {"a link to a file", [&](const QString& p) { QFile::link(victim, p); }, true, true, false, true},
+        {"a link to nothing", [&](const QString& p) { QFile::link(victim + ".missing", p); }, true, true, false, true},
+        {"a folder", [](const QString& p) { QDir().mkpath(p + "/inside"); }, false, false, false, false},
     };
     int index = 0;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
-        const QString created = QStringLiteral("made%1").arg(index);
-        const QString taken = QStringLiteral("taken%1").arg(index++);
-        row.make(folder + "/" + created);
-        row.make(folder + "/" + taken);
-        auto made = createFreshFileIn(held, created);
-        EXPECT_EQ(bool(made), row.fresh);
-        if (made) {
-            ASSERT_EQ(::write(made->get(), "new", 3), 3);
-            EXPECT_EQ(read(folder + "/" + created), "new");
-            EXPECT_TRUE(S_ISREG(statusOf(folder + "/" + created).st_mode));
+        const QString taken = QStringLiteral("taken%1").arg(index);
+        const QString kept = QStringLiteral("kept%1").arg(index);
+        const QString over = QStringLiteral("over%1").arg(index);
+        for (const QString& name : {taken, kept, over})
+            row.make(folder + "/" + name);
+        // A fresh file takes the name whatever file or link stood there; a
+        // new file only where nothing stands.
+        const struct {
+            const char* call;
+            Expected<FileDescriptor> (*make)(int, const QString&, mode_t);
+            QString name;
+            bool made;
+        } makers[] = {
+            {"fresh", createFreshFileIn, QStringLiteral("made%1").arg(index), row.fresh},
+            {"new", createNewFileIn, QStringLiteral("new%1").arg(index), row.created},
+        };
+        ++index;
+        for (const auto& maker : makers) {
+            row.make(folder + "/" + maker.name);
+            auto made = maker.make(held, maker.name, 0644);
+            EXPECT_EQ(bool(made), maker.made) << maker.call;
+            if (made) {
+                ASSERT_EQ(::write(made->get(), "new", 3), 3);
+                EXPECT_EQ(read(folder + "/" + maker.name), "new");
+                EXPECT_TRUE(S_ISREG(statusOf(folder + "/" + maker.name).st_mode));
+            }
         }
         EXPECT_EQ(bool(removeOwnName(held, taken)), row.removed);
         EXPECT_EQ(QFileInfo(folder + "/" + taken).isSymLink() || QFileInfo::exists(folder + "/" + taken), !row.removed);
+
+        // A rename over a file or a link as the name, never over a folder,
+        // and over anything only when the caller lets it replace.
+        write(folder + "/draft", "draft");
+        const int refused = renameOwnName(held, "draft", kept, false);
+        EXPECT_EQ(refused, row.created ? 0 : EEXIST);
+        if (refused != 0) {
+            ASSERT_EQ(renameOwnName(held, "draft", kept + ".aside", false), 0);
+        }
+        write(folder + "/draft", "draft");
+        EXPECT_EQ(renameOwnName(held, "draft", over, true) == 0, row.replaced);
+        if (row.replaced) {
+            EXPECT_EQ(read(folder + "/" + over), "draft");
+        } else {
+            EXPECT_TRUE(removeOwnName(held, "draft"));
+        }
         EXPECT_EQ(read(victim), "theirs");
         EXPECT_FALSE(QFileInfo::exists(victim + ".missing"));
     }
@@ -232,6 +267,8 @@ TEST_F(OwnWrites, AFreshFileOrARemovalTakesTheNameAsItself)
     EXPECT_FALSE(removeOwnName(held, "mine", &expected));
     EXPECT_EQ(read(folder + "/mine"), "another");
     EXPECT_TRUE(removeOwnName(held, "mine.moved"));
+    EXPECT_EQ(renameOwnName(held, "../victim.txt", "taken", true), EINVAL);
+    EXPECT_EQ(read(victim), "theirs");
     ::close(held);
 }
 

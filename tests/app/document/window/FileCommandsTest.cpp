@@ -325,6 +325,32 @@ TEST_F(FileCommandsTest, RenameRefusesBlankForeignAndTakenNamesChangingNothing)
     EXPECT_EQ(QDir(sandboxPath(QString())).entryList({QStringLiteral("b.kx4"), QStringLiteral("*..kx4")}).size(), 0);
 }
 
+// A change of case renames the package in place; on a volume that tells
+// case apart, another item that has the new name (an empty folder) is never
+// replaced by it.
+TEST_F(FileCommandsTest, ARenameThatOnlyChangesCaseReplacesNothing)
+{
+    const QString folder = sandboxPath(QStringLiteral("Case"));
+    const QString package = folder + QStringLiteral("/Sample.kx4");
+    RecordingWindow& w = open(savedDocument(package));
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/sample.kx4")));
+    answerRename(QStringLiteral("sample"));
+    EXPECT_TRUE(w.menus().fileCommands().FileRename());
+    EXPECT_EQ(errorBoxes(), QStringList{QStringLiteral("Unable to rename the document | An item named \"sample.kx4\" "
+                                                       "already exists in that folder.\nscriptEditorV4RG2.FileRename")});
+    EXPECT_EQ(doc->file().nativePath(), package);
+    EXPECT_TRUE(QFileInfo(package).isDir());
+    EXPECT_EQ(QDir(folder + QStringLiteral("/sample.kx4")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{});
+
+    ASSERT_TRUE(QDir(folder).rmdir(QStringLiteral("sample.kx4")));
+    interaction().clear();
+    answerRename(QStringLiteral("sample"));
+    EXPECT_TRUE(w.menus().fileCommands().FileRename());
+    EXPECT_EQ(errorBoxes(), QStringList());
+    EXPECT_EQ(doc->file().nativePath(), folder + QStringLiteral("/sample.kx4"));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot), QStringList{QStringLiteral("sample.kx4")});
+}
+
 // ---- Duplicate ----
 
 TEST_F(FileCommandsTest, DuplicateCopiesThePackageAsOnDiskWithANewIdentifierIntoANewWindow)

@@ -212,6 +212,40 @@ TEST_F(SavingTest, AFailedSaveAsKeepsTheDocumentAndTakesAwayWhatItBegan)
               QStringLiteral("-kept"));
 }
 
+// What a failed Save As takes away is the package at its name, as itself:
+// a link put there meanwhile goes as the link, and the folder it leads to
+// keeps everything in it.
+TEST_F(SavingTest, AFailedSaveAsTakesAwayOnlyWhatStandsAtItsName)
+{
+    const QString here = sandboxPath(QStringLiteral("Here/Sample.kx4"));
+    RecordingWindow& w = open(savedDocument(here));
+    const QString full = sandboxPath(QStringLiteral("Full"));
+    const QString victim = sandboxPath(QStringLiteral("Victim"));
+    QDir().mkpath(full);
+    QDir().mkpath(victim);
+    QFile kept(victim + QStringLiteral("/kept.txt"));
+    ASSERT_TRUE(kept.open(QIODevice::WriteOnly));
+    kept.write("kept");
+    kept.close();
+    const QString there = full + QStringLiteral("/Elsewhere.kx4");
+    bool swapped = false;
+    kx::FileItem::setFaultHook([&](const QString& operation, const QString& path) {
+        if (!path.startsWith(there + QLatin1Char('/')) || operation != QStringLiteral("write"))
+            return 0;
+        if (!swapped && QFileInfo(there).isDir() && !QFileInfo(there).isSymLink()) {
+            swapped = QDir().rename(there, there + QStringLiteral(".moved")) && QFile::link(victim, there);
+        }
+        return ENOSPC;
+    });
+    interaction().choose({there});
+    EXPECT_FALSE(w.saving().performSave(true));
+    kx::FileItem::setFaultHook(nullptr);
+    EXPECT_TRUE(swapped);
+    EXPECT_FALSE(QFileInfo(there).isSymLink() || QFileInfo::exists(there)) << "the link at the name is taken away";
+    EXPECT_EQ(QDir(victim).entryList(QDir::Files), QStringList{QStringLiteral("kept.txt")});
+    EXPECT_EQ(doc->file().nativePath(), here);
+}
+
 // A settings file nobody may write (0444) is a locked document: it is never
 // written over (which would leave a 0644 file in its place), and saving it
 // asks for another place; the document model refuses with the reason.

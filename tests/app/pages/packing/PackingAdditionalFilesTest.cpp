@@ -310,6 +310,67 @@ TEST_F(PackingAdditionalFilesTest, FailingCopiesLeaveNothing)
     EXPECT_EQ(folderEntries(), QStringList({"Good.txt"}));
 }
 
+// A copy goes only beneath the items folder as it was held when the copy
+// began: the folder swapped for a link to another folder part-way, or a name
+// taken at the copy's own name meanwhile, is never written through or
+// replaced.
+TEST_F(PackingAdditionalFilesTest, ACopyActsOnlyBeneathTheFolderItHeld)
+{
+    const QString victim = m_sandbox.path("victim");
+    const QString moved = itemsPath() + ".moved";
+    const struct {
+        const char* what;
+        std::function<void()> meanwhile;
+        bool refused;        // the drop ends in an error
+        QString copiedInto;  // where the copy stands afterwards
+    } rows[] = {
+        {"the folder swapped for a link",
+         [&] {
+             ASSERT_TRUE(QDir().rename(itemsPath(), moved));
+             ASSERT_TRUE(QFile::link(victim, itemsPath()));
+         },
+         false, moved},
+        {"an empty folder put at the copy's name", [&] { ASSERT_TRUE(QDir().mkpath(itemsPath() + "/Extras")); }, true,
+         QString()},
+    };
+    const QString extras = QFileInfo(makeFile("Extras/sub/inner.txt", "inner")).absolutePath() + "/..";
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        QFile::remove(itemsPath());
+        QDir(itemsPath()).removeRecursively();
+        QDir(moved).removeRecursively();
+        QDir(victim).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(victim));
+        ASSERT_TRUE(QDir().mkpath(itemsPath()));
+        PackingAdditionalFilesPage* p = page();
+        bool done = false;
+        kx::FileItem::setFaultHook([&](const QString& operation, const QString& path) {
+            if (!done && operation == "write" && path.endsWith("/inner.txt")) {
+                done = true;
+                row.meanwhile();
+            }
+            return 0;
+        });
+        kx::ui::DragItem dropped = drag({QDir::cleanPath(extras)});
+        if (row.refused)
+            EXPECT_THROW(p->fileList_dropObject(dropped, kx::ui::DragItem::ActionCopy), kx::IOException);
+        else
+            p->fileList_dropObject(dropped, kx::ui::DragItem::ActionCopy);
+        kx::FileItem::setFaultHook({});
+        EXPECT_TRUE(done);
+        EXPECT_EQ(QDir(victim).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{});
+        if (!row.copiedInto.isEmpty()) {
+            QFile inner(row.copiedInto + "/Extras/sub/inner.txt");
+            ASSERT_TRUE(inner.open(QIODevice::ReadOnly));
+            EXPECT_EQ(inner.readAll(), "inner");
+        } else {
+            EXPECT_EQ(QDir(itemsPath() + "/Extras").entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{})
+                << "the folder put there is not replaced";
+            EXPECT_EQ(folderEntries(), QStringList{"Extras"}) << "no temporary copy left";
+        }
+    }
+}
+
 TEST_F(PackingAdditionalFilesTest, ADocumentWithoutPackageCannotTakeDrops)
 {
     PackingAdditionalFilesPage* p = page({}, false);
